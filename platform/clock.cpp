@@ -1,0 +1,67 @@
+#include "platform/clock.h"
+
+#include <chrono>
+#include <mutex>
+#include <thread>
+
+namespace platform {
+namespace {
+std::mutex g_testClockMutex;
+std::function<LocalTime()> g_testClock;
+}  // namespace
+
+uint32_t TimeMs() {
+    using namespace std::chrono;
+    auto ms = duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+    return static_cast<uint32_t>(static_cast<uint64_t>(ms));
+}
+
+void SleepMs(uint32_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+LocalTime Now() {
+    {
+        std::lock_guard<std::mutex> lock(g_testClockMutex);
+        if (g_testClock) return g_testClock();
+    }
+    using namespace std::chrono;
+    auto now = system_clock::now();
+    std::time_t t = system_clock::to_time_t(now);
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    LocalTime lt;
+    lt.year = tm.tm_year + 1900;
+    lt.month = tm.tm_mon + 1;
+    lt.day = tm.tm_mday;
+    lt.hour = tm.tm_hour;
+    lt.minute = tm.tm_min;
+    lt.second = tm.tm_sec;
+    lt.dayOfWeek = tm.tm_wday;
+    lt.millisecond = static_cast<int>(duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000);
+    return lt;
+}
+
+int64_t MakeLocalTime(int year, int month, int day, int hour, int minute, int second) {
+    if (year < 1970 || month < 1 || month > 12 || day < 1 || day > 31 || hour < 0 || hour > 23 ||
+        minute < 0 || minute > 59 || second < 0 || second > 60)
+        return 0;
+    std::tm tm{};
+    tm.tm_year = year - 1900;
+    tm.tm_mon = month - 1;
+    tm.tm_mday = day;
+    tm.tm_hour = hour;
+    tm.tm_min = minute;
+    tm.tm_sec = second;
+    tm.tm_isdst = -1;
+    std::time_t t = mktime(&tm);
+    if (t == static_cast<std::time_t>(-1)) return 0;
+    // mktime normalises 31 February into March: such a date is not valid.
+    if (tm.tm_mday != day || tm.tm_mon != month - 1) return 0;
+    return static_cast<int64_t>(t);
+}
+
+void SetTestClock(std::function<LocalTime()> clock) {
+    std::lock_guard<std::mutex> lock(g_testClockMutex);
+    g_testClock = std::move(clock);
+}
+
+}  // namespace platform

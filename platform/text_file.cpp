@@ -1,0 +1,151 @@
+#include "platform/text_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <random>
+
+#include "platform/file_system.h"
+
+namespace platform {
+
+namespace {
+std::atomic<long long> g_failAfterBytes{-1};
+
+bool WriteAll(int fd, const char* data, size_t size) {
+    while (size > 0) {
+        ssize_t n = ::write(fd, data, size);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        data += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+std::string Folder(const std::string& path) {
+    size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    if (slash == 0) return "/";
+    return path.substr(0, slash);
+}
+}  // namespace
+
+bool ReadFileBytes(const std::string& path, std::string& out) {
+    out.clear();
+    int fd = ::open(ResolvePath(path).c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    char buffer[65536];
+    bool ok = true;
+    for (;;) {
+        ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            ok = false;
+            break;
+        }
+        if (n == 0) break;
+        out.append(buffer, static_cast<size_t>(n));
+    }
+    ::close(fd);
+    return ok;
+}
+
+std::string FromDiskText(std::string_view disk) {
+    std::string out;
+    out.reserve(disk.size());
+    for (size_t i = 0; i < disk.size(); ++i) {
+        char c = disk[i];
+        if (c == 0x1A) break;
+        if (c == '\r' && i + 1 < disk.size() && disk[i + 1] == '\n') continue;
+        out.push_back(c);
+    }
+    return out;
+}
+
+std::string ToDiskText(std::string_view memory) {
+    std::string out;
+    out.reserve(memory.size() + memory.size() / 16);
+    for (char c : memory) {
+        if (c == '\n') out.push_back('\r');
+        out.push_back(c);
+    }
+    return out;
+}
+
+bool ReadTextFile(const std::string& path, std::string& out) {
+    std::string bytes;
+    if (!ReadFileBytes(path, bytes)) {
+        out.clear();
+        return false;
+    }
+    out = FromDiskText(bytes);
+    return true;
+}
+
+bool AtomicReplace(const std::string& path, std::string_view bytes, std::string* error) {
+    auto fail = [&](const char* what, int code) {
+        if (error) *error = std::string(what) + (code ? std::string(": ") + std::strerror(code) : std::string());
+        return false;
+    };
+    const std::string target = ResolvePath(path);
+    const std::string folder = Folder(target);
+    static std::atomic<unsigned> counter{0};
+    std::random_device rd;
+    std::string temp = target + ".tmp" + std::to_string(::getpid()) + "_" + std::to_string(counter++) + "_" +
+                       std::to_string(rd() & 0xFFFF);
+    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) return fail("cannot create temporary file", errno);
+    long long limit = g_failAfterBytes.load();
+    bool ok;
+    if (limit >= 0 && static_cast<unsigned long long>(limit) < bytes.size()) {
+        WriteAll(fd, bytes.data(), static_cast<size_t>(limit));
+        errno = ENOSPC;
+        ok = false;
+    } else {
+        ok = WriteAll(fd, bytes.data(), bytes.size());
+    }
+    int code = errno;
+    if (ok && ::fsync(fd) != 0) {
+        ok = false;
+        code = errno;
+    }
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        code = errno;
+    }
+    if (!ok) {
+        ::unlink(temp.c_str());
+        return fail("cannot write file", code);
+    }
+    if (::rename(temp.c_str(), target.c_str()) != 0) {
+        code = errno;
+        ::unlink(temp.c_str());
+        return fail("cannot replace file", code);
+    }
+    int dfd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd >= 0) {
+        ::fsync(dfd);
+        ::close(dfd);
+    }
+    return true;
+}
+
+bool AppendToFile(const std::string& path, std::string_view bytes, bool sync) {
+    int fd = ::open(ResolvePath(path).c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+    if (fd < 0) return false;
+    bool ok = WriteAll(fd, bytes.data(), bytes.size());
+    if (ok && sync) ok = ::fsync(fd) == 0;
+    if (::close(fd) != 0) ok = false;
+    return ok;
+}
+
+void SetAtomicReplaceFailureForTest(long long afterBytes) { g_failAfterBytes = afterBytes; }
+
+}  // namespace platform
