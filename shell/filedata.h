@@ -1,0 +1,91 @@
+#pragma once
+// Sectioned settings files (prefs.cfg, dual_uv.cfg, users' settings.txt,
+// solutions.txt, rotors.txt, preset-run files).
+//
+// Format: "[section]" header lines, key lines "key value" (one blank between
+// key and value), any other line kept as it stands. On disk lines end with
+// CR LF; in memory with LF. A section's keys run to the next '[' anywhere in
+// the text. The whole file is held in memory; the object writes it back when
+// it is destroyed (or on Save) if a setter changed it. The exact placement
+// rules below keep files byte-identical to the ones older installations wrote.
+//
+// Usage: one short-lived object per pass:
+//     filedata prefs(JoinPath(startDir, "prefs.cfg"));
+//     int port = prefs.GetInt("[prefs]", "comport");
+//     prefs.SetInt("[prefs]", "comport", 5);   // written back on destruction
+//
+// A missing file is never created: setters then change only memory. Create
+// the file first (for example with CreateEmptyUserFile) when it must exist.
+// Numbers are read and written in the C locale whatever the user's locale.
+#include <optional>
+#include <string>
+#include <string_view>
+
+class filedata {
+public:
+    // Opens and reads the file (relative names are taken against the current
+    // folder at construction; '\' and '/' both separate, a name missing in its
+    // exact case is found case-insensitively). A file that cannot be read
+    // gives an empty, closed object.
+    explicit filedata(const std::string& fileName);
+    virtual ~filedata();
+    filedata(const filedata&) = delete;
+    filedata& operator=(const filedata&) = delete;
+
+    // Writes the text back now when open and changed, then closes the object
+    // (later setters change only memory). Returns the number of memory-text
+    // bytes written; 0 when nothing was written or the write failed (the old
+    // file then stays intact and WriteError() says why).
+    int Save();
+
+    // Offset of the blank after the key name (the text length when the key
+    // name ends the text); -1 when the section is missing; -2 when the key is
+    // missing from the section.
+    int FindKey(std::string_view section, std::string_view key);
+
+    // "%d" / "%lf" of the value; 0 when missing or not a number.
+    int GetInt(std::string_view section, std::string_view key);
+    double GetDouble(std::string_view section, std::string_view key);
+    // The value after the one blank up to the line end; nullopt when the key
+    // is missing (or its name ends the text). An empty value gives "".
+    std::optional<std::string> GetString(std::string_view section, std::string_view key);
+    // Reads up to count numbers into out, fills the rest with 0.0, returns how
+    // many were read (0 and all zero when the key is missing).
+    int GetDoubleArray(std::string_view section, std::string_view key, int count, double* out);
+
+    // A value is one line: a text is written up to its first line end.
+    void SetString(std::string_view section, std::string_view key, std::string_view text);
+    void SetInt(std::string_view section, std::string_view key, int value);
+    // Values beyond +-1e30 (and NaN) are ignored: nothing changes.
+    void SetDouble(std::string_view section, std::string_view key, double value);
+    // Each number written as " %lf".
+    void SetDoubleArray(std::string_view section, std::string_view key, int count, const double* values);
+    // Removes the key's whole line.
+    void DeleteKey(std::string_view section, std::string_view key);
+
+    // State for callers and tests.
+    bool IsOpen() const { return open_; }
+    bool IsChanged() const { return changed_; }
+    bool SectionFound() const { return sectionFound_; }
+    const std::string& Text() const { return text_; }
+    const std::string& Path() const { return path_; }
+    const std::string& WriteError() const { return writeError_; }
+
+    // Size in bytes of a file on disk; 0 when it cannot be read.
+    static long long QueryFileSize(const std::string& fileName);
+
+private:
+    int FindSection(std::string_view section);
+    void InsertText(std::string_view text, size_t offset);
+    void DeleteToLineEnd(size_t offset);
+    void SetValue(std::string_view section, std::string_view key, const std::string& valueWithBlank);
+    bool WriteBack();
+
+    bool sectionFound_ = false;
+    bool open_ = false;
+    bool changed_ = false;
+    size_t sectionEnd_ = 0;
+    std::string text_;
+    std::string path_;        // absolute path, set only when the file was read
+    std::string writeError_;
+};
