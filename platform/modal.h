@@ -1,0 +1,39 @@
+#pragma once
+// Modal results and bounded event pumping.
+//
+// Dialogs end with the result values the rest of the program compares
+// against (OK 1, Cancel 2, Yes 6, No 7). RunModal keeps every other window
+// painting while the dialog runs; PumpEvents lets an owner wait for a worker
+// while the GUI stays alive, but never longer than the bound it is given.
+#include <cstdint>
+#include <functional>
+
+class QDialog;
+class QWidget;
+
+namespace platform {
+
+enum ModalResult : int {
+    kIdOk = 1,
+    kIdCancel = 2,
+    kIdYes = 6,
+    kIdNo = 7,
+};
+
+// Runs the dialog modally (application-modal, nested event loop) and returns
+// the value it ended with (QDialog::done(value)). Rejecting with Escape or the
+// close box gives kIdCancel unless the dialog maps it to something else.
+int RunModal(QDialog& dialog);
+
+// Processes GUI events until done() returns true or maxMs milliseconds have
+// passed; returns done()'s last answer. done may be empty: then it pumps for
+// exactly maxMs. Must be called on a thread that runs a Qt event loop
+// (normally the GUI thread). done is polled every few milliseconds.
+bool PumpEvents(uint32_t maxMs, const std::function<bool()>& done = {});
+
+// The window a new modal box should sit on: the active modal window when one
+// is up, else the window of `preferred` when it is still alive, else the
+// active window, else null. A pointer to a deleted widget is never returned.
+QWidget* TopLiveWindow(QWidget* preferred);
+
+}  // namespace platform
