@@ -2,7 +2,7 @@
 // Files that make serial ports findable and their COM numbers stable:
 // - the ports file "station_ports.txt": ports declared by hand or by the
 //   station simulator, one a line: path TAB serial number TAB description
-//   TAB COM number;
+//   TAB COM number [TAB "plain" for a plain serial port, not an FTDI device];
 // - the COM number table "com_numbers.txt": serial number TAB COM number,
 //   one a line; a new serial number gets the next free number.
 // Both live in the serial configuration folder: the current folder at start
@@ -20,6 +20,7 @@ struct DeclaredPort {
     std::string serialNumber;
     std::string description;
     int comNumber = 0;
+    bool ftdi = true;  // false: a plain serial port, reached only by COM number
 };
 
 void SetSerialConfigFolder(const std::string& folder);
