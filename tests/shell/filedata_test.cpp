@@ -1,0 +1,252 @@
+#include "shell/filedata.h"
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <functional>
+#include <string>
+
+#include "platform/file_system.h"
+#include "platform/text_file.h"
+
+using platform::JoinPath;
+
+namespace {
+
+std::string ScratchDir(const std::string& name) {
+    std::string dir = JoinPath(TEST_OUTPUT_DIR, "filedata_" + name);
+    platform::RemoveFolderTree(dir);
+    platform::MakeFolders(dir);
+    return dir;
+}
+
+std::string Fixture(const std::string& name) {
+    std::string bytes;
+    EXPECT_TRUE(platform::ReadFileBytes(JoinPath(FIXTURES_DIR "/shell", name), bytes)) << name;
+    return bytes;
+}
+
+std::string Bytes(const std::string& path) {
+    std::string bytes;
+    platform::ReadFileBytes(path, bytes);
+    return bytes;
+}
+
+// Writes the disk bytes to a fresh file, runs the calls on one object and
+// returns the file's bytes after the object is gone.
+std::string Apply(const std::string& diskBytes, const std::function<void(filedata&)>& calls) {
+    std::string path = JoinPath(ScratchDir("apply"), "f.cfg");
+    EXPECT_TRUE(platform::AtomicReplace(path, diskBytes));
+    {
+        filedata f(path);
+        calls(f);
+    }
+    return Bytes(path);
+}
+
+}  // namespace
+
+TEST(FileData, ReadsKeysOfBasicFile) {
+    std::string dir = ScratchDir("read");
+    std::string path = JoinPath(dir, "basic.cfg");
+    ASSERT_TRUE(platform::AtomicReplace(path, Fixture("basic.cfg")));
+    filedata f(path);
+    ASSERT_TRUE(f.IsOpen());
+    EXPECT_EQ(f.GetInt("[prefs]", "comport"), 3);  // not comport2
+    EXPECT_EQ(f.GetInt("[prefs]", "comport2"), 7);
+    EXPECT_EQ(f.GetInt("[prefs]", "baudrate"), 9600);
+    EXPECT_EQ(f.FindKey("[prefs]", "indented"), -2);  // a line that begins with a blank is no key
+    EXPECT_EQ(f.FindKey("[nosuch]", "comport"), -1);
+    EXPECT_FALSE(f.SectionFound());
+    EXPECT_EQ(f.FindKey("[scan]", "comport"), -2);  // keys of another section are not seen
+    EXPECT_TRUE(f.SectionFound());
+    EXPECT_DOUBLE_EQ(f.GetDouble("[scan]", "speed"), 0.3);
+    EXPECT_EQ(f.GetString("[scan]", "title"), std::optional<std::string>(" two blanks"));
+    EXPECT_EQ(f.GetString("[scan]", "empty"), std::optional<std::string>(""));
+    EXPECT_EQ(f.GetString("[scan]", "nokey"), std::nullopt);
+    EXPECT_EQ(f.GetString("[scan]", "missing"), std::nullopt);
+    EXPECT_EQ(f.GetInt("[scan]", "title"), 0);
+
+    double values[3] = {9, 9, 9};
+    EXPECT_EQ(f.GetDoubleArray("[scan]", "pair", 3, values), 2);
+    EXPECT_DOUBLE_EQ(values[0], 1.5);
+    EXPECT_DOUBLE_EQ(values[1], 2.5);
+    EXPECT_DOUBLE_EQ(values[2], 0.0);
+    // Fewer numbers on the line: a number at the start of the next line is read too.
+    EXPECT_EQ(f.GetDoubleArray("[scan]", "arr", 3, values), 3);
+    EXPECT_DOUBLE_EQ(values[2], 3.0);
+    EXPECT_EQ(f.GetDoubleArray("[scan]", "missing", 3, values), 0);
+    EXPECT_DOUBLE_EQ(values[0], 0.0);
+    EXPECT_FALSE(f.IsChanged());
+}
+
+TEST(FileData, ChangesAreByteExact) {
+    struct Case {
+        const char* name;
+        std::string before;
+        std::function<void(filedata&)> calls;
+        std::string after;
+    };
+    const std::string basic = Fixture("basic.cfg");
+    auto replaced = [&](const std::string& from, const std::string& to) {
+        std::string s = basic;
+        s.replace(s.find(from), from.size(), to);
+        return s;
+    };
+    const Case cases[] = {
+        {"empty file gets section and key", "", [](filedata& f) { f.SetString("[prefs]", "comport", "5"); },
+         "[prefs]\r\ncomport 5\r\n"},
+        {"SetInt on empty file", "", [](filedata& f) { f.SetInt("[prefs]", "comport", 5); }, "[prefs]\r\ncomport 5\r\n"},
+        {"value replaced in place", basic, [](filedata& f) { f.SetInt("[prefs]", "baudrate", 19200); },
+         replaced("baudrate 9600", "baudrate 19200")},
+        {"missing key goes under header below empty lines", basic,
+         [](filedata& f) { f.SetString("[prefs]", "lastuser", "lab 1"); },
+         replaced("[prefs]\r\n\r\n", "[prefs]\r\n\r\nlastuser lab 1\r\n")},
+        {"missing section appended", basic, [](filedata& f) { f.SetDouble("[data]", "x", 0.1); },
+         basic + "[data]\r\nx 0.100000\r\n"},
+        {"double array", basic,
+         [](filedata& f) {
+             const double v[2] = {1, -2.25};
+             f.SetDoubleArray("[scan]", "pair", 2, v);
+         },
+         replaced("pair 1.5 2.5", "pair 1.000000 -2.250000")},
+        {"huge double ignored", basic, [](filedata& f) { f.SetDouble("[scan]", "speed", 1e31); }, basic},
+        {"delete key", basic, [](filedata& f) { f.DeleteKey("[prefs]", "comport"); }, replaced("comport 3\r\n", "")},
+        {"LF-only file rewritten with CR LF, lone CR kept", Fixture("lf_only.cfg"),
+         [](filedata& f) { f.SetInt("[a]", "k", 2); }, "[a]\r\nk 2\r\nlone\rcr 2\r\n"},
+        {"last line without line end gains one", Fixture("no_final_eol.cfg"),
+         [](filedata& f) { f.SetInt("[a]", "k", 2); }, "[a]\r\nk 2\r\n"},
+        {"new section after unterminated last line keeps that line in its section",
+         Fixture("no_final_eol.cfg"), [](filedata& f) { f.SetInt("[b]", "m", 3); }, "[a]\r\nk 1\r\n[b]\r\nm 3\r\n"},
+        {"header without line end", "[a]", [](filedata& f) { f.SetInt("[a]", "k", 1); }, "[a]\r\nk 1\r\n"},
+        {"bracket in a value hides later keys", Fixture("bracket_value.cfg"),
+         [](filedata& f) {
+             EXPECT_EQ(f.GetInt("[a]", "k"), 0);
+             f.SetInt("[a]", "k", 6);
+         },
+         "[a]\r\nk 6\r\np x[1]\r\nk 5\r\n"},
+        {"duplicated section: the first wins", Fixture("duplicate_section.cfg"),
+         [](filedata& f) {
+             EXPECT_EQ(f.GetInt("[a]", "k"), 1);
+             f.SetInt("[a]", "k", 3);
+         },
+         "[a]\r\nk 3\r\n[a]\r\nk 2\r\n"},
+        {"value with a line end stays one line", "[a]\r\n",
+         [](filedata& f) { f.SetString("[a]", "name", "x\n[a]\ny 1"); }, "[a]\r\nname x\r\n"},
+        {"Ctrl+Z ends the text", Fixture("ctrl_z.cfg"),
+         [](filedata& f) {
+             EXPECT_EQ(f.FindKey("[b]", "m"), -1);
+             f.SetInt("[a]", "k", 4);
+         },
+         "[a]\r\nk 4\r\n"},
+        {"key with an empty value", "[a]\r\nk\r\nj \r\n",
+         [](filedata& f) {
+             EXPECT_EQ(f.FindKey("[a]", "k"), -2);
+             f.SetString("[a]", "j", "v");
+         },
+         "[a]\r\nk\r\nj v\r\n"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Apply(c.before, c.calls), c.after) << c.name;
+    }
+}
+
+TEST(FileData, UnchangedFileIsNotRewrittenAndMissingFileNotCreated) {
+    std::string dir = ScratchDir("nowrite");
+    std::string path = JoinPath(dir, "lf.cfg");
+    ASSERT_TRUE(platform::AtomicReplace(path, Fixture("lf_only.cfg")));
+    {
+        filedata f(path);
+        EXPECT_EQ(f.GetInt("[a]", "k"), 1);
+        f.SetDouble("[a]", "k", -2e30);
+    }
+    EXPECT_EQ(Bytes(path), Fixture("lf_only.cfg"));
+
+    std::string missing = JoinPath(dir, "missing.cfg");
+    {
+        filedata f(missing);
+        EXPECT_FALSE(f.IsOpen());
+        f.SetInt("[a]", "k", 1);
+        EXPECT_EQ(f.GetInt("[a]", "k"), 1);
+        EXPECT_EQ(f.Save(), 0);
+    }
+    EXPECT_FALSE(platform::FileExists(missing));
+}
+
+TEST(FileData, SaveWritesOnceAndClosesAndFindsNameCaseInsensitively) {
+    std::string dir = ScratchDir("save");
+    std::string path = JoinPath(dir, "Prefs.cfg");
+    ASSERT_TRUE(platform::AtomicReplace(path, "[prefs]\r\n"));
+    filedata f(JoinPath(dir, "prefs.CFG"));
+    ASSERT_TRUE(f.IsOpen());
+    f.SetInt("[prefs]", "comport", 4);
+    EXPECT_EQ(f.Save(), static_cast<int>(std::string("[prefs]\ncomport 4\n").size()));
+    f.SetInt("[prefs]", "comport", 9);  // after Save only memory changes
+    EXPECT_EQ(f.Save(), 0);
+    EXPECT_EQ(Bytes(path), "[prefs]\r\ncomport 4\r\n");
+    EXPECT_EQ(platform::ListFolder(dir).size(), 1u);
+}
+
+TEST(FileData, FailedWriteKeepsTheOldFile) {
+    std::string dir = ScratchDir("fail");
+    std::string path = JoinPath(dir, "prefs.cfg");
+    const std::string old = Fixture("basic.cfg");
+    ASSERT_TRUE(platform::AtomicReplace(path, old));
+    {
+        filedata f(path);
+        f.SetString("[prefs]", "lastuser", "someone");
+        platform::SetAtomicReplaceFailureForTest(10);
+        EXPECT_EQ(f.Save(), 0);
+        platform::SetAtomicReplaceFailureForTest(-1);
+        EXPECT_FALSE(f.WriteError().empty());
+    }
+    EXPECT_EQ(Bytes(path), old);
+    EXPECT_EQ(platform::ListFolder(dir).size(), 1u);  // no temporary left behind
+}
+
+TEST(FileData, DecimalCommaLocaleStillWritesAndReadsPoints) {
+    const char* names[] = {"de_DE.UTF-8", "de_DE.utf8", "de_DE", "fr_FR.UTF-8", "fr_FR.utf8"};
+    std::string previous = std::setlocale(LC_ALL, nullptr);
+    bool set = false;
+    for (const char* name : names) {
+        if (std::setlocale(LC_ALL, name)) {
+            set = true;
+            break;
+        }
+    }
+    if (!set) GTEST_SKIP() << "no locale with a decimal comma installed";
+    std::string out = Apply("[a]\r\nv 0.5\r\n", [](filedata& f) {
+        EXPECT_DOUBLE_EQ(f.GetDouble("[a]", "v"), 0.5);
+        f.SetDouble("[a]", "w", 0.1);
+        const double v[2] = {1.25, 2};
+        f.SetDoubleArray("[a]", "arr", 2, v);
+    });
+    std::setlocale(LC_ALL, previous.c_str());
+    EXPECT_EQ(out, "[a]\r\narr 1.250000 2.000000\r\nw 0.100000\r\nv 0.5\r\n");
+}
+
+TEST(FileData, HostileContentNeitherCrashesNorCorruptsOtherKeys) {
+    std::string longValue(1 << 20, 'x');
+    std::string binary;
+    for (int i = 0; i < 4096; ++i) binary.push_back(static_cast<char>((i * 131 + 7) & 0xFF));
+    const std::string bodies[] = {
+        "[a]\r\nk 1\r\nlong " + longValue + "\r\n",
+        std::string("[a]\r\nk 1\r\n") + binary + "\r\n",
+        std::string("[a]\r\nk 1\r\nz\0\0 3\r\n", 17),
+        "[a]\r\nk 99999999999999999999\r\nd 1e400\r\n",
+    };
+    for (const std::string& body : bodies) {
+        std::string out = Apply(body, [](filedata& f) {
+            f.GetInt("[a]", "long");
+            f.GetInt("[a]", "k");
+            f.GetDouble("[a]", "d");
+            f.SetInt("[zz]", "new", 7);
+        });
+        filedata check(JoinPath(TEST_OUTPUT_DIR, "filedata_apply/f.cfg"));
+        EXPECT_EQ(check.GetInt("[zz]", "new"), 7);
+        EXPECT_NE(check.GetInt("[a]", "k"), 0);
+    }
+    std::string out = Apply("[a]\r\nk 99999999999999999999\r\n", [](filedata& f) {
+        EXPECT_EQ(f.GetInt("[a]", "k"), 2147483647);
+    });
+}
