@@ -1,0 +1,128 @@
+#include "instrument/detector_channels.h"
+
+#include <cmath>
+
+namespace instrument {
+
+namespace {
+
+// 260 or 280 nm, within rounding of a stored wavelength.
+bool IsStandardUvWavelength(double nm) { return std::fabs(nm - 260.0) < 1e-5 || std::fabs(nm - 280.0) < 1e-5; }
+
+double Fluor(const ChannelMapSwitches& s, double x, double y) { return s.twoPdsForFluor ? (x + y) / 2.0 : y; }
+
+}  // namespace
+
+void MapDetectorChannelsNew(const DetectorReading* reading, DetectorChannels* out, int mode,
+                            const ChannelMapSwitches* switches) {
+    if (!reading || !out || !switches) return;
+    const ChannelMapSwitches& s = *switches;
+    const double* r = reading->r;
+    switch (mode) {
+    case 0:
+        if (!s.led1Off) {
+            out->sampleA = r[0];
+            out->sourceA = r[2];
+        } else if (!s.led2Off) {
+            out->sampleA = r[1];
+            out->sourceA = r[3];
+        }
+        break;
+    case 1:
+        out->sampleA = out->sourceA = 0.0;
+        if (!s.led2Off) out->fluor1 = Fluor(s, r[5], r[4]);
+        if (!s.led3Off) out->fluor1 = Fluor(s, r[5], r[4]);
+        break;
+    case 2:
+        out->sampleA = r[0];
+        out->sourceA = r[2];
+        out->sampleB = r[1];
+        out->sourceB = r[3];
+        break;
+    case 3:
+        if (!s.led1Off) {
+            out->sampleA = r[0];
+            out->sourceA = r[2];
+        }
+        if (!s.led2Off) {
+            if (IsStandardUvWavelength(s.wavelengthB)) {
+                out->sampleA = r[1];
+                out->sourceA = r[3];
+            } else {
+                out->fluor1 = Fluor(s, r[5], r[4]);
+            }
+        }
+        if (!s.led3Off) out->fluor1 = Fluor(s, r[5], r[4]);
+        break;
+    case 4:
+        out->sampleA = r[0];
+        out->sourceA = r[2];
+        out->fluor1 = r[4];
+        out->fluor2 = r[5];
+        break;
+    case 5:
+        out->sampleA = out->sourceA = 0.0;
+        out->fluor1 = r[4];
+        out->fluor2 = r[5];
+        break;
+    case 6:
+        break;
+    case 7:
+        out->sampleA = r[0];
+        out->sourceA = r[2];
+        out->sampleB = r[1];
+        out->sourceB = r[3];
+        out->fluor1 = Fluor(s, r[5], r[4]);
+        out->fluor2 = 0.0;
+        break;
+    default:
+        return;  // unknown mode: not even the time
+    }
+    out->timeMs = reading->timeMs;
+}
+
+void MapDetectorChannels(const DetectorReading* reading, DetectorChannels* out, int mode,
+                         const ChannelMapSwitches* switches) {
+    if (!reading || !out || !switches) return;
+    const ChannelMapSwitches& s = *switches;
+    const double* r = reading->r;
+    switch (mode) {
+    case 0:
+        if (!s.led1Off) {
+            out->sampleA = r[0];
+            out->sourceA = r[2];
+        } else if (!s.led2Off) {
+            out->sampleA = r[1];
+            out->sourceA = r[3];
+        }
+        break;
+    case 1:
+        out->sampleA = out->sourceA = 0.0;
+        out->fluor1 = Fluor(s, r[1], r[3]);
+        break;
+    case 2:
+        out->sampleA = r[0];
+        out->sourceA = r[2];
+        out->sampleB = r[1];
+        out->sourceB = r[3];
+        break;
+    case 3:
+        out->sampleA = r[0];
+        out->sourceA = r[2];
+        out->fluor1 = Fluor(s, r[1], r[3]);
+        break;
+    case 4:
+    case 6:
+        break;
+    case 5:
+        out->sampleA = out->sourceA = 0.0;
+        out->fluor1 = r[1];
+        out->fluor2 = r[2];
+        break;
+    default:
+        return;
+    }
+    out->timeMs = reading->timeMs;
+}
+
+}  // namespace instrument
