@@ -1,0 +1,19 @@
+#include "shell/enabled_look.h"
+
+#include <QApplication>
+#include <QWidget>
+
+namespace shell {
+
+void KeepEnabledLook(QWidget& control, bool keepLook) {
+    QPalette palette = control.palette();
+    QPalette base = QApplication::palette(&control);
+    for (int role = 0; role < QPalette::NColorRoles; ++role) {
+        auto r = static_cast<QPalette::ColorRole>(role);
+        palette.setBrush(QPalette::Disabled, r,
+                         keepLook ? palette.brush(QPalette::Active, r) : base.brush(QPalette::Disabled, r));
+    }
+    control.setPalette(palette);
+}
+
+}  // namespace shell

@@ -1,0 +1,18 @@
+#pragma once
+// Combo box that keeps its enabled look when it is disabled, unless the
+// enable pass-through is set.
+#include <QComboBox>
+
+class CMyComboBox : public QComboBox {
+    Q_OBJECT
+public:
+    explicit CMyComboBox(QWidget* parent = nullptr);
+    void SetEnablePassThrough(bool on);
+    bool EnablePassThrough() const { return m_enablePassThrough != 0; }
+
+protected:
+    void changeEvent(QEvent* event) override;
+
+private:
+    int m_enablePassThrough = 0;
+};
