@@ -1,0 +1,779 @@
+#include "graph/graph.h"
+
+#include <QFont>
+#include <QImage>
+#include <QLine>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QPen>
+#include <QPixmap>
+#include <QThread>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+
+#include "platform/c_locale.h"
+
+namespace {
+
+using Lock = std::unique_lock<std::recursive_timed_mutex>;
+
+constexpr GraphColor kDarkColor = 0x000001;
+constexpr GraphColor kRedColor = 0x0000FF;
+constexpr GraphColor kGreenColor = 0x00FF00;
+// Far-off points are held this many pixels out so the int conversion stays
+// defined; the rasteriser clips them anyway.
+constexpr double kPixelLimit = 1.0e6;
+
+// Truncation toward zero of v + 0.5, the rounding of every pixel conversion.
+int RoundPixel(double v) {
+    v = std::clamp(v + 0.5, -kPixelLimit, kPixelLimit);
+    return static_cast<int>(v);
+}
+
+int Trunc(double v) { return static_cast<int>(std::clamp(v, -kPixelLimit, kPixelLimit)); }
+
+// A range of zero or undefined width would divide by zero: widen it around
+// its value so points on it land in the middle of the plot.
+AxisRange Drawable(AxisRange r) {
+    if (!std::isfinite(r.min) || !std::isfinite(r.max)) {
+        if (std::isfinite(r.min)) return {r.min - 0.5, r.min + 0.5};
+        if (std::isfinite(r.max)) return {r.max - 0.5, r.max + 0.5};
+        return {0.0, 1.0};
+    }
+    if (r.max == r.min) {
+        const double half = std::max(0.5, std::fabs(r.min) * 1e-6);
+        return {r.min - half, r.min + half};
+    }
+    return r;
+}
+
+GraphHost& NeutralHost() {
+    static GraphHost host;
+    return host;
+}
+
+}  // namespace
+
+struct CGraph::PaintState {
+    int W = 0;
+    int H = 0;
+    AxisRange x;
+    AxisRange y;
+    AxisRange yy;
+    GraphHost* page = nullptr;
+    QPen gridPen;
+    QPen darkPen;
+    QPen redPen;
+    QPen greenPen;
+    QFont labelFont;
+    bool m1Drawn = false;
+    std::vector<QLine> lines;  // reused between series
+};
+
+CGraph::CGraph(QWidget* parent)
+    : QWidget(parent),
+      m_palette{0x000000, 0xFF0000, 0x0000FF, 0xFF00FF, 0x0000A0, 0xFFFF00, 0x00FF00, 0x0080FF,
+                0x00FFFF} {
+    m_series[kMarksSeries].color = 0x000000;
+    for (auto& k : m_kinds) k.store(0);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+CGraph::~CGraph() = default;
+
+GraphHost* CGraph::Page() const { return m_mainWindow ? m_mainWindow : &NeutralHost(); }
+
+GraphHost* CGraph::HostPage() const { return m_hostPage ? m_hostPage : m_mainWindow; }
+
+void CGraph::RequestUpdate() {
+    if (QThread::currentThread() == thread()) {
+        update();
+    } else {
+        QMetaObject::invokeMethod(this, [this] { update(); }, Qt::QueuedConnection);
+    }
+}
+
+// ---------------------------------------------------------------- data
+
+void CGraph::SetSeriesData(const double* x, const double* y, int count, int series, int kind,
+                           double yFactor) {
+    if (!ValidSeries(series)) return;
+    m_kinds[series].store(kind);
+    if (!m_mainWindow || count <= 0 || !x || !y) return;
+    m_plotReady = true;
+    Lock lock(m_mutex, std::defer_lock);
+    if (!lock.try_lock_for(std::chrono::milliseconds(1))) return;
+
+    GraphSeries& s = m_series[series];
+    s.kind = kind;
+    if (count != s.count || !s.HasArrays()) {
+        if (count < s.count) RequestUpdate();
+        s.x.assign(count, 0.0);
+        s.y.assign(count, 0.0);
+    }
+    s.count = count;
+    std::copy(x, x + count, s.x.begin());
+    std::copy(y, y + count, s.y.begin());
+    if (yFactor != 1.0) {
+        for (double& v : s.y) v *= yFactor;
+    }
+    if (s.marks.markHeight > 0 && m_mainWindow->GetXAxisType() == 1) {
+        for (double& v : s.x) v += s.marks.xOffset;
+    }
+    if (m_logScale) {
+        // Four decades span the axis; values without a logarithm become NaN
+        // and are left out of the drawing.
+        const AxisRange& r = series == 6 ? m_yy : m_y;
+        for (double& v : s.y) {
+            v = std::log10(v / r.min) * 0.25 * (r.max - r.min) + r.min;
+        }
+    }
+    std::vector<std::pair<GraphColor, int>> handed;
+    const bool changed = AssignColorsLocked(handed);
+    lock.unlock();
+    if (changed || !handed.empty()) {
+        if (QThread::currentThread() == thread()) {
+            NotifyHostColorsChanged(handed);
+        } else {
+            // Host widgets belong to the GUI thread.
+            QMetaObject::invokeMethod(
+                this, [this, handed] { NotifyHostColorsChanged(handed); }, Qt::QueuedConnection);
+        }
+    }
+}
+
+void CGraph::ClearAllSeries() {
+    Lock lock(m_mutex);
+    for (auto& s : m_series) {
+        s.x.clear();
+        s.y.clear();
+        s.count = 0;
+    }
+}
+
+void CGraph::ClearSeries(int series) {
+    if (!ValidSeries(series)) return;
+    Lock lock(m_mutex);
+    m_series[series].x.clear();
+    m_series[series].y.clear();
+    m_series[series].count = 0;
+}
+
+void CGraph::ResetSeriesCount(int series) {
+    if (!ValidSeries(series)) return;
+    Lock lock(m_mutex);
+    m_series[series].count = 0;
+}
+
+bool CGraph::HasSeriesData(int series) const {
+    if (!ValidSeries(series)) return false;
+    Lock lock(m_mutex);
+    return m_series[series].HasArrays();
+}
+
+int CGraph::GetSeriesCount(int series) const {
+    if (!ValidSeries(series)) return 0;
+    Lock lock(m_mutex);
+    return m_series[series].count;
+}
+
+bool CGraph::GetSeriesPoint(int series, int j, double& x, double& y) const {
+    if (!ValidSeries(series)) return false;
+    Lock lock(m_mutex);
+    const GraphSeries& s = m_series[series];
+    if (j < 0 || j >= s.count) return false;
+    x = s.x[j];
+    y = s.y[j];
+    return true;
+}
+
+int CGraph::GetSeriesKind(int series) const {
+    return ValidSeries(series) ? m_kinds[series].load() : 0;
+}
+
+// ---------------------------------------------------------------- ranges
+
+void CGraph::SetXRange(double min, double max) {
+    Lock lock(m_mutex);
+    m_x = {min, max};
+}
+
+void CGraph::SetYRanges(double yMin, double yMax, double yyMin, double yyMax, bool logScale,
+                        bool rightAxisDefault) {
+    Lock lock(m_mutex);
+    m_y = {yMin, yMax};
+    m_yy = {yyMin, yyMax};
+    m_logScale = logScale;
+    m_rightAxisDefault = rightAxisDefault;
+}
+
+void CGraph::GetRanges(double& xMin, double& xMax, double& yMin, double& yMax) const {
+    Lock lock(m_mutex);
+    xMin = m_x.min;
+    xMax = m_x.max;
+    yMin = m_y.min;
+    yMax = m_y.max;
+}
+
+void CGraph::SetXScale(int series, double f) {
+    if (!ValidSeries(series)) return;
+    Lock lock(m_mutex);
+    m_series[series].xScale = f;
+}
+
+void CGraph::SetYScale(int series, double f) {
+    if (!ValidSeries(series)) return;
+    Lock lock(m_mutex);
+    m_series[series].yScale = f;
+}
+
+void CGraph::SetSeriesYOffset(int series, double offset) {
+    if (!ValidSeries(series) || !m_mainWindow) return;
+    GraphHost* page = m_mainWindow;
+    AxisRange y, yy;
+    if (GraphHost* partner = page->GetPartner()) page = partner;
+    page->GetAxisRanges(y, yy);
+    const double span = page->IsAbsAOnYYAxis() ? yy.Span() : y.Span();
+    int pixels = 0;
+    if (span != 0.0 && std::isfinite(span) && std::isfinite(offset)) {
+        pixels = Trunc(-double(height()) * offset / span);
+    }
+    Lock lock(m_mutex);
+    m_series[series].yPixelOffset = pixels;
+}
+
+int CGraph::GetSeriesYPixelOffset(int series) const {
+    if (!ValidSeries(series)) return 0;
+    Lock lock(m_mutex);
+    return m_series[series].yPixelOffset;
+}
+
+// ---------------------------------------------------------------- colours
+
+void CGraph::SetSeriesColor(int series, GraphColor c) {
+    if (!ValidSeries(series)) return;
+    {
+        Lock lock(m_mutex);
+        m_series[series].color = c;
+    }
+    if (GraphHost* host = HostPage()) host->SetActiveReadoutSlotColor(c, series);
+}
+
+GraphColor CGraph::GetSeriesColor(int series) const {
+    if (!ValidSeries(series)) return kNoSeriesColor;
+    Lock lock(m_mutex);
+    return m_series[series].color;
+}
+
+void CGraph::SetPenWidth(unsigned series, int width) {
+    if (series >= unsigned(kSeriesCount)) return;
+    Lock lock(m_mutex);
+    m_series[series].penWidth = width;
+}
+
+GraphColor CGraph::GetPaletteColor(int index) const {
+    return index >= 0 && index < kPaletteSize ? m_palette[index] : 0x000000;
+}
+
+bool CGraph::IsColorInUse(GraphColor c) const {
+    Lock lock(m_mutex);
+    for (int i = 0; i < kMarksSeries; ++i) {
+        if (m_series[i].color == c) return true;
+    }
+    return false;
+}
+
+GraphColor CGraph::FindFreeColor() const {
+    for (GraphColor c : m_palette) {
+        if (!IsColorInUse(c)) return c;
+    }
+    return 0x000000;
+}
+
+bool CGraph::AssignColorsLocked(std::vector<std::pair<GraphColor, int>>& handed) {
+    if (m_mainWindow && m_mainWindow->IsCompareMode()) return false;
+    bool changed = false;
+    for (int i = 0; i < kMarksSeries; ++i) {
+        GraphSeries& s = m_series[i];
+        if (s.HasArrays() && s.color == kNoSeriesColor) {
+            s.color = FindFreeColor();
+            handed.emplace_back(s.color, i);
+            changed = true;
+        } else if (!s.HasArrays() && s.color != kNoSeriesColor) {
+            s.color = kNoSeriesColor;
+            changed = true;
+        }
+    }
+    return changed;
+}
+
+void CGraph::NotifyHostColorsChanged(const std::vector<std::pair<GraphColor, int>>& handed) {
+    GraphHost* host = HostPage();
+    if (!host) return;
+    for (const auto& [color, series] : handed) host->SetActiveReadoutSlotColor(color, series);
+    if (!m_quietHost) {
+        host->UpdateDataMarkerReadouts();
+        host->InvalidateHostPage();
+    }
+}
+
+void CGraph::AssignSeriesColors() {
+    std::vector<std::pair<GraphColor, int>> handed;
+    bool changed;
+    {
+        Lock lock(m_mutex);
+        changed = AssignColorsLocked(handed);
+    }
+    if (changed) NotifyHostColorsChanged(handed);
+}
+
+// ---------------------------------------------------------------- marks, cursors, shapes
+
+void CGraph::SetEventMarks(int series, bool asFractionMarks, double markHeight, double xOffset,
+                           bool enabled, GraphHost* page) {
+    if (!ValidSeries(series)) return;
+    Lock lock(m_mutex);
+    m_series[series].marks = {enabled, asFractionMarks, markHeight, xOffset};
+    m_eventMarksOn = std::any_of(m_series.begin(), m_series.end(),
+                                 [](const GraphSeries& s) { return s.marks.enabled; });
+    if (m_eventMarksOn && page) m_eventMarkShift = -page->GetDeadVolumeDistance();
+}
+
+void CGraph::SetCursors(bool show, const std::vector<double>& positions) {
+    m_cursors.show = show;
+    m_cursors.positions = positions;
+}
+
+void CGraph::BeginAlignRect(int x, int y) {
+    if (!m_alignRect) m_alignRect = std::make_unique<DragRect>();
+    *m_alignRect = DragRect{x, y, 0, 0};
+}
+
+void CGraph::BeginZoomRect(int x, int y) {
+    if (!m_zoomRect) m_zoomRect = std::make_unique<DragRect>();
+    *m_zoomRect = DragRect{x, y, 0, 0};
+}
+
+void CGraph::ExtendAlignRect(int x, int y) {
+    if (!m_alignRect) return;
+    m_alignRect->x1 = x;
+    m_alignRect->y1 = y;
+    RedrawAll();
+}
+
+void CGraph::ExtendZoomRect(int x, int y) {
+    if (!m_zoomRect) return;
+    m_zoomRect->x1 = x;
+    m_zoomRect->y1 = y;
+    RedrawAll();
+}
+
+bool CGraph::GetAlignRectStart(int& x, int& y) const {
+    x = m_alignRect ? m_alignRect->x0 : 0;
+    y = m_alignRect ? m_alignRect->y0 : 0;
+    return m_alignRect != nullptr;
+}
+
+bool CGraph::GetZoomRectStart(int& x, int& y) const {
+    x = m_zoomRect ? m_zoomRect->x0 : 0;
+    y = m_zoomRect ? m_zoomRect->y0 : 0;
+    return m_zoomRect != nullptr;
+}
+
+void CGraph::ClearAlignRect() { m_alignRect.reset(); }
+void CGraph::ClearZoomRect() { m_zoomRect.reset(); }
+
+int CGraph::HitTestSeries(int x, int y) {
+    const QImage shot = grab(QRect(x - 3, y - 3, 7, 7)).toImage();
+    if (shot.isNull()) return -1;
+    std::array<GraphColor, 8> colors;
+    for (int i = 0; i < 8; ++i) colors[i] = GetSeriesColor(i);
+    // The grab starts at the visible part of the box.
+    const int left = std::max(x - 3, 0), top = std::max(y - 3, 0);
+    for (int px = x - 3; px <= x + 3; ++px) {
+        for (int py = y - 3; py <= y + 3; ++py) {
+            const QPoint p(px - left, py - top);
+            if (px < 0 || py < 0 || !shot.valid(p)) continue;
+            const QRgb rgb = shot.pixel(p);
+            const GraphColor c = platform::Rgb(qRed(rgb), qGreen(rgb), qBlue(rgb));
+            if (c == 0xFFFFFF) continue;
+            for (int i = 0; i < 8; ++i) {
+                if (colors[i] == c) return i;
+            }
+        }
+    }
+    return -1;
+}
+
+// ---------------------------------------------------------------- drawing control
+
+void CGraph::RedrawAll() { RequestUpdate(); }
+
+void CGraph::Repaint() { RequestUpdate(); }
+
+// ---------------------------------------------------------------- axis rule
+
+bool CGraph::UsesLeftAxis(int i) const {
+    if (!m_mainWindow) return true;
+    const GraphHost& page = *m_mainWindow;
+    const GraphSeries& s = m_series[i];
+    const bool fl = page.IsFluorescenceMode();
+    const bool df = page.IsDualFluorescence();
+    const bool aA = page.IsAbsAOnYYAxis();
+    const bool aB = page.IsAbsBOnYYAxis();
+    const bool fY = page.IsFluorOnYYAxis();
+    const int mode = page.GetDetectionMode();
+    const int kind = s.kind;
+    GraphHost* partner = page.GetPartner();
+
+    if (page.HasCompareFiles() && partner && HostPage() == partner) {
+        return !(partner->IsTraceShown(6) || partner->IsTraceShown(7));
+    }
+    if (m_overlayShown) {
+        if (!fl) return !(i == 2 || i == 5);
+        if (df) return kind == kSeriesFluorescence;
+        if (mode == 7) return !(i == 2 || i == 5);
+        if (i == 0 || i == 3) return !aA;
+        return true;
+    }
+    const bool defaultRight = m_rightAxisDefault || s.marks.asFractionMarks;
+    if (!fl) {
+        if ((aA && i == 2) || (aB && i == 5) || (page.IsSourceAOnYYAxis() && i == 1) ||
+            (page.IsSourceBOnYYAxis() && i == 4) || (page.IsSampleBOnYYAxis() && i == 3) ||
+            i == 6) {
+            return false;
+        }
+        return !defaultRight;
+    }
+    if ((mode == 7 && i == 6) || (aA && i == 2) || (aB && i == 5) || (df && i == 6)) return false;
+    if (page.HasCompareFiles()) {
+        if (kind == kSeriesAbsorbance) return !aA;
+        if (kind == kSeriesFluorescence) return !fY;
+        return true;
+    }
+    if (kind == kSeriesFluorescence) return !fY;
+    if (i == 5) return mode == 7;
+    return !defaultRight;
+}
+
+// ---------------------------------------------------------------- painting
+
+void CGraph::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    Render(painter, width(), height());
+}
+
+void CGraph::Render(QPainter& painter, int width, int height) {
+    Lock lock(m_mutex);
+    if (m_plotReady) {
+        PaintPlot(painter, width, height);
+    } else {
+        painter.fillRect(QRect(0, 0, width, height), Qt::white);
+    }
+}
+
+void CGraph::PaintPlot(QPainter& painter, int W, int H) {
+    AssignSeriesColors();
+    PaintState st;
+    st.W = W;
+    st.H = H;
+    st.x = Drawable(m_x);
+    st.y = Drawable(m_y);
+    st.yy = Drawable(m_yy);
+    st.page = Page();
+    st.gridPen = QPen(platform::ToQColor(kDarkColor), 1, Qt::DotLine);
+    st.darkPen = QPen(platform::ToQColor(kDarkColor), 1, Qt::SolidLine);
+    st.redPen = QPen(platform::ToQColor(kRedColor), 1, Qt::SolidLine);
+    st.greenPen = QPen(platform::ToQColor(kGreenColor), 1, Qt::SolidLine);
+    st.labelFont = platform::FontFromPoints("Arial", 8);
+
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.setClipRect(QRect(-1, -1, W + 2, H + 2));
+    painter.fillRect(QRect(0, 0, W + 1, H + 1), Qt::white);
+
+    if (m_showGrid) {
+        painter.setPen(st.gridPen);
+        for (int i = 1; i <= 3; ++i) {
+            const int gy = int(i * H * 0.25 + 0.5);
+            painter.drawLine(0, gy, W, gy);
+        }
+        const int parts = m_tenthGrid ? 10 : 5;
+        for (int i = 1; i < parts; ++i) {
+            const int gx = int(double(i) * W / parts + 0.5);
+            painter.drawLine(gx, 0, gx, H);
+        }
+    }
+
+    for (int i = 0; i < kSeriesCount; ++i) {
+        const GraphSeries& s = m_series[i];
+        if (!s.HasArrays() || s.count <= 0) continue;
+        painter.setPen(QPen(platform::ToQColor(s.color), s.penWidth, Qt::SolidLine));
+        if (s.marks.asFractionMarks) {
+            PaintFractionMarks(painter, st, i);
+        } else {
+            PaintSeries(painter, st, i);
+        }
+    }
+
+    if (m_cursors.show) PaintCursors(painter, st);
+
+    if (m_alignRect) {
+        const DragRect& r = *m_alignRect;
+        painter.setPen(st.darkPen);
+        painter.drawLine(r.x0, r.y1, r.x1, r.y1);
+        const int top = std::max(r.y1 - 20, 0), bottom = std::min(r.y1 + 20, H);
+        painter.drawLine(r.x0, top, r.x0, bottom);
+        painter.drawLine(r.x1, top, r.x1, bottom);
+    } else if (m_zoomRect) {
+        const DragRect& r = *m_zoomRect;
+        painter.setPen(st.gridPen);
+        const QPoint corners[5] = {{r.x0, r.y0}, {r.x1, r.y0}, {r.x1, r.y1}, {r.x0, r.y1},
+                                   {r.x0, r.y0}};
+        painter.drawPolyline(corners, 5);
+    }
+    painter.restore();
+}
+
+// One series as connected segments. A point whose value has no pixel (NaN,
+// infinite) is left out and breaks the line. With more points than pixel
+// columns, each run of points on one column keeps only its first, lowest,
+// highest and last point, in order: every segment inside such a run is
+// vertical on that column, so the picture is the same.
+void CGraph::PaintSeries(QPainter& painter, PaintState& st, int i) {
+    const GraphSeries& s = m_series[i];
+    const AxisRange& r = UsesLeftAxis(i) ? st.y : st.yy;
+    const double xFactor = double(st.W) / (st.x.max - st.x.min);
+    const double yFactor = double(st.H) / (r.max - r.min);
+    const bool marksSeries = i == kMarksSeries;
+    const bool decimate = m_decimate && s.count > st.W;
+
+    std::vector<QLine>& lines = st.lines;
+    lines.clear();
+    bool havePrev = false;
+    QPoint prev;
+
+    // The current column run, while decimating.
+    bool inRun = false;
+    int runX = 0;
+    QPoint first, low, high, last;
+    int lowIndex = 0, highIndex = 0;
+
+    auto lineTo = [&](QPoint p) {
+        if (havePrev) lines.emplace_back(prev, p);
+        prev = p;
+        havePrev = true;
+    };
+    auto flushRun = [&] {
+        if (!inRun) return;
+        lineTo(first);
+        if (lowIndex <= highIndex) {
+            lineTo(low);
+            lineTo(high);
+        } else {
+            lineTo(high);
+            lineTo(low);
+        }
+        lineTo(last);
+        inRun = false;
+    };
+
+    for (int j = 0; j < s.count; ++j) {
+        const double xv = s.x[j] * s.xScale, yv = s.y[j] * s.yScale;
+        const double fx = (xv - st.x.min) * xFactor;
+        const double fy = marksSeries ? st.H * yv * 0.5 : (yv - r.min) * yFactor;
+        if (!std::isfinite(fx) || !std::isfinite(fy)) {
+            flushRun();
+            havePrev = false;
+            continue;
+        }
+        const int px = RoundPixel(fx);
+        const int py = st.H - (marksSeries ? Trunc(fy) : RoundPixel(fy)) + s.yPixelOffset;
+        const QPoint p(px, py);
+        if (!decimate) {
+            lineTo(p);
+            continue;
+        }
+        if (inRun && px == runX) {
+            if (py < low.y()) {
+                low = p;
+                lowIndex = j;
+            }
+            if (py > high.y()) {
+                high = p;
+                highIndex = j;
+            }
+            last = p;
+            continue;
+        }
+        flushRun();
+        inRun = true;
+        runX = px;
+        first = low = high = last = p;
+        lowIndex = highIndex = j;
+    }
+    flushRun();
+    // Drop zero-length pieces the run reduction leaves behind.
+    if (decimate) {
+        lines.erase(std::remove_if(lines.begin(), lines.end(),
+                                   [](const QLine& l) { return l.p1() == l.p2(); }),
+                    lines.end());
+    }
+    if (!lines.empty()) painter.drawLines(lines.data(), int(lines.size()));
+}
+
+void CGraph::PaintFractionMarks(QPainter& painter, PaintState& st, int i) {
+    const GraphSeries& s = m_series[i];
+    GraphHost& page = *st.page;
+    const AxisRange& r = UsesLeftAxis(i) ? st.y : st.yy;
+    const int W = st.W, H = st.H;
+    int prevY = 0;
+    for (int j = 0; j < s.count; ++j) {
+        const double xv = s.x[j] * s.xScale, yv = s.y[j] * s.yScale;
+        const double fx = (xv - st.x.min) / (st.x.max - st.x.min) * W;
+        const double fy = i == kMarksSeries ? H * yv * 0.5 : (yv - r.min) / (r.max - r.min) * H;
+        if (!std::isfinite(fx) || !std::isfinite(fy)) continue;
+        int px = RoundPixel(fx);
+        const int py = H - (i == kMarksSeries ? Trunc(fy) : RoundPixel(fy)) + s.yPixelOffset;
+        const bool due = (j == 0 && s.y[j] > 0) || prevY - py > 50;
+        if (!due) {
+            prevY = py;
+            continue;
+        }
+        const int n = page.GetFractionNumberAt(i, s.x[j], m_overlayShown && i == 5);
+        const double dv = page.GetDeadVolumeDistance();
+        if (dv > 0 && n == -1) {
+            prevY = py;
+            continue;
+        }
+        if (page.HasRunData()) painter.setPen(st.darkPen);
+        const bool aMark = s.y[j] >= 2.0 || n == -3;
+        if (aMark && page.HasSession() && s.marks.xOffset != 0) {
+            px += Trunc(dv / (st.x.max - st.x.min) * W);
+        }
+        const int top = Trunc(H - s.marks.markHeight * H);
+        const bool quietOne = n == 1 && st.m1Drawn && page.IsLiveViewShown();
+        if (!quietOne) painter.drawLine(px, H, px, top);
+
+        const int boxBottom = Trunc(H - s.marks.markHeight * H * 0.5 + 6.0);
+        QRect box(QPoint(px - 13, boxBottom - 12), QPoint(px - 1, boxBottom));
+        QString text;
+        int align = Qt::AlignRight;
+        if (aMark) {
+            text = "A";
+        } else if (n >= 0) {
+            if (n == 0) {
+                align = Qt::AlignLeft;
+                if (!(page.HasSession() && page.HasStartDistance())) text = "0";
+            } else if (!quietOne) {
+                text = QString::number(n);
+            }
+        } else if (n == -2) {
+            text = "0";
+            box = QRect(QPoint(px + 1, boxBottom - 12), QPoint(px + 13, boxBottom));
+        } else if (n == -4) {
+            text = "M1";
+            box.setLeft(box.left() - 4);
+            st.m1Drawn = true;
+        }
+        if (!text.isEmpty()) {
+            painter.setFont(st.labelFont);
+            painter.drawText(box, align | Qt::AlignVCenter | Qt::TextSingleLine, text);
+        }
+        prevY = top;
+    }
+}
+
+void CGraph::PaintCursors(QPainter& painter, PaintState& st) {
+    GraphHost& page = *st.page;
+    const int W = st.W, H = st.H;
+    painter.setPen(page.IsRecording() && page.HasOverlay() ? st.redPen : st.darkPen);
+    GraphHost* partner = page.GetPartner();
+    GraphHost& governing = page.HasCompareFiles() && partner ? *partner : page;
+    const int axisType = governing.GetXAxisType();
+    const bool positionAxis = axisType == 1;
+    const bool timedRun = page.IsTimeBasedRun() && page.HasRunParameters();
+
+    GraphHost* markerPage = nullptr;
+    if (page.HasCompareFiles()) {
+        if (partner && HostPage() == partner) markerPage = partner;
+    } else if (!page.IsRecording()) {
+        markerPage = &page;
+    }
+
+    for (size_t k = 0; k < m_cursors.positions.size(); ++k) {
+        double v = m_cursors.positions[k];
+        if (axisType == 0) v = std::floor(v + 0.5);
+        const double fx = (v - st.x.min) / (st.x.max - st.x.min) * W;
+        const int px = std::isfinite(fx) ? RoundPixel(fx) : -1;
+        const bool visible = px >= 0 && px <= W;
+        const QPen cursorPen = painter.pen();
+        if (visible) painter.drawLine(px, 1, px, H - 1);
+
+        QString title;
+        if (positionAxis) {
+            title = timedRun ? QString::fromStdString(platform::CFormat(
+                                   "Cursor: %.3f ml", page.DistanceToVolume(v)))
+                             : QString::fromStdString(platform::CFormat("Cursor: %.2f mm", v));
+        } else if (timedRun) {
+            title = "Cursor: " + page.FormatSampleTime(Trunc(v));
+        } else {
+            title = QString::fromStdString(platform::CFormat("Cursor: %.0f", v));
+        }
+        if (markerPage && int(k) < markerPage->GetDataMarkerCount()) {
+            if (markerPage->IsDataMarkerMoving(int(k))) {
+                DrawMarkerHighlight(markerPage->GetDataMarkerRow(int(k)), px, painter, st.gridPen,
+                                    W, H);
+                painter.setPen(cursorPen);
+            }
+            if (!(markerPage == &page && page.IsDeviceReaderRunning())) {
+                markerPage->SetDataMarkerTitle(int(k), title);
+            }
+        }
+    }
+
+    if (page.GetXAxisType() == 1 && m_eventMarksOn && !m_cursors.positions.empty()) {
+        const double fx =
+            (m_cursors.positions[0] + m_eventMarkShift - st.x.min) / (st.x.max - st.x.min) * W;
+        if (std::isfinite(fx)) {
+            const int px = RoundPixel(fx);
+            if (px >= 0 && px <= W) {
+                painter.setPen(st.greenPen);
+                painter.drawLine(px, 1, px, H - 1);
+            }
+        }
+    }
+}
+
+// The square from (x - 7, r - 7) to (x + 8, r + 8) as eight half-edges, each
+// from an edge midpoint to a corner, drawn only where both sides meeting at
+// that corner lie inside the plot.
+void CGraph::DrawMarkerHighlight(int r, int x, QPainter& painter, const QPen& pen, int W, int H) {
+    const QPen previous = painter.pen();
+    painter.setPen(pen);
+    const int mid = r == H ? H - 1 : r;
+    const int left = x - 7, right = x + 8, top = r - 7, bottom = r + 8;
+    const bool leftIn = left >= 0 && x != 7;
+    const bool rightIn = right < W;
+    const bool topIn = top > 0;
+    const bool bottomIn = bottom < H;
+    if (leftIn && topIn) {
+        painter.drawLine(x, top, left, top);
+        painter.drawLine(left, mid, left, top);
+    }
+    if (rightIn && topIn) {
+        painter.drawLine(x, top, right, top);
+        painter.drawLine(right, mid, right, top);
+    }
+    if (leftIn && bottomIn) {
+        painter.drawLine(x, bottom, left, bottom);
+        painter.drawLine(left, mid, left, bottom);
+    }
+    if (rightIn && bottomIn) {
+        painter.drawLine(x, bottom, right, bottom);
+        painter.drawLine(right, mid, right, bottom);
+    }
+    painter.setPen(previous);
+}

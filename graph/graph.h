@@ -1,0 +1,145 @@
+#pragma once
+// The plot control: up to ten series against a left (Y) and a right (YY)
+// axis, grid, fraction marks, cursor lines, the dead-volume line and the
+// align / zoom drag shapes. Reader threads hand it data through
+// SetSeriesData while the GUI thread paints.
+#include <QWidget>
+
+#include <array>
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "graph/graph_host.h"
+#include "data/series_target.h"
+#include "graph/graph_series.h"
+
+class QPainter;
+class QPen;
+
+class CGraph : public QWidget, public SeriesTarget {
+public:
+    static constexpr int kSeriesCount = 10;
+    static constexpr int kMarksSeries = 9;
+    static constexpr int kPaletteSize = 9;
+
+    explicit CGraph(QWidget* parent = nullptr);
+    ~CGraph() override;
+
+    // Data. SetSeriesData may run on any thread; it tries the control's
+    // mutex for 1 ms and drops the update while a paint holds it.
+    void SetSeriesData(const double* x, const double* y, int count, int series, int kind,
+                       double yFactor) override;
+    void ClearAllSeries();
+    void ClearSeries(int series);
+    void ResetSeriesCount(int series);
+    bool HasSeriesData(int series) const;
+    int GetSeriesCount(int series) const;
+    int GetSeriesKind(int series) const;
+    // Stored point j of a series (after scaling, offsets and log mapping).
+    bool GetSeriesPoint(int series, int j, double& x, double& y) const;
+
+    // Ranges and scales.
+    void SetXRange(double min, double max);
+    void SetYRanges(double yMin, double yMax, double yyMin, double yyMax, bool logScale,
+                    bool rightAxisDefault = false);
+    void GetRanges(double& xMin, double& xMax, double& yMin, double& yMax) const;
+    void SetXScale(int series, double f) override;
+    void SetYScale(int series, double f) override;
+    void SetSeriesYOffset(int series, double offset) override;
+    int GetSeriesYPixelOffset(int series) const;
+
+    // Colours and pens.
+    void SetSeriesColor(int series, GraphColor c);
+    GraphColor GetSeriesColor(int series) const;
+    void SetPenWidth(unsigned series, int width);
+    GraphColor GetPaletteColor(int index) const;
+    bool IsColorInUse(GraphColor c) const;
+    GraphColor FindFreeColor() const;
+    void AssignSeriesColors();
+
+    // Marks, cursors, drag shapes.
+    void SetEventMarks(int series, bool asFractionMarks, double markHeight, double xOffset,
+                       bool enabled, GraphHost* page);
+    bool EventMarksOn() const { return m_eventMarksOn; }
+    double EventMarkShift() const { return m_eventMarkShift; }
+    void SetCursors(bool show, const std::vector<double>& positions);
+    void BeginAlignRect(int x, int y);
+    void BeginZoomRect(int x, int y);
+    void ExtendAlignRect(int x, int y);
+    void ExtendZoomRect(int x, int y);
+    bool GetAlignRectStart(int& x, int& y) const;
+    bool GetZoomRectStart(int& x, int& y) const;
+    void ClearAlignRect();
+    void ClearZoomRect();
+    // Index of the series 0..7 drawn within 3 pixels of (x, y), else -1.
+    int HitTestSeries(int x, int y);
+
+    // Drawing control.
+    void RedrawAll();
+    void Repaint();
+    void SetMainWindow(GraphHost* page) { m_mainWindow = page; }
+    // The page whose readouts follow the colours; the main window when unset.
+    void SetHostPage(GraphHost* host) { m_hostPage = host; }
+    void SetQuietHost(bool quiet) { m_quietHost = quiet; }
+    void SetOverlayShown(bool shown) { m_overlayShown = shown; }
+    void SetTenthGrid(bool tenths) { m_tenthGrid = tenths; }
+    void SetShowGrid(bool show) { m_showGrid = show; }
+    void SetPlotReady(bool ready) { m_plotReady = ready; }
+    bool IsPlotReady() const { return m_plotReady; }
+    // Off: every segment of every series is drawn (kept to compare against).
+    void SetColumnDecimation(bool on) { m_decimate = on; }
+
+    // True when series i is drawn against the left axis.
+    bool UsesLeftAxis(int series) const;
+
+    // What a paint does, onto any painter of size width x height: takes the
+    // mutex (without time-out, as a paint must finish) and draws.
+    void Render(QPainter& painter, int width, int height);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    struct PaintState;
+
+    void PaintPlot(QPainter& painter, int width, int height);
+    void PaintSeries(QPainter& painter, PaintState& st, int series);
+    void PaintFractionMarks(QPainter& painter, PaintState& st, int series);
+    void PaintCursors(QPainter& painter, PaintState& st);
+    void DrawMarkerHighlight(int row, int x, QPainter& painter, const QPen& pen, int width,
+                             int height);
+    GraphHost* Page() const;
+    GraphHost* HostPage() const;
+    // update() that is safe from any thread.
+    void RequestUpdate();
+    void NotifyHostColorsChanged(const std::vector<std::pair<GraphColor, int>>& handed);
+    bool AssignColorsLocked(std::vector<std::pair<GraphColor, int>>& handed);
+    bool ValidSeries(int series) const { return series >= 0 && series < kSeriesCount; }
+
+    bool m_quietHost = false;
+    bool m_overlayShown = false;
+    bool m_tenthGrid = false;
+    std::atomic<bool> m_plotReady{false};
+    bool m_showGrid = false;
+    bool m_decimate = true;
+    std::array<GraphColor, kPaletteSize> m_palette;
+    GraphHost* m_hostPage = nullptr;
+    GraphHost* m_mainWindow = nullptr;
+    double m_eventMarkShift = 0.0;
+    bool m_eventMarksOn = false;
+    // Guards the series, the ranges and the log flag: reader threads write
+    // series while the GUI thread paints and changes ranges.
+    mutable std::recursive_timed_mutex m_mutex;
+    std::unique_ptr<DragRect> m_alignRect;
+    std::unique_ptr<DragRect> m_zoomRect;
+    GraphCursors m_cursors;
+    bool m_rightAxisDefault = false;
+    bool m_logScale = false;
+    AxisRange m_x{0.0, 30.0};
+    AxisRange m_y{0.0, 5.0};
+    AxisRange m_yy{0.0, 5.0};
+    std::array<GraphSeries, kSeriesCount> m_series;
+    std::array<std::atomic<int>, kSeriesCount> m_kinds{};
+};

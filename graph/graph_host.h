@@ -1,0 +1,64 @@
+#pragma once
+// What the plot control asks of the page that hosts it (the GRAPH page, or
+// the zero-calibration page for its own graph). Every query has a neutral
+// default so a small host overrides only what it has.
+#include <QString>
+
+#include "graph/graph_series.h"
+
+class GraphHost {
+public:
+    virtual ~GraphHost() = default;
+
+    // 1 position axis, 0 sample number or time.
+    // Read from reader threads too (SetSeriesData): keep it thread-safe.
+    virtual int GetXAxisType() const { return 1; }
+    virtual bool IsCompareMode() const { return false; }
+    // The Compare Data Sets window while its window exists, else null.
+    virtual GraphHost* GetPartner() const { return nullptr; }
+    // Trace switches in page order: Sample A, Source A, Abs A, Sample B,
+    // Source B, Abs B, Fluor, AbsA/AbsB.
+    virtual bool IsTraceShown(int trace) const { return false; }
+    virtual void GetAxisRanges(AxisRange& y, AxisRange& yy) const { y = {0, 5}; yy = {0, 5}; }
+
+    // Which axis a series uses.
+    virtual bool HasCompareFiles() const { return false; }
+    virtual bool IsFluorescenceMode() const { return false; }
+    virtual bool IsDualFluorescence() const { return false; }
+    virtual bool IsAbsAOnYYAxis() const { return false; }
+    virtual bool IsAbsBOnYYAxis() const { return false; }
+    virtual bool IsFluorOnYYAxis() const { return false; }
+    virtual bool IsSourceAOnYYAxis() const { return false; }
+    virtual bool IsSourceBOnYYAxis() const { return false; }
+    virtual bool IsSampleBOnYYAxis() const { return false; }
+    virtual int GetDetectionMode() const { return 0; }
+
+    // Painting.
+    virtual bool IsRecording() const { return false; }
+    virtual bool IsLiveViewShown() const { return false; }
+    virtual bool HasSession() const { return false; }
+    virtual bool HasStartDistance() const { return false; }
+    virtual bool HasRunData() const { return false; }
+    virtual bool HasOverlay() const { return false; }
+    virtual bool IsDeviceReaderRunning() const { return false; }
+    virtual bool IsTimeBasedRun() const { return false; }
+    virtual bool HasRunParameters() const { return false; }
+    virtual double DistanceToVolume(double mm) const { return mm; }
+    virtual QString FormatSampleTime(int sample) const { return QString::number(sample); }
+    virtual double GetDeadVolumeDistance() const { return 0.0; }
+    // Fraction number of the mark nearest x: >= 0, -1 none, -2 "0", -3 "A",
+    // -4 "M1".
+    virtual int GetFractionNumberAt(int series, double x, bool fromOverlay) { return -1; }
+
+    // Data markers: marker k is cursor k of the graph.
+    virtual int GetDataMarkerCount() const { return 0; }
+    virtual bool IsDataMarkerMoving(int marker) const { return false; }
+    virtual int GetDataMarkerRow(int marker) const { return 0; }
+    virtual void SetDataMarkerTitle(int marker, const QString& title) {}
+
+    // Readouts of the active marker follow the series colours.
+    virtual void SetActiveReadoutSlotColor(GraphColor color, int series) {}
+    virtual void UpdateDataMarkerReadouts() {}
+    // Repaint the host page (after automatic colour changes).
+    virtual void InvalidateHostPage() {}
+};

@@ -1,0 +1,263 @@
+// Pixel tests of the plot control on small offscreen images.
+#include <gtest/gtest.h>
+
+#include <QDir>
+
+#include <cmath>
+#include <limits>
+#include <random>
+
+#include "tests/graph/graph_test_host.h"
+#include "tests/support/qt_app.h"
+
+namespace {
+
+class GraphPaint : public ::testing::Test, QtAppFirst {
+protected:
+    void SetUp() override { graph.SetMainWindow(&host); }
+    void Series(int slot, std::vector<double> x, std::vector<double> y, int kind = 0) {
+        graph.SetSeriesData(x.data(), y.data(), int(x.size()), slot, kind, 1.0);
+    }
+    GraphTestHost host;
+    CGraph graph;
+};
+
+TEST_F(GraphPaint, NeverFedPaintsWhite) {
+    CGraph fresh;
+    const QImage image = RenderGraph(fresh, 40, 30);
+    EXPECT_EQ(InkInRect(image, image.rect()), 0);
+}
+
+// Values picked so the conversions land on halves: the rounding is
+// truncation of value + 0.5, toward zero also below 0.
+TEST_F(GraphPaint, PointsLandOnTheirPixelsOnBothAxes) {
+    graph.SetXRange(0.0, 8.0);                   // 32 px per unit on 256 px
+    graph.SetYRanges(0.0, 5.0, 0.0, 20.0, false);  // left 20 px/unit, right 5 px/unit
+    Series(0, {65.0 / 64, 65.0 / 64}, {1.0, 4.0});        // x -> 32.5 -> 33
+    Series(1, {-0.7 / 32, -0.7 / 32}, {1.0, 4.0});        // x -> -0.7 -> 0
+    Series(6, {4.0, 4.0}, {2.0, 18.0});                   // slot 6 is on the right axis
+    const QImage image = RenderGraph(graph, 256, 100);
+
+    EXPECT_EQ(ColumnExtent(image, 33), std::make_pair(20, 80));
+    EXPECT_EQ(ColumnExtent(image, 32), std::make_pair(-1, -1));
+    EXPECT_EQ(ColumnExtent(image, 34), std::make_pair(-1, -1));
+    EXPECT_EQ(ColumnExtent(image, 0), std::make_pair(20, 80));
+    EXPECT_EQ(ColumnExtent(image, 128), std::make_pair(10, 90));
+    // Palette colours in order: black, blue, red.
+    EXPECT_EQ(image.pixel(33, 50), qRgb(0, 0, 0));
+    EXPECT_EQ(image.pixel(0, 50), qRgb(0, 0, 255));
+    EXPECT_EQ(image.pixel(128, 50), qRgb(255, 0, 0));
+}
+
+TEST_F(GraphPaint, GridLinesAtTenthsOrFifths) {
+    struct Case {
+        bool tenths;
+        std::vector<int> columns;
+    };
+    for (const Case& c : {Case{true, {20, 40, 60, 80, 100, 120, 140, 160, 180}},
+                          Case{false, {40, 80, 120, 160}}}) {
+        graph.SetShowGrid(true);
+        graph.SetTenthGrid(c.tenths);
+        graph.SetPlotReady(true);
+        const QImage image = RenderGraph(graph, 200, 100);
+        for (int x = 1; x < 200; ++x) {
+            const bool expected = std::count(c.columns.begin(), c.columns.end(), x) > 0;
+            // Rows off the horizontal lines: a dotted column shows ink there.
+            const int ink = InkInRect(image, QRect(x, 30, 1, 15));
+            EXPECT_EQ(ink > 0, expected) << "column " << x << " tenths " << c.tenths;
+        }
+        for (int y = 1; y < 100; ++y) {
+            const int ink = InkInRect(image, QRect(1, y, 15, 1));
+            EXPECT_EQ(ink > 0, y == 25 || y == 50 || y == 75) << "row " << y;
+        }
+    }
+}
+
+// Series 9 rising from 0 to 1 on a 200 px plot: 100 px, one mark at x = 3.
+TEST_F(GraphPaint, FractionMarkWithItsLabelBox) {
+    struct Case {
+        int number;
+        double deadVolume;
+        bool session;
+        bool line;
+        QRect inkBox;  // where the label must be; empty: no label
+    };
+    const QRect leftBox(QPoint(47, 184), QPoint(59, 196));
+    const QRect rightBox(QPoint(61, 184), QPoint(73, 196));
+    const Case cases[] = {
+        {3, 0.0, false, true, leftBox},
+        {-2, 0.0, false, true, rightBox},
+        {-4, 0.0, false, true, QRect(QPoint(43, 184), QPoint(59, 196))},
+        {-1, 2.0, false, false, QRect()},  // dead volume set and no fraction: no mark
+        {0, 0.0, false, true, leftBox},
+        {0, 0.0, true, true, QRect()},  // "0" stays blank during a run with start distance
+    };
+    for (const Case& c : cases) {
+        GraphTestHost h;
+        h.fractions[3.0] = c.number;
+        h.deadVolume = c.deadVolume;
+        h.session = c.session;
+        h.startDistance = c.session;
+        h.runData = true;
+        CGraph g;
+        g.SetMainWindow(&h);
+        g.SetXRange(0.0, 10.0);
+        g.SetEventMarks(9, true, 0.1, 0.0, true, &h);
+        std::vector<double> x{0, 1, 2, 3, 4, 5}, y{0, 0, 0, 1, 1, 0};
+        g.SetSeriesData(x.data(), y.data(), 6, 9, kSeriesFractionMarks, 1.0);
+        const QImage image = RenderGraph(g, 200, 200);
+        SCOPED_TRACE(c.number);
+        EXPECT_EQ(ColumnExtent(image, 60),
+                  c.line ? std::make_pair(180, 199) : std::make_pair(-1, -1));
+        if (c.line) EXPECT_EQ(image.pixel(60, 190), qRgb(1, 0, 0));  // dark pen with run data
+        const int left = InkInRect(image, leftBox.adjusted(-4, 0, 0, 0));
+        const int right = InkInRect(image, rightBox);
+        EXPECT_EQ(left > 0, c.inkBox.isValid() && c.inkBox.left() < 60);
+        EXPECT_EQ(right > 0, c.inkBox.isValid() && c.inkBox.left() > 60);
+        if (c.number == -4) EXPECT_GT(InkInRect(image, QRect(43, 184, 4, 13)), 0);
+    }
+}
+
+TEST_F(GraphPaint, MarkNeedsARiseOfMoreThanFiftyPixels) {
+    graph.SetXRange(0.0, 10.0);
+    graph.SetEventMarks(9, true, 0.1, 0.0, true, &host);
+    std::vector<double> x{0, 1, 2, 3}, y{0, 0, 1, 1};
+    graph.SetSeriesData(x.data(), y.data(), 4, 9, kSeriesFractionMarks, 1.0);
+    EXPECT_EQ(InkInRect(RenderGraph(graph, 200, 100), QRect(0, 0, 200, 100)), 0);  // 50 px
+    EXPECT_GT(InkInRect(RenderGraph(graph, 200, 102), QRect(0, 0, 200, 102)), 0);  // 51 px
+
+    // A positive first value is a mark of its own.
+    std::vector<double> x2{0, 1}, y2{1, 1};
+    graph.SetSeriesData(x2.data(), y2.data(), 2, 9, kSeriesFractionMarks, 1.0);
+    EXPECT_GT(InkInRect(RenderGraph(graph, 200, 100), QRect(0, 0, 3, 100)), 0);
+}
+
+TEST_F(GraphPaint, CursorLinesAndTheirTitles) {
+    host.markerCount = 1;
+    graph.SetPlotReady(true);
+    graph.SetXRange(0.0, 10.0);
+    graph.SetCursors(true, {2.5});
+    QImage image = RenderGraph(graph, 200, 100);
+    EXPECT_EQ(ColumnExtent(image, 50), std::make_pair(1, 99));
+    EXPECT_EQ(host.titles.back(), "Cursor: 2.50 mm");
+
+    // Sample-number axis: halves round up, whole numbers in the title.
+    host.xAxisType = 0;
+    graph.SetXRange(0.0, 200.0);
+    graph.SetCursors(true, {12.5});
+    image = RenderGraph(graph, 200, 100);
+    EXPECT_EQ(ColumnExtent(image, 13), std::make_pair(1, 99));
+    EXPECT_EQ(host.titles.back(), "Cursor: 13");
+
+    // Outside the range: no line, the title still follows.
+    graph.SetCursors(true, {300.0});
+    image = RenderGraph(graph, 200, 100);
+    EXPECT_EQ(InkInRect(image, image.rect()), 0);
+    EXPECT_EQ(host.titles.back(), "Cursor: 300");
+
+    // While recording the page's own markers get no title.
+    host.recording = true;
+    const size_t before = host.titles.size();
+    RenderGraph(graph, 200, 100);
+    EXPECT_EQ(host.titles.size(), before);
+}
+
+TEST_F(GraphPaint, DeadVolumeLineTrailsTheFirstCursor) {
+    host.deadVolume = 1.0;
+    graph.SetPlotReady(true);
+    graph.SetXRange(0.0, 10.0);
+    graph.SetEventMarks(9, true, 0.1, 0.0, true, &host);
+    graph.SetCursors(true, {2.5});
+    const QImage image = RenderGraph(graph, 200, 100);
+    EXPECT_EQ(image.pixel(30, 50), qRgb(0, 255, 0));
+    EXPECT_EQ(ColumnExtent(image, 30), std::make_pair(1, 99));
+}
+
+TEST_F(GraphPaint, AlignBracketWinsOverZoomBox) {
+    graph.SetPlotReady(true);
+    graph.BeginZoomRect(10, 10);
+    graph.ExtendZoomRect(150, 90);
+    QImage image = RenderGraph(graph, 200, 100);
+    EXPECT_GT(InkInRect(image, QRect(150, 11, 1, 78)), 0);
+
+    graph.BeginAlignRect(20, 50);
+    graph.ExtendAlignRect(80, 50);
+    image = RenderGraph(graph, 200, 100);
+    EXPECT_EQ(InkInRect(image, QRect(150, 11, 1, 78)), 0);
+    EXPECT_EQ(ColumnExtent(image, 20), std::make_pair(30, 70));
+    EXPECT_EQ(ColumnExtent(image, 80), std::make_pair(30, 70));
+    EXPECT_EQ(image.pixel(50, 50), qRgb(1, 0, 0));
+    int x = 0, y = 0;
+    EXPECT_TRUE(graph.GetAlignRectStart(x, y));
+    EXPECT_EQ(std::make_pair(x, y), std::make_pair(20, 50));
+    graph.ClearAlignRect();
+    EXPECT_FALSE(graph.GetAlignRectStart(x, y));
+}
+
+TEST_F(GraphPaint, ZeroWidthRangesAndMissingValues) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+
+    // Both ranges of zero width: the point sits in the middle.
+    graph.SetXRange(5.0, 5.0);
+    graph.SetYRanges(2.0, 2.0, 2.0, 2.0, false);
+    Series(0, {5.0, 5.0}, {2.0, 2.0});
+    QImage image = RenderGraph(graph, 200, 100);
+    EXPECT_FALSE(IsWhite(image, 100, 50));
+
+    // NaN and infinite values are skipped and break the line.
+    graph.SetXRange(0.0, 4.0);
+    graph.SetYRanges(0.0, 2.0, 0.0, 2.0, false);
+    Series(0, {0, 1, 2, 3, 4}, {1, 1, nan, 1, 1});
+    Series(1, {0, 1, 2, 3, 4}, {0.5, inf, 0.5, -inf, 0.5});
+    Series(2, {nan, 1, 2, 3, inf}, {1.5, 1.5, 1.5, 1.5, 1.5});
+    image = RenderGraph(graph, 200, 100);
+    EXPECT_FALSE(IsWhite(image, 25, 50));
+    EXPECT_TRUE(IsWhite(image, 100, 50));
+    EXPECT_FALSE(IsWhite(image, 175, 50));
+    EXPECT_EQ(InkInRect(image, QRect(0, 74, 200, 3)), 0);  // series 1 has no two neighbours
+    EXPECT_EQ(InkInRect(image, QRect(0, 24, 49, 3)), 0);   // series 2 from x = 1 to 3 only
+    EXPECT_GT(InkInRect(image, QRect(50, 24, 101, 3)), 100);
+
+    // Undefined ranges and log mapping of values without a logarithm.
+    graph.SetYRanges(nan, inf, -inf, nan, true);
+    Series(3, {0, 1, 2}, {-1.0, 0.0, 1.0});
+    image = RenderGraph(graph, 200, 100);
+    EXPECT_EQ(image.width(), 200);
+
+    // Nothing to store: an empty series stays empty.
+    std::vector<double> none;
+    graph.SetSeriesData(none.data(), none.data(), 0, 4, 1, 1.0);
+    EXPECT_FALSE(graph.HasSeriesData(4));
+}
+
+// Per-column decimation draws the same picture as every segment.
+TEST_F(GraphPaint, DecimationKeepsEveryColumnsExtent) {
+    std::mt19937 random(7);
+    std::uniform_real_distribution<double> noise(-0.05, 0.05);
+    std::uniform_int_distribution<int> spike(0, 400);
+    const int n = 40000;
+    std::vector<double> x(n), y(n);
+    for (int i = 0; i < n; ++i) {
+        x[i] = i * 0.01;
+        y[i] = 1.0 + 0.5 * std::sin(i * 0.002) + noise(random);
+        if (spike(random) == 0) y[i] += spike(random) % 2 ? 2.5 : -0.9;
+    }
+    graph.SetXRange(0.0, n * 0.01);
+    graph.SetYRanges(0.0, 4.0, 0.0, 4.0, false);
+    graph.SetSeriesData(x.data(), y.data(), n, 0, 1, 1.0);
+
+    graph.SetColumnDecimation(false);
+    const QImage full = RenderGraph(graph, 300, 200);
+    graph.SetColumnDecimation(true);
+    const QImage reduced = RenderGraph(graph, 300, 200);
+    int spikes = 0;
+    for (int col = 0; col < 300; ++col) {
+        const auto a = ColumnExtent(full, col), b = ColumnExtent(reduced, col);
+        EXPECT_EQ(a, b) << "column " << col;
+        if (a.second - a.first > 40) ++spikes;
+    }
+    EXPECT_GT(spikes, 10);  // the series really is spiky
+}
+
+}  // namespace

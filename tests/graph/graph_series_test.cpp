@@ -1,0 +1,207 @@
+// Storage, colours, axis choice and locking of the plot control.
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "tests/graph/graph_test_host.h"
+#include "tests/support/qt_app.h"
+
+namespace {
+
+class GraphSeriesTest : public ::testing::Test, QtAppFirst {
+protected:
+    void SetUp() override { graph.SetMainWindow(&host); }
+    void Series(int slot, std::vector<double> x, std::vector<double> y, int kind = 0) {
+        graph.SetSeriesData(x.data(), y.data(), int(x.size()), slot, kind, 1.0);
+    }
+    double StoredY(int slot, int j) {
+        double x = 0, y = 0;
+        EXPECT_TRUE(graph.GetSeriesPoint(slot, j, x, y));
+        return y;
+    }
+    double StoredX(int slot, int j) {
+        double x = 0, y = 0;
+        EXPECT_TRUE(graph.GetSeriesPoint(slot, j, x, y));
+        return x;
+    }
+    GraphTestHost host;
+    CGraph graph;
+};
+
+TEST_F(GraphSeriesTest, WithoutMainWindowOnlyTheKindIsKept) {
+    EnsureQtApp();
+    CGraph lone;
+    std::vector<double> x{1, 2}, y{3, 4};
+    lone.SetSeriesData(x.data(), y.data(), 2, 3, kSeriesFluorescence, 1.0);
+    EXPECT_EQ(lone.GetSeriesKind(3), kSeriesFluorescence);
+    EXPECT_FALSE(lone.HasSeriesData(3));
+    EXPECT_FALSE(lone.IsPlotReady());
+}
+
+TEST_F(GraphSeriesTest, FactorAndLogMapping) {
+    graph.SetYRanges(0.01, 1.0, 0.1, 10.0, true);
+    Series(0, {0, 1, 2}, {0.01, 100.0, -1.0});
+    EXPECT_DOUBLE_EQ(StoredY(0, 0), 0.01);  // the minimum stays at the bottom edge
+    EXPECT_DOUBLE_EQ(StoredY(0, 1), 1.0);   // four decades up reach the top
+    EXPECT_TRUE(std::isnan(StoredY(0, 2)));
+    Series(6, {0, 1}, {0.1, 1000.0});       // slot 6 maps on the right range
+    EXPECT_DOUBLE_EQ(StoredY(6, 0), 0.1);
+    EXPECT_DOUBLE_EQ(StoredY(6, 1), 10.0);
+
+    graph.SetYRanges(0, 5, 0, 5, false);
+    std::vector<double> x{0, 1}, y{1, 2};
+    graph.SetSeriesData(x.data(), y.data(), 2, 1, 1, 2.5);
+    EXPECT_DOUBLE_EQ(StoredY(1, 1), 5.0);
+}
+
+TEST_F(GraphSeriesTest, MarkOffsetOnlyOnPositionAxisWithHeight) {
+    struct Case {
+        int axisType;
+        double height;
+        double expectedX;
+    };
+    for (const Case& c : {Case{1, 0.1, 13.0}, Case{0, 0.1, 10.0}, Case{1, 0.0, 10.0}}) {
+        host.xAxisType = c.axisType;
+        graph.SetEventMarks(9, true, c.height, 3.0, true, &host);
+        Series(9, {10.0, 11.0}, {0.0, 1.0}, kSeriesFractionMarks);
+        EXPECT_DOUBLE_EQ(StoredX(9, 0), c.expectedX);
+    }
+}
+
+TEST_F(GraphSeriesTest, CountChangesAndClearing) {
+    Series(2, {0, 1, 2}, {1, 2, 3});
+    EXPECT_EQ(graph.GetSeriesCount(2), 3);
+    Series(2, {0, 1}, {1, 2});
+    EXPECT_EQ(graph.GetSeriesCount(2), 2);
+    graph.ResetSeriesCount(2);
+    EXPECT_EQ(graph.GetSeriesCount(2), 0);
+    EXPECT_TRUE(graph.HasSeriesData(2));  // arrays kept
+    graph.ClearSeries(2);
+    EXPECT_FALSE(graph.HasSeriesData(2));
+    Series(3, {0, 1}, {1, 2});
+    graph.ClearAllSeries();
+    EXPECT_FALSE(graph.HasSeriesData(3));
+}
+
+TEST_F(GraphSeriesTest, PaletteColoursInOrderAndReused) {
+    for (int i = 0; i < 9; ++i) Series(i, {0, 1}, {1, 2});
+    for (int i = 0; i < 9; ++i) EXPECT_EQ(graph.GetSeriesColor(i), graph.GetPaletteColor(i)) << i;
+    EXPECT_EQ(graph.GetSeriesColor(9), 0x000000u);
+    EXPECT_EQ(graph.FindFreeColor(), 0x000000u);  // all in use
+
+    graph.ClearSeries(2);
+    graph.ClearSeries(5);
+    graph.AssignSeriesColors();
+    EXPECT_EQ(graph.GetSeriesColor(2), kNoSeriesColor);
+    EXPECT_FALSE(graph.IsColorInUse(0x0000FF));
+    EXPECT_EQ(graph.FindFreeColor(), 0x0000FFu);  // first free one in palette order
+    Series(5, {0, 1}, {1, 2});
+    EXPECT_EQ(graph.GetSeriesColor(5), 0x0000FFu);
+    EXPECT_GT(host.readoutUpdates, 0);
+
+    // A compare window sets its own colours.
+    GraphTestHost compare;
+    compare.compareMode = true;
+    CGraph g;
+    g.SetMainWindow(&compare);
+    std::vector<double> x{0, 1}, y{1, 2};
+    g.SetSeriesData(x.data(), y.data(), 2, 0, 0, 1.0);
+    EXPECT_EQ(g.GetSeriesColor(0), kNoSeriesColor);
+}
+
+TEST_F(GraphSeriesTest, YOffsetInPixelsOfTheSpan) {
+    graph.resize(100, 200);
+    graph.SetSeriesYOffset(1, 0.5);  // host default span 5
+    EXPECT_EQ(graph.GetSeriesYPixelOffset(1), -20);
+    struct ZeroSpan : GraphTestHost {
+        void GetAxisRanges(AxisRange& y, AxisRange& yy) const override { y = {1, 1}; yy = y; }
+    } flat;
+    graph.SetMainWindow(&flat);
+    graph.SetSeriesYOffset(1, 0.5);
+    EXPECT_EQ(graph.GetSeriesYPixelOffset(1), 0);
+}
+
+TEST_F(GraphSeriesTest, AxisChoiceBySeriesAndMode) {
+    struct Case {
+        bool fluorescence;
+        bool absAOnYY;
+        int mode;
+        bool overlay;
+        int series;
+        int kind;
+        bool left;
+    };
+    const Case cases[] = {
+        {false, false, 2, false, 0, 0, true},   {false, false, 2, false, 6, 1, false},
+        {false, true, 2, false, 2, 1, false},   {false, false, 2, true, 5, 1, false},
+        {false, false, 2, true, 1, 1, true},    {true, false, 7, false, 6, 2, false},
+        {true, false, 3, false, 5, 1, false},   {true, false, 7, false, 5, 1, true},
+        {true, false, 3, false, 3, 2, true},    {true, true, 3, true, 0, 1, false},
+    };
+    for (const Case& c : cases) {
+        GraphTestHost h;
+        h.fluorescence = c.fluorescence;
+        h.absAOnYY = c.absAOnYY;
+        h.detectionMode = c.mode;
+        CGraph g;
+        g.SetMainWindow(&h);
+        g.SetOverlayShown(c.overlay);
+        std::vector<double> x{0, 1}, y{1, 2};
+        g.SetSeriesData(x.data(), y.data(), 2, c.series, c.kind, 1.0);
+        EXPECT_EQ(g.UsesLeftAxis(c.series), c.left) << "series " << c.series << " mode " << c.mode;
+    }
+}
+
+TEST_F(GraphSeriesTest, PenWidthIndexBeyondNineIgnored) {
+    graph.SetPenWidth(10, 7);  // must not write past the slots
+    graph.SetPenWidth(0, 3);
+    Series(0, {0, 30}, {2.5, 2.5});
+    const QImage image = RenderGraph(graph, 100, 100);
+    EXPECT_EQ(ColumnExtent(image, 50), std::make_pair(49, 51));
+}
+
+// A paint holds the mutex: an update from a reader thread meanwhile is dropped.
+TEST_F(GraphSeriesTest, UpdateDuringPaintIsDropped) {
+    struct PaintingHost : GraphTestHost {
+        CGraph* graph = nullptr;
+        int GetFractionNumberAt(int, double, bool) override {
+            std::thread reader([this] {
+                std::vector<double> x(5, 1.0), y(5, 1.0);
+                graph->SetSeriesData(x.data(), y.data(), 5, 0, 0, 1.0);
+            });
+            reader.join();
+            return 1;
+        }
+    } h;
+    CGraph g;
+    h.graph = &g;
+    g.SetMainWindow(&h);
+    std::vector<double> x{0, 1}, y{1, 2};
+    g.SetSeriesData(x.data(), y.data(), 2, 0, 0, 1.0);
+    g.SetEventMarks(9, true, 0.1, 0.0, true, &h);
+    std::vector<double> mx{0}, my{1};
+    g.SetSeriesData(mx.data(), my.data(), 1, 9, kSeriesFractionMarks, 1.0);
+    RenderGraph(g, 100, 100);
+    EXPECT_EQ(g.GetSeriesCount(0), 2);
+    // Outside a paint the same update goes through.
+    std::thread reader([&] {
+        std::vector<double> rx(5, 1.0), ry(5, 1.0);
+        g.SetSeriesData(rx.data(), ry.data(), 5, 0, 0, 1.0);
+    });
+    reader.join();
+    EXPECT_EQ(g.GetSeriesCount(0), 5);
+    QCoreApplication::processEvents();  // colour notices queued by the reader
+}
+
+TEST_F(GraphSeriesTest, HitTestFindsDrawnSeries) {
+    graph.resize(100, 100);
+    graph.SetXRange(0, 10);
+    graph.SetYRanges(0, 10, 0, 10, false);
+    Series(2, {0, 10}, {5, 5});
+    Series(8, {0, 10}, {2, 2});
+    EXPECT_EQ(graph.HitTestSeries(50, 51), 2);
+    EXPECT_EQ(graph.HitTestSeries(50, 80), -1);  // series 8 is never hit
+    EXPECT_EQ(graph.HitTestSeries(50, 20), -1);                 // white
+}
+
+}  // namespace
