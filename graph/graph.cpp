@@ -615,7 +615,7 @@ void CGraph::PaintSeries(QPainter& painter, PaintState& st, int i) {
         lowIndex = highIndex = j;
     }
     flushRun();
-    // Drop zero-length pieces the run reduction leaves behind.
+    // Drop the zero-length segments the run reduction leaves behind.
     if (decimate) {
         lines.erase(std::remove_if(lines.begin(), lines.end(),
                                    [](const QLine& l) { return l.p1() == l.p2(); }),
