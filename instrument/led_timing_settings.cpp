@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-namespace instrument {
 
 bool ComputeLedCycle(double ratePerSecond, LedTimingSettings& block, uint32_t& cycle) {
     uint32_t longest = std::max({block.led1OnTime, block.led2OnTime, block.led3OnTime});
@@ -26,4 +25,3 @@ bool ComputeLedCycle(double ratePerSecond, LedTimingSettings& block, uint32_t& c
     return true;
 }
 
-}  // namespace instrument

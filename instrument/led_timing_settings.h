@@ -3,8 +3,6 @@
 // store them. Times are milliseconds.
 #include <cstdint>
 
-namespace instrument {
-
 struct LedTimingSettings {
     uint32_t cycle = 0;          // LED cycle time (command 0x04)
     uint32_t period = 0;         // sample period, the "integration time"
@@ -23,4 +21,3 @@ struct LedTimingSettings {
 // period. Always true.
 bool ComputeLedCycle(double ratePerSecond, LedTimingSettings& block, uint32_t& cycle);
 
-}  // namespace instrument
