@@ -75,5 +75,5 @@ TEST(NumberTexts, FormatValueBySizeAndBlankLetters) {
     for (const auto& [value, text] : cases) EXPECT_EQ(FormatValueBySize(value), text) << value;
     std::string line = "Cal(A)=1.5_k2 B=2,x";
     BlankLetters(line);
-    EXPECT_EQ(line, "     1.5    2  ,");
+    EXPECT_EQ(line, "       1.5  2   2, ");
 }
