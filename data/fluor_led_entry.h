@@ -6,6 +6,7 @@
 struct FluorLEDEntry {
     std::string name;                     // column 0, printed as "Fluor: %s"
     double firstNumber = 0.0;             // column 1 as read
+    double secondNumber = 0.0;            // column 2 as read (kept so a saved table reads back alike)
     double excitationWavelength = 0.0;    // column 3, nm
     double exFilterCentre = 0.0;          // column 4
     double exFilterWidth = 0.0;           // column 4
