@@ -29,6 +29,8 @@ public:
     // Writes all bytes, waiting at most timeoutMs for room. False on error
     // or time-out.
     bool Write(const uint8_t* data, size_t count, uint32_t timeoutMs = 1000);
+    // Writes what fits now without waiting. False on error.
+    bool WriteSome(const uint8_t* data, size_t count, size_t& written);
 
 private:
     int master_ = -1;

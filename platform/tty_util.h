@@ -1,0 +1,30 @@
+#pragma once
+// Helpers shared by the serial link, the plain serial port and the
+// pseudo-terminal: raw line set-up, exclusive opening, bounded waits.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace platform {
+
+// Opens a tty for reading and writing, non-blocking, exclusively (an
+// advisory lock every opener of these ports takes). -1 when it cannot.
+int OpenTtyExclusive(const std::string& path);
+void CloseTty(int fd);
+
+// Raw mode, 8 data bits, no flow control, receiver on, modem control lines
+// ignored. baud 0 leaves the speed alone. False when the speed is not one
+// the system offers or the settings cannot be applied.
+bool ConfigureRawTty(int fd, int baud);
+bool SetTtyDataCharacteristics(int fd, int wordLength, int stopBits, int parity);
+
+enum class WaitResult { Ready, TimedOut, HungUp, Error };
+// Waits for POLLIN (or POLLOUT with forWrite) at most timeoutMs.
+WaitResult WaitFd(int fd, bool forWrite, uint32_t timeoutMs);
+
+// Non-blocking read and write of what is possible now. Returns the count,
+// 0 when nothing is possible now, -1 on error or hang-up.
+long ReadSome(int fd, void* buffer, size_t count);
+long WriteSome(int fd, const void* buffer, size_t count);
+
+}  // namespace platform

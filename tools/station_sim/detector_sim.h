@@ -1,0 +1,46 @@
+#pragma once
+// The simulated detector: echoes commands, answers the version query for
+// its firmware family, keeps its LED timing, streams frames at the line's
+// real byte rate (230400 baud) with configurable peaks, and notes collector
+// and gutter pulses.
+#include <array>
+
+#include "instrument/detector_protocol.h"
+#include "tools/station_sim/sim_port_device.h"
+
+namespace station_sim {
+
+class DetectorSim : public SimPortDevice {
+public:
+    DetectorSim(SimPort port, const std::string& version);
+
+    const DetectorRecord& Record() const { return record_; }
+    void SetVersion(const std::string& text);
+    void SetBaseline(int channel, uint32_t counts);
+    void SetPeaks(int channel, std::vector<Peak> peaks);
+
+protected:
+    void OnBytes(const uint8_t* data, size_t count, uint32_t now) override;
+    void Tick(uint32_t now) override;
+
+private:
+    void Handle(uint8_t command, uint8_t value, uint32_t now);
+    void Echo(uint8_t byte);
+    void SendFrame(uint32_t now);
+    void PulseEdge(std::vector<Pulse>& pulses, bool on, uint32_t now);
+
+    DetectorRecord record_;
+    instrument::DetectorFirmware firmware_;
+    std::vector<uint8_t> input_;
+    uint32_t lastInputAt_ = 0;
+    std::array<uint32_t, 6> baseline_{{400000, 300000, 500000, 450000, 60000, 50000}};
+    std::array<std::vector<Peak>, 6> peaks_;
+    uint32_t streamStart_ = 0;
+    uint32_t nextFrame_ = 0;
+    bool phase_ = false;
+};
+
+// Value of a baseline with peaks at t seconds, clamped to 20 bits.
+uint32_t PeakSignal(double baseline, const std::vector<Peak>& peaks, double t, uint32_t maximum);
+
+}  // namespace station_sim
