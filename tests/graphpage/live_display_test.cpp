@@ -1,0 +1,300 @@
+// The live display: rings, the once-a-second refresh, the live plots and
+// their automatic ranges.
+// SampleRecord's member named "slots" must come before any Qt header.
+#include "graphpage/live_display.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QPointer>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <mutex>
+#include <thread>
+
+#include "graph/graph.h"
+#include "tests/support/qt_app.h"
+
+namespace {
+
+struct TestPage : LiveDisplayHost {
+    LiveView view;
+    int axisType = 1;
+    int mode = 2;
+    bool traces[8] = {};
+    bool runHeader = true;
+    bool loadedFile = false;
+    bool compare = false;
+    bool overlay = false;
+    bool session = false;
+    std::vector<SampleRecord> runList;  // oldest first
+    std::timed_mutex runListMutex;
+    std::atomic<int> posts{0};
+    std::vector<std::string> calls;
+    LiveDisplay* display = nullptr;
+    QObject* gui = nullptr;
+
+    LiveView& View() override { return view; }
+    int GetXAxisType() const override { return axisType; }
+    bool IsCompareMode() const override { return compare; }
+    bool IsTraceShown(int t) const override { return traces[t]; }
+    int GetDetectionMode() const override { return mode; }
+    bool HasRunHeader() const override { return runHeader; }
+    bool HasLoadedFile() const override { return loadedFile; }
+    bool HasOverlay() const override { return overlay; }
+    bool HasSession() const override { return session; }
+    bool CopyNewestRunSamples(int n, std::vector<SampleRecord>& out) override {
+        std::unique_lock lock(runListMutex, std::defer_lock);
+        if (!lock.try_lock_for(std::chrono::milliseconds(100))) return false;
+        const int first = std::max(0, int(runList.size()) - n);
+        out.assign(runList.begin() + first, runList.end());
+        return true;
+    }
+    int GetRecordedCount() const override { return int(runList.size()); }
+    void PostLiveRefresh() override {
+        ++posts;
+        if (gui && display) {
+            QMetaObject::invokeMethod(gui, [d = display] { d->OnLiveRefresh(); },
+                                      Qt::QueuedConnection);
+        }
+    }
+    void PlotDataFile() override { calls.push_back("file"); }
+    void PlotCompareFiles() override { calls.push_back("compare"); }
+    void DrawOverlayTraces(bool byPosition) override {
+        calls.push_back(byPosition ? "overlay-position" : "overlay-time");
+    }
+};
+
+SampleRecord Sample(double position, double absA, double absB, int mark = 0) {
+    SampleRecord s;
+    s[kSlotSampleA] = 1000 + position;
+    s[kSlotSourceA] = 2000 + position;
+    s[kSlotSampleB] = 3000 + position;
+    s[kSlotSourceB] = 4000 + position;
+    s[kSlotFluor] = 5000 + position;
+    s[kSlotOdA] = absA;
+    s[kSlotOdB] = absB;
+    s[kSlotRatio] = absB == 0.0 ? RatioNotANumber() : absA / absB;
+    s[kSlotPosition] = position;
+    s[kSlotPosition2] = position;
+    s.mark = mark;
+    return s;
+}
+
+class LiveDisplayTest : public ::testing::Test {
+protected:
+    LiveDisplayTest() : app(EnsureQtApp()), display(page, graph) {
+        graph.SetMainWindow(&page);
+        page.display = &display;
+    }
+    QApplication* app;
+    TestPage page;
+    CGraph graph;
+    LiveDisplay display;
+};
+
+TEST_F(LiveDisplayTest, RingsTakeTheChannelsOfTheMode) {
+    struct Case {
+        int mode;
+        std::array<bool, 10> written;
+    };
+    const Case cases[] = {
+        {0, {true, true, true, false, false, false, false, false, false, true}},
+        {1, {true, true, true, true, false, false, false, false, false, true}},
+        {2, {true, true, true, true, true, true, true, false, false, true}},
+        {4, {true, true, true, true, true, false, false, false, false, true}},
+        {7, {true, true, true, true, true, true, true, true, false, true}},
+    };
+    for (const Case& c : cases) {
+        display.Clear();
+        ASSERT_TRUE(display.AppendSample(Sample(7.0, 0.5, 0.25, 1), c.mode, false));
+        std::array<double, LiveDisplay::kRingCount> slot{};
+        ASSERT_TRUE(display.ReadSlot(0, slot));
+        for (int r = 0; r < 10; ++r) EXPECT_EQ(slot[r] != 0.0, c.written[r]) << c.mode << " " << r;
+    }
+    EXPECT_EQ(display.SampleCount(), 1);
+    EXPECT_EQ(display.RingIndex(), 1);
+}
+
+TEST_F(LiveDisplayTest, FeedAtMostOnceASecond) {
+    EXPECT_TRUE(display.FeedDue(5000));   // first feed
+    EXPECT_FALSE(display.FeedDue(5999));
+    EXPECT_TRUE(display.FeedDue(6000));
+    EXPECT_TRUE(display.FeedDue(100));    // the clock went backwards
+    EXPECT_FALSE(display.FeedDue(400));
+    EXPECT_TRUE(display.FeedDue(1100));
+}
+
+// 30,000 samples through 25,000-slot rings: the newest window is shown, read
+// from the slot after the newest one onwards.
+TEST_F(LiveDisplayTest, TimePlotShowsTheNewestWindow) {
+    page.axisType = 0;
+    page.traces[0] = true;  // Sample A
+    page.traces[7] = true;  // AbsA/AbsB
+    display.SetWindowSamples(25000);
+    for (int i = 0; i < 30000; ++i) {
+        SampleRecord s = Sample(0.0, 1.0, 2.0);
+        s[kSlotSampleA] = i;
+        ASSERT_TRUE(display.AppendSample(s, 2, true));
+    }
+    page.view.xMin = 0;
+    page.view.xMax = 1000;
+    display.PlotLiveByTime();
+    ASSERT_EQ(graph.GetSeriesCount(0), 25000);
+    double x = 0, y = 0;
+    graph.GetSeriesPoint(0, 0, x, y);
+    EXPECT_EQ(x, 5000.0);
+    EXPECT_EQ(y, 5000.0);
+    graph.GetSeriesPoint(0, 24999, x, y);
+    EXPECT_EQ(x, 29999.0);
+    EXPECT_EQ(y, 29999.0);
+    EXPECT_EQ(graph.GetSeriesCount(6), 24999);  // the ratio trace leaves out the newest
+    EXPECT_EQ(graph.GetSeriesCount(9), 25000);
+    // No window-size text: the window keeps its width and follows the newest.
+    EXPECT_EQ(page.view.xMax, 30000.0);
+    EXPECT_EQ(page.view.xMin, 29000.0);
+}
+
+TEST_F(LiveDisplayTest, PositionPlotNeedsRunSamples) {
+    page.traces[2] = true;
+    page.view.xMin = 5;
+    page.view.xMax = 9;
+    display.PlotLiveByPosition();
+    double xMin = 0, xMax = 0, yMin = 0, yMax = 0;
+    graph.GetRanges(xMin, xMax, yMin, yMax);
+    EXPECT_EQ(xMin, 0.0);  // untouched
+    EXPECT_EQ(xMax, 30.0);
+    EXPECT_FALSE(graph.HasSeriesData(2));
+}
+
+TEST_F(LiveDisplayTest, PositionPlotHandsTracesAndWidensFlatYY) {
+    page.traces[2] = true;  // Abs A
+    page.traces[5] = true;  // Abs B
+    page.traces[7] = true;  // AbsA/AbsB
+    page.view.yyMin = page.view.yyMax = 2.0;
+    page.view.yAutoScale = true;
+    page.view.xMin = 0;
+    page.view.xMax = 100;
+    for (int i = 1; i <= 10; ++i) page.runList.push_back(Sample(i, 0.1 * i, i == 5 ? 0.0 : 0.5));
+    display.PlotLiveByPosition();
+    EXPECT_EQ(page.view.yyMin, 0.0);
+    EXPECT_EQ(page.view.yyMax, 1.0);
+    EXPECT_EQ(graph.GetSeriesCount(2), 10);
+    EXPECT_EQ(graph.GetSeriesCount(5), 10);
+    EXPECT_EQ(graph.GetSeriesCount(6), 10);
+    double x = 0, y = 0;
+    graph.GetSeriesPoint(6, 4, x, y);
+    EXPECT_TRUE(std::isnan(y));  // Abs B exactly 0
+    graph.GetSeriesPoint(6, 9, x, y);
+    EXPECT_DOUBLE_EQ(y, 2.0);
+    // Y autoscale: exact extremes of Abs A and Abs B, no margin.
+    EXPECT_DOUBLE_EQ(page.view.yMin, 0.0);
+    EXPECT_DOUBLE_EQ(page.view.yMax, 1.0);
+    // A trace switched off empties its slot.
+    page.traces[5] = false;
+    display.PlotLiveByPosition();
+    EXPECT_EQ(graph.GetSeriesCount(5), 0);
+}
+
+TEST_F(LiveDisplayTest, AutoScaleYEdgeCases) {
+    page.axisType = 0;
+    page.traces[2] = true;
+    display.SetWindowSamples(25000);
+    // Nothing shown in the window: the search values stay.
+    page.view.xMin = 0;
+    page.view.xMax = 100;
+    display.AutoScaleY();
+    EXPECT_EQ(page.view.yMin, 99999999999.9);
+    EXPECT_EQ(page.view.yMax, -9999999999.9);
+
+    // Sample number 0 never counts; NaN and infinities are left out.
+    const double values[] = {50.0, 0.2, std::nan(""), 0.7, INFINITY, 0.4};
+    for (double v : values) display.AppendSample(Sample(0, v, 1.0), 2, true);
+    display.AutoScaleY();
+    EXPECT_DOUBLE_EQ(page.view.yMin, 0.2);
+    EXPECT_DOUBLE_EQ(page.view.yMax, 0.7);
+
+    // A window starting below 0 reads no slot before the first: samples
+    // 0..2 of the window -3 .. 3.
+    page.view.xMin = -3;
+    page.traces[7] = true;
+    display.AutoScaleYY();
+    EXPECT_DOUBLE_EQ(page.view.yyMin, 0.2);
+    EXPECT_DOUBLE_EQ(page.view.yyMax, 50.0);
+}
+
+TEST_F(LiveDisplayTest, PositionYYTakesTheRatioOnlyInsideTheWindow) {
+    struct AbsBRight : TestPage {
+        bool IsAbsBOnYYAxis() const override { return true; }
+    } p;
+    LiveDisplay d(p, graph);
+    p.traces[5] = p.traces[7] = true;
+    p.view.xMin = 5;
+    p.view.xMax = 8;
+    for (int i = 1; i <= 10; ++i) p.runList.push_back(Sample(i, 1.0 * i, 0.5));
+    d.AutoScaleYY();
+    // Ratios 2i for i in 5..8 give 10..16; Abs B 0.5 counts from every sample.
+    EXPECT_DOUBLE_EQ(p.view.yyMin, 0.5);
+    EXPECT_DOUBLE_EQ(p.view.yyMax, 16.0);
+}
+
+TEST_F(LiveDisplayTest, RedrawPicksTheView) {
+    struct Case {
+        bool compare, file, overlay;
+        int axis;
+        std::vector<std::string> calls;
+    };
+    const Case cases[] = {
+        {true, true, true, 1, {"compare"}},
+        {false, true, true, 1, {"file", "overlay-position"}},
+        {false, false, true, 0, {"overlay-time", "overlay-time"}},  // the time plot draws it too
+        {false, false, false, 1, {}},
+    };
+    for (const Case& c : cases) {
+        page.calls.clear();
+        page.compare = c.compare;
+        page.loadedFile = c.file;
+        page.overlay = c.overlay;
+        page.axisType = c.axis;
+        display.RedrawGraph();
+        EXPECT_EQ(page.calls, c.calls);
+    }
+}
+
+// A reader thread appends at about 2 kHz for 2.5 s while the GUI thread runs
+// its event loop: the refreshes reach the GUI thread at most once a second
+// and each plots a consistent copy of the rings.
+TEST_F(LiveDisplayTest, ReaderFeedsTheGraphAtMostOnceASecond) {
+    page.axisType = 0;
+    page.traces[2] = true;
+    page.gui = &graph;
+    display.SetWindowSamples(25000);
+    std::atomic<bool> done{false};
+    std::thread reader([&] {
+        QElapsedTimer timer;
+        timer.start();
+        int i = 0;
+        while (timer.elapsed() < 2500) {
+            SampleRecord s = Sample(0, 0.001 * (i % 1000), 1.0);
+            display.AppendSample(s, 2, true);
+            if (++i % 20 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        done = true;
+    });
+    QElapsedTimer guard;
+    guard.start();
+    while (!done && guard.elapsed() < 10000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    reader.join();
+    QCoreApplication::processEvents();
+    EXPECT_GE(page.posts.load(), 2);
+    EXPECT_LE(page.posts.load(), 3);
+    EXPECT_GT(graph.GetSeriesCount(2), 0);
+    EXPECT_EQ(display.DroppedSamples(), 0u);
+}
+
+}  // namespace
