@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/clock.h"
+
 namespace station_sim {
 
 using namespace instrument;
@@ -37,6 +39,14 @@ void DetectorSim::SetBaseline(int channel, uint32_t counts) {
 
 void DetectorSim::SetPeaks(int channel, std::vector<Peak> peaks) {
     if (channel >= 0 && channel < 6) peaks_[channel] = std::move(peaks);
+}
+
+void DetectorSim::OnPlugged() {
+    input_.clear();
+    if (record_.streaming) record_.streamingChanges.push_back({platform::TimeMs(), false});
+    record_.streaming = false;
+    record_.warm = false;
+    record_.alternating = false;
 }
 
 void DetectorSim::OnBytes(const uint8_t* data, size_t count, uint32_t now) {

@@ -22,6 +22,7 @@ public:
 protected:
     void OnBytes(const uint8_t* data, size_t count, uint32_t now) override;
     void Tick(uint32_t now) override;
+    void OnPlugged() override;
 
 private:
     void Handle(uint8_t command, uint8_t value, uint32_t now);

@@ -14,6 +14,11 @@ bool SimPortDevice::Plug() {
     if (!pty_.Open()) return false;
     port_.path = pty_.SlavePath();
     port_.pluggedIn = true;
+    stalled_ = false;
+    slowMsPerByte_ = 0;
+    corruptCount_ = 0;
+    wrongEchoCount_ = 0;
+    OnPlugged();
     return true;
 }
 

@@ -37,6 +37,8 @@ public:
 protected:
     virtual void OnBytes(const uint8_t* data, size_t count, uint32_t now) = 0;
     virtual void Tick(uint32_t now) {}
+    // A device plugged in again starts afresh.
+    virtual void OnPlugged() {}
 
     void Send(const uint8_t* data, size_t count);
     void Send(const std::vector<uint8_t>& bytes) { Send(bytes.data(), bytes.size()); }

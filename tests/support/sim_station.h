@@ -1,0 +1,55 @@
+#pragma once
+// A running station simulator for a test: its ports file in a fresh folder
+// under TEST_OUTPUT_DIR, the link layer pointed at it, and sysfs pointed at
+// an empty folder so real devices of the test machine never show up.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "platform/clock.h"
+#include "platform/file_system.h"
+#include "platform/serial_ports_file.h"
+#include "tools/station_sim/station_sim.h"
+
+class SimStationTest : public ::testing::Test {
+protected:
+    // Override to change the simulator before it starts.
+    virtual station_sim::SimOptions Options() { return {}; }
+
+    void SetUp() override {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        folder_ = platform::JoinPath(TEST_OUTPUT_DIR, std::string("sim_") + info->test_suite_name() + "_" + info->name());
+        platform::RemoveFolderTree(folder_);
+        ASSERT_TRUE(platform::MakeFolders(folder_));
+        platform::SetSerialConfigFolder(folder_);
+        platform::SetSysfsRootForTest(platform::JoinPath(folder_, "no-sysfs"));
+        station_sim::SimOptions options = Options();
+        options.folder = folder_;
+        sim_ = std::make_unique<station_sim::StationSim>(options);
+        std::string error;
+        ASSERT_TRUE(sim_->Start(&error)) << error;
+    }
+
+    void TearDown() override {
+        sim_.reset();
+        platform::SetSysfsRootForTest("/sys");
+        platform::SetSerialConfigFolder(platform::CurrentFolder());
+    }
+
+    int Com(station_sim::SimDevice kind) const { return sim_->Port(kind).comNumber; }
+    int Index(station_sim::SimDevice kind) const { return sim_->PortIndex(kind); }
+
+    // Polls a condition for at most timeoutMs.
+    static bool WaitFor(const std::function<bool()>& condition, uint32_t timeoutMs = 3000) {
+        const uint32_t start = platform::TimeMs();
+        while (!condition()) {
+            if (platform::TimeMs() - start > timeoutMs) return false;
+            platform::SleepMs(5);
+        }
+        return true;
+    }
+
+    std::string folder_;
+    std::unique_ptr<station_sim::StationSim> sim_;
+};
