@@ -13,11 +13,12 @@
 #include <chrono>
 #include <cmath>
 
+#include "graph/try_lock_for.h"
 #include "platform/c_locale.h"
 
 namespace {
 
-using Lock = std::unique_lock<std::recursive_timed_mutex>;
+using Lock = std::unique_lock<std::recursive_mutex>;
 
 constexpr GraphColor kDarkColor = 0x000001;
 constexpr GraphColor kRedColor = 0x0000FF;
@@ -104,7 +105,7 @@ void CGraph::SetSeriesData(const double* x, const double* y, int count, int seri
     if (!m_mainWindow || count <= 0 || !x || !y) return;
     m_plotReady = true;
     Lock lock(m_mutex, std::defer_lock);
-    if (!lock.try_lock_for(std::chrono::milliseconds(1))) return;
+    if (!TryLockFor(lock, std::chrono::milliseconds(1))) return;
 
     GraphSeries& s = m_series[series];
     s.kind = kind;

@@ -131,7 +131,7 @@ private:
     bool m_eventMarksOn = false;
     // Guards the series, the ranges and the log flag: reader threads write
     // series while the GUI thread paints and changes ranges.
-    mutable std::recursive_timed_mutex m_mutex;
+    mutable std::recursive_mutex m_mutex;
     std::unique_ptr<DragRect> m_alignRect;
     std::unique_ptr<DragRect> m_zoomRect;
     GraphCursors m_cursors;

@@ -7,12 +7,13 @@
 
 #include "data/snap_log_range.h"
 #include "graph/graph.h"
+#include "graph/try_lock_for.h"
 #include "platform/c_locale.h"
 #include "platform/clock.h"
 
 namespace {
 
-using RingLock = std::unique_lock<std::timed_mutex>;
+using RingLock = std::unique_lock<std::mutex>;
 
 // Trace switches in page order.
 enum Trace { kSampleA, kSourceA, kAbsA, kSampleB, kSourceB, kAbsB, kFluor, kRatio };
@@ -36,7 +37,7 @@ LiveDisplay::LiveDisplay(LiveDisplayHost& host, CGraph& graph) : m_host(host), m
 bool LiveDisplay::AppendSample(const SampleRecord& s, int mode, bool timeAxis) {
     {
         RingLock lock(m_ringMutex, std::defer_lock);
-        if (!lock.try_lock_for(std::chrono::milliseconds(kLockTimeoutMs))) {
+        if (!TryLockFor(lock, std::chrono::milliseconds(kLockTimeoutMs))) {
             ++m_droppedSamples;
             return false;
         }
@@ -82,7 +83,7 @@ bool LiveDisplay::FeedDue(uint32_t now) {
 void LiveDisplay::Clear() {
     RingLock lock(m_ringMutex, std::defer_lock);
     // A reader holds the lock only for one sample; waiting longer means it hangs.
-    if (!lock.try_lock_for(std::chrono::milliseconds(kLockTimeoutMs * 10))) return;
+    if (!TryLockFor(lock, std::chrono::milliseconds(kLockTimeoutMs * 10))) return;
     for (auto& ring : m_rings) std::fill(ring.begin(), ring.end(), 0.0);
     m_ringIndex = 0;
     m_sampleCount = 0;
@@ -94,20 +95,20 @@ void LiveDisplay::SetWindowSamples(int samples) {
 
 int LiveDisplay::SampleCount() const {
     RingLock lock(m_ringMutex, std::defer_lock);
-    if (!lock.try_lock_for(std::chrono::milliseconds(kLockTimeoutMs))) return m_snapshot.sampleCount;
+    if (!TryLockFor(lock, std::chrono::milliseconds(kLockTimeoutMs))) return m_snapshot.sampleCount;
     return m_sampleCount;
 }
 
 int LiveDisplay::RingIndex() const {
     RingLock lock(m_ringMutex, std::defer_lock);
-    if (!lock.try_lock_for(std::chrono::milliseconds(kLockTimeoutMs))) return m_snapshot.ringIndex;
+    if (!TryLockFor(lock, std::chrono::milliseconds(kLockTimeoutMs))) return m_snapshot.ringIndex;
     return m_ringIndex;
 }
 
 bool LiveDisplay::ReadSlot(int slot, std::array<double, kRingCount>& values) const {
     if (slot < 0 || slot >= kRingSize) return false;
     RingLock lock(m_ringMutex, std::defer_lock);
-    if (!lock.try_lock_for(std::chrono::milliseconds(kLockTimeoutMs))) return false;
+    if (!TryLockFor(lock, std::chrono::milliseconds(kLockTimeoutMs))) return false;
     for (int r = 0; r < kRingCount; ++r) values[r] = m_rings[r][slot];
     return true;
 }
@@ -115,14 +116,14 @@ bool LiveDisplay::ReadSlot(int slot, std::array<double, kRingCount>& values) con
 bool LiveDisplay::WriteSlot(int slot, const std::array<double, kRingCount>& values) {
     if (slot < 0 || slot >= kRingSize) return false;
     RingLock lock(m_ringMutex, std::defer_lock);
-    if (!lock.try_lock_for(std::chrono::milliseconds(kLockTimeoutMs))) return false;
+    if (!TryLockFor(lock, std::chrono::milliseconds(kLockTimeoutMs))) return false;
     for (int r = 0; r < kRingCount; ++r) m_rings[r][slot] = values[r];
     return true;
 }
 
 bool LiveDisplay::TakeSnapshot() {
     RingLock lock(m_ringMutex, std::defer_lock);
-    if (!lock.try_lock_for(std::chrono::milliseconds(kLockTimeoutMs))) return false;
+    if (!TryLockFor(lock, std::chrono::milliseconds(kLockTimeoutMs))) return false;
     for (int r = 0; r < kRingCount; ++r) m_snapshot.rings[r] = m_rings[r];
     m_snapshot.ringIndex = m_ringIndex;
     m_snapshot.sampleCount = m_sampleCount;

@@ -72,7 +72,7 @@ private:
     LiveDisplayHost& m_host;
     CGraph& m_graph;
 
-    mutable std::timed_mutex m_ringMutex;
+    mutable std::mutex m_ringMutex;
     std::array<std::vector<double>, kRingCount> m_rings;  // guarded by m_ringMutex
     int m_ringIndex = 0;                                  // guarded
     int m_sampleCount = 0;                                // guarded

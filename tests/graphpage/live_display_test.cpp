@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "graph/graph.h"
+#include "graph/try_lock_for.h"
 #include "tests/support/qt_app.h"
 
 namespace {
@@ -31,11 +32,9 @@ struct TestPage : LiveDisplayHost {
     bool overlay = false;
     bool session = false;
     std::vector<SampleRecord> runList;  // oldest first
-    std::timed_mutex runListMutex;
+    std::mutex runListMutex;
     std::atomic<int> posts{0};
     std::vector<std::string> calls;
-    LiveDisplay* display = nullptr;
-    QObject* gui = nullptr;
 
     LiveView& View() override { return view; }
     int GetXAxisType() const override { return axisType; }
@@ -48,19 +47,15 @@ struct TestPage : LiveDisplayHost {
     bool HasSession() const override { return session; }
     bool CopyNewestRunSamples(int n, std::vector<SampleRecord>& out) override {
         std::unique_lock lock(runListMutex, std::defer_lock);
-        if (!lock.try_lock_for(std::chrono::milliseconds(100))) return false;
+        if (!TryLockFor(lock, std::chrono::milliseconds(100))) return false;
         const int first = std::max(0, int(runList.size()) - n);
         out.assign(runList.begin() + first, runList.end());
         return true;
     }
     int GetRecordedCount() const override { return int(runList.size()); }
-    void PostLiveRefresh() override {
-        ++posts;
-        if (gui && display) {
-            QMetaObject::invokeMethod(gui, [d = display] { d->OnLiveRefresh(); },
-                                      Qt::QueuedConnection);
-        }
-    }
+    // The page posts its new-samples message; here the GUI loop of the test
+    // picks the request up.
+    void PostLiveRefresh() override { ++posts; }
     void PlotDataFile() override { calls.push_back("file"); }
     void PlotCompareFiles() override { calls.push_back("compare"); }
     void DrawOverlayTraces(bool byPosition) override {
@@ -88,7 +83,6 @@ class LiveDisplayTest : public ::testing::Test {
 protected:
     LiveDisplayTest() : app(EnsureQtApp()), display(page, graph) {
         graph.SetMainWindow(&page);
-        page.display = &display;
     }
     QApplication* app;
     TestPage page;
@@ -270,7 +264,6 @@ TEST_F(LiveDisplayTest, RedrawPicksTheView) {
 TEST_F(LiveDisplayTest, ReaderFeedsTheGraphAtMostOnceASecond) {
     page.axisType = 0;
     page.traces[2] = true;
-    page.gui = &graph;
     display.SetWindowSamples(25000);
     std::atomic<bool> done{false};
     std::thread reader([&] {
@@ -286,11 +279,15 @@ TEST_F(LiveDisplayTest, ReaderFeedsTheGraphAtMostOnceASecond) {
     });
     QElapsedTimer guard;
     guard.start();
+    int handled = 0;
     while (!done && guard.elapsed() < 10000) {
+        if (page.posts.load() > handled) {
+            ++handled;
+            display.OnLiveRefresh();
+        }
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     }
     reader.join();
-    QCoreApplication::processEvents();
     EXPECT_GE(page.posts.load(), 2);
     EXPECT_LE(page.posts.load(), 3);
     EXPECT_GT(graph.GetSeriesCount(2), 0);
