@@ -1,0 +1,161 @@
+// The simulator's own behaviour: controller menus, piston travel between the
+// limit switches, valves, the ports file across unplug and replug, the frame
+// pace of the detector and the command-line program.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <vector>
+
+#include "instrument/controller_packet.h"
+#include "instrument/detector_protocol.h"
+#include "platform/clock.h"
+#include "platform/file_system.h"
+#include "platform/ftdi_link.h"
+#include "platform/serial_ports_file.h"
+#include "tests/support/sim_station.h"
+
+using namespace instrument;
+using station_sim::SimDevice;
+
+namespace {
+
+class StationSimTest : public SimStationTest {
+protected:
+    std::unique_ptr<platform::FtdiLink> Open(SimDevice kind) {
+        auto link = platform::FtdiLink::OpenBySerialNumber(sim_->Port(kind).serialNumber);
+        if (link) link->SetTimeouts(100, 100);
+        return link;
+    }
+    // Sends a key and returns the menu state of the reply (0 without one).
+    int Key(platform::FtdiLink& link, uint8_t key, uint8_t value = 0) {
+        link.Purge(platform::kFtdiPurgeRx);
+        const Cmd1Bytes b = EncodeCmd1(MakeKeyPacket(key, 10, value));
+        size_t n = 0;
+        if (!link.Write(b.data(), b.size(), n)) return 0;
+        std::vector<uint8_t> got;
+        for (int i = 0; i < 30; ++i) {
+            uint8_t chunk[10];
+            if (!link.Read(chunk, sizeof chunk, n)) return 0;
+            got.insert(got.end(), chunk, chunk + n);
+            size_t at = 0;
+            Cmd1KeyPacket reply;
+            if (FindCmd1Packet(got.data(), got.size(), at, reply)) return reply.ucUVMenuStatus;
+        }
+        return 0;
+    }
+};
+
+}  // namespace
+
+TEST_F(StationSimTest, MenusFollowTheKeys) {
+    auto link = Open(SimDevice::Controller);
+    ASSERT_TRUE(link);
+    struct Step {
+        uint8_t key;
+        int menu;
+    } steps[] = {{NO_KEY, 10}, {KEY_3, 10}, {KEY_1, 11}, {KEY_3, 12}, {KEY_5, 11},
+                 {KEY_2, 18}, {KEY_5, 11}, {KEY_5, 10}, {KEY_5, 10}};
+    for (const auto& s : steps) EXPECT_EQ(Key(*link, s.key), s.menu) << int(s.key);
+    const auto rec = sim_->Controller();
+    ASSERT_EQ(rec.keys.size(), 8u);  // status queries are not key presses
+    EXPECT_EQ(rec.keys[1].menuBefore, 10);
+    EXPECT_EQ(rec.keys[1].menuAfter, 11);
+}
+
+TEST_F(StationSimTest, PistonStopsAtTheLimitSwitches) {
+    sim_->SetLowerLimit(400);
+    sim_->SetPistonPosition(100);
+    auto link = Open(SimDevice::Controller);
+    ASSERT_TRUE(link);
+    ASSERT_EQ(Key(*link, KEY_1), 11);
+    // A fast scan speed so the travel takes a moment.
+    Cmd0SettingsPacket s;
+    s.ucATODGain = 1;
+    s.uiIntegrationTime = 100;
+    s.iScanSpeed = 1500;
+    const Cmd0Bytes b = EncodeCmd0(s);
+    size_t n = 0;
+    ASSERT_TRUE(link->Write(b.data(), b.size(), n));
+    ASSERT_TRUE(WaitFor([&] { return sim_->Controller().settingsPacketsAccepted == 1; }));
+    ASSERT_EQ(Key(*link, KEY_3), 12);
+    ASSERT_EQ(Key(*link, KEY_4), 12);  // down at the scan speed
+    ASSERT_TRUE(WaitFor([&] { return sim_->Controller().atLowerLimit; }));
+    EXPECT_EQ(sim_->Controller().pistonPos, 400);
+    EXPECT_EQ(sim_->Controller().pistonSpeed, 0);
+    ASSERT_EQ(Key(*link, KEY_3), 12);  // up to the upper limit switch
+    ASSERT_TRUE(WaitFor([&] { return sim_->Controller().atUpperLimit; }));
+    EXPECT_EQ(sim_->Controller().pistonPos, 0);
+}
+
+TEST_F(StationSimTest, SettingsOnlyInSetupAndValvesTimed) {
+    auto link = Open(SimDevice::Controller);
+    ASSERT_TRUE(link);
+    Cmd0SettingsPacket s;
+    s.uiScanDist = 4321;
+    const Cmd0Bytes b = EncodeCmd0(s);
+    size_t n = 0;
+    ASSERT_TRUE(link->Write(b.data(), b.size(), n));  // in MAIN: refused
+    ASSERT_TRUE(WaitFor([&] { return sim_->Controller().settingsPacketsRejected == 1; }));
+    EXPECT_NE(sim_->Controller().settings.uiScanDist, 4321);
+
+    EXPECT_EQ(Key(*link, KEY_6, 3), 10);  // air for 0.3 s
+    EXPECT_TRUE(sim_->Controller().airOpen);
+    ASSERT_TRUE(WaitFor([&] { return !sim_->Controller().airOpen; }, 2000));
+    EXPECT_EQ(Key(*link, KEY_7, 0), 10);
+    const auto rec = sim_->Controller();
+    ASSERT_EQ(rec.valves.size(), 2u);
+    EXPECT_EQ(rec.valves[0].durationMs, 300u);
+    EXPECT_EQ(rec.valves[1].key, KEY_7);
+    EXPECT_FALSE(rec.rinseOpen);
+}
+
+TEST_F(StationSimTest, PortsFileFollowsUnplugAndReplug) {
+    const std::string file = sim_->PortsFilePath();
+    const int port = Index(SimDevice::Detector);
+    ASSERT_EQ(platform::ReadPortsFile(file).size(), 5u);
+    ASSERT_TRUE(sim_->Unplug(port));
+    auto ports = platform::ReadPortsFile(file);
+    ASSERT_EQ(ports.size(), 4u);
+    for (const auto& p : ports) EXPECT_NE(p.serialNumber, "SIMPLK01");
+    ASSERT_TRUE(sim_->Replug(port));
+    ports = platform::ReadPortsFile(file);
+    ASSERT_EQ(ports.size(), 5u);
+    EXPECT_EQ(sim_->Port(SimDevice::Detector).comNumber, 6);
+    sim_->Stop();
+    EXPECT_FALSE(platform::FileExists(file));
+}
+
+TEST_F(StationSimTest, DetectorStreamsOneFramePerCycle) {
+    auto link = Open(SimDevice::Detector);
+    ASSERT_TRUE(link);
+    const uint8_t cycle[] = {PELKO_LED_CYCLE, PelkoTimeToWire(10), PELKO_START_STREAMING};
+    size_t n = 0;
+    ASSERT_TRUE(link->Write(cycle, sizeof cycle, n));
+    ASSERT_TRUE(WaitFor([&] { return sim_->Detector().streaming; }));
+    const uint64_t before = sim_->Detector().framesSent;
+    platform::SleepMs(500);
+    const uint64_t frames = sim_->Detector().framesSent - before;
+    EXPECT_GE(frames, 35u);
+    EXPECT_LE(frames, 60u);
+    // Bytes on the line never exceed 230400 baud.
+    link->Purge(platform::kFtdiPurgeRx);
+    platform::SleepMs(200);
+    EXPECT_LE(link->BytesAvailable(), 23040u / 5 + 18u);
+}
+
+TEST(StationSimProgram, WritesPortsFileAndStopsCleanly) {
+    const std::string folder = platform::JoinPath(TEST_OUTPUT_DIR, "sim_program");
+    platform::RemoveFolderTree(folder);
+    const std::string file = platform::JoinPath(folder, platform::kPortsFileName);
+    const std::string command =
+        std::string(SIM_BINARY) + " --folder '" + folder + "' --duration-ms 1000 </dev/null >/dev/null 2>&1 &";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    const uint32_t start = platform::TimeMs();
+    while (!platform::FileExists(file) && platform::TimeMs() - start < 5000) platform::SleepMs(10);
+    ASSERT_TRUE(platform::FileExists(file));
+    const auto ports = platform::ReadPortsFile(file);
+    ASSERT_EQ(ports.size(), 5u);
+    EXPECT_EQ(ports[0].comNumber, 5);
+    while (platform::FileExists(file) && platform::TimeMs() - start < 10000) platform::SleepMs(20);
+    EXPECT_FALSE(platform::FileExists(file));
+}
