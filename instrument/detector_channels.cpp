@@ -1,13 +1,10 @@
 #include "instrument/detector_channels.h"
 
-#include <cmath>
+#include "shell/detection_modes.h"
 
 namespace instrument {
 
 namespace {
-
-// 260 or 280 nm, within rounding of a stored wavelength.
-bool IsStandardUvWavelength(double nm) { return std::fabs(nm - 260.0) < 1e-5 || std::fabs(nm - 280.0) < 1e-5; }
 
 double Fluor(const ChannelMapSwitches& s, double x, double y) { return s.twoPdsForFluor ? (x + y) / 2.0 : y; }
 

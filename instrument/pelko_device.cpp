@@ -1,0 +1,745 @@
+#include "instrument/pelko_device.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+
+#include "data/em1_settings.h"
+#include "data/sample_record.h"
+#include "instrument/detector_services.h"
+#include "platform/clock.h"
+#include "platform/ftdi_link.h"
+#include "shell/filedata.h"
+
+namespace instrument {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr uint32_t kIoLockMs = 5000;
+constexpr uint32_t kSessionTryMs = 100;
+
+// Times travel as ms / 2 in one byte.
+uint8_t Units(uint32_t ms) { return static_cast<uint8_t>(std::min<uint32_t>(ms, PelkoDevice::kMaxWireMs) / 2); }
+
+class IoLock {
+public:
+    explicit IoLock(std::recursive_timed_mutex& m) : m_mutex(m) {
+        m_locked = m_mutex.try_lock_for(std::chrono::milliseconds(kIoLockMs));
+    }
+    ~IoLock() {
+        if (m_locked) m_mutex.unlock();
+    }
+    explicit operator bool() const { return m_locked; }
+
+private:
+    std::recursive_timed_mutex& m_mutex;
+    bool m_locked = false;
+};
+
+}  // namespace
+
+// ---- lifetime ---------------------------------------------------------------
+
+PelkoDevice::PelkoDevice(int comNumber, DetectorServices* services) : m_comNumber(comNumber), m_services(services) {
+    m_spikeFilter.Reset();
+    if (OpenLink()) {
+        for (int i = 0; i < 3 && !StopStreamingOnce(); ++i) {
+        }
+        ReadVersion();
+    }
+}
+
+PelkoDevice::~PelkoDevice() {
+    StopWarmUpThread(kLockWaitMs);
+    // Every wait inside both threads is bounded, so these joins end.
+    if (m_warmUpThread.joinable()) m_warmUpThread.join();
+    WaitForCollectorPulse(kLockWaitMs);
+    if (m_pulseThread.joinable()) m_pulseThread.join();
+    if (m_streaming && m_link) {
+        for (int i = 0; i < 3 && !StopStreamingOnce(); ++i) {
+        }
+    }
+    if (m_link) m_link->Close();
+}
+
+bool PelkoDevice::OpenLink() {
+    for (const platform::FtdiDeviceInfo& info : platform::ListFtdiDevices()) {
+        if (info.comNumber != m_comNumber) continue;
+        std::unique_ptr<platform::FtdiLink> link = platform::FtdiLink::OpenBySerialNumber(info.serialNumber);
+        if (!link) continue;
+        int number = 0;
+        if (!link->GetComPortNumber(number) || number != m_comNumber) {
+            link->Purge(platform::kFtdiPurgeRx | platform::kFtdiPurgeTx);
+            link->ResetDevice();
+            link->SetBitMode(0x80, 0x20);
+            link->Close();
+            continue;
+        }
+        link->SetBitMode(0x80, 0x20);
+        if (!link->SetBaudRate(kBaudRate) || !link->SetDataCharacteristics(8, 0, 0) ||
+            !link->SetTimeouts(kLinkTimeoutMs, kLinkTimeoutMs)) {
+            link->Close();
+            continue;
+        }
+        link->SetLatencyTimer(2);
+        link->SetFlowControl(0);
+        link->Purge(platform::kFtdiPurgeRx | platform::kFtdiPurgeTx);
+        link->SetDtr();
+        m_link = std::move(link);
+        return true;
+    }
+    std::printf("Error, unable to open COM port #%d.\n", m_comNumber);
+    return false;
+}
+
+void PelkoDevice::ReadVersion() {
+    IoLock io(m_ioMutex);
+    if (!io || !m_link) return;
+    m_link->Purge(platform::kFtdiPurgeRx | platform::kFtdiPurgeTx);
+    const uint8_t query = PELKO_VERSION;
+    size_t written = 0;
+    if (!m_link->Write(&query, 1, written)) {
+        std::fputs("Error trying to write data.\n", stdout);
+        return;
+    }
+    if (written != 1) {
+        std::fputs("Error, could not write any bytes.\n", stdout);
+        return;
+    }
+    // The reply comes as one burst: wait the full time-out for its first
+    // byte, then take what follows until the line goes quiet.
+    uint8_t reply[kVersionReplyMax] = {};
+    size_t got = 0;
+    if (!m_link->Read(reply, 1, got)) {
+        std::printf("Error, trying to receive version data, %u of 32 bytes received.\n", 0u);
+        LinkFailed();
+        return;
+    }
+    if (got == 0) {
+        std::fputs("Error, timeout waiting for version response.\n", stdout);
+        return;
+    }
+    size_t total = 1;
+    m_link->SetTimeouts(50, kLinkTimeoutMs);
+    while (total < kVersionReplyMax) {
+        size_t more = 0;
+        if (!m_link->Read(reply + total, kVersionReplyMax - total, more) || more == 0) break;
+        total += more;
+    }
+    m_link->SetTimeouts(kLinkTimeoutMs, kLinkTimeoutMs);
+    m_firmware = IdentifyDetectorFirmware(reply, total);
+}
+
+bool PelkoDevice::IsOpen() const {
+    IoLock io(m_ioMutex);
+    return io && m_link != nullptr;
+}
+
+bool PelkoDevice::FirmwareContains(const std::string& text) const {
+    return m_firmware.versionText.find(text) != std::string::npos;
+}
+
+// ---- reporting ----------------------------------------------------------------
+
+void PelkoDevice::Queue(const std::string& text) {
+    if (m_services) m_services->QueueErrorMessage(text);
+}
+
+void PelkoDevice::ReportOnce(std::atomic<bool>& flag, const char* text) {
+    if (!flag.exchange(true)) Queue(text);
+}
+
+void PelkoDevice::Lamps(bool on) {
+    if (m_services) m_services->SetStatusLamps(on);
+}
+
+void PelkoDevice::LinkFailed() {
+    // A hang-up or vanished device: drop the link so that every later call
+    // fails at once, and tell the user once.
+    if (m_link) m_link->Close();
+    m_link.reset();
+    m_linkLost = true;
+    m_streaming = false;
+    ReportOnce(m_reportedLost, "Error, lost the connection to the Pelko detector. Check its USB cable.");
+}
+
+// ---- commands -----------------------------------------------------------------
+
+bool PelkoDevice::Transact(uint8_t command, const uint8_t* value, uint8_t& answer, bool purgeFirst) {
+    IoLock io(m_ioMutex);
+    if (!io || !m_link) return false;
+    if (purgeFirst) m_link->Purge(platform::kFtdiPurgeRx | platform::kFtdiPurgeTx);
+    uint8_t bytes[2] = {command, value ? *value : uint8_t{0}};
+    const size_t count = value ? 2 : 1;
+    size_t written = 0;
+    if (!m_link->Write(bytes, count, written)) {
+        LinkFailed();
+        return false;
+    }
+    if (written != count) return false;
+    size_t got = 0;
+    if (!m_link->Read(&answer, 1, got)) {
+        LinkFailed();
+        return false;
+    }
+    if (got != 1) {
+        ReportOnce(m_reportedSilent, "Error, the Pelko detector does not answer.");
+        return false;
+    }
+    m_reportedSilent = false;
+    return true;
+}
+
+bool PelkoDevice::Command(uint8_t command) {
+    uint8_t answer = 0;
+    return Transact(command, nullptr, answer) && PelkoEchoMatches(command, 0, answer);
+}
+
+bool PelkoDevice::CommandWithValue(uint8_t command, uint8_t value) {
+    uint8_t answer = 0;
+    return Transact(command, &value, answer) && PelkoEchoMatches(command, value, answer);
+}
+
+bool PelkoDevice::StopStreamingOnce() {
+    if (!m_stopped) {
+        if (!Command(PELKO_STOP_STREAMING)) return false;
+        m_stopped = true;
+        m_streaming = false;
+    }
+    Lamps(false);
+    return true;
+}
+
+bool PelkoDevice::StopStreaming() {
+    for (int i = 0; i < 3; ++i)
+        if (StopStreamingOnce()) return true;
+    return false;
+}
+
+bool PelkoDevice::StartStreaming() {
+    m_stopped = false;
+    if (!IsOpen()) return false;
+    if (!m_streaming) {
+        IoLock io(m_ioMutex);
+        if (!io) return false;
+        uint8_t answer = 0;
+        if (!Transact(PELKO_START_STREAMING, nullptr, answer, false) || answer != PELKO_START_STREAMING)
+            return false;
+        if (m_link) m_link->Purge(platform::kFtdiPurgeRx | platform::kFtdiPurgeTx);
+        m_pending = 0;
+        m_streaming = true;
+    }
+    Lamps(true);
+    return true;
+}
+
+bool PelkoDevice::SetSamplePeriod(uint32_t cycleMs, uint32_t periodMs) {
+    m_doubleRate = true;
+    if (periodMs % 2 == 1) periodMs = std::min(periodMs + 1, kMaxWireMs);
+    // Larger periods do not fit the wire's byte.
+    if (periodMs > kMaxWireMs) return false;
+    if (cycleMs > periodMs / 2) cycleMs = periodMs;
+    platform::SleepMs(100);
+    if (!CommandWithValue(PELKO_LED_CYCLE, Units(cycleMs))) return false;
+    std::lock_guard<std::mutex> lock(m_blockMutex);
+    m_block.cycle = (cycleMs / 2) * 2;
+    m_block.period = periodMs;
+    return true;
+}
+
+bool PelkoDevice::SetLedOnTime(uint8_t command, uint32_t LedTimingSettings::*field, uint32_t ms, int recompute,
+                               int attempt) {
+    if (ms > kMaxWireMs) return false;
+    if (command == PELKO_LED3_ON_TIME && !IsNewFirmware()) return false;
+    bool sent = false;
+    for (; attempt < 3; ++attempt) {
+        uint8_t answer = 0;
+        const uint8_t value = Units(ms);
+        if (!Transact(command, &value, answer)) return false;
+        if (answer == value) {
+            sent = true;
+            break;
+        }
+        platform::SleepMs(100);
+    }
+    if (!sent) return false;
+
+    LedTimingSettings block;
+    {
+        std::lock_guard<std::mutex> lock(m_blockMutex);
+        m_block.*field = (ms / 2) * 2;
+        block = m_block;
+    }
+    if (recompute < 0 || block.cycle == 0 || block.period == 0) return true;
+    uint32_t cycle = 0;
+    ComputeLedCycle(1000.0 / block.period, block, cycle);
+    if (cycle == block.cycle) return true;
+    return SetSamplePeriod(cycle, block.period);
+}
+
+bool PelkoDevice::SetLed1OnTime(uint32_t ms, int recompute, int attempt) {
+    return SetLedOnTime(PELKO_LED1_ON_TIME, &LedTimingSettings::led1OnTime, ms, recompute, attempt);
+}
+bool PelkoDevice::SetLed2OnTime(uint32_t ms, int recompute, int attempt) {
+    return SetLedOnTime(PELKO_LED2_ON_TIME, &LedTimingSettings::led2OnTime, ms, recompute, attempt);
+}
+bool PelkoDevice::SetLed3OnTime(uint32_t ms, int recompute, int attempt) {
+    return SetLedOnTime(PELKO_LED3_ON_TIME, &LedTimingSettings::led3OnTime, ms, recompute, attempt);
+}
+
+bool PelkoDevice::SetPx2OnTime(uint32_t ms) {
+    if (ms > kMaxWireMs) return false;
+    if (!CommandWithValue(PELKO_PX2_ON_TIME, Units(ms))) return false;
+    std::lock_guard<std::mutex> lock(m_blockMutex);
+    m_block.px2OnTime = (ms / 2) * 2;
+    return true;
+}
+
+bool PelkoDevice::SetSensitivity(int level) {
+    if (level < 0 || level > 7) return false;
+    if (!CommandWithValue(PELKO_SENSITIVITY, static_cast<uint8_t>(level))) return false;
+    std::lock_guard<std::mutex> lock(m_blockMutex);
+    m_block.sensitivity = static_cast<uint32_t>(level);
+    return true;
+}
+
+bool PelkoDevice::SetAlternatingMode(bool on) {
+    if (!Command(on ? PELKO_ALTERNATING_ON : PELKO_ALTERNATING_OFF)) return false;
+    std::lock_guard<std::mutex> lock(m_blockMutex);
+    m_block.alternating = on ? 1 : 0;
+    return true;
+}
+
+bool PelkoDevice::SetGutterSignal(bool on) { return Command(on ? PELKO_GUTTER_ON : PELKO_GUTTER_OFF); }
+
+bool PelkoDevice::SetGutterLine(bool on) {
+    IoLock io(m_ioMutex);
+    if (!io || !m_link) return false;
+    return on ? m_link->ClrDtr() : m_link->SetDtr();
+}
+
+bool PelkoDevice::CollectorPulse(bool on, bool report) {
+    m_spikeFilter.SetPulse(on);
+    IoLock io(m_ioMutex);
+    if (!io || !m_link) return false;
+    const uint8_t command = on ? PELKO_COLLECTOR_ON : PELKO_COLLECTOR_OFF;
+    m_link->Purge(platform::kFtdiPurgeRx | platform::kFtdiPurgeTx);
+    size_t written = 0;
+    if (!m_link->Write(&command, 1, written)) {
+        LinkFailed();
+        return false;
+    }
+    if (written != 1) return false;
+    uint8_t answer = 0;
+    size_t got = 0;
+    const bool ok = m_link->Read(&answer, 1, got);
+    if (!ok || got != 1) {
+        if (report) Queue(on ? "Error reading collector pulse on data." : "Error reading collector pulse off data.");
+        if (!ok) LinkFailed();
+        return false;
+    }
+    return true;
+}
+
+bool PelkoDevice::CollectorPulseOn(bool report) { return CollectorPulse(true, report); }
+bool PelkoDevice::CollectorPulseOff(bool report) { return CollectorPulse(false, report); }
+
+bool PelkoDevice::PurgeReceive() {
+    IoLock io(m_ioMutex);
+    if (!io || !m_link) return false;
+    return m_link->Purge(platform::kFtdiPurgeRx);
+}
+
+LedTimingSettings PelkoDevice::GetLedTiming() const {
+    std::lock_guard<std::mutex> lock(m_blockMutex);
+    return m_block;
+}
+
+int PelkoDevice::GetAveraging() const {
+    IoLock io(m_ioMutex);
+    return m_averager.Window();
+}
+
+void PelkoDevice::SetAveraging(int n) {
+    if (n < 1 || n > DetectorAverager::kMaxWindow) return;
+    IoLock io(m_ioMutex);
+    if (!io) return;
+    m_averager.SetWindow(n);
+    std::lock_guard<std::mutex> lock(m_blockMutex);
+    m_block.framesAveraged = static_cast<uint32_t>(n);
+}
+
+// ---- timing blocks ------------------------------------------------------------
+
+bool PelkoDevice::ApplyLedTiming(const LedTimingSettings& requested, int detectionMode) {
+    if (!StopStreaming()) return false;
+    LedTimingSettings b = requested;
+    if (b.cycle == 0 || b.period == 0) return false;
+    b.led1OnTime = std::min(b.led1OnTime, b.cycle);
+    b.led2OnTime = std::min(b.led2OnTime, b.cycle);
+    b.led3OnTime = std::min(b.led3OnTime, b.cycle);
+    // px2 must end 8 ms before the cycle does.
+    if (b.cycle < 8)
+        b.px2OnTime = 0;
+    else if (b.cycle - 8 < b.px2OnTime)
+        b.px2OnTime = b.cycle - 8;
+    {
+        IoLock io(m_ioMutex);
+        if (io && m_link) m_link->ClrRts();
+    }
+    if (!SetLed1OnTime(b.led1OnTime, -1) || !SetLed2OnTime(b.led2OnTime, -1)) return false;
+    bool period = false;
+    for (int attempt = 0; attempt < 6 && !period; ++attempt) {
+        period = SetSamplePeriod(b.cycle, b.period);
+        if (!period && attempt < 5) StopStreaming();
+    }
+    if (!period) return false;
+    if (IsNewFirmware() && !SetLed3OnTime(b.led3OnTime, -1)) return false;
+    if (!SetPx2OnTime(b.px2OnTime)) return false;
+    if (b.sensitivity > 7 || !SetSensitivity(static_cast<int>(b.sensitivity))) return false;
+
+    if (!m_firmware.alternatingCommands) return true;
+    const bool dualUvAlternating = m_services && m_services->IsDualUvAlternating();
+    const bool on = WantsAlternatingMode(m_firmware, detectionMode, dualUvAlternating);
+    if (!on) return SetAlternatingMode(false);
+    if (SetAlternatingMode(true)) return true;
+    // This may run on a worker: the GUI thread shows the text.
+    Queue("Error setting alternating mode.");
+    return false;
+}
+
+bool PelkoDevice::ApplySettingsLocked(uint32_t periodMs, uint32_t led1, uint32_t led2, uint32_t led3,
+                                      int framesAveraged, int sensitivity) {
+    LedTimingSettings b;
+    b.period = periodMs;
+    b.led1OnTime = led1;
+    b.led2OnTime = led2;
+    b.led3OnTime = led3;
+    b.px2OnTime = 0;
+    b.sensitivity = sensitivity < 0 ? 8u : static_cast<uint32_t>(sensitivity);
+    b.framesAveraged = framesAveraged < 0 ? 0u : static_cast<uint32_t>(framesAveraged);
+    ChannelMapSwitches switches;
+    if (m_services && m_services->GetChannelMapSwitches(switches)) {
+        if (switches.led1Off) b.led1OnTime = 0;
+        if (switches.led2Off) b.led2OnTime = 0;
+        if (switches.led3Off) b.led3OnTime = 0;
+    }
+    if (!IsNewFirmware()) b.led3OnTime = 0;
+    if (periodMs == 0) return false;  // no rate to fit a cycle to
+    ComputeLedCycle(1000.0 / periodMs, b, b.cycle);
+    const int mode = m_services ? m_services->GetDetectionMode() : 0;
+    const bool applied = ApplyLedTiming(b, mode);
+    if (framesAveraged >= 1 && framesAveraged <= DetectorAverager::kMaxWindow) SetAveraging(framesAveraged);
+    return applied;
+}
+
+bool PelkoDevice::SendSettings(uint32_t periodMs, uint32_t led1, uint32_t led2, uint32_t led3, int framesAveraged,
+                               int sensitivity) {
+    std::unique_lock<std::timed_mutex> lock(m_detectorMutex, std::chrono::milliseconds(kLockWaitMs));
+    if (!lock.owns_lock()) return false;
+    return ApplySettingsLocked(periodMs, led1, led2, led3, framesAveraged, sensitivity);
+}
+
+bool PelkoDevice::ApplyUserSettings(const std::string& path) {
+    if (filedata::QueryFileSize(path) <= 0) return false;
+    int period = 0;
+    int onTime = 0;
+    int frames = 0;
+    bool hasLed1Key = false;
+    {
+        filedata file(path);
+        period = file.GetInt("[user_settings]", "sampleinterval");
+        onTime = file.GetInt("[user_settings]", "led1ontime");
+        hasLed1Key = file.GetString("[user_settings]", "led1ontime").has_value();
+        frames = file.GetInt("[user_settings]", "num_to_avg");
+    }
+    if (period < 2 || period > 510) period = 500;
+    if (onTime == 0 && !hasLed1Key) onTime = 10;
+    const uint32_t t = onTime < 0 ? 0u : static_cast<uint32_t>(onTime);
+    bool applied;
+    {
+        std::unique_lock<std::timed_mutex> lock(m_detectorMutex, std::chrono::milliseconds(kLockWaitMs));
+        if (!lock.owns_lock()) return false;
+        applied = ApplySettingsLocked(static_cast<uint32_t>(period), t, t, t, frames, 7);
+    }
+    return applied && StartStreaming();
+}
+
+bool SendDetectorSettings(PelkoDevice* device, uint32_t periodMs, uint32_t led1, uint32_t led2, uint32_t led3,
+                          int framesAveraged, int sensitivity) {
+    return device && device->SendSettings(periodMs, led1, led2, led3, framesAveraged, sensitivity);
+}
+
+bool ProbeDetectorPort(int comNumber, DetectorServices* services) {
+    PelkoDevice probe(comNumber, services);
+    return probe.GetFirmwareVersion() > 0;
+}
+
+bool IsBelowSaturation(double a, double b) { return std::max(a, b) < 900000.0; }
+
+// ---- frames -------------------------------------------------------------------
+
+std::optional<DetectorReading> PelkoDevice::ReadFrame() {
+    IoLock io(m_ioMutex);
+    if (!io) return std::nullopt;
+    if (!m_link) {
+        // A lost link answers after a pause so that no reader loop spins.
+        if (m_linkLost) platform::SleepMs(100);
+        return std::nullopt;
+    }
+    const size_t L = static_cast<size_t>(m_firmware.frameLength);
+    size_t budget = 2 * L;
+    uint8_t chunk[2 * kMaxFrameLength];
+    while (budget > 0) {
+        // Take what is already waiting (at most the budget), else one byte
+        // with the link's time-out, so a frame is seen when its last byte comes.
+        const size_t want = std::min(budget, std::max<size_t>(1, m_link->BytesAvailable()));
+        size_t got = 0;
+        if (!m_link->Read(chunk, want, got)) {
+            LinkFailed();
+            return std::nullopt;
+        }
+        if (got == 0) {
+            if (m_streaming) ReportOnce(m_reportedSilent, "Error, the Pelko detector stopped sending data.");
+            return std::nullopt;
+        }
+        budget -= got;
+        for (size_t i = 0; i < got; ++i) {
+            m_ring[m_writePos] = chunk[i];
+            m_writePos = (m_writePos + 1) % kRingSize;
+        }
+        m_pending += got;
+
+        if (m_pending < L) continue;
+        uint8_t frame[kMaxFrameLength];
+        for (size_t j = 0; j + L <= m_pending; ++j) {
+            const size_t start = (m_writePos + kRingSize - m_pending + j) % kRingSize;
+            for (size_t k = 0; k < L; ++k) frame[k] = m_ring[(start + k) % kRingSize];
+            if (!IsValidDetectorFrame(frame, L)) continue;
+
+            DetectorReading reading;
+            bool decoded;
+            const bool alternating = (GetLedTiming().alternating & 0xFF) != 0 && m_firmware.phaseMarker;
+            if (alternating) {
+                // The L bytes before the frame in the stream stand for the
+                // previous phase, whether or not they were a valid frame.
+                uint8_t previous[kMaxFrameLength];
+                for (size_t k = 0; k < L; ++k) previous[k] = m_ring[(start + kRingSize - L + k) % kRingSize];
+                const bool dualUv = m_services && m_services->IsDualUvAlternating();
+                const int mode = m_services ? m_services->GetDetectionMode() : 0;
+                decoded = DecodeAlternatingFrame(previous, frame, L, dualUv, mode, reading);
+            } else {
+                decoded = DecodeDetectorFrame(frame, L, reading);
+            }
+            m_droppedBytes += j;
+            m_pending -= j + L;
+            if (!decoded) return std::nullopt;  // a valid frame always decodes
+            reading.timeMs = platform::TimeMs();
+            m_reportedSilent = false;
+            m_reportedGarbage = false;
+            return reading;
+        }
+        // Starts already tested can never begin a frame: keep only the tail
+        // that a later byte may still complete, so the ring never overflows.
+        if (m_pending >= L) {
+            m_droppedBytes += m_pending - (L - 1);
+            m_pending = L - 1;
+        }
+    }
+    ReportOnce(m_reportedGarbage, "Error, the Pelko detector sends unreadable data.");
+    return std::nullopt;
+}
+
+bool PelkoDevice::ReadAveragedSample(DetectorReading& out) {
+    IoLock io(m_ioMutex);
+    if (!io) return false;
+    const LedTimingSettings block = GetLedTiming();
+    const int pairs = DetectorAverager::PairsPerEntry(block.cycle, block.period);
+    return m_averager.ReadAveraged([this] { return ReadFrame(); }, pairs, IsNewFirmware(), out);
+}
+
+// ---- positions ----------------------------------------------------------------
+
+void PelkoDevice::SetPositionBase(double mm, uint32_t timeMs) {
+    std::lock_guard<std::mutex> lock(m_positionMutex);
+    m_basePosition = mm;
+    m_baseTime = timeMs;
+}
+
+void PelkoDevice::EstimatePosition(SampleRecord* record, const Em1Settings* params) {
+    if (!record) return;
+    const double speed = params ? params->speed : 0.0;
+    const double cap = params ? params->total_distance : 0.0;
+    const uint32_t now = platform::TimeMs();
+    double x;
+    {
+        std::lock_guard<std::mutex> lock(m_positionMutex);
+        if (m_baseTime != 0) {
+            const int32_t elapsed = static_cast<int32_t>(now - m_baseTime);
+            x = m_basePosition + (elapsed > 0 ? elapsed / 1000.0 * speed : 0.0);
+        } else {
+            x = m_basePosition;
+            m_basePosition = 0.0;
+            m_baseTime = now == 0 ? 1 : now;  // 0 means "not set"
+        }
+    }
+    if (cap > 0) x = std::min(x, cap);
+    (*record)[kSlotPosition] = x;
+    (*record)[kSlotPosition2] = x;
+}
+
+// ---- collector pulse thread -----------------------------------------------------
+
+bool PelkoDevice::StartCollectorPulse(uint32_t ms) {
+    if (m_pulseRunning) return false;
+    if (m_pulseThread.joinable()) m_pulseThread.join();  // finished already
+    m_pulseMs = ms;
+    m_pulseRunning = true;
+    m_pulseThread = std::thread([this] { CollectorPulseThread(); });
+    return true;
+}
+
+bool PelkoDevice::WaitForCollectorPulse(uint32_t maxMs) {
+    const auto deadline = Clock::now() + std::chrono::milliseconds(maxMs);
+    while (m_pulseRunning && Clock::now() < deadline) platform::SleepMs(5);
+    return !m_pulseRunning;
+}
+
+void PelkoDevice::CollectorPulseThread() {
+    bool on = false;
+    {
+        std::unique_lock<std::timed_mutex> lock(m_detectorMutex, std::chrono::milliseconds(kLockWaitMs));
+        if (lock.owns_lock()) on = CollectorPulse(true, false);
+    }
+    if (on) {
+        platform::SleepMs(m_pulseMs);
+        std::unique_lock<std::timed_mutex> lock(m_detectorMutex, std::chrono::milliseconds(kLockWaitMs));
+        if (lock.owns_lock() && CollectorPulse(false, false)) {
+            m_pulseRunning = false;
+            return;
+        }
+    }
+    // A pulse left half done must not keep the spike filter's window open
+    // for good: close it as a pulse end would.
+    m_spikeFilter.SetPulse(false);
+    Queue("Error, could not send the collector pulse through the Pelko detector.");
+    m_pulseRunning = false;
+}
+
+// ---- warm-up thread -------------------------------------------------------------
+
+bool PelkoDevice::StartWarmUpThread() {
+    if (m_warmUpRunning) return false;
+    if (m_warmUpThread.joinable()) m_warmUpThread.join();  // ended already
+    {
+        std::lock_guard<std::mutex> lock(m_stopMutex);
+        m_stopWarmUp = false;
+    }
+    m_warmUpRunning = true;
+    m_warmUpThread = std::thread([this] { WarmUpThread(); });
+    return true;
+}
+
+bool PelkoDevice::StopWarmUpThread(uint32_t maxMs) {
+    {
+        std::lock_guard<std::mutex> lock(m_stopMutex);
+        m_stopWarmUp = true;
+    }
+    m_stopCv.notify_all();
+    const auto deadline = Clock::now() + std::chrono::milliseconds(maxMs);
+    while (m_warmUpRunning && Clock::now() < deadline) platform::SleepMs(5);
+    if (m_warmUpRunning) return false;
+    if (m_warmUpThread.joinable()) m_warmUpThread.join();
+    return true;
+}
+
+bool PelkoDevice::WaitForStop(uint32_t ms) {
+    std::unique_lock<std::mutex> lock(m_stopMutex);
+    return m_stopCv.wait_for(lock, std::chrono::milliseconds(ms), [this] { return m_stopWarmUp; });
+}
+
+bool PelkoDevice::WarmUpShouldEnd() {
+    {
+        std::lock_guard<std::mutex> lock(m_stopMutex);
+        if (m_stopWarmUp) return true;
+    }
+    return !m_services || m_services->IsQuitting() || m_services->IsDeviceReaderStopRequested();
+}
+
+void PelkoDevice::WarmUpThread() {
+    WarmUp();
+    m_warmUpRunning = false;
+}
+
+// Start or stop the stream the way the warm-up thread does: under the
+// detector mutex, then the session mutex (the lock order is detector before
+// session), each waited for in 100 ms tries that give up when the page quits.
+bool PelkoDevice::WithSessionLock(bool (PelkoDevice::*command)()) {
+    std::unique_lock<std::timed_mutex> detector(m_detectorMutex, std::defer_lock);
+    while (!detector.try_lock_for(std::chrono::milliseconds(kSessionTryMs))) {
+        if (WarmUpShouldEnd()) return false;
+    }
+    std::timed_mutex* session = m_services ? m_services->GetSessionMutex() : nullptr;
+    if (!session) return false;
+    // Tries of 100 ms with 1 s pauses, at most kLockWaitMs in all; a page
+    // that quits, or a session held that long, gets the command without it.
+    std::unique_lock<std::timed_mutex> sessionLock(*session, std::defer_lock);
+    const auto deadline = Clock::now() + std::chrono::milliseconds(kLockWaitMs);
+    while (!sessionLock.try_lock_for(std::chrono::milliseconds(kSessionTryMs))) {
+        if (WarmUpShouldEnd() || Clock::now() >= deadline || WaitForStop(1000)) break;
+    }
+    return (this->*command)();
+}
+
+int PelkoDevice::WarmUp() {
+    DetectorServices* s = m_services;
+    if (!s) return 2;
+    std::string path;
+    if (std::optional<std::string> user = s->GetRunUserName(); user && !user->empty()) {
+        path = s->GetUserSettingsPath(*user);
+    } else {
+        path = s->GetLastUserFolder() + "/settings.txt";
+        if (filedata::QueryFileSize(path) <= 0) {
+            path.clear();
+            LedTimingSettings defaults;
+            defaults.cycle = 10;
+            defaults.period = 500;
+            defaults.led1OnTime = defaults.led2OnTime = defaults.led3OnTime = defaults.px2OnTime = 10;
+            defaults.sensitivity = 7;
+            bool started;
+            {
+                std::unique_lock<std::timed_mutex> lock(m_detectorMutex, std::chrono::milliseconds(kLockWaitMs));
+                started = lock.owns_lock() && ApplyLedTiming(defaults, 4) && StartStreaming();
+            }
+            if (!started) {
+                Queue("Error, could not start Pelko with default settings.");
+                return 4;
+            }
+        }
+    }
+    if (!path.empty() && !ApplyUserSettings(path)) {
+        Queue("Error, could not start Pelko with settings from user file: " + path);
+        return 3;
+    }
+
+    const uint32_t timeout = s->GetInactivityTimeoutMs();
+    uint32_t deadline = platform::TimeMs() + timeout;
+    while (!WarmUpShouldEnd()) {
+        const uint32_t now = platform::TimeMs();
+        if (s->TakeUserActivity() || s->IsLiveViewShown()) {
+            deadline = now + timeout;
+            if (m_stopped && s->GetSessionMutex()) WithSessionLock(&PelkoDevice::StartStreaming);
+        } else if (static_cast<int32_t>(now - deadline) > 0) {
+            if (m_streaming && s->GetSessionMutex()) WithSessionLock(&PelkoDevice::StopStreaming);
+        } else if (m_stopped && !s->IsLedSetupPageOpen() && s->GetSessionMutex()) {
+            WithSessionLock(&PelkoDevice::StartStreaming);
+        }
+        if (WarmUpShouldEnd() || WaitForStop(1000)) break;
+    }
+    return 0;
+}
+
+}  // namespace instrument

@@ -1,0 +1,204 @@
+#pragma once
+// Driver of the detector unit: opens its FTDI link by COM number, asks the
+// firmware version, sends the one- and two-byte commands with their echo
+// checks, applies LED timing blocks, starts and stops streaming, reads frames
+// into averaged readings, pulses the collector and the gutter line, and runs
+// the warm-up and collector-pulse threads.
+//
+// Every link transaction (one command, one ReadFrame) holds an internal lock,
+// so commands from several threads never interleave on the wire. The
+// detector mutex (DetectorMutex) is the coarser lock the readers, the pulse
+// thread and the settings calls share; it is taken with time-outs.
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "instrument/detector_averager.h"
+#include "instrument/detector_protocol.h"
+#include "instrument/detector_reading.h"
+#include "instrument/led_timing_settings.h"
+#include "instrument/spike_filter.h"
+
+struct Em1Settings;
+struct SampleRecord;
+
+namespace platform {
+class FtdiLink;
+}
+
+namespace instrument {
+
+class DetectorServices;
+
+class PelkoDevice {
+public:
+    static constexpr int kBaudRate = 230400;
+    static constexpr uint32_t kLinkTimeoutMs = 1000;
+    static constexpr size_t kRingSize = 1024;
+    static constexpr uint32_t kMaxWireMs = 510;
+    static constexpr uint32_t kPulseMs = 260;
+    // Longest wait for the detector mutex or a thread to end.
+    static constexpr uint32_t kLockWaitMs = 10000;
+
+    // Opens the detector on this COM number (services may be null: then
+    // nothing is queued and no lamp is switched).
+    PelkoDevice(int comNumber, DetectorServices* services);
+    ~PelkoDevice();
+    PelkoDevice(const PelkoDevice&) = delete;
+    PelkoDevice& operator=(const PelkoDevice&) = delete;
+
+    bool IsOpen() const;
+    int ComNumber() const { return m_comNumber; }
+
+    // Streaming.
+    bool StopStreamingOnce();
+    bool StopStreaming();  // up to three attempts
+    bool StartStreaming();
+    bool IsStreaming() const { return m_streaming; }
+    bool IsStopped() const { return m_stopped; }
+
+    // Single commands; false without a link or on a wrong echo.
+    bool SetSamplePeriod(uint32_t cycleMs, uint32_t periodMs);
+    // recompute >= 0: afterwards fit the LED cycle to the new on-time.
+    bool SetLed1OnTime(uint32_t ms, int recompute = 0, int attempt = 0);
+    bool SetLed2OnTime(uint32_t ms, int recompute = 0, int attempt = 0);
+    bool SetLed3OnTime(uint32_t ms, int recompute = 0, int attempt = 0);
+    bool SetPx2OnTime(uint32_t ms);
+    bool SetSensitivity(int level);
+    bool SetAlternatingMode(bool on);
+    bool SetGutterSignal(bool on);  // 0x0D / 0x0E firmware
+    bool SetGutterLine(bool on);    // DTR line of older firmware
+    // Collector pulse commands; report queues read failures for the user.
+    bool CollectorPulseOn(bool report = true);
+    bool CollectorPulseOff(bool report = true);
+    // Starts a pulse of ms on its own thread; false while one still runs.
+    bool StartCollectorPulse(uint32_t ms = kPulseMs);
+    // Waits (bounded) for a running pulse thread; true when none runs.
+    bool WaitForCollectorPulse(uint32_t maxMs = kLockWaitMs);
+    bool PurgeReceive();
+
+    // Timing.
+    bool ApplyLedTiming(const LedTimingSettings& block, int detectionMode);
+    // Settings as the pages send them; takes the detector mutex.
+    bool SendSettings(uint32_t periodMs, uint32_t led1, uint32_t led2, uint32_t led3, int framesAveraged,
+                      int sensitivity);
+    // [user_settings] of a user settings file; starts streaming when applied.
+    bool ApplyUserSettings(const std::string& path);
+    void SetAveraging(int n);
+
+    // Readings. ReadFrame answers the next valid frame within 2 frame
+    // lengths of bytes; ReadAveragedSample the moving average.
+    std::optional<DetectorReading> ReadFrame();
+    bool ReadAveragedSample(DetectorReading& out);
+    SpikeFilter& GetSpikeFilter() { return m_spikeFilter; }
+    // Bytes dropped while looking for frames (noise, broken frames).
+    uint64_t DroppedBytes() const { return m_droppedBytes; }
+
+    // Accessors.
+    LedTimingSettings GetLedTiming() const;
+    uint32_t GetIntegrationTime() const { return GetLedTiming().period; }
+    uint32_t GetLed1OnTime() const { return GetLedTiming().led1OnTime; }
+    uint32_t GetLed2OnTime() const { return GetLedTiming().led2OnTime; }
+    uint32_t GetLed3OnTime() const { return GetLedTiming().led3OnTime; }
+    uint32_t GetPx2OnTime() const { return GetLedTiming().px2OnTime; }
+    int GetSensitivity() const { return static_cast<int>(GetLedTiming().sensitivity); }
+    int GetAveraging() const;
+    double GetFirmwareVersion() const { return m_firmware.versionNumber; }
+    const std::string& GetVersionText() const { return m_firmware.versionText; }
+    bool FirmwareContains(const std::string& text) const;
+    bool IsNewFirmware() const { return m_firmware.longFrame; }
+    const DetectorFirmware& Firmware() const { return m_firmware; }
+    bool IsDoubleRate() const { return m_doubleRate; }
+    uint32_t GetCollectorPulseMs() const { return m_pulseMs; }
+
+    // Runs without a fractionator: position from elapsed time x speed.
+    void SetPositionBase(double mm, uint32_t timeMs);
+    void EstimatePosition(SampleRecord* record, const Em1Settings* params);
+
+    // Threads.
+    bool StartWarmUpThread();
+    bool IsWarmUpRunning() const { return m_warmUpRunning; }
+    // Asks the warm-up thread to end and waits at most maxMs.
+    bool StopWarmUpThread(uint32_t maxMs = kLockWaitMs);
+
+    // The detector mutex: readers, pulse thread and settings calls.
+    std::timed_mutex& DetectorMutex() { return m_detectorMutex; }
+
+private:
+    bool OpenLink();
+    void ReadVersion();
+    // One command transaction: purge (unless told not to), write, read one
+    // answer byte. Answers false without a link or on a link failure.
+    bool Transact(uint8_t command, const uint8_t* value, uint8_t& answer, bool purgeFirst = true);
+    bool Command(uint8_t command);                // echo equals the command
+    bool CommandWithValue(uint8_t command, uint8_t value);  // echo equals the value
+    bool SetLedOnTime(uint8_t command, uint32_t LedTimingSettings::*field, uint32_t ms, int recompute,
+                      int attempt);
+    bool CollectorPulse(bool on, bool report);
+    bool ApplySettingsLocked(uint32_t periodMs, uint32_t led1, uint32_t led2, uint32_t led3, int framesAveraged,
+                             int sensitivity);
+    void LinkFailed();
+    void ReportOnce(std::atomic<bool>& flag, const char* text);
+    void Queue(const std::string& text);
+    void Lamps(bool on);
+    void CollectorPulseThread();
+    void WarmUpThread();
+    int WarmUp();
+    bool WaitForStop(uint32_t ms);  // warm-up's interruptible sleep
+    bool WithSessionLock(bool (PelkoDevice::*command)());
+    bool WarmUpShouldEnd();
+
+    const int m_comNumber;
+    DetectorServices* const m_services;
+    std::unique_ptr<platform::FtdiLink> m_link;
+    mutable std::recursive_timed_mutex m_ioMutex;
+    std::timed_mutex m_detectorMutex;
+
+    DetectorFirmware m_firmware;
+    mutable std::mutex m_blockMutex;
+    LedTimingSettings m_block;
+    DetectorAverager m_averager;
+    SpikeFilter m_spikeFilter;
+
+    uint8_t m_ring[kRingSize] = {};
+    size_t m_writePos = 0;
+    size_t m_pending = 0;
+    std::atomic<uint64_t> m_droppedBytes{0};
+
+    std::atomic<bool> m_streaming{false};
+    std::atomic<bool> m_stopped{false};
+    std::atomic<bool> m_doubleRate{true};
+    std::atomic<bool> m_linkLost{false};
+    std::atomic<bool> m_reportedLost{false};
+    std::atomic<bool> m_reportedSilent{false};
+    std::atomic<bool> m_reportedGarbage{false};
+
+    std::atomic<uint32_t> m_pulseMs{kPulseMs};
+    std::thread m_pulseThread;
+    std::atomic<bool> m_pulseRunning{false};
+
+    std::mutex m_positionMutex;
+    double m_basePosition = 0.0;
+    uint32_t m_baseTime = 0;
+
+    std::thread m_warmUpThread;
+    std::atomic<bool> m_warmUpRunning{false};
+    std::mutex m_stopMutex;
+    std::condition_variable m_stopCv;
+    bool m_stopWarmUp = false;
+};
+
+// The page-level calls: false when there is no detector.
+bool SendDetectorSettings(PelkoDevice* device, uint32_t periodMs, uint32_t led1, uint32_t led2, uint32_t led3,
+                          int framesAveraged, int sensitivity);
+// Opens a temporary device on the port; true when it answers a version.
+bool ProbeDetectorPort(int comNumber, DetectorServices* services);
+// True when the larger of two counts is below saturation (900000).
+bool IsBelowSaturation(double a, double b);
+
+}  // namespace instrument

@@ -1,0 +1,407 @@
+// The detector driver against the station simulator over pseudo-terminals.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <thread>
+
+#include "data/em1_settings.h"
+#include "data/sample_record.h"
+#include "instrument/detector_channels.h"
+#include "instrument/pelko_device.h"
+#include "platform/clock.h"
+#include "platform/file_system.h"
+#include "platform/serial_ports_file.h"
+#include "platform/text_file.h"
+#include "tests/instrument/detector_test_services.h"
+#include "tools/station_sim/station_sim.h"
+
+namespace {
+
+using namespace instrument;
+using station_sim::SimDevice;
+
+constexpr int kDetectorCom = 6;
+
+bool WaitUntil(const std::function<bool()>& done, uint32_t maxMs) {
+    const uint32_t start = platform::TimeMs();
+    while (!done()) {
+        if (platform::TimeMs() - start > maxMs) return false;
+        platform::SleepMs(10);
+    }
+    return true;
+}
+
+std::string UniqueFolder(const std::string& name) {
+    const std::string folder =
+        platform::JoinPath(TEST_OUTPUT_DIR, "pelko_" + name + "_" + std::to_string(platform::TimeMs()));
+    platform::RemoveFolderTree(folder);
+    platform::MakeFolders(folder);
+    return folder;
+}
+
+class PelkoDeviceTest : public ::testing::Test {
+protected:
+    void StartSim(const std::string& version) {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        folder = UniqueFolder(info->name());
+        platform::MakeFolders(platform::JoinPath(folder, "sys"));
+        platform::SetSysfsRootForTest(platform::JoinPath(folder, "sys"));
+        platform::SetSerialConfigFolder(folder);
+        station_sim::SimOptions options;
+        options.folder = folder;
+        options.detectorVersion = version;
+        sim = std::make_unique<station_sim::StationSim>(options);
+        std::string error;
+        ASSERT_TRUE(sim->Start(&error)) << error;
+        port = sim->PortIndex(SimDevice::Detector);
+        services.startFolder = folder;
+    }
+    void TearDown() override {
+        device.reset();
+        if (sim) sim->Stop();
+    }
+    // Fast frames: 10 ms period, cycle fitted by the driver.
+    void OpenStreaming(int frames = 1) {
+        device = std::make_unique<PelkoDevice>(kDetectorCom, &services);
+        ASSERT_TRUE(device->IsOpen());
+        ASSERT_TRUE(device->SendSettings(10, 4, 4, 4, frames, 3));
+        ASSERT_TRUE(device->StartStreaming());
+    }
+
+    std::string folder;
+    std::unique_ptr<station_sim::StationSim> sim;
+    int port = -1;
+    DetectorTestServices services;
+    std::unique_ptr<PelkoDevice> device;
+};
+
+struct Family {
+    const char* version;
+    double number;
+    bool longFrame;
+    int frameLength;
+};
+
+TEST_F(PelkoDeviceTest, EachFirmwareFamilyOpensSetsUpAndStreams) {
+    const Family families[] = {
+        {"Tamsel 0.01", 0.01, false, 12},
+        {"Tamsel 0.41", 0.41, false, 13},
+        {"Tamsel 0.02", 0.02, true, 17},
+        {"Tamsel 0.63", 0.63, true, 18},
+    };
+    for (const Family& f : families) {
+        SCOPED_TRACE(f.version);
+        StartSim(f.version);
+        // Wire channels ch0..ch5; the driver's readings order long frames
+        // as ch0, ch4, ch1, ch5, ch2, ch3.
+        const uint32_t base[6] = {104400, 204400, 304400, 404400, 504400, 604400};
+        for (int ch = 0; ch < 6; ++ch) sim->SetChannelBaseline(ch, base[ch]);
+
+        device = std::make_unique<PelkoDevice>(kDetectorCom, &services);
+        ASSERT_TRUE(device->IsOpen());
+        EXPECT_NEAR(device->GetFirmwareVersion(), f.number, 1e-9);
+        EXPECT_EQ(device->IsNewFirmware(), f.longFrame);
+        EXPECT_EQ(device->Firmware().frameLength, f.frameLength);
+        EXPECT_FALSE(device->IsStreaming());
+
+        services.mode = 2;
+        ASSERT_TRUE(device->SendSettings(100, 20, 30, 40, 4, 5));
+        const LedTimingSettings block = device->GetLedTiming();
+        EXPECT_EQ(block.period, 100u);
+        EXPECT_EQ(block.sensitivity, 5u);
+        EXPECT_EQ(device->GetAveraging(), 4);
+        const station_sim::DetectorRecord seen = sim->Detector();
+        EXPECT_EQ(seen.led1Ms, 20);
+        EXPECT_EQ(seen.led2Ms, 30);
+        EXPECT_EQ(seen.sensitivity, 5);
+        EXPECT_EQ(seen.cycleMs, static_cast<int>(block.cycle));
+        if (f.longFrame) EXPECT_EQ(seen.led3Ms, 40);
+
+        ASSERT_TRUE(device->StartStreaming());
+        EXPECT_TRUE(sim->Detector().streaming);
+        DetectorReading reading;
+        ASSERT_TRUE(device->ReadAveragedSample(reading));
+        const double expectLong[6] = {100000, 500000, 200000, 600000, 300000, 400000};
+        const double expectShort[6] = {100000, 200000, 300000, 400000, 0, 0};
+        for (int i = 0; i < 6; ++i) EXPECT_EQ(reading.r[i], (f.longFrame ? expectLong : expectShort)[i]) << i;
+
+        // Dual UV on either family: SAMPLE/SOURCE of A and B.
+        DetectorChannels channels;
+        ChannelMapSwitches switches;
+        if (f.longFrame)
+            MapDetectorChannelsNew(&reading, &channels, 2, &switches);
+        else
+            MapDetectorChannels(&reading, &channels, 2, &switches);
+        EXPECT_EQ(channels.sampleA, 100000);
+        EXPECT_EQ(channels.sourceA, f.longFrame ? 200000 : 300000);
+
+        ASSERT_TRUE(device->StopStreaming());
+        EXPECT_TRUE(WaitUntil([&] { return !sim->Detector().streaming; }, 1000));
+        device.reset();
+        sim->Stop();
+        sim.reset();
+        EXPECT_TRUE(services.Errors().empty()) << services.Errors().front();
+    }
+}
+
+TEST_F(PelkoDeviceTest, PeakArrivesInTheMappedChannel) {
+    StartSim("Tamsel 0.63");
+    for (int ch = 0; ch < 6; ++ch) sim->SetChannelBaseline(ch, 104400);
+    // A peak on wire ch4: reading r1, UV channel B SAMPLE in dual UV mode.
+    sim->SetChannelPeaks(4, {{0.3, 0.05, 50000}});
+    OpenStreaming();
+    double highest = 0;
+    const uint32_t start = platform::TimeMs();
+    while (platform::TimeMs() - start < 800) {
+        DetectorReading reading;
+        ASSERT_TRUE(device->ReadAveragedSample(reading));
+        DetectorChannels channels;
+        ChannelMapSwitches switches;
+        MapDetectorChannelsNew(&reading, &channels, 2, &switches);
+        EXPECT_EQ(channels.sampleA, 100000);
+        highest = std::max(highest, channels.sampleB);
+    }
+    EXPECT_NEAR(highest, 150000, 2500);
+}
+
+TEST_F(PelkoDeviceTest, CommandEchoesAndLimits) {
+    StartSim("Tamsel 0.41");
+    device = std::make_unique<PelkoDevice>(kDetectorCom, &services);
+    ASSERT_TRUE(device->IsOpen());
+    EXPECT_FALSE(device->SetLed1OnTime(511));
+    EXPECT_TRUE(device->SetLed1OnTime(510));
+    EXPECT_EQ(sim->Detector().led1Ms, 510);
+    EXPECT_FALSE(device->SetLed3OnTime(10)) << "short-frame firmware has no LED3";
+    EXPECT_FALSE(device->SetSensitivity(8));
+    EXPECT_TRUE(device->SetSamplePeriod(20, 501));
+    EXPECT_EQ(device->GetIntegrationTime(), 502u);
+    EXPECT_EQ(sim->Detector().cycleMs, 20);
+    EXPECT_TRUE(device->SetSamplePeriod(300, 400));
+    EXPECT_EQ(sim->Detector().cycleMs, 400);
+    EXPECT_FALSE(device->SetSamplePeriod(100, 600)) << "does not fit the wire";
+
+    // A sensitivity of 8 fails the block after on-times and period went out.
+    LedTimingSettings block;
+    block.cycle = 50;
+    block.period = 100;
+    block.led1OnTime = 12;
+    block.led2OnTime = 14;
+    block.sensitivity = 8;
+    EXPECT_FALSE(device->ApplyLedTiming(block, 0));
+    EXPECT_EQ(sim->Detector().led2Ms, 14);
+    EXPECT_EQ(sim->Detector().cycleMs, 50);
+
+    // Alternating mode follows the dual-UV setting on 0.41 firmware.
+    block.sensitivity = 2;
+    services.dualUvAlternating = true;
+    EXPECT_TRUE(device->ApplyLedTiming(block, 2));
+    EXPECT_TRUE(sim->Detector().alternating);
+    services.dualUvAlternating = false;
+    EXPECT_TRUE(device->ApplyLedTiming(block, 2));
+    EXPECT_FALSE(sim->Detector().alternating);
+}
+
+TEST_F(PelkoDeviceTest, CollectorPulseLastsItsLengthAndOpensTheSpikeWindow) {
+    StartSim("Tamsel 0.63");
+    OpenStreaming();
+    ASSERT_TRUE(device->StartCollectorPulse(260));
+    EXPECT_FALSE(device->StartCollectorPulse(260)) << "one pulse at a time";
+    EXPECT_TRUE(WaitUntil([&] { return device->GetSpikeFilter().IsPulseWindow(); }, 1000));
+    // Readings keep flowing during the pulse.
+    DetectorReading reading;
+    EXPECT_TRUE(device->ReadAveragedSample(reading));
+    ASSERT_TRUE(device->WaitForCollectorPulse(3000));
+    const station_sim::DetectorRecord seen = sim->Detector();
+    ASSERT_EQ(seen.collectorPulses.size(), 1u);
+    EXPECT_FALSE(seen.collectorPulses[0].on);
+    EXPECT_NEAR(seen.collectorPulses[0].durationMs, 260.0, 60.0);
+    // The window stays open for the hold-off after the pulse.
+    EXPECT_TRUE(device->GetSpikeFilter().IsPulseWindow());
+
+    // The plain on/off commands as the detector reader uses them.
+    EXPECT_TRUE(device->CollectorPulseOn());
+    platform::SleepMs(260);
+    EXPECT_TRUE(device->CollectorPulseOff());
+    EXPECT_EQ(sim->Detector().collectorPulses.size(), 2u);
+}
+
+TEST_F(PelkoDeviceTest, GutterByCommandOrByDtrLine) {
+    StartSim("Tamsel 0.63");
+    device = std::make_unique<PelkoDevice>(kDetectorCom, &services);
+    EXPECT_TRUE(device->SetGutterSignal(true));
+    EXPECT_TRUE(device->SetGutterSignal(false));
+    EXPECT_EQ(sim->Detector().gutterPulses.size(), 1u);
+    EXPECT_TRUE(device->SetGutterLine(true));  // pseudo-terminals accept the line
+    EXPECT_TRUE(device->SetGutterLine(false));
+}
+
+TEST_F(PelkoDeviceTest, WarmUpStartsWithDefaultsStopsWhenIdleAndRestartsOnActivity) {
+    StartSim("Tamsel 0.63");
+    services.inactivityMs = 1500;
+    device = std::make_unique<PelkoDevice>(kDetectorCom, &services);
+    ASSERT_TRUE(device->StartWarmUpThread());
+    EXPECT_FALSE(device->StartWarmUpThread()) << "already running";
+    ASSERT_TRUE(WaitUntil([&] { return sim->Detector().streaming; }, 8000));
+    EXPECT_EQ(sim->Detector().sensitivity, 7);
+    EXPECT_EQ(device->GetIntegrationTime(), 500u);
+    // No activity: stopped after the inactivity time.
+    ASSERT_TRUE(WaitUntil([&] { return !sim->Detector().streaming; }, 5000));
+    EXPECT_TRUE(device->IsStopped());
+    services.activity = true;
+    ASSERT_TRUE(WaitUntil([&] { return sim->Detector().streaming; }, 4000));
+    EXPECT_TRUE(device->StopWarmUpThread(3000));
+    EXPECT_FALSE(device->IsWarmUpRunning());
+    EXPECT_TRUE(services.Errors().empty());
+    EXPECT_GT(services.lampsOn.load(), 0);
+}
+
+TEST_F(PelkoDeviceTest, WarmUpAppliesTheUsersSettingsFile) {
+    StartSim("Tamsel 0.63");
+    services.userName = "ann";
+    const std::string userFolder = platform::JoinPath(folder, "Users/ann");
+    platform::MakeFolders(userFolder);
+    std::string error;
+    ASSERT_TRUE(platform::AtomicReplace(platform::JoinPath(userFolder, "settings.txt"),
+                                        "[user_settings]\r\nsampleinterval 1\r\nled1ontime 24\r\nnum_to_avg 3\r\n",
+                                        &error));
+    device = std::make_unique<PelkoDevice>(kDetectorCom, &services);
+    ASSERT_TRUE(device->StartWarmUpThread());
+    ASSERT_TRUE(WaitUntil([&] { return sim->Detector().streaming; }, 8000));
+    EXPECT_EQ(device->GetIntegrationTime(), 500u) << "sampleinterval 1 runs with 500";
+    EXPECT_EQ(sim->Detector().led1Ms, 24);
+    EXPECT_EQ(sim->Detector().led3Ms, 24);
+    EXPECT_EQ(device->GetAveraging(), 3);
+    EXPECT_TRUE(device->StopWarmUpThread(3000));
+
+    // A missing user file is reported, through the queue only.
+    services.userName = "nobody";
+    ASSERT_TRUE(device->StartWarmUpThread());
+    ASSERT_TRUE(WaitUntil([&] { return !device->IsWarmUpRunning(); }, 3000));
+    EXPECT_EQ(services.CountErrors("Error, could not start Pelko with settings from user file: "), 1);
+}
+
+// ---- faults -------------------------------------------------------------------
+
+TEST_F(PelkoDeviceTest, UnplugMidStreamFailsFastReportsOnceAndStopsCleanly) {
+    StartSim("Tamsel 0.63");
+    OpenStreaming();
+    ASSERT_TRUE(device->StartWarmUpThread());
+    DetectorReading reading;
+    ASSERT_TRUE(device->ReadAveragedSample(reading));
+    ASSERT_TRUE(sim->Unplug(port));
+    const uint32_t start = platform::TimeMs();
+    for (int i = 0; i < 20; ++i) EXPECT_FALSE(device->ReadAveragedSample(reading) && i > 2);
+    // Twenty failed reads take their pause but never a time-out each.
+    EXPECT_LT(platform::TimeMs() - start, 5000u);
+    EXPECT_FALSE(device->StartStreaming());
+    EXPECT_FALSE(device->CollectorPulseOn());
+    EXPECT_EQ(services.CountErrors("Error, lost the connection to the Pelko detector"), 1);
+    EXPECT_TRUE(device->StopWarmUpThread(3000));
+    const uint32_t before = platform::TimeMs();
+    device.reset();
+    EXPECT_LT(platform::TimeMs() - before, 2000u);
+}
+
+TEST_F(PelkoDeviceTest, StallTimesOutWithinTheLinkTimeOutAndRecovers) {
+    StartSim("Tamsel 0.02");
+    OpenStreaming();
+    DetectorReading reading;
+    ASSERT_TRUE(device->ReadAveragedSample(reading));
+    sim->Stall(port, 2500);
+    const uint32_t start = platform::TimeMs();
+    std::optional<DetectorReading> frame;
+    do {
+        frame = device->ReadFrame();
+    } while (frame && platform::TimeMs() - start < 500);  // what was already on the line
+    EXPECT_FALSE(frame);
+    EXPECT_LT(platform::TimeMs() - start, 1700u);
+    EXPECT_EQ(services.CountErrors("Error, the Pelko detector stopped sending data."), 1);
+    EXPECT_FALSE(device->ReadFrame());
+    EXPECT_EQ(services.CountErrors("Error, the Pelko detector stopped sending data."), 1) << "once";
+    // After the stall frames flow again.
+    EXPECT_TRUE(WaitUntil([&] { return device->ReadFrame().has_value(); }, 4000));
+}
+
+TEST_F(PelkoDeviceTest, GarbageAndBadChecksumsAreDroppedAndReadingResynchronises) {
+    for (const bool garbage : {true, false}) {
+        SCOPED_TRACE(garbage ? "garbage" : "bad checksums");
+        StartSim("Tamsel 0.63");
+        for (int ch = 0; ch < 6; ++ch) sim->SetChannelBaseline(ch, 14400);
+        OpenStreaming();
+        if (garbage)
+            sim->InjectGarbage(port, 700);
+        else
+            sim->CorruptChecks(port, 20);
+        int good = 0;
+        for (int i = 0; i < 60; ++i) {
+            std::optional<DetectorReading> frame = device->ReadFrame();
+            if (!frame) continue;
+            ++good;
+            EXPECT_EQ(frame->r[0], 14400) << "no reading is made of broken bytes";
+        }
+        EXPECT_GT(good, 30);
+        EXPECT_GT(device->DroppedBytes(), garbage ? 100u : 17u * 20);
+        device.reset();
+        sim->Stop();
+        sim.reset();
+    }
+}
+
+TEST_F(PelkoDeviceTest, WrongEchoFailsTheCommandAndLedTimesRetry) {
+    StartSim("Tamsel 0.63");
+    device = std::make_unique<PelkoDevice>(kDetectorCom, &services);
+    sim->WrongEcho(port, 1);
+    EXPECT_FALSE(device->SetSensitivity(4));
+    EXPECT_TRUE(device->SetSensitivity(4));
+    // On-times try three times: two wrong echoes still succeed, three fail.
+    sim->WrongEcho(port, 2);
+    EXPECT_TRUE(device->SetLed2OnTime(30));
+    sim->WrongEcho(port, 3);
+    EXPECT_FALSE(device->SetLed2OnTime(32));
+    EXPECT_EQ(device->GetLed2OnTime(), 30u);
+    ASSERT_TRUE(device->StartStreaming());
+    sim->WrongEcho(port, 3);
+    EXPECT_FALSE(device->StopStreaming()) << "three attempts, three wrong echoes";
+    EXPECT_TRUE(device->IsStreaming());
+    EXPECT_TRUE(device->StopStreaming());
+}
+
+TEST_F(PelkoDeviceTest, MissingDetectorLeavesEverythingFailingQuickly) {
+    StartSim("Tamsel 0.63");
+    PelkoDevice missing(42, &services);
+    EXPECT_FALSE(missing.IsOpen());
+    EXPECT_EQ(missing.GetFirmwareVersion(), 0.0);
+    EXPECT_FALSE(missing.StartStreaming());
+    EXPECT_FALSE(missing.SetSensitivity(1));
+    EXPECT_FALSE(missing.ReadFrame());
+    DetectorReading reading;
+    EXPECT_FALSE(missing.ReadAveragedSample(reading));
+    EXPECT_FALSE(ProbeDetectorPort(42, nullptr));
+    EXPECT_TRUE(ProbeDetectorPort(kDetectorCom, nullptr));
+    EXPECT_FALSE(SendDetectorSettings(nullptr, 100, 1, 1, 1, 1, 1));
+}
+
+TEST_F(PelkoDeviceTest, EstimatedPositionFollowsElapsedTimeAndStopsAtTheTotal) {
+    StartSim("Tamsel 0.63");
+    device = std::make_unique<PelkoDevice>(kDetectorCom, &services);
+    Em1Settings run;
+    run.speed = 2.0;
+    run.total_distance = 1.0;
+    SampleRecord sample;
+    device->SetPositionBase(0, 0);
+    device->EstimatePosition(&sample, &run);  // sets the base at now
+    EXPECT_EQ(sample[kSlotPosition], 0.0);
+    platform::SleepMs(250);
+    device->EstimatePosition(&sample, &run);
+    EXPECT_NEAR(sample[kSlotPosition], 0.5, 0.1);
+    EXPECT_EQ(sample[kSlotPosition2], sample[kSlotPosition]);
+    platform::SleepMs(400);
+    device->EstimatePosition(&sample, &run);
+    EXPECT_EQ(sample[kSlotPosition], 1.0) << "capped at the total distance";
+    device->EstimatePosition(&sample, nullptr);
+    EXPECT_EQ(sample[kSlotPosition], 0.0) << "no parameters: no speed";
+}
+
+}  // namespace
