@@ -109,12 +109,16 @@ TEST_F(GraphPaint, FractionMarkWithItsLabelBox) {
         SCOPED_TRACE(c.number);
         EXPECT_EQ(ColumnExtent(image, 60),
                   c.line ? std::make_pair(180, 199) : std::make_pair(-1, -1));
-        if (c.line) EXPECT_EQ(image.pixel(60, 190), qRgb(1, 0, 0));  // dark pen with run data
+        if (c.line) {
+            EXPECT_EQ(image.pixel(60, 190), qRgb(1, 0, 0));  // dark pen with run data
+        }
         const int left = InkInRect(image, leftBox.adjusted(-4, 0, 0, 0));
         const int right = InkInRect(image, rightBox);
         EXPECT_EQ(left > 0, c.inkBox.isValid() && c.inkBox.left() < 60);
         EXPECT_EQ(right > 0, c.inkBox.isValid() && c.inkBox.left() > 60);
-        if (c.number == -4) EXPECT_GT(InkInRect(image, QRect(43, 184, 4, 13)), 0);
+        if (c.number == -4) {
+            EXPECT_GT(InkInRect(image, QRect(43, 184, 4, 13)), 0);
+        }
     }
 }
 
