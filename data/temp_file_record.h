@@ -3,7 +3,9 @@
 // order of the run's data-file layout, the row's X value and its mark
 // (fraction codes as in data/data_file_format.h).
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 
 struct TempFileRecord {
     static constexpr int kMaxValues = 32;
@@ -19,3 +21,39 @@ struct TempFileRecord {
     // True when the row carries a mark (mark 0 or above, or -4).
     bool marked = false;
 };
+
+// Which SampleRecord slots fill a recording row's value columns, in the order
+// of the run's column-header line; kPositionColumn stands for P (the position,
+// or the volume in a time-based run).
+struct TempFileColumns {
+    static constexpr int kPositionColumn = -1;
+    std::array<int, 9> slots{};
+    int count = 0;
+    int positionIndex = 0;  // where P stands among the value columns
+};
+
+// By detection mode; in dual UV OD channel A switched off wins over channel B.
+inline TempFileColumns TempFileColumnsFor(int detectionMode, bool channelAOff, bool channelBOff) {
+    constexpr int P = TempFileColumns::kPositionColumn;
+    auto make = [](std::initializer_list<int> slots) {
+        TempFileColumns c;
+        for (int s : slots) {
+            if (s == P) c.positionIndex = c.count;
+            c.slots[static_cast<size_t>(c.count++)] = s;
+        }
+        return c;
+    };
+    switch (detectionMode) {
+        case 1:
+        case 6: return make({2, P});
+        case 2:
+            if (channelAOff) return make({2, 3, P, 7});
+            if (channelBOff) return make({0, 1, P, 6});
+            return make({0, 1, 2, 3, P, 6, 7, 8});
+        case 3: return make({0, 1, 2, P, 6});
+        case 4: return make({0, 1, 2, 3, P, 6});
+        case 5: return make({2, 3, P});
+        case 7: return make({0, 1, 2, 3, 4, P, 6, 7, 8});
+        default: return make({0, 1, P, 6});
+    }
+}

@@ -1,0 +1,244 @@
+#include "data/data_file_writer.h"
+
+#include "data/data_file_format.h"
+#include "data/fluor_led_entry.h"
+#include "data/rotor_table.h"
+#include "data/standalone_settings.h"
+#include "platform/c_locale.h"
+#include "shell/time_texts.h"
+
+namespace {
+
+using platform::CFormat;
+
+class Lines {
+public:
+    explicit Lines(std::string& out) : out_(out) {}
+    template <class... Args>
+    void Add(const char* format, Args... args) {
+        if constexpr (sizeof...(Args) == 0)
+            out_ += format;
+        else
+            out_ += CFormat(format, args...);
+        out_ += '\n';
+    }
+    void Empty() { out_ += '\n'; }
+    // The formatted line with the text, or the label alone (with its blank)
+    // when the text is absent.
+    void Text(const HeaderLine& line, const std::optional<std::string>& text) {
+        if (text)
+            Add(line.format, text->c_str());
+        else
+            Add("%s ", line.label);
+    }
+
+private:
+    std::string& out_;
+};
+
+const char* StartModeText(int startRecordingWhen, bool timeBased) {
+    if (startRecordingWhen == 2) return header::kStartMeniscus;
+    if (timeBased) return header::kStartOk;
+    return startRecordingWhen == 3 ? header::kStartSlowDownRinse : header::kStartSlowDown;
+}
+
+void FluorLines(Lines& lines, const std::optional<FluorLEDEntry>& entry, const HeaderLine& fluor,
+                const HeaderLine& excitation, const HeaderLine& exFilter, const HeaderLine& emFilter) {
+    if (!entry) return;
+    lines.Add(fluor.format, entry->name.c_str());
+    lines.Add(excitation.format, entry->excitationWavelength);
+    lines.Add(exFilter.format, entry->exFilterCentre, entry->exFilterWidth);
+    lines.Add(emFilter.format, entry->emFilterCentre, entry->emFilterWidth);
+}
+
+}  // namespace
+
+int RunLayout(int detectionMode, bool timeBased, const RunHeader& header) {
+    return LayoutForMode(detectionMode, timeBased, header.dontuse_dual_chanA, header.dontuse_dual_chanB);
+}
+
+std::string WriteHeaderBlock(const std::string& fileName, RunHeader& header, const HeaderBlockContext& c) {
+    std::string out;
+    if (!c.runParameters) return out;
+    const Em1Settings& run = *c.runParameters;
+    const int mode = c.detectionMode;
+    Lines lines(out);
+
+    // Banner and versions.
+    lines.Add(header::kBanner.format, fileName.c_str());
+    lines.Add(header::kSoftwareVersion.format, c.softwareVersion.c_str());
+    if (c.detector) lines.Add(header::kPelkoFirmware.format, static_cast<double>(static_cast<float>(c.detector->firmwareVersion)));
+    if (!c.timeBased && c.controllerFirmware) lines.Add(header::kFractionatorFirmware.format, c.controllerFirmware->c_str());
+    const platform::LocalTime now = c.now ? *c.now : platform::Now();
+    lines.Add(header::kDate.format, now.year, now.month, now.day);
+    lines.Add(header::kTime.format, now.hour, now.minute, now.second);
+    lines.Text(header::kUser, header.userName);
+    lines.Empty();
+    lines.Text(header::kExperimentName, header.experimentName);
+    lines.Empty();
+
+    // Run block.
+    if (!c.timeBased) {
+        lines.Add(header::kCentrifugeSection);
+        lines.Text(header::kRotorManufacturer, header.manufacturer);
+        lines.Text(header::kRotorModel, header.model);
+        lines.Text(header::kSpeed, header.speed);
+        if (header.gradient)
+            lines.Add(header::kGradient.format, header.gradient->c_str(), header.grad_pct1, header.grad_pct2,
+                      header.grad_units == 1 ? header::kGradientWw : header::kGradientVv);
+        else
+            lines.Add("%s ", header::kGradient.label);
+        lines.Text(header::kCentrifugeTime, header.time_w2t);
+        if (header.W2T)
+            lines.Add(header::kW2t.format, header.W2T->c_str(), header.time_exponent);
+        else
+            lines.Add("%s ", header::kW2t.label);
+        lines.Add(header::kNumberOfTubes.format, header.numtubes);
+        lines.Text(header::kSampleVolume, header.samplevolume);
+        lines.Add(header::kTemperature.format, header.temperature);
+        lines.Empty();
+    } else {
+        lines.Add(header::kStandaloneSection);
+        if (c.standalone) {
+            const StandaloneSettings& s = *c.standalone;
+            lines.Add(header::kColumnSize.format, s.column_size_width, s.column_size_length);
+            lines.Add(header::kRunTemperature.format, s.temp);
+            lines.Add(header::kColumnMatrix.format, s.column_matrix.c_str());
+            lines.Add(header::kStandaloneSampleVolume.format, s.sample_volume);
+            lines.Add(header::kEluant.format, s.eluant1.c_str(), s.eluant2.c_str());
+            lines.Empty();
+        }
+    }
+
+    // Fractionation block.
+    lines.Add(header::kFractionationSection);
+    if (!c.timeBased) {
+        header.volume_per_mm = GetRotorVolumePerMm(c.rotorTable, header.model.value_or(""),
+                                                   header.manufacturer.value_or(""));
+        lines.Add(header::kVolumePerMm.format, header.volume_per_mm);
+    }
+    lines.Add(header::kTubingLength.format, run.length_of_tubing);
+    lines.Add(header::kTotalDeadVolume.format, c.totalDeadVolume);
+    if (c.timeBased) {
+        const int minutes = static_cast<int>(run.runtime_minutes);
+        lines.Add(header::kRunTime.format, FormatHoursMinutes(minutes * 60).c_str());
+        lines.Add(header::kFlowRate.format, run.flow_rate);
+        lines.Add(header::kTimeVolumePerFraction.format, run.vol_per_frac);
+        lines.Add(header::kStartMode.format, StartModeText(header.start_recording_when, true));
+    } else {
+        lines.Add(header::kScanSpeed.format, run.speed);
+        lines.Add(header::kTotalDistance.format, run.total_distance);
+        lines.Add(header::kSlowDownDistance.format, c.slowDownDistance);
+        lines.Add(header::kStartMode.format, StartModeText(header.start_recording_when, false));
+        lines.Add(header::kFailSafeDistance.format, c.failSafeDistance);
+        lines.Add(header::kNumberOfFractions.format, run.num_fractions);
+        lines.Add(header::kDistancePerFraction.format, run.fraction_distance);
+        lines.Add(header::kStartDistance.format, run.start_dist);
+        lines.Add(header::kVolumePerFraction.format, header.volume_per_mm * run.fraction_distance);
+        // Nothing sensible divides by a zero integration time or speed: 0 is written.
+        const int integration = c.detector ? c.detector->integrationTimeMs : 0;
+        const double perMm = integration > 0 && run.speed > 0.0 ? 1000.0 / integration / run.speed : 0.0;
+        lines.Add(header::kDataSamplesPerMm.format, perMm);
+    }
+    lines.Empty();
+
+    // Scanning block and channel lines.
+    lines.Add(header::kScanningSection);
+    lines.Add(header::kScanningMode.format, ScanningModeText(mode));
+    const bool chanAUnused = mode == 2 && header.dontuse_dual_chanA;
+    const bool chanBUnused = mode == 2 && header.dontuse_dual_chanB;
+    if (mode == 1 || mode == 5 || mode == 6) {
+        FluorLines(lines, c.fluor1, header::kChannelAFluor, header::kExcitationLed1, header::kExcitationFilterA,
+                   header::kEmissionFilterA);
+        if (mode == 5)
+            FluorLines(lines, c.fluor2, header::kChannelBLed2Fluor, header::kExcitationLed2,
+                       header::kExcitationFilterB, header::kEmissionFilterB);
+    } else {
+        if (chanAUnused)
+            lines.Add(header::kChannelAWavelengthNa);
+        else
+            lines.Add(header::kChannelAWavelength.format, header.wavelength_a);
+        if (mode == 2 || mode == 7) {
+            if (chanBUnused)
+                lines.Add(header::kChannelBWavelengthNa);
+            else
+                lines.Add(header::kChannelBWavelength.format, header.wavelength_b);
+        }
+        if (mode == 3 || mode == 4)
+            FluorLines(lines, c.fluor1, header::kChannelBLed2Fluor, header::kExcitationLed2,
+                       header::kExcitationFilterA, header::kEmissionFilterA);
+        if (mode == 4)
+            FluorLines(lines, c.fluor2, header::kChannelBLed3Fluor, header::kExcitationLed3,
+                       header::kExcitationFilterB, header::kEmissionFilterB);
+        if (mode == 7)
+            FluorLines(lines, c.fluor1, header::kChannelCLed3Fluor, header::kExcitationLed3,
+                       header::kExcitationFilterA, header::kEmissionFilterA);
+    }
+
+    // Detector and LED lines.
+    if (c.detector) {
+        const HeaderDetectorInfo& d = *c.detector;
+        lines.Add(header::kSensitivity.format, 7 - d.sensitivity);
+        lines.Add(header::kIntegrationTime.format, d.integrationTimeMs);
+        lines.Add(header::kAveraging.format, d.averaging);
+        const std::optional<double> f1 =
+            c.fluor1 ? std::optional<double>(c.fluor1->excitationWavelength) : std::nullopt;
+        const std::optional<double> f2 =
+            c.fluor2 ? std::optional<double>(c.fluor2->excitationWavelength) : std::nullopt;
+        std::optional<double> led[3];
+        switch (mode) {
+            case 0: led[0] = header.wavelength_a; break;
+            case 1:
+            case 6: led[0] = f1; break;
+            case 2: led[0] = header.wavelength_a, led[1] = header.wavelength_b; break;
+            case 3: led[0] = header.wavelength_a, led[1] = f1; break;
+            case 4: led[0] = header.wavelength_a, led[1] = f1, led[2] = f2; break;
+            case 5: led[0] = f1, led[1] = f2; break;
+            case 7: led[0] = header.wavelength_a, led[1] = header.wavelength_b, led[2] = f1; break;
+            default: break;
+        }
+        const int onTimes[3] = {d.led1OnTimeMs, d.led2OnTimeMs, d.led3OnTimeMs};
+        for (int i = 0; i < 3; ++i)
+            if (led[i]) lines.Add(header::kLedOnTimeFormat, i + 1, static_cast<int>(*led[i]), onTimes[i]);
+    }
+
+    // Zero lines.
+    if (c.hasSession && (mode == 0 || mode == 2 || mode == 3 || mode == 4 || mode == 7)) {
+        const std::array<double, 4> zeros = c.zeros.value_or(std::array<double, 4>{});
+        if (!chanAUnused) {
+            lines.Add(header::kSampleAZero.format, zeros[0]);
+            lines.Add(header::kSourceAZero.format, zeros[1]);
+        }
+        if (mode == 2 && !chanBUnused) {
+            lines.Add(header::kSampleBZero.format, zeros[2]);
+            lines.Add(header::kSourceBZero.format, zeros[3]);
+        }
+    }
+
+    lines.Empty();
+    lines.Add(header::kDataColumns);
+    const int layout = RunLayout(mode, c.timeBased, header);
+    if (layout >= 0) lines.Add(ColumnLine(static_cast<DataFileLayout>(layout)));
+    return out;
+}
+
+void AppendRecordingRows(std::string& out, const std::vector<TempFileRecord>& rows, int layout, double flowRate,
+                         bool recoverDeadVolume) {
+    if (layout < 0 || layout >= kWrittenLayoutCount) return;
+    const DataFileLayoutInfo& info = LayoutInfo(static_cast<DataFileLayout>(layout));
+    const bool timeBased = info.timeBased;
+    const int first = timeBased ? 1 : 0;  // the time column comes from the position field
+    const double perSecond = flowRate / 60.0;
+    for (size_t r = 0; r < rows.size(); ++r) {
+        const TempFileRecord& row = rows[r];
+        if (timeBased) AppendValueField(out, ColumnKind::Time, perSecond != 0.0 ? row.position / perSecond : 0.0, true);
+        for (int i = first; i < info.valueColumnCount; ++i) {
+            if (i > 0) out += kFieldSeparator;
+            AppendValueField(out, info.columns[static_cast<size_t>(i)].kind, row.values[static_cast<size_t>(i - first)],
+                             timeBased);
+        }
+        AppendFractionFields(out, FractionCellStyle::Recording, row.mark, row.fractionVolume,
+                             recoverDeadVolume && r + 1 == rows.size());
+        out += '\n';
+    }
+}

@@ -1,0 +1,72 @@
+#pragma once
+// Writing data files: the header block and the rows of a recording. The
+// literals and number formats come from data/data_file_format.h; what the
+// header needs of the session, the detector and the GRAPH page is handed in as
+// plain values so that the writer never reaches a driver or a window.
+#include <array>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "data/em1_settings.h"
+#include "data/fluor_led_entry.h"
+#include "data/run_header.h"
+#include "data/temp_file_record.h"
+#include "platform/clock.h"
+
+class RotorTable;
+class StandaloneSettings;
+
+// The detector's settings as the header prints them.
+struct HeaderDetectorInfo {
+    double firmwareVersion = 0.0;
+    int sensitivity = 0;         // the detector's setting 0..7 (printed as 7 minus it)
+    int integrationTimeMs = 0;
+    int averaging = 0;
+    int led1OnTimeMs = 0;
+    int led2OnTimeMs = 0;
+    int led3OnTimeMs = 0;
+};
+
+// Everything the header block reads besides the run header.
+struct HeaderBlockContext {
+    std::string softwareVersion = "2.01B";
+    int detectionMode = 0;
+    bool timeBased = false;
+    // The event marker's run parameters; without them no header is written.
+    std::optional<Em1Settings> runParameters;
+    double totalDeadVolume = 0.0;  // of the run parameters' tubing length (ml)
+    // The detector's lines are left out without a detector.
+    std::optional<HeaderDetectorInfo> detector;
+    // The controller driver's firmware text; absent when the session has no
+    // controller driver (then no "Fractionator Firmware Version" line).
+    std::optional<std::string> controllerFirmware;
+    double slowDownDistance = 0.0;  // mm, upper limit to slow-down
+    double failSafeDistance = 0.0;  // mm
+    const RotorTable* rotorTable = nullptr;
+    // Selected rows of the fluorescence LED table; lines of a missing row are left out.
+    std::optional<FluorLEDEntry> fluor1;
+    std::optional<FluorLEDEntry> fluor2;
+    const StandaloneSettings* standalone = nullptr;
+    // The GRAPH page has a session (zero lines), and its calibration's zeros:
+    // sample A, source A, sample B, source B (absent: zeros are written).
+    bool hasSession = false;
+    std::optional<std::array<double, 4>> zeros;
+    // Local time of writing; the clock's now when absent.
+    std::optional<platform::LocalTime> now;
+};
+
+// The banner and header block, ending with "Data Columns:" and the
+// column-header line (memory text, LF line ends). Empty without run
+// parameters. In distance runs the run header's volume_per_mm is set from
+// the rotor table, as the run's fraction volumes use it from then on.
+std::string WriteHeaderBlock(const std::string& fileName, RunHeader& header, const HeaderBlockContext& context);
+
+// The column-header layout (0..17) of a run.
+int RunLayout(int detectionMode, bool timeBased, const RunHeader& header);
+
+// Appends the data-file rows of a recording (memory text). flowRate (ml/min)
+// gives the time column of time-based layouts. With recoverDeadVolume the last
+// record is written with "A" for a numbered fraction.
+void AppendRecordingRows(std::string& out, const std::vector<TempFileRecord>& rows, int layout, double flowRate,
+                         bool recoverDeadVolume);

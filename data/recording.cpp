@@ -1,0 +1,468 @@
+#include "data/recording.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+
+#include "data/data_file_format.h"
+#include "data/text_fields.h"
+#include "instrument/temp_file.h"
+#include "platform/c_locale.h"
+#include "platform/file_system.h"
+#include "platform/text_file.h"
+#include "shell/temp_data_files.h"
+#include "shell/units.h"
+
+namespace {
+
+using platform::CFormat;
+
+constexpr auto kLockWait = std::chrono::milliseconds(Recording::kLockWaitMs);
+constexpr auto kFlushPoll = std::chrono::milliseconds(200);
+
+std::string FileName(const std::string& path) {
+    const std::string normal = platform::NormalizePath(path);
+    const size_t slash = normal.find_last_of('/');
+    return slash == std::string::npos ? normal : normal.substr(slash + 1);
+}
+
+void MoveMark(TempFileRecord& from, TempFileRecord& to) {
+    to.mark = from.mark;
+    to.fractionVolume = from.fractionVolume;
+    to.marked = from.marked;
+    from.mark = -1;
+    from.fractionVolume = 0.0;
+    from.marked = false;
+}
+
+// "%d" as sscanf reads it: leading blanks, a sign, digits.
+bool LeadingInt(std::string_view field) {
+    field = text_fields::Trim(field);
+    if (!field.empty() && (field[0] == '-' || field[0] == '+')) field.remove_prefix(1);
+    return !field.empty() && field[0] >= '0' && field[0] <= '9';
+}
+
+}  // namespace
+
+Recording::Recording(RecordingHost& host) : host_(host) {}
+
+Recording::~Recording() {
+    // No host calls here: the owner may already be half destroyed. Its own
+    // destructor ends the recording (EndRecording) to clean the temp file.
+    StopFlusher();
+    tempFile_.reset();
+}
+
+std::string Recording::TempFilePath(const std::string& startFolder, const platform::LocalTime& t) {
+    const std::string folder = GetTempFolder(startFolder);
+    platform::MakeFolders(folder);
+    return platform::JoinPath(folder, CFormat("tempFile%d%d%d%d%d%d.csv", t.year, t.month, t.day, t.hour, t.minute,
+                                              t.second));
+}
+
+void Recording::ShowErrors(const std::vector<std::string>& errors) {
+    for (const std::string& text : errors) host_.ShowMessage("Error", text, kMessageIconError);
+}
+
+void Recording::NoteWriteError(std::vector<std::string>& errors) {
+    if (!tempFile_ || tempFile_->LastError().empty() || writeErrorReported_) return;
+    writeErrorReported_ = true;
+    errors.push_back(CFormat("Error, unable to write to file: %s. The run so far is kept in memory; "
+                             "save it to another folder.",
+                             tempFile_->GetFilePath().c_str()));
+}
+
+bool Recording::StartRecording(const std::string& tempPath, RunHeader* header) {
+    // What the header needs is gathered before the lock: the host may take
+    // the session's lock, which comes before this one.
+    const int mode = host_.GetDetectionMode();
+    const bool hasRunParameters = host_.GetRunParameters() != nullptr;
+    const double markOffset = hasRunParameters ? host_.GetDeadVolumeDistance() : 0.0;
+    const HeaderBlockContext context = host_.GetHeaderContext();
+
+    StopFlusher();
+    std::vector<std::string> errors;
+    std::string previousTemp;
+    bool started = false;
+    {
+        std::unique_lock lock(mutex_, std::defer_lock);
+        if (!lock.try_lock_for(kLockWait)) {
+            ShowErrors({CFormat("Error, unable to open file: %s", tempPath.c_str())});
+            return false;
+        }
+        if (recording_) {
+            // A recording still running ends here; its temp file stays.
+            previousTemp = tempFile_->GetFilePath();
+            tempFile_.reset();
+            recording_ = false;
+        }
+        lastRecordingPath_.clear();
+        auto file = std::make_unique<CTempFile>(markOffset, mode);
+        rows_.clear();
+        host_.NewFractionTracker();
+        rowCount_ = 0;
+        writeErrorReported_ = false;
+        droppedSamples_ = 0;
+        if (!file->Create(tempPath)) {
+            errors.push_back(CFormat("Error, unable to open file: %s", tempPath.c_str()));
+        } else {
+            headerBody_.clear();
+            if (header != nullptr) {
+                const std::string block = WriteHeaderBlock(FileName(file->GetFilePath()), *header, context);
+                const size_t bannerEnd = block.find('\n');
+                if (bannerEnd != std::string::npos) headerBody_ = block.substr(bannerEnd + 1);
+                if (!block.empty()) file->WriteText(block);
+            }
+            tempFile_ = std::move(file);
+            NoteWriteError(errors);
+            recording_ = true;
+            started = true;
+        }
+    }
+    ShowErrors(errors);
+    if (!previousTemp.empty()) RemoveDuplicateSamples(previousTemp);
+    if (started) StartFlusher();
+    return started;
+}
+
+void Recording::WriteSampleToTempFile(SampleRecord s) {
+    const int mode = host_.GetDetectionMode();
+    const bool timeBased = host_.IsTimeBasedRun();
+    double dead = 0.0, flow = 0.0, speed = 0.0;
+    if (Em1Settings* run = host_.GetRunParameters()) {
+        if (timeBased) run->start_dist = 0.0;
+        dead = host_.GetDeadVolumeDistance();
+        flow = run->flow_rate;
+        speed = run->speed;
+        if (run->start_dist > 0.0 && run->start_dist > s[kSlotPosition]) return;
+    }
+    bool chanAOff = false, chanBOff = false;
+    if (const RunHeader* header = host_.GetRunHeader()) {
+        chanAOff = header->dontuse_dual_chanA;
+        chanBOff = header->dontuse_dual_chanB;
+    }
+
+    std::unique_lock lock(mutex_, std::defer_lock);
+    if (!lock.try_lock_for(kLockWait)) {
+        ++droppedSamples_;
+        return;
+    }
+    if (!recording_) return;
+
+    int mark = -1;
+    double fractionVolume = 0.0;
+    if (host_.HasFractionTracker()) {
+        int number = 0;
+        double volume = 0.0;
+        if (host_.TakeNewFraction(s[kSlotPosition], number, volume)) {
+            s.mark = 1;
+            mark = number;
+            fractionVolume = volume;
+            if (mark == 1 && timeBased) fractionVolume = DistanceToVolume(s[kSlotPosition] - dead, speed, flow);
+        } else {
+            s.mark = 0;
+        }
+    }
+
+    TempFileRecord row;
+    const TempFileColumns columns = TempFileColumnsFor(mode, chanAOff, chanBOff);
+    const double p = timeBased ? DistanceToVolume(s[kSlotPosition], speed, flow) : s[kSlotPosition];
+    for (int i = 0; i < columns.count; ++i) {
+        const int slot = columns.slots[static_cast<size_t>(i)];
+        row.values[static_cast<size_t>(i)] = slot == TempFileColumns::kPositionColumn ? p : s[slot];
+    }
+    row.position = p;
+    if (mark >= 0) {
+        row.mark = mark;
+        row.fractionVolume = fractionVolume;
+        row.marked = true;
+    }
+    rows_.push_back(row);
+    std::vector<std::string> errors;
+    if (tempFile_) {
+        tempFile_->AddRecord(row, mode);
+        NoteWriteError(errors);
+    }
+    ++rowCount_;
+    for (const std::string& text : errors) host_.QueueErrorMessage(text);
+}
+
+std::vector<TempFileRecord> Recording::PrepareRows(const RunHeader* header) {
+    std::vector<TempFileRecord> rows = rows_;
+    const bool timeBased = host_.IsTimeBasedRun();
+    if (const Em1Settings* run = host_.GetRunParameters()) {
+        double shift = host_.GetDeadVolumeDistance();
+        if (timeBased) shift = DistanceToVolume(shift, run->speed, run->flow_rate);
+        int lowest = 1;
+        if (header != nullptr) {
+            const int when = header->start_recording_when;
+            if (when == 1 || when == 3 || (when == 2 && run->start_dist > 0.5)) lowest = 0;
+        }
+        if (shift != 0.0) ShiftMarks(rows, shift, lowest, host_.RecoverDeadVolume());
+    }
+    if (header != nullptr) {
+        if (header->start_recording_when == 2) {
+            const TempFileColumns columns =
+                TempFileColumnsFor(host_.GetDetectionMode(), header->dontuse_dual_chanA, header->dontuse_dual_chanB);
+            AlignRowsAtMeniscus(rows, columns.positionIndex);
+        } else {
+            AlignRowsAtFirstMark(rows);
+        }
+    }
+    return rows;
+}
+
+bool Recording::SaveDataFile(const std::string& path) {
+    const RunHeader* liveHeader = host_.GetRunHeader();
+    const std::optional<RunHeader> header = liveHeader ? std::optional<RunHeader>(*liveHeader) : std::nullopt;
+    const bool timeBased = host_.IsTimeBasedRun();
+    const bool recover = host_.RecoverDeadVolume();
+    const int mode = host_.GetDetectionMode();
+    const Em1Settings* run = host_.GetRunParameters();
+    const double flow = run ? run->flow_rate : 0.0;
+
+    std::vector<std::string> errors;
+    bool saved = false;
+    {
+        std::unique_lock lock(mutex_, std::defer_lock);
+        if (!lock.try_lock_for(kLockWait)) {
+            ShowErrors({CFormat("Error, unable to create file: %s", path.c_str())});
+            return false;
+        }
+        if (!recording_) return false;
+        std::vector<TempFileRecord> rows = PrepareRows(header ? &*header : nullptr);
+        std::string text = CFormat("Nivora Text Data File: %s\n", FileName(path).c_str()) + headerBody_;
+        if (header) AppendRecordingRows(text, rows, RunLayout(mode, timeBased, *header), flow, recover);
+        if (!timeBased) {
+            if (std::optional<std::string> cleaned = RemoveDuplicateRows(text))
+                text = std::move(*cleaned);
+            else
+                errors.push_back(CFormat("Unable to find valid data header in file: %s", path.c_str()));
+        }
+        std::string reason;
+        if (!platform::AtomicReplace(path, platform::ToDiskText(text), &reason)) {
+            errors.assign({CFormat("Error, unable to create file: %s", path.c_str())});
+        } else {
+            const std::string tempPath = tempFile_ ? tempFile_->GetFilePath() : std::string();
+            tempFile_.reset();
+            if (!tempPath.empty()) platform::RemoveFile(tempPath);
+            recording_ = false;
+            rows_ = std::move(rows);
+            rowCount_ = 0;
+            lastRecordingPath_ = path;
+            saved = true;
+        }
+    }
+    if (saved) StopFlusher();
+    ShowErrors(errors);
+    return saved;
+}
+
+void Recording::EndRecording() {
+    std::string tempPath;
+    {
+        std::unique_lock lock(mutex_, std::defer_lock);
+        if (!lock.try_lock_for(kLockWait)) return;
+        if (!recording_) return;
+        tempPath = tempFile_ ? tempFile_->GetFilePath() : std::string();
+        std::vector<std::string> errors;
+        if (tempFile_ && !tempFile_->Flush()) NoteWriteError(errors);
+        tempFile_.reset();
+        recording_ = false;
+        rowCount_ = 0;
+        lastRecordingPath_ = tempPath;
+        for (const std::string& text : errors) host_.QueueErrorMessage(text);
+    }
+    StopFlusher();
+    if (!tempPath.empty()) RemoveDuplicateSamples(tempPath);
+}
+
+void Recording::RemoveDuplicateSamples(const std::string& path) {
+    if (host_.IsTimeBasedRun()) return;
+    std::string text;
+    if (!platform::ReadTextFile(path, text)) {
+        ShowErrors({CFormat("Error, unable to remove duplicate samples from file: %s", path.c_str())});
+        return;
+    }
+    const std::optional<std::string> cleaned = RemoveDuplicateRows(text);
+    if (!cleaned) {
+        ShowErrors({CFormat("Unable to find valid data header in file: %s", path.c_str())});
+        return;
+    }
+    if (*cleaned == text) return;
+    if (!platform::AtomicReplace(path, platform::ToDiskText(*cleaned)))
+        ShowErrors({CFormat("Error, unable to remove duplicate samples from file: %s", path.c_str())});
+}
+
+std::optional<std::string> Recording::RemoveDuplicateRows(std::string_view text) {
+    static constexpr int kOrder[] = {0, 1, 4, 6, 5, 2, 3, 7, 8};
+    const std::vector<std::string_view> lines = text_fields::Lines(text);
+    std::string out;
+    out.reserve(text.size());
+    size_t i = 0;
+    const DataFileLayoutInfo* layout = nullptr;
+    for (; i < lines.size() && layout == nullptr; ++i) {
+        out.append(lines[i]).push_back('\n');
+        for (int candidate : kOrder) {
+            const DataFileLayoutInfo& info = LayoutInfo(static_cast<DataFileLayout>(candidate));
+            if (lines[i].find(info.columnLine) != std::string_view::npos) {
+                layout = &info;
+                break;
+            }
+        }
+    }
+    if (layout == nullptr) return std::nullopt;
+    const int n = layout->valueColumnCount;
+    int positionColumn = 0;
+    for (int c = 0; c < n; ++c)
+        if (layout->columns[static_cast<size_t>(c)].kind == ColumnKind::Position) positionColumn = c;
+
+    double last = -10000.0;
+    std::vector<std::string_view> fields;
+    for (; i < lines.size(); ++i) {
+        const std::string_view line = lines[i];
+        fields.clear();
+        size_t start = 0;
+        while (fields.size() < static_cast<size_t>(n) + 2) {
+            const size_t comma = line.find(',', start);
+            fields.push_back(line.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start));
+            if (comma == std::string_view::npos) break;
+            start = comma + 1;
+        }
+        if (fields.size() < static_cast<size_t>(n)) continue;
+        double position = 0.0;
+        bool values = true;
+        for (int c = 0; c < n && values; ++c) {
+            const std::optional<double> v = text_fields::LeadingNumber(text_fields::Trim(fields[static_cast<size_t>(c)]));
+            if (!v) values = false;
+            else if (c == positionColumn) position = *v;
+        }
+        if (!values) continue;
+        const bool full = fields.size() >= static_cast<size_t>(n) + 2 && LeadingInt(fields[static_cast<size_t>(n)]) &&
+                          text_fields::LeadingNumber(text_fields::Trim(fields[static_cast<size_t>(n) + 1]));
+        if (!full && !(position > last || position == 0.0)) continue;
+        last = position;
+        out.append(line).push_back('\n');
+    }
+    return out;
+}
+
+void Recording::ShiftMarks(std::vector<TempFileRecord>& rows, double shift, int lowestMark, bool excludeLast) {
+    const size_t examined = excludeLast && !rows.empty() ? rows.size() - 1 : rows.size();
+    for (size_t j = 0; j < examined; ++j) {
+        if (!(rows[j].mark >= lowestMark || rows[j].mark == -4)) continue;
+        const size_t best = CTempFile::NearestRow(rows, rows[j].position - shift, rows.size());
+        if (rows[best].position < rows[j].position) MoveMark(rows[j], rows[best]);
+    }
+}
+
+void Recording::AlignRowsAtFirstMark(std::vector<TempFileRecord>& rows) {
+    if (std::none_of(rows.begin(), rows.end(), [](const TempFileRecord& r) { return r.position > 0.0; })) return;
+    const auto first = std::find_if(rows.begin(), rows.end(), [](const TempFileRecord& r) { return r.mark >= 0; });
+    // No boundary to align at: the rows stay as recorded rather than be lost.
+    if (first == rows.end()) return;
+    rows.erase(rows.begin(), first);
+    const double zero = rows.front().position;
+    for (TempFileRecord& r : rows) r.position -= zero;
+}
+
+void Recording::AlignRowsAtMeniscus(std::vector<TempFileRecord>& rows, int positionColumn) {
+    if (std::none_of(rows.begin(), rows.end(), [](const TempFileRecord& r) { return r.position > 0.0; })) return;
+    size_t b = 0;
+    while (b + 1 < rows.size() && !(rows[b].position > 0.0 && rows[b + 1].position == 0.0)) ++b;
+    if (b + 1 >= rows.size()) return;
+    const size_t m = b >= 4 ? b - 4 : 0;
+    std::vector<double> old(b + 1);
+    for (size_t k = m; k <= b; ++k) old[k] = rows[k].position;
+    const double step = m < b ? (old[b] - old[m]) / static_cast<double>(b - m) : old[b];
+    rows[b].position = -step;
+    for (size_t k = b; k-- > m;) rows[k].position = rows[k + 1].position - (old[k + 1] - old[k]);
+    for (size_t k = m; k <= b; ++k) rows[k].values[static_cast<size_t>(positionColumn)] = rows[k].position;
+    rows.erase(rows.begin(), rows.begin() + static_cast<long>(m));
+}
+
+std::vector<int> Recording::MergeMarks(const std::vector<int>& marks, const std::vector<double>& positions,
+                                       double offset, bool excludeLast) {
+    std::vector<int> result = marks;
+    if (marks.size() != positions.size() || offset == 0.0 || marks.empty()) return result;
+    const size_t count = excludeLast ? marks.size() - 1 : marks.size();
+    for (size_t i = 0; i < count; ++i) {
+        if (!(marks[i] > 0 || marks[i] == -2)) continue;
+        const double target = positions[i] - offset;
+        size_t j = 0;
+        for (size_t k = 1; k < count; ++k)
+            if (std::fabs(positions[k] - target) < std::fabs(positions[j] - target)) j = k;
+        result[i] = 0;
+        result[j > 0 ? j - 1 : 0] = marks[i];
+    }
+    return result;
+}
+
+std::vector<int> Recording::MergeFractionMarks(const std::vector<int>& marks, const std::vector<double>& positions,
+                                               double offset) {
+    return MergeMarks(marks, positions, offset, host_.RecoverDeadVolume());
+}
+
+bool Recording::IsRecording() {
+    std::unique_lock lock(mutex_, std::defer_lock);
+    return lock.try_lock_for(kLockWait) && recording_;
+}
+
+std::string Recording::GetTempFilePath() {
+    std::unique_lock lock(mutex_, std::defer_lock);
+    if (!lock.try_lock_for(kLockWait) || !tempFile_) return {};
+    return tempFile_->GetFilePath();
+}
+
+std::string Recording::GetLastRecordingPath() {
+    std::unique_lock lock(mutex_, std::defer_lock);
+    return lock.try_lock_for(kLockWait) ? lastRecordingPath_ : std::string();
+}
+
+int Recording::GetRowCount() {
+    std::unique_lock lock(mutex_, std::defer_lock);
+    return lock.try_lock_for(kLockWait) ? rowCount_ : 0;
+}
+
+std::vector<TempFileRecord> Recording::GetRows() {
+    std::unique_lock lock(mutex_, std::defer_lock);
+    return lock.try_lock_for(kLockWait) ? rows_ : std::vector<TempFileRecord>();
+}
+
+long long Recording::DroppedSamples() { return droppedSamples_; }
+
+bool Recording::CopyTempFile(std::string& bytes) {
+    std::unique_lock lock(mutex_, std::defer_lock);
+    if (!lock.try_lock_for(kLockWait) || !tempFile_) return false;
+    tempFile_->Flush();
+    return platform::ReadFileBytes(tempFile_->GetFilePath(), bytes);
+}
+
+void Recording::StartFlusher() {
+    flusher_ = std::jthread([this](std::stop_token stop) { FlushLoop(stop); });
+}
+
+void Recording::StopFlusher() {
+    if (!flusher_.joinable()) return;
+    flusher_.request_stop();
+    flusherWake_.notify_all();
+    flusher_.join();
+}
+
+void Recording::FlushLoop(std::stop_token stop) {
+    while (!stop.stop_requested()) {
+        {
+            std::unique_lock wait(flusherMutex_);
+            flusherWake_.wait_for(wait, stop, kFlushPoll, [] { return false; });
+        }
+        if (stop.stop_requested()) break;
+        std::unique_lock lock(mutex_, std::defer_lock);
+        if (!lock.try_lock_for(kFlushPoll)) continue;
+        if (!tempFile_) continue;
+        std::vector<std::string> errors;
+        tempFile_->FlushIfDue();
+        NoteWriteError(errors);
+        lock.unlock();
+        for (const std::string& text : errors) host_.QueueErrorMessage(text);
+    }
+}

@@ -1,0 +1,118 @@
+#pragma once
+// A recording: the part of a run whose samples end up in a data file. Every
+// recorded sample becomes a TempFileRecord kept in memory and written to the
+// temp file (TEMP/tempFile....csv) within a second; the run is then saved as
+// a data file or ended, leaving the temp file for Rescue Lost Data.
+//
+// The acquisition session owns one Recording and forwards its recording
+// operations to it. Reader threads call WriteSampleToTempFile; the GUI thread
+// starts, saves and ends. Messages are shown after the recording's lock is
+// released, so a reader never waits for a message box.
+//
+// Failures never lose rows: a temp file that cannot be written (full disk, a
+// vanished folder) is reported once, and the rows stay in memory so the run
+// can be saved elsewhere; a data file that cannot be written leaves the
+// recording as it was.
+#include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "data/recording_host.h"
+#include "data/sample_record.h"
+#include "data/temp_file_record.h"
+
+class CTempFile;
+
+class Recording {
+public:
+    // The longest wait for the recording's lock; a reader that cannot get it
+    // in time drops the sample rather than stall (counted in DroppedSamples).
+    static constexpr int kLockWaitMs = 5000;
+
+    explicit Recording(RecordingHost& host);
+    // Writes the pending rows and closes the temp file, which stays on disk.
+    // Owners call EndRecording first to have it cleaned of duplicates.
+    ~Recording();
+    Recording(const Recording&) = delete;
+    Recording& operator=(const Recording&) = delete;
+
+    // The temp file's name for a start time: "tempFile%d%d%d%d%d%d.csv" (no
+    // leading zeros) in "<start folder>/TEMP", which is created when missing.
+    // The file itself gets a suffix when the name is taken (Create).
+    static std::string TempFilePath(const std::string& startFolder, const platform::LocalTime& start);
+
+    // Creates the temp file (never over an existing one) and writes the
+    // header block with the run header. False, with the error shown, when it
+    // cannot be created; no recording runs then.
+    bool StartRecording(const std::string& tempPath, RunHeader* header);
+    // Records one sample (either reader thread).
+    void WriteSampleToTempFile(SampleRecord sample);
+    void AddSample(const SampleRecord& sample) { WriteSampleToTempFile(sample); }
+    // Writes the data file (banner, header block, rows, duplicates removed)
+    // and deletes the temp file. False when nothing was saved; a failed save
+    // leaves the recording running.
+    bool SaveDataFile(const std::string& path);
+    // Ends the recording; the temp file stays, cleaned of duplicate samples.
+    void EndRecording();
+    // Rewrites a data or temp file without rows whose position does not
+    // advance (distance runs only).
+    void RemoveDuplicateSamples(const std::string& path);
+    // Marks moved back by the offset, for the buffered writers.
+    std::vector<int> MergeFractionMarks(const std::vector<int>& marks, const std::vector<double>& positions,
+                                        double offset);
+
+    bool IsRecording();
+    std::string GetTempFilePath();
+    std::string GetLastRecordingPath();
+    int GetRowCount();
+    std::vector<TempFileRecord> GetRows();
+    long long DroppedSamples();
+    // The temp file's bytes with every pending row written first (Save Graph
+    // Data As while recording); false when there is no temp file.
+    bool CopyTempFile(std::string& bytes);
+
+    // The row steps of a save, on a list of rows.
+    // Moves marks (at least lowestMark, or event marks) back by shift onto an
+    // earlier row; the last row takes no part with excludeLast.
+    static void ShiftMarks(std::vector<TempFileRecord>& rows, double shift, int lowestMark, bool excludeLast);
+    static void AlignRowsAtFirstMark(std::vector<TempFileRecord>& rows);
+    // positionColumn: index of P among the value columns.
+    static void AlignRowsAtMeniscus(std::vector<TempFileRecord>& rows, int positionColumn);
+    // The session's duplicate removal on a file's memory text; nothing with
+    // the error text when the text has no distance column line.
+    static std::optional<std::string> RemoveDuplicateRows(std::string_view text);
+    // The marks moved as the buffered writers move them.
+    static std::vector<int> MergeMarks(const std::vector<int>& marks, const std::vector<double>& positions,
+                                       double offset, bool excludeLast);
+
+private:
+    // The rows of the data file: marks shifted, rows aligned; header may be null.
+    std::vector<TempFileRecord> PrepareRows(const RunHeader* header);
+    void StartFlusher();
+    void StopFlusher();
+    void FlushLoop(std::stop_token stop);
+    void NoteWriteError(std::vector<std::string>& errors);
+    void EndLocked(std::vector<std::string>& errors, std::string& cleanPath);
+    void ShowErrors(const std::vector<std::string>& errors);
+
+    RecordingHost& host_;
+    std::timed_mutex mutex_;
+    std::unique_ptr<CTempFile> tempFile_;
+    bool recording_ = false;
+    std::vector<TempFileRecord> rows_;
+    int rowCount_ = 0;
+    std::string headerBody_;  // header block lines after the banner
+    std::string lastRecordingPath_;
+    bool writeErrorReported_ = false;
+    std::atomic<long long> droppedSamples_{0};
+
+    std::mutex flusherMutex_;
+    std::condition_variable_any flusherWake_;
+    std::jthread flusher_;
+};

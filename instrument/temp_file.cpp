@@ -1,0 +1,159 @@
+#include "instrument/temp_file.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/c_locale.h"
+#include "platform/clock.h"
+#include "platform/file_system.h"
+#include "platform/text_file.h"
+
+namespace {
+
+// "name.csv" -> "name_<n>.csv".
+std::string WithSuffix(const std::string& path, int n) {
+    const size_t slash = path.find_last_of('/');
+    const size_t dot = path.find_last_of('.');
+    const bool hasExtension = dot != std::string::npos && (slash == std::string::npos || dot > slash);
+    const std::string stem = hasExtension ? path.substr(0, dot) : path;
+    const std::string extension = hasExtension ? path.substr(dot) : std::string();
+    return stem + "_" + std::to_string(n) + extension;
+}
+
+// Value count and format of each temp-file line, by detection mode.
+struct RowFormat {
+    int count;
+    const char* formats[9];
+};
+
+const RowFormat& FormatFor(int mode) {
+    static const RowFormat kDualUv{8, {"%.0f", "%.0f", "%.0f", "%.0f", "%.3f", "%.6f", "%.6f", "%.6f"}};
+    static const RowFormat kDualUvFluor{9, {"%.0f", "%.0f", "%.0f", "%.0f", "%.0f", "%.3f", "%.6f", "%.6f", "%.6f"}};
+    static const RowFormat kUvFluor{5, {"%.0f", "%.0f", "%.0f", "%.3f", "%.6f"}};
+    static const RowFormat kUvDualFluor{8, {"%.0f", "%.0f", "%.0f", "%.0f", "%.3f", "%.6f", "%.4f", "%.4f"}};
+    static const RowFormat kSingle{4, {"%.0f", "%.0f", "%.3f", "%.6f"}};
+    switch (mode) {
+        case 2: return kDualUv;
+        case 7: return kDualUvFluor;
+        case 3: return kUvFluor;
+        case 4: return kUvDualFluor;
+        default: return kSingle;
+    }
+}
+
+}  // namespace
+
+CTempFile::CTempFile(double markOffset, int detectionMode) : markOffset_(markOffset), mode_(detectionMode) {}
+
+CTempFile::~CTempFile() { Flush(); }
+
+bool CTempFile::Create(const std::string& path) {
+    constexpr int kMaxTries = 1000;
+    const std::string base = platform::NormalizePath(path);
+    for (int n = 1; n <= kMaxTries; ++n) {
+        const std::string candidate = n == 1 ? base : WithSuffix(base, n);
+        // "x": exclusive creation, so an earlier run's temp file is never truncated.
+        std::FILE* file = std::fopen(candidate.c_str(), "wbx");
+        if (file != nullptr) {
+            std::fclose(file);
+            path_ = candidate;
+            open_ = true;
+            lastError_.clear();
+            return true;
+        }
+        if (errno != EEXIST) {
+            lastError_ = std::strerror(errno);
+            return false;
+        }
+    }
+    lastError_ = "no free file name";
+    return false;
+}
+
+bool CTempFile::WriteText(std::string_view text) {
+    if (!open_) return false;
+    if (!platform::AppendToFile(path_, platform::ToDiskText(text), true)) {
+        lastError_ = "write failed";
+        return false;
+    }
+    lastError_.clear();
+    return true;
+}
+
+size_t CTempFile::NearestRow(const std::vector<TempFileRecord>& rows, double target, size_t count) {
+    if (count == 0) return 0;
+    size_t best = 0;
+    double bestDistance = std::fabs(rows[0].position - target);
+    for (size_t i = 1; i < count; ++i) {
+        const double position = rows[i].position;
+        if (position > target && position - target >= bestDistance) break;
+        if (std::fabs(position - target) < bestDistance) {
+            best = i;
+            bestDistance = std::fabs(position - target);
+        }
+    }
+    return best;
+}
+
+void CTempFile::AddRecord(const TempFileRecord& row, int /*detectionMode*/) {
+    if (pending_.empty()) oldestPendingMs_ = platform::TimeMs();
+    pending_.push_back(row);
+    if (row.mark > 0) {
+        if (markOffset_ != 0.0) {
+            TempFileRecord& added = pending_.back();
+            const size_t best = NearestRow(pending_, added.position - markOffset_, pending_.size());
+            TempFileRecord& target = pending_[best];
+            if (target.position < added.position) {
+                target.mark = added.mark;
+                target.fractionVolume = added.fractionVolume;
+                target.marked = added.marked;
+                added.mark = -1;
+                added.fractionVolume = 0.0;
+                added.marked = false;
+            }
+        }
+        Flush();
+    } else if (row.mark == 0) {
+        Flush();
+    } else {
+        FlushIfDue();
+    }
+}
+
+void CTempFile::AppendRow(std::string& out, const TempFileRecord& row, int detectionMode) {
+    const RowFormat& format = FormatFor(detectionMode);
+    for (int i = 0; i < format.count; ++i) {
+        if (i > 0) out += ", ";
+        out += platform::CFormat(format.formats[i], row.values[static_cast<size_t>(i)]);
+    }
+    // Mode 3 writes event marks as "R", as stored temp files always did.
+    if (row.mark > 0)
+        out += platform::CFormat(", %d, %.3f\n", row.mark, row.fractionVolume);
+    else if (row.mark == 0 || (row.mark == -4 && detectionMode == 3))
+        out += platform::CFormat(", R, %.3f\n", row.fractionVolume);
+    else if (row.mark == -4)
+        out += platform::CFormat(", M, %.3f\n", row.fractionVolume);
+    else
+        out += ", , \n";
+}
+
+bool CTempFile::Flush() {
+    if (pending_.empty()) return true;
+    if (!open_) return false;
+    std::string text;
+    text.reserve(pending_.size() * 96);
+    for (const TempFileRecord& row : pending_) AppendRow(text, row, mode_);
+    if (!WriteText(text)) {
+        oldestPendingMs_ = platform::TimeMs();  // try again in a second, not with every row
+        return false;
+    }
+    pending_.clear();
+    return true;
+}
+
+bool CTempFile::FlushIfDue() {
+    if (pending_.empty() || platform::TimeMs() - oldestPendingMs_ < kMaxPendingMs) return true;
+    return Flush();
+}

@@ -1,0 +1,71 @@
+#pragma once
+// The temp file of a running recording (TEMP/tempFile....csv): the header
+// block, then one line per recorded row, appended in bursts so that a crash
+// loses at most the rows of the last second. Rescue Lost Data turns a temp
+// file left behind into a data file.
+//
+// Rows wait in a pending list so that a fraction mark can still be moved back
+// by the dead-volume distance onto an earlier row; the list is written at each
+// fraction boundary and at the latest one second after its oldest row arrived.
+// Every burst is synced to disk. A burst that cannot be written stays pending
+// and is tried again with the next one.
+//
+// Not thread-safe: the recording's lock guards it.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "data/temp_file_record.h"
+
+class CTempFile {
+public:
+    static constexpr uint32_t kMaxPendingMs = 1000;
+
+    // markOffset: distance by which a fraction mark moves back (0: marks stay).
+    CTempFile(double markOffset, int detectionMode);
+    // Writes the pending rows.
+    ~CTempFile();
+    CTempFile(const CTempFile&) = delete;
+    CTempFile& operator=(const CTempFile&) = delete;
+
+    // Creates the file, never replacing an existing one: when the name is
+    // taken, "_2", "_3", ... is added before the extension. False when no
+    // file could be created.
+    bool Create(const std::string& path);
+    bool IsOpen() const { return open_; }
+    const std::string& GetFilePath() const { return path_; }
+    int GetDetectionMode() const { return mode_; }
+
+    // Appends memory text (LF line ends) at once and syncs it.
+    bool WriteText(std::string_view text);
+    // Stores a copy of the row; a fraction boundary writes the pending rows
+    // (after moving its mark back), so does a row arriving a second after the
+    // oldest pending one. The mode argument is the caller's; rows are written
+    // in the mode fixed at construction.
+    void AddRecord(const TempFileRecord& row, int detectionMode);
+    // Writes the pending rows; false (rows kept) when the write failed.
+    bool Flush();
+    // Writes the pending rows when the oldest has waited a second.
+    bool FlushIfDue();
+    // Drops the pending rows without writing them.
+    void FreeRecords() { pending_.clear(); }
+    size_t PendingCount() const { return pending_.size(); }
+    // Reason of the last failed write; empty when the last write succeeded.
+    const std::string& LastError() const { return lastError_; }
+
+    // One temp-file line (with its line end) of a row in a detection mode.
+    static void AppendRow(std::string& out, const TempFileRecord& row, int detectionMode);
+    // Index of the row nearest to target: scanning from the first row, stop at
+    // the first row beyond the target that is no nearer than the best so far.
+    static size_t NearestRow(const std::vector<TempFileRecord>& rows, double target, size_t count);
+
+private:
+    double markOffset_;
+    int mode_;
+    std::vector<TempFileRecord> pending_;
+    uint32_t oldestPendingMs_ = 0;
+    std::string path_;
+    bool open_ = false;
+    std::string lastError_;
+};

@@ -1,0 +1,121 @@
+#include <gtest/gtest.h>
+
+#include "data/recording.h"
+#include "data/standalone_settings.h"
+#include "platform/file_system.h"
+#include "platform/text_file.h"
+#include "records_test_dir.h"
+#include "writer_fake_host.h"
+
+namespace {
+
+const std::string kFixtures = std::string(FIXTURES_DIR) + "/data/";
+
+SampleRecord Sample(double position, std::initializer_list<std::pair<int, double>> slots) {
+    SampleRecord s;
+    s[kSlotPosition] = position;
+    s[kSlotPosition2] = position;
+    for (const auto& [slot, value] : slots) s[slot] = value;
+    return s;
+}
+
+// The settings every golden run shares.
+void CommonSettings(FakeRecordingHost& host, const RotorTable& rotors) {
+    host.context.softwareVersion = "2.01B";
+    host.context.detector = HeaderDetectorInfo{1.25, 2, 20, 4, 12, 9, 0};
+    host.context.controllerFirmware = "4.210";
+    host.context.slowDownDistance = 10.5;
+    host.context.failSafeDistance = 5.0;
+    host.context.rotorTable = &rotors;
+    host.context.totalDeadVolume = 0.625;
+    host.context.hasSession = true;
+    host.context.zeros = std::array<double, 4>{1200, 1500.5, 1100.3, 1400.7};
+    platform::LocalTime t;
+    t.year = 2026, t.month = 12, t.day = 12, t.hour = 9, t.minute = 5, t.second = 7;
+    host.context.now = t;
+    host.run.length_of_tubing = 290;
+    host.run.speed = 0.5;
+    host.run.total_distance = 80;
+    host.run.num_fractions = 10;
+    host.run.fraction_distance = 8;
+}
+
+std::string ReadBytes(const std::string& path) {
+    std::string bytes;
+    EXPECT_TRUE(platform::ReadFileBytes(path, bytes)) << path;
+    return bytes;
+}
+
+}  // namespace
+
+TEST(WriterGolden, SingleUvByDistance) {
+    const std::string folder = FreshTestFolder();
+    const RotorTable rotors = RotorTable::Parse("Beckman\nSW41Ti 12.0 0.0655 3.5\n");
+    FakeRecordingHost host;
+    CommonSettings(host, rotors);
+    host.mode = 0;
+    RunHeader& h = host.header;
+    h.userName = "alice";
+    h.experimentName = "run1";
+    h.gradient = "Sucrose";
+    h.grad_pct1 = 10, h.grad_pct2 = 50, h.grad_units = 1;
+    h.manufacturer = "Beckman", h.model = "SW41Ti", h.speed = "35000", h.time_w2t = "2:00";
+    h.W2T = "1.5", h.time_exponent = 11, h.numtubes = 6, h.samplevolume = "0.5";
+    h.wavelength_a = 260, h.start_recording_when = 1;
+    host.boundaries = {{1.0, 0, 0.0}, {3.0, 1, 0.131}};
+
+    Recording recording(host);
+    const std::string temp = platform::JoinPath(folder, "tempFile2026121295.csv");
+    ASSERT_TRUE(recording.StartRecording(temp, &host.header));
+    EXPECT_EQ(host.header.volume_per_mm, 0.0655) << "the header block sets the run's volume per mm";
+    const double rows[][4] = {{0.5, 1000, 2000, 0.301030}, {1.0, 1001, 2001, 0.300813}, {1.5, 1002, 2002, 0.300597},
+                              {2.0, 1003, 2003, 0.300380}, {2.0, 1004, 2004, 0.300164}, {2.5, 1005, 2005, 0.299948},
+                              {3.0, 1006, 2006, 0.299732}, {3.5, 1007, 2007, 0.299517}};
+    for (const auto& r : rows)
+        recording.WriteSampleToTempFile(Sample(r[0], {{kSlotSampleA, r[1]}, {kSlotSourceA, r[2]}, {kSlotOdA, r[3]}}));
+    EXPECT_EQ(recording.GetRowCount(), 8);
+
+    const std::string data = platform::JoinPath(folder, "golden_single_uv_distance.csv");
+    ASSERT_TRUE(recording.SaveDataFile(data));
+    EXPECT_EQ(ReadBytes(data), ReadBytes(kFixtures + "golden_single_uv_distance.csv"));
+    EXPECT_FALSE(platform::FileExists(temp)) << "a saved recording's temp file is deleted";
+    EXPECT_EQ(recording.GetLastRecordingPath(), data);
+    EXPECT_TRUE(host.shown.empty());
+    // Saving twice: nothing happens.
+    EXPECT_FALSE(recording.SaveDataFile(data + "2"));
+    EXPECT_FALSE(platform::FileExists(data + "2"));
+}
+
+TEST(WriterGolden, DualUvByTime) {
+    const std::string folder = FreshTestFolder();
+    const RotorTable rotors = RotorTable::Parse("Beckman\nSW41Ti 12.0 0.0655 3.5\n");
+    const StandaloneSettings standalone(10, 300, 22.5, "Superdex", 2.5, "Buffer A", "Buffer B");
+    FakeRecordingHost host;
+    CommonSettings(host, rotors);
+    host.context.standalone = &standalone;
+    host.mode = 2;
+    host.timeBased = true;
+    host.run.flow_rate = 0.6;
+    host.run.runtime_minutes = 90.7;
+    host.run.vol_per_frac = 0.5;
+    host.run.start_dist = 5.0;  // cleared in a time-based run: every sample counts
+    host.header.experimentName = "";
+    host.header.wavelength_a = 260, host.header.wavelength_b = 280;
+    host.header.start_recording_when = 3;  // "OK start" in a time-based run
+    host.boundaries = {{1.0, 0, 0.0}, {2.0, 1, 9.9}, {3.0, 2, 0.02}};
+
+    Recording recording(host);
+    ASSERT_TRUE(recording.StartRecording(platform::JoinPath(folder, "tempFile1.csv"), &host.header));
+    for (int i = 0; i <= 5; ++i) {
+        const double p = 0.5 + 0.5 * i;
+        SampleRecord s = Sample(p, {{kSlotSampleA, 99.0 + i}, {kSlotSourceA, 199.0 + i}, {kSlotSampleB, 109.0 + i},
+                                    {kSlotSourceB, 209.0 + i}, {kSlotOdA, 0.099 + 0.001 * i},
+                                    {kSlotOdB, 0.198 + 0.002 * i}, {kSlotRatio, 0.5}});
+        if (i == 5) s[kSlotOdB] = 0.0, s[kSlotRatio] = RatioNotANumber();
+        recording.WriteSampleToTempFile(s);
+    }
+    EXPECT_EQ(host.run.start_dist, 0.0);
+    const std::string data = platform::JoinPath(folder, "golden_dual_uv_time.csv");
+    ASSERT_TRUE(recording.SaveDataFile(data));
+    EXPECT_EQ(ReadBytes(data), ReadBytes(kFixtures + "golden_dual_uv_time.csv"));
+}
