@@ -1,0 +1,26 @@
+#pragma once
+// The fraction number of the live run's mark nearest to an x value: the part
+// of the page's GetFractionNumberAt that reads the run list (data files and
+// the overlay answer from their data sets).
+#include <vector>
+
+#include "data/sample_record.h"
+
+struct LiveFractionQuery {
+    const std::vector<SampleRecord>* runList = nullptr;  // position order, head first
+    bool positionAxis = true;
+    int startRecordingWhen = 0;  // run header, 0..3
+    double deadVolumeDistance = 0.0;
+    bool hasSession = false;
+    const std::vector<int>* eventMarkIndices = nullptr;
+    // The session's run parameters (EventMarker) and fraction tracker.
+    bool hasRunParameters = false;
+    bool trackerFinished = false;
+    double startDistance = 0.0;
+    int eventMarkMode = 0;
+    int manualFractionCount = 0;
+    int numFractions = 0;
+};
+
+// >= 0 a fraction number; -1 none; -2 the "0" mark; -3 an "A" mark; -4 "M1".
+int LiveFractionNumberAt(const LiveFractionQuery& query, double x);
