@@ -1,0 +1,314 @@
+#include "data/data_set.h"
+
+#include <cmath>
+#include <cstdlib>
+
+#include "data/export_file.h"
+#include "data/row_scanner.h"
+#include "platform/text_file.h"
+#include "shell/detection_modes.h"
+
+DataSet::DataSet(const std::string& path, double xOffsetSamples) : m_path(path), m_xOffset(xOffsetSamples) {
+    std::string bytes;
+    if (!platform::ReadFileBytes(path, bytes)) {
+        m_readMessage = "Error, unable to open data file: " + path;
+        m_loaded = false;
+    } else {
+        m_hasFile = true;
+        m_text = std::move(bytes);
+        m_loaded = true;
+        if (!ReadDataFile())
+            m_loaded = false;
+        else
+            SetXShiftFromSamples(xOffsetSamples, 0.0);
+        // Only the header block is kept; the rows live in the sample list.
+        std::string().swap(m_text);
+    }
+    m_yOffset = 0.0;
+    if (m_exportFile != nullptr) m_sampleCount = m_exportFile->GetRowCount(0);
+}
+
+DataSet::DataSet(ExportFile* document, int index) {
+    m_loaded = true;
+    if (document != nullptr) {
+        m_sulvenarRows = document->HasSulvenarRows();
+        m_tarvolinRows = document->HasTarvolinRows();
+        m_morvestaRows = document->HasMorvestaRows();
+        m_nivoraRows = document->HasNivoraRows();
+        m_xOffset = document->GetSampleOffset(index);
+        m_xGain = document->GetXGain(index);
+        m_yGain = document->GetYGain(index);
+        m_yOffset = document->GetYOffset(index);
+    }
+    BuildFromDocument(document, index);
+    m_exportIndex = index;
+    m_exportFile = document;
+    if (document == nullptr) return;
+    m_sampleCount = document->GetRowCount(index);
+    if (document->HasSulvenarRows()) {
+        m_em1 = std::make_unique<Em1Settings>();
+        document->GetEm1Settings(index, *m_em1);
+    } else if (document->HasNivoraRows()) {
+        m_ledTiming = std::make_unique<LedTimingSettings>();
+        document->GetLedTiming(index, *m_ledTiming);
+    }
+}
+
+DataSet::~DataSet() {
+    // The data set of index 0 owns the shared document; its destructor
+    // writes pending changes.
+    if (m_exportIndex == 0) delete m_exportFile;
+    m_exportFile = nullptr;
+}
+
+void DataSet::BuildFromDocument(ExportFile* document, int index) {
+    int n = document != nullptr && index >= 0 && index <= 3 ? document->GetRowCount(index) : -1;
+    if (document == nullptr || n < 0) {
+        m_loaded = false;
+        return;
+    }
+    m_nodes.reserve(static_cast<std::size_t>(n));
+    DataSetNode node;
+    for (int r = 0; r < n; ++r) {
+        node = DataSetNode{};
+        if (document->GetSample(node, r, index)) m_nodes.push_back(node);
+    }
+    // A data set without usable rows still holds one zero-filled sample.
+    if (m_nodes.empty()) m_nodes.push_back(DataSetNode{});
+}
+
+void DataSet::ReloadFromExport(ExportFile* document, int index) {
+    ClearSamples();
+    BuildFromDocument(document, index);
+    if (document != nullptr && index >= 0 && index <= 3 && document->GetRowCount(index) >= 0)
+        m_sampleCount = document->GetRowCount(index);
+}
+
+void DataSet::LoadEm1SettingsFromExport(ExportFile* document, int index) {
+    if (document == nullptr || !document->IsTimeBased()) return;
+    m_em1 = std::make_unique<Em1Settings>();
+    document->GetEm1Settings(index, *m_em1);
+}
+
+void DataSet::ClearSamples() {
+    std::vector<DataSetNode>().swap(m_nodes);
+    m_sampleCount = 0;
+}
+
+// ---- Adjustments ----
+
+void DataSet::SetXGain(double gain) {
+    m_xGain = gain;
+    if (m_exportFile != nullptr) m_exportFile->SetXGain(gain, m_exportIndex);
+}
+
+void DataSet::SetXOffset(double samples) {
+    m_xOffset = samples;
+    if (m_exportFile != nullptr) m_exportFile->SetSampleOffset(static_cast<int>(samples), m_exportIndex);
+}
+
+void DataSet::SetYGain(double gain) {
+    m_yGain = gain;
+    if (m_exportFile != nullptr) m_exportFile->SetYGain(gain, m_exportIndex);
+}
+
+bool DataSet::SetYOffset(double od) {
+    m_yOffset = od;
+    if (m_exportFile == nullptr) return false;
+    return m_exportFile->SetYOffset(od, m_exportIndex);
+}
+
+void DataSet::SetXShift(double mm) {
+    m_xShift = mm;
+    m_xShift2 = mm;
+}
+
+void DataSet::ResetAdjustments() {
+    m_xGain = 1.0;
+    m_yGain = 1.0;
+    m_yOffset = 0.0;
+    m_xOffset = 0.0;
+}
+
+void DataSet::SetXShiftFromSamples(double samples, double position) {
+    if (std::fabs(samples) < 0.0001) {
+        m_xShift = m_xShift2 = 0.0;
+        return;
+    }
+    if (m_nodes.empty()) return;
+    const DataSetNode* found = FindNodeAtPosition(position);
+    if (found != nullptr) {
+        long i = found - m_nodes.data();
+        const long n = static_cast<long>(m_nodes.size());
+        const long step = samples > 0 ? 1 : -1;
+        const double wanted = std::fabs(samples);
+        int counted = 0;
+        while (counted < wanted) {
+            i += step;
+            if (i < 0 || i >= n) break;
+            if (m_nodes[static_cast<std::size_t>(i)].sample[kSlotPosition] > 0.0) ++counted;
+        }
+        if (i >= 0 && i < n) {
+            m_xShift = m_nodes[static_cast<std::size_t>(i)].sample[kSlotPosition] - position;
+            return;
+        }
+    }
+    double lo = 0.0, hi = 0.0;
+    GetPositionRange(lo, hi);
+    int count = GetSampleCount();
+    double shift = count != 0 ? (hi - lo) / count * samples : 0.0;
+    m_xShift = m_xShift2 = shift;
+}
+
+void DataSet::ApplyXOffset(double value, bool byPosition, double position) {
+    if (!byPosition) {
+        SetXOffset(value);
+        SetXShiftFromSamples(value, position);
+        return;
+    }
+    m_xShift = m_xShift2 = value;
+    const DataSetNode* a = FindNodeAtPosition(position);
+    const DataSetNode* b = FindNodeAtPosition(position + value);
+    double samples = 0.0;
+    if (a != nullptr && b != nullptr) {
+        samples = GetNodeIndex(b) - GetNodeIndex(a);
+    } else if (a != nullptr) {
+        double speed = GetScanSpeed();
+        samples = speed != 0.0 && m_xGain != 0.0 ? value / speed * GetSampleRate() / m_xGain : 0.0;
+    }
+    SetXOffset(samples);
+}
+
+// ---- Records and counts ----
+
+const FluorLEDEntry* DataSet::GetFluorEntry(int channel) const {
+    if (channel < 0 || channel > 1) return nullptr;
+    return m_fluor[static_cast<std::size_t>(channel)].get();
+}
+
+int DataSet::GetSampleCount() const {
+    if (m_exportFile != nullptr) return m_exportFile->GetRowCount(m_exportIndex);
+    return m_sampleCount;
+}
+
+int DataSet::GetDetectionMode() const {
+    if (m_runHeader) return m_runHeader->wavelength_type;
+    if (m_exportFile != nullptr) return m_exportFile->GetDetectionMode();
+    if (m_singleOd) return 0;
+    if (m_odSingleFluor) return 3;
+    if (m_singleFluor) return 1;
+    if (m_odDualFluor) return 4;
+    if (m_dualFluor) return 5;
+    if (m_dualOdSingleFluor) return 7;
+    return 2;
+}
+
+double DataSet::GetScanSpeed() const {
+    if (m_em1) return m_em1->speed;
+    if (m_runHeader) {
+        if (!m_runHeader->speed) return 1.0;
+        double v = 0.0;
+        return row_scanner::ReadDouble(*m_runHeader->speed, v) ? v : 1.0;
+    }
+    return 0.0;
+}
+
+double DataSet::GetSampleRate() const {
+    if (m_em1) return m_em1->samples_per_sec;
+    if (m_ledTiming) return m_ledTiming->period != 0 ? 1000.0 / static_cast<double>(m_ledTiming->period) : 0.0;
+    if (m_runHeader) {
+        double lo = 0.0, hi = 0.0;
+        GetPositionRange(lo, hi);
+        return hi != lo ? GetSampleCount() * GetScanSpeed() / (hi - lo) : 0.0;
+    }
+    return 0.0;
+}
+
+// ---- Position lookups ----
+
+const DataSetNode* DataSet::FindNodeAtPosition(double x) const {
+    if (m_nodes.empty()) return nullptr;
+    auto pos = [&](std::size_t i) { return m_nodes[i].sample[kSlotPosition] * m_xGain; };
+    const std::size_t n = m_nodes.size();
+    if (!m_legacyDistanceAbs) {
+        if (x < pos(0)) return nullptr;
+        for (std::size_t i = 0; i + 1 < n; ++i) {
+            double d = pos(i), e = pos(i + 1);
+            if (std::fmin(d, e) <= x && x <= std::fmax(d, e))
+                return std::fabs(x - d) < std::fabs(e - x) ? &m_nodes[i] : &m_nodes[i + 1];
+        }
+        return x == pos(n - 1) ? &m_nodes[n - 1] : nullptr;
+    }
+    if (x <= pos(0)) return &m_nodes[0];
+    for (std::size_t i = 1; i < n; ++i) {
+        if (pos(i) >= x) return std::fabs(pos(i - 1) - x) < std::fabs(pos(i) - x) ? &m_nodes[i - 1] : &m_nodes[i];
+    }
+    return x <= pos(n - 1) + 1.0 ? &m_nodes[n - 1] : nullptr;
+}
+
+void DataSet::GetPositionRange(double& lo, double& hi) const {
+    if (m_noPositions) {
+        lo = 0.0;
+        hi = GetSampleCount();
+        return;
+    }
+    lo = 999999999.9;
+    hi = -999999999.9;
+    for (const DataSetNode& node : m_nodes) {
+        double p = node.sample[kSlotPosition] + m_xShift;
+        if (p < lo) lo = p;
+        if (p > hi) hi = p;
+    }
+}
+
+// ---- Predicates ----
+
+bool DataSet::AnyFamilyFlag() const {
+    return m_singleOd || m_dualOd || m_odSingleFluor || m_singleFluor || m_odDualFluor || m_dualFluor ||
+           m_dualOdSingleFluor;
+}
+
+bool DataSet::HasPositionAxis() const {
+    bool any = m_legacyWithPosition || m_legacyTwoPositions || m_legacyDualPositionRatio || m_legacyDistanceAbs ||
+               m_legacyDualPositionFluor || AnyFamilyFlag();
+    if (!any || m_nodes.empty()) return false;
+    const double first = m_nodes.front().sample[kSlotPosition];
+    for (const DataSetNode& node : m_nodes)
+        if (node.sample[kSlotPosition] != first) return true;
+    return false;
+}
+
+bool DataSet::HasTwoFluorescenceChannels() const {
+    return m_runHeader && ModeHasTwoFluorescenceChannels(m_runHeader->wavelength_type);
+}
+
+bool DataSet::IsRecorderLayout() const {
+    return m_singleOd || m_dualOd || m_odSingleFluor || m_odDualFluor || m_singleFluor || m_dualFluor;
+}
+
+bool DataSet::HasFluorescence() const {
+    if (m_odSingleFluor || m_odDualFluor || m_singleFluor || m_dualFluor || m_dualOdSingleFluor ||
+        m_legacyDualPositionFluor)
+        return true;
+    if (m_exportFile != nullptr)
+        return m_exportFile->HasMorvestaRows() || ModeHasFluorescence(m_exportFile->GetDetectionMode());
+    return false;
+}
+
+// ---- Export hand-off ----
+
+bool DataSet::HandOffToExport(int format, std::string text) {
+    m_sulvenarRows = format == static_cast<int>(ExportFileFormat::Sulvenar);
+    m_tarvolinRows = format == static_cast<int>(ExportFileFormat::Tarvolin);
+    m_morvestaRows = format == static_cast<int>(ExportFileFormat::Morvesta);
+    m_nivoraRows = format == static_cast<int>(ExportFileFormat::Nivora);
+    ClearSamples();
+    if (m_exportIndex == 0) delete m_exportFile;
+    m_exportIndex = 0;
+    m_exportFile = new ExportFile(format, m_path, text);
+    if (!m_exportFile->GetReadResult()) {
+        m_readMessage = "Error, " + m_path + " is not a readable export file.";
+        return false;
+    }
+    return true;
+}

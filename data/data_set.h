@@ -1,0 +1,233 @@
+#pragma once
+// One scan in memory: the samples of a data file (or of one data set of an
+// export document), the header records the file carries, and the display
+// adjustments the GRAPH page and the compare view apply to it.
+//
+// Samples are held in one contiguous vector in row order; a "node" pointer is
+// a pointer into it and stays valid until the sample list changes.
+// No lock of its own: the GUI thread creates, changes and destroys data sets.
+#include <array>
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "data/data_set_node.h"
+#include "data/em1_settings.h"
+#include "data/fluor_led_entry.h"
+#include "data/run_header.h"
+#include "data/standalone_settings.h"
+#include "instrument/led_timing_settings.h"
+
+class ExportFile;
+class SeriesTarget;
+
+class DataSet {
+public:
+    // Reads a data file (any layout, or an export file that is handed to an
+    // ExportFile). m_loaded tells the result; GetReadMessage the reason.
+    DataSet(const std::string& path, double xOffsetSamples = 0.0);
+    // Data set `index` (1..3) of an existing document.
+    DataSet(ExportFile* document, int index);
+    ~DataSet();
+    DataSet(const DataSet&) = delete;
+    DataSet& operator=(const DataSet&) = delete;
+
+    // ---- Building from a document ----
+    void ReloadFromExport(ExportFile* document, int index);
+    void LoadEm1SettingsFromExport(ExportFile* document, int index);
+    void ClearSamples();
+    ExportFile* GetExportFile() const { return m_exportFile; }
+    int GetExportIndex() const { return m_exportIndex; }
+
+    // ---- Adjustments (stored into the document too when there is one) ----
+    void SetXGain(double gain);
+    void SetXOffset(double samples);
+    void SetYGain(double gain);
+    bool SetYOffset(double od);
+    void SetXShift(double mm);
+    void ApplyXOffset(double value, bool byPosition, double position);
+    void SetXShiftFromSamples(double samples, double position);
+    void ResetAdjustments();
+    double GetXGain() const { return m_xGain; }
+    double GetYGain() const { return m_yGain; }
+    double GetYOffset() const { return m_yOffset; }
+    double GetXOffset() const { return m_xOffset; }
+    double GetXShift() const { return m_xShift; }
+    double GetXShift2() const { return m_xShift2; }
+
+    // ---- Header records and counts ----
+    const RunHeader* GetRunHeader() const { return m_runHeader.get(); }
+    RunHeader* GetRunHeader() { return m_runHeader.get(); }
+    const Em1Settings* GetEm1Settings() const { return m_em1.get(); }
+    const LedTimingSettings* GetLedTiming() const { return m_ledTiming.get(); }
+    const StandaloneSettings* GetStandaloneSettings() const { return m_standalone.get(); }
+    const FluorLEDEntry* GetFluorEntry(int channel) const;
+    const std::array<double, 6>& GetZeros() const { return m_zeros; }
+    double GetVolumePerMm() const { return m_volumePerMm; }
+    int GetSampleCount() const;
+    int GetDetectionMode() const;
+    double GetScanSpeed() const;
+    double GetSampleRate() const;
+
+    // ---- Position lookups ----
+    const DataSetNode* FindNodeAtPosition(double x) const;
+    void GetPositionRange(double& lo, double& hi) const;
+
+    // ---- Predicates ----
+    bool HasPositionAxis() const;
+    bool HasTwoFluorescenceChannels() const;
+    bool IsAbsorbanceEventFile() const { return m_legacyDistanceAbs; }
+    bool IsRecorderLayout() const;
+    bool HasFluorescence() const;
+    bool IsFluorescenceOnlyLayout() const { return m_singleFluor || m_dualFluor; }
+
+    // ---- Reading (the path constructor calls ReadDataFile) ----
+    bool ReadDataFile();
+    // Parse one row of the current layouts (trimmed, lower case) into node.
+    bool ParseRow(std::string_view row, DataSetNode& node) const;
+    bool ParseTimeRow(std::string_view row, DataSetNode& node) const;
+    void DetectMissingPositions();
+    // Rows of a current layout that could not be read and were left out.
+    int GetSkippedRowCount() const { return m_skippedRows; }
+    // What the reader has to tell the user: "Error, ..." when the file was
+    // refused, a note when rows were skipped; empty otherwise.
+    const std::string& GetReadMessage() const { return m_readMessage; }
+
+    // ---- Header lookups (on the header block kept from the file) ----
+    double ReadHeaderValue(std::string_view label) const;
+    double FindHeaderNumber(std::string_view label) const;
+    std::string GetHeaderText(std::string_view label) const;
+    std::optional<std::string> CopyHeaderText(std::string_view label) const;
+    std::optional<std::string> CopyLaterHeaderText(std::string_view label) const;
+    std::optional<int64_t> ReadHeaderDateTime() const;
+
+    // Section readers, run by ReadDataFile in a fixed order.
+    void ReadFractionSection();
+    void ReadRunHeader();
+    void ReadLedTimingSection();
+    void ReadFluorescenceSection();
+    void ReadLegacyFractionSection();
+    void ReadLegacyRunHeader();
+    void ReadZeroLines();
+    // The FPLC / LC block; fills the run header's temperature and sample
+    // volume when one is passed. Nothing when the block is absent.
+    std::unique_ptr<StandaloneSettings> ReadStandaloneSection(RunHeader* header) const;
+
+    // ---- Queries ----
+    const DataSetNode* GetNodeAt(int i) const;
+    const SampleRecord* GetSampleAt(int i) const;
+    double GetAbsAAt(int i) const;
+    double GetAbsBAt(int i) const;
+    double GetRatioAt(int i) const;
+    double GetPositionAt(int i) const;
+    const DataSetNode* GetFirstNode() const;
+    double GetFirstPosition() const;
+    const DataSetNode* GetLastNode() const;
+    int GetNodeIndex(const DataSetNode* node) const;
+    // Number of nodes in the sample list (rows actually held).
+    int GetNodeCount() const { return static_cast<int>(m_nodes.size()); }
+    const std::vector<DataSetNode>& Nodes() const { return m_nodes; }
+
+    int GetFractionAt(double x, bool byPosition) const;
+    int CountSamplesBetween(double lo, double hi) const;
+    double CountSamplesInSpan(double width, double position) const;
+    int FindPeakInRange(double from, double to, double& peakPosition, bool bySampleIndex, bool channelA,
+                        bool useSecondShift) const;
+
+    void GetYRange(double& lo, double& hi, double xFrom, double xTo, bool showSampleA, bool showSourceA,
+                   bool showAbsA, bool showSampleB, bool showSourceB, bool showAbsB, bool logScale,
+                   bool byPosition, bool absAOnYY, bool absBOnYY, bool fluorOnYY, bool sourceAOnYY,
+                   bool sourceBOnYY, bool sampleBOnYY) const;
+    void GetYYRange(double& lo, double& hi, double xFrom, double xTo, bool ignored, bool showRatio,
+                    bool absAOnYY, bool absBOnYY, bool fluorOnYY, bool sourceAOnYY, bool sourceBOnYY,
+                    bool sampleBOnYY, bool logScale, bool byPosition) const;
+    void PlotChannel(SeriesTarget& graph, int channel, bool byPosition, bool processed) const;
+    void PlotOverlayChannel(SeriesTarget& graph, int channel, int series, bool byPosition) const;
+
+    std::string FormatSampleTime(int i) const;
+    std::string GetName() const;
+    std::string GetFileTitle() const;
+    std::string GetFilePath() const;
+    std::string FormatFileDate() const;
+    std::string FormatFileTime() const;
+    double GetAufs() const;
+    double GetDeadVolumeDistance() const;
+
+    // ---- State other parts test directly ----
+    bool m_loaded = false;
+    // Layout flags, set by the reader from the column line or banner.
+    bool m_singleOd = false;
+    bool m_dualOd = false;
+    bool m_odSingleFluor = false;
+    bool m_singleFluor = false;
+    bool m_odDualFluor = false;
+    bool m_dualFluor = false;
+    bool m_dualOdSingleFluor = false;
+    bool m_channelBOnly = false;
+    bool m_timeBased = false;
+    bool m_noPositions = false;
+    bool m_legacyWithPosition = false;
+    bool m_legacyTwoPositions = false;
+    bool m_legacyDistanceAbs = false;
+    bool m_legacyFractionColumns = false;
+    bool m_legacyDualPositionRatio = false;
+    bool m_legacyDualPositionFluor = false;
+    bool m_sulvenarRows = false;
+    bool m_tarvolinRows = false;
+    bool m_morvestaRows = false;
+    bool m_nivoraRows = false;
+
+private:
+    bool AnyFamilyFlag() const;
+    bool HandOffToExport(int format, std::string text);
+    void ClearLayoutFlags();
+    void BuildFromDocument(ExportFile* document, int index);
+    void ReadRows(std::string_view rows, int layout);
+    bool ParseLegacyRow(std::string_view row, int layout, DataSetNode& node) const;
+    void DetectLegacyDistances(std::string_view rows);
+    void DetectMissingPositionsIn(std::string_view rows);
+    bool InRange(const DataSetNode& node, std::size_t index, double xFrom, double xTo, bool byPosition) const;
+    // Lines of the kept header, LF-separated, untrimmed.
+    template <typename F>
+    void ForEachHeaderLine(F&& f) const;
+
+    std::vector<DataSetNode> m_nodes;
+    int m_layout = -1;  // DataFileLayout of the column line; -1 none or export
+    int m_sampleCount = 0;
+    int m_skippedRows = 0;
+    std::string m_readMessage;
+
+    // The data file: its path and the header block (every line before the
+    // first data row), kept for the header lookups.
+    bool m_hasFile = false;
+    std::string m_path;
+    std::string m_header;
+    std::string m_text;  // the whole file while it is being read
+
+    std::unique_ptr<RunHeader> m_runHeader;
+    std::unique_ptr<Em1Settings> m_em1;
+    std::unique_ptr<LedTimingSettings> m_ledTiming;
+    std::unique_ptr<StandaloneSettings> m_standalone;
+    std::array<std::unique_ptr<FluorLEDEntry>, 2> m_fluor;
+
+    ExportFile* m_exportFile = nullptr;
+    int m_exportIndex = 0;
+
+    double m_xGain = 1.0;
+    double m_yGain = 1.0;
+    double m_yOffset = 0.0;
+    double m_xOffset = 0.0;
+    double m_xShift = 0.0;
+    double m_xShift2 = 0.0;
+    double m_volumePerMm = 0.0;
+    std::array<double, 6> m_zeros{};
+};
+
+// "...\" and the last three parts of a path with four or more backslashes.
+std::string ShortenPath(const std::string& path);
+// Detection mode from the first column line found in a file: 0, 2, 3, 4, 1;
+// 254 when none, 255 when the file cannot be opened.
+int GetDataFileDetectionMode(const std::string& path);

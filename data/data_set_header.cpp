@@ -1,0 +1,530 @@
+// The header block of a data file: line lookups by label and the section
+// readers that fill the data set's records. Where older files and this
+// program's writer label a value differently, both labels are accepted.
+#include <cctype>
+#include <cmath>
+#include <cstring>
+
+#include "data/aufs_table.h"
+#include "data/data_file_format.h"
+#include "data/data_set.h"
+#include "data/rotor_name_table.h"
+#include "data/row_scanner.h"
+#include "data/text_fields.h"
+#include "platform/c_locale.h"
+#include "platform/clock.h"
+#include "shell/detection_modes.h"
+#include "shell/time_texts.h"
+
+namespace h = header;
+using row_scanner::Scan;
+
+namespace {
+
+std::string Lower(std::string_view s) {
+    std::string out(s);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return out;
+}
+
+bool Contains(std::string_view s, std::string_view what) { return s.find(what) != std::string_view::npos; }
+
+std::string TrimChars(std::string_view s, std::string_view chars) {
+    std::size_t b = s.find_first_not_of(chars);
+    if (b == std::string_view::npos) return {};
+    std::size_t e = s.find_last_not_of(chars);
+    return std::string(s.substr(b, e - b + 1));
+}
+
+double NumberAfter(std::string_view line, std::size_t labelLength) {
+    double v = 0.0;
+    return row_scanner::ReadDouble(line.substr(labelLength), v) ? v : 0.0;
+}
+
+}  // namespace
+
+template <typename F>
+void DataSet::ForEachHeaderLine(F&& f) const {
+    std::string_view text(m_header);
+    std::size_t pos = 0;
+    int index = 0;
+    while (pos < text.size()) {
+        std::size_t nl = text.find('\n', pos);
+        std::size_t end = nl == std::string_view::npos ? text.size() : nl;
+        if (!f(text.substr(pos, end - pos), index++)) return;
+        pos = end + 1;
+    }
+}
+
+// ---- Line lookups ----
+
+double DataSet::ReadHeaderValue(std::string_view label) const {
+    double value = 0.0;
+    ForEachHeaderLine([&](std::string_view line, int) {
+        std::string_view t = text_fields::Trim(line);
+        if (!t.starts_with(label)) return true;
+        value = NumberAfter(t, label.size());
+        return false;
+    });
+    return value;
+}
+
+double DataSet::FindHeaderNumber(std::string_view label) const {
+    double value = 0.0;
+    ForEachHeaderLine([&](std::string_view line, int index) {
+        if (index >= 200) return false;
+        std::string_view t = text_fields::Trim(line);
+        if (!t.starts_with(label)) return true;
+        value = NumberAfter(t, label.size());
+        return false;
+    });
+    return value;
+}
+
+std::string DataSet::GetHeaderText(std::string_view label) const {
+    std::string out;
+    ForEachHeaderLine([&](std::string_view line, int index) {
+        if (index < 3) return true;
+        std::string_view t = text_fields::Trim(line);
+        if (!t.starts_with(label)) return true;
+        out = std::string(text_fields::Trim(t.substr(label.size())));
+        return false;
+    });
+    return out;
+}
+
+std::optional<std::string> DataSet::CopyHeaderText(std::string_view label) const {
+    std::string t = GetHeaderText(label);
+    if (t.empty()) return std::nullopt;
+    return t;
+}
+
+std::optional<std::string> DataSet::CopyLaterHeaderText(std::string_view label) const {
+    std::optional<std::string> out;
+    ForEachHeaderLine([&](std::string_view line, int index) {
+        if (index < 5) return true;
+        std::string_view t = text_fields::Trim(line);
+        if (!t.starts_with(label)) return true;
+        std::string_view rest = text_fields::Trim(t.substr(label.size()));
+        if (!rest.empty()) out = std::string(rest);
+        return false;
+    });
+    return out;
+}
+
+std::optional<int64_t> DataSet::ReadHeaderDateTime() const {
+    double d[3] = {0, 0, 0}, t[3] = {0, 0, 0};
+    bool haveDate = false, haveTime = false;
+    ForEachHeaderLine([&](std::string_view line, int) {
+        if (Contains(line, "Date:")) {
+            Scan(line, "Date: %d-%d-%d", d, 3);
+            haveDate = true;
+        } else if (Contains(line, "Time:")) {
+            Scan(line, "Time: %d:%d:%d", t, 3);
+            haveTime = true;
+        }
+        return !(haveDate && haveTime);
+    });
+    const int year = static_cast<int>(d[0]), month = static_cast<int>(d[1]), day = static_cast<int>(d[2]);
+    const int hour = static_cast<int>(t[0]), minute = static_cast<int>(t[1]), second = static_cast<int>(t[2]);
+    // Without a valid pair the run has no time value.
+    if (year < 1970 || month < 1 || month > 12 || day < 1 || day > 31 || hour < 0 || hour > 23 || minute < 0 ||
+        minute > 59 || second < 0 || second > 59)
+        return std::nullopt;
+    return platform::MakeLocalTime(year, month, day, hour, minute, second);
+}
+
+// ---- Section readers ----
+
+void DataSet::ReadFractionSection() {
+    if (!m_hasFile) return;
+    if (!m_em1) m_em1 = std::make_unique<Em1Settings>();
+    Em1Settings& e = *m_em1;
+    if (!m_timeBased) {
+        m_volumePerMm = FindHeaderNumber(h::kVolumePerMm.label);
+        if (m_volumePerMm <= 0.0) m_volumePerMm = FindHeaderNumber(h::kVolumePerMmOld);
+        e.fraction_distance = FindHeaderNumber(h::kDistancePerFraction.label);
+        e.start_dist = FindHeaderNumber(h::kStartDistance.label);
+    }
+    const double integration = FindHeaderNumber(h::kIntegrationTime.label);
+    e.samples_per_sec = integration != 0.0 ? 1000.0 / integration : 0.0;
+    e.speed = m_timeBased ? 0.2 : FindHeaderNumber(h::kScanSpeed.label);
+    e.chana_wavelength = FindHeaderNumber(h::kChannelAWavelength.label);
+    if (m_singleFluor || m_dualFluor) e.chana_wavelength = FindHeaderNumber(h::kExcitationLed1.label);
+    e.chanb_wavelength = (m_dualOd || m_dualOdSingleFluor) ? FindHeaderNumber(h::kChannelBWavelength.label)
+                                                            : FindHeaderNumber(h::kExcitationLed2.label);
+    if (m_timeBased) {
+        e.runtime_minutes = ParseHoursMinutes(GetHeaderText(h::kRunTime.label));
+        e.flow_rate = FindHeaderNumber(h::kFlowRate.label);
+        e.vol_per_frac = FindHeaderNumber(h::kTimeVolumePerFraction.label);
+    } else {
+        e.aufs = AufsTable::IndexOf(FindHeaderNumber(h::kAufs), e.aufs);
+        e.num_fractions = static_cast<int>(FindHeaderNumber(h::kNumberOfFractions.label));
+        const double t = FindHeaderNumber(h::kTotalDistance.label);
+        const double product = e.num_fractions * e.fraction_distance;
+        e.total_distance = t > product ? t : product;
+    }
+}
+
+namespace {
+
+void ReadGradient(const std::string& text, RunHeader& r) {
+    std::size_t percent = text.find('%');
+    if (percent == std::string::npos) return;
+    // Walk back over the first percentage's digits; the character where the
+    // walk stops separates the name from the numbers.
+    std::size_t i = percent;
+    while (i > 0 && (std::isdigit(static_cast<unsigned char>(text[i - 1])) || text[i - 1] == '.')) --i;
+    std::string numbers;
+    if (i == 0) {
+        r.gradient = std::string();  // no name before the numbers
+        numbers = text;
+    } else {
+        r.gradient = std::string(text.substr(0, i - 1));
+        numbers = text.substr(i);
+    }
+    double v[2] = {0, 0};
+    int got = Scan(numbers, "%lf%% to %lf", v, 2);
+    if (got >= 1) r.grad_pct1 = v[0];
+    if (got >= 2) r.grad_pct2 = v[1];
+    std::string lower = Lower(numbers);
+    // The writer prints "v/v" for every unit but w/w; it reads back as 0.
+    r.grad_units = Contains(lower, "w/w") ? 1 : (Contains(lower, "w/v") || Contains(lower, "v/v")) ? 0 : 2;
+}
+
+}  // namespace
+
+void DataSet::ReadRunHeader() {
+    if (!m_hasFile) return;
+    if (!m_runHeader) m_runHeader = std::make_unique<RunHeader>();
+    RunHeader& r = *m_runHeader;
+
+    r.wavelength_type = -1;
+    if (m_singleOd) r.wavelength_type = 0;
+    if (m_dualOd) r.wavelength_type = 2;
+    if (m_odSingleFluor) r.wavelength_type = 3;
+    if (m_singleFluor) r.wavelength_type = 1;
+    if (m_odDualFluor) r.wavelength_type = 4;
+    if (m_dualOdSingleFluor) r.wavelength_type = 7;
+    if (m_dualFluor) r.wavelength_type = 5;
+    if (m_channelBOnly) {
+        r.wavelength_type = 2;
+        r.dontuse_dual_chanA = true;
+    }
+    // The channel-A-only layouts are written for dual UV OD with channel B
+    // unused; read them back as such.
+    if (m_layout == static_cast<int>(DataFileLayout::DistanceOdChannelA) ||
+        m_layout == static_cast<int>(DataFileLayout::TimeOdChannelA)) {
+        r.wavelength_type = 2;
+        r.dontuse_dual_chanB = true;
+    }
+    // The fluorescence-only run of the single-fluorescence layouts may be FRET.
+    if (m_singleFluor && Contains(GetHeaderText(h::kScanningMode.label), "FRET")) r.wavelength_type = 6;
+
+    r.gradient.reset();
+    if (m_timeBased) {
+        m_standalone = ReadStandaloneSection(&r);
+    } else {
+        ReadGradient(GetHeaderText(h::kGradient.label), r);
+        r.volume_per_mm = FindHeaderNumber(h::kVolumePerMm.label);
+        if (r.volume_per_mm <= 0.0) r.volume_per_mm = FindHeaderNumber(h::kVolumePerMmOld);
+        r.temperature = FindHeaderNumber(h::kTemperature.label);
+    }
+
+    const int mode = GetDetectionMode();
+    r.wavelength_a = ModeIsFluorescenceOnly(mode) ? FindHeaderNumber(h::kExcitationLed1.label)
+                                                  : FindHeaderNumber(h::kChannelAWavelength.label);
+    if (m_singleFluor) r.wavelength_a = FindHeaderNumber(h::kExcitationLed1.label);
+    if (r.wavelength_a == 0.0) r.wavelength_a = FindHeaderNumber(h::kChannelAWavelengthOld);
+    if (m_dualOd || m_dualOdSingleFluor)
+        r.wavelength_b = FindHeaderNumber(h::kChannelBWavelength.label);
+    else if (m_dualFluor || m_odDualFluor)
+        r.wavelength_b = FindHeaderNumber(h::kExcitationLed2.label);
+    else if (m_channelBOnly)
+        r.wavelength_b = FindHeaderNumber(h::kChannelBWavelength.label);
+
+    // Texts replace what an older section reader found only when present.
+    auto replaceText = [](std::optional<std::string>& field, std::optional<std::string> value) {
+        if (value) field = std::move(value);
+    };
+    replaceText(r.experimentName, CopyHeaderText(h::kExperimentName.label));
+
+    std::string start = Lower(GetHeaderText(h::kStartMode.label));
+    r.start_recording_when = Contains(start, "meniscus sensing") ? 2 : Contains(start, "rinse") ? 3 : 1;
+
+    if (!m_timeBased) {
+        std::string manufacturer = std::string(text_fields::Trim(GetHeaderText(h::kRotorManufacturer.label)));
+        for (int i = 0; i < rotor_names::kManufacturerCount; ++i) {
+            if (Contains(manufacturer, rotor_names::Manufacturer(i))) {
+                r.manufacturer_index = i;
+                break;
+            }
+        }
+        // The text is kept also when the built-in names do not know it: the
+        // rotor table file may name other rotors.
+        if (!manufacturer.empty()) r.manufacturer = manufacturer;
+        r.numtubes = static_cast<int>(FindHeaderNumber(h::kNumberOfTubes.label));
+        std::string model = TrimChars(GetHeaderText(h::kRotorModel.label), " ");
+        auto models = rotor_names::Models(r.manufacturer_index);
+        for (std::size_t i = 0; i < models.size(); ++i) {
+            if (!model.empty() && models[i] == model) {
+                r.rotormodel_index = static_cast<int>(i);
+                break;
+            }
+        }
+        if (!model.empty()) r.model = model;
+
+        std::string w2t = GetHeaderText(h::kW2t.label);
+        if (auto x = w2t.find("x 10^"); x != std::string::npos) {
+            // Without the blank before "x": the writer adds it again.
+            r.W2T = TrimChars(w2t.substr(0, x), " ");
+            double e = 0;
+            if (Scan(std::string_view(w2t).substr(x + 5), "%d", &e, 1) == 1) r.time_exponent = static_cast<int>(e);
+        } else if (w2t.size() > 4) {
+            double e = 0;
+            if (Scan(std::string_view(w2t).substr(4), "%d", &e, 1) == 1) r.time_exponent = static_cast<int>(e);
+        }
+        std::string volume = TrimChars(Lower(GetHeaderText(h::kSampleVolume.label)), " ml");
+        if (!volume.empty()) r.samplevolume = volume;
+    }
+
+    if (auto when = ReadHeaderDateTime()) r.runDateTime = when;
+
+    if (!m_timeBased) {
+        // Blanks too, so that "%s rpm" writes the same line again.
+        std::string speed = TrimChars(Lower(GetHeaderText(h::kSpeed.label)), "krpm ");
+        if (!speed.empty()) r.speed = speed;
+        // The centrifugation time is the "Time:" line of the centrifuge block;
+        // older files without the block have it from the sixth line on.
+        bool inBlock = false;
+        std::optional<std::string> found;
+        ForEachHeaderLine([&](std::string_view line, int) {
+            std::string_view t = text_fields::Trim(line);
+            if (t == h::kCentrifugeSection) inBlock = true;
+            if (inBlock && t.starts_with(h::kCentrifugeTime.label)) {
+                std::string_view rest = text_fields::Trim(t.substr(std::strlen(h::kCentrifugeTime.label)));
+                if (!rest.empty()) found = std::string(rest);
+                return false;
+            }
+            return true;
+        });
+        // Older distance-absorbance files keep the time their own reader took
+        // from the second "Time:" line.
+        if (!m_legacyDistanceAbs || !r.time_w2t)
+            replaceText(r.time_w2t, inBlock ? found : CopyLaterHeaderText(h::kCentrifugeTime.label));
+    }
+    replaceText(r.userName, CopyHeaderText(h::kUser.label));
+}
+
+std::unique_ptr<StandaloneSettings> DataSet::ReadStandaloneSection(RunHeader* header) const {
+    bool started = false;
+    int examined = 0, counted = 0;
+    double width = 0, length = 0, temperature = 0, volume = 0;
+    std::string matrix, eluant1, eluant2;
+    ForEachHeaderLine([&](std::string_view raw, int) {
+        std::string_view line = raw;
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        if (!started) {
+            started = Contains(line, h::kStandaloneSectionMarker);
+            return true;
+        }
+        if (examined >= 100 || counted >= 7) return false;
+        ++examined;
+        double v[2] = {0, 0};
+        if (Contains(line, h::kColumnSize.label)) {
+            int got = Scan(line, "Column size: %lf x %lf", v, 2);
+            if (got >= 1) width = v[0];
+            if (got >= 2) length = v[1];
+            counted += got > 0 ? got : 0;
+        } else if (Contains(line, h::kRunTemperature.label)) {
+            int got = Scan(line, "Run temperature: %lf", v, 1);
+            if (got == 1) temperature = v[0];
+            counted += got > 0 ? got : 0;
+        } else if (Contains(line, h::kColumnMatrix.label)) {
+            std::size_t at = line.find(h::kColumnMatrix.label) + std::strlen(h::kColumnMatrix.label) + 1;
+            matrix = at < line.size() ? std::string(line.substr(at)) : std::string();
+            counted += 1;
+        } else if (Contains(line, h::kStandaloneSampleVolume.label)) {
+            int got = Scan(line, "Sample volume: %lf", v, 1);
+            if (got == 1) volume = v[0];
+            counted += got > 0 ? got : 0;
+        } else if (Contains(line, h::kEluant.label)) {
+            std::size_t marker = line.find(h::kEluantGradientMarker);
+            if (marker != std::string_view::npos && marker > 0) {
+                std::size_t from = std::strlen("Eluant: ");
+                std::size_t to = marker > 0 ? marker - 1 : 0;
+                eluant1 = from < to ? std::string(line.substr(from, to - from)) : std::string();
+                std::size_t second = marker + std::strlen("(if gradient) to ");
+                eluant2 = second < line.size() ? std::string(line.substr(second)) : std::string();
+                counted += 2;
+            }
+        }
+        return true;
+    });
+    if (!started) return nullptr;
+    if (header != nullptr) {
+        header->temperature = temperature;
+        header->samplevolume = platform::CFormat("%.2f", volume);
+    }
+    return std::make_unique<StandaloneSettings>(width, length, temperature, matrix, volume, eluant1, eluant2);
+}
+
+namespace {
+
+// The first "LED<n> (...) On Time:" line, whatever wavelength it names.
+double AnyLedOnTime(const DataSet& ds, int led, const std::string& header) {
+    const std::string prefix = platform::CFormat("LED%d (", led);
+    std::string_view text(header);
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        std::size_t nl = text.find('\n', pos);
+        std::size_t end = nl == std::string_view::npos ? text.size() : nl;
+        std::string_view t = text_fields::Trim(text.substr(pos, end - pos));
+        if (t.starts_with(prefix)) {
+            std::size_t at = t.find(") On Time:");
+            if (at != std::string_view::npos) return NumberAfter(t, at + std::strlen(") On Time:"));
+        }
+        pos = end + 1;
+    }
+    (void)ds;
+    return 0.0;
+}
+
+}  // namespace
+
+void DataSet::ReadLedTimingSection() {
+    if (!m_hasFile || !m_runHeader) return;
+    if (!m_ledTiming) m_ledTiming = std::make_unique<LedTimingSettings>();
+    LedTimingSettings& t = *m_ledTiming;
+    auto asUnsigned = [](double v) { return v > 0.0 && v < 4.0e9 ? static_cast<uint32_t>(v) : 0u; };
+    t.period = asUnsigned(FindHeaderNumber(h::kIntegrationTime.label));
+    t.framesAveraged = asUnsigned(FindHeaderNumber(h::kAveraging.label));
+    if (ModeHasFluorescence(GetDetectionMode())) ReadFluorescenceSection();
+    // On-times: the label with the run's wavelength (this writer's "LED" form
+    // or the older "PD" form), else any LED line of that number.
+    const int wa = static_cast<int>(m_runHeader->wavelength_a);
+    const int wb = static_cast<int>(m_runHeader->wavelength_b);
+    auto onTime = [&](int led, int nm) {
+        double v = FindHeaderNumber(LedOnTimeLabel(led, nm));
+        if (v == 0.0) v = FindHeaderNumber(LedOnTimeLabel(led, nm, true));
+        if (v == 0.0) v = AnyLedOnTime(*this, led, m_header);
+        return v;
+    };
+    t.led1OnTime = asUnsigned(onTime(1, wa));
+    t.led2OnTime = asUnsigned(onTime(2, wb));
+    t.sensitivity = asUnsigned(FindHeaderNumber(h::kSensitivity.label));
+}
+
+void DataSet::ReadFluorescenceSection() {
+    if (m_fluor[0]) return;
+    const int m = GetDetectionMode();
+    m_fluor[0] = std::make_unique<FluorLEDEntry>();
+    if (ModeHasTwoFluorescenceChannels(m)) m_fluor[1] = std::make_unique<FluorLEDEntry>();
+
+    auto filter = [&](const char* label, double& centre, double& width) {
+        double v[2] = {0, 0};
+        int got = Scan(GetHeaderText(label), h::kFilterPairScan, v, 2);
+        if (got >= 1) centre = v[0];
+        if (got >= 2) width = v[1];
+    };
+    auto firstText = [&](std::initializer_list<const char*> labels) {
+        for (const char* l : labels) {
+            std::string t = GetHeaderText(l);
+            if (!t.empty()) return t;
+        }
+        return std::string();
+    };
+
+    FluorLEDEntry& f1 = *m_fluor[0];
+    // Dye names and the excitation line under the labels this program's
+    // writer uses for the mode, then the older labels.
+    if (ModeIsFluorescenceOnly(m))
+        f1.name = firstText({h::kChannelAFluor.label, h::kChannelBLed2Fluor.label});
+    else if (m == 7)
+        f1.name = firstText({h::kChannelCLed3Fluor.label, h::kChannelBLed2Fluor.label});
+    else
+        f1.name = firstText({h::kChannelBLed2Fluor.label});
+    if (ModeIsFluorescenceOnly(m)) {
+        f1.excitationWavelength = FindHeaderNumber(h::kExcitationLed1.label);
+    } else if (m == 7) {
+        f1.excitationWavelength = FindHeaderNumber(h::kExcitationLed3.label);
+        if (f1.excitationWavelength == 0.0) f1.excitationWavelength = FindHeaderNumber(h::kExcitationLed2.label);
+    } else {
+        f1.excitationWavelength = FindHeaderNumber(h::kExcitationLed2.label);
+    }
+    filter(h::kExcitationFilterA.label, f1.exFilterCentre, f1.exFilterWidth);
+    filter(h::kEmissionFilterA.label, f1.emFilterCentre, f1.emFilterWidth);
+
+    if (m_fluor[1]) {
+        FluorLEDEntry& f2 = *m_fluor[1];
+        if (m == 4) {
+            f2.name = firstText({h::kChannelBLed3Fluor.label});
+            f2.excitationWavelength = FindHeaderNumber(h::kExcitationLed3.label);
+        } else {
+            // Mode 5: the second dye stands under "Channel B (LED2)".
+            f2.name = firstText({h::kChannelBLed2Fluor.label});
+            f2.excitationWavelength = FindHeaderNumber(h::kExcitationLed2.label);
+        }
+        filter(h::kExcitationFilterB.label, f2.exFilterCentre, f2.exFilterWidth);
+        filter(h::kEmissionFilterB.label, f2.emFilterCentre, f2.emFilterWidth);
+    }
+}
+
+void DataSet::ReadZeroLines() {
+    const int m = GetDetectionMode();
+    m_zeros[0] = FindHeaderNumber(h::kSampleAZero.label);
+    m_zeros[1] = FindHeaderNumber(h::kSourceAZero.label);
+    if (m == 1 || m == 3 || m == 4) m_zeros[4] = FindHeaderNumber(h::kFluorZero1);
+    if (m == 4) m_zeros[5] = FindHeaderNumber(h::kFluorZero2);
+    if (m == 2) {
+        m_zeros[2] = FindHeaderNumber(h::kSampleBZero.label);
+        m_zeros[3] = FindHeaderNumber(h::kSourceBZero.label);
+    }
+}
+
+void DataSet::ReadLegacyFractionSection() {
+    if (!m_hasFile) return;
+    if (!m_em1) m_em1 = std::make_unique<Em1Settings>();
+    Em1Settings& e = *m_em1;
+    e.length_of_tubing = FindHeaderNumber(h::kLegacyLengthOfTubing);
+    e.deadvolume = FindHeaderNumber(h::kLegacyDeadVolume);
+    e.fraction_distance = FindHeaderNumber(h::kLegacyDistance);
+    e.signal_type = GetHeaderText(h::kLegacyEventMarkTriggered).empty() ? 1 : 0;
+    const std::string delay = GetHeaderText(h::kLegacyDelay);
+    if (delay == "Event Mark Delay" || delay == "Event with Delay" || delay == "Slow-down distance")
+        e.delaytype = 1;
+    else if (delay == "OD Sensing Start")
+        e.delaytype = 2;
+    else
+        e.delaytype = 0;
+}
+
+void DataSet::ReadLegacyRunHeader() {
+    if (!m_hasFile) return;
+    if (!m_runHeader) m_runHeader = std::make_unique<RunHeader>();
+    RunHeader& r = *m_runHeader;
+    ReadGradient(GetHeaderText(h::kGradient.label), r);
+    r.temperature = FindHeaderNumber(h::kTemperature.label);
+    r.volume_per_mm = FindHeaderNumber(h::kVolumePerMmOld);
+    r.experimentName = CopyHeaderText(h::kExperimentName.label);
+    std::string volume = TrimChars(Lower(GetHeaderText(h::kSampleVolume.label)), " ml");
+    if (!volume.empty()) r.samplevolume = volume;
+    r.runDateTime = ReadHeaderDateTime();
+    std::string speed = TrimChars(Lower(GetHeaderText(h::kSpeed.label)), "krpm ");
+    if (!speed.empty()) r.speed = speed;
+    r.userName = CopyHeaderText(h::kUser.label);
+    int seen = 0;
+    ForEachHeaderLine([&](std::string_view line, int) {
+        std::size_t at = line.find("Time:");
+        if (at == std::string_view::npos) return true;
+        if (++seen < 2) return true;
+        std::string_view rest = text_fields::Trim(line.substr(at + 5));
+        if (!rest.empty()) r.time_w2t = std::string(rest);
+        return false;
+    });
+    const double aufs = FindHeaderNumber(h::kLegacyAufs);
+    r.aufs = 7;
+    for (int i = 0; i < 7; ++i)
+        if (std::fabs(AufsTable::kValues[static_cast<std::size_t>(i)] - aufs) < 1e-7) r.aufs = i;
+}

@@ -1,0 +1,459 @@
+// Read-only queries of a DataSet: samples by index, fractions, counts, peaks,
+// value ranges for the automatic axes, plot arrays and describing texts.
+#include <chrono>
+#include <cmath>
+#include <ctime>
+#include <filesystem>
+#include <vector>
+
+#include "data/aufs_table.h"
+#include "data/data_file_format.h"
+#include "data/data_set.h"
+#include "data/export_file.h"
+#include "data/series_target.h"
+#include "data/snap_log_range.h"
+#include "platform/c_locale.h"
+#include "platform/file_system.h"
+#include "platform/text_file.h"
+#include "shell/detection_modes.h"
+
+// ---- By index ----
+
+const DataSetNode* DataSet::GetNodeAt(int i) const {
+    if (m_nodes.empty()) return nullptr;
+    if (i < 0) return &m_nodes.front();
+    if (static_cast<std::size_t>(i) >= m_nodes.size()) return nullptr;
+    return &m_nodes[static_cast<std::size_t>(i)];
+}
+
+const SampleRecord* DataSet::GetSampleAt(int i) const {
+    const DataSetNode* n = GetNodeAt(i);
+    return n != nullptr ? &n->sample : nullptr;
+}
+
+double DataSet::GetAbsAAt(int i) const {
+    const DataSetNode* n = GetNodeAt(i);
+    return n != nullptr ? n->sample[kSlotOdA] : 0.0;
+}
+
+double DataSet::GetAbsBAt(int i) const {
+    const DataSetNode* n = GetNodeAt(i);
+    return n != nullptr ? n->sample[kSlotOdB] : 0.0;
+}
+
+double DataSet::GetRatioAt(int i) const {
+    const DataSetNode* n = GetNodeAt(i);
+    return n != nullptr ? n->sample[kSlotRatio] : 0.0;
+}
+
+double DataSet::GetPositionAt(int i) const {
+    const DataSetNode* n = GetNodeAt(i);
+    return n != nullptr ? n->sample[kSlotPosition] : 0.0;
+}
+
+const DataSetNode* DataSet::GetFirstNode() const { return m_nodes.empty() ? nullptr : &m_nodes.front(); }
+
+double DataSet::GetFirstPosition() const { return m_nodes.empty() ? 0.0 : m_nodes.front().sample[kSlotPosition]; }
+
+const DataSetNode* DataSet::GetLastNode() const {
+    if (m_nodes.empty()) return nullptr;
+    long steps = static_cast<long>(GetSampleCount()) - 1;
+    if (steps < 0) steps = 0;
+    std::size_t i = std::min<std::size_t>(static_cast<std::size_t>(steps), m_nodes.size() - 1);
+    return &m_nodes[i];
+}
+
+int DataSet::GetNodeIndex(const DataSetNode* node) const {
+    if (node == nullptr) return 0;
+    if (m_nodes.empty() || node < m_nodes.data() || node >= m_nodes.data() + m_nodes.size())
+        return static_cast<int>(m_nodes.size());
+    return static_cast<int>(node - m_nodes.data());
+}
+
+// ---- Fractions and counts ----
+
+int DataSet::GetFractionAt(double x, bool byPosition) const {
+    if (m_nodes.empty()) return -1;
+    if (byPosition) {
+        const DataSetNode* best = nullptr;
+        double bestDistance = 1.0e7;
+        for (const DataSetNode& n : m_nodes) {
+            double d = std::fabs(n.sample[kSlotPosition] - x);
+            if (d <= bestDistance) {  // the later node wins a tie
+                bestDistance = d;
+                best = &n;
+            }
+        }
+        if (best == nullptr) return -1;
+        return best->fraction == -2 ? 0 : best->fraction;
+    }
+    // Slot 8 holds the A/B ratio in modes 2 and 7, so it marks a fraction only
+    // in the other modes (and in the older distance-absorbance layouts).
+    const int mode = GetDetectionMode();
+    const bool slot8Marks = mode != 2 && mode != 4 && mode != 7;
+    int counter = 1;
+    int result = 1;
+    double bestDistance = -1.0;
+    for (std::size_t i = 0; i < m_nodes.size(); ++i) {
+        double d = std::fabs(static_cast<double>(i) - x);
+        if (bestDistance < 0.0 || d < bestDistance) {  // the earlier node wins a tie
+            bestDistance = d;
+            result = counter;
+        }
+        const DataSetNode& n = m_nodes[i];
+        if (n.fraction >= 0 || (slot8Marks && n.sample[kSlotRatio] > 0.5)) ++counter;
+    }
+    return result;
+}
+
+int DataSet::CountSamplesBetween(double lo, double hi) const {
+    int count = 0;
+    for (const DataSetNode& n : m_nodes) {
+        double p = n.sample[kSlotPosition];
+        if (p < lo) continue;
+        if (p > hi) break;
+        ++count;
+    }
+    return count;
+}
+
+double DataSet::CountSamplesInSpan(double width, double position) const {
+    const DataSetNode* a = FindNodeAtPosition(position);
+    const DataSetNode* b = FindNodeAtPosition(position + width);
+    if (a == nullptr) return 0.0;
+    if (b != nullptr) return GetNodeIndex(b) - GetNodeIndex(a);
+    double speed = GetScanSpeed();
+    if (speed == 0.0 || m_xGain == 0.0) return 0.0;
+    return width / speed * GetSampleRate() / m_xGain;
+}
+
+int DataSet::FindPeakInRange(double from, double to, double& peakPosition, bool bySampleIndex, bool channelA,
+                             bool useSecondShift) const {
+    const DataSetNode* first = nullptr;
+    const DataSetNode* last = nullptr;
+    if (m_nodes.empty()) return 0;
+    if (bySampleIndex) {
+        const long o = static_cast<long>(m_xOffset);
+        const long n = GetSampleCount();
+        auto clampIndex = [&](double v) {
+            double i = std::trunc(v - static_cast<double>(o) - 1.0);
+            if (i < 0) i = 0;
+            if (i >= n) i = static_cast<double>(n - 1);
+            return i < 0 ? 0L : static_cast<long>(i);
+        };
+        long fi = clampIndex(from), li = clampIndex(to);
+        first = static_cast<std::size_t>(fi) < m_nodes.size() ? &m_nodes[static_cast<std::size_t>(fi)] : &m_nodes.front();
+        last = static_cast<std::size_t>(li) < m_nodes.size() ? &m_nodes[static_cast<std::size_t>(li)] : GetLastNode();
+    } else {
+        const double s = channelA ? m_xShift : (useSecondShift ? m_xShift2 : 0.0);
+        double lo = 0.0, hi = 0.0;
+        GetPositionRange(lo, hi);
+        first = FindNodeAtPosition(from - s);
+        if (first == nullptr) first = (from - s <= lo) ? GetFirstNode() : GetLastNode();
+        last = FindNodeAtPosition(to - s);
+        if (last == nullptr) last = (to - s >= hi) ? GetLastNode() : GetFirstNode();
+    }
+    if (first == nullptr || last == nullptr) return 0;
+    const int slot = channelA ? kSlotOdA : kSlotOdB;
+    const DataSetNode* peak = first;
+    const DataSetNode* end = last >= first ? last + 1 : m_nodes.data() + m_nodes.size();
+    for (const DataSetNode* n = first; n < end; ++n)
+        if (n->sample[slot] > peak->sample[slot]) peak = n;
+    peakPosition = peak->sample[kSlotPosition];
+    return GetNodeIndex(peak);
+}
+
+// ---- Ranges ----
+
+bool DataSet::InRange(const DataSetNode& node, std::size_t index, double xFrom, double xTo, bool byPosition) const {
+    double x = byPosition ? node.sample[kSlotPosition] + m_xShift : static_cast<double>(index + 1);
+    return x >= xFrom && x <= xTo;
+}
+
+namespace {
+
+struct MinMax {
+    double lo = 999999999.9;
+    double hi = -999999999.9;
+    void Add(double v) {
+        if (v < lo) lo = v;
+        if (v > hi) hi = v;
+    }
+    void AddFinite(double v) {
+        if (std::isfinite(v)) Add(v);
+    }
+    void Store(double& outLo, double& outHi, bool logScale) const {
+        if (lo < 999999999.9) outLo = lo;
+        if (hi > -999999999.9) outHi = hi;
+        if (logScale) SnapLogRange(outLo, outHi);
+    }
+};
+
+}  // namespace
+
+void DataSet::GetYRange(double& lo, double& hi, double xFrom, double xTo, bool showSampleA, bool showSourceA,
+                        bool showAbsA, bool showSampleB, bool showSourceB, bool showAbsB, bool logScale,
+                        bool byPosition, bool absAOnYY, bool absBOnYY, bool fluorOnYY, bool sourceAOnYY,
+                        bool sourceBOnYY, bool sampleBOnYY) const {
+    MinMax m;
+    const bool counts = !m_legacyDistanceAbs;
+    for (std::size_t i = 0; i < m_nodes.size(); ++i) {
+        const DataSetNode& n = m_nodes[i];
+        if (!InRange(n, i, xFrom, xTo, byPosition)) continue;
+        const SampleRecord& s = n.sample;
+        if (showSampleA && counts) m.Add(s[kSlotSampleA]);
+        if (showSourceA && !sourceAOnYY && counts) m.Add(s[kSlotSourceA]);
+        if (showAbsA && !absAOnYY) m.AddFinite(s[kSlotOdA]);
+        if (showAbsB && !absBOnYY) m.AddFinite(s[kSlotOdB]);
+        if (showSampleB && !fluorOnYY && !sampleBOnYY && counts) m.Add(s[kSlotSampleB]);
+        if (showSourceB && !sourceBOnYY && counts) m.Add(s[kSlotSourceB]);
+    }
+    m.Store(lo, hi, logScale);
+}
+
+void DataSet::GetYYRange(double& lo, double& hi, double xFrom, double xTo, bool, bool showRatio, bool absAOnYY,
+                         bool absBOnYY, bool fluorOnYY, bool sourceAOnYY, bool sourceBOnYY, bool sampleBOnYY,
+                         bool logScale, bool byPosition) const {
+    const bool fluor = HasFluorescence();
+    if (!showRatio && !absAOnYY && !absBOnYY && !fluorOnYY && !sourceAOnYY && !sourceBOnYY && !sampleBOnYY &&
+        !fluor)
+        return;
+    const int mode = GetDetectionMode();
+    if (showRatio && mode != 2 && mode != 7) return;
+    MinMax m;
+    for (std::size_t i = 0; i < m_nodes.size(); ++i) {
+        const DataSetNode& n = m_nodes[i];
+        if (!InRange(n, i, xFrom, xTo, byPosition)) continue;
+        const SampleRecord& s = n.sample;
+        if (fluor && mode != 7) {
+            if (absAOnYY) m.AddFinite(s[kSlotOdA]);
+            if (absBOnYY)
+                m.AddFinite(s[kSlotOdB]);
+            else if (fluorOnYY)
+                m.Add(s[kSlotSampleB]);
+        } else {
+            if (showRatio) m.AddFinite(s[kSlotRatio]);
+            if (absAOnYY) m.AddFinite(s[kSlotOdA]);
+            if (absBOnYY) m.AddFinite(s[kSlotOdB]);
+            if (sourceAOnYY) m.Add(s[kSlotSourceA]);
+            if (sourceBOnYY) m.Add(s[kSlotSourceB]);
+            if (sampleBOnYY) m.Add(s[kSlotSampleB]);
+            if (mode == 7 && fluorOnYY) m.Add(s[kSlotFluor]);
+        }
+    }
+    m.Store(lo, hi, logScale);
+}
+
+// ---- Plot arrays ----
+
+void DataSet::PlotOverlayChannel(SeriesTarget& graph, int channel, int series, bool byPosition) const {
+    const std::size_t n = m_nodes.size();
+    std::vector<double> x(n), y(n);
+    const bool fluor = HasFluorescence();
+    int kind = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const SampleRecord& s = m_nodes[i].sample;
+        x[i] = byPosition ? s[kSlotPosition] + m_xShift : static_cast<double>(i) + m_xOffset;
+        switch (channel) {
+            case 0: y[i] = s[kSlotSampleA]; break;
+            case 1: y[i] = s[kSlotSourceA]; break;
+            case 2: y[i] = s[kSlotOdA]; break;
+            case 3: y[i] = s[kSlotSampleB]; break;
+            case 4: y[i] = s[kSlotSourceB]; break;
+            case 5: y[i] = (!fluor || m_dualOdSingleFluor) ? s[kSlotOdB] : s[kSlotSampleB]; break;
+            case 6: y[i] = s[kSlotRatio]; break;
+            case 7: y[i] = s[kSlotFluor]; break;
+            default: y[i] = 0.0; break;
+        }
+    }
+    switch (channel) {
+        case 0:
+        case 1: kind = series == 9 ? 3 : 0; break;
+        case 2: kind = 1; break;
+        case 3: kind = fluor ? 2 : 0; break;
+        case 4: kind = HasTwoFluorescenceChannels() ? 2 : 0; break;
+        case 5: kind = fluor ? 2 : 1; break;
+        case 6: kind = 1; break;
+        case 7: kind = 2; break;
+        default: kind = 0; break;
+    }
+    const bool plain = m_legacyDistanceAbs && channel == 6;
+    graph.SetSeriesYOffset(series, plain ? 0.0 : m_yOffset);
+    graph.SetYScale(series, plain ? 1.0 : m_yGain);
+    graph.SetXScale(series, plain ? 1.0 : m_xGain);
+    graph.SetSeriesData(x.data(), y.data(), static_cast<int>(n), series, kind, 1.0);
+}
+
+void DataSet::PlotChannel(SeriesTarget& graph, int channel, bool byPosition, bool processed) const {
+    const std::size_t n = m_nodes.size();
+    std::vector<double> x(n), y(n);
+    const bool firstPosition = channel <= 2 || m_legacyDistanceAbs || m_singleOd || m_odSingleFluor ||
+                               m_odDualFluor || m_singleFluor || m_dualFluor || m_dualOdSingleFluor;
+    const double indexBase = (m_timeBased || m_noPositions) ? m_xOffset : m_xOffset + 1.0;
+    int kind = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const DataSetNode& node = m_nodes[i];
+        const SampleRecord& s = node.sample;
+        if (byPosition)
+            x[i] = firstPosition ? s[kSlotPosition] + m_xShift : s[kSlotPosition2] + m_xShift2;
+        else
+            x[i] = static_cast<double>(i) + indexBase;
+        double v = 0.0;
+        if (channel == 9) {
+            v = node.fraction >= 0 || node.fraction == -2 || node.fraction == -3 || node.fraction == -4 ? 1.0 : 0.0;
+        } else if (processed) {
+            switch (channel) {
+                case 0: v = s[kSlotOdA]; break;
+                case 1:
+                    v = (m_odSingleFluor || m_odDualFluor || m_singleFluor || m_dualFluor) ? s[kSlotSampleB]
+                                                                                           : s[kSlotOdB];
+                    break;
+                case 2:
+                    v = (m_odDualFluor || m_dualFluor) ? s[kSlotSourceB]
+                        : m_dualOdSingleFluor          ? s[kSlotFluor]
+                                                       : s[kSlotRatio];
+                    break;
+                default: v = 0.0; break;
+            }
+        } else {
+            switch (channel) {
+                case 0: v = s[kSlotSampleA]; break;
+                case 1: v = s[kSlotSourceA]; break;
+                case 2: v = s[kSlotOdA]; break;
+                case 3: v = s[kSlotSampleB]; break;
+                case 4: v = s[kSlotSourceB]; break;
+                case 5: v = s[kSlotOdB]; break;
+                case 6: v = s[kSlotRatio]; break;
+                case 7: v = m_dualOdSingleFluor ? s[kSlotFluor] : 0.0; break;
+                default: v = 0.0; break;
+            }
+        }
+        y[i] = v;
+    }
+    if (channel == 9) {
+        kind = 3;
+    } else if (processed) {
+        switch (channel) {
+            case 0: kind = 1; break;
+            case 1: kind = (m_odSingleFluor || m_odDualFluor || m_singleFluor || m_dualFluor) ? 2 : 1; break;
+            case 2: kind = (m_odDualFluor || m_dualFluor || m_dualOdSingleFluor) ? 2 : 1; break;
+            default: kind = 1; break;
+        }
+    } else {
+        switch (channel) {
+            case 0:
+            case 1: kind = 0; break;
+            case 2: kind = 1; break;
+            case 3: kind = (m_odSingleFluor || m_singleFluor) ? 2 : 0; break;
+            case 4: kind = 0; break;
+            case 5:
+            case 6: kind = 1; break;
+            case 7: kind = 2; break;
+            default: kind = 0; break;
+        }
+    }
+    graph.SetSeriesYOffset(channel, m_yOffset);
+    graph.SetYScale(channel, m_yGain);
+    graph.SetXScale(channel, m_xGain);
+    graph.SetSeriesData(x.data(), y.data(), static_cast<int>(n), channel, kind, 1.0);
+}
+
+// ---- Texts ----
+
+std::string DataSet::FormatSampleTime(int i) const {
+    double t = 0.0;
+    if (const DataSetNode* n = (i >= 0 ? GetNodeAt(i) : nullptr); n != nullptr) {
+        t = n->sample[kSlotTime];
+    } else if (i <= 0) {
+        return "00:00:00";
+    } else if (!m_nodes.empty()) {
+        const int count = GetSampleCount();
+        t = count > 1 ? i * m_nodes.back().sample[kSlotTime] / (count - 1) : 0.0;
+    } else {
+        return std::string();
+    }
+    if (!std::isfinite(t) || std::fabs(t) > 1.0e12) return std::string();
+    const int hours = static_cast<int>(t / 3600.0);
+    const double rest = t - hours * 3600.0;
+    const int minutes = static_cast<int>(rest / 60.0);
+    const double seconds = rest - minutes * 60.0;
+    return platform::CFormat("%02d:%02d:%06.3f", hours, minutes, seconds);
+}
+
+std::string DataSet::GetFileTitle() const {
+    if (!m_hasFile) return std::string();
+    std::string p = platform::NormalizePath(m_path);
+    std::size_t slash = p.find_last_of('/');
+    return slash == std::string::npos ? p : p.substr(slash + 1);
+}
+
+std::string DataSet::GetFilePath() const { return m_hasFile ? m_path : std::string(); }
+
+std::string DataSet::GetName() const {
+    std::string name = m_exportFile != nullptr ? m_exportFile->GetDataSetName(m_exportIndex) : GetFileTitle();
+    std::size_t dot = name.find_last_of('.');
+    if (dot != std::string::npos && dot > 0) name.resize(dot);
+    return name;
+}
+
+namespace {
+
+bool FileModifiedLocal(const std::string& path, std::tm& out) {
+    std::error_code ec;
+    auto stamp = std::filesystem::last_write_time(path, ec);
+    if (ec) return false;
+    auto sys = std::chrono::time_point_cast<std::chrono::system_clock::duration>(std::chrono::file_clock::to_sys(stamp));
+    std::time_t t = std::chrono::system_clock::to_time_t(sys);
+    return localtime_r(&t, &out) != nullptr;
+}
+
+}  // namespace
+
+std::string DataSet::FormatFileDate() const {
+    std::tm tm{};
+    if (!m_hasFile || !FileModifiedLocal(m_path, tm)) return std::string();
+    return platform::CFormat("%04d-%02d-%02d", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday);
+}
+
+std::string DataSet::FormatFileTime() const {
+    std::tm tm{};
+    if (!m_hasFile || !FileModifiedLocal(m_path, tm)) return std::string();
+    return platform::CFormat("%02d:%02d:%02d", tm.tm_hour, tm.tm_min, tm.tm_sec);
+}
+
+double DataSet::GetAufs() const { return m_em1 ? AufsTable::ValueOf(m_em1->aufs) : 0.0; }
+
+double DataSet::GetDeadVolumeDistance() const {
+    if (!m_em1 || m_volumePerMm == 0.0) return 0.0;
+    return m_em1->deadvolume / m_volumePerMm;
+}
+
+std::string ShortenPath(const std::string& path) {
+    int backslashes = 0;
+    for (char c : path)
+        if (c == '\\') ++backslashes;
+    if (backslashes < 4) return path;
+    std::size_t pos = path.size();
+    for (int k = 0; k < 3; ++k) pos = path.rfind('\\', pos - 1);
+    return "..." + path.substr(pos);
+}
+
+int GetDataFileDetectionMode(const std::string& path) {
+    std::string text;
+    if (!platform::ReadTextFile(path, text)) return 255;
+    static const std::pair<DataFileLayout, int> kTests[] = {
+        {DataFileLayout::DistanceSingleOd, 0},      {DataFileLayout::DistanceDualOd, 2},
+        {DataFileLayout::DistanceOdSingleFluor, 3}, {DataFileLayout::DistanceOdDualFluor, 4},
+        {DataFileLayout::DistanceSingleFluor, 1},
+    };
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        std::size_t nl = text.find('\n', pos);
+        std::size_t end = nl == std::string::npos ? text.size() : nl;
+        std::string_view line(text.data() + pos, end - pos);
+        for (const auto& [layout, mode] : kTests)
+            if (line.find(ColumnLine(layout)) != std::string_view::npos) return mode;
+        pos = end + 1;
+    }
+    return 254;
+}

@@ -1,0 +1,507 @@
+// DataSet::ReadDataFile: finds the layout by its column line (or an export
+// banner), reads the header block into the records and one sample per row.
+// Rows are parsed straight from the file's bytes with the C-locale row
+// scanner; a row that cannot be read is skipped and counted.
+#include <algorithm>
+#include <cstring>
+
+#include "data/data_file_format.h"
+#include "data/data_set.h"
+#include "data/export_file.h"
+#include "data/row_scanner.h"
+#include "data/text_fields.h"
+#include "platform/c_locale.h"
+#include "platform/text_file.h"
+#include "shell/units.h"
+
+namespace {
+
+using row_scanner::Scan;
+
+// Next line of text from pos (without its LF, and without a CR before it);
+// false at the end.
+bool NextLine(std::string_view text, std::size_t& pos, std::string_view& line) {
+    if (pos >= text.size()) return false;
+    const char* start = text.data() + pos;
+    const void* nl = std::memchr(start, '\n', text.size() - pos);
+    std::size_t len = nl != nullptr ? static_cast<std::size_t>(static_cast<const char*>(nl) - start) : text.size() - pos;
+    pos += len + (nl != nullptr ? 1 : 0);
+    line = std::string_view(start, len);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    return true;
+}
+
+bool HasLetter(std::string_view s) {
+    for (char c : s)
+        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) return true;
+    return false;
+}
+
+std::string Lower(std::string_view s) {
+    std::string out(s);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return out;
+}
+
+bool Contains(std::string_view s, std::string_view what) { return s.find(what) != std::string_view::npos; }
+
+// The representative written layout of a family (layouts 2 and 3 read as 0).
+DataFileLayout FamilyLayout(LayoutFamily family, bool timeBased) {
+    int base = 0;
+    switch (family) {
+        case LayoutFamily::SingleOd: base = 0; break;
+        case LayoutFamily::DualOd: base = 1; break;
+        case LayoutFamily::OdSingleFluor: base = 4; break;
+        case LayoutFamily::SingleFluor: base = 5; break;
+        case LayoutFamily::OdDualFluor: base = 6; break;
+        case LayoutFamily::DualFluor: base = 7; break;
+        case LayoutFamily::DualOdSingleFluor: base = 8; break;
+        case LayoutFamily::None: base = 0; break;
+    }
+    return static_cast<DataFileLayout>(base + (timeBased ? 9 : 0));
+}
+
+// Patterns built once from the column tables: the full row, and the row
+// whose position (or volume) column is empty.
+struct RowPatterns {
+    std::string full;        // "%lf,%lf,...,%d,%lf"
+    std::string noPosition;  // "%lf, %lf, , %lf, %d, \n"
+};
+
+const RowPatterns& PatternsFor(DataFileLayout layout) {
+    static const std::array<RowPatterns, kWrittenLayoutCount> patterns = [] {
+        std::array<RowPatterns, kWrittenLayoutCount> all;
+        for (int i = 0; i < kWrittenLayoutCount; ++i) {
+            const DataFileLayoutInfo& info = LayoutInfo(static_cast<DataFileLayout>(i));
+            RowPatterns& p = all[static_cast<std::size_t>(i)];
+            for (int c = 0; c < info.valueColumnCount; ++c) {
+                p.full += "%lf,";
+                if (c > 0) p.noPosition += ", ";
+                if (info.columns[static_cast<std::size_t>(c)].kind != ColumnKind::Position) p.noPosition += "%lf";
+            }
+            p.full += "%d,%lf";
+            p.noPosition += ", %d, \n";
+        }
+        return all;
+    }();
+    return patterns[static_cast<std::size_t>(layout)];
+}
+
+// The blank-position tests of the seven families: a row matches when the
+// first pattern's count satisfies its test and (when given) the second's too.
+enum class Cmp { Eq, AtLeast, AtMost, Below, NotEq };
+struct BlankTest {
+    const char* pattern;
+    Cmp cmp;
+    int n;
+    const char* pattern2;
+    Cmp cmp2;
+    int n2;
+};
+struct FamilyBlankTests {
+    BlankTest distance;
+    BlankTest time;
+};
+
+const FamilyBlankTests& BlankTestsFor(LayoutFamily family) {
+    static const FamilyBlankTests kTests[] = {
+        {},  // None
+        {{"%lf, %lf, , %lf, , \n", Cmp::Eq, 3, nullptr, Cmp::Eq, 0},
+         {"%lf, %lf, %lf, , %lf, , \n", Cmp::Eq, 4, nullptr, Cmp::Eq, 0}},
+        {{"%lf, %lf, %lf, %lf, , %lf, %lf, %lf, , \n", Cmp::Eq, 7, nullptr, Cmp::Eq, 0},
+         {"%lf, %lf, %lf, %lf, %lf, , %lf, %lf, %lf, , \n", Cmp::Eq, 8, nullptr, Cmp::Eq, 0}},
+        {{"%lf, %lf, %lf, , %lf, , \n", Cmp::Eq, 4, nullptr, Cmp::Eq, 0},
+         {"%lf, %lf, %lf, %lf, , %lf, , \n", Cmp::Eq, 5, nullptr, Cmp::Eq, 0}},
+        {{"%lf, , , \n", Cmp::AtLeast, 1, "%lf, %lf,", Cmp::AtMost, 1},
+         {"%lf, %lf, , , \n", Cmp::AtLeast, 2, "%lf, %lf, %lf,", Cmp::Below, 3}},
+        {{"%lf, %lf, %lf, %lf, , %lf, , \n", Cmp::Eq, 5, nullptr, Cmp::Eq, 0},
+         {"%lf, %lf, %lf, %lf, %lf, , %lf, , \n", Cmp::Eq, 6, nullptr, Cmp::Eq, 0}},
+        {{"%lf, %lf, %lf, , , \n", Cmp::Eq, 2, nullptr, Cmp::Eq, 0},
+         {"%lf, %lf, %lf, , , \n", Cmp::Eq, 3, "%lf, %lf, %lf, %lf, , , \n", Cmp::NotEq, 4}},
+        {{"%lf, %lf, %lf, %lf, %lf, , %lf, %lf, %lf, , \n", Cmp::Eq, 8, nullptr, Cmp::Eq, 0},
+         {"%lf, %lf, %lf, %lf, %lf, %lf, , %lf, %lf, %lf, , \n", Cmp::Eq, 9, nullptr, Cmp::Eq, 0}},
+    };
+    return kTests[static_cast<int>(family)];
+}
+
+bool Compare(int got, Cmp cmp, int n) {
+    switch (cmp) {
+        case Cmp::Eq: return got == n;
+        case Cmp::AtLeast: return got >= n;
+        case Cmp::AtMost: return got <= n;
+        case Cmp::Below: return got < n;
+        case Cmp::NotEq: return got != n;
+    }
+    return false;
+}
+
+bool MatchesBlankTest(std::string_view row, const BlankTest& t) {
+    double v[16];
+    if (!Compare(Scan(row, t.pattern, v, 16), t.cmp, t.n)) return false;
+    return t.pattern2 == nullptr || Compare(Scan(row, t.pattern2, v, 16), t.cmp2, t.n2);
+}
+
+// The volume written after a letter fraction cell ("M, 0.500"); 0 when the
+// last field is not a number.
+double LetterCellVolume(std::string_view row) {
+    std::size_t comma = row.rfind(',');
+    double v = 0.0;
+    if (comma == std::string_view::npos || !row_scanner::ReadDouble(row.substr(comma + 1), v)) return 0.0;
+    return v;
+}
+
+}  // namespace
+
+namespace {
+LayoutFamily FamilyFromFlags(const DataSet& ds) {
+    if (ds.m_singleOd) return LayoutFamily::SingleOd;
+    if (ds.m_dualOd) return LayoutFamily::DualOd;
+    if (ds.m_odSingleFluor) return LayoutFamily::OdSingleFluor;
+    if (ds.m_singleFluor) return LayoutFamily::SingleFluor;
+    if (ds.m_odDualFluor) return LayoutFamily::OdDualFluor;
+    if (ds.m_dualFluor) return LayoutFamily::DualFluor;
+    if (ds.m_dualOdSingleFluor) return LayoutFamily::DualOdSingleFluor;
+    return LayoutFamily::None;
+}
+}  // namespace
+
+void DataSet::ClearLayoutFlags() {
+    m_singleOd = m_dualOd = m_odSingleFluor = m_singleFluor = m_odDualFluor = m_dualFluor = false;
+    m_dualOdSingleFluor = m_channelBOnly = m_timeBased = m_noPositions = false;
+    m_legacyWithPosition = m_legacyTwoPositions = m_legacyDistanceAbs = m_legacyFractionColumns = false;
+    m_legacyDualPositionRatio = m_legacyDualPositionFluor = false;
+    m_sulvenarRows = m_tarvolinRows = m_morvestaRows = m_nivoraRows = false;
+}
+
+bool DataSet::ReadDataFile() {
+    ClearLayoutFlags();
+    m_skippedRows = 0;
+    m_readMessage.clear();
+    std::string_view text(m_text);
+    // Text mode: a Ctrl-Z ends the text.
+    if (auto z = text.find('\x1a'); z != std::string_view::npos) text = text.substr(0, z);
+
+    std::size_t pos = 0;
+    std::string_view line;
+    int found = -1;
+    while (NextLine(text, pos, line)) {
+        found = RecogniseLine(line);
+        if (found >= 0) break;
+    }
+    if (found < 0) {
+        m_readMessage = "Error, " + m_path + " is not a data file: no known column line was found.";
+        return false;
+    }
+    const RecognisedLine& rec = RecognitionOrder()[static_cast<std::size_t>(found)];
+    if (rec.layout < 0) {
+        // The text after the banner line goes to the export document.
+        return HandOffToExport(rec.exportFormat, std::string(text.substr(pos)));
+    }
+
+    const int layout = rec.layout;
+    m_layout = layout;
+    const DataFileLayoutInfo& info = LayoutInfo(static_cast<DataFileLayout>(layout));
+    switch (info.family) {
+        case LayoutFamily::SingleOd: m_singleOd = true; break;
+        case LayoutFamily::DualOd: m_dualOd = true; break;
+        case LayoutFamily::OdSingleFluor: m_odSingleFluor = true; break;
+        case LayoutFamily::SingleFluor: m_singleFluor = true; break;
+        case LayoutFamily::OdDualFluor: m_odDualFluor = true; break;
+        case LayoutFamily::DualFluor: m_dualFluor = true; break;
+        case LayoutFamily::DualOdSingleFluor: m_dualOdSingleFluor = true; break;
+        case LayoutFamily::None: break;
+    }
+    m_timeBased = info.timeBased;
+    m_channelBOnly = info.channelBOnly;
+    switch (static_cast<DataFileLayout>(layout)) {
+        case DataFileLayout::LegacyWithPosition: m_legacyWithPosition = true; break;
+        case DataFileLayout::LegacyWithTwoPositions: m_legacyTwoPositions = true; break;
+        case DataFileLayout::LegacyAbsorbanceEvent: m_legacyDistanceAbs = true; break;
+        case DataFileLayout::LegacyAbsorbanceFraction:
+            m_legacyDistanceAbs = true;
+            m_legacyFractionColumns = true;
+            break;
+        case DataFileLayout::LegacyDualPositionRatio: m_legacyDualPositionRatio = true; break;
+        case DataFileLayout::LegacyDualPositionFluor: m_legacyDualPositionFluor = true; break;
+        default: break;
+    }
+
+    ClearSamples();
+    // The header block, column line included, stays for the header lookups.
+    m_header = platform::FromDiskText(text.substr(0, pos));
+    const std::string_view rows = text.substr(pos);
+
+    if (layout == static_cast<int>(DataFileLayout::LegacyDualPositionFluor)) {
+        ReadRows(rows, layout);
+    } else {
+        DetectMissingPositionsIn(rows);
+        if (layout == static_cast<int>(DataFileLayout::LegacyAbsorbanceFraction)) DetectLegacyDistances(rows);
+
+        if (AnyFamilyFlag()) {
+            ReadFractionSection();
+            ReadRunHeader();
+            ReadLedTimingSection();
+        } else if (m_legacyDistanceAbs) {
+            ReadLegacyFractionSection();
+            ReadLegacyRunHeader();
+            ReadRunHeader();
+        }
+        if (!m_legacyDistanceAbs) ReadZeroLines();
+        ReadRows(rows, layout);
+    }
+
+    m_sampleCount = static_cast<int>(m_nodes.size());
+    if (m_nodes.empty()) {
+        m_readMessage = "Error, data file " + m_path + " contains no usable data rows.";
+        return false;
+    }
+    return true;
+}
+
+void DataSet::DetectMissingPositions() {
+    // The rows follow the column line of the file being read.
+    std::string_view text(m_text);
+    std::size_t pos = 0;
+    std::string_view line;
+    while (NextLine(text, pos, line))
+        if (RecogniseLine(line) >= 0) break;
+    DetectMissingPositionsIn(text.substr(std::min(pos, text.size())));
+}
+
+void DataSet::DetectMissingPositionsIn(std::string_view rows) {
+    LayoutFamily family = FamilyFromFlags(*this);
+    if (family == LayoutFamily::None) return;
+    std::size_t p = 0;
+    std::string_view r;
+    int examined = 0, matched = 0;
+    const FamilyBlankTests& tests = BlankTestsFor(family);
+    while (examined < 10 && NextLine(rows, p, r)) {
+        std::string lower = Lower(r);
+        if (Contains(lower, "inf") || Contains(lower, "nan")) continue;
+        ++examined;
+        if (MatchesBlankTest(lower, m_timeBased ? tests.time : tests.distance)) ++matched;
+    }
+    m_noPositions = matched == examined;
+}
+
+void DataSet::DetectLegacyDistances(std::string_view rows) {
+    std::size_t p = 0;
+    std::string_view r;
+    bool noted = false;
+    for (int i = 0; i < 10 && NextLine(rows, p, r); ++i) {
+        double v = 0.0;
+        if (Scan(r, " , %lf,", &v, 1) != 1) {
+            m_noPositions = false;
+            return;
+        }
+        if (v != 0.0) noted = true;
+    }
+    m_noPositions = noted;
+}
+
+void DataSet::ReadRows(std::string_view rows, int layout) {
+    std::size_t pos = 0;
+    std::string_view line;
+    // One allocation for the whole list: estimate rows from the first row.
+    {
+        std::size_t p = 0;
+        std::string_view first;
+        if (NextLine(rows, p, first) && first.size() > 8)
+            m_nodes.reserve(std::min<std::size_t>(rows.size() / first.size() + 16, 50'000'000));
+    }
+    std::string firstBad;
+    DataSetNode node;
+
+    if (layout == static_cast<int>(DataFileLayout::LegacyDualPositionFluor)) {
+        while (NextLine(rows, pos, line)) {
+            double v[8];
+            if (Scan(line, "%lf, %lf, %lf, %lf, %lf, %lf, %lf, %lf", v, 8) != 8) continue;
+            node = DataSetNode{};
+            SampleRecord& s = node.sample;
+            s[0] = v[0], s[1] = v[1], s[2] = v[2], s[3] = v[3], s[9] = v[4], s[6] = v[5], s[10] = v[6], s[7] = v[7];
+            m_nodes.push_back(node);
+        }
+        return;
+    }
+
+    std::string lowerBuffer;
+    while (NextLine(rows, pos, line)) {
+        std::string_view row = text_fields::Trim(line);
+        if (row.empty()) break;  // a blank line ends the data
+        if (HasLetter(row)) {
+            lowerBuffer = Lower(row);
+            row = lowerBuffer;
+            if (Contains(row, "nan") || Contains(row, "inf")) continue;
+        }
+        node = DataSetNode{};
+        bool ok = layout < kWrittenLayoutCount ? ParseRow(row, node) : ParseLegacyRow(row, layout, node);
+        if (!ok) {
+            ++m_skippedRows;
+            if (firstBad.empty()) firstBad = std::string(row.substr(0, 200));
+            continue;
+        }
+        m_nodes.push_back(node);
+    }
+    if (m_skippedRows > 0)
+        m_readMessage = platform::CFormat("Data file contains %d invalid line(s), which were skipped. First: %s",
+                                          m_skippedRows, firstBad.c_str());
+}
+
+bool DataSet::ParseRow(std::string_view row, DataSetNode& node) const {
+    if (m_timeBased) return ParseTimeRow(row, node);
+    LayoutFamily family = FamilyFromFlags(*this);
+    if (family == LayoutFamily::None) return false;
+    const DataFileLayout layout = FamilyLayout(family, false);
+    const DataFileLayoutInfo& info = LayoutInfo(layout);
+    const int n = info.valueColumnCount;
+    SampleRecord& s = node.sample;
+    double v[kMaxValueColumns + 2];
+    if (m_noPositions) {
+        int got = Scan(row, PatternsFor(layout).noPosition, v, kMaxValueColumns + 2);
+        int k = 0;
+        for (int c = 0; c < n; ++c) {
+            const DataColumn& col = info.columns[static_cast<std::size_t>(c)];
+            if (col.kind == ColumnKind::Position) continue;
+            if (k < got) s[col.slot] = v[k];
+            ++k;
+        }
+        node.fraction = got > k ? static_cast<int>(v[k]) : -1;
+        node.fractionVolume = 0.0;
+        s[kSlotPosition] = 0.0;
+        s[kSlotPosition2] = 0.0;
+        s.mark = node.fraction > 0 ? 1 : 0;
+    } else {
+        int got = Scan(row, PatternsFor(layout).full, v, kMaxValueColumns + 2);
+        if (got != n + 2 && got != n) return false;
+        for (int c = 0; c < n; ++c) s[info.columns[static_cast<std::size_t>(c)].slot] = v[c];
+        if (got == n + 2) {
+            node.fraction = static_cast<int>(v[n]);
+            node.fractionVolume = v[n + 1];
+        } else {
+            node.fraction = Contains(row, "r") ? 0 : Contains(row, "a") ? -3 : Contains(row, "m") ? -4 : -1;
+            node.fractionVolume = node.fraction == -1 ? 0.0 : LetterCellVolume(row);
+        }
+        if (family == LayoutFamily::DualOd || family == LayoutFamily::DualOdSingleFluor)
+            s[kSlotPosition2] = s[kSlotPosition];
+    }
+    if (family == LayoutFamily::SingleOd) {
+        s[kSlotSampleB] = s[kSlotSampleA];
+        s[kSlotSourceB] = s[kSlotSourceA];
+        s[kSlotOdB] = s[kSlotOdA];
+    }
+    return true;
+}
+
+bool DataSet::ParseTimeRow(std::string_view row, DataSetNode& node) const {
+    LayoutFamily family = FamilyFromFlags(*this);
+    if (family == LayoutFamily::None) return false;
+    const DataFileLayout layout = FamilyLayout(family, true);
+    const DataFileLayoutInfo& info = LayoutInfo(layout);
+    const int n = info.valueColumnCount;
+    SampleRecord& s = node.sample;
+    double v[kMaxValueColumns + 2];
+    if (m_noPositions) {
+        int got = Scan(row, PatternsFor(layout).noPosition, v, kMaxValueColumns + 2);
+        int k = 0;
+        for (int c = 0; c < n; ++c) {
+            const DataColumn& col = info.columns[static_cast<std::size_t>(c)];
+            if (col.kind == ColumnKind::Position) continue;
+            if (k < got) s[col.slot] = v[k];
+            ++k;
+        }
+        node.fraction = got > k ? static_cast<int>(v[k]) : -1;
+        node.fractionVolume = 0.0;
+        s[kSlotPosition] = 0.0;
+        s[kSlotPosition2] = 0.0;
+        s.mark = node.fraction > 0 ? 1 : 0;
+    } else {
+        int got = Scan(row, PatternsFor(layout).full, v, kMaxValueColumns + 2);
+        if (got != n + 2 && got != n) return false;
+        for (int c = 0; c < n; ++c) s[info.columns[static_cast<std::size_t>(c)].slot] = v[c];
+        const double speed = m_em1 ? m_em1->speed : 0.0;
+        const double flow = m_em1 ? m_em1->flow_rate : 0.0;
+        const double p = VolumeToDistance(s[kSlotVolume], speed, flow);
+        s[kSlotPosition] = p;
+        if (family == LayoutFamily::DualOd || family == LayoutFamily::DualOdSingleFluor) s[kSlotPosition2] = p;
+        if (got == n + 2) {
+            node.fraction = static_cast<int>(v[n]);
+            node.fractionVolume = v[n + 1];
+        } else {
+            node.fraction = Contains(row, "r") ? 0 : Contains(row, "a") ? -3 : Contains(row, "m") ? -4 : -1;
+            node.fractionVolume = node.fraction == -1 ? 0.0 : LetterCellVolume(row);
+        }
+    }
+    if (family == LayoutFamily::SingleOd) {
+        s[kSlotSampleB] = s[kSlotSampleA];
+        s[kSlotSourceB] = s[kSlotSourceA];
+        s[kSlotOdB] = s[kSlotOdA];
+    }
+    return true;
+}
+
+bool DataSet::ParseLegacyRow(std::string_view row, int layout, DataSetNode& node) const {
+    SampleRecord& s = node.sample;
+    double v[10];
+    switch (static_cast<DataFileLayout>(layout)) {
+        case DataFileLayout::LegacySampleSourceAbs:
+        case DataFileLayout::LegacyRawRefAbs:
+            if (Scan(row, "%lf, %lf, %lf, %lf, %lf, %lf", v, 10) != 6) return false;
+            s[0] = v[0], s[1] = v[1], s[6] = v[2], s[2] = v[3], s[3] = v[4], s[7] = v[5];
+            return true;
+        case DataFileLayout::LegacyWithPosition:
+            if (Scan(row, "%lf, %lf, %lf, %lf, %lf, %lf, %lf", v, 10) != 7) return false;
+            s[0] = v[0], s[1] = v[1], s[6] = v[2], s[2] = v[3], s[3] = v[4], s[7] = v[5], s[9] = v[6];
+            s[10] = s[9];
+            return true;
+        case DataFileLayout::LegacyWithTwoPositions:
+            if (Scan(row, "%lf, %lf, %lf, %lf, %lf, %lf, %lf, %lf", v, 10) != 8) return false;
+            s[0] = v[0], s[1] = v[1], s[6] = v[2], s[9] = v[3], s[2] = v[4], s[3] = v[5], s[7] = v[6],
+            s[10] = v[7];
+            return true;
+        case DataFileLayout::LegacyAbsorbanceEvent:
+            if (Scan(row, "%lf, %lf, %lf", v, 10) != 3) return false;
+            s[9] = v[0], s[6] = v[1], s[8] = v[2];
+            return true;
+        case DataFileLayout::LegacyDualPositionRatio:
+            if (Scan(row, "%lf, %lf, %lf, %lf, %lf, %lf, %lf, %lf, %lf, %lf", v, 10) != 10) return false;
+            s[0] = v[0], s[1] = v[1], s[2] = v[2], s[3] = v[3], s[9] = v[4], s[6] = v[5], s[10] = v[6],
+            s[7] = v[7], s[8] = v[9];
+            return true;
+        case DataFileLayout::LegacyAbsorbanceFraction: {
+            if (m_noPositions) {
+                s[9] = 0.0;
+                node.fraction = -1;
+                s[8] = 0.0;
+                if (Scan(row, " , %lf,", v, 1) == 1) s[6] = v[0];
+                return true;
+            }
+            int got = Scan(row, "%lf, %lf, %d, %lf", v, 4);
+            if (got >= 1) s[9] = v[0];
+            if (got >= 2) s[6] = v[1];
+            switch (got) {
+                case 4:
+                    node.fraction = static_cast<int>(v[2]);
+                    s[8] = 1.0;
+                    return true;
+                case 2:
+                    node.fraction = -1;
+                    s[8] = 0.0;
+                    if (Contains(row, "r") || Contains(row, "R")) {
+                        node.fraction = -2;
+                        s[8] = 1.0;
+                    }
+                    return true;
+                case 1:
+                    if (Contains(row, "a") || Contains(row, "A")) {
+                        node.fraction = -3;
+                        s[8] = 2.0;
+                    }
+                    if (!m_nodes.empty()) s[6] = m_nodes.back().sample[6];
+                    return true;
+                default: node.fraction = -1; return false;
+            }
+        }
+        default: return false;
+    }
+}

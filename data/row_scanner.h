@@ -1,0 +1,19 @@
+#pragma once
+// A small scanf for the numeric rows of data and export files: the pattern
+// language is "%lf", "%d", "%%", white space (matches any run of blanks, also none)
+// and literal characters, with the C library's counting rules (the result is
+// the number of values taken before the first mismatch; -1 when the text ends
+// before the first value). Numbers are read in the C locale with
+// std::from_chars, which is far faster than sscanf on million-row files.
+#include <string_view>
+
+namespace row_scanner {
+
+// Values of "%lf" and "%d" are stored in order into out (at most maxOut);
+// "%d" values are whole numbers.
+int Scan(std::string_view text, std::string_view pattern, double* out, int maxOut);
+
+// One "%lf" at the start of text (after white space); false when none.
+bool ReadDouble(std::string_view text, double& value);
+
+}  // namespace row_scanner

@@ -1,0 +1,186 @@
+// Data files of the written and older layouts read into data sets: layout
+// flags, records and samples, from small fixtures.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "data/data_set.h"
+#include "data/export_file.h"
+
+namespace {
+
+std::string Fixture(const char* name) { return std::string(FIXTURES_DIR) + "/data/" + name; }
+
+TEST(ReaderLayouts, DistanceSingleOdWithFractionCells) {
+    DataSet ds(Fixture("layout00_distance_single_od.csv"));
+    ASSERT_TRUE(ds.m_loaded) << ds.GetReadMessage();
+    EXPECT_TRUE(ds.m_singleOd);
+    EXPECT_FALSE(ds.m_timeBased || ds.m_noPositions || ds.m_dualOd || ds.m_channelBOnly);
+    ASSERT_EQ(ds.GetSampleCount(), 6);
+    EXPECT_EQ(ds.GetSkippedRowCount(), 0);
+    EXPECT_TRUE(ds.GetReadMessage().empty());
+    const SampleRecord& s0 = *ds.GetSampleAt(0);
+    EXPECT_DOUBLE_EQ(s0[kSlotSampleA], 1000.0);
+    EXPECT_DOUBLE_EQ(s0[kSlotSourceA], 2000.0);
+    EXPECT_DOUBLE_EQ(s0[kSlotOdA], 0.301030);
+    // Single OD copies channel A into the B slots.
+    EXPECT_DOUBLE_EQ(s0[kSlotSampleB], 1000.0);
+    EXPECT_DOUBLE_EQ(s0[kSlotOdB], 0.301030);
+    // A letter cell keeps the volume written after it.
+    struct Row {
+        int index;
+        int fraction;
+        double volume;
+        double position;
+    };
+    for (Row r : {Row{0, 0, 0.984, 0.0}, Row{1, -1, 0.0, 0.5}, Row{2, 1, 0.984, 1.0}, Row{3, -4, 0.0, 1.5},
+                  Row{5, -3, 0.25, 2.5}}) {
+        const DataSetNode* n = ds.GetNodeAt(r.index);
+        ASSERT_NE(n, nullptr);
+        EXPECT_EQ(n->fraction, r.fraction) << r.index;
+        EXPECT_DOUBLE_EQ(n->fractionVolume, r.volume) << r.index;
+        EXPECT_DOUBLE_EQ(n->sample[kSlotPosition], r.position) << r.index;
+    }
+    EXPECT_EQ(ds.GetDetectionMode(), 0);
+    ASSERT_NE(ds.GetEm1Settings(), nullptr);
+    EXPECT_DOUBLE_EQ(ds.GetEm1Settings()->speed, 0.5);
+    EXPECT_DOUBLE_EQ(ds.GetEm1Settings()->samples_per_sec, 20.0);
+    EXPECT_EQ(ds.GetEm1Settings()->num_fractions, 10);
+    EXPECT_DOUBLE_EQ(ds.GetVolumePerMm(), 0.123);
+    EXPECT_DOUBLE_EQ(ds.GetZeros()[0], 12.0);
+    EXPECT_DOUBLE_EQ(ds.GetZeros()[1], 15.5);
+}
+
+TEST(ReaderLayouts, DualOdKeepsBothChannelsAndSecondPosition) {
+    DataSet ds(Fixture("layout01_distance_dual_od.csv"));
+    ASSERT_TRUE(ds.m_loaded) << ds.GetReadMessage();
+    EXPECT_TRUE(ds.m_dualOd);
+    ASSERT_EQ(ds.GetSampleCount(), 4);
+    const SampleRecord& s = *ds.GetSampleAt(2);
+    EXPECT_DOUBLE_EQ(s[kSlotSampleB], 1700.0);
+    EXPECT_DOUBLE_EQ(s[kSlotSourceB], 2500.0);
+    EXPECT_DOUBLE_EQ(s[kSlotOdB], 0.167491);
+    EXPECT_DOUBLE_EQ(s[kSlotRatio], 1.324544);
+    EXPECT_DOUBLE_EQ(s[kSlotPosition2], 10.5);
+    EXPECT_EQ(ds.GetNodeAt(2)->fraction, 2);
+    ASSERT_NE(ds.GetRunHeader(), nullptr);
+    EXPECT_EQ(ds.GetRunHeader()->wavelength_type, 2);
+    EXPECT_DOUBLE_EQ(ds.GetRunHeader()->wavelength_b, 280.0);
+    EXPECT_DOUBLE_EQ(ds.GetZeros()[2], 13.0);
+    EXPECT_DOUBLE_EQ(ds.GetZeros()[3], 16.5);
+    ASSERT_NE(ds.GetLedTiming(), nullptr);
+    EXPECT_EQ(ds.GetLedTiming()->led2OnTime, 11u);
+}
+
+TEST(ReaderLayouts, TimeBasedRowsComputePositionFromVolume) {
+    DataSet ds(Fixture("layout09_time_single_od.csv"));
+    ASSERT_TRUE(ds.m_loaded) << ds.GetReadMessage();
+    EXPECT_TRUE(ds.m_singleOd);
+    EXPECT_TRUE(ds.m_timeBased);
+    ASSERT_EQ(ds.GetSampleCount(), 4);
+    const SampleRecord& s = *ds.GetSampleAt(1);
+    EXPECT_DOUBLE_EQ(s[kSlotTime], 1.0);
+    EXPECT_DOUBLE_EQ(s[kSlotVolume], 0.010);
+    // volume / (flow rate / 60) x speed 0.2 (time-based runs)
+    EXPECT_NEAR(s[kSlotPosition], 0.010 / (0.6 / 60.0) * 0.2, 1e-12);
+    ASSERT_NE(ds.GetStandaloneSettings(), nullptr);
+    EXPECT_EQ(ds.GetStandaloneSettings()->column_matrix, "Superose 6");
+    EXPECT_EQ(ds.GetStandaloneSettings()->eluant1, "Tris buffer");
+    EXPECT_EQ(ds.GetStandaloneSettings()->eluant2, "NaCl 1M");
+    EXPECT_DOUBLE_EQ(ds.GetStandaloneSettings()->column_size_length, 30.0);
+    EXPECT_DOUBLE_EQ(ds.GetEm1Settings()->runtime_minutes, 90.0);
+    EXPECT_DOUBLE_EQ(ds.GetEm1Settings()->flow_rate, 0.6);
+    EXPECT_EQ(ds.FormatSampleTime(3), "01:02:05.500");
+}
+
+TEST(ReaderLayouts, OdWithFluorescenceReadsTheDyeAndFilters) {
+    DataSet ds(Fixture("layout04_distance_od_single_fluor.csv"));
+    ASSERT_TRUE(ds.m_loaded) << ds.GetReadMessage();
+    EXPECT_TRUE(ds.m_odSingleFluor);
+    EXPECT_EQ(ds.GetDetectionMode(), 3);
+    EXPECT_DOUBLE_EQ(ds.GetSampleAt(1)->Value(kSlotSampleB), 456.0);
+    const FluorLEDEntry* f = ds.GetFluorEntry(0);
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->name, "FITC");
+    EXPECT_DOUBLE_EQ(f->excitationWavelength, 470.0);
+    EXPECT_DOUBLE_EQ(f->exFilterCentre, 470.0);
+    EXPECT_DOUBLE_EQ(f->emFilterWidth, 50.0);
+    EXPECT_EQ(ds.GetFluorEntry(1), nullptr);
+    EXPECT_TRUE(ds.HasFluorescence());
+}
+
+TEST(ReaderLayouts, EmptyPositionColumnGivesSampleNumberAxis) {
+    DataSet ds(Fixture("no_positions_single_od.csv"));
+    ASSERT_TRUE(ds.m_loaded) << ds.GetReadMessage();
+    EXPECT_TRUE(ds.m_noPositions);
+    ASSERT_EQ(ds.GetSampleCount(), 3);
+    EXPECT_DOUBLE_EQ(ds.GetSampleAt(1)->Value(kSlotOdA), 0.259637);
+    EXPECT_EQ(ds.GetNodeAt(1)->fraction, 3);
+    EXPECT_EQ(ds.GetSampleAt(1)->mark, 1);
+    EXPECT_EQ(ds.GetNodeAt(0)->fraction, -1);
+    EXPECT_DOUBLE_EQ(ds.GetSampleAt(2)->Value(kSlotPosition), 0.0);
+    double lo = 0, hi = 0;
+    ds.GetPositionRange(lo, hi);
+    EXPECT_EQ(lo, 0.0);
+    EXPECT_EQ(hi, 3.0);
+}
+
+TEST(ReaderLayouts, OlderLayouts) {
+    {
+        DataSet ds(Fixture("legacy18_sample_source_abs.csv"));
+        ASSERT_TRUE(ds.m_loaded);
+        EXPECT_FALSE(ds.m_singleOd || ds.m_legacyWithPosition);
+        ASSERT_EQ(ds.GetSampleCount(), 3);
+        EXPECT_EQ(ds.GetSkippedRowCount(), 1);
+        EXPECT_DOUBLE_EQ(ds.GetSampleAt(1)->Value(kSlotOdB), 0.194);
+        EXPECT_DOUBLE_EQ(ds.GetSampleAt(1)->Value(kSlotSampleB), 160.0);
+        EXPECT_EQ(ds.GetDetectionMode(), 2);  // no run header: counted as dual OD
+    }
+    {
+        DataSet ds(Fixture("legacy22_absorbance_event.csv"));
+        ASSERT_TRUE(ds.m_loaded);
+        EXPECT_TRUE(ds.m_legacyDistanceAbs);
+        EXPECT_TRUE(ds.IsAbsorbanceEventFile());
+        ASSERT_EQ(ds.GetSampleCount(), 4);
+        EXPECT_DOUBLE_EQ(ds.GetSampleAt(1)->Value(kSlotRatio), 1.0);
+        ASSERT_NE(ds.GetEm1Settings(), nullptr);
+        EXPECT_EQ(ds.GetEm1Settings()->delaytype, 2);
+        EXPECT_DOUBLE_EQ(ds.GetEm1Settings()->deadvolume, 0.25);
+        ASSERT_NE(ds.GetRunHeader(), nullptr);
+        EXPECT_EQ(ds.GetRunHeader()->aufs, 5);
+        EXPECT_EQ(ds.GetRunHeader()->wavelength_type, -1);
+    }
+    {
+        DataSet ds(Fixture("legacy23_absorbance_fraction.csv"));
+        ASSERT_TRUE(ds.m_loaded);
+        EXPECT_TRUE(ds.m_legacyDistanceAbs && ds.m_legacyFractionColumns);
+        EXPECT_FALSE(ds.m_noPositions);
+        ASSERT_EQ(ds.GetSampleCount(), 6);
+        EXPECT_EQ(ds.GetNodeAt(0)->fraction, -2);  // "R"
+        EXPECT_DOUBLE_EQ(ds.GetSampleAt(0)->Value(kSlotRatio), 1.0);
+        EXPECT_EQ(ds.GetNodeAt(1)->fraction, -1);
+        EXPECT_EQ(ds.GetNodeAt(2)->fraction, 1);
+        EXPECT_EQ(ds.GetNodeAt(4)->fraction, -3);  // "A" takes the previous absorbance
+        EXPECT_DOUBLE_EQ(ds.GetSampleAt(4)->Value(kSlotOdA), 0.35);
+        EXPECT_DOUBLE_EQ(ds.GetSampleAt(4)->Value(kSlotRatio), 2.0);
+        EXPECT_EQ(ds.GetEm1Settings()->delaytype, 1);
+        EXPECT_EQ(ds.GetRunHeader()->time_w2t.value_or(""), "3:00");
+        EXPECT_EQ(ds.GetFractionAt(2.0, true), 1);
+        EXPECT_EQ(ds.GetFractionAt(0.0, true), 0);  // the start mark reads as 0
+    }
+    {
+        DataSet ds(Fixture("legacy25_dual_position_fluor.csv"));
+        ASSERT_TRUE(ds.m_loaded);
+        EXPECT_TRUE(ds.m_legacyDualPositionFluor);
+        ASSERT_EQ(ds.GetSampleCount(), 2);  // the blank line does not end this layout
+        const SampleRecord& s = *ds.GetSampleAt(1);
+        EXPECT_DOUBLE_EQ(s[kSlotPosition], 6.5);
+        EXPECT_DOUBLE_EQ(s[kSlotOdA], 0.7);
+        EXPECT_DOUBLE_EQ(s[kSlotPosition2], 6.7);
+        EXPECT_DOUBLE_EQ(s[kSlotOdB], 90.0);
+        EXPECT_TRUE(ds.HasFluorescence());
+    }
+}
+
+}  // namespace

@@ -1,0 +1,100 @@
+// Malformed data files never crash or hang the reader: bad rows are skipped
+// and counted, files without usable rows are refused with an "Error, ..."
+// message, and numbers are read the same whatever the user's locale.
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <random>
+#include <string>
+
+#include "data/data_set.h"
+#include "tests/data/records_test_dir.h"
+
+namespace {
+
+std::string Fixture(const char* name) { return std::string(FIXTURES_DIR) + "/data/" + name; }
+
+const char* kColumnLine = "Sample, Source, Position(mm), Absorbance, Fraction Number, Fraction Volume(ml)";
+
+TEST(ReaderMalformed, RefusedFilesSayWhy) {
+    const std::string folder = FreshTestFolder();
+    std::string overlong = std::string(kColumnLine) + "\n" + std::string(1'000'000, '7') + "\n";
+    std::string garbage;
+    std::mt19937 rng(7);
+    for (int i = 0; i < 4096; ++i) garbage += static_cast<char>(rng() & 0xFF);
+    struct Case {
+        const char* name;
+        std::string text;  // memory text, written with CR LF
+    };
+    const Case cases[] = {
+        {"empty", ""},
+        {"binary", garbage},
+        {"no_column_line", "Nivora Text Data File: x.csv\nUser: bob\n\nData Columns:\n1, 2, 3, 4, , \n"},
+        {"only_bad_rows", std::string(kColumnLine) + "\nabc\n1, 2\n\xff\xfe, , ,\n"},
+        {"overlong_row", overlong},
+        {"blank_first_row", std::string(kColumnLine) + "\n\n1.0, 2.0, 3.0, 0.5, , \n"},
+        {"nan_rows_only", std::string(kColumnLine) + "\n1, 2, 3, nan, , \n1, 2, 3, inf, , \n"},
+    };
+    for (const Case& c : cases) {
+        const std::string path = folder + "/" + c.name + ".csv";
+        WriteDiskText(path, c.text);
+        DataSet ds(path);
+        EXPECT_FALSE(ds.m_loaded) << c.name;
+        EXPECT_EQ(ds.GetReadMessage().rfind("Error, ", 0), 0u) << c.name << ": " << ds.GetReadMessage();
+        EXPECT_EQ(ds.GetNodeCount(), 0) << c.name;
+    }
+    for (const char* name : {"header_only.csv", "column_line_no_rows.csv", "does_not_exist.csv"}) {
+        DataSet ds(Fixture(name));
+        EXPECT_FALSE(ds.m_loaded) << name;
+        EXPECT_EQ(ds.GetReadMessage().rfind("Error, ", 0), 0u) << name;
+    }
+}
+
+TEST(ReaderMalformed, BadRowsAreSkippedAndCounted) {
+    DataSet ds(Fixture("bad_rows_single_od.csv"));
+    ASSERT_TRUE(ds.m_loaded) << ds.GetReadMessage();
+    // Good: the first row, the one with an extra field, the one whose
+    // absorbance is followed by text (scanf rules take the number), and the
+    // last before the blank line. Bad: a truncated row and a row of words.
+    // The nan row is passed over silently; the row after the blank line is
+    // not data.
+    EXPECT_EQ(ds.GetSampleCount(), 4);
+    EXPECT_EQ(ds.GetSkippedRowCount(), 2);
+    EXPECT_NE(ds.GetReadMessage().find("2 invalid line(s)"), std::string::npos) << ds.GetReadMessage();
+    EXPECT_NE(ds.GetReadMessage().find("1100.000, 2000.000, 0.50"), std::string::npos);
+    EXPECT_DOUBLE_EQ(ds.GetPositionAt(3), 1.50);
+}
+
+TEST(ReaderMalformed, TruncatedFileKeepsCompleteRows) {
+    std::string bytes;
+    ASSERT_TRUE(platform::ReadFileBytes(Fixture("layout01_distance_dual_od.csv"), bytes));
+    const std::string folder = FreshTestFolder();
+    // Cut the file at every length through its last rows: never a crash, and
+    // every accepted sample is one of the file's rows.
+    const std::size_t columns = bytes.find("SampleA, SourceA, SampleB");
+    ASSERT_NE(columns, std::string::npos);
+    for (std::size_t len = columns; len <= bytes.size(); len += 7) {
+        const std::string path = folder + "/cut.csv";
+        platform::AtomicReplace(path, bytes.substr(0, len));
+        DataSet ds(path);
+        if (!ds.m_loaded) continue;
+        for (int i = 0; i < ds.GetNodeCount(); ++i) {
+            double p = ds.GetPositionAt(i);
+            EXPECT_TRUE(p == 10.0 || p == 10.25 || p == 10.5 || p == 10.75) << p;
+        }
+    }
+}
+
+TEST(ReaderMalformed, NumbersReadInTheCLocaleWhateverTheUserLocale) {
+    const char* old = std::setlocale(LC_ALL, nullptr);
+    std::string saved = old != nullptr ? old : "C";
+    if (std::setlocale(LC_ALL, "de_DE.utf8") == nullptr) GTEST_SKIP() << "no German locale installed";
+    DataSet ds(Fixture("layout00_distance_single_od.csv"));
+    std::setlocale(LC_ALL, saved.c_str());
+    ASSERT_TRUE(ds.m_loaded);
+    EXPECT_DOUBLE_EQ(ds.GetAbsAAt(0), 0.301030);
+    EXPECT_DOUBLE_EQ(ds.GetEm1Settings()->speed, 0.5);
+    EXPECT_DOUBLE_EQ(ds.GetZeros()[1], 15.5);
+}
+
+}  // namespace
