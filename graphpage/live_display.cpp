@@ -42,7 +42,6 @@ bool LiveDisplay::AppendSample(const SampleRecord& s, int mode, bool timeAxis) {
             return false;
         }
         if (m_ringIndex >= kRingSize) m_ringIndex = 0;
-        if (timeAxis && m_ringIndex >= m_windowSamples.load()) m_ringIndex = 0;
         const int k = m_ringIndex;
         m_rings[0][k] = s[kSlotSampleA];
         m_rings[1][k] = s[kSlotSourceA];
@@ -56,6 +55,7 @@ bool LiveDisplay::AppendSample(const SampleRecord& s, int mode, bool timeAxis) {
         if (mode == 7) m_rings[7][k] = s[kSlotFluor];
         m_rings[9][k] = double(s.mark);
         ++m_ringIndex;
+        if (timeAxis && m_ringIndex >= m_windowSamples.load()) m_ringIndex = 0;
         ++m_sampleCount;
     }
     if (timeAxis && FeedDue(platform::TimeMs())) m_host.PostLiveRefresh();

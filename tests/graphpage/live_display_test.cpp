@@ -152,6 +152,26 @@ TEST_F(LiveDisplayTest, TimePlotShowsTheNewestWindow) {
     EXPECT_EQ(page.view.xMin, 29000.0);
 }
 
+// The window of 400 samples a new page starts with: the rings wrap at it.
+TEST_F(LiveDisplayTest, TimePlotWrapsAtTheWindowLength) {
+    page.axisType = 0;
+    page.traces[0] = true;
+    for (int i = 0; i < 1000; ++i) {
+        SampleRecord s;
+        s[kSlotSampleA] = i;
+        display.AppendSample(s, 0, true);
+    }
+    EXPECT_EQ(display.RingIndex(), 200);
+    display.PlotLiveByTime();
+    ASSERT_EQ(graph.GetSeriesCount(0), 400);
+    for (int j : {0, 199, 200, 399}) {
+        double x = 0, y = 0;
+        graph.GetSeriesPoint(0, j, x, y);
+        EXPECT_EQ(x, 600.0 + j);
+        EXPECT_EQ(y, 600.0 + j);
+    }
+}
+
 TEST_F(LiveDisplayTest, PositionPlotNeedsRunSamples) {
     page.traces[2] = true;
     page.view.xMin = 5;
