@@ -1,0 +1,228 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
+#include "data/recording.h"
+#include "instrument/temp_file.h"
+#include "platform/c_locale.h"
+#include "platform/clock.h"
+#include "platform/file_system.h"
+#include "platform/text_file.h"
+#include "records_test_dir.h"
+#include "writer_fake_host.h"
+
+namespace {
+
+SampleRecord At(double position, double sample = 1000) {
+    SampleRecord s;
+    s[kSlotPosition] = position;
+    s[kSlotSampleA] = sample;
+    s[kSlotSourceA] = 2000;
+    s[kSlotOdA] = 0.25;
+    return s;
+}
+
+std::string Text(const std::string& path) {
+    std::string text;
+    platform::ReadTextFile(path, text);
+    return text;
+}
+
+size_t CountLines(const std::string& text) { return static_cast<size_t>(std::count(text.begin(), text.end(), '\n')); }
+
+}  // namespace
+
+TEST(TempFileName, KeepsThePatternAndNeverOverwrites) {
+    const std::string folder = FreshTestFolder();
+    platform::LocalTime t;
+    t.year = 2026, t.month = 1, t.day = 2, t.hour = 3, t.minute = 4, t.second = 5;
+    const std::string path = Recording::TempFilePath(folder, t);
+    EXPECT_EQ(path, platform::JoinPath(folder, "TEMP/tempFile202612345.csv"));
+    EXPECT_TRUE(platform::FolderExists(platform::JoinPath(folder, "TEMP")));
+
+    WriteDiskText(path, "an earlier run\n");
+    CTempFile second(0.0, 0);
+    ASSERT_TRUE(second.Create(path));
+    EXPECT_EQ(second.GetFilePath(), platform::JoinPath(folder, "TEMP/tempFile202612345_2.csv"));
+    CTempFile third(0.0, 0);
+    ASSERT_TRUE(third.Create(path));
+    EXPECT_EQ(third.GetFilePath(), platform::JoinPath(folder, "TEMP/tempFile202612345_3.csv"));
+    EXPECT_EQ(Text(path), "an earlier run\n") << "the earlier file is untouched";
+
+    CTempFile nowhere(0.0, 0);
+    EXPECT_FALSE(nowhere.Create(platform::JoinPath(folder, "missing/t.csv")));
+    EXPECT_FALSE(nowhere.IsOpen());
+}
+
+TEST(TempFileRows, LineFormatsByModeAndMark) {
+    TempFileRecord r;
+    for (int i = 0; i < 9; ++i) r.values[static_cast<size_t>(i)] = 100.5 + i;
+    struct Case {
+        int mode;
+        int mark;
+        const char* line;
+    } cases[] = {
+        {0, 3, "100, 102, 102.500, 103.500000, 3, 0.250\n"},  // 100.5 rounds to even
+        {0, 0, "100, 102, 102.500, 103.500000, R, 0.250\n"},
+        {0, -4, "100, 102, 102.500, 103.500000, M, 0.250\n"},
+        {0, -1, "100, 102, 102.500, 103.500000, , \n"},
+        {3, -4, "100, 102, 102, 103.500, 104.500000, R, 0.250\n"},
+        {2, -1, "100, 102, 102, 104, 104.500, 105.500000, 106.500000, 107.500000, , \n"},
+        {4, 1, "100, 102, 102, 104, 104.500, 105.500000, 106.5000, 107.5000, 1, 0.250\n"},
+        {7, 2, "100, 102, 102, 104, 104, 105.500, 106.500000, 107.500000, 108.500000, 2, 0.250\n"},
+    };
+    for (const Case& c : cases) {
+        r.mark = c.mark;
+        r.fractionVolume = 0.25;
+        std::string line;
+        CTempFile::AppendRow(line, r, c.mode);
+        EXPECT_EQ(line, c.line) << "mode " << c.mode << " mark " << c.mark;
+    }
+}
+
+TEST(TempFileRows, RowsReachTheFileWithinASecond) {
+    const std::string folder = FreshTestFolder();
+    FakeRecordingHost host;
+    Recording recording(host);
+    ASSERT_TRUE(recording.StartRecording(platform::JoinPath(folder, "t.csv"), &host.header));
+    const std::string path = recording.GetTempFilePath();
+    const size_t headerLines = CountLines(Text(path));
+    for (int i = 0; i < 5; ++i) recording.WriteSampleToTempFile(At(i));
+    EXPECT_EQ(CountLines(Text(path)), headerLines) << "no boundary yet: rows pending";
+    // Nothing else arrives; the rows are written within a second all the same.
+    const uint32_t start = platform::TimeMs();
+    while (CountLines(Text(path)) < headerLines + 5 && platform::TimeMs() - start < 3000) platform::SleepMs(50);
+    EXPECT_EQ(CountLines(Text(path)), headerLines + 5);
+    EXPECT_LT(platform::TimeMs() - start, 1600u);
+    recording.EndRecording();
+}
+
+TEST(TempFileFailures, CreateFailsWithTheMessage) {
+    const std::string folder = FreshTestFolder();
+    FakeRecordingHost host;
+    Recording recording(host);
+    const std::string path = platform::JoinPath(folder, "gone/t.csv");
+    EXPECT_FALSE(recording.StartRecording(path, &host.header));
+    EXPECT_FALSE(recording.IsRecording());
+    ASSERT_EQ(host.shown.size(), 1u);
+    EXPECT_EQ(host.shown[0], "Error: Error, unable to open file: " + path);
+}
+
+TEST(TempFileFailures, VanishedFolderKeepsTheRowsForASaveElsewhere) {
+    const std::string folder = FreshTestFolder();
+    const std::string tempFolder = platform::JoinPath(folder, "TEMP");
+    platform::MakeFolders(tempFolder);
+    FakeRecordingHost host;
+    host.boundaries = {{0.0, 0, 0.0}, {2.0, 1, 0.1}, {4.0, 2, 0.1}};
+    Recording recording(host);
+    ASSERT_TRUE(recording.StartRecording(platform::JoinPath(tempFolder, "t.csv"), &host.header));
+    recording.WriteSampleToTempFile(At(0));
+    recording.WriteSampleToTempFile(At(1));
+    ASSERT_TRUE(platform::RemoveFolderTree(tempFolder));
+    for (int p = 2; p <= 5; ++p) recording.WriteSampleToTempFile(At(p));
+    {
+        std::lock_guard lock(host.messagesMutex);
+        ASSERT_EQ(host.queued.size(), 1u) << "told once";
+        EXPECT_NE(host.queued[0].find("Error, unable to write to file: "), std::string::npos);
+    }
+    EXPECT_EQ(recording.GetRowCount(), 6);
+
+    // A data file in a folder that does not exist: the recording stays as it was.
+    EXPECT_FALSE(recording.SaveDataFile(platform::JoinPath(folder, "nowhere/run.csv")));
+    EXPECT_TRUE(recording.IsRecording());
+    ASSERT_FALSE(host.shown.empty());
+    EXPECT_EQ(host.shown.back(), "Error: Error, unable to create file: " + platform::JoinPath(folder, "nowhere/run.csv"));
+
+    const std::string saved = platform::JoinPath(folder, "run.csv");
+    ASSERT_TRUE(recording.SaveDataFile(saved));
+    const std::string text = Text(saved);
+    const size_t rowsStart = text.find("Fraction Volume(ml)\n");
+    ASSERT_NE(rowsStart, std::string::npos);
+    EXPECT_EQ(CountLines(text.substr(rowsStart)) - 1, 6u) << text;
+    EXPECT_FALSE(recording.IsRecording());
+}
+
+TEST(TempFileEnd, EndingKeepsTheTempFileCleanedOfDuplicates) {
+    const std::string folder = FreshTestFolder();
+    FakeRecordingHost host;
+    host.header.start_recording_when = 1;
+    host.boundaries = {{0.0, 0, 0.0}};
+    Recording recording(host);
+    ASSERT_TRUE(recording.StartRecording(platform::JoinPath(folder, "t.csv"), &host.header));
+    for (double p : {0.0, 1.0, 1.0, 1.0, 2.0}) recording.WriteSampleToTempFile(At(p));
+    const std::string path = recording.GetTempFilePath();
+    recording.EndRecording();
+    EXPECT_EQ(recording.GetLastRecordingPath(), path);
+    const std::string text = Text(path);
+    EXPECT_NE(text.find("Fraction Volume(ml)\n"
+                        "1000, 2000, 0.000, 0.250000, R, 0.000\n"
+                        "1000, 2000, 1.000, 0.250000, , \n"
+                        "1000, 2000, 2.000, 0.250000, , \n"),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(recording.GetRows().size(), 5u) << "the rows stay in memory until the next start";
+}
+
+// A child process records and is killed mid-run; every row written more than
+// a second before the kill is in its temp file, and a second run started in
+// the same second gets a file of its own.
+TEST(TempFileCrash, KilledRecordingLosesAtMostTheLastSecond) {
+    const std::string folder = FreshTestFolder();
+    platform::LocalTime start = platform::Now();
+    const std::string path = Recording::TempFilePath(folder, start);
+    int pipeFds[2];
+    ASSERT_EQ(pipe(pipeFds), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        close(pipeFds[0]);
+        FakeRecordingHost host;
+        host.boundaries = {{0.0, 0, 0.0}};
+        Recording recording(host);
+        if (!recording.StartRecording(path, &host.header)) _exit(2);
+        for (int i = 0;; ++i) {
+            recording.WriteSampleToTempFile(At(0.01 * i, i));
+            const int32_t written = i;
+            if (write(pipeFds[1], &written, sizeof written) != sizeof written) _exit(3);
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+    close(pipeFds[1]);
+    // Follow the child's progress for about 2.5 s, remembering which sample
+    // it had reached 1.2 s before the end.
+    std::vector<std::pair<uint32_t, int32_t>> progress;
+    const uint32_t begin = platform::TimeMs();
+    while (platform::TimeMs() - begin < 2500) {
+        int32_t index = 0;
+        if (read(pipeFds[0], &index, sizeof index) != sizeof index) break;
+        progress.emplace_back(platform::TimeMs(), index);
+    }
+    kill(child, SIGKILL);
+    const uint32_t killedAt = platform::TimeMs();
+    int status = 0;
+    waitpid(child, &status, 0);
+    close(pipeFds[0]);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the child ended on its own with " << WEXITSTATUS(status);
+    int32_t safe = -1;
+    for (const auto& [when, index] : progress)
+        if (killedAt - when >= 1200) safe = index;
+    ASSERT_GT(safe, 50) << "the child recorded too little to judge";
+
+    // Rescue: every row up to `safe` is there, in order.
+    const std::string text = Text(path);
+    for (int32_t i = 0; i <= safe; ++i) {
+        const std::string row = std::to_string(i) + ", 2000, " + platform::CFormat("%.3f", 0.01 * i) + ", 0.250000";
+        ASSERT_NE(text.find(row), std::string::npos) << "row " << i << " of " << safe << " lost";
+    }
+
+    FakeRecordingHost host;
+    Recording again(host);
+    ASSERT_TRUE(again.StartRecording(path, &host.header));
+    EXPECT_NE(again.GetTempFilePath(), path);
+    again.EndRecording();
+    EXPECT_EQ(Text(path).substr(0, text.size()), text) << "the killed run's temp file is intact";
+}

@@ -1,0 +1,223 @@
+#include <gtest/gtest.h>
+
+#include "data/data_file_writer.h"
+#include "data/recording.h"
+#include "instrument/temp_file.h"
+#include "platform/file_system.h"
+#include "platform/text_file.h"
+#include "records_test_dir.h"
+#include "writer_fake_host.h"
+
+namespace {
+
+TempFileRecord Row(double position, int mark = -1, double volume = 0.0) {
+    TempFileRecord r;
+    r.position = position;
+    r.values[2] = position;
+    r.mark = mark;
+    r.fractionVolume = volume;
+    r.marked = mark >= 0 || mark == -4;
+    return r;
+}
+
+std::vector<int> Marks(const std::vector<TempFileRecord>& rows) {
+    std::vector<int> marks;
+    for (const auto& r : rows) marks.push_back(r.mark);
+    return marks;
+}
+
+std::vector<double> Positions(const std::vector<TempFileRecord>& rows) {
+    std::vector<double> p;
+    for (const auto& r : rows) p.push_back(r.position);
+    return p;
+}
+
+}  // namespace
+
+TEST(WriterMarks, ShiftByDeadVolumeMovesMarksOntoEarlierRows) {
+    // Rows every 1 mm; marks at 4 (fraction 1), 6 (event mark) and 7 (fraction 2).
+    std::vector<TempFileRecord> rows;
+    for (int i = 0; i <= 8; ++i) rows.push_back(Row(i));
+    rows[4].mark = 1, rows[4].fractionVolume = 0.2, rows[4].marked = true;
+    rows[6].mark = -4, rows[6].marked = true;
+    rows[7].mark = 2, rows[7].fractionVolume = 0.3, rows[7].marked = true;
+    rows[1].mark = 0, rows[1].marked = true;  // below the lowest mark that moves
+    Recording::ShiftMarks(rows, 2.4, 1, false);
+    // 4 - 2.4 = 1.6 lands on 2; 6 - 2.4 = 3.6 on 4; 7 - 2.4 = 4.6 on 5.
+    EXPECT_EQ(Marks(rows), (std::vector<int>{-1, 0, 1, -1, -4, 2, -1, -1, -1}));
+    EXPECT_EQ(rows[2].fractionVolume, 0.2);
+    EXPECT_TRUE(rows[2].marked);
+    EXPECT_EQ(rows[5].fractionVolume, 0.3);
+    EXPECT_FALSE(rows[7].marked);
+    EXPECT_EQ(rows[7].fractionVolume, 0.0);
+
+    // With the lowest mark 0 the run-start mark moves too; a target before the
+    // first row lands on the first row.
+    std::vector<TempFileRecord> start = {Row(0.5), Row(1.0, 0), Row(1.5)};
+    Recording::ShiftMarks(start, 5.0, 0, false);
+    EXPECT_EQ(Marks(start), (std::vector<int>{0, -1, -1}));
+
+    // The last row takes no part when the dead volume is recovered.
+    std::vector<TempFileRecord> last = {Row(0), Row(1), Row(2, 3)};
+    Recording::ShiftMarks(last, 2.0, 1, true);
+    EXPECT_EQ(Marks(last), (std::vector<int>{-1, -1, 3}));
+}
+
+TEST(WriterMarks, TempFileMovesABoundaryBackAmongPendingRows) {
+    const std::string folder = FreshTestFolder();
+    CTempFile file(1.0, 0);
+    ASSERT_TRUE(file.Create(platform::JoinPath(folder, "t.csv")));
+    file.AddRecord(Row(0.0, 0), 0);  // run start: written at once
+    EXPECT_EQ(file.PendingCount(), 0u);
+    for (double p : {0.5, 1.0, 1.5, 2.0}) file.AddRecord(Row(p), 0);
+    EXPECT_EQ(file.PendingCount(), 4u) << "rows wait for the next boundary";
+    file.AddRecord(Row(2.5, 1, 0.131), 0);
+    EXPECT_EQ(file.PendingCount(), 0u);
+    std::string text;
+    ASSERT_TRUE(platform::ReadTextFile(file.GetFilePath(), text));
+    EXPECT_EQ(text,
+              "0, 0, 0.000, 0.000000, R, 0.000\n"
+              "0, 0, 0.500, 0.000000, , \n"
+              "0, 0, 1.000, 0.000000, , \n"
+              "0, 0, 1.500, 0.000000, 1, 0.131\n"
+              "0, 0, 2.000, 0.000000, , \n"
+              "0, 0, 2.500, 0.000000, , \n");
+}
+
+TEST(WriterMarks, MergeFractionMarksForBufferedRows) {
+    const std::vector<double> positions = {0, 1, 2, 3, 4, 5, 6};
+    struct Case {
+        std::vector<int> marks;
+        double offset;
+        bool excludeLast;
+        std::vector<int> expected;
+    } cases[] = {
+        {{-1, -1, -1, -1, 1, -1, -1}, 2.0, false, {-1, 1, -1, -1, 0, -1, -1}},   // lands one before the nearest (2)
+        {{-1, -1, -2, -1, -1, -1, -1}, 1.0, false, {2 - 4, -1, 0, -1, -1, -1, -1}},  // nearest 1 -> index 0
+        {{-1, 5, -1, -1, -1, -1, -1}, 3.0, false, {5, 0, -1, -1, -1, -1, -1}},   // nearest 0 -> index 0
+        {{-1, -1, -1, -1, -4, -1, 3}, 2.0, false, {-1, -1, -1, 3, -4, -1, 0}},   // -4 stays put
+        {{-1, -1, -1, -1, -1, -1, 3}, 2.0, true, {-1, -1, -1, -1, -1, -1, 3}},   // last entry excluded
+        {{-1, -1, -1, 2, -1, -1, -1}, 0.0, false, {-1, -1, -1, 2, -1, -1, -1}},  // offset 0
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Recording::MergeMarks(c.marks, positions, c.offset, c.excludeLast), c.expected);
+    }
+    EXPECT_EQ(Recording::MergeMarks({1, 2}, {0.0}, 1.0, false), (std::vector<int>{1, 2})) << "lengths differ";
+}
+
+TEST(WriterRows, AlignmentAtFirstMarkAndAtMeniscus) {
+    std::vector<TempFileRecord> rows = {Row(0.5), Row(1.0, 0), Row(1.5), Row(2.0, 1)};
+    Recording::AlignRowsAtFirstMark(rows);
+    EXPECT_EQ(Positions(rows), (std::vector<double>{0.0, 0.5, 1.0}));
+    EXPECT_EQ(rows[0].values[2], 1.0) << "value columns keep the recorded position";
+
+    std::vector<TempFileRecord> unmarked = {Row(0.5), Row(1.0)};
+    Recording::AlignRowsAtFirstMark(unmarked);
+    EXPECT_EQ(unmarked.size(), 2u) << "no boundary: rows kept, not lost";
+
+    // Positions rise to 10.0, then the zero is set at the meniscus.
+    std::vector<TempFileRecord> meniscus;
+    for (double p : {2.0, 4.0, 6.0, 7.0, 8.0, 10.0, 0.0, 0.5}) meniscus.push_back(Row(p));
+    Recording::AlignRowsAtMeniscus(meniscus, 2);
+    // b = 5, m = 1: step (10 - 4) / 4 = 1.5; rows 1..5 keep their spacing back from -1.5.
+    EXPECT_EQ(Positions(meniscus), (std::vector<double>{-7.5, -5.5, -4.5, -3.5, -1.5, 0.0, 0.5}));
+    EXPECT_EQ(meniscus[0].values[2], -7.5);
+    EXPECT_EQ(meniscus[5].values[2], 0.0);
+
+    std::vector<TempFileRecord> noZero = {Row(1), Row(2)};
+    Recording::AlignRowsAtMeniscus(noZero, 2);
+    EXPECT_EQ(Positions(noZero), (std::vector<double>{1, 2}));
+}
+
+TEST(WriterRows, DuplicateRemovalKeepsNumberedRowsAndDropsStalledOnes) {
+    const std::string header = "Nivora Text Data File: x.csv\nData Columns:\n"
+                               "Sample, Source, Position(mm), Absorbance, Fraction Number, Fraction Volume(ml)\n";
+    const std::string rows = "1.000, 2.000, 1.00, 0.1, , \n"
+                             "1.000, 2.000, 1.00, 0.1, , \n"      // stalled: dropped
+                             "1.000, 2.000, 1.00, 0.1, 3, 0.200\n"  // numbered: kept
+                             "1.000, 2.000, 0.50, 0.1, M, 0.000\n"  // letter and going back: dropped
+                             "1.000, 2.000, 0.00, 0.1, , \n"      // exactly 0: kept
+                             "1.000, 2.000, 1.50, 0.1, R, 0.000\n"  // letter but advancing: kept
+                             "garbage\n";
+    const auto cleaned = Recording::RemoveDuplicateRows(header + rows);
+    ASSERT_TRUE(cleaned);
+    EXPECT_EQ(*cleaned, header +
+                            "1.000, 2.000, 1.00, 0.1, , \n"
+                            "1.000, 2.000, 1.00, 0.1, 3, 0.200\n"
+                            "1.000, 2.000, 0.00, 0.1, , \n"
+                            "1.000, 2.000, 1.50, 0.1, R, 0.000\n");
+
+    std::string numbered = header;
+    for (int i = 0; i < 5; ++i) numbered += "1.000, 2.000, 1.00, 0.1, " + std::to_string(i + 1) + ", 0.100\n";
+    EXPECT_EQ(*Recording::RemoveDuplicateRows(numbered), numbered) << "numbered rows always stay";
+    EXPECT_FALSE(Recording::RemoveDuplicateRows("no header\n1, 2, 3, 4, , \n"));
+}
+
+TEST(WriterHeader, DualUvWithAnUnusedChannel) {
+    RunHeader header;
+    header.wavelength_a = 260, header.wavelength_b = 280;
+    HeaderBlockContext c;
+    c.runParameters = Em1Settings{};
+    c.detectionMode = 2;
+    c.hasSession = true;
+    c.detector = HeaderDetectorInfo{};
+    header.dontuse_dual_chanB = true;
+    std::string text = WriteHeaderBlock("f.csv", header, c);
+    EXPECT_NE(text.find("Channel A (LED1) Wavelength: 260 nm\nChannel B (LED2) Wavelength: N.A.\n"), std::string::npos);
+    EXPECT_NE(text.find("Sample A Zero: 0\nSource A Zero: 0.0\n\n"), std::string::npos) << "only channel A zeros";
+    EXPECT_EQ(text.find("Sample B Zero"), std::string::npos);
+    EXPECT_TRUE(text.ends_with("Data Columns:\nSampleA, SourceA, Position, AbsA, Fraction Number, Fraction Volume (ml)\n"));
+
+    header.dontuse_dual_chanA = true;  // both unused: channel A's mark wins
+    c.timeBased = true;
+    text = WriteHeaderBlock("f.csv", header, c);
+    EXPECT_NE(text.find("Channel A (LED1) Wavelength: N.A.\n"), std::string::npos);
+    EXPECT_EQ(text.find("Zero:"), std::string::npos);
+    EXPECT_EQ(text.find("Fractionator Firmware"), std::string::npos);
+    EXPECT_TRUE(text.ends_with("Time (sec), SampleB, SourceB, Volume (ml), AbsB, Fraction Number, Fraction Volume (ml)\n"));
+    EXPECT_NE(text.find("*** FPLC / LC ***\n*** FRACTIONATION"), std::string::npos) << "no standalone settings";
+}
+
+TEST(WriterHeader, ModeSevenFluorescenceAndLedLines) {
+    RunHeader header;
+    header.wavelength_a = 260.9, header.wavelength_b = 280;
+    header.start_recording_when = 3;
+    HeaderBlockContext c;
+    c.runParameters = Em1Settings{};
+    c.detectionMode = 7;
+    c.detector = HeaderDetectorInfo{0.61, 0, 10, 1, 11, 12, 13};
+    FluorLEDEntry fitc;
+    fitc.name = "FITC", fitc.excitationWavelength = 470, fitc.exFilterCentre = 470, fitc.exFilterWidth = 40;
+    fitc.emFilterCentre = 525, fitc.emFilterWidth = 50;
+    c.fluor1 = fitc;
+    const std::string text = WriteHeaderBlock("f.csv", header, c);
+    for (const char* line : {"Pelko Firmware Version: 0.61\n", "Start mode: Slow-down distance with rinse\n",
+                             "Scanning mode: DUAL OD WITH SINGLE FLUORESCENCE SCAN\n",
+                             "Channel A (LED1) Wavelength: 261 nm\nChannel B (LED2) Wavelength: 280 nm\n"
+                             "Channel C (LED3) FLuor: FITC\nExcitation (LED3) Wavelength: 470 nm\n"
+                             "Excitation filter A: 470/40 nm\nEmission filter A: 525/50 nm\n",
+                             "Sensitivity: 7\n", "LED1 (260 nm) On Time: 11 ms\nLED2 (280 nm) On Time: 12 ms\n"
+                                                 "LED3 (470 nm) On Time: 13 ms\n",
+                             "Data Samples/mm: 0.00\n", "User: \n\nExperiment name: \n\n", "Rotor Manufacturer: \n",
+                             "Gradient: \n", "w2t: \n"})
+        EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
+    EXPECT_EQ(text.find("Zero:"), std::string::npos) << "no session, no zero lines";
+
+    c.runParameters.reset();
+    EXPECT_EQ(WriteHeaderBlock("f.csv", header, c), "") << "no run parameters, no header";
+}
+
+TEST(WriterRecording, StartDistanceAndTimeBasedFractionVolume) {
+    const std::string folder = FreshTestFolder();
+    FakeRecordingHost host;
+    host.run.start_dist = 5.0;
+    Recording recording(host);
+    ASSERT_TRUE(recording.StartRecording(platform::JoinPath(folder, "t.csv"), &host.header));
+    for (double p : {3.0, 4.9, 5.0, 6.0}) {
+        SampleRecord s;
+        s[kSlotPosition] = p;
+        recording.WriteSampleToTempFile(s);
+    }
+    EXPECT_EQ(Positions(recording.GetRows()), (std::vector<double>{5.0, 6.0}));
+    recording.EndRecording();
+}
