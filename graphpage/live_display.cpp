@@ -15,9 +15,6 @@ namespace {
 
 using RingLock = std::unique_lock<std::mutex>;
 
-// Trace switches in page order.
-enum Trace { kSampleA, kSourceA, kAbsA, kSampleB, kSourceB, kAbsB, kFluor, kRatio };
-
 constexpr double kSearchMin = 99999999999.9;
 constexpr double kSearchMax = -9999999999.9;
 
@@ -133,7 +130,7 @@ bool LiveDisplay::TakeSnapshot() {
 // ------------------------------------------------------------ redraw
 
 void LiveDisplay::OnLiveRefresh() {
-    if (m_host.IsCompareMode() || m_host.HasLoadedFile()) return;
+    if (m_host.IsCompareMode() || m_host.GetLoadedFile()) return;
     if (m_host.GetXAxisType() == 1) {
         PlotLiveByPosition();
     } else {
@@ -144,12 +141,12 @@ void LiveDisplay::OnLiveRefresh() {
 
 void LiveDisplay::RedrawGraph() {
     if (m_host.IsCompareMode()) {
-        m_host.PlotCompareFiles();
+        PlotCompareFiles();
         return;
     }
     const bool byPosition = m_host.GetXAxisType() == 1;
-    if (m_host.HasLoadedFile()) {
-        m_host.PlotDataFile();
+    if (m_host.GetLoadedFile()) {
+        PlotDataFile();
     } else if (byPosition) {
         PlotLiveByPosition();
     } else {
@@ -202,11 +199,11 @@ void LiveDisplay::PlotLiveByPosition() {
     m_graph.SetYRanges(v.yMin, v.yMax, v.yyMin, v.yyMax, v.logScale);
 
     // Which traces this plot hands over.
-    const bool absBShown = chB && on(kAbsB);
+    const bool absBShown = chB && on(kTraceAbsB);
     const bool flInB = absBShown && fl && mode != 7;  // Abs B shows fluorescence 1
-    const bool fluor7 = chB && mode == 7 && on(kFluor);
-    const bool fl2Shown = flInB && dualFl && on(kRatio);
-    const bool ratioShown = !fl2Shown && !oneOff && on(kRatio) && (mode == 2 || mode == 7);
+    const bool fluor7 = chB && mode == 7 && on(kTraceFluor);
+    const bool fl2Shown = flInB && dualFl && on(kTraceRatio);
+    const bool ratioShown = !fl2Shown && !oneOff && on(kTraceRatio) && (mode == 2 || mode == 7);
     const bool needFluor = flInB || fluor7;
 
     std::vector<double> sampleA(n), sourceA(n), absA(n), sampleB(n), sourceB(n), absB(n), fl1(n),
@@ -245,12 +242,12 @@ void LiveDisplay::PlotLiveByPosition() {
     };
     const bool fourFive = mode == 4 || mode == 5;
     const bool flKindB = mode == 1 || mode == 3 || mode == 4 || mode == 5 || mode == 6;
-    hand(chA && on(kSampleA), sampleA, X, 0, 0, kSeriesRawCounts);
-    hand(chA && on(kSourceA), sourceA, X, 1, 1, kSeriesRawCounts);
-    hand(chA && on(kAbsA), absA, X, 2, 0, kSeriesAbsorbance);
-    hand(chB && on(kSampleB), sampleB, overlay ? X : X2, 3, 1,
+    hand(chA && on(kTraceSampleA), sampleA, X, 0, 0, kSeriesRawCounts);
+    hand(chA && on(kTraceSourceA), sourceA, X, 1, 1, kSeriesRawCounts);
+    hand(chA && on(kTraceAbsA), absA, X, 2, 0, kSeriesAbsorbance);
+    hand(chB && on(kTraceSampleB), sampleB, overlay ? X : X2, 3, 1,
          flKindB ? kSeriesFluorescence : kSeriesRawCounts);
-    hand(chB && on(kSourceB), sourceB, X2, 4, 4, fourFive ? kSeriesFluorescence : kSeriesRawCounts);
+    hand(chB && on(kTraceSourceB), sourceB, X2, 4, 4, fourFive ? kSeriesFluorescence : kSeriesRawCounts);
     if (flInB) {
         hand(true, fl1, X2, 5, 1, kSeriesFluorescence);
     } else {
@@ -331,27 +328,27 @@ void LiveDisplay::PlotLiveByTime() {
     };
     const bool flKind = mode == 1 || (mode >= 3 && mode <= 6);
     if (!overlay) {
-        trace(on(kSampleA) && chA, 0, 0, kSeriesRawCounts, count, {0});
-        trace(on(kSourceA) && chA, 1, 1, kSeriesRawCounts, count, {1});
-        trace(on(kAbsA) && chA, 2, 2, kSeriesAbsorbance, count, {2});
-        trace(on(kSampleB) && chB, 3, 3, flKind ? kSeriesFluorescence : kSeriesRawCounts, count,
+        trace(on(kTraceSampleA) && chA, 0, 0, kSeriesRawCounts, count, {0});
+        trace(on(kTraceSourceA) && chA, 1, 1, kSeriesRawCounts, count, {1});
+        trace(on(kTraceAbsA) && chA, 2, 2, kSeriesAbsorbance, count, {2});
+        trace(on(kTraceSampleB) && chB, 3, 3, flKind ? kSeriesFluorescence : kSeriesRawCounts, count,
               {3});
-        trace(on(kSourceB) && chB, 4, 4, kSeriesRawCounts, count, {4});
-        trace(on(kAbsB) && chB, 5, 5, kSeriesAbsorbance, count, {5});
+        trace(on(kTraceSourceB) && chB, 4, 4, kSeriesRawCounts, count, {4});
+        trace(on(kTraceAbsB) && chB, 5, 5, kSeriesAbsorbance, count, {5});
     } else {
-        trace(on(kSampleA) && chA, 0, 0, kSeriesRawCounts, count, {});
-        trace(on(kSourceA) && chA, 1, 1, kSeriesRawCounts, count, {});
-        trace(on(kAbsA) && chA, 2, 0, kSeriesAbsorbance, count, {0, 3});
-        trace(on(kSampleB) && chB, 3, fl ? 1 : 3, fl ? kSeriesFluorescence : kSeriesRawCounts,
+        trace(on(kTraceSampleA) && chA, 0, 0, kSeriesRawCounts, count, {});
+        trace(on(kTraceSourceA) && chA, 1, 1, kSeriesRawCounts, count, {});
+        trace(on(kTraceAbsA) && chA, 2, 0, kSeriesAbsorbance, count, {0, 3});
+        trace(on(kTraceSampleB) && chB, 3, fl ? 1 : 3, fl ? kSeriesFluorescence : kSeriesRawCounts,
               count, {3});
-        trace(on(kSourceB) && chB, 4, 4, kSeriesRawCounts, count, {});
+        trace(on(kTraceSourceB) && chB, 4, 4, kSeriesRawCounts, count, {});
         if (fl) {
-            trace(on(kAbsB) && chB, 5, 1, kSeriesAbsorbance, count, {});
+            trace(on(kTraceAbsB) && chB, 5, 1, kSeriesAbsorbance, count, {});
         } else {
-            trace(on(kAbsB) && chB, 5, 1, kSeriesAbsorbance, count, {1, 4});
+            trace(on(kTraceAbsB) && chB, 5, 1, kSeriesAbsorbance, count, {1, 4});
         }
     }
-    const bool ratioAllowed = on(kRatio) && !(mode == 2 && m_host.IsOneDualChannelDisabled()) &&
+    const bool ratioAllowed = on(kTraceRatio) && !(mode == 2 && m_host.IsOneDualChannelDisabled()) &&
                               (!fl || mode == 7 || dualFl);
     const int ratioRing = dualFl ? 8 : 6;
     if (!overlay) {
@@ -360,7 +357,7 @@ void LiveDisplay::PlotLiveByTime() {
     } else {
         trace(ratioAllowed, ratioRing, 2, kSeriesAbsorbance, count, {2, 5});
     }
-    trace(mode == 7 && on(kFluor), 7, 7, kSeriesFluorescence, count - 1, {7});
+    trace(mode == 7 && on(kTraceFluor), 7, 7, kSeriesFluorescence, count - 1, {7});
     trace(true, 9, 9, kSeriesFractionMarks, count, {});
 
     m_host.RefillDisplayRings();
@@ -371,11 +368,15 @@ void LiveDisplay::PlotLiveByTime() {
 // ------------------------------------------------------------ automatic ranges
 
 void LiveDisplay::AutoScaleY() {
-    if (m_host.IsCompareMode() || m_host.HasLoadedFile()) {
-        m_host.AutoScaleYFromFiles();
+    if (m_host.IsCompareMode()) {
+        ComputeCompareYRange();
         return;
     }
     if (!m_host.HasRunHeader()) return;
+    if (m_host.GetLoadedFile()) {
+        FileYRange();
+        return;
+    }
     if (m_host.GetXAxisType() == 1) {
         std::vector<SampleRecord> samples;
         const int n = std::min(m_host.GetRecordedCount(), m_windowSamples.load());
@@ -387,12 +388,23 @@ void LiveDisplay::AutoScaleY() {
     }
 }
 
+bool LiveDisplay::AnyYYTrace() const {
+    return m_host.IsTraceShown(kTraceRatio) || m_host.IsFluorescenceTraceShown() ||
+           m_host.IsAbsAOnYYAxis() || m_host.IsAbsBOnYYAxis() || m_host.IsSourceAOnYYAxis() ||
+           m_host.IsSourceBOnYYAxis() || m_host.IsSampleBOnYYAxis();
+}
+
 void LiveDisplay::AutoScaleYY() {
-    if (m_host.IsCompareMode() || m_host.HasLoadedFile()) {
-        m_host.AutoScaleYYFromFiles();
+    if (!AnyYYTrace()) return;
+    if (m_host.IsCompareMode()) {
+        ComputeCompareYYRange();
         return;
     }
     if (!m_host.HasRunHeader()) return;
+    if (m_host.GetLoadedFile()) {
+        FileYYRange();
+        return;
+    }
     if (m_host.GetXAxisType() == 1) {
         std::vector<SampleRecord> samples;
         const int n = std::min(m_host.GetRecordedCount(), m_windowSamples.load());
@@ -455,29 +467,29 @@ void LiveDisplay::AutoScaleYLive(const std::vector<SampleRecord>* samples) {
             const double pos = s[kSlotPosition];
             if (pos < v.xMin || pos > v.xMax) continue;
             if (chA) {
-                if (on(kSampleA)) take(s[kSlotSampleA]);
-                if (on(kSourceA) && !m_host.IsSourceAOnYYAxis()) take(s[kSlotSourceA]);
-                if (on(kAbsA) && !m_host.IsAbsAOnYYAxis()) takeFinite(s[kSlotOdA]);
+                if (on(kTraceSampleA)) take(s[kSlotSampleA]);
+                if (on(kTraceSourceA) && !m_host.IsSourceAOnYYAxis()) take(s[kSlotSourceA]);
+                if (on(kTraceAbsA) && !m_host.IsAbsAOnYYAxis()) takeFinite(s[kSlotOdA]);
             }
             if (fl && mode != 7 && !m_host.IsFluorOnYYAxis() && chB) {
-                if (on(kSampleB)) take(s[kSlotSampleB]);
-                if (on(kSourceB)) take(s[kSlotSourceB]);
+                if (on(kTraceSampleB)) take(s[kSlotSampleB]);
+                if (on(kTraceSourceB)) take(s[kSlotSourceB]);
             }
             if ((mode == 2 || mode == 7) && chB) {
-                if (on(kSampleB) && !m_host.IsSampleBOnYYAxis()) take(s[kSlotSampleB]);
-                if (on(kSourceB) && !m_host.IsSourceBOnYYAxis()) take(s[kSlotSourceB]);
-                if (on(kAbsB) && !m_host.IsAbsBOnYYAxis()) takeFinite(s[kSlotOdB]);
+                if (on(kTraceSampleB) && !m_host.IsSampleBOnYYAxis()) take(s[kSlotSampleB]);
+                if (on(kTraceSourceB) && !m_host.IsSourceBOnYYAxis()) take(s[kSlotSourceB]);
+                if (on(kTraceAbsB) && !m_host.IsAbsBOnYYAxis()) takeFinite(s[kSlotOdB]);
             }
         }
     } else {
         const bool use[6] = {
-            on(kSampleA) && chA,
-            on(kSourceA) && chA && !m_host.IsSourceAOnYYAxis(),
-            on(kAbsA) && chA && !m_host.IsAbsAOnYYAxis(),
-            on(kSampleB) && chB && !m_host.IsSampleBOnYYAxis() &&
+            on(kTraceSampleA) && chA,
+            on(kTraceSourceA) && chA && !m_host.IsSourceAOnYYAxis(),
+            on(kTraceAbsA) && chA && !m_host.IsAbsAOnYYAxis(),
+            on(kTraceSampleB) && chB && !m_host.IsSampleBOnYYAxis() &&
                 (!m_host.IsFluorOnYYAxis() || mode == 7),
-            on(kSourceB) && chB && !m_host.IsSourceBOnYYAxis(),
-            on(kAbsB) && chB && (!fl || mode == 7) && !m_host.IsAbsBOnYYAxis() &&
+            on(kTraceSourceB) && chB && !m_host.IsSourceBOnYYAxis(),
+            on(kTraceAbsB) && chB && (!fl || mode == 7) && !m_host.IsAbsBOnYYAxis() &&
                 (!m_host.IsAbsAOnYYAxis() || !chA),
         };
         const int count = m_snapshot.sampleCount;
@@ -501,9 +513,7 @@ void LiveDisplay::AutoScaleYYLive(const std::vector<SampleRecord>* samples) {
     const bool aA = m_host.IsAbsAOnYYAxis(), aB = m_host.IsAbsBOnYYAxis();
     const bool sA = m_host.IsSourceAOnYYAxis(), sB = m_host.IsSourceBOnYYAxis();
     const bool smB = m_host.IsSampleBOnYYAxis();
-    if (!on(kRatio) && !m_host.IsFluorescenceTraceShown() && !aA && !aB && !sA && !sB && !smB) {
-        return;
-    }
+    if (!AnyYYTrace()) return;
     double lo = kSearchMin, hi = kSearchMax;
     auto take = [&](double value) {
         if (value < lo) lo = value;
@@ -512,7 +522,7 @@ void LiveDisplay::AutoScaleYYLive(const std::vector<SampleRecord>* samples) {
     auto takeFinite = [&](double value) {
         if (Finite(value)) take(value);
     };
-    const bool rawAShown = (on(kSampleA) || on(kSourceA)) && !on(kAbsA);
+    const bool rawAShown = (on(kTraceSampleA) || on(kTraceSourceA)) && !on(kTraceAbsA);
 
     if (samples) {
         const int n = int(samples->size());
@@ -520,35 +530,35 @@ void LiveDisplay::AutoScaleYYLive(const std::vector<SampleRecord>* samples) {
         for (int j = n - 1; j >= first; --j) {
             const SampleRecord& s = (*samples)[j];
             const double pos2 = s[kSlotPosition2];
-            if (on(kRatio) && pos2 >= v.xMin && pos2 <= v.xMax) takeFinite(s[kSlotRatio]);
+            if (on(kTraceRatio) && pos2 >= v.xMin && pos2 <= v.xMax) takeFinite(s[kSlotRatio]);
             if (aA && chA) takeFinite(s[kSlotOdA]);
             if (aB) takeFinite(s[kSlotOdB]);
             if ((mode == 3 || mode == 4) && rawAShown) take(s[kSlotSampleB]);
-            if (mode == 7 && on(kFluor)) take(s[kSlotFluor]);
+            if (mode == 7 && on(kTraceFluor)) take(s[kSlotFluor]);
             if (sA) take(s[kSlotSourceA]);
             if (sB) take(s[kSlotSourceB]);
             if (smB) take(s[kSlotSampleB]);
         }
     } else {
-        const int shown = int(on(kSampleA)) + on(kSourceA) + on(kAbsA) + on(kSampleB) +
-                          on(kSourceB) + on(kAbsB) + on(kFluor) + on(kRatio);
+        const int shown = int(on(kTraceSampleA)) + on(kTraceSourceA) + on(kTraceAbsA) + on(kTraceSampleB) +
+                          on(kTraceSourceB) + on(kTraceAbsB) + on(kTraceFluor) + on(kTraceRatio);
         std::vector<std::pair<int, bool>> rings;  // ring, finite only
-        if (on(kRatio)) {
+        if (on(kTraceRatio)) {
             if (m_host.IsDualFluorescence()) {
                 rings.push_back({8, true});
             } else if (!fl || mode == 7) {
                 rings.push_back({6, true});
             }
         }
-        if (on(kAbsB) && fl) rings.push_back({5, true});
+        if (on(kTraceAbsB) && fl) rings.push_back({5, true});
         if (aA && chA) rings.push_back({2, true});
-        if ((mode == 2 || mode == 7) && on(kAbsB) &&
-            (on(kSampleA) || on(kSourceA) || on(kSampleB) || on(kSourceB) ||
-             (shown == 2 && !(on(kFluor) && mode == 7)))) {
+        if ((mode == 2 || mode == 7) && on(kTraceAbsB) &&
+            (on(kTraceSampleA) || on(kTraceSourceA) || on(kTraceSampleB) || on(kTraceSourceB) ||
+             (shown == 2 && !(on(kTraceFluor) && mode == 7)))) {
             rings.push_back({5, true});
         } else if ((mode == 3 || mode == 4) && rawAShown) {
             rings.push_back({3, false});
-        } else if (mode == 7 && on(kFluor)) {
+        } else if (mode == 7 && on(kTraceFluor)) {
             rings.push_back({7, false});
         }
         if (sA) rings.push_back({1, false});

@@ -47,6 +47,19 @@ public:
     void PlotLiveByTime();
     void AutoScaleY();
     void AutoScaleYY();
+    // Files: the opened data file, or the compared files of a compare window.
+    void PlotDataFile();
+    void PlotCompareFiles();
+    void ComputeCompareXRange();
+    void ComputeCompareYRange();
+    void ComputeCompareYYRange();
+    // After a trace switch or scale change: the automatic ranges, then a redraw.
+    void ApplyAutoScale();
+    void RefreshAxesAndScale();
+    double GetYUnitsPerPixel() const;
+    double GetMaxShownPosition();
+    double GetMinShownPosition();
+    int CountShownTraces() const;
     // REFRESH: zero rings and counters.
     void Clear();
     void SetWindowSamples(int samples);
@@ -65,6 +78,10 @@ private:
         int sampleCount = 0;
     };
     bool TakeSnapshot();
+    bool AnyYYTrace() const;
+    void FileYRange();
+    void FileYYRange();
+    void ShownPositionRange(double& lo, double& hi);
     void AutoScaleYLive(const std::vector<SampleRecord>* samples);
     void AutoScaleYYLive(const std::vector<SampleRecord>* samples);
     void FinishRange(double& lo, double& hi, bool yy);

@@ -5,7 +5,22 @@
 #include <vector>
 
 #include "data/sample_record.h"
+
+class DataSet;
 #include "graph/graph_host.h"
+
+// The page's trace switches, in the order IsTraceShown takes them.
+enum TraceSwitch : int {
+    kTraceSampleA,
+    kTraceSourceA,
+    kTraceAbsA,
+    kTraceSampleB,
+    kTraceSourceB,
+    kTraceAbsB,
+    kTraceFluor,
+    kTraceRatio,  // AbsA/AbsB
+    kTraceCount,
+};
 
 // The page's axis and display state that the live plots read and write.
 struct LiveView {
@@ -29,7 +44,11 @@ public:
     virtual LiveView& View() = 0;
 
     virtual bool HasRunHeader() const = 0;
-    virtual bool HasLoadedFile() const { return false; }
+    // The opened data file; the compared files 0..3 (compare window); the
+    // overlay's data set. Null when there is none.
+    virtual const DataSet* GetLoadedFile() const { return nullptr; }
+    virtual const DataSet* GetComparedFile(int index) const { return nullptr; }
+    virtual const DataSet* GetOverlayDataSet() const { return nullptr; }
     // Channel A / B not used (run-header flags, DetectionMode 2 only).
     virtual bool IsChannelADisabled() const { return false; }
     virtual bool IsChannelBDisabled() const { return false; }
@@ -61,12 +80,11 @@ public:
     virtual void ShowYRangeEdits() {}
     virtual void ShowYYRangeEdits() {}
     virtual void RefillDisplayRings() {}
-    virtual void PlotDataFile() {}
-    virtual void PlotCompareFiles() {}
+    // The tick labels of both axes (time or position, then Y).
+    virtual void UpdateTickLabels() {}
     virtual void DrawOverlayTraces(bool byPosition) {}
-    // Ranges of the compare window or the loaded file.
-    virtual void AutoScaleYFromFiles() {}
-    virtual void AutoScaleYYFromFiles() {}
+    // Gives series 9 the mark style of a file drawn under an overlay.
+    virtual void ApplyOverlayMarkStyle() {}
     // Widens min..max by the overlay's values.
     virtual void MergeOverlayYRange(double& min, double& max, bool logScale, bool byPosition) {}
     virtual void MergeOverlayYYRange(double& min, double& max, bool logScale, bool byPosition) {}

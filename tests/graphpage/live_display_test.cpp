@@ -15,6 +15,7 @@
 #include <mutex>
 #include <thread>
 
+#include "data/data_set.h"
 #include "graph/graph.h"
 #include "graph/try_lock_for.h"
 #include "tests/support/qt_app.h"
@@ -27,7 +28,8 @@ struct TestPage : LiveDisplayHost {
     int mode = 2;
     bool traces[8] = {};
     bool runHeader = true;
-    bool loadedFile = false;
+    const DataSet* loadedFile = nullptr;
+    const DataSet* compared[4] = {};
     bool compare = false;
     bool overlay = false;
     bool session = false;
@@ -42,7 +44,8 @@ struct TestPage : LiveDisplayHost {
     bool IsTraceShown(int t) const override { return traces[t]; }
     int GetDetectionMode() const override { return mode; }
     bool HasRunHeader() const override { return runHeader; }
-    bool HasLoadedFile() const override { return loadedFile; }
+    const DataSet* GetLoadedFile() const override { return loadedFile; }
+    const DataSet* GetComparedFile(int i) const override { return compared[i]; }
     bool HasOverlay() const override { return overlay; }
     bool HasSession() const override { return session; }
     bool CopyNewestRunSamples(int n, std::vector<SampleRecord>& out) override {
@@ -56,8 +59,7 @@ struct TestPage : LiveDisplayHost {
     // The page posts its new-samples message; here the GUI loop of the test
     // picks the request up.
     void PostLiveRefresh() override { ++posts; }
-    void PlotDataFile() override { calls.push_back("file"); }
-    void PlotCompareFiles() override { calls.push_back("compare"); }
+    void UpdateTickLabels() override { calls.push_back("labels"); }
     void DrawOverlayTraces(bool byPosition) override {
         calls.push_back(byPosition ? "overlay-position" : "overlay-time");
     }
@@ -255,27 +257,85 @@ TEST_F(LiveDisplayTest, PositionYYTakesTheRatioOnlyInsideTheWindow) {
     EXPECT_DOUBLE_EQ(p.view.yyMax, 16.0);
 }
 
+// A dual-UV data file of four samples at 10.00 .. 10.75 mm.
+std::string DualUvFile() { return std::string(FIXTURES_DIR) + "/data/layout01_distance_dual_od.csv"; }
+
 TEST_F(LiveDisplayTest, RedrawPicksTheView) {
+    DataSet file(DualUvFile());
+    ASSERT_TRUE(file.m_loaded);
+    page.traces[kTraceAbsA] = true;
+    page.runList.push_back(Sample(3.0, 0.5, 0.5));
+    page.runList.push_back(Sample(4.0, 0.6, 0.5));
     struct Case {
         bool compare, file, overlay;
         int axis;
         std::vector<std::string> calls;
+        std::vector<int> counts;  // of slots 0 and 2
     };
     const Case cases[] = {
-        {true, true, true, 1, {"compare"}},
-        {false, true, true, 1, {"file", "overlay-position"}},
-        {false, false, true, 0, {"overlay-time", "overlay-time"}},  // the time plot draws it too
-        {false, false, false, 1, {}},
+        {true, true, true, 1, {"labels"}, {4, 0}},  // compared file 0 in slot 0
+        {false, true, true, 1, {"labels", "overlay-position"}, {4, 0}},  // file slot 0 under an overlay
+        {false, true, false, 1, {"labels"}, {0, 4}},
+        {false, false, false, 1, {}, {0, 2}},
+        {false, false, true, 1, {"overlay-position", "overlay-position"}, {2, 0}},  // Abs A moves to slot 0
     };
     for (const Case& c : cases) {
+        graph.ClearAllSeries();
         page.calls.clear();
         page.compare = c.compare;
-        page.loadedFile = c.file;
+        page.loadedFile = c.file ? &file : nullptr;
+        page.compared[0] = c.compare ? &file : nullptr;
         page.overlay = c.overlay;
         page.axisType = c.axis;
         display.RedrawGraph();
-        EXPECT_EQ(page.calls, c.calls);
+        EXPECT_EQ(page.calls, c.calls) << c.compare << c.file << c.overlay;
+        EXPECT_EQ(graph.GetSeriesCount(0), c.counts[0]) << c.compare << c.file << c.overlay;
+        EXPECT_EQ(graph.GetSeriesCount(2), c.counts[1]) << c.compare << c.file << c.overlay;
     }
+}
+
+TEST_F(LiveDisplayTest, FileAndCompareRanges) {
+    DataSet file(DualUvFile());
+    ASSERT_TRUE(file.m_loaded);
+    page.traces[kTraceAbsA] = true;
+    page.view.xMin = 0;
+    page.view.xMax = 100;
+    page.loadedFile = &file;
+    page.view.yAutoScale = true;
+    display.ApplyAutoScale();
+    EXPECT_DOUBLE_EQ(page.view.yMin, 0.221849);
+    EXPECT_DOUBLE_EQ(page.view.yMax, 0.346787);
+    EXPECT_EQ(graph.GetSeriesCount(2), 4);
+    EXPECT_DOUBLE_EQ(display.GetMinShownPosition(), 10.0);
+    EXPECT_DOUBLE_EQ(display.GetMaxShownPosition(), 10.75);
+
+    // The compare window: X and Y ranges over every compared file.
+    page.loadedFile = nullptr;
+    page.compare = true;
+    page.compared[0] = &file;
+    page.compared[1] = &file;
+    display.ComputeCompareXRange();
+    EXPECT_DOUBLE_EQ(page.view.xMin, 10.0);
+    EXPECT_DOUBLE_EQ(page.view.xMax, 10.75);
+    page.view.yMin = page.view.yMax = 0;
+    display.AutoScaleY();
+    EXPECT_DOUBLE_EQ(page.view.yMin, 0.221849);
+    EXPECT_DOUBLE_EQ(page.view.yMax, 0.346787);
+    page.traces[kTraceAbsA] = false;
+    page.traces[kTraceAbsB] = true;
+    display.PlotCompareFiles();
+    EXPECT_EQ(graph.GetSeriesCount(0), 4);
+    EXPECT_EQ(graph.GetSeriesCount(1), 4);
+    EXPECT_EQ(graph.GetSeriesCount(2), 0);
+}
+
+TEST_F(LiveDisplayTest, YUnitsPerPixelOfAFlatGraph) {
+    page.view.yMin = 0;
+    page.view.yMax = 2;
+    graph.resize(100, 0);
+    EXPECT_EQ(display.GetYUnitsPerPixel(), 0.0);
+    graph.resize(100, 400);
+    EXPECT_DOUBLE_EQ(display.GetYUnitsPerPixel(), 0.005);
 }
 
 // A reader thread appends at about 2 kHz for 2.5 s while the GUI thread runs
