@@ -38,8 +38,8 @@ bool LiveDisplay::AppendSample(const SampleRecord& s, int mode, bool timeAxis) {
             ++m_droppedSamples;
             return false;
         }
-        if (m_ringIndex >= kRingSize) m_ringIndex = 0;
-        const int k = m_ringIndex;
+        int k = m_ringIndex.load();
+        if (k >= kRingSize) k = 0;
         m_rings[0][k] = s[kSlotSampleA];
         m_rings[1][k] = s[kSlotSourceA];
         m_rings[2][k] = s[kSlotOdA];
@@ -51,8 +51,9 @@ bool LiveDisplay::AppendSample(const SampleRecord& s, int mode, bool timeAxis) {
         }
         if (mode == 7) m_rings[7][k] = s[kSlotFluor];
         m_rings[9][k] = double(s.mark);
-        ++m_ringIndex;
-        if (timeAxis && m_ringIndex >= m_windowSamples.load()) m_ringIndex = 0;
+        ++k;
+        if (timeAxis && k >= m_windowSamples.load()) k = 0;
+        m_ringIndex = k;
         ++m_sampleCount;
     }
     if (timeAxis && FeedDue(platform::TimeMs())) m_host.PostLiveRefresh();
@@ -90,17 +91,9 @@ void LiveDisplay::SetWindowSamples(int samples) {
     m_windowSamples = std::clamp(samples, 1, kRingSize);
 }
 
-int LiveDisplay::SampleCount() const {
-    RingLock lock(m_ringMutex, std::defer_lock);
-    if (!TryLockFor(lock, std::chrono::milliseconds(kLockTimeoutMs))) return m_snapshot.sampleCount;
-    return m_sampleCount;
-}
+int LiveDisplay::SampleCount() const { return m_sampleCount.load(); }
 
-int LiveDisplay::RingIndex() const {
-    RingLock lock(m_ringMutex, std::defer_lock);
-    if (!TryLockFor(lock, std::chrono::milliseconds(kLockTimeoutMs))) return m_snapshot.ringIndex;
-    return m_ringIndex;
-}
+int LiveDisplay::RingIndex() const { return m_ringIndex.load(); }
 
 bool LiveDisplay::ReadSlot(int slot, std::array<double, kRingCount>& values) const {
     if (slot < 0 || slot >= kRingSize) return false;

@@ -91,8 +91,9 @@ private:
 
     mutable std::mutex m_ringMutex;
     std::array<std::vector<double>, kRingCount> m_rings;  // guarded by m_ringMutex
-    int m_ringIndex = 0;                                  // guarded
-    int m_sampleCount = 0;                                // guarded
+    // Written under m_ringMutex; readable from any thread without it.
+    std::atomic<int> m_ringIndex{0};
+    std::atomic<int> m_sampleCount{0};
     std::atomic<int> m_windowSamples{400};
     std::atomic<uint32_t> m_lastFeedMs{0};
     std::atomic<bool> m_fedOnce{false};
