@@ -1,0 +1,34 @@
+#pragma once
+// Range-checked reads of settings keys. A key that is missing reads as
+// missing; a key whose value is not a number, or lies outside the range the
+// program can use, reads as missing too and is noted, so that the user can be
+// told once which keys were wrong. No value from a file reaches the program
+// unchecked.
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class filedata;
+
+class CheckedSettings {
+public:
+    explicit CheckedSettings(filedata& file) : file_(file) {}
+
+    bool Has(std::string_view section, std::string_view key);
+    // The value when present, a number and within [min, max]; nullopt otherwise.
+    std::optional<double> Number(std::string_view section, std::string_view key, double min, double max);
+    // The same for a whole number (a fraction is wrong).
+    std::optional<int> Int(std::string_view section, std::string_view key, int min, int max);
+
+    const std::vector<std::string>& WrongKeys() const { return wrong_; }
+    void NoteWrong(std::string_view key);
+
+private:
+    filedata& file_;
+    std::vector<std::string> wrong_;
+};
+
+// "Error, settings in <file> were not usable and their defaults were taken: a, b."
+// Empty when there are none.
+std::string WrongKeysMessage(const std::string& fileName, const std::vector<std::string>& keys);

@@ -1,0 +1,570 @@
+#include "data/preset_run_file.h"
+
+#include <climits>
+#include <cmath>
+
+#include "data/checked_settings.h"
+#include "data/fluor_led_settings.h"
+#include "data/run_header.h"
+#include "data/settings_loader.h"
+#include "platform/c_locale.h"
+#include "platform/file_system.h"
+#include "platform/text_file.h"
+#include "shell/file_utils.h"
+#include "shell/filedata.h"
+
+using platform::CFormat;
+
+namespace {
+constexpr unsigned kNoIcon = 0;
+constexpr unsigned kInformationIcon = 64;
+constexpr const char* kExperiment = "[experiment_settings]";
+constexpr const char* kEm1 = "[em1_settings]";
+constexpr const char* kScan = "[scan_settings]";
+constexpr const char* kSolution = "[solution]";
+constexpr const char* kAirRinse = "[air_rinse]";
+constexpr double kBig = 1e9;  // beyond any distance, volume or rate of a run
+
+// A stored text is one line.
+std::string OneLine(const std::string& text) { return text.substr(0, text.find_first_of("\r\n")); }
+
+const char* const kRoutineKeys[3][2] = {{"air_rinse_dry", "air_rinse_dry_disable"},
+                                        {"air_rinse_before_run", "air_rinse_br_disable"},
+                                        {"air_rinse_test", "air_rinse_test_disable"}};
+}  // namespace
+
+PresetRunFile::PresetRunFile(RunHeader* header, Em1Settings* em1, std::string path, SettingsHost& page)
+    : page_(page), path_(std::move(path)), runHeader_(header), em1_(em1) {
+    if (!em1_) ReadEm1Settings();
+    ReadLedTiming();
+    scanDistance_ = em1_ ? em1_->total_distance : 0.0;
+    ReadScanSettings(scanSettings_);
+    if (page_.IsTimeBasedRun() && FileReadable()) {
+        filedata file(path_);
+        standalone_ = StandaloneSettings::ReadKeys(&file, "");
+    }
+}
+
+std::string PresetRunFile::DefaultPresetPath(const std::string& startFolder, const RunHeader& header) {
+    if (!header.userName || !header.model || !header.gradient) return {};
+    return platform::JoinPath(platform::JoinPath(startFolder, "PRESET RUNS"),
+                              *header.userName + "_" + *header.model + "_" + *header.gradient + "_.txt");
+}
+
+bool PresetRunFile::FileReadable() const { return !path_.empty() && platform::FileSize(path_) > 0; }
+
+void PresetRunFile::Report(const std::vector<std::string>& keys) {
+    std::vector<std::string> fresh;
+    for (const std::string& key : keys)
+        if (reported_.insert(key).second) fresh.push_back(key);
+    if (!fresh.empty()) page_.ShowMessage("Error", WrongKeysMessage(GetFileNamePart(path_), fresh), 16);
+}
+
+void PresetRunFile::SetEm1Settings(Em1Settings* em1) {
+    if (em1 == em1_) return;
+    ownedEm1_.reset();
+    em1_ = em1;
+}
+
+const LedTimingSettings* PresetRunFile::ReadLedTiming() {
+    if (ledTimingRead_ || !FileReadable()) return ledTiming_ ? &*ledTiming_ : nullptr;
+    ledTimingRead_ = true;
+    filedata file(path_);
+    CheckedSettings c(file);
+    auto onTime = [&](const char* key, bool zeroAllowed) {
+        double v = std::trunc(c.Number(kScan, key, -kBig, kBig).value_or(0.0));
+        if (v > 510 || v < 0 || (!zeroAllowed && v == 0)) return 10u;
+        return static_cast<uint32_t>(v);
+    };
+    LedTimingSettings t;
+    double period = std::trunc(c.Number(kScan, "sample_interval", -kBig, kBig).value_or(0.0));
+    t.period = period <= 0 || period > 510 ? 500u : static_cast<uint32_t>(period);
+    t.led1OnTime = onTime("led1ontime", false);
+    t.led2OnTime = onTime("led2ontime", true);
+    t.px2OnTime = onTime("px2ontime", true);
+    t.led3OnTime = 0;
+    LedTimingSettings scratch = t;  // the cycle computation clamps on-times; keep them as stored
+    uint32_t cycle = 0;
+    t.cycle = ComputeLedCycle(1000.0 / t.period, scratch, cycle) ? cycle : 0;
+    int sensitivity = c.Int(kScan, "tamsel_sensitivity", INT_MIN, INT_MAX).value_or(7);
+    t.sensitivity = sensitivity <= 0 || sensitivity > 7 ? 7u : static_cast<uint32_t>(sensitivity);
+    int frames = c.Int(kScan, "num_to_avg", INT_MIN, INT_MAX).value_or(1);
+    t.framesAveraged = frames <= 0 || frames > 500 ? 1u : static_cast<uint32_t>(frames);
+    ledTiming_ = t;
+    Report(c.WrongKeys());
+    return &*ledTiming_;
+}
+
+Em1Settings* PresetRunFile::ReadEm1Settings() {
+    if (em1_ || em1Read_ || !FileReadable()) return em1_;
+    em1Read_ = true;
+    filedata file(path_);
+    CheckedSettings c(file);
+    Em1Settings e;
+    auto number = [&](const char* key) { return c.Number(kEm1, key, -kBig, kBig).value_or(0.0); };
+    auto integer = [&](const char* key, int min, int max) { return c.Int(kEm1, key, min, max).value_or(0); };
+    e.aufs = integer("aufs", 0, 7);
+    e.runtime_minutes = integer("runtime_minutes", 0, INT_MAX);
+    e.flow_rate = number("flow_rate");
+    e.vol_per_frac = number("vol_per_frac");
+    e.length_of_tubing = number("length_of_tubing");
+    e.chana_wavelength = number("chana_wavelength");
+    e.chanb_wavelength = number("chanb_wavelength");
+    e.samples_per_sec = number("samples_per_sec");
+    e.speed = number("speed");
+    e.fraction_distance = number("fraction_distance");
+    e.start_dist = number("start_dist");
+    e.num_fractions = integer("num_fractions", 0, 10000);
+    e.deadvolume = number("deadvolume");
+    e.total_distance = number("total_distance");
+    e.delaytype = integer("delaytype", INT_MIN, INT_MAX);
+    e.signal_type = integer("signal_type", INT_MIN, INT_MAX);
+    e.gry_axis = integer("gry_axis", INT_MIN, INT_MAX);
+    e.gyx_axis = integer("gyx_axis", INT_MIN, INT_MAX);
+    e.number_active = integer("number_active", INT_MIN, INT_MAX) != 0;
+    e.distance_active = integer("distance_active", INT_MIN, INT_MAX) != 0;
+    e.volume_active = integer("volume_active", INT_MIN, INT_MAX) != 0;
+    ownedEm1_ = e;
+    em1_ = &*ownedEm1_;
+    Report(c.WrongKeys());
+    return em1_;
+}
+
+RunHeader* PresetRunFile::LoadRunHeader() {
+    if (runHeader_) return runHeader_;
+    std::optional<std::string> user;
+    if (RunHeader* old = page_.GetRunHeader()) user = old->userName;
+    RunHeader* header = page_.InstallNewRunHeader();
+    if (!header || !ReadExperimentSettings(header)) return nullptr;
+    header->userName = user;
+    runHeaderLoaded_ = true;
+    return header;
+}
+
+bool PresetRunFile::ReadExperimentSettings(RunHeader* h) {
+    if (!h || !FileReadable()) return false;
+    filedata file(path_);
+    CheckedSettings c(file);
+    auto text = [&](const char* key) { return file.GetString(kExperiment, key); };
+    auto number = [&](const char* key) { return c.Number(kExperiment, key, -kBig, kBig).value_or(0.0); };
+    auto integer = [&](const char* key, int min, int max) { return c.Int(kExperiment, key, min, max).value_or(0); };
+    auto flag = [&](const char* key) { return integer(key, INT_MIN, INT_MAX) != 0; };
+    h->manufacturer = text("manufacturer");
+    h->model = text("model");
+    h->grad_pct1 = number("grad_pct1");
+    h->grad_pct2 = number("grad_pct2");
+    h->volume_per_mm = number("volume_per_mm");
+    h->gradient = text("gradient");
+    h->aufs = integer("aufs", 0, 7);
+    h->grad_units = integer("grad_units", INT_MIN, INT_MAX);
+    h->manufacturer_index = integer("manufacturer_index", 0, 99);
+    h->numtubes = integer("numtubes", 0, 10000);
+    h->rotormodel_index = integer("rotormodel_index", 0, 99);
+    h->time_exponent = integer("time_exponent", -300, 300);
+    h->samplevolume = text("samplevolume");
+    h->speed = text("speed");
+    h->time_w2t = text("time_w2t");
+    h->W2T = text("W2T");
+    std::optional<double> temperature = c.Number(kExperiment, "temperature", -300.0, 300.0);
+    h->temperature = temperature ? *temperature + 25.0 : 4.0;
+    h->wavelength_a = number("wavelength_a");
+    h->wavelength_b = number("wavelength_b");
+    if (FluorLEDSettings* fluor = page_.GetFluorLedSettings()) {
+        fluor->SetFluor1Index(integer("fluor_chan1_index", 0, std::max(0, fluor->GetFluor1Count() - 1)));
+        fluor->SetFluor2Index(integer("fluor_chan2_index", 0, std::max(0, fluor->GetFluor2Count() - 1)));
+    }
+    h->wavelength_type = integer("wavelength_type", 0, 7);
+    h->two_pds_for_fluor = flag("two_pds_for_fluor");
+    h->start_recording_when = integer("start_recording_when", INT_MIN, INT_MAX);
+    h->dontuse_dual_chanA = flag("dontuse_dual_chanA");
+    h->dontuse_dual_chanB = flag("dontuse_dual_chanB");
+    h->led1_off = flag("led1_off");
+    h->led2_off = flag("led2_off");
+    h->led3_off = flag("led3_off");
+    h->collectionvolume = number("collectionvolume");
+    runHeader_ = h;
+    Report(c.WrongKeys());
+    return true;
+}
+
+void PresetRunFile::ReadScanSettings(ScanSettings& s) {
+    s.runHeader = runHeader_;
+    if (!FileReadable()) return;
+    filedata file(path_);
+    CheckedSettings c(file);
+    auto number = [&](const char* section, const char* key, double fallback) {
+        return c.Number(section, key, -kBig, kBig).value_or(fallback);
+    };
+    s.scan_distance = number(kScan, "scan_distance", 0.0);
+    s.autosend_eventmarks = true;
+    s.scan_speed = number(kScan, "scan_speed", 0.0);
+    s.samples_per_mm = number(kScan, "samples_per_mm", 0.0);
+    s.maxvol_per_fraction = number(kScan, "maxvol_per_fraction", 0.0);
+    s.auto_y_axis = c.Int(kScan, "auto_y_axis", INT_MIN, INT_MAX).value_or(0) != 0;
+    s.auto_yy_axis = c.Int(kScan, "auto_yy_axis", INT_MIN, INT_MAX).value_or(0) != 0;
+    double interval = number(kScan, "sample_interval", 0.0);
+    s.sample_interval = interval <= 0 || interval > 510 ? 500.0 : interval;
+    s.atod_gain = static_cast<uint8_t>(c.Int(kScan, "atod_gain", 0, 7).value_or(0));
+    s.num_to_avg = c.Int(kScan, "num_to_avg", 0, 500).value_or(0);
+    s.ymin = number(kScan, "ymin", 0.0);
+    s.ymax = number(kScan, "ymax", 0.0);
+    s.yy_min = number(kScan, "yy_min", 0.0);
+    s.yy_max = number(kScan, "yy_max", 0.0);
+    s.overlay.reset();
+    if (std::optional<std::string> overlay = file.GetString(kScan, "overlay"))
+        if (!overlay->empty() && platform::FileSize(*overlay) > 0) s.overlay = *overlay;
+
+    if (std::optional<std::string> name = file.GetString(kSolution, "name")) {
+        CalibrationValues v;
+        v.name = *name;
+        std::optional<double> k1a = c.Number(kSolution, "k1_a", -kBig, kBig);
+        std::optional<double> k2a = c.Number(kSolution, "k2_a", -kBig, kBig);
+        v.constants[0] = k1a.value_or(0.0);
+        v.constants[1] = k2a.value_or(0.0);
+        if (v.constants[0] == 0.0 || !k2a) {
+            if (std::optional<CalibrationValues> session = page_.GetSessionSolution(false))
+                v.constants[0] = session->constants[0];
+        }
+        v.constants[2] = number(kSolution, "k1_b", 0.0);
+        v.constants[3] = number(kSolution, "k2_b", 0.0);
+        v.concentration = number(kSolution, "concentration", 0.0);
+        v.mgPer100ml = number(kSolution, "mg_per_100ml", 0.0);
+        if (v.mgPer100ml == 0.0) v.mgPer100ml = v.concentration * 204.225 / 10.0;
+        v.constants[4] = number(kSolution, "abs_260", 0.0);
+        v.constants[5] = number(kSolution, "abs_280", 0.0);
+        solution_ = v;
+        int index = c.Int(kSolution, "soln_index", INT_MIN, INT_MAX).value_or(0) - 1;
+        s.solutionIndex = index < 0 ? 1 : index;
+    }
+
+    if (!page_.IsTimeBasedRun()) {
+        for (int slot = 0; slot < 3; ++slot) {
+            std::optional<std::string> text = file.GetString(kAirRinse, kRoutineKeys[slot][0]);
+            if (!text || text->empty()) continue;
+            if (!SettingsLoader::IsRoutineText(*text)) {
+                c.NoteWrong(kRoutineKeys[slot][0]);
+                continue;
+            }
+            bool disabled = c.Int(kAirRinse, kRoutineKeys[slot][1], INT_MIN, INT_MAX).value_or(0) != 0;
+            page_.SetAirRinseRoutine(slot, AirRinseRoutineState{*text, disabled});
+        }
+    }
+    Report(c.WrongKeys());
+}
+
+void PresetRunFile::WriteSolutionSection(const CalibrationValues& v, int index, std::string& out) {
+    out += "[solution]\n";
+    out += "name " + OneLine(v.name.value_or("")) + "\n";
+    out += CFormat("k1_a %.6f\n", v.constants[0]);
+    out += CFormat("k2_a %.6f\n", v.constants[1]);
+    out += CFormat("k1_b %.6f\n", v.constants[2]);
+    out += CFormat("k2_b %.6f\n", v.constants[3]);
+    out += CFormat("concentration %.6f\n", v.concentration);
+    out += CFormat("abs_260 %.6f\n", v.constants[4]);
+    out += CFormat("abs_280 %.6f\n", v.constants[5]);
+    out += CFormat("soln_index %d\n", index + 1);
+    out += "\n";
+}
+
+bool PresetRunFile::Write(double maxVolPerFraction, double tubingLength, double volumePerMm) {
+    std::string out;
+    if (runHeader_) {
+        RunHeader& h = *runHeader_;
+        h.volume_per_mm = volumePerMm;
+        auto text = [&](const char* key, const std::optional<std::string>& value) {
+            if (value) out += std::string(key) + " " + OneLine(*value) + "\n";
+        };
+        out += "[experiment_settings]\n";
+        text("manufacturer", h.manufacturer);
+        text("model", h.model);
+        out += CFormat("grad_pct1 %.6f\n", h.grad_pct1);
+        out += CFormat("grad_pct2 %.6f\n", h.grad_pct2);
+        out += CFormat("volume_per_mm %.6f\n", h.volume_per_mm);
+        text("gradient", h.gradient);
+        out += CFormat("aufs %d\n", h.aufs);
+        out += CFormat("grad_units %d\n", h.grad_units);
+        out += CFormat("manufacturer_index %d\n", h.manufacturer_index);
+        out += CFormat("numtubes %d\n", h.numtubes);
+        out += CFormat("rotormodel_index %d\n", h.rotormodel_index);
+        out += CFormat("time_exponent %d\n", h.time_exponent);
+        text("samplevolume", h.samplevolume);
+        text("speed", h.speed);
+        text("time_w2t", h.time_w2t);
+        text("W2T", h.W2T);
+        out += CFormat("temperature %.6f\n", h.temperature - 25.0);
+        out += CFormat("wavelength_a %.1f\n", h.wavelength_a);
+        out += CFormat("wavelength_b %.1f\n", h.wavelength_b);
+        if (FluorLEDSettings* fluor = page_.GetFluorLedSettings()) {
+            out += CFormat("fluor_chan1_index %d\n", fluor->GetFluor1Index());
+            out += CFormat("fluor_chan2_index %d\n", fluor->GetFluor2Index());
+        }
+        out += CFormat("wavelength_type %d\n", h.wavelength_type);
+        out += CFormat("two_pds_for_fluor %d\n", h.two_pds_for_fluor ? 1 : 0);
+        out += CFormat("start_recording_when %d\n", h.start_recording_when);
+        out += CFormat("dontuse_dual_chanA %d\n", h.dontuse_dual_chanA ? 1 : 0);
+        out += CFormat("dontuse_dual_chanB %d\n", h.dontuse_dual_chanB ? 1 : 0);
+        out += CFormat("led1_off %d\n", h.led1_off ? 1 : 0);
+        out += CFormat("led2_off %d\n", h.led2_off ? 1 : 0);
+        out += CFormat("led3_off %d\n", h.led3_off ? 1 : 0);
+    }
+    out += "\n";
+    if (em1_) {
+        Em1Settings& e = *em1_;
+        e.length_of_tubing = tubingLength;
+        out += "\n[em1_settings]\n";
+        out += CFormat("deadvolume %.6f\n", e.deadvolume);
+        out += CFormat("length_of_tubing %.2f\n", e.length_of_tubing);
+        out += CFormat("fraction_distance %.6f\n", e.fraction_distance);
+        out += CFormat("samples_per_sec %.6f\n", e.samples_per_sec);
+        out += CFormat("speed %.6f\n", e.speed);
+        out += CFormat("total_distance %.6f\n", e.total_distance);
+        scanDistance_ = e.total_distance;
+        out += CFormat("chana_wavelength %.6f\n", e.chana_wavelength);
+        out += CFormat("chanb_wavelength %.6f\n", e.chanb_wavelength);
+        out += CFormat("aufs %d\n", e.aufs);
+        out += CFormat("delaytype %d\n", e.delaytype);
+        out += CFormat("gry_axis %d\n", e.gry_axis);
+        out += CFormat("gyx_axis %d\n", e.gyx_axis);
+        out += CFormat("num_fractions %d\n", e.num_fractions);
+        out += CFormat("signal_type %d\n", e.signal_type);
+        out += CFormat("number_active %d\n", e.number_active ? 1 : 0);
+        out += CFormat("distance_active %d\n", e.distance_active ? 1 : 0);
+        out += CFormat("volume_active %d\n", e.volume_active ? 1 : 0);
+        out += CFormat("flow_rate %.2f\n", e.flow_rate);
+        out += CFormat("runtime_minutes %d\n", static_cast<int>(e.runtime_minutes));
+        out += CFormat("start_dist %.2f\n", e.start_dist);
+    }
+    out += "\n";
+    out += "[scan_settings]\n";
+    out += CFormat("scan_distance %.2f\n", scanDistance_);
+    if (!page_.IsTimeBasedRun()) {
+        // Nothing is written unless the whole file can be: the old preset stays.
+        if (!page_.HasControllerDriver()) return false;
+        std::optional<std::pair<int16_t, uint8_t>> setup = page_.GetLastControllerSetup();
+        if (!setup) {
+            page_.ShowMessage("Error", "Error, unable to get setup data.", kNoIcon);
+            return false;
+        }
+        // The controller holds the speed as (speed - 0.01) x 100.
+        const double scanSpeed = setup->first / 100.0 + 0.01;
+        double samplesPerMm = 0.0;
+        double interval = 500.0;
+        if (em1_ && em1_->samples_per_sec > 0 && em1_->speed > 0) {
+            samplesPerMm = em1_->samples_per_sec / em1_->speed;
+            interval = 1000.0 / em1_->samples_per_sec;
+        } else if (ledTiming_ && ledTiming_->period > 0 && scanSpeed > 0) {
+            samplesPerMm = 1000.0 / ledTiming_->period / scanSpeed;
+            interval = ledTiming_->period;
+        }
+        out += "autosend_eventmarks 1\n";
+        out += CFormat("scan_speed %.2f\n", scanSpeed);
+        out += CFormat("samples_per_mm %.6f\n", samplesPerMm);
+        out += CFormat("maxvol_per_fraction %.2f\n", maxVolPerFraction);
+        out += CFormat("auto_y_axis %d\n", 1);
+        out += CFormat("auto_yy_axis %d\n", 1);
+        out += CFormat("sample_interval %.6f\n", interval);
+        out += CFormat("atod_gain %d\n", setup->second);
+        out += CFormat("num_to_avg %d\n", page_.GetDetectorAveraging().value_or(1));
+        if (ledTiming_) {
+            out += CFormat("sample_interval %d\n", static_cast<int>(ledTiming_->period));
+            out += CFormat("led1ontime %d\n", static_cast<int>(ledTiming_->led1OnTime));
+            out += CFormat("led2ontime %d\n", static_cast<int>(ledTiming_->led2OnTime));
+            out += CFormat("px2ontime %d\n", static_cast<int>(ledTiming_->px2OnTime));
+            out += CFormat("tamsel_sensitivity %d\n", static_cast<int>(ledTiming_->sensitivity));
+        }
+    }
+    int index = 0;
+    if (std::optional<CalibrationValues> solution = page_.GetCurrentSolution(&index))
+        WriteSolutionSection(*solution, index, out);
+    if (const StandaloneSettings* standalone = page_.GetStandaloneSettings()) standalone->WriteSection(out);
+    out += "\n[air_rinse]\n";
+    for (int slot = 0; slot < 3; ++slot) {
+        if (std::optional<AirRinseRoutineState> routine = page_.GetAirRinseRoutine(slot)) {
+            out += std::string(kRoutineKeys[slot][0]) + " " + OneLine(routine->text) + "\n";
+            out += CFormat("%s %d\n", kRoutineKeys[slot][1], routine->disabled ? 1 : 0);
+        }
+    }
+    if (!platform::AtomicReplace(path_, platform::ToDiskText(out))) {
+        page_.ShowMessage("Error", CFormat("Error, unable to create file: %s for writing.", path_.c_str()), kNoIcon);
+        return false;
+    }
+    page_.ShowMessage("Preset", CFormat("Preset run saved successfully to: %s", path_.c_str()), kInformationIcon);
+    return true;
+}
+
+bool PresetRunFile::CheckUpdateTarget(const std::string& path) {
+    if (platform::FileSize(path) > 0) return true;
+    page_.ShowMessage("Error", CFormat("Error, file: %s does not exist or could not be opened.", path.c_str()), kNoIcon);
+    return false;
+}
+
+void PresetRunFile::WriteExperimentKeys(filedata& f, const RunHeader& h, bool fullOrder) {
+    auto text = [&](const char* key, const std::optional<std::string>& v) {
+        f.SetString(kExperiment, key, v.value_or(""));
+    };
+    auto flag = [&](const char* key, bool v) { f.SetInt(kExperiment, key, v ? 1 : 0); };
+    auto fluor = [&] {
+        if (FluorLEDSettings* fl = page_.GetFluorLedSettings()) {
+            f.SetInt(kExperiment, "fluor_chan1_index", fl->GetFluor1Index());
+            f.SetInt(kExperiment, "fluor_chan2_index", fl->GetFluor2Index());
+        }
+    };
+    text("manufacturer", h.manufacturer);
+    text("model", h.model);
+    f.SetDouble(kExperiment, "grad_pct1", h.grad_pct1);
+    f.SetDouble(kExperiment, "grad_pct2", h.grad_pct2);
+    f.SetDouble(kExperiment, "volume_per_mm", h.volume_per_mm);
+    text("gradient", h.gradient);
+    f.SetInt(kExperiment, "aufs", h.aufs);
+    f.SetInt(kExperiment, "grad_units", h.grad_units);
+    f.SetInt(kExperiment, "manufacturer_index", h.manufacturer_index);
+    f.SetInt(kExperiment, "numtubes", h.numtubes);
+    f.SetInt(kExperiment, "rotormodel_index", h.rotormodel_index);
+    f.SetInt(kExperiment, "time_exponent", h.time_exponent);
+    text("samplevolume", h.samplevolume);
+    text("speed", h.speed);
+    text("time_w2t", h.time_w2t);
+    text("W2T", h.W2T);
+    f.SetInt(kExperiment, "start_recording_when", h.start_recording_when);
+    if (fullOrder) {
+        // UpdateExperimentSettings' order.
+        f.SetDouble(kExperiment, "temperature", h.temperature - 25.0);
+        f.SetDouble(kExperiment, "wavelength_a", h.wavelength_a);
+        f.SetDouble(kExperiment, "wavelength_b", h.wavelength_b);
+        flag("led1_off", h.led1_off);
+        flag("led2_off", h.led2_off);
+        flag("led3_off", h.led3_off);
+        fluor();
+        f.SetInt(kExperiment, "wavelength_type", h.wavelength_type);
+        flag("two_pds_for_fluor", h.two_pds_for_fluor);
+        f.SetDouble(kEm1, "chana_wavelength", h.wavelength_a);
+        f.SetDouble(kEm1, "chanb_wavelength", h.wavelength_b);
+        flag("dontuse_dual_chanA", h.dontuse_dual_chanA);
+        flag("dontuse_dual_chanB", h.dontuse_dual_chanB);
+    } else {
+        // UpdateAll's order.
+        flag("led1_off", h.led1_off);
+        flag("led2_off", h.led2_off);
+        flag("led3_off", h.led3_off);
+        f.SetDouble(kExperiment, "temperature", h.temperature - 25.0);
+        f.SetDouble(kExperiment, "wavelength_a", h.wavelength_a);
+        f.SetDouble(kExperiment, "wavelength_b", h.wavelength_b);
+        f.SetInt(kExperiment, "wavelength_type", h.wavelength_type);
+        flag("two_pds_for_fluor", h.two_pds_for_fluor);
+        flag("dontuse_dual_chanA", h.dontuse_dual_chanA);
+        flag("dontuse_dual_chanB", h.dontuse_dual_chanB);
+        fluor();
+    }
+}
+
+bool PresetRunFile::UpdateExperimentSettings(RunHeader* header, const std::string& path) {
+    if (!header) return false;
+    if (!CheckUpdateTarget(path)) return false;
+    {
+        filedata f(path);
+        WriteExperimentKeys(f, *header, true);
+        if (f.Save() == 0) {
+            page_.ShowMessage("Error", CFormat("Error, unable to create file: %s for writing.", path.c_str()), kNoIcon);
+            return false;
+        }
+    }
+    if (em1_) {
+        em1_->chana_wavelength = header->wavelength_a;
+        em1_->chanb_wavelength = header->wavelength_b;
+    }
+    page_.ShowMessage("Preset", CFormat("Preset run saved successfully to: %s", path.c_str()), kInformationIcon);
+    return true;
+}
+
+bool PresetRunFile::UpdateLedTiming(const LedTimingSettings* timing, const std::string& path) {
+    if (!timing) return false;
+    if (!CheckUpdateTarget(path)) return false;
+    ledTiming_ = *timing;
+    ledTimingRead_ = true;
+    filedata f(path);
+    f.SetInt(kScan, "sample_interval", static_cast<int>(timing->period));
+    f.SetInt(kScan, "led1ontime", static_cast<int>(timing->led1OnTime));
+    f.SetInt(kScan, "led2ontime", static_cast<int>(timing->led2OnTime));
+    f.SetInt(kScan, "px2ontime", static_cast<int>(timing->px2OnTime));
+    f.SetInt(kScan, "tamsel_sensitivity", static_cast<int>(timing->sensitivity));
+    return f.Save() > 0;
+}
+
+bool PresetRunFile::UpdateAll(ScanSettings* s, const std::string& path) {
+    if (!s) return false;
+    if (!CheckUpdateTarget(path)) return false;
+    filedata f(path);
+    if (s->runHeader) WriteExperimentKeys(f, *s->runHeader, false);
+    if (em1_) {
+        Em1Settings& e = *em1_;
+        e.speed = s->scan_speed;
+        if (s->runHeader) {
+            e.chana_wavelength = s->runHeader->wavelength_a;
+            e.chanb_wavelength = s->runHeader->wavelength_b;
+        }
+        if (s->sample_interval > 0) e.samples_per_sec = 1000.0 / s->sample_interval;
+        e.total_distance = s->scan_distance;
+        e.flow_rate = s->flowRate.value_or(e.flow_rate);
+        e.runtime_minutes = s->runTimeMinutes.value_or(static_cast<int>(e.runtime_minutes));
+        f.SetDouble(kEm1, "flow_rate", e.flow_rate);
+        f.SetInt(kEm1, "runtime_minutes", static_cast<int>(e.runtime_minutes));
+        f.SetDouble(kEm1, "vol_per_frac", e.vol_per_frac);
+        f.SetDouble(kEm1, "deadvolume", e.deadvolume);
+        f.SetDouble(kEm1, "fraction_distance", e.fraction_distance);
+        f.SetDouble(kEm1, "start_dist", e.start_dist);
+        f.SetDouble(kEm1, "samples_per_sec", e.samples_per_sec);
+        f.SetDouble(kEm1, "speed", e.speed);
+        f.SetDouble(kEm1, "total_distance", e.total_distance);
+        f.SetDouble(kEm1, "chana_wavelength", e.chana_wavelength);
+        f.SetDouble(kEm1, "chanb_wavelength", e.chanb_wavelength);
+        f.SetInt(kEm1, "aufs", e.aufs);
+        f.SetInt(kEm1, "delaytype", e.delaytype);
+        f.SetInt(kEm1, "gry_axis", e.gry_axis);
+        f.SetInt(kEm1, "gyx_axis", e.gyx_axis);
+        f.SetInt(kEm1, "num_fractions", e.num_fractions);
+        f.SetInt(kEm1, "signal_type", e.signal_type);
+        f.SetInt(kEm1, "number_active", e.number_active ? 1 : 0);
+        f.SetInt(kEm1, "distance_active", e.distance_active ? 1 : 0);
+        f.SetInt(kEm1, "volume_active", e.volume_active ? 1 : 0);
+    }
+    f.SetDouble(kScan, "scan_distance", s->scan_distance);
+    f.SetDouble(kScan, "scan_speed", s->scan_speed);
+    f.SetDouble(kScan, "maxvol_per_fraction", s->maxvol_per_fraction);
+    f.SetDouble(kScan, "samples_per_mm", s->samples_per_mm);
+    f.SetInt(kScan, "auto_y_axis", s->auto_y_axis ? 1 : 0);
+    f.SetInt(kScan, "auto_yy_axis", s->auto_yy_axis ? 1 : 0);
+    f.SetDouble(kScan, "sample_interval", s->sample_interval);
+    f.SetInt(kScan, "num_to_avg", s->num_to_avg);
+    f.SetDouble(kScan, "ymax", s->ymax);
+    f.SetDouble(kScan, "ymin", s->ymin);
+    f.SetDouble(kScan, "yy_max", s->yy_max);
+    f.SetDouble(kScan, "yy_min", s->yy_min);
+    f.SetInt(kScan, "atod_gain", s->atod_gain);
+    if (ledTiming_) {
+        f.SetInt(kScan, "sample_interval", static_cast<int>(ledTiming_->period));
+        f.SetInt(kScan, "led1ontime", static_cast<int>(ledTiming_->led1OnTime));
+        f.SetInt(kScan, "led2ontime", static_cast<int>(ledTiming_->led2OnTime));
+        f.SetInt(kScan, "px2ontime", static_cast<int>(ledTiming_->px2OnTime));
+        f.SetInt(kScan, "tamsel_sensitivity", static_cast<int>(ledTiming_->sensitivity));
+    }
+    f.SetString(kScan, "overlay", s->overlay.value_or(""));
+    if (solution_) {
+        const CalibrationValues& v = *solution_;
+        f.SetString(kSolution, "name", v.name.value_or(""));
+        f.SetDouble(kSolution, "k1_a", v.constants[0]);
+        f.SetDouble(kSolution, "k2_a", v.constants[1]);
+        f.SetDouble(kSolution, "k1_b", v.constants[2]);
+        f.SetDouble(kSolution, "k2_b", v.constants[3]);
+        f.SetDouble(kSolution, "concentration", v.concentration);
+        f.SetDouble(kSolution, "mg_per_100ml", v.mgPer100ml);
+        f.SetDouble(kSolution, "abs_260", v.constants[4]);
+        f.SetDouble(kSolution, "abs_280", v.constants[5]);
+        f.SetInt(kSolution, "soln_index", s->solutionIndex + 1);
+    }
+    if (f.Save() == 0) {
+        page_.ShowMessage("Error", CFormat("Error, unable to create file: %s for writing.", path.c_str()), kNoIcon);
+        return false;
+    }
+    page_.ShowMessage("Preset", CFormat("Preset run saved successfully to: %s", path.c_str()), kInformationIcon);
+    return true;
+}

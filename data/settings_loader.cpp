@@ -1,0 +1,422 @@
+#include "data/settings_loader.h"
+
+#include <climits>
+#include <cmath>
+#include <optional>
+
+#include "data/em1_settings.h"
+#include "data/preset_run_file.h"
+#include "data/run_header.h"
+#include "data/settings_host.h"
+#include "instrument/led_timing_settings.h"
+#include "platform/c_locale.h"
+#include "platform/clock.h"
+#include "platform/file_system.h"
+#include "shell/detection_modes.h"
+#include "shell/file_utils.h"
+#include "shell/filedata.h"
+#include "shell/time_texts.h"
+#include "shell/units.h"
+#include "shell/user_folders.h"
+
+namespace {
+constexpr unsigned kErrorIcon = 16;
+constexpr const char* kPrefs = "[prefs]";
+constexpr const char* kUser = "[user_settings]";
+constexpr const char* kEm1 = "[EM1_Settings]";
+constexpr double kMaxAxisValue = 1e12;
+constexpr double kMaxDistanceMm = 10000.0;  // far beyond any tube
+constexpr int kMaxFractions = 10000;
+constexpr int kMaxLedMs = 510;
+
+const char* const kCalibrationKeys[14] = {"k1_a",          "k2_a",          "k1_b",          "k2_b",
+                                          "od260",         "od280",         "sample_a_zero", "source_a_zero",
+                                          "sample_b_zero", "source_b_zero", "sample_a_cal",  "source_a_cal",
+                                          "sample_b_cal",  "source_b_cal"};
+}  // namespace
+
+bool SettingsLoader::IsRoutineText(const std::string& text) {
+    int steps = 0;
+    size_t i = 0;
+    while (i < text.size()) {
+        char c = text[i];
+        if (c != 'A' && c != 'R' && c != 'P') return false;
+        size_t digits = ++i;
+        while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
+        if (i == digits || i - digits > 4) return false;
+        if (++steps > 15) return false;
+    }
+    return steps > 0;
+}
+
+std::string SettingsLoader::PrefsPath() { return platform::JoinPath(host_.StartDir(), "prefs.cfg"); }
+
+std::string SettingsLoader::RunUserSettingsPath() {
+    RunHeader* header = host_.GetRunHeader();
+    if (!header || !header->userName || header->userName->empty()) return {};
+    return GetUserSettingsPath(host_.StartDir(), *header->userName);
+}
+
+void SettingsLoader::Report(const std::string& fileName, const std::vector<std::string>& keys) {
+    std::vector<std::string> fresh;
+    for (const std::string& key : keys)
+        if (reported_.insert(fileName + "\n" + key).second) fresh.push_back(key);
+    if (!fresh.empty()) host_.ShowMessage("Error", WrongKeysMessage(fileName, fresh), kErrorIcon);
+}
+
+bool SettingsLoader::LoadPrefs(PrefsState& s) {
+    const std::string path = PrefsPath();
+    if (platform::FileSize(path) == 0) {
+        host_.ShowMessage("Error", "Error, prefs.cfg file could not be found or opened.", kErrorIcon);
+        return false;
+    }
+    filedata prefs(path);
+    CheckedSettings c(prefs);
+
+    // Defaults replace a missing or 0 value and are written back; a wrong
+    // value takes the default without touching the file.
+    std::optional<int> baud = c.Int(kPrefs, "baudrate", 0, 4000000);
+    s.baudRate = baud.value_or(57600);
+    if ((baud && *baud == 0) || !c.Has(kPrefs, "baudrate")) {
+        s.baudRate = 57600;
+        prefs.SetInt(kPrefs, "baudrate", s.baudRate);
+    }
+    std::optional<double> loss = c.Number(kPrefs, "meniscus_loss", 0.0, 1000.0);
+    s.meniscusLoss = loss.value_or(0.1);
+    if ((loss && *loss == 0.0) || !c.Has(kPrefs, "meniscus_loss")) {
+        s.meniscusLoss = 0.1;
+        prefs.SetDouble(kPrefs, "meniscus_loss", s.meniscusLoss);
+    }
+    s.interByteDelay = 2;
+    for (size_t i = 0; i < PrefsState::kTraceKeys.size(); ++i)
+        s.showTrace[i] = c.Int(kPrefs, PrefsState::kTraceKeys[i], INT_MIN, INT_MAX).value_or(0) >= 1;
+    s.displaySwitch = true;
+    s.setupPresetMethod = c.Int(kPrefs, "setup_preset_method", INT_MIN, INT_MAX).value_or(0);
+
+    // COM ports.
+    const int wanted = s.comPortsFixed ? s.comPorts[0] : c.Int(kPrefs, "comport", 0, 255).value_or(0);
+    const std::string wantedName = platform::CFormat("COM%d", wanted);
+    int found = -1;
+    for (size_t i = 0; i < s.portList.size(); ++i)
+        if (s.portList[i] == wantedName) found = static_cast<int>(i);
+    if (found >= 0) {
+        s.portSelection = found;
+        s.comPorts[0] = wanted;
+    } else if (s.comPortsFixed) {
+        s.portListHidden = true;
+    } else if (s.portSelection >= 0 && s.portSelection < static_cast<int>(s.portList.size())) {
+        int selected = 0;
+        if (platform::CScan(s.portList[static_cast<size_t>(s.portSelection)].c_str(), "COM%d", &selected) == 1)
+            s.comPorts[0] = selected;
+    }
+    if (!s.comPortsFixed && c.Int(kPrefs, "use_tamsel", INT_MIN, INT_MAX).value_or(0) >= 1) {
+        int port = c.Int(kPrefs, "tamsel_port", -1, 255).value_or(0);
+        s.comPorts[1] = port == 0 ? -1 : port;
+    }
+
+    // X axis and windows.
+    s.xMin = 0.0;
+    s.xMax = 3000.0;
+    s.windowSizeCount = 3000;
+    std::string userPath = RunUserSettingsPath();
+    if (!userPath.empty()) {
+        filedata user(userPath);
+        CheckedSettings u(user);
+        // The window cannot be wider than the display rings.
+        double range = u.Number(kUser, "sample_range", -1e9, 25000.0).value_or(0.0);
+        if (range > 0) s.windowSizeCount = static_cast<int>(range);
+        Report(GetFileNamePart(userPath), u.WrongKeys());
+    }
+    s.windowSizeMm = c.Number(kPrefs, "xaxisposrange", 0.0, kMaxDistanceMm).value_or(0.0);
+
+    s.yMin = c.Number(kPrefs, "ymin", -kMaxAxisValue, kMaxAxisValue).value_or(0.0);
+    s.yMax = c.Number(kPrefs, "ymax", -kMaxAxisValue, kMaxAxisValue).value_or(0.0);
+    s.yyMin = c.Number(kPrefs, "yy_min", -kMaxAxisValue, kMaxAxisValue).value_or(0.0);
+    s.yyMax = c.Number(kPrefs, "yy_max", -kMaxAxisValue, kMaxAxisValue).value_or(0.0);
+    s.windowSamples = 25000;
+    s.showGrid = c.Int(kPrefs, "showgrid", INT_MIN, INT_MAX).value_or(0) != 0;
+    int yAuto = c.Int(kPrefs, "yautoscale", INT_MIN, INT_MAX).value_or(0);
+    if (yAuto < 0) {
+        bool all = c.Int(kPrefs, "autoscale", INT_MIN, INT_MAX).value_or(0) != 0;
+        s.xAutoScale = s.yAutoScale = s.yyAutoScale = all;
+    } else {
+        s.xAutoScale = c.Int(kPrefs, "xautoscale", INT_MIN, INT_MAX).value_or(0) != 0;
+        s.yAutoScale = yAuto != 0;
+        s.yyAutoScale = c.Int(kPrefs, "yy_autoscale", INT_MIN, INT_MAX).value_or(0) != 0;
+    }
+
+    // Air/rinse defaults, rebuilt on every load.
+    auto routine = [&](const char* key, const char* fallback) {
+        std::optional<std::string> text = prefs.GetString(kPrefs, key);
+        if (!text) {
+            prefs.SetString(kPrefs, key, fallback);
+            return std::string(fallback);
+        }
+        if (!IsRoutineText(*text)) {
+            c.NoteWrong(key);
+            return std::string(fallback);
+        }
+        return *text;
+    };
+    s.airRinseDefaults = AirRinseDefaults{};
+    s.airRinseDefaults.dry = routine("default_a1_dry", "A15");
+    s.airRinseDefaults.airPressure = routine("default_a2_airpressure", "R1A10");
+    if (!c.Has(kPrefs, "default_a3_airdescenttime")) {
+        s.airRinseDefaults.airDescentSeconds = 3;
+        prefs.SetInt(kPrefs, "default_a3_airdescenttime", 3);
+    } else {
+        s.airRinseDefaults.airDescentSeconds = c.Int(kPrefs, "default_a3_airdescenttime", 0, 3600).value_or(3);
+    }
+    s.airRinseDefaults.cleaning = kCleaningRoutine;
+    prefs.SetString(kPrefs, "default_r1_cleaning", kCleaningRoutine);
+
+    if (std::optional<std::string> folder = prefs.GetString(kPrefs, "lastdatafolder")) s.lastDataFolder = *folder;
+    Report("prefs.cfg", c.WrongKeys());
+
+    const std::string dualPath = platform::JoinPath(host_.StartDir(), "dual_uv.cfg");
+    if (platform::FileSize(dualPath) > 0) {
+        filedata dual(dualPath);
+        CheckedSettings d(dual);
+        s.dualUvOnly = d.Int(kPrefs, "dualuv_only", INT_MIN, INT_MAX).value_or(0) != 0;
+        s.dualUvAlternating = d.Int(kPrefs, "dualuv_alternating", INT_MIN, INT_MAX).value_or(0) != 0;
+        Report("dual_uv.cfg", d.WrongKeys());
+    }
+    return true;
+}
+
+bool SettingsLoader::SavePrefs(const PrefsState& s) {
+    const std::string path = PrefsPath();
+    if (platform::FileSize(path) == 0) {
+        host_.ShowMessage("Error", "Error, prefs.cfg file could not be found or opened.", kErrorIcon);
+        return false;
+    }
+    filedata prefs(path);
+    for (size_t i = 0; i < PrefsState::kTraceKeys.size(); ++i)
+        prefs.SetInt(kPrefs, PrefsState::kTraceKeys[i], s.showTrace[i] ? 1 : 0);
+    int port = 0;
+    if (s.portSelection >= 0 && s.portSelection < static_cast<int>(s.portList.size()))
+        platform::CScan(s.portList[static_cast<size_t>(s.portSelection)].c_str(), "COM%d", &port);
+    prefs.SetInt(kPrefs, "comport", port);
+    prefs.SetDouble(kPrefs, "xmin", s.xMin);
+    prefs.SetDouble(kPrefs, "xmax", s.xMax);
+    prefs.SetDouble(kPrefs, "ymin", s.yMin);
+    prefs.SetDouble(kPrefs, "ymax", s.yMax);
+    prefs.SetDouble(kPrefs, "yy_min", s.yyMin);
+    prefs.SetDouble(kPrefs, "yy_max", s.yyMax);
+    prefs.SetInt(kPrefs, "bufsize", s.windowSamples);
+
+    const Em1Settings* run = host_.IsTimeBasedRun() ? host_.GetRunParameters() : nullptr;
+    if (run) {
+        // The edits hold a volume and hours:minutes in a time-based run.
+        char* end = nullptr;
+        double volume = platform::CStrtod(s.windowMmText.c_str(), &end);
+        prefs.SetDouble(kPrefs, "xaxisposrange", VolumeToDistance(volume, run->speed, run->flow_rate));
+        int samples = HoursMinutesToSamples(s.windowSamplesText, run->samples_per_sec);
+        if (samples > 0) prefs.SetInt(kPrefs, "xaxissamplerange", samples);
+    } else {
+        prefs.SetString(kPrefs, "xaxisposrange", s.windowMmText);
+        prefs.SetString(kPrefs, "xaxissamplerange", s.windowSamplesText);
+    }
+    prefs.SetInt(kPrefs, "showgrid", s.showGrid ? 1 : 0);
+    prefs.SetInt(kPrefs, "xautoscale", s.xAutoScale ? 1 : 0);
+    prefs.SetInt(kPrefs, "yautoscale", s.yAutoScale ? 1 : 0);
+    prefs.SetInt(kPrefs, "yy_autoscale", s.yyAutoScale ? 1 : 0);
+    prefs.SetInt(kPrefs, "logscale", s.logScale ? 1 : 0);
+    if (!s.lastDataFolder.empty()) prefs.SetString(kPrefs, "lastdatafolder", s.lastDataFolder);
+    return prefs.Save() > 0 || !prefs.IsChanged();
+}
+
+bool SettingsLoader::LoadUserSettings() {
+    if (!host_.HasSession()) return false;
+    Em1Settings* em = host_.GetEventMarkerSettings();
+    RunHeader* header = host_.GetRunHeader();
+    if (!em || !header) return false;
+    const std::string path = RunUserSettingsPath();
+    if (path.empty() || platform::FileSize(path) == 0) return false;
+    filedata f(path);
+    CheckedSettings c(f);
+
+    double scanSpeed = c.Number(kUser, "scanspeed", 0.0, 6.5).value_or(0.0);
+    if (scanSpeed <= 0) scanSpeed = 0.2;
+    double interval = c.Number(kUser, "sampleinterval", 2.0, kMaxLedMs).value_or(500.0);
+    int led1 = c.Int(kUser, "led1ontime", 0, kMaxLedMs).value_or(10);
+    int frames = c.Int(kUser, "num_to_avg", 0, 500).value_or(0);
+    em->speed = scanSpeed;
+    em->samples_per_sec = 1000.0 / interval;
+    em->chana_wavelength = header->wavelength_a;
+    em->chanb_wavelength = header->wavelength_b;
+
+    const bool timeBased = host_.IsTimeBasedRun();
+    const int mode = host_.GetDetectionMode();
+    auto rotorKey = [&](const char* name) {
+        return MakeRotorSettingKey(name, kEm1, '_', header->manufacturer_index, header->rotormodel_index, mode, f,
+                                   false);
+    };
+    const RotorVolumes volumes = host_.GetRotorVolumes();
+    const double beamToOutlet = volumes[1], perMm = volumes[2], defaultTubing = volumes[3];
+    const std::string deadKey = timeBased ? std::string("deadvolume_standalone") : rotorKey("deadvolume");
+    std::optional<double> dead = c.Number(kEm1, deadKey, 0.0, 1000.0);
+    const double defaultDead = defaultTubing * perMm + beamToOutlet;
+    em->deadvolume = dead.value_or(defaultDead);
+    if ((dead && *dead == 0.0) || !c.Has(kEm1, deadKey)) {
+        em->deadvolume = defaultDead;
+        f.SetDouble(kEm1, deadKey, defaultDead);
+    }
+    double tubing = perMm > 0 ? (em->deadvolume - beamToOutlet) / perMm : -1.0;
+    em->length_of_tubing = tubing < 0 ? defaultTubing : tubing;
+
+    host_.SetRecoverDeadVolume(c.Int(kUser, "auto_select_recover_void_volume", INT_MIN, INT_MAX).value_or(1) != 0);
+    em->fraction_distance = c.Number(kEm1, rotorKey("distance"), 0.0, kMaxDistanceMm).value_or(0.0);
+    em->start_dist = c.Number(kEm1, rotorKey("start_dist"), 0.0, kMaxDistanceMm).value_or(0.0);
+    em->num_fractions = c.Int(kEm1, rotorKey("number"), 0, kMaxFractions).value_or(0);
+    if (!host_.TotalDistanceAdjusted())
+        em->total_distance = em->num_fractions * em->fraction_distance + em->start_dist;
+    host_.SetAutoSendEventMarks(true);
+
+    header->start_recording_when = c.Int(kUser, "ignore_meniscus", INT_MIN, INT_MAX).value_or(0) >= 1 ? 1 : 2;
+    int sensitivity = c.Int(kUser, "tamsel_sensitivity", 0, 7).value_or(7);
+    header->dontuse_dual_chanA = c.Int(kUser, "dontuse_dual_chanA", INT_MIN, INT_MAX).value_or(0) != 0;
+    header->dontuse_dual_chanB = c.Int(kUser, "dontuse_dual_chanB", INT_MIN, INT_MAX).value_or(0) != 0;
+
+    LedTimingSettings timing;
+    timing.period = static_cast<uint32_t>(interval);
+    timing.led1OnTime = timing.led2OnTime = timing.led3OnTime = static_cast<uint32_t>(led1);
+    timing.framesAveraged = static_cast<uint32_t>(frames);
+    timing.sensitivity = static_cast<uint32_t>(sensitivity);
+
+    if (PresetRunFile* preset = host_.ActivePresetInUse()) {
+        preset->ReadExperimentSettings(header);
+        if (const Em1Settings* presetEm1 = preset->ReadEm1Settings()) {
+            const double total = em->total_distance;
+            *em = *presetEm1;
+            if (host_.TotalDistanceAdjusted()) em->total_distance = total;
+        }
+        if (const LedTimingSettings* presetTiming = preset->ReadLedTiming()) {
+            timing.period = presetTiming->period;
+            timing.led1OnTime = presetTiming->led1OnTime;
+            timing.led2OnTime = presetTiming->led2OnTime;
+            timing.led3OnTime = presetTiming->led3OnTime;
+            timing.sensitivity = presetTiming->sensitivity;
+            timing.framesAveraged = presetTiming->framesAveraged;
+        }
+    }
+
+    bool speedAccepted = true;
+    if (timeBased) {
+        em->runtime_minutes = c.Number("[Pelko_Only]", "runtime_minutes", 0.0, 100000.0).value_or(0.0);
+        em->flow_rate = c.Number("[Pelko_Only]", "flow_rate", 0.0, 1000.0).value_or(0.0);
+        em->vol_per_frac = c.Number("[Pelko_Only]", "vol_per_frac", 0.0, 1000.0).value_or(0.0);
+        if (em->speed == 0.0) em->speed = 0.2;
+        const double q = em->flow_rate / 60.0;
+        if (q > 0.0 && em->vol_per_frac > 0.0) {
+            em->fraction_distance = em->vol_per_frac / q * em->speed;
+            em->total_distance = em->flow_rate * em->runtime_minutes / q * em->speed;
+            double count = em->total_distance / em->fraction_distance;
+            em->num_fractions = count < INT_MAX ? static_cast<int>(count) : INT_MAX;
+        } else {
+            // No flow or no fraction volume: no fractions rather than a division by zero.
+            em->fraction_distance = 0.0;
+            em->total_distance = 0.0;
+            em->num_fractions = 0;
+        }
+    } else {
+        speedAccepted = host_.SetPistonSpeed(em->speed);
+    }
+    Report(GetFileNamePart(path), c.WrongKeys());
+
+    host_.SendDetectorSettings(timing);
+    platform::SleepMs(100);
+    bool sent = host_.SendDetectorSettings(timing);
+    platform::SleepMs(100);
+    return sent && speedAccepted;
+}
+
+void SettingsLoader::LoadUserCalibration(const std::string& userName) {
+    if (!host_.HasSession()) return;
+    std::string user;
+    RunHeader* header = host_.GetRunHeader();
+    if (header && header->userName && !header->userName->empty())
+        user = *header->userName;
+    else
+        user = userName;
+    std::string path = user.empty() ? std::string() : GetUserSettingsPath(host_.StartDir(), user);
+    if (!path.empty() && platform::FileSize(path) > 0) {
+        filedata f(path);
+        CheckedSettings c(f);
+        if (c.Int("[soln]", "useusercal", INT_MIN, INT_MAX).value_or(0) != 0) {
+            int stored = c.Int(kUser, "wavelength_type", 0, 8).value_or(1);
+            int mode = stored - 1;
+            if (stored == 8 && host_.HasOlderFirmwareDetector()) mode = 0;
+            if (!ModeIsFluorescenceOnly(mode)) {
+                std::optional<CalibrationValues> solution = host_.GetSessionSolution(true);
+                std::array<double, 14> k{};
+                for (size_t i = 0; i < k.size(); ++i)
+                    k[i] = c.Number("[soln]", kCalibrationKeys[i], -1e15, 1e15).value_or(0.0);
+                if (k[0] == 0.0 && solution) {
+                    k[0] = solution->constants[0];
+                    k[1] = solution->constants[1];
+                }
+                if (k[2] == 0.0 && solution) {
+                    k[2] = solution->constants[2];
+                    k[3] = solution->constants[3];
+                }
+                host_.SetSessionCalibration(k);
+            }
+            host_.SetFluorescenceZeroOffsets(0.0, 0.0);
+            Report(GetFileNamePart(path), c.WrongKeys());
+            return;
+        }
+    }
+    if (host_.HasControllerDriver()) host_.ApplyDefaultCalibration();
+}
+
+int SettingsLoader::GetInactivityTimeout() {
+    filedata prefs(PrefsPath());
+    CheckedSettings c(prefs);
+    // Up to the largest number of minutes whose milliseconds an int holds.
+    double minutes = c.Number(kPrefs, "inactivity_timeout", 0.0, 35791.0).value_or(0.0);
+    if (minutes <= 0.0) minutes = 60.0;
+    return static_cast<int>(minutes * 60000.0);
+}
+
+void SettingsLoader::SaveLastDataFolder(const std::string& filePath, PrefsState& s) {
+    const std::string folder = GetFolderPart(filePath);
+    {
+        filedata prefs(PrefsPath());
+        prefs.SetString(kPrefs, "lastdatafolder", folder);
+        prefs.Save();
+    }
+    s.lastDataFolder = folder;
+    std::string userPath = RunUserSettingsPath();
+    if (!userPath.empty()) {
+        filedata user(userPath);
+        user.SetString(kUser, "lastdatafolder", folder);
+    }
+}
+
+void SettingsLoader::SaveSampleRange(int samples) {
+    std::string userPath = RunUserSettingsPath();
+    if (!userPath.empty()) {
+        filedata user(userPath);
+        user.SetInt(kUser, "sample_range", samples);
+    }
+    filedata prefs(PrefsPath());
+    prefs.SetInt(kPrefs, "xaxissamplerange", samples);
+}
+
+void SettingsLoader::SetCoreUser(const std::string& userName, bool flag, PrefsState& s) {
+    s.coreUser = flag;
+    std::string why;
+    if (!IsValidUserName(userName, &why)) {
+        host_.ShowMessage("Error", why, kErrorIcon);
+        return;
+    }
+    filedata user(GetUserSettingsPath(host_.StartDir(), userName));
+    user.SetInt(kUser, "core_user", flag ? 1 : 0);
+}
+
+void SettingsLoader::SaveMaxTubeDistance(double distanceMm, PrefsState& s) {
+    s.maxDist = distanceMm;
+    filedata prefs(PrefsPath());
+    prefs.SetDouble("[scan]", "maxdist", distanceMm);
+}

@@ -1,0 +1,100 @@
+#pragma once
+// A main window of the tests' own for the settings loaders and preset files:
+// plain members the tests set and read, and a record of every message.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "data/em1_settings.h"
+#include "data/fluor_led_settings.h"
+#include "data/run_header.h"
+#include "data/settings_host.h"
+#include "data/standalone_settings.h"
+#include "instrument/led_timing_settings.h"
+#include "platform/file_system.h"
+
+class TestSettingsHost : public SettingsHost {
+public:
+    explicit TestSettingsHost(std::string startDir) : startDir_(std::move(startDir)) {}
+
+    std::string StartDir() override { return startDir_; }
+    RunHeader* GetRunHeader() override { return header ? &*header : nullptr; }
+    RunHeader* InstallNewRunHeader() override {
+        header = RunHeader{};
+        return &*header;
+    }
+    int GetDetectionMode() override { return mode; }
+    bool IsTimeBasedRun() override { return timeBased; }
+    FluorLEDSettings* GetFluorLedSettings() override { return nullptr; }
+    const StandaloneSettings* GetStandaloneSettings() override { return standalone ? &*standalone : nullptr; }
+    std::optional<CalibrationValues> GetCurrentSolution(int* index) override {
+        if (index) *index = currentSolutionIndex;
+        return currentSolution;
+    }
+    std::optional<AirRinseRoutineState> GetAirRinseRoutine(int slot) override { return routines[slot]; }
+    void SetAirRinseRoutine(int slot, const AirRinseRoutineState& routine) override { routines[slot] = routine; }
+    void SetRecoverDeadVolume(bool on) override { recoverDeadVolume = on; }
+    void SetAutoSendEventMarks(bool on) override { autoSendEventMarks = on; }
+    bool TotalDistanceAdjusted() override { return totalDistanceAdjusted; }
+    RotorVolumes GetRotorVolumes() override { return volumes; }
+    const Em1Settings* GetRunParameters() override { return session ? &eventMarker : nullptr; }
+    PresetRunFile* ActivePresetInUse() override { return activePreset; }
+
+    bool HasSession() override { return session; }
+    bool HasControllerDriver() override { return session && controller; }
+    Em1Settings* GetEventMarkerSettings() override { return session ? &eventMarker : nullptr; }
+    std::optional<std::pair<int16_t, uint8_t>> GetLastControllerSetup() override { return controllerSetup; }
+    std::optional<int> GetDetectorAveraging() override { return detectorAveraging; }
+    bool HasOlderFirmwareDetector() override { return olderFirmware; }
+    bool SetPistonSpeed(double mmPerSecond) override {
+        pistonSpeed = mmPerSecond;
+        return pistonAccepts;
+    }
+    bool SendDetectorSettings(const LedTimingSettings& timing) override {
+        sentTimings.push_back(timing);
+        return true;
+    }
+    std::optional<CalibrationValues> GetSessionSolution(bool createWhenMissing) override {
+        if (!sessionSolution && createWhenMissing) sessionSolution = CalibrationValues{};
+        return sessionSolution;
+    }
+    void SetSessionCalibration(const std::array<double, 14>& constants) override { calibration = constants; }
+    void SetFluorescenceZeroOffsets(double first, double second) override { fluorZeros = {first, second}; }
+    void ApplyDefaultCalibration() override { defaultCalibrationApplied = true; }
+    void ShowMessage(const std::string&, const std::string& text, unsigned) override { messages.push_back(text); }
+
+    std::string startDir_;
+    std::optional<RunHeader> header;
+    int mode = 0;
+    bool timeBased = false;
+    std::optional<StandaloneSettings> standalone;
+    std::optional<CalibrationValues> currentSolution;
+    int currentSolutionIndex = 0;
+    std::array<std::optional<AirRinseRoutineState>, 3> routines;
+    bool recoverDeadVolume = false;
+    bool autoSendEventMarks = false;
+    bool totalDistanceAdjusted = false;
+    RotorVolumes volumes{0.05, 0.1, 0.002, 290.0};
+    PresetRunFile* activePreset = nullptr;
+    bool session = false;
+    bool controller = false;
+    Em1Settings eventMarker;
+    std::optional<std::pair<int16_t, uint8_t>> controllerSetup;
+    std::optional<int> detectorAveraging;
+    bool olderFirmware = false;
+    double pistonSpeed = 0.0;
+    bool pistonAccepts = true;
+    std::vector<LedTimingSettings> sentTimings;
+    std::optional<CalibrationValues> sessionSolution;
+    std::optional<std::array<double, 14>> calibration;
+    std::optional<std::pair<double, double>> fluorZeros;
+    bool defaultCalibrationApplied = false;
+    std::vector<std::string> messages;
+};
+
+inline std::string SettingsScratchDir(const std::string& name) {
+    std::string dir = platform::JoinPath(TEST_OUTPUT_DIR, "settings_" + name);
+    platform::RemoveFolderTree(dir);
+    platform::MakeFolders(dir);
+    return dir;
+}

@@ -1,0 +1,360 @@
+#include "data/settings_loader.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <string>
+
+#include "platform/text_file.h"
+#include "shell/filedata.h"
+#include "tests/data/settings_loader_host.h"
+
+using platform::JoinPath;
+
+namespace {
+void WriteFile(const std::string& path, const std::string& memoryText) {
+    platform::MakeFolders(path.substr(0, path.rfind('/')));
+    ASSERT_TRUE(platform::AtomicReplace(path, platform::ToDiskText(memoryText))) << path;
+}
+
+std::string ReadMemoryText(const std::string& path) {
+    std::string text;
+    platform::ReadTextFile(path, text);
+    return text;
+}
+
+struct Loader {
+    explicit Loader(const std::string& name) : dir(SettingsScratchDir(name)), host(dir), loader(host) {}
+    std::string Prefs() const { return JoinPath(dir, "prefs.cfg"); }
+    std::string UserFile(const std::string& user = "lab1") const {
+        return JoinPath(dir, "Users/" + user + "/settings.txt");
+    }
+    void WithUser(const std::string& user = "lab1") {
+        host.header = RunHeader{};
+        host.header->userName = user;
+    }
+    std::string dir;
+    TestSettingsHost host;
+    SettingsLoader loader;
+};
+}  // namespace
+
+TEST(SettingsLoaderPrefs, MissingFileIsReportedAndEmptyFileGivesEveryDefault) {
+    Loader t("prefs_defaults");
+    PrefsState s;
+    EXPECT_FALSE(t.loader.LoadPrefs(s));
+    ASSERT_EQ(t.host.messages.size(), 1u);
+    EXPECT_EQ(t.host.messages[0], "Error, prefs.cfg file could not be found or opened.");
+    EXPECT_FALSE(t.loader.SavePrefs(s));
+
+    WriteFile(t.Prefs(), "[prefs]\n");
+    t.host.messages.clear();
+    ASSERT_TRUE(t.loader.LoadPrefs(s));
+    EXPECT_TRUE(t.host.messages.empty());
+    EXPECT_EQ(s.baudRate, 57600);
+    EXPECT_DOUBLE_EQ(s.meniscusLoss, 0.1);
+    EXPECT_EQ(s.interByteDelay, 2);
+    EXPECT_EQ(s.showTrace, (std::array<bool, 7>{}));
+    EXPECT_TRUE(s.displaySwitch);
+    EXPECT_EQ(s.comPorts, (std::array<int, 2>{0, 0}));
+    EXPECT_EQ(s.xMin, 0.0);
+    EXPECT_EQ(s.xMax, 3000.0);
+    EXPECT_EQ(s.windowSizeCount, 3000);
+    EXPECT_EQ(s.windowSamples, 25000);
+    EXPECT_FALSE(s.showGrid || s.xAutoScale || s.yAutoScale || s.yyAutoScale);
+    EXPECT_EQ(s.airRinseDefaults, (AirRinseDefaults{"A15", "R3A2R3A2R3A2R4A15", "R1A10", 3}));
+    EXPECT_FALSE(s.dualUvOnly || s.dualUvAlternating);
+    // The defaults the loader writes back, each under the header.
+    EXPECT_EQ(ReadMemoryText(t.Prefs()),
+              "[prefs]\ndefault_r1_cleaning R3A2R3A2R3A2R4A15\ndefault_a3_airdescenttime 3\n"
+              "default_a2_airpressure R1A10\ndefault_a1_dry A15\nmeniscus_loss 0.100000\nbaudrate 57600\n");
+    EXPECT_EQ(t.loader.GetInactivityTimeout(), 60 * 60000);
+}
+
+TEST(SettingsLoaderPrefs, SaveThenLoadGivesTheSameState) {
+    Loader t("prefs_roundtrip");
+    WriteFile(t.Prefs(), "[prefs]\ndefault_r1_cleaning R1\nuse_tamsel 1\ntamsel_port 4\n");
+    WriteFile(JoinPath(t.dir, "dual_uv.cfg"), "[prefs]\ndualuv_only 1\ndualuv_alternating 0\n");
+    t.WithUser();
+    WriteFile(t.UserFile(), "[user_settings]\nsample_range 1200\n");
+    PrefsState saved;
+    saved.showTrace = {true, false, true, false, false, true, true};
+    saved.portList = {"COM3", "COM7"};
+    saved.portSelection = 1;
+    saved.yMin = -0.5;
+    saved.yMax = 2.25;
+    saved.yyMin = 0.1;
+    saved.yyMax = 3;
+    saved.windowSamples = 25000;
+    saved.windowMmText = "45.5";
+    saved.windowSamplesText = "1200";
+    saved.showGrid = true;
+    saved.yAutoScale = true;
+    saved.lastDataFolder = "/data/runs";
+    ASSERT_TRUE(t.loader.SavePrefs(saved));
+
+    PrefsState loaded;
+    loaded.portList = {"COM3", "COM7"};
+    ASSERT_TRUE(t.loader.LoadPrefs(loaded));
+    EXPECT_EQ(loaded.showTrace, saved.showTrace);
+    EXPECT_EQ(loaded.portSelection, 1);
+    EXPECT_EQ(loaded.comPorts, (std::array<int, 2>{7, 4}));
+    EXPECT_EQ(loaded.yMin, saved.yMin);
+    EXPECT_EQ(loaded.yMax, saved.yMax);
+    EXPECT_EQ(loaded.yyMin, saved.yyMin);
+    EXPECT_EQ(loaded.yyMax, saved.yyMax);
+    EXPECT_EQ(loaded.windowSizeMm, 45.5);
+    EXPECT_EQ(loaded.windowSizeCount, 1200);
+    EXPECT_TRUE(loaded.showGrid);
+    EXPECT_TRUE(loaded.yAutoScale);
+    EXPECT_FALSE(loaded.xAutoScale);
+    EXPECT_EQ(loaded.lastDataFolder, "/data/runs");
+    EXPECT_TRUE(loaded.dualUvOnly);
+    EXPECT_FALSE(loaded.dualUvAlternating);
+    EXPECT_EQ(loaded.airRinseDefaults.cleaning, "R3A2R3A2R3A2R4A15");
+    filedata prefs(t.Prefs());
+    EXPECT_EQ(prefs.GetString("[prefs]", "default_r1_cleaning"), "R3A2R3A2R3A2R4A15");
+
+    // Ports chosen at start-up are kept; a port missing from the list hides the list.
+    PrefsState fixed;
+    fixed.comPortsFixed = true;
+    fixed.comPorts = {9, 2};
+    fixed.portList = {"COM3"};
+    ASSERT_TRUE(t.loader.LoadPrefs(fixed));
+    EXPECT_TRUE(fixed.portListHidden);
+    EXPECT_EQ(fixed.comPorts, (std::array<int, 2>{9, 2}));
+}
+
+TEST(SettingsLoaderPrefs, MalformedValuesTakeDefaultsAndAreReportedOnce) {
+    struct Case {
+        const char* line;
+        const char* key;
+        std::function<void(const PrefsState&)> check;
+    };
+    const Case cases[] = {
+        {"baudrate abc", "baudrate", [](const PrefsState& s) { EXPECT_EQ(s.baudRate, 57600); }},
+        {"baudrate -5", "baudrate", [](const PrefsState& s) { EXPECT_EQ(s.baudRate, 57600); }},
+        {"meniscus_loss nan", "meniscus_loss", [](const PrefsState& s) { EXPECT_EQ(s.meniscusLoss, 0.1); }},
+        {"ymax 1e400", "ymax", [](const PrefsState& s) { EXPECT_EQ(s.yMax, 0.0); }},
+        {"xaxisposrange -3", "xaxisposrange", [](const PrefsState& s) { EXPECT_EQ(s.windowSizeMm, 0.0); }},
+        {"comport 5x", "comport", [](const PrefsState& s) { EXPECT_EQ(s.comPorts[0], 0); }},
+        {"default_a1_dry Z9", "default_a1_dry", [](const PrefsState& s) { EXPECT_EQ(s.airRinseDefaults.dry, "A15"); }},
+        {"default_a3_airdescenttime 1e9", "default_a3_airdescenttime",
+         [](const PrefsState& s) { EXPECT_EQ(s.airRinseDefaults.airDescentSeconds, 3); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        Loader t("prefs_malformed");
+        WriteFile(t.Prefs(), std::string("[prefs]\n") + c.line + "\n");
+        PrefsState s;
+        ASSERT_TRUE(t.loader.LoadPrefs(s));
+        c.check(s);
+        ASSERT_EQ(t.host.messages.size(), 1u);
+        EXPECT_NE(t.host.messages[0].find(c.key), std::string::npos) << t.host.messages[0];
+        EXPECT_EQ(t.host.messages[0].rfind("Error, ", 0), 0u);
+        // The wrong value stays in the file for the user to see; no second message.
+        filedata prefs(t.Prefs());
+        EXPECT_NE(prefs.GetString("[prefs]", c.key), std::nullopt);
+        ASSERT_TRUE(t.loader.LoadPrefs(s));
+        EXPECT_EQ(t.host.messages.size(), 1u);
+    }
+
+    Loader range("prefs_window");
+    WriteFile(range.Prefs(), "[prefs]\ninactivity_timeout 0.5\n");
+    range.WithUser();
+    WriteFile(range.UserFile(), "[user_settings]\nsample_range 1e9\n");
+    PrefsState s;
+    ASSERT_TRUE(range.loader.LoadPrefs(s));
+    EXPECT_EQ(s.windowSizeCount, 3000);  // never wider than the display rings
+    EXPECT_EQ(range.loader.GetInactivityTimeout(), 30000);
+    WriteFile(range.Prefs(), "[prefs]\ninactivity_timeout 1e300\n");
+    EXPECT_EQ(range.loader.GetInactivityTimeout(), 60 * 60000);
+}
+
+TEST(SettingsLoaderUser, DefaultsOfAMissingOrEmptyUserFile) {
+    Loader t("user_defaults");
+    EXPECT_FALSE(t.loader.LoadUserSettings());  // no session
+    t.host.session = true;
+    EXPECT_FALSE(t.loader.LoadUserSettings());  // no run header
+    t.WithUser();
+    EXPECT_FALSE(t.loader.LoadUserSettings());  // no file
+    WriteFile(t.UserFile(), "\n\n");
+    ASSERT_TRUE(t.loader.LoadUserSettings());
+    const Em1Settings& em = t.host.eventMarker;
+    EXPECT_DOUBLE_EQ(em.speed, 0.2);
+    EXPECT_DOUBLE_EQ(em.samples_per_sec, 2.0);  // 500 ms
+    EXPECT_DOUBLE_EQ(em.deadvolume, 290.0 * 0.002 + 0.1);
+    EXPECT_DOUBLE_EQ(em.length_of_tubing, 290.0);
+    EXPECT_EQ(em.num_fractions, 0);
+    EXPECT_TRUE(t.host.recoverDeadVolume);
+    EXPECT_TRUE(t.host.autoSendEventMarks);
+    EXPECT_EQ(t.host.header->start_recording_when, 2);
+    EXPECT_DOUBLE_EQ(t.host.pistonSpeed, 0.2);
+    ASSERT_EQ(t.host.sentTimings.size(), 2u);
+    const LedTimingSettings& sent = t.host.sentTimings[1];
+    EXPECT_EQ(sent.period, 500u);
+    EXPECT_EQ(sent.led1OnTime, 10u);
+    EXPECT_EQ(sent.led2OnTime, 10u);
+    EXPECT_EQ(sent.led3OnTime, 10u);
+    EXPECT_EQ(sent.sensitivity, 7u);
+    EXPECT_EQ(sent.framesAveraged, 0u);
+    // The computed dead volume is written back under the rotor's key.
+    filedata user(t.UserFile());
+    EXPECT_DOUBLE_EQ(user.GetDouble("[EM1_Settings]", "deadvolume_00_00_00"), 0.68);
+    EXPECT_TRUE(t.host.messages.empty());
+}
+
+TEST(SettingsLoaderUser, ValuesAndMalformedValues) {
+    struct Case {
+        const char* lines;
+        std::function<void(TestSettingsHost&)> check;
+        const char* wrongKey;  // nullptr: no message
+    };
+    const Case cases[] = {
+        {"[user_settings]\nsampleinterval 2\nled1ontime 0\n",
+         [](TestSettingsHost& h) {
+             EXPECT_EQ(h.sentTimings.back().period, 2u);
+             EXPECT_EQ(h.sentTimings.back().led1OnTime, 0u);
+         },
+         nullptr},
+        {"[user_settings]\nsampleinterval 1.9\n",
+         [](TestSettingsHost& h) { EXPECT_EQ(h.sentTimings.back().period, 500u); }, "sampleinterval"},
+        {"[user_settings]\nscanspeed 100\n", [](TestSettingsHost& h) { EXPECT_DOUBLE_EQ(h.pistonSpeed, 0.2); },
+         "scanspeed"},
+        {"[user_settings]\nscanspeed 0.5\n", [](TestSettingsHost& h) { EXPECT_DOUBLE_EQ(h.pistonSpeed, 0.5); },
+         nullptr},
+        {"[user_settings]\ntamsel_sensitivity 9\n",
+         [](TestSettingsHost& h) { EXPECT_EQ(h.sentTimings.back().sensitivity, 7u); }, "tamsel_sensitivity"},
+        {"[user_settings]\nled1ontime 99999\n",
+         [](TestSettingsHost& h) { EXPECT_EQ(h.sentTimings.back().led1OnTime, 10u); }, "led1ontime"},
+        {"[EM1_Settings]\ndeadvolume_00_00_00 0.5\ndistance_00_00 2.5\nstart_dist_00_00_00 3\nnumber_00_00_00 10\n",
+         [](TestSettingsHost& h) {
+             EXPECT_DOUBLE_EQ(h.eventMarker.deadvolume, 0.5);
+             EXPECT_DOUBLE_EQ(h.eventMarker.length_of_tubing, 200.0);
+             EXPECT_DOUBLE_EQ(h.eventMarker.fraction_distance, 2.5);  // older key form
+             EXPECT_EQ(h.eventMarker.total_distance, 28.0);
+         },
+         nullptr},
+        {"[EM1_Settings]\ndeadvolume_00_00_00 0.05\n",
+         [](TestSettingsHost& h) { EXPECT_DOUBLE_EQ(h.eventMarker.length_of_tubing, 290.0); }, nullptr},
+        {"[EM1_Settings]\nnumber_00_00_00 2000000000\ndistance_00_00_00 1e300\n",
+         [](TestSettingsHost& h) {
+             EXPECT_EQ(h.eventMarker.num_fractions, 0);
+             EXPECT_EQ(h.eventMarker.total_distance, 0.0);
+         },
+         "number_00_00_00"},
+        {"[user_settings]\nignore_meniscus 1\ndontuse_dual_chanB 1\n",
+         [](TestSettingsHost& h) {
+             EXPECT_EQ(h.header->start_recording_when, 1);
+             EXPECT_TRUE(h.header->dontuse_dual_chanB);
+         },
+         nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lines);
+        Loader t("user_values");
+        t.host.session = true;
+        t.WithUser();
+        WriteFile(t.UserFile(), c.lines);
+        ASSERT_TRUE(t.loader.LoadUserSettings());
+        c.check(t.host);
+        if (c.wrongKey) {
+            ASSERT_EQ(t.host.messages.size(), 1u);
+            EXPECT_NE(t.host.messages[0].find(c.wrongKey), std::string::npos) << t.host.messages[0];
+        } else {
+            EXPECT_TRUE(t.host.messages.empty()) << t.host.messages[0];
+        }
+    }
+}
+
+TEST(SettingsLoaderUser, TimeBasedRunWithoutFlowHasNoFractionsInsteadOfDividingByZero) {
+    const std::pair<const char*, int> cases[] = {
+        {"[Pelko_Only]\nruntime_minutes 10\nflow_rate 0\nvol_per_frac 1\n", 0},
+        {"[Pelko_Only]\nruntime_minutes 10\nflow_rate 1.2\nvol_per_frac 0\n", 0},
+        {"[Pelko_Only]\nruntime_minutes 10\nflow_rate 1.2\nvol_per_frac 1\n", 12},
+    };
+    for (const auto& [lines, fractions] : cases) {
+        SCOPED_TRACE(lines);
+        Loader t("user_time_based");
+        t.host.session = true;
+        t.host.timeBased = true;
+        t.WithUser();
+        WriteFile(t.UserFile(), lines);
+        ASSERT_TRUE(t.loader.LoadUserSettings());
+        EXPECT_EQ(t.host.eventMarker.num_fractions, fractions);
+        EXPECT_TRUE(std::isfinite(t.host.eventMarker.fraction_distance));
+        EXPECT_EQ(t.host.pistonSpeed, 0.0);  // the piston is not driven in a time-based run
+    }
+}
+
+TEST(SettingsLoaderUser, CalibrationFromTheUserFileOrTheDefault) {
+    Loader t("user_calibration");
+    t.host.session = true;
+    t.host.controller = true;
+    t.loader.LoadUserCalibration("lab1");  // no file: the default calibration
+    EXPECT_TRUE(t.host.defaultCalibrationApplied);
+    EXPECT_FALSE(t.host.calibration);
+
+    WriteFile(t.UserFile(), "[soln]\nuseusercal 1\nk1_a 0\nk2_a 5\nk1_b 1.5\nk2_b 2.5\nod260 0.8\n"
+                            "[user_settings]\nwavelength_type 1\n");
+    t.host.sessionSolution = CalibrationValues{};
+    t.host.sessionSolution->constants[0] = 7;
+    t.host.sessionSolution->constants[1] = 8;
+    t.host.defaultCalibrationApplied = false;
+    t.loader.LoadUserCalibration("lab1");
+    ASSERT_TRUE(t.host.calibration);
+    EXPECT_EQ((*t.host.calibration)[0], 7);  // k1 A of 0 comes from the session's standard
+    EXPECT_EQ((*t.host.calibration)[1], 8);
+    EXPECT_EQ((*t.host.calibration)[2], 1.5);
+    EXPECT_EQ((*t.host.calibration)[4], 0.8);
+    EXPECT_EQ(t.host.fluorZeros, std::make_pair(0.0, 0.0));
+    EXPECT_FALSE(t.host.defaultCalibrationApplied);
+
+    // Fluorescence-only mode: the UV constants are left alone.
+    WriteFile(t.UserFile(), "[soln]\nuseusercal 1\nk1_a 3\n[user_settings]\nwavelength_type 2\n");
+    t.host.calibration.reset();
+    t.loader.LoadUserCalibration("lab1");
+    EXPECT_FALSE(t.host.calibration);
+    // Stored 8 with an older detector means mode 0.
+    WriteFile(t.UserFile(), "[soln]\nuseusercal 1\nk1_a 3\n[user_settings]\nwavelength_type 8\n");
+    t.host.olderFirmware = true;
+    t.loader.LoadUserCalibration("lab1");
+    ASSERT_TRUE(t.host.calibration);
+    EXPECT_EQ((*t.host.calibration)[0], 3);
+}
+
+TEST(SettingsLoaderUser, SaversWriteUserAndPrefsKeysAndRefuseBadUserNames) {
+    Loader t("user_savers");
+    WriteFile(t.Prefs(), "[prefs]\n");
+    t.WithUser();
+    WriteFile(t.UserFile(), "[user_settings]\n");
+    PrefsState s;
+    const std::string before = platform::CurrentFolder();
+    t.loader.SaveLastDataFolder("/data/runs/run1.csv", s);
+    EXPECT_EQ(platform::CurrentFolder(), before);
+    EXPECT_EQ(s.lastDataFolder, "/data/runs");
+    t.loader.SaveSampleRange(1500);
+    t.loader.SetCoreUser("lab1", true, s);
+    t.loader.SaveMaxTubeDistance(88.5, s);
+    EXPECT_TRUE(s.coreUser);
+    EXPECT_EQ(s.maxDist, 88.5);
+    EXPECT_EQ(ReadMemoryText(t.UserFile()),
+              "[user_settings]\ncore_user 1\nsample_range 1500\nlastdatafolder /data/runs\n");
+    EXPECT_EQ(ReadMemoryText(t.Prefs()),
+              "[prefs]\nxaxissamplerange 1500\nlastdatafolder /data/runs\n[scan]\nmaxdist 88.500000\n");
+
+    const char* badNames[] = {"../lab1", "a/b", "..", "x\\y", ""};
+    for (const char* name : badNames) {
+        SCOPED_TRACE(name);
+        t.host.messages.clear();
+        t.loader.SetCoreUser(name, true, s);
+        ASSERT_EQ(t.host.messages.size(), 1u);
+        EXPECT_EQ(t.host.messages[0].rfind("Error, the user name", 0), 0u);
+        t.WithUser(name);
+        t.loader.SaveSampleRange(7);  // nothing written anywhere for such a user
+    }
+    EXPECT_EQ(ReadMemoryText(t.UserFile()),
+              "[user_settings]\ncore_user 1\nsample_range 1500\nlastdatafolder /data/runs\n");
+    EXPECT_FALSE(platform::FileExists(JoinPath(t.dir, "settings.txt")));
+}
