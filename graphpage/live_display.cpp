@@ -370,15 +370,14 @@ void LiveDisplay::AutoScaleY() {
         FileYRange();
         return;
     }
-    if (m_host.GetXAxisType() == 1) {
-        std::vector<SampleRecord> samples;
-        const int n = std::min(m_host.GetRecordedCount(), m_windowSamples.load());
-        if (n > 0 && !m_host.CopyNewestRunSamples(n, samples)) return;
-        AutoScaleYLive(&samples);
-    } else {
-        if (!TakeSnapshot()) return;
-        AutoScaleYLive(nullptr);
-    }
+    std::vector<SampleRecord> samples;
+    if (LoadLiveData(samples)) AutoScaleYLive(m_host.GetXAxisType() == 1 ? &samples : nullptr);
+}
+
+bool LiveDisplay::LoadLiveData(std::vector<SampleRecord>& samples) {
+    if (m_host.GetXAxisType() != 1) return TakeSnapshot();
+    const int n = std::min(m_host.GetRecordedCount(), m_windowSamples.load());
+    return n <= 0 || m_host.CopyNewestRunSamples(n, samples);
 }
 
 bool LiveDisplay::AnyYYTrace() const {
@@ -398,15 +397,8 @@ void LiveDisplay::AutoScaleYY() {
         FileYYRange();
         return;
     }
-    if (m_host.GetXAxisType() == 1) {
-        std::vector<SampleRecord> samples;
-        const int n = std::min(m_host.GetRecordedCount(), m_windowSamples.load());
-        if (n > 0 && !m_host.CopyNewestRunSamples(n, samples)) return;
-        AutoScaleYYLive(&samples);
-    } else {
-        if (!TakeSnapshot()) return;
-        AutoScaleYYLive(nullptr);
-    }
+    std::vector<SampleRecord> samples;
+    if (LoadLiveData(samples)) AutoScaleYYLive(m_host.GetXAxisType() == 1 ? &samples : nullptr);
 }
 
 void LiveDisplay::FinishRange(double& lo, double& hi, bool yy) {

@@ -78,6 +78,12 @@ private:
         int sampleCount = 0;
     };
     bool TakeSnapshot();
+    // The live data of the axis: run-list samples (position) or a ring
+    // snapshot (time); false when their lock was busy.
+    bool LoadLiveData(std::vector<SampleRecord>& samples);
+    // min..max becomes the union of rangeOf over the compared files.
+    template <class RangeOf>
+    bool UnionOverComparedFiles(double& min, double& max, RangeOf rangeOf);
     bool AnyYYTrace() const;
     void FileYRange();
     void FileYYRange();

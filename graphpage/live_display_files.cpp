@@ -188,51 +188,49 @@ void LiveDisplay::ComputeCompareXRange() {
     }
 }
 
+template <class RangeOf>
+bool LiveDisplay::UnionOverComparedFiles(double& min, double& max, RangeOf rangeOf) {
+    if (!m_host.GetComparedFile(0)) return false;
+    bool any = false;
+    for (int i = 0; i < 4; ++i) {
+        const DataSet* file = m_host.GetComparedFile(i);
+        if (!file) continue;
+        double lo = 0, hi = 0;
+        rangeOf(*file, lo, hi);
+        min = any ? std::min(min, lo) : lo;
+        max = any ? std::max(max, hi) : hi;
+        any = true;
+    }
+    return true;
+}
+
 void LiveDisplay::ComputeCompareYRange() {
     LiveView& v = m_host.View();
     const bool byPosition = m_host.GetXAxisType() == 1;
     auto on = [&](int t) { return m_host.IsTraceShown(t); };
-    bool any = false;
-    for (int i = 0; i < 4; ++i) {
-        const DataSet* file = m_host.GetComparedFile(i);
-        if (!file) {
-            if (i == 0) return;
-            continue;
-        }
-        double lo = 0, hi = 0;
-        file->GetYRange(lo, hi, v.xMin, v.xMax, on(kTraceSampleA), on(kTraceSourceA),
-                        on(kTraceAbsA), on(kTraceSampleB), on(kTraceSourceB), on(kTraceAbsB),
-                        v.logScale, byPosition, m_host.IsAbsAOnYYAxis(), m_host.IsAbsBOnYYAxis(),
-                        m_host.IsFluorOnYYAxis(), m_host.IsSourceAOnYYAxis(),
-                        m_host.IsSourceBOnYYAxis(), m_host.IsSampleBOnYYAxis());
-        v.yMin = any ? std::min(v.yMin, lo) : lo;
-        v.yMax = any ? std::max(v.yMax, hi) : hi;
-        any = true;
-    }
-    m_host.ShowYRangeEdits();
+    const bool shown = UnionOverComparedFiles(v.yMin, v.yMax, [&](const DataSet& file, double& lo,
+                                                                  double& hi) {
+        file.GetYRange(lo, hi, v.xMin, v.xMax, on(kTraceSampleA), on(kTraceSourceA),
+                       on(kTraceAbsA), on(kTraceSampleB), on(kTraceSourceB), on(kTraceAbsB),
+                       v.logScale, byPosition, m_host.IsAbsAOnYYAxis(), m_host.IsAbsBOnYYAxis(),
+                       m_host.IsFluorOnYYAxis(), m_host.IsSourceAOnYYAxis(),
+                       m_host.IsSourceBOnYYAxis(), m_host.IsSampleBOnYYAxis());
+    });
+    if (shown) m_host.ShowYRangeEdits();
 }
 
 void LiveDisplay::ComputeCompareYYRange() {
     LiveView& v = m_host.View();
     const bool byPosition = m_host.GetXAxisType() == 1;
-    bool any = false;
-    for (int i = 0; i < 4; ++i) {
-        const DataSet* file = m_host.GetComparedFile(i);
-        if (!file) {
-            if (i == 0) return;
-            continue;
-        }
-        double lo = 0, hi = 0;
-        file->GetYYRange(lo, hi, v.xMin, v.xMax, m_host.IsTraceShown(kTraceAbsB),
-                         m_host.IsTraceShown(kTraceRatio), m_host.IsAbsAOnYYAxis(),
-                         m_host.IsAbsBOnYYAxis(), m_host.IsFluorOnYYAxis(),
-                         m_host.IsSourceAOnYYAxis(), m_host.IsSourceBOnYYAxis(),
-                         m_host.IsSampleBOnYYAxis(), v.logScale, byPosition);
-        v.yyMin = any ? std::min(v.yyMin, lo) : lo;
-        v.yyMax = any ? std::max(v.yyMax, hi) : hi;
-        any = true;
-    }
-    m_host.ShowYYRangeEdits();
+    const bool shown = UnionOverComparedFiles(v.yyMin, v.yyMax, [&](const DataSet& file,
+                                                                    double& lo, double& hi) {
+        file.GetYYRange(lo, hi, v.xMin, v.xMax, m_host.IsTraceShown(kTraceAbsB),
+                        m_host.IsTraceShown(kTraceRatio), m_host.IsAbsAOnYYAxis(),
+                        m_host.IsAbsBOnYYAxis(), m_host.IsFluorOnYYAxis(),
+                        m_host.IsSourceAOnYYAxis(), m_host.IsSourceBOnYYAxis(),
+                        m_host.IsSampleBOnYYAxis(), v.logScale, byPosition);
+    });
+    if (shown) m_host.ShowYYRangeEdits();
 }
 
 void LiveDisplay::ApplyAutoScale() {
