@@ -1,0 +1,194 @@
+#pragma once
+// One instrument connection and its recording: where samples come from (the
+// controller's packets, the detector, text lines of a plain COM port, the
+// lines of testFile.txt, or a ZA-1 converter), their conversion to O.D. with
+// the run's calibration, and the objects of a recording (event marker,
+// fraction tracker, the Recording with its temp file).
+//
+// Locks, in order: the detector's mutex or the session mutex, then the
+// recording's own lock. The session mutex is taken by the device reader
+// per sample; every wait on it has a time-out.
+#include <array>
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "data/recording.h"
+#include "data/recording_host.h"
+#include "data/sample_record.h"
+#include "instrument/cal_solution.h"
+#include "instrument/calibration_constants.h"
+#include "instrument/event_marker.h"
+#include "instrument/fraction_tracker.h"
+
+namespace platform {
+class SerialPort;
+}  // namespace platform
+
+namespace instrument {
+
+class PelkoDevice;
+class SessionServices;
+class VekDevice;
+
+class AcquisitionSession : public RecordingHost {
+public:
+    // Result codes of the sample sources.
+    enum Result {
+        kSampleOk = 0,
+        kNoSource = -1,      // no controller, no port, no test file
+        kNoData = -2,        // no packet or line, or a read error
+        kZeroSource = -3,    // zero SOURCE count, or the detector read failed
+        kLongLine = -4,      // a serial line over 255 characters (dropped), or no detector
+        kPartialLine = -5,   // no complete serial line yet
+        kBadLine = -6,       // a serial or test line that did not parse
+    };
+    static constexpr size_t kSerialRingSize = 4096;
+    static constexpr size_t kMaxLineLength = 255;
+    static constexpr double kFluorDivisor = 1040000.0;
+    static constexpr uint32_t kSerialReadTimeoutMs = 100;
+
+    // comNumber < 1: a controller driver (buildController) on the FTDI
+    // library; otherwise a plain COM port, or testFile.txt in the folder in
+    // test mode (then no port). converter: a ZA-1's link, owned from now on.
+    AcquisitionSession(const std::string& folder, int comNumber, int baud, bool buildController,
+                       std::unique_ptr<platform::FtdiLink> converter, bool testMode, int interByteDelayMs,
+                       int detectorCom, SessionServices* services);
+    ~AcquisitionSession() override;
+    AcquisitionSession(const AcquisitionSession&) = delete;
+    AcquisitionSession& operator=(const AcquisitionSession&) = delete;
+
+    // Sources.
+    int ReadNextSample(SampleRecord& out, bool scanPackets, bool noTempWrite);
+    int ReadDetectorSample(SampleRecord* out, int detectionMode);
+    int SampleFromCmd0(SampleRecord& out);
+    int ParseSerialSample(SampleRecord& out);
+    int ReadTestFileSample(SampleRecord& out);
+    // Appends received bytes to the serial ring (the plain port's reads).
+    void FeedSerialBytes(const uint8_t* data, size_t count);
+    long long DroppedSerialLines() const { return m_droppedLines; }
+
+    // Fluorescence and calibration.
+    void ComputeFluorescence(const SampleRecord* in, SampleRecord* out) const;
+    void SetFluorescenceZeros(double zero1, double zero2, const std::optional<std::string>& user);
+    double GetFluorescenceZero(int which) const { return which == 2 ? m_fluorZero2 : m_fluorZero1; }
+    std::optional<CalibrationConstants> GetCalibration() const;
+    void SetCalibration(const CalibrationConstants& constants);
+    // Creates a zero-filled record when there is none; fn changes it.
+    template <typename Fn>
+    void UpdateCalibration(Fn fn) {
+        std::lock_guard<std::mutex> lock(m_calibrationMutex);
+        if (!m_calibration) m_calibration.emplace();
+        fn(*m_calibration);
+    }
+    std::optional<CalSolution> GetStandardSolution() const;
+    void SetStandardSolution(const std::optional<CalSolution>& solution);
+    void ApplyDefaultCalibrationA();
+    void ApplyDefaultCalibrationB();
+    void ResetLastSamples();
+
+    // Queries.
+    bool HasEventMarker() const { return m_marker != nullptr; }
+    bool HasVekDevice() const { return m_controller != nullptr; }
+    bool IsRecording() { return m_recording.IsRecording(); }
+    std::string GetTempFilePath() { return m_recording.GetTempFilePath(); }
+    std::string GetLastRecordingPath() { return m_recording.GetLastRecordingPath(); }
+    bool IsPastStartDistance(double position) const;
+    bool IsPortOpen() const { return m_portOpen; }
+    bool IsTestMode() const { return m_testMode; }
+    const std::string& Folder() const { return m_folder; }
+    // settings.txt of a user (through the main window).
+    std::string GetUserSettingsPathFor(const std::string& user) const;
+
+    VekDevice* GetVekDevice() const { return m_controller.get(); }
+    PelkoDevice* GetDetector() const;
+    EventMarker* GetEventMarker() const { return m_marker.get(); }
+    // The user-settings loader makes the event marker when there is none.
+    EventMarker& EnsureEventMarker();
+    FractionTracker* GetFractionTracker();
+    Recording& GetRecording() { return m_recording; }
+    std::timed_mutex& SessionMutex() { return m_sessionMutex; }
+
+    // Recording (the Recording does the work).
+    bool StartRecording(const std::string& tempPath, RunHeader* header);
+    void WriteSampleToTempFile(const SampleRecord& sample) { m_recording.WriteSampleToTempFile(sample); }
+    void AddSample(const SampleRecord& sample) { m_recording.AddSample(sample); }
+    bool SaveDataFile(const std::string& path) { return m_recording.SaveDataFile(path); }
+    void EndRecording() { m_recording.EndRecording(); }
+    void RemoveDuplicateSamples(const std::string& path) { m_recording.RemoveDuplicateSamples(path); }
+    // A collector mark closes the current fraction while recording.
+    void CloseFractionOnMark();
+
+    // RecordingHost.
+    int GetDetectionMode() override;
+    bool IsTimeBasedRun() override;
+    const RunHeader* GetRunHeader() override;
+    bool RecoverDeadVolume() override;
+    Em1Settings* GetRunParameters() override;
+    double GetDeadVolumeDistance() override;
+    void NewFractionTracker() override;
+    bool HasFractionTracker() override;
+    bool TakeNewFraction(double position, int& number, double& volume) override;
+    std::optional<double> GetFractionVolume(int code) override;
+    HeaderBlockContext GetHeaderContext() override;
+    void ShowMessage(const std::string& caption, const std::string& text, unsigned icon) override;
+    void QueueErrorMessage(const std::string& text) override;
+
+private:
+    void ApplyOd(SampleRecord& s) const;
+    bool TakeLine(std::string& line, int& result);
+    void ConsumeSerial(size_t count);
+    uint8_t SerialAt(size_t offset) const;
+    void ApplyDefaultCalibration(bool channelA);
+
+    SessionServices* m_services;
+    std::string m_folder;
+    int m_detectorCom;
+    bool m_testMode;
+    std::timed_mutex m_sessionMutex;
+
+    mutable std::mutex m_calibrationMutex;
+    std::optional<CalibrationConstants> m_calibration;
+    std::optional<CalSolution> m_standardSolution;
+    std::atomic<double> m_fluorZero1{0.0};
+    std::atomic<double> m_fluorZero2{0.0};
+    const double m_fluorScale1 = 100.0;
+    const double m_fluorScale2 = 100.0;
+
+    std::unique_ptr<EventMarker> m_marker;
+    std::mutex m_trackerMutex;
+    std::shared_ptr<FractionTracker> m_tracker;
+    std::unique_ptr<VekDevice> m_controller;
+    std::unique_ptr<platform::SerialPort> m_serial;
+    std::atomic<bool> m_portOpen{false};
+    bool m_readErrorReported = false;
+
+    // testFile.txt, read once and cycled through.
+    std::vector<std::string> m_testLines;
+    size_t m_testLine = 0;
+    bool m_hasTestFile = false;
+
+    uint8_t m_serialRing[kSerialRingSize] = {};
+    size_t m_serialCount = 0;
+    size_t m_serialRead = 0;
+    size_t m_serialWrite = 0;
+    bool m_skippingLongLine = false;
+    std::atomic<long long> m_droppedLines{0};
+
+    SampleRecord m_current;
+    SampleRecord m_previous;
+
+    // Last: its destructor reaches the members above through the host calls.
+    Recording m_recording{*this};
+};
+
+// The user's calibration from the CALIBRATE page's ratios and zeros, kept in
+// the session and in the user's [soln] section. Nothing without a session,
+// a live run header, or in single fluorescence mode.
+void SaveUserCalibration(AcquisitionSession* session, double ratioA, double sourceZeroA, double ratioB,
+                         double sourceZeroB, const std::optional<std::string>& user);
+
+}  // namespace instrument

@@ -1,0 +1,197 @@
+#include "instrument/event_marker.h"
+
+#include <algorithm>
+
+#include "instrument/acquisition_session.h"
+#include "instrument/session_services.h"
+#include "platform/clock.h"
+#include "platform/ftdi_link.h"
+
+namespace instrument {
+
+namespace {
+constexpr uint32_t kConverterTimeoutMs = 500;
+constexpr uint32_t kDrainTimeoutMs = 50;
+constexpr int kMaxDrainReads = 64;
+}  // namespace
+
+bool IsEm1ChecksumValid(const uint8_t* block, size_t length) {
+    if (!block || length < 17) return false;
+    uint8_t sum = 0;
+    for (size_t i = 16; i + 1 < length; ++i) sum = static_cast<uint8_t>(sum + block[i]);
+    return sum == block[length - 1];
+}
+
+EventMarker::EventMarker(std::unique_ptr<platform::FtdiLink> converter, SessionServices* services)
+    : m_services(services), m_converter(std::move(converter)) {
+    m_settings.delaytype = 2;
+    if (m_converter) m_converter->SetTimeouts(kConverterTimeoutMs, kConverterTimeoutMs);
+}
+
+EventMarker::~EventMarker() {
+    if (m_converter) m_converter->Close();
+}
+
+double EventMarker::VolumePerMm() const {
+    const RunHeader* header = m_services ? m_services->GetRunHeader() : nullptr;
+    return header ? header->volume_per_mm : 0.0;
+}
+
+double EventMarker::GetDeadVolumeDistance() const {
+    const double perMm = VolumePerMm();
+    return perMm > 0.0 ? m_settings.deadvolume / perMm : 0.0;
+}
+
+double EventMarker::GetTotalDeadVolume(double tubingLength) const {
+    if (!m_services) return 0.0;
+    const RotorVolumes v = m_services->GetRotorVolumes();
+    return v[0] + v[1] + v[2] * tubingLength;
+}
+
+double EventMarker::GetTotalDeadVolumeDistance() const {
+    const double perMm = VolumePerMm();
+    return perMm > 0.0 ? GetTotalDeadVolume(m_settings.length_of_tubing) / perMm : 0.0;
+}
+
+void EventMarker::CheckMarkDue(double x) {
+    if (m_services && m_services->IsMeniscusSearching()) return;
+    m_clockPosition = x;
+    if (!m_services || !m_services->AutoSendEventMarks()) return;
+    const double dead = GetDeadVolumeDistance();
+    const double start = m_settings.start_dist;
+    if ((start > 0 && start > x - dead) || m_settings.num_fractions < 0) return;
+    // Several boundaries passed at once give one mark; as the last mark
+    // position becomes x, no boundary is marked twice.
+    for (int i = 0; i <= m_settings.num_fractions; ++i) {
+        const double boundary = start + dead + i * m_settings.fraction_distance;
+        if (x >= boundary && boundary > m_lastMarkPosition) {
+            m_markPending = true;
+            m_lastMarkPosition = x;
+        }
+    }
+}
+
+bool EventMarker::TakePendingMark(VekDevice* controller, AcquisitionSession* session) {
+    if (!m_markPending.exchange(false)) return false;
+    if (controller && session) session->CloseFractionOnMark();
+    return true;
+}
+
+void EventMarker::Start() {
+    m_running = true;
+    m_stopped = false;
+    m_readingsDelivered = 0;
+    m_triggerCount = 0;
+    m_clockStart = platform::TimeMs();
+    m_clockStarted = true;
+    m_clockRunning = true;
+    m_clockPosition = -GetDeadVolumeDistance();
+    m_lastMarkPosition = -GetDeadVolumeDistance();
+}
+
+void EventMarker::Drain() {
+    uint8_t buffer[16];
+    for (int i = 0; i < kMaxDrainReads; ++i) {
+        size_t got = 0;
+        if (!m_converter->Read(buffer, sizeof buffer, got) || got == 0) break;
+    }
+}
+
+void EventMarker::Stop() {
+    m_running = false;
+    m_startRequested = false;
+    m_stopped = true;
+    m_markPending = false;
+    if (!m_converter) return;
+    m_converter->SetTimeouts(kDrainTimeoutMs, kDrainTimeoutMs);
+    Drain();
+    size_t written = 0;
+    m_converter->Write(&kRequest, 1, written);
+    Drain();
+    m_converter->SetTimeouts(kConverterTimeoutMs, kConverterTimeoutMs);
+}
+
+double EventMarker::ScaleEm1Reading(double reading) const {
+    const int index = std::clamp(m_settings.aufs, 0, 7);
+    return reading / 65535.0 * kFullScale[index];
+}
+
+bool EventMarker::ReadEm1Sample(double& reading, int& trigger, int& third) {
+    if (m_stopped || !m_converter) return false;
+    size_t written = 0;
+    if (!m_converter->Write(&kRequest, 1, written) || written != 1) return false;
+    uint8_t block[16 + 7 * 16 + 1];
+    size_t got = 0;
+    if (!m_converter->Read(block, 16, got) || got != 16) return false;
+    const size_t payload = static_cast<size_t>(block[0] & 7) * 16;
+    // No payload carries no reading.
+    if (payload == 0) return false;
+    got = 0;
+    if (!m_converter->Read(block + 16, payload + 1, got) || got != payload + 1) return false;
+    if (!IsEm1ChecksumValid(block, payload + 17)) return false;
+    const uint8_t* p = block + 16;
+    const int value = p[0] * 256 + p[1];
+    int trig = p[2] * 256 + p[3];
+    third = p[4] * 256 + p[5];
+
+    const double sps = m_settings.samples_per_sec;
+    // More than 100 samples a second would average nothing; keep one reading.
+    const int n = sps >= 1.0 ? std::clamp(static_cast<int>(100.0 / sps), 1, kRingSize) : 1;
+    m_readings[m_writeIndex] = value;
+    m_fillCount = std::min(m_fillCount + 1, n);
+    double sum = 0;
+    for (int k = 0; k < m_fillCount; ++k) sum += m_readings[(m_writeIndex - k + kRingSize) % kRingSize];
+    m_lastAverage = sum / m_fillCount;
+    m_writeIndex = (m_writeIndex + 1) % kRingSize;
+    reading = m_lastAverage;
+    trigger = trig;
+
+    const uint32_t now = platform::TimeMs();
+    const double dead = GetDeadVolumeDistance();
+    if (trig > 32768 && m_settings.signal_type == 0) {
+        if (!m_triggerLatch) {
+            m_triggerLatch = true;
+            ++m_triggerCount;
+            CheckRunEnd();
+            if (!m_clockRunning) {
+                m_startRequested = true;
+                if (m_services) m_services->StartStopScan();
+            } else {
+                m_clockPosition = m_settings.speed * static_cast<uint32_t>(now - m_clockStart) / 1000.0 - dead;
+            }
+            return true;
+        }
+        trigger = 0;
+    } else if (trig < 20000) {
+        m_triggerLatch = false;
+    }
+
+    if (!m_clockStarted) {
+        m_clockStarted = true;
+        m_clockStart = now;
+    } else if (sps > 0) {
+        const double due = (m_readingsDelivered + 1) * 1000.0 / sps;
+        if (static_cast<uint32_t>(now - m_clockStart) < due) return false;
+    }
+    if (m_clockRunning)
+        m_clockPosition = m_settings.speed * static_cast<uint32_t>(now - m_clockStart) / 1000.0 - dead;
+    ++m_readingsDelivered;
+    CheckRunEnd();
+    return true;
+}
+
+void EventMarker::CheckRunEnd() {
+    if (!m_clockRunning) return;
+    const int manual = m_services ? m_services->GetManualFractionCount() : 0;
+    if (m_triggerCount >= manual + m_settings.num_fractions && m_startRequested && m_settings.signal_type == 0) {
+        m_stopped = true;
+        return;
+    }
+    const double margin = m_settings.signal_type == 1 ? 5.0 : 1.0;
+    if (m_clockPosition >= m_settings.total_distance + margin - GetDeadVolumeDistance()) {
+        m_startRequested = false;
+        m_stopped = true;
+    }
+}
+
+}  // namespace instrument

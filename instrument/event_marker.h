@@ -1,0 +1,98 @@
+#pragma once
+// The run's fraction settings and the mark schedule: decides when the
+// collector must get a mark, and, when the session was built for a ZA-1 UV
+// monitor, reads the ZA-1's FTDI converter (request 0x20, a 16-byte header,
+// (header[0] & 7) x 16 payload bytes and their 8-bit sum) and turns elapsed
+// time into position.
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+
+#include "data/em1_settings.h"
+#include "platform/ftdi_link.h"
+
+
+namespace instrument {
+
+class AcquisitionSession;
+class SessionServices;
+class VekDevice;
+
+// The 8-bit sum of the payload (bytes 16 .. length-2) equals the last byte.
+bool IsEm1ChecksumValid(const uint8_t* block, size_t length);
+
+class EventMarker {
+public:
+    static constexpr uint8_t kRequest = 0x20;
+    static constexpr int kRingSize = 100;
+    // Absorbance units at a reading of 65535, by the AUFS index.
+    static constexpr double kFullScale[8] = {0.01, 0.02, 0.05, 0.1, 0.2, 0.5, 1.0, 2.0};
+
+    // converter: the ZA-1's link, owned from now on; null without a ZA-1.
+    EventMarker(std::unique_ptr<platform::FtdiLink> converter, SessionServices* services);
+    ~EventMarker();
+    EventMarker(const EventMarker&) = delete;
+    EventMarker& operator=(const EventMarker&) = delete;
+
+    // The settings block the loaders fill (GUI thread, between runs).
+    Em1Settings& Settings() { return m_settings; }
+    const Em1Settings& Settings() const { return m_settings; }
+
+    // Mark schedule (detector reader, per sample).
+    void CheckMarkDue(double position);
+    bool IsMarkPending() const { return m_markPending; }
+    void AdvanceFraction() { m_markPending = true; }
+    // Takes a pending mark; while the session records its fraction closes.
+    // False when no mark was pending.
+    bool TakePendingMark(VekDevice* controller, AcquisitionSession* session);
+    void SetLastMarkPosition(double position) { m_lastMarkPosition = position; }
+    double GetLastMarkPosition() const { return m_lastMarkPosition; }
+
+    void Start();
+    void Stop();
+    bool IsRunning() const { return m_running; }
+    bool IsStopped() const { return m_stopped; }
+
+    // ZA-1.
+    bool HasEm1Converter() const { return m_converter != nullptr; }
+    bool ReadEm1Sample(double& reading, int& trigger, int& third);
+    double ScaleEm1Reading(double reading) const;
+    bool UsesRawEm1Scale() const { return m_settings.signal_type == 2 && m_settings.gry_axis == 0; }
+    double GetPosition() const { return m_clockPosition; }
+    void CheckRunEnd();
+    int TriggerCount() const { return m_triggerCount; }
+
+    // Dead volume: ml over the run header's volume per mm; 0 where that
+    // would divide by zero (no run header, volume per mm 0).
+    double GetDeadVolumeDistance() const;
+    double GetTotalDeadVolume(double tubingLength) const;
+    double GetTotalDeadVolumeDistance() const;
+
+private:
+    double VolumePerMm() const;
+    void Drain();
+
+    Em1Settings m_settings;
+    SessionServices* m_services;
+    std::unique_ptr<platform::FtdiLink> m_converter;
+
+    std::atomic<double> m_lastMarkPosition{0.0};
+    std::atomic<bool> m_markPending{false};
+    double m_lastAverage = 0.0;
+    int m_readings[kRingSize] = {};
+    int m_writeIndex = 0;
+    int m_fillCount = 0;
+    std::atomic<bool> m_running{false};
+    std::atomic<bool> m_startRequested{false};
+    std::atomic<bool> m_stopped{false};
+    bool m_triggerLatch = false;
+    std::atomic<bool> m_clockRunning{false};
+    std::atomic<double> m_clockPosition{0.0};
+    int m_readingsDelivered = 0;
+    std::atomic<int> m_triggerCount{0};
+    uint32_t m_clockStart = 0;
+    bool m_clockStarted = false;
+};
+
+}  // namespace instrument

@@ -1,0 +1,62 @@
+#pragma once
+// Counts the fractions of one recording and remembers how far the piston
+// travelled in each; the row at each fraction boundary carries the number
+// and volume taken from here. Thread-safe: the readers feed positions and
+// close fractions while the GUI thread counts start boundaries.
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+struct Em1Settings;
+
+namespace instrument {
+
+class SessionServices;
+
+class FractionTracker {
+public:
+    // The session's event marker settings, or nothing without a marker.
+    using MarkerSettings = std::function<std::optional<Em1Settings>()>;
+
+    FractionTracker(SessionServices* services, MarkerSettings markerSettings);
+
+    void Clear();
+    void SetPosition(double position);
+    // True once after each closed fraction.
+    bool TakeNewFraction();
+    // A collector mark closes the fraction at the current position.
+    void CloseFractionAtMark();
+    // End of run: closes the last stretch unless it is a tenth of the
+    // previous fraction or less.
+    void CloseFraction();
+    // The dead-volume fraction the end of a run adds (not kept in sizes).
+    void AddFinalFraction(double size);
+    void CountFraction();
+    void SetFinished();
+    bool IsFinished() const;
+
+    int GetFractionNumber() const;
+    // -2 first, -3 last, -4 and out of range 0; else size x volume per mm.
+    double GetFractionVolume(int index) const;
+    double GetCurrentFractionVolume() const;
+
+    int Count() const;
+    std::vector<double> Sizes() const;
+
+private:
+    double VolumePerMm() const;
+
+    SessionServices* m_services;
+    MarkerSettings m_markerSettings;
+    mutable std::mutex m_mutex;
+    std::vector<double> m_sizes;
+    bool m_finished = false;
+    double m_lastSize = 0.0;
+    bool m_newFraction = false;
+    int m_count = 0;
+    double m_position = 0.0;
+    double m_lastMarkPosition = 0.0;
+};
+
+}  // namespace instrument

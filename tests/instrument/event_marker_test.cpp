@@ -1,0 +1,192 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+#include "instrument/event_marker.h"
+#include "platform/clock.h"
+#include "platform/file_system.h"
+#include "platform/ftdi_link.h"
+#include "platform/serial_ports_file.h"
+#include "tests/instrument/session_test_services.h"
+#include "tools/station_sim/station_sim.h"
+
+namespace {
+
+using instrument::EventMarker;
+
+// Feeds a piston run in 0.1 mm steps and notes where marks fell due.
+std::vector<double> MarksOverRun(EventMarker& marker, double from, double to, double step = 0.1) {
+    std::vector<double> marks;
+    const int steps = static_cast<int>(std::lround((to - from) / step));
+    for (int i = 0; i <= steps; ++i) {
+        const double x = (from * 10 + i * step * 10) / 10.0;  // exact tenths
+        marker.CheckMarkDue(x);
+        if (marker.IsMarkPending()) {
+            marks.push_back(std::round(x * 10) / 10);
+            marker.TakePendingMark(nullptr, nullptr);
+        }
+    }
+    return marks;
+}
+
+struct MarkerFixture : ::testing::Test {
+    SessionTestServices services;
+    EventMarker marker{nullptr, &services};
+    void SetUp() override {
+        services.runHeader.volume_per_mm = 0.25;
+        Em1Settings& s = marker.Settings();
+        s.start_dist = 10.0;
+        s.deadvolume = 0.5;  // 2 mm at 0.25 ml/mm
+        s.fraction_distance = 5.0;
+        s.num_fractions = 3;
+    }
+};
+
+TEST_F(MarkerFixture, MarksFallDueAtEachBoundaryByDistance) {
+    EXPECT_DOUBLE_EQ(marker.GetDeadVolumeDistance(), 2.0);
+    EXPECT_EQ(MarksOverRun(marker, 0.0, 40.0), (std::vector<double>{12.0, 17.0, 22.0, 27.0}));
+}
+
+TEST_F(MarkerFixture, MarksByVolumeUseTheSameBoundariesInMillilitres) {
+    // 1.25 ml fractions at 0.25 ml/mm are 5 mm of travel.
+    marker.Settings().fraction_distance = 1.25 / services.runHeader.volume_per_mm;
+    marker.Settings().start_dist = 0.0;
+    marker.SetLastMarkPosition(marker.GetDeadVolumeDistance() + 0.01);  // the scan start's own mark
+    EXPECT_EQ(MarksOverRun(marker, 0.0, 30.0), (std::vector<double>{7.0, 12.0, 17.0}));
+}
+
+TEST_F(MarkerFixture, JumpOverBoundariesGivesOneMarkAndSkipsThem) {
+    marker.CheckMarkDue(11.0);
+    EXPECT_FALSE(marker.IsMarkPending());
+    marker.CheckMarkDue(23.0);
+    EXPECT_TRUE(marker.TakePendingMark(nullptr, nullptr));
+    EXPECT_EQ(MarksOverRun(marker, 23.0, 30.0), (std::vector<double>{27.0}));
+}
+
+TEST_F(MarkerFixture, NothingWhileMeniscusSearchOrWithoutAutomaticMarks) {
+    services.meniscusSearching = true;
+    EXPECT_TRUE(MarksOverRun(marker, 0.0, 40.0).empty());
+    EXPECT_EQ(marker.GetPosition(), 0.0) << "the clock position is not fed either";
+    services.meniscusSearching = false;
+    services.autoSendEventMarks = false;
+    EXPECT_TRUE(MarksOverRun(marker, 0.0, 40.0).empty());
+    EXPECT_NEAR(marker.GetPosition(), 40.0, 1e-6);
+    marker.AdvanceFraction();  // FRAC ADV works regardless
+    EXPECT_TRUE(marker.IsMarkPending());
+    marker.Stop();
+    EXPECT_FALSE(marker.IsMarkPending());
+}
+
+TEST_F(MarkerFixture, DeadVolumesAndDivisionsByZero) {
+    EXPECT_NEAR(marker.GetTotalDeadVolume(290.0), 0.1 + 0.2 + 0.01 * 290.0, 1e-12);
+    marker.Settings().length_of_tubing = 100.0;
+    EXPECT_NEAR(marker.GetTotalDeadVolumeDistance(), (0.3 + 1.0) / 0.25, 1e-12);
+    services.runHeader.volume_per_mm = 0.0;
+    EXPECT_EQ(marker.GetDeadVolumeDistance(), 0.0);
+    EXPECT_EQ(marker.GetTotalDeadVolumeDistance(), 0.0);
+    services.hasRunHeader = false;
+    EXPECT_EQ(marker.GetDeadVolumeDistance(), 0.0);
+}
+
+TEST(EventMarkerTest, ChecksumCoversThePayloadOnly) {
+    uint8_t block[16 + 48 + 1] = {};
+    block[0] = 0x03;  // 48 payload bytes
+    block[5] = 0x77;  // header bytes are not summed
+    for (int i = 0; i < 48; ++i) block[16 + i] = static_cast<uint8_t>(i * 7);
+    uint8_t sum = 0;
+    for (int i = 0; i < 48; ++i) sum = static_cast<uint8_t>(sum + block[16 + i]);
+    block[64] = sum;
+    EXPECT_TRUE(instrument::IsEm1ChecksumValid(block, sizeof block));
+    block[64] ^= 1;
+    EXPECT_FALSE(instrument::IsEm1ChecksumValid(block, sizeof block));
+    EXPECT_FALSE(instrument::IsEm1ChecksumValid(block, 16));
+}
+
+class Za1Test : public ::testing::Test {
+protected:
+    void SetUp() override {
+        folder = platform::JoinPath(TEST_OUTPUT_DIR, "event_marker_za1_" + std::to_string(platform::TimeMs()));
+        platform::MakeFolders(platform::JoinPath(folder, "sys"));
+        platform::SetSysfsRootForTest(platform::JoinPath(folder, "sys"));
+        platform::SetSerialConfigFolder(folder);
+        station_sim::SimOptions options;
+        options.folder = folder;
+        sim = std::make_unique<station_sim::StationSim>(options);
+        ASSERT_TRUE(sim->Start());
+        services.runHeader.volume_per_mm = 0.5;
+    }
+    void TearDown() override {
+        marker.reset();
+        if (sim) sim->Stop();
+    }
+    std::unique_ptr<platform::FtdiLink> OpenConverter() {
+        auto link = platform::FtdiLink::OpenBySerialNumber(sim->Port(station_sim::SimDevice::Za1).serialNumber);
+        if (link) link->SetTimeouts(500, 500);
+        return link;
+    }
+
+    std::string folder;
+    std::unique_ptr<station_sim::StationSim> sim;
+    SessionTestServices services;
+    std::unique_ptr<EventMarker> marker;
+};
+
+TEST_F(Za1Test, ReadsAveragesAndPacesTheConverter) {
+    sim->SetZa1Signal(30000, {});
+    marker = std::make_unique<EventMarker>(OpenConverter(), &services);
+    ASSERT_TRUE(marker->HasEm1Converter());
+    marker->Settings().samples_per_sec = 10;
+    marker->Settings().aufs = 6;  // 1.0 AU full scale
+    double reading = 0;
+    int trigger = -1, third = -1;
+    ASSERT_TRUE(marker->ReadEm1Sample(reading, trigger, third));  // the first starts the clock
+    EXPECT_EQ(reading, 30000.0);
+    EXPECT_EQ(trigger, 0);
+    EXPECT_NEAR(marker->ScaleEm1Reading(reading), 30000.0 / 65535.0, 1e-12);
+    // Readings come every 100 ms of the clock; faster requests get nothing.
+    int delivered = 0;
+    const uint32_t start = platform::TimeMs();
+    while (platform::TimeMs() - start < 1000) delivered += marker->ReadEm1Sample(reading, trigger, third);
+    EXPECT_GE(delivered, 8);
+    EXPECT_LE(delivered, 11);
+    EXPECT_GT(sim->Za1().requests, delivered);
+}
+
+TEST_F(Za1Test, TriggerStartsTheScanOnceUntilItFalls) {
+    marker = std::make_unique<EventMarker>(OpenConverter(), &services);
+    marker->Settings().samples_per_sec = 50;
+    double reading;
+    int trigger, third;
+    sim->SetZa1Trigger(40000);
+    ASSERT_TRUE(marker->ReadEm1Sample(reading, trigger, third));
+    EXPECT_EQ(trigger, 40000);
+    EXPECT_EQ(services.startStopCalls, 1);
+    EXPECT_EQ(marker->TriggerCount(), 1);
+    for (int i = 0; i < 5; ++i) marker->ReadEm1Sample(reading, trigger, third);
+    EXPECT_EQ(marker->TriggerCount(), 1) << "a trigger that stays high counts once";
+    sim->SetZa1Trigger(10000);
+    marker->ReadEm1Sample(reading, trigger, third);
+    sim->SetZa1Trigger(40000);
+    marker->ReadEm1Sample(reading, trigger, third);
+    EXPECT_EQ(marker->TriggerCount(), 2);
+}
+
+TEST_F(Za1Test, BadSumsAndAStoppedMarkerDeliverNothing) {
+    marker = std::make_unique<EventMarker>(OpenConverter(), &services);
+    double reading;
+    int trigger, third;
+    sim->CorruptChecks(sim->PortIndex(station_sim::SimDevice::Za1), 1);
+    EXPECT_FALSE(marker->ReadEm1Sample(reading, trigger, third));
+    EXPECT_TRUE(marker->ReadEm1Sample(reading, trigger, third));
+    marker->Settings().total_distance = 5.0;
+    marker->Settings().speed = 100.0;  // 5 mm in 50 ms of clock
+    marker->Start();
+    platform::SleepMs(120);
+    marker->ReadEm1Sample(reading, trigger, third);
+    EXPECT_TRUE(marker->IsStopped()) << "the clock passed the total distance";
+    EXPECT_FALSE(marker->ReadEm1Sample(reading, trigger, third));
+    marker->Stop();  // drains the converter within its short time-outs
+}
+
+}  // namespace

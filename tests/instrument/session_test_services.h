@@ -1,0 +1,58 @@
+#pragma once
+// The main window stand-in for sessions, fraction trackers and event marks.
+#include <atomic>
+#include <optional>
+
+#include "instrument/session_services.h"
+#include "tests/instrument/detector_test_services.h"
+
+class SessionTestServices : public DetectorTestServices, public instrument::SessionServices {
+public:
+    RunHeader runHeader;
+    std::atomic<bool> timeBased{false};
+    std::optional<Em1Settings> fileRunParameters;
+    std::atomic<bool> recoverDeadVolume{false};
+    std::atomic<bool> meniscusSearching{false};
+    std::atomic<bool> autoSendEventMarks{true};
+    RotorVolumes rotorVolumes{0.1, 0.2, 0.01, 290.0};
+    std::atomic<int> manualFractions{0};
+    std::atomic<int> startStopCalls{0};
+    std::atomic<int> closing{0};
+    std::vector<std::string> messages;
+
+    // DetectorServices, answered by the detector stand-in.
+    int GetDetectionMode() override { return DetectorTestServices::GetDetectionMode(); }
+    bool IsDualUvAlternating() override { return DetectorTestServices::IsDualUvAlternating(); }
+    bool GetChannelMapSwitches(instrument::ChannelMapSwitches& out) override {
+        return DetectorTestServices::GetChannelMapSwitches(out);
+    }
+    std::optional<std::string> GetRunUserName() override { return DetectorTestServices::GetRunUserName(); }
+    std::string GetUserSettingsPath(const std::string& user) override {
+        return DetectorTestServices::GetUserSettingsPath(user);
+    }
+    std::string GetLastUserFolder() override { return DetectorTestServices::GetLastUserFolder(); }
+    uint32_t GetInactivityTimeoutMs() override { return DetectorTestServices::GetInactivityTimeoutMs(); }
+    bool TakeUserActivity() override { return DetectorTestServices::TakeUserActivity(); }
+    bool IsLiveViewShown() override { return DetectorTestServices::IsLiveViewShown(); }
+    bool IsLedSetupPageOpen() override { return DetectorTestServices::IsLedSetupPageOpen(); }
+    bool IsQuitting() override { return DetectorTestServices::IsQuitting(); }
+    bool IsDeviceReaderStopRequested() override { return DetectorTestServices::IsDeviceReaderStopRequested(); }
+    std::timed_mutex* GetSessionMutex() override { return DetectorTestServices::GetSessionMutex(); }
+    void SetStatusLamps(bool on) override { DetectorTestServices::SetStatusLamps(on); }
+    void QueueErrorMessage(const std::string& text) override { DetectorTestServices::QueueErrorMessage(text); }
+
+    const RunHeader* GetRunHeader() override { return hasRunHeader ? &runHeader : nullptr; }
+    bool IsTimeBasedRun() override { return timeBased; }
+    std::optional<Em1Settings> GetFileRunParameters() override { return fileRunParameters; }
+    bool RecoverDeadVolume() override { return recoverDeadVolume; }
+    bool IsMeniscusSearching() override { return meniscusSearching; }
+    bool AutoSendEventMarks() override { return autoSendEventMarks; }
+    RotorVolumes GetRotorVolumes() override { return rotorVolumes; }
+    int GetManualFractionCount() override { return manualFractions; }
+    void StartStopScan() override { ++startStopCalls; }
+    HeaderBlockContext GetPageHeaderContext() override { return {}; }
+    void ShowMessage(const std::string& caption, const std::string& text, unsigned) override {
+        messages.push_back(caption + ": " + text);
+    }
+    void OnSessionClosing() override { ++closing; }
+};
