@@ -7,18 +7,12 @@
 #include <string>
 
 #include "platform/file_system.h"
+#include "tests/shell/scratch_dir.h"
 #include "platform/text_file.h"
 
 using platform::JoinPath;
 
 namespace {
-
-std::string ScratchDir(const std::string& name) {
-    std::string dir = JoinPath(TEST_OUTPUT_DIR, "filedata_" + name);
-    platform::RemoveFolderTree(dir);
-    platform::MakeFolders(dir);
-    return dir;
-}
 
 std::string Fixture(const std::string& name) {
     std::string bytes;
@@ -35,7 +29,7 @@ std::string Bytes(const std::string& path) {
 // Writes the disk bytes to a fresh file, runs the calls on one object and
 // returns the file's bytes after the object is gone.
 std::string Apply(const std::string& diskBytes, const std::function<void(filedata&)>& calls) {
-    std::string path = JoinPath(ScratchDir("apply"), "f.cfg");
+    std::string path = JoinPath(ShellScratchDir("filedata_apply"), "f.cfg");
     EXPECT_TRUE(platform::AtomicReplace(path, diskBytes));
     {
         filedata f(path);
@@ -47,7 +41,7 @@ std::string Apply(const std::string& diskBytes, const std::function<void(filedat
 }  // namespace
 
 TEST(FileData, ReadsKeysOfBasicFile) {
-    std::string dir = ScratchDir("read");
+    std::string dir = ShellScratchDir("filedata_read");
     std::string path = JoinPath(dir, "basic.cfg");
     ASSERT_TRUE(platform::AtomicReplace(path, Fixture("basic.cfg")));
     filedata f(path);
@@ -152,7 +146,7 @@ TEST(FileData, ChangesAreByteExact) {
 }
 
 TEST(FileData, UnchangedFileIsNotRewrittenAndMissingFileNotCreated) {
-    std::string dir = ScratchDir("nowrite");
+    std::string dir = ShellScratchDir("filedata_nowrite");
     std::string path = JoinPath(dir, "lf.cfg");
     ASSERT_TRUE(platform::AtomicReplace(path, Fixture("lf_only.cfg")));
     {
@@ -174,7 +168,7 @@ TEST(FileData, UnchangedFileIsNotRewrittenAndMissingFileNotCreated) {
 }
 
 TEST(FileData, SaveWritesOnceAndClosesAndFindsNameCaseInsensitively) {
-    std::string dir = ScratchDir("save");
+    std::string dir = ShellScratchDir("filedata_save");
     std::string path = JoinPath(dir, "Prefs.cfg");
     ASSERT_TRUE(platform::AtomicReplace(path, "[prefs]\r\n"));
     filedata f(JoinPath(dir, "prefs.CFG"));
@@ -188,7 +182,7 @@ TEST(FileData, SaveWritesOnceAndClosesAndFindsNameCaseInsensitively) {
 }
 
 TEST(FileData, FailedWriteKeepsTheOldFile) {
-    std::string dir = ScratchDir("fail");
+    std::string dir = ShellScratchDir("filedata_fail");
     std::string path = JoinPath(dir, "prefs.cfg");
     const std::string old = Fixture("basic.cfg");
     ASSERT_TRUE(platform::AtomicReplace(path, old));
@@ -242,11 +236,11 @@ TEST(FileData, HostileContentNeitherCrashesNorCorruptsOtherKeys) {
             f.GetDouble("[a]", "d");
             f.SetInt("[zz]", "new", 7);
         });
-        filedata check(JoinPath(TEST_OUTPUT_DIR, "filedata_apply/f.cfg"));
+        EXPECT_EQ(out.rfind("[a]\r\nk ", 0), 0u);  // the other keys' lines stay as they were
+        filedata check(JoinPath(TEST_OUTPUT_DIR, "shell_filedata_apply/f.cfg"));
         EXPECT_EQ(check.GetInt("[zz]", "new"), 7);
         EXPECT_NE(check.GetInt("[a]", "k"), 0);
     }
-    std::string out = Apply("[a]\r\nk 99999999999999999999\r\n", [](filedata& f) {
-        EXPECT_EQ(f.GetInt("[a]", "k"), 2147483647);
-    });
+    Apply(bodies[0], [&](filedata& f) { EXPECT_EQ(f.GetString("[a]", "long"), longValue); });
+    Apply("[a]\r\nk 99999999999999999999\r\n", [](filedata& f) { EXPECT_EQ(f.GetInt("[a]", "k"), 2147483647); });
 }

@@ -4,6 +4,7 @@
 
 #include "platform/clock.h"
 #include "platform/file_system.h"
+#include "tests/shell/scratch_dir.h"
 #include "platform/text_file.h"
 #include "shell/debug_file.h"
 #include "shell/log_key_press.h"
@@ -11,13 +12,6 @@
 using platform::JoinPath;
 
 namespace {
-std::string ScratchDir(const std::string& name) {
-    std::string dir = JoinPath(TEST_OUTPUT_DIR, "keylog_" + name);
-    platform::RemoveFolderTree(dir);
-    platform::MakeFolders(dir);
-    return dir;
-}
-
 struct FixedClock {
     FixedClock() {
         platform::SetTestClock([] {
@@ -37,7 +31,7 @@ struct FixedClock {
 
 TEST(KeyPressLog, EntriesAreStampedAndWrittenAsGiven) {
     FixedClock clock;
-    std::string dir = ScratchDir("entries");
+    std::string dir = ShellScratchDir("keylog_entries");
     const std::string before = platform::CurrentFolder();
     LogKeyPress(dir, "ZERO button clicked on GRAPH page.\n");
     LogKeyPress(dir, "Chose to open file: %s %d 100%\r\n");
@@ -60,7 +54,7 @@ TEST(KeyPressLog, EntriesAreStampedAndWrittenAsGiven) {
 
 TEST(KeyPressLog, DebugFileTakesRelativeNamesInItsFolderAndDropsUnwritableEntries) {
     FixedClock clock;
-    std::string dir = ScratchDir("relative");
+    std::string dir = ShellScratchDir("keylog_relative");
     {
         DebugFile file("test_output.txt", dir);
         file.Write("line\n");

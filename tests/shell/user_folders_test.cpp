@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/file_system.h"
+#include "tests/shell/scratch_dir.h"
 #include "platform/text_file.h"
 #include "shell/file_utils.h"
 #include "shell/filedata.h"
@@ -13,13 +14,6 @@
 using platform::JoinPath;
 
 namespace {
-std::string ScratchDir(const std::string& name) {
-    std::string dir = JoinPath(TEST_OUTPUT_DIR, "folders_" + name);
-    platform::RemoveFolderTree(dir);
-    platform::MakeFolders(dir);
-    return dir;
-}
-
 void Write(const std::string& path, const std::string& text) {
     platform::MakeFolders(GetFolderPart(path));
     ASSERT_TRUE(platform::AtomicReplace(path, text)) << path;
@@ -33,7 +27,7 @@ std::string Read(const std::string& path) {
 }  // namespace
 
 TEST(UserFolders, SettingsPathMigratesOldLayoutFiles) {
-    std::string start = ScratchDir("migrate");
+    std::string start = ShellScratchDir("folders_migrate");
     std::string users = JoinPath(start, "Users");
     Write(JoinPath(users, "lab1.txt"), "[user_settings]\r\ncore_user 1\r\n");
     Write(JoinPath(users, "notes.txt"), "shopping list\r\n");
@@ -57,7 +51,7 @@ TEST(UserFolders, SettingsPathMigratesOldLayoutFiles) {
 }
 
 TEST(UserFolders, CreateFolderAndEmptyFileAndLastUser) {
-    std::string start = ScratchDir("create");
+    std::string start = ShellScratchDir("folders_create");
     EXPECT_TRUE(CreateUserFolder("anna", start));
     EXPECT_TRUE(platform::FolderExists(JoinPath(start, "Users/anna")));
     EXPECT_TRUE(CreateUserFolder("anna", start));  // already there
@@ -99,7 +93,7 @@ TEST(UserFolders, UserNamesThatCannotBeFolders) {
 }
 
 TEST(TempDataFiles, NewestByHeaderDateAndTime) {
-    std::string start = ScratchDir("temp");
+    std::string start = ShellScratchDir("folders_temp");
     EXPECT_FALSE(TempFolderHasCsvFiles(start));  // no TEMP at all
     EXPECT_EQ(GetNewestTempFilePath(start), "");
     std::string temp = GetTempFolder(start);
@@ -140,7 +134,7 @@ TEST(FileUtils, NamesTextsRectsAndRotorKeys) {
     ShrinkRect(nullptr, &destination, 3);
     EXPECT_EQ(destination, QRect(13, 23, 94, 44));
 
-    std::string start = ScratchDir("rotor");
+    std::string start = ShellScratchDir("folders_rotor");
     std::string path = JoinPath(start, "settings.txt");
     Write(path, "[user_settings]\r\ndeadvolume_03_05 1.5\r\ntubing_03_05_02 1\r\ntubing_03_05 2\r\n");
     filedata settings(path);
