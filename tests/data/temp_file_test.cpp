@@ -6,6 +6,7 @@
 #include <chrono>
 #include <thread>
 
+#include "data/data_file_maintenance.h"
 #include "data/recording.h"
 #include "instrument/temp_file.h"
 #include "platform/c_locale.h"
@@ -212,17 +213,27 @@ TEST(TempFileCrash, KilledRecordingLosesAtMostTheLastSecond) {
         if (killedAt - when >= 1200) safe = index;
     ASSERT_GT(safe, 50) << "the child recorded too little to judge";
 
-    // Rescue: every row up to `safe` is there, in order.
     const std::string text = Text(path);
-    for (int32_t i = 0; i <= safe; ++i) {
-        const std::string row = std::to_string(i) + ", 2000, " + platform::CFormat("%.3f", 0.01 * i) + ", 0.250000";
-        ASSERT_NE(text.find(row), std::string::npos) << "row " << i << " of " << safe << " lost";
-    }
 
+    // A second run started in the same second gets a file of its own.
     FakeRecordingHost host;
     Recording again(host);
     ASSERT_TRUE(again.StartRecording(path, &host.header));
     EXPECT_NE(again.GetTempFilePath(), path);
     again.EndRecording();
-    EXPECT_EQ(Text(path).substr(0, text.size()), text) << "the killed run's temp file is intact";
+    EXPECT_EQ(Text(path), text) << "the killed run's temp file is intact";
+
+    // Rescue Lost Data: every row up to `safe` is in the rescued data file.
+    MaintenanceUi ui;
+    const std::string rescued = platform::JoinPath(folder, "rescued.csv");
+    ui.askSavePath = [&](const std::string&, const std::string&) { return std::optional<std::string>(rescued); };
+    std::string saved;
+    ASSERT_TRUE(SaveTempFileAsDataFile(path, folder, "Choose new filename for lost data", true, saved, false, false,
+                                       RotorVolumeConstants{}, ui));
+    const std::string data = Text(rescued);
+    EXPECT_TRUE(data.starts_with("Nivora Text Data File: rescued.csv\n"));
+    for (int32_t i = 0; i <= safe; ++i) {
+        const std::string row = std::to_string(i) + ", 2000, " + platform::CFormat("%.3f", 0.01 * i) + ", 0.250000";
+        ASSERT_NE(data.find(row), std::string::npos) << "row " << i << " of " << safe << " lost";
+    }
 }

@@ -1,0 +1,172 @@
+#include <gtest/gtest.h>
+
+#include "data/data_file_maintenance.h"
+#include "data/recording.h"
+#include "platform/file_system.h"
+#include "platform/text_file.h"
+#include "records_test_dir.h"
+#include "writer_fake_host.h"
+
+namespace {
+
+const std::string kFixtures = std::string(FIXTURES_DIR) + "/data/";
+
+struct RecordedUi {
+    std::vector<std::string> shown;
+    std::optional<std::string> answer;
+    MaintenanceUi ui;
+    RecordedUi() {
+        ui.show = [this](const std::string& caption, const std::string& text, unsigned) {
+            shown.push_back(caption + ": " + text);
+        };
+        ui.askSavePath = [this](const std::string&, const std::string&) { return answer; };
+    }
+};
+
+std::string Text(const std::string& path) {
+    std::string text;
+    platform::ReadTextFile(path, text);
+    return text;
+}
+
+std::string CopyFixture(const std::string& folder, const std::string& name) {
+    const std::string path = platform::JoinPath(folder, name);
+    EXPECT_TRUE(platform::CopyFile(kFixtures + name, path, true));
+    return path;
+}
+
+const RotorVolumeConstants kVolumes = {0.11, 0.05, 0.0016};
+
+}  // namespace
+
+TEST(MaintenanceMergeEvents, MarksMoveBackByTheDeadVolume) {
+    const std::string folder = FreshTestFolder();
+    const std::string path = CopyFixture(folder, "maintenance_events.csv");
+    Em1Settings run;
+    run.length_of_tubing = 290;
+    RecordedUi ui;
+    ASSERT_TRUE(MergeFractionEvents(path, 2.0, run, true, kVolumes, ui.ui));
+    EXPECT_TRUE(ui.shown.empty());
+    EXPECT_EQ(Text(path),
+              "Nivora Text Data File: old.csv\nDead Volume: 0.100 ml\nData Columns:\n"
+              "Distance(mm), Absorbance, Fraction Number, Fraction Volume(ml)\n"
+              "short line\n"            // short lines come before the rewritten rows
+              "0.00, 0.100000, , \n"
+              "1.00, 0.110000, , \n"
+              "2.00, 0.120000, 1, 0.500\n"  // 4 - 2
+              "3.00, 0.130000, , \n"
+              "4.00, , M, 0.000\n"          // 6 - 2
+              "5.00, 0.150000, , \n"
+              "6.00, 0.160000, , \n"
+              "5.00, , A, 0.625\n"          // an "A" row moves itself
+              "7.00, 0.180000, , \n"        // the equal trailing row is dropped
+              "7.00, , 2, 0.624\n");        // 0.11 + 0.05 + 290 x 0.0016
+}
+
+TEST(MaintenanceMergeEvents, NothingToDoAndFailuresLeaveTheFile) {
+    const std::string folder = FreshTestFolder();
+    const std::string path = CopyFixture(folder, "maintenance_events.csv");
+    const std::string original = Text(path);
+    RecordedUi ui;
+    EXPECT_TRUE(MergeFractionEvents(path, 0.0, Em1Settings{}, true, kVolumes, ui.ui));
+    EXPECT_EQ(Text(path), original);
+
+    platform::SetAtomicReplaceFailureForTest(5);
+    EXPECT_FALSE(MergeFractionEvents(path, 2.0, Em1Settings{}, false, kVolumes, ui.ui));
+    platform::SetAtomicReplaceFailureForTest(-1);
+    EXPECT_EQ(Text(path), original);
+    ASSERT_EQ(ui.shown.size(), 1u);
+    EXPECT_EQ(ui.shown[0], "Error: Error, unable to open file: " + path);
+    EXPECT_EQ(platform::ListFolder(folder).size(), 1u) << "no temporary left behind";
+
+    const std::string headless = platform::JoinPath(folder, "headless.csv");
+    WriteDiskText(headless, "1.00, 0.1, 2, 0.5\n");
+    EXPECT_FALSE(MergeFractionEvents(headless, 2.0, Em1Settings{}, false, kVolumes, ui.ui));
+    EXPECT_EQ(ui.shown.back(), "Error: Error, unable to find header in file: " + headless);
+}
+
+TEST(MaintenanceDuplicates, OlderDualLayoutKeepsOnlyRisingPositions) {
+    const std::string folder = FreshTestFolder();
+    const std::string path = CopyFixture(folder, "maintenance_dual_positions.csv");
+    RecordedUi ui;
+    RemoveDuplicateSamples(path, ui.ui);
+    EXPECT_TRUE(ui.shown.empty());
+    EXPECT_EQ(Text(path),
+              "Nivora Text Data File: dual.csv\nData Columns:\n"
+              "SampleA, SourceA, SampleB, SourceB, PositionA, AbsA, PositionB, AbsB, PositionB, ratioA/B\n"
+              "1, 2, 3, 4, 1.00, 0.100000, 1.10, 0.200000, 1.10, 0.500000\n"
+              "1, 2, 3, 4, 2.00, 0.100000, 2.10, 0.200000, 2.10, 0.500000\n");
+
+    const std::string other = CopyFixture(folder, "golden_single_uv_distance.csv");
+    const std::string before = Text(other);
+    RemoveDuplicateSamples(other, ui.ui);
+    EXPECT_EQ(Text(other), before);
+    ASSERT_EQ(ui.shown.size(), 1u);
+    EXPECT_EQ(ui.shown[0], "Error: Invalid data header found in file: " + other);
+}
+
+TEST(MaintenanceSaveTemp, SavesWithTheBannerAndDeletesTheTempFile) {
+    const std::string folder = FreshTestFolder();
+    const std::string temp = platform::JoinPath(folder, "tempFile1.csv");
+    WriteDiskText(temp, "Nivora Text Data File: tempFile1.csv\nUser: x\n1, 2, 3.000, 0.1, , ");
+    RecordedUi ui;
+    std::string saved;
+    // Cancelled: nothing changes.
+    EXPECT_FALSE(SaveTempFileAsDataFile(temp, folder, "Choose new filename for lost data", true, saved, false, false,
+                                        kVolumes, ui.ui));
+    EXPECT_TRUE(platform::FileExists(temp));
+
+    ui.answer = platform::JoinPath(folder, "rescued.csv");
+    ASSERT_TRUE(SaveTempFileAsDataFile(temp, folder, "Choose new filename for lost data", true, saved, false, false,
+                                       kVolumes, ui.ui));
+    EXPECT_EQ(saved, *ui.answer);
+    EXPECT_EQ(Text(saved), "Nivora Text Data File: rescued.csv\nUser: x\n1, 2, 3.000, 0.1, , \n");
+    EXPECT_FALSE(platform::FileExists(temp));
+    ASSERT_EQ(ui.shown.size(), 1u);
+    EXPECT_EQ(ui.shown[0], "Success: " + temp + " successfully rescued and saved to: " + saved);
+
+    EXPECT_FALSE(SaveTempFileAsDataFile(temp, folder, "t", true, saved, false, false, kVolumes, ui.ui));
+    EXPECT_EQ(ui.shown.back(), "Error: Error, unable to open temporary file: " + temp);
+}
+
+TEST(MaintenanceSaveTemp, SaveGraphDataCopiesTheRunningRecording) {
+    const std::string folder = FreshTestFolder();
+    FakeRecordingHost host;
+    host.boundaries = {{0.0, 0, 0.0}};
+    Recording recording(host);
+    platform::MakeFolders(platform::JoinPath(folder, "TEMP"));
+    ASSERT_TRUE(recording.StartRecording(platform::JoinPath(folder, "TEMP/tempFile1.csv"), &host.header));
+    for (int i = 0; i < 3; ++i) {
+        SampleRecord s;
+        s[kSlotPosition] = i;
+        recording.WriteSampleToTempFile(s);
+    }
+    RecordedUi ui;
+    ui.answer = platform::JoinPath(folder, "graph.csv");
+    std::string saved;
+    ASSERT_TRUE(SaveGraphDataFromTempFile(&recording, folder, folder, saved, kVolumes, ui.ui));
+    const std::string text = Text(saved);
+    EXPECT_TRUE(text.starts_with("Nivora Text Data File: graph.csv\n"));
+    EXPECT_NE(text.find("0, 0, 2.000, 0.000000, , \n"), std::string::npos) << "pending rows are copied too";
+    EXPECT_TRUE(platform::FileExists(recording.GetTempFilePath())) << "the recording goes on";
+    EXPECT_FALSE(platform::FileExists(platform::JoinPath(folder, "TEMP/temp_temp_data.csv")));
+    EXPECT_EQ(ui.shown.back(), "Success: File: " + saved + " saved successfully.");
+    recording.EndRecording();
+
+    EXPECT_FALSE(SaveGraphDataFromTempFile(nullptr, folder, folder, saved, kVolumes, ui.ui));
+    EXPECT_EQ(ui.shown.back(), "Error: Error, file data does not exist.");
+    EXPECT_FALSE(SaveGraphDataFromTempFile(&recording, folder, folder, saved, kVolumes, ui.ui));
+    EXPECT_EQ(ui.shown.back(), "Error: Error, cannot get file data.");
+}
+
+TEST(MaintenancePostProcess, CurrentLayoutsPassUnchanged) {
+    const std::string folder = FreshTestFolder();
+    const std::string path = CopyFixture(folder, "golden_single_uv_distance.csv");
+    const std::string before = Text(path);
+    RecordedUi ui;
+    EXPECT_TRUE(PostProcessSavedDataFile(path, true, kVolumes, ui.ui));
+    EXPECT_EQ(Text(path), before);
+    EXPECT_TRUE(ui.shown.empty());
+    EXPECT_FALSE(PostProcessSavedDataFile(platform::JoinPath(folder, "none.csv"), true, kVolumes, ui.ui));
+    EXPECT_EQ(ui.shown.back(), "Error: Error, unable to open file: " + platform::JoinPath(folder, "none.csv"));
+}
