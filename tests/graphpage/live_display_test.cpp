@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QImage>
+#include <QPainter>
 #include <QElapsedTimer>
 #include <QPointer>
 
@@ -18,6 +21,7 @@
 #include "data/data_set.h"
 #include "graph/graph.h"
 #include "graph/try_lock_for.h"
+#include "graphpage/live_fraction_number.h"
 #include "tests/support/qt_app.h"
 
 namespace {
@@ -336,6 +340,51 @@ TEST_F(LiveDisplayTest, YUnitsPerPixelOfAFlatGraph) {
     EXPECT_EQ(display.GetYUnitsPerPixel(), 0.0);
     graph.resize(100, 400);
     EXPECT_DOUBLE_EQ(display.GetYUnitsPerPixel(), 0.005);
+}
+
+// A run of 8,000 samples with peaks and a fraction mark every 8 mm, plotted
+// by position the way the live view draws it; kept as a picture.
+TEST_F(LiveDisplayTest, LiveRunScreenshot) {
+    struct NumberingPage : TestPage {
+        int GetFractionNumberAt(int, double x, bool) override {
+            LiveFractionQuery q;
+            q.runList = &runList;
+            return LiveFractionNumberAt(q, x);
+        }
+        bool HasRunData() const override { return true; }
+    } p;
+    CGraph g;
+    g.SetMainWindow(&p);
+    g.resize(1100, 850);
+    g.SetShowGrid(true);
+    g.SetTenthGrid(true);
+    LiveDisplay d(p, g);
+    for (int t : {kTraceAbsA, kTraceAbsB, kTraceRatio}) p.traces[t] = true;
+    p.view.xMin = 0;
+    p.view.xMax = 80;
+    p.view.yAutoScale = true;
+    for (int i = 1; i <= 8000; ++i) {
+        const double x = i * 0.01;
+        const double absA = 0.15 + 1.4 * std::exp(-std::pow((x - 22) / 2.0, 2)) +
+                            0.8 * std::exp(-std::pow((x - 51) / 3.5, 2));
+        const double absB = 0.3 + 1.1 * std::exp(-std::pow((x - 30) / 2.5, 2));
+        p.runList.push_back(Sample(x, absA, absB, i % 800 == 0 ? 1 : 0));
+    }
+    g.SetEventMarks(9, true, 0.1, 0.0, true, &p);
+    d.SetWindowSamples(LiveDisplay::kRingSize);
+    d.PlotLiveByPosition();
+    EXPECT_EQ(g.GetSeriesCount(2), 8000);
+    EXPECT_EQ(g.GetSeriesCount(9), 8000);
+    EXPECT_NEAR(p.view.yMax, 1.55, 0.01);
+
+    QImage image(1100, 850, QImage::Format_RGB32);
+    QPainter painter(&image);
+    g.Render(painter, image.width(), image.height());
+    painter.end();
+    const QString folder = QString(TEST_OUTPUT_DIR) + "/live_display_screenshot";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    EXPECT_TRUE(image.save(folder + "/live_run.png"));
+    EXPECT_NE(image.pixel(int(8.0 / 80 * 1100 + 0.5), 845), qRgb(255, 255, 255));  // first mark
 }
 
 // A reader thread appends at about 2 kHz for 2.5 s while the GUI thread runs
