@@ -1,0 +1,239 @@
+// Sessions against the station simulator: a controller with its detector, a
+// plain COM port, test mode on testFile.txt and a ZA-1 converter.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <memory>
+
+#include "data/export_file_format.h"
+#include "instrument/acquisition_session.h"
+#include "instrument/event_marker.h"
+#include "instrument/pelko_device.h"
+#include "instrument/vek_device.h"
+#include "platform/clock.h"
+#include "platform/file_system.h"
+#include "platform/ftdi_link.h"
+#include "platform/serial_ports_file.h"
+#include "platform/text_file.h"
+#include "tests/instrument/session_test_services.h"
+#include "tools/station_sim/station_sim.h"
+
+namespace {
+
+using namespace instrument;
+using K = CalibrationConstants;
+using station_sim::SimDevice;
+
+int ReadUntilSample(const std::function<int(SampleRecord&)>& read, SampleRecord& s, uint32_t maxMs) {
+    const uint32_t start = platform::TimeMs();
+    int result = AcquisitionSession::kNoData;
+    while (platform::TimeMs() - start < maxMs) {
+        result = read(s);
+        if (result == AcquisitionSession::kSampleOk) break;
+        platform::SleepMs(2);
+    }
+    return result;
+}
+
+class SessionSimTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        folder = platform::JoinPath(TEST_OUTPUT_DIR, std::string("session_sim_") + info->name() + "_" +
+                                                         std::to_string(platform::TimeMs()));
+        platform::MakeFolders(platform::JoinPath(folder, "sys"));
+        platform::SetSysfsRootForTest(platform::JoinPath(folder, "sys"));
+        platform::SetSerialConfigFolder(folder);
+        SetVekWarningHandler([this](const std::string& text) { warnings.push_back(text); });
+        services.startFolder = folder;
+        services.runHeader.volume_per_mm = 0.5;
+        station_sim::SimOptions options;
+        options.folder = folder;
+        sim = std::make_unique<station_sim::StationSim>(options);
+        ASSERT_TRUE(sim->Start());
+    }
+    void TearDown() override {
+        session.reset();
+        if (sim) sim->Stop();
+        SetVekWarningHandler({});
+    }
+
+    std::string folder;
+    std::unique_ptr<station_sim::StationSim> sim;
+    SessionTestServices services;
+    SessionServices* svc = &services;
+    std::unique_ptr<AcquisitionSession> session;
+    std::vector<std::string> warnings;
+};
+
+TEST_F(SessionSimTest, PlainComPortDeliversLineSamplesWithOd) {
+    sim->SetPlainComValues(1000, 300, 10000, 3000);
+    sim->SetPistonPosition(1234);
+    session = std::make_unique<AcquisitionSession>(folder, sim->Port(SimDevice::PlainCom).comNumber, 9600, false,
+                                                   nullptr, false, 2, 0, svc);
+    ASSERT_TRUE(session->IsPortOpen());
+    CalibrationConstants k;
+    k[K::kK1A] = k[K::kK1B] = 1.0;
+    k[K::kK2A] = k[K::kK2B] = 1.0;
+    session->SetCalibration(k);
+    SampleRecord s;
+    ASSERT_EQ(ReadUntilSample([&](SampleRecord& r) { return session->ReadNextSample(r, false, false); }, s, 3000), 0);
+    EXPECT_EQ(s[kSlotSampleA], 1000);
+    EXPECT_EQ(s[kSlotSampleB], 300);
+    EXPECT_EQ(s[kSlotSourceA], 10000);
+    EXPECT_EQ(s[kSlotSourceB], 3000);
+    EXPECT_DOUBLE_EQ(s[kSlotPosition], 12.34);
+    EXPECT_DOUBLE_EQ(s[kSlotOdA], 1.0);
+    EXPECT_DOUBLE_EQ(s[kSlotOdB], 1.0);
+    EXPECT_DOUBLE_EQ(s[kSlotRatio], 1.0);
+
+    // Unplugged: the read fails once with one message, then no source.
+    ASSERT_TRUE(sim->Unplug(sim->PortIndex(SimDevice::PlainCom)));
+    const uint32_t start = platform::TimeMs();
+    int result = 0;
+    while (result != AcquisitionSession::kNoSource && platform::TimeMs() - start < 3000)
+        result = session->ReadNextSample(s, false, false);
+    EXPECT_EQ(result, AcquisitionSession::kNoSource);
+    EXPECT_EQ(services.CountErrors("Error: "), 1);
+}
+
+TEST_F(SessionSimTest, TestModeCyclesThroughTestFile) {
+    std::string error;
+    ASSERT_TRUE(platform::AtomicReplace(platform::JoinPath(folder, "testFile.txt"),
+                                        "100,1000,0.5,200,1000,0.25,1.5\r\nbad line\r\n300,1000,0.7,400,1000,0,2.5\r\n",
+                                        &error));
+    session = std::make_unique<AcquisitionSession>(folder, 3, 9600, true, nullptr, true, 2, 0, svc);
+    EXPECT_FALSE(session->HasVekDevice()) << "no controller in test mode";
+    SampleRecord s;
+    const uint32_t start = platform::TimeMs();
+    ASSERT_EQ(session->ReadNextSample(s, false, false), 0);
+    EXPECT_GE(platform::TimeMs() - start, 45u) << "about 20 samples a second";
+    EXPECT_EQ(s[kSlotSampleA], 100);
+    EXPECT_EQ(s[kSlotSourceA], 1000);
+    EXPECT_EQ(s[kSlotOdA], 0.5);
+    EXPECT_EQ(s[kSlotSampleB], 200);
+    EXPECT_EQ(s[kSlotOdB], 0.25);
+    EXPECT_EQ(s[kSlotPosition], 1.5);
+    EXPECT_EQ(s[kSlotPosition2], 1.5);
+    EXPECT_EQ(s[kSlotRatio], 2.0);
+    EXPECT_EQ(session->ReadNextSample(s, false, false), AcquisitionSession::kBadLine);
+    ASSERT_EQ(session->ReadNextSample(s, false, false), 0);
+    EXPECT_TRUE(std::isnan(s[kSlotRatio])) << "O.D. B exactly 0 gives the NaN pattern";
+    ASSERT_EQ(session->ReadNextSample(s, false, false), 0) << "from the top again";
+    EXPECT_EQ(s[kSlotPosition], 1.5);
+
+    // Without the file: one message, and no source.
+    platform::RemoveFile(platform::JoinPath(folder, "testFile.txt"));
+    AcquisitionSession missing(folder, 3, 9600, false, nullptr, true, 2, 0, svc);
+    EXPECT_EQ(missing.ReadNextSample(s, false, false), AcquisitionSession::kNoSource);
+    ASSERT_EQ(services.messages.size(), 1u);
+    EXPECT_EQ(services.messages[0], "Error: Error, unable to open testFile.txt");
+}
+
+TEST_F(SessionSimTest, Za1SessionDeliversScaledReadings) {
+    sim->SetZa1Signal(6553, {});
+    auto converter = platform::FtdiLink::OpenBySerialNumber(sim->Port(SimDevice::Za1).serialNumber);
+    ASSERT_TRUE(converter);
+    session = std::make_unique<AcquisitionSession>(folder, sim->Port(SimDevice::Za1).comNumber, 9600, false,
+                                                   std::move(converter), false, 2, 0, svc);
+    ASSERT_TRUE(session->HasEventMarker());
+    EXPECT_TRUE(session->IsPortOpen());
+    session->GetEventMarker()->Settings().aufs = 7;  // 2.0 AU
+    session->GetEventMarker()->Settings().samples_per_sec = 20;
+    SampleRecord s;
+    ASSERT_EQ(ReadUntilSample([&](SampleRecord& r) { return session->ReadNextSample(r, false, false); }, s, 2000), 0);
+    EXPECT_EQ(s[kSlotSampleA], 6553);
+    EXPECT_NEAR(s[kSlotOdA], 6553.0 / 65535.0 * 2.0, 1e-9);
+    EXPECT_EQ(s[kSlotSampleB], 0) << "the trigger input";
+    session->GetEventMarker()->Settings().signal_type = 2;
+    ASSERT_EQ(ReadUntilSample([&](SampleRecord& r) { return session->ReadNextSample(r, false, false); }, s, 2000), 0);
+    EXPECT_NEAR(s[kSlotOdA], 6553.0 / 65535.0, 1e-9) << "raw scale";
+    EXPECT_GT(sim->Za1().requests, 1);
+}
+
+TEST_F(SessionSimTest, ControllerSessionReadsDetectorAndPulsesAtFractionBoundaries) {
+    session = std::make_unique<AcquisitionSession>(folder, sim->Port(SimDevice::Controller).comNumber, 57600, true,
+                                                   nullptr, false, 2, sim->Port(SimDevice::Detector).comNumber, svc);
+    ASSERT_TRUE(session->HasVekDevice());
+    EXPECT_TRUE(session->GetVekDevice()->IsOpen());
+    PelkoDevice* detector = session->GetDetector();
+    ASSERT_NE(detector, nullptr);
+    ASSERT_TRUE(detector->IsOpen());
+    // The warm-up thread starts the detector with the default settings.
+    const uint32_t start = platform::TimeMs();
+    while (!detector->IsStreaming() && platform::TimeMs() - start < 8000) platform::SleepMs(20);
+    ASSERT_TRUE(detector->IsStreaming());
+    ASSERT_TRUE(detector->SendSettings(20, 4, 4, 4, 1, 7));
+    ASSERT_TRUE(detector->StartStreaming());
+
+    CalibrationConstants k;
+    k[K::kK1A] = k[K::kK1B] = 1.0;
+    k[K::kK2A] = k[K::kK2B] = 1.0;
+    session->SetCalibration(k);
+    services.mode = 2;
+    SampleRecord s;
+    {
+        std::unique_lock<std::timed_mutex> lock(detector->DetectorMutex(), std::chrono::seconds(5));
+        ASSERT_TRUE(lock.owns_lock());
+        ASSERT_EQ(session->ReadDetectorSample(&s, 2), 0);
+    }
+    // Simulator baselines (wire ch0..ch5) 400000, 300000, 500000, 450000,
+    // 60000, 50000, less the dark offset, mapped for dual UV.
+    EXPECT_EQ(s[kSlotSampleA], 395600);
+    EXPECT_EQ(s[kSlotSourceA], 295600);
+    EXPECT_EQ(s[kSlotSampleB], 55600);
+    EXPECT_EQ(s[kSlotSourceB], 45600);
+    EXPECT_NEAR(s[kSlotOdA], -std::log10(395600.0 / 295600.0), 1e-12);
+    EXPECT_NEAR(s[kSlotRatio], s[kSlotOdA] / s[kSlotOdB], 1e-12);
+    // Fluorescence-only modes carry the fluorescence minus its zero and no O.D.
+    SampleRecord f;
+    f[kSlotOdA] = 0.123;
+    ASSERT_EQ(session->ReadDetectorSample(&f, 5), 0);
+    EXPECT_EQ(f[kSlotSampleB], 495600);  // r4 = ch2
+    EXPECT_EQ(f[kSlotSourceB], 445600);  // r5 = ch3
+    EXPECT_EQ(f[kSlotOdA], 0.123);
+
+    // Fraction marks over a simulated piston run, answered with collector
+    // pulses as the detector reader does.
+    EventMarker& marker = session->EnsureEventMarker();
+    marker.Settings().start_dist = 1.0;
+    marker.Settings().deadvolume = 0.5;  // 1 mm at 0.5 ml/mm
+    marker.Settings().fraction_distance = 2.0;
+    marker.Settings().num_fractions = 2;
+    platform::MakeFolders(platform::JoinPath(folder, "TEMP"));
+    const std::string tempPath = platform::JoinPath(folder, "TEMP/tempFile2026121212000.csv");
+    ASSERT_TRUE(session->StartRecording(tempPath, &services.runHeader));
+    services.runHeader.volume_per_mm = 0.5;  // the header writer took it from the (absent) rotor table
+    ASSERT_NE(session->GetFractionTracker(), nullptr);
+    session->GetFractionTracker()->CountFraction();  // the scan start's boundary
+    std::vector<double> due;
+    for (int tenth = 0; tenth <= 80; ++tenth) {
+        const double x = tenth / 10.0;
+        SampleRecord sample = s;
+        sample[kSlotPosition] = sample[kSlotPosition2] = x;
+        session->WriteSampleToTempFile(sample);
+        marker.CheckMarkDue(x);
+        if (!marker.IsMarkPending()) continue;
+        ASSERT_TRUE(detector->CollectorPulseOn());
+        EXPECT_TRUE(marker.TakePendingMark(session->GetVekDevice(), session.get()));
+        due.push_back(x);
+        platform::SleepMs(PelkoDevice::kPulseMs);
+        ASSERT_TRUE(detector->CollectorPulseOff());
+    }
+    EXPECT_EQ(due, (std::vector<double>{2.0, 4.0, 6.0}));
+    EXPECT_EQ(session->GetFractionTracker()->Sizes(), (std::vector<double>{2.0, 2.0, 2.0}));
+    // Each closed fraction numbers the next recorded row.
+    std::vector<int> marks;
+    for (const TempFileRecord& row : session->GetRecording().GetRows())
+        if (row.mark > 0) marks.push_back(row.mark);
+    EXPECT_EQ(marks, (std::vector<int>{1, 2, 3}));
+    session->EndRecording();
+    EXPECT_TRUE(platform::FileExists(tempPath)) << "kept for Rescue Lost Data";
+    const station_sim::DetectorRecord seen = sim->Detector();
+    ASSERT_EQ(seen.collectorPulses.size(), 3u);
+    for (const station_sim::Pulse& p : seen.collectorPulses) EXPECT_NEAR(p.durationMs, 260.0, 60.0);
+    EXPECT_TRUE(services.Errors().empty());
+}
+
+}  // namespace
