@@ -7,6 +7,7 @@
 #include "data/fluor_led_settings.h"
 #include "data/run_header.h"
 #include "data/settings_loader.h"
+#include "instrument/cal_solution.h"
 #include "platform/c_locale.h"
 #include "platform/file_system.h"
 #include "platform/text_file.h"
@@ -215,24 +216,25 @@ void PresetRunFile::ReadScanSettings(ScanSettings& s) {
         if (!overlay->empty() && platform::FileSize(*overlay) > 0) s.overlay = *overlay;
 
     if (std::optional<std::string> name = file.GetString(kSolution, "name")) {
-        CalibrationValues v;
+        using C = CalibrationConstants;
+        CalSolution v;
         v.name = *name;
         std::optional<double> k1a = c.Number(kSolution, "k1_a", -kBig, kBig);
         std::optional<double> k2a = c.Number(kSolution, "k2_a", -kBig, kBig);
-        v.constants[0] = k1a.value_or(0.0);
-        v.constants[1] = k2a.value_or(0.0);
-        if (v.constants[0] == 0.0 || !k2a) {
-            if (std::optional<CalibrationValues> session = page_.GetSessionSolution(false))
-                v.constants[0] = session->constants[0];
+        v.constants[C::kK1A] = k1a.value_or(0.0);
+        v.constants[C::kK2A] = k2a.value_or(0.0);
+        if (v.constants[C::kK1A] == 0.0 || !k2a) {
+            if (std::optional<CalSolution> session = page_.GetSessionSolution(false))
+                v.constants[C::kK1A] = session->constants[C::kK1A];
         }
-        v.constants[2] = number(kSolution, "k1_b", 0.0);
-        v.constants[3] = number(kSolution, "k2_b", 0.0);
+        v.constants[C::kK1B] = number(kSolution, "k1_b", 0.0);
+        v.constants[C::kK2B] = number(kSolution, "k2_b", 0.0);
         v.concentration = number(kSolution, "concentration", 0.0);
         v.mgPer100ml = number(kSolution, "mg_per_100ml", 0.0);
-        if (v.mgPer100ml == 0.0) v.mgPer100ml = v.concentration * 204.225 / 10.0;
-        v.constants[4] = number(kSolution, "abs_260", 0.0);
-        v.constants[5] = number(kSolution, "abs_280", 0.0);
-        solution_ = v;
+        if (v.mgPer100ml == 0.0) v.mgPer100ml = SolutionMgPer100ml(v.concentration);
+        v.constants[C::kOd260] = number(kSolution, "abs_260", 0.0);
+        v.constants[C::kOd280] = number(kSolution, "abs_280", 0.0);
+        s.solution = std::make_shared<const CalSolution>(v);
         int index = c.Int(kSolution, "soln_index", INT_MIN, INT_MAX).value_or(0) - 1;
         s.solutionIndex = index < 0 ? 1 : index;
     }
@@ -252,16 +254,17 @@ void PresetRunFile::ReadScanSettings(ScanSettings& s) {
     Report(c.WrongKeys());
 }
 
-void PresetRunFile::WriteSolutionSection(const CalibrationValues& v, int index, std::string& out) {
+void PresetRunFile::WriteSolutionSection(const CalSolution& v, int index, std::string& out) {
+    using C = CalibrationConstants;
     out += "[solution]\n";
     out += "name " + OneLine(v.name.value_or("")) + "\n";
-    out += CFormat("k1_a %.6f\n", v.constants[0]);
-    out += CFormat("k2_a %.6f\n", v.constants[1]);
-    out += CFormat("k1_b %.6f\n", v.constants[2]);
-    out += CFormat("k2_b %.6f\n", v.constants[3]);
+    out += CFormat("k1_a %.6f\n", v.constants[C::kK1A]);
+    out += CFormat("k2_a %.6f\n", v.constants[C::kK2A]);
+    out += CFormat("k1_b %.6f\n", v.constants[C::kK1B]);
+    out += CFormat("k2_b %.6f\n", v.constants[C::kK2B]);
     out += CFormat("concentration %.6f\n", v.concentration);
-    out += CFormat("abs_260 %.6f\n", v.constants[4]);
-    out += CFormat("abs_280 %.6f\n", v.constants[5]);
+    out += CFormat("abs_260 %.6f\n", v.constants[C::kOd260]);
+    out += CFormat("abs_280 %.6f\n", v.constants[C::kOd280]);
     out += CFormat("soln_index %d\n", index + 1);
     out += "\n";
 }
@@ -374,7 +377,7 @@ bool PresetRunFile::Write(double maxVolPerFraction, double tubingLength, double 
         }
     }
     int index = 0;
-    if (std::optional<CalibrationValues> solution = page_.GetCurrentSolution(&index))
+    if (std::optional<CalSolution> solution = page_.GetCurrentSolution(&index))
         WriteSolutionSection(*solution, index, out);
     if (const StandaloneSettings* standalone = page_.GetStandaloneSettings()) standalone->WriteSection(out);
     out += "\n[air_rinse]\n";
@@ -548,17 +551,18 @@ bool PresetRunFile::UpdateAll(ScanSettings* s, const std::string& path) {
         f.SetInt(kScan, "tamsel_sensitivity", static_cast<int>(ledTiming_->sensitivity));
     }
     f.SetString(kScan, "overlay", s->overlay.value_or(""));
-    if (solution_) {
-        const CalibrationValues& v = *solution_;
+    if (s->solution) {
+        using C = CalibrationConstants;
+        const CalSolution& v = *s->solution;
         f.SetString(kSolution, "name", v.name.value_or(""));
-        f.SetDouble(kSolution, "k1_a", v.constants[0]);
-        f.SetDouble(kSolution, "k2_a", v.constants[1]);
-        f.SetDouble(kSolution, "k1_b", v.constants[2]);
-        f.SetDouble(kSolution, "k2_b", v.constants[3]);
+        f.SetDouble(kSolution, "k1_a", v.constants[C::kK1A]);
+        f.SetDouble(kSolution, "k2_a", v.constants[C::kK2A]);
+        f.SetDouble(kSolution, "k1_b", v.constants[C::kK1B]);
+        f.SetDouble(kSolution, "k2_b", v.constants[C::kK2B]);
         f.SetDouble(kSolution, "concentration", v.concentration);
         f.SetDouble(kSolution, "mg_per_100ml", v.mgPer100ml);
-        f.SetDouble(kSolution, "abs_260", v.constants[4]);
-        f.SetDouble(kSolution, "abs_280", v.constants[5]);
+        f.SetDouble(kSolution, "abs_260", v.constants[C::kOd260]);
+        f.SetDouble(kSolution, "abs_280", v.constants[C::kOd280]);
         f.SetInt(kSolution, "soln_index", s->solutionIndex + 1);
     }
     if (f.Save() == 0) {

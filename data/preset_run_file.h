@@ -37,9 +37,6 @@ public:
     const std::string& GetPath() const { return path_; }
     ScanSettings* GetScanSettings() { return &scanSettings_; }
     const std::optional<StandaloneSettings>& GetStandaloneSettings() const { return standalone_; }
-    // The [solution] the scan settings were read with (or set to).
-    const std::optional<CalibrationValues>& GetSolution() const { return solution_; }
-    void SetSolution(std::optional<CalibrationValues> solution) { solution_ = std::move(solution); }
     RunHeader* GetRunHeader() const { return runHeader_; }
 
     void SetPath(std::string path) { path_ = std::move(path); }
@@ -68,7 +65,7 @@ public:
     bool UpdateLedTiming(const LedTimingSettings* timing, const std::string& path);
     bool UpdateAll(ScanSettings* settings, const std::string& path);
     // Appends the [solution] section.
-    static void WriteSolutionSection(const CalibrationValues& solution, int index, std::string& out);
+    static void WriteSolutionSection(const CalSolution& solution, int index, std::string& out);
 
 private:
     bool FileReadable() const;
@@ -87,7 +84,6 @@ private:
     bool runHeaderLoaded_ = false;
     double scanDistance_ = 0.0;
     ScanSettings scanSettings_;
-    std::optional<CalibrationValues> solution_;
     std::optional<StandaloneSettings> standalone_;
     std::set<std::string> reported_;
 };

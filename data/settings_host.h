@@ -8,6 +8,7 @@
 #include <string>
 
 #include "data/rotor_table.h"
+#include "instrument/cal_solution.h"
 
 class FluorLEDSettings;
 class PresetRunFile;
@@ -15,18 +16,6 @@ class StandaloneSettings;
 struct Em1Settings;
 struct LedTimingSettings;
 struct RunHeader;
-
-// A calibration standard as preset files and the user's [soln] keys hold
-// it: the fourteen calibration numbers in their stored order (k1 A, k2 A,
-// k1 B, k2 B, O.D. 260, O.D. 280, four zeros, four standard counts).
-struct CalibrationValues {
-    std::optional<std::string> name;
-    double concentration = 0.0;  // mM
-    double mgPer100ml = 0.0;
-    std::array<double, 14> constants{};
-
-    bool operator==(const CalibrationValues&) const = default;
-};
 
 // One air/rinse routine of the AUTO settings: its step text and disabled flag.
 struct AirRinseRoutineState {
@@ -51,7 +40,7 @@ public:
     virtual FluorLEDSettings* GetFluorLedSettings() = 0;
     virtual const StandaloneSettings* GetStandaloneSettings() = 0;
     // The page's current calibration solution and its index, when it has one.
-    virtual std::optional<CalibrationValues> GetCurrentSolution(int* index) = 0;
+    virtual std::optional<CalSolution> GetCurrentSolution(int* index) = 0;
     // AUTO settings: slot 0 dry, 1 before run, 2 test.
     virtual std::optional<AirRinseRoutineState> GetAirRinseRoutine(int slot) = 0;
     virtual void SetAirRinseRoutine(int slot, const AirRinseRoutineState& routine) = 0;
@@ -83,8 +72,8 @@ public:
     virtual bool SendDetectorSettings(const LedTimingSettings& timing) = 0;
     // The session's calibration solution (with createWhenMissing, made from
     // the default standard when the session has none) and its constants.
-    virtual std::optional<CalibrationValues> GetSessionSolution(bool createWhenMissing) = 0;
-    virtual void SetSessionCalibration(const std::array<double, 14>& constants) = 0;
+    virtual std::optional<CalSolution> GetSessionSolution(bool createWhenMissing) = 0;
+    virtual void SetSessionCalibration(const CalibrationConstants& constants) = 0;
     virtual void SetFluorescenceZeroOffsets(double first, double second) = 0;
     virtual void ApplyDefaultCalibration() = 0;
 

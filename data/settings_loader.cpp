@@ -28,11 +28,6 @@ constexpr double kMaxAxisValue = 1e12;
 constexpr double kMaxDistanceMm = 10000.0;  // far beyond any tube
 constexpr int kMaxFractions = 10000;
 constexpr int kMaxLedMs = 510;
-
-const char* const kCalibrationKeys[14] = {"k1_a",          "k2_a",          "k1_b",          "k2_b",
-                                          "od260",         "od280",         "sample_a_zero", "source_a_zero",
-                                          "sample_b_zero", "source_b_zero", "sample_a_cal",  "source_a_cal",
-                                          "sample_b_cal",  "source_b_cal"};
 }  // namespace
 
 bool SettingsLoader::IsRoutineText(const std::string& text) {
@@ -348,17 +343,18 @@ void SettingsLoader::LoadUserCalibration(const std::string& userName) {
             int mode = stored - 1;
             if (stored == 8 && host_.HasOlderFirmwareDetector()) mode = 0;
             if (!ModeIsFluorescenceOnly(mode)) {
-                std::optional<CalibrationValues> solution = host_.GetSessionSolution(true);
-                std::array<double, 14> k{};
-                for (size_t i = 0; i < k.size(); ++i)
-                    k[i] = c.Number("[soln]", kCalibrationKeys[i], -1e15, 1e15).value_or(0.0);
-                if (k[0] == 0.0 && solution) {
-                    k[0] = solution->constants[0];
-                    k[1] = solution->constants[1];
+                std::optional<CalSolution> solution = host_.GetSessionSolution(true);
+                CalibrationConstants k;
+                for (int i = 0; i < CalibrationConstants::kCount; ++i)
+                    k[i] = c.Number("[soln]", CalibrationConstants::kKeys[i], -1e15, 1e15).value_or(0.0);
+                using C = CalibrationConstants;
+                if (k[C::kK1A] == 0.0 && solution) {
+                    k[C::kK1A] = solution->constants[C::kK1A];
+                    k[C::kK2A] = solution->constants[C::kK2A];
                 }
-                if (k[2] == 0.0 && solution) {
-                    k[2] = solution->constants[2];
-                    k[3] = solution->constants[3];
+                if (k[C::kK1B] == 0.0 && solution) {
+                    k[C::kK1B] = solution->constants[C::kK1B];
+                    k[C::kK2B] = solution->constants[C::kK2B];
                 }
                 host_.SetSessionCalibration(k);
             }

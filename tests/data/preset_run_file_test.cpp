@@ -76,7 +76,7 @@ TEST(PresetRunFile, FullWriteOfAPositionRunReadsBackTheSameRecords) {
     t.host.session = t.host.controller = true;
     t.host.controllerSetup = std::make_pair(int16_t{49}, uint8_t{3});  // 0.50 mm/s
     t.host.detectorAveraging = 4;
-    t.host.currentSolution = CalibrationValues{"Std", 1.5, 0.0, {0.9, 1.1, 0.8, 1.2, 0.35, 0.2}};
+    t.host.currentSolution = CalSolution{"Std", 1.5, 0.0, {{0.9, 1.1, 0.8, 1.2, 0.35, 0.2}}};
     t.host.currentSolutionIndex = 2;
     t.host.routines[0] = AirRinseRoutineState{"A15", false};
     t.host.routines[2] = AirRinseRoutineState{"R1A10", true};
@@ -131,10 +131,10 @@ TEST(PresetRunFile, FullWriteOfAPositionRunReadsBackTheSameRecords) {
     EXPECT_EQ(scan.atod_gain, 3);
     EXPECT_EQ(scan.num_to_avg, 4);
     EXPECT_EQ(scan.solutionIndex, 2);
-    ASSERT_TRUE(back.GetSolution());
-    EXPECT_EQ(back.GetSolution()->name, "Std");
-    EXPECT_EQ(back.GetSolution()->constants[0], 0.9);
-    EXPECT_NEAR(back.GetSolution()->mgPer100ml, 1.5 * 20.4225, 1e-9);
+    ASSERT_TRUE(scan.solution);
+    EXPECT_EQ(scan.solution->name, "Std");
+    EXPECT_EQ(scan.solution->constants[0], 0.9);
+    EXPECT_NEAR(scan.solution->mgPer100ml, 1.5 * 20.4225, 1e-9);
     const LedTimingSettings* timing = back.ReadLedTiming();
     ASSERT_NE(timing, nullptr);
     EXPECT_EQ(timing->period, 100u);
@@ -222,7 +222,7 @@ TEST(PresetRunFile, StoredValuesAndTheirFallbacks) {
          [](PresetRunFile& p, TestSettingsHost&) { EXPECT_FALSE(p.GetScanSettings()->overlay); }},
         {"[solution]\nname S\nk1_a 0\nk2_a 1\nsoln_index 0\n",
          [](PresetRunFile& p, TestSettingsHost&) {
-             EXPECT_EQ(p.GetSolution()->constants[0], 0.0);  // no session solution
+             EXPECT_EQ(p.GetScanSettings()->solution->constants[0], 0.0);  // no session solution
              EXPECT_EQ(p.GetScanSettings()->solutionIndex, 1);
          }},
         {"[experiment_settings]\naufs 99\nwavelength_type nonsense\n",
@@ -251,10 +251,10 @@ TEST(PresetRunFile, StoredValuesAndTheirFallbacks) {
     // With a session standard, a k1 A of 0 is taken from it.
     Preset t("preset_session_solution");
     WriteFile(t.path, "[solution]\nname S\nk1_a 0\nk2_a 1\n");
-    t.host.sessionSolution = CalibrationValues{};
+    t.host.sessionSolution = CalSolution{};
     t.host.sessionSolution->constants[0] = 0.77;
     PresetRunFile preset(nullptr, nullptr, t.path, t.host);
-    EXPECT_EQ(preset.GetSolution()->constants[0], 0.77);
+    EXPECT_EQ(preset.GetScanSettings()->solution->constants[0], 0.77);
 }
 
 TEST(PresetRunFile, UpdatersChangeKeysInPlace) {

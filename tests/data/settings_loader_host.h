@@ -27,7 +27,7 @@ public:
     bool IsTimeBasedRun() override { return timeBased; }
     FluorLEDSettings* GetFluorLedSettings() override { return nullptr; }
     const StandaloneSettings* GetStandaloneSettings() override { return standalone ? &*standalone : nullptr; }
-    std::optional<CalibrationValues> GetCurrentSolution(int* index) override {
+    std::optional<CalSolution> GetCurrentSolution(int* index) override {
         if (index) *index = currentSolutionIndex;
         return currentSolution;
     }
@@ -54,11 +54,11 @@ public:
         sentTimings.push_back(timing);
         return true;
     }
-    std::optional<CalibrationValues> GetSessionSolution(bool createWhenMissing) override {
-        if (!sessionSolution && createWhenMissing) sessionSolution = CalibrationValues{};
+    std::optional<CalSolution> GetSessionSolution(bool createWhenMissing) override {
+        if (!sessionSolution && createWhenMissing) sessionSolution = CalSolution{};
         return sessionSolution;
     }
-    void SetSessionCalibration(const std::array<double, 14>& constants) override { calibration = constants; }
+    void SetSessionCalibration(const CalibrationConstants& constants) override { calibration = constants; }
     void SetFluorescenceZeroOffsets(double first, double second) override { fluorZeros = {first, second}; }
     void ApplyDefaultCalibration() override { defaultCalibrationApplied = true; }
     void ShowMessage(const std::string&, const std::string& text, unsigned) override { messages.push_back(text); }
@@ -68,7 +68,7 @@ public:
     int mode = 0;
     bool timeBased = false;
     std::optional<StandaloneSettings> standalone;
-    std::optional<CalibrationValues> currentSolution;
+    std::optional<CalSolution> currentSolution;
     int currentSolutionIndex = 0;
     std::array<std::optional<AirRinseRoutineState>, 3> routines;
     bool recoverDeadVolume = false;
@@ -85,8 +85,8 @@ public:
     double pistonSpeed = 0.0;
     bool pistonAccepts = true;
     std::vector<LedTimingSettings> sentTimings;
-    std::optional<CalibrationValues> sessionSolution;
-    std::optional<std::array<double, 14>> calibration;
+    std::optional<CalSolution> sessionSolution;
+    std::optional<CalibrationConstants> calibration;
     std::optional<std::pair<double, double>> fluorZeros;
     bool defaultCalibrationApplied = false;
     std::vector<std::string> messages;

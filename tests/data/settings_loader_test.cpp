@@ -298,7 +298,7 @@ TEST(SettingsLoaderUser, CalibrationFromTheUserFileOrTheDefault) {
 
     WriteFile(t.UserFile(), "[soln]\nuseusercal 1\nk1_a 0\nk2_a 5\nk1_b 1.5\nk2_b 2.5\nod260 0.8\n"
                             "[user_settings]\nwavelength_type 1\n");
-    t.host.sessionSolution = CalibrationValues{};
+    t.host.sessionSolution = CalSolution{};
     t.host.sessionSolution->constants[0] = 7;
     t.host.sessionSolution->constants[1] = 8;
     t.host.defaultCalibrationApplied = false;
