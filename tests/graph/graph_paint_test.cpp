@@ -166,6 +166,27 @@ TEST_F(GraphPaint, CursorLinesAndTheirTitles) {
     EXPECT_EQ(host.titles.size(), before);
 }
 
+// A marker in move mode: a dotted square of 16 px around the cursor at its row.
+TEST_F(GraphPaint, MovingMarkerGetsItsSquare) {
+    host.markerCount = 1;
+    host.markerMoving = true;
+    host.markerRow = 50;
+    graph.SetPlotReady(true);
+    graph.SetXRange(0.0, 10.0);
+    graph.SetCursors(true, {5.0});
+    const QImage image = RenderGraph(graph, 200, 100);
+    EXPECT_GT(InkInRect(image, QRect(93, 43, 6, 1)), 0);   // top edge, left half
+    EXPECT_GT(InkInRect(image, QRect(102, 58, 7, 1)), 0);  // bottom edge, right half
+    EXPECT_GT(InkInRect(image, QRect(108, 44, 1, 14)), 0); // right side
+    EXPECT_EQ(InkInRect(image, QRect(110, 40, 10, 20)), 0);
+
+    // At the top edge the square loses the sides that would leave the plot.
+    host.markerRow = 3;
+    const QImage clipped = RenderGraph(graph, 200, 100);
+    EXPECT_EQ(InkInRect(clipped, QRect(93, 0, 6, 1)), 0);
+    EXPECT_GT(InkInRect(clipped, QRect(93, 11, 6, 1)), 0);  // bottom edge stays
+}
+
 TEST_F(GraphPaint, DeadVolumeLineTrailsTheFirstCursor) {
     host.deadVolume = 1.0;
     graph.SetPlotReady(true);

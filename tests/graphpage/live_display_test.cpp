@@ -178,6 +178,40 @@ TEST_F(LiveDisplayTest, TimePlotWrapsAtTheWindowLength) {
     }
 }
 
+TEST_F(LiveDisplayTest, TimeWindowFromTheWindowSizeText) {
+    struct SizedPage : TestPage {
+        std::string text;
+        bool timeBased = false;
+        std::string GetWindowSizeText() const override { return text; }
+        bool IsTimeBasedRun() const override { return timeBased; }
+        bool HasRunParameters() const override { return timeBased; }
+        int HoursMinutesToSamples(const std::string&) const override { return 3600; }
+    } p;
+    p.axisType = 0;
+    LiveDisplay d(p, graph);
+    for (int i = 0; i < 700; ++i) d.AppendSample(Sample(0, 1, 1), 2, true);
+    struct Case {
+        std::string text;
+        bool timeBased;
+        double xMin, xMax;
+    };
+    const Case cases[] = {
+        {"500", false, 200, 700},     // the newest sample at the right edge
+        {"1000", false, 0, 1000},     // wider than the run so far
+        {"01:00", true, 5, 50},       // HH:MM: the range stays as it was
+        {"", false, 655, 700},        // no width: keep the span, follow the newest
+    };
+    for (const Case& c : cases) {
+        p.text = c.text;
+        p.timeBased = c.timeBased;
+        p.view.xMin = 5;
+        p.view.xMax = 50;
+        d.PlotLiveByTime();
+        EXPECT_EQ(p.view.xMin, c.xMin) << c.text;
+        EXPECT_EQ(p.view.xMax, c.xMax) << c.text;
+    }
+}
+
 TEST_F(LiveDisplayTest, PositionPlotNeedsRunSamples) {
     page.traces[2] = true;
     page.view.xMin = 5;
