@@ -111,6 +111,42 @@ bool LiveDisplay::WriteSlot(int slot, const std::array<double, kRingCount>& valu
     return true;
 }
 
+int LiveDisplay::WriteMarkerSlot(const SampleRecord& s, int mode) {
+    const int window = m_windowSamples.load();
+    int k = std::min(m_host.GetRecordedCount(), window) - 1;
+    if (k < 0) k += window;
+    if (k < 0 || k >= kRingSize) return -1;
+    const bool fl = mode == 1 || (mode >= 3 && mode <= 6);
+    double computed[6] = {0, 0, 0, 0, 0, 0};
+    const bool haveFluor = fl && m_host.HasSession() && m_host.ComputeFluorescence(s, computed);
+    RingLock lock(m_ringMutex, std::defer_lock);
+    if (!TryLockFor(lock, std::chrono::milliseconds(kLockTimeoutMs))) return -1;
+    m_rings[0][k] = s[kSlotSampleA];
+    m_rings[1][k] = s[kSlotSourceA];
+    m_rings[2][k] = s[kSlotOdA];
+    m_rings[3][k] = s[kSlotSampleB];
+    const bool uv = mode == 0 || mode == 2 || mode == 7;
+    if (uv) {
+        m_rings[4][k] = s[kSlotSourceB];
+        m_rings[5][k] = s[kSlotOdB];
+        m_rings[6][k] = s[kSlotRatio];
+    } else if (haveFluor) {
+        m_rings[5][k] = computed[4];
+    }
+    if (mode == 4 || mode == 5) {
+        m_rings[6][k] = s[kSlotSourceB];
+        if (haveFluor) m_rings[8][k] = computed[5];
+    }
+    return k;
+}
+
+int LiveDisplay::TimeMarkerSlot(double markerX) const {
+    const int window = m_windowSamples.load();
+    const double rounded = std::floor(markerX + 0.5);
+    if (!std::isfinite(rounded) || rounded < 0 || rounded > 2147483647.0) return 0;
+    return int(rounded) % window;
+}
+
 bool LiveDisplay::TakeSnapshot() {
     RingLock lock(m_ringMutex, std::defer_lock);
     if (!TryLockFor(lock, std::chrono::milliseconds(kLockTimeoutMs))) return false;

@@ -70,6 +70,11 @@ public:
     bool ReadSlot(int slot, std::array<double, kRingCount>& values) const;
     bool WriteSlot(int slot, const std::array<double, kRingCount>& values);
     uint64_t DroppedSamples() const { return m_droppedSamples.load(); }
+    // The readouts at the active marker. Position axis: the marker's run-list
+    // sample goes into the slot after the newest, which is returned (-1 when
+    // busy). Time axis: the slot of the marker's sample number.
+    int WriteMarkerSlot(const SampleRecord& sample, int detectionMode);
+    int TimeMarkerSlot(double markerX) const;
 
 private:
     struct Snapshot {

@@ -119,6 +119,41 @@ TEST_F(LiveDisplayTest, RingsTakeTheChannelsOfTheMode) {
     EXPECT_EQ(display.RingIndex(), 1);
 }
 
+TEST_F(LiveDisplayTest, MarkerSlotTakesTheMarkersSample) {
+    struct FluorPage : TestPage {
+        bool ComputeFluorescence(const SampleRecord& s, double out[6]) const override {
+            out[4] = 0.125;
+            out[5] = 0.25;
+            return true;
+        }
+    } p;
+    p.session = true;
+    LiveDisplay d(p, graph);
+    d.SetWindowSamples(LiveDisplay::kRingSize);
+    for (int i = 1; i <= 3; ++i) p.runList.push_back(Sample(i, 0.5, 0.25));
+    struct Case {
+        int mode;
+        std::array<double, 10> expected;
+    };
+    const SampleRecord s = Sample(7.0, 0.5, 0.25);
+    const Case cases[] = {
+        {2, {1007, 2007, 0.5, 3007, 4007, 0.25, 2.0, 0, 0, 0}},
+        {4, {1007, 2007, 0.5, 3007, 0, 0.125, 4007, 0, 0.25, 0}},
+    };
+    for (const Case& c : cases) {
+        d.Clear();
+        ASSERT_EQ(d.WriteMarkerSlot(s, c.mode), 2);  // the newest of three
+        std::array<double, LiveDisplay::kRingCount> slot{};
+        ASSERT_TRUE(d.ReadSlot(2, slot));
+        for (int r = 0; r < 10; ++r) EXPECT_DOUBLE_EQ(slot[r], c.expected[r]) << c.mode << " " << r;
+    }
+    p.runList.clear();
+    EXPECT_EQ(d.WriteMarkerSlot(s, 2), LiveDisplay::kRingSize - 1);  // no samples: the last slot
+    EXPECT_EQ(d.TimeMarkerSlot(25000.4), 0);
+    EXPECT_EQ(d.TimeMarkerSlot(12.5), 13);
+    EXPECT_EQ(d.TimeMarkerSlot(-3.0), 0);
+}
+
 TEST_F(LiveDisplayTest, FeedAtMostOnceASecond) {
     EXPECT_TRUE(display.FeedDue(5000));   // first feed
     EXPECT_FALSE(display.FeedDue(5999));
