@@ -417,7 +417,8 @@ void CGraph::Repaint() { RequestUpdate(); }
 // ---------------------------------------------------------------- axis rule
 
 bool CGraph::UsesLeftAxis(int i) const {
-    if (!m_mainWindow) return true;
+    if (!m_mainWindow || !ValidSeries(i)) return true;
+    Lock lock(m_mutex);
     const GraphHost& page = *m_mainWindow;
     const GraphSeries& s = m_series[i];
     const bool fl = page.IsFluorescenceMode();
