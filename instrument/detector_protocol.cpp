@@ -1,5 +1,6 @@
 #include "instrument/detector_protocol.h"
 
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 
@@ -100,6 +101,19 @@ DetectorFirmware IdentifyDetectorFirmware(const uint8_t* reply, size_t count) {
     size_t n = 0;
     while (n < count && reply[n] != 0) ++n;
     return IdentifyDetectorFirmware(std::string(reinterpret_cast<const char*>(reply), n));
+}
+
+bool IsPlausibleDetectorVersion(const DetectorFirmware& fw) {
+    const std::string& t = fw.versionText;
+    bool dotted = false;
+    for (size_t i = 0; i < t.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(t[i]);
+        if ((c < 0x20 || c > 0x7E) && c != '\r' && c != '\n' && c != '\t') return false;
+        if (i >= 1 && i + 1 < t.size() && c == '.' && std::isdigit(static_cast<unsigned char>(t[i - 1])) &&
+            std::isdigit(static_cast<unsigned char>(t[i + 1])))
+            dotted = true;
+    }
+    return dotted && fw.versionNumber > 0;
 }
 
 size_t FrameDataBytes(size_t frameLength) {

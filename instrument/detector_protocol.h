@@ -66,6 +66,12 @@ DetectorFirmware IdentifyDetectorFirmware(const uint8_t* reply, size_t count);
 DetectorFirmware IdentifyDetectorFirmware(const std::string& text);
 double DetectorVersionNumber(const std::string& text);
 
+// Whether a version reply looks like a detector's rather than line noise:
+// printable text holding a "digit.digit" version above 0. The port search
+// accepts a detector only on such a reply, so a port that answers garbage
+// is never taken for one.
+bool IsPlausibleDetectorVersion(const DetectorFirmware& fw);
+
 // Data bytes of a frame: 10 for 12/13-byte frames, 15 for 17/18.
 size_t FrameDataBytes(size_t frameLength);
 uint8_t FrameChecksum(const uint8_t* data, size_t count);

@@ -78,6 +78,15 @@ TEST(DetectorProtocolVersion, FirmwareFamilies) {
     EXPECT_DOUBLE_EQ(IdentifyDetectorFirmware(longReply.data(), longReply.size()).versionNumber, 0);
 }
 
+TEST(DetectorProtocolVersion, PlausibleReplies) {
+    struct Case {
+        std::string text;
+        bool plausible;
+    } cases[] = {{"Tamsel 0.63", true}, {"V1.2\r\n", true}, {"0.01", true},  {"12", false},
+                 {"a\x01" "0.63", false}, {"", false},        {"\xff\x80" "3.1", false}, {"0.0", false}};
+    for (const auto& c : cases) EXPECT_EQ(IsPlausibleDetectorVersion(IdentifyDetectorFirmware(c.text)), c.plausible) << c.text;
+}
+
 TEST(DetectorProtocolFrames, DecodeEveryFamily) {
     // The worked 12-byte frame.
     std::vector<uint8_t> f12 = {0x01, 0x23, 0x45, 0x67, 0x89, 0xAB, 0xCD, 0xEF, 0x01, 0x23, 0, 0x0D};
