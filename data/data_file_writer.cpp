@@ -1,5 +1,7 @@
 #include "data/data_file_writer.h"
 
+#include <charconv>
+
 #include "data/data_file_format.h"
 #include "data/fluor_led_entry.h"
 #include "data/rotor_table.h"
@@ -222,20 +224,42 @@ std::string WriteHeaderBlock(const std::string& fileName, RunHeader& header, con
     return out;
 }
 
+namespace {
+
+// The decimals of a "%.Nf" value format of the shared format tables.
+int Decimals(const char* format) {
+    int decimals = 6;
+    platform::CScan(format, "%%.%df", &decimals);
+    return decimals;
+}
+
+// "%.Nf" without a formatting call per field: std::to_chars writes what
+// printf writes in the C locale, and this loop runs once per stored row.
+void AppendFixed(std::string& out, double value, int decimals) {
+    char buffer[350];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
+    out.append(buffer, result.ptr);
+}
+
+}  // namespace
+
 void AppendRecordingRows(std::string& out, const std::vector<TempFileRecord>& rows, int layout, double flowRate,
                          bool recoverDeadVolume) {
     if (layout < 0 || layout >= kWrittenLayoutCount) return;
     const DataFileLayoutInfo& info = LayoutInfo(static_cast<DataFileLayout>(layout));
     const bool timeBased = info.timeBased;
-    const int first = timeBased ? 1 : 0;  // the time column comes from the position field
+    const size_t count = static_cast<size_t>(info.valueColumnCount);
+    std::array<int, kMaxValueColumns> decimals{};
+    for (size_t i = 0; i < count; ++i) decimals[i] = Decimals(ValueFormat(info.columns[i].kind, timeBased));
     const double perSecond = flowRate / 60.0;
     for (size_t r = 0; r < rows.size(); ++r) {
         const TempFileRecord& row = rows[r];
-        if (timeBased) AppendValueField(out, ColumnKind::Time, perSecond != 0.0 ? row.position / perSecond : 0.0, true);
-        for (int i = first; i < info.valueColumnCount; ++i) {
+        // The time column (time-based layouts) comes from the position field.
+        size_t i = 0;
+        if (timeBased) AppendFixed(out, perSecond != 0.0 ? row.position / perSecond : 0.0, decimals[i++]);
+        for (size_t value = 0; i < count; ++i, ++value) {
             if (i > 0) out += kFieldSeparator;
-            AppendValueField(out, info.columns[static_cast<size_t>(i)].kind, row.values[static_cast<size_t>(i - first)],
-                             timeBased);
+            AppendFixed(out, row.values[value], decimals[i]);
         }
         AppendFractionFields(out, FractionCellStyle::Recording, row.mark, row.fractionVolume,
                              recoverDeadVolume && r + 1 == rows.size());

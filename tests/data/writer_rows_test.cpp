@@ -3,6 +3,7 @@
 #include "data/data_file_writer.h"
 #include "data/recording.h"
 #include "instrument/temp_file.h"
+#include "platform/c_locale.h"
 #include "platform/file_system.h"
 #include "platform/text_file.h"
 #include "records_test_dir.h"
@@ -220,4 +221,22 @@ TEST(WriterRecording, StartDistanceAndTimeBasedFractionVolume) {
     }
     EXPECT_EQ(Positions(recording.GetRows()), (std::vector<double>{5.0, 6.0}));
     recording.EndRecording();
+}
+
+// The row writer formats numbers without printf; what it writes must be what
+// printf writes in the C locale, ties, NaN marker and negative zero included.
+TEST(WriterRows, NumbersAreWhatPrintfWrites) {
+    const double values[] = {0.125, 0.375, 2.5, 3.5, 100.5, 0.0625, 1.0005, 2.675, 0.0005, -0.0, -1.5, 1e-320,
+                             123456789.125, 99999.995, RatioNotANumber(), 1e15 + 0.5};
+    for (double v : values) {
+        std::vector<TempFileRecord> rows(1);
+        rows[0].values = {v, v, v, v};
+        std::string out;
+        AppendRecordingRows(out, rows, 0, 0.0, false);
+        EXPECT_EQ(out, platform::CFormat("%.3f, %.3f, %.2f, %.6f, , \n", v, v, v, v)) << v;
+        out.clear();
+        rows[0].position = v * 0.01;
+        AppendRecordingRows(out, rows, 9, 0.6, false);  // time-based: the time from the position
+        EXPECT_EQ(out, platform::CFormat("%.3f, %.3f, %.3f, %.3f, %.6f, , \n", v * 0.01 / 0.01, v, v, v, v)) << v;
+    }
 }
