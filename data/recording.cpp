@@ -76,6 +76,9 @@ bool Recording::StartRecording(const std::string& tempPath, RunHeader* header) {
     // What the header needs is gathered before the lock: the host may take
     // the session's lock, which comes before this one.
     const int mode = host_.GetDetectionMode();
+    const RunHeader* liveHeader = host_.GetRunHeader();
+    const bool chanAOff = liveHeader && liveHeader->dontuse_dual_chanA;
+    const bool chanBOff = liveHeader && liveHeader->dontuse_dual_chanB;
     const bool hasRunParameters = host_.GetRunParameters() != nullptr;
     const double markOffset = hasRunParameters ? host_.GetDeadVolumeDistance() : 0.0;
     const HeaderBlockContext context = host_.GetHeaderContext();
@@ -97,7 +100,7 @@ bool Recording::StartRecording(const std::string& tempPath, RunHeader* header) {
             recording_ = false;
         }
         lastRecordingPath_.clear();
-        auto file = std::make_unique<CTempFile>(markOffset, mode);
+        auto file = std::make_unique<CTempFile>(markOffset, mode, chanAOff, chanBOff);
         rows_.clear();
         host_.NewFractionTracker();
         rowCount_ = 0;

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "data/sample_record.h"
 #include "platform/c_locale.h"
 #include "platform/clock.h"
 #include "platform/file_system.h"
@@ -22,30 +23,18 @@ std::string WithSuffix(const std::string& path, int n) {
     return stem + "_" + std::to_string(n) + extension;
 }
 
-// Value count and format of each temp-file line, by detection mode.
-struct RowFormat {
-    int count;
-    const char* formats[9];
-};
-
-const RowFormat& FormatFor(int mode) {
-    static const RowFormat kDualUv{8, {"%.0f", "%.0f", "%.0f", "%.0f", "%.3f", "%.6f", "%.6f", "%.6f"}};
-    static const RowFormat kDualUvFluor{9, {"%.0f", "%.0f", "%.0f", "%.0f", "%.0f", "%.3f", "%.6f", "%.6f", "%.6f"}};
-    static const RowFormat kUvFluor{5, {"%.0f", "%.0f", "%.0f", "%.3f", "%.6f"}};
-    static const RowFormat kUvDualFluor{8, {"%.0f", "%.0f", "%.0f", "%.0f", "%.3f", "%.6f", "%.4f", "%.4f"}};
-    static const RowFormat kSingle{4, {"%.0f", "%.0f", "%.3f", "%.6f"}};
-    switch (mode) {
-        case 2: return kDualUv;
-        case 7: return kDualUvFluor;
-        case 3: return kUvFluor;
-        case 4: return kUvDualFluor;
-        default: return kSingle;
-    }
+// Number format of a value column by the sample slot it holds: counts and
+// fluorescence without decimals, the position (or volume) with three, O.D.
+// and ratio with six.
+const char* SlotFormat(int slot) {
+    if (slot == TempFileColumns::kPositionColumn) return "%.3f";
+    return slot >= kSlotOdA ? "%.6f" : "%.0f";
 }
 
 }  // namespace
 
-CTempFile::CTempFile(double markOffset, int detectionMode) : markOffset_(markOffset), mode_(detectionMode) {}
+CTempFile::CTempFile(double markOffset, int detectionMode, bool channelAOff, bool channelBOff)
+    : markOffset_(markOffset), mode_(detectionMode), columns_(TempFileColumnsFor(detectionMode, channelAOff, channelBOff)) {}
 
 CTempFile::~CTempFile() { Flush(); }
 
@@ -122,16 +111,16 @@ void CTempFile::AddRecord(const TempFileRecord& row, int /*detectionMode*/) {
     }
 }
 
-void CTempFile::AppendRow(std::string& out, const TempFileRecord& row, int detectionMode) {
-    const RowFormat& format = FormatFor(detectionMode);
-    for (int i = 0; i < format.count; ++i) {
+void CTempFile::AppendRow(std::string& out, const TempFileRecord& row, const TempFileColumns& columns) {
+    // Exactly the layout's value columns, so a rescued file reads back under
+    // its own column-header line.
+    for (int i = 0; i < columns.count; ++i) {
         if (i > 0) out += ", ";
-        out += platform::CFormat(format.formats[i], row.values[static_cast<size_t>(i)]);
+        out += platform::CFormat(SlotFormat(columns.slots[static_cast<size_t>(i)]), row.values[static_cast<size_t>(i)]);
     }
-    // Mode 3 writes event marks as "R", as stored temp files always did.
     if (row.mark > 0)
         out += platform::CFormat(", %d, %.3f\n", row.mark, row.fractionVolume);
-    else if (row.mark == 0 || (row.mark == -4 && detectionMode == 3))
+    else if (row.mark == 0)
         out += platform::CFormat(", R, %.3f\n", row.fractionVolume);
     else if (row.mark == -4)
         out += platform::CFormat(", M, %.3f\n", row.fractionVolume);
@@ -144,7 +133,7 @@ bool CTempFile::Flush() {
     if (!open_) return false;
     std::string text;
     text.reserve(pending_.size() * 96);
-    for (const TempFileRecord& row : pending_) AppendRow(text, row, mode_);
+    for (const TempFileRecord& row : pending_) AppendRow(text, row, columns_);
     if (!WriteText(text)) {
         oldestPendingMs_ = platform::TimeMs();  // try again in a second, not with every row
         return false;

@@ -23,7 +23,8 @@ public:
     static constexpr uint32_t kMaxPendingMs = 1000;
 
     // markOffset: distance by which a fraction mark moves back (0: marks stay).
-    CTempFile(double markOffset, int detectionMode);
+    // The channel switches choose the row form of dual UV OD runs.
+    CTempFile(double markOffset, int detectionMode, bool channelAOff = false, bool channelBOff = false);
     // Writes the pending rows.
     ~CTempFile();
     CTempFile(const CTempFile&) = delete;
@@ -54,8 +55,9 @@ public:
     // Reason of the last failed write; empty when the last write succeeded.
     const std::string& LastError() const { return lastError_; }
 
-    // One temp-file line (with its line end) of a row in a detection mode.
-    static void AppendRow(std::string& out, const TempFileRecord& row, int detectionMode);
+    // One temp-file line (with its line end): the value columns, then the
+    // mark ("R" for the run start, "M" for an event mark) and its volume.
+    static void AppendRow(std::string& out, const TempFileRecord& row, const TempFileColumns& columns);
     // Index of the row nearest to target: scanning from the first row, stop at
     // the first row beyond the target that is no nearer than the best so far.
     static size_t NearestRow(const std::vector<TempFileRecord>& rows, double target, size_t count);
@@ -63,6 +65,7 @@ public:
 private:
     double markOffset_;
     int mode_;
+    TempFileColumns columns_;
     std::vector<TempFileRecord> pending_;
     uint32_t oldestPendingMs_ = 0;
     std::string path_;

@@ -64,23 +64,29 @@ TEST(TempFileRows, LineFormatsByModeAndMark) {
     for (int i = 0; i < 9; ++i) r.values[static_cast<size_t>(i)] = 100.5 + i;
     struct Case {
         int mode;
+        bool chanAOff, chanBOff;
         int mark;
         const char* line;
     } cases[] = {
-        {0, 3, "100, 102, 102.500, 103.500000, 3, 0.250\n"},  // 100.5 rounds to even
-        {0, 0, "100, 102, 102.500, 103.500000, R, 0.250\n"},
-        {0, -4, "100, 102, 102.500, 103.500000, M, 0.250\n"},
-        {0, -1, "100, 102, 102.500, 103.500000, , \n"},
-        {3, -4, "100, 102, 102, 103.500, 104.500000, R, 0.250\n"},
-        {2, -1, "100, 102, 102, 104, 104.500, 105.500000, 106.500000, 107.500000, , \n"},
-        {4, 1, "100, 102, 102, 104, 104.500, 105.500000, 106.5000, 107.5000, 1, 0.250\n"},
-        {7, 2, "100, 102, 102, 104, 104, 105.500, 106.500000, 107.500000, 108.500000, 2, 0.250\n"},
+        {0, false, false, 3, "100, 102, 102.500, 103.500000, 3, 0.250\n"},  // 100.5 rounds to even
+        {0, false, false, 0, "100, 102, 102.500, 103.500000, R, 0.250\n"},
+        {0, false, false, -4, "100, 102, 102.500, 103.500000, M, 0.250\n"},
+        {0, false, false, -1, "100, 102, 102.500, 103.500000, , \n"},
+        {3, false, false, -4, "100, 102, 102, 103.500, 104.500000, M, 0.250\n"},
+        {2, false, false, -1, "100, 102, 102, 104, 104.500, 105.500000, 106.500000, 107.500000, , \n"},
+        {7, false, false, 2, "100, 102, 102, 104, 104, 105.500, 106.500000, 107.500000, 108.500000, 2, 0.250\n"},
+        // Exactly the layout's columns, so a rescued file reads under its own column line.
+        {4, false, false, 1, "100, 102, 102, 104, 104.500, 105.500000, 1, 0.250\n"},
+        {1, false, false, -1, "100, 101.500, , \n"},
+        {5, false, false, -1, "100, 102, 102.500, , \n"},
+        {2, false, true, -1, "100, 102, 102.500, 103.500000, , \n"},
+        {2, true, false, 0, "100, 102, 102.500, 103.500000, R, 0.250\n"},
     };
     for (const Case& c : cases) {
         r.mark = c.mark;
         r.fractionVolume = 0.25;
         std::string line;
-        CTempFile::AppendRow(line, r, c.mode);
+        CTempFile::AppendRow(line, r, TempFileColumnsFor(c.mode, c.chanAOff, c.chanBOff));
         EXPECT_EQ(line, c.line) << "mode " << c.mode << " mark " << c.mark;
     }
 }
