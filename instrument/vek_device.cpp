@@ -69,7 +69,8 @@ bool VekDevice::Open() {
 }
 
 bool VekDevice::Reopen() {
-    std::lock_guard<VekLock> lock(commandLock_);
+    if (!commandLock_.try_lock_for(std::chrono::milliseconds(kVekLockWaitMs))) return false;
+    std::lock_guard<VekLock> lock(commandLock_, std::adopt_lock);
     if (link_) link_->Close();
     link_.reset();
     written_ = consumed_ = 0;

@@ -187,22 +187,7 @@ bool FtdiLink::Read(void* buffer, size_t count, size_t& got) {
 }
 
 bool FtdiLink::Write(const void* buffer, size_t count, size_t& written) {
-    written = 0;
-    if (fd_ < 0) return false;
-    const auto* in = static_cast<const uint8_t*>(buffer);
-    const uint32_t start = TimeMs();
-    while (written < count) {
-        const long n = WriteSome(fd_, in + written, count - written);
-        if (n < 0) return false;
-        written += static_cast<size_t>(n);
-        if (written == count) break;
-        const uint32_t elapsed = TimeMs() - start;
-        if (elapsed >= writeTimeoutMs_) break;
-        const WaitResult w = WaitFd(fd_, true, writeTimeoutMs_ - elapsed);
-        if (w == WaitResult::TimedOut) break;
-        if (w != WaitResult::Ready) return false;
-    }
-    return true;
+    return WriteWithin(fd_, buffer, count, writeTimeoutMs_, written);
 }
 
 size_t FtdiLink::BytesAvailable() const {

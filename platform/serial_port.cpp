@@ -3,7 +3,6 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include "platform/clock.h"
 #include "platform/file_system.h"
 #include "platform/ftdi_link.h"
 #include "platform/serial_ports_file.h"
@@ -63,19 +62,7 @@ bool SerialPort::Read(void* buffer, size_t count, size_t& got) {
 }
 
 bool SerialPort::Write(const void* buffer, size_t count, size_t& written) {
-    written = 0;
-    if (fd_ < 0) return false;
-    const auto* in = static_cast<const uint8_t*>(buffer);
-    const uint32_t start = TimeMs();
-    while (written < count) {
-        const long n = WriteSome(fd_, in + written, count - written);
-        if (n < 0) return false;
-        written += static_cast<size_t>(n);
-        const uint32_t elapsed = TimeMs() - start;
-        if (written == count || elapsed >= 1000) break;
-        if (WaitFd(fd_, true, 1000 - elapsed) != WaitResult::Ready) break;
-    }
-    return true;
+    return WriteWithin(fd_, buffer, count, 1000, written);
 }
 
 }  // namespace platform

@@ -128,4 +128,23 @@ long WriteSome(int fd, const void* buffer, size_t count) {
     }
 }
 
+bool WriteWithin(int fd, const void* buffer, size_t count, uint32_t timeoutMs, size_t& written) {
+    written = 0;
+    if (fd < 0) return false;
+    const auto* in = static_cast<const uint8_t*>(buffer);
+    const uint32_t start = TimeMs();
+    while (written < count) {
+        const long n = WriteSome(fd, in + written, count - written);
+        if (n < 0) return false;
+        written += static_cast<size_t>(n);
+        if (written == count) break;
+        const uint32_t elapsed = TimeMs() - start;
+        if (elapsed >= timeoutMs) break;
+        const WaitResult w = WaitFd(fd, true, timeoutMs - elapsed);
+        if (w == WaitResult::TimedOut) break;
+        if (w != WaitResult::Ready) return false;
+    }
+    return true;
+}
+
 }  // namespace platform

@@ -27,4 +27,8 @@ WaitResult WaitFd(int fd, bool forWrite, uint32_t timeoutMs);
 long ReadSome(int fd, void* buffer, size_t count);
 long WriteSome(int fd, const void* buffer, size_t count);
 
+// Writes count bytes, waiting for room at most timeoutMs in all. True with
+// a short count at the time-out; false on error or hang-up.
+bool WriteWithin(int fd, const void* buffer, size_t count, uint32_t timeoutMs, size_t& written);
+
 }  // namespace platform

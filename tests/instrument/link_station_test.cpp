@@ -7,6 +7,7 @@
 
 #include "instrument/controller_packet.h"
 #include "instrument/detector_protocol.h"
+#include "instrument/vek_menus.h"
 #include "platform/clock.h"
 #include "platform/ftdi_link.h"
 #include "platform/serial_port.h"
@@ -18,27 +19,9 @@ using station_sim::SimDevice;
 
 namespace {
 
-// Opens the device with this COM number the way the drivers do: walk the
-// indexes, open each by serial number, keep the one whose number matches.
+// Opens the device with this COM number the way the drivers do.
 std::unique_ptr<FtdiLink> OpenCom(int com, int baud, uint32_t timeoutMs) {
-    for (int index = 0; index < 6; ++index) {
-        std::string serial;
-        if (!platform::FtdiListSerialByIndex(index, serial)) continue;
-        auto link = FtdiLink::OpenBySerialNumber(serial);
-        if (!link) return nullptr;
-        int number = 0;
-        if (!link->GetComPortNumber(number)) return nullptr;
-        if (number != com) continue;
-        link->SetBitMode(0x80, 0x20);
-        link->SetBaudRate(baud);
-        link->SetDataCharacteristics(8, 0, 0);
-        link->SetTimeouts(timeoutMs, timeoutMs);
-        link->SetLatencyTimer(2);
-        link->SetFlowControl(0);
-        link->Purge(platform::kFtdiPurgeRx | platform::kFtdiPurgeTx);
-        return link;
-    }
-    return nullptr;
+    return OpenControllerLink(com, baud, timeoutMs);
 }
 
 bool WriteAll(FtdiLink& link, const std::vector<uint8_t>& bytes) {
