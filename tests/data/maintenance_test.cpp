@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "data/data_file_maintenance.h"
+#include "data/data_set.h"
 #include "data/recording.h"
 #include "platform/file_system.h"
 #include "platform/text_file.h"
@@ -169,4 +170,37 @@ TEST(MaintenancePostProcess, CurrentLayoutsPassUnchanged) {
     EXPECT_TRUE(ui.shown.empty());
     EXPECT_FALSE(PostProcessSavedDataFile(platform::JoinPath(folder, "none.csv"), true, kVolumes, ui.ui));
     EXPECT_EQ(ui.shown.back(), "Error: Error, unable to open file: " + platform::JoinPath(folder, "none.csv"));
+}
+
+// A fluorescence run's temp file, rescued, reads back as a data set with the
+// recorded values: the temp rows carry exactly the layout's columns.
+TEST(MaintenanceSaveTemp, RescuedFluorescenceRunReadsBack) {
+    const std::string folder = FreshTestFolder();
+    FakeRecordingHost host;
+    host.mode = 1;
+    host.run.speed = 0.5;
+    host.boundaries = {{1.0, 0, 0.0}, {3.0, 1, 0.2}};
+    Recording recording(host);
+    ASSERT_TRUE(recording.StartRecording(platform::JoinPath(folder, "tempFile9.csv"), &host.header));
+    for (int i = 0; i < 8; ++i) {
+        SampleRecord s;
+        s[kSlotPosition] = 0.5 * i;
+        s[kSlotSampleB] = 400 + i;  // the fluorescence reading
+        recording.WriteSampleToTempFile(s);
+    }
+    const std::string temp = recording.GetTempFilePath();
+    recording.EndRecording();
+
+    RecordedUi ui;
+    ui.answer = platform::JoinPath(folder, "rescued.csv");
+    std::string saved;
+    ASSERT_TRUE(SaveTempFileAsDataFile(temp, folder, "Choose new filename for lost data", true, saved, false, false,
+                                       kVolumes, ui.ui));
+    DataSet data(saved);
+    ASSERT_TRUE(data.m_loaded) << data.GetReadMessage();
+    ASSERT_EQ(data.GetSampleCount(), 8);
+    for (int i = 0; i < 8; ++i) {
+        EXPECT_DOUBLE_EQ(data.GetPositionAt(i), 0.5 * i);
+        EXPECT_EQ(data.GetSampleAt(i)->slots[kSlotSampleB], 400 + i) << i;
+    }
 }
