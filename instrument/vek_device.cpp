@@ -71,6 +71,9 @@ bool VekDevice::Open() {
 bool VekDevice::Reopen() {
     if (!commandLock_.try_lock_for(std::chrono::milliseconds(kVekLockWaitMs))) return false;
     std::lock_guard<VekLock> lock(commandLock_, std::adopt_lock);
+    // The reader thread may be in a read step: the link changes only under the read lock.
+    if (!readLock_.try_lock_for(std::chrono::milliseconds(kPurgeLockWaitMs))) return false;
+    std::lock_guard<std::timed_mutex> read(readLock_, std::adopt_lock);
     if (link_) link_->Close();
     link_.reset();
     written_ = consumed_ = 0;
@@ -308,11 +311,10 @@ void VekDevice::Purge() {
     // The session's lock keeps a sample read from being cut in half; a
     // purge still goes ahead when the lock is not free within 5000 ms.
     TimedHold hold(externalLock_, kPurgeLockWaitMs);
-    {
-        std::lock_guard<std::timed_mutex> lock(readLock_);
-        written_ = consumed_ = 0;
-        std::fill(std::begin(ring_), std::end(ring_), 0);
-    }
+    // A read step holds the read lock for at most its read time-out.
+    std::lock_guard<std::timed_mutex> lock(readLock_);
+    written_ = consumed_ = 0;
+    std::fill(std::begin(ring_), std::end(ring_), 0);
     if (link_) link_->Purge(platform::kFtdiPurgeRx | platform::kFtdiPurgeTx);
 }
 
