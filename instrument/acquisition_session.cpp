@@ -35,7 +35,10 @@ AcquisitionSession::AcquisitionSession(const std::string& folder, int comNumber,
                                        std::unique_ptr<platform::FtdiLink> converter, bool testMode,
                                        int interByteDelayMs, int detectorCom, SessionServices* services)
     : m_services(services), m_folder(folder), m_detectorCom(detectorCom), m_testMode(testMode) {
-    if (converter) m_marker = std::make_unique<EventMarker>(std::move(converter), services);
+    if (converter) {
+        m_markerOwner = std::make_unique<EventMarker>(std::move(converter), services);
+        m_marker = m_markerOwner.get();
+    }
 
     const auto buildVek = [&] {
         m_controller = std::make_unique<VekDevice>(folder, comNumber, baud, interByteDelayMs, detectorCom,
@@ -71,7 +74,7 @@ AcquisitionSession::AcquisitionSession(const std::string& folder, int comNumber,
             buildVek();
         }
     }
-    if (m_marker) m_portOpen = true;
+    if (Marker()) m_portOpen = true;
 }
 
 AcquisitionSession::~AcquisitionSession() {
@@ -89,8 +92,12 @@ std::string AcquisitionSession::GetUserSettingsPathFor(const std::string& user) 
 }
 
 EventMarker& AcquisitionSession::EnsureEventMarker() {
-    if (!m_marker) m_marker = std::make_unique<EventMarker>(nullptr, m_services);
-    return *m_marker;
+    std::lock_guard<std::mutex> lock(m_markerMutex);
+    if (!m_markerOwner) {
+        m_markerOwner = std::make_unique<EventMarker>(nullptr, m_services);
+        m_marker = m_markerOwner.get();
+    }
+    return *m_markerOwner;
 }
 
 FractionTracker* AcquisitionSession::GetFractionTracker() {
@@ -216,14 +223,14 @@ void SaveUserCalibration(AcquisitionSession* session, double a, double b, double
 int AcquisitionSession::ReadNextSample(SampleRecord& out, bool scanPackets, bool noTempWrite) {
     if (m_testMode) return ReadTestFileSample(out);
 
-    if (m_marker && m_marker->HasEm1Converter()) {
+    if (EventMarker* marker = Marker(); marker && marker->HasEm1Converter()) {
         double reading = 0;
         int trigger = 0, third = 0;
-        if (!m_marker->ReadEm1Sample(reading, trigger, third)) return kNoData;
+        if (!marker->ReadEm1Sample(reading, trigger, third)) return kNoData;
         out[kSlotSampleA] = reading;
-        out[kSlotOdA] = m_marker->UsesRawEm1Scale() ? reading / 65535.0 : m_marker->ScaleEm1Reading(reading);
+        out[kSlotOdA] = marker->UsesRawEm1Scale() ? reading / 65535.0 : marker->ScaleEm1Reading(reading);
         out[kSlotSampleB] = trigger;
-        out[kSlotPosition] = m_marker->GetPosition();
+        out[kSlotPosition] = marker->GetPosition();
         if (IsRecording()) WriteSampleToTempFile(out);
         return kSampleOk;
     }
@@ -439,10 +446,11 @@ int AcquisitionSession::ReadDetectorSample(SampleRecord* out, int mode) {
 }
 
 bool AcquisitionSession::IsPastStartDistance(double position) const {
-    if (!m_marker) return false;
-    const double start = m_marker->Settings().start_dist;
+    const EventMarker* marker = Marker();
+    if (!marker) return false;
+    const double start = marker->Settings().start_dist;
     if (start <= 0) return true;
-    return start <= position - m_marker->GetDeadVolumeDistance();
+    return start <= position - marker->GetDeadVolumeDistance();
 }
 
 // ---- recording ------------------------------------------------------------------
@@ -460,13 +468,20 @@ int AcquisitionSession::GetDetectionMode() { return m_services ? m_services->Get
 bool AcquisitionSession::IsTimeBasedRun() { return m_services && m_services->IsTimeBasedRun(); }
 const RunHeader* AcquisitionSession::GetRunHeader() { return m_services ? m_services->GetRunHeader() : nullptr; }
 bool AcquisitionSession::RecoverDeadVolume() { return m_services && m_services->RecoverDeadVolume(); }
-Em1Settings* AcquisitionSession::GetRunParameters() { return m_marker ? &m_marker->Settings() : nullptr; }
-double AcquisitionSession::GetDeadVolumeDistance() { return m_marker ? m_marker->GetDeadVolumeDistance() : 0.0; }
+Em1Settings* AcquisitionSession::GetRunParameters() {
+    EventMarker* marker = Marker();
+    return marker ? &marker->Settings() : nullptr;
+}
+double AcquisitionSession::GetDeadVolumeDistance() {
+    const EventMarker* marker = Marker();
+    return marker ? marker->GetDeadVolumeDistance() : 0.0;
+}
 
 void AcquisitionSession::NewFractionTracker() {
     auto tracker = std::make_shared<FractionTracker>(m_services, [this]() -> std::optional<Em1Settings> {
-        if (!m_marker) return std::nullopt;
-        return m_marker->Settings();
+        const EventMarker* marker = Marker();
+        if (!marker) return std::nullopt;
+        return marker->Settings();
     });
     std::lock_guard<std::mutex> lock(m_trackerMutex);
     m_tracker = std::move(tracker);
@@ -505,9 +520,9 @@ HeaderBlockContext AcquisitionSession::GetHeaderContext() {
     HeaderBlockContext context = m_services ? m_services->GetPageHeaderContext() : HeaderBlockContext{};
     context.detectionMode = GetDetectionMode();
     context.timeBased = IsTimeBasedRun();
-    if (m_marker) {
-        context.runParameters = m_marker->Settings();
-        context.totalDeadVolume = m_marker->GetTotalDeadVolume(m_marker->Settings().length_of_tubing);
+    if (const EventMarker* marker = Marker()) {
+        context.runParameters = marker->Settings();
+        context.totalDeadVolume = marker->GetTotalDeadVolume(marker->Settings().length_of_tubing);
     }
     if (m_controller) context.controllerFirmware = m_controller->FirmwareVersionText();
     if (PelkoDevice* detector = GetDetector()) {

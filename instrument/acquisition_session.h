@@ -91,7 +91,7 @@ public:
     void ResetLastSamples();
 
     // Queries.
-    bool HasEventMarker() const { return m_marker != nullptr; }
+    bool HasEventMarker() const { return Marker() != nullptr; }
     bool HasVekDevice() const { return m_controller != nullptr; }
     bool IsRecording() { return m_recording.IsRecording(); }
     std::string GetTempFilePath() { return m_recording.GetTempFilePath(); }
@@ -105,7 +105,7 @@ public:
 
     VekDevice* GetVekDevice() const { return m_controller.get(); }
     PelkoDevice* GetDetector() const;
-    EventMarker* GetEventMarker() const { return m_marker.get(); }
+    EventMarker* GetEventMarker() const { return Marker(); }
     // The user-settings loader makes the event marker when there is none.
     EventMarker& EnsureEventMarker();
     FractionTracker* GetFractionTracker();
@@ -138,6 +138,7 @@ public:
     void QueueErrorMessage(const std::string& text) override;
 
 private:
+    EventMarker* Marker() const { return m_marker.load(); }
     void ApplyOd(SampleRecord& s) const;
     bool TakeLine(std::string& line, int& result);
     void ConsumeSerial(size_t count);
@@ -158,7 +159,11 @@ private:
     const double m_fluorScale1 = 100.0;
     const double m_fluorScale2 = 100.0;
 
-    std::unique_ptr<EventMarker> m_marker;
+    // Made at construction or later by the settings loader while readers
+    // run: published through the atomic pointer.
+    std::unique_ptr<EventMarker> m_markerOwner;
+    std::atomic<EventMarker*> m_marker{nullptr};
+    std::mutex m_markerMutex;
     std::mutex m_trackerMutex;
     std::shared_ptr<FractionTracker> m_tracker;
     std::unique_ptr<VekDevice> m_controller;
