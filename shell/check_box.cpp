@@ -150,7 +150,7 @@ void CCheckBox::BuildStateBitmaps() {
     const int width = std::max(1, m_control->width());
     QFontMetrics metrics(m_labelFont);
     m_rowHeight = std::max(metrics.height() + 1, m_cellSize);
-    QImage mask = m_skin.createMaskFromColor(kTransparentKey.rgb(), Qt::MaskOutColor);
+    QImage mask = m_skin.createMaskFromColor(kTransparentKey.rgb(), Qt::MaskInColor);
     QPixmap skin = QPixmap::fromImage(m_skin);
     skin.setMask(QBitmap::fromImage(mask));
     const QPalette palette = m_control->palette();

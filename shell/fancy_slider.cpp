@@ -9,6 +9,7 @@
 
 #include "platform/c_locale.h"
 #include "shell/control_id.h"
+#include "shell/detection_modes.h"
 #include "shell/fancy_slider_page.h"
 #include "shell/logical_font_height.h"
 #include "shell/ui_clock.h"
@@ -16,8 +17,6 @@
 namespace {
 constexpr uint32_t kIdleApplyMs = 3000;
 constexpr int kIdlePollMs = 500;
-
-bool UsesOneLed(int mode) { return mode == 0 || mode == 1 || mode == 6; }
 }  // namespace
 
 CFancySlider::CFancySlider(QWidget* parent) : QSlider(Qt::Vertical, parent) {
@@ -103,7 +102,7 @@ void CFancySlider::SetValue(double x, bool userDriven) {
     if (!m_page->StopDetectorStreaming()) return;
     const int mode = m_page->GetDetectionMode();
     m_page->SendLedOnTime(0, m_value);
-    if (!UsesOneLed(mode)) m_page->SendLedOnTime(2, m_value);
+    if (!ModeUsesOneLed(mode)) m_page->SendLedOnTime(2, m_value);
     if (mode == 4 || mode == 5 || mode == 7) m_page->SendLedOnTime(4, m_value);
     m_page->SetStreamingHold(false);
     m_page->RestartStreaming();

@@ -1,0 +1,140 @@
+#include "shell/fs_dialog.h"
+
+#include <QCursor>
+#include <QResizeEvent>
+#include <QShowEvent>
+#include <cmath>
+
+#include "shell/control_id.h"
+#include "shell/logical_font_height.h"
+#include "shell/my_led.h"
+#include "shell/nav_buttons.h"
+#include "shell/page_services.h"
+
+namespace {
+int RoundF(float v) { return static_cast<int>(std::trunc(v + 0.5f)); }
+
+std::vector<QWidget*> ChildWidgets(const QWidget* window) {
+    std::vector<QWidget*> out;
+    for (QObject* child : window->children()) {
+        auto* w = qobject_cast<QWidget*>(child);
+        if (w && !w->isWindow()) out.push_back(w);
+    }
+    return out;
+}
+}  // namespace
+
+FSDialog::FSDialog(int templateId, QWidget* parent) : QDialog(parent), m_parent(parent), m_templateId(templateId) {}
+
+FSDialog::~FSDialog() = default;
+
+PageServices* FSDialog::Services() const {
+    for (QObject* o = parent(); o; o = o->parent())
+        if (auto* services = dynamic_cast<PageServices*>(o)) return services;
+    return nullptr;
+}
+
+void FSDialog::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    OnShowWindow(true, kShowNormal);
+}
+
+void FSDialog::resizeEvent(QResizeEvent* event) {
+    QDialog::resizeEvent(event);
+    const int type = isMaximized() ? kSizeMaximized : isMinimized() ? kSizeMinimized : kSizeRestored;
+    OnSize(type, event->size().width(), event->size().height());
+}
+
+void FSDialog::RecordChildControl(QWidget* window, bool grandchild) {
+    auto record = std::make_unique<ScaledControl>();
+    record->window = window;
+    record->rect = QRect(window->mapTo(this, QPoint(0, 0)), window->size());
+    record->hasFont = true;
+    record->initialFont = window->font();
+    record->initialHeight = shell::LogicalHeight(window->font());
+    record->grandchild = grandchild;
+    m_controls.push_back(std::move(record));
+}
+
+void FSDialog::OnShowWindow(bool show, int status) {
+    if (!show) return;
+    if (status != kParentOpening && !m_recorded) {
+        m_recorded = true;
+        m_initialClient = rect();
+        for (QWidget* child : ChildWidgets(this)) {
+            RecordChildControl(child, false);
+            for (QWidget* grandchild : ChildWidgets(child)) RecordChildControl(grandchild, true);
+        }
+        showMaximized();
+    }
+    if (m_templateId == kGraphPageTemplate) return;
+    if (!m_statusLamp) {
+        m_statusLamp = new CMyLED(this);
+        m_statusLamp->hide();
+        shell::SetControlId(*m_statusLamp, kStatusLampId);
+    }
+    PageServices* services = Services();
+    if (!services || !services->HasDetector()) return;
+    PlaceStatusLamp();
+    m_statusLamp->show();
+    services->SetStatusLamps(services->IsDetectorStreaming());
+}
+
+void FSDialog::PlaceStatusLamp() {
+    if (m_lampPlaced) return;
+    // 40 x 60 pixels, 20 from the right edge and 75 from the bottom.
+    const int right = width(), bottom = height();
+    m_statusLamp->setGeometry(right - 60, bottom - 135, 40, 60);
+    m_lampPlaced = true;
+}
+
+bool FSDialog::IsFixedSize(const QWidget* control) const {
+    for (const auto& fixed : m_fixedSize)
+        if (fixed == control) return true;
+    return false;
+}
+
+void FSDialog::SetNavButtons(CNavButtons* bar) { m_navButtons = bar; }
+
+CNavButtons* FSDialog::NavButtons() const { return m_navButtons.data(); }
+
+void FSDialog::AddFixedSizeControl(QWidget* control) { m_fixedSize.emplace_back(control); }
+
+void FSDialog::ScaleControls() {
+    const int initialHeight = m_initialClient.height(), initialWidth = m_initialClient.width();
+    m_heightFactor = initialHeight > 0 ? static_cast<float>(m_currentClient.height()) / initialHeight : 1.0f;
+    m_widthFactor = initialWidth > 0 ? static_cast<float>(m_currentClient.width()) / initialWidth : 1.0f;
+    QWidget* bar = m_navButtons.data();
+    for (auto& record : m_controls) {
+        QWidget* control = record->window.data();
+        if (!control || control == bar) continue;
+        if (record->grandchild) continue;
+        const QRect& r = record->rect;
+        int width = RoundF(r.width() * m_widthFactor), height = RoundF(r.height() * m_heightFactor);
+        if (IsFixedSize(control)) {
+            width = r.width();
+            height = r.height();
+        }
+        const bool visible = control->isVisible();
+        control->setGeometry(RoundF(r.left() * m_widthFactor), RoundF(r.top() * m_heightFactor), width, height);
+        if (visible) control->show();
+        if (record->hasFont) {
+            const int lfHeight = RoundF(m_heightFactor * 1.3f * static_cast<float>(record->initialHeight));
+            control->setFont(shell::WithLogicalHeight(record->initialFont, lfHeight));
+        }
+    }
+    if (m_navButtons) m_navButtons->LayOut();
+}
+
+void FSDialog::OnSize(int type, int cx, int cy) {
+    if (type == kSizeMaximized && m_recorded) {
+        m_currentClient = QRect(0, 0, cx, cy);
+        ScaleControls();
+        // The click the original sent to the page's bottom-left corner after
+        // each maximize is not sent: nothing of the page depends on it, and
+        // synthetic input would reach whatever window lies under the pointer.
+    }
+    update();
+}
+
+void FSDialog::MoveCursorTo(int x, int y) { QCursor::setPos(x, y); }

@@ -1,0 +1,58 @@
+#pragma once
+// Mouse and key input delivered straight to a widget, as the window system
+// would deliver it, for offscreen widget tests.
+#include <QApplication>
+#include <QInputDevice>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QWidget>
+
+#include "tests/support/qt_app.h"
+
+namespace ui_events {
+
+// First base of a fixture whose members are widgets: the application
+// exists before they are built.
+struct QtAppFirst {
+    QtAppFirst() { EnsureQtApp(); }
+};
+
+// Qt makes its input devices children of the application and keeps them in
+// a list of its own, created with the first device (a show, an enter event
+// or a synthetic event makes one). The test program's application is a
+// static destroyed at exit; when the list was created after it, the list is
+// gone first and the devices crash on their way out. Touching the list
+// before main() makes it outlive the application.
+inline const bool kInputDeviceListBeforeApp = (static_cast<void>(QInputDevice::devices()), true);
+
+inline void Mouse(QWidget* w, QEvent::Type type, QPoint at, Qt::MouseButton button = Qt::LeftButton) {
+    const QPointF local(at);
+    const QPointF global(w->mapToGlobal(at));
+    const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(button);
+    QMouseEvent event(type, local, local, global, type == QEvent::MouseMove ? Qt::NoButton : button,
+                      type == QEvent::MouseMove ? Qt::MouseButtons(Qt::LeftButton) : held, Qt::NoModifier);
+    QApplication::sendEvent(w, &event);
+}
+
+inline void Press(QWidget* w, QPoint at) { Mouse(w, QEvent::MouseButtonPress, at); }
+inline void Move(QWidget* w, QPoint at) { Mouse(w, QEvent::MouseMove, at); }
+inline void Release(QWidget* w, QPoint at) { Mouse(w, QEvent::MouseButtonRelease, at); }
+inline void Click(QWidget* w, QPoint at) {
+    Press(w, at);
+    Release(w, at);
+}
+
+inline void Key(QWidget* w, QEvent::Type type, int key, const QString& text = QString()) {
+    QKeyEvent event(type, key, Qt::NoModifier, text);
+    QApplication::sendEvent(w, &event);
+}
+inline void KeyDown(QWidget* w, int key, const QString& text = QString()) { Key(w, QEvent::KeyPress, key, text); }
+inline void KeyUp(QWidget* w, int key, const QString& text = QString()) { Key(w, QEvent::KeyRelease, key, text); }
+inline void Type(QWidget* w, const QString& text) {
+    for (QChar ch : text) {
+        KeyDown(w, ch.unicode(), QString(ch));
+        KeyUp(w, ch.unicode(), QString(ch));
+    }
+}
+
+}  // namespace ui_events
