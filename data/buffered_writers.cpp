@@ -66,11 +66,7 @@ bool Save(RecordingHost& host, BufferedData data, const Writer& w) {
     if (!w.timeBased && !data.positions.empty())
         codes = Recording::MergeMarks(codes, data.positions, dead, host.RecoverDeadVolume());
 
-    const std::string fileName = [&] {
-        const std::string normal = platform::NormalizePath(data.path);
-        return normal.substr(normal.find_last_of('/') + 1);
-    }();
-    std::string text = WriteHeaderBlock(fileName, header, host.GetHeaderContext());
+    std::string text = WriteHeaderBlock(DataFileName(data.path), header, host.GetHeaderContext());
 
     const bool dualUv = w.family == Family::DualUv;
     const bool chanAUnused = dualUv && header.dontuse_dual_chanA;

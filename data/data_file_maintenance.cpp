@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "data/data_file_format.h"
+#include "data/data_file_writer.h"
 #include "data/data_set.h"
 #include "data/recording.h"
 #include "data/text_fields.h"
@@ -21,11 +22,6 @@ constexpr unsigned kIconInformation = 64;
 
 void Error(const MaintenanceUi& ui, const std::string& text) {
     if (ui.show) ui.show("Error", text, kIconError);
-}
-
-std::string FileName(const std::string& path) {
-    const std::string normal = platform::NormalizePath(path);
-    return normal.substr(normal.find_last_of('/') + 1);
 }
 
 bool Replace(const std::string& path, const std::string& memoryText) {
@@ -221,7 +217,7 @@ bool SaveTempFileAsDataFile(const std::string& tempPath, const std::string& init
     }
     const std::optional<std::string> chosen = ui.askSavePath ? ui.askSavePath(initialFolder, title) : std::nullopt;
     if (!chosen) return false;
-    std::string out = CFormat("Nivora Text Data File: %s\n", FileName(*chosen).c_str());
+    std::string out = BannerLine(*chosen);
     const size_t firstLineEnd = text.find('\n');
     if (firstLineEnd != std::string::npos) {
         out.append(text, firstLineEnd + 1, std::string::npos);

@@ -7,6 +7,7 @@
 #include "data/rotor_table.h"
 #include "data/standalone_settings.h"
 #include "platform/c_locale.h"
+#include "platform/file_system.h"
 #include "shell/time_texts.h"
 
 namespace {
@@ -54,6 +55,16 @@ void FluorLines(Lines& lines, const std::optional<FluorLEDEntry>& entry, const H
 }
 
 }  // namespace
+
+std::string DataFileName(const std::string& path) {
+    const std::string normal = platform::NormalizePath(path);
+    const size_t slash = normal.find_last_of('/');
+    return slash == std::string::npos ? normal : normal.substr(slash + 1);
+}
+
+std::string BannerLine(const std::string& path) {
+    return CFormat(header::kBanner.format, DataFileName(path).c_str()) + "\n";
+}
 
 int RunLayout(int detectionMode, bool timeBased, const RunHeader& header) {
     return LayoutForMode(detectionMode, timeBased, header.dontuse_dual_chanA, header.dontuse_dual_chanB);

@@ -62,6 +62,11 @@ struct HeaderBlockContext {
 // the rotor table, as the run's fraction volumes use it from then on.
 std::string WriteHeaderBlock(const std::string& fileName, RunHeader& header, const HeaderBlockContext& context);
 
+// The name of a file without its folder, as the banner line names it.
+std::string DataFileName(const std::string& path);
+// The banner line ("Nivora Text Data File: " and the file's name, with LF).
+std::string BannerLine(const std::string& path);
+
 // The column-header layout (0..17) of a run.
 int RunLayout(int detectionMode, bool timeBased, const RunHeader& header);
 

@@ -20,21 +20,6 @@ using platform::CFormat;
 constexpr auto kLockWait = std::chrono::milliseconds(Recording::kLockWaitMs);
 constexpr auto kFlushPoll = std::chrono::milliseconds(200);
 
-std::string FileName(const std::string& path) {
-    const std::string normal = platform::NormalizePath(path);
-    const size_t slash = normal.find_last_of('/');
-    return slash == std::string::npos ? normal : normal.substr(slash + 1);
-}
-
-void MoveMark(TempFileRecord& from, TempFileRecord& to) {
-    to.mark = from.mark;
-    to.fractionVolume = from.fractionVolume;
-    to.marked = from.marked;
-    from.mark = -1;
-    from.fractionVolume = 0.0;
-    from.marked = false;
-}
-
 // "%d" as sscanf reads it: leading blanks, a sign, digits.
 bool LeadingInt(std::string_view field) {
     field = text_fields::Trim(field);
@@ -111,7 +96,7 @@ bool Recording::StartRecording(const std::string& tempPath, RunHeader* header) {
         } else {
             headerBody_.clear();
             if (header != nullptr) {
-                const std::string block = WriteHeaderBlock(FileName(file->GetFilePath()), *header, context);
+                const std::string block = WriteHeaderBlock(DataFileName(file->GetFilePath()), *header, context);
                 const size_t bannerEnd = block.find('\n');
                 if (bannerEnd != std::string::npos) headerBody_ = block.substr(bannerEnd + 1);
                 if (!block.empty()) file->WriteText(block);
@@ -234,7 +219,7 @@ bool Recording::SaveDataFile(const std::string& path) {
         }
         if (!recording_) return false;
         std::vector<TempFileRecord> rows = PrepareRows(header ? &*header : nullptr);
-        std::string text = CFormat("Nivora Text Data File: %s\n", FileName(path).c_str()) + headerBody_;
+        std::string text = BannerLine(path) + headerBody_;
         if (header) AppendRecordingRows(text, rows, RunLayout(mode, timeBased, *header), flow, recover);
         if (!timeBased) {
             if (std::optional<std::string> cleaned = RemoveDuplicateRows(text))

@@ -22,6 +22,17 @@ struct TempFileRecord {
     bool marked = false;
 };
 
+// Moves a row's mark, fraction volume and marked flag onto another row and
+// clears them on the row itself.
+inline void MoveMark(TempFileRecord& from, TempFileRecord& to) {
+    to.mark = from.mark;
+    to.fractionVolume = from.fractionVolume;
+    to.marked = from.marked;
+    from.mark = -1;
+    from.fractionVolume = 0.0;
+    from.marked = false;
+}
+
 // Which SampleRecord slots fill a recording row's value columns, in the order
 // of the run's column-header line; kPositionColumn stands for P (the position,
 // or the volume in a time-based run).

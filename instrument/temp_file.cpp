@@ -93,15 +93,7 @@ void CTempFile::AddRecord(const TempFileRecord& row, int /*detectionMode*/) {
         if (markOffset_ != 0.0) {
             TempFileRecord& added = pending_.back();
             const size_t best = NearestRow(pending_, added.position - markOffset_, pending_.size());
-            TempFileRecord& target = pending_[best];
-            if (target.position < added.position) {
-                target.mark = added.mark;
-                target.fractionVolume = added.fractionVolume;
-                target.marked = added.marked;
-                added.mark = -1;
-                added.fractionVolume = 0.0;
-                added.marked = false;
-            }
+            if (pending_[best].position < added.position) MoveMark(added, pending_[best]);
         }
         Flush();
     } else if (row.mark == 0) {
