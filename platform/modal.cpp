@@ -15,6 +15,39 @@ int RunModal(QDialog& dialog) {
     return dialog.exec();
 }
 
+struct ModalLoop::State {
+    QEventLoop* loop = nullptr;
+    int result = kIdCancel;
+};
+
+ModalLoop::ModalLoop() : m_state(new State) {}
+
+ModalLoop::~ModalLoop() {
+    End(kIdCancel);
+    delete m_state;
+}
+
+int ModalLoop::Run(QWidget& window) {
+    if (m_state->loop) return kIdCancel;  // already running
+    QEventLoop loop;
+    m_state->loop = &loop;
+    m_state->result = kIdCancel;
+    QObject::connect(&window, &QObject::destroyed, &loop, &QEventLoop::quit);
+    QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, &loop, &QEventLoop::quit);
+    window.show();
+    loop.exec();
+    m_state->loop = nullptr;
+    return m_state->result;
+}
+
+void ModalLoop::End(int result) {
+    if (!m_state->loop) return;
+    m_state->result = result;
+    m_state->loop->quit();
+}
+
+bool ModalLoop::Running() const { return m_state->loop != nullptr; }
+
 bool PumpEvents(uint32_t maxMs, const std::function<bool()>& done) {
     if (done && done()) return true;
     QEventLoop loop;

@@ -25,6 +25,28 @@ enum ModalResult : int {
 // close box gives kIdCancel unless the dialog maps it to something else.
 int RunModal(QDialog& dialog);
 
+// Runs a top-level window "modally" the way the main window runs: the window
+// is shown without blocking other top-level windows (modeless pages stay
+// usable), and Run() returns when End() is called, the window is destroyed or
+// the application quits.
+class ModalLoop {
+public:
+    ModalLoop();
+    ~ModalLoop();
+    ModalLoop(const ModalLoop&) = delete;
+    ModalLoop& operator=(const ModalLoop&) = delete;
+
+    // Shows the window and returns the value given to End() (kIdCancel when
+    // the window went away or the application quit).
+    int Run(QWidget& window);
+    void End(int result);
+    bool Running() const;
+
+private:
+    struct State;
+    State* m_state;
+};
+
 // Processes GUI events until done() returns true or maxMs milliseconds have
 // passed; returns done()'s last answer. done may be empty: then it pumps for
 // exactly maxMs. Must be called on a thread that runs a Qt event loop

@@ -1,0 +1,74 @@
+#include "shell/big_message_box.h"
+
+#include <QApplication>
+#include <QPointer>
+#include <atomic>
+#include <memory>
+
+#include "platform/gui_post.h"
+#include "platform/modal.h"
+#include "shell/app_main_window.h"
+#include "shell/big_msg_box_dlg.h"
+
+namespace {
+
+struct WorkerCall {
+    std::atomic<int> result{platform::kIdCancel};
+    std::atomic<bool> abandoned{false};
+    QPointer<CBigMsgBoxDlg> box;  // GUI thread only
+};
+
+QWidget* ParentFor(QWidget* requested) {
+    // Another modal box may be up, or the caller's window may have gone:
+    // sit on the top window that still exists.
+    if (QWidget* top = platform::TopLiveWindow(requested)) return top;
+    if (AppMainWindow* main = GetAppMainWindow()) return main->Window();
+    return nullptr;
+}
+
+int RunBox(const std::string& caption, const std::string& text, unsigned type, QWidget* parent,
+           unsigned autoCloseMs, QPointer<CBigMsgBoxDlg>* handle) {
+    QPointer<CBigMsgBoxDlg> box = new CBigMsgBoxDlg(ParentFor(parent));
+    box->setAttribute(Qt::WA_DeleteOnClose, false);
+    box->m_caption = caption;
+    box->m_text = text;
+    box->m_type = type;
+    box->m_autoCloseMs = autoCloseMs;
+    box->m_result = platform::kIdCancel;
+    if (handle) *handle = box;
+    box->setWindowModality(Qt::ApplicationModal);
+    box->exec();
+    // The box goes with its parent when that is deleted during the loop:
+    // that counts as closing it.
+    if (!box) return platform::kIdNo;
+    int result = box->m_result;
+    delete box.data();
+    return result;
+}
+
+}  // namespace
+
+int BigMessageBox(const std::string& caption, const std::string& text, unsigned type, QWidget* parent,
+                  unsigned autoCloseMs) {
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return platform::kIdCancel;
+    if (platform::IsGuiThread()) return RunBox(caption, text, type, parent, autoCloseMs, nullptr);
+
+    auto call = std::make_shared<WorkerCall>();
+    uint32_t bound = autoCloseMs != 0 ? autoCloseMs + 10000u : kWorkerAnswerWaitMs;
+    bool answered = platform::CallOnGuiThread(
+        [call, caption, text, type, autoCloseMs] {
+            if (call->abandoned) return;
+            call->result = RunBox(caption, text, type, nullptr, autoCloseMs, &call->box);
+        },
+        bound);
+    if (answered) return call->result;
+    call->abandoned = true;
+    // Close a box that is still up; nobody waits for its answer any more.
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [call] {
+            if (call->box) call->box->OnClose();
+        },
+        Qt::QueuedConnection);
+    return platform::kIdCancel;
+}

@@ -1,0 +1,244 @@
+#include <gtest/gtest.h>
+
+#include <QDialog>
+#include <QKeyEvent>
+#include <QPushButton>
+#include <atomic>
+#include <memory>
+#include <thread>
+
+#include "platform/clock.h"
+#include "platform/dialog_units.h"
+#include "platform/file_system.h"
+#include "platform/modal.h"
+#include "shell/app_main_window.h"
+#include "shell/big_message_box.h"
+#include "shell/big_msg_box_dlg.h"
+#include "tests/support/modal_driver.h"
+#include "tests/support/qt_app.h"
+
+using namespace platform;
+
+namespace {
+
+// A main window whose start folder holds the shipped pictures (or not).
+struct StartFolderWindow : AppMainWindow {
+    explicit StartFolderWindow(std::string dir) : dir(std::move(dir)) { SetAppMainWindow(this); }
+    ~StartFolderWindow() override { SetAppMainWindow(nullptr); }
+    const std::string& StartDir() const override { return dir; }
+    QWidget* Window() override { return nullptr; }
+    void SetTestMode(bool) override {}
+    void SetComPorts(int, int) override {}
+    int RunModal() override { return 0; }
+    std::string dir;
+};
+
+CBigMsgBoxDlg* Box(QWidget* w) { return qobject_cast<CBigMsgBoxDlg*>(w); }
+
+struct Seen {
+    std::string caption, first, second;
+    bool secondVisible = false, icon = false, onTop = false;
+    QRect firstRect, secondRect, textRect;
+};
+
+Seen Inspect(CBigMsgBoxDlg* box) {
+    Seen s;
+    s.caption = box->windowTitle().toStdString();
+    s.first = box->FirstButton()->text().toStdString();
+    s.second = box->SecondButton()->text().toStdString();
+    s.secondVisible = box->SecondButton()->isVisible();
+    s.icon = box->HasIcon();
+    s.onTop = box->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+    s.firstRect = box->FirstButton()->geometry();
+    s.secondRect = box->SecondButton()->geometry();
+    s.textRect = box->TextRect();
+    return s;
+}
+
+}  // namespace
+
+TEST(MessageBox, TypesChooseButtonsIconsAndResults) {
+    EnsureQtApp();
+    StartFolderWindow main(RESOURCES_DIR);
+    struct Case {
+        unsigned type;
+        const char* first;
+        const char* second;  // nullptr: hidden
+        bool icon;
+        int firstResult;
+    } cases[] = {
+        {1, "OK", "CANCEL", true, 1},  {4, "YES", "NO", true, 6},      {16, "OK", nullptr, true, 1},
+        {32, "OK", nullptr, true, 1},  {48, "OK", nullptr, true, 1},   {64, "OK", nullptr, true, 1},
+        {0, "OK", nullptr, false, 1},  {36, "OK", nullptr, false, 1},  {20, "OK", nullptr, false, 1},
+    };
+    for (const Case& c : cases) {
+        for (const char* how : {"first", "enter", "second", "escape", "close"}) {
+            if (!c.second && std::string(how) == "second") continue;
+            Seen seen;
+            std::string action = how;
+            ModalDriver driver([&](QWidget* w) {
+                CBigMsgBoxDlg* box = Box(w);
+                ASSERT_NE(box, nullptr);
+                seen = Inspect(box);
+                if (action == "first") box->FirstButton()->click();
+                else if (action == "second") box->SecondButton()->click();
+                else if (action == "enter") {
+                    QKeyEvent key(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+                    QApplication::sendEvent(box, &key);
+                } else if (action == "escape") {
+                    QKeyEvent key(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+                    QApplication::sendEvent(box, &key);
+                } else box->close();
+            });
+            int result = BigMessageBox("Caption", "Some text", c.type, nullptr, 0);
+            bool firstWins = action == "first" || action == "enter";
+            EXPECT_EQ(result, firstWins ? c.firstResult : kIdNo) << c.type << " " << how;
+            EXPECT_EQ(seen.caption, "Caption");
+            EXPECT_EQ(seen.first, c.first) << c.type;
+            EXPECT_EQ(seen.secondVisible, c.second != nullptr) << c.type;
+            if (c.second) {
+                EXPECT_EQ(seen.second, c.second) << c.type;
+            }
+            EXPECT_EQ(seen.icon, c.icon) << c.type;
+            EXPECT_TRUE(seen.onTop);
+        }
+    }
+}
+
+TEST(MessageBox, IconFilesByType) {
+    EXPECT_EQ(CBigMsgBoxDlg::IconFileForType(1), "IconInfo.PNG");
+    EXPECT_EQ(CBigMsgBoxDlg::IconFileForType(4), "IconQuestion.PNG");
+    EXPECT_EQ(CBigMsgBoxDlg::IconFileForType(16), "IconStop.PNG");
+    EXPECT_EQ(CBigMsgBoxDlg::IconFileForType(32), "IconQuestion.PNG");
+    EXPECT_EQ(CBigMsgBoxDlg::IconFileForType(48), "IconExclamation.PNG");
+    EXPECT_EQ(CBigMsgBoxDlg::IconFileForType(64), "IconInfo.PNG");
+    EXPECT_EQ(CBigMsgBoxDlg::IconFileForType(36), "");
+    EXPECT_EQ(CBigMsgBoxDlg::IconFileForType(0), "");
+}
+
+TEST(MessageBox, MissingPicturesStillShowTheTextThirtyPixelsIn) {
+    EnsureQtApp();
+    std::string empty = JoinPath(TEST_OUTPUT_DIR, "message_box_no_images");
+    MakeFolders(empty);
+    StartFolderWindow main(empty);
+    Seen seen;
+    ModalDriver driver([&](QWidget* w) {
+        seen = Inspect(Box(w));
+        Box(w)->FirstButton()->click();
+    });
+    EXPECT_EQ(BigMessageBox("Error", "Error, no pictures.", 16, nullptr, 0), kIdOk);
+    EXPECT_FALSE(seen.icon);
+    EXPECT_EQ(seen.textRect.left(), 30);
+    EXPECT_EQ(seen.textRect.top(), 20);
+}
+
+TEST(MessageBox, ButtonsSitSideBySideAboutTheCentre) {
+    EnsureQtApp();
+    StartFolderWindow main(RESOURCES_DIR);
+    Seen seen;
+    ModalDriver driver([&](QWidget* w) {
+        seen = Inspect(Box(w));
+        w->close();
+    });
+    BigMessageBox("Question", "Go on?", 4, nullptr, 0);
+    DialogUnits du("MS Shell Dlg", 14);
+    int width = du.X(207);
+    EXPECT_EQ(seen.secondRect, du.Rect(112, 92, 50, 14));
+    EXPECT_EQ(seen.firstRect.left(), (width & ~1) - du.X(112) - seen.firstRect.width());
+    EXPECT_EQ(seen.firstRect.top(), seen.secondRect.top());
+    EXPECT_LT(seen.firstRect.right(), seen.secondRect.left());
+    EXPECT_NEAR(width / 2.0 - seen.firstRect.right(), seen.secondRect.left() - width / 2.0, 2.0);
+    // Text beside the 48-pixel icon, above the buttons.
+    EXPECT_EQ(seen.textRect.left(), 48 + 30);
+    EXPECT_EQ(seen.textRect.bottom(), seen.firstRect.top() - 21 - 1);
+}
+
+TEST(MessageBox, AutoCloseGivesNoAndAnEarlierAnswerIsNotDisturbed) {
+    EnsureQtApp();
+    uint32_t start = TimeMs();
+    {
+        ModalDriver driver(nullptr);
+        EXPECT_EQ(BigMessageBox("Info", "Closing by itself", 64, nullptr, 300), kIdNo);
+    }
+    uint32_t elapsed = TimeMs() - start;
+    EXPECT_GE(elapsed, 290u);
+    EXPECT_LT(elapsed, 5000u);
+
+    // Answered before the time is up: the pending close must not reach it.
+    {
+        ModalDriver driver([](QWidget* w) { Box(w)->FirstButton()->click(); });
+        EXPECT_EQ(BigMessageBox("Info", "Answer me", 4, nullptr, 200), kIdYes);
+    }
+    bool stray = false;
+    ModalDriver watcher([&](QWidget*) { stray = true; });
+    PumpEvents(400);
+    EXPECT_FALSE(stray);
+}
+
+TEST(MessageBox, CalledFromAWorkerThreadRunsOnTheGuiThread) {
+    EnsureQtApp();
+    bool onGui = false;
+    std::atomic<int> result{-1};
+    {
+        ModalDriver driver([&](QWidget* w) {
+            onGui = IsGuiThread();
+            Box(w)->FirstButton()->click();
+        });
+        std::thread worker([&] { result = BigMessageBox("Question", "From a worker", 4, nullptr, 0); });
+        EXPECT_TRUE(PumpEvents(10000, [&] { return result != -1; }));
+        worker.join();
+    }
+    EXPECT_EQ(result, kIdYes);
+    EXPECT_TRUE(onGui);
+
+    // A worker box with auto-close also ends on its own.
+    ModalDriver none(nullptr);
+    result = -1;
+    std::thread worker2([&] { result = BigMessageBox("Error", "Error, timed.", 16, nullptr, 100); });
+    EXPECT_TRUE(PumpEvents(10000, [&] { return result != -1; }));
+    worker2.join();
+    EXPECT_EQ(result, kIdNo);
+}
+
+TEST(MessageBox, GoneParentOrAnotherModalBoxDoesNotCrash) {
+    EnsureQtApp();
+    // The caller's window has gone already.
+    auto* page = new QWidget;
+    QWidget* dangling = page;
+    delete page;
+    QWidget* parentSeen = reinterpret_cast<QWidget*>(1);
+    {
+        ModalDriver driver([&](QWidget* w) {
+            parentSeen = w->parentWidget();
+            w->close();
+        });
+        EXPECT_EQ(BigMessageBox("Error", "Error, parent gone.", 16, dangling, 0), kIdNo);
+    }
+    EXPECT_NE(parentSeen, dangling);
+
+    // A box asked for while another modal box is up sits on that box.
+    QDialog other;
+    QWidget* nestedParent = nullptr;
+    int nestedResult = -1;
+    {
+        ModalDriver driver([&](QWidget* w) {
+            // A timer does not fire again while its own handler runs, so the
+            // nested box gets a driver of its own.
+            ModalDriver inner([&](QWidget* box) {
+                nestedParent = box->parentWidget();
+                Box(box)->FirstButton()->click();
+            });
+            nestedResult = BigMessageBox("Error", "Error, nested.", 16, nullptr, 0);
+            other.done(1);
+        });
+        RunModal(other);
+    }
+    EXPECT_EQ(nestedResult, kIdOk);
+    EXPECT_EQ(nestedParent, &other);
+
+    // The parent is deleted while its box is up: the call returns "closed".
+    auto* owner = new QWidget;
+    owner->show();
+    ModalDriver killer([&](QWidget*) { delete owner; });
+    EXPECT_EQ(BigMessageBox("Error", "Error, owner goes.", 16, owner, 0), kIdNo);
+}
