@@ -8,6 +8,24 @@ namespace {
 
 double Fluor(const ChannelMapSwitches& s, double x, double y) { return s.twoPdsForFluor ? (x + y) / 2.0 : y; }
 
+// Single UV: LED1's photodiodes, else LED2's. The same on both firmware kinds.
+void MapSingleUv(const double* r, const ChannelMapSwitches& s, DetectorChannels* out) {
+    if (!s.led1Off) {
+        out->sampleA = r[0];
+        out->sourceA = r[2];
+    } else if (!s.led2Off) {
+        out->sampleA = r[1];
+        out->sourceA = r[3];
+    }
+}
+
+void MapDualUv(const double* r, DetectorChannels* out) {
+    out->sampleA = r[0];
+    out->sourceA = r[2];
+    out->sampleB = r[1];
+    out->sourceB = r[3];
+}
+
 }  // namespace
 
 void MapDetectorChannelsNew(const DetectorReading* reading, DetectorChannels* out, int mode,
@@ -17,13 +35,7 @@ void MapDetectorChannelsNew(const DetectorReading* reading, DetectorChannels* ou
     const double* r = reading->r;
     switch (mode) {
     case 0:
-        if (!s.led1Off) {
-            out->sampleA = r[0];
-            out->sourceA = r[2];
-        } else if (!s.led2Off) {
-            out->sampleA = r[1];
-            out->sourceA = r[3];
-        }
+        MapSingleUv(r, s, out);
         break;
     case 1:
         out->sampleA = out->sourceA = 0.0;
@@ -31,10 +43,7 @@ void MapDetectorChannelsNew(const DetectorReading* reading, DetectorChannels* ou
         if (!s.led3Off) out->fluor1 = Fluor(s, r[5], r[4]);
         break;
     case 2:
-        out->sampleA = r[0];
-        out->sourceA = r[2];
-        out->sampleB = r[1];
-        out->sourceB = r[3];
+        MapDualUv(r, out);
         break;
     case 3:
         if (!s.led1Off) {
@@ -65,10 +74,7 @@ void MapDetectorChannelsNew(const DetectorReading* reading, DetectorChannels* ou
     case 6:
         break;
     case 7:
-        out->sampleA = r[0];
-        out->sourceA = r[2];
-        out->sampleB = r[1];
-        out->sourceB = r[3];
+        MapDualUv(r, out);
         out->fluor1 = Fluor(s, r[5], r[4]);
         out->fluor2 = 0.0;
         break;
@@ -85,23 +91,14 @@ void MapDetectorChannels(const DetectorReading* reading, DetectorChannels* out, 
     const double* r = reading->r;
     switch (mode) {
     case 0:
-        if (!s.led1Off) {
-            out->sampleA = r[0];
-            out->sourceA = r[2];
-        } else if (!s.led2Off) {
-            out->sampleA = r[1];
-            out->sourceA = r[3];
-        }
+        MapSingleUv(r, s, out);
         break;
     case 1:
         out->sampleA = out->sourceA = 0.0;
         out->fluor1 = Fluor(s, r[1], r[3]);
         break;
     case 2:
-        out->sampleA = r[0];
-        out->sourceA = r[2];
-        out->sampleB = r[1];
-        out->sourceB = r[3];
+        MapDualUv(r, out);
         break;
     case 3:
         out->sampleA = r[0];

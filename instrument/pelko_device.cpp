@@ -701,8 +701,9 @@ int PelkoDevice::WarmUp() {
     if (std::optional<std::string> user = s->GetRunUserName(); user && !user->empty()) {
         path = s->GetUserSettingsPath(*user);
     } else {
-        path = s->GetLastUserFolder() + "/settings.txt";
-        if (filedata::QueryFileSize(path) <= 0) {
+        const std::string lastUser = s->GetLastUserFolder();
+        path = lastUser.empty() ? std::string() : lastUser + "/settings.txt";
+        if (path.empty() || filedata::QueryFileSize(path) <= 0) {
             path.clear();
             LedTimingSettings defaults;
             defaults.cycle = 10;

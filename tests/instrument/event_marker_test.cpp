@@ -5,10 +5,9 @@
 
 #include "instrument/event_marker.h"
 #include "platform/clock.h"
-#include "platform/file_system.h"
 #include "platform/ftdi_link.h"
-#include "platform/serial_ports_file.h"
 #include "tests/instrument/session_test_services.h"
+#include "tests/support/sim_station.h"
 #include "tools/station_sim/station_sim.h"
 
 namespace {
@@ -103,22 +102,16 @@ TEST(EventMarkerTest, ChecksumCoversThePayloadOnly) {
     EXPECT_FALSE(instrument::IsEm1ChecksumValid(block, 16));
 }
 
-class Za1Test : public ::testing::Test {
+class Za1Test : public SimStationTest {
 protected:
     void SetUp() override {
-        folder = platform::JoinPath(TEST_OUTPUT_DIR, "event_marker_za1_" + std::to_string(platform::TimeMs()));
-        platform::MakeFolders(platform::JoinPath(folder, "sys"));
-        platform::SetSysfsRootForTest(platform::JoinPath(folder, "sys"));
-        platform::SetSerialConfigFolder(folder);
-        station_sim::SimOptions options;
-        options.folder = folder;
-        sim = std::make_unique<station_sim::StationSim>(options);
-        ASSERT_TRUE(sim->Start());
+        SimStationTest::SetUp();
+        sim = sim_.get();
         services.runHeader.volume_per_mm = 0.5;
     }
     void TearDown() override {
         marker.reset();
-        if (sim) sim->Stop();
+        SimStationTest::TearDown();
     }
     std::unique_ptr<platform::FtdiLink> OpenConverter() {
         auto link = platform::FtdiLink::OpenBySerialNumber(sim->Port(station_sim::SimDevice::Za1).serialNumber);
@@ -126,8 +119,7 @@ protected:
         return link;
     }
 
-    std::string folder;
-    std::unique_ptr<station_sim::StationSim> sim;
+    station_sim::StationSim* sim = nullptr;
     SessionTestServices services;
     std::unique_ptr<EventMarker> marker;
 };

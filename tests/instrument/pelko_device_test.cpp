@@ -15,6 +15,7 @@
 #include "platform/serial_ports_file.h"
 #include "platform/text_file.h"
 #include "tests/instrument/detector_test_services.h"
+#include "tests/support/sim_station.h"
 #include "tools/station_sim/station_sim.h"
 
 namespace {
@@ -24,43 +25,18 @@ using station_sim::SimDevice;
 
 constexpr int kDetectorCom = 6;
 
-bool WaitUntil(const std::function<bool()>& done, uint32_t maxMs) {
-    const uint32_t start = platform::TimeMs();
-    while (!done()) {
-        if (platform::TimeMs() - start > maxMs) return false;
-        platform::SleepMs(10);
-    }
-    return true;
-}
-
-std::string UniqueFolder(const std::string& name) {
-    const std::string folder =
-        platform::JoinPath(TEST_OUTPUT_DIR, "pelko_" + name + "_" + std::to_string(platform::TimeMs()));
-    platform::RemoveFolderTree(folder);
-    platform::MakeFolders(folder);
-    return folder;
-}
-
-class PelkoDeviceTest : public ::testing::Test {
+class PelkoDeviceTest : public SimStationTest {
 protected:
-    void StartSim(const std::string& version) {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        folder = UniqueFolder(info->name());
-        platform::MakeFolders(platform::JoinPath(folder, "sys"));
-        platform::SetSysfsRootForTest(platform::JoinPath(folder, "sys"));
-        platform::SetSerialConfigFolder(folder);
-        station_sim::SimOptions options;
-        options.folder = folder;
-        options.detectorVersion = version;
-        sim = std::make_unique<station_sim::StationSim>(options);
-        std::string error;
-        ASSERT_TRUE(sim->Start(&error)) << error;
-        port = sim->PortIndex(SimDevice::Detector);
+    void UseFirmware(const std::string& version) {
+        sim_->SetDetectorVersion(version);
+        sim = sim_.get();
+        folder = folder_;
+        port = Index(SimDevice::Detector);
         services.startFolder = folder;
     }
     void TearDown() override {
         device.reset();
-        if (sim) sim->Stop();
+        SimStationTest::TearDown();
     }
     // Fast frames: 10 ms period, cycle fitted by the driver.
     void OpenStreaming(int frames = 1) {
@@ -69,9 +45,10 @@ protected:
         ASSERT_TRUE(device->SendSettings(10, 4, 4, 4, frames, 3));
         ASSERT_TRUE(device->StartStreaming());
     }
+    static bool WaitUntil(const std::function<bool()>& done, uint32_t maxMs) { return WaitFor(done, maxMs); }
 
     std::string folder;
-    std::unique_ptr<station_sim::StationSim> sim;
+    station_sim::StationSim* sim = nullptr;
     int port = -1;
     DetectorTestServices services;
     std::unique_ptr<PelkoDevice> device;
@@ -93,7 +70,7 @@ TEST_F(PelkoDeviceTest, EachFirmwareFamilyOpensSetsUpAndStreams) {
     };
     for (const Family& f : families) {
         SCOPED_TRACE(f.version);
-        StartSim(f.version);
+        UseFirmware(f.version);
         // Wire channels ch0..ch5; the driver's readings order long frames
         // as ch0, ch4, ch1, ch5, ch2, ch3.
         const uint32_t base[6] = {104400, 204400, 304400, 404400, 504400, 604400};
@@ -140,14 +117,12 @@ TEST_F(PelkoDeviceTest, EachFirmwareFamilyOpensSetsUpAndStreams) {
         ASSERT_TRUE(device->StopStreaming());
         EXPECT_TRUE(WaitUntil([&] { return !sim->Detector().streaming; }, 1000));
         device.reset();
-        sim->Stop();
-        sim.reset();
         EXPECT_TRUE(services.Errors().empty()) << services.Errors().front();
     }
 }
 
 TEST_F(PelkoDeviceTest, PeakArrivesInTheMappedChannel) {
-    StartSim("Tamsel 0.63");
+    UseFirmware("Tamsel 0.63");
     for (int ch = 0; ch < 6; ++ch) sim->SetChannelBaseline(ch, 104400);
     // A peak on wire ch4: reading r1, UV channel B SAMPLE in dual UV mode.
     sim->SetChannelPeaks(4, {{0.3, 0.05, 50000}});
@@ -167,7 +142,7 @@ TEST_F(PelkoDeviceTest, PeakArrivesInTheMappedChannel) {
 }
 
 TEST_F(PelkoDeviceTest, CommandEchoesAndLimits) {
-    StartSim("Tamsel 0.41");
+    UseFirmware("Tamsel 0.41");
     device = std::make_unique<PelkoDevice>(kDetectorCom, &services);
     ASSERT_TRUE(device->IsOpen());
     EXPECT_FALSE(device->SetLed1OnTime(511));
@@ -204,7 +179,7 @@ TEST_F(PelkoDeviceTest, CommandEchoesAndLimits) {
 }
 
 TEST_F(PelkoDeviceTest, CollectorPulseLastsItsLengthAndOpensTheSpikeWindow) {
-    StartSim("Tamsel 0.63");
+    UseFirmware("Tamsel 0.63");
     OpenStreaming();
     ASSERT_TRUE(device->StartCollectorPulse(260));
     EXPECT_FALSE(device->StartCollectorPulse(260)) << "one pulse at a time";
@@ -228,7 +203,7 @@ TEST_F(PelkoDeviceTest, CollectorPulseLastsItsLengthAndOpensTheSpikeWindow) {
 }
 
 TEST_F(PelkoDeviceTest, GutterByCommandOrByDtrLine) {
-    StartSim("Tamsel 0.63");
+    UseFirmware("Tamsel 0.63");
     device = std::make_unique<PelkoDevice>(kDetectorCom, &services);
     EXPECT_TRUE(device->SetGutterSignal(true));
     EXPECT_TRUE(device->SetGutterSignal(false));
@@ -238,7 +213,7 @@ TEST_F(PelkoDeviceTest, GutterByCommandOrByDtrLine) {
 }
 
 TEST_F(PelkoDeviceTest, WarmUpStartsWithDefaultsStopsWhenIdleAndRestartsOnActivity) {
-    StartSim("Tamsel 0.63");
+    UseFirmware("Tamsel 0.63");
     services.inactivityMs = 1500;
     device = std::make_unique<PelkoDevice>(kDetectorCom, &services);
     ASSERT_TRUE(device->StartWarmUpThread());
@@ -258,7 +233,7 @@ TEST_F(PelkoDeviceTest, WarmUpStartsWithDefaultsStopsWhenIdleAndRestartsOnActivi
 }
 
 TEST_F(PelkoDeviceTest, WarmUpAppliesTheUsersSettingsFile) {
-    StartSim("Tamsel 0.63");
+    UseFirmware("Tamsel 0.63");
     services.userName = "ann";
     const std::string userFolder = platform::JoinPath(folder, "Users/ann");
     platform::MakeFolders(userFolder);
@@ -285,7 +260,7 @@ TEST_F(PelkoDeviceTest, WarmUpAppliesTheUsersSettingsFile) {
 // ---- faults -------------------------------------------------------------------
 
 TEST_F(PelkoDeviceTest, UnplugMidStreamFailsFastReportsOnceAndStopsCleanly) {
-    StartSim("Tamsel 0.63");
+    UseFirmware("Tamsel 0.63");
     OpenStreaming();
     ASSERT_TRUE(device->StartWarmUpThread());
     DetectorReading reading;
@@ -305,7 +280,7 @@ TEST_F(PelkoDeviceTest, UnplugMidStreamFailsFastReportsOnceAndStopsCleanly) {
 }
 
 TEST_F(PelkoDeviceTest, StallTimesOutWithinTheLinkTimeOutAndRecovers) {
-    StartSim("Tamsel 0.02");
+    UseFirmware("Tamsel 0.02");
     OpenStreaming();
     DetectorReading reading;
     ASSERT_TRUE(device->ReadAveragedSample(reading));
@@ -327,7 +302,7 @@ TEST_F(PelkoDeviceTest, StallTimesOutWithinTheLinkTimeOutAndRecovers) {
 TEST_F(PelkoDeviceTest, GarbageAndBadChecksumsAreDroppedAndReadingResynchronises) {
     for (const bool garbage : {true, false}) {
         SCOPED_TRACE(garbage ? "garbage" : "bad checksums");
-        StartSim("Tamsel 0.63");
+        UseFirmware("Tamsel 0.63");
         for (int ch = 0; ch < 6; ++ch) sim->SetChannelBaseline(ch, 14400);
         OpenStreaming();
         if (garbage)
@@ -344,13 +319,11 @@ TEST_F(PelkoDeviceTest, GarbageAndBadChecksumsAreDroppedAndReadingResynchronises
         EXPECT_GT(good, 30);
         EXPECT_GT(device->DroppedBytes(), garbage ? 100u : 17u * 20);
         device.reset();
-        sim->Stop();
-        sim.reset();
     }
 }
 
 TEST_F(PelkoDeviceTest, WrongEchoFailsTheCommandAndLedTimesRetry) {
-    StartSim("Tamsel 0.63");
+    UseFirmware("Tamsel 0.63");
     device = std::make_unique<PelkoDevice>(kDetectorCom, &services);
     sim->WrongEcho(port, 1);
     EXPECT_FALSE(device->SetSensitivity(4));
@@ -369,7 +342,7 @@ TEST_F(PelkoDeviceTest, WrongEchoFailsTheCommandAndLedTimesRetry) {
 }
 
 TEST_F(PelkoDeviceTest, MissingDetectorLeavesEverythingFailingQuickly) {
-    StartSim("Tamsel 0.63");
+    UseFirmware("Tamsel 0.63");
     PelkoDevice missing(42, &services);
     EXPECT_FALSE(missing.IsOpen());
     EXPECT_EQ(missing.GetFirmwareVersion(), 0.0);
@@ -384,7 +357,7 @@ TEST_F(PelkoDeviceTest, MissingDetectorLeavesEverythingFailingQuickly) {
 }
 
 TEST_F(PelkoDeviceTest, EstimatedPositionFollowsElapsedTimeAndStopsAtTheTotal) {
-    StartSim("Tamsel 0.63");
+    UseFirmware("Tamsel 0.63");
     device = std::make_unique<PelkoDevice>(kDetectorCom, &services);
     Em1Settings run;
     run.speed = 2.0;

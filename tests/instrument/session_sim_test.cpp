@@ -14,9 +14,9 @@
 #include "platform/clock.h"
 #include "platform/file_system.h"
 #include "platform/ftdi_link.h"
-#include "platform/serial_ports_file.h"
 #include "platform/text_file.h"
 #include "tests/instrument/session_test_services.h"
+#include "tests/support/sim_station.h"
 #include "tools/station_sim/station_sim.h"
 
 namespace {
@@ -36,31 +36,24 @@ int ReadUntilSample(const std::function<int(SampleRecord&)>& read, SampleRecord&
     return result;
 }
 
-class SessionSimTest : public ::testing::Test {
+class SessionSimTest : public SimStationTest {
 protected:
     void SetUp() override {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        folder = platform::JoinPath(TEST_OUTPUT_DIR, std::string("session_sim_") + info->name() + "_" +
-                                                         std::to_string(platform::TimeMs()));
-        platform::MakeFolders(platform::JoinPath(folder, "sys"));
-        platform::SetSysfsRootForTest(platform::JoinPath(folder, "sys"));
-        platform::SetSerialConfigFolder(folder);
+        SimStationTest::SetUp();
+        sim = sim_.get();
+        folder = folder_;
         SetVekWarningHandler([this](const std::string& text) { warnings.push_back(text); });
         services.startFolder = folder;
         services.runHeader.volume_per_mm = 0.5;
-        station_sim::SimOptions options;
-        options.folder = folder;
-        sim = std::make_unique<station_sim::StationSim>(options);
-        ASSERT_TRUE(sim->Start());
     }
     void TearDown() override {
         session.reset();
-        if (sim) sim->Stop();
         SetVekWarningHandler({});
+        SimStationTest::TearDown();
     }
 
     std::string folder;
-    std::unique_ptr<station_sim::StationSim> sim;
+    station_sim::StationSim* sim = nullptr;
     SessionTestServices services;
     SessionServices* svc = &services;
     std::unique_ptr<AcquisitionSession> session;
@@ -96,6 +89,29 @@ TEST_F(SessionSimTest, PlainComPortDeliversLineSamplesWithOd) {
         result = session->ReadNextSample(s, false, false);
     EXPECT_EQ(result, AcquisitionSession::kNoSource);
     EXPECT_EQ(services.CountErrors("Error: "), 1);
+}
+
+TEST_F(SessionSimTest, ControllerSettingsPacketsGiveCountsAndPositions) {
+    sim->SetPistonPosition(2000);
+    session = std::make_unique<AcquisitionSession>(folder, Com(SimDevice::Controller), 57600, true, nullptr, false, 2,
+                                                   0, svc);
+    ASSERT_TRUE(session->HasVekDevice());
+    ASSERT_TRUE(session->GetVekDevice()->IsOpen());
+    EXPECT_EQ(session->GetDetector(), nullptr);
+    SampleRecord s;
+    ASSERT_EQ(ReadUntilSample([&](SampleRecord& r) { return session->ReadNextSample(r, false, false); }, s, 3000), 0);
+    // The simulator's packet: A-to-D words 900000, ~951000, 1200000, 1250000.
+    EXPECT_EQ(s[kSlotSampleB], 900000);
+    EXPECT_NEAR(s[kSlotSampleA], 951000, 1001);
+    EXPECT_EQ(s[kSlotSourceB], 1200000);
+    EXPECT_EQ(s[kSlotSourceA], 1250000);
+    // 20.00 mm at rest, less half an integration time of the duty cycle at
+    // the minimum speed: P - D x T x 0.5 x S - S x 0.01.
+    EXPECT_NEAR(s[kSlotPosition], 20.0 - 0.5 * 0.1 * 0.5 * 0.01 - 0.01 * 0.01, 1e-9);
+    EXPECT_NEAR(s[kSlotPosition2], s[kSlotPosition], 1e-9);
+    session->GetVekDevice()->SetPositionZero(5.0);
+    ASSERT_EQ(ReadUntilSample([&](SampleRecord& r) { return session->ReadNextSample(r, false, false); }, s, 3000), 0);
+    EXPECT_NEAR(s[kSlotPosition], 15.0 - 0.00035, 1e-9) << "after the position zero";
 }
 
 TEST_F(SessionSimTest, TestModeCyclesThroughTestFile) {
