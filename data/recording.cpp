@@ -64,8 +64,13 @@ bool Recording::StartRecording(const std::string& tempPath, RunHeader* header) {
     const RunHeader* liveHeader = host_.GetRunHeader();
     const bool chanAOff = liveHeader && liveHeader->dontuse_dual_chanA;
     const bool chanBOff = liveHeader && liveHeader->dontuse_dual_chanB;
-    const bool hasRunParameters = host_.GetRunParameters() != nullptr;
-    const double markOffset = hasRunParameters ? host_.GetDeadVolumeDistance() : 0.0;
+    // The temp file moves marks among rows whose positions are volumes in a
+    // time-based run, so its offset is the dead volume's volume there.
+    double markOffset = 0.0;
+    if (const Em1Settings* run = host_.GetRunParameters()) {
+        markOffset = host_.GetDeadVolumeDistance();
+        if (host_.IsTimeBasedRun()) markOffset = DistanceToVolume(markOffset, run->speed, run->flow_rate);
+    }
     const HeaderBlockContext context = host_.GetHeaderContext();
 
     StopFlusher();
@@ -132,7 +137,8 @@ void Recording::WriteSampleToTempFile(SampleRecord s) {
 
     std::unique_lock lock(mutex_, std::defer_lock);
     if (!lock.try_lock_for(kLockWait)) {
-        ++droppedSamples_;
+        if (droppedSamples_++ == 0)
+            host_.QueueErrorMessage("Error, the recording was busy for too long; samples could not be recorded.");
         return;
     }
     if (!recording_) return;
@@ -156,7 +162,7 @@ void Recording::WriteSampleToTempFile(SampleRecord s) {
     const TempFileColumns columns = TempFileColumnsFor(mode, chanAOff, chanBOff);
     const double p = timeBased ? DistanceToVolume(s[kSlotPosition], speed, flow) : s[kSlotPosition];
     for (int i = 0; i < columns.count; ++i) {
-        const int slot = columns.slots[static_cast<size_t>(i)];
+        const int slot = columns.slot[static_cast<size_t>(i)];
         row.values[static_cast<size_t>(i)] = slot == TempFileColumns::kPositionColumn ? p : s[slot];
     }
     row.position = p;

@@ -19,7 +19,7 @@ enum SampleSlot : int {
     kSlotRatio = 8,      // O.D. A / O.D. B; RatioNotANumber() when O.D. B is exactly 0
     kSlotPosition = 9,   // position (mm); channel A's position for settings-packet samples
     kSlotPosition2 = 10, // channel B's position (mm); equal to slot 9 otherwise
-    kSlotMark = 11,      // held in SampleRecord::mark, never in slots[11]
+    kSlotMark = 11,      // held in SampleRecord::mark, never in slot[11]
     kSlotTime = 12,      // time (s) of a time-based stored row; 0 live
     kSlotVolume = 13,    // volume (ml) of a time-based stored row; 0 live
     kSampleSlotCount = 14,
@@ -30,8 +30,9 @@ enum SampleSlot : int {
 inline double RatioNotANumber() { return std::bit_cast<double>(uint64_t{0x7FFFFFFFFFFFFFFFull}); }
 
 struct SampleRecord {
-    // Slot 11 of this array is never used: the mark lives in `mark`.
-    std::array<double, kSampleSlotCount> slots{};
+    // Slot 11 of this array is never used: the mark lives in `mark`. (Not
+    // named "slots": Qt defines that word as a macro.)
+    std::array<double, kSampleSlotCount> slot{};
     // Slot 11: 1 = a fraction boundary or event mark falls on this sample,
     // 0 = none. Compared as an integer (> 0 means marked).
     int32_t mark = 0;
@@ -42,8 +43,8 @@ struct SampleRecord {
     double Value(int i) const {
         if (i == kSlotMark) return static_cast<double>(mark);
         if (i < 0 || i >= kSampleSlotCount) return 0.0;
-        return slots[static_cast<size_t>(i)];
+        return slot[static_cast<size_t>(i)];
     }
-    double& operator[](int i) { return slots[static_cast<size_t>(i)]; }
-    double operator[](int i) const { return slots[static_cast<size_t>(i)]; }
+    double& operator[](int i) { return slot[static_cast<size_t>(i)]; }
+    double operator[](int i) const { return slot[static_cast<size_t>(i)]; }
 };

@@ -38,7 +38,7 @@ inline void MoveMark(TempFileRecord& from, TempFileRecord& to) {
 // or the volume in a time-based run).
 struct TempFileColumns {
     static constexpr int kPositionColumn = -1;
-    std::array<int, 9> slots{};
+    std::array<int, 9> slot{};
     int count = 0;
     int positionIndex = 0;  // where P stands among the value columns
 };
@@ -46,11 +46,11 @@ struct TempFileColumns {
 // By detection mode; in dual UV OD channel A switched off wins over channel B.
 inline TempFileColumns TempFileColumnsFor(int detectionMode, bool channelAOff, bool channelBOff) {
     constexpr int P = TempFileColumns::kPositionColumn;
-    auto make = [](std::initializer_list<int> slots) {
+    auto make = [](std::initializer_list<int> list) {
         TempFileColumns c;
-        for (int s : slots) {
+        for (int s : list) {
             if (s == P) c.positionIndex = c.count;
-            c.slots[static_cast<size_t>(c.count++)] = s;
+            c.slot[static_cast<size_t>(c.count++)] = s;
         }
         return c;
     };

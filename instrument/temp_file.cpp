@@ -108,7 +108,7 @@ void CTempFile::AppendRow(std::string& out, const TempFileRecord& row, const Tem
     // its own column-header line.
     for (int i = 0; i < columns.count; ++i) {
         if (i > 0) out += ", ";
-        out += platform::CFormat(SlotFormat(columns.slots[static_cast<size_t>(i)]), row.values[static_cast<size_t>(i)]);
+        out += platform::CFormat(SlotFormat(columns.slot[static_cast<size_t>(i)]), row.values[static_cast<size_t>(i)]);
     }
     if (row.mark > 0)
         out += platform::CFormat(", %d, %.3f\n", row.mark, row.fractionVolume);

@@ -201,6 +201,6 @@ TEST(MaintenanceSaveTemp, RescuedFluorescenceRunReadsBack) {
     ASSERT_EQ(data.GetSampleCount(), 8);
     for (int i = 0; i < 8; ++i) {
         EXPECT_DOUBLE_EQ(data.GetPositionAt(i), 0.5 * i);
-        EXPECT_EQ(data.GetSampleAt(i)->slots[kSlotSampleB], 400 + i) << i;
+        EXPECT_EQ(data.GetSampleAt(i)->slot[kSlotSampleB], 400 + i) << i;
     }
 }

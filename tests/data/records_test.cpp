@@ -117,7 +117,7 @@ TEST(RecordsSample, RatioMarkerAndMarkSlot) {
     s.mark = 1;
     const SampleRecord copy = s;
     uint64_t bits = 0;
-    std::memcpy(&bits, &copy.slots[kSlotRatio], sizeof bits);
+    std::memcpy(&bits, &copy.slot[kSlotRatio], sizeof bits);
     EXPECT_EQ(bits, 0x7FFFFFFFFFFFFFFFull) << "the marker keeps its bit pattern through a copy";
     EXPECT_TRUE(std::isnan(copy.Value(kSlotRatio)));
     EXPECT_TRUE(copy.IsMarked());

@@ -11,11 +11,11 @@ namespace {
 
 const std::string kFixtures = std::string(FIXTURES_DIR) + "/data/";
 
-SampleRecord Sample(double position, std::initializer_list<std::pair<int, double>> slots) {
+SampleRecord Sample(double position, std::initializer_list<std::pair<int, double>> values) {
     SampleRecord s;
     s[kSlotPosition] = position;
     s[kSlotPosition2] = position;
-    for (const auto& [slot, value] : slots) s[slot] = value;
+    for (const auto& [slot, value] : values) s[slot] = value;
     return s;
 }
 

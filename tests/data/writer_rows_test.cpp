@@ -240,3 +240,29 @@ TEST(WriterRows, NumbersAreWhatPrintfWrites) {
         EXPECT_EQ(out, platform::CFormat("%.3f, %.3f, %.3f, %.3f, %.6f, , \n", v * 0.01 / 0.01, v, v, v, v)) << v;
     }
 }
+
+// In a time-based run the temp file's rows hold volumes, so its marks move
+// back by the dead volume's volume, not by the distance.
+TEST(WriterRecording, TimeBasedTempFileMovesMarksByVolume) {
+    const std::string folder = FreshTestFolder();
+    FakeRecordingHost host;
+    host.timeBased = true;
+    host.run.speed = 0.5;
+    host.run.flow_rate = 0.6;
+    host.deadDistance = 10.0;  // 0.2 ml at 0.6 ml/min and 0.5 mm/s
+    host.boundaries = {{0.0, 0, 0.0}, {20.0, 1, 0.0}};
+    Recording recording(host);
+    ASSERT_TRUE(recording.StartRecording(platform::JoinPath(folder, "t.csv"), &host.header));
+    for (int p = 0; p <= 20; p += 5) {
+        SampleRecord s;
+        s[kSlotPosition] = p;
+        recording.WriteSampleToTempFile(s);
+    }
+    const std::string path = recording.GetTempFilePath();
+    recording.EndRecording();
+    std::string text;
+    platform::ReadTextFile(path, text);
+    EXPECT_NE(text.find("0, 0, 0.200, 0.000000, 1, 0.200\n0, 0, 0.300, 0.000000, , \n0, 0, 0.400, 0.000000, , \n"),
+              std::string::npos)
+        << text;
+}
