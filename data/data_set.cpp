@@ -1,16 +1,40 @@
 #include "data/data_set.h"
 
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 
 #include "data/export_file.h"
 #include "data/row_scanner.h"
-#include "platform/text_file.h"
+#include "platform/file_system.h"
 #include "shell/detection_modes.h"
+
+namespace {
+
+// The whole file in one presized read (large data files load in one pass).
+bool ReadWholeFile(const std::string& path, std::string& out) {
+    const std::string resolved = platform::ResolvePath(path);
+    std::FILE* f = std::fopen(resolved.c_str(), "rb");
+    if (f == nullptr) return false;
+    out.clear();
+    const uint64_t expected = platform::FileSize(resolved);
+    if (expected > 0 && expected < (uint64_t{1} << 34)) out.resize(static_cast<std::size_t>(expected));
+    std::size_t got = expected > 0 ? std::fread(out.data(), 1, out.size(), f) : 0;
+    out.resize(got);
+    // The file may have grown since its size was taken.
+    char buffer[65536];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;) out.append(buffer, n);
+    const bool ok = std::ferror(f) == 0;
+    std::fclose(f);
+    return ok;
+}
+
+}  // namespace
 
 DataSet::DataSet(const std::string& path, double xOffsetSamples) : m_path(path), m_xOffset(xOffsetSamples) {
     std::string bytes;
-    if (!platform::ReadFileBytes(path, bytes)) {
+    if (!ReadWholeFile(path, bytes)) {
         m_readMessage = "Error, unable to open data file: " + path;
         m_loaded = false;
     } else {

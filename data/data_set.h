@@ -187,6 +187,7 @@ private:
     void BuildFromDocument(ExportFile* document, int index);
     void ReadRows(std::string_view rows, int layout);
     bool ParseLegacyRow(std::string_view row, int layout, DataSetNode& node) const;
+    bool ParseFamilyRow(std::string_view row, DataSetNode& node, bool timeBased, bool mayHaveLetters) const;
     void DetectLegacyDistances(std::string_view rows);
     void DetectMissingPositionsIn(std::string_view rows);
     bool InRange(const DataSetNode& node, std::size_t index, double xFrom, double xTo, bool byPosition) const;

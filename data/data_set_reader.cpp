@@ -31,10 +31,12 @@ bool NextLine(std::string_view text, std::size_t& pos, std::string_view& line) {
     return true;
 }
 
+// Without an early exit, so the compiler can check many bytes at once:
+// numeric rows are by far the common case.
 bool HasLetter(std::string_view s) {
-    for (char c : s)
-        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) return true;
-    return false;
+    unsigned any = 0;
+    for (char c : s) any |= static_cast<unsigned>(static_cast<unsigned char>((static_cast<unsigned char>(c) | 0x20) - 'a') < 26);
+    return any != 0;
 }
 
 std::string Lower(std::string_view s) {
@@ -303,13 +305,8 @@ void DataSet::DetectLegacyDistances(std::string_view rows) {
 void DataSet::ReadRows(std::string_view rows, int layout) {
     std::size_t pos = 0;
     std::string_view line;
-    // One allocation for the whole list: estimate rows from the first row.
-    {
-        std::size_t p = 0;
-        std::string_view first;
-        if (NextLine(rows, p, first) && first.size() > 8)
-            m_nodes.reserve(std::min<std::size_t>(rows.size() / first.size() + 16, 50'000'000));
-    }
+    // One allocation for the whole list: at most one sample per line.
+    m_nodes.reserve(static_cast<std::size_t>(std::count(rows.begin(), rows.end(), '\n')) + 1);
     std::string firstBad;
     DataSetNode node;
 
@@ -329,19 +326,21 @@ void DataSet::ReadRows(std::string_view rows, int layout) {
     while (NextLine(rows, pos, line)) {
         std::string_view row = text_fields::Trim(line);
         if (row.empty()) break;  // a blank line ends the data
-        if (HasLetter(row)) {
+        const bool letters = HasLetter(row);
+        if (letters) {
             lowerBuffer = Lower(row);
             row = lowerBuffer;
             if (Contains(row, "nan") || Contains(row, "inf")) continue;
         }
-        node = DataSetNode{};
-        bool ok = layout < kWrittenLayoutCount ? ParseRow(row, node) : ParseLegacyRow(row, layout, node);
+        // Parsed in place; a row that fails is taken back.
+        DataSetNode& slot = m_nodes.emplace_back();
+        bool ok = layout < kWrittenLayoutCount ? ParseFamilyRow(row, slot, m_timeBased, letters)
+                                               : ParseLegacyRow(row, layout, slot);
         if (!ok) {
+            m_nodes.pop_back();
             ++m_skippedRows;
             if (firstBad.empty()) firstBad = std::string(row.substr(0, 200));
-            continue;
         }
-        m_nodes.push_back(node);
     }
     if (m_skippedRows > 0)
         m_readMessage = platform::CFormat("Data file contains %d invalid line(s), which were skipped. First: %s",
@@ -350,53 +349,20 @@ void DataSet::ReadRows(std::string_view rows, int layout) {
 
 bool DataSet::ParseRow(std::string_view row, DataSetNode& node) const {
     if (m_timeBased) return ParseTimeRow(row, node);
-    LayoutFamily family = FamilyFromFlags(*this);
-    if (family == LayoutFamily::None) return false;
-    const DataFileLayout layout = FamilyLayout(family, false);
-    const DataFileLayoutInfo& info = LayoutInfo(layout);
-    const int n = info.valueColumnCount;
-    SampleRecord& s = node.sample;
-    double v[kMaxValueColumns + 2];
-    if (m_noPositions) {
-        int got = Scan(row, PatternsFor(layout).noPosition, v, kMaxValueColumns + 2);
-        int k = 0;
-        for (int c = 0; c < n; ++c) {
-            const DataColumn& col = info.columns[static_cast<std::size_t>(c)];
-            if (col.kind == ColumnKind::Position) continue;
-            if (k < got) s[col.slot] = v[k];
-            ++k;
-        }
-        node.fraction = got > k ? static_cast<int>(v[k]) : -1;
-        node.fractionVolume = 0.0;
-        s[kSlotPosition] = 0.0;
-        s[kSlotPosition2] = 0.0;
-        s.mark = node.fraction > 0 ? 1 : 0;
-    } else {
-        int got = Scan(row, PatternsFor(layout).full, v, kMaxValueColumns + 2);
-        if (got != n + 2 && got != n) return false;
-        for (int c = 0; c < n; ++c) s[info.columns[static_cast<std::size_t>(c)].slot] = v[c];
-        if (got == n + 2) {
-            node.fraction = static_cast<int>(v[n]);
-            node.fractionVolume = v[n + 1];
-        } else {
-            node.fraction = Contains(row, "r") ? 0 : Contains(row, "a") ? -3 : Contains(row, "m") ? -4 : -1;
-            node.fractionVolume = node.fraction == -1 ? 0.0 : LetterCellVolume(row);
-        }
-        if (family == LayoutFamily::DualOd || family == LayoutFamily::DualOdSingleFluor)
-            s[kSlotPosition2] = s[kSlotPosition];
-    }
-    if (family == LayoutFamily::SingleOd) {
-        s[kSlotSampleB] = s[kSlotSampleA];
-        s[kSlotSourceB] = s[kSlotSourceA];
-        s[kSlotOdB] = s[kSlotOdA];
-    }
-    return true;
+    return ParseFamilyRow(row, node, false, true);
 }
 
 bool DataSet::ParseTimeRow(std::string_view row, DataSetNode& node) const {
+    return ParseFamilyRow(row, node, true, true);
+}
+
+// One row of the written layouts. The family's representative layout gives
+// the columns (layouts 2 and 3 read like 0, 11 and 12 like 9); rows without a
+// letter skip the letter tests of the fraction cell.
+bool DataSet::ParseFamilyRow(std::string_view row, DataSetNode& node, bool timeBased, bool mayHaveLetters) const {
     LayoutFamily family = FamilyFromFlags(*this);
     if (family == LayoutFamily::None) return false;
-    const DataFileLayout layout = FamilyLayout(family, true);
+    const DataFileLayout layout = FamilyLayout(family, timeBased);
     const DataFileLayoutInfo& info = LayoutInfo(layout);
     const int n = info.valueColumnCount;
     SampleRecord& s = node.sample;
@@ -416,17 +382,22 @@ bool DataSet::ParseTimeRow(std::string_view row, DataSetNode& node) const {
         s[kSlotPosition2] = 0.0;
         s.mark = node.fraction > 0 ? 1 : 0;
     } else {
-        int got = Scan(row, PatternsFor(layout).full, v, kMaxValueColumns + 2);
+        const int got = row_scanner::ScanRow(row, n, v);
         if (got != n + 2 && got != n) return false;
         for (int c = 0; c < n; ++c) s[info.columns[static_cast<std::size_t>(c)].slot] = v[c];
-        const double speed = m_em1 ? m_em1->speed : 0.0;
-        const double flow = m_em1 ? m_em1->flow_rate : 0.0;
-        const double p = VolumeToDistance(s[kSlotVolume], speed, flow);
-        s[kSlotPosition] = p;
-        if (family == LayoutFamily::DualOd || family == LayoutFamily::DualOdSingleFluor) s[kSlotPosition2] = p;
+        const bool twoPositions = family == LayoutFamily::DualOd || family == LayoutFamily::DualOdSingleFluor;
+        if (timeBased) {
+            const double speed = m_em1 ? m_em1->speed : 0.0;
+            const double flow = m_em1 ? m_em1->flow_rate : 0.0;
+            s[kSlotPosition] = VolumeToDistance(s[kSlotVolume], speed, flow);
+        }
+        if (twoPositions) s[kSlotPosition2] = s[kSlotPosition];
         if (got == n + 2) {
             node.fraction = static_cast<int>(v[n]);
             node.fractionVolume = v[n + 1];
+        } else if (!mayHaveLetters) {
+            node.fraction = -1;
+            node.fractionVolume = 0.0;
         } else {
             node.fraction = Contains(row, "r") ? 0 : Contains(row, "a") ? -3 : Contains(row, "m") ? -4 : -1;
             node.fractionVolume = node.fraction == -1 ? 0.0 : LetterCellVolume(row);
@@ -497,7 +468,12 @@ bool DataSet::ParseLegacyRow(std::string_view row, int layout, DataSetNode& node
                         node.fraction = -3;
                         s[8] = 2.0;
                     }
-                    if (!m_nodes.empty()) s[6] = m_nodes.back().sample[6];
+                    {
+                        // The row may already stand last in the list.
+                        const bool inList = !m_nodes.empty() && &node == &m_nodes.back();
+                        const std::size_t have = m_nodes.size() - (inList ? 1 : 0);
+                        if (have > 0) s[6] = m_nodes[have - 1].sample[6];
+                    }
                     return true;
                 default: node.fraction = -1; return false;
             }

@@ -82,6 +82,26 @@ int Scan(std::string_view text, std::string_view pattern, double* out, int maxOu
     return count;
 }
 
+int ScanRow(std::string_view text, int values, double* out) {
+    const char* p = text.data();
+    const char* end = p + text.size();
+    const int total = values + 2;
+    for (int k = 0; k < total; ++k) {
+        if (k > 0) {
+            // Every value but the first is preceded by a comma.
+            if (p == end) return k;
+            if (*p != ',') return k;
+            ++p;
+        }
+        p = SkipSpace(p, end);
+        if (p == end) return k == 0 ? -1 : k;
+        const char* next = k == values ? ParseInt(p, end, out[k]) : ParseDouble(p, end, out[k]);
+        if (next == nullptr) return k;
+        p = next;
+    }
+    return total;
+}
+
 bool ReadDouble(std::string_view text, double& value) {
     double v = 0.0;
     if (Scan(text, "%lf", &v, 1) != 1) return false;

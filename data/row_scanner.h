@@ -13,6 +13,10 @@ namespace row_scanner {
 // "%d" values are whole numbers.
 int Scan(std::string_view text, std::string_view pattern, double* out, int maxOut);
 
+// The data rows' own pattern without interpreting it: `values` times "%lf,"
+// followed by "%d,%lf" -- the same count Scan gives for that pattern.
+int ScanRow(std::string_view text, int values, double* out);
+
 // One "%lf" at the start of text (after white space); false when none.
 bool ReadDouble(std::string_view text, double& value);
 
