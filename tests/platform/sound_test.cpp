@@ -34,6 +34,8 @@ TEST(Sound, PlayingReturnsWithinItsBoundAndSilentlyWithoutFile) {
         bool played = platform::PlaySoundFile(c.path);
         uint32_t took = platform::TimeMs() - start;
         EXPECT_LE(took, c.boundMs) << c.path;
-        if (played) EXPECT_GE(took, 200u) << c.path;
+        if (played) {
+            EXPECT_GE(took, 200u) << c.path;
+        }
     }
 }
