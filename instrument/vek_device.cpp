@@ -6,6 +6,7 @@
 #include "instrument/pelko_device.h"
 #include "platform/clock.h"
 #include "platform/ftdi_link.h"
+#include "platform/try_lock_for.h"
 #include "shell/big_message_box.h"
 #include "shell/debug_file.h"
 
@@ -30,7 +31,7 @@ void Warn(const std::string& text) {
 class TimedHold {
 public:
     TimedHold(std::timed_mutex* m, uint32_t ms) : m_(m) {
-        if (m_) taken_ = m_->try_lock_for(std::chrono::milliseconds(ms));
+        if (m_) taken_ = platform::TryLockForMs(*m_, ms);
     }
     ~TimedHold() {
         if (m_ && taken_) m_->unlock();
@@ -69,10 +70,10 @@ bool VekDevice::Open() {
 }
 
 bool VekDevice::Reopen() {
-    if (!commandLock_.try_lock_for(std::chrono::milliseconds(kVekLockWaitMs))) return false;
+    if (!platform::TryLockForMs(commandLock_, kVekLockWaitMs)) return false;
     std::lock_guard<VekLock> lock(commandLock_, std::adopt_lock);
     // The reader thread may be in a read step: the link changes only under the read lock.
-    if (!readLock_.try_lock_for(std::chrono::milliseconds(kPurgeLockWaitMs))) return false;
+    if (!platform::TryLockForMs(readLock_, kPurgeLockWaitMs)) return false;
     std::lock_guard<std::timed_mutex> read(readLock_, std::adopt_lock);
     if (link_) link_->Close();
     link_.reset();
@@ -112,7 +113,7 @@ void VekDevice::CopyUnread(uint8_t* out, size_t offset, size_t count) const {
 }
 
 bool VekDevice::ReadCmd3Packet(Cmd3ProbePacket& out) {
-    if (!link_ || !readLock_.try_lock_for(std::chrono::milliseconds(kReadLockWaitMs))) return false;
+    if (!link_ || !platform::TryLockForMs(readLock_, kReadLockWaitMs)) return false;
     std::lock_guard<std::timed_mutex> lock(readLock_, std::adopt_lock);
     if (!FillRing(kCmd3Size)) return false;
     const size_t unread = written_ - consumed_;
@@ -133,7 +134,7 @@ bool VekDevice::ReadCmd3Packet(Cmd3ProbePacket& out) {
 }
 
 bool VekDevice::ReadCmd2Packet(Cmd2DataPacket& out) {
-    if (!link_ || !readLock_.try_lock_for(std::chrono::milliseconds(kReadLockWaitMs))) return false;
+    if (!link_ || !platform::TryLockForMs(readLock_, kReadLockWaitMs)) return false;
     std::lock_guard<std::timed_mutex> lock(readLock_, std::adopt_lock);
     if (!FillRing(kCmd2Size)) return false;
     const size_t unread = written_ - consumed_;
@@ -159,7 +160,7 @@ bool VekDevice::ReadCmd2Packet(Cmd2DataPacket& out) {
 }
 
 bool VekDevice::ReadCmd0Packet(Cmd0SettingsPacket& out) {
-    if (!link_ || !readLock_.try_lock_for(std::chrono::milliseconds(kReadLockWaitMs))) return false;
+    if (!link_ || !platform::TryLockForMs(readLock_, kReadLockWaitMs)) return false;
     std::lock_guard<std::timed_mutex> lock(readLock_, std::adopt_lock);
     if (!FillRing(kCmd0Size)) return false;
     const size_t unread = written_ - consumed_;
@@ -213,7 +214,7 @@ bool VekDevice::WaitForCmd0Echo(const Cmd0SettingsPacket& sent) {
 bool VekDevice::SendCmd0Packet(const Cmd0Bytes& packet) {
     if (!link_) return false;
     Purge();
-    if (!commandLock_.try_lock_for(std::chrono::milliseconds(kVekLockWaitMs))) return false;
+    if (!platform::TryLockForMs(commandLock_, kVekLockWaitMs)) return false;
     std::lock_guard<VekLock> lock(commandLock_, std::adopt_lock);
     if (GetVekMenuState(link_.get(), &commandLock_) != VEK_SETUP) {
         Purge();
@@ -226,7 +227,7 @@ bool VekDevice::SendCmd0Packet(const Cmd0Bytes& packet) {
 }
 
 bool VekDevice::SendCmd1Packet(const Cmd1Bytes& packet) {
-    if (!link_ || !commandLock_.try_lock_for(std::chrono::milliseconds(kVekLockWaitMs))) return false;
+    if (!link_ || !platform::TryLockForMs(commandLock_, kVekLockWaitMs)) return false;
     std::lock_guard<VekLock> lock(commandLock_, std::adopt_lock);
     Purge();
     size_t written = 0;

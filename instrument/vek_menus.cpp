@@ -6,6 +6,7 @@
 #include "platform/clock.h"
 #include "platform/file_system.h"
 #include "platform/ftdi_link.h"
+#include "platform/try_lock_for.h"
 #include "shell/big_message_box.h"
 #include "shell/filedata.h"
 
@@ -21,7 +22,7 @@ constexpr int kMaxSettingsAttempt = 5;
 class OptionalLock {
 public:
     explicit OptionalLock(VekLock* lock) : lock_(lock) {
-        if (lock_) taken_ = lock_->try_lock_for(std::chrono::milliseconds(kVekLockWaitMs));
+        if (lock_) taken_ = platform::TryLockForMs(*lock_, kVekLockWaitMs);
     }
     ~OptionalLock() {
         if (lock_ && taken_) lock_->unlock();
