@@ -1,0 +1,29 @@
+#pragma once
+// "Select Debug Window": which packet debug window to open.
+#include <QDialog>
+
+class QComboBox;
+
+namespace instrument {
+
+class CSelectDebugDlg : public QDialog {
+    Q_OBJECT
+public:
+    static constexpr int kTemplateId = 184;
+    static constexpr int kComboId = 1428;
+
+    explicit CSelectDebugDlg(QWidget* parent);
+    // 0 CMD0, 1 CMD1, 2 CMD2, 3 CMD3; -1 until OK.
+    int Chosen() const { return m_chosen; }
+    QComboBox* Combo() const { return m_combo; }
+    void OnOK();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    QComboBox* m_combo = nullptr;
+    int m_chosen = -1;
+};
+
+}  // namespace instrument
