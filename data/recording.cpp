@@ -345,7 +345,7 @@ void Recording::ShiftMarks(std::vector<TempFileRecord>& rows, double shift, int 
     const size_t examined = excludeLast && !rows.empty() ? rows.size() - 1 : rows.size();
     for (size_t j = 0; j < examined; ++j) {
         if (!(rows[j].mark >= lowestMark || rows[j].mark == -4)) continue;
-        const size_t best = CTempFile::NearestRow(rows, rows[j].position - shift, rows.size());
+        const size_t best = CTempFile::NearestRow(rows, rows[j].position - shift, j);
         if (rows[best].position < rows[j].position) MoveMark(rows[j], rows[best]);
     }
 }

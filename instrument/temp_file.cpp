@@ -1,5 +1,6 @@
 #include "instrument/temp_file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -71,11 +72,14 @@ bool CTempFile::WriteText(std::string_view text) {
     return true;
 }
 
-size_t CTempFile::NearestRow(const std::vector<TempFileRecord>& rows, double target, size_t count) {
-    if (count == 0) return 0;
-    size_t best = 0;
-    double bestDistance = std::fabs(rows[0].position - target);
-    for (size_t i = 1; i < count; ++i) {
+size_t CTempFile::NearestRow(const std::vector<TempFileRecord>& rows, double target, size_t last) {
+    if (rows.empty()) return 0;
+    last = std::min(last, rows.size() - 1);
+    size_t first = last;
+    while (first > 0 && !(rows[first].position == 0.0 && rows[first - 1].position > 0.0)) --first;
+    size_t best = first;
+    double bestDistance = std::fabs(rows[first].position - target);
+    for (size_t i = first + 1; i < rows.size(); ++i) {
         const double position = rows[i].position;
         if (position > target && position - target >= bestDistance) break;
         if (std::fabs(position - target) < bestDistance) {
@@ -92,7 +96,7 @@ void CTempFile::AddRecord(const TempFileRecord& row, int /*detectionMode*/) {
     if (row.mark > 0) {
         if (markOffset_ != 0.0) {
             TempFileRecord& added = pending_.back();
-            const size_t best = NearestRow(pending_, added.position - markOffset_, pending_.size());
+            const size_t best = NearestRow(pending_, added.position - markOffset_, pending_.size() - 1);
             if (pending_[best].position < added.position) MoveMark(added, pending_[best]);
         }
         Flush();

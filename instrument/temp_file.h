@@ -60,7 +60,10 @@ public:
     static void AppendRow(std::string& out, const TempFileRecord& row, const TempFileColumns& columns);
     // Index of the row nearest to target: scanning from the first row, stop at
     // the first row beyond the target that is no nearer than the best so far.
-    static size_t NearestRow(const std::vector<TempFileRecord>& rows, double target, size_t count);
+    // Rows before the last position zero at or before `last` (the zero set at
+    // the meniscus) are not searched: they are no place for a later mark, and
+    // a save cuts them off.
+    static size_t NearestRow(const std::vector<TempFileRecord>& rows, double target, size_t last);
 
 private:
     double markOffset_;

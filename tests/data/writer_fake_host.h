@@ -27,6 +27,14 @@ public:
     bool hasTracker = true;
     std::vector<Boundary> boundaries;
     size_t nextBoundary = 0;
+    // Boundaries by the index of the sample that reaches the tracker.
+    struct SampleBoundary {
+        int sample;
+        int number;
+        double volume;
+    };
+    std::vector<SampleBoundary> boundariesAtSample;
+    int samplesSeen = 0;
     HeaderBlockContext context;
 
     std::mutex messagesMutex;
@@ -39,9 +47,17 @@ public:
     bool RecoverDeadVolume() override { return recover; }
     Em1Settings* GetRunParameters() override { return hasRunParameters ? &run : nullptr; }
     double GetDeadVolumeDistance() override { return hasRunParameters ? deadDistance : 0.0; }
-    void NewFractionTracker() override { nextBoundary = 0; }
+    void NewFractionTracker() override { nextBoundary = 0, samplesSeen = 0; }
     bool HasFractionTracker() override { return hasTracker; }
     bool TakeNewFraction(double position, int& number, double& volume) override {
+        const int sample = samplesSeen++;
+        for (const SampleBoundary& b : boundariesAtSample) {
+            if (b.sample == sample) {
+                number = b.number;
+                volume = b.volume;
+                return true;
+            }
+        }
         if (nextBoundary >= boundaries.size() || position < boundaries[nextBoundary].position) return false;
         number = boundaries[nextBoundary].number;
         volume = boundaries[nextBoundary].volume;

@@ -119,3 +119,34 @@ TEST(WriterGolden, DualUvByTime) {
     ASSERT_TRUE(recording.SaveDataFile(data));
     EXPECT_EQ(ReadBytes(data), ReadBytes(kFixtures + "golden_dual_uv_time.csv"));
 }
+
+// Meniscus start: marks move back by the dead volume within the rows after the
+// position zero (a search from the first row would put fraction 1 on the row
+// at 1.0 mm before the meniscus, which the alignment cuts off), then at most
+// four rows before the meniscus stay, with negative positions.
+TEST(WriterGolden, UvWithFluorescenceMeniscusStart) {
+    const std::string folder = FreshTestFolder();
+    const RotorTable rotors = RotorTable::Parse("Beckman\nSW41Ti 12.0 0.0655 3.5\n");
+    FakeRecordingHost host;
+    CommonSettings(host, rotors);
+    FluorLEDEntry fitc;
+    fitc.name = "FITC", fitc.excitationWavelength = 470, fitc.exFilterCentre = 470, fitc.exFilterWidth = 40;
+    fitc.emFilterCentre = 525, fitc.emFilterWidth = 50;
+    host.context.fluor1 = fitc;
+    host.mode = 3;
+    host.deadDistance = 1.0;
+    host.header.userName = "bob", host.header.experimentName = "menisc";
+    host.header.manufacturer = "Beckman", host.header.model = "SW41Ti";
+    host.header.wavelength_a = 260, host.header.start_recording_when = 2;
+    host.boundariesAtSample = {{9, 1, 0.131}, {12, 2, 0.131}};
+
+    Recording recording(host);
+    ASSERT_TRUE(recording.StartRecording(platform::JoinPath(folder, "tempFile7.csv"), &host.header));
+    const double positions[] = {1, 2, 3, 4, 5, 6, 0, 0.5, 1, 1.5, 2, 2.5, 3};
+    for (int i = 0; i < 13; ++i)
+        recording.WriteSampleToTempFile(Sample(positions[i], {{kSlotSampleA, 500.0 + i}, {kSlotSourceA, 900.0 + i},
+                                                              {kSlotSampleB, 50.0 + i}, {kSlotOdA, 0.01 * i}}));
+    const std::string data = platform::JoinPath(folder, "golden_uv_fluor_meniscus.csv");
+    ASSERT_TRUE(recording.SaveDataFile(data));
+    EXPECT_EQ(ReadBytes(data), ReadBytes(kFixtures + "golden_uv_fluor_meniscus.csv"));
+}
