@@ -10,6 +10,7 @@
 #include "instrument/detector_services.h"
 #include "platform/clock.h"
 #include "platform/ftdi_link.h"
+#include "platform/try_lock_for.h"
 #include "shell/filedata.h"
 
 namespace instrument {
@@ -27,7 +28,7 @@ uint8_t Units(uint32_t ms) { return static_cast<uint8_t>(std::min<uint32_t>(ms, 
 class IoLock {
 public:
     explicit IoLock(std::recursive_timed_mutex& m) : m_mutex(m) {
-        m_locked = m_mutex.try_lock_for(std::chrono::milliseconds(kIoLockMs));
+        m_locked = platform::TryLockForMs(m_mutex, kIoLockMs);
     }
     ~IoLock() {
         if (m_locked) m_mutex.unlock();
@@ -37,6 +38,18 @@ public:
 private:
     std::recursive_timed_mutex& m_mutex;
     bool m_locked = false;
+};
+
+// The detector mutex, waited for at most kLockWaitMs.
+class DetectorLock {
+public:
+    explicit DetectorLock(std::timed_mutex& m) : m_lock(m, std::defer_lock) {
+        platform::TryLockForMs(m_lock, PelkoDevice::kLockWaitMs);
+    }
+    bool owns_lock() const { return m_lock.owns_lock(); }
+
+private:
+    std::unique_lock<std::timed_mutex> m_lock;
 };
 
 }  // namespace
@@ -438,7 +451,7 @@ bool PelkoDevice::ApplySettingsLocked(uint32_t periodMs, uint32_t led1, uint32_t
 
 bool PelkoDevice::SendSettings(uint32_t periodMs, uint32_t led1, uint32_t led2, uint32_t led3, int framesAveraged,
                                int sensitivity) {
-    std::unique_lock<std::timed_mutex> lock(m_detectorMutex, std::chrono::milliseconds(kLockWaitMs));
+    DetectorLock lock(m_detectorMutex);
     if (!lock.owns_lock()) return false;
     return ApplySettingsLocked(periodMs, led1, led2, led3, framesAveraged, sensitivity);
 }
@@ -461,7 +474,7 @@ bool PelkoDevice::ApplyUserSettings(const std::string& path) {
     const uint32_t t = onTime < 0 ? 0u : static_cast<uint32_t>(onTime);
     bool applied;
     {
-        std::unique_lock<std::timed_mutex> lock(m_detectorMutex, std::chrono::milliseconds(kLockWaitMs));
+        DetectorLock lock(m_detectorMutex);
         if (!lock.owns_lock()) return false;
         applied = ApplySettingsLocked(static_cast<uint32_t>(period), t, t, t, frames, 7);
     }
@@ -611,12 +624,12 @@ bool PelkoDevice::WaitForCollectorPulse(uint32_t maxMs) {
 void PelkoDevice::CollectorPulseThread() {
     bool on = false;
     {
-        std::unique_lock<std::timed_mutex> lock(m_detectorMutex, std::chrono::milliseconds(kLockWaitMs));
+        DetectorLock lock(m_detectorMutex);
         if (lock.owns_lock()) on = CollectorPulse(true, false);
     }
     if (on) {
         platform::SleepMs(m_pulseMs);
-        std::unique_lock<std::timed_mutex> lock(m_detectorMutex, std::chrono::milliseconds(kLockWaitMs));
+        DetectorLock lock(m_detectorMutex);
         if (lock.owns_lock() && CollectorPulse(false, false)) {
             m_pulseRunning = false;
             return;
@@ -679,7 +692,7 @@ void PelkoDevice::WarmUpThread() {
 // session), each waited for in 100 ms tries that give up when the page quits.
 bool PelkoDevice::WithSessionLock(bool (PelkoDevice::*command)()) {
     std::unique_lock<std::timed_mutex> detector(m_detectorMutex, std::defer_lock);
-    while (!detector.try_lock_for(std::chrono::milliseconds(kSessionTryMs))) {
+    while (!platform::TryLockForMs(detector, kSessionTryMs)) {
         if (WarmUpShouldEnd()) return false;
     }
     std::timed_mutex* session = m_services ? m_services->GetSessionMutex() : nullptr;
@@ -688,7 +701,7 @@ bool PelkoDevice::WithSessionLock(bool (PelkoDevice::*command)()) {
     // that quits, or a session held that long, gets the command without it.
     std::unique_lock<std::timed_mutex> sessionLock(*session, std::defer_lock);
     const auto deadline = Clock::now() + std::chrono::milliseconds(kLockWaitMs);
-    while (!sessionLock.try_lock_for(std::chrono::milliseconds(kSessionTryMs))) {
+    while (!platform::TryLockForMs(sessionLock, kSessionTryMs)) {
         if (WarmUpShouldEnd() || Clock::now() >= deadline || WaitForStop(1000)) break;
     }
     return (this->*command)();
@@ -712,7 +725,7 @@ int PelkoDevice::WarmUp() {
             defaults.sensitivity = 7;
             bool started;
             {
-                std::unique_lock<std::timed_mutex> lock(m_detectorMutex, std::chrono::milliseconds(kLockWaitMs));
+                DetectorLock lock(m_detectorMutex);
                 started = lock.owns_lock() && ApplyLedTiming(defaults, 4) && StartStreaming();
             }
             if (!started) {

@@ -15,6 +15,7 @@
 #include "platform/file_system.h"
 #include "platform/ftdi_link.h"
 #include "platform/text_file.h"
+#include "platform/try_lock_for.h"
 #include "tests/instrument/session_test_services.h"
 #include "tests/support/sim_station.h"
 #include "tools/station_sim/station_sim.h"
@@ -190,8 +191,8 @@ TEST_F(SessionSimTest, ControllerSessionReadsDetectorAndPulsesAtFractionBoundari
     services.mode = 2;
     SampleRecord s;
     {
-        std::unique_lock<std::timed_mutex> lock(detector->DetectorMutex(), std::chrono::seconds(5));
-        ASSERT_TRUE(lock.owns_lock());
+        std::unique_lock<std::timed_mutex> lock(detector->DetectorMutex(), std::defer_lock);
+        ASSERT_TRUE(platform::TryLockForMs(lock, 5000));
         ASSERT_EQ(session->ReadDetectorSample(&s, 2), 0);
     }
     // Simulator baselines (wire ch0..ch5) 400000, 300000, 500000, 450000,
