@@ -1,0 +1,289 @@
+// The reader threads against the station simulator: a whole run from
+// connection to saved data file, and the link faults during a run.
+#include "tests/graphpage/reader_test_page.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "data/data_set.h"
+#include "data/recording.h"
+#include "instrument/acquisition_session.h"
+#include "instrument/calibration_constants.h"
+#include "instrument/event_marker.h"
+#include "instrument/fraction_tracker.h"
+#include "instrument/pelko_device.h"
+#include "instrument/vek_device.h"
+#include "instrument/vek_menus.h"
+#include "tests/support/sim_station.h"
+
+namespace {
+
+using instrument::AcquisitionSession;
+using station_sim::SimDevice;
+using K = CalibrationConstants;
+
+class ReaderSimTest : public SimStationTest {
+protected:
+    void SetUp() override {
+        SimStationTest::SetUp();
+        instrument::SetVekWarningHandler([](const std::string&) {});
+        page = std::make_unique<ReaderTestPage>();
+        page->folder = folder_;
+        page->runHeader.volume_per_mm = 0.5;
+    }
+    void TearDown() override {
+        page.reset();
+        // Abandoned readers end on their own; none may outlive the test.
+        WaitFor([] { return LiveIntake::LiveThreadCount() == 0; }, 15000);
+        EXPECT_EQ(LiveIntake::LiveThreadCount(), 0);
+        instrument::SetVekWarningHandler({});
+        SimStationTest::TearDown();
+    }
+
+    std::shared_ptr<AcquisitionSession> Connect(bool withDetector) {
+        auto session = page->intake->BuildSession(folder_, Com(SimDevice::Controller), 57600, true, nullptr, false, 2,
+                                                  withDetector ? Com(SimDevice::Detector) : 0);
+        K k;
+        k[K::kK1A] = k[K::kK1B] = 1.0;
+        k[K::kK2A] = k[K::kK2B] = 1.0;
+        session->SetCalibration(k);
+        return session;
+    }
+
+    // What the page's START does for the run: temp file, fractions, marks.
+    void StartRun(AcquisitionSession& session, double speed, double total) {
+        instrument::EventMarker& marker = session.EnsureEventMarker();
+        marker.Settings().speed = speed;
+        marker.Settings().total_distance = total;
+        marker.Settings().start_dist = 0.0;
+        marker.Settings().deadvolume = 0.0;
+        marker.Settings().fraction_distance = 2.0;
+        marker.Settings().num_fractions = 4;
+        page->intake->ResetRunEnd();
+        page->intake->ClearRunSampleList();
+        tempPath = Recording::TempFilePath(folder_, platform::Now());
+        ASSERT_TRUE(session.StartRecording(tempPath, &page->runHeader));
+        session.GetFractionTracker()->CountFraction();
+        marker.Start();
+    }
+
+    // What the page does on the run's end: the readers stop, the session stays.
+    bool EndRun(AcquisitionSession& session) {
+        session.GetEventMarker()->Stop();
+        session.GetFractionTracker()->CloseFraction();
+        page->intake->SetKeepSession(true);
+        const bool stopped = page->intake->StopReaderThreads(5000);
+        page->intake->SetKeepSession(false);
+        return stopped;
+    }
+
+    // As START does, with the readers idle while the page drives the
+    // controller: scan settings (speed in hundredths of a mm/s), auto mode,
+    // piston travel.
+    bool EnterAutoMode(AcquisitionSession& session, int speed = 200) {
+        page->intake->SetReadersPaused(true);
+        platform::SleepMs(150);
+        instrument::VekDevice* vek = session.GetVekDevice();
+        instrument::Cmd0SettingsPacket settings;
+        bool ok = instrument::WaitForSetupMode(settings, vek);
+        settings.uiIntegrationTime = 20;
+        settings.iScanSpeed = static_cast<int16_t>(speed);
+        ok = ok && instrument::SendSettingsPacket(settings, vek);
+        ok = ok && vek->EnterAutoMode() && vek->PressKey(instrument::KEY_4);
+        page->intake->SetReadersPaused(false);
+        return ok;
+    }
+
+    // Waits for the detector to stream, then makes it fast: a 20 ms period
+    // and no averaging.
+    void FastDetector(AcquisitionSession& session) {
+        ASSERT_TRUE(WaitFor([&] { return page->display->SampleCount() > 0; }, 15000)) << "streaming";
+        page->intake->SetReadersPaused(true);
+        platform::SleepMs(150);
+        instrument::PelkoDevice* detector = session.GetDetector();
+        ASSERT_TRUE(detector->SendSettings(20, 4, 4, 4, 1, 7));
+        ASSERT_TRUE(detector->StartStreaming());
+        page->intake->SetReadersPaused(false);
+    }
+
+    int ErrorMessages() {
+        int n = 0;
+        for (const std::string& m : page->Messages()) n += m.find("Error") != std::string::npos;
+        return n;
+    }
+
+    std::unique_ptr<ReaderTestPage> page;
+    std::string tempPath;
+};
+
+TEST_F(ReaderSimTest, WholeRunIsRecordedMarkedSavedAndReadBack) {
+    // A peak on the detector's SAMPLE A wire channel about a second into the run.
+    sim_->SetChannelPeaks(0, {{3.0, 0.3, 200000.0}});
+    auto session = Connect(true);
+    ASSERT_NE(session->GetDetector(), nullptr);
+    ASSERT_TRUE(page->intake->StartDeviceReaderThread());
+    FastDetector(*session);
+    ASSERT_TRUE(WaitFor([&] { return page->display->SampleCount() > 10; }, 5000)) << "live samples before the run";
+    EXPECT_TRUE(page->intake->IsDetectorReaderRunning());
+
+    // The piston travels while the run records: 2 mm/s over 8 mm.
+    ASSERT_TRUE(EnterAutoMode(*session));
+    StartRun(*session, 2.0, 8.0);
+    ASSERT_TRUE(WaitFor([&] { return page->runEndPosts > 0; }, 15000)) << "the run ends at its total distance";
+    platform::SleepMs(300);  // the last pulse goes off
+    ASSERT_TRUE(EndRun(*session));
+    EXPECT_EQ(page->runEndPosts, 1) << "posted once";
+    EXPECT_EQ(page->intake->Session(), session) << "kept for the save";
+    EXPECT_GT(page->refreshPosts, 0);
+    EXPECT_EQ(ErrorMessages(), 0) << ::testing::PrintToString(page->Messages());
+
+    // The simulator's record: one collector pulse per fraction boundary.
+    const station_sim::DetectorRecord seen = sim_->Detector();
+    ASSERT_EQ(seen.collectorPulses.size(), 4u) << "boundaries at 2, 4, 6 and 8 mm";
+    for (const station_sim::Pulse& p : seen.collectorPulses) EXPECT_NEAR(p.durationMs, 260.0, 120.0);
+
+    const std::vector<TempFileRecord> rows = session->GetRecording().GetRows();
+    const std::vector<SampleRecord> listed = page->intake->RunList().CopyAll();
+    ASSERT_GT(rows.size(), 20u);
+    EXPECT_GE(seen.framesSent, rows.size());
+
+    const std::string dataPath = platform::JoinPath(folder_, "run1.csv");
+    ASSERT_TRUE(session->SaveDataFile(dataPath));
+    EXPECT_FALSE(platform::FileExists(tempPath)) << "a saved run's temp file goes";
+    DataSet data(dataPath);
+    ASSERT_GT(data.GetNodeCount(), 20) << data.GetReadMessage();
+    EXPECT_EQ(data.GetDetectionMode(), 2);
+
+    // The file holds the run's samples: the same positions as the run list
+    // (the file rounds them to 0.01 mm and starts at the first fraction).
+    int marks = 0;
+    double last = -1.0, peak = 0.0;
+    for (const DataSetNode& node : data.Nodes()) {
+        const double x = node.sample[kSlotPosition];
+        EXPECT_GE(x, last) << "positions never go back";
+        last = x;
+        if (node.fraction > 0) ++marks;
+        peak = std::max(peak, node.sample[kSlotSampleA]);
+    }
+    EXPECT_LE(last, 8.0 + 1e-9);
+    EXPECT_GT(last, 7.0);
+    EXPECT_EQ(marks, 4) << "one mark per collector pulse";
+    EXPECT_GT(peak, 395600.0 + 100000.0) << "the simulated peak";
+    int matched = 0;
+    for (const DataSetNode& node : data.Nodes()) {
+        for (const SampleRecord& s : listed) {
+            if (std::fabs(s[kSlotPosition] - node.sample[kSlotPosition]) <= 0.0051) {
+                ++matched;
+                break;
+            }
+        }
+    }
+    EXPECT_GE(matched, data.GetNodeCount() * 9 / 10) << "file rows are the run list's samples";
+    EXPECT_GE(listed.size(), static_cast<size_t>(data.GetNodeCount()));
+}
+
+TEST_F(ReaderSimTest, ControllerRunEndsOnceWhenItsStreamStops) {
+    struct Fault {
+        const char* name;
+        std::function<void(station_sim::StationSim&, int)> inject;
+    };
+    const std::vector<Fault> faults = {
+        {"unplugged", [](station_sim::StationSim& sim, int port) { sim.Unplug(port); }},
+        {"stalled", [](station_sim::StationSim& sim, int port) { sim.Stall(port, 2500); }},
+    };
+    for (const Fault& fault : faults) {
+        SCOPED_TRACE(fault.name);
+        sim_->Replug(Index(SimDevice::Controller));
+        page = std::make_unique<ReaderTestPage>();
+        page->folder = folder_;
+        auto session = Connect(false);
+        ASSERT_TRUE(session->GetVekDevice()->IsOpen());
+        ASSERT_TRUE(page->intake->StartDeviceReaderThread());
+        ASSERT_TRUE(EnterAutoMode(*session));
+        StartRun(*session, 2.0, 80.0);
+        ASSERT_TRUE(WaitFor([&] { return page->intake->RecordedCount() > 5; }, 8000));
+        const size_t rowsBefore = session->GetRecording().GetRows().size();
+        ASSERT_GT(rowsBefore, 0u) << "the controller's samples are recorded";
+        const uint32_t faultAt = platform::TimeMs();
+        fault.inject(*sim_, Index(SimDevice::Controller));
+        ASSERT_TRUE(WaitFor([&] { return page->runEndPosts > 0; }, 5000));
+        EXPECT_GE(platform::TimeMs() - faultAt, LiveIntake::kRunEndSilenceMs - 100);
+        platform::SleepMs(1500);
+        EXPECT_EQ(page->runEndPosts, 1) << "a second silent second posts nothing more";
+        EXPECT_LE(ErrorMessages(), 1) << ::testing::PrintToString(page->Messages());
+        ASSERT_TRUE(EndRun(*session));
+        session->EndRecording();
+        EXPECT_TRUE(platform::FileExists(tempPath)) << "the recording so far is kept";
+        EXPECT_GE(session->GetRecording().GetRows().size(), rowsBefore);
+        session.reset();
+        page->intake->DestroySession();
+    }
+}
+
+TEST_F(ReaderSimTest, GarbageOnTheControllerDoesNotEndTheRun) {
+    auto session = Connect(false);
+    ASSERT_TRUE(page->intake->StartDeviceReaderThread());
+    ASSERT_TRUE(EnterAutoMode(*session));
+    StartRun(*session, 2.0, 80.0);
+    ASSERT_TRUE(WaitFor([&] { return page->intake->RecordedCount() > 5; }, 8000));
+    for (int i = 0; i < 5; ++i) {
+        sim_->InjectGarbage(Index(SimDevice::Controller), 300);
+        platform::SleepMs(200);
+    }
+    const int before = page->intake->RecordedCount();
+    platform::SleepMs(1500);
+    EXPECT_GT(page->intake->RecordedCount(), before) << "samples keep coming";
+    EXPECT_EQ(page->runEndPosts, 0);
+    ASSERT_TRUE(EndRun(*session));
+    session->EndRecording();
+}
+
+TEST_F(ReaderSimTest, UnpluggedDetectorIsReportedOnceAndTheReadersStillStop) {
+    auto session = Connect(true);
+    ASSERT_TRUE(page->intake->StartDeviceReaderThread());
+    ASSERT_TRUE(WaitFor([&] { return page->display->SampleCount() > 10; }, 15000));
+    ASSERT_TRUE(EnterAutoMode(*session));
+    StartRun(*session, 2.0, 80.0);
+    platform::SleepMs(500);
+    ASSERT_TRUE(sim_->Unplug(Index(SimDevice::Detector)));
+    const int samples = page->display->SampleCount();
+    platform::SleepMs(2000);
+    EXPECT_LE(page->display->SampleCount() - samples, 30) << "no samples from a gone detector";
+    EXPECT_EQ(page->runEndPosts, 0) << "the controller still reports: the run goes on";
+    const uint32_t start = platform::TimeMs();
+    ASSERT_TRUE(EndRun(*session));
+    EXPECT_LT(platform::TimeMs() - start, 5000u);
+    EXPECT_LE(ErrorMessages(), 1) << ::testing::PrintToString(page->Messages());
+    session->EndRecording();
+    EXPECT_TRUE(platform::FileExists(tempPath));
+}
+
+TEST_F(ReaderSimTest, ReaderStalledInADeviceCallOutlivesThePageSafely) {
+    auto session = Connect(true);
+    ASSERT_TRUE(page->intake->StartDeviceReaderThread());
+    ASSERT_TRUE(WaitFor([&] { return page->display->SampleCount() > 10; }, 15000));
+    std::weak_ptr<AcquisitionSession> watch = session;
+    session.reset();
+    page->intake->SetParkSession(false);
+    sim_->Stall(Index(SimDevice::Detector), 3000);
+    platform::SleepMs(300);  // the detector reader now waits inside a frame read
+    EXPECT_FALSE(page->intake->StopReaderThreads(20)) << "abandoned after its bounded wait";
+    EXPECT_EQ(ErrorMessages(), 1) << "the user is told";
+    page.reset();  // the page goes while the reader still runs
+    EXPECT_FALSE(watch.expired()) << "the stalled reader keeps its session";
+    ASSERT_TRUE(WaitFor([] { return LiveIntake::LiveThreadCount() == 0; }, 10000));
+    EXPECT_TRUE(watch.expired()) << "and lets it go when it ends";
+}
+
+TEST_F(ReaderSimTest, ZeroCalibrationPageIdlesTheDeviceReaderButIsFed) {
+    Connect(true);
+    page->zeroCalVisible = true;
+    ASSERT_TRUE(page->intake->StartDeviceReaderThread());
+    ASSERT_TRUE(WaitFor([&] { return page->zeroCalSamples > 5; }, 15000)) << "the detector reader feeds the page";
+    EXPECT_TRUE(page->intake->StopReaderThreads(5000));
+    EXPECT_EQ(page->intake->Session(), nullptr) << "the readers' end lets the session go";
+    EXPECT_GE(page->sessionClosing, 1);
+}
+
+}  // namespace
