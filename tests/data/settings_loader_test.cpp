@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 
+#include "data/preset_run_file.h"
 #include "platform/text_file.h"
 #include "shell/filedata.h"
 #include "tests/data/settings_loader_host.h"
@@ -357,4 +358,61 @@ TEST(SettingsLoaderUser, SaversWriteUserAndPrefsKeysAndRefuseBadUserNames) {
     EXPECT_EQ(ReadMemoryText(t.UserFile()),
               "[user_settings]\ncore_user 1\nsample_range 1500\nlastdatafolder /data/runs\n");
     EXPECT_FALSE(platform::FileExists(JoinPath(t.dir, "settings.txt")));
+}
+
+TEST(SettingsLoaderPrefs, ShippedDefaultsLoadWithoutComplaintAndTimeBasedSaveConvertsTheEdits) {
+    Loader t("prefs_shipped");
+    ASSERT_TRUE(platform::CopyFile(RESOURCES_DIR "/prefs.cfg", t.Prefs(), true));
+    ASSERT_TRUE(platform::CopyFile(RESOURCES_DIR "/dual_uv.cfg", JoinPath(t.dir, "dual_uv.cfg"), true));
+    const std::string shipped = ReadMemoryText(t.Prefs());
+    PrefsState s;
+    ASSERT_TRUE(t.loader.LoadPrefs(s));
+    EXPECT_TRUE(t.host.messages.empty()) << t.host.messages[0];
+    EXPECT_EQ(ReadMemoryText(t.Prefs()), shipped);  // nothing needed writing back
+    EXPECT_EQ(s.baudRate, 57600);
+    EXPECT_TRUE(s.yAutoScale && s.showGrid);
+    EXPECT_EQ(t.loader.GetInactivityTimeout(), 60 * 60000);
+
+    // A time-based run's edits hold a volume and hours:minutes.
+    t.host.session = true;
+    t.host.timeBased = true;
+    t.host.eventMarker.speed = 0.5;
+    t.host.eventMarker.flow_rate = 0.6;
+    t.host.eventMarker.samples_per_sec = 2;
+    s.windowMmText = "0.2";
+    s.windowSamplesText = "0:01";
+    ASSERT_TRUE(t.loader.SavePrefs(s));
+    filedata prefs(t.Prefs());
+    EXPECT_DOUBLE_EQ(prefs.GetDouble("[prefs]", "xaxisposrange"), 10.0);
+    EXPECT_EQ(prefs.GetInt("[prefs]", "xaxissamplerange"), 120);
+}
+
+TEST(SettingsLoaderUser, ActivePresetOverridesTheUserFile) {
+    Loader t("user_preset");
+    t.host.session = true;
+    t.host.totalDistanceAdjusted = true;
+    t.host.eventMarker.total_distance = 42;
+    t.WithUser();
+    WriteFile(t.UserFile(), "[user_settings]\nsampleinterval 100\nled1ontime 30\n");
+    const std::string presetPath = JoinPath(t.dir, "preset.txt");
+    WriteFile(presetPath,
+              "[experiment_settings]\nmodel SW41\nwavelength_a 254.0\n\n\n[em1_settings]\nspeed 0.300000\n"
+              "total_distance 70.000000\nnum_fractions 7\n\n[scan_settings]\nsample_interval 50\nled1ontime 20\n"
+              "led2ontime 25\ntamsel_sensitivity 4\nnum_to_avg 3\n");
+    PresetRunFile preset(nullptr, nullptr, presetPath, t.host);
+    t.host.activePreset = &preset;
+    ASSERT_TRUE(t.loader.LoadUserSettings());
+    EXPECT_EQ(t.host.header->model, "SW41");
+    EXPECT_EQ(t.host.header->userName, "lab1");
+    EXPECT_EQ(t.host.header->wavelength_a, 254.0);
+    EXPECT_EQ(t.host.eventMarker.num_fractions, 7);
+    EXPECT_EQ(t.host.eventMarker.speed, 0.3);
+    EXPECT_EQ(t.host.eventMarker.total_distance, 42);  // adjusted by SCAN SETUP: kept
+    EXPECT_EQ(t.host.pistonSpeed, 0.3);
+    const LedTimingSettings& sent = t.host.sentTimings.back();
+    EXPECT_EQ(sent.period, 50u);
+    EXPECT_EQ(sent.led1OnTime, 20u);
+    EXPECT_EQ(sent.led2OnTime, 25u);
+    EXPECT_EQ(sent.sensitivity, 4u);
+    EXPECT_EQ(sent.framesAveraged, 3u);
 }
