@@ -243,6 +243,7 @@ bool PelkoDevice::StartStreaming() {
             return false;
         if (m_link) m_link->Purge(platform::kFtdiPurgeRx | platform::kFtdiPurgeTx);
         m_pending = 0;
+        m_havePrevious = false;
         m_streaming = true;
     }
     Lamps(true);
@@ -505,6 +506,7 @@ std::optional<DetectorReading> PelkoDevice::ReadFrame() {
     }
     const size_t L = static_cast<size_t>(m_firmware.frameLength);
     size_t budget = 2 * L;
+    bool sawFrame = false;
     uint8_t chunk[2 * kMaxFrameLength];
     while (budget > 0) {
         // Take what is already waiting (at most the budget), else one byte
@@ -516,6 +518,7 @@ std::optional<DetectorReading> PelkoDevice::ReadFrame() {
             return std::nullopt;
         }
         if (got == 0) {
+            m_havePrevious = false;
             if (m_streaming) ReportOnce(m_reportedSilent, "Error, the Pelko detector stopped sending data.");
             return std::nullopt;
         }
@@ -526,43 +529,54 @@ std::optional<DetectorReading> PelkoDevice::ReadFrame() {
         }
         m_pending += got;
 
-        if (m_pending < L) continue;
-        uint8_t frame[kMaxFrameLength];
-        for (size_t j = 0; j + L <= m_pending; ++j) {
-            const size_t start = (m_writePos + kRingSize - m_pending + j) % kRingSize;
-            for (size_t k = 0; k < L; ++k) frame[k] = m_ring[(start + k) % kRingSize];
-            if (!IsValidDetectorFrame(frame, L)) continue;
-
-            DetectorReading reading;
-            bool decoded;
-            const bool alternating = (GetLedTiming().alternating & 0xFF) != 0 && m_firmware.phaseMarker;
-            if (alternating) {
-                // The L bytes before the frame in the stream stand for the
-                // previous phase, whether or not they were a valid frame.
-                uint8_t previous[kMaxFrameLength];
-                for (size_t k = 0; k < L; ++k) previous[k] = m_ring[(start + kRingSize - L + k) % kRingSize];
-                const bool dualUv = m_services && m_services->IsDualUvAlternating();
-                const int mode = m_services ? m_services->GetDetectionMode() : 0;
-                decoded = DecodeAlternatingFrame(previous, frame, L, dualUv, mode, reading);
-            } else {
-                decoded = DecodeDetectorFrame(frame, L, reading);
+        // Scan the pending bytes; a frame that only completes a pair is
+        // remembered and the scan goes on with the bytes after it.
+        while (m_pending >= L) {
+            uint8_t frame[kMaxFrameLength];
+            size_t j = 0;
+            bool found = false;
+            for (; j + L <= m_pending && !found; ++j) {
+                const size_t start = (m_writePos + kRingSize - m_pending + j) % kRingSize;
+                for (size_t k = 0; k < L; ++k) frame[k] = m_ring[(start + k) % kRingSize];
+                found = IsValidDetectorFrame(frame, L);
             }
+            if (!found) {
+                // Starts already tested can never begin a frame: keep only the
+                // tail that a later byte may still complete, so the ring never
+                // overflows.
+                m_droppedBytes += m_pending - (L - 1);
+                m_pending = L - 1;
+                m_havePrevious = false;
+                break;
+            }
+            --j;  // the start of the frame found
             m_droppedBytes += j;
             m_pending -= j + L;
-            if (!decoded) return std::nullopt;  // a valid frame always decodes
+            const bool adjacent = j == 0 && m_havePrevious;
+            const bool alternating = (GetLedTiming().alternating & 0xFF) != 0 && m_firmware.phaseMarker;
+            DetectorReading reading;
+            bool decoded = false;
+            if (!alternating) {
+                decoded = DecodeDetectorFrame(frame, L, reading);
+            } else if (adjacent) {
+                // The other phase is the frame just before this one. After a
+                // start, a gap or noise there is none yet: that frame only
+                // becomes the next one's partner.
+                const bool dualUv = m_services && m_services->IsDualUvAlternating();
+                const int mode = m_services ? m_services->GetDetectionMode() : 0;
+                decoded = DecodeAlternatingFrame(m_previous, frame, L, dualUv, mode, reading);
+            }
+            std::copy(frame, frame + L, m_previous);
+            m_havePrevious = true;
+            sawFrame = true;
+            if (!decoded) continue;
             reading.timeMs = platform::TimeMs();
             m_reportedSilent = false;
             m_reportedGarbage = false;
             return reading;
         }
-        // Starts already tested can never begin a frame: keep only the tail
-        // that a later byte may still complete, so the ring never overflows.
-        if (m_pending >= L) {
-            m_droppedBytes += m_pending - (L - 1);
-            m_pending = L - 1;
-        }
     }
-    ReportOnce(m_reportedGarbage, "Error, the Pelko detector sends unreadable data.");
+    if (!sawFrame) ReportOnce(m_reportedGarbage, "Error, the Pelko detector sends unreadable data.");
     return std::nullopt;
 }
 

@@ -168,6 +168,9 @@ private:
     uint8_t m_ring[kRingSize] = {};
     size_t m_writePos = 0;
     size_t m_pending = 0;
+    // The last frame taken, the partner of the next one in alternating mode.
+    uint8_t m_previous[kMaxFrameLength] = {};
+    bool m_havePrevious = false;
     std::atomic<uint64_t> m_droppedBytes{0};
 
     std::atomic<bool> m_streaming{false};

@@ -141,6 +141,27 @@ TEST_F(PelkoDeviceTest, PeakArrivesInTheMappedChannel) {
     EXPECT_NEAR(highest, 150000, 2500);
 }
 
+TEST_F(PelkoDeviceTest, AlternatingFramesCombineWithTheirPredecessor) {
+    UseFirmware("Tamsel 0.63");
+    const uint32_t base[6] = {104400, 204400, 304400, 404400, 504400, 604400};
+    for (int ch = 0; ch < 6; ++ch) sim->SetChannelBaseline(ch, base[ch]);
+    services.mode = 5;  // dual fluorescence switches alternating mode on
+    OpenStreaming();
+    EXPECT_TRUE(sim->Detector().alternating);
+    EXPECT_EQ(device->GetLedTiming().alternating, 1u);
+    // Both phases carry the same steady values, so the combined reading
+    // holds every photodiode in its place.
+    const double expected[6] = {100000, 500000, 200000, 600000, 300000, 400000};
+    for (int i = 0; i < 5; ++i) {
+        DetectorReading reading;
+        ASSERT_TRUE(device->ReadAveragedSample(reading));
+        for (int r = 0; r < 6; ++r) EXPECT_EQ(reading.r[r], expected[r]) << r;
+    }
+    services.mode = 2;
+    ASSERT_TRUE(device->SendSettings(10, 4, 4, 4, 1, 3));
+    EXPECT_FALSE(sim->Detector().alternating);
+}
+
 TEST_F(PelkoDeviceTest, CommandEchoesAndLimits) {
     UseFirmware("Tamsel 0.41");
     device = std::make_unique<PelkoDevice>(kDetectorCom, &services);
@@ -318,6 +339,9 @@ TEST_F(PelkoDeviceTest, GarbageAndBadChecksumsAreDroppedAndReadingResynchronises
         }
         EXPECT_GT(good, 30);
         EXPECT_GT(device->DroppedBytes(), garbage ? 100u : 17u * 20);
+        // Told once, however many reads the noise spoiled.
+        const int told = services.CountErrors("Error, the Pelko detector sends unreadable data.");
+        EXPECT_EQ(told, garbage ? 1 : 2);
         device.reset();
     }
 }
