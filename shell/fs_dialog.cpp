@@ -81,8 +81,9 @@ void FSDialog::OnShowWindow(bool show, int status) {
 }
 
 void FSDialog::PlaceStatusLamp() {
-    if (m_lampPlaced) return;
-    // 40 x 60 pixels, 20 from the right edge and 75 from the bottom.
+    // 40 x 60 pixels, 20 from the right edge and 75 from the bottom. The
+    // window system may finish the maximize after the first showing, so the
+    // lamp follows every maximize (it is never scaled).
     const int right = width(), bottom = height();
     m_statusLamp->setGeometry(right - 60, bottom - 135, 40, 60);
     m_lampPlaced = true;
@@ -130,6 +131,7 @@ void FSDialog::OnSize(int type, int cx, int cy) {
     if (type == kSizeMaximized && m_recorded) {
         m_currentClient = QRect(0, 0, cx, cy);
         ScaleControls();
+        if (m_lampPlaced) PlaceStatusLamp();
         // The click the original sent to the page's bottom-left corner after
         // each maximize is not sent: nothing of the page depends on it, and
         // synthetic input would reach whatever window lies under the pointer.

@@ -25,28 +25,29 @@ struct TemplateButton {
 };
 
 // Template 205: the workflow buttons above, the page buttons in workflow
-// order below.
-constexpr int kBarWidth = 512;
+// order below; it fits the smallest window size (800 pixels).
+constexpr int kBarWidth = 456;
 constexpr int kBarHeight = 34;
+constexpr int kPageButtonStep = 32;
 const TemplateButton kTemplate[] = {
-    {CNavButtons::kRestart, "RESTART", 4, 2, 60, 14, true},
-    {CNavButtons::kSaveSettings, "SAVE SETTINGS", 326, 2, 76, 14, false},
-    {CNavButtons::kSkip, "SKIP", 406, 2, 50, 14, false},
-    {CNavButtons::kNext, "NEXT", 460, 2, 48, 14, true},
-    {CNavButtons::kUser, "USER", 4, 18, 35, 14, true},
-    {CNavButtons::kStart, "START", 40, 18, 35, 14, true},
-    {CNavButtons::kRinse, "RINSE", 76, 18, 35, 14, true},
-    {CNavButtons::kDrop, "DROP", 112, 18, 35, 14, true},
-    {CNavButtons::kRa, "RA", 148, 18, 35, 14, true},
-    {CNavButtons::kMode, "MODE", 184, 18, 35, 14, true},
-    {CNavButtons::kLed, "LED", 220, 18, 35, 14, true},
-    {CNavButtons::kZero, "ZERO", 256, 18, 35, 14, true},
-    {CNavButtons::kAuto, "AUTO", 292, 18, 35, 14, true},
-    {CNavButtons::kScan, "SCAN", 328, 18, 35, 14, true},
-    {CNavButtons::kPreRun, "PRE-RUN", 364, 18, 35, 14, true},
-    {CNavButtons::kGraph, "GRAPH", 400, 18, 35, 14, true},
-    {CNavButtons::kPostRun, "POST-RUN", 436, 18, 35, 14, true},
-    {CNavButtons::kShutdown, "SHUTDOWN", 472, 18, 36, 14, true},
+    {CNavButtons::kRestart, "RESTART", 4, 2, 56, 14, true},
+    {CNavButtons::kSaveSettings, "SAVE SETTINGS", 282, 2, 74, 14, false},
+    {CNavButtons::kSkip, "SKIP", 360, 2, 44, 14, false},
+    {CNavButtons::kNext, "NEXT", 408, 2, 44, 14, true},
+    {CNavButtons::kUser, "USER", 4 + 0 * kPageButtonStep, 18, 31, 14, true},
+    {CNavButtons::kStart, "START", 4 + 1 * kPageButtonStep, 18, 31, 14, true},
+    {CNavButtons::kRinse, "RINSE", 4 + 2 * kPageButtonStep, 18, 31, 14, true},
+    {CNavButtons::kDrop, "DROP", 4 + 3 * kPageButtonStep, 18, 31, 14, true},
+    {CNavButtons::kRa, "RA", 4 + 4 * kPageButtonStep, 18, 31, 14, true},
+    {CNavButtons::kMode, "MODE", 4 + 5 * kPageButtonStep, 18, 31, 14, true},
+    {CNavButtons::kLed, "LED", 4 + 6 * kPageButtonStep, 18, 31, 14, true},
+    {CNavButtons::kZero, "ZERO", 4 + 7 * kPageButtonStep, 18, 31, 14, true},
+    {CNavButtons::kAuto, "AUTO", 4 + 8 * kPageButtonStep, 18, 31, 14, true},
+    {CNavButtons::kScan, "SCAN", 4 + 9 * kPageButtonStep, 18, 31, 14, true},
+    {CNavButtons::kPreRun, "PRE-RUN", 4 + 10 * kPageButtonStep, 18, 31, 14, true},
+    {CNavButtons::kGraph, "GRAPH", 4 + 11 * kPageButtonStep, 18, 31, 14, true},
+    {CNavButtons::kPostRun, "POST-RUN", 4 + 12 * kPageButtonStep, 18, 31, 14, true},
+    {CNavButtons::kShutdown, "SHUTDOWN", 4 + 13 * kPageButtonStep, 18, 32, 14, true},
 };
 
 constexpr int kPageButtons[] = {
@@ -91,6 +92,12 @@ void CNavButtons::BuildTemplate() {
         auto* button = new QPushButton(QString::fromLatin1(t.text), this);
         shell::SetControlId(*button, t.id);
         du.Place(*button, t.x, t.y, t.width, t.height);
+        // Page buttons are narrow: their labels use a smaller, condensed face.
+        if (t.y > 10) {
+            QFont small = shell::WithLogicalHeight(du.Font(), shell::LogicalHeight(du.Font()) * 4 / 5);
+            small.setStretch(QFont::SemiCondensed);
+            button->setFont(small);
+        }
         button->setFocusPolicy(Qt::StrongFocus);
         if (t.id == kNext || t.id == kRestart) button->setDefault(true);
         button->setVisible(t.shown);

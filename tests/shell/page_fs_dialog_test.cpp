@@ -188,9 +188,8 @@ TEST(page_FSDialog, StatusLampOnlyWithADetectorAndNeverOnTheGraphPage) {
         EXPECT_TRUE(lamp->isVisible());
         EXPECT_EQ(lamp->geometry(), QRect(page.width() - 60, page.height() - 135, 40, 60));
         EXPECT_EQ(host.calls, (std::vector<std::string>{"lamps on"}));
-        const QRect placed = lamp->geometry();
         page.MaximizeTo(800, 577);
-        EXPECT_EQ(lamp->geometry(), placed) << "the lamp is not rescaled";
+        EXPECT_EQ(lamp->geometry(), QRect(800 - 60, 577 - 135, 40, 60)) << "not scaled, kept in its corner";
     }
     {
         PageTestHost host;
