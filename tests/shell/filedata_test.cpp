@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 
+#include "platform/clock.h"
 #include "platform/file_system.h"
 #include "tests/shell/scratch_dir.h"
 #include "platform/text_file.h"
@@ -158,7 +159,10 @@ TEST(FileData, UnchangedFileIsNotRewrittenAndMissingFileNotCreated) {
 
     std::string missing = JoinPath(dir, "missing.cfg");
     {
+        // A missing file is not retried for a second: no other holder can make it appear.
+        uint32_t start = platform::TimeMs();
         filedata f(missing);
+        EXPECT_LT(platform::TimeMs() - start, 100u);
         EXPECT_FALSE(f.IsOpen());
         f.SetInt("[a]", "k", 1);
         EXPECT_EQ(f.GetInt("[a]", "k"), 1);
