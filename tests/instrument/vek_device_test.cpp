@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "instrument/controller_packet.h"
+#include "instrument/pelko_device.h"
 #include "instrument/vek_device.h"
 #include "instrument/vek_menus.h"
 #include "platform/clock.h"
@@ -180,6 +181,19 @@ TEST_F(VekDeviceTest, ValvesAndAutoMode) {
     ASSERT_TRUE(vek->GoToSetupMenu());
     ASSERT_TRUE(vek->EnterAutoMode());  // from SETUP: KEY_2 at once
     EXPECT_EQ(sim_->Controller().menuState, VEK_4SCN);
+}
+
+TEST_F(VekDeviceTest, OwnsTheDetectorDriverWhenAPortIsGiven) {
+    auto without = MakeDevice();
+    EXPECT_EQ(without->GetDetector(), nullptr);
+    without->PurgeDetectorInput();  // nothing to purge
+    without.reset();
+    auto vek = MakeDevice(Com(SimDevice::Detector));
+    ASSERT_NE(vek->GetDetector(), nullptr);
+    EXPECT_TRUE(vek->GetDetector()->IsOpen());
+    EXPECT_EQ(vek->GetDetector()->GetVersionText(), "Tamsel 0.63");
+    vek->PurgeDetectorInput();
+    EXPECT_TRUE(vek->GoToSetupMenu());  // both links work side by side
 }
 
 TEST_F(VekDeviceTest, ScanStreamOfCmd3PacketsThroughGarbage) {
