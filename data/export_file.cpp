@@ -189,6 +189,12 @@ bool ExportFile::AddDataFile(const std::string& path) {
     set.name = name;
     const Em1Settings* em1 = ds.GetEm1Settings();
     auto nearest = [&](double x) { return ds.FindNodeAtPosition(x); };
+    // Rows past the new data set's samples hold no value of it.
+    const std::size_t ii = static_cast<std::size_t>(i);
+    for (auto& row : m_sulvenarRows) row.values[ii] = kMissingValue;
+    for (auto& row : m_tarvolinRows) row.valuesA[ii] = row.valuesB[ii] = kMissingValue;
+    for (auto& row : m_morvestaRows) row.values[ii] = kMissingValue;
+    for (auto& row : m_nivoraRows) row.absA[ii] = row.absB[ii] = row.fluor1[ii] = row.fluor2[ii] = kMissingValue;
 
     if (HasSulvenarRows()) {
         if (em1 != nullptr) {
@@ -286,7 +292,7 @@ bool ExportFile::RemoveDataSet(int i) {
     m_sets[3] = ExportFileSet{};
     auto shift = [&](std::array<double, 4>& v) {
         for (int k = i; k < 3; ++k) v[static_cast<std::size_t>(k)] = v[static_cast<std::size_t>(k + 1)];
-        v[3] = 0.0;
+        v[3] = kMissingValue;
     };
     for (auto& r : m_sulvenarRows) shift(r.values);
     for (auto& r : m_tarvolinRows) {
@@ -980,6 +986,9 @@ std::vector<std::string> Cells(int count, F&& f) {
     return cells;
 }
 
+// Sulvenar documents bound a data set's cells by its declared sample count;
+// the other forms write every value that is present, so a rewrite keeps the
+// values that stand after a gap.
 std::string ValueCell(const char* format, double v, bool present) {
     return present && !IsMissing(v) ? platform::CFormat(format, v) : std::string();
 }
@@ -1020,14 +1029,16 @@ std::string ExportFile::RenderSulvenar() const {
 }
 
 std::string ExportFile::RenderTarvolin() const {
-    // Rewritten under the Nivora banner and names line.
-    std::string out = RenderSkeleton(export_format::kNivoraBanner, "Nivora Files Exported: ");
+    // Written with the banner and row labels its own reader requires, so a
+    // rewritten document opens again.
+    std::string out = RenderSkeleton(export_format::kTarvolinBanner, "Tarvolin Files Exported: ");
     const auto& s = m_sets;
     const int m = m_detectionMode;
-    out += Row("Sensitivity, ", Cells(m_count, [&](auto k) { return IntCell(s[k].sensitivity); })) + "\n";
+    out += Row("pC, ", Cells(m_count, [&](auto k) { return IntCell(s[k].sensitivity); })) + "\n";
     out += Row("Sample Interval (ms), ", Cells(m_count, [&](auto k) { return IntCell(s[k].sampleInterval); })) + "\n";
-    out += Row("LED1 On Time, ", Cells(m_count, [&](auto k) { return IntCell(s[k].led1OnTime); })) + "\n";
-    out += Row("LED2 On Time, ", Cells(m_count, [&](auto k) { return IntCell(s[k].led2OnTime); })) + "\n";
+    out += Row("LED1 On Time:, ", Cells(m_count, [&](auto k) { return IntCell(s[k].led1OnTime); })) + "\n";
+    out += Row("LED2 On Time:, ", Cells(m_count, [&](auto k) { return IntCell(s[k].led2OnTime); })) + "\n";
+    out += Row("A:B Duty Cycle, ", Cells(m_count, [&](auto k) { return s[k].dutyCycle; })) + "\n";
     out += Row("Samples/mm, ", Cells(m_count, [&](auto k) { return Cell("%.2f", s[k].samplesPerMm); })) + "\n";
     out += Row("Scan Speed (mm/sec), ", Cells(m_count, [&](auto k) { return Cell("%.2f", s[k].scanSpeed); })) + "\n";
     out += Row("ChanA_Wavelength, ", Cells(m_count, [&](auto k) { return Cell("%.0f", s[k].wavelengthA); })) + "\n";
@@ -1061,18 +1072,18 @@ std::string ExportFile::RenderTarvolin() const {
         for (int k = 0; k < m_count; ++k)
             heads.push_back(GetDataSetName(k) + (m == 2 ? "_AbsorbanceB" : "_Fluorescence"));
     }
-    out += Row("Distance(mm), ", heads) + "\n";
+    out += Row("Distance A(mm), ", heads) + "\n";
     for (std::size_t r = 0; r < m_tarvolinRows.size(); ++r) {
         const TarvolinRow& row = m_tarvolinRows[r];
         std::vector<std::string> cells;
         for (int k = 0; k < m_count; ++k)
             cells.push_back(ValueCell("%.6f", row.valuesA[static_cast<std::size_t>(k)],
-                                      static_cast<int>(r) < s[static_cast<std::size_t>(k)].rowCount));
+                                      true));
         if (m != 0) {
             cells.push_back(Cell("%.2f", row.distanceB));
             for (int k = 0; k < m_count; ++k)
                 cells.push_back(ValueCell("%.6f", row.valuesB[static_cast<std::size_t>(k)],
-                                          static_cast<int>(r) < s[static_cast<std::size_t>(k)].rowCount));
+                                          true));
         }
         out += Row(Cell("%.2f", row.distanceA) + ", ", cells) + "\n";
     }
@@ -1080,10 +1091,12 @@ std::string ExportFile::RenderTarvolin() const {
 }
 
 std::string ExportFile::RenderMorvesta() const {
+    // With the rows its own reader requires ("pC", "A:B Duty Cycle").
     std::string out = RenderSkeleton(export_format::kMorvestaBanner, "Morvesta Files Exported: ");
     const auto& s = m_sets;
-    out += Row("Sensitivity, ", Cells(m_count, [&](auto k) { return IntCell(s[k].sensitivity); })) + "\n";
+    out += Row("pC, ", Cells(m_count, [&](auto k) { return IntCell(s[k].sensitivity); })) + "\n";
     out += Row("Sample Interval (ms), ", Cells(m_count, [&](auto k) { return IntCell(s[k].sampleInterval); })) + "\n";
+    out += Row("A:B Duty Cycle, ", Cells(m_count, [&](auto k) { return s[k].dutyCycle; })) + "\n";
     out += Row("LED1 On Time (ms), ", Cells(m_count, [&](auto k) { return IntCell(s[k].led1OnTime); })) + "\n";
     out += Row("LED2 On Time (ms), ", Cells(m_count, [&](auto k) { return IntCell(s[k].led2OnTime); })) + "\n";
     out += Row("Total Number Samples, ", Cells(m_count, [&](auto k) { return IntCell(s[k].rowCount); })) + "\n";
@@ -1096,7 +1109,7 @@ std::string ExportFile::RenderMorvesta() const {
     for (std::size_t r = 0; r < m_morvestaRows.size(); ++r) {
         const MorvestaRow& row = m_morvestaRows[r];
         out += Row(IntCell(row.sampleNumber) + ", ", Cells(m_count, [&](auto k) {
-                       return ValueCell("%.6f", row.values[k], static_cast<int>(r) < s[k].rowCount);
+                       return ValueCell("%.6f", row.values[k], true);
                    })) + "\n";
     }
     return out;
@@ -1205,7 +1218,7 @@ std::string ExportFile::RenderNivora() const {
         auto group = [&](const std::array<double, 4>& v, const char* format) {
             for (int k = 0; k < m_count; ++k)
                 cells.push_back(ValueCell(format, v[static_cast<std::size_t>(k)],
-                                          static_cast<int>(r) < s[static_cast<std::size_t>(k)].rowCount));
+                                          true));
         };
         if (absA) group(row.absA, "%.6f");
         if (fluor1) group(row.fluor1, "%.0f");

@@ -34,8 +34,10 @@ struct ExportFileSet {
     std::optional<std::string> name;
     int sampleOffset = 0;
     double yOffset = 0.0;
-    double xGain = 0.0;
-    double yGain = 0.0;
+    // Gains of 1 unless the file gives others: a file without axis rows must
+    // not collapse its data sets.
+    double xGain = 1.0;
+    double yGain = 1.0;
     int rowCount = 0;
     int sensitivity = 0;
     int sampleInterval = 0;

@@ -1,0 +1,258 @@
+// Export files written byte for byte (golden files), read back to the same
+// data sets and parameters, and the document's rewrite on every change.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "data/data_exporter.h"
+#include "data/data_set.h"
+#include "data/export_file.h"
+#include "platform/text_file.h"
+#include "tests/data/records_test_dir.h"
+
+namespace {
+
+std::string Fixture(const std::string& name) { return std::string(FIXTURES_DIR) + "/data/" + name; }
+
+// A copy of a fixture with a fixed modification time (the run date of the
+// export rows comes from it).
+std::string CopyFixture(const std::string& folder, const std::string& name) {
+    const std::string to = folder + "/" + name;
+    std::filesystem::copy_file(Fixture(name), to, std::filesystem::copy_options::overwrite_existing);
+    std::tm tm{};
+    tm.tm_year = 2026 - 1900;
+    tm.tm_mon = 2;
+    tm.tm_mday = 14;
+    tm.tm_hour = 12;
+    tm.tm_isdst = -1;
+    const auto sys = std::chrono::system_clock::from_time_t(std::mktime(&tm));
+    std::filesystem::last_write_time(to, std::chrono::file_clock::from_sys(sys));
+    return to;
+}
+
+std::string DiskText(const std::string& path) {
+    std::string text;
+    platform::ReadFileBytes(path, text);
+    return text;
+}
+
+void ExpectGolden(const std::string& text, const std::string& goldenName) {
+    std::string golden;
+    ASSERT_TRUE(platform::ReadFileBytes(Fixture(goldenName), golden)) << goldenName;
+    EXPECT_EQ(platform::ToDiskText(text), golden) << goldenName;
+}
+
+struct Host : DataExportHost {
+    bool compare = false;
+    std::array<DataSet*, 5> files{};
+    DataSet* overlay = nullptr;
+    std::optional<std::string> path;
+    std::vector<std::string> messages;
+    bool IsCompareMode() const override { return compare; }
+    DataSet* GetDataFile(int slot) const override { return files[static_cast<std::size_t>(slot)]; }
+    DataSet* GetOverlayDataSet() const override { return overlay; }
+    std::optional<std::string> AskSavePath(const char*, const char*) override { return path; }
+    void ShowMessage(const std::string& caption, const std::string& text, int type) override {
+        messages.push_back(caption + "|" + text + "|" + std::to_string(type));
+    }
+    void SetWaitCursor(bool) override {}
+};
+
+TEST(ExportWriter, DataSetsExportedAsNivoraFileAndReadBack) {
+    const std::string folder = FreshTestFolder();
+    DataSet dual(CopyFixture(folder, "layout01_distance_dual_od.csv"));
+    DataSet single(CopyFixture(folder, "layout00_distance_single_od.csv"), 2.0);
+    ASSERT_TRUE(dual.m_loaded && single.m_loaded);
+    single.SetYOffset(0.05);
+    DataExporter exporter(nullptr);
+    exporter.SetDataSets({&dual, &single, nullptr, nullptr}, 2);
+    ExpectGolden(exporter.Render(), "golden_export_nivora_datasets.csv");
+
+    const std::string path = folder + "/export.csv";
+    ASSERT_TRUE(exporter.WriteExportFile(path));
+    DataSet back(path);
+    ASSERT_TRUE(back.m_loaded) << back.GetReadMessage();
+    ExportFile* doc = back.GetExportFile();
+    EXPECT_EQ(doc->GetDetectionMode(), 2);
+    EXPECT_EQ(doc->GetDataSetName(1), "layout00_distance_single_od.csv");
+    EXPECT_EQ(doc->GetSampleOffset(1), 2);
+    EXPECT_EQ(doc->GetRowCount(0), dual.GetSampleCount());
+    EXPECT_EQ(doc->GetRowCount(1), single.GetSampleCount());
+    EXPECT_DOUBLE_EQ(doc->GetYOffset(1), 0.05);
+    EXPECT_EQ(doc->GetSet(1).numberOfFractions, 10);
+    LedTimingSettings t;
+    ASSERT_TRUE(doc->GetLedTiming(0, t));
+    EXPECT_EQ(t.period, 25u);
+    EXPECT_EQ(t.sensitivity, 3u);
+    back.ReloadFromExport(doc, 0);
+    ASSERT_EQ(back.GetNodeCount(), dual.GetSampleCount());
+    for (int i = 0; i < dual.GetSampleCount(); ++i) {
+        EXPECT_DOUBLE_EQ(back.GetAbsAAt(i), dual.GetAbsAAt(i));
+        EXPECT_DOUBLE_EQ(back.GetAbsBAt(i), dual.GetAbsBAt(i));
+        EXPECT_DOUBLE_EQ(back.GetPositionAt(i), dual.GetPositionAt(i));
+    }
+}
+
+TEST(ExportWriter, DocumentsRewriteInTheirOwnFormAndReadBack) {
+    const std::string folder = FreshTestFolder();
+    struct Case {
+        const char* fixture;
+        const char* golden;
+    };
+    for (Case c : {Case{"export_sulvenar.csv", "golden_export_sulvenar.csv"},
+                   Case{"export_tarvolin.csv", "golden_export_tarvolin.csv"},
+                   Case{"export_morvesta.csv", "golden_export_morvesta.csv"},
+                   Case{"export_nivora_fret.csv", "golden_export_nivora_document.csv"}}) {
+        SCOPED_TRACE(c.fixture);
+        const std::string path = CopyFixture(folder, c.fixture);
+        std::string first;
+        {
+            DataSet ds(path);
+            ASSERT_TRUE(ds.m_loaded) << ds.GetReadMessage();
+            ASSERT_TRUE(ds.GetExportFile()->Write());
+            first = DiskText(path);
+            ExpectGolden(platform::FromDiskText(first), c.golden);
+        }
+        // Read the rewritten file and write it again: nothing changes.
+        DataSet again(path);
+        ASSERT_TRUE(again.m_loaded) << again.GetReadMessage();
+        ExportFile* doc = again.GetExportFile();
+        ASSERT_TRUE(doc->Write());
+        EXPECT_EQ(DiskText(path), first);
+        DataSet original(Fixture(c.fixture));
+        ExportFile* was = original.GetExportFile();
+        EXPECT_EQ(doc->GetDataSetCount(), was->GetDataSetCount());
+        EXPECT_EQ(doc->GetDetectionMode(), was->GetDetectionMode());
+        for (int k = 0; k < was->GetDataSetCount(); ++k) {
+            EXPECT_EQ(doc->GetDataSetName(k), was->GetDataSetName(k));
+            EXPECT_EQ(doc->GetSampleOffset(k), was->GetSampleOffset(k));
+            EXPECT_EQ(doc->GetRowCount(k), was->GetRowCount(k));
+            EXPECT_DOUBLE_EQ(doc->GetYGain(k), was->GetYGain(k));
+        }
+        // Data set 0 belongs to its owner; the others are built beside it.
+        again.ReloadFromExport(doc, 0);
+        original.ReloadFromExport(was, 0);
+        for (int k = 0; k < was->GetDataSetCount(); ++k) {
+            std::unique_ptr<DataSet> ka = k > 0 ? std::make_unique<DataSet>(doc, k) : nullptr;
+            std::unique_ptr<DataSet> kb = k > 0 ? std::make_unique<DataSet>(was, k) : nullptr;
+            const DataSet& a = k > 0 ? *ka : again;
+            const DataSet& b = k > 0 ? *kb : original;
+            ASSERT_EQ(a.GetNodeCount(), b.GetNodeCount()) << k;
+            for (int i = 0; i < a.GetNodeCount(); ++i) {
+                EXPECT_DOUBLE_EQ(a.GetAbsAAt(i), b.GetAbsAAt(i));
+                EXPECT_DOUBLE_EQ(a.GetPositionAt(i), b.GetPositionAt(i));
+            }
+        }
+    }
+}
+
+TEST(ExportWriter, ChangesRewriteTheDocument) {
+    const std::string folder = FreshTestFolder();
+    const std::string path = CopyFixture(folder, "export_sulvenar.csv");
+    DataSet owner(path);
+    ASSERT_TRUE(owner.m_loaded);
+    ExportFile* doc = owner.GetExportFile();
+    DataSet second(doc, 1);
+
+    second.SetYGain(2.5);
+    {
+        DataSet reread(path);
+        EXPECT_DOUBLE_EQ(reread.GetExportFile()->GetYGain(1), 2.5);
+    }
+    // A drag: many changes, one write at the end.
+    const std::string before = DiskText(path);
+    doc->SuspendUpdates();
+    for (int i = 1; i <= 20; ++i) second.SetXOffset(i);
+    EXPECT_EQ(DiskText(path), before);
+    EXPECT_TRUE(doc->ResumeUpdates());
+    {
+        DataSet reread(path);
+        EXPECT_EQ(reread.GetExportFile()->GetSampleOffset(1), 20);
+    }
+    // Writing disabled: memory changes, the file does not.
+    const std::string written = DiskText(path);
+    doc->EnableWriting(false);
+    EXPECT_FALSE(second.SetYOffset(0.2));
+    EXPECT_DOUBLE_EQ(doc->GetYOffset(1), 0.2);
+    EXPECT_EQ(DiskText(path), written);
+    EXPECT_FALSE(doc->SetYGain(3.0, 7));  // an index outside 0..3
+    doc->EnableWriting(true);
+
+    // A failed write leaves the previous file and tells the user.
+    std::string told;
+    ExportFile::SetWriteFailureNotifier([&](const std::string& m) { told = m; });
+    platform::SetAtomicReplaceFailureForTest(10);
+    EXPECT_FALSE(second.SetYOffset(0.3));
+    platform::SetAtomicReplaceFailureForTest(-1);
+    ExportFile::SetWriteFailureNotifier(nullptr);
+    EXPECT_EQ(DiskText(path), written);
+    EXPECT_EQ(told.rfind("Error, unable to write export file", 0), 0u) << told;
+    EXPECT_EQ(doc->GetWriteError(), told);
+}
+
+TEST(ExportWriter, AddingAndRemovingDataSets) {
+    const std::string folder = FreshTestFolder();
+    DataSet a(CopyFixture(folder, "layout01_distance_dual_od.csv"));
+    DataSet b(CopyFixture(folder, "layout01_distance_dual_od.csv"), 5.0);
+    DataExporter exporter(nullptr);
+    exporter.SetDataSets({&a, &b, nullptr, nullptr}, 2);
+    const std::string path = folder + "/doc.csv";
+    ASSERT_TRUE(exporter.WriteExportFile(path));
+    DataSet owner(path);
+    ASSERT_TRUE(owner.m_loaded) << owner.GetReadMessage();
+    ExportFile* doc = owner.GetExportFile();
+    const std::string dataFile = CopyFixture(folder, "layout00_distance_single_od.csv");
+    ASSERT_TRUE(doc->AddDataFile(dataFile)) << doc->GetWriteError();
+    EXPECT_EQ(doc->GetDataSetCount(), 3);
+    EXPECT_EQ(doc->GetDataSetName(2), "layout00_distance_single_od.csv");
+    ASSERT_TRUE(doc->SetSampleOffset(8, 2));
+    EXPECT_FALSE(doc->AddDataFile(folder + "/missing.csv"));
+    EXPECT_TRUE(doc->AddDataFile(dataFile));
+    EXPECT_FALSE(doc->AddDataFile(dataFile));  // four already
+    ASSERT_TRUE(doc->RemoveDataSet(3));
+    ASSERT_TRUE(doc->RemoveDataSet(0));
+    EXPECT_EQ(doc->GetDataSetCount(), 2);
+    EXPECT_EQ(doc->GetSampleOffset(0), 0);
+    EXPECT_EQ(doc->GetSampleOffset(1), 3);
+    EXPECT_FALSE(doc->RemoveDataSet(2));
+    DataSet reread(path);
+    ASSERT_TRUE(reread.m_loaded);
+    EXPECT_EQ(reread.GetExportFile()->GetDataSetCount(), 2);
+    EXPECT_EQ(reread.GetExportFile()->GetSampleOffset(1), 3);
+}
+
+TEST(ExportWriter, ExportCommandChoosesDataSetsAndReports) {
+    const std::string folder = FreshTestFolder();
+    DataSet a(CopyFixture(folder, "layout00_distance_single_od.csv"));
+    Host host;
+    host.files[0] = &a;
+    {
+        DataExporter cancelled(&host);
+        cancelled.Export();
+        EXPECT_TRUE(host.messages.empty());
+    }
+    host.path = folder + "/out.csv";
+    DataExporter(&host).Export();
+    ASSERT_EQ(host.messages.size(), 1u);
+    EXPECT_EQ(host.messages[0], "Error|Error, no data files available for export.|16");
+    EXPECT_FALSE(platform::FileExists(*host.path));
+    host.compare = true;
+    host.files[2] = &a;
+    DataExporter(&host).Export();
+    ASSERT_EQ(host.messages.size(), 2u);
+    EXPECT_EQ(host.messages[1], "Success|Data exported successfully to: " + *host.path + "|64");
+    DataSet back(*host.path);
+    ASSERT_TRUE(back.m_loaded);
+    EXPECT_EQ(back.GetExportFile()->GetDataSetCount(), 1);
+    host.path = folder + "/no_folder/out.csv";
+    DataExporter(&host).Export();
+    ASSERT_EQ(host.messages.size(), 4u);
+    EXPECT_EQ(host.messages[2], "Error|Error, unable to write to file: " + *host.path + "|16");
+    EXPECT_EQ(host.messages[3], "Error|Error exporting data files.|16");
+}
+
+}  // namespace
