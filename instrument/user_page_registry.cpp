@@ -1,0 +1,41 @@
+#include "instrument/user_page_registry.h"
+
+#include <mutex>
+
+#include "platform/file_system.h"
+#include "shell/filedata.h"
+
+namespace instrument {
+
+namespace {
+
+std::mutex g_mutex;
+UserPageRunner g_runner;
+
+}  // namespace
+
+void SetUserPageRunner(UserPageRunner runner) {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    g_runner = std::move(runner);
+}
+
+bool HasUserPageRunner() {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    return static_cast<bool>(g_runner);
+}
+
+UserPageOutcome RunUserPage(QWidget* mainWindow, const std::string& startDir) {
+    UserPageRunner runner;
+    {
+        std::lock_guard<std::mutex> lock(g_mutex);
+        runner = g_runner;
+    }
+    if (runner) return runner(mainWindow);
+    UserPageOutcome outcome;
+    outcome.ok = true;
+    filedata prefs(platform::JoinPath(startDir, "prefs.cfg"));
+    outcome.userName = prefs.GetString("[prefs]", "lastuser").value_or("");
+    return outcome;
+}
+
+}  // namespace instrument
