@@ -244,4 +244,19 @@ TEST_F(SessionFixture, UserCalibrationIsKeptInSessionAndSettings) {
     EXPECT_FALSE(other->GetCalibration());
 }
 
+TEST_F(SessionFixture, StartDistanceCountsFromTheDeadVolume) {
+    auto session = SerialSession();
+    EXPECT_FALSE(session->IsPastStartDistance(100.0)) << "no event marker";
+    services.runHeader.volume_per_mm = 0.5;
+    EventMarker& marker = session->EnsureEventMarker();
+    EXPECT_EQ(&marker, &session->EnsureEventMarker()) << "made once";
+    EXPECT_TRUE(session->IsPastStartDistance(-5.0)) << "no start distance";
+    marker.Settings().start_dist = 5.0;
+    marker.Settings().deadvolume = 1.0;  // 2 mm
+    EXPECT_FALSE(session->IsPastStartDistance(6.9));
+    EXPECT_TRUE(session->IsPastStartDistance(7.0));
+    ASSERT_NE(session->GetRunParameters(), nullptr);
+    EXPECT_EQ(session->GetDeadVolumeDistance(), 2.0);
+}
+
 }  // namespace
