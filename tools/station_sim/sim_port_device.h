@@ -22,6 +22,8 @@ public:
     void Unplug();  // closes it; pending output is lost
     bool IsPlugged() const { return pty_.IsOpen(); }
     int Fd() const { return pty_.MasterFd(); }
+    // A stalled device reads nothing: its input must not wake the loop.
+    bool IsStalled(uint32_t now) const { return stalled_ && static_cast<int32_t>(now - stallUntil_) < 0; }
     const SimPort& Port() const { return port_; }
 
     // One pass of the simulation: read input, run the device, send output.

@@ -74,7 +74,7 @@ struct StationSim::Impl {
                 const uint32_t now = platform::TimeMs();
                 for (auto& d : devices) {
                     d->Step(now);
-                    if (d->IsPlugged()) fds.push_back(d->Fd());
+                    if (d->IsPlugged() && !d->IsStalled(now)) fds.push_back(d->Fd());
                 }
             }
             platform::WaitReadable(fds.data(), fds.size(), 1);
