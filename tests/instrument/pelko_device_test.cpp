@@ -253,6 +253,24 @@ TEST_F(PelkoDeviceTest, WarmUpStartsWithDefaultsStopsWhenIdleAndRestartsOnActivi
     EXPECT_GT(services.lampsOn.load(), 0);
 }
 
+TEST_F(PelkoDeviceTest, WarmUpEndsWithTheReaderStopAndThroughAStall) {
+    UseFirmware("Tamsel 0.63");
+    device = std::make_unique<PelkoDevice>(kDetectorCom, &services);
+    ASSERT_TRUE(device->StartWarmUpThread());
+    ASSERT_TRUE(WaitUntil([&] { return sim->Detector().streaming; }, 8000));
+    services.stopReader = true;
+    EXPECT_TRUE(WaitUntil([&] { return !device->IsWarmUpRunning(); }, 2500));
+
+    // A stalled detector: the warm-up's commands time out, the stop is
+    // still bounded.
+    services.stopReader = false;
+    sim->Stall(port, 20000);
+    ASSERT_TRUE(device->StartWarmUpThread());
+    const uint32_t start = platform::TimeMs();
+    EXPECT_TRUE(device->StopWarmUpThread(PelkoDevice::kLockWaitMs));
+    EXPECT_LT(platform::TimeMs() - start, 8000u);
+}
+
 TEST_F(PelkoDeviceTest, WarmUpAppliesTheUsersSettingsFile) {
     UseFirmware("Tamsel 0.63");
     services.userName = "ann";
