@@ -43,11 +43,7 @@ void CCM3DebugDlg::ReadPass(platform::FtdiLink* link) {
         for (size_t start = 0; start + kCmd3Size <= collected; ++start) {
             Cmd3ProbePacket p;
             if (!IsValidCmd3Packet(buffer + start, p)) continue;
-            {
-                std::lock_guard<std::mutex> lock(m_store->mutex);
-                m_store->packet = p;
-                m_store->have = true;
-            }
+            m_store->Keep(p);
             m_counter();
             found = true;
             start += kCmd3Size - 1;
@@ -58,9 +54,9 @@ void CCM3DebugDlg::ReadPass(platform::FtdiLink* link) {
 void CCM3DebugDlg::ShowPacket() {
     m_countLabel->setText(
         QString::fromStdString(platform::CFormat("Number of CMD3 Packets Received: %d", ReceivedCount())));
-    std::lock_guard<std::mutex> lock(m_store->mutex);
-    if (!m_store->have) return;
-    const Cmd3ProbePacket& p = m_store->packet;
+    const auto stored = m_store->Get();
+    if (!stored) return;
+    const Cmd3ProbePacket& p = *stored;
     const int32_t probes[4] = {p.probeA, p.probeB, p.probeC, p.probeD};
     for (int i = 0; i < 4; ++i) SetFieldText(m_fields[i], platform::CFormat("%u", static_cast<uint32_t>(probes[i])));
     SetFieldText(m_fields[4], platform::CFormat("%u", static_cast<unsigned>(static_cast<uint16_t>(p.iPistonPos))));

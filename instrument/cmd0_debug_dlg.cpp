@@ -48,11 +48,7 @@ CCMD0DebugDlg::CCMD0DebugDlg(int comNumber, VekDevice* device, QWidget* parent)
         auto store = m_store;
         auto counter = m_counter;
         m_device->SetCmd0Observer([store, counter](const Cmd0SettingsPacket& p) {
-            {
-                std::lock_guard<std::mutex> lock(store->mutex);
-                store->packet = p;
-                store->have = true;
-            }
+            store->Keep(p);
             counter();
         });
     }
@@ -79,11 +75,7 @@ void CCMD0DebugDlg::ReadPass(platform::FtdiLink* link) {
         size_t start = 0;
         Cmd0SettingsPacket p;
         if (collected >= kCmd0Size && FindCmd0Packet(buffer, collected, start, p)) {
-            {
-                std::lock_guard<std::mutex> lock(m_store->mutex);
-                m_store->packet = p;
-                m_store->have = true;
-            }
+            m_store->Keep(p);
             m_counter();
             return;
         }
@@ -94,12 +86,9 @@ void CCMD0DebugDlg::ShowPacket() {
     m_countLabel->setText(QString::fromStdString(
         platform::CFormat("Number of CMD0 Packets Received: %d", ReceivedCount())));
     if (IsPaused()) return;
-    Cmd0SettingsPacket p;
-    {
-        std::lock_guard<std::mutex> lock(m_store->mutex);
-        if (!m_store->have) return;
-        p = m_store->packet;
-    }
+    const auto stored = m_store->Get();
+    if (!stored) return;
+    const Cmd0SettingsPacket& p = *stored;
     const unsigned values[kFieldCount] = {
         p.ucDutyCycleA, p.ucWavelenghtA, p.ucWavelenghtB, p.ucATODGain, p.ucRotor, p.uiIntegrationTime, 0,
         p.uiScanDist,   p.readings[0],   p.readings[1],   p.readings[4], p.readings[5], p.ucCmd0CntlInfo,

@@ -186,11 +186,7 @@ void CCMD1DebugDlg::ReadPass(platform::FtdiLink* link) {
         size_t start = 0;
         Cmd1KeyPacket reply;
         if (collected >= kCmd1Size && FindCmd1Packet(buffer, collected, start, reply)) {
-            {
-                std::lock_guard<std::mutex> lock(m_store->mutex);
-                m_store->packet = reply;
-                m_store->have = true;
-            }
+            m_store->Keep(reply);
             m_counter();
             return;
         }
@@ -201,9 +197,9 @@ void CCMD1DebugDlg::ShowPacket() {
     m_receivedLabel->setText(
         QString::fromStdString(platform::CFormat("Number of CMD1 Packets Received: %d", ReceivedCount())));
     if (IsPaused()) return;
-    std::lock_guard<std::mutex> lock(m_store->mutex);
-    if (!m_store->have) return;
-    const Cmd1KeyPacket& p = m_store->packet;
+    const auto stored = m_store->Get();
+    if (!stored) return;
+    const Cmd1KeyPacket& p = *stored;
     const unsigned values[4] = {p.ucUVKeyPressed, p.ucUVMenuStatus, p.ucUVMenuVersion, p.ucCntlInfo};
     for (int i = 0; i < 4; ++i) SetFieldText(m_receive[i], platform::CFormat("%u", values[i]));
 }

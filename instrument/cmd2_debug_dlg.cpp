@@ -30,11 +30,7 @@ CCMD2DebugDlg::CCMD2DebugDlg(int comNumber, VekDevice* device, QWidget* parent)
         auto store = m_store;
         auto counter = m_counter;
         m_device->SetCmd2Observer([store, counter](const Cmd2DataPacket& p) {
-            {
-                std::lock_guard<std::mutex> lock(store->mutex);
-                store->packet = p;
-                store->have = true;
-            }
+            store->Keep(p);
             counter();
         });
     }
@@ -61,11 +57,7 @@ void CCMD2DebugDlg::ReadPass(platform::FtdiLink* link) {
         size_t start = 0;
         Cmd2DataPacket p;
         if (collected >= kCmd2Size && FindCmd2Packet(buffer, collected, start, p)) {
-            {
-                std::lock_guard<std::mutex> lock(m_store->mutex);
-                m_store->packet = p;
-                m_store->have = true;
-            }
+            m_store->Keep(p);
             m_counter();
             return;
         }
@@ -75,9 +67,9 @@ void CCMD2DebugDlg::ReadPass(platform::FtdiLink* link) {
 void CCMD2DebugDlg::ShowPacket() {
     m_countLabel->setText(
         QString::fromStdString(platform::CFormat("Number of CMD2 Packets Received: %d", ReceivedCount())));
-    std::lock_guard<std::mutex> lock(m_store->mutex);
-    if (!m_store->have) return;
-    const Cmd2DataPacket& p = m_store->packet;
+    const auto stored = m_store->Get();
+    if (!stored) return;
+    const Cmd2DataPacket& p = *stored;
     SetFieldText(m_fields[0], platform::CFormat("%u", p.ulATODADataSample));
     SetFieldText(m_fields[1], platform::CFormat("%u", p.ulATODADataSource));
     SetFieldText(m_fields[2], platform::CFormat("%u", static_cast<unsigned>(p.ucCmd2CntlInfo)));

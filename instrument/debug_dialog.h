@@ -36,6 +36,17 @@ struct DebugPacketStore {
     std::mutex mutex;
     Packet packet{};
     bool have = false;
+
+    void Keep(const Packet& p) {
+        std::lock_guard<std::mutex> lock(mutex);
+        packet = p;
+        have = true;
+    }
+    // The packet when one came.
+    std::optional<Packet> Get() {
+        std::lock_guard<std::mutex> lock(mutex);
+        return have ? std::optional<Packet>(packet) : std::nullopt;
+    }
 };
 
 class CDebugDialog : public QDialog {

@@ -3,6 +3,10 @@
 #include <QComboBox>
 #include <QPushButton>
 
+#include "instrument/cm3_debug_dlg.h"
+#include "instrument/cmd0_debug_dlg.h"
+#include "instrument/cmd1_debug_dlg.h"
+#include "instrument/cmd2_debug_dlg.h"
 #include "platform/dialog_units.h"
 #include "platform/modal.h"
 #include "shell/control_id.h"
@@ -38,6 +42,17 @@ void CSelectDebugDlg::showEvent(QShowEvent* event) {
 void CSelectDebugDlg::OnOK() {
     m_chosen = m_combo->currentIndex();
     done(platform::kIdOk);
+}
+
+std::unique_ptr<CDebugDialog> CSelectDebugDlg::CreateWindow(int choice, int comNumber, VekDevice* device,
+                                                           QWidget* parent) {
+    switch (choice) {
+    case 0: return std::make_unique<CCMD0DebugDlg>(comNumber, device, parent);
+    case 1: return std::make_unique<CCMD1DebugDlg>(comNumber, device, parent);
+    case 2: return std::make_unique<CCMD2DebugDlg>(comNumber, device, parent);
+    case 3: return std::make_unique<CCM3DebugDlg>(comNumber, parent);
+    default: return nullptr;
+    }
 }
 
 }  // namespace instrument

@@ -1,10 +1,14 @@
 #pragma once
 // "Select Debug Window": which packet debug window to open.
 #include <QDialog>
+#include <memory>
 
 class QComboBox;
 
 namespace instrument {
+
+class CDebugDialog;
+class VekDevice;
 
 class CSelectDebugDlg : public QDialog {
     Q_OBJECT
@@ -17,6 +21,12 @@ public:
     int Chosen() const { return m_chosen; }
     QComboBox* Combo() const { return m_combo; }
     void OnOK();
+
+    // The chosen window, not yet shown: attached to device when comNumber
+    // is 0 or less (the CMD3 window never attaches), else on its own link.
+    // Null for a choice outside 0 to 3.
+    static std::unique_ptr<CDebugDialog> CreateWindow(int choice, int comNumber, VekDevice* device,
+                                                      QWidget* parent);
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -16,4 +16,10 @@ void KeepEnabledLook(QWidget& control, bool keepLook) {
     control.setPalette(palette);
 }
 
+void RestoreEnabledLookAfterPaletteChange(QWidget& control, bool keepLook) {
+    const QPalette& palette = control.palette();
+    if (keepLook && palette.brush(QPalette::Disabled, QPalette::Text) != palette.brush(QPalette::Active, QPalette::Text))
+        KeepEnabledLook(control, true);
+}
+
 }  // namespace shell

@@ -8,5 +8,7 @@ namespace shell {
 
 // keepLook true: disabled colours = active colours; false: the style's own.
 void KeepEnabledLook(QWidget& control, bool keepLook);
+// After a palette change from outside: brings the kept look back.
+void RestoreEnabledLookAfterPaletteChange(QWidget& control, bool keepLook);
 
 }  // namespace shell

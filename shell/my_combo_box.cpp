@@ -13,8 +13,6 @@ void CMyComboBox::SetEnablePassThrough(bool on) {
 
 void CMyComboBox::changeEvent(QEvent* event) {
     // A palette change from outside must not bring the disabled look back.
-    if (event->type() == QEvent::PaletteChange && !m_enablePassThrough &&
-        palette().brush(QPalette::Disabled, QPalette::Text) != palette().brush(QPalette::Active, QPalette::Text))
-        shell::KeepEnabledLook(*this, true);
+    if (event->type() == QEvent::PaletteChange) shell::RestoreEnabledLookAfterPaletteChange(*this, !m_enablePassThrough);
     QComboBox::changeEvent(event);
 }

@@ -12,8 +12,7 @@ void CMyEdit::SetEnablePassThrough(bool on) {
 }
 
 void CMyEdit::changeEvent(QEvent* event) {
-    if (event->type() == QEvent::PaletteChange && !m_enablePassThrough &&
-        palette().brush(QPalette::Disabled, QPalette::Text) != palette().brush(QPalette::Active, QPalette::Text))
-        shell::KeepEnabledLook(*this, true);
+    // A palette change from outside must not bring the disabled look back.
+    if (event->type() == QEvent::PaletteChange) shell::RestoreEnabledLookAfterPaletteChange(*this, !m_enablePassThrough);
     QLineEdit::changeEvent(event);
 }

@@ -255,6 +255,14 @@ TEST(debug_window_Chooser, ListsTheFourWindows) {
     chooser.OnOK();
     EXPECT_EQ(chooser.Chosen(), 2);
     EXPECT_EQ(chooser.result(), platform::kIdOk);
+    const int templates[] = {CCMD0DebugDlg::kTemplateId, CCMD1DebugDlg::kTemplateId, CCMD2DebugDlg::kTemplateId,
+                             CCM3DebugDlg::kTemplateId};
+    for (int choice = 0; choice < 4; ++choice) {
+        auto window = CSelectDebugDlg::CreateWindow(choice, 0, nullptr, nullptr);
+        ASSERT_TRUE(window);
+        EXPECT_EQ(window->TemplateId(), templates[choice]);
+    }
+    EXPECT_EQ(CSelectDebugDlg::CreateWindow(4, 0, nullptr, nullptr), nullptr);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // grandchildren, the navigation bar and the status lamp.
 #include <gtest/gtest.h>
 
+#include <QCursor>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -135,6 +136,24 @@ TEST(page_FSDialog, OtherSizeTypesDoNotRescale) {
     page.OnSize(FSDialog::kSizeRestored, 800, 577);
     page.OnSize(FSDialog::kSizeMinimized, 0, 0);
     EXPECT_EQ(page.button->geometry(), before);
+}
+
+struct ClickCountingPage : TestPage {
+    int presses = 0;
+    using TestPage::TestPage;
+    void mousePressEvent(QMouseEvent*) override { ++presses; }
+};
+
+TEST(page_FSDialog, MaximizeSendsNoClickAndLeavesThePointer) {
+    EnsureQtApp();
+    PageTestHost host;
+    ClickCountingPage page(300, &host);
+    page.show();
+    const QPoint pointer = QCursor::pos();
+    page.MaximizeTo(1024, 738);
+    QApplication::processEvents();
+    EXPECT_EQ(page.presses, 0);
+    EXPECT_EQ(QCursor::pos(), pointer);
 }
 
 TEST(page_FSDialog, ParentOpeningRecordsNothing) {
