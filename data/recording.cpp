@@ -20,6 +20,19 @@ using platform::CFormat;
 constexpr auto kLockWait = std::chrono::milliseconds(Recording::kLockWaitMs);
 constexpr auto kFlushPoll = std::chrono::milliseconds(200);
 
+// Takes the lock within `wait` on the steady clock. Polls try_lock rather
+// than a timed lock: contention is rare (a save against a reader), and the
+// timed lock's clock wait is invisible to the thread sanitizer of this
+// toolchain, which then reports every access under the lock as a race.
+bool LockWithin(std::unique_lock<std::mutex>& lock, std::chrono::milliseconds wait) {
+    const auto deadline = std::chrono::steady_clock::now() + wait;
+    while (!lock.try_lock()) {
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
 // "%d" as sscanf reads it: leading blanks, a sign, digits.
 bool LeadingInt(std::string_view field) {
     field = text_fields::Trim(field);
@@ -79,7 +92,7 @@ bool Recording::StartRecording(const std::string& tempPath, RunHeader* header) {
     bool started = false;
     {
         std::unique_lock lock(mutex_, std::defer_lock);
-        if (!lock.try_lock_for(kLockWait)) {
+        if (!LockWithin(lock, kLockWait)) {
             ShowErrors({CFormat("Error, unable to open file: %s", tempPath.c_str())});
             return false;
         }
@@ -136,7 +149,7 @@ void Recording::WriteSampleToTempFile(SampleRecord s) {
     }
 
     std::unique_lock lock(mutex_, std::defer_lock);
-    if (!lock.try_lock_for(kLockWait)) {
+    if (!LockWithin(lock, kLockWait)) {
         if (droppedSamples_++ == 0)
             host_.QueueErrorMessage("Error, the recording was busy for too long; samples could not be recorded.");
         return;
@@ -219,7 +232,7 @@ bool Recording::SaveDataFile(const std::string& path) {
     bool saved = false;
     {
         std::unique_lock lock(mutex_, std::defer_lock);
-        if (!lock.try_lock_for(kLockWait)) {
+        if (!LockWithin(lock, kLockWait)) {
             ShowErrors({CFormat("Error, unable to create file: %s", path.c_str())});
             return false;
         }
@@ -256,7 +269,7 @@ void Recording::EndRecording() {
     std::string tempPath;
     {
         std::unique_lock lock(mutex_, std::defer_lock);
-        if (!lock.try_lock_for(kLockWait)) return;
+        if (!LockWithin(lock, kLockWait)) return;
         if (!recording_) return;
         tempPath = tempFile_ ? tempFile_->GetFilePath() : std::string();
         std::vector<std::string> errors;
@@ -399,35 +412,35 @@ std::vector<int> Recording::MergeFractionMarks(const std::vector<int>& marks, co
 
 bool Recording::IsRecording() {
     std::unique_lock lock(mutex_, std::defer_lock);
-    return lock.try_lock_for(kLockWait) && recording_;
+    return LockWithin(lock, kLockWait) && recording_;
 }
 
 std::string Recording::GetTempFilePath() {
     std::unique_lock lock(mutex_, std::defer_lock);
-    if (!lock.try_lock_for(kLockWait) || !tempFile_) return {};
+    if (!LockWithin(lock, kLockWait) || !tempFile_) return {};
     return tempFile_->GetFilePath();
 }
 
 std::string Recording::GetLastRecordingPath() {
     std::unique_lock lock(mutex_, std::defer_lock);
-    return lock.try_lock_for(kLockWait) ? lastRecordingPath_ : std::string();
+    return LockWithin(lock, kLockWait) ? lastRecordingPath_ : std::string();
 }
 
 int Recording::GetRowCount() {
     std::unique_lock lock(mutex_, std::defer_lock);
-    return lock.try_lock_for(kLockWait) ? rowCount_ : 0;
+    return LockWithin(lock, kLockWait) ? rowCount_ : 0;
 }
 
 std::vector<TempFileRecord> Recording::GetRows() {
     std::unique_lock lock(mutex_, std::defer_lock);
-    return lock.try_lock_for(kLockWait) ? rows_ : std::vector<TempFileRecord>();
+    return LockWithin(lock, kLockWait) ? rows_ : std::vector<TempFileRecord>();
 }
 
 long long Recording::DroppedSamples() { return droppedSamples_; }
 
 bool Recording::CopyTempFile(std::string& bytes) {
     std::unique_lock lock(mutex_, std::defer_lock);
-    if (!lock.try_lock_for(kLockWait) || !tempFile_) return false;
+    if (!LockWithin(lock, kLockWait) || !tempFile_) return false;
     tempFile_->Flush();
     return platform::ReadFileBytes(tempFile_->GetFilePath(), bytes);
 }
@@ -451,7 +464,7 @@ void Recording::FlushLoop(std::stop_token stop) {
         }
         if (stop.stop_requested()) break;
         std::unique_lock lock(mutex_, std::defer_lock);
-        if (!lock.try_lock_for(kFlushPoll)) continue;
+        if (!LockWithin(lock, kFlushPoll)) continue;
         if (!tempFile_) continue;
         std::vector<std::string> errors;
         tempFile_->FlushIfDue();

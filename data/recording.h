@@ -102,7 +102,7 @@ private:
     void ShowErrors(const std::vector<std::string>& errors);
 
     RecordingHost& host_;
-    std::timed_mutex mutex_;
+    std::mutex mutex_;
     std::unique_ptr<CTempFile> tempFile_;
     bool recording_ = false;
     std::vector<TempFileRecord> rows_;
