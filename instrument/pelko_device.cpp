@@ -116,6 +116,7 @@ void PelkoDevice::ReadVersion() {
     size_t written = 0;
     if (!m_link->Write(&query, 1, written)) {
         std::fputs("Error trying to write data.\n", stdout);
+        LinkFailed();
         return;
     }
     if (written != 1) {
@@ -373,16 +374,17 @@ LedTimingSettings PelkoDevice::GetLedTiming() const {
 }
 
 int PelkoDevice::GetAveraging() const {
-    IoLock io(m_ioMutex);
+    std::unique_lock<std::timed_mutex> lock(m_averagerMutex, std::defer_lock);
+    if (!platform::TryLockForMs(lock, kLockWaitMs)) return 0;
     return m_averager.Window();
 }
 
 void PelkoDevice::SetAveraging(int n) {
     if (n < 1 || n > DetectorAverager::kMaxWindow) return;
-    IoLock io(m_ioMutex);
-    if (!io) return;
+    std::unique_lock<std::timed_mutex> lock(m_averagerMutex, std::defer_lock);
+    if (!platform::TryLockForMs(lock, kLockWaitMs)) return;
     m_averager.SetWindow(n);
-    std::lock_guard<std::mutex> lock(m_blockMutex);
+    std::lock_guard<std::mutex> blockLock(m_blockMutex);
     m_block.framesAveraged = static_cast<uint32_t>(n);
 }
 
@@ -581,8 +583,10 @@ std::optional<DetectorReading> PelkoDevice::ReadFrame() {
 }
 
 bool PelkoDevice::ReadAveragedSample(DetectorReading& out) {
-    IoLock io(m_ioMutex);
-    if (!io) return false;
+    // The link is taken frame by frame, so commands of other threads fit in
+    // between while a long window fills.
+    std::unique_lock<std::timed_mutex> lock(m_averagerMutex, std::defer_lock);
+    if (!platform::TryLockForMs(lock, kLockWaitMs)) return false;
     const LedTimingSettings block = GetLedTiming();
     const int pairs = DetectorAverager::PairsPerEntry(block.cycle, block.period);
     return m_averager.ReadAveraged([this] { return ReadFrame(); }, pairs, IsNewFirmware(), out);

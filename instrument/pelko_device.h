@@ -162,6 +162,7 @@ private:
     DetectorFirmware m_firmware;
     mutable std::mutex m_blockMutex;
     LedTimingSettings m_block;
+    mutable std::timed_mutex m_averagerMutex;
     DetectorAverager m_averager;
     SpikeFilter m_spikeFilter;
 
