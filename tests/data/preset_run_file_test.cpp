@@ -324,3 +324,36 @@ TEST(PresetRunFile, LoadRunHeaderInstallsANewHeaderKeepingTheUser) {
     partial.userName = "x";
     EXPECT_EQ(PresetRunFile::DefaultPresetPath("/s", partial), "");
 }
+
+TEST(PresetRunFile, FluorescenceRowsAreStoredAndSelectedAgain) {
+    Preset t("preset_fluor");
+    const std::string table = std::string(FIXTURES_DIR) + "/data/fluor_led_settings.txt";
+    std::string text;
+    ASSERT_TRUE(platform::ReadTextFile(table, text));
+    t.host.timeBased = true;
+    t.host.fluor = FluorLEDSettings::Parse(text, table);
+    ASSERT_EQ(t.host.fluor->GetFluor1Count(), 2);
+    t.host.fluor->SetFluor1Index(1);
+    RunHeader header = SampleHeader();
+    PresetRunFile preset(&header, nullptr, t.path, t.host);
+    ASSERT_TRUE(preset.Write(0, 0, 0));
+    EXPECT_NE(ReadMemoryText(t.path).find("wavelength_b 280.0\nfluor_chan1_index 1\nfluor_chan2_index 0\n"),
+              std::string::npos);
+
+    TestSettingsHost other(t.dir);
+    other.fluor = FluorLEDSettings::Parse(text, table);
+    PresetRunFile back(nullptr, nullptr, t.path, other);
+    RunHeader read;
+    ASSERT_TRUE(back.ReadExperimentSettings(&read));
+    EXPECT_EQ(other.fluor->GetFluor1Index(), 1);
+    EXPECT_TRUE(other.messages.empty());
+
+    // A stored row the table does not have selects the first row.
+    filedata edit(t.path);
+    edit.SetInt("[experiment_settings]", "fluor_chan1_index", 5);
+    ASSERT_GT(edit.Save(), 0);
+    ASSERT_TRUE(back.ReadExperimentSettings(&read));
+    EXPECT_EQ(other.fluor->GetFluor1Index(), 0);
+    ASSERT_EQ(other.messages.size(), 1u);
+    EXPECT_NE(other.messages[0].find("fluor_chan1_index"), std::string::npos);
+}

@@ -25,7 +25,7 @@ public:
     }
     int GetDetectionMode() override { return mode; }
     bool IsTimeBasedRun() override { return timeBased; }
-    FluorLEDSettings* GetFluorLedSettings() override { return nullptr; }
+    FluorLEDSettings* GetFluorLedSettings() override { return fluor ? &*fluor : nullptr; }
     const StandaloneSettings* GetStandaloneSettings() override { return standalone ? &*standalone : nullptr; }
     std::optional<CalSolution> GetCurrentSolution(int* index) override {
         if (index) *index = currentSolutionIndex;
@@ -67,6 +67,7 @@ public:
     std::optional<RunHeader> header;
     int mode = 0;
     bool timeBased = false;
+    std::optional<FluorLEDSettings> fluor;
     std::optional<StandaloneSettings> standalone;
     std::optional<CalSolution> currentSolution;
     int currentSolutionIndex = 0;
