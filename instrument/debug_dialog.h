@@ -59,6 +59,8 @@ public:
 
     // comNumber > 0: own link and reader thread; otherwise attached.
     CDebugDialog(int templateId, int comNumber, QWidget* parent);
+    // Derived windows stop the reader in their own destructors (it calls
+    // their ReadPass); this one only makes sure.
     ~CDebugDialog() override;
 
     // "0x1A" and "x1A" read as hexadecimal, anything else as a decimal

@@ -30,6 +30,9 @@ public:
     static constexpr int kMaxRows = 5;
 
     CUIDlg(int templateId, int rowCount, QWidget* parent);
+    // Stops the tick thread. A page that overrides OnBlink stops it in its
+    // own destructor first (StopBlinkThread), so no tick reaches a page
+    // that is half gone.
     ~CUIDlg() override;
 
     bool AddRowControl(int row, QWidget* control);
