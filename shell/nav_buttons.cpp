@@ -65,6 +65,12 @@ constexpr int kCurrentButton[15] = {
     CNavButtons::kPostRun, CNavButtons::kZero, CNavButtons::kShutdown,
 };
 
+bool IsPageButton(int id) {
+    for (int page : kPageButtons)
+        if (page == id) return true;
+    return false;
+}
+
 bool In(int id, std::initializer_list<int> ids) {
     for (int i : ids)
         if (i == id) return true;
@@ -93,7 +99,7 @@ void CNavButtons::BuildTemplate() {
         shell::SetControlId(*button, t.id);
         du.Place(*button, t.x, t.y, t.width, t.height);
         // Page buttons are narrow: their labels use a smaller, condensed face.
-        if (t.y > 10) {
+        if (IsPageButton(t.id)) {
             QFont small = shell::WithLogicalHeight(du.Font(), shell::LogicalHeight(du.Font()) * 4 / 5);
             small.setStretch(QFont::SemiCondensed);
             button->setFont(small);
@@ -136,6 +142,8 @@ void CNavButtons::RebuildLabel() {
     m_label = new QLabel(current->text(), this);
     shell::SetControlId(*m_label, kLabelId);
     m_label->setAlignment(Qt::AlignCenter);
+    // Clicks go through the label to the button beneath it.
+    m_label->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_label->setGeometry(current->geometry().adjusted(2, 2, -2, -2));
     QFont font = current->font();
     font.setWeight(static_cast<QFont::Weight>(800));

@@ -134,6 +134,15 @@ TEST(page_NavButtons, NextAndSaveSettingsByPage) {
     EXPECT_EQ(hidden.Press(B::kNext), "") << "NEXT on the GRAPH page only while it is visible";
 }
 
+TEST(page_NavButtons, TheCurrentPageLabelLetsClicksThrough) {
+    Fixture f(7);
+    QPushButton* start = f.bar->Button(B::kStart);
+    QWidget* hit = f.bar->childAt(start->geometry().center());
+    ASSERT_EQ(hit, start) << "the label over the button takes no clicks";
+    ui_events::Click(start, start->rect().center());
+    EXPECT_EQ(f.log, (std::vector<std::string>{"OnNavStart"})) << "START on the START page";
+}
+
 TEST(page_NavButtons, NextIsIgnoredWithin500ms) {
     Fixture f(1);
     f.bar->Click(B::kNext);
