@@ -242,7 +242,8 @@ TEST_F(ReaderSimTest, GarbageOnTheControllerDoesNotEndTheRun) {
 TEST_F(ReaderSimTest, UnpluggedDetectorIsReportedOnceAndTheReadersStillStop) {
     auto session = Connect(true);
     ASSERT_TRUE(page->intake->StartDeviceReaderThread());
-    ASSERT_TRUE(WaitFor([&] { return page->display->SampleCount() > 10; }, 15000));
+    FastDetector(*session);
+    ASSERT_TRUE(WaitFor([&] { return page->display->SampleCount() > 10; }, 5000));
     ASSERT_TRUE(EnterAutoMode(*session));
     StartRun(*session, 2.0, 80.0);
     platform::SleepMs(500);
@@ -254,7 +255,7 @@ TEST_F(ReaderSimTest, UnpluggedDetectorIsReportedOnceAndTheReadersStillStop) {
     const uint32_t start = platform::TimeMs();
     ASSERT_TRUE(EndRun(*session));
     EXPECT_LT(platform::TimeMs() - start, 5000u);
-    EXPECT_LE(ErrorMessages(), 1) << ::testing::PrintToString(page->Messages());
+    EXPECT_EQ(ErrorMessages(), 1) << ::testing::PrintToString(page->Messages());
     session->EndRecording();
     EXPECT_TRUE(platform::FileExists(tempPath));
 }
@@ -262,7 +263,8 @@ TEST_F(ReaderSimTest, UnpluggedDetectorIsReportedOnceAndTheReadersStillStop) {
 TEST_F(ReaderSimTest, ReaderStalledInADeviceCallOutlivesThePageSafely) {
     auto session = Connect(true);
     ASSERT_TRUE(page->intake->StartDeviceReaderThread());
-    ASSERT_TRUE(WaitFor([&] { return page->display->SampleCount() > 10; }, 15000));
+    FastDetector(*session);
+    ASSERT_TRUE(WaitFor([&] { return page->display->SampleCount() > 10; }, 5000));
     std::weak_ptr<AcquisitionSession> watch = session;
     session.reset();
     page->intake->SetParkSession(false);
@@ -277,10 +279,13 @@ TEST_F(ReaderSimTest, ReaderStalledInADeviceCallOutlivesThePageSafely) {
 }
 
 TEST_F(ReaderSimTest, ZeroCalibrationPageIdlesTheDeviceReaderButIsFed) {
-    Connect(true);
     page->zeroCalVisible = true;
-    ASSERT_TRUE(page->intake->StartDeviceReaderThread());
-    ASSERT_TRUE(WaitFor([&] { return page->zeroCalSamples > 5; }, 15000)) << "the detector reader feeds the page";
+    {
+        auto session = Connect(true);
+        ASSERT_TRUE(page->intake->StartDeviceReaderThread());
+        FastDetector(*session);
+    }
+    ASSERT_TRUE(WaitFor([&] { return page->zeroCalSamples > 5; }, 5000)) << "the detector reader feeds the page";
     EXPECT_TRUE(page->intake->StopReaderThreads(5000));
     EXPECT_EQ(page->intake->Session(), nullptr) << "the readers' end lets the session go";
     EXPECT_GE(page->sessionClosing, 1);
