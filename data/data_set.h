@@ -23,6 +23,7 @@
 
 class ExportFile;
 class SeriesTarget;
+struct ScanSettings;
 
 class DataSet {
 public:
@@ -115,6 +116,10 @@ public:
     // The FPLC / LC block; fills the run header's temperature and sample
     // volume when one is passed. Nothing when the block is absent.
     std::unique_ptr<StandaloneSettings> ReadStandaloneSection(RunHeader* header) const;
+    // Scan settings from the header for the preset and run-setup pages; the
+    // calibration standard is looked up in "Text Files/solutions.txt" of
+    // folder. False without a run header or with an unreadable standard.
+    bool MakeScanSettings(ScanSettings& out, const std::string& folder) const;
 
     // ---- Queries ----
     const DataSetNode* GetNodeAt(int i) const;
@@ -227,6 +232,8 @@ private:
     std::array<double, 6> m_zeros{};
 };
 
+// The solutions.txt entry (0..3) whose name contains `name`; 1 when none does.
+int FindSolutionIndex(const std::string& name, const std::string& folder);
 // "...\" and the last three parts of a path with four or more backslashes.
 std::string ShortenPath(const std::string& path);
 // Detection mode from the first column line found in a file: 0, 2, 3, 4, 1;

@@ -9,6 +9,10 @@
 #include "data/data_file_format.h"
 #include "data/data_set.h"
 #include "data/rotor_name_table.h"
+#include "data/scan_settings.h"
+#include "instrument/cal_solution.h"
+#include "platform/file_system.h"
+#include "shell/filedata.h"
 #include "data/row_scanner.h"
 #include "data/text_fields.h"
 #include "platform/c_locale.h"
@@ -527,4 +531,62 @@ void DataSet::ReadLegacyRunHeader() {
     r.aufs = 7;
     for (int i = 0; i < 7; ++i)
         if (std::fabs(AufsTable::kValues[static_cast<std::size_t>(i)] - aufs) < 1e-7) r.aufs = i;
+}
+
+// ---- Scan settings for the preset and run-setup pages ----
+
+int FindSolutionIndex(const std::string& name, const std::string& folder) {
+    filedata solutions(platform::JoinPath(folder, "Text Files/solutions.txt"));
+    const std::string wanted = Lower(name);
+    for (const char* section : {"[saved_solutions]", "[default_solutions]"}) {
+        for (int i = 0; i < 4; ++i) {
+            std::optional<std::string> value = solutions.GetString(section, platform::CFormat("soln%03d", i));
+            if (value && Contains(Lower(*value), wanted)) return i;
+        }
+    }
+    return 1;
+}
+
+bool DataSet::MakeScanSettings(ScanSettings& out, const std::string& folder) const {
+    out = ScanSettings{};
+    out.solutionIndex = 0;
+    out.num_to_avg = 0;
+    out.sample_interval = 0.0;
+    out.autosend_eventmarks = false;
+    out.auto_y_axis = true;
+    out.auto_yy_axis = true;
+    if (!m_runHeader) return false;
+    // This program's writer labels some of these values differently; its
+    // labels are read when the older ones are absent.
+    auto value = [&](const char* label, const char* writerLabel) {
+        double v = ReadHeaderValue(label);
+        return v != 0.0 || writerLabel == nullptr ? v : ReadHeaderValue(writerLabel);
+    };
+    out.sample_interval = value(h::kSampleInterval, h::kIntegrationTime.label);
+    out.samples_per_mm = value(h::kSamplesPerMmOld, h::kDataSamplesPerMm.label);
+    out.scan_distance = value(h::kScanDistance, h::kTotalDistance.label);
+    out.scan_speed = value(h::kScanSpeed.label, nullptr);
+    const double sensitivity = ReadHeaderValue(h::kSensitivity.label);
+    const int gain = sensitivity > 0.0 && sensitivity < 256.0 ? static_cast<int>(sensitivity) : 0;
+    out.atod_gain = static_cast<uint8_t>(gain == 0 ? 7 : gain);
+    out.runHeader = m_runHeader.get();
+
+    std::string text = GetHeaderText(h::kCalibration);
+    const std::string name = text.substr(0, text.find(' '));
+    if (Contains(text, "default")) {
+        out.solutionIndex = 1;
+        return true;
+    }
+    out.solutionIndex = FindSolutionIndex(name, folder);
+    BlankLetters(text);
+    if (out.solutionIndex == 1) return true;
+    double v[3] = {0, 0, 0};
+    if (Scan(text, "%lf   ; %lf;  %lf", v, 3) != 3) return false;
+    auto solution = std::make_shared<CalSolution>();
+    solution->name = name;
+    solution->concentration = v[0];
+    solution->constants[CalibrationConstants::kOd260] = v[1];
+    solution->constants[CalibrationConstants::kOd280] = v[2];
+    out.solution = std::move(solution);
+    return true;
 }

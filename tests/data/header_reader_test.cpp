@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "data/data_set.h"
+#include "data/scan_settings.h"
+#include "instrument/cal_solution.h"
 #include "platform/clock.h"
 #include "tests/data/records_test_dir.h"
 
@@ -141,6 +143,44 @@ TEST(HeaderReader, StandaloneSectionOfTimeBasedFiles) {
     EXPECT_EQ(ds.GetRunHeader()->samplevolume.value_or(""), "2.00");
     // 0.5 ml at 1 ml/min is 30 s at the time-based speed of 0.2 mm/s.
     EXPECT_NEAR(ds.GetPositionAt(0), 6.0, 1e-12);
+}
+
+TEST(HeaderReader, ScanSettingsWithTheCalibrationStandard) {
+    const std::string folder = FreshTestFolder();
+    platform::MakeFolders(folder + "/Text Files");
+    WriteDiskText(folder + "/Text Files/solutions.txt",
+                  "[saved_solutions]\nsoln000 BSA standard\nsoln002 Dye mix\n[default_solutions]\nsoln003 Salmon DNA\n");
+    struct Case {
+        const char* line;
+        bool result;
+        int index;
+        double concentration;
+    };
+    const Case cases[] = {
+        {"Calibration: default", true, 1, -1},
+        {"Calibration: bsa conc=(0.605) ; 0.520;  0.280", true, 0, 0.605},
+        {"Calibration: salmon 1.5 ; 0.9;  0.45", true, 3, 1.5},
+        {"Calibration: dye unreadable", false, 2, -1},
+        {"Calibration: unknown 1 ; 2; 3", true, 1, -1},
+    };
+    int k = 0;
+    for (const Case& c : cases) {
+        DataSet ds(MakeFile(folder, "cal" + std::to_string(k++) + ".csv",
+                            {c.line, "Data Samples/mm: 40.00", "Scan Speed: 0.50 mm/sec", "Sensitivity: 0"}));
+        ScanSettings out;
+        EXPECT_EQ(ds.MakeScanSettings(out, folder), c.result) << c.line;
+        EXPECT_EQ(out.solutionIndex, c.index) << c.line;
+        EXPECT_EQ(out.solution != nullptr, c.concentration >= 0) << c.line;
+        if (out.solution) {
+            EXPECT_DOUBLE_EQ(out.solution->concentration, c.concentration);
+            EXPECT_EQ(out.solution->name.value_or(""), std::string(c.line).substr(13, std::string(c.line).find(' ', 13) - 13));
+        }
+        EXPECT_DOUBLE_EQ(out.samples_per_mm, 40.0);
+        EXPECT_DOUBLE_EQ(out.scan_speed, 0.5);
+        EXPECT_EQ(out.atod_gain, 7);
+        EXPECT_EQ(out.runHeader, ds.GetRunHeader());
+        EXPECT_FALSE(out.autosend_eventmarks);
+    }
 }
 
 }  // namespace
