@@ -20,19 +20,13 @@
 #include "shell/detection_modes.h"
 #include "shell/time_texts.h"
 
+using row_scanner::Contains;
+using row_scanner::Lower;
+
 namespace h = header;
 using row_scanner::Scan;
 
 namespace {
-
-std::string Lower(std::string_view s) {
-    std::string out(s);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return out;
-}
-
-bool Contains(std::string_view s, std::string_view what) { return s.find(what) != std::string_view::npos; }
 
 std::string TrimChars(std::string_view s, std::string_view chars) {
     std::size_t b = s.find_first_not_of(chars);

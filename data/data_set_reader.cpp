@@ -14,6 +14,9 @@
 #include "platform/text_file.h"
 #include "shell/units.h"
 
+using row_scanner::Contains;
+using row_scanner::Lower;
+
 namespace {
 
 using row_scanner::Scan;
@@ -38,15 +41,6 @@ bool HasLetter(std::string_view s) {
     for (char c : s) any |= static_cast<unsigned>(static_cast<unsigned char>((static_cast<unsigned char>(c) | 0x20) - 'a') < 26);
     return any != 0;
 }
-
-std::string Lower(std::string_view s) {
-    std::string out(s);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return out;
-}
-
-bool Contains(std::string_view s, std::string_view what) { return s.find(what) != std::string_view::npos; }
 
 // The representative written layout of a family (layouts 2 and 3 read as 0).
 DataFileLayout FamilyLayout(LayoutFamily family, bool timeBased) {

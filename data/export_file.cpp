@@ -18,21 +18,15 @@ using export_format::IsMissing;
 using export_format::kMissingValue;
 using row_scanner::Scan;
 
+using row_scanner::Contains;
+using row_scanner::Lower;
+
 namespace {
 
 constexpr std::size_t kLongText = 255;
 constexpr std::size_t kShortText = 63;
 
 bool InSlot(int i) { return i >= 0 && i <= 3; }
-
-std::string Lower(std::string_view s) {
-    std::string out(s);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return out;
-}
-
-bool Contains(std::string_view s, std::string_view what) { return s.find(what) != std::string_view::npos; }
 
 // "%lf" then "%lf,%lf", ... for one to four data sets.
 std::string RowPattern(int count, bool ints) {
@@ -587,17 +581,20 @@ void ExportFile::ReadWavelengthMode(bool nivora) {
     }
 }
 
+void ExportFile::ReadAxisRows() {
+    std::array<double, 4> d{};
+    if (ReadDoubleRow("Y-axis Offset (OD)", d)) ForEachSet([&](ExportFileSet& s, std::size_t k) { s.yOffset = d[k]; });
+    if (ReadDoubleRow("X-axis Gain", d)) ForEachSet([&](ExportFileSet& s, std::size_t k) { s.xGain = d[k]; });
+    if (ReadDoubleRow("Y-axis Gain", d)) ForEachSet([&](ExportFileSet& s, std::size_t k) { s.yGain = d[k]; });
+}
+
 bool ExportFile::ReadTarvolinHeader() {
     if (!ReadCommonStart(false)) return false;
     std::array<double, 4> d{};
     std::array<int, 4> n{};
     std::array<std::string, 4> t;
-    auto each = [&](auto&& f) {
-        for (int k = 0; k < 4; ++k) f(m_sets[static_cast<std::size_t>(k)], static_cast<std::size_t>(k));
-    };
-    if (ReadDoubleRow("Y-axis Offset (OD)", d)) each([&](ExportFileSet& s, std::size_t k) { s.yOffset = d[k]; });
-    if (ReadDoubleRow("X-axis Gain", d)) each([&](ExportFileSet& s, std::size_t k) { s.xGain = d[k]; });
-    if (ReadDoubleRow("Y-axis Gain", d)) each([&](ExportFileSet& s, std::size_t k) { s.yGain = d[k]; });
+    auto each = [&](auto&& f) { ForEachSet(f); };
+    ReadAxisRows();
     if (!ReadIntRow("pC", n)) return false;
     each([&](ExportFileSet& s, std::size_t k) { s.sensitivity = n[k]; });
     if (!ReadIntRow("Sample Interval (ms)", n)) return false;
@@ -633,9 +630,7 @@ bool ExportFile::ReadNivoraHeader() {
     std::array<double, 4> d{};
     std::array<int, 4> n{};
     std::array<std::string, 4> t;
-    auto each = [&](auto&& f) {
-        for (int k = 0; k < 4; ++k) f(m_sets[static_cast<std::size_t>(k)], static_cast<std::size_t>(k));
-    };
+    auto each = [&](auto&& f) { ForEachSet(f); };
     auto timing = [&](auto&& f) {
         for (int k = 0; k < m_count; ++k) {
             ExportFileSet& s = m_sets[static_cast<std::size_t>(k)];
@@ -643,9 +638,7 @@ bool ExportFile::ReadNivoraHeader() {
         }
     };
     auto toU = [](double v) { return v > 0.0 && v < 4.0e9 ? static_cast<uint32_t>(v) : 0u; };
-    if (ReadDoubleRow("Y-axis Offset (OD)", d)) each([&](ExportFileSet& s, std::size_t k) { s.yOffset = d[k]; });
-    if (ReadDoubleRow("X-axis Gain", d)) each([&](ExportFileSet& s, std::size_t k) { s.xGain = d[k]; });
-    if (ReadDoubleRow("Y-axis Gain", d)) each([&](ExportFileSet& s, std::size_t k) { s.yGain = d[k]; });
+    ReadAxisRows();
     if (!ReadDoubleRow("ChanA_Wavelength", d)) return false;
     each([&](ExportFileSet& s, std::size_t k) { s.wavelengthA = d[k]; });
     if (ReadDoubleRow("ChanB_Wavelength", d)) each([&](ExportFileSet& s, std::size_t k) { s.wavelengthB = d[k]; });
@@ -727,9 +720,7 @@ void ExportFile::ReadFluorescenceRows() {
 void ExportFile::ReadFplcRows() {
     std::array<std::string, 4> t;
     std::array<double, 4> d{};
-    auto each = [&](auto&& f) {
-        for (int k = 0; k < 4; ++k) f(m_sets[static_cast<std::size_t>(k)], static_cast<std::size_t>(k));
-    };
+    auto each = [&](auto&& f) { ForEachSet(f); };
     if (ReadTextRow("Run Time", t, kShortText))
         each([&](ExportFileSet& s, std::size_t k) { s.runTimeMinutes = ParseHoursMinutes(t[k]); });
     if (ReadTextRow("Run temperature", t, kShortText))
@@ -752,15 +743,10 @@ void ExportFile::ReadFplcRows() {
 
 bool ExportFile::ReadMorvestaHeader() {
     if (!ReadCommonStart(false)) return false;
-    std::array<double, 4> d{};
     std::array<int, 4> n{};
     std::array<std::string, 4> t;
-    auto each = [&](auto&& f) {
-        for (int k = 0; k < 4; ++k) f(m_sets[static_cast<std::size_t>(k)], static_cast<std::size_t>(k));
-    };
-    if (ReadDoubleRow("Y-axis Offset (OD)", d)) each([&](ExportFileSet& s, std::size_t k) { s.yOffset = d[k]; });
-    if (ReadDoubleRow("X-axis Gain", d)) each([&](ExportFileSet& s, std::size_t k) { s.xGain = d[k]; });
-    if (ReadDoubleRow("Y-axis Gain", d)) each([&](ExportFileSet& s, std::size_t k) { s.yGain = d[k]; });
+    auto each = [&](auto&& f) { ForEachSet(f); };
+    ReadAxisRows();
     if (!ReadIntRow("pC", n)) return false;
     each([&](ExportFileSet& s, std::size_t k) { s.sensitivity = n[k]; });
     if (!ReadIntRow("Sample Interval (ms)", n)) return false;
@@ -775,12 +761,8 @@ bool ExportFile::ReadSulvenarHeader() {
     std::array<double, 4> d{};
     std::array<int, 4> n{};
     std::array<std::string, 4> t;
-    auto each = [&](auto&& f) {
-        for (int k = 0; k < 4; ++k) f(m_sets[static_cast<std::size_t>(k)], static_cast<std::size_t>(k));
-    };
-    if (ReadDoubleRow("Y-axis Offset (OD)", d)) each([&](ExportFileSet& s, std::size_t k) { s.yOffset = d[k]; });
-    if (ReadDoubleRow("X-axis Gain", d)) each([&](ExportFileSet& s, std::size_t k) { s.xGain = d[k]; });
-    if (ReadDoubleRow("Y-axis Gain", d)) each([&](ExportFileSet& s, std::size_t k) { s.yGain = d[k]; });
+    auto each = [&](auto&& f) { ForEachSet(f); };
+    ReadAxisRows();
     if (!ReadDoubleRow("Piston Speed", d)) return false;
     each([&](ExportFileSet& s, std::size_t k) { s.pistonSpeed = d[k]; });
     if (!ReadDoubleRow("Distance per Fraction", d)) return false;

@@ -162,6 +162,11 @@ private:
     bool ReadMorvestaHeader();
     bool ReadSulvenarHeader();
     bool ReadCommonStart(bool createTiming);
+    void ReadAxisRows();
+    template <typename F>
+    void ForEachSet(F&& f) {
+        for (std::size_t k = 0; k < m_sets.size(); ++k) f(m_sets[k], k);
+    }
     bool ReadIntRow(std::string_view label, std::array<int, 4>& out) const;
     bool ReadDoubleRow(std::string_view label, std::array<double, 4>& out) const;
     bool ReadTextRow(std::string_view label, std::array<std::string, 4>& out, std::size_t maxChars) const;

@@ -109,4 +109,11 @@ bool ReadDouble(std::string_view text, double& value) {
     return true;
 }
 
+std::string Lower(std::string_view text) {
+    std::string out(text);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return out;
+}
+
 }  // namespace row_scanner

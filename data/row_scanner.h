@@ -5,6 +5,7 @@
 // the number of values taken before the first mismatch; -1 when the text ends
 // before the first value). Numbers are read in the C locale with
 // std::from_chars, which is far faster than sscanf on million-row files.
+#include <string>
 #include <string_view>
 
 namespace row_scanner {
@@ -19,5 +20,9 @@ int ScanRow(std::string_view text, int values, double* out);
 
 // One "%lf" at the start of text (after white space); false when none.
 bool ReadDouble(std::string_view text, double& value);
+
+// ASCII lower case (rows and labels are plain ASCII).
+std::string Lower(std::string_view text);
+inline bool Contains(std::string_view text, std::string_view what) { return text.find(what) != std::string_view::npos; }
 
 }  // namespace row_scanner
