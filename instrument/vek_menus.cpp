@@ -7,6 +7,7 @@
 #include "platform/file_system.h"
 #include "platform/ftdi_link.h"
 #include "platform/try_lock_for.h"
+#include "platform/wait_cursor.h"
 #include "shell/big_message_box.h"
 #include "shell/filedata.h"
 
@@ -103,6 +104,7 @@ std::unique_ptr<platform::FtdiLink> OpenFtdiByComPort(int comNumber, const std::
 }
 
 bool EnumerateFtdiComPorts(std::vector<int>& comNumbers) {
+    platform::WaitCursor wait;
     comNumbers.clear();
     for (int index = 0; index < kMaxDevices; ++index) {
         std::string serial;
@@ -283,6 +285,7 @@ Cmd0Bytes BuildSettingsPacket(const Cmd0SettingsPacket& s) {
 }
 
 bool SendSettingsPacket(const Cmd0SettingsPacket& settings, VekDevice* device, int attempt) {
+    platform::WaitCursor wait;
     if (!device) return false;
     for (int a = attempt; a <= kMaxSettingsAttempt; ++a) {
         device->Purge();

@@ -1,0 +1,18 @@
+#pragma once
+// Shows the wait cursor for a scope. Only the GUI thread changes the
+// cursor; on a worker (or without an application object) it does nothing,
+// so plain code that may run on either can use it.
+namespace platform {
+
+class WaitCursor {
+public:
+    WaitCursor();
+    ~WaitCursor();
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+
+private:
+    bool m_shown = false;
+};
+
+}  // namespace platform
