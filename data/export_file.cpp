@@ -581,38 +581,51 @@ void ExportFile::ReadWavelengthMode(bool nivora) {
     }
 }
 
+bool ExportFile::ReadInts(std::string_view label, int ExportFileSet::*field) {
+    std::array<int, 4> v{};
+    if (!ReadIntRow(label, v)) return false;
+    ForEachSet([&](ExportFileSet& s, std::size_t k) { s.*field = v[k]; });
+    return true;
+}
+
+bool ExportFile::ReadDoubles(std::string_view label, double ExportFileSet::*field) {
+    std::array<double, 4> v{};
+    if (!ReadDoubleRow(label, v)) return false;
+    ForEachSet([&](ExportFileSet& s, std::size_t k) { s.*field = v[k]; });
+    return true;
+}
+
+bool ExportFile::ReadTexts(std::string_view label, std::string ExportFileSet::*field) {
+    std::array<std::string, 4> v;
+    if (!ReadTextRow(label, v, kLongText)) return false;
+    ForEachSet([&](ExportFileSet& s, std::size_t k) { s.*field = v[k]; });
+    return true;
+}
+
 void ExportFile::ReadAxisRows() {
-    std::array<double, 4> d{};
-    if (ReadDoubleRow("Y-axis Offset (OD)", d)) ForEachSet([&](ExportFileSet& s, std::size_t k) { s.yOffset = d[k]; });
-    if (ReadDoubleRow("X-axis Gain", d)) ForEachSet([&](ExportFileSet& s, std::size_t k) { s.xGain = d[k]; });
-    if (ReadDoubleRow("Y-axis Gain", d)) ForEachSet([&](ExportFileSet& s, std::size_t k) { s.yGain = d[k]; });
+    ReadDoubles("Y-axis Offset (OD)", &ExportFileSet::yOffset);
+    ReadDoubles("X-axis Gain", &ExportFileSet::xGain);
+    ReadDoubles("Y-axis Gain", &ExportFileSet::yGain);
 }
 
 bool ExportFile::ReadTarvolinHeader() {
     if (!ReadCommonStart(false)) return false;
     std::array<double, 4> d{};
-    std::array<int, 4> n{};
     std::array<std::string, 4> t;
     auto each = [&](auto&& f) { ForEachSet(f); };
     ReadAxisRows();
-    if (!ReadIntRow("pC", n)) return false;
-    each([&](ExportFileSet& s, std::size_t k) { s.sensitivity = n[k]; });
-    if (!ReadIntRow("Sample Interval (ms)", n)) return false;
-    each([&](ExportFileSet& s, std::size_t k) { s.sampleInterval = n[k]; });
-    if (!ReadIntRow("LED1 On Time:", n)) return false;
-    each([&](ExportFileSet& s, std::size_t k) { s.led1OnTime = n[k]; });
-    if (ReadIntRow("LED2 On Time:", n)) each([&](ExportFileSet& s, std::size_t k) { s.led2OnTime = n[k]; });
-    if (!ReadTextRow("A:B Duty Cycle", t, kLongText)) return false;
-    each([&](ExportFileSet& s, std::size_t k) { s.dutyCycle = t[k]; });
-    if (!ReadDoubleRow("Samples/mm", d)) return false;
-    each([&](ExportFileSet& s, std::size_t k) { s.samplesPerMm = d[k]; });
-    if (!ReadDoubleRow("Scan Speed (mm/sec)", d)) return false;
-    each([&](ExportFileSet& s, std::size_t k) { s.scanSpeed = d[k]; });
+    if (!ReadInts("pC", &ExportFileSet::sensitivity)) return false;
+    if (!ReadInts("Sample Interval (ms)", &ExportFileSet::sampleInterval)) return false;
+    if (!ReadInts("LED1 On Time:", &ExportFileSet::led1OnTime)) return false;
+    ReadInts("LED2 On Time:", &ExportFileSet::led2OnTime);
+    if (!ReadTexts("A:B Duty Cycle", &ExportFileSet::dutyCycle)) return false;
+    if (!ReadDoubles("Samples/mm", &ExportFileSet::samplesPerMm)) return false;
+    if (!ReadDoubles("Scan Speed (mm/sec)", &ExportFileSet::scanSpeed)) return false;
     if (!ReadDoubleRow("Scan Distance (mm)", d) && !ReadDoubleRow("Total Distance (mm)", d)) return false;
     each([&](ExportFileSet& s, std::size_t k) { s.scanDistance = d[k]; });
-    if (ReadDoubleRow("Start Distance (mm)", d)) each([&](ExportFileSet& s, std::size_t k) { s.startDistance = d[k]; });
-    if (ReadDoubleRow("ChanA_Wavelength", d)) each([&](ExportFileSet& s, std::size_t k) { s.wavelengthA = d[k]; });
-    if (ReadDoubleRow("ChanB_Wavelength", d)) each([&](ExportFileSet& s, std::size_t k) { s.wavelengthB = d[k]; });
+    ReadDoubles("Start Distance (mm)", &ExportFileSet::startDistance);
+    ReadDoubles("ChanA_Wavelength", &ExportFileSet::wavelengthA);
+    ReadDoubles("ChanB_Wavelength", &ExportFileSet::wavelengthB);
     ReadWavelengthMode(false);
     ReadDoubleRow("Excitation Wavelength A", d);
     each([&](ExportFileSet& s, std::size_t k) { s.excitationA = d[k]; });
@@ -628,9 +641,6 @@ bool ExportFile::ReadTarvolinHeader() {
 bool ExportFile::ReadNivoraHeader() {
     if (!ReadCommonStart(true)) return false;
     std::array<double, 4> d{};
-    std::array<int, 4> n{};
-    std::array<std::string, 4> t;
-    auto each = [&](auto&& f) { ForEachSet(f); };
     auto timing = [&](auto&& f) {
         for (int k = 0; k < m_count; ++k) {
             ExportFileSet& s = m_sets[static_cast<std::size_t>(k)];
@@ -639,9 +649,8 @@ bool ExportFile::ReadNivoraHeader() {
     };
     auto toU = [](double v) { return v > 0.0 && v < 4.0e9 ? static_cast<uint32_t>(v) : 0u; };
     ReadAxisRows();
-    if (!ReadDoubleRow("ChanA_Wavelength", d)) return false;
-    each([&](ExportFileSet& s, std::size_t k) { s.wavelengthA = d[k]; });
-    if (ReadDoubleRow("ChanB_Wavelength", d)) each([&](ExportFileSet& s, std::size_t k) { s.wavelengthB = d[k]; });
+    if (!ReadDoubles("ChanA_Wavelength", &ExportFileSet::wavelengthA)) return false;
+    ReadDoubles("ChanB_Wavelength", &ExportFileSet::wavelengthB);
     if (!ReadDoubleRow("Sensitivity", d)) return false;
     timing([&](LedTimingSettings& s, std::size_t k) { s.sensitivity = toU(d[k]); });
     if (!ReadDoubleRow("Sample Interval (ms)", d)) return false;
@@ -650,17 +659,13 @@ bool ExportFile::ReadNivoraHeader() {
     timing([&](LedTimingSettings& s, std::size_t k) { s.led1OnTime = toU(d[k]); });
     if (ReadDoubleRow("LED2 On Time (ms)", d))
         timing([&](LedTimingSettings& s, std::size_t k) { s.led2OnTime = toU(d[k]); });
-    if (ReadDoubleRow("Scan Speed (mm/sec)", d)) each([&](ExportFileSet& s, std::size_t k) { s.scanSpeed = d[k]; });
-    if (!ReadDoubleRow("Distance per Fraction (mm)", d)) return false;
-    each([&](ExportFileSet& s, std::size_t k) { s.distancePerFraction = d[k]; });
-    if (!ReadIntRow("Number of Fractions", n)) return false;
-    each([&](ExportFileSet& s, std::size_t k) { s.numberOfFractions = n[k]; });
-    if (!ReadDoubleRow("Total Distance (mm)", d)) return false;
-    each([&](ExportFileSet& s, std::size_t k) { s.scanDistance = d[k]; });
-    if (!ReadDoubleRow("Samples/mm", d)) return false;
-    each([&](ExportFileSet& s, std::size_t k) { s.samplesPerMm = d[k]; });
-    if (ReadDoubleRow("Start Distance (mm)", d)) each([&](ExportFileSet& s, std::size_t k) { s.startDistance = d[k]; });
-    if (ReadTextRow("Run Date", t, kLongText)) each([&](ExportFileSet& s, std::size_t k) { s.runDate = t[k]; });
+    ReadDoubles("Scan Speed (mm/sec)", &ExportFileSet::scanSpeed);
+    if (!ReadDoubles("Distance per Fraction (mm)", &ExportFileSet::distancePerFraction)) return false;
+    if (!ReadInts("Number of Fractions", &ExportFileSet::numberOfFractions)) return false;
+    if (!ReadDoubles("Total Distance (mm)", &ExportFileSet::scanDistance)) return false;
+    if (!ReadDoubles("Samples/mm", &ExportFileSet::samplesPerMm)) return false;
+    ReadDoubles("Start Distance (mm)", &ExportFileSet::startDistance);
+    ReadTexts("Run Date", &ExportFileSet::runDate);
     ReadSampleOffsets();
     // The timing records mirror the plain fields for the data sets.
     for (int k = 0; k < m_count; ++k) {
@@ -719,7 +724,6 @@ void ExportFile::ReadFluorescenceRows() {
 
 void ExportFile::ReadFplcRows() {
     std::array<std::string, 4> t;
-    std::array<double, 4> d{};
     auto each = [&](auto&& f) { ForEachSet(f); };
     if (ReadTextRow("Run Time", t, kShortText))
         each([&](ExportFileSet& s, std::size_t k) { s.runTimeMinutes = ParseHoursMinutes(t[k]); });
@@ -728,59 +732,45 @@ void ExportFile::ReadFplcRows() {
             double v = 0;
             if (Scan(t[k], "%lf", &v, 1) == 1) s.runTemperature = v;
         });
-    if (ReadDoubleRow("Flow Rate (ml/min)", d)) each([&](ExportFileSet& s, std::size_t k) { s.flowRate = d[k]; });
-    if (ReadDoubleRow("Volume/fraction (ml)", d))
-        each([&](ExportFileSet& s, std::size_t k) { s.volumePerFraction = d[k]; });
-    if (ReadDoubleRow("Tubing length (mm)", d)) each([&](ExportFileSet& s, std::size_t k) { s.tubingLength = d[k]; });
+    ReadDoubles("Flow Rate (ml/min)", &ExportFileSet::flowRate);
+    ReadDoubles("Volume/fraction (ml)", &ExportFileSet::volumePerFraction);
+    ReadDoubles("Tubing length (mm)", &ExportFileSet::tubingLength);
     if (ReadTextRow("Column size", t, kShortText)) each([&](ExportFileSet& s, std::size_t k) { s.columnSize = t[k]; });
     if (ReadTextRow("Column matrix", t, kShortText))
         each([&](ExportFileSet& s, std::size_t k) { s.columnMatrix = t[k]; });
     if (ReadTextRow("Eluant", t, kShortText)) each([&](ExportFileSet& s, std::size_t k) { s.eluant = t[k]; });
-    if (ReadDoubleRow("Total Dead Volume (= last fraction ml)", d))
-        each([&](ExportFileSet& s, std::size_t k) { s.totalDeadVolume = d[k]; });
-    if (ReadDoubleRow("Sample volume (ml)", d)) each([&](ExportFileSet& s, std::size_t k) { s.sampleVolume = d[k]; });
+    ReadDoubles("Total Dead Volume (= last fraction ml)", &ExportFileSet::totalDeadVolume);
+    ReadDoubles("Sample volume (ml)", &ExportFileSet::sampleVolume);
 }
 
 bool ExportFile::ReadMorvestaHeader() {
     if (!ReadCommonStart(false)) return false;
-    std::array<int, 4> n{};
     std::array<std::string, 4> t;
-    auto each = [&](auto&& f) { ForEachSet(f); };
     ReadAxisRows();
-    if (!ReadIntRow("pC", n)) return false;
-    each([&](ExportFileSet& s, std::size_t k) { s.sensitivity = n[k]; });
-    if (!ReadIntRow("Sample Interval (ms)", n)) return false;
-    each([&](ExportFileSet& s, std::size_t k) { s.sampleInterval = n[k]; });
-    if (!ReadTextRow("A:B Duty Cycle", t, kLongText)) return false;
-    each([&](ExportFileSet& s, std::size_t k) { s.dutyCycle = t[k]; });
+    if (!ReadInts("pC", &ExportFileSet::sensitivity)) return false;
+    if (!ReadInts("Sample Interval (ms)", &ExportFileSet::sampleInterval)) return false;
+    if (!ReadTexts("A:B Duty Cycle", &ExportFileSet::dutyCycle)) return false;
     return ReadMorvestaRows();
 }
 
 bool ExportFile::ReadSulvenarHeader() {
     if (!ReadCommonStart(false)) return false;
-    std::array<double, 4> d{};
     std::array<int, 4> n{};
     std::array<std::string, 4> t;
     auto each = [&](auto&& f) { ForEachSet(f); };
     ReadAxisRows();
-    if (!ReadDoubleRow("Piston Speed", d)) return false;
-    each([&](ExportFileSet& s, std::size_t k) { s.pistonSpeed = d[k]; });
-    if (!ReadDoubleRow("Distance per Fraction", d)) return false;
-    each([&](ExportFileSet& s, std::size_t k) { s.distancePerFraction = d[k]; });
-    if (!ReadIntRow("Number of Fractions", n)) return false;
-    each([&](ExportFileSet& s, std::size_t k) { s.numberOfFractions = n[k]; });
+    if (!ReadDoubles("Piston Speed", &ExportFileSet::pistonSpeed)) return false;
+    if (!ReadDoubles("Distance per Fraction", &ExportFileSet::distancePerFraction)) return false;
+    if (!ReadInts("Number of Fractions", &ExportFileSet::numberOfFractions)) return false;
     if (!ReadTextRow("Type of Start", t, kLongText)) return false;
     each([&](ExportFileSet& s, std::size_t k) {
         s.typeOfStart = t[k] == "Event mark delay" ? 1 : t[k] == "OD Sensing Start" ? 2 : 0;
     });
-    if (!ReadDoubleRow("Samples per Second", d)) return false;
-    each([&](ExportFileSet& s, std::size_t k) { s.samplesPerSecond = d[k]; });
-    if (!ReadDoubleRow("Total Distance", d)) return false;
-    each([&](ExportFileSet& s, std::size_t k) { s.scanDistance = d[k]; });
+    if (!ReadDoubles("Samples per Second", &ExportFileSet::samplesPerSecond)) return false;
+    if (!ReadDoubles("Total Distance", &ExportFileSet::scanDistance)) return false;
     if (!ReadIntRow("Total Number Samples", n)) return false;
     each([&](ExportFileSet& s, std::size_t k) { s.rowCount = std::max(0, n[k]); });
-    if (!ReadTextRow("Run Date", t, kLongText)) return false;
-    each([&](ExportFileSet& s, std::size_t k) { s.runDate = t[k]; });
+    if (!ReadTexts("Run Date", &ExportFileSet::runDate)) return false;
     return ReadSulvenarRows();
 }
 

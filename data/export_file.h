@@ -163,6 +163,10 @@ private:
     bool ReadSulvenarHeader();
     bool ReadCommonStart(bool createTiming);
     void ReadAxisRows();
+    // One labelled row into a field of every data set; false when absent.
+    bool ReadInts(std::string_view label, int ExportFileSet::*field);
+    bool ReadDoubles(std::string_view label, double ExportFileSet::*field);
+    bool ReadTexts(std::string_view label, std::string ExportFileSet::*field);
     template <typename F>
     void ForEachSet(F&& f) {
         for (std::size_t k = 0; k < m_sets.size(); ++k) f(m_sets[k], k);
