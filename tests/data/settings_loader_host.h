@@ -12,6 +12,7 @@
 #include "data/standalone_settings.h"
 #include "instrument/led_timing_settings.h"
 #include "platform/file_system.h"
+#include "tests/support/scratch_dir.h"
 
 class TestSettingsHost : public SettingsHost {
 public:
@@ -93,9 +94,4 @@ public:
     std::vector<std::string> messages;
 };
 
-inline std::string SettingsScratchDir(const std::string& name) {
-    std::string dir = platform::JoinPath(TEST_OUTPUT_DIR, "settings_" + name);
-    platform::RemoveFolderTree(dir);
-    platform::MakeFolders(dir);
-    return dir;
-}
+inline std::string SettingsScratchDir(const std::string& name) { return TestScratchDir(name); }

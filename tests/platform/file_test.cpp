@@ -4,16 +4,12 @@
 
 #include "platform/file_system.h"
 #include "platform/text_file.h"
+#include "tests/support/scratch_dir.h"
 
 using namespace platform;
 
 namespace {
-std::string Scratch(const char* name) {
-    std::string dir = JoinPath(TEST_OUTPUT_DIR, name);
-    RemoveFolderTree(dir);
-    MakeFolders(dir);
-    return dir;
-}
+std::string Scratch(const char* name) { return TestScratchDir(name); }
 }  // namespace
 
 TEST(AtomicReplace, FailureKeepsOldFileAndLeavesNoTemporary) {

@@ -29,8 +29,11 @@ std::string Bytes(const std::string& path) {
 
 // Writes the disk bytes to a fresh file, runs the calls on one object and
 // returns the file's bytes after the object is gone.
+std::string g_lastApplied;  // the file of the last Apply
+
 std::string Apply(const std::string& diskBytes, const std::function<void(filedata&)>& calls) {
     std::string path = JoinPath(ShellScratchDir("filedata_apply"), "f.cfg");
+    g_lastApplied = path;
     EXPECT_TRUE(platform::AtomicReplace(path, diskBytes));
     {
         filedata f(path);
@@ -241,7 +244,7 @@ TEST(FileData, HostileContentNeitherCrashesNorCorruptsOtherKeys) {
             f.SetInt("[zz]", "new", 7);
         });
         EXPECT_EQ(out.rfind("[a]\r\nk ", 0), 0u);  // the other keys' lines stay as they were
-        filedata check(JoinPath(TEST_OUTPUT_DIR, "shell_filedata_apply/f.cfg"));
+        filedata check(g_lastApplied);
         EXPECT_EQ(check.GetInt("[zz]", "new"), 7);
         EXPECT_NE(check.GetInt("[a]", "k"), 0);
     }
