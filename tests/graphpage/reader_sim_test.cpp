@@ -136,6 +136,8 @@ TEST_F(ReaderSimTest, WholeRunIsRecordedMarkedSavedAndReadBack) {
     EXPECT_EQ(page->runEndPosts, 1) << "posted once";
     EXPECT_EQ(page->intake->Session(), session) << "kept for the save";
     EXPECT_GT(page->refreshPosts, 0);
+    EXPECT_EQ(page->Status().rfind("Recorded ", 0), 0u) << page->Status();
+    EXPECT_NE(page->Status().find(" samples for run1"), std::string::npos) << page->Status();
     EXPECT_EQ(ErrorMessages(), 0) << ::testing::PrintToString(page->Messages());
 
     // The simulator's record: one collector pulse per fraction boundary.
@@ -276,6 +278,16 @@ TEST_F(ReaderSimTest, ReaderStalledInADeviceCallOutlivesThePageSafely) {
     EXPECT_FALSE(watch.expired()) << "the stalled reader keeps its session";
     ASSERT_TRUE(WaitFor([] { return LiveIntake::LiveThreadCount() == 0; }, 10000));
     EXPECT_TRUE(watch.expired()) << "and lets it go when it ends";
+}
+
+TEST_F(ReaderSimTest, PortThatDidNotOpenIsReportedAndItsSessionGoes) {
+    page->intake->BuildSession(folder_, 42, 57600, true, nullptr, false, 2, 0);
+    ASSERT_TRUE(page->intake->StartDeviceReaderThread());
+    ASSERT_TRUE(WaitFor([&] { return page->readerEnded > 0; }, 5000));
+    EXPECT_EQ(page->Messages(), std::vector<std::string>{"Error: Error, unable to open port."});
+    EXPECT_EQ(page->intake->Session(), nullptr);
+    EXPECT_EQ(page->sessionClosing, 1);
+    EXPECT_FALSE(page->intake->IsDeviceReaderRunning());
 }
 
 TEST_F(ReaderSimTest, ZeroCalibrationPageIdlesTheDeviceReaderButIsFed) {
