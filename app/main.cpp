@@ -1,1 +1,3 @@
-int main() { return 0; }
+#include "app/composition_root.h"
+
+int main(int argc, char** argv) { return RunProgram(argc, argv); }

@@ -1,0 +1,203 @@
+#include "graphpage/graph_page_template.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+
+#include "platform/dialog_units.h"
+#include "shell/control_id.h"
+
+const std::vector<TemplateControl>& GraphPageControls() {
+    using C = TemplateControl;
+    static const std::vector<TemplateControl> controls = {
+        {1005, C::kGraph, "", 40, 22, 440, 250},
+        // Y axis (left) and YY axis (right) ranges.
+        {1130, C::kStatic, "Y-axis Maximum", 2, 4, 36, 8},
+        {1114, C::kEdit, "", 2, 12, 28, 12},
+        {1115, C::kSpin, "", 30, 12, 8, 12},
+        {1131, C::kStatic, "Y-axis Minimum", 2, 262, 36, 8},
+        {1116, C::kEdit, "", 2, 270, 28, 12},
+        {1117, C::kSpin, "", 30, 270, 8, 12},
+        {1120, C::kStatic, "YY-axis Maximum", 484, 4, 40, 8},
+        {1118, C::kEdit, "", 484, 12, 28, 12},
+        {1119, C::kSpin, "", 512, 12, 8, 12},
+        {1121, C::kStatic, "YY-axis Minimum", 484, 262, 40, 8},
+        {1122, C::kEdit, "", 484, 270, 28, 12},
+        {1123, C::kSpin, "", 512, 270, 8, 12},
+        {1128, C::kCheckBox, "Y Auto Scale", 2, 286, 60, 10},
+        {1129, C::kCheckBox, "YY Auto Scale", 484, 286, 60, 10},
+        // X axis window and range.
+        {1712, C::kStatic, "POSITION", 66, 280, 40, 8},
+        {1701, C::kStatic, "Time (HH:MM)", 110, 280, 50, 8},
+        {1214, C::kRadio, "", 66, 290, 10, 10},
+        {1216, C::kEdit, "", 78, 289, 36, 12},
+        {1218, C::kSpin, "", 114, 289, 8, 12},
+        {1220, C::kStatic, "mm", 124, 291, 14, 8},
+        {1215, C::kRadio, "", 140, 290, 10, 10},
+        {1217, C::kEdit, "", 152, 289, 36, 12},
+        {1219, C::kSpin, "", 188, 289, 8, 12},
+        {1221, C::kStatic, "number", 198, 291, 26, 8},
+        {1021, C::kCombo, "", 230, 289, 60, 60},
+        {1663, C::kStatic, "X-axis Minimum", 296, 280, 40, 8},
+        {1665, C::kEdit, "", 296, 289, 32, 12},
+        {1667, C::kSpin, "", 328, 289, 8, 12},
+        {1664, C::kStatic, "X-axis Maximum", 340, 280, 40, 8},
+        {1666, C::kEdit, "", 340, 289, 32, 12},
+        {1668, C::kSpin, "", 372, 289, 8, 12},
+        {1669, C::kButton, "RESET", 384, 288, 30, 14},
+        {1158, C::kEdit, "", 420, 289, 40, 12},
+        {1157, C::kSpin, "", 460, 289, 8, 12},
+        {1213, C::kCheckBox, "Show Grid Lines", 2, 298, 62, 10},
+        {1132, C::kCheckBox, "Show Event Marks", 66, 304, 70, 10},
+        // Trace switches and read-outs.
+        {1006, C::kCheckBox, "Sample A", 40, 318, 50, 10},
+        {1007, C::kCheckBox, "Source A", 95, 318, 50, 10},
+        {1008, C::kCheckBox, "Abs A", 150, 318, 50, 10},
+        {1009, C::kCheckBox, "Sample B", 205, 318, 50, 10},
+        {1010, C::kCheckBox, "Source B", 260, 318, 50, 10},
+        {1011, C::kCheckBox, "Abs B", 315, 318, 50, 10},
+        {1029, C::kCheckBox, "Fluor", 370, 318, 50, 10},
+        {1017, C::kCheckBox, "AbsA/AbsB", 425, 318, 55, 10},
+        {1143, C::kStatic, "", 40, 330, 50, 10},
+        {1144, C::kStatic, "", 95, 330, 50, 10},
+        {1145, C::kStatic, "", 150, 330, 50, 10},
+        {1149, C::kStatic, "", 205, 330, 50, 10},
+        {1146, C::kStatic, "", 260, 330, 50, 10},
+        {1147, C::kStatic, "", 315, 330, 50, 10},
+        {1148, C::kStatic, "", 370, 330, 50, 10},
+        {1152, C::kStatic, "", 425, 330, 55, 10},
+        // Status lines.
+        {1019, C::kStatic, "", 40, 344, 300, 8},
+        {1212, C::kStatic, "", 40, 354, 300, 8},
+        {1222, C::kStatic, "", 40, 364, 300, 8},
+        {1370, C::kStatic, "Current Filename", 40, 374, 300, 8},
+        // Run buttons.
+        {1110, C::kStatic, "COM Port", 530, 4, 40, 8},
+        {1000, C::kCombo, "", 530, 12, 60, 80},
+        {1012, C::kButton, "START SCAN (F1)", 530, 30, 84, 16},
+        {1014, C::kButton, "ZERO (F2)", 530, 48, 84, 16},
+        {1016, C::kButton, "PAUSE (F3)", 530, 66, 84, 16},
+        {1015, C::kButton, "REFRESH (F4)", 530, 84, 84, 16},
+        {1020, C::kButton, "GO TO UPPER LIMIT", 530, 102, 84, 16},
+        {1018, C::kButton, "GO TO SCAN SETUP (F6)", 530, 120, 84, 16},
+        {1023, C::kButton, "GO TO USER Page", 530, 138, 84, 16},
+        {1022, C::kButton, "GO TO LED Page", 530, 156, 84, 16},
+        {1024, C::kButton, "Calibrate", 530, 174, 84, 16},
+        {1342, C::kButton, "ANOTHER RUN?", 530, 192, 84, 16},
+        {1025, C::kButton, "SAVE AS PRESET", 530, 210, 84, 16},
+        {1661, C::kButton, "SAVE GRAPH DATA", 530, 228, 84, 16},
+        {1027, C::kButton, "FRAC ADV", 530, 246, 84, 16},
+        {1133, C::kCheckBox, "Recover dead volume", 530, 266, 84, 10},
+        {1004, C::kButton, "Graph Options", 530, 280, 84, 14},
+        {1026, C::kButton, "PRINT GRAPH", 530, 296, 84, 14},
+        {1028, C::kButton, "SAVE GRAPH", 530, 312, 84, 14},
+        {1369, C::kButton, "SAVE WINDOW", 530, 328, 84, 14},
+        {1151, C::kButton, "Overlay Graph", 530, 344, 84, 14},
+        // Compare and zoom.
+        {1111, C::kList, "", 350, 344, 170, 40},
+        {1112, C::kButton, "Add File(s)", 350, 386, 60, 12},
+        {1113, C::kButton, "Remove File(s)", 414, 386, 60, 12},
+        {1355, C::kButton, "AUTO-ALIGN", 484, 300, 40, 12},
+        {1150, C::kButton, "RESET ALIGNMENT", 484, 314, 40, 12},
+        {1356, C::kButton, "FOCUS", 484, 328, 40, 12},
+        {1357, C::kButton, "RESET", 484, 342, 40, 12},
+        {1226, C::kStatic, "", 590, 376, 24, 22},
+    };
+    return controls;
+}
+
+const std::vector<MenuItem>& GraphPageMenu() {
+    static const std::vector<MenuItem> menu = {
+        {-1, "&File"},
+        {ID_FILE_OPEN_DATA_FILE, "&Open Data File"},
+        {ID_FILE_CLOSE_DATA_FILE, "&Close Data File"},
+        {ID_FILE_COMPARE_DATA_SETS, "Compare &Data Sets"},
+        {ID_FILE_EXPORT_DATA_SETS, "&Export Data Sets"},
+        {0, ""},
+        {ID_FILE_SAVE_BUFFERED_DATA, "Save &Buffered Data"},
+        {ID_FILE_SAVE_GRAPH_DATA_AS, "Save &Graph Data As..."},
+        {ID_FILE_RESCUE_LOST_DATA, "Rescue Lost Data"},
+        {0, ""},
+        {ID_FILE_PRINT_GRAPH, "&Print Graph"},
+        {ID_FILE_SAVE_GRAPH_IMAGE, "S&ave Graph Image"},
+        {0, ""},
+        {ID_FILE_EXIT, "E&xit"},
+        {-1, "&Setup"},
+        {ID_SETUP_SCAN_SETUP, "&Scan Setup"},
+        {ID_SETUP_LED_SETUP, "LED Setup"},
+        {-1, "&Graph"},
+        {ID_GRAPH_DATA_MARKERS, "Add / Remove Data Marker(s)"},
+        {ID_GRAPH_WINDOW_SIZE, "Graphing Window Size"},
+        {-1, "&Help"},
+        {ID_HELP_ABOUT, "About Nivora"},
+    };
+    return menu;
+}
+
+QMenuBar* BuildGraphPage(QDialog& page, QWidget* graph) {
+    platform::DialogUnits du;
+    auto* bar = new QMenuBar(&page);
+    QMenu* popup = nullptr;
+    for (const MenuItem& item : GraphPageMenu()) {
+        if (item.id == -1) {
+            popup = bar->addMenu(QString::fromUtf8(item.text));
+        } else if (popup && item.id == 0) {
+            popup->addSeparator();
+        } else if (popup) {
+            QAction* action = popup->addAction(QString::fromUtf8(item.text));
+            action->setData(item.id);
+        }
+    }
+    int top = bar->sizeHint().height();
+    bar->setGeometry(0, 0, du.X(kGraphPageWidthDu), top);
+    page.setFont(du.Font());
+    page.resize(du.X(kGraphPageWidthDu), du.Y(kGraphPageHeightDu) + top);
+
+    for (const TemplateControl& c : GraphPageControls()) {
+        QWidget* w = nullptr;
+        QString text = QString::fromUtf8(c.text);
+        switch (c.kind) {
+        case TemplateControl::kButton: w = new QPushButton(text, &page); break;
+        case TemplateControl::kCheckBox: w = new QCheckBox(text, &page); break;
+        case TemplateControl::kRadio: w = new QRadioButton(text, &page); break;
+        case TemplateControl::kStatic: w = new QLabel(text, &page); break;
+        case TemplateControl::kEdit: w = new QLineEdit(&page); break;
+        case TemplateControl::kSpin: {
+            auto* spin = new QSpinBox(&page);
+            spin->setButtonSymbols(QAbstractSpinBox::UpDownArrows);
+            w = spin;
+            break;
+        }
+        case TemplateControl::kCombo: w = new QComboBox(&page); break;
+        case TemplateControl::kList: {
+            auto* list = new QListWidget(&page);
+            list->setSelectionMode(QAbstractItemView::ExtendedSelection);
+            w = list;
+            break;
+        }
+        case TemplateControl::kGraph:
+            w = graph;
+            if (w) w->setParent(&page);
+            break;
+        }
+        if (!w) continue;
+        QRect r = du.Rect(c.x, c.y, c.width, c.height);
+        r.translate(0, top);
+        // A combo's template height is its drop-down list; the box itself
+        // keeps its own height.
+        if (c.kind == TemplateControl::kCombo) r.setHeight(std::max(du.Y(12), w->sizeHint().height()));
+        w->setGeometry(r);
+        w->setFont(du.Font());
+        shell::SetControlId(*w, c.id);
+    }
+    return bar;
+}

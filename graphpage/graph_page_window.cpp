@@ -1,0 +1,75 @@
+#include "graphpage/graph_page_window.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QMenuBar>
+
+#include "graphpage/graph_page_template.h"
+#include "graphpage/tarvolin_dlg.h"
+#include "shell/control_id.h"
+
+GraphPageWindow::GraphPageWindow(CTarvolinDlg& owner, QWidget* parent, QWidget* graph)
+    : FSDialog(kGraphPageTemplateId, parent), m_owner(owner) {
+    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+    setWindowFlag(Qt::WindowMinMaxButtonsHint, true);
+    m_menuBar = BuildGraphPage(*this, graph);
+    connect(m_menuBar, &QMenuBar::triggered, this,
+            [this](QAction* action) { m_owner.OnMenuCommand(action->data().toInt()); });
+    for (QMenu* menu : m_menuBar->findChildren<QMenu*>())
+        connect(menu, &QMenu::aboutToShow, this, [this, menu] { m_owner.OnInitMenuPopup(*menu); });
+}
+
+QWidget* GraphPageWindow::Control(int id) const { return shell::FindControl(this, id); }
+
+void GraphPageWindow::OnShowWindow(bool show, int status) {
+    m_owner.OnGraphPageShow(show);
+    FSDialog::OnShowWindow(show, status);
+}
+
+void GraphPageWindow::OnSize(int type, int cx, int cy) {
+    FSDialog::OnSize(type, cx, cy);
+    if (m_menuBar) m_menuBar->setGeometry(0, 0, cx, m_menuBar->height());
+}
+
+void GraphPageWindow::hideEvent(QHideEvent* event) {
+    FSDialog::hideEvent(event);
+    if (!event->spontaneous()) m_owner.OnGraphPageShow(false);
+}
+
+void GraphPageWindow::closeEvent(QCloseEvent* event) {
+    // The owner asks, stops the readers and ends the page's run itself.
+    event->ignore();
+    m_owner.OnClose();
+}
+
+// Enter does not close the page.
+void GraphPageWindow::accept() { m_owner.OnOK(); }
+
+// Escape would end the page without the exit question: it asks like the
+// close box does.
+void GraphPageWindow::reject() { m_owner.OnClose(); }
+
+void GraphPageWindow::OnNavAuto() { m_owner.OnNavAuto(); }
+void GraphPageWindow::OnNavDrop() { m_owner.OnNavDrop(); }
+void GraphPageWindow::OnNavPostRun() { m_owner.OnNavPostRun(); }
+void GraphPageWindow::OnNavPreRun() { m_owner.OnNavPreRun(); }
+void GraphPageWindow::OnNavRa() { m_owner.OnNavRa(); }
+void GraphPageWindow::OnNavRinse() { m_owner.OnNavRinse(); }
+void GraphPageWindow::OnNavShutdown() { m_owner.OnNavShutdown(); }
+void GraphPageWindow::OnNavStart() { m_owner.OnNavStart(); }
+void GraphPageWindow::OnNavUser() { m_owner.OnNavUser(); }
+void GraphPageWindow::OnNavSaveSettings() { m_owner.OnNavSaveSettings(); }
+void GraphPageWindow::OnBnClickedGoToLedPage() { m_owner.OnBnClickedGoToLedPage(); }
+void GraphPageWindow::OnBnClickedGoToUserPage() { m_owner.OnBnClickedGoToUserPage(); }
+void GraphPageWindow::OnBnClickedGoToScanSetup() { m_owner.OnBnClickedGoToScanSetup(); }
+void GraphPageWindow::OpenZeroCalibration() { m_owner.OpenZeroCalibration(); }
+
+bool GraphPageWindow::HasDetector() { return m_owner.GetDetectorDevice() != nullptr; }
+bool GraphPageWindow::IsDetectorStreaming() { return m_owner.IsDetectorStreaming(); }
+void GraphPageWindow::SetStatusLamps(bool on) { m_owner.SetStatusLamps(on); }
+bool GraphPageWindow::IsCoreUser() { return m_owner.m_coreUser; }
+void GraphPageWindow::SetCoreUserFlag(bool on) { m_owner.m_coreUser = on; }
+std::string GraphPageWindow::RunHeaderUserName() { return m_owner.RunHeaderUserName(); }
+void GraphPageWindow::SetCoreUser(const std::string& userName, bool flag) { m_owner.SetCoreUser(userName, flag); }
+void GraphPageWindow::SnapshotZeroPageIfVisible() {}
+bool GraphPageWindow::FilterGraphPageKey(QKeyEvent* event) { return false; }

@@ -1,0 +1,64 @@
+#pragma once
+// The GRAPH page's window (template 102, menu 130). It holds no state of its
+// own: window events, menu commands, navigation-bar actions and the pages'
+// service calls are forwarded to the main window object that owns it.
+#include <QPointer>
+
+#include "shell/fs_dialog.h"
+#include "shell/page_services.h"
+
+class CTarvolinDlg;
+class QMenuBar;
+
+class GraphPageWindow : public FSDialog, public PageServices {
+    Q_OBJECT
+public:
+    GraphPageWindow(CTarvolinDlg& owner, QWidget* parent, QWidget* graph);
+
+    QMenuBar* MenuBar() const { return m_menuBar; }
+    // A control of the template by id (null when none).
+    QWidget* Control(int id) const;
+    template <class T>
+    T* ControlAs(int id) const { return qobject_cast<T*>(Control(id)); }
+
+    // FSDialog
+    void OnShowWindow(bool show, int status) override;
+    void OnSize(int type, int cx, int cy) override;
+
+    // NavTarget: the GRAPH page's navigation actions.
+    void OnNavAuto() override;
+    void OnNavDrop() override;
+    void OnNavPostRun() override;
+    void OnNavPreRun() override;
+    void OnNavRa() override;
+    void OnNavRinse() override;
+    void OnNavShutdown() override;
+    void OnNavStart() override;
+    void OnNavUser() override;
+    void OnNavSaveSettings() override;
+    void OnBnClickedGoToLedPage() override;
+    void OnBnClickedGoToUserPage() override;
+    void OnBnClickedGoToScanSetup() override;
+    void OpenZeroCalibration() override;
+
+    // PageServices
+    bool HasDetector() override;
+    bool IsDetectorStreaming() override;
+    void SetStatusLamps(bool on) override;
+    bool IsCoreUser() override;
+    void SetCoreUserFlag(bool on) override;
+    std::string RunHeaderUserName() override;
+    void SetCoreUser(const std::string& userName, bool flag) override;
+    void SnapshotZeroPageIfVisible() override;
+    bool FilterGraphPageKey(QKeyEvent* event) override;
+
+protected:
+    void hideEvent(QHideEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void accept() override;
+    void reject() override;
+
+private:
+    CTarvolinDlg& m_owner;
+    QMenuBar* m_menuBar = nullptr;
+};

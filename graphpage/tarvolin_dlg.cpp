@@ -1,0 +1,963 @@
+#include "graphpage/tarvolin_dlg.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDialog>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMenu>
+#include <QScreen>
+#include <algorithm>
+
+#include "data/export_file.h"
+#include "graph/graph.h"
+#include "graphpage/graph_page_template.h"
+#include "graphpage/graph_page_window.h"
+#include "graphpage/live_display.h"
+#include "graphpage/live_intake.h"
+#include "graphpage/page_registry.h"
+#include "instrument/acquisition_session.h"
+#include "instrument/connect_dlg.h"
+#include "instrument/event_marker.h"
+#include "instrument/pelko_device.h"
+#include "instrument/vek_device.h"
+#include "platform/c_locale.h"
+#include "platform/file_system.h"
+#include "platform/ftdi_link.h"
+#include "platform/restart.h"
+#include "shell/about_dlg.h"
+#include "shell/big_message_box.h"
+#include "shell/confirm_exit.h"
+#include "shell/log_key_press.h"
+#include "shell/my_led.h"
+#include "shell/user_folders.h"
+
+namespace {
+bool IsFluorescence(int mode) { return mode == 1 || (mode >= 3 && mode <= 7); }
+bool IsFluorescenceOnly(int mode) { return mode == 1 || mode == 5 || mode == 6; }
+bool HasTwoFluorescenceChannels(int mode) { return mode == 4 || mode == 5; }
+}  // namespace
+
+// ---------------------------------------------------------------- lifecycle
+
+CTarvolinDlg::CTarvolinDlg(bool compareWindow, QWidget* parent)
+    : m_isCompareWindow(compareWindow), m_startDir(platform::CurrentFolder()) {
+    // Ranges start at zero with automatic scales, as the page is first built.
+    m_view.xMin = m_view.xMax = m_view.yMin = m_view.yMax = m_view.yyMin = m_view.yyMax = 0.0;
+    m_view.xAutoScale = m_view.yAutoScale = m_view.yyAutoScale = true;
+
+    m_graph = new CGraph;
+    m_windowOwner = std::make_unique<GraphPageWindow>(*this, parent, m_graph);
+    m_window = m_windowOwner.get();
+    m_window->setWindowTitle(QString::fromStdString(platform::CFormat("Nivora version %s", m_versionText.c_str())));
+    m_graph->SetMainWindow(this);
+    m_graph->SetHostPage(this);
+    m_post = std::make_unique<platform::GuiPostGuard>(m_window);
+
+    m_display = std::make_unique<LiveDisplay>(*this, *m_graph);
+    m_display->SetWindowSamples(m_windowSamples);
+    m_intake = std::make_unique<LiveIntake>(*this, m_display.get());
+
+    LoadRotorVolumes(m_startDir, m_rotorTable, m_rotorVolumes, m_maxDist);
+}
+
+CTarvolinDlg::~CTarvolinDlg() {
+    m_modalLoop.End(platform::kIdCancel);
+    m_quitting = true;
+    // No worker reaches the page from here on.
+    m_post->Revoke();
+    // Pages first: they may call back into the page while they go.
+    for (auto& page : m_pages) page.reset();
+    // Threads before anything they touch; a reader stuck in a device call is
+    // left holding its own share of the session and run list.
+    m_intake->StopTicker();
+    m_intake->StopReaderThreads();
+    m_intake->ClearRunSampleList();
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_dataMutex);
+        m_runHeader.reset();
+    }
+    m_intake->DestroySession();
+    m_intake.reset();
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_dataMutex);
+        for (auto& file : m_dataFiles) file.reset();
+    }
+    m_partnerWnd.reset();
+    m_display.reset();
+    m_windowOwner.reset();  // the window deletes the plot control
+    m_rotorTable.reset();
+    // The new process is started by main() once everything here is gone.
+    if (m_restartOnExit) platform::RequestRestart();
+}
+
+QWidget* CTarvolinDlg::Window() { return m_window; }
+
+void CTarvolinDlg::SetComPorts(int controllerPort, int detectorPort) {
+    m_comPorts[0] = controllerPort;
+    m_comPorts[1] = detectorPort;
+    m_comPortsSet = true;
+}
+
+int CTarvolinDlg::RunModal() { return m_modalLoop.Run(*m_window); }
+
+void CTarvolinDlg::EndModal(int result) {
+    m_modalLoop.End(result);
+    if (m_window) {
+        m_ignoreNextShow = false;
+        m_window->hide();
+    }
+}
+
+void CTarvolinDlg::PostQuit() {
+    m_post->Poster().Post([this] { EndModal(platform::kIdOk); });
+}
+
+// ---------------------------------------------------------------- window events
+
+void CTarvolinDlg::OnGraphPageShow(bool shown) {
+    if (!shown) return;
+    if (m_ignoreNextShow) {
+        m_ignoreNextShow = false;
+        return;
+    }
+    // The entry may run dialogs (connection, messages): not inside the show
+    // event itself.
+    m_post->Poster().Post([this] { RunPageEntry(); });
+}
+
+void CTarvolinDlg::RunPageEntry() {
+    if (m_quitting) return;
+    m_window->setWindowTitle(QString::fromStdString(platform::CFormat("Nivora version %s", m_versionText.c_str())));
+    for (int id : {1019, 1212, 1222})
+        if (auto* label = m_window->ControlAs<QLabel>(id)) label->clear();
+    bool portsFound = false;
+    if (!m_isCompareWindow) portsFound = FillComPortList();
+    for (int id : {1111, 1112, 1113, 1024})
+        if (QWidget* w = m_window->Control(id)) w->hide();
+
+    if (!m_intake->IsDeviceReaderRunning() && (m_comPorts[0] >= 1 || m_comPorts[1] >= 1) && portsFound) {
+        ConnectDevices(true);
+        StartDeviceReaderThread();
+    } else if (m_comPorts[0] < 1 && !m_isCompareWindow) {
+        auto* combo = m_window->ControlAs<QComboBox>(1000);
+        if (!combo || combo->count() == 0)
+            BigMessageBox("No COM Ports", "No serial COM ports available!", MB_ICONEXCLAMATION, m_window, 0);
+        else if (combo->isVisible())
+            BigMessageBox("Choose COM Port", "Please choose a serial COM port.", MB_ICONEXCLAMATION, m_window, 0);
+    }
+    m_pageEntryDone = true;
+}
+
+void CTarvolinDlg::OnClose() {
+    if (m_compareMode && m_isCompareWindow) {
+        EndModal(platform::kIdOk);
+        return;
+    }
+    if (!m_quitting && !ConfirmExit()) return;
+    m_quitting = true;
+    m_intake->SetQuitting(true);
+    for (int code : {PAGE_LED_SETUP, PAGE_PREP, PAGE_AUTO, PAGE_SCAN_SETUP_SAME_RUN}) m_pages[code].reset();
+    // Bounded: each reader is waited for at most 10 s while the GUI pumps. A
+    // reader stuck in a device call is left running with its own share of
+    // the session, so closing cannot spin for ever.
+    if (!m_intake->StopReaderThreads()) {
+        BigMessageBox("Error",
+                      "Error, the device reader did not stop in time. The program closes; the instrument link "
+                      "is released when the reader ends.",
+                      MB_ICONSTOP, m_window, 5000);
+    }
+    m_intake->DestroySession();
+    EndModal(platform::kIdOk);
+}
+
+void CTarvolinDlg::OnMenuCommand(int commandId) {
+    switch (commandId) {
+    case ID_HELP_ABOUT:
+        LogKeyPress(m_startDir, "Help | About Nivora menu item clicked on GRAPH page.\n");
+        OnAbout();
+        break;
+    case ID_FILE_EXIT: OnExit(); break;
+    case ID_SETUP_SCAN_SETUP: OnBnClickedGoToScanSetup(); break;
+    case ID_SETUP_LED_SETUP:
+        LogKeyPress(m_startDir, "Setup | LED Setup menu item clicked on GRAPH page.\n");
+        m_nextPage = PAGE_LED_SETUP;
+        ShowNextPage();
+        break;
+    default: break;
+    }
+}
+
+void CTarvolinDlg::OnExit() {
+    LogKeyPress(m_startDir, "File | Exit menu item clicked on GRAPH page.\n");
+    OnClose();
+}
+
+void CTarvolinDlg::OnInitMenuPopup(QMenu& menu) {
+    bool session = HasSession();
+    bool recording = IsRecording();
+    bool opened = GetLoadedFile() != nullptr;
+    for (QAction* action : menu.actions()) {
+        switch (action->data().toInt()) {
+        case ID_FILE_CLOSE_DATA_FILE:
+            action->setEnabled(opened || (FirstCompared() && m_compareMode) || recording);
+            action->setText(opened ? (m_compareMode ? "Close Files" : "Close File")
+                                   : (FirstCompared() && m_compareMode ? "Close Compare Data Sets"
+                                                                       : "&Close Data File"));
+            break;
+        case ID_SETUP_SCAN_SETUP: action->setEnabled(GetControllerDriver() != nullptr && !recording && !m_compareMode); break;
+        case ID_SETUP_LED_SETUP:
+            action->setEnabled(session && !opened && !recording && !m_compareMode);
+            break;
+        case ID_FILE_OPEN_DATA_FILE:
+        case ID_FILE_COMPARE_DATA_SETS: action->setEnabled(!recording && !m_compareMode); break;
+        case ID_FILE_SAVE_BUFFERED_DATA:
+            action->setEnabled(session && !recording && m_display->SampleCount() >= 1);
+            break;
+        case ID_FILE_SAVE_GRAPH_DATA_AS: action->setEnabled(recording && m_paused); break;
+        default: break;
+        }
+    }
+}
+
+void CTarvolinDlg::OnAbout() {
+    CAboutDlg about(m_versionText, m_window);
+    platform::RunModal(about);
+}
+
+// ---------------------------------------------------------------- page switcher
+
+QDialog* CTarvolinDlg::PageObject(int pageCode) const {
+    if (pageCode < 0 || pageCode >= kPageCodeCount) return nullptr;
+    return m_pages[static_cast<size_t>(pageCode)].get();
+}
+
+void CTarvolinDlg::SetDisplaySuspended(bool suspended) {
+    QDialog* zero = PageObject(PAGE_ZERO);
+    m_displaySuspended = (zero && zero->isVisible()) ? false : suspended;
+    m_intake->SetDisplaySuspended(m_displaySuspended);
+}
+
+void CTarvolinDlg::HidePage(ShowKind kind) {
+    if (kind == ShowKind::kNone) return;
+    if (kind == ShowKind::kHideSuspend) SetDisplaySuspended(true);
+    if (kind == ShowKind::kHideZeroRule) {
+        QDialog* zero = PageObject(PAGE_ZERO);
+        m_displaySuspended = !(zero && zero->isVisible());
+        m_intake->SetDisplaySuspended(m_displaySuspended);
+    }
+    if (m_window->isVisible()) {
+        m_ignoreNextShow = true;
+        m_window->hide();
+        m_ignoreNextShow = false;
+    }
+}
+
+void CTarvolinDlg::ReturnToGraphPage(const std::string& message) {
+    if (!message.empty()) BigMessageBox("Error", message, MB_ICONSTOP, m_window, 0);
+    m_nextPage = PAGE_GRAPH;
+    ShowGraphPage();
+}
+
+void CTarvolinDlg::ShowNextPage() {
+    if (m_quitting) {
+        PostQuit();
+        return;
+    }
+    const int code = m_nextPage;
+    if (code < 0 || code >= kPageCodeCount) return;
+    if (code == PAGE_GRAPH) {
+        ShowGraphPage();
+        return;
+    }
+    if (m_pageNesting >= kMaxPageNesting) {
+        ReturnToGraphPage("Error, too many pages were opened one inside another.");
+        return;
+    }
+    PageFactory factory = FindPage(code);
+    if (!factory.create) {
+        ReturnToGraphPage(platform::CFormat("Error, the %s page is not available.", PageName(code)));
+        return;
+    }
+    const bool needsController = code == PAGE_LED_SETUP || code == PAGE_CALIBRATE || code == PAGE_SCAN_SETUP ||
+                                 code == PAGE_SCAN_SETUP_SAME_RUN || code == PAGE_SCAN_SETUP_FROM_GRAPH;
+    if (needsController && !GetControllerDriver()) {
+        ReturnToGraphPage(platform::CFormat("Error, the %s page needs a connected fractionator.", PageName(code)));
+        return;
+    }
+    const bool needsRunHeader = code == PAGE_START || code == PAGE_RINSE || code == PAGE_DROP || code == PAGE_RA ||
+                                code == PAGE_INITIAL_PREP;
+    if (needsRunHeader && !GetRunHeader()) {
+        ReturnToGraphPage(platform::CFormat("Error, choose a user before opening the %s page.", PageName(code)));
+        return;
+    }
+
+    ShowKind kind = ShowKind::kHideSuspend;
+    if (code == PAGE_MODE || code == PAGE_USER || code == PAGE_LED_SETUP) kind = ShowKind::kHideZeroRule;
+    if (code == PAGE_ZERO || code == PAGE_STERILIZE) kind = ShowKind::kNone;
+    if (code == PAGE_SCAN_SETUP) m_topOfTubeDistance = 0.0;
+    HidePage(kind);
+    if (code >= PAGE_RINSE && code <= PAGE_SHUTDOWN) {
+        m_pages[PAGE_RINSE].reset();
+        m_pages[PAGE_PRE_RUN].reset();
+        m_pages[PAGE_POST_RUN].reset();
+    }
+
+    auto& slot = m_pages[static_cast<size_t>(code)];
+    slot.reset();
+    slot = factory.create(*this, code);
+    if (!slot) {
+        ReturnToGraphPage(platform::CFormat("Error, the %s page could not be opened.", PageName(code)));
+        return;
+    }
+    if (factory.kind == PageFactory::Kind::kModeless) {
+        slot->show();
+        return;
+    }
+    ++m_pageNesting;
+    platform::RunModal(*slot);
+    --m_pageNesting;
+    if (code == PAGE_MODE) {
+        m_displaySuspended = false;
+        m_intake->SetDisplaySuspended(false);
+    }
+    // MODE and USER end the chain: their own buttons start the next switch.
+    if (code == PAGE_MODE || code == PAGE_USER) return;
+    if (m_quitting) {
+        PostQuit();
+        return;
+    }
+    // A page that left its own code behind would reopen itself for ever.
+    if (m_nextPage == code) m_nextPage = PAGE_GRAPH;
+    ShowNextPage();
+}
+
+void CTarvolinDlg::ShowGraphPage() {
+    if (m_resetBeforeNextStart) {
+        m_ignoreNextShow = m_pageEntryDone;
+        m_window->show();
+        m_ignoreNextShow = false;
+        if (QWidget* pause = m_window->Control(1016)) pause->hide();
+        m_window->update();
+        return;
+    }
+    SetDisplaySuspended(true);
+    m_xAxisType = 0;
+    // A show caused by the switcher does not run the page entry again.
+    m_ignoreNextShow = m_pageEntryDone;
+    m_window->show();
+    m_ignoreNextShow = false;
+    if (GetControllerDriver()) {
+        if (auto* pause = m_window->ControlAs<QWidget>(1016)) pause->setProperty("text", "PAUSE (F3)");
+        m_vekToSetupRequested = true;
+        m_paused = false;
+        m_intake->SetPaused(false);
+        StartDeviceReaderThread();
+    }
+    SetDisplaySuspended(false);
+    m_display->Clear();
+    m_windowRadio = 1;
+    m_window->update();
+}
+
+void CTarvolinDlg::ShowScanSetupPage() {
+    m_nextPage = PAGE_SCAN_SETUP_FROM_GRAPH;
+    ShowNextPage();
+}
+
+void CTarvolinDlg::PostShowNextPage() {
+    m_post->Poster().Post([this] { OnShowNextPageMsg(); });
+}
+
+void CTarvolinDlg::OnShowNextPageMsg() {
+    // The ticker posts this message itself: it stops before pages switch.
+    m_intake->StopTicker();
+    ShowNextPage();
+}
+
+void CTarvolinDlg::Navigate(const char* logText, bool unpause, int pageCode) {
+    LogKeyPress(m_startDir, logText);
+    if (unpause) {
+        m_paused = false;
+        m_intake->SetPaused(false);
+    }
+    m_nextPage = pageCode;
+    ShowNextPage();
+}
+
+void CTarvolinDlg::OnNavAuto() { Navigate("AUTO button clicked on GRAPH page.\n", true, PAGE_AUTO); }
+void CTarvolinDlg::OnNavDrop() { Navigate("DROP button clicked on GRAPH page.\n", true, PAGE_DROP); }
+void CTarvolinDlg::OnNavPostRun() { Navigate("POST RUN button clicked on GRAPH page.\n", true, PAGE_POST_RUN); }
+void CTarvolinDlg::OnNavPreRun() { Navigate("PRE RUN button clicked on GRAPH page.\n", true, PAGE_PRE_RUN); }
+void CTarvolinDlg::OnNavRa() { Navigate("RA button clicked on GRAPH page.\n", true, PAGE_RA); }
+void CTarvolinDlg::OnNavRinse() { Navigate("RINSE button clicked on GRAPH page.\n", true, PAGE_RINSE); }
+void CTarvolinDlg::OnNavShutdown() { Navigate("SHUTDOWN button clicked on GRAPH page.\n", true, PAGE_SHUTDOWN); }
+void CTarvolinDlg::OnNavStart() { Navigate("START button clicked on GRAPH page.\n", true, PAGE_START); }
+void CTarvolinDlg::OnNavUser() { Navigate("USER button clicked on GRAPH page.\n", true, PAGE_USER); }
+void CTarvolinDlg::OnBnClickedGoToLedPage() {
+    Navigate("GO TO LED Page button clicked on GRAPH page.\n", false, PAGE_LED_SETUP);
+}
+void CTarvolinDlg::OnBnClickedGoToUserPage() {
+    Navigate("GO TO USER Page button clicked on GRAPH page.\n", false, PAGE_MODE);
+}
+void CTarvolinDlg::OnBnClickedCalibrate() {
+    Navigate("Calibrate button clicked on GRAPH page.\n", false, PAGE_CALIBRATE);
+}
+void CTarvolinDlg::OnBnClickedGoToScanSetup() {
+    LogKeyPress(m_startDir, "GO TO SCAN SETUP button clicked on GRAPH page.\n");
+    ShowScanSetupPage();
+}
+void CTarvolinDlg::OpenZeroCalibration() {
+    m_nextPage = PAGE_ZERO;
+    ShowNextPage();
+}
+void CTarvolinDlg::OnNavSaveSettings() {
+    LogKeyPress(m_startDir, "Save settings button clicked on GRAPH page.\n");
+}
+
+// ---------------------------------------------------------------- queued errors
+
+void CTarvolinDlg::QueueErrorMessage(const std::string& text) {
+    {
+        std::lock_guard<std::mutex> lock(m_errorMutex);
+        // A worker repeating the same failure is shown once.
+        if (std::find(m_errorQueue.begin(), m_errorQueue.end(), text) != m_errorQueue.end()) return;
+        m_errorQueue.push_back(text);
+        m_errorShown.push_back(false);
+        while (m_errorQueue.size() > kMaxQueuedErrors) {
+            m_errorQueue.pop_front();
+            m_errorShown.pop_front();
+        }
+    }
+    m_post->Poster().Post([this] { OnShowQueuedError(); });
+}
+
+int CTarvolinDlg::OnShowQueuedError() {
+    std::string text;
+    {
+        std::lock_guard<std::mutex> lock(m_errorMutex);
+        for (size_t i = m_errorQueue.size(); i-- > 0;) {
+            if (!m_errorShown[i]) {
+                m_errorShown[i] = true;
+                text = m_errorQueue[i];
+                break;
+            }
+        }
+    }
+    if (text.empty()) return 1;
+    BigMessageBox("Error", text, MB_ICONSTOP, m_window, 0);
+    return 0;
+}
+
+std::vector<std::string> CTarvolinDlg::QueuedErrors() const {
+    std::lock_guard<std::mutex> lock(m_errorMutex);
+    return {m_errorQueue.begin(), m_errorQueue.end()};
+}
+
+// ---------------------------------------------------------------- ports, reader, connection
+
+bool CTarvolinDlg::StartDeviceReaderThread() {
+    if (m_quitting) return false;
+    return m_intake->StartDeviceReaderThread();
+}
+
+bool CTarvolinDlg::FillComPortList() {
+    auto* combo = m_window->ControlAs<QComboBox>(1000);
+    m_foundComPorts.fill(0);
+    std::vector<platform::FtdiDeviceInfo> devices = platform::ListFtdiDevices();
+    if (combo) combo->clear();
+    size_t n = 0;
+    for (const auto& device : devices) {
+        if (device.comNumber <= 0 || n >= m_foundComPorts.size()) continue;
+        m_foundComPorts[n++] = device.comNumber;
+        if (combo) combo->addItem(QString::fromStdString(platform::CFormat("COM%d", device.comNumber)));
+    }
+    if (combo) SelectComPort(m_comPorts[0]);
+    return n > 0;
+}
+
+void CTarvolinDlg::SelectComPort(int comNumber) {
+    auto* combo = m_window->ControlAs<QComboBox>(1000);
+    if (!combo) return;
+    int index = combo->findText(QString::fromStdString(platform::CFormat("COM%d", comNumber)));
+    if (index >= 0) combo->setCurrentIndex(index);
+}
+
+int CTarvolinDlg::SelectNextComPort() {
+    auto* combo = m_window->ControlAs<QComboBox>(1000);
+    if (!combo || combo->currentIndex() < 0) return 0;
+    if (combo->currentIndex() + 1 >= combo->count()) return m_comPorts[0];
+    combo->setCurrentIndex(combo->currentIndex() + 1);
+    int number = 0;
+    if (platform::CScan(combo->currentText().toStdString().c_str(), "COM%d", &number) != 1) return 0;
+    m_comPorts[0] = number;
+    return number;
+}
+
+void CTarvolinDlg::OnCbnSelchangeComPort() {
+    bool hadSession = HasSession();
+    m_intake->StopReaderThreads();
+    auto* combo = m_window->ControlAs<QComboBox>(1000);
+    if (!combo || combo->currentIndex() < 0) return;
+    int number = 0;
+    if (platform::CScan(combo->currentText().toStdString().c_str(), "COM%d", &number) == 1) m_comPorts[0] = number;
+    if (hadSession) ConnectDevices(false);
+    if (!m_quitting) StartDeviceReaderThread();
+}
+
+void CTarvolinDlg::ConnectDevices(bool first) {
+    if (m_quitting) return;
+    m_intake->StopReaderThreads();
+    if (m_intake->RestoreParkedSession()) return;
+    instrument::CConnectDlg dialog(m_startDir, m_comPorts[0], m_baudRate, m_interByteDelay, m_comPorts[1], *this);
+    platform::RunModal(dialog);
+    if (dialog.RestartRequest()) {
+        m_restartOnExit = true;
+        m_quitting = true;
+        PostQuit();
+        return;
+    }
+    if (!dialog.UserName().empty()) {
+        std::lock_guard<std::recursive_mutex> lock(m_dataMutex);
+        if (!m_runHeader) m_runHeader = std::make_unique<RunHeader>();
+        m_runHeader->userName = dialog.UserName();
+    }
+}
+
+QWidget* CTarvolinDlg::MainWindowWidget() { return m_window; }
+
+std::shared_ptr<instrument::AcquisitionSession> CTarvolinDlg::GetSession() { return m_intake->Session(); }
+
+void CTarvolinDlg::BuildSession(int comNumber, int baud, bool buildController,
+                                std::unique_ptr<platform::FtdiLink> converter, int detectorCom) {
+    m_intake->BuildSession(m_startDir, comNumber, baud, buildController, std::move(converter), m_testMode,
+                           m_interByteDelay, detectorCom);
+}
+
+void CTarvolinDlg::DeleteSession() { m_intake->DestroySession(); }
+
+bool CTarvolinDlg::StopReaderThreads() { return m_intake->StopReaderThreads(); }
+
+// ---------------------------------------------------------------- data held
+
+void CTarvolinDlg::SetRunHeader(std::unique_ptr<RunHeader> header) {
+    std::lock_guard<std::recursive_mutex> lock(m_dataMutex);
+    m_runHeader = std::move(header);
+}
+
+void CTarvolinDlg::SetDataFile(int slot, std::unique_ptr<DataSet> dataSet) {
+    if (slot < 0 || slot >= 5) return;
+    std::lock_guard<std::recursive_mutex> lock(m_dataMutex);
+    m_dataFiles[static_cast<size_t>(slot)] = std::move(dataSet);
+}
+
+DataSet* CTarvolinDlg::DataFile(int slot) const {
+    if (slot < 0 || slot >= 5) return nullptr;
+    std::lock_guard<std::recursive_mutex> lock(m_dataMutex);
+    return m_dataFiles[static_cast<size_t>(slot)].get();
+}
+
+void CTarvolinDlg::SetPartnerWindow(std::unique_ptr<CTarvolinDlg> partner) { m_partnerWnd = std::move(partner); }
+
+const DataSet* CTarvolinDlg::FirstCompared() const { return m_dataFiles[1].get(); }
+
+const DataSet* CTarvolinDlg::PartnerFirstCompared() const {
+    return m_partnerWnd ? m_partnerWnd->m_dataFiles[1].get() : nullptr;
+}
+
+// ---------------------------------------------------------------- queries
+
+bool CTarvolinDlg::HasSession() const { return m_intake && m_intake->Session() != nullptr; }
+
+instrument::VekDevice* CTarvolinDlg::GetControllerDriver() const {
+    auto session = m_intake ? m_intake->Session() : nullptr;
+    return session ? session->GetVekDevice() : nullptr;
+}
+
+instrument::PelkoDevice* CTarvolinDlg::GetDetectorDevice() const {
+    instrument::VekDevice* vek = GetControllerDriver();
+    return vek ? vek->GetDetector() : nullptr;
+}
+
+bool CTarvolinDlg::SessionHasDetector() const { return GetDetectorDevice() != nullptr; }
+
+bool CTarvolinDlg::IsDetectorStreaming() const {
+    instrument::PelkoDevice* detector = GetDetectorDevice();
+    return detector && detector->IsStreaming();
+}
+
+int CTarvolinDlg::DetectionModeNow() const {
+    std::lock_guard<std::recursive_mutex> lock(m_dataMutex);
+    if (const DataSet* opened = m_dataFiles[0].get()) {
+        if (const RunHeader* header = opened->GetRunHeader()) return header->wavelength_type;
+        return opened->GetDetectionMode();
+    }
+    if (const DataSet* compared = FirstCompared()) {
+        if (const RunHeader* header = compared->GetRunHeader()) return header->wavelength_type;
+        if (const ExportFile* document = compared->GetExportFile()) return document->GetDetectionMode();
+    }
+    if (m_runHeader) return m_runHeader->wavelength_type;
+    return 0;
+}
+
+int CTarvolinDlg::GetDetectionMode() { return DetectionModeNow(); }
+int CTarvolinDlg::GetDetectionMode() const { return DetectionModeNow(); }
+
+const RunHeader* CTarvolinDlg::RunHeaderNow() const {
+    std::lock_guard<std::recursive_mutex> lock(m_dataMutex);
+    if (HasSession()) return m_runHeader.get();
+    if (const DataSet* opened = m_dataFiles[0].get()) return opened->GetRunHeader();
+    if (const DataSet* partner = PartnerFirstCompared()) return partner->GetRunHeader();
+    if (const DataSet* compared = FirstCompared()) return compared->GetRunHeader();
+    return nullptr;
+}
+
+const RunHeader* CTarvolinDlg::GetRunHeader() { return RunHeaderNow(); }
+
+bool CTarvolinDlg::HasRunHeader() const { return RunHeaderNow() != nullptr; }
+
+const Em1Settings* CTarvolinDlg::GetRunParametersPtr() {
+    std::lock_guard<std::recursive_mutex> lock(m_dataMutex);
+    if (auto session = m_intake->Session()) {
+        instrument::EventMarker* marker = session->GetEventMarker();
+        return marker ? &marker->Settings() : nullptr;
+    }
+    if (const DataSet* opened = m_dataFiles[0].get()) return opened->GetEm1Settings();
+    if (const DataSet* partner = PartnerFirstCompared()) return partner->GetEm1Settings();
+    if (const DataSet* compared = FirstCompared()) return compared->GetEm1Settings();
+    return nullptr;
+}
+
+std::optional<Em1Settings> CTarvolinDlg::GetRunParameters() {
+    std::lock_guard<std::recursive_mutex> lock(m_dataMutex);
+    const Em1Settings* settings = GetRunParametersPtr();
+    if (!settings) return std::nullopt;
+    return *settings;
+}
+
+std::optional<Em1Settings> CTarvolinDlg::GetFileRunParameters() {
+    std::lock_guard<std::recursive_mutex> lock(m_dataMutex);
+    const Em1Settings* settings = nullptr;
+    if (const DataSet* opened = m_dataFiles[0].get()) settings = opened->GetEm1Settings();
+    else if (const DataSet* partner = PartnerFirstCompared()) settings = partner->GetEm1Settings();
+    else if (const DataSet* compared = FirstCompared()) settings = compared->GetEm1Settings();
+    if (!settings) return std::nullopt;
+    return *settings;
+}
+
+bool CTarvolinDlg::HasRunParameters() const {
+    return const_cast<CTarvolinDlg*>(this)->GetRunParametersPtr() != nullptr;
+}
+
+const StandaloneSettings* CTarvolinDlg::GetStandaloneSettings() {
+    std::lock_guard<std::recursive_mutex> lock(m_dataMutex);
+    if (HasSession()) return nullptr;  // the live settings are kept by the settings loaders
+    if (const DataSet* opened = m_dataFiles[0].get()) return opened->GetStandaloneSettings();
+    if (const DataSet* compared = FirstCompared()) return compared->GetStandaloneSettings();
+    if (const DataSet* partner = PartnerFirstCompared()) return partner->GetStandaloneSettings();
+    return nullptr;
+}
+
+double CTarvolinDlg::DeadVolumeDistanceNow() const {
+    std::lock_guard<std::recursive_mutex> lock(m_dataMutex);
+    if (auto session = m_intake ? m_intake->Session() : nullptr) {
+        instrument::EventMarker* marker = session->GetEventMarker();
+        return marker ? marker->GetDeadVolumeDistance() : 0.0;
+    }
+    if (const DataSet* opened = m_dataFiles[0].get()) return opened->GetDeadVolumeDistance();
+    if (const DataSet* compared = FirstCompared()) return compared->GetDeadVolumeDistance();
+    if (m_partnerWnd && PartnerFirstCompared()) return m_partnerWnd->DeadVolumeDistanceNow();
+    return 0.0;
+}
+
+double CTarvolinDlg::GetDeadVolumeDistance() const { return DeadVolumeDistanceNow(); }
+
+bool CTarvolinDlg::GetZeroValues(double* values) {
+    if (!values) return false;
+    const int mode = DetectionModeNow();
+    bool aUnused = false, bUnused = false;
+    if (mode == 2) {
+        if (const RunHeader* header = RunHeaderNow()) {
+            aUnused = header->dontuse_dual_chanA;
+            bUnused = header->dontuse_dual_chanB;
+        }
+    }
+    if (auto session = m_intake->Session()) {
+        if (std::optional<CalibrationConstants> cal = session->GetCalibration()) {
+            if (!aUnused) {
+                values[0] = (*cal)[CalibrationConstants::kSampleAZero];
+                values[1] = (*cal)[CalibrationConstants::kSourceAZero];
+            }
+            if (mode == 2 && !bUnused) {
+                values[2] = (*cal)[CalibrationConstants::kSampleBZero];
+                values[3] = (*cal)[CalibrationConstants::kSourceBZero];
+            }
+        }
+        if (IsFluorescence(mode)) {
+            values[4] = session->GetFluorescenceZero(1);
+            if (HasTwoFluorescenceChannels(mode)) values[5] = session->GetFluorescenceZero(2);
+        }
+        return true;
+    }
+    std::lock_guard<std::recursive_mutex> lock(m_dataMutex);
+    const DataSet* source = m_dataFiles[0] ? m_dataFiles[0].get() : PartnerFirstCompared();
+    if (!source) return false;
+    const std::array<double, 6>& zeros = source->GetZeros();
+    std::copy(zeros.begin(), zeros.end(), values);
+    return true;
+}
+
+double CTarvolinDlg::GetDefaultScanDistance() {
+    const RunHeader* header = nullptr;
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_dataMutex);
+        header = m_runHeader ? m_runHeader.get()
+                 : m_dataFiles[0] ? m_dataFiles[0]->GetRunHeader()
+                 : FirstCompared() ? FirstCompared()->GetRunHeader()
+                                   : nullptr;
+    }
+    if (!header || !m_rotorTable) return m_maxDist;
+    return m_maxDist - GetRotorTopOfTubeDistance(m_rotorTable.get(), header->manufacturer.value_or(""),
+                                                 header->model.value_or(""));
+}
+
+bool CTarvolinDlg::TimeBasedNow() const {
+    std::lock_guard<std::recursive_mutex> lock(m_dataMutex);
+    // A data set without a position axis is a time-based scan.
+    if (const DataSet* opened = m_dataFiles[0].get()) return !opened->HasPositionAxis();
+    if (const DataSet* compared = FirstCompared()) return !compared->HasPositionAxis();
+    if (const DataSet* partner = PartnerFirstCompared()) return !partner->HasPositionAxis();
+    instrument::VekDevice* vek = GetControllerDriver();
+    return vek && vek->GetDetector() && !vek->IsOpen();
+}
+
+bool CTarvolinDlg::IsTimeBasedRun() { return TimeBasedNow(); }
+bool CTarvolinDlg::IsTimeBasedRun() const { return TimeBasedNow(); }
+
+bool CTarvolinDlg::IsRecording() const {
+    auto session = m_intake ? m_intake->Session() : nullptr;
+    return session && session->IsRecording();
+}
+
+bool CTarvolinDlg::HasRunData() const {
+    return IsRecording() || const_cast<LiveIntake&>(*m_intake).RunList().Size() >= 2;
+}
+
+bool CTarvolinDlg::HasStartDistance() const {
+    std::lock_guard<std::recursive_mutex> lock(m_dataMutex);
+    const Em1Settings* settings = nullptr;
+    if (auto session = m_intake->Session()) {
+        if (instrument::EventMarker* marker = session->GetEventMarker()) settings = &marker->Settings();
+    } else if (m_dataFiles[0]) {
+        settings = m_dataFiles[0]->GetEm1Settings();
+    } else if (FirstCompared()) {
+        settings = FirstCompared()->GetEm1Settings();
+    }
+    return settings && settings->start_dist > 0.0;
+}
+
+bool CTarvolinDlg::HasEventMarkerData() const {
+    std::lock_guard<std::recursive_mutex> lock(m_dataMutex);
+    if (auto session = m_intake->Session()) return session->GetEventMarker() != nullptr;
+    if (m_dataFiles[0]) return m_dataFiles[0]->IsAbsorbanceEventFile();
+    if (FirstCompared()) return FirstCompared()->IsAbsorbanceEventFile();
+    if (PartnerFirstCompared()) return PartnerFirstCompared()->IsAbsorbanceEventFile();
+    return false;
+}
+
+bool CTarvolinDlg::IsFluorescenceMode() const { return IsFluorescence(DetectionModeNow()); }
+
+bool CTarvolinDlg::IsDualFluorescence() const {
+    std::lock_guard<std::recursive_mutex> lock(m_dataMutex);
+    if (m_runHeader && HasSession()) return HasTwoFluorescenceChannels(m_runHeader->wavelength_type);
+    if (m_dataFiles[0]) return m_dataFiles[0]->HasTwoFluorescenceChannels();
+    const CTarvolinDlg* source = m_partnerWnd ? m_partnerWnd.get() : this;
+    for (int i = 1; i <= 4; ++i)
+        if (source->m_dataFiles[i] && source->m_dataFiles[i]->HasTwoFluorescenceChannels()) return true;
+    return false;
+}
+
+bool CTarvolinDlg::IsFluorescenceTraceShown() const {
+    const int m = DetectionModeNow();
+    const auto& s = m_showTrace;
+    if (m == 1 || m == 3 || m == 6) return s[3];
+    if (m == 7) return s[6];
+    if (m == 4 || m == 5) return s[3] || s[4];
+    return false;
+}
+
+bool CTarvolinDlg::IsOneDualChannelDisabled() const {
+    std::lock_guard<std::recursive_mutex> lock(m_dataMutex);
+    return m_runHeader && DetectionModeNow() == 2 && (m_runHeader->dontuse_dual_chanA || m_runHeader->dontuse_dual_chanB);
+}
+
+bool CTarvolinDlg::HasCompareFiles() const {
+    return FirstCompared() != nullptr;
+}
+
+bool CTarvolinDlg::IsLedSetupPageOpen() {
+    QDialog* led = PageObject(PAGE_LED_SETUP);
+    return led != nullptr;
+}
+
+bool CTarvolinDlg::IsLiveViewShown() { return static_cast<const CTarvolinDlg*>(this)->IsLiveViewShown(); }
+
+bool CTarvolinDlg::IsLiveViewShown() const {
+    std::lock_guard<std::recursive_mutex> lock(m_dataMutex);
+    return !m_dataFiles[0] && m_window && m_window->isVisible() && HasSession();
+}
+
+bool CTarvolinDlg::IsReadoutColumnFree(int column) const { return column >= 0 && column <= 3; }
+
+int CTarvolinDlg::CountShown() const {
+    return static_cast<int>(std::count(m_showTrace.begin(), m_showTrace.end(), true));
+}
+
+bool CTarvolinDlg::IsTraceShown(int trace) const {
+    return trace >= 0 && trace < 8 && m_showTrace[static_cast<size_t>(trace)];
+}
+
+void CTarvolinDlg::GetAxisRanges(AxisRange& y, AxisRange& yy) const {
+    y = {m_view.yMin, m_view.yMax};
+    yy = {m_view.yyMin, m_view.yyMax};
+}
+
+bool CTarvolinDlg::IsAbsAOnYYAxis() const {
+    const int m = DetectionModeNow();
+    const auto& s = m_showTrace;
+    return !IsFluorescenceOnly(m) && m != 7 && s[2] && (s[0] || s[1] || s[3] || s[4] || s[6]);
+}
+
+bool CTarvolinDlg::IsAbsBOnYYAxis() const {
+    const int m = DetectionModeNow();
+    const auto& s = m_showTrace;
+    if (!(m == 2 || m == 7) || !s[5]) return false;
+    return s[0] || s[1] || s[3] || s[4] || (CountShown() == 2 && !(s[6] && m == 7));
+}
+
+bool CTarvolinDlg::IsSampleBOnYYAxis() const {
+    const auto& s = m_showTrace;
+    return !IsFluorescence(DetectionModeNow()) && !s[2] && !s[5] && CountShown() == 2 && (s[0] || s[1]);
+}
+
+bool CTarvolinDlg::IsSourceAOnYYAxis() const {
+    const auto& s = m_showTrace;
+    return !IsFluorescence(DetectionModeNow()) && !s[2] && !s[5] && s[1] && (s[0] || s[3]);
+}
+
+bool CTarvolinDlg::IsSourceBOnYYAxis() const {
+    const auto& s = m_showTrace;
+    return !IsFluorescence(DetectionModeNow()) && !s[2] && !s[5] && s[4] && (s[0] || s[3]);
+}
+
+bool CTarvolinDlg::IsFluorOnYYAxis() const {
+    const int m = DetectionModeNow();
+    const auto& s = m_showTrace;
+    return ((m == 3 || m == 4) && !s[2] && (s[0] || s[1])) || (m == 7 && s[6]);
+}
+
+const DataSet* CTarvolinDlg::GetLoadedFile() const { return m_dataFiles[0].get(); }
+
+const DataSet* CTarvolinDlg::GetComparedFile(int index) const {
+    return index >= 0 && index < 4 ? m_dataFiles[static_cast<size_t>(index) + 1].get() : nullptr;
+}
+
+GraphHost* CTarvolinDlg::GetPartner() const {
+    return m_partnerWnd && m_partnerWnd->m_window ? m_partnerWnd.get() : nullptr;
+}
+
+bool CTarvolinDlg::CopyNewestRunSamples(int n, std::vector<SampleRecord>& out) {
+    return m_intake->RunList().CopyNewest(n, out);
+}
+
+int CTarvolinDlg::GetRecordedCount() const { return m_intake ? m_intake->RecordedCount() : 0; }
+
+bool CTarvolinDlg::IsDeviceReaderRunning() const { return m_intake && m_intake->IsDeviceReaderRunning(); }
+
+bool CTarvolinDlg::IsDeviceReaderStopRequested() { return m_intake->IsDeviceReaderStopRequested(); }
+
+std::timed_mutex* CTarvolinDlg::GetSessionMutex() {
+    auto session = m_intake->Session();
+    return session ? &session->SessionMutex() : nullptr;
+}
+
+bool CTarvolinDlg::GetChannelMapSwitches(instrument::ChannelMapSwitches& out) {
+    std::lock_guard<std::recursive_mutex> lock(m_dataMutex);
+    const RunHeader* header = RunHeaderNow();
+    if (!header) return false;
+    out.twoPdsForFluor = header->two_pds_for_fluor;
+    out.led1Off = header->led1_off;
+    out.led2Off = header->led2_off;
+    out.led3Off = header->led3_off;
+    out.wavelengthB = header->wavelength_b;
+    return true;
+}
+
+std::optional<std::string> CTarvolinDlg::GetRunUserName() {
+    std::lock_guard<std::recursive_mutex> lock(m_dataMutex);
+    const RunHeader* header = RunHeaderNow();
+    if (!header || !header->userName || header->userName->empty()) return std::nullopt;
+    return header->userName;
+}
+
+std::string CTarvolinDlg::RunHeaderUserName() { return GetRunUserName().value_or(std::string()); }
+
+void CTarvolinDlg::SetCoreUser(const std::string& userName, bool flag) { m_coreUser = flag; }
+
+std::string CTarvolinDlg::GetUserSettingsPath(const std::string& user) {
+    return ::GetUserSettingsPath(m_startDir, user);
+}
+
+std::string CTarvolinDlg::GetLastUserFolder() { return ::GetLastUserFolder(m_startDir); }
+
+bool CTarvolinDlg::TakeUserActivity() {
+    bool was = m_userActivity;
+    m_userActivity = false;
+    return was;
+}
+
+void CTarvolinDlg::SetStatusLamps(bool on) {
+    m_post->Poster().Post([this, on] {
+        if (CMyLED* lamp = m_window->StatusLamp()) lamp->SetState(on);
+        m_window->update();
+    });
+}
+
+HeaderBlockContext CTarvolinDlg::GetPageHeaderContext() {
+    HeaderBlockContext context;
+    context.softwareVersion = m_versionText;
+    context.detectionMode = DetectionModeNow();
+    context.timeBased = TimeBasedNow();
+    context.rotorTable = m_rotorTable.get();
+    return context;
+}
+
+void CTarvolinDlg::ShowMessage(const std::string& caption, const std::string& text, unsigned icon) {
+    if (platform::IsGuiThread()) {
+        BigMessageBox(caption, text, icon, m_window, 0);
+        return;
+    }
+    // Workers do not wait for the user: the text goes to the error queue.
+    QueueErrorMessage(text);
+}
+
+bool CTarvolinDlg::HasPageWindow() { return m_window != nullptr; }
+
+std::string CTarvolinDlg::GetCurrentFileName() { return m_currentFileName; }
+
+bool CTarvolinDlg::IsZeroCalibrationPageVisible() { return false; }
+
+void CTarvolinDlg::PostLiveRefresh() {
+    m_post->Poster().Post([this] { m_display->OnLiveRefresh(); });
+}
+
+void CTarvolinDlg::PostRunEnd() {}
+
+void CTarvolinDlg::SetStatusText(const std::string& text) {
+    m_post->Poster().Post([this, text] {
+        m_statusText = text;
+        if (auto* label = m_window->ControlAs<QLabel>(1019)) label->setText(QString::fromStdString(text));
+    });
+}
+
+void CTarvolinDlg::SetLatestSample(const SampleRecord& sample) { m_latestSample = sample; }

@@ -1,0 +1,335 @@
+#pragma once
+// The main window and GRAPH page: the hub that owns the program's state.
+//
+// The object is plain C++; its window (GraphPageWindow, template 102 with
+// menu 130) only shows state and forwards window events here. It answers the
+// lower folders through their service interfaces: the shell (start folder,
+// window), the live intake and the session (detection mode, run header,
+// run parameters, detector), the live display and the plot control (trace
+// placement, data sources), the connection dialog and the pages.
+//
+// Threads: queries marked "any thread" are called by reader threads; they
+// read the data sources under m_dataMutex. Everything else runs on the GUI
+// thread. Workers reach the page only through posts that are dropped once
+// the window has gone.
+#include <QPointer>
+#include <array>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "data/data_set.h"
+#include "data/rotor_table.h"
+#include "data/run_header.h"
+#include "data/sample_record.h"
+#include "graphpage/live_display_host.h"
+#include "graphpage/live_intake_host.h"
+#include "graphpage/page_code.h"
+#include "instrument/connect_host.h"
+#include "platform/gui_post.h"
+#include "platform/modal.h"
+#include "shell/app_main_window.h"
+
+class CGraph;
+class GraphPageWindow;
+class LiveDisplay;
+class LiveIntake;
+class QDialog;
+class QMenu;
+
+namespace instrument {
+class PelkoDevice;
+class VekDevice;
+}  // namespace instrument
+
+class CTarvolinDlg : public AppMainWindow,
+                     public LiveIntakeHost,
+                     public LiveDisplayHost,
+                     public instrument::ConnectHost {
+public:
+    static constexpr const char* kVersionText = "2.01B";
+    // Longest a worker's error text is kept, and how many distinct texts.
+    static constexpr size_t kMaxQueuedErrors = 32;
+    // Nesting depth of modal pages after which the switcher returns to the
+    // GRAPH page instead of opening yet another page.
+    static constexpr int kMaxPageNesting = 32;
+
+    // compareWindow: built as a Compare Data Sets window. The start folder is
+    // the process's current folder now.
+    explicit CTarvolinDlg(bool compareWindow = false, QWidget* parent = nullptr);
+    ~CTarvolinDlg() override;
+    CTarvolinDlg(const CTarvolinDlg&) = delete;
+    CTarvolinDlg& operator=(const CTarvolinDlg&) = delete;
+
+    // ---- AppMainWindow
+    const std::string& StartDir() const override { return m_startDir; }
+    QWidget* Window() override;
+    void SetTestMode(bool testMode) override { m_testMode = testMode; }
+    // Stores the start-up ports; the page's loading of prefs.cfg keeps them.
+    void SetComPorts(int controllerPort, int detectorPort) override;
+    int RunModal() override;
+    void EndModal(int result);
+
+    // ---- window events
+    void OnGraphPageShow(bool shown);
+    void OnClose();
+    void OnOK() {}  // Enter does not close the page
+    void OnMenuCommand(int commandId);
+    void OnInitMenuPopup(QMenu& menu);
+    void OnAbout();
+    void OnExit();
+
+    // ---- page switcher
+    void ShowNextPage();
+    void ShowScanSetupPage();
+    // Any thread: the one-second ticker and the pages post this.
+    void PostShowNextPage() override;
+    void OnShowNextPageMsg();
+    // The page object currently kept for a PageCode (null when none).
+    QDialog* PageObject(int pageCode) const;
+    void SetDisplaySuspended(bool suspended);
+    bool IsDisplaySuspended() const { return m_displaySuspended; }
+
+    // Navigation actions of the GRAPH page.
+    void OnNavAuto();
+    void OnNavDrop();
+    void OnNavPostRun();
+    void OnNavPreRun();
+    void OnNavRa();
+    void OnNavRinse();
+    void OnNavShutdown();
+    void OnNavStart();
+    void OnNavUser();
+    void OnNavSaveSettings();
+    void OnBnClickedGoToLedPage();
+    void OnBnClickedGoToUserPage();
+    void OnBnClickedGoToScanSetup();
+    void OnBnClickedCalibrate();
+    void OpenZeroCalibration();
+
+    // ---- queued errors (any thread)
+    void QueueErrorMessage(const std::string& text) override;
+    // Shows the newest text not shown yet; 1 when there was none.
+    int OnShowQueuedError();
+    std::vector<std::string> QueuedErrors() const;
+
+    // ---- device reader and ports
+    bool StartDeviceReaderThread();
+    // Fills the COM-port combo from the FTDI devices; true when ports exist.
+    bool FillComPortList();
+    void OnCbnSelchangeComPort();
+    // Runs the connection dialog (first: at page entry).
+    void ConnectDevices(bool first);
+
+    // ---- queries (5.102); "any thread" ones lock m_dataMutex
+    const RunHeader* GetRunHeader() override;
+    const Em1Settings* GetRunParametersPtr();
+    std::optional<Em1Settings> GetRunParameters();
+    const StandaloneSettings* GetStandaloneSettings();
+    instrument::PelkoDevice* GetDetectorDevice() const;
+    instrument::VekDevice* GetControllerDriver() const;
+    bool GetZeroValues(double* values);
+    double GetDefaultScanDistance();
+    double GetMaxDist() const { return m_maxDist; }
+    bool IsOneDualChannelDisabled() const override;
+    bool IsReadoutColumnFree(int column) const;
+    bool IsDetectorStreaming() const;
+    std::string RunHeaderUserName();
+    void SetCoreUser(const std::string& userName, bool flag);
+    void SetStatusText(const std::string& text) override;
+    void SetLatestSample(const SampleRecord& sample);
+
+    // Data the page holds (tests and the file commands set these).
+    void SetRunHeader(std::unique_ptr<RunHeader> header);
+    void SetDataFile(int slot, std::unique_ptr<DataSet> dataSet);
+    DataSet* DataFile(int slot) const;
+    // The Compare Data Sets window this main window owns (or null).
+    void SetPartnerWindow(std::unique_ptr<CTarvolinDlg> partner);
+    CTarvolinDlg* PartnerWindow() const { return m_partnerWnd.get(); }
+
+    GraphPageWindow* PageWindow() const { return m_window; }
+    LiveIntake& Intake() { return *m_intake; }
+    LiveDisplay& Display() { return *m_display; }
+    CGraph& Graph() { return *m_graph; }
+
+    // ---- DetectorServices / SessionServices / LiveIntakeHost (any thread)
+    int GetDetectionMode() override;
+    bool IsDualUvAlternating() override { return m_dualUvAlternating; }
+    bool GetChannelMapSwitches(instrument::ChannelMapSwitches& out) override;
+    std::optional<std::string> GetRunUserName() override;
+    std::string GetUserSettingsPath(const std::string& user) override;
+    std::string GetLastUserFolder() override;
+    uint32_t GetInactivityTimeoutMs() override { return 60u * 60u * 1000u; }
+    bool TakeUserActivity() override;
+    bool IsLiveViewShown() override;
+    bool IsLedSetupPageOpen() override;
+    bool IsQuitting() override { return m_quitting; }
+    bool IsDeviceReaderStopRequested() override;
+    std::timed_mutex* GetSessionMutex() override;
+    void SetStatusLamps(bool on) override;
+    bool IsTimeBasedRun() override;
+    std::optional<Em1Settings> GetFileRunParameters() override;
+    bool RecoverDeadVolume() override { return m_recoverDeadVolume; }
+    bool IsMeniscusSearching() override { return m_meniscusSearching; }
+    bool AutoSendEventMarks() override { return m_autoSendEventMarks; }
+    RotorVolumes GetRotorVolumes() override { return m_rotorVolumes; }
+    int GetManualFractionCount() override { return m_manualFractionCount; }
+    void StartStopScan() override {}
+    HeaderBlockContext GetPageHeaderContext() override;
+    void ShowMessage(const std::string& caption, const std::string& text, unsigned icon) override;
+    void OnSessionClosing() override {}
+    bool HasPageWindow() override;
+    int GetXAxisType() const override { return m_xAxisType; }
+    std::string GetCurrentFileName() override;
+    bool IsZeroCalibrationPageVisible() override;
+    void FeedZeroCalibration(const SampleRecord& sample, int detectionMode) override {}
+    void OnRunSampleAppended(const SampleRecord& tail) override {}
+    void SetActiveMarkerX(double x) override {}
+    void FindMeniscus(const SampleRecord& sample) override {}
+    void PostLiveRefresh() override;
+    void PostRunEnd() override;
+    void SelectLiveXAxisType() override {}
+    void OnDeviceReaderEnded() override {}
+
+    // ---- LiveDisplayHost / GraphHost (GUI thread)
+    LiveView& View() override { return m_view; }
+    bool HasRunHeader() const override;
+    const DataSet* GetLoadedFile() const override;
+    const DataSet* GetComparedFile(int index) const override;
+    bool IsFluorescenceTraceShown() const override;
+    bool HasEventMarkerData() const override;
+    bool CopyNewestRunSamples(int n, std::vector<SampleRecord>& out) override;
+    int GetRecordedCount() const override;
+    bool IsCompareMode() const override { return m_compareMode; }
+    GraphHost* GetPartner() const override;
+    bool IsTraceShown(int trace) const override;
+    void GetAxisRanges(AxisRange& y, AxisRange& yy) const override;
+    bool HasCompareFiles() const override;
+    bool IsFluorescenceMode() const override;
+    bool IsDualFluorescence() const override;
+    bool IsAbsAOnYYAxis() const override;
+    bool IsAbsBOnYYAxis() const override;
+    bool IsFluorOnYYAxis() const override;
+    bool IsSourceAOnYYAxis() const override;
+    bool IsSourceBOnYYAxis() const override;
+    bool IsSampleBOnYYAxis() const override;
+    int GetDetectionMode() const override;
+    bool IsRecording() const override;
+    bool IsLiveViewShown() const override;
+    bool HasSession() const override;
+    bool HasStartDistance() const override;
+    bool HasRunData() const override;
+    bool IsDeviceReaderRunning() const override;
+    bool IsTimeBasedRun() const override;
+    bool HasRunParameters() const override;
+    double GetDeadVolumeDistance() const override;
+
+    // ---- ConnectHost (GUI thread)
+    QWidget* MainWindowWidget() override;
+    std::string VersionText() override { return m_versionText; }
+    bool TestMode() override { return m_testMode; }
+    int InterByteDelay() override { return m_interByteDelay; }
+    void SetControllerComPort(int comNumber) override { m_comPorts[0] = comNumber; }
+    void SelectComPort(int comNumber) override;
+    int SelectNextComPort() override;
+    std::shared_ptr<instrument::AcquisitionSession> GetSession() override;
+    void BuildSession(int comNumber, int baud, bool buildController, std::unique_ptr<platform::FtdiLink> converter,
+                      int detectorCom) override;
+    void DeleteSession() override;
+    bool StopReaderThreads() override;
+    void CheckKnobPosition() override {}
+    void GoToUpperLimit(bool fromConnect) override {}
+
+    // ---- members (5.101); the ranges and scale switches live in m_view
+    bool m_isCompareWindow = false;
+    bool m_compareMode = false;
+    int m_nextPage = PAGE_MODE;
+    bool m_quitting = false;
+    bool m_ignoreNextShow = false;
+    bool m_testMode = false;
+    int m_comPorts[2] = {0, -1};
+    bool m_comPortsSet = false;
+    std::array<int, 255> m_foundComPorts{};
+    int m_baudRate = 0;
+    int m_interByteDelay = 2;
+    int m_windowSamples = 400;
+    int m_xAxisType = 0;
+    bool m_showGridLines = true;
+    std::array<bool, 8> m_showTrace{};
+    int m_windowRadio = 0;
+    bool m_ignoreWindowEditChange = true;
+    bool m_ignoreWindowCountChange = true;
+    double m_meniscusLoss = 0.1;
+    double m_maxDist = 0.0;
+    double m_topOfTubeDistance = 0.0;
+    int m_selectedMarker = -1;
+    std::array<int, 17> m_savedControlStates{3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 0, 0};
+    bool m_paused = false;
+    bool m_displaySuspended = false;
+    bool m_eventMarkPending = false;
+    bool m_restartOnExit = false;
+    bool m_resetBeforeNextStart = false;
+    bool m_vekToSetupRequested = false;
+    bool m_scanSetupFromModePage = false;
+    std::string m_startDir;
+    std::string m_lastDataFolder;
+    std::string m_dataFileFolder;
+    std::string m_currentFileName;
+    std::string m_versionText = kVersionText;
+    std::string m_statusText;
+    std::string m_cursorText;
+    SampleRecord m_latestSample{};
+    int m_aufsIndex = 6;
+    int m_hoveredSeries = -1;
+    bool m_coreUser = false;
+    bool m_userActivity = false;
+    bool m_dualUvOnly = false;
+    bool m_dualUvAlternating = false;
+    bool m_autoSendEventMarks = false;
+    bool m_meniscusSearching = false;
+    bool m_recoverDeadVolume = false;
+    int m_manualFractionCount = 0;
+    RotorVolumes m_rotorVolumes{};
+    std::unique_ptr<RotorTable> m_rotorTable;
+
+private:
+    enum class ShowKind { kNone, kHide, kHideSuspend, kHideZeroRule };
+    double DeadVolumeDistanceNow() const;
+    int DetectionModeNow() const;
+    bool TimeBasedNow() const;
+    const RunHeader* RunHeaderNow() const;
+    const DataSet* FirstCompared() const;
+    const DataSet* PartnerFirstCompared() const;
+    bool SessionHasDetector() const;
+    int CountShown() const;
+    void HidePage(ShowKind kind);
+    void ShowGraphPage();
+    void ReturnToGraphPage(const std::string& message);
+    void RunPageEntry();
+    void PostQuit();
+    void Navigate(const char* logText, bool unpause, int pageCode);
+
+    mutable std::recursive_mutex m_dataMutex;  // data sources read by reader threads
+    std::unique_ptr<RunHeader> m_runHeader;
+    std::array<std::unique_ptr<DataSet>, 5> m_dataFiles;
+    std::unique_ptr<CTarvolinDlg> m_partnerWnd;
+    LiveView m_view;
+
+    mutable std::mutex m_errorMutex;
+    std::deque<std::string> m_errorQueue;  // distinct texts, oldest first
+    std::deque<bool> m_errorShown;
+
+    std::array<std::unique_ptr<QDialog>, kPageCodeCount> m_pages;
+    int m_pageNesting = 0;
+    bool m_pageEntryDone = false;
+
+    CGraph* m_graph = nullptr;           // child of the window
+    GraphPageWindow* m_window = nullptr; // owned through m_windowOwner
+    std::unique_ptr<GraphPageWindow> m_windowOwner;
+    std::unique_ptr<LiveDisplay> m_display;
+    std::unique_ptr<LiveIntake> m_intake;
+    std::unique_ptr<platform::GuiPostGuard> m_post;
+    platform::ModalLoop m_modalLoop;
+};

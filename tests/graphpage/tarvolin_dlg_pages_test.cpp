@@ -1,0 +1,211 @@
+#include <gtest/gtest.h>
+
+#include <QDialog>
+#include <QPushButton>
+#include <QTimer>
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "data/run_header.h"
+#include "graphpage/page_registry.h"
+#include "graphpage/tarvolin_dlg.h"
+#include "platform/file_system.h"
+#include "platform/modal.h"
+#include "shell/big_msg_box_dlg.h"
+#include "tests/support/modal_driver.h"
+#include "tests/support/qt_app.h"
+
+using namespace platform;
+
+namespace {
+
+// A test page: records its opening, and when shown hands the main window the
+// next code and ends (modal) or stays up (modeless).
+class TestPage : public QDialog {
+public:
+    TestPage(CTarvolinDlg& main, int code, int next, std::vector<std::string>& log, bool modal)
+        : QDialog(main.Window()), main(main), code(code), next(next), log(log), modal(modal) {}
+    void showEvent(QShowEvent* e) override {
+        QDialog::showEvent(e);
+        log.push_back("show " + std::to_string(code) + (main.Window()->isVisible() ? " graph-visible" : ""));
+        if (modal)
+            QTimer::singleShot(0, this, [this] {
+                main.m_nextPage = next;
+                done(kIdOk);
+            });
+    }
+    ~TestPage() override { log.push_back("delete " + std::to_string(code)); }
+    CTarvolinDlg& main;
+    int code, next;
+    std::vector<std::string>& log;
+    bool modal;
+};
+
+void Register(int code, int next, std::vector<std::string>& log, bool modal) {
+    PageFactory factory;
+    factory.kind = modal ? PageFactory::Kind::kModal : PageFactory::Kind::kModeless;
+    factory.create = [next, &log, modal](CTarvolinDlg& main, int pageCode) -> std::unique_ptr<QDialog> {
+        log.push_back("create " + std::to_string(pageCode));
+        return std::make_unique<TestPage>(main, pageCode, next, log, modal);
+    };
+    RegisterPage(code, factory);
+}
+
+struct RegistryReset {
+    ~RegistryReset() { ClearPageRegistry(); }
+};
+
+// The page entry warns that no COM port exists: those boxes are closed.
+std::function<void(QWidget*)> CloseBoxes() {
+    return [](QWidget* w) {
+        if (qobject_cast<CBigMsgBoxDlg*>(w)) w->close();
+    };
+}
+
+}  // namespace
+
+TEST(TarvolinDlgPages, ModalChainNestsUntilAModelessPageEndsIt) {
+    EnsureQtApp();
+    ModalDriver boxes(CloseBoxes());
+    RegistryReset reset;
+    std::vector<std::string> log;
+    Register(PAGE_PREP, PAGE_AUTO, log, true);
+    Register(PAGE_AUTO, PAGE_PRE_RUN, log, true);
+    Register(PAGE_PRE_RUN, 0, log, false);
+    CTarvolinDlg page;
+    page.SetRunHeader(std::make_unique<RunHeader>());
+    page.Window()->show();
+    page.m_nextPage = PAGE_PREP;
+    page.ShowNextPage();
+    std::vector<std::string> expected = {"create 8", "show 8", "create 9", "show 9", "create 14", "show 14"};
+    EXPECT_EQ(log, expected);
+    EXPECT_FALSE(page.Window()->isVisible());
+    ASSERT_NE(page.PageObject(PAGE_PRE_RUN), nullptr);
+    EXPECT_TRUE(page.PageObject(PAGE_PRE_RUN)->isVisible());
+    EXPECT_TRUE(page.IsDisplaySuspended());
+
+    // The modeless page hands back to the GRAPH page through the posted message.
+    page.m_nextPage = PAGE_GRAPH;
+    page.PostShowNextPage();
+    PumpEvents(2000, [&] { return page.Window()->isVisible(); });
+    EXPECT_TRUE(page.Window()->isVisible());
+    EXPECT_FALSE(page.IsDisplaySuspended());
+
+    // Opening a page again replaces its object.
+    log.clear();
+    page.m_nextPage = PAGE_PRE_RUN;
+    page.ShowNextPage();
+    EXPECT_EQ(log, (std::vector<std::string>{"delete 14", "create 14", "show 14"}));
+}
+
+TEST(TarvolinDlgPages, MissingPagesAndMissingPrerequisitesReturnToTheGraphPage) {
+    EnsureQtApp();
+    RegistryReset reset;
+    std::vector<std::string> log;
+    Register(PAGE_START, 0, log, false);
+    Register(PAGE_CALIBRATE, PAGE_GRAPH, log, true);
+    CTarvolinDlg page;
+    page.Window()->show();
+    struct Case {
+        int code;
+        const char* message;
+    } cases[] = {
+        {PAGE_AUTO, "Error, the AUTO page is not available."},
+        {PAGE_START, "Error, choose a user before opening the START page."},
+        {PAGE_CALIBRATE, "Error, the CALIBRATE page needs a connected fractionator."},
+    };
+    for (const Case& c : cases) {
+        std::string text;
+        ModalDriver driver([&](QWidget* w) {
+            if (auto* box = qobject_cast<CBigMsgBoxDlg*>(w)) text = box->m_text;
+            w->close();
+        });
+        page.m_nextPage = c.code;
+        page.ShowNextPage();
+        EXPECT_EQ(text, c.message);
+        EXPECT_TRUE(page.Window()->isVisible()) << c.code;
+        EXPECT_EQ(page.m_nextPage, PAGE_GRAPH);
+    }
+    EXPECT_TRUE(log.empty());
+
+    // Codes outside 0..19 do nothing at all.
+    for (int code : {-1, 20, 99}) {
+        page.m_nextPage = code;
+        page.ShowNextPage();
+        EXPECT_TRUE(page.Window()->isVisible());
+    }
+}
+
+TEST(TarvolinDlgPages, AModalPageThatKeepsItsOwnCodeDoesNotLoop) {
+    EnsureQtApp();
+    ModalDriver boxes(CloseBoxes());
+    RegistryReset reset;
+    std::vector<std::string> log;
+    Register(PAGE_AUTO, PAGE_AUTO, log, true);
+    CTarvolinDlg page;
+    page.Window()->show();
+    page.m_nextPage = PAGE_AUTO;
+    page.ShowNextPage();
+    EXPECT_EQ(log, (std::vector<std::string>{"create 9", "show 9"}));
+    EXPECT_TRUE(page.Window()->isVisible());
+}
+
+TEST(TarvolinDlgPages, QuittingOnlyEndsTheRun) {
+    EnsureQtApp();
+    RegistryReset reset;
+    std::vector<std::string> log;
+    Register(PAGE_AUTO, PAGE_GRAPH, log, true);
+    CTarvolinDlg page;
+    page.m_quitting = true;
+    page.m_nextPage = PAGE_AUTO;
+    QTimer::singleShot(0, [&] { page.ShowNextPage(); });
+    ModalDriver driver([](QWidget* w) { w->close(); });
+    EXPECT_EQ(page.RunModal(), kIdOk);
+    EXPECT_TRUE(log.empty());
+}
+
+TEST(TarvolinDlgErrors, WorkerErrorsAreShownOnceEachNewestFirst) {
+    EnsureQtApp();
+    CTarvolinDlg page;
+    std::vector<std::string> shown;
+    ModalDriver driver([&](QWidget* w) {
+        if (auto* box = qobject_cast<CBigMsgBoxDlg*>(w)) {
+            EXPECT_EQ(box->windowTitle().toStdString(), "Error");
+            shown.push_back(box->m_text);
+        }
+        w->close();
+    });
+    std::vector<std::thread> workers;
+    for (int t = 0; t < 4; ++t)
+        workers.emplace_back([&page] {
+            // A worker repeating the same failure many times.
+            for (int i = 0; i < 200; ++i) page.QueueErrorMessage("Error, collector pulse failed.");
+        });
+    for (auto& w : workers) w.join();
+    std::thread([&page] { page.QueueErrorMessage("Error, detector warm-up failed."); }).join();
+    PumpEvents(3000, [&] { return shown.size() >= 2; });
+    PumpEvents(100);
+    EXPECT_EQ(shown, (std::vector<std::string>{"Error, collector pulse failed.", "Error, detector warm-up failed."}));
+    EXPECT_EQ(page.OnShowQueuedError(), 1);  // nothing left to show
+    EXPECT_EQ(page.QueuedErrors().size(), 2u);
+}
+
+TEST(TarvolinDlgErrors, QueueIsBounded) {
+    EnsureQtApp();
+    CTarvolinDlg page;
+    ModalDriver driver([](QWidget* w) { w->close(); });
+    for (size_t i = 0; i < CTarvolinDlg::kMaxQueuedErrors * 3; ++i)
+        page.QueueErrorMessage("Error, number " + std::to_string(i) + ".");
+    EXPECT_EQ(page.QueuedErrors().size(), CTarvolinDlg::kMaxQueuedErrors);
+    EXPECT_EQ(page.QueuedErrors().back(), "Error, number " + std::to_string(CTarvolinDlg::kMaxQueuedErrors * 3 - 1) + ".");
+    // Posts to a page that has gone are dropped.
+    {
+        CTarvolinDlg gone;
+        gone.QueueErrorMessage("Error, never shown.");
+    }
+    PumpEvents(200);
+}

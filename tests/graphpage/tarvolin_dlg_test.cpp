@@ -1,0 +1,275 @@
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QDialog>
+#include <QInputDevice>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+#include <atomic>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "data/data_set.h"
+#include "data/run_header.h"
+#include "graphpage/graph_page_window.h"
+#include "graphpage/page_registry.h"
+#include "graphpage/tarvolin_dlg.h"
+#include "platform/file_system.h"
+#include "platform/modal.h"
+#include "shell/big_msg_box_dlg.h"
+#include "tests/support/modal_driver.h"
+#include "tests/support/qt_app.h"
+
+using namespace platform;
+
+// Qt keeps its input devices in a global list that is made on first use. A
+// maximized page makes it after this program's QApplication, so it would go
+// before the application at exit and the application's teardown would find
+// it gone. Made here, before main(), it outlives the application.
+static const bool g_inputDevicesFirst = (QInputDevice::devices(), true);
+
+namespace {
+
+std::string Scratch(const std::string& name) {
+    std::string dir = JoinPath(JoinPath(TEST_OUTPUT_DIR, "tarvolin_dlg"), name);
+    RemoveFolderTree(dir);
+    MakeFolders(dir);
+    return dir;
+}
+
+struct InFolder {
+    explicit InFolder(const std::string& dir) : saved(CurrentFolder()) { SetCurrentFolder(dir); }
+    ~InFolder() { SetCurrentFolder(saved); }
+    std::string saved;
+};
+
+std::unique_ptr<DataSet> LoadFixture(const char* name) {
+    return std::make_unique<DataSet>(JoinPath(FIXTURES_DIR, std::string("data/") + name));
+}
+
+std::unique_ptr<RunHeader> Header(int mode, const char* user = "ann") {
+    auto header = std::make_unique<RunHeader>();
+    header->wavelength_type = mode;
+    header->userName = user;
+    return header;
+}
+
+}  // namespace
+
+TEST(TarvolinDlg, ConstructionDefaults) {
+    EnsureQtApp();
+    std::string dir = Scratch("defaults");
+    InFolder in(dir);
+    for (bool compare : {false, true}) {
+        CTarvolinDlg page(compare);
+        struct Row {
+            const char* member;
+            double value, expected;
+        } rows[] = {
+            {"m_isCompareWindow", double(page.m_isCompareWindow), double(compare)},
+            {"m_compareMode", double(page.m_compareMode), 0},
+            {"m_nextPage", double(page.m_nextPage), PAGE_MODE},
+            {"m_quitting", double(page.m_quitting), 0},
+            {"m_ignoreNextShow", double(page.m_ignoreNextShow), 0},
+            {"m_testMode", double(page.m_testMode), 0},
+            {"m_comPorts[0]", double(page.m_comPorts[0]), 0},
+            {"m_comPorts[1]", double(page.m_comPorts[1]), -1},
+            {"m_comPortsSet", double(page.m_comPortsSet), 0},
+            {"m_windowSamples", double(page.m_windowSamples), 400},
+            {"m_xAxisType", double(page.m_xAxisType), 0},
+            {"xAutoScale", double(page.View().xAutoScale), 1},
+            {"yAutoScale", double(page.View().yAutoScale), 1},
+            {"yyAutoScale", double(page.View().yyAutoScale), 1},
+            {"m_showGridLines", double(page.m_showGridLines), 1},
+            {"logScale", double(page.View().logScale), 0},
+            {"xMin", page.View().xMin, 0}, {"xMax", page.View().xMax, 0},
+            {"yMin", page.View().yMin, 0}, {"yMax", page.View().yMax, 0},
+            {"yyMin", page.View().yyMin, 0}, {"yyMax", page.View().yyMax, 0},
+            {"m_windowRadio", double(page.m_windowRadio), 0},
+            {"m_ignoreWindowEditChange", double(page.m_ignoreWindowEditChange), 1},
+            {"m_ignoreWindowCountChange", double(page.m_ignoreWindowCountChange), 1},
+            {"m_meniscusLoss", page.m_meniscusLoss, 0.1},
+            {"m_topOfTubeDistance", page.m_topOfTubeDistance, 0},
+            {"m_selectedMarker", double(page.m_selectedMarker), -1},
+            {"m_paused", double(page.m_paused), 0},
+            {"m_displaySuspended", double(page.m_displaySuspended), 0},
+            {"m_restartOnExit", double(page.m_restartOnExit), 0},
+            {"m_aufsIndex", double(page.m_aufsIndex), 6},
+            {"m_hoveredSeries", double(page.m_hoveredSeries), -1},
+            {"m_interByteDelay", double(page.m_interByteDelay), 2},
+            {"recorded", double(page.GetRecordedCount()), 0},
+        };
+        for (const Row& row : rows) EXPECT_EQ(row.value, row.expected) << row.member << " compare=" << compare;
+        for (bool shown : page.m_showTrace) EXPECT_FALSE(shown);
+        for (int i = 0; i < 17; ++i) EXPECT_EQ(page.m_savedControlStates[i], i < 15 ? 3 : 0) << i;
+        EXPECT_EQ(page.m_startDir, dir);
+        EXPECT_EQ(page.StartDir(), dir);
+        EXPECT_EQ(page.m_versionText, "2.01B");
+        EXPECT_EQ(page.Window()->windowTitle().toStdString(), "Nivora version 2.01B");
+        EXPECT_FALSE(page.HasSession());
+        EXPECT_EQ(page.GetRunHeader(), nullptr);
+        EXPECT_EQ(page.PartnerWindow(), nullptr);
+        for (int code = 0; code < kPageCodeCount; ++code) EXPECT_EQ(page.PageObject(code), nullptr);
+    }
+}
+
+TEST(TarvolinDlg, SetComPortsKeepsANoneDetector) {
+    EnsureQtApp();
+    CTarvolinDlg page;
+    page.SetComPorts(3, -1);
+    EXPECT_EQ(page.m_comPorts[0], 3);
+    EXPECT_EQ(page.m_comPorts[1], -1);
+    EXPECT_TRUE(page.m_comPortsSet);
+    page.SetTestMode(true);
+    EXPECT_TRUE(page.m_testMode);
+}
+
+TEST(TarvolinDlg, EnterDoesNotCloseAndCloseAsksFirst) {
+    EnsureQtApp();
+    std::string dir = Scratch("close");
+    InFolder in(dir);
+    CTarvolinDlg page;
+    page.m_comPorts[0] = 0;
+    std::vector<std::string> seen;
+    int closeAttempts = 0;
+    ModalDriver driver([&](QWidget* w) {
+        auto* box = qobject_cast<CBigMsgBoxDlg*>(w);
+        if (!box) {
+            w->close();
+            return;
+        }
+        seen.push_back(box->m_text);
+        // First answer NO (the page stays), then YES.
+        if (box->m_text == "Are you sure you wish to exit?" && closeAttempts++ == 0) box->SecondButton()->click();
+        else box->FirstButton()->click();
+    });
+    QTimer::singleShot(50, [&] {
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(page.Window(), &enter);
+        EXPECT_TRUE(page.Window()->isVisible());
+        page.Window()->close();  // NO: stays
+        QTimer::singleShot(50, [&] {
+            EXPECT_TRUE(page.Window()->isVisible());
+            EXPECT_FALSE(page.m_quitting);
+            page.Window()->close();  // YES
+        });
+    });
+    EXPECT_EQ(page.RunModal(), kIdOk);
+    EXPECT_TRUE(page.m_quitting);
+    EXPECT_EQ(closeAttempts, 2);
+}
+
+TEST(TarvolinDlgQueries, SourcesAndPrecedence) {
+    EnsureQtApp();
+    CTarvolinDlg page;
+    // Nothing loaded.
+    EXPECT_EQ(page.GetDetectionMode(), 0);
+    EXPECT_EQ(page.GetRunHeader(), nullptr);
+    EXPECT_FALSE(page.IsTimeBasedRun());
+    EXPECT_FALSE(page.GetRunParameters().has_value());
+    EXPECT_EQ(page.GetDeadVolumeDistance(), 0.0);
+    double zeros[6] = {9, 9, 9, 9, 9, 9};
+    EXPECT_FALSE(page.GetZeroValues(zeros));
+    EXPECT_FALSE(page.GetZeroValues(nullptr));
+    EXPECT_FALSE(page.HasRunData());
+
+    // A live run header without a session: its mode counts, the header is not returned.
+    page.SetRunHeader(Header(5));
+    EXPECT_EQ(page.GetDetectionMode(), 5);
+    EXPECT_EQ(page.GetRunHeader(), nullptr);
+    EXPECT_FALSE(page.GetRunUserName().has_value());
+
+    // An opened data file takes over.
+    page.SetDataFile(0, LoadFixture("layout01_distance_dual_od.csv"));
+    ASSERT_NE(page.DataFile(0), nullptr);
+    EXPECT_EQ(page.GetRunHeader(), page.DataFile(0)->GetRunHeader());
+    int fileMode = page.DataFile(0)->GetRunHeader() ? page.DataFile(0)->GetRunHeader()->wavelength_type
+                                                    : page.DataFile(0)->GetDetectionMode();
+    EXPECT_EQ(page.GetDetectionMode(), fileMode);
+    EXPECT_FALSE(page.IsTimeBasedRun());
+    EXPECT_TRUE(page.GetZeroValues(zeros));
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(zeros[i], page.DataFile(0)->GetZeros()[i]);
+
+    // A file without a position axis is a time-based run.
+    page.SetDataFile(0, LoadFixture("layout09_time_single_od.csv"));
+    const bool timeFileIsTimeBased = !page.DataFile(0)->HasPositionAxis();
+    EXPECT_EQ(page.IsTimeBasedRun(), timeFileIsTimeBased);
+    page.SetDataFile(0, nullptr);
+
+    // Compared files of this window answer when nothing is opened.
+    page.SetDataFile(1, LoadFixture("layout09_time_single_od.csv"));
+    EXPECT_EQ(page.IsTimeBasedRun(), timeFileIsTimeBased);
+    EXPECT_EQ(page.GetRunHeader(), page.DataFile(1)->GetRunHeader());
+    EXPECT_TRUE(page.HasCompareFiles());
+
+    // With a partner window, header and time basis come from the partner's
+    // first compared file; the detection mode never looks there.
+    auto partner = std::make_unique<CTarvolinDlg>(true);
+    partner->SetDataFile(1, LoadFixture("layout01_distance_dual_od.csv"));
+    const RunHeader* partnerHeader = partner->DataFile(1)->GetRunHeader();
+    page.SetPartnerWindow(std::move(partner));
+    EXPECT_EQ(page.GetRunHeader(), partnerHeader);
+    EXPECT_EQ(page.IsTimeBasedRun(), timeFileIsTimeBased);  // own compared file before the partner's
+    int ownMode = page.DataFile(1)->GetRunHeader() ? page.DataFile(1)->GetRunHeader()->wavelength_type
+                                                   : page.DataFile(1)->GetDetectionMode();
+    EXPECT_EQ(page.GetDetectionMode(), ownMode);
+}
+
+TEST(TarvolinDlgQueries, TracePlacementTable) {
+    EnsureQtApp();
+    CTarvolinDlg page;
+    enum { SA, RA, AA, SB, RB, AB, FL, RT };
+    struct Case {
+        int mode;
+        std::vector<int> on;
+        bool absA, absB, sampleB, sourceA, sourceB, fluor;
+    } cases[] = {
+        {0, {AA, SA}, true, false, false, false, false, false},
+        {0, {AA}, false, false, false, false, false, false},
+        {2, {AA, AB}, false, true, false, false, false, false},
+        {2, {AA, AB, RT}, false, false, false, false, false, false},
+        {7, {AB, FL}, false, false, false, false, false, true},
+        {7, {AA, SA, AB, SB}, false, true, false, false, false, false},
+        {0, {SA, SB}, false, false, true, false, false, false},
+        {0, {SA, RA}, false, false, true, true, false, false},
+        {2, {SB, RB}, false, false, false, false, true, false},
+        {3, {SA}, false, false, false, false, false, true},
+        {3, {SA, AA}, true, false, false, false, false, false},
+        {5, {AA, SA}, false, false, false, false, false, false},
+    };
+    for (const Case& c : cases) {
+        page.SetRunHeader(Header(c.mode));
+        page.m_showTrace.fill(false);
+        for (int t : c.on) page.m_showTrace[static_cast<size_t>(t)] = true;
+        std::string label = "mode " + std::to_string(c.mode) + " traces";
+        for (int t : c.on) label += " " + std::to_string(t);
+        EXPECT_EQ(page.IsAbsAOnYYAxis(), c.absA) << label;
+        EXPECT_EQ(page.IsAbsBOnYYAxis(), c.absB) << label;
+        EXPECT_EQ(page.IsSampleBOnYYAxis(), c.sampleB) << label;
+        EXPECT_EQ(page.IsSourceAOnYYAxis(), c.sourceA) << label;
+        EXPECT_EQ(page.IsSourceBOnYYAxis(), c.sourceB) << label;
+        EXPECT_EQ(page.IsFluorOnYYAxis(), c.fluor) << label;
+    }
+    EXPECT_FALSE(page.IsReadoutColumnFree(4));
+    EXPECT_TRUE(page.IsReadoutColumnFree(0));
+}
+
+TEST(TarvolinDlgQueries, FluorescenceAndDualChannelPredicates) {
+    EnsureQtApp();
+    CTarvolinDlg page;
+    for (int mode = 0; mode < 8; ++mode) {
+        page.SetRunHeader(Header(mode));
+        bool fluor = mode == 1 || mode >= 3;
+        EXPECT_EQ(page.IsFluorescenceMode(), fluor) << mode;
+    }
+    auto header = Header(2);
+    header->dontuse_dual_chanB = true;
+    page.SetRunHeader(std::move(header));
+    EXPECT_TRUE(page.IsOneDualChannelDisabled());
+    page.SetRunHeader(Header(2));
+    EXPECT_FALSE(page.IsOneDualChannelDisabled());
+}
