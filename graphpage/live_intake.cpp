@@ -614,6 +614,7 @@ bool LiveIntake::StopReaderThreads(uint32_t maxMs) {
 bool LiveIntake::IsDeviceReaderRunning() const { return m_shared->deviceRunning; }
 bool LiveIntake::IsDetectorReaderRunning() const { return m_shared->detectorRunning; }
 bool LiveIntake::IsDeviceReaderStopRequested() const { return m_shared->stopDevice; }
+bool LiveIntake::IsLiveIntakeActive() const { return m_shared->liveIntakeActive; }
 
 bool LiveIntake::StartTicker() {
     Shared& s = *m_shared;

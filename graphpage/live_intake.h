@@ -85,6 +85,8 @@ public:
     bool IsDeviceReaderRunning() const;
     bool IsDetectorReaderRunning() const;
     bool IsDeviceReaderStopRequested() const;
+    // The device reader is taking samples (set while it runs).
+    bool IsLiveIntakeActive() const;
     bool StartTicker();
     bool StopTicker(uint32_t maxMs = kStopWaitMs);
     bool IsTickerRunning() const;

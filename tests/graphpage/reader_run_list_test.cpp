@@ -60,6 +60,16 @@ TEST(ReaderRunList, InsertAppendsMergesAndCarriesMarks) {
     EXPECT_EQ(list.InsertRunSample(b), I::kAppended);
 }
 
+TEST(ReaderRunList, LongRunDropsTheOldestSamplesOnly) {
+    RunSampleList list;
+    const size_t total = RunSampleList::kMaxSamples + 3;
+    for (size_t i = 0; i < total; ++i) list.InsertRunSample(At(double(i)));
+    EXPECT_EQ(list.Size(), RunSampleList::kMaxSamples);
+    EXPECT_EQ(list.DroppedOldest(), 3u);
+    EXPECT_EQ(list.CopyAt(0.0, true).value()[kSlotPosition], 3.0);
+    EXPECT_EQ(list.CopyLast().value()[kSlotPosition], double(total - 1));
+}
+
 TEST(ReaderRunList, FindAtAndClear) {
     RunSampleList list;
     EXPECT_FALSE(list.CopyAt(1.0, true).has_value()) << "empty list";
