@@ -362,7 +362,7 @@ void DataSet::PlotChannel(SeriesTarget& graph, int channel, bool byPosition, boo
 
 std::string DataSet::FormatSampleTime(int i) const {
     double t = 0.0;
-    if (const DataSetNode* n = (i >= 0 ? GetNodeAt(i) : nullptr); n != nullptr) {
+    if (const DataSetNode* n = GetNodeAt(i); n != nullptr) {
         t = n->sample[kSlotTime];
     } else if (i <= 0) {
         return "00:00:00";

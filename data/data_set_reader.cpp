@@ -256,7 +256,9 @@ bool DataSet::ReadDataFile() {
 }
 
 void DataSet::DetectMissingPositions() {
-    // The rows follow the column line of the file being read.
+    // The rows follow the column line of the file being read; once the file
+    // is read only its header is kept and the flag stays as it is.
+    if (m_text.empty()) return;
     std::string_view text(m_text);
     std::size_t pos = 0;
     std::string_view line;
