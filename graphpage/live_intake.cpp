@@ -356,6 +356,9 @@ void LiveIntake::Shared::DeviceReader() {
         }
         if (readersPaused || displaySuspended ||
             Ask(false, [](auto& h) { return h.IsZeroCalibrationPageVisible(); })) {
+            // An idle reader hears nothing: the pause is no silence of the
+            // instrument and must not end the run once reading resumes.
+            if (lastDataTime != 0) lastDataTime = NowStamp();
             platform::SleepMs(kPausedSleepMs);
             continue;
         }

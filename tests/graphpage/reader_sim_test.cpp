@@ -188,11 +188,19 @@ TEST_F(ReaderSimTest, WholeRunIsRecordedMarkedSavedAndReadBack) {
 TEST_F(ReaderSimTest, ControllerRunEndsOnceWhenItsStreamStops) {
     struct Fault {
         const char* name;
-        std::function<void(station_sim::StationSim&, int)> inject;
+        std::function<void(int port)> inject;
     };
     const std::vector<Fault> faults = {
-        {"unplugged", [](station_sim::StationSim& sim, int port) { sim.Unplug(port); }},
-        {"stalled", [](station_sim::StationSim& sim, int port) { sim.Stall(port, 2500); }},
+        {"unplugged", [&](int port) { sim_->Unplug(port); }},
+        {"stalled", [&](int port) { sim_->Stall(port, 2500); }},
+        // The silence counts from the end of a pause, not from its start.
+        {"stalled while the readers are paused",
+         [&](int port) {
+             page->intake->SetReadersPaused(true);
+             sim_->Stall(port, 4000);
+             platform::SleepMs(LiveIntake::kRunEndSilenceMs + 500);
+             page->intake->SetReadersPaused(false);
+         }},
     };
     for (const Fault& fault : faults) {
         SCOPED_TRACE(fault.name);
@@ -207,8 +215,8 @@ TEST_F(ReaderSimTest, ControllerRunEndsOnceWhenItsStreamStops) {
         ASSERT_TRUE(WaitFor([&] { return page->intake->RecordedCount() > 5; }, 8000));
         const size_t rowsBefore = session->GetRecording().GetRows().size();
         ASSERT_GT(rowsBefore, 0u) << "the controller's samples are recorded";
+        fault.inject(Index(SimDevice::Controller));
         const uint32_t faultAt = platform::TimeMs();
-        fault.inject(*sim_, Index(SimDevice::Controller));
         ASSERT_TRUE(WaitFor([&] { return page->runEndPosts > 0; }, 5000));
         EXPECT_GE(platform::TimeMs() - faultAt, LiveIntake::kRunEndSilenceMs - 100);
         platform::SleepMs(1500);
