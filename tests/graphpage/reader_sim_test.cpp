@@ -15,6 +15,7 @@
 #include "instrument/pelko_device.h"
 #include "instrument/vek_device.h"
 #include "instrument/vek_menus.h"
+#include "platform/ftdi_link.h"
 #include "tests/support/sim_station.h"
 
 namespace {
@@ -296,6 +297,24 @@ TEST_F(ReaderSimTest, PortThatDidNotOpenIsReportedAndItsSessionGoes) {
     EXPECT_EQ(page->intake->Session(), nullptr);
     EXPECT_EQ(page->sessionClosing, 1);
     EXPECT_FALSE(page->intake->IsDeviceReaderRunning());
+}
+
+TEST_F(ReaderSimTest, Za1ConverterIsReadAtItsPace) {
+    sim_->SetZa1Signal(6553, {});
+    auto converter = platform::FtdiLink::OpenBySerialNumber(sim_->Port(SimDevice::Za1).serialNumber);
+    ASSERT_TRUE(converter);
+    auto session = page->intake->BuildSession(folder_, Com(SimDevice::Za1), 9600, false, std::move(converter), false,
+                                              2, 0);
+    ASSERT_TRUE(session->HasEventMarker());
+    session->GetEventMarker()->Settings().samples_per_sec = 20;
+    page->axisType = 0;
+    ASSERT_TRUE(page->intake->StartDeviceReaderThread());
+    ASSERT_TRUE(WaitFor([&] { return page->display->SampleCount() > 5; }, 5000));
+    const int before = page->display->SampleCount();
+    platform::SleepMs(1000);
+    EXPECT_LE(page->display->SampleCount() - before, 26) << "one pass per 40 ms";
+    EXPECT_EQ(page->intake->LatestSample()[kSlotSampleA], 6553);
+    EXPECT_TRUE(page->intake->StopReaderThreads(5000));
 }
 
 TEST_F(ReaderSimTest, ZeroCalibrationPageIdlesTheDeviceReaderButIsFed) {
