@@ -1,6 +1,7 @@
 #include "data/row_scanner.h"
 
 #include <charconv>
+#include <cstdint>
 
 namespace row_scanner {
 namespace {
@@ -15,12 +16,37 @@ const char* SkipSpace(const char* p, const char* end) {
 // Reads a number as scanf's %lf would take it: optional sign, then what
 // from_chars accepts (decimal, exponent, inf, nan). Out-of-range values are
 // refused: such a cell is not a usable measurement.
+// Plain decimals ("1234.567") of at most 19 digits whose mantissa fits in 53
+// bits: one exact division by a power of ten that is itself exact, so the
+// result is the correctly rounded value that from_chars would give.
+const char* FastDecimal(const char* p, const char* end, double& value) {
+    static constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                        1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    uint64_t mantissa = 0;
+    int digits = 0, fraction = 0;
+    const char* q = p;
+    for (; q < end && *q >= '0' && *q <= '9'; ++q, ++digits) mantissa = mantissa * 10 + static_cast<uint64_t>(*q - '0');
+    if (q < end && *q == '.') {
+        for (++q; q < end && *q >= '0' && *q <= '9'; ++q, ++digits, ++fraction)
+            mantissa = mantissa * 10 + static_cast<uint64_t>(*q - '0');
+    }
+    if (digits == 0 || digits > 19 || mantissa > (uint64_t{1} << 53)) return nullptr;
+    // An exponent or a letter after the digits needs the full parser.
+    if (q < end && ((*q | 0x20) >= 'a' && (*q | 0x20) <= 'z')) return nullptr;
+    value = static_cast<double>(mantissa) / kPow10[fraction];
+    return q;
+}
+
 const char* ParseDouble(const char* p, const char* end, double& value) {
     bool negative = false;
     if (p < end && (*p == '+' || *p == '-')) {
         negative = *p == '-';
         ++p;
         if (p < end && (*p == '+' || *p == '-')) return nullptr;
+    }
+    if (const char* fast = FastDecimal(p, end, value)) {
+        if (negative) value = -value;
+        return fast;
     }
     auto [ptr, ec] = std::from_chars(p, end, value, std::chars_format::general);
     if (ec != std::errc() || ptr == p) return nullptr;
