@@ -21,20 +21,20 @@ const std::vector<TemplateControl>& GraphPageControls() {
     static const std::vector<TemplateControl> controls = {
         {1005, C::kGraph, "", 40, 22, 440, 250},
         // Y axis (left) and YY axis (right) ranges.
-        {1130, C::kStatic, "Y-axis Maximum", 2, 4, 36, 8},
-        {1114, C::kEdit, "", 2, 12, 28, 12},
-        {1115, C::kSpin, "", 30, 12, 8, 12},
-        {1131, C::kStatic, "Y-axis Minimum", 2, 262, 36, 8},
-        {1116, C::kEdit, "", 2, 270, 28, 12},
-        {1117, C::kSpin, "", 30, 270, 8, 12},
-        {1120, C::kStatic, "YY-axis Maximum", 484, 4, 40, 8},
-        {1118, C::kEdit, "", 484, 12, 28, 12},
-        {1119, C::kSpin, "", 512, 12, 8, 12},
-        {1121, C::kStatic, "YY-axis Minimum", 484, 262, 40, 8},
-        {1122, C::kEdit, "", 484, 270, 28, 12},
-        {1123, C::kSpin, "", 512, 270, 8, 12},
+        {1130, C::kStatic, "Y-axis Maximum", 2, 0, 36, 16},
+        {1114, C::kEdit, "", 2, 16, 28, 12},
+        {1115, C::kSpin, "", 30, 16, 8, 12},
+        {1131, C::kStatic, "Y-axis Minimum", 2, 250, 36, 16},
+        {1116, C::kEdit, "", 2, 266, 28, 12},
+        {1117, C::kSpin, "", 30, 266, 8, 12},
+        {1120, C::kStatic, "YY-axis Maximum", 484, 0, 40, 16},
+        {1118, C::kEdit, "", 484, 16, 28, 12},
+        {1119, C::kSpin, "", 512, 16, 8, 12},
+        {1121, C::kStatic, "YY-axis Minimum", 484, 250, 40, 16},
+        {1122, C::kEdit, "", 484, 266, 28, 12},
+        {1123, C::kSpin, "", 512, 266, 8, 12},
         {1128, C::kCheckBox, "Y Auto Scale", 2, 286, 60, 10},
-        {1129, C::kCheckBox, "YY Auto Scale", 484, 286, 60, 10},
+        {1129, C::kCheckBox, "YY Auto Scale", 484, 282, 44, 16},
         // X axis window and range.
         {1712, C::kStatic, "POSITION", 66, 280, 40, 8},
         {1701, C::kStatic, "Time (HH:MM)", 110, 280, 50, 8},
@@ -47,10 +47,10 @@ const std::vector<TemplateControl>& GraphPageControls() {
         {1219, C::kSpin, "", 188, 289, 8, 12},
         {1221, C::kStatic, "number", 198, 291, 26, 8},
         {1021, C::kCombo, "", 230, 289, 60, 60},
-        {1663, C::kStatic, "X-axis Minimum", 296, 280, 40, 8},
+        {1663, C::kStatic, "X-axis Minimum", 296, 273, 40, 16},
         {1665, C::kEdit, "", 296, 289, 32, 12},
         {1667, C::kSpin, "", 328, 289, 8, 12},
-        {1664, C::kStatic, "X-axis Maximum", 340, 280, 40, 8},
+        {1664, C::kStatic, "X-axis Maximum", 340, 273, 40, 16},
         {1666, C::kEdit, "", 340, 289, 32, 12},
         {1668, C::kSpin, "", 372, 289, 8, 12},
         {1669, C::kButton, "RESET", 384, 288, 30, 14},
@@ -106,10 +106,10 @@ const std::vector<TemplateControl>& GraphPageControls() {
         {1111, C::kList, "", 350, 344, 170, 40},
         {1112, C::kButton, "Add File(s)", 350, 386, 60, 12},
         {1113, C::kButton, "Remove File(s)", 414, 386, 60, 12},
-        {1355, C::kButton, "AUTO-ALIGN", 484, 300, 40, 12},
-        {1150, C::kButton, "RESET ALIGNMENT", 484, 314, 40, 12},
-        {1356, C::kButton, "FOCUS", 484, 328, 40, 12},
-        {1357, C::kButton, "RESET", 484, 342, 40, 12},
+        {1355, C::kButton, "AUTO-ALIGN", 470, 300, 54, 12},
+        {1150, C::kButton, "RESET ALIGNMENT", 470, 314, 54, 12},
+        {1356, C::kButton, "FOCUS", 470, 328, 54, 12},
+        {1357, C::kButton, "RESET", 470, 342, 54, 12},
         {1226, C::kStatic, "", 590, 376, 24, 22},
     };
     return controls;
@@ -169,7 +169,12 @@ QMenuBar* BuildGraphPage(QDialog& page, QWidget* graph) {
         case TemplateControl::kButton: w = new QPushButton(text, &page); break;
         case TemplateControl::kCheckBox: w = new QCheckBox(text, &page); break;
         case TemplateControl::kRadio: w = new QRadioButton(text, &page); break;
-        case TemplateControl::kStatic: w = new QLabel(text, &page); break;
+        case TemplateControl::kStatic: {
+            auto* label = new QLabel(text, &page);
+            label->setWordWrap(true);
+            w = label;
+            break;
+        }
         case TemplateControl::kEdit: w = new QLineEdit(&page); break;
         case TemplateControl::kSpin: {
             auto* spin = new QSpinBox(&page);

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QAction>
 #include <QDialog>
+#include <QMenu>
+#include <QMenuBar>
 #include <QInputDevice>
 #include <QKeyEvent>
 #include <QLabel>
@@ -15,7 +18,10 @@
 
 #include "data/data_set.h"
 #include "data/run_header.h"
+#include "graphpage/graph_page_template.h"
 #include "graphpage/graph_page_window.h"
+#include "graph/graph.h"
+#include "platform/dialog_units.h"
 #include "graphpage/page_registry.h"
 #include "graphpage/tarvolin_dlg.h"
 #include "platform/file_system.h"
@@ -272,4 +278,52 @@ TEST(TarvolinDlgQueries, FluorescenceAndDualChannelPredicates) {
     EXPECT_TRUE(page.IsOneDualChannelDisabled());
     page.SetRunHeader(Header(2));
     EXPECT_FALSE(page.IsOneDualChannelDisabled());
+}
+
+TEST(TarvolinDlgTemplate, ControlsAndMenuFollowTheTemplateTables) {
+    EnsureQtApp();
+    CTarvolinDlg page;
+    GraphPageWindow* window = page.PageWindow();
+    DialogUnits du;
+    const int top = window->MenuBar()->height();
+    for (const TemplateControl& c : GraphPageControls()) {
+        QWidget* control = window->Control(c.id);
+        ASSERT_NE(control, nullptr) << c.id;
+        if (c.kind == TemplateControl::kCombo) continue;  // a combo keeps its own height
+        EXPECT_EQ(control->geometry(), du.Rect(c.x, c.y, c.width, c.height).translated(0, top)) << c.id;
+    }
+    EXPECT_EQ(window->Control(1005), static_cast<QWidget*>(&page.Graph()));
+    std::vector<int> ids;
+    for (QAction* a : window->MenuBar()->actions())
+        if (a->menu())
+            for (QAction* item : a->menu()->actions())
+                if (!item->isSeparator()) ids.push_back(item->data().toInt());
+    for (int id : {ID_FILE_OPEN_DATA_FILE, ID_FILE_CLOSE_DATA_FILE, ID_FILE_EXIT, ID_HELP_ABOUT, ID_SETUP_LED_SETUP,
+                   ID_SETUP_SCAN_SETUP, ID_FILE_EXPORT_DATA_SETS, ID_FILE_RESCUE_LOST_DATA})
+        EXPECT_NE(std::find(ids.begin(), ids.end(), id), ids.end()) << id;
+
+    std::string dir = JoinPath(TEST_OUTPUT_DIR, "graph_page_screenshot");
+    MakeFolders(dir);
+    EXPECT_TRUE(window->grab().save(QString::fromStdString(JoinPath(dir, "graph_page.png")), "PNG"));
+}
+
+TEST(TarvolinDlgTemplate, MenuItemsFollowTheData) {
+    EnsureQtApp();
+    CTarvolinDlg page;
+    QMenu* file = nullptr;
+    for (QAction* a : page.PageWindow()->MenuBar()->actions())
+        if (a->menu() && a->text() == "&File") file = a->menu();
+    ASSERT_NE(file, nullptr);
+    auto item = [&](int id) -> QAction* {
+        for (QAction* a : file->actions())
+            if (a->data().toInt() == id) return a;
+        return nullptr;
+    };
+    page.OnInitMenuPopup(*file);
+    EXPECT_FALSE(item(ID_FILE_CLOSE_DATA_FILE)->isEnabled());
+    EXPECT_FALSE(item(ID_FILE_SAVE_BUFFERED_DATA)->isEnabled());
+    page.SetDataFile(0, LoadFixture("layout01_distance_dual_od.csv"));
+    page.OnInitMenuPopup(*file);
+    EXPECT_TRUE(item(ID_FILE_CLOSE_DATA_FILE)->isEnabled());
+    EXPECT_EQ(item(ID_FILE_CLOSE_DATA_FILE)->text().toStdString(), "Close File");
 }

@@ -1,0 +1,99 @@
+#include <gtest/gtest.h>
+
+#include <QInputDevice>
+#include <QPushButton>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/composition_root.h"
+#include "graphpage/tarvolin_dlg.h"
+#include "platform/file_system.h"
+#include "platform/modal.h"
+#include "platform/restart.h"
+#include "platform/serial_ports_file.h"
+#include "shell/app_main_window.h"
+#include "shell/big_msg_box_dlg.h"
+#include "shell/tarvolin_app.h"
+#include "tests/support/modal_driver.h"
+#include "tests/support/qt_app.h"
+
+using namespace platform;
+
+// Made before the test program's QApplication so that it outlives it (a
+// maximized page creates it otherwise after the application).
+static const bool g_inputDevicesFirst = (QInputDevice::devices(), true);
+
+namespace {
+std::string Scratch(const std::string& name) {
+    std::string dir = JoinPath(JoinPath(TEST_OUTPUT_DIR, "app_composition"), name);
+    RemoveFolderTree(dir);
+    MakeFolders(dir);
+    return dir;
+}
+struct InFolder {
+    explicit InFolder(const std::string& dir) : saved(CurrentFolder()) { SetCurrentFolder(dir); }
+    ~InFolder() { SetCurrentFolder(saved); }
+    std::string saved;
+};
+}  // namespace
+
+TEST(AppComposition, StartUpRunsThePortStepThenTheGraphPageUntilExit) {
+    EnsureQtApp();
+    std::string dir = Scratch("startup");
+    InFolder in(dir);
+    SetSerialConfigFolder(dir);  // no declared ports, no sysfs devices
+    SetSysfsRootForTest(JoinPath(dir, "no-sysfs"));
+    RegisterProgramParts();
+
+    std::vector<std::string> seen;
+    ModalDriver driver([&](QWidget* w) {
+        seen.push_back(w->metaObject()->className());
+        if (auto* box = qobject_cast<CBigMsgBoxDlg*>(w)) {
+            seen.back() += ": " + box->m_text;
+            box->FirstButton()->click();  // OK, or YES to the exit question
+            return;
+        }
+        w->close();
+    });
+    bool mainWindowSeen = false;
+    CTarvolinApp app({"tarvolin"}, [&]() -> std::unique_ptr<AppMainWindow> {
+        auto page = std::make_unique<CTarvolinDlg>(false, nullptr);
+        // Once the GRAPH page is up, ask to leave.
+        QTimer::singleShot(300, page->Window(), [window = page->Window(), &mainWindowSeen] {
+            mainWindowSeen = window->isVisible();
+            window->close();
+        });
+        return page;
+    });
+    app.SetScreenSizeSource([] { return std::optional<QSize>(QSize(1600, 1000)); });
+    app.SetInstanceLockFolder(dir);
+    EXPECT_FALSE(app.InitInstance());
+    SetComPortStep(nullptr);
+    SetSysfsRootForTest({});
+
+    ASSERT_FALSE(seen.empty());
+    std::string all;
+    for (const auto& s : seen) all += s + " | ";
+    // The port dialog finds no port and ends by itself; the GRAPH page's
+    // entry then says so, and leaving asks first.
+    std::vector<std::string> expected = {"CBigMsgBoxDlg: No serial COM ports available!",
+                                         "CBigMsgBoxDlg: Are you sure you wish to exit?"};
+    EXPECT_EQ(seen, expected) << all;
+    EXPECT_TRUE(mainWindowSeen);
+    EXPECT_EQ(GetAppMainWindow(), nullptr);
+}
+
+TEST(AppComposition, RestartIsAskedForOnlyAfterThePageIsGone) {
+    EnsureQtApp();
+    std::string dir = Scratch("restart");
+    InFolder in(dir);
+    ClearRestartRequest();
+    {
+        CTarvolinDlg page;
+        page.m_restartOnExit = true;
+        EXPECT_FALSE(RestartRequested());
+    }
+    EXPECT_TRUE(RestartRequested());
+    ClearRestartRequest();
+}
