@@ -30,6 +30,7 @@
 #include "shell/confirm_exit.h"
 #include "shell/log_key_press.h"
 #include "shell/my_led.h"
+#include "shell/nav_buttons.h"
 #include "shell/user_folders.h"
 
 namespace {
@@ -70,8 +71,8 @@ CTarvolinDlg::~CTarvolinDlg() {
     for (auto& page : m_pages) page.reset();
     // Threads before anything they touch; a reader stuck in a device call is
     // left holding its own share of the session and run list.
-    m_intake->StopTicker();
-    m_intake->StopReaderThreads();
+    m_intake->StopTicker(m_readerStopWaitMs);
+    m_intake->StopReaderThreads(m_readerStopWaitMs);
     m_intake->ClearRunSampleList();
     {
         std::lock_guard<std::recursive_mutex> lock(m_dataMutex);
@@ -146,7 +147,26 @@ void CTarvolinDlg::RunPageEntry() {
         else if (combo->isVisible())
             BigMessageBox("Choose COM Port", "Please choose a serial COM port.", MB_ICONEXCLAMATION, m_window, 0);
     }
+    UpdateNavigationBar();
     m_pageEntryDone = true;
+}
+
+void CTarvolinDlg::UpdateNavigationBar() {
+    if (!HasSession()) {
+        if (CNavButtons* bar = m_window->NavButtons()) {
+            m_window->SetNavButtons(nullptr);
+            delete bar;
+        }
+        return;
+    }
+    if (m_window->NavButtons()) return;
+    // The bar's LED, MODE and SCAN buttons stand in for these.
+    for (int id : {1022, 1023, 1018})
+        if (QWidget* w = m_window->Control(id)) w->hide();
+    auto* bar = new CNavButtons(CNavButtons::kGraphIndex, m_window);
+    if (m_window->height() < 1000) m_window->AddFixedSizeControl(bar);
+    bar->show();
+    m_window->update();
 }
 
 void CTarvolinDlg::OnClose() {
@@ -161,7 +181,7 @@ void CTarvolinDlg::OnClose() {
     // Bounded: each reader is waited for at most 10 s while the GUI pumps. A
     // reader stuck in a device call is left running with its own share of
     // the session, so closing cannot spin for ever.
-    if (!m_intake->StopReaderThreads()) {
+    if (!m_intake->StopReaderThreads(m_readerStopWaitMs)) {
         BigMessageBox("Error",
                       "Error, the device reader did not stop in time. The program closes; the instrument link "
                       "is released when the reader ends.",
@@ -536,7 +556,7 @@ void CTarvolinDlg::BuildSession(int comNumber, int baud, bool buildController,
 
 void CTarvolinDlg::DeleteSession() { m_intake->DestroySession(); }
 
-bool CTarvolinDlg::StopReaderThreads() { return m_intake->StopReaderThreads(); }
+bool CTarvolinDlg::StopReaderThreads() { return m_intake->StopReaderThreads(m_readerStopWaitMs); }
 
 // ---------------------------------------------------------------- data held
 

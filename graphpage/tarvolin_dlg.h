@@ -292,6 +292,9 @@ public:
     bool m_recoverDeadVolume = false;
     int m_manualFractionCount = 0;
     RotorVolumes m_rotorVolumes{};
+    // Longest wait for each reader thread when the page stops them (closing,
+    // teardown); a reader still running then is abandoned safely.
+    uint32_t m_readerStopWaitMs = 10000;
     std::unique_ptr<RotorTable> m_rotorTable;
 
 private:
@@ -308,6 +311,7 @@ private:
     void ShowGraphPage();
     void ReturnToGraphPage(const std::string& message);
     void RunPageEntry();
+    void UpdateNavigationBar();
     void PostQuit();
     void Navigate(const char* logText, bool unpause, int pageCode);
 
