@@ -59,6 +59,7 @@ CTarvolinDlg::CTarvolinDlg(bool compareWindow, QWidget* parent)
     m_display->SetWindowSamples(m_windowSamples);
     m_intake = std::make_unique<LiveIntake>(*this, m_display.get());
 
+    m_fluorLedSettings = std::make_unique<FluorLEDSettings>(m_startDir);
     LoadRotorVolumes(m_startDir, m_rotorTable, m_rotorVolumes, m_maxDist);
 }
 
@@ -88,6 +89,7 @@ CTarvolinDlg::~CTarvolinDlg() {
     m_display.reset();
     m_windowOwner.reset();  // the window deletes the plot control
     m_rotorTable.reset();
+    m_fluorLedSettings.reset();
     // The new process is started by main() once everything here is gone.
     if (m_restartOnExit) platform::RequestRestart();
 }
@@ -134,6 +136,7 @@ void CTarvolinDlg::RunPageEntry() {
         if (auto* label = m_window->ControlAs<QLabel>(id)) label->clear();
     bool portsFound = false;
     if (!m_isCompareWindow) portsFound = FillComPortList();
+    LoadPrefs();
     for (int id : {1111, 1112, 1113, 1024})
         if (QWidget* w = m_window->Control(id)) w->hide();
 
@@ -433,6 +436,77 @@ void CTarvolinDlg::OpenZeroCalibration() {
 }
 void CTarvolinDlg::OnNavSaveSettings() {
     LogKeyPress(m_startDir, "Save settings button clicked on GRAPH page.\n");
+    if (SavePrefs()) BigMessageBox("Settings saved", "Settings saved.", MB_ICONINFORMATION, m_window, 0);
+}
+
+// ---------------------------------------------------------------- settings files
+
+RunHeader* CTarvolinDlg::LiveRunHeader() {
+    std::lock_guard<std::recursive_mutex> lock(m_dataMutex);
+    return m_runHeader.get();
+}
+
+bool CTarvolinDlg::LoadPrefs() {
+    PrefsState& s = m_prefs;
+    s.comPorts = {m_comPorts[0], m_comPorts[1]};
+    s.comPortsFixed = m_comPortsSet;
+    s.portList.clear();
+    auto* combo = m_window->ControlAs<QComboBox>(1000);
+    if (combo)
+        for (int i = 0; i < combo->count(); ++i) s.portList.push_back(combo->itemText(i).toStdString());
+    s.portSelection = combo ? combo->currentIndex() : -1;
+    if (!m_settingsLoader.LoadPrefs(s)) return false;
+    m_baudRate = s.baudRate;
+    m_interByteDelay = s.interByteDelay;
+    m_meniscusLoss = s.meniscusLoss;
+    m_comPorts[0] = s.comPorts[0];
+    m_comPorts[1] = s.comPorts[1];
+    if (combo) {
+        if (s.portSelection >= 0 && s.portSelection < combo->count()) combo->setCurrentIndex(s.portSelection);
+        combo->setVisible(!s.portListHidden);
+    }
+    for (size_t i = 0; i < 6; ++i) m_showTrace[i] = s.showTrace[i];
+    m_showTrace[kTraceRatio] = s.showTrace[6];
+    m_view.xMin = s.xMin;
+    m_view.xMax = s.xMax;
+    m_view.yMin = s.yMin;
+    m_view.yMax = s.yMax;
+    m_view.yyMin = s.yyMin;
+    m_view.yyMax = s.yyMax;
+    m_view.xAutoScale = s.xAutoScale;
+    m_view.yAutoScale = s.yAutoScale;
+    m_view.yyAutoScale = s.yyAutoScale;
+    m_view.logScale = s.logScale;
+    m_showGridLines = s.showGrid;
+    if (s.windowSamples > 0) {
+        m_windowSamples = s.windowSamples;
+        m_display->SetWindowSamples(m_windowSamples);
+    }
+    m_dualUvOnly = s.dualUvOnly;
+    m_dualUvAlternating = s.dualUvAlternating;
+    m_lastDataFolder = s.lastDataFolder;
+    m_coreUser = s.coreUser;
+    return true;
+}
+
+bool CTarvolinDlg::SavePrefs() {
+    PrefsState& s = m_prefs;
+    for (size_t i = 0; i < 6; ++i) s.showTrace[i] = m_showTrace[i];
+    s.showTrace[6] = m_showTrace[kTraceRatio];
+    s.xMin = m_view.xMin;
+    s.xMax = m_view.xMax;
+    s.yMin = m_view.yMin;
+    s.yMax = m_view.yMax;
+    s.yyMin = m_view.yyMin;
+    s.yyMax = m_view.yyMax;
+    s.xAutoScale = m_view.xAutoScale;
+    s.yAutoScale = m_view.yAutoScale;
+    s.yyAutoScale = m_view.yyAutoScale;
+    s.logScale = m_view.logScale;
+    s.showGrid = m_showGridLines;
+    s.windowSamples = m_windowSamples;
+    s.comPorts = {m_comPorts[0], m_comPorts[1]};
+    return m_settingsLoader.SavePrefs(s);
 }
 
 // ---------------------------------------------------------------- queued errors

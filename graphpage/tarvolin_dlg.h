@@ -21,11 +21,15 @@
 #include <vector>
 
 #include "data/data_set.h"
+#include "data/fluor_led_settings.h"
+#include "data/prefs_state.h"
+#include "data/settings_loader.h"
 #include "data/rotor_table.h"
 #include "data/run_header.h"
 #include "data/sample_record.h"
 #include "graphpage/live_display_host.h"
 #include "graphpage/live_intake_host.h"
+#include "graphpage/graph_page_settings.h"
 #include "graphpage/page_code.h"
 #include "instrument/connect_host.h"
 #include "platform/gui_post.h"
@@ -123,7 +127,16 @@ public:
     // Runs the connection dialog (first: at page entry).
     void ConnectDevices(bool first);
 
-    // ---- queries (5.102); "any thread" ones lock m_dataMutex
+    // ---- settings files
+    // Reads prefs.cfg (and dual_uv.cfg) into the page; the start-up ports
+    // are kept. False when prefs.cfg is missing or empty.
+    bool LoadPrefs();
+    bool SavePrefs();
+    const PrefsState& Prefs() const { return m_prefs; }
+    // The live run header, writable (GUI thread), or null.
+    RunHeader* LiveRunHeader();
+
+    // ---- queries; "any thread" ones lock m_dataMutex
     const RunHeader* GetRunHeader() override;
     const Em1Settings* GetRunParametersPtr();
     std::optional<Em1Settings> GetRunParameters();
@@ -296,6 +309,7 @@ public:
     // teardown); a reader still running then is abandoned safely.
     uint32_t m_readerStopWaitMs = 10000;
     std::unique_ptr<RotorTable> m_rotorTable;
+    std::unique_ptr<FluorLEDSettings> m_fluorLedSettings;
 
 private:
     enum class ShowKind { kNone, kHide, kHideSuspend, kHideZeroRule };
@@ -335,5 +349,8 @@ private:
     std::unique_ptr<LiveDisplay> m_display;
     std::unique_ptr<LiveIntake> m_intake;
     std::unique_ptr<platform::GuiPostGuard> m_post;
+    GraphPageSettings m_settings{*this};
+    SettingsLoader m_settingsLoader{m_settings};
+    PrefsState m_prefs;
     platform::ModalLoop m_modalLoop;
 };

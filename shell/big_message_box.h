@@ -20,6 +20,7 @@
 class QWidget;
 
 enum : unsigned {
+    MB_OK = 0,
     MB_OKCANCEL = 1,
     MB_YESNO = 4,
     MB_ICONSTOP = 16,

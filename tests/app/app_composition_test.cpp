@@ -42,6 +42,7 @@ TEST(AppComposition, StartUpRunsThePortStepThenTheGraphPageUntilExit) {
     EnsureQtApp();
     std::string dir = Scratch("startup");
     InFolder in(dir);
+    ASSERT_TRUE(CopyFile(JoinPath(RESOURCES_DIR, "prefs.cfg"), JoinPath(dir, "prefs.cfg"), true));
     SetSerialConfigFolder(dir);  // no declared ports, no sysfs devices
     SetSysfsRootForTest(JoinPath(dir, "no-sysfs"));
     RegisterProgramParts();

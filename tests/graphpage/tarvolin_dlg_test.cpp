@@ -327,3 +327,33 @@ TEST(TarvolinDlgTemplate, MenuItemsFollowTheData) {
     EXPECT_TRUE(item(ID_FILE_CLOSE_DATA_FILE)->isEnabled());
     EXPECT_EQ(item(ID_FILE_CLOSE_DATA_FILE)->text().toStdString(), "Close File");
 }
+
+TEST(TarvolinDlgSettings, PageEntryLoadsPrefsAndKeepsTheStartUpPorts) {
+    EnsureQtApp();
+    std::string dir = Scratch("prefs");
+    ASSERT_TRUE(CopyFile(JoinPath(RESOURCES_DIR, "prefs.cfg"), JoinPath(dir, "prefs.cfg"), true));
+    InFolder in(dir);
+    CTarvolinDlg page;
+    page.SetComPorts(7, 8);
+    ASSERT_TRUE(page.LoadPrefs());
+    EXPECT_EQ(page.m_baudRate, 57600);
+    EXPECT_EQ(page.m_interByteDelay, 2);
+    EXPECT_EQ(page.m_windowSamples, 25000);
+    EXPECT_EQ(page.m_comPorts[0], 7);
+    EXPECT_EQ(page.m_comPorts[1], 8);
+    EXPECT_TRUE(page.m_showTrace[kTraceAbsA]);
+    EXPECT_FALSE(page.m_showTrace[kTraceSampleA]);
+
+    // Without prefs.cfg the user is told and nothing changes.
+    std::string empty = Scratch("noprefs");
+    InFolder in2(empty);
+    CTarvolinDlg bare;
+    std::string text;
+    ModalDriver driver([&](QWidget* w) {
+        if (auto* box = qobject_cast<CBigMsgBoxDlg*>(w)) text = box->m_text;
+        w->close();
+    });
+    EXPECT_FALSE(bare.LoadPrefs());
+    EXPECT_NE(text.find("prefs.cfg"), std::string::npos) << text;
+    EXPECT_EQ(bare.m_baudRate, 0);
+}

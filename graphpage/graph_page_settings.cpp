@@ -1,0 +1,78 @@
+#include "graphpage/graph_page_settings.h"
+
+#include "data/run_header.h"
+#include "graphpage/live_intake.h"
+#include "graphpage/tarvolin_dlg.h"
+#include "instrument/acquisition_session.h"
+#include "instrument/event_marker.h"
+#include "instrument/pelko_device.h"
+#include "instrument/vek_device.h"
+#include "shell/big_message_box.h"
+
+std::string GraphPageSettings::StartDir() { return m_page.m_startDir; }
+
+RunHeader* GraphPageSettings::GetRunHeader() { return m_page.LiveRunHeader(); }
+
+RunHeader* GraphPageSettings::InstallNewRunHeader() {
+    m_page.SetRunHeader(std::make_unique<RunHeader>());
+    return m_page.LiveRunHeader();
+}
+
+int GraphPageSettings::GetDetectionMode() { return m_page.GetDetectionMode(); }
+
+bool GraphPageSettings::IsTimeBasedRun() { return m_page.IsTimeBasedRun(); }
+
+FluorLEDSettings* GraphPageSettings::GetFluorLedSettings() { return m_page.m_fluorLedSettings.get(); }
+
+const StandaloneSettings* GraphPageSettings::GetStandaloneSettings() { return m_page.GetStandaloneSettings(); }
+
+std::optional<AirRinseRoutineState> GraphPageSettings::GetAirRinseRoutine(int slot) {
+    if (slot < 0 || slot >= 3) return std::nullopt;
+    return m_routines[static_cast<size_t>(slot)];
+}
+
+void GraphPageSettings::SetAirRinseRoutine(int slot, const AirRinseRoutineState& routine) {
+    if (slot >= 0 && slot < 3) m_routines[static_cast<size_t>(slot)] = routine;
+}
+
+void GraphPageSettings::SetRecoverDeadVolume(bool on) { m_page.m_recoverDeadVolume = on; }
+
+void GraphPageSettings::SetAutoSendEventMarks(bool on) { m_page.m_autoSendEventMarks = on; }
+
+RotorVolumes GraphPageSettings::GetRotorVolumes() { return m_page.GetRotorVolumes(); }
+
+const Em1Settings* GraphPageSettings::GetRunParameters() { return m_page.GetRunParametersPtr(); }
+
+bool GraphPageSettings::HasSession() { return m_page.GetSession() != nullptr; }
+
+bool GraphPageSettings::HasControllerDriver() { return m_page.GetControllerDriver() != nullptr; }
+
+Em1Settings* GraphPageSettings::GetEventMarkerSettings() {
+    auto session = m_page.GetSession();
+    return session ? &session->EnsureEventMarker().Settings() : nullptr;
+}
+
+std::optional<std::pair<int16_t, uint8_t>> GraphPageSettings::GetLastControllerSetup() {
+    instrument::VekDevice* vek = m_page.GetControllerDriver();
+    if (!vek) return std::nullopt;
+    std::optional<instrument::Cmd0SettingsPacket> packet = vek->GetLastCmd0();
+    if (!packet) return std::nullopt;
+    return std::make_pair(packet->iScanSpeed, packet->ucATODGain);
+}
+
+bool GraphPageSettings::HasOlderFirmwareDetector() {
+    instrument::PelkoDevice* detector = m_page.GetDetectorDevice();
+    return detector && !detector->IsNewFirmware();
+}
+
+void GraphPageSettings::SetSessionCalibration(const CalibrationConstants& constants) {
+    if (auto session = m_page.GetSession()) session->SetCalibration(constants);
+}
+
+void GraphPageSettings::SetFluorescenceZeroOffsets(double first, double second) {
+    if (auto session = m_page.GetSession()) session->SetFluorescenceZeros(first, second, m_page.GetRunUserName());
+}
+
+void GraphPageSettings::ShowMessage(const std::string& caption, const std::string& text, unsigned type) {
+    BigMessageBox(caption, text, type, m_page.Window(), 0);
+}

@@ -1,0 +1,54 @@
+#pragma once
+// The GRAPH page as the settings loaders see it (SettingsHost). A separate
+// object because the loaders want the run header writable where the reader
+// threads get it read-only; it forwards to the main window it belongs to.
+#include <array>
+#include <optional>
+
+#include "data/settings_host.h"
+
+class CTarvolinDlg;
+
+class GraphPageSettings : public SettingsHost {
+public:
+    explicit GraphPageSettings(CTarvolinDlg& page) : m_page(page) {}
+
+    std::string StartDir() override;
+    RunHeader* GetRunHeader() override;
+    RunHeader* InstallNewRunHeader() override;
+    int GetDetectionMode() override;
+    bool IsTimeBasedRun() override;
+    FluorLEDSettings* GetFluorLedSettings() override;
+    const StandaloneSettings* GetStandaloneSettings() override;
+    std::optional<CalSolution> GetCurrentSolution(int* index) override { return std::nullopt; }
+    std::optional<AirRinseRoutineState> GetAirRinseRoutine(int slot) override;
+    void SetAirRinseRoutine(int slot, const AirRinseRoutineState& routine) override;
+    void SetRecoverDeadVolume(bool on) override;
+    void SetAutoSendEventMarks(bool on) override;
+    bool TotalDistanceAdjusted() override { return false; }
+    RotorVolumes GetRotorVolumes() override;
+    const Em1Settings* GetRunParameters() override;
+    PresetRunFile* ActivePresetInUse() override { return nullptr; }
+
+    bool HasSession() override;
+    bool HasControllerDriver() override;
+    Em1Settings* GetEventMarkerSettings() override;
+    std::optional<std::pair<int16_t, uint8_t>> GetLastControllerSetup() override;
+    std::optional<int> GetDetectorAveraging() override { return std::nullopt; }
+    bool HasOlderFirmwareDetector() override;
+    // The piston speed and the detector's settings are sent by the scan
+    // controls of the page; until they exist these report failure.
+    bool SetPistonSpeed(double mmPerSecond) override { return false; }
+    bool SendDetectorSettings(const LedTimingSettings& timing) override { return false; }
+    std::optional<CalSolution> GetSessionSolution(bool createWhenMissing) override { return std::nullopt; }
+    void SetSessionCalibration(const CalibrationConstants& constants) override;
+    void SetFluorescenceZeroOffsets(double first, double second) override;
+    void ApplyDefaultCalibration() override {}
+
+    void ShowMessage(const std::string& caption, const std::string& text, unsigned type) override;
+
+private:
+    CTarvolinDlg& m_page;
+    // The AUTO page's three routines (dry, before run, test).
+    std::array<std::optional<AirRinseRoutineState>, 3> m_routines;
+};
