@@ -131,10 +131,5 @@ BENCHMARK(BM_FrameToRunListLatency)->Iterations(1)->Unit(benchmark::kMillisecond
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    EnsureQtApp();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+// The test page makes the one QApplication itself.
+BENCHMARK_MAIN();
