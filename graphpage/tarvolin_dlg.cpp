@@ -28,6 +28,7 @@
 #include "shell/about_dlg.h"
 #include "shell/big_message_box.h"
 #include "shell/confirm_exit.h"
+#include "shell/filedata.h"
 #include "shell/log_key_press.h"
 #include "shell/my_led.h"
 #include "shell/nav_buttons.h"
@@ -142,6 +143,7 @@ void CTarvolinDlg::RunPageEntry() {
 
     if (!m_intake->IsDeviceReaderRunning() && (m_comPorts[0] >= 1 || m_comPorts[1] >= 1) && portsFound) {
         ConnectDevices(true);
+        ApplyUserDetectionMode();
         StartDeviceReaderThread();
     } else if (m_comPorts[0] < 1 && !m_isCompareWindow) {
         auto* combo = m_window->ControlAs<QComboBox>(1000);
@@ -152,6 +154,21 @@ void CTarvolinDlg::RunPageEntry() {
     }
     UpdateNavigationBar();
     m_pageEntryDone = true;
+}
+
+void CTarvolinDlg::ApplyUserDetectionMode() {
+    std::optional<std::string> user = GetRunUserName();
+    if (!user) return;
+    int mode;
+    {
+        filedata settings(::GetUserSettingsPath(m_startDir, *user));
+        mode = settings.GetInt("[user_settings]", "wavelength_type") - 1;
+    }
+    // Mode 7 needs the detector's newer firmware.
+    instrument::PelkoDevice* detector = GetDetectorDevice();
+    if (mode == 7 && detector && !detector->IsNewFirmware()) mode = 0;
+    std::lock_guard<std::recursive_mutex> lock(m_dataMutex);
+    if (m_runHeader) m_runHeader->wavelength_type = mode;
 }
 
 void CTarvolinDlg::UpdateNavigationBar() {

@@ -326,6 +326,8 @@ private:
     void ReturnToGraphPage(const std::string& message);
     void RunPageEntry();
     void UpdateNavigationBar();
+    // The user's settings file names the detection mode of the run header.
+    void ApplyUserDetectionMode();
     void PostQuit();
     void Navigate(const char* logText, bool unpause, int pageCode);
 

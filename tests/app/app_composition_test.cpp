@@ -16,32 +16,20 @@
 #include "shell/big_msg_box_dlg.h"
 #include "shell/tarvolin_app.h"
 #include "tests/support/modal_driver.h"
+#include "tests/support/current_folder.h"
 #include "tests/support/qt_app.h"
+#include "tests/support/ui_events.h"
+#include "tests/support/scratch_dir.h"
 
 using namespace platform;
 
-// Made before the test program's QApplication so that it outlives it (a
-// maximized page creates it otherwise after the application).
-static const bool g_inputDevicesFirst = (QInputDevice::devices(), true);
-
 namespace {
-std::string Scratch(const std::string& name) {
-    std::string dir = JoinPath(JoinPath(TEST_OUTPUT_DIR, "app_composition"), name);
-    RemoveFolderTree(dir);
-    MakeFolders(dir);
-    return dir;
-}
-struct InFolder {
-    explicit InFolder(const std::string& dir) : saved(CurrentFolder()) { SetCurrentFolder(dir); }
-    ~InFolder() { SetCurrentFolder(saved); }
-    std::string saved;
-};
 }  // namespace
 
 TEST(AppComposition, StartUpRunsThePortStepThenTheGraphPageUntilExit) {
     EnsureQtApp();
-    std::string dir = Scratch("startup");
-    InFolder in(dir);
+    std::string dir = TestScratchDir("startup");
+    ScopedCurrentFolder in(dir);
     ASSERT_TRUE(CopyFile(JoinPath(RESOURCES_DIR, "prefs.cfg"), JoinPath(dir, "prefs.cfg"), true));
     SetSerialConfigFolder(dir);  // no declared ports, no sysfs devices
     SetSysfsRootForTest(JoinPath(dir, "no-sysfs"));
@@ -87,8 +75,8 @@ TEST(AppComposition, StartUpRunsThePortStepThenTheGraphPageUntilExit) {
 
 TEST(AppComposition, RestartIsAskedForOnlyAfterThePageIsGone) {
     EnsureQtApp();
-    std::string dir = Scratch("restart");
-    InFolder in(dir);
+    std::string dir = TestScratchDir("restart");
+    ScopedCurrentFolder in(dir);
     ClearRestartRequest();
     {
         CTarvolinDlg page;

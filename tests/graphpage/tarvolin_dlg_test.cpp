@@ -28,30 +28,14 @@
 #include "platform/modal.h"
 #include "shell/big_msg_box_dlg.h"
 #include "tests/support/modal_driver.h"
+#include "tests/support/current_folder.h"
 #include "tests/support/qt_app.h"
+#include "tests/support/ui_events.h"
+#include "tests/support/scratch_dir.h"
 
 using namespace platform;
 
-// Qt keeps its input devices in a global list that is made on first use. A
-// maximized page makes it after this program's QApplication, so it would go
-// before the application at exit and the application's teardown would find
-// it gone. Made here, before main(), it outlives the application.
-static const bool g_inputDevicesFirst = (QInputDevice::devices(), true);
-
 namespace {
-
-std::string Scratch(const std::string& name) {
-    std::string dir = JoinPath(JoinPath(TEST_OUTPUT_DIR, "tarvolin_dlg"), name);
-    RemoveFolderTree(dir);
-    MakeFolders(dir);
-    return dir;
-}
-
-struct InFolder {
-    explicit InFolder(const std::string& dir) : saved(CurrentFolder()) { SetCurrentFolder(dir); }
-    ~InFolder() { SetCurrentFolder(saved); }
-    std::string saved;
-};
 
 std::unique_ptr<DataSet> LoadFixture(const char* name) {
     return std::make_unique<DataSet>(JoinPath(FIXTURES_DIR, std::string("data/") + name));
@@ -68,8 +52,8 @@ std::unique_ptr<RunHeader> Header(int mode, const char* user = "ann") {
 
 TEST(TarvolinDlg, ConstructionDefaults) {
     EnsureQtApp();
-    std::string dir = Scratch("defaults");
-    InFolder in(dir);
+    std::string dir = TestScratchDir("defaults");
+    ScopedCurrentFolder in(dir);
     for (bool compare : {false, true}) {
         CTarvolinDlg page(compare);
         struct Row {
@@ -136,8 +120,8 @@ TEST(TarvolinDlg, SetComPortsKeepsANoneDetector) {
 
 TEST(TarvolinDlg, EnterDoesNotCloseAndCloseAsksFirst) {
     EnsureQtApp();
-    std::string dir = Scratch("close");
-    InFolder in(dir);
+    std::string dir = TestScratchDir("close");
+    ScopedCurrentFolder in(dir);
     CTarvolinDlg page;
     page.m_comPorts[0] = 0;
     std::vector<std::string> seen;
@@ -330,9 +314,9 @@ TEST(TarvolinDlgTemplate, MenuItemsFollowTheData) {
 
 TEST(TarvolinDlgSettings, PageEntryLoadsPrefsAndKeepsTheStartUpPorts) {
     EnsureQtApp();
-    std::string dir = Scratch("prefs");
+    std::string dir = TestScratchDir("prefs");
     ASSERT_TRUE(CopyFile(JoinPath(RESOURCES_DIR, "prefs.cfg"), JoinPath(dir, "prefs.cfg"), true));
-    InFolder in(dir);
+    ScopedCurrentFolder in(dir);
     CTarvolinDlg page;
     page.SetComPorts(7, 8);
     ASSERT_TRUE(page.LoadPrefs());
@@ -345,8 +329,8 @@ TEST(TarvolinDlgSettings, PageEntryLoadsPrefsAndKeepsTheStartUpPorts) {
     EXPECT_FALSE(page.m_showTrace[kTraceSampleA]);
 
     // Without prefs.cfg the user is told and nothing changes.
-    std::string empty = Scratch("noprefs");
-    InFolder in2(empty);
+    std::string empty = TestScratchDir("noprefs");
+    ScopedCurrentFolder in2(empty);
     CTarvolinDlg bare;
     std::string text;
     ModalDriver driver([&](QWidget* w) {

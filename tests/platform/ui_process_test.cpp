@@ -10,17 +10,11 @@
 #include "platform/restart.h"
 #include "platform/single_instance.h"
 #include "platform/text_file.h"
+#include "tests/support/scratch_dir.h"
 
 using namespace platform;
 
 namespace {
-std::string Scratch(const char* name) {
-    std::string dir = JoinPath(TEST_OUTPUT_DIR, name);
-    RemoveFolderTree(dir);
-    MakeFolders(dir);
-    return dir;
-}
-
 // Waits for a child with a bound; kills it when it overstays.
 int WaitChild(pid_t pid, uint32_t maxMs) {
     uint32_t start = TimeMs();
@@ -45,7 +39,7 @@ pid_t Spawn(const std::string& shellCommand) {
 }  // namespace
 
 TEST(UiSingleInstance, SecondHolderIsToldAndReleaseFreesTheLock) {
-    std::string dir = Scratch("ui_single_instance");
+    std::string dir = TestScratchDir("ui_single_instance");
     SingleInstance first, second;
     EXPECT_EQ(first.Acquire("instance.lock", dir), SingleInstance::Result::kFirst);
     EXPECT_TRUE(first.Held());
@@ -59,7 +53,7 @@ TEST(UiSingleInstance, SecondHolderIsToldAndReleaseFreesTheLock) {
 }
 
 TEST(UiSingleInstance, KilledHolderLeavesNoStaleLock) {
-    std::string dir = Scratch("ui_single_instance_crash");
+    std::string dir = TestScratchDir("ui_single_instance_crash");
     std::string lock = JoinPath(dir, "instance.lock");
     std::string ready = JoinPath(dir, "ready");
     // Another process takes the lock and is then killed outright.
@@ -90,7 +84,7 @@ TEST(UiSingleInstance, RuntimeFolderIsWritable) {
 }
 
 TEST(UiRestart, ExecRunsTheProgramWithItsArgumentsInTheFolder) {
-    std::string dir = Scratch("ui_restart");
+    std::string dir = TestScratchDir("ui_restart");
     std::string out = JoinPath(dir, "out.txt");
     pid_t pid = ::fork();
     ASSERT_GE(pid, 0);

@@ -17,26 +17,15 @@
 #include "shell/sr_command_line_info.h"
 #include "shell/tarvolin_app.h"
 #include "tests/support/modal_driver.h"
+#include "tests/support/current_folder.h"
 #include "tests/support/qt_app.h"
+#include "tests/support/scratch_dir.h"
 
 using namespace platform;
 
 namespace {
 
-std::string Scratch(const std::string& name) {
-    std::string dir = JoinPath(JoinPath(TEST_OUTPUT_DIR, "app_startup"), name);
-    RemoveFolderTree(dir);
-    MakeFolders(dir);
-    return dir;
-}
-
 // Keeps the process's current folder for the test and restores it after.
-struct InFolder {
-    explicit InFolder(const std::string& dir) : saved(CurrentFolder()) { SetCurrentFolder(dir); }
-    ~InFolder() { SetCurrentFolder(saved); }
-    std::string saved;
-};
-
 struct FakeMainWindow : AppMainWindow {
     explicit FakeMainWindow(std::vector<std::string>& log) : log(log), dir(CurrentFolder()) {
         log.push_back("main window built");
@@ -72,7 +61,7 @@ struct StartupRun {
 StartupRun RunStartup(const std::string& dir, QSize screen, std::vector<std::string> args = {"tarvolin"},
                       const std::string& lockFolder = {}) {
     EnsureQtApp();
-    InFolder in(dir);
+    ScopedCurrentFolder in(dir);
     StartupRun run;
     ModalDriver driver([&](QWidget* w) {
         if (qobject_cast<CScreenResWarningDlg*>(w)) run.log.push_back("screen warning");
@@ -98,7 +87,7 @@ TEST(AppStartup, StepsRunInOrderAndWarnOnlyForSmallScreens) {
         bool warns;
     } cases[] = {{1150, 768, false}, {1920, 1080, false}, {1149, 1000, true}, {1600, 767, true}, {800, 600, true}};
     for (const Case& c : cases) {
-        std::string dir = Scratch("order");
+        std::string dir = TestScratchDir("order");
         SetComPortStep([&](const std::string& startDir, AppMainWindow& window) {
             EXPECT_EQ(startDir, dir);
             return ComPortChoice{4, 7};
@@ -114,7 +103,7 @@ TEST(AppStartup, StepsRunInOrderAndWarnOnlyForSmallScreens) {
 }
 
 TEST(AppStartup, PortStepRunsBeforeTheInstanceTestAndItsPortsReachTheWindow) {
-    std::string dir = Scratch("instance");
+    std::string dir = TestScratchDir("instance");
     SingleInstance other;
     ASSERT_EQ(other.Acquire(CTarvolinApp::kInstanceLockName, dir), SingleInstance::Result::kFirst);
     std::vector<std::string>* logRef = nullptr;
@@ -124,7 +113,7 @@ TEST(AppStartup, PortStepRunsBeforeTheInstanceTestAndItsPortsReachTheWindow) {
     });
     // The log lives in the run; the step appends through a pointer set by the factory.
     EnsureQtApp();
-    InFolder in(dir);
+    ScopedCurrentFolder in(dir);
     std::vector<std::string> log;
     logRef = &log;
     ModalDriver driver([&](QWidget* w) {
@@ -163,7 +152,7 @@ TEST(AppStartup, PortStepRunsBeforeTheInstanceTestAndItsPortsReachTheWindow) {
 }
 
 TEST(AppStartup, WithoutAPortStepNoPortsAreChosenAndTheFirstInstanceIsNotWarned) {
-    std::string dir = Scratch("noports");
+    std::string dir = TestScratchDir("noports");
     SetComPortStep(nullptr);
     StartupRun run = RunStartup(dir, QSize(1600, 1000));
     std::vector<std::string> expected = {"main window built", "test mode off", "ports 0 0", "run",
@@ -185,7 +174,7 @@ TEST(AppStartup, DontShowScreenWarningKeyDecides) {
         {"[scan]\r\ndontshowscreenreswarning 1\r\n", true},
     };
     for (const Case& c : cases) {
-        std::string dir = Scratch("dontshow");
+        std::string dir = TestScratchDir("dontshow");
         if (c.prefs) ASSERT_TRUE(AtomicReplace(JoinPath(dir, "prefs.cfg"), c.prefs));
         StartupRun run = RunStartup(dir, QSize(1024, 700));
         bool warned = !run.log.empty() && run.log.front() == "screen warning";
@@ -220,7 +209,7 @@ TEST(AppStartup, CommandLineOnlyTakesTheTestFlag) {
         for (const auto& a : c.args) joined += a + " ";
         EXPECT_EQ(info.m_testFlag, c.test) << joined;
     }
-    std::string dir = Scratch("cmdline");
+    std::string dir = TestScratchDir("cmdline");
     StartupRun run = RunStartup(dir, QSize(1600, 1000), {"tarvolin", "-t"});
     EXPECT_TRUE(run.testMode);
     EXPECT_NE(std::find(run.log.begin(), run.log.end(), "test mode on"), run.log.end());
@@ -237,7 +226,7 @@ TEST(AppScreenWarning, OkWritesTheChoiceAndTheCloseBoxWritesNothing) {
         {"close", "[prefs]\r\ncomport 3\r\n"},
     };
     for (const Case& c : cases) {
-        std::string dir = Scratch("warning_ok");
+        std::string dir = TestScratchDir("warning_ok");
         std::string prefs = JoinPath(dir, "prefs.cfg");
         ASSERT_TRUE(AtomicReplace(prefs, "[prefs]\r\ncomport 3\r\n"));
         CScreenResWarningDlg dlg(dir, 1024, 700);
@@ -263,7 +252,7 @@ TEST(AppScreenWarning, OkWritesTheChoiceAndTheCloseBoxWritesNothing) {
 
 TEST(AppScreenWarning, OkNeverCreatesPrefsNorLeavesAHalfWrittenFile) {
     EnsureQtApp();
-    std::string dir = Scratch("warning_atomic");
+    std::string dir = TestScratchDir("warning_atomic");
     std::string prefs = JoinPath(dir, "prefs.cfg");
     {
         // No prefs.cfg: nothing is created.

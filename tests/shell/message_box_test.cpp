@@ -16,6 +16,7 @@
 #include "shell/big_msg_box_dlg.h"
 #include "tests/support/modal_driver.h"
 #include "tests/support/qt_app.h"
+#include "tests/support/scratch_dir.h"
 
 using namespace platform;
 
@@ -118,8 +119,7 @@ TEST(MessageBox, IconFilesByType) {
 
 TEST(MessageBox, MissingPicturesStillShowTheTextThirtyPixelsIn) {
     EnsureQtApp();
-    std::string empty = JoinPath(TEST_OUTPUT_DIR, "message_box_no_images");
-    MakeFolders(empty);
+    std::string empty = TestScratchDir();
     StartFolderWindow main(empty);
     Seen seen;
     ModalDriver driver([&](QWidget* w) {
