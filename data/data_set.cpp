@@ -10,43 +10,25 @@
 #include "platform/file_system.h"
 #include "shell/detection_modes.h"
 
-namespace {
-
-// The whole file in one presized read (large data files load in one pass).
-bool ReadWholeFile(const std::string& path, std::string& out) {
-    const std::string resolved = platform::ResolvePath(path);
-    std::FILE* f = std::fopen(resolved.c_str(), "rb");
-    if (f == nullptr) return false;
-    out.clear();
-    const uint64_t expected = platform::FileSize(resolved);
-    if (expected > 0 && expected < (uint64_t{1} << 34)) out.resize(static_cast<std::size_t>(expected));
-    std::size_t got = expected > 0 ? std::fread(out.data(), 1, out.size(), f) : 0;
-    out.resize(got);
-    // The file may have grown since its size was taken.
-    char buffer[65536];
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;) out.append(buffer, n);
-    const bool ok = std::ferror(f) == 0;
-    std::fclose(f);
-    return ok;
-}
-
-}  // namespace
-
 DataSet::DataSet(const std::string& path, double xOffsetSamples) : m_path(path), m_xOffset(xOffsetSamples) {
-    std::string bytes;
-    if (!ReadWholeFile(path, bytes)) {
+    const std::string resolved = platform::ResolvePath(path);
+    std::FILE* file = std::fopen(resolved.c_str(), "rb");
+    if (file == nullptr) {
         m_readMessage = "Error, unable to open data file: " + path;
         m_loaded = false;
     } else {
         m_hasFile = true;
-        m_text = std::move(bytes);
         m_loaded = true;
+        ChunkedFile source;
+        source.file = file;
+        source.remainingEstimate = static_cast<std::size_t>(platform::FileSize(resolved));
+        m_source = &source;
         if (!ReadDataFile())
             m_loaded = false;
         else
             SetXShiftFromSamples(xOffsetSamples, 0.0);
-        // Only the header block is kept; the rows live in the sample list.
-        std::string().swap(m_text);
+        m_source = nullptr;
+        std::fclose(file);
     }
     m_yOffset = 0.0;
     if (m_exportFile != nullptr) m_sampleCount = m_exportFile->GetRowCount(0);

@@ -7,6 +7,7 @@
 // a pointer into it and stays valid until the sample list changes.
 // No lock of its own: the GUI thread creates, changes and destroys data sets.
 #include <array>
+#include <cstdio>
 #include <cstddef>
 #include <memory>
 #include <optional>
@@ -190,7 +191,22 @@ private:
     bool HandOffToExport(int format, std::string text);
     void ClearLayoutFlags();
     void BuildFromDocument(ExportFile* document, int index);
-    void ReadRows(std::string_view rows, int layout);
+    // The data file while it is read: a growing buffer fed from the file.
+    struct ChunkedFile {
+        std::FILE* file = nullptr;
+        std::string buffer;
+        bool ended = false;
+        std::size_t remainingEstimate = 0;  // bytes of the file, for the list's size
+        bool ReadMore();                    // appends the next chunk; false at the end
+        void Drop(std::size_t n);           // forgets the first n bytes
+    };
+    struct RowReadState {
+        bool ended = false;  // a blank line ended the data
+        std::string firstBad;
+        std::string lower;
+    };
+    void ReadRows(ChunkedFile& src, int layout);
+    void ReadRowLines(std::string_view rows, int layout, RowReadState& state);
     bool ParseLegacyRow(std::string_view row, int layout, DataSetNode& node) const;
     bool ParseFamilyRow(std::string_view row, DataSetNode& node, bool timeBased, bool mayHaveLetters) const;
     void DetectLegacyDistances(std::string_view rows);
@@ -211,7 +227,7 @@ private:
     bool m_hasFile = false;
     std::string m_path;
     std::string m_header;
-    std::string m_text;  // the whole file while it is being read
+    ChunkedFile* m_source = nullptr;  // only while the constructor reads the file
 
     std::unique_ptr<RunHeader> m_runHeader;
     std::unique_ptr<Em1Settings> m_em1;

@@ -3,6 +3,7 @@
 // Rows are parsed straight from the file's bytes with the C-locale row
 // scanner; a row that cannot be read is skipped and counted.
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "data/data_file_format.h"
@@ -170,21 +171,51 @@ void DataSet::ClearLayoutFlags() {
     m_sulvenarRows = m_tarvolinRows = m_morvestaRows = m_nivoraRows = false;
 }
 
+bool DataSet::ChunkedFile::ReadMore() {
+    if (ended || file == nullptr) {
+        ended = true;
+        return false;
+    }
+    const std::size_t chunk = 1u << 20;
+    const std::size_t old = buffer.size();
+    buffer.resize(old + chunk);
+    const std::size_t got = std::fread(buffer.data() + old, 1, chunk, file);
+    buffer.resize(old + got);
+    // Text mode: a Ctrl-Z ends the text.
+    if (const void* z = std::memchr(buffer.data() + old, 0x1a, got)) {
+        buffer.resize(static_cast<std::size_t>(static_cast<const char*>(z) - buffer.data()));
+        ended = true;
+        return buffer.size() > old;
+    }
+    if (got < chunk) ended = true;
+    return got > 0;
+}
+
+void DataSet::ChunkedFile::Drop(std::size_t n) { buffer.erase(0, std::min(n, buffer.size())); }
+
 bool DataSet::ReadDataFile() {
     ClearLayoutFlags();
     m_skippedRows = 0;
     m_readMessage.clear();
-    std::string_view text(m_text);
-    // Text mode: a Ctrl-Z ends the text.
-    if (auto z = text.find('\x1a'); z != std::string_view::npos) text = text.substr(0, z);
+    if (m_source == nullptr) return false;
+    // The file is read in chunks: the header as far as its column line, then
+    // the rows chunk by chunk, so a large file is never held twice.
+    ChunkedFile& src = *m_source;
 
     std::size_t pos = 0;
-    std::string_view line;
     int found = -1;
-    while (NextLine(text, pos, line)) {
+    for (;;) {
+        const std::size_t nl = src.buffer.find('\n', pos);
+        if (nl == std::string::npos && src.ReadMore()) continue;  // an unfinished line: read on
+        if (pos >= src.buffer.size()) break;
+        const std::size_t end = nl == std::string::npos ? src.buffer.size() : nl;
+        std::string_view line(src.buffer.data() + pos, end - pos);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        pos = end + 1;
         found = RecogniseLine(line);
         if (found >= 0) break;
     }
+    pos = std::min(pos, src.buffer.size());
     if (found < 0) {
         m_readMessage = "Error, " + m_path + " is not a data file: no known column line was found.";
         return false;
@@ -192,9 +223,10 @@ bool DataSet::ReadDataFile() {
     const RecognisedLine& rec = RecognitionOrder()[static_cast<std::size_t>(found)];
     if (rec.layout < 0) {
         // The text after the banner line goes to the export document.
-        return HandOffToExport(rec.exportFormat, std::string(text.substr(pos)));
+        while (src.ReadMore()) {
+        }
+        return HandOffToExport(rec.exportFormat, src.buffer.substr(pos));
     }
-
     const int layout = rec.layout;
     m_layout = layout;
     const DataFileLayoutInfo& info = LayoutInfo(static_cast<DataFileLayout>(layout));
@@ -225,14 +257,15 @@ bool DataSet::ReadDataFile() {
 
     ClearSamples();
     // The header block, column line included, stays for the header lookups.
-    m_header = platform::FromDiskText(text.substr(0, pos));
-    const std::string_view rows = text.substr(pos);
+    m_header = platform::FromDiskText(std::string_view(src.buffer).substr(0, pos));
+    src.Drop(pos);
+    // The first rows decide how the rest is read; have a good stretch of them.
+    while (src.buffer.size() < (256u << 10) && src.ReadMore()) {
+    }
 
-    if (layout == static_cast<int>(DataFileLayout::LegacyDualPositionFluor)) {
-        ReadRows(rows, layout);
-    } else {
-        DetectMissingPositionsIn(rows);
-        if (layout == static_cast<int>(DataFileLayout::LegacyAbsorbanceFraction)) DetectLegacyDistances(rows);
+    if (layout != static_cast<int>(DataFileLayout::LegacyDualPositionFluor)) {
+        DetectMissingPositionsIn(src.buffer);
+        if (layout == static_cast<int>(DataFileLayout::LegacyAbsorbanceFraction)) DetectLegacyDistances(src.buffer);
 
         if (AnyFamilyFlag()) {
             ReadFractionSection();
@@ -244,8 +277,8 @@ bool DataSet::ReadDataFile() {
             ReadRunHeader();
         }
         if (!m_legacyDistanceAbs) ReadZeroLines();
-        ReadRows(rows, layout);
     }
+    ReadRows(src, layout);
 
     m_sampleCount = static_cast<int>(m_nodes.size());
     if (m_nodes.empty()) {
@@ -256,15 +289,8 @@ bool DataSet::ReadDataFile() {
 }
 
 void DataSet::DetectMissingPositions() {
-    // The rows follow the column line of the file being read; once the file
-    // is read only its header is kept and the flag stays as it is.
-    if (m_text.empty()) return;
-    std::string_view text(m_text);
-    std::size_t pos = 0;
-    std::string_view line;
-    while (NextLine(text, pos, line))
-        if (RecogniseLine(line) >= 0) break;
-    DetectMissingPositionsIn(text.substr(std::min(pos, text.size())));
+    // Only while a file is being read: its rows follow the header just read.
+    if (m_source != nullptr) DetectMissingPositionsIn(m_source->buffer);
 }
 
 void DataSet::DetectMissingPositionsIn(std::string_view rows) {
@@ -298,34 +324,61 @@ void DataSet::DetectLegacyDistances(std::string_view rows) {
     m_noPositions = noted;
 }
 
-void DataSet::ReadRows(std::string_view rows, int layout) {
+void DataSet::ReadRows(ChunkedFile& src, int layout) {
+    // One allocation for the whole list, from the file's size and the length
+    // of its first rows.
+    {
+        std::string_view head(src.buffer);
+        std::size_t p = 0, lines = 0, bytes = 0;
+        std::string_view l;
+        while (lines < 100 && NextLine(head, p, l)) {
+            ++lines;
+            bytes = p;
+        }
+        const std::size_t average = lines > 0 ? std::max<std::size_t>(bytes / lines, 4) : 64;
+        const std::size_t remaining = std::max<std::size_t>(src.remainingEstimate, src.buffer.size());
+        m_nodes.reserve(std::min<std::size_t>(remaining / average + remaining / average / 8 + 16, 100'000'000));
+    }
+    RowReadState state;
+    for (;;) {
+        // Whole lines only; the last, unfinished one waits for the next chunk.
+        std::size_t complete = src.buffer.rfind('\n');
+        if (src.ended) complete = src.buffer.size();
+        else if (complete == std::string::npos) complete = 0;
+        else ++complete;
+        ReadRowLines(std::string_view(src.buffer).substr(0, complete), layout, state);
+        src.Drop(complete);
+        if (state.ended || src.ended) break;
+        if (!src.ReadMore()) src.ended = true;
+    }
+    if (m_skippedRows > 0)
+        m_readMessage = platform::CFormat("Data file contains %d invalid line(s), which were skipped. First: %s",
+                                          m_skippedRows, state.firstBad.c_str());
+}
+
+void DataSet::ReadRowLines(std::string_view rows, int layout, RowReadState& state) {
     std::size_t pos = 0;
     std::string_view line;
-    // One allocation for the whole list: at most one sample per line.
-    m_nodes.reserve(static_cast<std::size_t>(std::count(rows.begin(), rows.end(), '\n')) + 1);
-    std::string firstBad;
-    DataSetNode node;
-
     if (layout == static_cast<int>(DataFileLayout::LegacyDualPositionFluor)) {
+        // Every line to the end of the file; unreadable ones are passed over.
         while (NextLine(rows, pos, line)) {
             double v[8];
             if (Scan(line, "%lf, %lf, %lf, %lf, %lf, %lf, %lf, %lf", v, 8) != 8) continue;
-            node = DataSetNode{};
-            SampleRecord& s = node.sample;
+            SampleRecord& s = m_nodes.emplace_back().sample;
             s[0] = v[0], s[1] = v[1], s[2] = v[2], s[3] = v[3], s[9] = v[4], s[6] = v[5], s[10] = v[6], s[7] = v[7];
-            m_nodes.push_back(node);
         }
         return;
     }
-
-    std::string lowerBuffer;
-    while (NextLine(rows, pos, line)) {
+    while (!state.ended && NextLine(rows, pos, line)) {
         std::string_view row = text_fields::Trim(line);
-        if (row.empty()) break;  // a blank line ends the data
+        if (row.empty()) {
+            state.ended = true;  // a blank line ends the data
+            break;
+        }
         const bool letters = HasLetter(row);
         if (letters) {
-            lowerBuffer = Lower(row);
-            row = lowerBuffer;
+            state.lower = Lower(row);
+            row = state.lower;
             if (Contains(row, "nan") || Contains(row, "inf")) continue;
         }
         // Parsed in place; a row that fails is taken back.
@@ -335,12 +388,9 @@ void DataSet::ReadRows(std::string_view rows, int layout) {
         if (!ok) {
             m_nodes.pop_back();
             ++m_skippedRows;
-            if (firstBad.empty()) firstBad = std::string(row.substr(0, 200));
+            if (state.firstBad.empty()) state.firstBad = std::string(row.substr(0, 200));
         }
     }
-    if (m_skippedRows > 0)
-        m_readMessage = platform::CFormat("Data file contains %d invalid line(s), which were skipped. First: %s",
-                                          m_skippedRows, firstBad.c_str());
 }
 
 bool DataSet::ParseRow(std::string_view row, DataSetNode& node) const {

@@ -7,6 +7,8 @@
 
 #include "data/data_set.h"
 #include "data/export_file.h"
+#include "platform/c_locale.h"
+#include "tests/data/records_test_dir.h"
 
 namespace {
 
@@ -180,6 +182,29 @@ TEST(ReaderLayouts, OlderLayouts) {
         EXPECT_DOUBLE_EQ(s[kSlotPosition2], 6.7);
         EXPECT_DOUBLE_EQ(s[kSlotOdB], 90.0);
         EXPECT_TRUE(ds.HasFluorescence());
+    }
+}
+
+TEST(ReaderLayouts, LargeFileReadAcrossChunks) {
+    // Rows of varying length so that chunk ends fall inside rows and between
+    // CR and LF; a Ctrl-Z ends the text as in text mode.
+    const std::string folder = FreshTestFolder();
+    std::string text = "Data Columns:\r\nSample, Source, Position(mm), Absorbance, Fraction Number, Fraction Volume(ml)\r\n";
+    const int rows = 70000;
+    for (int i = 0; i < rows; ++i)
+        text += platform::CFormat("%.3f, %.3f, %.2f, %.6f, %s\r\n", 1000.0 + i % 97 * 1111.5, 2000.0, i * 0.01,
+                                  0.000001 * i, i % 1000 == 0 ? "7, 0.500" : ", ");
+    text += "\x1a" "1.0, 2.0, 3.0, 0.5, , \r\n";
+    const std::string path = folder + "/large.csv";
+    platform::AtomicReplace(path, text);
+    DataSet ds(path);
+    ASSERT_TRUE(ds.m_loaded) << ds.GetReadMessage();
+    ASSERT_EQ(ds.GetSampleCount(), rows);
+    EXPECT_EQ(ds.GetSkippedRowCount(), 0);
+    for (int i : {0, 1, 23831, 23832, 46000, rows - 1}) {
+        EXPECT_NEAR(ds.GetPositionAt(i), i * 0.01, 1e-9) << i;
+        EXPECT_NEAR(ds.GetAbsAAt(i), 0.000001 * i, 1e-12) << i;
+        EXPECT_EQ(ds.GetNodeAt(i)->fraction, i % 1000 == 0 ? 7 : -1) << i;
     }
 }
 
