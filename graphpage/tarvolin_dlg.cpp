@@ -1,6 +1,7 @@
 #include "graphpage/tarvolin_dlg.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
 #include <QGuiApplication>
@@ -32,6 +33,7 @@
 #include "shell/log_key_press.h"
 #include "shell/my_led.h"
 #include "shell/nav_buttons.h"
+#include "shell/window_sizer.h"
 #include "shell/user_folders.h"
 
 namespace {
@@ -88,6 +90,7 @@ CTarvolinDlg::~CTarvolinDlg() {
     }
     m_partnerWnd.reset();
     m_display.reset();
+    m_windowSizer.reset();
     m_windowOwner.reset();  // the window deletes the plot control
     m_rotorTable.reset();
     m_fluorLedSettings.reset();
@@ -152,7 +155,22 @@ void CTarvolinDlg::RunPageEntry() {
         else if (combo->isVisible())
             BigMessageBox("Choose COM Port", "Please choose a serial COM port.", MB_ICONEXCLAMATION, m_window, 0);
     }
+    // Small screens get the medium or the small window size.
+    if (!m_windowSizer) m_windowSizer = std::make_unique<CWindowSizer>(m_window);
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QSize size = screen->geometry().size();
+        if (size.width() < 1024 || size.height() < 738) m_windowSizer->SetSize(2);
+        else if (size.width() < 1089 || size.height() < 768) m_windowSizer->SetSize(1);
+    }
     UpdateNavigationBar();
+    if (auto* recover = m_window->ControlAs<QCheckBox>(1133)) {
+        if (TimeBasedNow()) {
+            recover->hide();
+            recover->setChecked(false);
+        } else {
+            recover->setChecked(m_recoverDeadVolume);
+        }
+    }
     m_pageEntryDone = true;
 }
 

@@ -37,6 +37,7 @@
 #include "shell/app_main_window.h"
 
 class CGraph;
+class CWindowSizer;
 class GraphPageWindow;
 class LiveDisplay;
 class LiveIntake;
@@ -349,6 +350,7 @@ private:
     GraphPageWindow* m_window = nullptr; // owned through m_windowOwner
     std::unique_ptr<GraphPageWindow> m_windowOwner;
     std::unique_ptr<LiveDisplay> m_display;
+    std::unique_ptr<CWindowSizer> m_windowSizer;
     std::unique_ptr<LiveIntake> m_intake;
     std::unique_ptr<platform::GuiPostGuard> m_post;
     GraphPageSettings m_settings{*this};
