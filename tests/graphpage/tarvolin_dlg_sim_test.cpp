@@ -2,16 +2,21 @@
 // a reader is stuck in a device call.
 #include <gtest/gtest.h>
 
+#include <QComboBox>
 #include <QPushButton>
 #include <QTimer>
+#include <algorithm>
 #include <memory>
 
+#include "graphpage/graph_page_window.h"
 #include "graphpage/live_display.h"
 #include "graphpage/live_intake.h"
 #include "graphpage/tarvolin_dlg.h"
 #include "instrument/acquisition_session.h"
 #include "instrument/vek_device.h"
 #include "platform/clock.h"
+#include "platform/file_system.h"
+#include "platform/serial_ports_file.h"
 #include "platform/modal.h"
 #include "shell/big_msg_box_dlg.h"
 #include "tests/support/modal_driver.h"
@@ -75,4 +80,74 @@ TEST_F(TarvolinDlgSim, CloseWithAReaderStuckInADeviceCallEndsAndTeardownIsSafe) 
     page.reset();  // teardown while the reader may still be inside its call
     ASSERT_TRUE(WaitFor([] { return LiveIntake::LiveThreadCount() == 0; }, 10000));
     EXPECT_TRUE(watch.expired()) << "the session goes once its last reader ends";
+}
+
+TEST_F(TarvolinDlgSim, FirstShowConnectsAndStartsTheReaderAndLaterShowsDoNot) {
+    ASSERT_TRUE(platform::CopyFile(platform::JoinPath(RESOURCES_DIR, "prefs.cfg"),
+                                   platform::JoinPath(folder_, "prefs.cfg"), true));
+    std::vector<std::string> boxes;
+    ModalDriver driver([&](QWidget* w) {
+        if (auto* box = qobject_cast<CBigMsgBoxDlg*>(w)) {
+            boxes.push_back(box->m_text);
+            box->FirstButton()->click();
+            // The simulated piston is not at its upper limit and the page
+            // does not drive it there yet: leave the connection dialog.
+            if (box->m_text.find("upper limit") != std::string::npos)
+                QTimer::singleShot(50, [] {
+                    if (QWidget* modal = QApplication::activeModalWidget()) modal->close();
+                });
+            return;
+        }
+        // The connection dialog runs on its own; anything else is closed.
+        if (std::string(w->metaObject()->className()) != "QDialog") w->close();
+    });
+    auto page = std::make_unique<CTarvolinDlg>();
+    page->m_readerStopWaitMs = 2000;
+    page->SetComPorts(Com(SimDevice::Controller), 0);
+    const uint32_t start = platform::TimeMs();
+    page->Window()->show();
+    ASSERT_TRUE(WaitFor([&] {
+        platform::PumpEvents(20);
+        return page->HasSession() && page->IsDeviceReaderRunning();
+    }, 20000)) << "connected";
+    EXPECT_LT(platform::TimeMs() - start, 10000u);
+    auto* combo = page->PageWindow()->ControlAs<QComboBox>(1000);
+    ASSERT_NE(combo, nullptr);
+    EXPECT_GE(combo->count(), 1);
+    EXPECT_EQ(combo->currentText().toStdString(), "COM" + std::to_string(Com(SimDevice::Controller)));
+    EXPECT_EQ(page->m_baudRate, 57600);
+    EXPECT_NE(page->PageWindow()->NavButtons(), nullptr) << "the bar comes with a session";
+
+    // The switcher's own show of the GRAPH page does not run the entry again.
+    std::weak_ptr<instrument::AcquisitionSession> session = page->GetSession();
+    page->m_nextPage = PAGE_GRAPH;
+    page->ShowNextPage();
+    platform::PumpEvents(300);
+    EXPECT_EQ(page->GetSession(), session.lock());
+    page.reset();
+}
+
+TEST_F(TarvolinDlgSim, NoPortsWarnsOnceAndACompareWindowNeverWarns) {
+    std::vector<std::string> boxes;
+    ModalDriver driver([&](QWidget* w) {
+        if (auto* box = qobject_cast<CBigMsgBoxDlg*>(w)) boxes.push_back(box->m_text);
+        w->close();
+    });
+    ASSERT_TRUE(platform::CopyFile(platform::JoinPath(RESOURCES_DIR, "prefs.cfg"),
+                                   platform::JoinPath(folder_, "prefs.cfg"), true));
+    platform::SetSerialConfigFolder(platform::JoinPath(folder_, "empty"));  // no declared ports
+    platform::MakeFolders(platform::JoinPath(folder_, "empty"));
+    {
+        CTarvolinDlg compare(true);
+        compare.Window()->show();
+        platform::PumpEvents(300);
+    }
+    EXPECT_TRUE(boxes.empty()) << boxes.front();
+    {
+        CTarvolinDlg page;
+        page.Window()->show();
+        platform::PumpEvents(300);
+    }
+    EXPECT_EQ(std::count(boxes.begin(), boxes.end(), "No serial COM ports available!"), 1);
+    platform::SetSerialConfigFolder(folder_);
 }
