@@ -237,13 +237,50 @@ void CTarvolinDlg::OnMenuCommand(int commandId) {
         break;
     case ID_FILE_EXIT: OnExit(); break;
     case ID_SETUP_SCAN_SETUP: OnBnClickedGoToScanSetup(); break;
-    case ID_SETUP_LED_SETUP:
-        LogKeyPress(m_startDir, "Setup | LED Setup menu item clicked on GRAPH page.\n");
-        m_nextPage = PAGE_LED_SETUP;
-        ShowNextPage();
-        break;
+    case ID_SETUP_LED_SETUP: OnLedSetup(); break;
     default: break;
     }
+}
+
+void CTarvolinDlg::OnLedSetup() {
+    LogKeyPress(m_startDir, "Setup | LED Setup menu item clicked on GRAPH page.\n");
+    if (!GetControllerDriver()) return;
+    PageFactory factory = FindPage(PAGE_LED_SETUP);
+    if (!factory.create) {
+        BigMessageBox("Error", "Error, the LED Setup page is not available.", MB_ICONSTOP, m_window, 0);
+        return;
+    }
+    // From the menu the page opens over the GRAPH page, which stays up.
+    auto& slot = m_pages[PAGE_LED_SETUP];
+    if (!slot) slot = factory.create(*this, PAGE_LED_SETUP);
+    if (slot) slot->show();
+}
+
+void CTarvolinDlg::PostPageMessage(int message) {
+    m_post->Poster().Post([this, message] {
+        switch (message) {
+        case UWM_SHOW_NEXT_PAGE: OnShowNextPageMsg(); break;
+        case UWM_OPEN_LED_SETUP:
+            m_nextPage = PAGE_LED_SETUP;
+            ShowNextPage();
+            break;
+        case UWM_ZERO_CAL_CLOSED: m_pages[PAGE_ZERO].reset(); break;
+        case UWM_SHOW_MODE_PAGE: OnShowModePage(); break;
+        case UWM_SHOW_QUEUED_ERROR: OnShowQueuedError(); break;
+        case UWM_STATUS_LAMP_CHANGED: m_window->update(); break;
+        default: break;
+        }
+    });
+}
+
+void CTarvolinDlg::OnShowModePage() {
+    // The MODE page over the GRAPH page: no hiding, the display keeps going.
+    PageFactory factory = FindPage(PAGE_MODE);
+    auto& slot = m_pages[PAGE_MODE];
+    slot.reset();
+    if (!factory.create) return;
+    slot = factory.create(*this, PAGE_MODE);
+    if (slot) platform::RunModal(*slot);
 }
 
 void CTarvolinDlg::OnExit() {
@@ -423,9 +460,7 @@ void CTarvolinDlg::ShowScanSetupPage() {
     ShowNextPage();
 }
 
-void CTarvolinDlg::PostShowNextPage() {
-    m_post->Poster().Post([this] { OnShowNextPageMsg(); });
-}
+void CTarvolinDlg::PostShowNextPage() { PostPageMessage(UWM_SHOW_NEXT_PAGE); }
 
 void CTarvolinDlg::OnShowNextPageMsg() {
     // The ticker posts this message itself: it stops before pages switch.
@@ -1049,6 +1084,15 @@ void CTarvolinDlg::SetStatusLamps(bool on) {
     m_post->Poster().Post([this, on] {
         if (CMyLED* lamp = m_window->StatusLamp()) lamp->SetState(on);
         m_window->update();
+        // Every open page with a lamp follows; the pages repaint themselves.
+        for (auto& page : m_pages) {
+            auto* fullScreen = dynamic_cast<FSDialog*>(page.get());
+            CMyLED* lamp = fullScreen ? fullScreen->StatusLamp() : nullptr;
+            if (lamp && lamp->GetState() != on) {
+                lamp->SetState(on);
+                fullScreen->update();
+            }
+        }
     });
 }
 

@@ -85,6 +85,7 @@ public:
     void OnInitMenuPopup(QMenu& menu);
     void OnAbout();
     void OnExit();
+    void OnLedSetup();
 
     // ---- page switcher
     void ShowNextPage();
@@ -92,6 +93,12 @@ public:
     // Any thread: the one-second ticker and the pages post this.
     void PostShowNextPage() override;
     void OnShowNextPageMsg();
+    // Any thread: the GRAPH page's own messages (UWM_SHOW_NEXT_PAGE,
+    // UWM_OPEN_LED_SETUP, UWM_ZERO_CAL_CLOSED, UWM_SHOW_MODE_PAGE,
+    // UWM_SHOW_QUEUED_ERROR, UWM_STATUS_LAMP_CHANGED); dropped once the page
+    // has gone.
+    void PostPageMessage(int message);
+    void OnShowModePage();
     // The page object currently kept for a PageCode (null when none).
     QDialog* PageObject(int pageCode) const;
     void SetDisplaySuspended(bool suspended);

@@ -209,3 +209,27 @@ TEST(TarvolinDlgErrors, QueueIsBounded) {
     }
     PumpEvents(200);
 }
+
+TEST(TarvolinDlgPages, PostedPageMessages) {
+    EnsureQtApp();
+    RegistryReset reset;
+    ModalDriver boxes(CloseBoxes());
+    std::vector<std::string> log;
+    Register(PAGE_ZERO, 0, log, false);
+    Register(PAGE_MODE, PAGE_GRAPH, log, true);
+    CTarvolinDlg page;
+    page.Window()->show();
+    // ZERO opens without hiding the GRAPH page; its close message deletes it.
+    page.m_nextPage = PAGE_ZERO;
+    page.ShowNextPage();
+    ASSERT_NE(page.PageObject(PAGE_ZERO), nullptr);
+    EXPECT_TRUE(page.Window()->isVisible());
+    std::thread([&page] { page.PostPageMessage(UWM_ZERO_CAL_CLOSED); }).join();
+    PumpEvents(2000, [&] { return page.PageObject(PAGE_ZERO) == nullptr; });
+    EXPECT_EQ(page.PageObject(PAGE_ZERO), nullptr);
+    // The MODE page message runs MODE over the visible GRAPH page.
+    log.clear();
+    page.PostPageMessage(UWM_SHOW_MODE_PAGE);
+    PumpEvents(2000, [&] { return log.size() >= 2; });
+    EXPECT_EQ(log, (std::vector<std::string>{"create 0", "show 0 graph-visible"}));
+}
