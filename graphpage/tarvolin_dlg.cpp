@@ -87,6 +87,7 @@ CTarvolinDlg::~CTarvolinDlg() {
     {
         std::lock_guard<std::recursive_mutex> lock(m_dataMutex);
         for (auto& file : m_dataFiles) file.reset();
+        m_standaloneSettings.reset();
     }
     m_partnerWnd.reset();
     m_display.reset();
@@ -815,7 +816,7 @@ bool CTarvolinDlg::HasRunParameters() const {
 
 const StandaloneSettings* CTarvolinDlg::GetStandaloneSettings() {
     std::lock_guard<std::recursive_mutex> lock(m_dataMutex);
-    if (HasSession()) return nullptr;  // the live settings are kept by the settings loaders
+    if (HasSession()) return m_standaloneSettings.get();
     if (const DataSet* opened = m_dataFiles[0].get()) return opened->GetStandaloneSettings();
     if (const DataSet* compared = FirstCompared()) return compared->GetStandaloneSettings();
     if (const DataSet* partner = PartnerFirstCompared()) return partner->GetStandaloneSettings();
@@ -1134,3 +1135,9 @@ void CTarvolinDlg::SetStatusText(const std::string& text) {
 }
 
 void CTarvolinDlg::SetLatestSample(const SampleRecord& sample) { m_latestSample = sample; }
+
+void CTarvolinDlg::CopyStandaloneSettings(const StandaloneSettings& source) {
+    std::lock_guard<std::recursive_mutex> lock(m_dataMutex);
+    if (m_standaloneSettings) m_standaloneSettings->CopyFrom(source);
+    else m_standaloneSettings = std::make_unique<StandaloneSettings>(source);
+}

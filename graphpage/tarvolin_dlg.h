@@ -24,6 +24,7 @@
 #include "data/fluor_led_settings.h"
 #include "data/prefs_state.h"
 #include "data/settings_loader.h"
+#include "data/standalone_settings.h"
 #include "data/rotor_table.h"
 #include "data/run_header.h"
 #include "data/sample_record.h"
@@ -161,6 +162,8 @@ public:
     void SetCoreUser(const std::string& userName, bool flag);
     void SetStatusText(const std::string& text) override;
     void SetLatestSample(const SampleRecord& sample);
+    // The live FPLC/LC settings become a copy of source.
+    void CopyStandaloneSettings(const StandaloneSettings& source);
 
     // Data the page holds (tests and the file commands set these).
     void SetRunHeader(std::unique_ptr<RunHeader> header);
@@ -342,6 +345,7 @@ private:
     mutable std::recursive_mutex m_dataMutex;  // data sources read by reader threads
     std::unique_ptr<RunHeader> m_runHeader;
     std::array<std::unique_ptr<DataSet>, 5> m_dataFiles;
+    std::unique_ptr<StandaloneSettings> m_standaloneSettings;
     std::unique_ptr<CTarvolinDlg> m_partnerWnd;
     LiveView m_view;
 
