@@ -110,7 +110,7 @@ void DataSet::SetXGain(double gain) {
 
 void DataSet::SetXOffset(double samples) {
     m_xOffset = samples;
-    if (m_exportFile != nullptr) m_exportFile->SetSampleOffset(static_cast<int>(samples), m_exportIndex);
+    if (m_exportFile != nullptr) m_exportFile->SetSampleOffset(row_scanner::ToInt(samples), m_exportIndex);
 }
 
 void DataSet::SetYGain(double gain) {

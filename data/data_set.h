@@ -197,6 +197,7 @@ private:
         std::string buffer;
         bool ended = false;
         std::size_t remainingEstimate = 0;  // bytes of the file, for the list's size
+        std::size_t bytesRead = 0;
         bool ReadMore();                    // appends the next chunk; false at the end
         void Drop(std::size_t n);           // forgets the first n bytes
     };

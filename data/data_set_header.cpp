@@ -153,12 +153,16 @@ void DataSet::ReadFractionSection() {
     e.chanb_wavelength = (m_dualOd || m_dualOdSingleFluor) ? FindHeaderNumber(h::kChannelBWavelength.label)
                                                             : FindHeaderNumber(h::kExcitationLed2.label);
     if (m_timeBased) {
-        e.runtime_minutes = ParseHoursMinutes(GetHeaderText(h::kRunTime.label));
+        // Hours beyond an int's minutes are no run time (and would overflow).
+        const std::string runTime = GetHeaderText(h::kRunTime.label);
+        double hm[2] = {0, 0};
+        const bool fits = Scan(runTime, "%d:%d", hm, 2) == 2 && std::fabs(hm[0]) < 1.0e6 && std::fabs(hm[1]) < 1.0e6;
+        e.runtime_minutes = fits ? ParseHoursMinutes(runTime) : -1;
         e.flow_rate = FindHeaderNumber(h::kFlowRate.label);
         e.vol_per_frac = FindHeaderNumber(h::kTimeVolumePerFraction.label);
     } else {
         e.aufs = AufsTable::IndexOf(FindHeaderNumber(h::kAufs), e.aufs);
-        e.num_fractions = static_cast<int>(FindHeaderNumber(h::kNumberOfFractions.label));
+        e.num_fractions = row_scanner::ToInt(FindHeaderNumber(h::kNumberOfFractions.label));
         const double t = FindHeaderNumber(h::kTotalDistance.label);
         const double product = e.num_fractions * e.fraction_distance;
         e.total_distance = t > product ? t : product;
@@ -262,7 +266,7 @@ void DataSet::ReadRunHeader() {
         // The text is kept also when the built-in names do not know it: the
         // rotor table file may name other rotors.
         if (!manufacturer.empty()) r.manufacturer = manufacturer;
-        r.numtubes = static_cast<int>(FindHeaderNumber(h::kNumberOfTubes.label));
+        r.numtubes = row_scanner::ToInt(FindHeaderNumber(h::kNumberOfTubes.label));
         std::string model = TrimChars(GetHeaderText(h::kRotorModel.label), " ");
         auto models = rotor_names::Models(r.manufacturer_index);
         for (std::size_t i = 0; i < models.size(); ++i) {
@@ -401,8 +405,8 @@ void DataSet::ReadLedTimingSection() {
     if (ModeHasFluorescence(GetDetectionMode())) ReadFluorescenceSection();
     // On-times: the label with the run's wavelength (this writer's "LED" form
     // or the older "PD" form), else any LED line of that number.
-    const int wa = static_cast<int>(m_runHeader->wavelength_a);
-    const int wb = static_cast<int>(m_runHeader->wavelength_b);
+    const int wa = row_scanner::ToInt(m_runHeader->wavelength_a);
+    const int wb = row_scanner::ToInt(m_runHeader->wavelength_b);
     auto onTime = [&](int led, int nm) {
         double v = FindHeaderNumber(LedOnTimeLabel(led, nm));
         if (v == 0.0) v = FindHeaderNumber(LedOnTimeLabel(led, nm, true));

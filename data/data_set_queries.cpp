@@ -10,6 +10,7 @@
 #include "data/data_file_format.h"
 #include "data/data_set.h"
 #include "data/export_file.h"
+#include "data/row_scanner.h"
 #include "data/series_target.h"
 #include "data/snap_log_range.h"
 #include "platform/c_locale.h"
@@ -133,11 +134,11 @@ int DataSet::FindPeakInRange(double from, double to, double& peakPosition, bool 
     const DataSetNode* last = nullptr;
     if (m_nodes.empty()) return 0;
     if (bySampleIndex) {
-        const long o = static_cast<long>(m_xOffset);
+        const long o = row_scanner::ToInt(m_xOffset);
         const long n = GetSampleCount();
         auto clampIndex = [&](double v) {
             double i = std::trunc(v - static_cast<double>(o) - 1.0);
-            if (i < 0) i = 0;
+            if (!(i >= 0)) i = 0;  // below 0, or not a number
             if (i >= n) i = static_cast<double>(n - 1);
             return i < 0 ? 0L : static_cast<long>(i);
         };

@@ -176,11 +176,15 @@ bool DataSet::ChunkedFile::ReadMore() {
         ended = true;
         return false;
     }
-    const std::size_t chunk = 1u << 20;
+    // Up to 1 MB at a time, less for a small file (the buffer is zero-filled
+    // before the read).
+    const std::size_t left = remainingEstimate > bytesRead ? remainingEstimate - bytesRead : 0;
+    const std::size_t chunk = std::clamp<std::size_t>(left + 1, 4096, 1u << 20);
     const std::size_t old = buffer.size();
     buffer.resize(old + chunk);
     const std::size_t got = std::fread(buffer.data() + old, 1, chunk, file);
     buffer.resize(old + got);
+    bytesRead += got;
     // Text mode: a Ctrl-Z ends the text.
     if (const void* z = std::memchr(buffer.data() + old, 0x1a, got)) {
         buffer.resize(static_cast<std::size_t>(static_cast<const char*>(z) - buffer.data()));

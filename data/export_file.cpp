@@ -209,20 +209,20 @@ bool ExportFile::AddDataFile(const std::string& path) {
         }
     } else if (HasTarvolinRows() || HasNivoraRows()) {
         const bool nivora = !HasTarvolinRows();
-        set.sensitivity = static_cast<int>(ds.ReadHeaderValue("Sensitivity:"));
-        set.sampleInterval = static_cast<int>(ds.ReadHeaderValue("Integration time:"));
+        set.sensitivity = row_scanner::ToInt(ds.ReadHeaderValue("Sensitivity:"));
+        set.sampleInterval = row_scanner::ToInt(ds.ReadHeaderValue("Integration time:"));
         set.samplesPerMm = ds.ReadHeaderValue("Samples/mm:");
         set.scanSpeed = ds.ReadHeaderValue("Scan Speed:");
         set.scanDistance = ds.ReadHeaderValue("Scan Distance:");
         set.startDistance = ds.ReadHeaderValue("Start Distance:");
         set.wavelengthA = ds.ReadHeaderValue("Channel A Wavelength:");
         set.wavelengthB = ds.ReadHeaderValue("Channel B Wavelength:");
-        double led1 = ds.ReadHeaderValue(platform::CFormat("LED1 (%d nm) On Time:", static_cast<int>(set.wavelengthA)));
+        double led1 = ds.ReadHeaderValue(platform::CFormat("LED1 (%d nm) On Time:", row_scanner::ToInt(set.wavelengthA)));
         if (led1 == 0.0) led1 = ds.ReadHeaderValue("LED1 On Time:");
-        double led2 = ds.ReadHeaderValue(platform::CFormat("LED2 (%d nm) On Time:", static_cast<int>(set.wavelengthB)));
+        double led2 = ds.ReadHeaderValue(platform::CFormat("LED2 (%d nm) On Time:", row_scanner::ToInt(set.wavelengthB)));
         if (led2 == 0.0) led2 = ds.ReadHeaderValue("LED2 On Time:");
-        set.led1OnTime = static_cast<int>(led1);
-        set.led2OnTime = static_cast<int>(led2);
+        set.led1OnTime = row_scanner::ToInt(led1);
+        set.led2OnTime = row_scanner::ToInt(led2);
         if (!nivora) {
             set.dutyCycle = "50:50";
             set.pistonSpeed = set.scanSpeed;
@@ -272,7 +272,7 @@ bool ExportFile::AddDataFile(const std::string& path) {
             }
         }
     }
-    set.sampleOffset = static_cast<int>(ds.GetXOffset());
+    set.sampleOffset = row_scanner::ToInt(ds.GetXOffset());
     set.yOffset = ds.GetYOffset();
     set.xGain = ds.GetXGain();
     set.yGain = ds.GetYGain();
@@ -726,7 +726,11 @@ void ExportFile::ReadFplcRows() {
     std::array<std::string, 4> t;
     auto each = [&](auto&& f) { ForEachSet(f); };
     if (ReadTextRow("Run Time", t, kShortText))
-        each([&](ExportFileSet& s, std::size_t k) { s.runTimeMinutes = ParseHoursMinutes(t[k]); });
+        each([&](ExportFileSet& s, std::size_t k) {
+            double hm[2] = {0, 0};
+            const bool fits = Scan(t[k], "%d:%d", hm, 2) == 2 && std::fabs(hm[0]) < 1.0e6 && std::fabs(hm[1]) < 1.0e6;
+            s.runTimeMinutes = fits ? ParseHoursMinutes(t[k]) : -1;
+        });
     if (ReadTextRow("Run temperature", t, kShortText))
         each([&](ExportFileSet& s, std::size_t k) {
             double v = 0;
@@ -1142,7 +1146,7 @@ std::string ExportFile::RenderNivora() const {
         out += Row("Total Dead Volume (= last fraction ml), ",
                    Cells(m_count, [&](auto k) { return Cell("%.3f", s[k].totalDeadVolume); })) + "\n";
         out += Row("Run Time, ", Cells(m_count, [&](auto k) {
-                       return FormatHoursMinutes(static_cast<int>(60.0 * s[k].runTimeMinutes));
+                       return FormatHoursMinutes(row_scanner::ToInt(60.0 * s[k].runTimeMinutes));
                    })) + "\n";
         out += Row("Flow Rate (ml/min), ", Cells(m_count, [&](auto k) { return Cell("%.2f", s[k].flowRate); })) + "\n";
         out += Row("Volume/fraction (ml), ", Cells(m_count, [&](auto k) { return Cell("%.2f", s[k].volumePerFraction); })) +

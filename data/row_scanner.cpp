@@ -63,7 +63,7 @@ const char* ParseInt(const char* p, const char* end, double& value) {
     long long v = 0;
     auto [ptr, ec] = std::from_chars(p, end, v, 10);
     if (ec != std::errc() || ptr == p) return nullptr;
-    if (v > 2147483647LL) return nullptr;
+    if (v > (negative ? 2147483648LL : 2147483647LL)) return nullptr;
     value = static_cast<double>(negative ? -v : v);
     return ptr;
 }
@@ -133,6 +133,11 @@ bool ReadDouble(std::string_view text, double& value) {
     if (Scan(text, "%lf", &v, 1) != 1) return false;
     value = v;
     return true;
+}
+
+int ToInt(double value) {
+    if (!(value > -2147483648.0 && value < 2147483648.0)) return 0;
+    return static_cast<int>(value);
 }
 
 std::string Lower(std::string_view text) {

@@ -21,6 +21,10 @@ int ScanRow(std::string_view text, int values, double* out);
 // One "%lf" at the start of text (after white space); false when none.
 bool ReadDouble(std::string_view text, double& value);
 
+// Truncated toward zero like a cast; 0 for NaN or a value outside int (a
+// cast would be undefined there).
+int ToInt(double value);
+
 // ASCII lower case (rows and labels are plain ASCII).
 std::string Lower(std::string_view text);
 inline bool Contains(std::string_view text, std::string_view what) { return text.find(what) != std::string_view::npos; }

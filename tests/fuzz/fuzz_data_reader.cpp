@@ -13,7 +13,12 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // A plain write to a memory folder: the reader only knows paths.
-    static const std::string path = "/dev/shm/fuzz_data_reader_" + std::to_string(getpid()) + ".csv";
+    static const std::string path = [] {
+        std::string p = "/dev/shm/fuzz_data_reader_" + std::to_string(getpid()) + ".csv";
+        static std::string remove = p;
+        std::atexit([] { std::remove(remove.c_str()); });
+        return p;
+    }();
     if (std::FILE* f = std::fopen(path.c_str(), "wb")) {
         std::fwrite(data, 1, size, f);
         std::fclose(f);
