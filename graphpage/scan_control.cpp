@@ -1,0 +1,1132 @@
+#include "graphpage/scan_control.h"
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QTimer>
+#include <QWidget>
+#include <cerrno>
+#include <cmath>
+#include <initializer_list>
+#include <thread>
+
+#include "data/recording.h"
+#include "data/rotor_table.h"
+#include "data/run_header.h"
+#include "graph/graph.h"
+#include "graphpage/live_display.h"
+#include "graphpage/live_intake.h"
+#include "graphpage/page_code.h"
+#include "graphpage/scan_host.h"
+#include "instrument/acquisition_session.h"
+#include "instrument/event_marker.h"
+#include "instrument/fraction_tracker.h"
+#include "instrument/pelko_device.h"
+#include "instrument/vek_device.h"
+#include "instrument/vek_menus.h"
+#include "platform/c_locale.h"
+#include "platform/clock.h"
+#include "platform/file_system.h"
+#include "platform/ftdi_link.h"
+#include "platform/gui_post.h"
+#include "platform/modal.h"
+#include "platform/wait_cursor.h"
+#include "shell/big_message_box.h"
+#include "shell/filedata.h"
+#include "shell/log_key_press.h"
+#include "shell/temp_data_files.h"
+
+using instrument::AcquisitionSession;
+using instrument::Cmd0SettingsPacket;
+using instrument::Cmd2DataPacket;
+using instrument::EventMarker;
+using instrument::FractionTracker;
+using instrument::PelkoDevice;
+using instrument::VekDevice;
+
+namespace {
+
+constexpr int kIdZeroButton = 1014;
+constexpr int kIdGoToScanSetup = 1018;
+constexpr int kIdGoToLedPage = 1022;
+constexpr int kIdGoToUserPage = 1023;
+constexpr int kIdCalibrate = 1024;
+constexpr int kIdSaveAsPreset = 1025;
+constexpr int kIdAddFiles = 1112;
+constexpr int kIdRemoveFiles = 1113;
+constexpr int kIdOverlayGraph = 1151;
+// The X-range controls a pause shows: labels, edits, spins and RESET.
+constexpr int kXRangeControls[] = {1663, 1664, 1665, 1666, 1667, 1668, 1669};
+
+constexpr const char* kLostController =
+    "Error, lost the connection to the Zurizidodozi ZUR. The run was ended and its data so far are kept. Check "
+    "the USB cable.";
+constexpr const char* kSendFailed = "Error sending command to Zurizidodozi ZUR. Please restart scan.";
+
+// Settings-packet units: distances travel as (D + 0.2) x 100, speeds as
+// (v - 0.01) x 100.
+uint16_t DistanceToPacket(double mm) { return static_cast<uint16_t>((mm + 0.2) * 100.0); }
+double PacketToDistance(uint16_t value) { return value * 0.01 - 0.2; }
+int16_t SpeedToPacket(double mmPerSec) { return static_cast<int16_t>((mmPerSec - 0.01 + 0.00005) * 100.0); }
+double PacketToSpeed(int value) {
+    const double v = value * 0.01;
+    return v > 0 ? v + 0.01 : v;
+}
+
+// Holds the reader threads idle while the page talks to the devices itself.
+class ReadersIdle {
+public:
+    explicit ReadersIdle(LiveIntake& intake) : m_intake(intake) { m_intake.SetReadersPaused(true); }
+    ~ReadersIdle() { m_intake.SetReadersPaused(false); }
+    ReadersIdle(const ReadersIdle&) = delete;
+    ReadersIdle& operator=(const ReadersIdle&) = delete;
+
+private:
+    LiveIntake& m_intake;
+};
+
+// Keeps the GUI alive for ms without blocking it.
+void PumpFor(uint32_t ms) {
+    if (platform::IsGuiThread()) platform::PumpEvents(ms);
+    else platform::SleepMs(ms);
+}
+
+}  // namespace
+
+const std::array<int, ScanControl::kControlCount> ScanControl::kSavedControls = {
+    kIdAddFiles,     kIdCalibrate,     kIdFracAdvButton, kIdGoToLedPage,  kIdUpperLimitButton, kIdGoToUserPage,
+    kIdAnotherRunButton, kIdPauseButton, kIdStartButton, kIdRefreshButton, kIdRemoveFiles,     kIdSaveAsPreset,
+    kIdGoToScanSetup, kIdZeroButton,  kIdOverlayGraph,  kIdSaveGraphData};
+
+// A run action in progress; when the outermost one ends, a run end that
+// arrived meanwhile is taken.
+class ScanControl::BusyScope {
+public:
+    explicit BusyScope(ScanControl& scan) : m_scan(scan) { ++m_scan.m_busy; }
+    ~BusyScope() {
+        if (--m_scan.m_busy == 0) {
+            m_scan.m_stopWait = false;
+            if (m_scan.m_runEndPending) {
+                m_scan.m_runEndPending = false;
+                m_scan.OnRunEnd();
+            }
+        }
+    }
+    BusyScope(const BusyScope&) = delete;
+    BusyScope& operator=(const BusyScope&) = delete;
+
+private:
+    ScanControl& m_scan;
+};
+
+// Watches a recording for a device that went away: the readers do not end
+// a run when only the detector is lost (the controller still reports).
+struct ScanControl::Watch {
+    QTimer timer;
+};
+
+ScanControl::ScanControl(ScanHost& host) : m_host(host) {
+    m_savedControlStates.fill(3);
+    m_savedControlStates[kControlCount] = 0;
+}
+
+ScanControl::~ScanControl() { StopWatch(); }
+
+// ---------------------------------------------------------------- helpers
+
+std::shared_ptr<AcquisitionSession> ScanControl::Session() const { return m_host.Intake().Session(); }
+
+VekDevice* ScanControl::Controller() const {
+    auto session = Session();
+    return session ? session->GetVekDevice() : nullptr;
+}
+
+PelkoDevice* ScanControl::Detector() const {
+    VekDevice* vek = Controller();
+    return vek ? vek->GetDetector() : nullptr;
+}
+
+bool ScanControl::Await(const std::function<bool()>& call) {
+    if (!platform::IsGuiThread()) return call();
+    // The session stays alive for the call even if the page lets it go.
+    auto session = Session();
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    bool result = false;
+    std::thread worker([&result, done, &call, session] {
+        result = call();
+        done->store(true);
+    });
+    // Each device call carries its own bound; the GUI keeps painting.
+    while (!done->load()) platform::PumpEvents(50, [&] { return done->load(); });
+    worker.join();
+    return result;
+}
+
+void ScanControl::Message(const std::string& caption, const std::string& text, unsigned type) {
+    m_host.ScanMessage(caption, text, type);
+}
+
+void ScanControl::Log(const std::string& text) { LogKeyPress(m_host.StartDir(), text); }
+
+bool ScanControl::ControllerLost() {
+    VekDevice* vek = Controller();
+    if (!vek) return false;
+    platform::FtdiLink* link = vek->GetFtdiHandle();
+    if (!link || !link->IsOpen()) return true;
+    // An idle key packet: a hung-up link refuses the write at once.
+    return !Await([&] { return instrument::SendVekKey(link, instrument::VEK_MAIN, instrument::NO_KEY, &vek->CommandLock()); });
+}
+
+bool ScanControl::DetectorLost() {
+    PelkoDevice* detector = Detector();
+    return detector && !detector->IsOpen();
+}
+
+bool ScanControl::DeviceLost(const char* text) {
+    // One message for a lost controller however many steps fail after it.
+    if (ControllerLost()) {
+        if (!m_lostReported) Message("Error", kLostController, MB_ICONSTOP);
+        m_lostReported = true;
+        return true;
+    }
+    if (text) Message("Error", text, MB_ICONSTOP);
+    return false;
+}
+
+void ScanControl::Show(int id, bool show) {
+    if (QWidget* w = m_host.PageControl(id)) w->setVisible(show);
+}
+
+void ScanControl::Enable(int id, bool enable) {
+    if (QWidget* w = m_host.PageControl(id)) w->setEnabled(enable);
+}
+
+void ScanControl::SetText(int id, const std::string& text) {
+    QWidget* w = m_host.PageControl(id);
+    if (auto* button = qobject_cast<QAbstractButton*>(w)) button->setText(QString::fromStdString(text));
+    else if (auto* label = qobject_cast<QLabel*>(w)) label->setText(QString::fromStdString(text));
+}
+
+void ScanControl::Repaint() {
+    if (QWidget* page = m_host.PageWindow()) page->update();
+}
+
+void ScanControl::StartPulse() {
+    if (PelkoDevice* detector = Detector()) detector->StartCollectorPulse(kCollectorPulseMs);
+}
+
+bool ScanControl::PressKeyOnce(uint8_t key) {
+    VekDevice* vek = Controller();
+    return vek && Await([&] { return vek->PressKey(key); });
+}
+
+// ---------------------------------------------------------------- fractionator control
+
+bool ScanControl::SendFractionatorSettings(const Cmd0SettingsPacket& settings, int attempt) {
+    platform::WaitCursor wait;
+    VekDevice* vek = Controller();
+    if (!vek) return false;
+    return Await([&] { return instrument::SendSettingsPacket(settings, vek, attempt); });
+}
+
+bool ScanControl::SetPistonSpeed(double mmPerSec) {
+    VekDevice* vek = Controller();
+    if (!vek) return false;
+    std::optional<Cmd0SettingsPacket> last = vek->GetLastCmd0();
+    if (!last) {
+        Message("Error", "Error trying to get settings from Zurizidodozi ZUR.", MB_ICONSTOP);
+        return false;
+    }
+    if (!(mmPerSec > 0.0) || mmPerSec > kMaxPistonSpeed) {
+        Message("Error",
+                platform::CFormat("Error, invalid piston speed. Must be greater than %.2f mm/sec and less than or "
+                                  "equal to %.2f mm/sec.",
+                                  0.0, kMaxPistonSpeed),
+                MB_ICONSTOP);
+        return false;
+    }
+    Cmd0SettingsPacket packet = *last;
+    packet.iScanSpeed = SpeedToPacket(mmPerSec);
+    packet.uiIntegrationTime = 60;
+    if (SendFractionatorSettings(packet, 0)) return true;
+    Log("Error sending updated info to Zurizidodozi ZUR. It may be necessary to reset power to the Zurizidodozi "
+        "ZUR.");
+    m_host.ShowRepowerFractionatorDialog();
+    return false;
+}
+
+bool ScanControl::EnterSetupMode(Cmd0SettingsPacket& out) {
+    VekDevice* vek = Controller();
+    if (!vek) return false;
+    Await([&] {
+        vek->Purge();
+        return true;
+    });
+    if (!Await([&] { return vek->GoToSetupMenu(); })) {
+        Message("Error", "Error, unable to enter setup mode.", MB_ICONSTOP);
+        return false;
+    }
+    return Await([&] {
+        const uint32_t start = platform::TimeMs();
+        while (platform::TimeMs() - start < kSetupReadMs)
+            if (vek->ReadCmd0Packet(out)) return true;
+        return false;
+    });
+}
+
+void ScanControl::GoToUpperLimit(bool keepPositionText) {
+    VekDevice* vek = Controller();
+    if (!vek) return;
+    platform::WaitCursor wait;
+    BusyScope busy(*this);
+    const bool suspended = m_host.IsDisplaySuspended();
+    m_host.SetDisplaySuspended(true);
+    ReadersIdle idle(m_host.Intake());
+    Await([&] {
+        vek->Purge();
+        return true;
+    });
+    if (!Await([&] { return vek->GoToMscnMenu(); })) {
+        Log("Error trying to enter manual mode on Zurizidodozi ZUR.\n");
+        DeviceLost("Error, unable to enter manual mode.");
+        m_host.SetDisplaySuspended(suspended);
+        return;
+    }
+    if (!Await([&] { return vek->PressKey(instrument::KEY_3); })) {
+        DeviceLost("Error, unable to go to upper limit.");
+    } else {
+        m_upperLimitDriving = true;
+        const uint32_t start = platform::TimeMs();
+        while (platform::TimeMs() - start < kUpperLimitWaitMs) {
+            if (m_stopWait) {
+                // STOP during the drive: the piston halts where it is.
+                Await([&] { return vek->PressKey(instrument::KEY_4); });
+                break;
+            }
+            Cmd2DataPacket packet;
+            if (Await([&] { return vek->ReadCmd2Packet(packet); }))
+                ShowPositionAndSpeed(packet.uiPistonPos * 0.01, PacketToSpeed(packet.iPistonspeed));
+            if (Await([&] { return vek->IsAtUpperLimit(); })) {
+                if (!keepPositionText) ShowPositionAndSpeed(0.0, 0.0);
+                PumpFor(500);
+                SetVekPositionZero(0.0);
+                Show(kIdUpperLimitButton, false);
+                m_host.ShowNavBar(true);
+                Repaint();
+                break;
+            }
+            if (ControllerLost()) {
+                DeviceLost(nullptr);
+                break;
+            }
+            PumpFor(1);
+        }
+        m_upperLimitDriving = false;
+    }
+    m_host.SetDisplaySuspended(suspended);
+}
+
+void ScanControl::CheckKnobPosition() {
+    VekDevice* vek = Controller();
+    if (!vek || !vek->GetFtdiHandle() || !vek->GetFtdiHandle()->IsOpen()) return;
+    BusyScope busy(*this);
+    const bool suspended = m_host.IsDisplaySuspended();
+    m_host.SetDisplaySuspended(true);
+    ReadersIdle idle(m_host.Intake());
+    Await([&] {
+        vek->Purge();
+        return true;
+    });
+    if (!Await([&] { return instrument::GoToVekSetup(vek->GetFtdiHandle(), &vek->CommandLock()); })) {
+        // A lost controller is told once by the caller's next step; a live
+        // one that does not answer may need its power cycled.
+        if (ControllerLost()) {
+            m_host.SetDisplaySuspended(suspended);
+            return;
+        }
+        m_host.ShowRepowerFractionatorDialog();
+        if (!vek->GetFtdiHandle() || !vek->GetFtdiHandle()->IsOpen()) {
+            m_host.SetDisplaySuspended(suspended);
+            return;
+        }
+    }
+    uint8_t knob = 0;
+    const bool warn = Await([&] {
+        const uint32_t start = platform::TimeMs();
+        Cmd0SettingsPacket packet;
+        while (platform::TimeMs() - start < kKnobWaitMs) {
+            if (!vek->ReadCmd0Packet(packet)) continue;
+            knob = packet.ucPotPosition;
+            if (knob == 128) return false;
+            if (knob != 0) return true;
+        }
+        return false;
+    });
+    if (warn) Message("Warning", "Please ensure that the knob is turned fully counterclockwise.", MB_ICONWARNING);
+    m_host.SetDisplaySuspended(suspended);
+}
+
+void ScanControl::CheckDetectorFirmware(bool newFamily, float version) {
+    const float v = static_cast<float>(std::trunc(version * 100.0f + 0.5f)) / 100.0f;
+    const float oldest = newFamily ? 0.619f : 0.419f;
+    const float newest = newFamily ? 0.631f : 0.431f;
+    const double expected = newFamily ? 0.63 : 0.43;
+    if (v < oldest) {
+        Message("Warning",
+                platform::CFormat("The current Pelko firmware version of %.2f is out of date. It should be upgraded "
+                                  "to version %.2f.",
+                                  static_cast<double>(v), expected),
+                MB_ICONWARNING);
+    } else if (v > newest) {
+        Message("Warning",
+                platform::CFormat("The current Pelko firmware version is %.2f. This program (Nivora) should be "
+                                  "updated in order to use this Pelko firmware.",
+                                  static_cast<double>(v)),
+                MB_ICONWARNING);
+    }
+}
+
+void ScanControl::ShowPositionAndSpeed(double position, double speed) {
+    Show(kIdPositionText, true);
+    SetText(kIdPositionText, platform::CFormat("Position %.2f mm  Speed %.2f mm/sec", position, speed));
+}
+
+void ScanControl::UpdatePositionDisplay() {
+    VekDevice* vek = Controller();
+    if (!vek) return;
+    auto session = Session();
+    Show(kIdPositionText, true);
+    if (session && session->IsRecording()) {
+        if (auto cmd3 = vek->GetLastCmd3()) {
+            const double position = cmd3->iPistonPos * 0.01 - vek->GetPositionZero();
+            SetText(kIdPositionText, platform::CFormat("Position %.2f mm  Speed %.2f mm/sec", position,
+                                                       PacketToSpeed(cmd3->iPistonSpeed)));
+            return;
+        }
+    }
+    if (auto cmd0 = vek->GetLastCmd0())
+        ShowPositionAndSpeed(static_cast<int16_t>(cmd0->uiPistonPos) * 0.01, PacketToSpeed(cmd0->iPistonSpeed));
+}
+
+void ScanControl::SetVekPositionZero(double mm) {
+    if (VekDevice* vek = Controller()) vek->SetPositionZero(mm);
+}
+
+// ---------------------------------------------------------------- scan start
+
+void ScanControl::SaveControlStates() {
+    for (int i = 0; i < kControlCount; ++i) {
+        QWidget* w = m_host.PageControl(kSavedControls[static_cast<size_t>(i)]);
+        m_savedControlStates[static_cast<size_t>(i)] = w ? (w->isVisible() ? 1 : 0) + (w->isEnabled() ? 2 : 0) : 0;
+    }
+    m_savedControlStates[kControlCount] = m_host.IsNavBarVisible() ? 1 : 0;
+}
+
+void ScanControl::RestoreControlStates() {
+    for (int i = 0; i < kControlCount; ++i) {
+        const int id = kSavedControls[static_cast<size_t>(i)];
+        const int state = m_savedControlStates[static_cast<size_t>(i)];
+        Show(id, (state & 1) != 0);
+        Enable(id, (state & 2) != 0);
+    }
+    m_host.ShowNavBar(m_savedControlStates[kControlCount] != 0);
+    Repaint();
+}
+
+void ScanControl::ResetStartButton() {
+    QWidget* start = m_host.PageControl(kIdStartButton);
+    QWidget* upper = m_host.PageControl(kIdUpperLimitButton);
+    if (start && upper) start->setGeometry(start->x(), start->y(), start->width(), upper->height());
+    SetText(kIdStartButton, "START SCAN (F1)");
+    Repaint();
+}
+
+void ScanControl::SetScanXRange() {
+    auto session = Session();
+    if (!session) return;
+    if (EventMarker* marker = session->GetEventMarker()) {
+        m_host.SetScanXRange(0.0, marker->Settings().total_distance);
+    } else if (VekDevice* vek = session->GetVekDevice()) {
+        if (auto last = vek->GetLastCmd0()) m_host.SetScanXRange(0.0, PacketToDistance(last->uiScanDist));
+    }
+}
+
+void ScanControl::RestartRunAtCurrentPosition() {
+    OnRefresh();
+    auto session = Session();
+    std::optional<SampleRecord> last = m_host.Intake().GetLastRunSample();
+    if (!session || !last) return;
+    if (EventMarker* marker = session->GetEventMarker())
+        marker->SetLastMarkPosition(marker->GetDeadVolumeDistance() + 0.01);
+    if (PelkoDevice* detector = Detector()) detector->SetPositionBase(0.0, platform::TimeMs());
+}
+
+bool ScanControl::GoToTopOfTube() {
+    platform::WaitCursor wait;
+    auto session = Session();
+    VekDevice* vek = Controller();
+    const RunHeader* header = m_host.ScanRunHeader();
+    if (!session || !vek || !header) return false;
+    BusyScope busy(*this);
+    ReadersIdle idle(m_host.Intake());
+    const ScanAutoChoices autoChoices = m_host.GetAutoChoices();
+    if (autoChoices.airDuringDescent) Await([&] { return vek->SendValveCommand(instrument::KEY_6, 10.0f); });
+
+    Await([&] {
+        vek->Purge();
+        return true;
+    });
+    std::optional<Cmd0SettingsPacket> last = vek->GetLastCmd0();
+    if (!last) return false;
+    const int16_t oldSpeed = last->iScanSpeed;
+    const double oldDistance = PacketToDistance(last->uiScanDist);
+
+    const double top = GetRotorTopOfTubeDistance(m_host.ScanRotorTable(), header->manufacturer.value_or(""),
+                                                 header->model.value_or(""));
+    if (top <= 0.0) return false;
+    m_host.SetTopOfTubeDistance(top);
+
+    Cmd0SettingsPacket packet = *last;
+    packet.uiScanDist = DistanceToPacket(top);
+    packet.iScanSpeed = 255;
+    if (!SendFractionatorSettings(packet, 0)) {
+        DeviceLost("Error, could not send settings to Zurizidodozi ZUR.");
+        return false;
+    }
+
+    bool failed = false;
+    if (!Await([&] { return vek->GoToMscnMenu(); })) {
+        failed = true;
+        DeviceLost("Error trying to enter manual mode.");
+    } else if (!PressKeyOnce(instrument::KEY_2)) {
+        failed = true;
+        DeviceLost("Error pressing KEY_2 to reset Zurizidodozi ZUR position before going to top of tube.");
+    } else {
+        PumpFor(100);
+        if (!PressKeyOnce(instrument::KEY_4)) {
+            failed = true;
+            DeviceLost("Error pressing KEY_4 to move piston down to top of tube.");
+        }
+    }
+    PumpFor(1000);
+    Await([&] {
+        vek->Purge();
+        return true;
+    });
+    Enable(kIdStartButton, true);  // a click now stops the approach
+
+    if (!failed) {
+        m_topOfTubeApproach = true;
+        uint32_t missSince = 0;
+        bool arrived = false;
+        while (m_topOfTubeApproach) {
+            if (!Session()) {
+                m_topOfTubeApproach = false;
+                return false;
+            }
+            Cmd2DataPacket data;
+            if (Await([&] { return vek->ReadCmd2Packet(data); })) {
+                const double p = data.uiPistonPos * 0.01;
+                if (autoChoices.airDuringDescent) {
+                    const double seconds = std::min(25.0, autoChoices.airDescentSeconds + (top - p) / 2.55);
+                    Await([&] { return vek->SendValveCommand(instrument::KEY_6, static_cast<float>(seconds)); });
+                }
+                missSince = 0;
+                if (p >= top - 1.0) {
+                    arrived = true;
+                    break;
+                }
+            } else {
+                const uint32_t now = platform::TimeMs();
+                if (missSince == 0) missSince = now == 0 ? 1 : now;
+                if (now - missSince >= kApproachSilenceMs) {
+                    arrived = true;
+                    break;
+                }
+            }
+            PumpFor(1);
+        }
+        if (!arrived) {
+            // Stopped by a START click (or GO TO UPPER LIMIT) during the approach.
+            if (!PressKeyOnce(instrument::KEY_4)) DeviceLost("Error pressing KEY_4 to stop moving piston.");
+            return false;
+        }
+        m_topOfTubeApproach = false;
+        PumpFor(1000);
+        // The controller ends the move at the scan distance it was given;
+        // a piston still moving is stopped here so it cannot overrun.
+        Cmd2DataPacket moving;
+        if (Await([&] {
+                const uint32_t start = platform::TimeMs();
+                while (platform::TimeMs() - start < 500)
+                    if (vek->ReadCmd2Packet(moving)) return moving.iPistonspeed != 0;
+                return false;
+            }))
+            PressKeyOnce(instrument::KEY_4);
+        Await([&] {
+            vek->Purge();
+            return true;
+        });
+        if (!Await([&] { return vek->GoToMscnMenu(); })) {
+            failed = true;
+            DeviceLost("Error trying to enter manual mode.");
+        } else if (!PressKeyOnce(instrument::KEY_2)) {
+            failed = true;
+            DeviceLost("Error pressing KEY_2 to reset Zurizidodozi ZUR position.");
+        }
+    }
+
+    packet.uiScanDist = DistanceToPacket(oldDistance);
+    packet.iScanSpeed = oldSpeed;
+    if (EventMarker* marker = session->GetEventMarker()) {
+        packet.uiScanDist = DistanceToPacket(marker->Settings().total_distance);
+        packet.iScanSpeed = static_cast<int16_t>(std::trunc((marker->Settings().speed - 0.01) * 100.0 + 0.5));
+    }
+    if (!m_lostReported && !SendFractionatorSettings(packet, 0)) {
+        failed = true;
+        DeviceLost("Error trying to restore original scan distance to Zurizidodozi ZUR.");
+    }
+    return !failed;
+}
+
+void ScanControl::AbortStart(bool backToUpperLimit) {
+    m_scanStarted = false;
+    Enable(kIdStartButton, true);
+    if (backToUpperLimit && !m_lostReported) GoToUpperLimit(true);
+    ResetStartButton();
+    RestoreControlStates();
+}
+
+void ScanControl::OnStartStopScan() {
+    if (m_swallowNextStart) {
+        m_swallowNextStart = false;
+        return;
+    }
+    if (m_busy > 0) {
+        // A wait on the controller is in progress: this click stops it.
+        Log("START/STOP SCAN button clicked on GRAPH page.\n");
+        if (m_topOfTubeApproach) m_topOfTubeApproach = false;
+        else if (m_upperLimitDriving) m_stopWait = true;
+        return;
+    }
+    if (m_host.TakeResetBeforeNextStart()) ResetAfterRun();
+    const bool timeBased = m_host.IsTimeBasedRun();
+    RunHeader* header = m_host.ScanRunHeader();
+    if (!header) return;
+    Log("START/STOP SCAN button clicked on GRAPH page.\n");
+    BusyScope busy(*this);
+    m_lostReported = false;
+    m_manualFractionCount = 0;
+    LiveIntake& intake = m_host.Intake();
+    auto session = Session();
+    const bool recording = session && session->IsRecording() && m_scanStarted;
+    if (!recording && !timeBased) CheckKnobPosition();
+    m_host.SetStatusText("");
+
+    if (recording) {
+        m_scanStarted = false;
+        Enable(kIdStartButton, true);
+        StopRecording();
+        return;
+    }
+
+    m_scanStarted = true;
+    intake.ResetRunEnd();
+    m_host.SetDisplaySuspended(true);
+    VekDevice* vek = Controller();
+    PelkoDevice* detector = Detector();
+    {
+        ReadersIdle idle(intake);
+        if (detector) detector->CollectorPulseOff(false);
+        if (!timeBased && vek && !Await([&] { return vek->IsAtUpperLimit(); })) GoToUpperLimit(true);
+    }
+    m_host.SetDisplaySuspended(false);
+    if (m_stopWait || m_lostReported) {
+        AbortStart(false);
+        return;
+    }
+    if (m_host.IsPaused()) OnPauseResume();
+
+    SaveControlStates();
+    Enable(kIdStartButton, false);
+    m_host.ShowNavBar(false);
+    for (int id : std::initializer_list<int>{kIdOverlayGraph, kIdCalibrate, kIdGoToLedPage, kIdUpperLimitButton, kIdGoToUserPage,
+                   kIdAnotherRunButton, kIdPauseButton, kIdRefreshButton, kIdGoToScanSetup,
+                   kIdZeroButton, kIdSaveAsPreset})
+        Show(id, false);
+    QWidget* start = m_host.PageControl(kIdStartButton);
+    QWidget* upper = m_host.PageControl(kIdUpperLimitButton);
+    if (start && upper) start->setGeometry(start->x(), start->y(), start->width(), 2 * upper->height());
+    SetText(kIdStartButton, "STOP SCAN, GO TO UPPER LIMIT");
+    Repaint();
+
+    EventMarker* marker = session ? session->GetEventMarker() : nullptr;
+    const double startDistance = marker ? marker->Settings().start_dist : 0.0;
+    intake.SetStartMarkWithoutPulse(header->start_recording_when != 2 && !(detector && startDistance != 0.0));
+
+    if (!timeBased) {
+        if (!GoToTopOfTube()) {
+            AbortStart(true);
+            return;
+        }
+        if (startDistance == 0.0 && detector) {
+            // With the readers idle the pulse thread gets the detector at
+            // once, so the pulse lasts its 260 ms.
+            ReadersIdle idle(intake);
+            StartPulse();
+            Await([&] { return detector->WaitForCollectorPulse(1000); });
+        }
+    }
+
+    platform::WaitCursor wait;
+    SetScanXRange();
+    m_scanSinceRunPrompt = true;
+    OnRefresh();
+
+    const std::string folder = GetTempFolder(m_host.StartDir());
+    if (!platform::FolderExists(folder) && !platform::MakeFolders(folder)) {
+        const unsigned error = static_cast<unsigned>(errno);
+        Message("Error", platform::CFormat("Error %u trying to create folder: %s", error, folder.c_str()), MB_OK);
+        AbortStart(false);
+        return;
+    }
+    const std::string tempPath = Recording::TempFilePath(m_host.StartDir(), platform::Now());
+    session = Session();
+    if (!session) {
+        Message("Error", "Error, no data parser object available!", MB_ICONSTOP);
+        AbortStart(false);
+        return;
+    }
+    intake.ResetRunEnd();
+    m_host.SelectWindowRadio(0);
+    if (m_host.IsPaused()) OnPauseResume();
+
+    vek = session->GetVekDevice();
+    if (!vek) return;  // the UI changes and the name, no recording
+    if (!timeBased) {
+        m_host.SetDisplaySuspended(true);
+        ReadersIdle idle(intake);
+        Await([&] {
+            vek->Purge();
+            return true;
+        });
+        bool ok = Await([&] { return vek->GoTo4ScnMenu(); }) || Await([&] { return vek->GoTo4ScnMenu(); });
+        ok = ok && (PressKeyOnce(instrument::KEY_4) || PressKeyOnce(instrument::KEY_4));
+        if (!ok) {
+            m_host.SetDisplaySuspended(false);
+            DeviceLost(kSendFailed);
+            AbortStart(false);
+            return;
+        }
+    }
+    if (detector) detector->PurgeReceive();
+    m_host.SetDisplaySuspended(false);
+
+    const bool meniscus = header->start_recording_when == 2;
+    if (meniscus) m_host.StartMeniscusSearch();
+    else RestartRunAtCurrentPosition();
+    if (marker) marker->Start();
+    // An ended run that was never saved stays in its temp file for rescue.
+    if (session->IsRecording()) session->EndRecording();
+    if (!session->StartRecording(tempPath, header)) {
+        Message("Error", "Error, could not start recording.", MB_ICONSTOP);
+        AbortStart(false);
+        return;
+    }
+    // The first fraction begins here (the recording made a new tracker).
+    if (!meniscus)
+        if (FractionTracker* tracker = session->GetFractionTracker()) tracker->CountFraction();
+    m_tempFilePath = session->GetTempFilePath();
+    m_runEnded = false;
+    intake.ResetRunEnd();
+    if (CGraph* graph = m_host.ScanGraph()) graph->RedrawAll();
+    m_host.ShowEventMarks();
+    WatchRun();
+}
+
+// ---------------------------------------------------------------- run end
+
+void ScanControl::WatchRun() {
+    if (!platform::IsGuiThread()) return;
+    if (!m_watch) {
+        m_watch = std::make_unique<Watch>();
+        m_watch->timer.setInterval(250);
+        QObject::connect(&m_watch->timer, &QTimer::timeout, [this] {
+            auto session = Session();
+            if (!session || !session->IsRecording() || !m_scanStarted) {
+                StopWatch();
+                return;
+            }
+            // The detector reported its loss itself: the run just ends.
+            if (DetectorLost()) OnRunEnd();
+        });
+    }
+    m_watch->timer.start();
+}
+
+void ScanControl::StopWatch() {
+    if (m_watch) m_watch->timer.stop();
+}
+
+int ScanControl::OnRunEnd() {
+    if (m_busy > 0) {
+        m_runEndPending = true;
+        return 0;
+    }
+    auto session = Session();
+    if (!session || !session->IsRecording() || m_runEnded || m_stopping) return 0;
+    m_scanStarted = false;
+    StopRecording();
+    return 0;
+}
+
+void ScanControl::StopRecording() {
+    RunHeader* header = m_host.ScanRunHeader();
+    if (!header || m_stopping) return;
+    auto session = Session();
+    if (!session) {
+        Message("Error", "No data is being recorded!", MB_ICONSTOP);
+        Show(kIdFocusButton, true);
+        Show(kIdResetButton, true);
+        m_host.UpdateSettingsSummary();
+        return;
+    }
+    m_stopping = true;
+    BusyScope busy(*this);
+    StopWatch();
+    LiveIntake& intake = m_host.Intake();
+    Show(kIdOverlayGraph, false);
+    platform::WaitCursor wait;
+    SetText(kIdPauseButton, "RESUME TRACE");
+    m_scanStarted = false;
+    const bool timeBased = m_host.IsTimeBasedRun();
+    EventMarker* marker = session->GetEventMarker();
+    if (marker) marker->Stop();
+    intake.SetKeepSession(true);
+    m_host.SetDisplaySuspended(true);
+
+    const bool stopped = intake.StopReaderThreads();
+    // Paused only now: a reader still in its last step would otherwise
+    // write a row to the temp file that the run list never gets.
+    m_host.SetPaused(true);
+
+    const bool detectorLost = DetectorLost();
+    const bool controllerLost = Controller() && DeviceLost(nullptr);
+    if (!timeBased && Controller() && !controllerLost) {
+        CheckKnobPosition();
+        GoToUpperLimit(true);
+    }
+    if (marker) marker->Stop();
+    FractionTracker* tracker = session->GetFractionTracker();
+    if (tracker) tracker->CloseFraction();
+
+    const ScanAutoChoices autoChoices = m_host.GetAutoChoices();
+    std::optional<SampleRecord> last = intake.GetLastRunSample();
+    if (autoChoices.recoverDeadVolume) {
+        if (!detectorLost) StartPulse();
+        if (!controllerLost) m_host.RunAirRinseRoutine(kRoutineDry);
+        PumpFor(500);
+        if (last) {
+            session->AddSample(*last);
+            const double d = marker ? marker->GetTotalDeadVolumeDistance() : 0.0;
+            SampleRecord copy = *last;
+            copy[kSlotPosition] += d;
+            copy[kSlotPosition2] += d;
+            intake.StoreRunSample(copy);
+            if (tracker) tracker->AddFinalFraction(d);
+            session->AddSample(copy);
+            m_host.SetScanXRange(0.0, copy[kSlotPosition]);
+        }
+    } else if (last) {
+        session->AddSample(*last);
+    }
+    if (tracker) tracker->SetFinished();
+    if (LiveDisplay* display = m_host.ScanDisplay()) display->RedrawGraph();
+
+    PelkoDevice* detector = Detector();
+    if (!timeBased && autoChoices.collectorEndPulse && detector && !detectorLost) {
+        const bool signal = detector->FirmwareContains("0.43") || detector->FirmwareContains("0.63");
+        if (signal) detector->SetGutterSignal(true);
+        else detector->SetGutterLine(true);
+        PumpFor(kCollectorPulseMs);
+        if (signal) detector->SetGutterSignal(false);
+        else detector->SetGutterLine(false);
+    }
+
+    if (autoChoices.cleaning) PumpFor(1000);
+    if (m_host.SaveAutoPageIfOpen() && autoChoices.cleaning && autoChoices.hasBeforeRunRoutine && !controllerLost)
+        m_host.RunAirRinseRoutine(kRoutineBeforeRun);
+
+    if (tracker) tracker->SetFinished();
+    m_host.SetDisplaySuspended(false);
+    if (stopped) intake.SetKeepSession(false);
+    if (VekDevice* vek = Controller(); vek && !controllerLost) Await([&] {
+            vek->Purge();
+            return true;
+        });
+    if (detector && !detectorLost) detector->PurgeReceive();
+
+    m_runEnded = true;
+    Show(kIdPauseButton, true);
+    Enable(kIdPauseButton, true);
+    QWidget* pause = m_host.PageControl(kIdPauseButton);
+    QWidget* another = m_host.PageControl(kIdAnotherRunButton);
+    QWidget* refresh = m_host.PageControl(kIdRefreshButton);
+    QWidget* start = m_host.PageControl(kIdStartButton);
+    if (pause && another && refresh && start)
+        pause->move(another->x(), another->y() + (refresh->y() - start->y()));
+    Enable(kIdCalibrate, true);
+    Show(kIdRefreshButton, true);
+    Enable(kIdOverlayGraph, true);
+    ResetStartButton();
+    m_host.ShowNavBar(true);
+    Show(kIdFocusButton, true);
+    Show(kIdResetButton, true);
+    m_host.UpdateSettingsSummary();
+    m_host.RefillDisplayRings();
+    m_stopping = false;
+    // Last: the POST-RUN page asks whether to save (modeless).
+    m_host.ShowPage(PAGE_POST_RUN);
+}
+
+void ScanControl::OnGoToUpperLimit() {
+    Log("GO TO UPPER LIMIT button clicked on GRAPH page.\n");
+    if (m_busy > 0) {
+        if (m_topOfTubeApproach) m_topOfTubeApproach = false;
+        return;
+    }
+    platform::WaitCursor wait;
+    m_scanStarted = false;
+    auto session = Session();
+    if (session && session->IsRecording() && !m_runEnded) {
+        SetText(kIdPauseButton, "PAUSE (F3)");
+        m_host.SetPaused(false);
+        PressKeyOnce(instrument::KEY_4);
+        StopRecording();
+    }
+    GoToUpperLimit(false);
+}
+
+void ScanControl::OnPauseResume() {
+    platform::WaitCursor wait;
+    Log("PAUSE/RESUME button clicked on GRAPH page.\n");
+    m_lastPauseTime = platform::TimeMs();
+    const bool pausing = !m_host.IsPaused();
+    if (pausing) {
+        for (int id : kXRangeControls) Show(id, true);
+        Show(kIdSaveGraphData, true);
+        SetText(kIdPauseButton, "RESUME (F3)");
+    } else {
+        for (int id : kXRangeControls) Show(id, false);
+        Show(kIdSaveGraphData, false);
+        SetText(kIdPauseButton, "PAUSE (F3)");
+        if (m_runEnded) {
+            if (Controller()) m_host.Intake().SetSetupMenuRequest();
+            Show(kIdZeroButton, true);
+            Show(kIdRefreshButton, true);
+            Show(kIdCalibrate, false);
+            Show(kIdUpperLimitButton, true);
+            m_host.ShowNavBar(true);
+            m_host.RemoveOverlay();
+            Repaint();
+            m_host.SelectWindowRadio(1);
+        }
+    }
+    Enable(kIdOverlayGraph, true);
+    m_host.SetPaused(pausing);
+
+    auto session = Session();
+    VekDevice* vek = Controller();
+    if (session && vek) {
+        const bool recording = session->IsRecording() && m_scanStarted;
+        if (recording && pausing) {
+            BusyScope busy(*this);
+            ReadersIdle idle(m_host.Intake());
+            Await([&] { return vek->GoToSetupMenu(); });
+            Cmd0SettingsPacket packet;
+            const bool got = Await([&] {
+                const uint32_t start = platform::TimeMs();
+                while (platform::TimeMs() - start < kPauseSettingsWaitMs)
+                    if (vek->ReadCmd0Packet(packet)) return true;
+                return false;
+            });
+            if (got) {
+                // The distance left to the end of the scan as it was set
+                // before the first pause.
+                if (m_savedScanDistance == 0.0) m_savedScanDistance = PacketToDistance(packet.uiScanDist);
+                packet.uiScanDist = DistanceToPacket(m_savedScanDistance - packet.uiPistonPos * 0.01);
+                SendFractionatorSettings(packet, 0);
+            }
+        } else if (recording) {
+            BusyScope busy(*this);
+            ReadersIdle idle(m_host.Intake());
+            Await([&] { return vek->GoTo4ScnMenu(); });
+            PressKeyOnce(instrument::KEY_4);
+        } else if (!pausing) {
+            m_host.Intake().SetSetupMenuRequest();
+            m_host.SelectWindowRadio(1);
+        }
+    }
+    if (session) m_host.Intake().ResetRunEnd();
+}
+
+void ScanControl::OnRefresh() {
+    Log("REFRESH button clicked on GRAPH page.\n");
+    PelkoDevice* detector = Detector();
+    if (!detector) return;
+    if (m_host.TakeResetBeforeNextStart()) {
+        ResetAfterRun();
+        return;
+    }
+    auto session = Session();
+    // Both locks are tried and the work goes on without them after 100 ms.
+    std::unique_lock<std::timed_mutex> detectorLock(detector->DetectorMutex(), std::defer_lock);
+    (void)detectorLock.try_lock_for(std::chrono::milliseconds(100));
+    std::unique_lock<std::timed_mutex> sessionLock(session->SessionMutex(), std::defer_lock);
+    (void)sessionLock.try_lock_for(std::chrono::milliseconds(100));
+    LiveIntake& intake = m_host.Intake();
+    if (LiveDisplay* display = m_host.ScanDisplay()) display->Clear();
+    intake.ClearRunSampleList();
+    session->ResetLastSamples();
+    m_host.SetStatusText("");
+    if (VekDevice* vek = session->GetVekDevice()) {
+        // The purge takes the session lock itself.
+        if (sessionLock.owns_lock()) sessionLock.unlock();
+        vek->Purge();
+    }
+    if (CGraph* graph = m_host.ScanGraph()) graph->ClearAllSeries();
+}
+
+void ScanControl::ResetAfterRun() {
+    m_host.ResetLiveAxis();
+    if (Session()) {
+        if (Controller()) {
+            m_host.Intake().SetSetupMenuRequest();
+            m_host.SetPaused(false);
+            SetText(kIdPauseButton, "PAUSE (F3)");
+            Show(kIdPauseButton, true);
+            m_host.Intake().StartDeviceReaderThread();
+        }
+        m_host.SetDisplaySuspended(false);
+        OnRefresh();
+        m_host.SelectWindowRadio(1);
+    }
+}
+
+void ScanControl::OnBnClickedFracAdv() {
+    Log("FRAC ADV button clicked on GRAPH page.\n");
+    auto session = Session();
+    EventMarker* marker = session ? session->GetEventMarker() : nullptr;
+    if (!marker) return;
+    marker->AdvanceFraction();
+    if (session->IsRecording()) ++m_manualFractionCount;
+    else m_host.Intake().SetEventMarkPending();
+}
+
+void ScanControl::OnBnClickedRecoverDeadVolume(bool checked) {
+    m_host.SetRecoverDeadVolume(checked);
+    const RunHeader* header = m_host.ScanRunHeader();
+    auto session = Session();
+    if (!header || !header->userName || header->userName->empty() || !session) return;
+    filedata settings(session->GetUserSettingsPathFor(*header->userName));
+    settings.SetInt("[user_settings]", "auto_select_recover_void_volume", checked ? 1 : 0);
+}
+
+void ScanControl::OnBnClickedAnotherRun() {
+    if (m_busy > 0) return;
+    Log("NEW RUN button clicked on GRAPH page.\n");
+    AskAnotherRun();
+    platform::WaitCursor wait;
+    if (VekDevice* vek = Controller()) Await([&] {
+            vek->Purge();
+            return true;
+        });
+    if (PelkoDevice* detector = Detector()) detector->PurgeReceive();
+    Show(kIdFocusButton, false);
+    Show(kIdResetButton, false);
+    Repaint();
+    m_host.UpdateSettingsSummary();
+}
+
+void ScanControl::AskAnotherRun() {
+    m_host.Intake().ClearRunSampleList();
+    if (!m_host.IsTimeBasedRun()) GoToUpperLimit(true);
+    m_host.SetPaused(false);
+    QWidget* pause = m_host.PageControl(kIdPauseButton);
+    QWidget* refresh = m_host.PageControl(kIdRefreshButton);
+    QWidget* start = m_host.PageControl(kIdStartButton);
+    if (pause && refresh && start)
+        pause->move(refresh->x() + refresh->width() - pause->width(), refresh->y() + (refresh->y() - start->y()));
+
+    const bool same = m_scanSinceRunPrompt;
+    const int answer = m_host.ScanMessage(same ? "Identical run" : "Same run settings?",
+                                          same ? "Do you want to do another identical run?"
+                                               : "Do you wish to use the same run settings?",
+                                          MB_YESNO);
+    auto session = Session();
+    if (answer == platform::kIdYes) {
+        if (!session) return;
+        ShowScanButtons();
+        Show(kIdAnotherRunButton, false);
+        if (!session->GetEventMarker()) {
+            for (int id : std::initializer_list<int>{kIdZeroButton, kIdPauseButton, kIdGoToUserPage}) Show(id, false);
+            m_host.ShowNavBar(false);
+        }
+        Show(kIdUpperLimitButton, false);
+        Show(kIdStartButton, true);
+        Repaint();
+    } else {
+        if (m_host.ScanRunHeader()) m_host.SetNextPage(PAGE_SHUTDOWN);
+        m_scanSinceRunPrompt = false;
+        Show(kIdAnotherRunButton, false);
+        Show(kIdStartButton, true);
+        Show(kIdPauseButton, true);
+    }
+    if (m_savedScanDistance > 0.0) {
+        Cmd0SettingsPacket packet;
+        if (EnterSetupMode(packet)) {
+            packet.uiScanDist = DistanceToPacket(m_savedScanDistance);
+            SendFractionatorSettings(packet, 0);
+        }
+        m_savedScanDistance = 0.0;
+    }
+    if (!m_host.Intake().IsTickerRunning()) m_host.Intake().StartTicker();
+}
+
+int ScanControl::OnReturnToUpperLimit() {
+    VekDevice* vek = Controller();
+    if (!vek) return 1;
+    if (!Await([&] { return vek->IsAtUpperLimit(); })) GoToUpperLimit(true);
+    return 0;
+}
+
+void ScanControl::ShowScanButtons() {
+    for (int id : std::initializer_list<int>{kIdZeroButton, kIdPauseButton, kIdRefreshButton, kIdUpperLimitButton}) Show(id, true);
+    m_host.ShowNavBar(true);
+}
+
+void ScanControl::ResetRunButtons(bool hasRunParameters) {
+    Show(kIdAnotherRunButton, false);
+    Show(kIdStartButton, true);
+    if (!hasRunParameters) {
+        for (int id : std::initializer_list<int>{kIdZeroButton, kIdPauseButton, kIdGoToUserPage}) Show(id, false);
+        m_host.ShowNavBar(false);
+    }
+    Show(kIdUpperLimitButton, false);
+    Repaint();
+}
+
+bool ScanControl::RunCleaningRoutine(bool showInstruction) {
+    const ScanAutoChoices autoChoices = m_host.GetAutoChoices();
+    if (!autoChoices.cleaning) return true;
+    if (!m_host.SaveAutoPageIfOpen()) return false;
+    if (showInstruction) Message("Instructions", "Remove the rinse adaptor.", MB_ICONINFORMATION);
+    if (autoChoices.hasBeforeRunRoutine) m_host.RunAirRinseRoutine(kRoutineBeforeRun);
+    return true;
+}
+
+bool ScanControl::SaveRecordedRun(const std::string& path) {
+    auto session = Session();
+    if (!session || !session->IsRecording()) return false;
+    platform::WaitCursor wait;
+    return session->SaveDataFile(path);
+}

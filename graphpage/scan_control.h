@@ -1,0 +1,171 @@
+#pragma once
+// The scan run of the GRAPH page: the page's own commands to the
+// fractionator controller (settings packet, piston speed, setup mode, upper
+// limit, knob check, firmware warning, position text), the START sequence
+// with the approach to the top of the tube, the end of a run and the run
+// buttons (PAUSE, REFRESH, FRAC ADV, ANOTHER RUN?, Recover dead volume).
+//
+// The main window owns one ScanControl and forwards its buttons, keys and
+// messages to it; what the run needs of the page goes through ScanHost.
+//
+// Waits on the controller: every device call runs on a helper thread while
+// the GUI thread keeps dispatching events (the window repaints, a wait
+// cursor shows). Meanwhile a second run action is refused, except START/STOP
+// and GO TO UPPER LIMIT, which stop the wait in progress at its next step.
+// Every device call is bounded by the driver; the upper-limit drive by 60 s.
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "instrument/controller_packet.h"
+
+class ScanHost;
+
+namespace instrument {
+class AcquisitionSession;
+class PelkoDevice;
+class VekDevice;
+}  // namespace instrument
+
+// Controls of the GRAPH page the run shows, hides and moves.
+enum ScanControlId : int {
+    kIdStartButton = 1012,
+    kIdRefreshButton = 1015,
+    kIdPauseButton = 1016,
+    kIdStatusText = 1019,
+    kIdUpperLimitButton = 1020,
+    kIdFracAdvButton = 1027,
+    kIdRecoverDeadVolume = 1133,
+    kIdPositionText = 1212,
+    kIdAnotherRunButton = 1342,
+    kIdFocusButton = 1356,
+    kIdResetButton = 1357,
+    kIdSaveGraphData = 1661,
+};
+
+class ScanControl {
+public:
+    static constexpr uint32_t kUpperLimitWaitMs = 60000;
+    static constexpr uint32_t kSetupReadMs = 3000;
+    static constexpr uint32_t kKnobWaitMs = 2000;
+    static constexpr uint32_t kPauseSettingsWaitMs = 5000;
+    static constexpr uint32_t kApproachSilenceMs = 3000;
+    static constexpr uint32_t kCollectorPulseMs = 260;
+    static constexpr double kMaxPistonSpeed = 6.5;
+    static constexpr int kControlCount = 16;
+    // The control ids whose states SaveControlStates keeps, in order.
+    static const std::array<int, kControlCount> kSavedControls;
+
+    explicit ScanControl(ScanHost& host);
+    ~ScanControl();
+    ScanControl(const ScanControl&) = delete;
+    ScanControl& operator=(const ScanControl&) = delete;
+
+    // ---- fractionator control
+    // Sends a settings record (host order) and waits for its echo; at most
+    // six sends from attempt 0.
+    bool SendFractionatorSettings(const instrument::Cmd0SettingsPacket& settings, int attempt = 0);
+    bool SetPistonSpeed(double mmPerSec);
+    bool EnterSetupMode(instrument::Cmd0SettingsPacket& out);
+    void GoToUpperLimit(bool keepPositionText);
+    void CheckKnobPosition();
+    void CheckDetectorFirmware(bool newFamily, float version);
+    void ShowPositionAndSpeed(double position, double speed);
+    void UpdatePositionDisplay();
+    void SetVekPositionZero(double mm);
+
+    // ---- scan start
+    // The START/STOP button, F1, UWM_START_STOP_SCAN and the ZA-1 trigger.
+    void OnStartStopScan();
+    // One START as a click: false when the click only stopped a wait.
+    bool GoToTopOfTube();
+    void SetScanXRange();
+    void SaveControlStates();
+    void RestoreControlStates();
+    void ResetStartButton();
+    void RestartRunAtCurrentPosition();
+    // Enter or Space reached the START button: the next click only clears this.
+    void SwallowNextStart() { m_swallowNextStart = true; }
+
+    // ---- run end and run buttons
+    void StopRecording();
+    // UWM_RUN_END from the readers; returns 0.
+    int OnRunEnd();
+    void OnGoToUpperLimit();
+    void OnPauseResume();
+    void OnRefresh();
+    void ResetAfterRun();
+    void OnBnClickedFracAdv();
+    void OnBnClickedRecoverDeadVolume(bool checked);
+    void OnBnClickedAnotherRun();
+    void AskAnotherRun();
+    // UWM_RETURN_TO_UPPER_LIMIT; 1 without a session or controller, else 0.
+    int OnReturnToUpperLimit();
+    void ShowScanButtons();
+    void ResetRunButtons(bool hasRunParameters);
+    // false only when the AUTO page refused its inputs.
+    bool RunCleaningRoutine(bool showInstruction);
+    // POST-RUN's YES: writes the ended run's data file from its recording
+    // (duplicate samples removed) and deletes the temp file; false when
+    // nothing was saved (the recording then stays as it was).
+    bool SaveRecordedRun(const std::string& path);
+
+    // ---- state the page and the readers read
+    bool IsScanStarted() const { return m_scanStarted; }
+    bool IsApproaching() const { return m_topOfTubeApproach; }
+    bool IsBusy() const { return m_busy > 0; }
+    bool IsRunEnded() const { return m_runEnded; }
+    int GetManualFractionCount() const { return m_manualFractionCount; }
+    double SavedScanDistance() const { return m_savedScanDistance; }
+    bool ScanSinceRunPrompt() const { return m_scanSinceRunPrompt; }
+    // Path of the temp file the last START named ("" none).
+    const std::string& TempFilePath() const { return m_tempFilePath; }
+
+private:
+    class BusyScope;
+    std::shared_ptr<instrument::AcquisitionSession> Session() const;
+    instrument::VekDevice* Controller() const;
+    instrument::PelkoDevice* Detector() const;
+    // Runs a device call off the GUI thread while the GUI pumps events.
+    bool Await(const std::function<bool()>& call);
+    void Message(const std::string& caption, const std::string& text, unsigned type);
+    void Log(const std::string& text);
+    // True (with one message) when a device of the session has gone.
+    bool DeviceLost(const char* during);
+    bool ControllerLost();
+    bool DetectorLost();
+    void WatchRun();
+    void StopWatch();
+    void Show(int id, bool show);
+    void Enable(int id, bool enable);
+    void SetText(int id, const std::string& text);
+    void Repaint();
+    void StartPulse();
+    bool PressKeyOnce(uint8_t key);
+    void AbortStart(bool backToUpperLimit);
+
+    ScanHost& m_host;
+
+    bool m_scanStarted = false;
+    bool m_swallowNextStart = false;
+    std::atomic<bool> m_topOfTubeApproach{false};
+    bool m_runEnded = false;
+    bool m_scanSinceRunPrompt = false;
+    bool m_upperLimitDriving = false;
+    std::atomic<bool> m_stopWait{false};
+    bool m_runEndPending = false;
+    bool m_lostReported = false;
+    bool m_stopping = false;
+    int m_busy = 0;
+    int m_manualFractionCount = 0;
+    double m_savedScanDistance = 0.0;
+    uint32_t m_lastPauseTime = 0;
+    std::array<int, kControlCount + 1> m_savedControlStates{};
+    std::string m_tempFilePath;
+    struct Watch;
+    std::unique_ptr<Watch> m_watch;
+};

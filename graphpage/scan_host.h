@@ -1,0 +1,93 @@
+#pragma once
+// What the scan run (ScanControl) asks of the GRAPH page that owns it. The
+// main window implements it; tests pass their own. Everything here is called
+// on the GUI thread.
+//
+// Several methods carry the same names and signatures as the page's other
+// service interfaces (StartDir, Intake, IsTimeBasedRun, SetStatusText,
+// SetDisplaySuspended, IsDisplaySuspended), so one method of the page
+// answers all of them.
+#include <string>
+
+class CGraph;
+class LiveDisplay;
+class LiveIntake;
+class QWidget;
+class RotorTable;
+struct RunHeader;
+
+// The AUTO page's choices a run uses.
+struct ScanAutoChoices {
+    bool airDuringDescent = false;
+    bool collectorEndPulse = false;   // G-1
+    bool cleaning = false;            // C-1
+    bool recoverDeadVolume = false;
+    bool hasBeforeRunRoutine = false; // an enabled before-run routine exists
+    double airDescentSeconds = 0.0;
+};
+
+// Kinds of air/rinse routine (the AUTO page's routines).
+enum AirRinseRoutineKind : int { kRoutineDry = 1, kRoutineBeforeRun = 2, kRoutinePressureTest = 3 };
+
+class ScanHost {
+public:
+    virtual ~ScanHost() = default;
+
+    virtual const std::string& StartDir() const = 0;
+    // The session, the reader threads and the run list.
+    virtual LiveIntake& Intake() = 0;
+    // The live display rings and the plot control; null when there are none.
+    virtual LiveDisplay* ScanDisplay() = 0;
+    virtual CGraph* ScanGraph() = 0;
+    // The live run header (the recording writes its header block from it).
+    virtual RunHeader* ScanRunHeader() = 0;
+    virtual bool IsTimeBasedRun() const = 0;
+    virtual const RotorTable* ScanRotorTable() = 0;
+    // The top-of-tube distance of the run (the data-file header reads it).
+    virtual void SetTopOfTubeDistance(double mm) = 0;
+    virtual ScanAutoChoices GetAutoChoices() = 0;
+    virtual void SetRecoverDeadVolume(bool on) = 0;
+
+    // The page's window and its controls by id; null without a window.
+    virtual QWidget* PageWindow() = 0;
+    virtual QWidget* PageControl(int id) = 0;
+    virtual void ShowNavBar(bool show) = 0;
+    virtual bool IsNavBarVisible() = 0;
+
+    // The display flag with the zero-calibration page's rule, and the pause.
+    virtual void SetDisplaySuspended(bool suspended) = 0;
+    virtual bool IsDisplaySuspended() const = 0;
+    virtual void SetPaused(bool paused) = 0;
+    virtual bool IsPaused() const = 0;
+    // The POST-RUN page asked for a reset before the next START, REFRESH or
+    // ZERO; true once and then cleared.
+    virtual bool TakeResetBeforeNextStart() = 0;
+
+    // X axis: the scan's range (and the window-size text), the window-size
+    // radio choice with its window applied, and the reset after a run (time
+    // axis, traces laid out for the detection mode).
+    virtual void SetScanXRange(double xMin, double xMax) = 0;
+    virtual void SelectWindowRadio(int radio) = 0;
+    virtual void ResetLiveAxis() = 0;
+    virtual void SetStatusText(const std::string& text) = 0;
+
+    // The program-wide message box on the page; returns its answer.
+    virtual int ScanMessage(const std::string& caption, const std::string& text, unsigned type) = 0;
+    // Switches to a page (PageCode) through the page switcher.
+    virtual void ShowPage(int pageCode) = 0;
+    // Sets the next page only; the one-second ticker switches to it.
+    virtual void SetNextPage(int pageCode) = 0;
+    virtual void ShowRepowerFractionatorDialog() = 0;
+    // OD Sensing start mode: arms the meniscus search; false when it could not.
+    virtual bool StartMeniscusSearch() = 0;
+    // The air/rinse routine dialog of that kind (modal for 1 and 2).
+    virtual void RunAirRinseRoutine(int kind) = 0;
+    // An open AUTO page stores its inputs; false when it refused them.
+    virtual bool SaveAutoPageIfOpen() = 0;
+
+    // Page work around a run that other parts of the page own.
+    virtual void UpdateSettingsSummary() {}
+    virtual void RefillDisplayRings() {}
+    virtual void RemoveOverlay() {}
+    virtual void ShowEventMarks() {}
+};

@@ -1,0 +1,307 @@
+// A whole scan through ScanControl against the station simulator: START,
+// the drive to the upper limit and the approach to the top of the tube, a
+// recorded run with peaks and collector pulses, its end (STOP, the readers'
+// silence, a lost detector), POST-RUN's save and the data file read back.
+#include "tests/graphpage/reader_test_page.h"
+
+#include <gtest/gtest.h>
+
+#include <QObject>
+#include <algorithm>
+
+#include "data/data_set.h"
+#include "data/rotor_table.h"
+#include "graphpage/page_code.h"
+#include "graphpage/scan_control.h"
+#include "graphpage/scan_host.h"
+#include "instrument/acquisition_session.h"
+#include "instrument/calibration_constants.h"
+#include "instrument/event_marker.h"
+#include "instrument/pelko_device.h"
+#include "instrument/vek_device.h"
+#include "platform/gui_post.h"
+#include "platform/modal.h"
+#include "tests/support/sim_station.h"
+
+namespace {
+
+using instrument::AcquisitionSession;
+using station_sim::SimDevice;
+using K = CalibrationConstants;
+
+// The GRAPH page stand-in with the scan run's services; messages are
+// noted and answered YES, pages only noted.
+class ScanTestPage : public ReaderTestPage, public ScanHost {
+public:
+    ScanTestPage() : rotors(RotorTable::Parse("Maker\nRotorX 5 0.5 10\n")) {
+        runHeader.manufacturer = "Maker";
+        runHeader.model = "RotorX";
+        runHeader.volume_per_mm = 0.5;
+        runHeader.start_recording_when = 0;
+        scan = std::make_unique<ScanControl>(*this);
+    }
+    ~ScanTestPage() override {
+        post.Revoke();
+        scan.reset();
+    }
+
+    std::vector<std::string> Shown() {
+        std::lock_guard<std::mutex> lock(m_shownMutex);
+        return m_shown;
+    }
+    int Errors() {
+        int n = 0;
+        for (const std::string& m : Messages()) n += m.find("Error") != std::string::npos;
+        return n;
+    }
+
+    // ---- the readers' run end reaches the scan on the GUI thread
+    void PostRunEnd() override {
+        ReaderTestPage::PostRunEnd();
+        post.Poster().Post([this] { scan->OnRunEnd(); });
+    }
+
+    // ---- ScanHost
+    const std::string& StartDir() const override { return folder; }
+    LiveIntake& Intake() override { return *intake; }
+    LiveDisplay* ScanDisplay() override { return display.get(); }
+    CGraph* ScanGraph() override { return graph.get(); }
+    RunHeader* ScanRunHeader() override { return &runHeader; }
+    bool IsTimeBasedRun() const override { return timeBased; }
+    const RotorTable* ScanRotorTable() override { return &rotors; }
+    void SetTopOfTubeDistance(double mm) override { topOfTube = mm; }
+    ScanAutoChoices GetAutoChoices() override { return choices; }
+    void SetRecoverDeadVolume(bool on) override { choices.recoverDeadVolume = on; }
+    QWidget* PageWindow() override { return nullptr; }
+    QWidget* PageControl(int) override { return nullptr; }
+    void ShowNavBar(bool) override {}
+    bool IsNavBarVisible() override { return true; }
+    void SetDisplaySuspended(bool on) override {
+        suspended = on;
+        intake->SetDisplaySuspended(on);
+    }
+    bool IsDisplaySuspended() const override { return suspended; }
+    void SetPaused(bool on) override { intake->SetPaused(on); }
+    bool IsPaused() const override { return intake->IsPaused(); }
+    bool TakeResetBeforeNextStart() override { return false; }
+    void SetScanXRange(double, double xMax) override { scanXMax = xMax; }
+    void SelectWindowRadio(int) override {}
+    void ResetLiveAxis() override {}
+    void SetStatusText(const std::string& text) override { ReaderTestPage::SetStatusText(text); }
+    int ScanMessage(const std::string& caption, const std::string& text, unsigned) override {
+        ShowMessage(caption, text, 0);
+        return platform::kIdYes;
+    }
+    void ShowPage(int pageCode) override { Note(PageName(pageCode)); }
+    void SetNextPage(int pageCode) override { Note(std::string("next ") + PageName(pageCode)); }
+    void ShowRepowerFractionatorDialog() override { ShowMessage("Error", "repower", 0); }
+    bool StartMeniscusSearch() override { return false; }
+    void RunAirRinseRoutine(int kind) override { Note("routine " + std::to_string(kind)); }
+    bool SaveAutoPageIfOpen() override { return true; }
+
+    RotorTable rotors;
+    ScanAutoChoices choices;
+    double topOfTube = 0.0;
+    double scanXMax = 0.0;
+    bool suspended = false;
+    QObject receiver;
+    platform::GuiPostGuard post{&receiver};
+    std::unique_ptr<ScanControl> scan;
+
+private:
+    void Note(const std::string& text) {
+        std::lock_guard<std::mutex> lock(m_shownMutex);
+        m_shown.push_back(text);
+    }
+    std::mutex m_shownMutex;
+    std::vector<std::string> m_shown;
+};
+
+class ScanRunTest : public SimStationTest {
+protected:
+    void SetUp() override {
+        SimStationTest::SetUp();
+        instrument::SetVekWarningHandler([](const std::string&) {});
+        page = std::make_unique<ScanTestPage>();
+        page->folder = folder_;
+    }
+    void TearDown() override {
+        page.reset();
+        WaitFor([] { return LiveIntake::LiveThreadCount() == 0; }, 15000);
+        EXPECT_EQ(LiveIntake::LiveThreadCount(), 0);
+        instrument::SetVekWarningHandler({});
+        SimStationTest::TearDown();
+    }
+
+    // Connects, sets the run's fractions (2 mm/s over 8 mm, a mark every
+    // 2 mm) and starts the device reader.
+    std::shared_ptr<AcquisitionSession> Connect(bool withDetector) {
+        auto session = page->intake->BuildSession(folder_, Com(SimDevice::Controller), 57600, true, nullptr, false, 2,
+                                                  withDetector ? Com(SimDevice::Detector) : 0);
+        K k;
+        k[K::kK1A] = k[K::kK1B] = 1.0;
+        k[K::kK2A] = k[K::kK2B] = 1.0;
+        session->SetCalibration(k);
+        instrument::EventMarker& marker = session->EnsureEventMarker();
+        marker.Settings().speed = 2.0;
+        marker.Settings().total_distance = 8.0;
+        marker.Settings().fraction_distance = 2.0;
+        marker.Settings().num_fractions = 4;
+        // 0.1 mm of dead volume: the first boundary lies just past the start,
+        // where the saved file begins.
+        marker.Settings().deadvolume = 0.05;
+        EXPECT_TRUE(page->intake->StartDeviceReaderThread());
+        if (withDetector) {
+            // A fast detector: 20 ms frames, no averaging.
+            EXPECT_TRUE(GuiWait([&] { return page->display->SampleCount() > 0; }, 15000)) << "streaming";
+            page->intake->SetReadersPaused(true);
+            platform::PumpEvents(150);
+            EXPECT_TRUE(session->GetDetector()->SendSettings(20, 4, 4, 4, 1, 7));
+            EXPECT_TRUE(session->GetDetector()->StartStreaming());
+            page->intake->SetReadersPaused(false);
+        }
+        return session;
+    }
+
+    // Waits while the GUI thread dispatches (the run end arrives as a post).
+    static bool GuiWait(const std::function<bool()>& done, uint32_t maxMs) {
+        return platform::PumpEvents(maxMs, done);
+    }
+
+    // START through the scan control; true when the recording runs.
+    bool Start(AcquisitionSession& session) {
+        page->scan->OnStartStopScan();
+        return session.IsRecording() && page->scan->IsScanStarted();
+    }
+
+    // POST-RUN's YES: the data file, read back.
+    std::unique_ptr<DataSet> SaveAndRead(AcquisitionSession& session, const std::string& name) {
+        const std::string tempPath = page->scan->TempFilePath();
+        EXPECT_TRUE(platform::FileExists(tempPath)) << "the run so far is on disk";
+        const std::string path = platform::JoinPath(folder_, name);
+        EXPECT_TRUE(page->scan->SaveRecordedRun(path));
+        EXPECT_FALSE(platform::FileExists(tempPath)) << "a saved run's temp file goes";
+        EXPECT_FALSE(session.IsRecording());
+        return std::make_unique<DataSet>(path);
+    }
+
+    void ExpectEndedRun() {
+        EXPECT_TRUE(page->scan->IsRunEnded());
+        EXPECT_FALSE(page->scan->IsScanStarted());
+        EXPECT_FALSE(page->scan->IsBusy());
+        const std::vector<std::string> shown = page->Shown();
+        EXPECT_EQ(std::count(shown.begin(), shown.end(), std::string("POST-RUN")), 1)
+            << ::testing::PrintToString(shown);
+        EXPECT_TRUE(sim_->Controller().atUpperLimit) << "the piston went home";
+        EXPECT_FALSE(page->intake->IsDeviceReaderRunning()) << "the readers stopped";
+    }
+
+    std::unique_ptr<ScanTestPage> page;
+};
+
+TEST_F(ScanRunTest, StartRecordsAMarkedRunThatStopAndPostRunSave) {
+    // A narrow peak every second on SAMPLE A, so some fall into the run.
+    std::vector<station_sim::Peak> peaks;
+    for (int i = 3; i < 40; ++i) peaks.push_back({static_cast<double>(i), 0.12, 200000.0});
+    sim_->SetChannelPeaks(0, peaks);
+    auto session = Connect(true);
+    ASSERT_TRUE(Start(*session)) << ::testing::PrintToString(page->Messages());
+
+    // The approach: settings for the top of the tube (5 mm) were sent and
+    // the position was zeroed there; the run's own settings went back.
+    EXPECT_DOUBLE_EQ(page->topOfTube, 5.0);
+    const station_sim::ControllerRecord controller = sim_->Controller();
+    EXPECT_EQ(controller.settings.uiScanDist, 819) << "the run's 8 mm restored (8.2 x 100, truncated)";
+    EXPECT_EQ(controller.settings.iScanSpeed, 199) << "2 mm/s";
+    EXPECT_TRUE(controller.scanning);
+    EXPECT_EQ(controller.menuState, instrument::VEK_4SCN);
+    EXPECT_GE(controller.settingsPacketsAccepted, 2);
+    EXPECT_DOUBLE_EQ(page->scanXMax, 8.0);
+
+    // Let it record about half the run, then STOP.
+    ASSERT_TRUE(GuiWait([&] { return page->intake->RecordedCount() > 40; }, 8000));
+    platform::PumpEvents(1500);
+    const uint32_t stopAt = platform::TimeMs();
+    page->scan->OnStartStopScan();
+    EXPECT_LT(platform::TimeMs() - stopAt, 15000u);
+    ExpectEndedRun();
+    EXPECT_EQ(page->Errors(), 0) << ::testing::PrintToString(page->Messages());
+
+    const station_sim::DetectorRecord detector = sim_->Detector();
+    ASSERT_GE(detector.collectorPulses.size(), 2u) << "the start pulse and the fraction boundaries";
+    for (const station_sim::Pulse& p : detector.collectorPulses) {
+        EXPECT_FALSE(p.on) << "no pulse is left on";
+    }
+    EXPECT_NEAR(detector.collectorPulses.front().durationMs, 260.0, 150.0);
+
+    std::unique_ptr<DataSet> data = SaveAndRead(*session, "run1.csv");
+    ASSERT_GT(data->GetNodeCount(), 20) << data->GetReadMessage();
+    EXPECT_EQ(data->GetDetectionMode(), 2);
+    int marks = 0;
+    double last = -1.0, peak = 0.0;
+    for (const DataSetNode& node : data->Nodes()) {
+        EXPECT_GE(node.sample[kSlotPosition], last) << "positions never go back";
+        last = node.sample[kSlotPosition];
+        if (node.fraction > 0) ++marks;
+        peak = std::max(peak, node.sample[kSlotSampleA]);
+    }
+    EXPECT_GT(last, 2.0);
+    EXPECT_LT(last, 8.0);
+    EXPECT_GE(marks, 1) << "fraction boundaries carry marks";
+    EXPECT_GT(peak, 395600.0 + 100000.0) << "the simulated peak";
+}
+
+TEST_F(ScanRunTest, RunEndsOnTheReadersSilenceAndIsSaved) {
+    auto session = Connect(true);
+    ASSERT_TRUE(Start(*session)) << ::testing::PrintToString(page->Messages());
+    ASSERT_TRUE(GuiWait([&] { return page->intake->RecordedCount() > 10; }, 8000));
+    const size_t rows = session->GetRecording().GetRows().size();
+    sim_->Stall(Index(SimDevice::Controller), 1800);
+    ASSERT_TRUE(GuiWait([&] { return page->scan->IsRunEnded(); }, 15000)) << "the silence ends the run";
+    EXPECT_EQ(page->runEndPosts, 1);
+    ExpectEndedRun();
+    std::unique_ptr<DataSet> data = SaveAndRead(*session, "stalled.csv");
+    EXPECT_GE(static_cast<size_t>(data->GetNodeCount()) + 2, rows) << data->GetReadMessage();
+    EXPECT_GT(data->GetNodeCount(), 5);
+}
+
+TEST_F(ScanRunTest, UnpluggedDetectorEndsTheRunWithOneMessageAndKeepsItsData) {
+    auto session = Connect(true);
+    ASSERT_TRUE(Start(*session)) << ::testing::PrintToString(page->Messages());
+    ASSERT_TRUE(GuiWait([&] { return page->intake->RecordedCount() > 20; }, 8000));
+    ASSERT_TRUE(sim_->Unplug(Index(SimDevice::Detector)));
+    ASSERT_TRUE(GuiWait([&] { return page->scan->IsRunEnded(); }, 8000)) << "the lost detector ends the run";
+    ExpectEndedRun();
+    GuiWait({}, 300);
+    EXPECT_EQ(page->Errors(), 1) << ::testing::PrintToString(page->Messages());
+    std::unique_ptr<DataSet> data = SaveAndRead(*session, "unplugged.csv");
+    EXPECT_GT(data->GetNodeCount(), 10) << data->GetReadMessage();
+}
+
+TEST_F(ScanRunTest, StartClickDuringTheApproachStopsItAndGoesHome) {
+    auto session = Connect(false);
+    // A click queued for while the approach polls: it only stops the approach.
+    QObject clicker;
+    platform::GuiPostGuard guard(&clicker);
+    bool clicked = false;
+    std::function<void()> poll;
+    poll = [&] {
+        if (page->scan->IsApproaching()) {
+            page->scan->OnStartStopScan();
+            clicked = true;
+            return;
+        }
+        if (!clicked) guard.Poster().Post(poll);
+    };
+    guard.Poster().Post(poll);
+    EXPECT_FALSE(Start(*session));
+    EXPECT_TRUE(clicked);
+    EXPECT_FALSE(session->IsRecording());
+    EXPECT_FALSE(page->scan->IsScanStarted());
+    EXPECT_FALSE(page->scan->IsBusy());
+    EXPECT_TRUE(sim_->Controller().atUpperLimit);
+    EXPECT_EQ(page->Errors(), 0) << ::testing::PrintToString(page->Messages());
+    guard.Revoke();
+}
+
+}  // namespace
