@@ -13,7 +13,7 @@
 #include <chrono>
 #include <cmath>
 
-#include "graph/try_lock_for.h"
+#include "platform/try_lock_for.h"
 #include "platform/c_locale.h"
 
 namespace {
@@ -105,7 +105,7 @@ void CGraph::SetSeriesData(const double* x, const double* y, int count, int seri
     if (!m_mainWindow || count <= 0 || !x || !y) return;
     m_plotReady = true;
     Lock lock(m_mutex, std::defer_lock);
-    if (!TryLockFor(lock, std::chrono::milliseconds(1))) return;
+    if (!platform::TryLockFor(lock, std::chrono::milliseconds(1))) return;
 
     GraphSeries& s = m_series[series];
     s.kind = kind;

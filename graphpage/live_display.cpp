@@ -7,7 +7,7 @@
 
 #include "data/snap_log_range.h"
 #include "graph/graph.h"
-#include "graph/try_lock_for.h"
+#include "platform/try_lock_for.h"
 #include "platform/c_locale.h"
 #include "platform/clock.h"
 
@@ -34,7 +34,7 @@ LiveDisplay::LiveDisplay(LiveDisplayHost& host, CGraph& graph) : m_host(host), m
 bool LiveDisplay::AppendSample(const SampleRecord& s, int mode, bool timeAxis) {
     {
         RingLock lock(m_ringMutex, std::defer_lock);
-        if (!TryLockFor(lock, std::chrono::milliseconds(kLockTimeoutMs))) {
+        if (!platform::TryLockFor(lock, std::chrono::milliseconds(kLockTimeoutMs))) {
             ++m_droppedSamples;
             return false;
         }
@@ -81,7 +81,7 @@ bool LiveDisplay::FeedDue(uint32_t now) {
 void LiveDisplay::Clear() {
     RingLock lock(m_ringMutex, std::defer_lock);
     // A reader holds the lock only for one sample; waiting longer means it hangs.
-    if (!TryLockFor(lock, std::chrono::milliseconds(kLockTimeoutMs * 10))) return;
+    if (!platform::TryLockFor(lock, std::chrono::milliseconds(kLockTimeoutMs * 10))) return;
     for (auto& ring : m_rings) std::fill(ring.begin(), ring.end(), 0.0);
     m_ringIndex = 0;
     m_sampleCount = 0;
@@ -98,7 +98,7 @@ int LiveDisplay::RingIndex() const { return m_ringIndex.load(); }
 bool LiveDisplay::ReadSlot(int slot, std::array<double, kRingCount>& values) const {
     if (slot < 0 || slot >= kRingSize) return false;
     RingLock lock(m_ringMutex, std::defer_lock);
-    if (!TryLockFor(lock, std::chrono::milliseconds(kLockTimeoutMs))) return false;
+    if (!platform::TryLockFor(lock, std::chrono::milliseconds(kLockTimeoutMs))) return false;
     for (int r = 0; r < kRingCount; ++r) values[r] = m_rings[r][slot];
     return true;
 }
@@ -106,7 +106,7 @@ bool LiveDisplay::ReadSlot(int slot, std::array<double, kRingCount>& values) con
 bool LiveDisplay::WriteSlot(int slot, const std::array<double, kRingCount>& values) {
     if (slot < 0 || slot >= kRingSize) return false;
     RingLock lock(m_ringMutex, std::defer_lock);
-    if (!TryLockFor(lock, std::chrono::milliseconds(kLockTimeoutMs))) return false;
+    if (!platform::TryLockFor(lock, std::chrono::milliseconds(kLockTimeoutMs))) return false;
     for (int r = 0; r < kRingCount; ++r) m_rings[r][slot] = values[r];
     return true;
 }
@@ -120,7 +120,7 @@ int LiveDisplay::WriteMarkerSlot(const SampleRecord& s, int mode) {
     double computed[6] = {0, 0, 0, 0, 0, 0};
     const bool haveFluor = fl && m_host.HasSession() && m_host.ComputeFluorescence(s, computed);
     RingLock lock(m_ringMutex, std::defer_lock);
-    if (!TryLockFor(lock, std::chrono::milliseconds(kLockTimeoutMs))) return -1;
+    if (!platform::TryLockFor(lock, std::chrono::milliseconds(kLockTimeoutMs))) return -1;
     m_rings[0][k] = s[kSlotSampleA];
     m_rings[1][k] = s[kSlotSourceA];
     m_rings[2][k] = s[kSlotOdA];
@@ -149,7 +149,7 @@ int LiveDisplay::TimeMarkerSlot(double markerX) const {
 
 bool LiveDisplay::TakeSnapshot() {
     RingLock lock(m_ringMutex, std::defer_lock);
-    if (!TryLockFor(lock, std::chrono::milliseconds(kLockTimeoutMs))) return false;
+    if (!platform::TryLockFor(lock, std::chrono::milliseconds(kLockTimeoutMs))) return false;
     for (int r = 0; r < kRingCount; ++r) m_snapshot.rings[r] = m_rings[r];
     m_snapshot.ringIndex = m_ringIndex;
     m_snapshot.sampleCount = m_sampleCount;

@@ -9,7 +9,7 @@
 #include <shared_mutex>
 #include <thread>
 
-#include "graph/try_lock_for.h"
+#include "platform/try_lock_for.h"
 #include "graphpage/live_display.h"
 #include "graphpage/live_intake_host.h"
 #include "instrument/acquisition_session.h"
@@ -264,7 +264,7 @@ bool LiveIntake::Shared::StoreRunSample(const SampleRecord& s, const Lease& leas
     RunSampleList::Insert result;
     {
         std::unique_lock<std::timed_mutex> lock(runList.Mutex(), std::defer_lock);
-        if (!TryLockFor(lock, std::chrono::milliseconds(RunSampleList::kLockWaitMs))) {
+        if (!platform::TryLockFor(lock, std::chrono::milliseconds(RunSampleList::kLockWaitMs))) {
             ++droppedSamples;
             return false;
         }
@@ -367,7 +367,7 @@ void LiveIntake::Shared::DeviceReader() {
         bool readFailed = false;
         {
             std::unique_lock<std::timed_mutex> lock(current->SessionMutex(), std::defer_lock);
-            if (TryLockFor(lock, std::chrono::milliseconds(kSessionLockWaitMs)) && !stopDevice) {
+            if (platform::TryLockFor(lock, std::chrono::milliseconds(kSessionLockWaitMs)) && !stopDevice) {
                 const bool recording = current->IsRecording();
                 const int r = current->ReadNextSample(sample, recording, detector != nullptr);
                 if (r == AcquisitionSession::kSampleOk) {
@@ -421,7 +421,7 @@ void LiveIntake::Shared::DetectorReader() {
             continue;
         }
         std::unique_lock<std::timed_mutex> lock(detector->DetectorMutex(), std::defer_lock);
-        if (!TryLockFor(lock, std::chrono::milliseconds(kSessionLockWaitMs))) continue;  // stop flags rechecked
+        if (!platform::TryLockFor(lock, std::chrono::milliseconds(kSessionLockWaitMs))) continue;  // stop flags rechecked
         if (stopDevice || stopDetector) {
             lock.unlock();
             std::this_thread::yield();

@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <chrono>
 
-#include "graph/try_lock_for.h"
+#include "platform/try_lock_for.h"
 
 namespace {
 
 using Lock = std::unique_lock<std::timed_mutex>;
 
-bool Take(Lock& lock, uint32_t ms) { return TryLockFor(lock, std::chrono::milliseconds(ms)); }
+bool Take(Lock& lock, uint32_t ms) { return platform::TryLockForMs(lock, ms); }
 
 void TakeMark(SampleRecord& tail, const SampleRecord& s) {
     if (s.mark > 0 && tail.mark == 0) tail.mark = s.mark;

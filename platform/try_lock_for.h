@@ -9,14 +9,19 @@
 namespace platform {
 
 template <class Lockable>
-bool TryLockForMs(Lockable& lock, uint32_t timeoutMs) {
+bool TryLockFor(Lockable& lock, std::chrono::microseconds timeout) {
     if (lock.try_lock()) return true;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
     while (std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::microseconds(50));
         if (lock.try_lock()) return true;
     }
     return false;
+}
+
+template <class Lockable>
+bool TryLockForMs(Lockable& lock, uint32_t timeoutMs) {
+    return TryLockFor(lock, std::chrono::milliseconds(timeoutMs));
 }
 
 }  // namespace platform

@@ -20,7 +20,7 @@
 
 #include "data/data_set.h"
 #include "graph/graph.h"
-#include "graph/try_lock_for.h"
+#include "platform/try_lock_for.h"
 #include "graphpage/live_fraction_number.h"
 #include "tests/support/qt_app.h"
 
@@ -54,7 +54,7 @@ struct TestPage : LiveDisplayHost {
     bool HasSession() const override { return session; }
     bool CopyNewestRunSamples(int n, std::vector<SampleRecord>& out) override {
         std::unique_lock lock(runListMutex, std::defer_lock);
-        if (!TryLockFor(lock, std::chrono::milliseconds(100))) return false;
+        if (!platform::TryLockFor(lock, std::chrono::milliseconds(100))) return false;
         const int first = std::max(0, int(runList.size()) - n);
         out.assign(runList.begin() + first, runList.end());
         return true;

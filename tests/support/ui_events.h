@@ -2,7 +2,6 @@
 // Mouse and key input delivered straight to a widget, as the window system
 // would deliver it, for offscreen widget tests.
 #include <QApplication>
-#include <QInputDevice>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QWidget>
@@ -16,14 +15,6 @@ namespace ui_events {
 struct QtAppFirst {
     QtAppFirst() { EnsureQtApp(); }
 };
-
-// Qt makes its input devices children of the application and keeps them in
-// a list of its own, created with the first device (a show, an enter event
-// or a synthetic event makes one). The test program's application is a
-// static destroyed at exit; when the list was created after it, the list is
-// gone first and the devices crash on their way out. Touching the list
-// before main() makes it outlive the application.
-inline const bool kInputDeviceListBeforeApp = (static_cast<void>(QInputDevice::devices()), true);
 
 inline void Mouse(QWidget* w, QEvent::Type type, QPoint at, Qt::MouseButton button = Qt::LeftButton) {
     const QPointF local(at);
