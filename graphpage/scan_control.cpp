@@ -278,6 +278,8 @@ void ScanControl::GoToUpperLimit(bool keepPositionText) {
     if (!vek) return;
     platform::WaitCursor wait;
     BusyScope busy(*this);
+    // From here a STOP click ends the drive.
+    m_upperLimitDriving = true;
     const bool suspended = m_host.IsDisplaySuspended();
     m_host.SetDisplaySuspended(true);
     ReadersIdle idle(m_host.Intake());
@@ -288,13 +290,13 @@ void ScanControl::GoToUpperLimit(bool keepPositionText) {
     if (!Await([&] { return vek->GoToMscnMenu(); })) {
         Log("Error trying to enter manual mode on Zurizidodozi ZUR.\n");
         DeviceLost("Error, unable to enter manual mode.");
+        m_upperLimitDriving = false;
         m_host.SetDisplaySuspended(suspended);
         return;
     }
     if (!Await([&] { return vek->PressKey(instrument::KEY_3); })) {
         DeviceLost("Error, unable to go to upper limit.");
     } else {
-        m_upperLimitDriving = true;
         const uint32_t start = platform::TimeMs();
         while (platform::TimeMs() - start < kUpperLimitWaitMs) {
             if (m_stopWait) {
@@ -302,8 +304,15 @@ void ScanControl::GoToUpperLimit(bool keepPositionText) {
                 Await([&] { return vek->PressKey(instrument::KEY_4); });
                 break;
             }
+            // Data packets come four times a second and the limit query
+            // purges the input: wait for one before asking.
             Cmd2DataPacket packet;
-            if (Await([&] { return vek->ReadCmd2Packet(packet); }))
+            if (Await([&] {
+                    const uint32_t since = platform::TimeMs();
+                    while (platform::TimeMs() - since < kDataPacketWaitMs)
+                        if (vek->ReadCmd2Packet(packet)) return true;
+                    return false;
+                }))
                 ShowPositionAndSpeed(packet.uiPistonPos * 0.01, PacketToSpeed(packet.iPistonspeed));
             if (Await([&] { return vek->IsAtUpperLimit(); })) {
                 if (!keepPositionText) ShowPositionAndSpeed(0.0, 0.0);
@@ -320,8 +329,8 @@ void ScanControl::GoToUpperLimit(bool keepPositionText) {
             }
             PumpFor(1);
         }
-        m_upperLimitDriving = false;
     }
+    m_upperLimitDriving = false;
     m_host.SetDisplaySuspended(suspended);
 }
 
@@ -451,8 +460,11 @@ void ScanControl::SetScanXRange() {
 }
 
 void ScanControl::RestartRunAtCurrentPosition() {
-    OnRefresh();
+    Refresh();
     auto session = Session();
+    // The detector's travel estimate starts again at 0 with the next
+    // recorded frame (an earlier run's clock must not carry over).
+    if (PelkoDevice* detector = Detector()) detector->SetPositionBase(0.0, 0);
     std::optional<SampleRecord> last = m_host.Intake().GetLastRunSample();
     if (!session || !last) return;
     if (EventMarker* marker = session->GetEventMarker())
@@ -515,10 +527,10 @@ bool ScanControl::GoToTopOfTube() {
     Enable(kIdStartButton, true);  // a click now stops the approach
 
     if (!failed) {
-        m_topOfTubeApproach = true;
+        m_topOfTubeApproach = !m_stopWait;
         uint32_t missSince = 0;
         bool arrived = false;
-        while (m_topOfTubeApproach) {
+        while (m_topOfTubeApproach && !m_stopWait) {
             if (!Session()) {
                 m_topOfTubeApproach = false;
                 return false;
@@ -547,6 +559,7 @@ bool ScanControl::GoToTopOfTube() {
         }
         if (!arrived) {
             // Stopped by a START click (or GO TO UPPER LIMIT) during the approach.
+            m_topOfTubeApproach = false;
             if (!PressKeyOnce(instrument::KEY_4)) DeviceLost("Error pressing KEY_4 to stop moving piston.");
             return false;
         }
@@ -589,6 +602,8 @@ bool ScanControl::GoToTopOfTube() {
 }
 
 void ScanControl::AbortStart(bool backToUpperLimit) {
+    // The stop that ended the START must not also stop the drive home.
+    m_stopWait = false;
     m_scanStarted = false;
     Enable(kIdStartButton, true);
     if (backToUpperLimit && !m_lostReported) GoToUpperLimit(true);
@@ -604,8 +619,8 @@ void ScanControl::OnStartStopScan() {
     if (m_busy > 0) {
         // A wait on the controller is in progress: this click stops it.
         Log("START/STOP SCAN button clicked on GRAPH page.\n");
-        if (m_topOfTubeApproach) m_topOfTubeApproach = false;
-        else if (m_upperLimitDriving) m_stopWait = true;
+        m_topOfTubeApproach = false;
+        m_stopWait = true;
         return;
     }
     if (m_host.TakeResetBeforeNextStart()) ResetAfterRun();
@@ -621,6 +636,10 @@ void ScanControl::OnStartStopScan() {
     const bool recording = session && session->IsRecording() && m_scanStarted;
     if (!recording && !timeBased) CheckKnobPosition();
     m_host.SetStatusText("");
+    if (m_stopWait) {
+        m_stopWait = false;
+        return;
+    }
 
     if (recording) {
         m_scanStarted = false;
@@ -644,7 +663,7 @@ void ScanControl::OnStartStopScan() {
         AbortStart(false);
         return;
     }
-    if (m_host.IsPaused()) OnPauseResume();
+    if (m_host.IsPaused()) PauseResume();
 
     SaveControlStates();
     Enable(kIdStartButton, false);
@@ -680,7 +699,7 @@ void ScanControl::OnStartStopScan() {
     platform::WaitCursor wait;
     SetScanXRange();
     m_scanSinceRunPrompt = true;
-    OnRefresh();
+    Refresh();
 
     const std::string folder = GetTempFolder(m_host.StartDir());
     if (!platform::FolderExists(folder) && !platform::MakeFolders(folder)) {
@@ -698,7 +717,7 @@ void ScanControl::OnStartStopScan() {
     }
     intake.ResetRunEnd();
     m_host.SelectWindowRadio(0);
-    if (m_host.IsPaused()) OnPauseResume();
+    if (m_host.IsPaused()) PauseResume();
 
     vek = session->GetVekDevice();
     if (!vek) return;  // the UI changes and the name, no recording
@@ -891,7 +910,9 @@ void ScanControl::StopRecording() {
 void ScanControl::OnGoToUpperLimit() {
     Log("GO TO UPPER LIMIT button clicked on GRAPH page.\n");
     if (m_busy > 0) {
-        if (m_topOfTubeApproach) m_topOfTubeApproach = false;
+        // Like STOP: the wait in progress ends; a START goes home.
+        m_topOfTubeApproach = false;
+        m_stopWait = true;
         return;
     }
     platform::WaitCursor wait;
@@ -907,6 +928,14 @@ void ScanControl::OnGoToUpperLimit() {
 }
 
 void ScanControl::OnPauseResume() {
+    if (m_busy == 0) PauseResume();
+}
+
+void ScanControl::OnRefresh() {
+    if (m_busy == 0) Refresh();
+}
+
+void ScanControl::PauseResume() {
     platform::WaitCursor wait;
     Log("PAUSE/RESUME button clicked on GRAPH page.\n");
     m_lastPauseTime = platform::TimeMs();
@@ -969,7 +998,7 @@ void ScanControl::OnPauseResume() {
     if (session) m_host.Intake().ResetRunEnd();
 }
 
-void ScanControl::OnRefresh() {
+void ScanControl::Refresh() {
     Log("REFRESH button clicked on GRAPH page.\n");
     PelkoDevice* detector = Detector();
     if (!detector) return;
@@ -1007,7 +1036,7 @@ void ScanControl::ResetAfterRun() {
             m_host.Intake().StartDeviceReaderThread();
         }
         m_host.SetDisplaySuspended(false);
-        OnRefresh();
+        Refresh();
         m_host.SelectWindowRadio(1);
     }
 }

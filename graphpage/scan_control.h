@@ -54,6 +54,7 @@ public:
     static constexpr uint32_t kKnobWaitMs = 2000;
     static constexpr uint32_t kPauseSettingsWaitMs = 5000;
     static constexpr uint32_t kApproachSilenceMs = 3000;
+    static constexpr uint32_t kDataPacketWaitMs = 300;
     static constexpr uint32_t kCollectorPulseMs = 260;
     static constexpr double kMaxPistonSpeed = 6.5;
     static constexpr int kControlCount = 16;
@@ -96,8 +97,14 @@ public:
     // UWM_RUN_END from the readers; returns 0.
     int OnRunEnd();
     void OnGoToUpperLimit();
+    // The buttons (and F3, F4); ignored while another run action waits on
+    // the devices.
     void OnPauseResume();
     void OnRefresh();
+    // The same work for the page's own callers (START, the zero routines,
+    // the meniscus search).
+    void PauseResume();
+    void Refresh();
     void ResetAfterRun();
     void OnBnClickedFracAdv();
     void OnBnClickedRecoverDeadVolume(bool checked);

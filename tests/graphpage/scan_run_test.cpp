@@ -2,11 +2,12 @@
 // the drive to the upper limit and the approach to the top of the tube, a
 // recorded run with peaks and collector pulses, its end (STOP, the readers'
 // silence, a lost detector), POST-RUN's save and the data file read back.
-#include "tests/graphpage/reader_test_page.h"
+#include "tests/graphpage/scan_test_page.h"
 
 #include <gtest/gtest.h>
 
 #include <QObject>
+#include <QTimer>
 #include <algorithm>
 
 #include "data/data_set.h"
@@ -28,94 +29,6 @@ namespace {
 using instrument::AcquisitionSession;
 using station_sim::SimDevice;
 using K = CalibrationConstants;
-
-// The GRAPH page stand-in with the scan run's services; messages are
-// noted and answered YES, pages only noted.
-class ScanTestPage : public ReaderTestPage, public ScanHost {
-public:
-    ScanTestPage() : rotors(RotorTable::Parse("Maker\nRotorX 5 0.5 10\n")) {
-        runHeader.manufacturer = "Maker";
-        runHeader.model = "RotorX";
-        runHeader.volume_per_mm = 0.5;
-        runHeader.start_recording_when = 0;
-        scan = std::make_unique<ScanControl>(*this);
-    }
-    ~ScanTestPage() override {
-        post.Revoke();
-        scan.reset();
-    }
-
-    std::vector<std::string> Shown() {
-        std::lock_guard<std::mutex> lock(m_shownMutex);
-        return m_shown;
-    }
-    int Errors() {
-        int n = 0;
-        for (const std::string& m : Messages()) n += m.find("Error") != std::string::npos;
-        return n;
-    }
-
-    // ---- the readers' run end reaches the scan on the GUI thread
-    void PostRunEnd() override {
-        ReaderTestPage::PostRunEnd();
-        post.Poster().Post([this] { scan->OnRunEnd(); });
-    }
-
-    // ---- ScanHost
-    const std::string& StartDir() const override { return folder; }
-    LiveIntake& Intake() override { return *intake; }
-    LiveDisplay* ScanDisplay() override { return display.get(); }
-    CGraph* ScanGraph() override { return graph.get(); }
-    RunHeader* ScanRunHeader() override { return &runHeader; }
-    bool IsTimeBasedRun() const override { return timeBased; }
-    const RotorTable* ScanRotorTable() override { return &rotors; }
-    void SetTopOfTubeDistance(double mm) override { topOfTube = mm; }
-    ScanAutoChoices GetAutoChoices() override { return choices; }
-    void SetRecoverDeadVolume(bool on) override { choices.recoverDeadVolume = on; }
-    QWidget* PageWindow() override { return nullptr; }
-    QWidget* PageControl(int) override { return nullptr; }
-    void ShowNavBar(bool) override {}
-    bool IsNavBarVisible() override { return true; }
-    void SetDisplaySuspended(bool on) override {
-        suspended = on;
-        intake->SetDisplaySuspended(on);
-    }
-    bool IsDisplaySuspended() const override { return suspended; }
-    void SetPaused(bool on) override { intake->SetPaused(on); }
-    bool IsPaused() const override { return intake->IsPaused(); }
-    bool TakeResetBeforeNextStart() override { return false; }
-    void SetScanXRange(double, double xMax) override { scanXMax = xMax; }
-    void SelectWindowRadio(int) override {}
-    void ResetLiveAxis() override {}
-    void SetStatusText(const std::string& text) override { ReaderTestPage::SetStatusText(text); }
-    int ScanMessage(const std::string& caption, const std::string& text, unsigned) override {
-        ShowMessage(caption, text, 0);
-        return platform::kIdYes;
-    }
-    void ShowPage(int pageCode) override { Note(PageName(pageCode)); }
-    void SetNextPage(int pageCode) override { Note(std::string("next ") + PageName(pageCode)); }
-    void ShowRepowerFractionatorDialog() override { ShowMessage("Error", "repower", 0); }
-    bool StartMeniscusSearch() override { return false; }
-    void RunAirRinseRoutine(int kind) override { Note("routine " + std::to_string(kind)); }
-    bool SaveAutoPageIfOpen() override { return true; }
-
-    RotorTable rotors;
-    ScanAutoChoices choices;
-    double topOfTube = 0.0;
-    double scanXMax = 0.0;
-    bool suspended = false;
-    QObject receiver;
-    platform::GuiPostGuard post{&receiver};
-    std::unique_ptr<ScanControl> scan;
-
-private:
-    void Note(const std::string& text) {
-        std::lock_guard<std::mutex> lock(m_shownMutex);
-        m_shown.push_back(text);
-    }
-    std::mutex m_shownMutex;
-    std::vector<std::string> m_shown;
-};
 
 class ScanRunTest : public SimStationTest {
 protected:
@@ -205,7 +118,20 @@ TEST_F(ScanRunTest, StartRecordsAMarkedRunThatStopAndPostRunSave) {
     for (int i = 3; i < 40; ++i) peaks.push_back({static_cast<double>(i), 0.12, 200000.0});
     sim_->SetChannelPeaks(0, peaks);
     auto session = Connect(true);
+    // The window keeps being served while START waits on the devices.
+    QTimer ticker;
+    uint32_t lastTick = platform::TimeMs(), longestGap = 0;
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        const uint32_t now = platform::TimeMs();
+        longestGap = std::max(longestGap, now - lastTick);
+        lastTick = now;
+    });
+    ticker.start(10);
     ASSERT_TRUE(Start(*session)) << ::testing::PrintToString(page->Messages());
+    ticker.stop();
+    EXPECT_LT(longestGap, 400u) << "events were dispatched throughout START";
+    EXPECT_EQ(page->Text(kIdStartButton), "STOP SCAN, GO TO UPPER LIMIT");
+    EXPECT_FALSE(page->PageControl(kIdPauseButton)->isVisibleTo(&page->window));
 
     // The approach: settings for the top of the tube (5 mm) were sent and
     // the position was zeroed there; the run's own settings went back.
@@ -226,6 +152,9 @@ TEST_F(ScanRunTest, StartRecordsAMarkedRunThatStopAndPostRunSave) {
     EXPECT_LT(platform::TimeMs() - stopAt, 15000u);
     ExpectEndedRun();
     EXPECT_EQ(page->Errors(), 0) << ::testing::PrintToString(page->Messages());
+    EXPECT_EQ(page->Text(kIdStartButton), "START SCAN (F1)");
+    EXPECT_EQ(page->Text(kIdPauseButton), "RESUME TRACE");
+    EXPECT_TRUE(page->PageControl(kIdPauseButton)->isVisibleTo(&page->window));
 
     const station_sim::DetectorRecord detector = sim_->Detector();
     ASSERT_GE(detector.collectorPulses.size(), 2u) << "the start pulse and the fraction boundaries";
