@@ -86,16 +86,18 @@ private:
 
 // Keeps the GUI alive for ms without blocking it.
 void PumpFor(uint32_t ms) {
-    if (platform::IsGuiThread()) platform::PumpEvents(ms);
-    else platform::SleepMs(ms);
+    if (platform::IsGuiThread())
+        platform::PumpEvents(ms);
+    else
+        platform::SleepMs(ms);
 }
 
 }  // namespace
 
 const std::array<int, ScanControl::kControlCount> ScanControl::kSavedControls = {
-    kIdAddFiles,     kIdCalibrate,     kIdFracAdvButton, kIdGoToLedPage,  kIdUpperLimitButton, kIdGoToUserPage,
-    kIdAnotherRunButton, kIdPauseButton, kIdStartButton, kIdRefreshButton, kIdRemoveFiles,     kIdSaveAsPreset,
-    kIdGoToScanSetup, kIdZeroButton,  kIdOverlayGraph,  kIdSaveGraphData};
+    kIdAddFiles,         kIdCalibrate,   kIdFracAdvButton, kIdGoToLedPage,   kIdUpperLimitButton, kIdGoToUserPage,
+    kIdAnotherRunButton, kIdPauseButton, kIdStartButton,   kIdRefreshButton, kIdRemoveFiles,      kIdSaveAsPreset,
+    kIdGoToScanSetup,    kIdZeroButton,  kIdOverlayGraph,  kIdSaveGraphData};
 
 // A run action in progress; when the outermost one ends, a run end that
 // arrived meanwhile is taken.
@@ -141,7 +143,8 @@ VekDevice* ScanControl::Controller() const {
 }
 
 PelkoDevice* ScanControl::Detector() const {
-    VekDevice* vek = Controller();
+    const auto held = Session();  // the driver lives as long as this
+    VekDevice* vek = held ? held->GetVekDevice() : nullptr;
     return vek ? vek->GetDetector() : nullptr;
 }
 
@@ -168,12 +171,14 @@ void ScanControl::Message(const std::string& caption, const std::string& text, u
 void ScanControl::Log(const std::string& text) { LogKeyPress(m_host.StartDir(), text); }
 
 bool ScanControl::ControllerLost() {
-    VekDevice* vek = Controller();
+    const auto held = Session();  // the driver lives as long as this
+    VekDevice* vek = held ? held->GetVekDevice() : nullptr;
     if (!vek) return false;
     platform::FtdiLink* link = vek->GetFtdiHandle();
     if (!link || !link->IsOpen()) return true;
     // An idle key packet: a hung-up link refuses the write at once.
-    return !Await([&] { return instrument::SendVekKey(link, instrument::VEK_MAIN, instrument::NO_KEY, &vek->CommandLock()); });
+    return !Await(
+        [&] { return instrument::SendVekKey(link, instrument::VEK_MAIN, instrument::NO_KEY, &vek->CommandLock()); });
 }
 
 bool ScanControl::DetectorLost() {
@@ -202,8 +207,10 @@ void ScanControl::Enable(int id, bool enable) {
 
 void ScanControl::SetText(int id, const std::string& text) {
     QWidget* w = m_host.PageControl(id);
-    if (auto* button = qobject_cast<QAbstractButton*>(w)) button->setText(QString::fromStdString(text));
-    else if (auto* label = qobject_cast<QLabel*>(w)) label->setText(QString::fromStdString(text));
+    if (auto* button = qobject_cast<QAbstractButton*>(w))
+        button->setText(QString::fromStdString(text));
+    else if (auto* label = qobject_cast<QLabel*>(w))
+        label->setText(QString::fromStdString(text));
 }
 
 void ScanControl::Repaint() {
@@ -215,7 +222,8 @@ void ScanControl::StartPulse() {
 }
 
 bool ScanControl::PressKeyOnce(uint8_t key) {
-    VekDevice* vek = Controller();
+    const auto held = Session();  // the driver lives as long as this
+    VekDevice* vek = held ? held->GetVekDevice() : nullptr;
     return vek && Await([&] { return vek->PressKey(key); });
 }
 
@@ -223,13 +231,15 @@ bool ScanControl::PressKeyOnce(uint8_t key) {
 
 bool ScanControl::SendFractionatorSettings(const Cmd0SettingsPacket& settings, int attempt) {
     platform::WaitCursor wait;
-    VekDevice* vek = Controller();
+    const auto held = Session();  // the driver lives as long as this
+    VekDevice* vek = held ? held->GetVekDevice() : nullptr;
     if (!vek) return false;
     return Await([&] { return instrument::SendSettingsPacket(settings, vek, attempt); });
 }
 
 bool ScanControl::SetPistonSpeed(double mmPerSec) {
-    VekDevice* vek = Controller();
+    const auto held = Session();  // the driver lives as long as this
+    VekDevice* vek = held ? held->GetVekDevice() : nullptr;
     if (!vek) return false;
     std::optional<Cmd0SettingsPacket> last = vek->GetLastCmd0();
     if (!last) {
@@ -255,7 +265,8 @@ bool ScanControl::SetPistonSpeed(double mmPerSec) {
 }
 
 bool ScanControl::EnterSetupMode(Cmd0SettingsPacket& out) {
-    VekDevice* vek = Controller();
+    const auto held = Session();  // the driver lives as long as this
+    VekDevice* vek = held ? held->GetVekDevice() : nullptr;
     if (!vek) return false;
     Await([&] {
         vek->Purge();
@@ -274,7 +285,8 @@ bool ScanControl::EnterSetupMode(Cmd0SettingsPacket& out) {
 }
 
 void ScanControl::GoToUpperLimit(bool keepPositionText) {
-    VekDevice* vek = Controller();
+    const auto held = Session();  // the driver lives as long as this
+    VekDevice* vek = held ? held->GetVekDevice() : nullptr;
     if (!vek) return;
     platform::WaitCursor wait;
     BusyScope busy(*this);
@@ -335,7 +347,8 @@ void ScanControl::GoToUpperLimit(bool keepPositionText) {
 }
 
 void ScanControl::CheckKnobPosition() {
-    VekDevice* vek = Controller();
+    const auto held = Session();  // the driver lives as long as this
+    VekDevice* vek = held ? held->GetVekDevice() : nullptr;
     if (!vek || !vek->GetFtdiHandle() || !vek->GetFtdiHandle()->IsOpen()) return;
     BusyScope busy(*this);
     const bool suspended = m_host.IsDisplaySuspended();
@@ -400,7 +413,8 @@ void ScanControl::ShowPositionAndSpeed(double position, double speed) {
 }
 
 void ScanControl::UpdatePositionDisplay() {
-    VekDevice* vek = Controller();
+    const auto held = Session();  // the driver lives as long as this
+    VekDevice* vek = held ? held->GetVekDevice() : nullptr;
     if (!vek) return;
     auto session = Session();
     Show(kIdPositionText, true);
@@ -475,7 +489,7 @@ void ScanControl::RestartRunAtCurrentPosition() {
 bool ScanControl::GoToTopOfTube() {
     platform::WaitCursor wait;
     auto session = Session();
-    VekDevice* vek = Controller();
+    VekDevice* vek = session ? session->GetVekDevice() : nullptr;
     const RunHeader* header = m_host.ScanRunHeader();
     if (!session || !vek || !header) return false;
     BusyScope busy(*this);
@@ -651,8 +665,8 @@ void ScanControl::OnStartStopScan() {
     m_scanStarted = true;
     intake.ResetRunEnd();
     m_host.SetDisplaySuspended(true);
-    VekDevice* vek = Controller();
-    PelkoDevice* detector = Detector();
+    VekDevice* vek = session ? session->GetVekDevice() : nullptr;
+    PelkoDevice* detector = vek ? vek->GetDetector() : nullptr;
     {
         ReadersIdle idle(intake);
         if (detector) detector->CollectorPulseOff(false);
@@ -668,9 +682,9 @@ void ScanControl::OnStartStopScan() {
     SaveControlStates();
     Enable(kIdStartButton, false);
     m_host.ShowNavBar(false);
-    for (int id : std::initializer_list<int>{kIdOverlayGraph, kIdCalibrate, kIdGoToLedPage, kIdUpperLimitButton, kIdGoToUserPage,
-                   kIdAnotherRunButton, kIdPauseButton, kIdRefreshButton, kIdGoToScanSetup,
-                   kIdZeroButton, kIdSaveAsPreset})
+    for (int id : std::initializer_list<int>{kIdOverlayGraph, kIdCalibrate, kIdGoToLedPage, kIdUpperLimitButton,
+                                             kIdGoToUserPage, kIdAnotherRunButton, kIdPauseButton, kIdRefreshButton,
+                                             kIdGoToScanSetup, kIdZeroButton, kIdSaveAsPreset})
         Show(id, false);
     QWidget* start = m_host.PageControl(kIdStartButton);
     QWidget* upper = m_host.PageControl(kIdUpperLimitButton);
@@ -709,8 +723,8 @@ void ScanControl::OnStartStopScan() {
         return;
     }
     const std::string tempPath = Recording::TempFilePath(m_host.StartDir(), platform::Now());
-    session = Session();
-    if (!session) {
+    // The session may have gone while START waited on the devices.
+    if (!session || Session() != session) {
         Message("Error", "Error, no data parser object available!", MB_ICONSTOP);
         AbortStart(false);
         return;
@@ -741,8 +755,10 @@ void ScanControl::OnStartStopScan() {
     m_host.SetDisplaySuspended(false);
 
     const bool meniscus = header->start_recording_when == 2;
-    if (meniscus) m_host.StartMeniscusSearch();
-    else RestartRunAtCurrentPosition();
+    if (meniscus)
+        m_host.StartMeniscusSearch();
+    else
+        RestartRunAtCurrentPosition();
     if (marker) marker->Start();
     // An ended run that was never saved stays in its temp file for rescue.
     if (session->IsRecording()) session->EndRecording();
@@ -864,11 +880,15 @@ void ScanControl::StopRecording() {
     PelkoDevice* detector = Detector();
     if (!timeBased && autoChoices.collectorEndPulse && detector && !detectorLost) {
         const bool signal = detector->FirmwareContains("0.43") || detector->FirmwareContains("0.63");
-        if (signal) detector->SetGutterSignal(true);
-        else detector->SetGutterLine(true);
+        if (signal)
+            detector->SetGutterSignal(true);
+        else
+            detector->SetGutterLine(true);
         PumpFor(kCollectorPulseMs);
-        if (signal) detector->SetGutterSignal(false);
-        else detector->SetGutterLine(false);
+        if (signal)
+            detector->SetGutterSignal(false);
+        else
+            detector->SetGutterLine(false);
     }
 
     if (autoChoices.cleaning) PumpFor(1000);
@@ -878,7 +898,8 @@ void ScanControl::StopRecording() {
     if (tracker) tracker->SetFinished();
     m_host.SetDisplaySuspended(false);
     if (stopped) intake.SetKeepSession(false);
-    if (VekDevice* vek = Controller(); vek && !controllerLost) Await([&] {
+    if (VekDevice* vek = Controller(); vek && !controllerLost)
+        Await([&] {
             vek->Purge();
             return true;
         });
@@ -891,8 +912,7 @@ void ScanControl::StopRecording() {
     QWidget* another = m_host.PageControl(kIdAnotherRunButton);
     QWidget* refresh = m_host.PageControl(kIdRefreshButton);
     QWidget* start = m_host.PageControl(kIdStartButton);
-    if (pause && another && refresh && start)
-        pause->move(another->x(), another->y() + (refresh->y() - start->y()));
+    if (pause && another && refresh && start) pause->move(another->x(), another->y() + (refresh->y() - start->y()));
     Enable(kIdCalibrate, true);
     Show(kIdRefreshButton, true);
     Enable(kIdOverlayGraph, true);
@@ -964,7 +984,7 @@ void ScanControl::PauseResume() {
     m_host.SetPaused(pausing);
 
     auto session = Session();
-    VekDevice* vek = Controller();
+    VekDevice* vek = session ? session->GetVekDevice() : nullptr;
     if (session && vek) {
         const bool recording = session->IsRecording() && m_scanStarted;
         if (recording && pausing) {
@@ -1000,13 +1020,14 @@ void ScanControl::PauseResume() {
 
 void ScanControl::Refresh() {
     Log("REFRESH button clicked on GRAPH page.\n");
-    PelkoDevice* detector = Detector();
+    auto session = Session();
+    VekDevice* vek = session ? session->GetVekDevice() : nullptr;
+    PelkoDevice* detector = vek ? vek->GetDetector() : nullptr;
     if (!detector) return;
     if (m_host.TakeResetBeforeNextStart()) {
         ResetAfterRun();
         return;
     }
-    auto session = Session();
     // Both locks are tried and the work goes on without them after 100 ms.
     std::unique_lock<std::timed_mutex> detectorLock(detector->DetectorMutex(), std::defer_lock);
     (void)detectorLock.try_lock_for(std::chrono::milliseconds(100));
@@ -1047,8 +1068,10 @@ void ScanControl::OnBnClickedFracAdv() {
     EventMarker* marker = session ? session->GetEventMarker() : nullptr;
     if (!marker) return;
     marker->AdvanceFraction();
-    if (session->IsRecording()) ++m_manualFractionCount;
-    else m_host.Intake().SetEventMarkPending();
+    if (session->IsRecording())
+        ++m_manualFractionCount;
+    else
+        m_host.Intake().SetEventMarkPending();
 }
 
 void ScanControl::OnBnClickedRecoverDeadVolume(bool checked) {
@@ -1065,7 +1088,8 @@ void ScanControl::OnBnClickedAnotherRun() {
     Log("NEW RUN button clicked on GRAPH page.\n");
     AskAnotherRun();
     platform::WaitCursor wait;
-    if (VekDevice* vek = Controller()) Await([&] {
+    if (VekDevice* vek = Controller())
+        Await([&] {
             vek->Purge();
             return true;
         });
@@ -1087,10 +1111,9 @@ void ScanControl::AskAnotherRun() {
         pause->move(refresh->x() + refresh->width() - pause->width(), refresh->y() + (refresh->y() - start->y()));
 
     const bool same = m_scanSinceRunPrompt;
-    const int answer = m_host.ScanMessage(same ? "Identical run" : "Same run settings?",
-                                          same ? "Do you want to do another identical run?"
-                                               : "Do you wish to use the same run settings?",
-                                          MB_YESNO);
+    const int answer = m_host.ScanMessage(
+        same ? "Identical run" : "Same run settings?",
+        same ? "Do you want to do another identical run?" : "Do you wish to use the same run settings?", MB_YESNO);
     auto session = Session();
     if (answer == platform::kIdYes) {
         if (!session) return;
@@ -1122,14 +1145,16 @@ void ScanControl::AskAnotherRun() {
 }
 
 int ScanControl::OnReturnToUpperLimit() {
-    VekDevice* vek = Controller();
+    const auto held = Session();  // the driver lives as long as this
+    VekDevice* vek = held ? held->GetVekDevice() : nullptr;
     if (!vek) return 1;
     if (!Await([&] { return vek->IsAtUpperLimit(); })) GoToUpperLimit(true);
     return 0;
 }
 
 void ScanControl::ShowScanButtons() {
-    for (int id : std::initializer_list<int>{kIdZeroButton, kIdPauseButton, kIdRefreshButton, kIdUpperLimitButton}) Show(id, true);
+    for (int id : std::initializer_list<int>{kIdZeroButton, kIdPauseButton, kIdRefreshButton, kIdUpperLimitButton})
+        Show(id, true);
     m_host.ShowNavBar(true);
 }
 

@@ -18,11 +18,11 @@ struct RunHeader;
 
 // The AUTO page's choices a run uses.
 struct ScanAutoChoices {
-    bool airDuringDescent = false;
-    bool collectorEndPulse = false;   // G-1
-    bool cleaning = false;            // C-1
+    bool airDuringDescent = false;
+    bool collectorEndPulse = false;  // G-1
+    bool cleaning = false;           // C-1
     bool recoverDeadVolume = false;
-    bool hasBeforeRunRoutine = false; // an enabled before-run routine exists
+    bool hasBeforeRunRoutine = false;  // an enabled before-run routine exists
     double airDescentSeconds = 0.0;
 };
 

@@ -37,8 +37,10 @@ protected:
     // are dispatched), while the test runs something that waits.
     void PostWhen(std::function<bool()> when, std::function<void()> action) {
         poll = [this, when, action] {
-            if (when()) action();
-            else guard.Poster().Post(poll);
+            if (when())
+                action();
+            else
+                guard.Poster().Post(poll);
         };
         guard.Poster().Post(poll);
     }
@@ -181,8 +183,7 @@ TEST_F(ScanControlTest, StopDuringTheUpperLimitDriveHaltsThePistonAndOtherAction
 TEST_F(ScanControlTest, UnpluggedControllerEndsTheDriveWithOneMessage) {
     Connect();
     sim_->SetManualUpSpeed(100);
-    PostWhen([&] { return sim_->Controller().pistonSpeed < 0; },
-             [&] { sim_->Unplug(Index(SimDevice::Controller)); });
+    PostWhen([&] { return sim_->Controller().pistonSpeed < 0; }, [&] { sim_->Unplug(Index(SimDevice::Controller)); });
     const uint32_t start = platform::TimeMs();
     page->scan->GoToUpperLimit(false);
     EXPECT_LT(platform::TimeMs() - start, 15000u);

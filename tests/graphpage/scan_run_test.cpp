@@ -77,9 +77,7 @@ protected:
     }
 
     // Waits while the GUI thread dispatches (the run end arrives as a post).
-    static bool GuiWait(const std::function<bool()>& done, uint32_t maxMs) {
-        return platform::PumpEvents(maxMs, done);
-    }
+    static bool GuiWait(const std::function<bool()>& done, uint32_t maxMs) { return platform::PumpEvents(maxMs, done); }
 
     // START through the scan control; true when the recording runs.
     bool Start(AcquisitionSession& session) {

@@ -127,4 +127,3 @@ private:
     std::mutex m_shownMutex;
     std::vector<std::string> m_shown;
 };
-
