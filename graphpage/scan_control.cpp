@@ -221,6 +221,14 @@ void ScanControl::StartPulse() {
     if (PelkoDevice* detector = Detector()) detector->StartCollectorPulse(kCollectorPulseMs);
 }
 
+void ScanControl::SettleReaders(AcquisitionSession& session) {
+    // A reader that was inside a read when the readers went idle finishes
+    // it under the session lock and hands its sample on just after.
+    std::unique_lock<std::timed_mutex> lock(session.SessionMutex(), std::defer_lock);
+    if (lock.try_lock_for(std::chrono::milliseconds(LiveIntake::kSessionLockWaitMs))) lock.unlock();
+    PumpFor(kReaderSettleMs);
+}
+
 bool ScanControl::PressKeyOnce(uint8_t key) {
     const auto held = Session();  // the driver lives as long as this
     VekDevice* vek = held ? held->GetVekDevice() : nullptr;
@@ -733,39 +741,48 @@ void ScanControl::OnStartStopScan() {
     m_host.SelectWindowRadio(0);
     if (m_host.IsPaused()) PauseResume();
 
+    const bool meniscus = header->start_recording_when == 2;
     vek = session->GetVekDevice();
     if (!vek) return;  // the UI changes and the name, no recording
-    if (!timeBased) {
-        m_host.SetDisplaySuspended(true);
+    {
+        // The readers stay idle until the recording runs: a sample read
+        // before it (the last settings-packet reading, taken where the piston
+        // was before START) would sit at the top of the fresh run list.
         ReadersIdle idle(intake);
-        Await([&] {
-            vek->Purge();
-            return true;
-        });
-        bool ok = Await([&] { return vek->GoTo4ScnMenu(); }) || Await([&] { return vek->GoTo4ScnMenu(); });
-        ok = ok && (PressKeyOnce(instrument::KEY_4) || PressKeyOnce(instrument::KEY_4));
-        if (!ok) {
-            m_host.SetDisplaySuspended(false);
-            DeviceLost(kSendFailed);
+        SettleReaders(*session);
+        // REFRESH clears only with a detector; a run on the controller
+        // alone must not keep the samples taken before START either.
+        intake.ClearRunSampleList();
+        if (!timeBased) {
+            m_host.SetDisplaySuspended(true);
+            Await([&] {
+                vek->Purge();
+                return true;
+            });
+            bool ok = Await([&] { return vek->GoTo4ScnMenu(); }) || Await([&] { return vek->GoTo4ScnMenu(); });
+            ok = ok && (PressKeyOnce(instrument::KEY_4) || PressKeyOnce(instrument::KEY_4));
+            if (!ok) {
+                m_host.SetDisplaySuspended(false);
+                DeviceLost(kSendFailed);
+                AbortStart(false);
+                return;
+            }
+        }
+        if (detector) detector->PurgeReceive();
+        m_host.SetDisplaySuspended(false);
+
+        if (meniscus)
+            m_host.StartMeniscusSearch();
+        else
+            RestartRunAtCurrentPosition();
+        if (marker) marker->Start();
+        // An ended run that was never saved stays in its temp file for rescue.
+        if (session->IsRecording()) session->EndRecording();
+        if (!session->StartRecording(tempPath, header)) {
+            Message("Error", "Error, could not start recording.", MB_ICONSTOP);
             AbortStart(false);
             return;
         }
-    }
-    if (detector) detector->PurgeReceive();
-    m_host.SetDisplaySuspended(false);
-
-    const bool meniscus = header->start_recording_when == 2;
-    if (meniscus)
-        m_host.StartMeniscusSearch();
-    else
-        RestartRunAtCurrentPosition();
-    if (marker) marker->Start();
-    // An ended run that was never saved stays in its temp file for rescue.
-    if (session->IsRecording()) session->EndRecording();
-    if (!session->StartRecording(tempPath, header)) {
-        Message("Error", "Error, could not start recording.", MB_ICONSTOP);
-        AbortStart(false);
-        return;
     }
     // The first fraction begins here (the recording made a new tracker).
     if (!meniscus)
@@ -1133,15 +1150,44 @@ void ScanControl::AskAnotherRun() {
         Show(kIdStartButton, true);
         Show(kIdPauseButton, true);
     }
+    RestoreSavedScanDistance();
+    if (!m_host.Intake().IsTickerRunning()) m_host.Intake().StartTicker();
+}
+
+void ScanControl::RestoreSavedScanDistance() {
     if (m_savedScanDistance > 0.0) {
         Cmd0SettingsPacket packet;
         if (EnterSetupMode(packet)) {
             packet.uiScanDist = DistanceToPacket(m_savedScanDistance);
             SendFractionatorSettings(packet, 0);
         }
-        m_savedScanDistance = 0.0;
     }
-    if (!m_host.Intake().IsTickerRunning()) m_host.Intake().StartTicker();
+    m_savedScanDistance = 0.0;
+}
+
+void ScanControl::OnScanSetup(bool straightToSetup) {
+    if (m_busy > 0) return;
+    Log("File | Scan Setup menu item clicked on GRAPH page.\n");
+    if (!m_host.IsTimeBasedRun()) GoToUpperLimit(true);
+    m_host.SetPaused(false);
+    if (straightToSetup) {
+        m_host.ShowPage(PAGE_SCAN_SETUP_FROM_GRAPH);
+        return;
+    }
+    const bool same = m_scanSinceRunPrompt;
+    const int answer = m_host.ScanMessage(
+        same ? "Same run?" : "Same settings?",
+        same ? "Do you want to do another identical run?" : "Do you wish to use the same run settings?", MB_YESNO);
+    int next = PAGE_SCAN_SETUP_SAME_RUN;
+    if (answer != platform::kIdYes) {
+        m_scanSinceRunPrompt = false;
+        Show(kIdAnotherRunButton, false);
+        Show(kIdStartButton, true);
+        Show(kIdPauseButton, true);
+        next = PAGE_MODE;
+    }
+    RestoreSavedScanDistance();
+    m_host.ShowPage(next);
 }
 
 int ScanControl::OnReturnToUpperLimit() {

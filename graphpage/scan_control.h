@@ -55,6 +55,7 @@ public:
     static constexpr uint32_t kPauseSettingsWaitMs = 5000;
     static constexpr uint32_t kApproachSilenceMs = 3000;
     static constexpr uint32_t kDataPacketWaitMs = 300;
+    static constexpr uint32_t kReaderSettleMs = 20;
     static constexpr uint32_t kCollectorPulseMs = 260;
     static constexpr double kMaxPistonSpeed = 6.5;
     static constexpr int kControlCount = 16;
@@ -110,6 +111,10 @@ public:
     void OnBnClickedRecoverDeadVolume(bool checked);
     void OnBnClickedAnotherRun();
     void AskAnotherRun();
+    // File | Scan Setup. straightToSetup: the session has run parameters, or
+    // (without a session) the opened or first compared file is of the
+    // absorbance-with-events layout; then no prompt.
+    void OnScanSetup(bool straightToSetup);
     // UWM_RETURN_TO_UPPER_LIMIT; 1 without a session or controller, else 0.
     int OnReturnToUpperLimit();
     void ShowScanButtons();
@@ -153,7 +158,10 @@ private:
     void Repaint();
     void StartPulse();
     bool PressKeyOnce(uint8_t key);
+    void SettleReaders(instrument::AcquisitionSession& session);
     void AbortStart(bool backToUpperLimit);
+    // The scan distance saved at the first pause goes back to the controller.
+    void RestoreSavedScanDistance();
 
     ScanHost& m_host;
 

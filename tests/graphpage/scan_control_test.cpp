@@ -10,6 +10,7 @@
 
 #include "instrument/acquisition_session.h"
 #include "instrument/vek_device.h"
+#include "platform/text_file.h"
 #include "tests/support/sim_station.h"
 
 namespace {
@@ -189,6 +190,35 @@ TEST_F(ScanControlTest, UnpluggedControllerEndsTheDriveWithOneMessage) {
     EXPECT_LT(platform::TimeMs() - start, 15000u);
     EXPECT_EQ(page->Errors(), 1) << ::testing::PrintToString(page->Messages());
     EXPECT_NE(page->Messages().back().find("lost the connection to the Zurizidodozi ZUR"), std::string::npos);
+}
+
+TEST_F(ScanControlTest, TimeBasedStartRecordsAtOnceWithoutOverwritingAnEarlierTempFile) {
+    Connect();
+    page->timeBased = true;
+    platform::SetTestClock([] {
+        platform::LocalTime t;
+        t.year = 2025, t.month = 1, t.day = 2, t.hour = 3, t.minute = 4, t.second = 5;
+        return t;
+    });
+    const std::string folder = platform::JoinPath(folder_, "TEMP");
+    ASSERT_TRUE(platform::MakeFolders(folder));
+    const std::string earlier = platform::JoinPath(folder, "tempFile202512345.csv");
+    ASSERT_TRUE(platform::AtomicReplace(earlier, "an earlier run\n", nullptr));
+    const size_t keysBefore = sim_->Controller().keys.size();
+
+    page->scan->OnStartStopScan();
+    platform::SetTestClock({});
+    auto session = page->intake->Session();
+    ASSERT_TRUE(session->IsRecording()) << ::testing::PrintToString(page->Messages());
+    EXPECT_EQ(sim_->Controller().keys.size(), keysBefore) << "no knob check, drive, approach or auto mode";
+    const std::string path = page->scan->TempFilePath();
+    EXPECT_NE(path, earlier);
+    EXPECT_EQ(platform::NormalizePath(path).rfind(platform::NormalizePath(folder) + "/tempFile202512345", 0), 0u)
+        << path;
+    std::string bytes;
+    ASSERT_TRUE(platform::ReadFileBytes(earlier, bytes));
+    EXPECT_EQ(bytes, "an earlier run\n") << "the earlier recording is kept";
+    session->EndRecording();
 }
 
 }  // namespace

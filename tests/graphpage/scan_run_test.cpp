@@ -231,4 +231,41 @@ TEST_F(ScanRunTest, StartClickDuringTheApproachStopsItAndGoesHome) {
     guard.Revoke();
 }
 
+TEST_F(ScanRunTest, PausesKeepTheScanEndAndResumeTheTravel) {
+    auto session = Connect(false);
+    ASSERT_TRUE(Start(*session)) << ::testing::PrintToString(page->Messages());
+    ASSERT_TRUE(GuiWait([&] { return page->intake->RecordedCount() > 10; }, 8000));
+
+    // The first pause stops the piston and leaves the controller the
+    // distance still to go; the second measures from the same scan end.
+    for (int pause = 0; pause < 2; ++pause) {
+        SCOPED_TRACE(pause);
+        page->scan->OnPauseResume();
+        EXPECT_TRUE(page->IsPaused());
+        EXPECT_EQ(page->Text(kIdPauseButton), "RESUME (F3)");
+        const station_sim::ControllerRecord paused = sim_->Controller();
+        EXPECT_EQ(paused.menuState, instrument::VEK_SETUP);
+        EXPECT_EQ(paused.pistonSpeed, 0);
+        EXPECT_NEAR(page->scan->SavedScanDistance(), 7.99, 1e-9) << "8.2 x 100 truncated, read back";
+        const int travelled = paused.pistonPos - sim_->Controller().pistonPos;  // 0: stopped
+        EXPECT_EQ(travelled, 0);
+        EXPECT_GT(paused.settings.uiScanDist, 0);
+        EXPECT_LT(paused.settings.uiScanDist, 819) << "the distance left, not the whole scan";
+
+        page->scan->OnPauseResume();
+        EXPECT_FALSE(page->IsPaused());
+        EXPECT_EQ(page->Text(kIdPauseButton), "PAUSE (F3)");
+        EXPECT_TRUE(sim_->Controller().scanning) << "the travel goes on";
+        GuiWait({}, 500);
+    }
+    const int fractionsBefore = page->scan->GetManualFractionCount();
+    page->scan->OnBnClickedFracAdv();
+    EXPECT_EQ(page->scan->GetManualFractionCount(), fractionsBefore + 1);
+
+    page->scan->OnStartStopScan();
+    ExpectEndedRun();
+    EXPECT_EQ(page->Errors(), 0) << ::testing::PrintToString(page->Messages());
+    session->EndRecording();
+}
+
 }  // namespace
