@@ -447,7 +447,7 @@ void ScanControl::SetVekPositionZero(double mm) {
 void ScanControl::SaveControlStates() {
     for (int i = 0; i < kControlCount; ++i) {
         QWidget* w = m_host.PageControl(kSavedControls[static_cast<size_t>(i)]);
-        m_savedControlStates[static_cast<size_t>(i)] = w ? (w->isVisible() ? 1 : 0) + (w->isEnabled() ? 2 : 0) : 0;
+        m_savedControlStates[static_cast<size_t>(i)] = w ? (w->isHidden() ? 0 : 1) + (w->isEnabled() ? 2 : 0) : 0;
     }
     m_savedControlStates[kControlCount] = m_host.IsNavBarVisible() ? 1 : 0;
 }
@@ -510,13 +510,24 @@ bool ScanControl::GoToTopOfTube() {
         return true;
     });
     std::optional<Cmd0SettingsPacket> last = vek->GetLastCmd0();
-    if (!last) return false;
+    if (!last) {
+        DeviceLost("Error trying to get settings from Zurizidodozi ZUR.");
+        return false;
+    }
     const int16_t oldSpeed = last->iScanSpeed;
     const double oldDistance = PacketToDistance(last->uiScanDist);
 
     const double top = GetRotorTopOfTubeDistance(m_host.ScanRotorTable(), header->manufacturer.value_or(""),
                                                  header->model.value_or(""));
-    if (top <= 0.0) return false;
+    if (top <= 0.0) {
+        // Without the distance the approach cannot be measured; say why the
+        // START did not go on.
+        Message("Error",
+                platform::CFormat("Error, the rotor table has no top-of-tube distance for rotor %s %s.",
+                                  header->manufacturer.value_or("").c_str(), header->model.value_or("").c_str()),
+                MB_ICONSTOP);
+        return false;
+    }
     m_host.SetTopOfTubeDistance(top);
 
     Cmd0SettingsPacket packet = *last;

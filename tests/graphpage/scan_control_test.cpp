@@ -221,4 +221,18 @@ TEST_F(ScanControlTest, TimeBasedStartRecordsAtOnceWithoutOverwritingAnEarlierTe
     session->EndRecording();
 }
 
+TEST_F(ScanControlTest, StartWithAnUnknownRotorSaysWhyAndGoesBack) {
+    Connect();
+    page->runHeader.model = "Unknown";
+    page->scan->OnStartStopScan();
+    EXPECT_FALSE(page->intake->Session()->IsRecording());
+    EXPECT_FALSE(page->scan->IsScanStarted());
+    EXPECT_EQ(page->Text(kIdStartButton), "START SCAN (F1)");
+    EXPECT_TRUE(page->PageControl(kIdPauseButton)->isVisibleTo(&page->window)) << "the controls came back";
+    EXPECT_TRUE(sim_->Controller().atUpperLimit);
+    EXPECT_EQ(
+        page->Messages(),
+        std::vector<std::string>{"Error: Error, the rotor table has no top-of-tube distance for rotor Maker Unknown."});
+}
+
 }  // namespace
