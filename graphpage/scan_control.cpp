@@ -276,6 +276,7 @@ bool ScanControl::EnterSetupMode(Cmd0SettingsPacket& out) {
     const auto held = Session();  // the driver lives as long as this
     VekDevice* vek = held ? held->GetVekDevice() : nullptr;
     if (!vek) return false;
+    platform::WaitCursor wait;
     Await([&] {
         vek->Purge();
         return true;
@@ -358,6 +359,7 @@ void ScanControl::CheckKnobPosition() {
     const auto held = Session();  // the driver lives as long as this
     VekDevice* vek = held ? held->GetVekDevice() : nullptr;
     if (!vek || !vek->GetFtdiHandle() || !vek->GetFtdiHandle()->IsOpen()) return;
+    platform::WaitCursor wait;
     BusyScope busy(*this);
     const bool suspended = m_host.IsDisplaySuspended();
     m_host.SetDisplaySuspended(true);
