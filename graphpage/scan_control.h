@@ -83,7 +83,8 @@ public:
     // ---- scan start
     // The START/STOP button, F1, UWM_START_STOP_SCAN and the ZA-1 trigger.
     void OnStartStopScan();
-    // One START as a click: false when the click only stopped a wait.
+    // The approach to the top of the tube: true when the piston got there
+    // and the controller has its scan settings back.
     bool GoToTopOfTube();
     void SetScanXRange();
     void SaveControlStates();
@@ -146,8 +147,10 @@ private:
     bool Await(const std::function<bool()>& call);
     void Message(const std::string& caption, const std::string& text, unsigned type);
     void Log(const std::string& text);
-    // True (with one message) when a device of the session has gone.
-    bool DeviceLost(const char* during);
+    // A controller step failed: true, with the lost-connection message once
+    // per START or run end, when the controller has gone; otherwise shows
+    // failureText (when given) and answers false.
+    bool DeviceLost(const char* failureText);
     bool ControllerLost();
     bool DetectorLost();
     void WatchRun();
