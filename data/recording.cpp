@@ -105,6 +105,7 @@ bool Recording::StartRecording(const std::string& tempPath, RunHeader* header) {
         lastRecordingPath_.clear();
         auto file = std::make_unique<CTempFile>(markOffset, mode, chanAOff, chanBOff);
         rows_.clear();
+        finalRows_ = SIZE_MAX;
         host_.NewFractionTracker();
         rowCount_ = 0;
         writeErrorReported_ = false;
@@ -131,7 +132,7 @@ bool Recording::StartRecording(const std::string& tempPath, RunHeader* header) {
     return started;
 }
 
-void Recording::WriteSampleToTempFile(SampleRecord s) {
+void Recording::Record(SampleRecord s, bool finalRow) {
     const int mode = host_.GetDetectionMode();
     const bool timeBased = host_.IsTimeBasedRun();
     double dead = 0.0, flow = 0.0, speed = 0.0;
@@ -184,6 +185,7 @@ void Recording::WriteSampleToTempFile(SampleRecord s) {
         row.fractionVolume = fractionVolume;
         row.marked = true;
     }
+    if (finalRow && finalRows_ == SIZE_MAX) finalRows_ = rows_.size();
     rows_.push_back(row);
     std::vector<std::string> errors;
     if (tempFile_) {
@@ -196,6 +198,12 @@ void Recording::WriteSampleToTempFile(SampleRecord s) {
 
 std::vector<TempFileRecord> Recording::PrepareRows(const RunHeader* header) {
     std::vector<TempFileRecord> rows = rows_;
+    // Only a fraction boundary the run passed gives the file its start; the
+    // run end's own mark (on a final row, before the shift moves it back)
+    // would cut everything before it away, e.g. in a run without marks.
+    const size_t beforeEnd = std::min(finalRows_, rows.size());
+    const bool boundary = std::any_of(rows.begin(), rows.begin() + static_cast<long>(beforeEnd),
+                                      [](const TempFileRecord& r) { return r.mark >= 0; });
     const bool timeBased = host_.IsTimeBasedRun();
     if (const Em1Settings* run = host_.GetRunParameters()) {
         double shift = host_.GetDeadVolumeDistance();
@@ -212,7 +220,7 @@ std::vector<TempFileRecord> Recording::PrepareRows(const RunHeader* header) {
             const TempFileColumns columns =
                 TempFileColumnsFor(host_.GetDetectionMode(), header->dontuse_dual_chanA, header->dontuse_dual_chanB);
             AlignRowsAtMeniscus(rows, columns.positionIndex);
-        } else {
+        } else if (boundary) {
             AlignRowsAtFirstMark(rows);
         }
     }

@@ -15,6 +15,7 @@
 // recording as it was.
 #include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -52,8 +53,11 @@ public:
     // cannot be created; no recording runs then.
     bool StartRecording(const std::string& tempPath, RunHeader* header);
     // Records one sample (either reader thread).
-    void WriteSampleToTempFile(SampleRecord sample);
-    void AddSample(const SampleRecord& sample) { WriteSampleToTempFile(sample); }
+    void WriteSampleToTempFile(SampleRecord sample) { Record(sample, false); }
+    // Records one of the run's final rows (the run end writes them after
+    // closing the last fraction). Their marks are the run end's, never a
+    // first fraction boundary to align the file at.
+    void AddSample(const SampleRecord& sample) { Record(sample, true); }
     // Writes the data file (banner, header block, rows, duplicates removed)
     // and deletes the temp file. False when nothing was saved; a failed save
     // leaves the recording running.
@@ -92,6 +96,7 @@ public:
                                        double offset, bool excludeLast);
 
 private:
+    void Record(SampleRecord sample, bool finalRow);
     // The rows of the data file: marks shifted, rows aligned; header may be null.
     std::vector<TempFileRecord> PrepareRows(const RunHeader* header);
     void StartFlusher();
@@ -107,6 +112,7 @@ private:
     bool recording_ = false;
     std::vector<TempFileRecord> rows_;
     int rowCount_ = 0;
+    size_t finalRows_ = SIZE_MAX;  // index of the first final row; SIZE_MAX: none yet
     std::string headerBody_;  // header block lines after the banner
     std::string lastRecordingPath_;
     bool writeErrorReported_ = false;

@@ -150,3 +150,48 @@ TEST(WriterGolden, UvWithFluorescenceMeniscusStart) {
     ASSERT_TRUE(recording.SaveDataFile(data));
     EXPECT_EQ(ReadBytes(data), ReadBytes(kFixtures + "golden_uv_fluor_meniscus.csv"));
 }
+
+// The run end closes the last fraction and writes its final rows with
+// AddSample; a mark there (moved back by the dead volume or not) is no
+// boundary to start the file at. A run whose only marks are the run end's
+// (a run on the controller alone) keeps every row; a run with a boundary
+// still starts at its first one.
+TEST(WriterRecording, RunEndMarksNeverCutTheRowsAway) {
+    struct Case {
+        const char* name;
+        double deadDistance;
+        bool recover;
+        std::vector<FakeRecordingHost::SampleBoundary> marks;  // by sample index
+        std::vector<double> positions;                          // saved rows
+    } cases[] = {
+        {"end mark only", 0.0, false, {{6, 1, 0.3}}, {0.0, 0.5, 1.0, 1.5, 2.0, 2.5, 2.5}},
+        {"end mark moved back", 1.0, false, {{6, 1, 0.3}}, {0.0, 0.5, 1.0, 1.5, 2.0, 2.5, 2.5}},
+        {"end and dead-volume fractions", 1.0, true, {{6, 1, 0.3}, {7, 2, 0.2}},
+         {0.0, 0.5, 1.0, 1.5, 2.0, 2.5, 2.5, 6.5}},
+        {"a boundary before the end", 0.0, false, {{2, 1, 0.1}, {6, 2, 0.2}}, {0.0, 0.5, 1.0, 1.5, 1.5}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string folder = FreshTestFolder();
+        FakeRecordingHost host;
+        host.mode = 0;
+        host.header.start_recording_when = 1;
+        host.header.volume_per_mm = 0.25;
+        host.deadDistance = c.deadDistance;
+        host.recover = c.recover;
+        host.boundariesAtSample = c.marks;
+        Recording recording(host);
+        ASSERT_TRUE(recording.StartRecording(platform::JoinPath(folder, "tempFile1.csv"), &host.header));
+        for (int i = 0; i <= 5; ++i)
+            recording.WriteSampleToTempFile(Sample(0.5 * i, {{kSlotSampleA, 100.0 + i}, {kSlotSourceA, 200.0}}));
+        // The run end: the last sample again, and with the dead volume
+        // recovered a copy 4 mm further.
+        recording.AddSample(Sample(2.5, {{kSlotSampleA, 105.0}, {kSlotSourceA, 200.0}}));
+        if (c.recover) recording.AddSample(Sample(6.5, {{kSlotSampleA, 105.0}, {kSlotSourceA, 200.0}}));
+        ASSERT_TRUE(recording.SaveDataFile(platform::JoinPath(folder, "run.csv")));
+        std::vector<double> saved;
+        for (const TempFileRecord& row : recording.GetRows()) saved.push_back(row.position);
+        EXPECT_EQ(saved, c.positions);
+        EXPECT_TRUE(host.shown.empty()) << host.shown.front();
+    }
+}

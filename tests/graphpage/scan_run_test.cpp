@@ -60,9 +60,6 @@ protected:
         marker.Settings().total_distance = 8.0;
         marker.Settings().fraction_distance = 2.0;
         marker.Settings().num_fractions = 4;
-        // 0.1 mm of dead volume: the first boundary lies just past the start,
-        // where the saved file begins.
-        marker.Settings().deadvolume = 0.05;
         EXPECT_TRUE(page->intake->StartDeviceReaderThread());
         if (withDetector) {
             // A fast detector: 20 ms frames, no averaging.
@@ -203,6 +200,46 @@ TEST_F(ScanRunTest, UnpluggedDetectorEndsTheRunWithOneMessageAndKeepsItsData) {
     EXPECT_EQ(page->Errors(), 1) << ::testing::PrintToString(page->Messages());
     std::unique_ptr<DataSet> data = SaveAndRead(*session, "unplugged.csv");
     EXPECT_GT(data->GetNodeCount(), 10) << data->GetReadMessage();
+}
+
+TEST_F(ScanRunTest, ControllerOnlyRunKeepsItsRowsWhenSaved) {
+    // No detector: no fraction marks, only the run end's.
+    auto session = Connect(false);
+    ASSERT_TRUE(Start(*session)) << ::testing::PrintToString(page->Messages());
+    ASSERT_TRUE(GuiWait([&] { return page->intake->RecordedCount() > 20; }, 8000));
+    page->scan->OnStartStopScan();
+    ExpectEndedRun();
+    EXPECT_EQ(page->Errors(), 0) << ::testing::PrintToString(page->Messages());
+    const std::vector<TempFileRecord> rows = session->GetRecording().GetRows();
+    ASSERT_GT(rows.size(), 20u);
+    std::unique_ptr<DataSet> data = SaveAndRead(*session, "controller.csv");
+    ASSERT_GT(data->GetNodeCount(), 20) << data->GetReadMessage();
+    EXPECT_NEAR(data->Nodes().front().sample[kSlotPosition], rows.front().position, 0.01)
+        << "the file starts where the run did";
+    EXPECT_NEAR(data->Nodes().back().sample[kSlotPosition], rows.back().position, 0.01);
+    EXPECT_GT(data->Nodes().back().sample[kSlotPosition], 1.0);
+}
+
+TEST_F(ScanRunTest, FractionPulseLastsItsTimeWhenStopEndsTheRun) {
+    auto session = Connect(true);
+    ASSERT_TRUE(Start(*session)) << ::testing::PrintToString(page->Messages());
+    // STOP while a fraction boundary's pulse is on (the first pulse is START's).
+    ASSERT_TRUE(GuiWait(
+        [&] {
+            const station_sim::DetectorRecord d = sim_->Detector();
+            return d.collectorPulses.size() >= 2 && d.collectorPulses.back().on;
+        },
+        8000));
+    page->scan->OnStartStopScan();
+    ExpectEndedRun();
+    EXPECT_EQ(page->Errors(), 0) << ::testing::PrintToString(page->Messages());
+    const station_sim::DetectorRecord detector = sim_->Detector();
+    ASSERT_GE(detector.collectorPulses.size(), 2u);
+    for (const station_sim::Pulse& p : detector.collectorPulses) {
+        EXPECT_FALSE(p.on);
+        EXPECT_NEAR(p.durationMs, 260.0, 100.0);
+    }
+    session->EndRecording();
 }
 
 TEST_F(ScanRunTest, StartClickDuringTheApproachStopsItAndGoesHome) {
