@@ -1,6 +1,7 @@
 #include "instrument/event_marker.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "instrument/acquisition_session.h"
 #include "instrument/session_services.h"
@@ -86,7 +87,10 @@ void EventMarker::Start() {
     m_clockStarted = true;
     m_clockRunning = true;
     m_clockPosition = -GetDeadVolumeDistance();
-    m_lastMarkPosition = -GetDeadVolumeDistance();
+    // Below every boundary: the first one (start distance + dead volume) is
+    // marked even when both are 0, where -0 would equal it and the run's
+    // first fraction would lose its mark (and the file its first rows).
+    m_lastMarkPosition = -std::numeric_limits<double>::infinity();
 }
 
 void EventMarker::Drain() {

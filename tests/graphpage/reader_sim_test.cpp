@@ -62,6 +62,9 @@ protected:
         marker.Settings().fraction_distance = 2.0;
         marker.Settings().num_fractions = 4;
         page->intake->ResetRunEnd();
+        // START sends the start pulse itself when the run starts at 0 with
+        // a detector: the first boundary's mark goes without one.
+        page->intake->SetStartMarkWithoutPulse(true);
         page->intake->ClearRunSampleList();
         tempPath = Recording::TempFilePath(folder_, platform::Now());
         ASSERT_TRUE(session.StartRecording(tempPath, &page->runHeader));
@@ -159,19 +162,24 @@ TEST_F(ReaderSimTest, WholeRunIsRecordedMarkedSavedAndReadBack) {
     EXPECT_EQ(data.GetDetectionMode(), 2);
 
     // The file holds the run's samples: the same positions as the run list
-    // (the file rounds them to 0.01 mm and starts at the first fraction).
+    // (the file rounds them to 0.01 mm and starts at the first boundary, the
+    // run's start).
+    EXPECT_EQ(data.Nodes().front().sample[kSlotPosition], 0.0);
+    EXPECT_EQ(data.Nodes().front().fraction, 1);
     int marks = 0;
+    size_t distinct = 0;  // the file keeps every row at position 0
     double last = -1.0, peak = 0.0;
     for (const DataSetNode& node : data.Nodes()) {
         const double x = node.sample[kSlotPosition];
         EXPECT_GE(x, last) << "positions never go back";
+        distinct += x != last;
         last = x;
         if (node.fraction > 0) ++marks;
         peak = std::max(peak, node.sample[kSlotSampleA]);
     }
     EXPECT_LE(last, 8.0 + 1e-9);
     EXPECT_GT(last, 7.0);
-    EXPECT_EQ(marks, 4) << "one mark per collector pulse";
+    EXPECT_EQ(marks, 5) << "one mark per boundary: 0 (START's own pulse), 2, 4, 6 and 8 mm";
     EXPECT_GT(peak, 395600.0 + 100000.0) << "the simulated peak";
     int matched = 0;
     for (const DataSetNode& node : data.Nodes()) {
@@ -183,7 +191,7 @@ TEST_F(ReaderSimTest, WholeRunIsRecordedMarkedSavedAndReadBack) {
         }
     }
     EXPECT_GE(matched, data.GetNodeCount() * 9 / 10) << "file rows are the run list's samples";
-    EXPECT_GE(listed.size(), static_cast<size_t>(data.GetNodeCount()));
+    EXPECT_GE(listed.size(), distinct);
 }
 
 TEST_F(ReaderSimTest, ControllerRunEndsOnceWhenItsStreamStops) {

@@ -55,6 +55,30 @@ TEST_F(MarkerFixture, MarksByVolumeUseTheSameBoundariesInMillilitres) {
     EXPECT_EQ(MarksOverRun(marker, 0.0, 30.0), (std::vector<double>{7.0, 12.0, 17.0}));
 }
 
+// After the run clock starts, the first boundary (start distance + dead
+// volume) is marked too, also when both are 0: the first fraction's mark is
+// where the saved file begins.
+TEST_F(MarkerFixture, StartMarksEveryBoundaryFromTheFirst) {
+    struct Case {
+        double startDist, deadVolume;  // mm, ml (0.25 ml/mm)
+        std::vector<double> marks;
+    } cases[] = {
+        {0.0, 0.0, {0.0, 5.0, 10.0, 15.0}},
+        {0.0, 0.5, {2.0, 7.0, 12.0, 17.0}},
+        {10.0, 0.0, {10.0, 15.0, 20.0, 25.0}},
+        {10.0, 0.5, {12.0, 17.0, 22.0, 27.0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "start " << c.startDist << " dead " << c.deadVolume);
+        marker.Settings().start_dist = c.startDist;
+        marker.Settings().deadvolume = c.deadVolume;
+        marker.SetLastMarkPosition(100.0);  // an earlier run's last mark
+        marker.Start();
+        EXPECT_EQ(marker.GetPosition(), -marker.GetDeadVolumeDistance());
+        EXPECT_EQ(MarksOverRun(marker, 0.0, 40.0), c.marks);
+    }
+}
+
 TEST_F(MarkerFixture, JumpOverBoundariesGivesOneMarkAndSkipsThem) {
     marker.CheckMarkDue(11.0);
     EXPECT_FALSE(marker.IsMarkPending());
