@@ -350,10 +350,12 @@ bool PelkoDevice::CollectorPulse(bool on, bool report) {
     if (written != 1) return false;
     uint8_t answer = 0;
     size_t got = 0;
-    const bool ok = m_link->Read(&answer, 1, got);
-    if (!ok || got != 1) {
+    if (!m_link->Read(&answer, 1, got)) {
+        LinkFailed();  // its own message says what went wrong
+        return false;
+    }
+    if (got != 1) {
         if (report) Queue(on ? "Error reading collector pulse on data." : "Error reading collector pulse off data.");
-        if (!ok) LinkFailed();
         return false;
     }
     return true;
@@ -656,7 +658,8 @@ void PelkoDevice::CollectorPulseThread() {
     // A pulse left half done must not keep the spike filter's window open
     // for good: close it as a pulse end would.
     m_spikeFilter.SetPulse(false);
-    Queue("Error, could not send the collector pulse through the Pelko detector.");
+    // A lost link has told the user already; one failure, one message.
+    if (!m_linkLost) Queue("Error, could not send the collector pulse through the Pelko detector.");
     m_pulseRunning = false;
 }
 

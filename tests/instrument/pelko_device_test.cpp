@@ -318,6 +318,59 @@ TEST_F(PelkoDeviceTest, UnplugMidStreamFailsFastReportsOnceAndStopsCleanly) {
     EXPECT_LT(platform::TimeMs() - before, 2000u);
 }
 
+// A collector pulse that fails on a lost link: the loss is the one message,
+// whoever finds it (the pulse thread, an earlier read, the reader's pulse).
+TEST_F(PelkoDeviceTest, PulseOnALostLinkGivesOneMessage) {
+    struct Case {
+        const char* name;
+        std::function<void(PelkoDevice&)> fail;
+    } cases[] = {
+        {"pulse thread finds the loss",
+         [](PelkoDevice& d) {
+             ASSERT_TRUE(d.StartCollectorPulse(260));
+             ASSERT_TRUE(d.WaitForCollectorPulse(3000));
+         }},
+        {"pulse thread after a failed read",
+         [](PelkoDevice& d) {
+             DetectorReading reading;
+             for (int i = 0; i < 5; ++i) d.ReadAveragedSample(reading);
+             ASSERT_TRUE(d.StartCollectorPulse(260));
+             ASSERT_TRUE(d.WaitForCollectorPulse(3000));
+         }},
+        {"reader's pulse on and off",
+         [](PelkoDevice& d) {
+             EXPECT_FALSE(d.CollectorPulseOn());
+             EXPECT_FALSE(d.CollectorPulseOff());
+         }},
+    };
+    UseFirmware("Tamsel 0.63");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const size_t before = services.Errors().size();
+        ASSERT_TRUE(sim->Replug(port));
+        OpenStreaming();
+        ASSERT_TRUE(sim->Unplug(port));
+        c.fail(*device);
+        platform::SleepMs(100);
+        const std::vector<std::string> all = services.Errors();
+        const std::vector<std::string> errors(all.begin() + static_cast<long>(before), all.end());
+        ASSERT_EQ(errors.size(), 1u) << ::testing::PrintToString(errors);
+        EXPECT_EQ(errors[0].rfind("Error, lost the connection to the Pelko detector", 0), 0u) << errors[0];
+        device.reset();
+    }
+
+    // A detector that is there but does not answer: the pulse's own message.
+    ASSERT_TRUE(sim->Replug(port));
+    OpenStreaming();
+    const size_t before = services.Errors().size();
+    sim->Stall(port, 3000);
+    ASSERT_TRUE(device->StartCollectorPulse(260));
+    ASSERT_TRUE(device->WaitForCollectorPulse(PelkoDevice::kLockWaitMs));
+    const std::vector<std::string> all = services.Errors();
+    EXPECT_EQ(std::vector<std::string>(all.begin() + static_cast<long>(before), all.end()),
+              std::vector<std::string>{"Error, could not send the collector pulse through the Pelko detector."});
+}
+
 TEST_F(PelkoDeviceTest, StallTimesOutWithinTheLinkTimeOutAndRecovers) {
     UseFirmware("Tamsel 0.02");
     OpenStreaming();
