@@ -413,18 +413,35 @@ void LiveIntake::Shared::DetectorReader() {
     SampleRecord sample;
     bool pulseOn = false;
     uint32_t pulseTime = 0;
+    // Ends a collector pulse that has lasted its time; with wait, first
+    // waits out the rest of it. For the passes that read nothing (paused,
+    // suspended, stopping: the run's end), so that a pulse never outlasts its
+    // 260 ms there. True when the pulse went off.
+    auto endPulse = [&](bool wait) {
+        if (!pulseOn) return false;
+        const uint32_t elapsed = platform::TimeMs() - pulseTime;
+        if (elapsed < PelkoDevice::kPulseMs) {
+            if (!wait) return false;
+            platform::SleepMs(PelkoDevice::kPulseMs - elapsed);
+        }
+        if (detector->CollectorPulseOff(false)) pulseOn = false;
+        return !pulseOn;
+    };
     bool endThread = false;
     while (!stopDetector && !endThread) {
         const int mode = GetDetectionMode();
         if (readersPaused || displaySuspended) {
-            platform::SleepMs(kPausedSleepMs);
+            if (!endPulse(true)) platform::SleepMs(kPausedSleepMs);
             continue;
         }
         std::unique_lock<std::timed_mutex> lock(detector->DetectorMutex(), std::defer_lock);
-        if (!platform::TryLockFor(lock, std::chrono::milliseconds(kSessionLockWaitMs))) continue;  // stop flags rechecked
+        if (!platform::TryLockFor(lock, std::chrono::milliseconds(kSessionLockWaitMs))) {
+            endPulse(false);
+            continue;  // stop flags rechecked
+        }
         if (stopDevice || stopDetector) {
             lock.unlock();
-            std::this_thread::yield();
+            if (!endPulse(true)) std::this_thread::yield();
             continue;
         }
         while (!detector->IsStreaming()) {
@@ -485,7 +502,7 @@ void LiveIntake::Shared::DetectorReader() {
         }
     }
     // A pulse left on would hold the collector.
-    if (pulseOn) detector->CollectorPulseOff(false);
+    endPulse(true);
     EndSession(current);
     detectorRunning = false;
 }
