@@ -85,6 +85,8 @@ public:
     bool IsRecorderLayout() const;
     bool HasFluorescence() const;
     bool IsFluorescenceOnlyLayout() const { return m_singleFluor || m_dualFluor; }
+    // Rows begin with a time column (the time-based layouts of FPLC/LC runs).
+    bool IsTimeBased() const { return m_timeBased; }
 
     // ---- Reading (the path constructor calls ReadDataFile) ----
     bool ReadDataFile();

@@ -190,7 +190,7 @@ TEST(ReaderRoundTrip, EveryWrittenLayoutReadsBackItsSamplesAndRecords) {
         ASSERT_TRUE(ds.m_loaded) << ds.GetReadMessage();
         EXPECT_EQ(ds.GetSkippedRowCount(), 0);
         ASSERT_EQ(ds.GetSampleCount(), 6);
-        EXPECT_EQ(ds.m_timeBased, run.timeBased);
+        EXPECT_EQ(ds.IsTimeBased(), run.timeBased);
         EXPECT_EQ(ds.m_channelBOnly, run.chanAUnused);
         EXPECT_FALSE(ds.m_noPositions);
         for (int r = 0; r < 6; ++r) {
