@@ -2,9 +2,11 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QMenuBar>
 
 #include "graphpage/graph_page_template.h"
+#include "graphpage/scan_control.h"
 #include "graphpage/tarvolin_dlg.h"
 #include "shell/control_id.h"
 
@@ -17,6 +19,25 @@ GraphPageWindow::GraphPageWindow(CTarvolinDlg& owner, QWidget* parent, QWidget* 
             [this](QAction* action) { m_owner.OnMenuCommand(action->data().toInt()); });
     for (QMenu* menu : m_menuBar->findChildren<QMenu*>())
         connect(menu, &QMenu::aboutToShow, this, [this, menu] { m_owner.OnInitMenuPopup(*menu); });
+    if (QWidget* start = Control(kIdStartButton)) start->installEventFilter(this);
+}
+
+void GraphPageWindow::keyPressEvent(QKeyEvent* event) {
+    if (FilterGraphPageKey(event)) return;
+    FSDialog::keyPressEvent(event);
+}
+
+bool GraphPageWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == Control(kIdStartButton) &&
+        (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease)) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) {
+            // A stray key on the focused button would start or stop a scan:
+            // only a click or F1 does.
+            return true;
+        }
+    }
+    return FSDialog::eventFilter(watched, event);
 }
 
 QWidget* GraphPageWindow::Control(int id) const { return shell::FindControl(this, id); }
@@ -72,4 +93,12 @@ void GraphPageWindow::SetCoreUserFlag(bool on) { m_owner.m_coreUser = on; }
 std::string GraphPageWindow::RunHeaderUserName() { return m_owner.RunHeaderUserName(); }
 void GraphPageWindow::SetCoreUser(const std::string& userName, bool flag) { m_owner.SetCoreUser(userName, flag); }
 void GraphPageWindow::SnapshotZeroPageIfVisible() {}
-bool GraphPageWindow::FilterGraphPageKey(QKeyEvent* event) { return false; }
+bool GraphPageWindow::FilterGraphPageKey(QKeyEvent* event) {
+    if (event->isAutoRepeat()) return false;
+    switch (event->key()) {
+    case Qt::Key_F1: m_owner.OnStartStopScan(); return true;
+    case Qt::Key_F3: m_owner.OnPauseResume(); return true;
+    case Qt::Key_F4: m_owner.OnRefresh(); return true;
+    default: return false;
+    }
+}

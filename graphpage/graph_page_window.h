@@ -53,6 +53,11 @@ public:
     bool FilterGraphPageKey(QKeyEvent* event) override;
 
 protected:
+    // F1 START/STOP, F3 PAUSE, F4 REFRESH.
+    void keyPressEvent(QKeyEvent* event) override;
+    // Enter and Space on the START button are eaten: only a click or F1
+    // starts or stops a run.
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void accept() override;

@@ -3,13 +3,17 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QDialog>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QScreen>
 #include <algorithm>
 
+#include "data/data_file_format.h"
 #include "data/export_file.h"
 #include "graph/graph.h"
 #include "graphpage/graph_page_template.h"
@@ -17,18 +21,22 @@
 #include "graphpage/live_display.h"
 #include "graphpage/live_intake.h"
 #include "graphpage/page_registry.h"
+#include "graphpage/scan_control.h"
 #include "instrument/acquisition_session.h"
 #include "instrument/connect_dlg.h"
 #include "instrument/event_marker.h"
 #include "instrument/pelko_device.h"
 #include "instrument/vek_device.h"
 #include "platform/c_locale.h"
+#include "platform/file_dialog_filter.h"
 #include "platform/file_system.h"
 #include "platform/ftdi_link.h"
 #include "platform/restart.h"
+#include "platform/text_file.h"
 #include "shell/about_dlg.h"
 #include "shell/big_message_box.h"
 #include "shell/confirm_exit.h"
+#include "shell/file_utils.h"
 #include "shell/filedata.h"
 #include "shell/log_key_press.h"
 #include "shell/my_led.h"
@@ -61,6 +69,8 @@ CTarvolinDlg::CTarvolinDlg(bool compareWindow, QWidget* parent)
     m_display = std::make_unique<LiveDisplay>(*this, *m_graph);
     m_display->SetWindowSamples(m_windowSamples);
     m_intake = std::make_unique<LiveIntake>(*this, m_display.get());
+    m_scan = std::make_unique<ScanControl>(*this);
+    ConnectRunButtons();
 
     m_fluorLedSettings = std::make_unique<FluorLEDSettings>(m_startDir);
     LoadRotorVolumes(m_startDir, m_rotorTable, m_rotorVolumes, m_maxDist);
@@ -77,6 +87,7 @@ CTarvolinDlg::~CTarvolinDlg() {
     // left holding its own share of the session and run list.
     m_intake->StopTicker(m_readerStopWaitMs);
     m_intake->StopReaderThreads(m_readerStopWaitMs);
+    m_scan.reset();
     m_intake->ClearRunSampleList();
     {
         std::lock_guard<std::recursive_mutex> lock(m_dataMutex);
@@ -237,7 +248,7 @@ void CTarvolinDlg::OnMenuCommand(int commandId) {
         OnAbout();
         break;
     case ID_FILE_EXIT: OnExit(); break;
-    case ID_SETUP_SCAN_SETUP: OnBnClickedGoToScanSetup(); break;
+    case ID_SETUP_SCAN_SETUP: OnScanSetup(); break;
     case ID_SETUP_LED_SETUP: OnLedSetup(); break;
     default: break;
     }
@@ -269,6 +280,9 @@ void CTarvolinDlg::PostPageMessage(int message) {
         case UWM_SHOW_MODE_PAGE: OnShowModePage(); break;
         case UWM_SHOW_QUEUED_ERROR: OnShowQueuedError(); break;
         case UWM_STATUS_LAMP_CHANGED: m_window->update(); break;
+        case UWM_START_STOP_SCAN: OnStartStopScan(); break;
+        case UWM_RETURN_TO_UPPER_LIMIT: OnReturnToUpperLimit(); break;
+        case UWM_RUN_END: m_scan->OnRunEnd(); break;
         default: break;
         }
     });
@@ -1125,7 +1139,7 @@ void CTarvolinDlg::PostLiveRefresh() {
     m_post->Poster().Post([this] { m_display->OnLiveRefresh(); });
 }
 
-void CTarvolinDlg::PostRunEnd() {}
+void CTarvolinDlg::PostRunEnd() { PostPageMessage(UWM_RUN_END); }
 
 void CTarvolinDlg::SetStatusText(const std::string& text) {
     m_post->Poster().Post([this, text] {
@@ -1140,4 +1154,196 @@ void CTarvolinDlg::CopyStandaloneSettings(const StandaloneSettings& source) {
     std::lock_guard<std::recursive_mutex> lock(m_dataMutex);
     if (m_standaloneSettings) m_standaloneSettings->CopyFrom(source);
     else m_standaloneSettings = std::make_unique<StandaloneSettings>(source);
+}
+
+// ---------------------------------------------------------------- scan run
+
+void CTarvolinDlg::ConnectRunButtons() {
+    struct Button {
+        int id;
+        void (CTarvolinDlg::*handler)();
+    };
+    const Button buttons[] = {
+        {kIdStartButton, &CTarvolinDlg::OnStartStopScan}, {kIdUpperLimitButton, &CTarvolinDlg::OnGoToUpperLimit},
+        {kIdPauseButton, &CTarvolinDlg::OnPauseResume},   {kIdRefreshButton, &CTarvolinDlg::OnRefresh},
+        {kIdFracAdvButton, &CTarvolinDlg::OnBnClickedFracAdv},
+        {kIdAnotherRunButton, &CTarvolinDlg::OnBnClickedAnotherRun},
+    };
+    for (const Button& b : buttons) {
+        auto* button = m_window->ControlAs<QPushButton>(b.id);
+        if (!button) continue;
+        auto handler = b.handler;
+        QObject::connect(button, &QPushButton::clicked, m_window, [this, handler] { (this->*handler)(); });
+    }
+    if (auto* recover = m_window->ControlAs<QCheckBox>(kIdRecoverDeadVolume))
+        QObject::connect(recover, &QCheckBox::clicked, m_window,
+                         [this](bool checked) { OnBnClickedRecoverDeadVolume(checked); });
+}
+
+namespace {
+
+// The first rotor of the loaded table, found by asking the table itself
+// which names of its file's lines it knows (the table keeps no list).
+std::optional<std::pair<std::string, std::string>> FirstRotorOfTable(const RotorTable& table,
+                                                                     const std::string& startDir) {
+    std::string text;
+    if (!platform::ReadTextFile(platform::ResolvePath(platform::JoinPath(startDir, "Text Files/rotors.txt")), text))
+        return std::nullopt;
+    std::string block;
+    size_t begin = 0;
+    while (begin < text.size()) {
+        size_t end = text.find('\n', begin);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(begin, end - begin);
+        begin = end + 1;
+        while (!line.empty() && (line.back() == ' ' || line.back() == '\t' || line.back() == '\r')) line.pop_back();
+        if (line.empty()) continue;
+        // Longest name first: a model name may hold blanks.
+        for (size_t cut = line.size(); !block.empty() && block != kRotorVolumesBlock && cut != std::string::npos;
+             cut = cut == 0 ? std::string::npos : line.rfind(' ', cut - 1)) {
+            if (cut > 0 && table.HasRow(block, line.substr(0, cut))) return std::make_pair(block, line.substr(0, cut));
+        }
+        block = line;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+void CTarvolinDlg::PrepareRunHeader() {
+    if (!HasSession()) return;
+    std::lock_guard<std::recursive_mutex> lock(m_dataMutex);
+    if (!m_runHeader) m_runHeader = std::make_unique<RunHeader>();
+    // The scan setup page names the rotor; until it exists a header without
+    // one takes the table's first rotor.
+    if (m_rotorTable && (!m_runHeader->manufacturer || !m_runHeader->model)) {
+        if (auto rotor = FirstRotorOfTable(*m_rotorTable, m_startDir)) {
+            m_runHeader->manufacturer = rotor->first;
+            m_runHeader->model = rotor->second;
+            m_runHeader->volume_per_mm = m_rotorTable->Row(rotor->first, rotor->second)[1];
+        }
+    }
+}
+
+void CTarvolinDlg::OnStartStopScan() {
+    PrepareRunHeader();
+    m_scan->OnStartStopScan();
+}
+
+void CTarvolinDlg::StartStopScan() { PostPageMessage(UWM_START_STOP_SCAN); }
+void CTarvolinDlg::OnGoToUpperLimit() { m_scan->OnGoToUpperLimit(); }
+void CTarvolinDlg::OnPauseResume() { m_scan->OnPauseResume(); }
+void CTarvolinDlg::OnRefresh() { m_scan->OnRefresh(); }
+void CTarvolinDlg::OnBnClickedFracAdv() { m_scan->OnBnClickedFracAdv(); }
+void CTarvolinDlg::OnBnClickedRecoverDeadVolume(bool checked) { m_scan->OnBnClickedRecoverDeadVolume(checked); }
+void CTarvolinDlg::OnBnClickedAnotherRun() { m_scan->OnBnClickedAnotherRun(); }
+int CTarvolinDlg::OnReturnToUpperLimit() { return m_scan->OnReturnToUpperLimit(); }
+void CTarvolinDlg::CheckKnobPosition() { m_scan->CheckKnobPosition(); }
+void CTarvolinDlg::GoToUpperLimit(bool fromConnect) { m_scan->GoToUpperLimit(fromConnect); }
+int CTarvolinDlg::GetManualFractionCount() { return m_scan->GetManualFractionCount(); }
+
+void CTarvolinDlg::OnScanSetup() {
+    bool straight = HasSession() ? HasRunParameters() : false;
+    if (!HasSession()) {
+        std::lock_guard<std::recursive_mutex> lock(m_dataMutex);
+        const DataSet* source = m_dataFiles[0] ? m_dataFiles[0].get() : FirstCompared();
+        straight = source && source->IsAbsorbanceEventFile();
+    }
+    m_scan->OnScanSetup(straight);
+}
+
+ScanAutoChoices CTarvolinDlg::GetAutoChoices() {
+    // The AUTO page is not built: only the page's own recover choice.
+    ScanAutoChoices choices;
+    choices.recoverDeadVolume = m_recoverDeadVolume;
+    return choices;
+}
+
+QWidget* CTarvolinDlg::PageControl(int id) { return m_window ? m_window->Control(id) : nullptr; }
+
+void CTarvolinDlg::ShowNavBar(bool show) {
+    if (CNavButtons* bar = m_window->NavButtons()) bar->setVisible(show);
+}
+
+bool CTarvolinDlg::IsNavBarVisible() {
+    CNavButtons* bar = m_window->NavButtons();
+    return bar && bar->isVisibleTo(m_window);
+}
+
+void CTarvolinDlg::SetPaused(bool paused) {
+    m_paused = paused;
+    m_intake->SetPaused(paused);
+}
+
+bool CTarvolinDlg::TakeResetBeforeNextStart() {
+    const bool reset = m_resetBeforeNextStart;
+    m_resetBeforeNextStart = false;
+    return reset;
+}
+
+void CTarvolinDlg::SetScanXRange(double xMin, double xMax) {
+    m_view.xMin = xMin;
+    m_view.xMax = xMax;
+    m_view.xAutoScale = false;
+    m_graph->SetXRange(xMin, xMax);
+}
+
+void CTarvolinDlg::SelectWindowRadio(int radio) {
+    m_windowRadio = radio;
+    if (auto* button = m_window->ControlAs<QRadioButton>(radio == 0 ? 1214 : 1215)) button->setChecked(true);
+    m_display->RedrawGraph();
+}
+
+void CTarvolinDlg::ResetLiveAxis() {
+    m_xAxisType = 0;
+    m_view.xAutoScale = true;
+    m_view.zoomSaved = false;
+    m_display->RedrawGraph();
+}
+
+int CTarvolinDlg::ScanMessage(const std::string& caption, const std::string& text, unsigned type) {
+    return BigMessageBox(caption, text, type, m_window, 0);
+}
+
+void CTarvolinDlg::ShowPage(int pageCode) {
+    if (pageCode == PAGE_POST_RUN && !FindPage(PAGE_POST_RUN).create) {
+        AskSaveRecordedRun();
+        return;
+    }
+    m_nextPage = pageCode;
+    ShowNextPage();
+}
+
+bool CTarvolinDlg::AskSaveRecordedRun() {
+    auto session = m_intake->Session();
+    if (!session || !session->IsRecording()) return false;
+    if (BigMessageBox("Save run", "Do you want to save the run?", MB_YESNO, m_window, 0) != platform::kIdYes)
+        return false;
+    for (;;) {
+        QFileDialog dialog(m_window, "Save run", QString::fromStdString(m_lastDataFolder.empty() ? m_startDir
+                                                                                                 : m_lastDataFolder));
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setNameFilter(platform::ToQtFileDialogFilter(kDataFileDialogFilter));
+        dialog.setDefaultSuffix("csv");
+        if (platform::RunModal(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
+        const std::string path = dialog.selectedFiles().front().toStdString();
+        if (m_scan->SaveRecordedRun(path)) {
+            m_lastDataFolder = GetFolderPart(path);
+            return true;
+        }
+        // The recording is kept: the user may pick another place.
+        if (BigMessageBox("Error", "Error, could not save the run to " + path + ". Try another file?", MB_YESNO,
+                          m_window, 0) != platform::kIdYes)
+            return false;
+    }
+}
+
+void CTarvolinDlg::ShowRepowerFractionatorDialog() {
+    BigMessageBox("Error", "Error, the fractionator does not answer. Turn it off and on again, then try again.",
+                  MB_ICONSTOP, m_window, 0);
+}
+
+void CTarvolinDlg::RunAirRinseRoutine(int kind) {
+    // The AUTO page's routines are not built; GetAutoChoices never asks for one.
 }

@@ -31,6 +31,8 @@
 #include "graphpage/live_display_host.h"
 #include "graphpage/live_intake_host.h"
 #include "graphpage/graph_page_settings.h"
+#include "graphpage/graph_page_window.h"
+#include "graphpage/scan_host.h"
 #include "graphpage/page_code.h"
 #include "instrument/connect_host.h"
 #include "platform/gui_post.h"
@@ -39,11 +41,11 @@
 
 class CGraph;
 class CWindowSizer;
-class GraphPageWindow;
 class LiveDisplay;
 class LiveIntake;
 class QDialog;
 class QMenu;
+class ScanControl;
 
 namespace instrument {
 class PelkoDevice;
@@ -53,7 +55,8 @@ class VekDevice;
 class CTarvolinDlg : public AppMainWindow,
                      public LiveIntakeHost,
                      public LiveDisplayHost,
-                     public instrument::ConnectHost {
+                     public instrument::ConnectHost,
+                     public ScanHost {
 public:
     static constexpr const char* kVersionText = "2.01B";
     // Longest a worker's error text is kept, and how many distinct texts.
@@ -102,8 +105,8 @@ public:
     void OnShowModePage();
     // The page object currently kept for a PageCode (null when none).
     QDialog* PageObject(int pageCode) const;
-    void SetDisplaySuspended(bool suspended);
-    bool IsDisplaySuspended() const { return m_displaySuspended; }
+    void SetDisplaySuspended(bool suspended) override;
+    bool IsDisplaySuspended() const override { return m_displaySuspended; }
 
     // Navigation actions of the GRAPH page.
     void OnNavAuto();
@@ -174,7 +177,9 @@ public:
     CTarvolinDlg* PartnerWindow() const { return m_partnerWnd.get(); }
 
     GraphPageWindow* PageWindow() const { return m_window; }
-    LiveIntake& Intake() { return *m_intake; }
+    LiveIntake& Intake() override { return *m_intake; }
+    // The scan run of the page (START, run end, run buttons).
+    ScanControl& Scan() { return *m_scan; }
     LiveDisplay& Display() { return *m_display; }
     CGraph& Graph() { return *m_graph; }
 
@@ -199,8 +204,9 @@ public:
     bool IsMeniscusSearching() override { return m_meniscusSearching; }
     bool AutoSendEventMarks() override { return m_autoSendEventMarks; }
     RotorVolumes GetRotorVolumes() override { return m_rotorVolumes; }
-    int GetManualFractionCount() override { return m_manualFractionCount; }
-    void StartStopScan() override {}
+    int GetManualFractionCount() override;
+    // A reader thread's ZA-1 trigger: START/STOP on the GUI thread.
+    void StartStopScan() override;
     HeaderBlockContext GetPageHeaderContext() override;
     void ShowMessage(const std::string& caption, const std::string& text, unsigned icon) override;
     void OnSessionClosing() override {}
@@ -263,8 +269,49 @@ public:
                       int detectorCom) override;
     void DeleteSession() override;
     bool StopReaderThreads() override;
-    void CheckKnobPosition() override {}
-    void GoToUpperLimit(bool fromConnect) override {}
+    void CheckKnobPosition() override;
+    void GoToUpperLimit(bool fromConnect) override;
+
+    // ---- the run buttons, keys and messages, forwarded to the scan run
+    void OnStartStopScan();
+    void OnGoToUpperLimit();
+    void OnPauseResume();
+    void OnRefresh();
+    void OnBnClickedFracAdv();
+    void OnBnClickedRecoverDeadVolume(bool checked);
+    void OnBnClickedAnotherRun();
+    void OnScanSetup();
+    int OnReturnToUpperLimit();
+
+    // ---- ScanHost (GUI thread)
+    LiveDisplay* ScanDisplay() override { return m_display.get(); }
+    CGraph* ScanGraph() override { return m_graph; }
+    RunHeader* ScanRunHeader() override { return LiveRunHeader(); }
+    const RotorTable* ScanRotorTable() override { return m_rotorTable.get(); }
+    void SetTopOfTubeDistance(double mm) override { m_topOfTubeDistance = mm; }
+    ScanAutoChoices GetAutoChoices() override;
+    void SetRecoverDeadVolume(bool on) override { m_recoverDeadVolume = on; }
+    GraphPageWindow* PageWindow() override { return m_window; }
+    QWidget* PageControl(int id) override;
+    void ShowNavBar(bool show) override;
+    bool IsNavBarVisible() override;
+    void SetPaused(bool paused) override;
+    bool IsPaused() const override { return m_paused; }
+    bool TakeResetBeforeNextStart() override;
+    void SetScanXRange(double xMin, double xMax) override;
+    void SelectWindowRadio(int radio) override;
+    void ResetLiveAxis() override;
+    int ScanMessage(const std::string& caption, const std::string& text, unsigned type) override;
+    void ShowPage(int pageCode) override;
+    void SetNextPage(int pageCode) override { m_nextPage = pageCode; }
+    void ShowRepowerFractionatorDialog() override;
+    // The meniscus search is not built: OD Sensing starts are refused.
+    bool StartMeniscusSearch() override { return false; }
+    void RunAirRinseRoutine(int kind) override;
+    bool SaveAutoPageIfOpen() override { return true; }
+    // Without a POST-RUN page the run end asks here whether to save the run
+    // and where; true when a data file was written.
+    bool AskSaveRecordedRun();
 
     // ---- members (5.101); the ranges and scale switches live in m_view
     bool m_isCompareWindow = false;
@@ -340,6 +387,10 @@ private:
     // The user's settings file names the detection mode of the run header.
     void ApplyUserDetectionMode();
     void PostQuit();
+    // The run buttons of the template reach the scan run.
+    void ConnectRunButtons();
+    // A live session's START needs a run header with its rotor.
+    void PrepareRunHeader();
     void Navigate(const char* logText, bool unpause, int pageCode);
 
     mutable std::recursive_mutex m_dataMutex;  // data sources read by reader threads
@@ -363,6 +414,7 @@ private:
     std::unique_ptr<LiveDisplay> m_display;
     std::unique_ptr<CWindowSizer> m_windowSizer;
     std::unique_ptr<LiveIntake> m_intake;
+    std::unique_ptr<ScanControl> m_scan;  // after m_intake, destroyed before it
     std::unique_ptr<platform::GuiPostGuard> m_post;
     GraphPageSettings m_settings{*this};
     SettingsLoader m_settingsLoader{m_settings};
