@@ -7,6 +7,8 @@
 
 #include <QCheckBox>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
 #include <QKeyEvent>
 #include <QPushButton>
 #include <algorithm>
@@ -132,7 +134,14 @@ struct Answers {
                            }
                            if (auto* dialog = qobject_cast<QFileDialog*>(w)) {
                                ++saveDialogs;
-                               dialog->selectFile(QString::fromStdString(savePath));
+                               // selectFile() leaves the name box alone while it has the focus, so
+                               // the name is typed into the box itself.
+                               const QFileInfo target(QString::fromStdString(savePath));
+                               dialog->setDirectory(target.absolutePath());
+                               if (auto* name = dialog->findChild<QLineEdit*>("fileNameEdit"))
+                                   name->setText(target.fileName());
+                               else
+                                   dialog->selectFile(target.absoluteFilePath());
                                QMetaObject::invokeMethod(dialog, "accept");
                            }
                        },
