@@ -23,6 +23,7 @@
 #include "instrument/pelko_device.h"
 #include "instrument/vek_device.h"
 #include "instrument/vek_menus.h"
+#include "platform/try_lock_for.h"
 #include "platform/c_locale.h"
 #include "platform/clock.h"
 #include "platform/file_system.h"
@@ -225,7 +226,7 @@ void ScanControl::SettleReaders(AcquisitionSession& session) {
     // A reader that was inside a read when the readers went idle finishes
     // it under the session lock and hands its sample on just after.
     std::unique_lock<std::timed_mutex> lock(session.SessionMutex(), std::defer_lock);
-    if (lock.try_lock_for(std::chrono::milliseconds(LiveIntake::kSessionLockWaitMs))) lock.unlock();
+    if (platform::TryLockForMs(lock, LiveIntake::kSessionLockWaitMs)) lock.unlock();
     PumpFor(kReaderSettleMs);
 }
 
@@ -1060,9 +1061,9 @@ void ScanControl::Refresh() {
     }
     // Both locks are tried and the work goes on without them after 100 ms.
     std::unique_lock<std::timed_mutex> detectorLock(detector->DetectorMutex(), std::defer_lock);
-    (void)detectorLock.try_lock_for(std::chrono::milliseconds(100));
+    (void)platform::TryLockForMs(detectorLock, 100);
     std::unique_lock<std::timed_mutex> sessionLock(session->SessionMutex(), std::defer_lock);
-    (void)sessionLock.try_lock_for(std::chrono::milliseconds(100));
+    (void)platform::TryLockForMs(sessionLock, 100);
     LiveIntake& intake = m_host.Intake();
     if (LiveDisplay* display = m_host.ScanDisplay()) display->Clear();
     intake.ClearRunSampleList();

@@ -12,6 +12,7 @@
 // read the data sources under m_dataMutex. Everything else runs on the GUI
 // thread. Workers reach the page only through posts that are dropped once
 // the window has gone.
+#include <atomic>
 #include <QPointer>
 #include <array>
 #include <deque>
@@ -317,7 +318,7 @@ public:
     bool m_isCompareWindow = false;
     bool m_compareMode = false;
     int m_nextPage = PAGE_MODE;
-    bool m_quitting = false;
+    std::atomic<bool> m_quitting{false};  // read by the reader threads
     bool m_ignoreNextShow = false;
     bool m_testMode = false;
     int m_comPorts[2] = {0, -1};
@@ -326,7 +327,7 @@ public:
     int m_baudRate = 0;
     int m_interByteDelay = 2;
     int m_windowSamples = 400;
-    int m_xAxisType = 0;
+    std::atomic<int> m_xAxisType{0};  // read by the reader threads
     bool m_showGridLines = true;
     std::array<bool, 8> m_showTrace{};
     int m_windowRadio = 0;
