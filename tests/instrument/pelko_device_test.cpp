@@ -303,7 +303,9 @@ TEST_F(PelkoDeviceTest, UnplugMidStreamFailsFastReportsOnceAndStopsCleanly) {
     OpenStreaming();
     ASSERT_TRUE(device->StartWarmUpThread());
     DetectorReading reading;
-    ASSERT_TRUE(device->ReadAveragedSample(reading));
+    // The warm-up lays its default timing over the stream first; a read that
+    // meets that restart fails, a later one gets data.
+    ASSERT_TRUE(WaitUntil([&] { return device->ReadAveragedSample(reading); }, 3000));
     ASSERT_TRUE(sim->Unplug(port));
     const uint32_t start = platform::TimeMs();
     for (int i = 0; i < 20; ++i) EXPECT_FALSE(device->ReadAveragedSample(reading) && i > 2);
