@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <memory>
 
+#include "detector_setup/calibrate2_dlg.h"
+#include "detector_setup/graph_page_calibrate_host.h"
 #include "graphpage/tarvolin_dlg.h"
 #include "instrument/select_com_port_dlg.h"
 #include "platform/file_system.h"
@@ -10,6 +12,25 @@
 #include "platform/restart.h"
 #include "shell/log_key_press.h"
 #include "shell/tarvolin_app.h"
+
+namespace {
+
+// The session and the settings loaders reach the default standard through
+// the CALIBRATE page's loader, bound here to the live GRAPH page.
+class ComposedGraphPage : public CTarvolinDlg {
+public:
+    ComposedGraphPage() : CTarvolinDlg(false, nullptr), m_calibrateHost(*this) {
+        RegisterDefaultCalibrationLoader(&m_calibrateHost);
+    }
+    ~ComposedGraphPage() override { RegisterDefaultCalibrationLoader(nullptr); }
+
+private:
+    GraphPageCalibrateHost m_calibrateHost;
+};
+
+}  // namespace
+
+std::unique_ptr<CTarvolinDlg> MakeGraphPage() { return std::make_unique<ComposedGraphPage>(); }
 
 void RegisterProgramParts() {
     SetComPortStep([](const std::string& startDir, AppMainWindow& mainWindow) {
@@ -29,7 +50,7 @@ int RunProgram(int argc, char** argv) {
         application.setQuitOnLastWindowClosed(false);
         RegisterProgramParts();
         LogKeyPress(platform::CurrentFolder(), "Program started.\n");
-        CTarvolinApp app(arguments, [] { return std::make_unique<CTarvolinDlg>(false, nullptr); });
+        CTarvolinApp app(arguments, [] { return MakeGraphPage(); });
         app.InitInstance();
         code = 0;
     }

@@ -3,13 +3,18 @@
 #include "data/run_header.h"
 #include "graphpage/live_intake.h"
 #include "graphpage/tarvolin_dlg.h"
+#include "graphpage/scan_control.h"
 #include "instrument/acquisition_session.h"
+#include "instrument/default_calibration.h"
 #include "instrument/event_marker.h"
 #include "instrument/pelko_device.h"
 #include "instrument/vek_device.h"
+#include "instrument/led_timing_settings.h"
 #include "shell/big_message_box.h"
+#include "shell/filedata.h"
+#include "shell/user_folders.h"
 
-std::string GraphPageSettings::StartDir() { return m_page.m_startDir; }
+std::string GraphPageSettings::StartDir() { return m_page.StartDir(); }
 
 RunHeader* GraphPageSettings::GetRunHeader() { return m_page.LiveRunHeader(); }
 
@@ -63,6 +68,46 @@ std::optional<std::pair<int16_t, uint8_t>> GraphPageSettings::GetLastControllerS
 bool GraphPageSettings::HasOlderFirmwareDetector() {
     instrument::PelkoDevice* detector = m_page.GetDetectorDevice();
     return detector && !detector->IsNewFirmware();
+}
+
+std::optional<int> GraphPageSettings::GetDetectorAveraging() {
+    instrument::PelkoDevice* detector = m_page.GetDetectorDevice();
+    if (!detector) return std::nullopt;
+    return detector->GetAveraging();
+}
+
+bool GraphPageSettings::SetPistonSpeed(double mmPerSecond) { return m_page.Scan().SetPistonSpeed(mmPerSecond); }
+
+bool GraphPageSettings::SendDetectorSettings(const LedTimingSettings& timing) {
+    instrument::PelkoDevice* detector = m_page.GetDetectorDevice();
+    return detector && detector->SendSettings(timing.period, timing.led1OnTime, timing.led2OnTime, timing.led3OnTime,
+                                              static_cast<int>(timing.framesAveraged),
+                                              static_cast<int>(timing.sensitivity));
+}
+
+std::optional<CalSolution> GraphPageSettings::GetSessionSolution(bool createWhenMissing) {
+    auto session = m_page.GetSession();
+    if (!session) return std::nullopt;
+    std::optional<CalSolution> solution = session->GetStandardSolution();
+    if (!solution && createWhenMissing) {
+        solution = instrument::CreateDefaultCalSolution();
+        if (solution) session->SetStandardSolution(solution);
+    }
+    return solution;
+}
+
+// The default standard becomes the session's calibration; the run's user
+// is noted as using it.
+void GraphPageSettings::ApplyDefaultCalibration() {
+    auto session = m_page.GetSession();
+    if (!session) return;
+    const std::optional<CalSolution> solution = instrument::CreateDefaultCalSolution();
+    if (!solution) return;
+    session->UpdateCalibration([&](CalibrationConstants& k) { k = solution->constants; });
+    if (std::optional<std::string> user = m_page.GetRunUserName(); user && !user->empty()) {
+        filedata file(GetUserSettingsPath(m_page.StartDir(), *user));
+        file.SetInt("[soln]", "soln_index", 2);
+    }
 }
 
 void GraphPageSettings::SetSessionCalibration(const CalibrationConstants& constants) {

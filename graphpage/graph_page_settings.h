@@ -34,16 +34,14 @@ public:
     bool HasControllerDriver() override;
     Em1Settings* GetEventMarkerSettings() override;
     std::optional<std::pair<int16_t, uint8_t>> GetLastControllerSetup() override;
-    std::optional<int> GetDetectorAveraging() override { return std::nullopt; }
+    std::optional<int> GetDetectorAveraging() override;
     bool HasOlderFirmwareDetector() override;
-    // The piston speed and the detector's settings are sent by the scan
-    // controls of the page; until they exist these report failure.
-    bool SetPistonSpeed(double mmPerSecond) override { return false; }
-    bool SendDetectorSettings(const LedTimingSettings& timing) override { return false; }
-    std::optional<CalSolution> GetSessionSolution(bool createWhenMissing) override { return std::nullopt; }
+    bool SetPistonSpeed(double mmPerSecond) override;
+    bool SendDetectorSettings(const LedTimingSettings& timing) override;
+    std::optional<CalSolution> GetSessionSolution(bool createWhenMissing) override;
     void SetSessionCalibration(const CalibrationConstants& constants) override;
     void SetFluorescenceZeroOffsets(double first, double second) override;
-    void ApplyDefaultCalibration() override {}
+    void ApplyDefaultCalibration() override;
 
     void ShowMessage(const std::string& caption, const std::string& text, unsigned type) override;
 

@@ -294,6 +294,15 @@ bool ScanControl::EnterSetupMode(Cmd0SettingsPacket& out) {
     });
 }
 
+bool ScanControl::LoadRunSettings(const std::function<bool()>& load) {
+    if (!Controller()) return load();
+    BusyScope busy(*this);
+    ReadersIdle idle(m_host.Intake());
+    Cmd0SettingsPacket current;
+    if (!EnterSetupMode(current)) return false;
+    return load();
+}
+
 void ScanControl::GoToUpperLimit(bool keepPositionText) {
     const auto held = Session();  // the driver lives as long as this
     VekDevice* vek = held ? held->GetVekDevice() : nullptr;

@@ -73,6 +73,10 @@ public:
     bool SendFractionatorSettings(const instrument::Cmd0SettingsPacket& settings, int attempt = 0);
     bool SetPistonSpeed(double mmPerSec);
     bool EnterSetupMode(instrument::Cmd0SettingsPacket& out);
+    // Runs load (the user's run settings: piston speed, detector timing)
+    // with the readers idle and the controller in its SETUP menu, where it
+    // takes settings packets.
+    bool LoadRunSettings(const std::function<bool()>& load);
     void GoToUpperLimit(bool keepPositionText);
     void CheckKnobPosition();
     void CheckDetectorFirmware(bool newFamily, float version);

@@ -696,11 +696,18 @@ void CTarvolinDlg::ConnectDevices(bool first) {
         PostQuit();
         return;
     }
-    if (!dialog.UserName().empty()) {
+    auto session = GetSession();
+    if (session || !dialog.UserName().empty()) {
+        // A connected page always has a live run header: the detector's
+        // channels are mapped through it from the first reading on.
         std::lock_guard<std::recursive_mutex> lock(m_dataMutex);
         if (!m_runHeader) m_runHeader = std::make_unique<RunHeader>();
-        m_runHeader->userName = dialog.UserName();
+        if (!dialog.UserName().empty()) m_runHeader->userName = dialog.UserName();
     }
+    // A new connection measures with the user's calibration, or the default
+    // one: without it every absorbance would read 0.
+    if (session && !session->GetCalibration())
+        m_settingsLoader.LoadUserCalibration(dialog.UserName());
 }
 
 QWidget* CTarvolinDlg::MainWindowWidget() { return m_window; }
@@ -1212,17 +1219,25 @@ std::optional<std::pair<std::string, std::string>> FirstRotorOfTable(const Rotor
 
 void CTarvolinDlg::PrepareRunHeader() {
     if (!HasSession()) return;
-    std::lock_guard<std::recursive_mutex> lock(m_dataMutex);
-    if (!m_runHeader) m_runHeader = std::make_unique<RunHeader>();
-    // The scan setup page names the rotor; until it exists a header without
-    // one takes the table's first rotor.
-    if (m_rotorTable && (!m_runHeader->manufacturer || !m_runHeader->model)) {
-        if (auto rotor = FirstRotorOfTable(*m_rotorTable, m_startDir)) {
-            m_runHeader->manufacturer = rotor->first;
-            m_runHeader->model = rotor->second;
-            m_runHeader->volume_per_mm = m_rotorTable->Row(rotor->first, rotor->second)[1];
+    const bool scanSetupBuilt = static_cast<bool>(FindPage(PAGE_SCAN_SETUP).create);
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_dataMutex);
+        if (!m_runHeader) m_runHeader = std::make_unique<RunHeader>();
+        // The scan setup page names the rotor; until it exists a header
+        // without one takes the table's first rotor.
+        if (m_rotorTable && (!m_runHeader->manufacturer || !m_runHeader->model)) {
+            if (auto rotor = FirstRotorOfTable(*m_rotorTable, m_startDir)) {
+                m_runHeader->manufacturer = rotor->first;
+                m_runHeader->model = rotor->second;
+                m_runHeader->manufacturer_index = 0;
+                m_runHeader->rotormodel_index = 0;
+                m_runHeader->volume_per_mm = m_rotorTable->Row(rotor->first, rotor->second)[1];
+            }
         }
     }
+    // What scan setup does when it hands over: the user's scan speed,
+    // fractions and detector timing for this run.
+    if (!scanSetupBuilt) m_scan->LoadRunSettings([this] { return m_settingsLoader.LoadUserSettings(); });
 }
 
 void CTarvolinDlg::OnStartStopScan() {

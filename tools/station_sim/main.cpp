@@ -9,6 +9,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/clock.h"
 #include "tools/station_sim/station_sim.h"
@@ -97,6 +98,12 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s\n", error.c_str());
         return 1;
     }
+    // Bands of the gradient pass the beam every few seconds of a stream:
+    // less light on channel A's sample diode, an absorbance peak on screen.
+    std::vector<station_sim::Peak> bands;
+    for (int i = 0; i < 450; ++i)
+        bands.push_back({6.0 + 8.0 * i, 0.8 + 0.1 * (i % 5), -60000.0 - 40000.0 * ((i * 7) % 5)});
+    sim.SetChannelPeaks(0, bands);
     for (const auto& p : sim.Ports())
         std::printf("%s COM%d %s %s\n", station_sim::SimDeviceName(p.kind), p.comNumber, p.serialNumber.c_str(),
                     p.path.c_str());
