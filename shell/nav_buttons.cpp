@@ -1,5 +1,7 @@
 #include "shell/nav_buttons.h"
 
+#include <QMenuBar>
+
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
@@ -194,7 +196,10 @@ void CNavButtons::GraphRowLayout() {
     m_buttons[kRestart]->move(m_buttons[kUser]->x(), m_buttons[kRestart]->y());
     QWidget* parent = parentWidget();
     const int parentWidth = parent ? parent->width() : width();
-    setGeometry(0, 0, parentWidth, height() - (modeTop - 3));
+    // A page's menu bar lies inside its client area here: the row goes below it.
+    const QMenuBar* menu = parent ? parent->findChild<QMenuBar*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+    const int top = menu && menu->isVisible() ? menu->geometry().bottom() + 1 : 0;
+    setGeometry(0, top, parentWidth, height() - (modeTop - 3));
     RebuildLabel();
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QTimer>
 #include <algorithm>
@@ -12,6 +13,7 @@
 #include "graphpage/live_display.h"
 #include "graphpage/live_intake.h"
 #include "graphpage/tarvolin_dlg.h"
+#include "shell/nav_buttons.h"
 #include "instrument/acquisition_session.h"
 #include "instrument/vek_device.h"
 #include "platform/clock.h"
@@ -118,7 +120,10 @@ TEST_F(TarvolinDlgSim, FirstShowConnectsAndStartsTheReaderAndLaterShowsDoNot) {
     EXPECT_GE(combo->count(), 1);
     EXPECT_EQ(combo->currentText().toStdString(), "COM" + std::to_string(Com(SimDevice::Controller)));
     EXPECT_EQ(page->m_baudRate, 57600);
-    EXPECT_NE(page->PageWindow()->NavButtons(), nullptr) << "the bar comes with a session";
+    ASSERT_NE(page->PageWindow()->NavButtons(), nullptr) << "the bar comes with a session";
+    const QMenuBar* menu = page->PageWindow()->findChild<QMenuBar*>();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_GT(page->PageWindow()->NavButtons()->y(), menu->geometry().bottom()) << "the bar leaves the menus free";
 
     // The switcher's own show of the GRAPH page does not run the entry again.
     std::weak_ptr<instrument::AcquisitionSession> session = page->GetSession();
