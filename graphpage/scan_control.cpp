@@ -344,7 +344,7 @@ void ScanControl::GoToUpperLimit(bool keepPositionText) {
                         if (vek->ReadCmd2Packet(packet)) return true;
                     return false;
                 }))
-                ShowPositionAndSpeed(packet.uiPistonPos * 0.01, PacketToSpeed(packet.iPistonspeed));
+                ShowPositionAndSpeed(instrument::PistonPositionMm(packet.uiPistonPos), PacketToSpeed(packet.iPistonspeed));
             if (Await([&] { return vek->IsAtUpperLimit(); })) {
                 if (!keepPositionText) ShowPositionAndSpeed(0.0, 0.0);
                 PumpFor(500);
@@ -447,7 +447,7 @@ void ScanControl::UpdatePositionDisplay() {
         }
     }
     if (auto cmd0 = vek->GetLastCmd0())
-        ShowPositionAndSpeed(static_cast<int16_t>(cmd0->uiPistonPos) * 0.01, PacketToSpeed(cmd0->iPistonSpeed));
+        ShowPositionAndSpeed(instrument::PistonPositionMm(cmd0->uiPistonPos), PacketToSpeed(cmd0->iPistonSpeed));
 }
 
 void ScanControl::SetVekPositionZero(double mm) {
@@ -582,7 +582,7 @@ bool ScanControl::GoToTopOfTube() {
             }
             Cmd2DataPacket data;
             if (Await([&] { return vek->ReadCmd2Packet(data); })) {
-                const double p = data.uiPistonPos * 0.01;
+                const double p = instrument::PistonPositionMm(data.uiPistonPos);
                 if (autoChoices.airDuringDescent) {
                     const double seconds = std::min(25.0, autoChoices.airDescentSeconds + (top - p) / 2.55);
                     Await([&] { return vek->SendValveCommand(instrument::KEY_6, static_cast<float>(seconds)); });
@@ -1042,7 +1042,7 @@ void ScanControl::PauseResume() {
                 // The distance left to the end of the scan as it was set
                 // before the first pause.
                 if (m_savedScanDistance == 0.0) m_savedScanDistance = PacketToDistance(packet.uiScanDist);
-                packet.uiScanDist = DistanceToPacket(m_savedScanDistance - packet.uiPistonPos * 0.01);
+                packet.uiScanDist = DistanceToPacket(m_savedScanDistance - instrument::PistonPositionMm(packet.uiPistonPos));
                 SendFractionatorSettings(packet, 0);
             }
         } else if (recording) {

@@ -291,7 +291,7 @@ int AcquisitionSession::SampleFromCmd0(SampleRecord& out) {
         if (m_current[kSlotPosition2] >= m_current[kSlotPosition])
             m_current[kSlotRatio] = ComputeOdRatio((m_current[kSlotOdA] + out[kSlotOdA]) * 0.5, odB);
     }
-    const double p = static_cast<int16_t>(packet.uiPistonPos) / 100.0;
+    const double p = PistonPositionMm(packet.uiPistonPos);
     const double speed = packet.iPistonSpeed / 100.0 + 0.01;
     const double duty = packet.ucDutyCycleA / 100.0;
     const double t = packet.uiIntegrationTime / 1000.0;

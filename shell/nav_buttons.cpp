@@ -165,7 +165,14 @@ void CNavButtons::LayOut() {
     // for the current-page frame), so laying out again never grows the bar.
     QSize size = graph ? this->size() : QSize(m_templateSize.width(), m_templateSize.height() + 2);
     const QRect client = m_page->rect();
-    setGeometry(client.width() / 2 - size.width() / 2, client.height() - size.height(), size.width(), size.height());
+    if (graph && m_graphRowLayoutDone) {
+        // The GRAPH row is laid out once; showing the bar again after a run
+        // keeps it at the top instead of dropping it to the bottom edge.
+        PlaceGraphRow();
+    } else {
+        setGeometry(client.width() / 2 - size.width() / 2, client.height() - size.height(), size.width(),
+                    size.height());
+    }
     show();
     for (int id : {kUser, kMode, kLed, kAuto, kScan, kGraph, kShutdown}) {
         // USER stays hidden once the GRAPH row holds RESTART in its place.
@@ -194,13 +201,18 @@ void CNavButtons::GraphRowLayout() {
         m_buttons[id]->move(m_buttons[id]->x(), 3);
     for (int id : {kUser, kStart, kRinse}) m_buttons[id]->hide();
     m_buttons[kRestart]->move(m_buttons[kUser]->x(), m_buttons[kRestart]->y());
+    m_graphRowHeight = height() - (modeTop - 3);
+    PlaceGraphRow();
+    RebuildLabel();
+}
+
+void CNavButtons::PlaceGraphRow() {
     QWidget* parent = parentWidget();
     const int parentWidth = parent ? parent->width() : width();
     // A page's menu bar lies inside its client area here: the row goes below it.
     const QMenuBar* menu = parent ? parent->findChild<QMenuBar*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
     const int top = menu && menu->isVisible() ? menu->geometry().bottom() + 1 : 0;
-    setGeometry(0, top, parentWidth, height() - (modeTop - 3));
-    RebuildLabel();
+    setGeometry(0, top, parentWidth, m_graphRowHeight);
 }
 
 void CNavButtons::showEvent(QShowEvent* event) {

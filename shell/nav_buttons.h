@@ -73,6 +73,8 @@ private:
     void BuildTemplate();
     void RebuildLabel();
     void GraphRowLayout();
+    // The GRAPH row's place: the parent's top edge (below its menu bar), full width.
+    void PlaceGraphRow();
     void OnButton(int id);
     bool Prologue(int id);
     void DispatchPageButton(int id);
@@ -88,6 +90,7 @@ private:
     // The user whose preparation choices the bar holds; empty when none.
     std::string m_prepUser;
     uint8_t m_graphRowLayoutDone = 0;
+    int m_graphRowHeight = 0;
     bool m_boldFontMade = false;
     QFont m_boldFont;
     NavPageIndex m_index;

@@ -9,11 +9,13 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 
 #include "app/composition_root.h"
@@ -22,6 +24,7 @@
 #include "graphpage/live_intake.h"
 #include "graphpage/page_code.h"
 #include "graphpage/page_registry.h"
+#include "graphpage/graph_page_window.h"
 #include "graphpage/scan_control.h"
 #include "graphpage/tarvolin_dlg.h"
 #include "instrument/acquisition_session.h"
@@ -104,6 +107,12 @@ TEST_F(FirstScan, ShippedSettingsRecordAWholeScanFromTheFirstShow) {
     QApplication::sendEvent(page->Window(), &f1);
     ASSERT_TRUE(GuiWait([&] { return saveDialogs == 1 && !QApplication::activeModalWidget(); }, 20000))
         << ::testing::PrintToString(boxes);
+    // The piston went home above the run's zero: the position reads below 0, not as a huge number.
+    double shown = 1e9;
+    auto* position = page->PageWindow()->ControlAs<QLabel>(kIdPositionText);
+    ASSERT_NE(position, nullptr);
+    ASSERT_EQ(std::sscanf(position->text().toStdString().c_str(), "Position %lf mm", &shown), 1);
+    EXPECT_LT(shown, 0.0) << position->text().toStdString();
     for (const std::string& box : boxes) EXPECT_EQ(box.find("Error"), std::string::npos) << box;
 
     DataSet data(savePath);

@@ -276,8 +276,13 @@ TEST(page_NavButtons, GraphPageRow) {
     EXPECT_EQ(f.bar->Button(B::kRestart)->x(), f.bar->Button(B::kUser)->x());
     EXPECT_EQ(f.bar->x(), 0);
     EXPECT_EQ(f.bar->width(), f.page.width());
+    const QRect row = f.bar->geometry();
     f.bar->LayOut();
     EXPECT_FALSE(f.bar->Button(B::kUser)->isVisible()) << "USER does not come back over RESTART";
+    // Hidden for a run and shown again: the row stays where it was.
+    f.bar->HideBar();
+    f.bar->ShowBar();
+    EXPECT_EQ(f.bar->geometry(), row);
 }
 
 TEST(page_NavButtons, CoreUserFramesArePainted) {
