@@ -99,6 +99,10 @@ bool GraphPageWindow::FilterGraphPageKey(QKeyEvent* event) {
     case Qt::Key_F1: m_owner.OnStartStopScan(); return true;
     case Qt::Key_F3: m_owner.OnPauseResume(); return true;
     case Qt::Key_F4: m_owner.OnRefresh(); return true;
+    case Qt::Key_D:
+        if (!(event->modifiers() & Qt::ControlModifier) || m_owner.IsRecording()) return false;
+        m_owner.OpenDebugWindows();
+        return true;
     default: return false;
     }
 }

@@ -24,8 +24,11 @@
 #include "graphpage/scan_control.h"
 #include "instrument/acquisition_session.h"
 #include "instrument/connect_dlg.h"
+#include "instrument/debug_dialog.h"
 #include "instrument/event_marker.h"
 #include "instrument/pelko_device.h"
+#include "instrument/select_debug_dlg.h"
+#include "instrument/select_ftdi_dlg.h"
 #include "instrument/vek_device.h"
 #include "platform/c_locale.h"
 #include "platform/file_dialog_filter.h"
@@ -83,6 +86,7 @@ CTarvolinDlg::~CTarvolinDlg() {
     m_post->Revoke();
     // Pages first: they may call back into the page while they go.
     for (auto& page : m_pages) page.reset();
+    CloseDebugWindows();
     // Threads before anything they touch; a reader stuck in a device call is
     // left holding its own share of the session and run list.
     m_intake->StopTicker(m_readerStopWaitMs);
@@ -252,6 +256,33 @@ void CTarvolinDlg::OnMenuCommand(int commandId) {
     case ID_SETUP_LED_SETUP: OnLedSetup(); break;
     default: break;
     }
+}
+
+void CTarvolinDlg::CloseDebugWindows() {
+    for (auto& window : m_cmdDebugDlgs) window.reset();
+    m_debugSession.reset();
+}
+
+void CTarvolinDlg::OpenDebugWindows() {
+    std::shared_ptr<instrument::AcquisitionSession> session = GetSession();
+    instrument::VekDevice* vek = session ? session->GetVekDevice() : nullptr;
+    int port = 0;
+    if (!vek) {
+        instrument::CSelectFTDIDlg chooser(m_window);
+        if (platform::RunModal(chooser) != platform::kIdOk || chooser.ChosenComPort() <= 0) return;
+        port = chooser.ChosenComPort();
+        session.reset();
+    }
+    instrument::CSelectDebugDlg select(m_window);
+    if (platform::RunModal(select) != platform::kIdOk) return;
+    CloseDebugWindows();
+    const int choice = select.Chosen();
+    std::unique_ptr<instrument::CDebugDialog> window =
+        instrument::CSelectDebugDlg::CreateWindow(choice, port, vek, nullptr);
+    if (!window) return;
+    window->show();
+    m_cmdDebugDlgs[static_cast<size_t>(choice)] = std::move(window);
+    m_debugSession = std::move(session);
 }
 
 void CTarvolinDlg::OnLedSetup() {
@@ -720,7 +751,10 @@ void CTarvolinDlg::BuildSession(int comNumber, int baud, bool buildController,
                            m_interByteDelay, detectorCom);
 }
 
-void CTarvolinDlg::DeleteSession() { m_intake->DestroySession(); }
+void CTarvolinDlg::DeleteSession() {
+    CloseDebugWindows();
+    m_intake->DestroySession();
+}
 
 bool CTarvolinDlg::StopReaderThreads() { return m_intake->StopReaderThreads(m_readerStopWaitMs); }
 

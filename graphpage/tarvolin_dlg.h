@@ -49,6 +49,8 @@ class QMenu;
 class ScanControl;
 
 namespace instrument {
+class AcquisitionSession;
+class CDebugDialog;
 class PelkoDevice;
 class VekDevice;
 }  // namespace instrument
@@ -91,6 +93,13 @@ public:
     void OnAbout();
     void OnExit();
     void OnLedSetup();
+    // Ctrl+D: the packet debug windows, on the session's controller or on a
+    // port the user picks.
+    void OpenDebugWindows();
+    void CloseDebugWindows();
+    instrument::CDebugDialog* DebugWindow(int which) const {
+        return which >= 0 && which < 4 ? m_cmdDebugDlgs[static_cast<size_t>(which)].get() : nullptr;
+    }
 
     // ---- page switcher
     void ShowNextPage();
@@ -406,6 +415,10 @@ private:
     std::deque<bool> m_errorShown;
 
     std::array<std::unique_ptr<QDialog>, kPageCodeCount> m_pages;
+    // The packet debug windows (CMD0, CMD1, CMD2, CMD3) and the session whose
+    // controller they watch, kept alive while they are open.
+    std::array<std::unique_ptr<instrument::CDebugDialog>, 4> m_cmdDebugDlgs;
+    std::shared_ptr<instrument::AcquisitionSession> m_debugSession;
     int m_pageNesting = 0;
     bool m_pageEntryDone = false;
 

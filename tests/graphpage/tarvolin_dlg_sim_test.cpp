@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QTimer>
@@ -13,14 +14,16 @@
 #include "graphpage/live_display.h"
 #include "graphpage/live_intake.h"
 #include "graphpage/tarvolin_dlg.h"
-#include "shell/nav_buttons.h"
 #include "instrument/acquisition_session.h"
+#include "instrument/debug_dialog.h"
+#include "instrument/select_debug_dlg.h"
 #include "instrument/vek_device.h"
 #include "platform/clock.h"
 #include "platform/file_system.h"
-#include "platform/serial_ports_file.h"
 #include "platform/modal.h"
+#include "platform/serial_ports_file.h"
 #include "shell/big_msg_box_dlg.h"
+#include "shell/nav_buttons.h"
 #include "tests/support/modal_driver.h"
 #include "tests/support/qt_app.h"
 #include "tests/support/sim_station.h"
@@ -157,4 +160,44 @@ TEST_F(TarvolinDlgSim, NoPortsWarnsOnceAndACompareWindowNeverWarns) {
     }
     EXPECT_EQ(std::count(boxes.begin(), boxes.end(), "No serial COM ports available!"), 1);
     platform::SetSerialConfigFolder(folder_);
+}
+
+// Ctrl+D opens the chosen packet debug window on the session's controller;
+// a second choice replaces the first, and the window goes before the session.
+TEST_F(TarvolinDlgSim, CtrlDOpensTheChosenDebugWindowOnTheController) {
+    int choice = 2;
+    std::vector<std::string> seen;
+    ModalDriver driver([&](QWidget* w) {
+        seen.push_back(w->metaObject()->className());
+        if (auto* select = qobject_cast<instrument::CSelectDebugDlg*>(w)) {
+            select->Combo()->setCurrentIndex(choice);
+            select->OnOK();
+            return;
+        }
+        w->close();
+    });
+    auto page = std::make_unique<CTarvolinDlg>();
+    page->m_readerStopWaitMs = 2000;
+    page->BuildSession(Com(SimDevice::Controller), 57600, true, nullptr, 0);
+    ASSERT_NE(page->GetControllerDriver(), nullptr);
+    auto ctrlD = [&] {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_D, Qt::ControlModifier);
+        QApplication::sendEvent(page->Window(), &press);
+        platform::PumpEvents(100);
+    };
+    ctrlD();
+    ASSERT_NE(page->DebugWindow(2), nullptr) << ::testing::PrintToString(seen);
+    EXPECT_TRUE(page->DebugWindow(2)->isVisible());
+    choice = 0;
+    ctrlD();
+    EXPECT_EQ(page->DebugWindow(2), nullptr) << "one window at a time";
+    ASSERT_NE(page->DebugWindow(0), nullptr);
+    // Plain D does nothing.
+    QKeyEvent plain(QEvent::KeyPress, Qt::Key_D, Qt::NoModifier);
+    QApplication::sendEvent(page->Window(), &plain);
+    platform::PumpEvents(100);
+    EXPECT_EQ(seen.size(), 2u);
+    page->DeleteSession();
+    EXPECT_EQ(page->DebugWindow(0), nullptr) << "closed with the session it watched";
+    page.reset();
 }
