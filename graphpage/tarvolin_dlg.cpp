@@ -74,6 +74,7 @@ CTarvolinDlg::CTarvolinDlg(bool compareWindow, QWidget* parent)
     m_intake = std::make_unique<LiveIntake>(*this, m_display.get());
     m_scan = std::make_unique<ScanControl>(*this);
     ConnectRunButtons();
+    ConnectTraceSwitches();
 
     m_fluorLedSettings = std::make_unique<FluorLEDSettings>(m_startDir);
     LoadRotorVolumes(m_startDir, m_rotorTable, m_rotorVolumes, m_maxDist);
@@ -583,6 +584,7 @@ bool CTarvolinDlg::LoadPrefs() {
     }
     for (size_t i = 0; i < 6; ++i) m_showTrace[i] = s.showTrace[i];
     m_showTrace[kTraceRatio] = s.showTrace[6];
+    ShowTraceSwitches();
     m_view.xMin = s.xMin;
     m_view.xMax = s.xMax;
     m_view.yMin = s.yMin;
@@ -1198,6 +1200,33 @@ void CTarvolinDlg::CopyStandaloneSettings(const StandaloneSettings& source) {
 }
 
 // ---------------------------------------------------------------- scan run
+
+namespace {
+
+// The eight trace boxes, in TraceSwitch order.
+constexpr int kTraceBoxIds[kTraceCount] = {1006, 1007, 1008, 1009, 1010, 1011, 1029, 1017};
+
+}  // namespace
+
+// A box switches its trace on or off; the choice is kept in prefs.cfg.
+void CTarvolinDlg::ConnectTraceSwitches() {
+    for (int trace = 0; trace < kTraceCount; ++trace) {
+        auto* box = m_window->ControlAs<QCheckBox>(kTraceBoxIds[trace]);
+        if (!box) continue;
+        QObject::connect(box, &QCheckBox::clicked, m_window, [this, trace](bool checked) {
+            m_showTrace[static_cast<size_t>(trace)] = checked;
+            m_display->ApplyAutoScale();
+            SavePrefs();
+            m_display->RedrawGraph();
+        });
+    }
+}
+
+void CTarvolinDlg::ShowTraceSwitches() {
+    for (int trace = 0; trace < kTraceCount; ++trace)
+        if (auto* box = m_window->ControlAs<QCheckBox>(kTraceBoxIds[trace]))
+            box->setChecked(m_showTrace[static_cast<size_t>(trace)]);
+}
 
 void CTarvolinDlg::ConnectRunButtons() {
     struct Button {

@@ -398,6 +398,9 @@ private:
     void ApplyUserDetectionMode();
     void PostQuit();
     // The run buttons of the template reach the scan run.
+    void ConnectTraceSwitches();
+    // The trace boxes checked as the switches stand.
+    void ShowTraceSwitches();
     void ConnectRunButtons();
     // A live session's START needs a run header with its rotor.
     void PrepareRunHeader();

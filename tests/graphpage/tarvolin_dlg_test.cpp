@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
+
 #include <QComboBox>
 #include <QAction>
 #include <QDialog>
@@ -24,6 +26,7 @@
 #include "platform/dialog_units.h"
 #include "graphpage/page_registry.h"
 #include "graphpage/tarvolin_dlg.h"
+#include "shell/filedata.h"
 #include "platform/file_system.h"
 #include "platform/modal.h"
 #include "shell/big_msg_box_dlg.h"
@@ -327,6 +330,15 @@ TEST(TarvolinDlgSettings, PageEntryLoadsPrefsAndKeepsTheStartUpPorts) {
     EXPECT_EQ(page.m_comPorts[1], 8);
     EXPECT_TRUE(page.m_showTrace[kTraceAbsA]);
     EXPECT_FALSE(page.m_showTrace[kTraceSampleA]);
+    // The boxes show the switches; a click switches the trace and is kept.
+    auto* absA = page.PageWindow()->ControlAs<QCheckBox>(1008);
+    auto* sampleA = page.PageWindow()->ControlAs<QCheckBox>(1006);
+    ASSERT_TRUE(absA && sampleA);
+    EXPECT_TRUE(absA->isChecked());
+    EXPECT_FALSE(sampleA->isChecked());
+    sampleA->click();
+    EXPECT_TRUE(page.m_showTrace[kTraceSampleA]);
+    EXPECT_EQ(filedata(JoinPath(dir, "prefs.cfg")).GetInt("[prefs]", "showRawA"), 1);
 
     // Without prefs.cfg the user is told and nothing changes.
     std::string empty = TestScratchDir("noprefs");
