@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QLineEdit>
 #include <QComboBox>
 #include <QFileDialog>
 #include <QDialog>
@@ -48,6 +49,10 @@
 #include "shell/user_folders.h"
 
 namespace {
+
+// The visible-window edits beside the X-axis radios: mm and samples.
+constexpr int kIdWindowMmEdit = 1216;
+constexpr int kIdWindowCountEdit = 1217;
 bool IsFluorescence(int mode) { return mode == 1 || (mode >= 3 && mode <= 7); }
 bool IsFluorescenceOnly(int mode) { return mode == 1 || mode == 5 || mode == 6; }
 bool HasTwoFluorescenceChannels(int mode) { return mode == 4 || mode == 5; }
@@ -596,6 +601,11 @@ bool CTarvolinDlg::LoadPrefs() {
     m_view.yyAutoScale = s.yyAutoScale;
     m_view.logScale = s.logScale;
     m_showGridLines = s.showGrid;
+    // The two visible-window edits: mm on the position axis, samples on the time axis.
+    if (auto* mm = m_window->ControlAs<QLineEdit>(kIdWindowMmEdit); mm && s.windowSizeMm > 0)
+        mm->setText(QString::fromStdString(platform::CFormat("%g", s.windowSizeMm)));
+    if (auto* count = m_window->ControlAs<QLineEdit>(kIdWindowCountEdit); count && s.windowSizeCount > 0)
+        count->setText(QString::number(s.windowSizeCount));
     if (s.windowSamples > 0) {
         m_windowSamples = s.windowSamples;
         m_display->SetWindowSamples(m_windowSamples);
@@ -1364,6 +1374,11 @@ void CTarvolinDlg::SetScanXRange(double xMin, double xMax) {
     m_view.xMax = xMax;
     m_view.xAutoScale = false;
     m_graph->SetXRange(xMin, xMax);
+}
+
+std::string CTarvolinDlg::GetWindowSizeText() const {
+    const auto* edit = m_window ? m_window->ControlAs<QLineEdit>(kIdWindowCountEdit) : nullptr;
+    return edit ? edit->text().toStdString() : std::string();
 }
 
 void CTarvolinDlg::SelectWindowRadio(int radio) {

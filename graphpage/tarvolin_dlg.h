@@ -310,6 +310,8 @@ public:
     bool TakeResetBeforeNextStart() override;
     void SetScanXRange(double xMin, double xMax) override;
     void SelectWindowRadio(int radio) override;
+    // The visible window of the time axis: the count edit's text.
+    std::string GetWindowSizeText() const override;
     void ResetLiveAxis() override;
     int ScanMessage(const std::string& caption, const std::string& text, unsigned type) override;
     void ShowPage(int pageCode) override;

@@ -10,6 +10,7 @@
 #include <QInputDevice>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
 #include <atomic>
@@ -330,6 +331,10 @@ TEST(TarvolinDlgSettings, PageEntryLoadsPrefsAndKeepsTheStartUpPorts) {
     EXPECT_EQ(page.m_comPorts[1], 8);
     EXPECT_TRUE(page.m_showTrace[kTraceAbsA]);
     EXPECT_FALSE(page.m_showTrace[kTraceSampleA]);
+    // The visible windows: the mm edit from xaxisposrange, the samples edit
+    // (the time axis's window) 3000 without a user's sample_range.
+    EXPECT_EQ(page.PageWindow()->ControlAs<QLineEdit>(1216)->text().toStdString(), "90");
+    EXPECT_EQ(page.GetWindowSizeText(), "3000");
     // The boxes show the switches; a click switches the trace and is kept.
     auto* absA = page.PageWindow()->ControlAs<QCheckBox>(1008);
     auto* sampleA = page.PageWindow()->ControlAs<QCheckBox>(1006);
