@@ -43,6 +43,7 @@
 #include "shell/file_utils.h"
 #include "shell/filedata.h"
 #include "shell/log_key_press.h"
+#include "shell/logical_font_height.h"
 #include "shell/my_led.h"
 #include "shell/nav_buttons.h"
 #include "shell/window_sizer.h"
@@ -150,6 +151,8 @@ void CTarvolinDlg::OnGraphPageShow(bool shown) {
         m_ignoreNextShow = false;
         return;
     }
+    // Before the page framework records its controls' fonts for rescaling.
+    SetUpPageFonts();
     // The entry may run dialogs (connection, messages): not inside the show
     // event itself.
     m_post->Poster().Post([this] { RunPageEntry(); });
@@ -194,6 +197,25 @@ void CTarvolinDlg::RunPageEntry() {
         }
     }
     m_pageEntryDone = true;
+}
+
+// Once per page: FRAC ADV in a bold font of twice its height with its
+// tooltip, and the eight value read-outs in bold 18.
+void CTarvolinDlg::SetUpPageFonts() {
+    if (m_pageFontsSet) return;
+    m_pageFontsSet = true;
+    if (QWidget* fracAdv = m_window->Control(kIdFracAdvButton)) {
+        QFont font = shell::WithLogicalHeight(fracAdv->font(), 2 * shell::LogicalHeight(fracAdv->font()));
+        font.setWeight(static_cast<QFont::Weight>(800));
+        fracAdv->setFont(font);
+        fracAdv->setToolTip("Fraction Advance: You can click and move this button around on the screen.");
+    }
+    QWidget* model = m_window->Control(1145);
+    if (!model) return;
+    QFont large = shell::WithLogicalHeight(model->font(), 18);
+    large.setWeight(static_cast<QFont::Weight>(800));
+    for (int id : {1143, 1144, 1145, 1149, 1146, 1147, 1148, 1152})
+        if (QWidget* readout = m_window->Control(id)) readout->setFont(large);
 }
 
 void CTarvolinDlg::ApplyUserDetectionMode() {

@@ -401,6 +401,7 @@ private:
     void PostQuit();
     // The run buttons of the template reach the scan run.
     void ConnectTraceSwitches();
+    void SetUpPageFonts();
     // The trace boxes checked as the switches stand.
     void ShowTraceSwitches();
     void ConnectRunButtons();
@@ -426,6 +427,7 @@ private:
     std::shared_ptr<instrument::AcquisitionSession> m_debugSession;
     int m_pageNesting = 0;
     bool m_pageEntryDone = false;
+    bool m_pageFontsSet = false;
 
     CGraph* m_graph = nullptr;           // child of the window
     GraphPageWindow* m_window = nullptr; // owned through m_windowOwner

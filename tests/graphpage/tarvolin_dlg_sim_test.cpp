@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QFontInfo>
 #include <QKeyEvent>
 #include <QMenuBar>
 #include <QPushButton>
@@ -127,6 +128,15 @@ TEST_F(TarvolinDlgSim, FirstShowConnectsAndStartsTheReaderAndLaterShowsDoNot) {
     const QMenuBar* menu = page->PageWindow()->findChild<QMenuBar*>();
     ASSERT_NE(menu, nullptr);
     EXPECT_GT(page->PageWindow()->NavButtons()->y(), menu->geometry().bottom()) << "the bar leaves the menus free";
+    // FRAC ADV in bold at twice its height, with its tooltip; bold read-outs.
+    QWidget* fracAdv = page->PageWindow()->Control(1027);
+    QWidget* startButton = page->PageWindow()->Control(1012);
+    EXPECT_EQ(fracAdv->toolTip().toStdString(),
+              "Fraction Advance: You can click and move this button around on the screen.");
+    EXPECT_TRUE(fracAdv->font().bold());
+    EXPECT_GT(QFontInfo(fracAdv->font()).pixelSize(), QFontInfo(startButton->font()).pixelSize());
+    EXPECT_TRUE(page->PageWindow()->Control(1145)->font().bold());
+    EXPECT_TRUE(startButton->toolTip().isEmpty());
 
     // The switcher's own show of the GRAPH page does not run the entry again.
     std::weak_ptr<instrument::AcquisitionSession> session = page->GetSession();
