@@ -47,6 +47,7 @@
 #include "shell/my_led.h"
 #include "shell/nav_buttons.h"
 #include "shell/window_sizer.h"
+#include "shell/temp_data_files.h"
 #include "shell/user_folders.h"
 
 namespace {
@@ -362,31 +363,72 @@ void CTarvolinDlg::OnExit() {
     OnClose();
 }
 
+// Item states of an opening popup, by command id, in the order of their rules:
+// a later rule overrides an earlier one.
 void CTarvolinDlg::OnInitMenuPopup(QMenu& menu) {
-    bool session = HasSession();
-    bool recording = IsRecording();
-    bool opened = GetLoadedFile() != nullptr;
-    for (QAction* action : menu.actions()) {
-        switch (action->data().toInt()) {
-        case ID_FILE_CLOSE_DATA_FILE:
-            action->setEnabled(opened || (FirstCompared() && m_compareMode) || recording);
-            action->setText(opened ? (m_compareMode ? "Close Files" : "Close File")
-                                   : (FirstCompared() && m_compareMode ? "Close Compare Data Sets"
-                                                                       : "&Close Data File"));
-            break;
-        case ID_SETUP_SCAN_SETUP: action->setEnabled(GetControllerDriver() != nullptr && !recording && !m_compareMode); break;
-        case ID_SETUP_LED_SETUP:
-            action->setEnabled(session && !opened && !recording && !m_compareMode);
-            break;
-        case ID_FILE_OPEN_DATA_FILE:
-        case ID_FILE_COMPARE_DATA_SETS: action->setEnabled(!recording && !m_compareMode); break;
-        case ID_FILE_SAVE_BUFFERED_DATA:
-            action->setEnabled(session && !recording && m_display->SampleCount() >= 1);
-            break;
-        case ID_FILE_SAVE_GRAPH_DATA_AS: action->setEnabled(recording && m_paused); break;
-        default: break;
-        }
+    auto enable = [&](int id, bool on) {
+        for (QAction* action : menu.actions())
+            if (action->data().toInt() == id) action->setEnabled(on);
+    };
+    auto setText = [&](int id, const char* text) {
+        for (QAction* action : menu.actions())
+            if (action->data().toInt() == id) action->setText(text);
+    };
+    const bool session = HasSession();
+    const bool recording = IsRecording();
+    const bool opened = GetLoadedFile() != nullptr;
+    const bool tempCsv = TempFolderHasCsvFiles(m_startDir);
+    if (!session) {
+        for (int id : {ID_FILE_CLOSE_DATA_FILE, ID_SETUP_SCAN_SETUP, ID_FILE_EXPORT_DATA_SETS,
+                       ID_FILE_SAVE_BUFFERED_DATA, ID_FILE_SAVE_GRAPH_DATA_AS, ID_SAVE_RECORDING})
+            enable(id, false);
+        enable(ID_FILE_RESCUE_LOST_DATA, tempCsv);
+        if (!opened && !m_compareMode) return;
+        enable(ID_FILE_EXPORT_DATA_SETS, true);
+    } else {
+        enable(ID_SETUP_SCAN_SETUP, GetControllerDriver() != nullptr);
     }
+    if (opened) {
+        enable(ID_SAVE_RECORDING, false);
+        enable(ID_FILE_CLOSE_DATA_FILE, true);
+        enable(ID_SETUP_LED_SETUP, false);
+        setText(ID_FILE_CLOSE_DATA_FILE, m_compareMode ? "Close Files" : "Close File");
+        return;
+    }
+    bool compareRules = true;
+    if (FirstCompared()) {
+        compareRules = m_compareMode;
+        if (m_compareMode) {
+            enable(ID_FILE_CLOSE_DATA_FILE, true);
+            setText(ID_FILE_CLOSE_DATA_FILE, "Close Compare Data Sets");
+        }
+    } else if (session) {
+        for (int id : {ID_FILE_OPEN_DATA_FILE, ID_FILE_COMPARE_DATA_SETS, ID_SETUP_SCAN_SETUP, ID_SETUP_LED_SETUP})
+            enable(id, !recording);
+        enable(ID_FILE_CLOSE_DATA_FILE, recording);
+    }
+    if (compareRules && m_compareMode)
+        for (int id : {ID_SETUP_LED_SETUP, ID_FILE_OPEN_DATA_FILE, ID_FILE_COMPARE_DATA_SETS, ID_SETUP_SCAN_SETUP})
+            enable(id, false);
+    enable(ID_FILE_EXPORT_DATA_SETS, CountLoadedDataSets() >= 2);
+    const CMyLED* lamp = m_window->StatusLamp();
+    if (!lamp || !lamp->isVisible()) enable(ID_SETUP_LED_SETUP, false);
+    if (recording) {
+        enable(ID_FILE_SAVE_BUFFERED_DATA, false);
+        enable(ID_FILE_RESCUE_LOST_DATA, false);
+        enable(ID_FILE_SAVE_GRAPH_DATA_AS, m_paused);
+    } else {
+        enable(ID_FILE_SAVE_BUFFERED_DATA, m_display->SampleCount() >= 1);
+        enable(ID_FILE_RESCUE_LOST_DATA, tempCsv);
+        enable(ID_FILE_SAVE_GRAPH_DATA_AS, false);
+    }
+}
+
+int CTarvolinDlg::CountLoadedDataSets() const {
+    std::lock_guard<std::recursive_mutex> lock(m_dataMutex);
+    if (!m_compareMode) return m_dataFiles[0] ? 1 : 0;  // no overlay is built
+    return static_cast<int>(std::count_if(m_dataFiles.begin() + 1, m_dataFiles.end(),
+                                          [](const std::unique_ptr<DataSet>& d) { return d != nullptr; }));
 }
 
 void CTarvolinDlg::OnAbout() {

@@ -90,6 +90,8 @@ public:
     void OnOK() {}  // Enter does not close the page
     void OnMenuCommand(int commandId);
     void OnInitMenuPopup(QMenu& menu);
+    // Opened file (and overlay) or, comparing, the compared files present.
+    int CountLoadedDataSets() const;
     void OnAbout();
     void OnExit();
     void OnLedSetup();

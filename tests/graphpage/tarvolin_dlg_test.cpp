@@ -29,6 +29,7 @@
 #include "graphpage/tarvolin_dlg.h"
 #include "shell/filedata.h"
 #include "platform/file_system.h"
+#include "platform/text_file.h"
 #include "platform/modal.h"
 #include "shell/big_msg_box_dlg.h"
 #include "tests/support/modal_driver.h"
@@ -295,25 +296,54 @@ TEST(TarvolinDlgTemplate, ControlsAndMenuFollowTheTemplateTables) {
     EXPECT_TRUE(window->grab().save(QString::fromStdString(JoinPath(dir, "graph_page.png")), "PNG"));
 }
 
+// The File menu's items as the data shown stand (no session here: viewer use).
 TEST(TarvolinDlgTemplate, MenuItemsFollowTheData) {
     EnsureQtApp();
-    CTarvolinDlg page;
-    QMenu* file = nullptr;
-    for (QAction* a : page.PageWindow()->MenuBar()->actions())
-        if (a->menu() && a->text() == "&File") file = a->menu();
-    ASSERT_NE(file, nullptr);
-    auto item = [&](int id) -> QAction* {
-        for (QAction* a : file->actions())
-            if (a->data().toInt() == id) return a;
-        return nullptr;
+    struct Case {
+        const char* name;
+        bool tempCsv;
+        int opened;    // 0 or 1
+        int compared;  // compared files present
+        bool compareMode;
+        bool close, rescue, exportSets, open;
+        const char* closeText;
+    } cases[] = {
+        {"nothing", false, 0, 0, false, false, false, false, true, "&Close Data File"},
+        {"a lost run in TEMP", true, 0, 0, false, false, true, false, true, "&Close Data File"},
+        {"an opened file", false, 1, 0, false, true, false, true, true, "Close File"},
+        {"comparing two", false, 0, 2, true, true, false, true, false, "Close Compare Data Sets"},
+        {"comparing one", false, 0, 1, true, true, false, false, false, "Close Compare Data Sets"},
     };
-    page.OnInitMenuPopup(*file);
-    EXPECT_FALSE(item(ID_FILE_CLOSE_DATA_FILE)->isEnabled());
-    EXPECT_FALSE(item(ID_FILE_SAVE_BUFFERED_DATA)->isEnabled());
-    page.SetDataFile(0, LoadFixture("layout01_distance_dual_od.csv"));
-    page.OnInitMenuPopup(*file);
-    EXPECT_TRUE(item(ID_FILE_CLOSE_DATA_FILE)->isEnabled());
-    EXPECT_EQ(item(ID_FILE_CLOSE_DATA_FILE)->text().toStdString(), "Close File");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string dir = TestScratchDir(std::string("menu_") + c.name);
+        if (c.tempCsv) {
+            ASSERT_TRUE(MakeFolders(JoinPath(dir, "TEMP")));
+            ASSERT_TRUE(platform::AtomicReplace(JoinPath(dir, "TEMP/tempFile1.csv"), "x\r\n", nullptr));
+        }
+        ScopedCurrentFolder in(dir);
+        CTarvolinDlg page;
+        QMenu* file = nullptr;
+        for (QAction* a : page.PageWindow()->MenuBar()->actions())
+            if (a->menu() && a->text() == "&File") file = a->menu();
+        ASSERT_NE(file, nullptr);
+        auto item = [&](int id) -> QAction* {
+            for (QAction* a : file->actions())
+                if (a->data().toInt() == id) return a;
+            return nullptr;
+        };
+        if (c.opened) page.SetDataFile(0, LoadFixture("layout01_distance_dual_od.csv"));
+        for (int i = 0; i < c.compared; ++i) page.SetDataFile(1 + i, LoadFixture("layout01_distance_dual_od.csv"));
+        page.m_compareMode = c.compareMode;
+        page.OnInitMenuPopup(*file);
+        EXPECT_EQ(item(ID_FILE_CLOSE_DATA_FILE)->isEnabled(), c.close);
+        EXPECT_EQ(item(ID_FILE_CLOSE_DATA_FILE)->text().toStdString(), c.closeText);
+        EXPECT_EQ(item(ID_FILE_RESCUE_LOST_DATA)->isEnabled(), c.rescue);
+        EXPECT_EQ(item(ID_FILE_EXPORT_DATA_SETS)->isEnabled(), c.exportSets);
+        EXPECT_EQ(item(ID_FILE_OPEN_DATA_FILE)->isEnabled(), c.open);
+        EXPECT_FALSE(item(ID_FILE_SAVE_BUFFERED_DATA)->isEnabled()) << "nothing recorded";
+        EXPECT_EQ(page.CountLoadedDataSets(), c.compareMode ? c.compared : c.opened);
+    }
 }
 
 TEST(TarvolinDlgSettings, PageEntryLoadsPrefsAndKeepsTheStartUpPorts) {
