@@ -130,6 +130,7 @@ TEST_F(FirstScan, ShippedSettingsRecordAWholeScanFromTheFirstShow) {
     EXPECT_GT(counts, 0.0) << "the detector's counts were recorded";
     EXPECT_GT(od, 0.0) << "absorbance from the default calibration";
     EXPECT_GE(marks, 1) << "the demo user's 2 mm fractions";
+    session.reset();  // the session reports to the page's intake: it goes first
     page.reset();
     EXPECT_TRUE(GuiWait([] { return LiveIntake::LiveThreadCount() == 0; }, 15000));
     instrument::SetVekWarningHandler({});

@@ -243,8 +243,8 @@ TEST_F(PelkoDeviceTest, WarmUpStartsWithDefaultsStopsWhenIdleAndRestartsOnActivi
     EXPECT_EQ(sim->Detector().sensitivity, 7);
     EXPECT_EQ(device->GetIntegrationTime(), 500u);
     // No activity: stopped after the inactivity time.
-    ASSERT_TRUE(WaitUntil([&] { return !sim->Detector().streaming; }, 5000));
-    EXPECT_TRUE(device->IsStopped());
+    // The simulator stops on the command; the driver once it has the echo.
+    ASSERT_TRUE(WaitUntil([&] { return !sim->Detector().streaming && device->IsStopped(); }, 5000));
     services.activity = true;
     ASSERT_TRUE(WaitUntil([&] { return sim->Detector().streaming; }, 4000));
     EXPECT_TRUE(device->StopWarmUpThread(3000));
