@@ -158,7 +158,7 @@ Cmd1KeyPacket MakeKeyPacket(uint8_t key, int menuState, uint8_t value = 0);
 // The piston position of a packet in mm. The field counts hundredths from
 // the last position zero and goes below 0 above that point (the drive up to
 // the upper limit after a run): it is read as signed.
-inline double PistonPositionMm(uint16_t raw) { return static_cast<int16_t>(raw) * 0.01; }
+inline double PistonPositionMm(uint16_t raw) { return static_cast<int16_t>(raw) / 100.0; }
 
 bool SettingsEchoMatches(const Cmd0SettingsPacket& sent, const Cmd0SettingsPacket& received);
 
