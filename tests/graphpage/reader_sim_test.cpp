@@ -1,6 +1,7 @@
 // The reader threads against the station simulator: a whole run from
 // connection to saved data file, and the link faults during a run.
 #include "tests/graphpage/reader_test_page.h"
+#include "tests/graphpage/intake_sim_test.h"
 
 #include <gtest/gtest.h>
 
@@ -24,33 +25,14 @@ using instrument::AcquisitionSession;
 using station_sim::SimDevice;
 using K = CalibrationConstants;
 
-class ReaderSimTest : public SimStationTest {
+class ReaderSimTest : public IntakeSimTest<ReaderTestPage> {
 protected:
     void SetUp() override {
-        SimStationTest::SetUp();
-        instrument::SetVekWarningHandler([](const std::string&) {});
-        page = std::make_unique<ReaderTestPage>();
-        page->folder = folder_;
+        IntakeSimTest::SetUp();
         page->runHeader.volume_per_mm = 0.5;
     }
-    void TearDown() override {
-        page.reset();
-        // Abandoned readers end on their own; none may outlive the test.
-        WaitFor([] { return LiveIntake::LiveThreadCount() == 0; }, 15000);
-        EXPECT_EQ(LiveIntake::LiveThreadCount(), 0);
-        instrument::SetVekWarningHandler({});
-        SimStationTest::TearDown();
-    }
 
-    std::shared_ptr<AcquisitionSession> Connect(bool withDetector) {
-        auto session = page->intake->BuildSession(folder_, Com(SimDevice::Controller), 57600, true, nullptr, false, 2,
-                                                  withDetector ? Com(SimDevice::Detector) : 0);
-        K k;
-        k[K::kK1A] = k[K::kK1B] = 1.0;
-        k[K::kK2A] = k[K::kK2B] = 1.0;
-        session->SetCalibration(k);
-        return session;
-    }
+    std::shared_ptr<AcquisitionSession> Connect(bool withDetector) { return BuildCalibratedSession(withDetector); }
 
     // What the page's START does for the run: temp file, fractions, marks.
     void StartRun(AcquisitionSession& session, double speed, double total) {
@@ -117,7 +99,6 @@ protected:
         return n;
     }
 
-    std::unique_ptr<ReaderTestPage> page;
     std::string tempPath;
 };
 

@@ -2,6 +2,7 @@
 // station simulator: piston speed, knob check, firmware warnings, the drive
 // to the upper limit, and STOP or a second action during that wait.
 #include "tests/graphpage/scan_test_page.h"
+#include "tests/graphpage/intake_sim_test.h"
 
 #include <gtest/gtest.h>
 
@@ -17,19 +18,8 @@ namespace {
 
 using station_sim::SimDevice;
 
-class ScanControlTest : public SimStationTest {
+class ScanControlTest : public IntakeSimTest<ScanTestPage> {
 protected:
-    void SetUp() override {
-        SimStationTest::SetUp();
-        instrument::SetVekWarningHandler([](const std::string&) {});
-        page = std::make_unique<ScanTestPage>();
-        page->folder = folder_;
-    }
-    void TearDown() override {
-        page.reset();
-        instrument::SetVekWarningHandler({});
-        SimStationTest::TearDown();
-    }
     void Connect() {
         page->intake->BuildSession(folder_, Com(SimDevice::Controller), 57600, true, nullptr, false, 2, 0);
         ASSERT_TRUE(page->intake->Session()->GetVekDevice()->IsOpen());
@@ -46,7 +36,6 @@ protected:
         guard.Poster().Post(poll);
     }
 
-    std::unique_ptr<ScanTestPage> page;
     QObject receiver;
     platform::GuiPostGuard guard{&receiver};
     std::function<void()> poll;

@@ -3,6 +3,7 @@
 // recorded run with peaks and collector pulses, its end (STOP, the readers'
 // silence, a lost detector), POST-RUN's save and the data file read back.
 #include "tests/graphpage/scan_test_page.h"
+#include "tests/graphpage/intake_sim_test.h"
 
 #include <gtest/gtest.h>
 
@@ -30,31 +31,12 @@ using instrument::AcquisitionSession;
 using station_sim::SimDevice;
 using K = CalibrationConstants;
 
-class ScanRunTest : public SimStationTest {
+class ScanRunTest : public IntakeSimTest<ScanTestPage> {
 protected:
-    void SetUp() override {
-        SimStationTest::SetUp();
-        instrument::SetVekWarningHandler([](const std::string&) {});
-        page = std::make_unique<ScanTestPage>();
-        page->folder = folder_;
-    }
-    void TearDown() override {
-        page.reset();
-        WaitFor([] { return LiveIntake::LiveThreadCount() == 0; }, 15000);
-        EXPECT_EQ(LiveIntake::LiveThreadCount(), 0);
-        instrument::SetVekWarningHandler({});
-        SimStationTest::TearDown();
-    }
-
     // Connects, sets the run's fractions (2 mm/s over 8 mm, a mark every
     // 2 mm) and starts the device reader.
     std::shared_ptr<AcquisitionSession> Connect(bool withDetector) {
-        auto session = page->intake->BuildSession(folder_, Com(SimDevice::Controller), 57600, true, nullptr, false, 2,
-                                                  withDetector ? Com(SimDevice::Detector) : 0);
-        K k;
-        k[K::kK1A] = k[K::kK1B] = 1.0;
-        k[K::kK2A] = k[K::kK2B] = 1.0;
-        session->SetCalibration(k);
+        auto session = BuildCalibratedSession(withDetector);
         instrument::EventMarker& marker = session->EnsureEventMarker();
         marker.Settings().speed = 2.0;
         marker.Settings().total_distance = 8.0;
@@ -103,8 +85,6 @@ protected:
         EXPECT_TRUE(sim_->Controller().atUpperLimit) << "the piston went home";
         EXPECT_FALSE(page->intake->IsDeviceReaderRunning()) << "the readers stopped";
     }
-
-    std::unique_ptr<ScanTestPage> page;
 };
 
 TEST_F(ScanRunTest, StartRecordsAMarkedRunThatStopAndPostRunSave) {
