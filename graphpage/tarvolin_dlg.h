@@ -372,7 +372,7 @@ public:
     bool m_userActivity = false;
     bool m_dualUvOnly = false;
     bool m_dualUvAlternating = false;
-    bool m_autoSendEventMarks = false;
+    std::atomic<bool> m_autoSendEventMarks{false};  // read by the detector reader
     bool m_meniscusSearching = false;
     bool m_recoverDeadVolume = false;
     int m_manualFractionCount = 0;

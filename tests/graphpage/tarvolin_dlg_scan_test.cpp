@@ -85,9 +85,10 @@ protected:
         page_->BuildSession(Com(SimDevice::Controller), 57600, true, nullptr, Com(SimDevice::Detector));
         page_->GoToUpperLimit(false);
         page_->CheckKnobPosition();
-        if (!page_->StartDeviceReaderThread()) return nullptr;
         auto session = page_->GetSession();
-        if (!session || !session->GetDetector()) return session;
+        if (!session || !session->GetDetector())
+            return page_->StartDeviceReaderThread() ? session : nullptr;
+        // The run's settings before the readers read them.
         K k;
         k[K::kK1A] = k[K::kK1B] = 1.0;
         k[K::kK2A] = k[K::kK2B] = 1.0;
@@ -100,6 +101,7 @@ protected:
         marker.Settings().deadvolume = 0.05;
         // Loading the user's settings turns this on.
         page_->m_autoSendEventMarks = true;
+        if (!page_->StartDeviceReaderThread()) return nullptr;
         EXPECT_TRUE(GuiWait([&] { return page_->Display().SampleCount() > 0; }, 15000)) << "streaming";
         page_->Intake().SetReadersPaused(true);
         platform::PumpEvents(150);
