@@ -794,10 +794,8 @@ void ScanControl::OnStartStopScan() {
         if (detector) detector->PurgeReceive();
         m_host.SetDisplaySuspended(false);
 
-        if (meniscus)
-            m_host.StartMeniscusSearch();
-        else
-            RestartRunAtCurrentPosition();
+        // Without a meniscus search the run starts where the piston is.
+        if (!meniscus || !m_host.StartMeniscusSearch()) RestartRunAtCurrentPosition();
         if (marker) marker->Start();
         // An ended run that was never saved stays in its temp file for rescue.
         if (session->IsRecording()) session->EndRecording();
