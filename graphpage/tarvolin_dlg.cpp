@@ -2,9 +2,9 @@
 
 #include <QAction>
 #include <QCheckBox>
-#include <QLineEdit>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QDialog>
 #include <QGuiApplication>
 #include <QLabel>
@@ -46,15 +46,16 @@
 #include "shell/logical_font_height.h"
 #include "shell/my_led.h"
 #include "shell/nav_buttons.h"
-#include "shell/window_sizer.h"
 #include "shell/temp_data_files.h"
 #include "shell/user_folders.h"
+#include "shell/window_sizer.h"
 
 namespace {
 
 // The visible-window edits beside the X-axis radios: mm and samples.
 constexpr int kIdWindowMmEdit = 1216;
 constexpr int kIdWindowCountEdit = 1217;
+
 bool IsFluorescence(int mode) { return mode == 1 || (mode >= 3 && mode <= 7); }
 bool IsFluorescenceOnly(int mode) { return mode == 1 || mode == 5 || mode == 6; }
 bool HasTwoFluorescenceChannels(int mode) { return mode == 4 || mode == 5; }
