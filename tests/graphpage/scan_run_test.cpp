@@ -4,6 +4,7 @@
 // silence, a lost detector), POST-RUN's save and the data file read back.
 #include "tests/graphpage/scan_test_page.h"
 #include "tests/graphpage/intake_sim_test.h"
+#include "tests/graphpage/saved_scan_checks.h"
 
 #include <gtest/gtest.h>
 
@@ -141,18 +142,7 @@ TEST_F(ScanRunTest, StartRecordsAMarkedRunThatStopAndPostRunSave) {
     std::unique_ptr<DataSet> data = SaveAndRead(*session, "run1.csv");
     ASSERT_GT(data->GetNodeCount(), 20) << data->GetReadMessage();
     EXPECT_EQ(data->GetDetectionMode(), 2);
-    int marks = 0;
-    double last = -1.0, peak = 0.0;
-    for (const DataSetNode& node : data->Nodes()) {
-        EXPECT_GE(node.sample[kSlotPosition], last) << "positions never go back";
-        last = node.sample[kSlotPosition];
-        if (node.fraction > 0) ++marks;
-        peak = std::max(peak, node.sample[kSlotSampleA]);
-    }
-    EXPECT_GT(last, 2.0);
-    EXPECT_LT(last, 8.0);
-    EXPECT_GE(marks, 1) << "fraction boundaries carry marks";
-    EXPECT_GT(peak, 395600.0 + 100000.0) << "the simulated peak";
+    ExpectMarkedScanWithPeak(*data);
 }
 
 TEST_F(ScanRunTest, RunEndsOnTheReadersSilenceAndIsSaved) {

@@ -34,6 +34,7 @@
 #include "tests/support/modal_driver.h"
 #include "tests/support/qt_app.h"
 #include "tests/support/sim_station.h"
+#include "tests/graphpage/saved_scan_checks.h"
 
 using station_sim::SimDevice;
 using K = CalibrationConstants;
@@ -212,18 +213,7 @@ TEST_F(TarvolinDlgScan, StartRecordsAMarkedRunThatStopEndsAndTheSaveQuestionWrit
 
     DataSet data(answers.savePath);
     ASSERT_GT(data.GetNodeCount(), 20) << data.GetReadMessage();
-    int marks = 0;
-    double last = -1.0, peak = 0.0;
-    for (const DataSetNode& node : data.Nodes()) {
-        EXPECT_GE(node.sample[kSlotPosition], last) << "positions never go back";
-        last = node.sample[kSlotPosition];
-        if (node.fraction > 0) ++marks;
-        peak = std::max(peak, node.sample[kSlotSampleA]);
-    }
-    EXPECT_GT(last, 2.0);
-    EXPECT_LT(last, 8.0);
-    EXPECT_GE(marks, 1) << "fraction boundaries carry marks";
-    EXPECT_GT(peak, 395600.0 + 100000.0) << "the simulated peak";
+    ExpectMarkedScanWithPeak(data);
     EXPECT_TRUE(platform::FileExists(platform::JoinPath(shots_, "graph_running.png")));
     EXPECT_TRUE(platform::FileExists(platform::JoinPath(shots_, "graph_end.png")));
 }
