@@ -190,7 +190,7 @@ bool ScanControl::DetectorLost() {
 bool ScanControl::DeviceLost(const char* text) {
     // One message for a lost controller however many steps fail after it.
     if (ControllerLost()) {
-        if (!m_lostReported) Message("Error", kLostController, MB_ICONSTOP);
+        if (!m_lostReported) m_host.ReportControllerLost(kLostController);
         m_lostReported = true;
         return true;
     }

@@ -9,6 +9,8 @@
 // answers all of them.
 #include <string>
 
+#include "shell/big_message_box.h"
+
 class CGraph;
 class LiveDisplay;
 class LiveIntake;
@@ -78,6 +80,9 @@ public:
     // Sets the next page only; the one-second ticker switches to it.
     virtual void SetNextPage(int pageCode) = 0;
     virtual void ShowRepowerFractionatorDialog() = 0;
+    // A step found the controller gone (once per START or run end): tells
+    // the user, by default in the message box.
+    virtual void ReportControllerLost(const std::string& text) { ScanMessage("Error", text, MB_ICONSTOP); }
     // OD Sensing start mode: arms the meniscus search; false when it could not.
     virtual bool StartMeniscusSearch() = 0;
     // The air/rinse routine dialog of that kind (modal for 1 and 2).

@@ -17,6 +17,7 @@
 #include "data/data_file_format.h"
 #include "data/export_file.h"
 #include "graph/graph.h"
+#include "graphpage/connection_watch.h"
 #include "graphpage/graph_page_template.h"
 #include "graphpage/graph_page_window.h"
 #include "graphpage/live_display.h"
@@ -28,8 +29,10 @@
 #include "instrument/debug_dialog.h"
 #include "instrument/event_marker.h"
 #include "instrument/pelko_device.h"
+#include "instrument/reset_frac_power_dlg.h"
 #include "instrument/select_debug_dlg.h"
 #include "instrument/select_ftdi_dlg.h"
+#include "instrument/serport_trouble_shooting_dlg.h"
 #include "instrument/vek_device.h"
 #include "platform/c_locale.h"
 #include "platform/file_dialog_filter.h"
@@ -83,6 +86,7 @@ CTarvolinDlg::CTarvolinDlg(bool compareWindow, QWidget* parent)
     m_scan = std::make_unique<ScanControl>(*this);
     ConnectRunButtons();
     ConnectTraceSwitches();
+    if (!m_isCompareWindow) m_connection = std::make_unique<ConnectionWatch>(*this);
 
     m_fluorLedSettings = std::make_unique<FluorLEDSettings>(m_startDir);
     LoadRotorVolumes(m_startDir, m_rotorTable, m_rotorVolumes, m_maxDist);
@@ -93,6 +97,7 @@ CTarvolinDlg::~CTarvolinDlg() {
     m_quitting = true;
     // No worker reaches the page from here on.
     m_post->Revoke();
+    if (m_connection) m_connection->Stop();
     // Pages first: they may call back into the page while they go.
     for (auto& page : m_pages) page.reset();
     CloseDebugWindows();
@@ -108,6 +113,7 @@ CTarvolinDlg::~CTarvolinDlg() {
     }
     m_intake->DestroySession();
     m_intake.reset();
+    m_connection.reset();  // after the readers: they report losses to it
     {
         std::lock_guard<std::recursive_mutex> lock(m_dataMutex);
         for (auto& file : m_dataFiles) file.reset();
@@ -705,6 +711,8 @@ bool CTarvolinDlg::SavePrefs() {
 // ---------------------------------------------------------------- queued errors
 
 void CTarvolinDlg::QueueErrorMessage(const std::string& text) {
+    // A lost link is told once, by the connection watch.
+    if (m_connection && m_connection->TakeLossReport(text)) return;
     {
         std::lock_guard<std::mutex> lock(m_errorMutex);
         // A worker repeating the same failure is shown once.
@@ -750,17 +758,25 @@ bool CTarvolinDlg::StartDeviceReaderThread() {
 
 bool CTarvolinDlg::FillComPortList() {
     auto* combo = m_window->ControlAs<QComboBox>(1000);
-    m_foundComPorts.fill(0);
-    std::vector<platform::FtdiDeviceInfo> devices = platform::ListFtdiDevices();
-    if (combo) combo->clear();
-    size_t n = 0;
-    for (const auto& device : devices) {
-        if (device.comNumber <= 0 || n >= m_foundComPorts.size()) continue;
-        m_foundComPorts[n++] = device.comNumber;
-        if (combo) combo->addItem(QString::fromStdString(platform::CFormat("COM%d", device.comNumber)));
+    // TRY AGAIN on the troubleshooting sheet searches again: a station
+    // plugged in meanwhile is found.
+    for (;;) {
+        m_foundComPorts.fill(0);
+        std::vector<platform::FtdiDeviceInfo> devices = platform::ListFtdiDevices();
+        if (combo) combo->clear();
+        size_t n = 0;
+        for (const auto& device : devices) {
+            if (device.comNumber <= 0 || n >= m_foundComPorts.size()) continue;
+            m_foundComPorts[n++] = device.comNumber;
+            if (combo) combo->addItem(QString::fromStdString(platform::CFormat("COM%d", device.comNumber)));
+        }
+        if (n > 0) {
+            if (combo) SelectComPort(m_comPorts[0]);
+            return true;
+        }
+        instrument::CSerportTroubleShootingDlg sheet(m_window);
+        if (platform::RunModal(sheet) != platform::kIdOk) return false;
     }
-    if (combo) SelectComPort(m_comPorts[0]);
-    return n > 0;
 }
 
 void CTarvolinDlg::SelectComPort(int comNumber) {
@@ -814,8 +830,11 @@ void CTarvolinDlg::ConnectDevices(bool first) {
     }
     // A new connection measures with the user's calibration, or the default
     // one: without it every absorbance would read 0.
-    if (session && !session->GetCalibration())
-        m_settingsLoader.LoadUserCalibration(dialog.UserName());
+    if (session && !session->GetCalibration()) LoadUserCalibration(dialog.UserName());
+}
+
+void CTarvolinDlg::LoadUserCalibration(const std::string& userName) {
+    m_settingsLoader.LoadUserCalibration(userName);
 }
 
 QWidget* CTarvolinDlg::MainWindowWidget() { return m_window; }
@@ -1379,12 +1398,16 @@ void CTarvolinDlg::PrepareRunHeader() {
 }
 
 void CTarvolinDlg::OnStartStopScan() {
+    if (m_connection && m_connection->RefuseRunAction("start the scan")) return;
     PrepareRunHeader();
     m_scan->OnStartStopScan();
 }
 
 void CTarvolinDlg::StartStopScan() { PostPageMessage(UWM_START_STOP_SCAN); }
-void CTarvolinDlg::OnGoToUpperLimit() { m_scan->OnGoToUpperLimit(); }
+void CTarvolinDlg::OnGoToUpperLimit() {
+    if (m_connection && m_connection->RefuseRunAction("go to the upper limit")) return;
+    m_scan->OnGoToUpperLimit();
+}
 void CTarvolinDlg::OnPauseResume() { m_scan->OnPauseResume(); }
 void CTarvolinDlg::OnRefresh() { m_scan->OnRefresh(); }
 void CTarvolinDlg::OnBnClickedFracAdv() { m_scan->OnBnClickedFracAdv(); }
@@ -1498,8 +1521,15 @@ bool CTarvolinDlg::AskSaveRecordedRun() {
 }
 
 void CTarvolinDlg::ShowRepowerFractionatorDialog() {
-    BigMessageBox("Error", "Error, the fractionator does not answer. Turn it off and on again, then try again.",
-                  MB_ICONSTOP, m_window, 0);
+    instrument::CResetFracPowerDlg dialog(*this, m_startDir);
+    platform::RunModal(dialog);
+}
+
+void CTarvolinDlg::ReportControllerLost(const std::string& text) {
+    if (m_connection)
+        m_connection->ReportControllerLost();
+    else
+        BigMessageBox("Error", text, MB_ICONSTOP, m_window, 0);
 }
 
 void CTarvolinDlg::RunAirRinseRoutine(int kind) {

@@ -41,6 +41,7 @@
 #include "shell/app_main_window.h"
 
 class CGraph;
+class ConnectionWatch;
 class CWindowSizer;
 class LiveDisplay;
 class LiveIntake;
@@ -150,6 +151,11 @@ public:
     void OnCbnSelchangeComPort();
     // Runs the connection dialog (first: at page entry).
     void ConnectDevices(bool first);
+    // The session measures with this user's calibration (the default one
+    // without a user).
+    void LoadUserCalibration(const std::string& userName);
+    // Notices a lost station and reconnects it (null in a compare window).
+    ConnectionWatch* Connection() const { return m_connection.get(); }
 
     // ---- settings files
     // Reads prefs.cfg (and dual_uv.cfg) into the page; the start-up ports
@@ -319,6 +325,7 @@ public:
     void ShowPage(int pageCode) override;
     void SetNextPage(int pageCode) override { m_nextPage = pageCode; }
     void ShowRepowerFractionatorDialog() override;
+    void ReportControllerLost(const std::string& text) override;
     // The meniscus search is not built: OD Sensing starts are refused.
     bool StartMeniscusSearch() override { return false; }
     void RunAirRinseRoutine(int kind) override;
@@ -439,6 +446,7 @@ private:
     std::unique_ptr<LiveIntake> m_intake;
     std::unique_ptr<ScanControl> m_scan;  // after m_intake, destroyed before it
     std::unique_ptr<platform::GuiPostGuard> m_post;
+    std::unique_ptr<ConnectionWatch> m_connection;
     GraphPageSettings m_settings{*this};
     SettingsLoader m_settingsLoader{m_settings};
     PrefsState m_prefs;

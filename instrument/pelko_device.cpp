@@ -177,7 +177,7 @@ void PelkoDevice::LinkFailed() {
     m_link.reset();
     m_linkLost = true;
     m_streaming = false;
-    ReportOnce(m_reportedLost, "Error, lost the connection to the Pelko detector. Check its USB cable.");
+    ReportOnce(m_reportedLost, kLinkLostText);
 }
 
 // ---- commands -----------------------------------------------------------------

@@ -42,6 +42,9 @@ public:
     static constexpr size_t kRingSize = 1024;
     static constexpr uint32_t kMaxWireMs = 510;
     static constexpr uint32_t kPulseMs = 260;
+    // Queued once when the link is lost.
+    static constexpr const char* kLinkLostText =
+        "Error, lost the connection to the Pelko detector. Check its USB cable.";
     // Longest wait for the detector mutex or a thread to end.
     static constexpr uint32_t kLockWaitMs = 10000;
 
@@ -53,6 +56,8 @@ public:
     PelkoDevice& operator=(const PelkoDevice&) = delete;
 
     bool IsOpen() const;
+    // A read or write found the device gone (the link is dropped); never waits.
+    bool IsLinkLost() const { return m_linkLost; }
     int ComNumber() const { return m_comNumber; }
 
     // Streaming.

@@ -208,6 +208,8 @@ bool FtdiLink::ClrDtr() { return SetModemLine(TIOCM_DTR, false); }
 bool FtdiLink::SetRts() { return SetModemLine(TIOCM_RTS, true); }
 bool FtdiLink::ClrRts() { return SetModemLine(TIOCM_RTS, false); }
 
+bool FtdiLink::IsHungUp() const { return IsTtyHungUp(fd_); }
+
 void FtdiLink::Close() {
     CloseTty(fd_);
     fd_ = -1;

@@ -75,6 +75,8 @@ public:
     bool ResetDevice();  // accepted, no effect
 
     bool IsOpen() const { return fd_ >= 0; }
+    // The device has gone (unplugged) or the link is closed; never waits.
+    bool IsHungUp() const;
     void Close();
 
 private:

@@ -107,6 +107,17 @@ WaitResult WaitFd(int fd, bool forWrite, uint32_t timeoutMs) {
     }
 }
 
+bool IsTtyHungUp(int fd) {
+    if (fd < 0) return true;
+    // No events asked: only the hang-up and error conditions are reported.
+    pollfd p{fd, 0, 0};
+    int r;
+    do {
+        r = ::poll(&p, 1, 0);
+    } while (r < 0 && errno == EINTR);
+    return r > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+}
+
 long ReadSome(int fd, void* buffer, size_t count) {
     for (;;) {
         const ssize_t n = ::read(fd, buffer, count);

@@ -19,6 +19,9 @@ bool ConfigureRawTty(int fd, int baud);
 bool SetTtyDataCharacteristics(int fd, int wordLength, int stopBits, int parity);
 
 enum class WaitResult { Ready, TimedOut, HungUp, Error };
+// True at once when the other side has hung up (a vanished device, a closed
+// pseudo-terminal) or the descriptor is bad; never waits.
+bool IsTtyHungUp(int fd);
 // Waits for POLLIN (or POLLOUT with forWrite) at most timeoutMs.
 WaitResult WaitFd(int fd, bool forWrite, uint32_t timeoutMs);
 

@@ -1,0 +1,228 @@
+// SampleRecord's member named "slots" must come before any Qt header.
+#include "instrument/acquisition_session.h"
+#include "graphpage/connection_watch.h"
+
+#include <QApplication>
+#include <QWidget>
+#include <optional>
+#include <thread>
+
+#include "graphpage/scan_control.h"
+#include "graphpage/tarvolin_dlg.h"
+#include "instrument/pelko_device.h"
+#include "instrument/vek_device.h"
+#include "instrument/vek_menus.h"
+#include "platform/ftdi_link.h"
+#include "shell/big_message_box.h"
+
+using instrument::AcquisitionSession;
+using instrument::PelkoDevice;
+using instrument::VekDevice;
+
+namespace {
+
+constexpr const char* kControllerName = "the Zurizidodozi ZUR";
+constexpr const char* kDetectorName = "the Pelko detector";
+
+bool ControllerHungUp(const VekDevice& vek) {
+    const platform::FtdiLink* link = vek.GetFtdiHandle();
+    return !link || link->IsHungUp();
+}
+
+bool IsListed(const std::vector<platform::FtdiDeviceInfo>& devices, int comNumber) {
+    for (const auto& device : devices)
+        if (device.comNumber == comNumber) return true;
+    return false;
+}
+
+// Opens the listed device with this COM number and lets it go again.
+bool CanOpen(int comNumber) {
+    for (const auto& device : platform::ListFtdiDevices()) {
+        if (device.comNumber != comNumber) continue;
+        return platform::FtdiLink::OpenBySerialNumber(device.serialNumber) != nullptr;
+    }
+    return false;
+}
+
+}  // namespace
+
+ConnectionWatch::ConnectionWatch(CTarvolinDlg& page)
+    : m_page(page), m_context(std::make_unique<QObject>()) {
+    m_post = std::make_unique<platform::GuiPostGuard>(m_context.get());
+    m_timer.setInterval(kCheckMs);
+    QObject::connect(&m_timer, &QTimer::timeout, m_context.get(), [this] { Check(); });
+    m_timer.start();
+}
+
+ConnectionWatch::~ConnectionWatch() { Stop(); }
+
+void ConnectionWatch::Stop() {
+    // A probe still running posts into nothing.
+    m_stopped = true;
+    m_post->Revoke();
+    m_timer.stop();
+}
+
+bool ConnectionWatch::TakeLossReport(const std::string& text) {
+    if (text != PelkoDevice::kLinkLostText) return false;
+    // The driver marked its link lost before it said so: the check finds it
+    // on the page's session. A session the page has let go is no concern.
+    m_post->Poster().Post([this] { Check(); });
+    return true;
+}
+
+void ConnectionWatch::ReportControllerLost() {
+    if (m_stopped) return;
+    Check();
+    if (!m_controllerLost) NoteLoss(true, false);
+}
+
+std::string ConnectionWatch::LostDevices() const {
+    if (m_controllerLost && m_detectorLost) return std::string(kControllerName) + " and " + kDetectorName;
+    return m_controllerLost ? kControllerName : m_detectorLost ? kDetectorName : "";
+}
+
+bool ConnectionWatch::RefuseRunAction(const std::string& action) {
+    // A click during a run or a wait on the devices stops it: never refused.
+    if (m_page.Scan().IsScanStarted() || m_page.Scan().IsBusy()) return false;
+    Check();
+    if (IsConnected()) return false;
+    BigMessageBox("Error",
+                  "Error, cannot " + action + ": " + LostDevices() +
+                      " is not connected. Check the USB cable; the program reconnects when it is back.",
+                  MB_ICONSTOP, m_page.Window(), 0);
+    return true;
+}
+
+void ConnectionWatch::Check() {
+    if (m_telling || m_stopped) return;
+    std::shared_ptr<AcquisitionSession> session = m_page.GetSession();
+    if (session && m_watched.lock() != session && IsConnected()) {
+        // A new session: its controller is watched when it came up connected.
+        m_watched = session;
+        VekDevice* vek = session->GetVekDevice();
+        m_controllerWatched = vek && !ControllerHungUp(*vek);
+    }
+    if (session && m_watched.lock() == session) {
+        VekDevice* vek = session->GetVekDevice();
+        PelkoDevice* detector = session->GetDetector();
+        const bool controller = m_controllerWatched && vek && ControllerHungUp(*vek);
+        const bool detectorGone = detector && detector->IsLinkLost();
+        if ((controller && !m_controllerLost) || (detectorGone && !m_detectorLost)) NoteLoss(controller, detectorGone);
+    }
+    if (IsConnected()) return;
+    ShowLost();
+    if (!m_probing && ReadyToReconnect() && PortsListed()) StartProbe();
+}
+
+void ConnectionWatch::NoteLoss(bool controller, bool detector) {
+    if (IsConnected()) {
+        // The first loss: which ports must come back.
+        std::shared_ptr<AcquisitionSession> session = m_watched.lock();
+        if (!session) session = m_page.GetSession();
+        VekDevice* vek = session ? session->GetVekDevice() : nullptr;
+        PelkoDevice* found = session ? session->GetDetector() : nullptr;
+        m_controllerCom = vek ? vek->ComNumber() : 0;
+        m_detectorCom = found ? found->ComNumber() : 0;
+        m_told = false;
+        // The pages' lamps go off; a detector turns them on again when it streams.
+        m_page.SetStatusLamps(false);
+    }
+    m_controllerLost = m_controllerLost || controller;
+    m_detectorLost = m_detectorLost || detector;
+    ShowLost();
+    if (m_told) return;
+    m_told = true;
+    m_telling = true;
+    // During the run end too (the message may come while it runs).
+    std::shared_ptr<AcquisitionSession> session = m_page.GetSession();
+    const bool running =
+        session && session->IsRecording() && (m_page.Scan().IsScanStarted() || m_page.Scan().IsBusy());
+    session.reset();
+    const bool both = m_controllerLost && m_detectorLost;
+    BigMessageBox("Error",
+                  "Error, lost the connection to " + LostDevices() + "." +
+                      (running ? " The run was ended and its data so far are kept." : "") + " Check the USB " +
+                      (both ? "cables" : "cable") + "; the program reconnects when the station is back.",
+                  MB_ICONSTOP, m_page.Window(), 0);
+    m_telling = false;
+    // The readers' silence or the detector watch normally ended it already.
+    if (m_page.Scan().IsScanStarted()) m_page.PostRunEnd();
+}
+
+void ConnectionWatch::ShowLost() {
+    const std::string status =
+        "Not connected: lost " + LostDevices() + ". The program reconnects when it is back.";
+    if (status != m_shownStatus || m_page.m_statusText != status) {
+        m_shownStatus = status;
+        m_page.SetStatusText(status);
+    }
+}
+
+bool ConnectionWatch::ReadyToReconnect() const {
+    QWidget* window = m_page.Window();
+    return !m_page.m_quitting && window && window->isVisible() && !QApplication::activeModalWidget() &&
+           !m_page.Scan().IsBusy() && !m_page.Scan().IsScanStarted();
+}
+
+bool ConnectionWatch::PortsListed() const {
+    if (m_controllerCom <= 0 && m_detectorCom <= 0) return false;
+    const std::vector<platform::FtdiDeviceInfo> devices = platform::ListFtdiDevices();
+    return (m_controllerCom <= 0 || IsListed(devices, m_controllerCom)) &&
+           (m_detectorCom <= 0 || IsListed(devices, m_detectorCom));
+}
+
+void ConnectionWatch::StartProbe() {
+    // The opens and the controller's answer take up to seconds: not on the
+    // GUI thread. The thread owns what it uses; its answer is dropped once
+    // the watch has gone.
+    m_probing = true;
+    // Only the lost devices: the others are still held by the old session.
+    std::thread([poster = m_post->Poster(), controllerCom = m_controllerLost ? m_controllerCom : 0,
+                 detectorCom = m_detectorLost ? m_detectorCom : 0, baud = m_page.m_baudRate, this] {
+        bool ok = true;
+        if (controllerCom > 0) {
+            std::unique_ptr<platform::FtdiLink> link = instrument::OpenControllerLink(controllerCom, baud);
+            ok = link && instrument::PingVek(link.get());
+        }
+        if (ok && detectorCom > 0) ok = CanOpen(detectorCom);
+        poster.Post([this, ok] { OnProbeDone(ok); });
+    }).detach();
+}
+
+void ConnectionWatch::OnProbeDone(bool ok) {
+    m_probing = false;
+    if (!ok || IsConnected() || !ReadyToReconnect()) return;
+    Reconnect();
+}
+
+void ConnectionWatch::Reconnect() {
+    // The run's settings belong to the user, not to the lost link.
+    std::optional<Em1Settings> runSettings;
+    if (std::shared_ptr<AcquisitionSession> old = m_page.GetSession())
+        if (instrument::EventMarker* marker = old->GetEventMarker()) runSettings = marker->Settings();
+    // Readers on a dead link fail at once: the stop is short.
+    m_page.StopReaderThreads();
+    m_page.DeleteSession();
+    m_page.BuildSession(m_controllerCom, m_page.m_baudRate, true, nullptr, m_detectorCom);
+    std::shared_ptr<AcquisitionSession> made = m_page.GetSession();
+    VekDevice* vek = made ? made->GetVekDevice() : nullptr;
+    PelkoDevice* detector = made ? made->GetDetector() : nullptr;
+    const bool controllerUp = m_controllerCom <= 0 || (vek && vek->IsOpen() && !ControllerHungUp(*vek));
+    const bool detectorUp = m_detectorCom <= 0 || (detector && detector->IsOpen());
+    if (!controllerUp || !detectorUp) {
+        // Gone again while it was opened: the next check tries once more.
+        m_page.DeleteSession();
+        return;
+    }
+    if (runSettings) made->EnsureEventMarker().Settings() = *runSettings;
+    m_page.LoadUserCalibration(m_page.RunHeaderUserName());
+    m_watched = made;
+    m_controllerWatched = m_controllerCom > 0;
+    m_controllerLost = m_detectorLost = false;
+    m_told = false;
+    ++m_reconnections;
+    m_shownStatus.clear();
+    m_page.SetStatusText("");
+    m_page.StartDeviceReaderThread();
+}

@@ -1,0 +1,93 @@
+#pragma once
+// Watches the GRAPH page's link to the station and brings it back.
+//
+// A controller whose port hangs up (or that a run step found gone) and a
+// detector whose driver dropped its link make the page "not connected": the
+// user is told once per loss, however many readers and steps fail after it;
+// the pages' status lamps go off, the status line says what is missing, and START
+// and GO TO UPPER LIMIT refuse with the reason. A run in progress ends by
+// the page's own run end; its recording stays with the old session (the
+// temp file stays on disk).
+//
+// A GUI timer then waits for the same COM numbers to be listed again. A
+// helper thread opens them and asks the controller for an answer; when both
+// answer and the page is idle (shown, no dialog up, no run action), the page
+// drops the old session, builds a new one on those ports, gives it the
+// run's settings and the user's calibration and starts the readers. Nothing
+// is asked of the user.
+//
+// Threads: TakeLossReport may be called on any thread; everything else on
+// the GUI thread.
+#include <QTimer>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/gui_post.h"
+
+class CTarvolinDlg;
+
+namespace instrument {
+class AcquisitionSession;
+}
+
+class ConnectionWatch {
+public:
+    static constexpr int kCheckMs = 500;
+
+    explicit ConnectionWatch(CTarvolinDlg& page);
+    ~ConnectionWatch();
+    ConnectionWatch(const ConnectionWatch&) = delete;
+    ConnectionWatch& operator=(const ConnectionWatch&) = delete;
+
+    // Any thread: a driver's error text. True when it reports a lost link:
+    // the watch then tells the user itself (once) and the text is dropped.
+    bool TakeLossReport(const std::string& text);
+    // A run step found the controller gone.
+    void ReportControllerLost();
+    // START and GO TO UPPER LIMIT while not connected: shows why ("Error,
+    // cannot <action>: ...") and answers true. False when connected.
+    bool RefuseRunAction(const std::string& action);
+
+    bool IsConnected() const { return !m_controllerLost && !m_detectorLost; }
+    bool IsControllerLost() const { return m_controllerLost; }
+    bool IsDetectorLost() const { return m_detectorLost; }
+    int Reconnections() const { return m_reconnections; }
+    // What is missing, e.g. "the Zurizidodozi ZUR and the Pelko detector".
+    std::string LostDevices() const;
+    // Checks the session now (the timer does it every kCheckMs).
+    void Check();
+    // The page is going: no more checks, nothing posted runs.
+    void Stop();
+
+private:
+    void NoteLoss(bool controller, bool detector);
+    void ShowLost();
+    bool ReadyToReconnect() const;
+    bool PortsListed() const;
+    void StartProbe();
+    void OnProbeDone(bool ok);
+    void Reconnect();
+
+    CTarvolinDlg& m_page;
+    QTimer m_timer;
+    // The session being watched, and whether its controller was connected
+    // when first seen (a driver that never opened is not watched).
+    std::weak_ptr<instrument::AcquisitionSession> m_watched;
+    bool m_controllerWatched = false;
+
+    bool m_controllerLost = false;
+    bool m_detectorLost = false;
+    bool m_told = false;       // the user was told of this loss
+    bool m_telling = false;    // the message is up
+    int m_controllerCom = 0;   // the ports to come back
+    int m_detectorCom = 0;
+    int m_reconnections = 0;
+    std::string m_shownStatus;
+    bool m_probing = false;
+    bool m_stopped = false;
+
+    std::unique_ptr<QObject> m_context;
+    std::unique_ptr<platform::GuiPostGuard> m_post;
+};

@@ -1,0 +1,267 @@
+// The station lost and found again, on the GRAPH page as the program builds
+// it: a cable pulled mid-run gives one message, keeps the recording, shows
+// the page as not connected and refuses START with the reason; plugged back
+// in, the page reconnects by itself and the next START records. And a
+// station that is not there at start-up is found by TRY AGAIN.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+#include <algorithm>
+#include <filesystem>
+
+#include "app/composition_root.h"
+#include "graphpage/connection_watch.h"
+#include "graphpage/graph_page_window.h"
+#include "graphpage/live_intake.h"
+#include "graphpage/page_code.h"
+#include "graphpage/page_registry.h"
+#include "graphpage/scan_control.h"
+#include "graphpage/tarvolin_dlg.h"
+#include "instrument/acquisition_session.h"
+#include "instrument/pelko_device.h"
+#include "instrument/serport_trouble_shooting_dlg.h"
+#include "instrument/vek_device.h"
+#include "platform/modal.h"
+#include "platform/text_file.h"
+#include "shell/big_msg_box_dlg.h"
+#include "tests/support/current_folder.h"
+#include "tests/support/modal_driver.h"
+#include "tests/support/qt_app.h"
+#include "tests/support/sim_station.h"
+
+using station_sim::SimDevice;
+
+namespace {
+
+bool GuiWait(const std::function<bool()>& done, uint32_t maxMs) { return platform::PumpEvents(maxMs, done); }
+
+// The program's parts, the shipped resources in the test folder, and the
+// user's Continue on the connection dialog.
+class StationPage : public SimStationTest {
+protected:
+    void SetUp() override {
+        SimStationTest::SetUp();
+        EnsureQtApp();
+        RegisterProgramParts();
+        // Without the POST-RUN page the run end asks here whether to save.
+        UnregisterPage(PAGE_POST_RUN);
+        instrument::SetVekWarningHandler([](const std::string&) {});
+        std::filesystem::copy(RESOURCES_DIR, folder_,
+                              std::filesystem::copy_options::recursive |
+                                  std::filesystem::copy_options::overwrite_existing);
+        inFolder_ = std::make_unique<ScopedCurrentFolder>(folder_);
+        QObject::connect(&continueAtConnect_, &QTimer::timeout, [] {
+            if (QWidget* modal = QApplication::activeModalWidget())
+                for (QPushButton* button : modal->findChildren<QPushButton*>())
+                    if (button->text() == "Continue" && button->isEnabled() && button->isVisible()) button->click();
+        });
+        continueAtConnect_.start(50);
+    }
+
+    void TearDown() override {
+        continueAtConnect_.stop();
+        page_.reset();
+        EXPECT_TRUE(GuiWait([] { return LiveIntake::LiveThreadCount() == 0; }, 15000));
+        instrument::SetVekWarningHandler({});
+        inFolder_.reset();
+        SimStationTest::TearDown();
+    }
+
+    void ShowPage() {
+        page_ = MakeGraphPage();
+        page_->m_readerStopWaitMs = 2000;
+        page_->SetComPorts(Com(SimDevice::Controller), Com(SimDevice::Detector));
+        page_->Window()->show();
+    }
+
+    bool Connected() {
+        return page_->HasSession() && page_->IsDeviceReaderRunning() && page_->Connection()->IsConnected();
+    }
+
+    void PressF1() {
+        QKeyEvent f1(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
+        QApplication::sendEvent(page_->Window(), &f1);
+    }
+
+    std::string StatusText() {
+        auto* status = page_->PageWindow()->ControlAs<QLabel>(kIdStatusText);
+        return status ? status->text().toStdString() : std::string("(none)");
+    }
+
+    std::unique_ptr<CTarvolinDlg> page_;
+    std::unique_ptr<ScopedCurrentFolder> inFolder_;
+    QTimer continueAtConnect_;
+};
+
+struct LossCase {
+    const char* name;
+    bool controller;
+    bool detector;
+    const char* lost;  // as the page names it
+};
+
+void PrintTo(const LossCase& c, std::ostream* os) { *os << c.name; }
+
+class StationLostMidRun : public StationPage, public ::testing::WithParamInterface<LossCase> {};
+
+std::vector<std::string> ErrorBoxes(const std::vector<std::string>& boxes) {
+    std::vector<std::string> errors;
+    for (const std::string& box : boxes)
+        if (box.rfind("Error: ", 0) == 0) errors.push_back(box);
+    return errors;
+}
+
+// Data rows of a temp file (its lines after the header block).
+size_t TextLines(const std::string& path) {
+    std::string text;
+    if (!platform::ReadTextFile(path, text)) return 0;
+    return static_cast<size_t>(std::count(text.begin(), text.end(), '\n'));
+}
+
+}  // namespace
+
+TEST_P(StationLostMidRun, OneMessageKeepsTheRunAndTheStationReconnectsForTheNextRun) {
+    const LossCase c = GetParam();
+    std::vector<std::string> boxes;
+    // OK to messages, No to saving the ended run: it stays in its temp file.
+    ModalDriver driver(
+        [&](QWidget* w) {
+            if (auto* box = qobject_cast<CBigMsgBoxDlg*>(w)) {
+                boxes.push_back(box->m_caption + ": " + box->m_text);
+                if (box->m_text == "Do you want to save the run?" && box->SecondButton())
+                    box->SecondButton()->click();
+                else
+                    box->FirstButton()->click();
+            } else if (auto* dialog = qobject_cast<QFileDialog*>(w)) {
+                dialog->reject();
+            }
+        },
+        60000);
+    sim_->SetPistonPosition(300);
+    ShowPage();
+    ASSERT_TRUE(GuiWait([&] { return Connected(); }, 20000)) << ::testing::PrintToString(boxes);
+
+    PressF1();
+    ASSERT_TRUE(page_->Scan().IsScanStarted()) << ::testing::PrintToString(boxes);
+    ASSERT_TRUE(GuiWait([&] { return page_->Intake().RecordedCount() > 20; }, 30000));
+    const std::string tempPath = page_->Scan().TempFilePath();
+    const size_t linesBefore = TextLines(tempPath);
+    ASSERT_GT(linesBefore, 0u);
+
+    if (c.detector) {
+        ASSERT_TRUE(sim_->Unplug(Index(SimDevice::Detector)));
+    }
+    if (c.controller) {
+        ASSERT_TRUE(sim_->Unplug(Index(SimDevice::Controller)));
+    }
+    ASSERT_TRUE(GuiWait(
+        [&] {
+            return page_->Scan().IsRunEnded() && !page_->Scan().IsBusy() && !ErrorBoxes(boxes).empty() &&
+                   !QApplication::activeModalWidget();
+        },
+        30000))
+        << ::testing::PrintToString(boxes);
+    // Late reports of the same loss (readers, run end) would come now.
+    platform::PumpEvents(2000);
+    const std::vector<std::string> errors = ErrorBoxes(boxes);
+    ASSERT_EQ(errors.size(), 1u) << ::testing::PrintToString(boxes);
+    EXPECT_NE(errors[0].find("lost the connection to"), std::string::npos) << errors[0];
+    EXPECT_NE(errors[0].find("The run was ended and its data so far are kept."), std::string::npos) << errors[0];
+    EXPECT_FALSE(page_->Connection()->IsConnected());
+    EXPECT_EQ(page_->Connection()->LostDevices(), c.lost);
+    EXPECT_GE(TextLines(tempPath), linesBefore) << "the recording so far stays in its temp file";
+    EXPECT_NE(StatusText().find("Not connected"), std::string::npos) << StatusText();
+    EXPECT_NE(StatusText().find(c.lost), std::string::npos) << StatusText();
+
+    // START says why it cannot start.
+    PressF1();
+    EXPECT_FALSE(page_->Scan().IsScanStarted());
+    ASSERT_EQ(ErrorBoxes(boxes).size(), 2u) << ::testing::PrintToString(boxes);
+    EXPECT_EQ(ErrorBoxes(boxes)[1], std::string("Error: Error, cannot start the scan: ") + c.lost +
+                                        " is not connected. Check the USB cable; the program reconnects when it "
+                                        "is back.");
+
+    // Plugged back in: the page reconnects by itself, asking nothing.
+    const size_t boxesBefore = boxes.size();
+    if (c.detector) {
+        ASSERT_TRUE(sim_->Replug(Index(SimDevice::Detector)));
+    }
+    if (c.controller) {
+        ASSERT_TRUE(sim_->Replug(Index(SimDevice::Controller)));
+    }
+    ASSERT_TRUE(GuiWait([&] { return Connected(); }, 30000)) << ::testing::PrintToString(boxes);
+    EXPECT_EQ(page_->Connection()->Reconnections(), 1);
+    EXPECT_EQ(boxes.size(), boxesBefore) << ::testing::PrintToString(boxes);
+    GuiWait([&] { return StatusText().empty(); }, 2000);
+    EXPECT_EQ(StatusText(), "");
+    {
+        auto session = page_->GetSession();
+        ASSERT_NE(session->GetDetector(), nullptr);
+        EXPECT_TRUE(session->GetCalibration().has_value()) << "the user's calibration again";
+    }
+
+    // The next START records, with the piston moving.
+    sim_->SetPistonPosition(300);
+    PressF1();
+    ASSERT_TRUE(page_->Scan().IsScanStarted()) << ::testing::PrintToString(boxes);
+    ASSERT_TRUE(GuiWait([&] { return page_->Intake().RecordedCount() > 20; }, 30000));
+    std::vector<TempFileRecord> rows = page_->GetSession()->GetRecording().GetRows();
+    ASSERT_GT(rows.size(), 10u);
+    EXPECT_GT(rows.back().position, rows.front().position) << "positions rise";
+    EXPECT_NE(page_->Scan().TempFilePath(), tempPath);
+    PressF1();
+    ASSERT_TRUE(GuiWait([&] { return page_->Scan().IsRunEnded() && !QApplication::activeModalWidget(); }, 30000));
+    EXPECT_EQ(ErrorBoxes(boxes).size(), 2u) << ::testing::PrintToString(boxes);
+}
+
+INSTANTIATE_TEST_SUITE_P(Unplugged, StationLostMidRun,
+                         ::testing::Values(LossCase{"Both", true, true,
+                                                    "the Zurizidodozi ZUR and the Pelko detector"},
+                                           LossCase{"Controller", true, false, "the Zurizidodozi ZUR"},
+                                           LossCase{"Detector", false, true, "the Pelko detector"}),
+                         [](const ::testing::TestParamInfo<LossCase>& info) { return info.param.name; });
+
+// No station at start-up: the troubleshooting sheet; plugged in while it is
+// up, TRY AGAIN finds it and the page connects.
+class NoStationAtStart : public StationPage {};
+
+TEST_F(NoStationAtStart, TryAgainFindsAStationPluggedInMeanwhile) {
+    for (int i = 0; i < static_cast<int>(sim_->Ports().size()); ++i) ASSERT_TRUE(sim_->Unplug(i));
+    std::vector<std::string> seen;
+    int sheets = 0;
+    ModalDriver driver(
+        [&](QWidget* w) {
+            seen.push_back(w->metaObject()->className());
+            if (auto* sheet = dynamic_cast<instrument::CSerportTroubleShootingDlg*>(w)) {
+                ++sheets;
+                if (sheets == 1) {
+                    // The first TRY AGAIN still finds nothing.
+                    for (QPushButton* b : sheet->findChildren<QPushButton*>())
+                        if (b->text() == "TRY AGAIN") b->click();
+                    return;
+                }
+                sim_->Replug(Index(SimDevice::Controller));
+                sim_->Replug(Index(SimDevice::Detector));
+                for (QPushButton* b : sheet->findChildren<QPushButton*>())
+                    if (b->text() == "TRY AGAIN") b->click();
+            } else if (auto* box = qobject_cast<CBigMsgBoxDlg*>(w)) {
+                seen.back() += ": " + box->m_text;
+                box->FirstButton()->click();
+            }
+        },
+        30000);
+    ShowPage();
+    ASSERT_TRUE(GuiWait([&] { return Connected(); }, 30000)) << ::testing::PrintToString(seen);
+    EXPECT_EQ(sheets, 2);
+    auto session = page_->GetSession();
+    ASSERT_NE(session->GetVekDevice(), nullptr);
+    EXPECT_TRUE(session->GetVekDevice()->IsOpen());
+    ASSERT_NE(session->GetDetector(), nullptr);
+    EXPECT_TRUE(session->GetDetector()->IsOpen());
+    for (const std::string& s : seen) EXPECT_EQ(s.find("Error"), std::string::npos) << s;
+}
