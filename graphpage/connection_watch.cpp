@@ -109,6 +109,10 @@ void ConnectionWatch::Check() {
         const bool controller = m_controllerWatched && vek && ControllerHungUp(*vek);
         const bool detectorGone = detector && detector->IsLinkLost();
         if ((controller && !m_controllerLost) || (detectorGone && !m_detectorLost)) NoteLoss(controller, detectorGone);
+        // The repower dialog reopened the controller on this session.
+        if (m_controllerLost && !m_detectorLost && vek && vek->LinkOpens() != m_lostLinkOpens &&
+            !ControllerHungUp(*vek))
+            Restored();
     }
     if (IsConnected()) return;
     ShowLost();
@@ -123,6 +127,7 @@ void ConnectionWatch::NoteLoss(bool controller, bool detector) {
         VekDevice* vek = session ? session->GetVekDevice() : nullptr;
         PelkoDevice* found = session ? session->GetDetector() : nullptr;
         m_controllerCom = vek ? vek->ComNumber() : 0;
+        m_lostLinkOpens = vek ? vek->LinkOpens() : 0;
         m_detectorCom = found ? found->ComNumber() : 0;
         m_told = false;
         // The pages' lamps go off; a detector turns them on again when it streams.
@@ -219,10 +224,14 @@ void ConnectionWatch::Reconnect() {
     m_page.LoadUserCalibration(m_page.RunHeaderUserName());
     m_watched = made;
     m_controllerWatched = m_controllerCom > 0;
+    ++m_reconnections;
+    Restored();
+    m_page.StartDeviceReaderThread();
+}
+
+void ConnectionWatch::Restored() {
     m_controllerLost = m_detectorLost = false;
     m_told = false;
-    ++m_reconnections;
     m_shownStatus.clear();
     m_page.SetStatusText("");
-    m_page.StartDeviceReaderThread();
 }

@@ -16,6 +16,9 @@
 // run's settings and the user's calibration and starts the readers. Nothing
 // is asked of the user.
 //
+// A controller that the repower dialog reopened on the same session counts
+// as back at once.
+//
 // Threads: TakeLossReport may be called on any thread; everything else on
 // the GUI thread.
 #include <QTimer>
@@ -69,6 +72,7 @@ private:
     void StartProbe();
     void OnProbeDone(bool ok);
     void Reconnect();
+    void Restored();
 
     CTarvolinDlg& m_page;
     QTimer m_timer;
@@ -81,6 +85,7 @@ private:
     bool m_detectorLost = false;
     bool m_told = false;       // the user was told of this loss
     bool m_telling = false;    // the message is up
+    uint32_t m_lostLinkOpens = 0;  // the controller's opens when it was lost
     int m_controllerCom = 0;   // the ports to come back
     int m_detectorCom = 0;
     int m_reconnections = 0;

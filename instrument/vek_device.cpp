@@ -66,6 +66,7 @@ VekDevice::~VekDevice() {
 
 bool VekDevice::Open() {
     link_ = OpenControllerLink(comNumber_, baud_, 100);
+    if (link_) ++linkOpens_;
     return link_ != nullptr;
 }
 

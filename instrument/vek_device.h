@@ -77,6 +77,8 @@ public:
     void Purge();
     void PurgeDetectorInput();
     bool IsOpen() const { return link_ != nullptr; }
+    // Counts the opens of the link (Reopen adds one).
+    uint32_t LinkOpens() const { return linkOpens_; }
     platform::FtdiLink* GetFtdiHandle() const { return link_.get(); }
     PelkoDevice* GetDetector() const { return detector_.get(); }
     int ComNumber() const { return comNumber_; }
@@ -115,6 +117,7 @@ private:
     int baud_;
     int interByteDelayMs_;
     std::unique_ptr<platform::FtdiLink> link_;
+    std::atomic<uint32_t> linkOpens_{0};
     std::unique_ptr<PelkoDevice> detector_;
     std::timed_mutex* externalLock_;
     VekLock commandLock_;

@@ -8,6 +8,7 @@
 
 #include "app/composition_root.h"
 #include "graphpage/tarvolin_dlg.h"
+#include "instrument/serport_trouble_shooting_dlg.h"
 #include "platform/file_system.h"
 #include "platform/modal.h"
 #include "platform/restart.h"
@@ -43,6 +44,7 @@ TEST(AppComposition, StartUpRunsThePortStepThenTheGraphPageUntilExit) {
             box->FirstButton()->click();  // OK, or YES to the exit question
             return;
         }
+        if (dynamic_cast<instrument::CSerportTroubleShootingDlg*>(w)) seen.back() = "troubleshooting sheet";
         w->close();
     });
     bool mainWindowSeen = false;
@@ -65,8 +67,9 @@ TEST(AppComposition, StartUpRunsThePortStepThenTheGraphPageUntilExit) {
     std::string all;
     for (const auto& s : seen) all += s + " | ";
     // The port dialog finds no port and ends by itself; the GRAPH page's
-    // entry then says so, and leaving asks first.
-    std::vector<std::string> expected = {"CBigMsgBoxDlg: No serial COM ports available!",
+    // entry offers the troubleshooting sheet (closed: go on without), then
+    // says so, and leaving asks first.
+    std::vector<std::string> expected = {"troubleshooting sheet", "CBigMsgBoxDlg: No serial COM ports available!",
                                          "CBigMsgBoxDlg: Are you sure you wish to exit?"};
     EXPECT_EQ(seen, expected) << all;
     EXPECT_TRUE(mainWindowSeen);

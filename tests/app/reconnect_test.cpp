@@ -24,6 +24,7 @@
 #include "graphpage/tarvolin_dlg.h"
 #include "instrument/acquisition_session.h"
 #include "instrument/pelko_device.h"
+#include "instrument/reset_frac_power_dlg.h"
 #include "instrument/serport_trouble_shooting_dlg.h"
 #include "instrument/vek_device.h"
 #include "platform/modal.h"
@@ -264,4 +265,49 @@ TEST_F(NoStationAtStart, TryAgainFindsAStationPluggedInMeanwhile) {
     ASSERT_NE(session->GetDetector(), nullptr);
     EXPECT_TRUE(session->GetDetector()->IsOpen());
     for (const std::string& s : seen) EXPECT_EQ(s.find("Error"), std::string::npos) << s;
+}
+
+// The repower prompt: OK reopens the controller's link on the same session;
+// while the controller is still away it says so and stays open.
+class RepowerPrompt : public StationPage {};
+
+TEST_F(RepowerPrompt, OkReopensTheControllerWithoutARestart) {
+    std::vector<std::string> boxes;
+    int prompts = 0;
+    ModalDriver driver(
+        [&](QWidget* w) {
+            if (auto* box = qobject_cast<CBigMsgBoxDlg*>(w)) {
+                boxes.push_back(box->m_caption + ": " + box->m_text);
+                // Switched off and on again while the user reads this.
+                if (box->m_text == "Error, unable to reconnect to Fractionator.")
+                    sim_->Replug(Index(SimDevice::Controller));
+                box->FirstButton()->click();
+            } else if (auto* prompt = dynamic_cast<instrument::CResetFracPowerDlg*>(w)) {
+                ++prompts;
+                // Queued: a failed reopen's message must not run inside the driver.
+                QMetaObject::invokeMethod(prompt, [prompt] { prompt->OnOK(); }, Qt::QueuedConnection);
+            }
+        },
+        30000);
+    ShowPage();
+    ASSERT_TRUE(GuiWait([&] { return Connected(); }, 20000)) << ::testing::PrintToString(boxes);
+    const auto session = page_->GetSession();
+    instrument::VekDevice* vek = session->GetVekDevice();
+    ASSERT_NE(vek, nullptr);
+    const uint32_t opens = vek->LinkOpens();
+    ASSERT_TRUE(sim_->Unplug(Index(SimDevice::Controller)));
+
+    page_->ShowRepowerFractionatorDialog();
+    EXPECT_EQ(prompts, 2) << "shown again after the failed reopen";
+    EXPECT_EQ(std::count(boxes.begin(), boxes.end(), "Error: Error, unable to reconnect to Fractionator."), 1)
+        << ::testing::PrintToString(boxes);
+    EXPECT_EQ(vek->LinkOpens(), opens + 1);
+    ASSERT_NE(vek->GetFtdiHandle(), nullptr);
+    EXPECT_FALSE(vek->GetFtdiHandle()->IsHungUp());
+    // The same session reads the controller again and the page counts as connected.
+    const uint32_t written = vek->RingWritten();
+    EXPECT_TRUE(GuiWait([&] { return vek->RingWritten() > written + 100; }, 10000));
+    EXPECT_TRUE(GuiWait([&] { return page_->Connection()->IsConnected(); }, 5000));
+    EXPECT_EQ(page_->GetSession(), session);
+    EXPECT_EQ(page_->Connection()->Reconnections(), 0);
 }
