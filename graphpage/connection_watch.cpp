@@ -3,10 +3,11 @@
 #include "graphpage/connection_watch.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QWidget>
-#include <optional>
 #include <thread>
 
+#include "graphpage/graph_page_window.h"
 #include "graphpage/scan_control.h"
 #include "graphpage/tarvolin_dlg.h"
 #include "instrument/pelko_device.h"
@@ -67,13 +68,13 @@ bool ConnectionWatch::TakeLossReport(const std::string& text) {
     if (text != PelkoDevice::kLinkLostText) return false;
     // The driver marked its link lost before it said so: the check finds it
     // on the page's session. A session the page has let go is no concern.
-    m_post->Poster().Post([this] { Check(); });
+    m_post->Poster().Post([this] { Notice(); });
     return true;
 }
 
 void ConnectionWatch::ReportControllerLost() {
     if (m_stopped) return;
-    Check();
+    Notice();
     if (!m_controllerLost) NoteLoss(true, false);
 }
 
@@ -85,7 +86,7 @@ std::string ConnectionWatch::LostDevices() const {
 bool ConnectionWatch::RefuseRunAction(const std::string& action) {
     // A click during a run or a wait on the devices stops it: never refused.
     if (m_page.Scan().IsScanStarted() || m_page.Scan().IsBusy()) return false;
-    Check();
+    Notice();
     if (IsConnected()) return false;
     BigMessageBox("Error",
                   "Error, cannot " + action + ": " + LostDevices() +
@@ -96,7 +97,20 @@ bool ConnectionWatch::RefuseRunAction(const std::string& action) {
 
 void ConnectionWatch::Check() {
     if (m_telling || m_stopped) return;
+    Notice();
+    if (IsConnected()) return;
+    ShowLost();
+    if (m_probing || !ReadyToReconnect()) return;
+    if (m_page.GetSession()) Release();
+    if (PortsListed()) StartProbe();
+}
+
+void ConnectionWatch::Notice() {
+    if (m_telling || m_stopped) return;
     std::shared_ptr<AcquisitionSession> session = m_page.GetSession();
+    // Connected again by other means (the connection dialog): that session
+    // is watched from now on.
+    if (session && !IsConnected() && m_watched.lock() != session) Restored();
     if (session && m_watched.lock() != session && IsConnected()) {
         // A new session: its controller is watched when it came up connected.
         m_watched = session;
@@ -114,9 +128,17 @@ void ConnectionWatch::Check() {
             !ControllerHungUp(*vek))
             Restored();
     }
-    if (IsConnected()) return;
-    ShowLost();
-    if (!m_probing && ReadyToReconnect() && PortsListed()) StartProbe();
+}
+
+void ConnectionWatch::Release() {
+    // The run's settings belong to the user, not to the lost link. The
+    // ended run's recording stays in its temp file.
+    if (std::shared_ptr<AcquisitionSession> old = m_page.GetSession())
+        if (instrument::EventMarker* marker = old->GetEventMarker()) m_runSettings = marker->Settings();
+    // Readers on a dead link fail at once: the stop is short. The ports are
+    // free for the probe and the new session afterwards.
+    m_page.StopReaderThreads();
+    m_page.DeleteSession();
 }
 
 void ConnectionWatch::NoteLoss(bool controller, bool detector) {
@@ -158,7 +180,9 @@ void ConnectionWatch::NoteLoss(bool controller, bool detector) {
 void ConnectionWatch::ShowLost() {
     const std::string status =
         "Not connected: lost " + LostDevices() + ". The program reconnects when it is back.";
-    if (status != m_shownStatus || m_page.m_statusText != status) {
+    // Again whenever something else wrote the line (the page entry clears it).
+    auto* line = m_page.PageWindow() ? m_page.PageWindow()->ControlAs<QLabel>(kIdStatusText) : nullptr;
+    if (status != m_shownStatus || (line && line->text().toStdString() != status)) {
         m_shownStatus = status;
         m_page.SetStatusText(status);
     }
@@ -182,9 +206,8 @@ void ConnectionWatch::StartProbe() {
     // GUI thread. The thread owns what it uses; its answer is dropped once
     // the watch has gone.
     m_probing = true;
-    // Only the lost devices: the others are still held by the old session.
-    std::thread([poster = m_post->Poster(), controllerCom = m_controllerLost ? m_controllerCom : 0,
-                 detectorCom = m_detectorLost ? m_detectorCom : 0, baud = m_page.m_baudRate, this] {
+    std::thread([poster = m_post->Poster(), controllerCom = m_controllerCom, detectorCom = m_detectorCom,
+                 baud = m_page.m_baudRate, this] {
         bool ok = true;
         if (controllerCom > 0) {
             std::unique_ptr<platform::FtdiLink> link = instrument::OpenControllerLink(controllerCom, baud);
@@ -197,18 +220,11 @@ void ConnectionWatch::StartProbe() {
 
 void ConnectionWatch::OnProbeDone(bool ok) {
     m_probing = false;
-    if (!ok || IsConnected() || !ReadyToReconnect()) return;
+    if (!ok || IsConnected() || !ReadyToReconnect() || m_page.GetSession()) return;
     Reconnect();
 }
 
 void ConnectionWatch::Reconnect() {
-    // The run's settings belong to the user, not to the lost link.
-    std::optional<Em1Settings> runSettings;
-    if (std::shared_ptr<AcquisitionSession> old = m_page.GetSession())
-        if (instrument::EventMarker* marker = old->GetEventMarker()) runSettings = marker->Settings();
-    // Readers on a dead link fail at once: the stop is short.
-    m_page.StopReaderThreads();
-    m_page.DeleteSession();
     m_page.BuildSession(m_controllerCom, m_page.m_baudRate, true, nullptr, m_detectorCom);
     std::shared_ptr<AcquisitionSession> made = m_page.GetSession();
     VekDevice* vek = made ? made->GetVekDevice() : nullptr;
@@ -220,7 +236,8 @@ void ConnectionWatch::Reconnect() {
         m_page.DeleteSession();
         return;
     }
-    if (runSettings) made->EnsureEventMarker().Settings() = *runSettings;
+    if (m_runSettings) made->EnsureEventMarker().Settings() = *m_runSettings;
+    m_runSettings.reset();
     m_page.LoadUserCalibration(m_page.RunHeaderUserName());
     m_watched = made;
     m_controllerWatched = m_controllerCom > 0;

@@ -9,12 +9,12 @@
 // the page's own run end; its recording stays with the old session (the
 // temp file stays on disk).
 //
-// A GUI timer then waits for the same COM numbers to be listed again. A
-// helper thread opens them and asks the controller for an answer; when both
-// answer and the page is idle (shown, no dialog up, no run action), the page
-// drops the old session, builds a new one on those ports, gives it the
-// run's settings and the user's calibration and starts the readers. Nothing
-// is asked of the user.
+// A GUI timer then waits until the page is idle (shown, no dialog up, no
+// run action), lets the old session go and waits for the same COM numbers
+// to be listed again. A helper thread opens them and asks the controller for
+// an answer; when both answer, the page builds a new session on those
+// ports, gives it the run's settings and the user's calibration and starts
+// the readers. Nothing is asked of the user.
 //
 // A controller that the repower dialog reopened on the same session counts
 // as back at once.
@@ -25,7 +25,10 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+
+#include "data/em1_settings.h"
 
 #include "platform/gui_post.h"
 
@@ -59,18 +62,22 @@ public:
     int Reconnections() const { return m_reconnections; }
     // What is missing, e.g. "the Zurizidodozi ZUR and the Pelko detector".
     std::string LostDevices() const;
-    // Checks the session now (the timer does it every kCheckMs).
+    // What the timer does every kCheckMs: notices a loss, and while lost
+    // and idle lets the old session go and looks for the ports.
     void Check();
     // The page is going: no more checks, nothing posted runs.
     void Stop();
 
 private:
+    // Looks at the page's session for a lost device; never waits.
+    void Notice();
     void NoteLoss(bool controller, bool detector);
     void ShowLost();
     bool ReadyToReconnect() const;
     bool PortsListed() const;
     void StartProbe();
     void OnProbeDone(bool ok);
+    void Release();
     void Reconnect();
     void Restored();
 
@@ -91,6 +98,7 @@ private:
     int m_reconnections = 0;
     std::string m_shownStatus;
     bool m_probing = false;
+    std::optional<Em1Settings> m_runSettings;  // of the released session
     bool m_stopped = false;
 
     std::unique_ptr<QObject> m_context;
