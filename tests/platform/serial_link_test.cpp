@@ -173,13 +173,17 @@ TEST_F(SerialLinkTest, UnpluggedDeviceFailsAtOnce) {
     auto link = FtdiLink::OpenBySerialNumber("SIM1");
     ASSERT_TRUE(link);
     link->SetTimeouts(5000, 5000);
+    EXPECT_FALSE(link->IsHungUp());
     pty->Close();
+    EXPECT_TRUE(link->IsHungUp()) << "seen without a read or write";
     uint8_t buffer[4];
     size_t n = 0;
     const uint32_t start = TimeMs();
     EXPECT_FALSE(link->Read(buffer, 4, n));
     EXPECT_FALSE(link->Write(buffer, 4, n));
     EXPECT_LT(TimeMs() - start, 1000u);
+    link->Close();
+    EXPECT_TRUE(link->IsHungUp());
 }
 
 TEST_F(SerialLinkTest, PlainSerialPortByComNumber) {
