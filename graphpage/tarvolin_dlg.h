@@ -195,6 +195,8 @@ public:
     CTarvolinDlg* PartnerWindow() const { return m_partnerWnd.get(); }
 
     GraphPageWindow* PageWindow() const { return m_window; }
+    // The window-size presets of the page; null before the first page entry.
+    CWindowSizer* WindowSizer() const { return m_windowSizer.get(); }
     LiveIntake& Intake() override { return *m_intake; }
     // The scan run of the page (START, run end, run buttons).
     ScanControl& Scan() { return *m_scan; }
