@@ -7,19 +7,13 @@
 
 #include <QApplication>
 #include <QFileDialog>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
-#include <QTimer>
 #include <algorithm>
-#include <filesystem>
 
-#include "app/composition_root.h"
 #include "graphpage/connection_watch.h"
 #include "graphpage/graph_page_window.h"
 #include "graphpage/live_intake.h"
-#include "graphpage/page_code.h"
-#include "graphpage/page_registry.h"
 #include "graphpage/scan_control.h"
 #include "graphpage/tarvolin_dlg.h"
 #include "instrument/acquisition_session.h"
@@ -27,76 +21,27 @@
 #include "instrument/reset_frac_power_dlg.h"
 #include "instrument/serport_trouble_shooting_dlg.h"
 #include "instrument/vek_device.h"
-#include "platform/modal.h"
 #include "platform/text_file.h"
 #include "shell/big_msg_box_dlg.h"
-#include "tests/support/current_folder.h"
+#include "tests/app/program_session.h"
 #include "tests/support/modal_driver.h"
-#include "tests/support/qt_app.h"
-#include "tests/support/sim_station.h"
 
 using station_sim::SimDevice;
 
 namespace {
 
-bool GuiWait(const std::function<bool()>& done, uint32_t maxMs) { return platform::PumpEvents(maxMs, done); }
-
-// The program's parts, the shipped resources in the test folder, and the
-// user's Continue on the connection dialog.
-class StationPage : public SimStationTest {
+// The program as a user starts it (tests/app/program_session.h), with what
+// these tests read of the page.
+class StationPage : public ProgramSessionTest {
 protected:
-    void SetUp() override {
-        SimStationTest::SetUp();
-        EnsureQtApp();
-        RegisterProgramParts();
-        // Without the POST-RUN page the run end asks here whether to save.
-        UnregisterPage(PAGE_POST_RUN);
-        instrument::SetVekWarningHandler([](const std::string&) {});
-        std::filesystem::copy(RESOURCES_DIR, folder_,
-                              std::filesystem::copy_options::recursive |
-                                  std::filesystem::copy_options::overwrite_existing);
-        inFolder_ = std::make_unique<ScopedCurrentFolder>(folder_);
-        QObject::connect(&continueAtConnect_, &QTimer::timeout, [] {
-            if (QWidget* modal = QApplication::activeModalWidget())
-                for (QPushButton* button : modal->findChildren<QPushButton*>())
-                    if (button->text() == "Continue" && button->isEnabled() && button->isVisible()) button->click();
-        });
-        continueAtConnect_.start(50);
-    }
-
-    void TearDown() override {
-        continueAtConnect_.stop();
-        page_.reset();
-        EXPECT_TRUE(GuiWait([] { return LiveIntake::LiveThreadCount() == 0; }, 15000));
-        instrument::SetVekWarningHandler({});
-        inFolder_.reset();
-        SimStationTest::TearDown();
-    }
-
-    void ShowPage() {
-        page_ = MakeGraphPage();
-        page_->m_readerStopWaitMs = 2000;
-        page_->SetComPorts(Com(SimDevice::Controller), Com(SimDevice::Detector));
-        page_->Window()->show();
-    }
-
     bool Connected() {
         return page_->HasSession() && page_->IsDeviceReaderRunning() && page_->Connection()->IsConnected();
-    }
-
-    void PressF1() {
-        QKeyEvent f1(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
-        QApplication::sendEvent(page_->Window(), &f1);
     }
 
     std::string StatusText() {
         auto* status = page_->PageWindow()->ControlAs<QLabel>(kIdStatusText);
         return status ? status->text().toStdString() : std::string("(none)");
     }
-
-    std::unique_ptr<CTarvolinDlg> page_;
-    std::unique_ptr<ScopedCurrentFolder> inFolder_;
-    QTimer continueAtConnect_;
 };
 
 struct LossCase {
@@ -144,10 +89,10 @@ TEST_P(StationLostMidRun, OneMessageKeepsTheRunAndTheStationReconnectsForTheNext
         },
         60000);
     sim_->SetPistonPosition(300);
-    ShowPage();
+    ASSERT_TRUE(StartProgram()) << ::testing::PrintToString(boxes);
     ASSERT_TRUE(GuiWait([&] { return Connected(); }, 20000)) << ::testing::PrintToString(boxes);
 
-    PressF1();
+    PressKey(Qt::Key_F1);
     ASSERT_TRUE(page_->Scan().IsScanStarted()) << ::testing::PrintToString(boxes);
     ASSERT_TRUE(GuiWait([&] { return page_->Intake().RecordedCount() > 20; }, 30000));
     const std::string tempPath = page_->Scan().TempFilePath();
@@ -180,7 +125,7 @@ TEST_P(StationLostMidRun, OneMessageKeepsTheRunAndTheStationReconnectsForTheNext
     EXPECT_NE(StatusText().find(c.lost), std::string::npos) << StatusText();
 
     // START says why it cannot start.
-    PressF1();
+    PressKey(Qt::Key_F1);
     EXPECT_FALSE(page_->Scan().IsScanStarted());
     ASSERT_EQ(ErrorBoxes(boxes).size(), 2u) << ::testing::PrintToString(boxes);
     EXPECT_EQ(ErrorBoxes(boxes)[1], std::string("Error: Error, cannot start the scan: ") + c.lost +
@@ -208,14 +153,14 @@ TEST_P(StationLostMidRun, OneMessageKeepsTheRunAndTheStationReconnectsForTheNext
 
     // The next START records, with the piston moving.
     sim_->SetPistonPosition(300);
-    PressF1();
+    PressKey(Qt::Key_F1);
     ASSERT_TRUE(page_->Scan().IsScanStarted()) << ::testing::PrintToString(boxes);
     ASSERT_TRUE(GuiWait([&] { return page_->Intake().RecordedCount() > 20; }, 30000));
     std::vector<TempFileRecord> rows = page_->GetSession()->GetRecording().GetRows();
     ASSERT_GT(rows.size(), 10u);
     EXPECT_GT(rows.back().position, rows.front().position) << "positions rise";
     EXPECT_NE(page_->Scan().TempFilePath(), tempPath);
-    PressF1();
+    PressKey(Qt::Key_F1);
     ASSERT_TRUE(GuiWait([&] { return page_->Scan().IsRunEnded() && !QApplication::activeModalWidget(); }, 30000));
     EXPECT_EQ(ErrorBoxes(boxes).size(), 2u) << ::testing::PrintToString(boxes);
 }
@@ -256,7 +201,7 @@ TEST_F(NoStationAtStart, TryAgainFindsAStationPluggedInMeanwhile) {
             }
         },
         30000);
-    ShowPage();
+    ASSERT_TRUE(StartProgram()) << ::testing::PrintToString(seen);
     ASSERT_TRUE(GuiWait([&] { return Connected(); }, 30000)) << ::testing::PrintToString(seen);
     EXPECT_EQ(sheets, 2);
     auto session = page_->GetSession();
@@ -289,7 +234,7 @@ TEST_F(RepowerPrompt, OkReopensTheControllerWithoutARestart) {
             }
         },
         30000);
-    ShowPage();
+    ASSERT_TRUE(StartProgram()) << ::testing::PrintToString(boxes);
     ASSERT_TRUE(GuiWait([&] { return Connected(); }, 20000)) << ::testing::PrintToString(boxes);
     const auto session = page_->GetSession();
     instrument::VekDevice* vek = session->GetVekDevice();
