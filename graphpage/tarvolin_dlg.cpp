@@ -174,7 +174,8 @@ void CTarvolinDlg::RunPageEntry() {
     for (int id : {1019, 1212, 1222})
         if (auto* label = m_window->ControlAs<QLabel>(id)) label->clear();
     // The X-range controls belong to a paused display only.
-    for (int id : {1663, 1664, 1665, 1666, 1667, 1668, 1669})
+    // The X-axis type combo never holds items.
+    for (int id : {1663, 1664, 1665, 1666, 1667, 1668, 1669, 1021})
         if (QWidget* w = m_window->Control(id)) w->hide();
     m_ignoreWindowEditChange = m_ignoreWindowCountChange = true;
     bool portsFound = false;

@@ -1,5 +1,8 @@
 #include "shell/fs_dialog.h"
 
+#include <QScreen>
+#include <QTimer>
+
 #include <QCursor>
 #include <QResizeEvent>
 #include <QShowEvent>
@@ -74,6 +77,13 @@ void FSDialog::OnShowWindow(bool show, int status) {
             for (QWidget* grandchild : ChildWidgets(child)) RecordChildControl(grandchild, true);
         }
         showMaximized();
+        // Without a window manager (a bare X server) nobody maximizes the
+        // page: it fills the screen itself.
+        QTimer::singleShot(300, this, [this] {
+            QScreen* display = screen();
+            if (display && isMaximized() && size().width() < display->availableGeometry().width() - 50)
+                setGeometry(display->availableGeometry());
+        });
     }
     if (m_templateId == kGraphPageTemplate) return;
     if (!m_statusLamp) {
