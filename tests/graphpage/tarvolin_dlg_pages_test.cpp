@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDialog>
 #include <QPushButton>
 #include <QTimer>
@@ -14,6 +15,7 @@
 #include "data/run_header.h"
 #include "graphpage/page_registry.h"
 #include "graphpage/tarvolin_dlg.h"
+#include "instrument/serport_trouble_shooting_dlg.h"
 #include "platform/file_system.h"
 #include "platform/modal.h"
 #include "shell/big_msg_box_dlg.h"
@@ -60,10 +62,11 @@ struct RegistryReset {
     ~RegistryReset() { ClearPageRegistry(); }
 };
 
-// The page entry warns that no COM port exists: those boxes are closed.
+// The page entry offers the troubleshooting sheet and warns when no COM
+// port exists: the sheet goes on without ports and the boxes are closed.
 std::function<void(QWidget*)> CloseBoxes() {
     return [](QWidget* w) {
-        if (qobject_cast<CBigMsgBoxDlg*>(w)) w->close();
+        if (qobject_cast<CBigMsgBoxDlg*>(w) || dynamic_cast<instrument::CSerportTroubleShootingDlg*>(w)) w->close();
     };
 }
 
@@ -278,12 +281,18 @@ TEST(TarvolinDlgErrors, QueueIsBounded) {
 TEST(TarvolinDlgPages, PostedPageMessages) {
     EnsureQtApp();
     RegistryReset reset;
-    ModalDriver boxes(CloseBoxes());
+    bool entryDone = false;
+    ModalDriver boxes([&](QWidget* w) {
+        if (auto* box = qobject_cast<CBigMsgBoxDlg*>(w)) entryDone = box->m_text == "No serial COM ports available!";
+        CloseBoxes()(w);
+    });
     std::vector<std::string> log;
     Register(PAGE_ZERO, 0, log, false);
     Register(PAGE_MODE, PAGE_GRAPH, log, true);
     CTarvolinDlg page;
     page.Window()->show();
+    // The page entry's no-port sheet and warning have come and gone.
+    PumpEvents(5000, [&] { return entryDone && !QApplication::activeModalWidget(); });
     // ZERO opens without hiding the GRAPH page; its close message deletes it.
     page.m_nextPage = PAGE_ZERO;
     page.ShowNextPage();
