@@ -37,6 +37,14 @@ std::string NumberText(const std::string& text, size_t from) {
     return text.substr(from, end - from);
 }
 
+constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
+
+// Marks of the 16- and 32-bit encodings; their text also holds zero bytes,
+// which catches such a file without a mark.
+bool HasWideMark(std::string_view bytes) {
+    return bytes.substr(0, 2) == "\xFF\xFE" || bytes.substr(0, 2) == "\xFE\xFF";
+}
+
 }  // namespace
 
 filedata::filedata(const std::string& fileName) {
@@ -46,7 +54,24 @@ filedata::filedata(const std::string& fileName) {
         std::string bytes;
         errno = 0;
         if (platform::ReadFileBytes(path, bytes)) {
-            text_ = platform::FromDiskText(bytes);
+            std::string_view disk = bytes;
+            if (disk.substr(0, kUtf8Mark.size()) == kUtf8Mark) {
+                mark_ = kUtf8Mark;
+                disk.remove_prefix(kUtf8Mark.size());
+            }
+            // The text ends at a 0x1A; what follows is kept for the write-back.
+            const size_t end = disk.find('\x1A');
+            const std::string_view read = disk.substr(0, end);
+            if (HasWideMark(bytes) || read.find('\0') != std::string_view::npos) {
+                // Read as 8-bit text it would hide its keys and any write-back
+                // would spoil it: leave it alone.
+                readError_ = platform::CFormat("Error, file %s is not 8-bit text; it was not read and is left as it is.", path.c_str());
+                mark_.clear();
+                return;
+            }
+            if (end != std::string_view::npos) tail_ = disk.substr(end);
+            text_ = platform::FromDiskText(read);
+            readText_ = text_;
             path_ = path;
             open_ = true;
             return;
@@ -67,12 +92,11 @@ int filedata::Save() {
 
 bool filedata::WriteBack() {
     open_ = false;
-    if (!changed_) return false;
+    if (!IsChanged()) return false;
     // Write a temporary and rename it over the file: a failure leaves the old
     // file whole instead of no file or half a file.
     writeError_.clear();
-    if (!platform::AtomicReplace(path_, platform::ToDiskText(text_), &writeError_)) return false;
-    return true;
+    return platform::AtomicReplace(path_, mark_ + platform::ToDiskText(text_) + tail_, &writeError_);
 }
 
 long long filedata::QueryFileSize(const std::string& fileName) {
@@ -192,7 +216,6 @@ void filedata::DeleteToLineEnd(size_t offset) {
         break;
     }
     if (offset < text_.size()) text_.erase(offset, end - offset);
-    changed_ = true;
 }
 
 // tail is the value as it follows the key: " V" (or " n1 n2 ..." for arrays).
@@ -200,7 +223,6 @@ void filedata::SetValue(std::string_view section, std::string_view key, const st
     std::string keyLine = std::string(key) + tail + "\n";
     if (text_.empty()) {
         InsertText(std::string(section) + "\n" + keyLine, 0);
-        changed_ = true;
         return;
     }
     int p = FindKey(section, key);
@@ -223,7 +245,6 @@ void filedata::SetValue(std::string_view section, std::string_view key, const st
         if (!IsLineEnd(text_.back())) block.insert(0, "\n");
         InsertText(block, text_.size());
     }
-    changed_ = true;
 }
 
 void filedata::SetString(std::string_view section, std::string_view key, std::string_view text) {
@@ -258,5 +279,4 @@ void filedata::DeleteKey(std::string_view section, std::string_view key) {
             DeleteToLineEnd(start);
         }
     }
-    changed_ = true;
 }
