@@ -43,8 +43,10 @@ std::string ParseFilter(std::string_view column, Filter& filter) {
     return {};
 }
 
-// Parses one row; returns an error text or "".
-std::string ParseRow(std::string_view line, FluorLEDEntry& entry) {
+// Parses one row; returns an error text or "" (the row is taken). Columns 1
+// to 3 read as "%lf" would: a column that is no number reads as 0; so does
+// an implausible one. Each such column is added to `odd`.
+std::string ParseRow(std::string_view line, FluorLEDEntry& entry, std::vector<std::string>& odd) {
     if (line.size() > text_fields::kMaxTableLine) return "line too long";
     std::vector<std::string_view> columns;
     size_t start = 0;
@@ -59,9 +61,12 @@ std::string ParseRow(std::string_view line, FluorLEDEntry& entry) {
     double numbers[3] = {};
     for (int i = 0; i < 3; ++i) {
         const auto value = text_fields::LeadingNumber(Trim(columns[static_cast<size_t>(i) + 1]));
-        if (!value) return "text where a number belongs";
-        if (*value < 0.0 || *value > kMaxNm) return "wavelength out of range";
-        numbers[i] = *value;
+        if (!value)
+            odd.push_back(platform::CFormat("column %d is not a number", i + 1));
+        else if (*value < 0.0 || *value > kMaxNm)
+            odd.push_back(platform::CFormat("column %d is out of range", i + 1));
+        else
+            numbers[i] = *value;
     }
     entry.firstNumber = numbers[0];
     entry.secondNumber = numbers[1];
@@ -122,7 +127,7 @@ FluorLEDSettings FluorLEDSettings::Parse(std::string_view text, const std::strin
 void FluorLEDSettings::ReadText(std::string_view text, const std::string& path) {
     bool seen1 = false, seen2 = false, reportedFull1 = false, reportedFull2 = false;
     int current = 0;
-    std::vector<std::string> skipped;
+    std::vector<std::string> noted;  // skipped rows and odd columns, in line order
     int lineNumber = 0;
     for (std::string_view raw : text_fields::Lines(text)) {
         ++lineNumber;
@@ -149,18 +154,25 @@ void FluorLEDSettings::ReadText(std::string_view text, const std::string& path) 
             continue;
         }
         FluorLEDEntry entry;
-        if (std::string reason = ParseRow(line, entry); !reason.empty()) {
-            skipped.push_back(platform::CFormat("Error, line number %d of file %s is not valid (%s); it was skipped.",
+        std::vector<std::string> odd;
+        if (std::string reason = ParseRow(line, entry, odd); !reason.empty()) {
+            noted.push_back(platform::CFormat("Error, line number %d of file %s is not valid (%s); it was skipped.",
                                                 lineNumber, path.c_str(), reason.c_str()));
             continue;
         }
+        if (!odd.empty()) {
+            std::string what;
+            for (const std::string& o : odd) what += (what.empty() ? "" : ", ") + o;
+            noted.push_back(platform::CFormat("Error, line number %d of file %s: %s; read as 0.", lineNumber,
+                                                path.c_str(), what.c_str()));
+        }
         list.push_back(std::move(entry));
     }
-    if (!skipped.empty()) {
+    if (!noted.empty()) {
         constexpr size_t kListed = 10;
         std::string message;
-        for (size_t i = 0; i < skipped.size() && i < kListed; ++i) message += (i ? "\n" : "") + skipped[i];
-        if (skipped.size() > kListed) message += platform::CFormat("\nand %zu more.", skipped.size() - kListed);
+        for (size_t i = 0; i < noted.size() && i < kListed; ++i) message += (i ? "\n" : "") + noted[i];
+        if (noted.size() > kListed) message += platform::CFormat("\nand %zu more.", noted.size() - kListed);
         messages_.push_back(std::move(message));
     }
     valid_ = !list1_.empty() && !list2_.empty();

@@ -10,7 +10,8 @@
 // followed by one letter). Lines before FLUOR1 are ignored.
 //
 // A line that is not a valid row is skipped and named in Messages(); the rest
-// loads. The table is valid when both lists hold at least one row.
+// loads. A number column (1 to 3) that holds no number, or an implausible
+// one, reads as 0 and is named in the same message. The table is valid when both lists hold at least one row.
 #include <string>
 #include <string_view>
 #include <vector>

@@ -103,42 +103,72 @@ long long filedata::QueryFileSize(const std::string& fileName) {
     return static_cast<long long>(platform::FileSize(AbsolutePath(fileName)));
 }
 
-int filedata::FindSection(std::string_view section) {
-    sectionFound_ = false;
+namespace filedata_text {
+
+std::optional<size_t> FindSection(std::string_view text, std::string_view section) {
     const size_t n = section.size();
     size_t pos = 0;
-    while (pos < text_.size()) {
-        size_t at = text_.find(section, pos);
-        if (at == std::string::npos) break;
-        bool lineStart = at == 0 || IsLineEnd(text_[at - 1]);
+    while (pos < text.size()) {
+        size_t at = text.find(section, pos);
+        if (at == std::string_view::npos) break;
+        bool lineStart = at == 0 || IsLineEnd(text[at - 1]);
         size_t after = at + n;
-        bool lineEnd = after == text_.size() || IsLineEnd(text_[after]);
-        if (lineStart && lineEnd) {
-            sectionFound_ = true;
-            sectionEnd_ = after;
-            return static_cast<int>(after);
-        }
+        bool lineEnd = after == text.size() || IsLineEnd(text[after]);
+        if (lineStart && lineEnd) return after;
         pos = at + 1;
     }
-    return -1;
+    return std::nullopt;
+}
+
+std::optional<size_t> FindKey(std::string_view text, size_t from, std::string_view key) {
+    const size_t n = key.size();
+    for (size_t i = from; i < text.size(); ++i) {
+        char c = text[i];
+        if (c == '[') return std::nullopt;
+        if (i == 0 || !IsLineEnd(text[i - 1])) continue;
+        if (text.compare(i, n, key) != 0) continue;
+        size_t after = i + n;
+        if (after > text.size()) continue;
+        if (after == text.size()) return after;
+        if (text[after] == ' ') return after;
+        // A longer name (comport2 for comport): search on after it.
+        if (n > 0) i = after - 1;
+    }
+    return std::nullopt;
+}
+
+int ReadNumbers(std::string_view numbers, int count, double* out) {
+    // Number reading stops at a zero byte as the C functions would.
+    const std::string rest(numbers.substr(0, numbers.find('\0')));
+    const char* s = rest.c_str();
+    int read = 0;
+    while (read < count) {
+        char* end = nullptr;
+        double value = platform::CStrtod(s, &end);
+        if (end == s) break;
+        out[read++] = value;
+        // Step over the white space and the whole word the number came from.
+        while (*s && IsSpace(*s)) ++s;
+        while (*s && !IsSpace(*s)) ++s;
+    }
+    return read;
+}
+
+}  // namespace filedata_text
+
+int filedata::FindSection(std::string_view section) {
+    sectionFound_ = false;
+    const std::optional<size_t> end = filedata_text::FindSection(text_, section);
+    if (!end) return -1;
+    sectionFound_ = true;
+    sectionEnd_ = *end;
+    return static_cast<int>(*end);
 }
 
 int filedata::FindKey(std::string_view section, std::string_view key) {
     if (FindSection(section) < 0) return -1;
-    const size_t n = key.size();
-    for (size_t i = sectionEnd_; i < text_.size(); ++i) {
-        char c = text_[i];
-        if (c == '[') return -2;
-        if (i == 0 || !IsLineEnd(text_[i - 1])) continue;
-        if (text_.compare(i, n, key) != 0) continue;
-        size_t after = i + n;
-        if (after > text_.size()) continue;
-        if (after == text_.size()) return static_cast<int>(after);
-        if (text_[after] == ' ') return static_cast<int>(after);
-        // A longer name (comport2 for comport): search on after it.
-        if (n > 0) i = after - 1;
-    }
-    return -2;
+    const std::optional<size_t> at = filedata_text::FindKey(text_, sectionEnd_, key);
+    return at ? static_cast<int>(*at) : -2;
 }
 
 int filedata::GetInt(std::string_view section, std::string_view key) {
@@ -177,19 +207,7 @@ int filedata::GetDoubleArray(std::string_view section, std::string_view key, int
     if (count <= 0 || out == nullptr) return 0;
     int read = 0;
     int p = FindKey(section, key);
-    if (p >= 0) {
-        std::string rest = NumberText(text_, static_cast<size_t>(p));
-        const char* s = rest.c_str();
-        while (read < count) {
-            char* end = nullptr;
-            double value = platform::CStrtod(s, &end);
-            if (end == s) break;
-            out[read++] = value;
-            // Step over the white space and the whole word the number came from.
-            while (*s && IsSpace(*s)) ++s;
-            while (*s && !IsSpace(*s)) ++s;
-        }
-    }
+    if (p >= 0) read = filedata_text::ReadNumbers(std::string_view(text_).substr(static_cast<size_t>(p)), count, out);
     for (int i = read; i < count; ++i) out[i] = 0.0;
     return read;
 }
@@ -249,8 +267,9 @@ void filedata::SetValue(std::string_view section, std::string_view key, const st
 
 void filedata::SetString(std::string_view section, std::string_view key, std::string_view text) {
     // A line end inside a value would start a line of its own that the next
-    // search could take for a key or a section.
-    size_t cut = text.find_first_of(std::string_view("\r\n\0", 3));
+    // search could take for a key or a section; a 0x1A would end the text
+    // for the next reader.
+    size_t cut = text.find_first_of(std::string_view("\r\n\0\x1A", 4));
     if (cut != std::string_view::npos) text = text.substr(0, cut);
     SetValue(section, key, " " + std::string(text));
 }

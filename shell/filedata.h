@@ -61,7 +61,8 @@ public:
     // many were read (0 and all zero when the key is missing).
     int GetDoubleArray(std::string_view section, std::string_view key, int count, double* out);
 
-    // A value is one line: a text is written up to its first line end.
+    // A value is one line: a text is written up to its first line end (or
+    // zero byte or 0x1A).
     void SetString(std::string_view section, std::string_view key, std::string_view text);
     void SetInt(std::string_view section, std::string_view key, int value);
     // Values beyond +-1e30 (and NaN) are ignored: nothing changes.
@@ -103,3 +104,18 @@ private:
     std::string writeError_;
     std::string readError_;
 };
+
+// The engine's searches and number reading on a text held elsewhere, for a
+// table that keeps its file in memory and reads it by the same rules.
+namespace filedata_text {
+// Offset just after the first line that is `section` alone (its line end);
+// nullopt when there is none.
+std::optional<size_t> FindSection(std::string_view text, std::string_view section);
+// From `from` on, the offset of the blank after the first line that begins
+// with the key and a blank (the text length when the key name ends the text);
+// nullopt when the text ends or a '[' comes first.
+std::optional<size_t> FindKey(std::string_view text, size_t from, std::string_view key);
+// Reads up to count "%lf" numbers from the start of `numbers` as
+// GetDoubleArray does; returns how many were read (out is not padded).
+int ReadNumbers(std::string_view numbers, int count, double* out);
+}  // namespace filedata_text

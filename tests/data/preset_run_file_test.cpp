@@ -7,6 +7,7 @@
 #include "platform/text_file.h"
 #include "shell/filedata.h"
 #include "tests/data/settings_loader_host.h"
+#include "tests/support/scratch_dir.h"
 
 using platform::JoinPath;
 
@@ -63,7 +64,7 @@ Em1Settings SampleEm1() {
 }
 
 struct Preset {
-    explicit Preset(const std::string& name) : dir(SettingsScratchDir(name)), host(dir) {
+    explicit Preset(const std::string& name) : dir(TestScratchDir(name)), host(dir) {
         path = JoinPath(dir, "preset.txt");
     }
     std::string dir, path;

@@ -131,6 +131,8 @@ TEST(FileData, ChangesAreByteExact) {
          "[a]\r\nk 3\r\n[a]\r\nk 2\r\n"},
         {"value with a line end stays one line", "[a]\r\n",
          [](filedata& f) { f.SetString("[a]", "name", "x\n[a]\ny 1"); }, "[a]\r\nname x\r\n"},
+        {"a value ends before a 0x1A that would end the text", "[a]\r\nk 1\r\n",
+         [](filedata& f) { f.SetString("[a]", "name", "x\x1A" "y"); }, "[a]\r\nname x\r\nk 1\r\n"},
         {"Ctrl+Z ends the text; the bytes from it on are kept", Fixture("ctrl_z.cfg"),
          [](filedata& f) {
              EXPECT_EQ(f.FindKey("[b]", "m"), -1);
