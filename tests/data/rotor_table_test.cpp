@@ -289,3 +289,21 @@ TEST(RotorTable, MaxDistIsRangeCheckedAndPrefsBytesAreKept) {
         EXPECT_TRUE(read == c.maxDist || (read == 0.0 && !c.error.empty())) << read;
     }
 }
+
+TEST(RotorTable, ShippedTableLoadsWithoutComplaint) {
+    const std::string folder = MakeStartFolder("", "[scan]\nmaxdist 90\n");
+    ASSERT_TRUE(platform::CopyFile(RESOURCES_DIR "/Text Files/rotors.txt",
+                                   platform::JoinPath(folder, "Text Files/rotors.txt"), true));
+    const std::string before = FileBytes(platform::JoinPath(folder, "Text Files/rotors.txt"));
+    std::unique_ptr<RotorTable> table;
+    RotorVolumes volumes{};
+    double maxDist = 0;
+    const RotorLoadResult result = LoadRotorVolumes(folder, table, volumes, maxDist);
+    ASSERT_TRUE(result.loaded);
+    EXPECT_TRUE(result.errors.empty()) << result.errors[0];
+    EXPECT_EQ(FileBytes(platform::JoinPath(folder, "Text Files/rotors.txt")), before);
+    EXPECT_EQ(table->Row("Rotorwerk", "RW 40 Swing"), (std::array<double, 3>{12.0, 0.0655, 3.5}));
+    EXPECT_TRUE(table->HasRow("Labcentra", "LC 630/17"));
+    EXPECT_FALSE(table->HasRow("Rotorwerk", "RW 40"));
+    EXPECT_EQ(maxDist, 90.0);
+}
