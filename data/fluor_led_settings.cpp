@@ -133,18 +133,21 @@ void FluorLEDSettings::ReadText(std::string_view text, const std::string& path) 
         ++lineNumber;
         const std::string_view line = Trim(raw);
         if (line.empty()) continue;
+        bool tag = false;
         if (!(seen1 && seen2)) {
             if (Contains(line, "FLUOR1")) {
                 header1_ = std::string(line);
-                seen1 = true;
+                seen1 = tag = true;
                 current = 1;
             } else if (Contains(line, "FLUOR2")) {
                 header2_ = std::string(line);
-                seen2 = true;
+                seen2 = tag = true;
                 current = 2;
             }
         }
-        if (!seen1 || Contains(line, "Em Filter")) continue;
+        // A tag line is never a row, "Em Filter" or not: Save writes it as the
+        // header, and a row read from it would come back once more each save.
+        if (!seen1 || tag || Contains(line, "Em Filter")) continue;
         std::vector<FluorLEDEntry>& list = current == 2 ? list2_ : list1_;
         if (static_cast<int>(list.size()) >= kMaxRows) {
             bool& reported = current == 2 ? reportedFull2 : reportedFull1;

@@ -4,7 +4,7 @@
 // wavelength and its excitation and emission filters.
 //
 // File: a line holding "FLUOR1" opens list 1, one holding "FLUOR2" list 2;
-// lines holding "Em Filter" are headings. Every other non-empty line after
+// those two and lines holding "Em Filter" are headings. Every other non-empty line after
 // the FLUOR1 line is a row of six tab-separated columns: name, three numbers,
 // excitation filter, emission filter (a filter is centre/width, optionally
 // followed by one letter). Lines before FLUOR1 are ignored.

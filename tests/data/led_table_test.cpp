@@ -140,6 +140,19 @@ TEST(LedTable, MalformedLinesAreSkippedOddNumbersReadAsZero) {
     EXPECT_LT(message.find("line number 5 "), message.find("line number 6 ")) << "in line order";
 }
 
+TEST(LedTable, TagLinesWithoutColumnHeadingsAreNoRowsAndSavingDoesNotGrowTheTable) {
+    // Six columns, but no "Em Filter": read as a row of zeros, each save
+    // would write it once more below the tag.
+    const std::string head2 = "FLUOR2\tEx\tEm\tLED\tEx\tEm\n";
+    const FluorLEDSettings table =
+        FluorLEDSettings::Parse(std::string(kHead1) + "A\t1\t2\t3\t4/5\t6/7\n" + head2 + "B\t1\t2\t3\t4/5\t6/7\n", "f");
+    ASSERT_TRUE(table.IsValid());
+    EXPECT_TRUE(table.Messages().empty()) << table.Messages()[0];
+    EXPECT_EQ(table.GetFluor2Count(), 1);
+    EXPECT_EQ(table.Header2(), "FLUOR2\tEx\tEm\tLED\tEx\tEm");
+    EXPECT_EQ(FluorLEDSettings::Parse(table.Serialize(), "f").Serialize(), table.Serialize());
+}
+
 TEST(LedTable, InvalidTables) {
     // FLUOR2 list empty.
     FluorLEDSettings table = FluorLEDSettings::Parse(std::string(kHead1) + "A\t1\t2\t3\t4/5\t6/7\n" + kHead2, "f");
