@@ -228,7 +228,8 @@ bool SettingsLoader::SavePrefs(const PrefsState& s) {
     prefs.SetInt(kPrefs, "yy_autoscale", s.yyAutoScale ? 1 : 0);
     prefs.SetInt(kPrefs, "logscale", s.logScale ? 1 : 0);
     if (!s.lastDataFolder.empty()) prefs.SetString(kPrefs, "lastdatafolder", s.lastDataFolder);
-    return prefs.Save() > 0 || !prefs.IsChanged();
+    prefs.Save();
+    return !prefs.IsChanged();
 }
 
 bool SettingsLoader::LoadUserSettings() {

@@ -65,7 +65,8 @@ filedata::filedata(const std::string& fileName) {
             if (HasWideMark(bytes) || read.find('\0') != std::string_view::npos) {
                 // Read as 8-bit text it would hide its keys and any write-back
                 // would spoil it: leave it alone.
-                readError_ = platform::CFormat("Error, file %s is not 8-bit text; it was not read and is left as it is.", path.c_str());
+                readError_ = platform::CFormat("Error, file %s is not 8-bit text; it was not read and is left as it is.",
+                                               path.c_str());
                 mark_.clear();
                 return;
             }
@@ -96,7 +97,9 @@ bool filedata::WriteBack() {
     // Write a temporary and rename it over the file: a failure leaves the old
     // file whole instead of no file or half a file.
     writeError_.clear();
-    return platform::AtomicReplace(path_, mark_ + platform::ToDiskText(text_) + tail_, &writeError_);
+    if (!platform::AtomicReplace(path_, mark_ + platform::ToDiskText(text_) + tail_, &writeError_)) return false;
+    readText_ = text_;
+    return true;
 }
 
 long long filedata::QueryFileSize(const std::string& fileName) {

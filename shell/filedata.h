@@ -43,7 +43,8 @@ public:
     // (later setters change only memory). Returns the number of memory-text
     // bytes written; 0 when nothing was written or the write failed (the old
     // file then stays intact and WriteError() says why). A text that setters
-    // left as it was read is not written.
+    // left as it was read is not written: IsChanged() afterwards tells a
+    // failed write (or a file that was never open) from nothing to write.
     int Save();
 
     // Offset of the blank after the key name (the text length when the key
@@ -74,7 +75,7 @@ public:
 
     // State for callers and tests.
     bool IsOpen() const { return open_; }
-    // The memory text differs from the text read.
+    // The memory text differs from the file's (as read, or as last written).
     bool IsChanged() const { return text_ != readText_; }
     bool SectionFound() const { return sectionFound_; }
     const std::string& Text() const { return text_; }
@@ -97,7 +98,7 @@ private:
     bool open_ = false;
     size_t sectionEnd_ = 0;
     std::string text_;
-    std::string readText_;    // the text as read, to tell a real change
+    std::string readText_;    // the file's text as read or written, to tell a real change
     std::string mark_;        // UTF-8 byte-order mark the file began with, written back
     std::string tail_;        // disk bytes from the first 0x1A on, written back unread
     std::string path_;        // absolute path, set only when the file was read
