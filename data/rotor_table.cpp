@@ -89,7 +89,8 @@ void RotorTable::NoteProblems() {
         while (firstNumber > 1 && Number(words[firstNumber - 1])) --firstNumber;
         const size_t count = words.size() - firstNumber;
         if (inVolumes && IsVolumeKey(words[0])) {
-            std::optional<double> value = words.size() > 1 ? Number(words[1]) : std::nullopt;
+            // As the lookup reads it: the number the second word begins with.
+            std::optional<double> value = words.size() > 1 ? text_fields::LeadingNumber(words[1]) : std::nullopt;
             if (!value)
                 note("text where a number belongs; the volume reads as 0");
             else if (words.size() > 2)
@@ -99,10 +100,10 @@ void RotorTable::NoteProblems() {
             continue;
         }
         if (count == 0) {
-            // A block name, unless a number stands among its words.
+            // A block name, unless a number is followed by text.
             bool numberThenText = false;
-            for (size_t i = 1; i < words.size(); ++i)
-                if (text_fields::LeadingNumber(words[i])) numberThenText = true;
+            for (size_t i = 1; i + 1 < words.size(); ++i)
+                if (Number(words[i])) numberThenText = true;
             if (numberThenText)
                 note("text where a number belongs; the numbers before it are read");
             else
@@ -114,9 +115,10 @@ void RotorTable::NoteProblems() {
             continue;
         }
         if (count > 3) note("more than three numbers; a lookup reads the three after the model's name");
+        const size_t taken = std::min<size_t>(count, 3);
         double values[3];
-        for (size_t i = 0; i < 3 && i < count; ++i) values[i] = *Number(words[words.size() - std::min<size_t>(count, 3) + i]);
-        if (std::string reason = RowProblem(values, static_cast<int>(std::min<size_t>(count, 3))); !reason.empty())
+        for (size_t i = 0; i < taken; ++i) values[i] = *Number(words[words.size() - taken + i]);
+        if (std::string reason = RowProblem(values, static_cast<int>(taken)); !reason.empty())
             note(reason + "; the row reads as absent");
     }
 }
