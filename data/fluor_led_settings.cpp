@@ -7,6 +7,7 @@
 #include "platform/c_locale.h"
 #include "platform/file_system.h"
 #include "platform/text_file.h"
+#include "shell/filedata.h"
 
 namespace {
 
@@ -109,12 +110,19 @@ std::string FluorLEDSettings::TablePath(const std::string& startFolder) {
 
 FluorLEDSettings::FluorLEDSettings(const std::string& startFolder) : folder_(startFolder) {
     path_ = TablePath(startFolder);
-    std::string text;
-    if (!platform::ReadTextFile(path_, text)) {
+    // Read as the settings files are: a file that is not 8-bit text is
+    // refused, and Save will not replace it.
+    const filedata file(path_);
+    if (!file.ReadError().empty()) {
+        messages_.push_back(file.ReadError());
+        refused_ = true;
+        return;
+    }
+    if (!file.IsOpen()) {
         messages_.push_back(platform::CFormat("Error, unable to open file: %s", path_.c_str()));
         return;
     }
-    ReadText(text, path_);
+    ReadText(file.Text(), path_);
 }
 
 FluorLEDSettings FluorLEDSettings::Parse(std::string_view text, const std::string& path) {
@@ -192,6 +200,10 @@ std::string FluorLEDSettings::Serialize() const {
 
 bool FluorLEDSettings::Save() {
     if (path_.empty()) path_ = TablePath(folder_);
+    if (refused_) {
+        messages_.push_back(platform::CFormat("Error, unable to open file: %s", path_.c_str()));
+        return false;
+    }
     std::string error;
     if (!platform::AtomicReplace(path_, platform::ToDiskText(Serialize()), &error)) {
         messages_.push_back(platform::CFormat("Error, unable to open file: %s", path_.c_str()));

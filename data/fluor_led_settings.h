@@ -55,7 +55,8 @@ public:
     // The file text Save writes (LF line ends in memory).
     std::string Serialize() const;
     // Rewrites the file from the two lists through an atomic replace; on
-    // failure adds "Error, unable to open file: %s" to Messages().
+    // failure, or when the file was refused as not text, adds "Error, unable
+    // to open file: %s" to Messages().
     bool Save();
 
     static std::string TablePath(const std::string& startFolder);
@@ -76,5 +77,6 @@ private:
     std::vector<FluorLEDEntry> list2_;
     std::string folder_;
     std::string path_;
+    bool refused_ = false;  // the file is not 8-bit text: never replaced
     std::vector<std::string> messages_;
 };

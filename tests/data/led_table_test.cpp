@@ -153,6 +153,24 @@ TEST(LedTable, TagLinesWithoutColumnHeadingsAreNoRowsAndSavingDoesNotGrowTheTabl
     EXPECT_EQ(FluorLEDSettings::Parse(table.Serialize(), "f").Serialize(), table.Serialize());
 }
 
+TEST(LedTable, AFileThatIsNotTextIsRefusedAndNeverReplaced) {
+    const std::string folder = FreshTestFolder();
+    platform::MakeFolders(platform::JoinPath(folder, "Text Files"));
+    const std::string path = FluorLEDSettings::TablePath(folder);
+    // A zero byte inside a dye's name: the writer would cut the name there.
+    const std::string bytes = std::string(kHead1) + std::string("FI\0TC\t1\t2\t3\t4/5\t6/7\n", 17) + kHead2 +
+                              "B\t1\t2\t3\t4/5\t6/7\n";
+    ASSERT_TRUE(platform::AtomicReplace(path, bytes));
+    FluorLEDSettings table(folder);
+    EXPECT_FALSE(table.IsValid());
+    ASSERT_EQ(table.Messages().size(), 1u);
+    EXPECT_EQ(table.Messages()[0], "Error, file " + path + " is not 8-bit text; it was not read and is left as it is.");
+    EXPECT_FALSE(table.Save());
+    std::string after;
+    platform::ReadFileBytes(path, after);
+    EXPECT_EQ(after, bytes);
+}
+
 TEST(LedTable, InvalidTables) {
     // FLUOR2 list empty.
     FluorLEDSettings table = FluorLEDSettings::Parse(std::string(kHead1) + "A\t1\t2\t3\t4/5\t6/7\n" + kHead2, "f");
