@@ -1,0 +1,54 @@
+#include "platform/gui_stall_probe.h"
+
+#include <QElapsedTimer>
+#include <QTimer>
+#include <algorithm>
+#include <vector>
+
+namespace platform {
+
+struct GuiStallProbe::Impl {
+    QTimer timer;
+    QElapsedTimer clock;
+    int64_t lastNs = -1;
+    int64_t longestUs = 0;
+    std::vector<int64_t> lateness;  // per tick, microseconds
+
+    void Tick() {
+        const int64_t now = clock.nsecsElapsed();
+        if (lastNs >= 0) {
+            const int64_t late = std::max<int64_t>(0, (now - lastNs) / 1000 - kPeriodMs * 1000);
+            longestUs = std::max(longestUs, late);
+            lateness.push_back(late);
+        }
+        lastNs = now;
+    }
+};
+
+GuiStallProbe::GuiStallProbe() : m_impl(std::make_unique<Impl>()) {
+    m_impl->timer.setTimerType(Qt::PreciseTimer);
+    m_impl->timer.setInterval(kPeriodMs);
+    QObject::connect(&m_impl->timer, &QTimer::timeout, [impl = m_impl.get()] { impl->Tick(); });
+}
+
+GuiStallProbe::~GuiStallProbe() = default;
+
+void GuiStallProbe::Start() {
+    m_impl->lastNs = -1;
+    m_impl->longestUs = 0;
+    m_impl->lateness.clear();
+    m_impl->clock.start();
+    m_impl->timer.start();
+}
+
+void GuiStallProbe::Stop() { m_impl->timer.stop(); }
+
+int64_t GuiStallProbe::LongestStallUs() const { return m_impl->longestUs; }
+
+int64_t GuiStallProbe::Ticks() const { return static_cast<int64_t>(m_impl->lateness.size()); }
+
+int64_t GuiStallProbe::LateTicks(int64_t lateUs) const {
+    return std::count_if(m_impl->lateness.begin(), m_impl->lateness.end(), [&](int64_t l) { return l > lateUs; });
+}
+
+}  // namespace platform
