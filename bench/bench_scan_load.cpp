@@ -8,6 +8,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QDialog>
 #include <QFileDialog>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -32,6 +33,7 @@
 #include "platform/gui_stall_probe.h"
 #include "platform/modal.h"
 #include "platform/serial_ports_file.h"
+#include "platform/text_file.h"
 #include "platform/thread_cpu.h"
 #include "shell/big_msg_box_dlg.h"
 #include "tests/support/current_folder.h"
@@ -71,6 +73,17 @@ void BM_SimulatedScanLoad(benchmark::State& state) {
     platform::MakeFolders(folder);
     std::filesystem::copy(RESOURCES_DIR, folder,
                           std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
+    // 45 fractions of 2 mm at 1 mm/s: the run outlasts the measurement.
+    const std::string settings = platform::JoinPath(folder, "Users/Demo/settings.txt");
+    std::string text;
+    platform::ReadFileBytes(settings, text);
+    const size_t number = text.find("number_00_00_00 20");
+    if (number == std::string::npos) {
+        state.SkipWithError("the demo user's settings changed");
+        return;
+    }
+    text.replace(number, 18, "number_00_00_00 45");
+    platform::AtomicReplace(settings, text);
     platform::SetSerialConfigFolder(folder);
     platform::SetSysfsRootForTest(platform::JoinPath(folder, "no-sysfs"));
     RegisterProgramParts();
@@ -138,6 +151,7 @@ void BM_SimulatedScanLoad(benchmark::State& state) {
     platform::GuiStallProbe probe;
     int64_t cpuUs = 0, guiUs = 0, simUs = 0, wallUs = 0;
     int recorded = 0;
+    bool endedEarly = false;
     uint64_t frames = 0;
     std::map<int, int64_t> start, end;
     const int guiTid = platform::CurrentThreadId();
@@ -148,7 +162,17 @@ void BM_SimulatedScanLoad(benchmark::State& state) {
         const int64_t processBefore = platform::ProcessCpuUs();
         const uint32_t wallBefore = platform::TimeMs();
         probe.Start();
+        // A run that ends early asks whether to save: that ends the measurement.
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+                endedEarly = true;
+                dialog->done(0);
+            }
+        });
+        watch.start(250);
         platform::PumpEvents(static_cast<uint32_t>(seconds) * 1000);
+        watch.stop();
         probe.Stop();
         wallUs = static_cast<int64_t>(platform::TimeMs() - wallBefore) * 1000;
         const int64_t process = platform::ProcessCpuUs() - processBefore;
@@ -159,6 +183,7 @@ void BM_SimulatedScanLoad(benchmark::State& state) {
         recorded = page->Intake().RecordedCount() - recordedBefore;
         frames = sim->Detector().framesSent - framesBefore;
     }
+    if (endedEarly || !page->Scan().IsScanStarted()) state.SkipWithError("the run ended before the measurement did");
     const double perSecond = 100.0 / static_cast<double>(wallUs);
     state.counters["cpu_pct"] = static_cast<double>(cpuUs) * perSecond;
     state.counters["gui_cpu_pct"] = static_cast<double>(guiUs) * perSecond;
