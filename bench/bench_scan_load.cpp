@@ -2,7 +2,8 @@
 // program composes it) records a simulated scan at the detector's full frame
 // rate. Reported per second of scan: the program's CPU time in percent of
 // one core (the simulator's own thread excluded) and the GUI thread's share,
-// and the longest time the GUI thread's event loop did not run.
+// and the longest time the GUI thread's event loop did not run (with the CPU
+// time the GUI thread used in it: work, not waiting, when near the stall).
 // SCAN_BENCH_SECONDS sets the scan length (default 60); SCAN_BENCH_THREADS=1
 // lists the CPU time of every thread.
 #include <benchmark/benchmark.h>
@@ -166,6 +167,11 @@ void BM_SimulatedScanLoad(benchmark::State& state) {
         QTimer watch;
         QObject::connect(&watch, &QTimer::timeout, [&] {
             if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+                if (!endedEarly) {
+                    const auto c = sim->Controller();
+                    std::fprintf(stderr, "run ended after %u ms: piston %d, scanning %d\n",
+                                 platform::TimeMs() - wallBefore, c.pistonPos, c.scanning);
+                }
                 endedEarly = true;
                 dialog->done(0);
             }
@@ -189,6 +195,7 @@ void BM_SimulatedScanLoad(benchmark::State& state) {
     state.counters["gui_cpu_pct"] = static_cast<double>(guiUs) * perSecond;
     state.counters["sim_cpu_pct"] = static_cast<double>(simUs) * perSecond;
     state.counters["gui_stall_ms"] = static_cast<double>(probe.LongestStallUs()) / 1000.0;
+    state.counters["stall_cpu_ms"] = static_cast<double>(probe.LongestStallCpuUs()) / 1000.0;
     state.counters["stalls_over_20ms"] = static_cast<double>(probe.LateTicks(20000));
     state.counters["samples_per_s"] = recorded * 1e6 / static_cast<double>(wallUs);
     state.counters["frames_per_s"] = static_cast<double>(frames) * 1e6 / static_cast<double>(wallUs);

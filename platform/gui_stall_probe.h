@@ -21,8 +21,11 @@ public:
     void Start();  // also forgets what was measured
     void Stop();
 
-    // The longest lateness of a tick beyond its period, in microseconds.
+    // The longest lateness of a tick beyond its period, in microseconds,
+    // and the CPU time the thread used in that gap (near the gap's length:
+    // the thread worked; near 0: it waited or was not scheduled).
     int64_t LongestStallUs() const;
+    int64_t LongestStallCpuUs() const;
     // Ticks seen since Start; ticks later than lateUs.
     int64_t Ticks() const;
     int64_t LateTicks(int64_t lateUs) const;
