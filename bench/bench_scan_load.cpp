@@ -5,7 +5,8 @@
 // and the longest time the GUI thread's event loop did not run (with the CPU
 // time the GUI thread used in it: work, not waiting, when near the stall).
 // SCAN_BENCH_SECONDS sets the scan length (default 60); SCAN_BENCH_THREADS=1
-// lists the CPU time of every thread.
+// lists the CPU time of every thread and what the GUI thread was doing (its
+// kernel state and wait channel, sampled) while it stalled.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -16,11 +17,14 @@
 #include <QPushButton>
 #include <QTimer>
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <set>
+#include <thread>
 
 #include "app/composition_root.h"
 #include "graphpage/live_intake.h"
@@ -153,6 +157,7 @@ void BM_SimulatedScanLoad(benchmark::State& state) {
     int64_t cpuUs = 0, guiUs = 0, simUs = 0, wallUs = 0;
     int recorded = 0;
     bool endedEarly = false;
+    std::map<std::string, int> stallStates;  // GUI thread state while stalled, sampled every 2 ms
     uint64_t frames = 0;
     std::map<int, int64_t> start, end;
     const int guiTid = platform::CurrentThreadId();
@@ -163,6 +168,20 @@ void BM_SimulatedScanLoad(benchmark::State& state) {
         const int64_t processBefore = platform::ProcessCpuUs();
         const uint32_t wallBefore = platform::TimeMs();
         probe.Start();
+        std::atomic<bool> sampling{listThreads};
+        std::thread sampler([&] {
+            const std::string base = "/proc/self/task/" + std::to_string(guiTid) + "/";
+            while (sampling) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                if (probe.SinceLastTickUs() < 20000 + platform::GuiStallProbe::kPeriodMs * 1000) continue;
+                std::string stat, wchan;
+                platform::ReadFileBytes(base + "stat", stat);
+                platform::ReadFileBytes(base + "wchan", wchan);
+                const size_t close = stat.rfind(')');
+                const char stateChar = close != std::string::npos && close + 2 < stat.size() ? stat[close + 2] : '?';
+                ++stallStates[std::string(1, stateChar) + " " + wchan];
+            }
+        });
         // A run that ends early asks whether to save: that ends the measurement.
         QTimer watch;
         QObject::connect(&watch, &QTimer::timeout, [&] {
@@ -179,6 +198,8 @@ void BM_SimulatedScanLoad(benchmark::State& state) {
         watch.start(250);
         platform::PumpEvents(static_cast<uint32_t>(seconds) * 1000);
         watch.stop();
+        sampling = false;
+        sampler.join();
         probe.Stop();
         wallUs = static_cast<int64_t>(platform::TimeMs() - wallBefore) * 1000;
         const int64_t process = platform::ProcessCpuUs() - processBefore;
@@ -206,6 +227,7 @@ void BM_SimulatedScanLoad(benchmark::State& state) {
                 std::fprintf(stderr, "thread %d%s%s: %.2f %% of a core\n", tid, tid == guiTid ? " (GUI)" : "",
                              simThreads.count(tid) ? " (simulator)" : "", static_cast<double>(used) * perSecond);
         }
+        for (const auto& [what, count] : stallStates) std::fprintf(stderr, "GUI stalled in %s: %d ms\n", what.c_str(), 2 * count);
     }
 
     {

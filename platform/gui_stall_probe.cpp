@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 #include <QTimer>
 #include <algorithm>
+#include <atomic>
 #include <vector>
 
 namespace platform {
@@ -23,6 +24,7 @@ struct GuiStallProbe::Impl {
     QTimer timer;
     QElapsedTimer clock;
     int64_t lastNs = -1;
+    std::atomic<int64_t> lastTickNs{0};  // for other threads
     int64_t lastCpuNs = 0;
     int64_t longestUs = 0;
     int64_t longestCpuUs = 0;
@@ -40,6 +42,7 @@ struct GuiStallProbe::Impl {
             lateness.push_back(late);
         }
         lastNs = now;
+        lastTickNs = now;
         lastCpuNs = cpu;
     }
 };
@@ -58,6 +61,7 @@ void GuiStallProbe::Start() {
     m_impl->longestCpuUs = 0;
     m_impl->lateness.clear();
     m_impl->clock.start();
+    m_impl->lastTickNs = 0;
     m_impl->timer.start();
 }
 
@@ -66,6 +70,10 @@ void GuiStallProbe::Stop() { m_impl->timer.stop(); }
 int64_t GuiStallProbe::LongestStallUs() const { return m_impl->longestUs; }
 
 int64_t GuiStallProbe::LongestStallCpuUs() const { return m_impl->longestCpuUs; }
+
+int64_t GuiStallProbe::SinceLastTickUs() const {
+    return (m_impl->clock.nsecsElapsed() - m_impl->lastTickNs.load()) / 1000;
+}
 
 int64_t GuiStallProbe::Ticks() const { return static_cast<int64_t>(m_impl->lateness.size()); }
 

@@ -29,6 +29,8 @@ public:
     // Ticks seen since Start; ticks later than lateUs.
     int64_t Ticks() const;
     int64_t LateTicks(int64_t lateUs) const;
+    // Time since the last tick; callable from any thread while it runs.
+    int64_t SinceLastTickUs() const;
 
 private:
     struct Impl;
