@@ -21,6 +21,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -60,6 +61,18 @@ std::set<int> ThreadIds() {
     std::set<int> ids;
     for (const platform::ThreadCpu& t : platform::ThreadCpuTimes()) ids.insert(t.tid);
     return ids;
+}
+
+// Voluntary and forced context switches of one thread so far.
+long long ContextSwitches(int tid) {
+    std::string status;
+    platform::ReadFileBytes("/proc/self/task/" + std::to_string(tid) + "/status", status);
+    long long total = 0;
+    for (const char* key : {"voluntary_ctxt_switches:", "nonvoluntary_ctxt_switches:"}) {
+        const size_t at = status.find(key);
+        if (at != std::string::npos) total += std::atoll(status.c_str() + at + std::strlen(key));
+    }
+    return total;
 }
 
 void SendF1(QWidget* window) {
@@ -156,6 +169,7 @@ void BM_SimulatedScanLoad(benchmark::State& state) {
     platform::GuiStallProbe probe;
     int64_t cpuUs = 0, guiUs = 0, simUs = 0, wallUs = 0;
     int recorded = 0;
+    long long guiSwitches = 0;
     bool endedEarly = false;
     std::map<std::string, int> stallStates;  // GUI thread state while stalled, sampled every 2 ms
     uint64_t frames = 0;
@@ -165,6 +179,7 @@ void BM_SimulatedScanLoad(benchmark::State& state) {
         const int recordedBefore = page->Intake().RecordedCount();
         const uint64_t framesBefore = sim->Detector().framesSent;
         start = CpuByThread();
+        const long long switchesBefore = ContextSwitches(guiTid);
         const int64_t processBefore = platform::ProcessCpuUs();
         const uint32_t wallBefore = platform::TimeMs();
         probe.Start();
@@ -204,6 +219,7 @@ void BM_SimulatedScanLoad(benchmark::State& state) {
         wallUs = static_cast<int64_t>(platform::TimeMs() - wallBefore) * 1000;
         const int64_t process = platform::ProcessCpuUs() - processBefore;
         end = CpuByThread();
+        guiSwitches = ContextSwitches(guiTid) - switchesBefore;
         for (int tid : simThreads) simUs += end[tid] - start[tid];
         guiUs = end[guiTid] - start[guiTid];
         cpuUs = process - simUs;
@@ -216,6 +232,7 @@ void BM_SimulatedScanLoad(benchmark::State& state) {
     state.counters["gui_cpu_pct"] = static_cast<double>(guiUs) * perSecond;
     state.counters["sim_cpu_pct"] = static_cast<double>(simUs) * perSecond;
     state.counters["gui_stall_ms"] = static_cast<double>(probe.LongestStallUs()) / 1000.0;
+    state.counters["gui_switches_per_s"] = static_cast<double>(guiSwitches) * 1e6 / static_cast<double>(wallUs);
     state.counters["stall_cpu_ms"] = static_cast<double>(probe.LongestStallCpuUs()) / 1000.0;
     state.counters["stalls_over_20ms"] = static_cast<double>(probe.LateTicks(20000));
     state.counters["samples_per_s"] = recorded * 1e6 / static_cast<double>(wallUs);
