@@ -11,10 +11,7 @@
 
 #include <QApplication>
 #include <QDialog>
-#include <QFileDialog>
 #include <QKeyEvent>
-#include <QLineEdit>
-#include <QPushButton>
 #include <QTimer>
 #include <algorithm>
 #include <atomic>
@@ -41,10 +38,9 @@
 #include "platform/serial_ports_file.h"
 #include "platform/text_file.h"
 #include "platform/thread_cpu.h"
-#include "shell/big_msg_box_dlg.h"
 #include "tests/support/current_folder.h"
-#include "tests/support/modal_driver.h"
 #include "tests/support/qt_app.h"
+#include "tests/support/scan_user.h"
 #include "tools/station_sim/station_sim.h"
 
 namespace {
@@ -128,30 +124,9 @@ void BM_SimulatedScanLoad(benchmark::State& state) {
     sim->SetLowerLimit(100000);  // a scan longer than the measurement
     sim->SetPistonPosition(300);
 
-    const std::string savePath = platform::JoinPath(folder, "scan.csv");
-    int saveDialogs = 0;
-    auto answerBoxes = [&](QWidget* w) {
-        if (auto* box = qobject_cast<CBigMsgBoxDlg*>(w)) {
-            std::fprintf(stderr, "box: %s: %s\n", box->m_caption.c_str(), box->m_text.c_str());
-            box->FirstButton()->click();
-        } else if (auto* dialog = qobject_cast<QFileDialog*>(w)) {
-            ++saveDialogs;
-            dialog->setDirectory(QString::fromStdString(folder));
-            if (auto* name = dialog->findChild<QLineEdit*>("fileNameEdit")) name->setText("scan.csv");
-            QMetaObject::invokeMethod(dialog, "accept");
-        }
-    };
-
     std::unique_ptr<CTarvolinDlg> page = MakeGraphPage();
     {
-        ModalDriver driver(answerBoxes, 28000);
-        QTimer userAtConnect;
-        QObject::connect(&userAtConnect, &QTimer::timeout, [] {
-            if (QWidget* modal = QApplication::activeModalWidget())
-                for (QPushButton* button : modal->findChildren<QPushButton*>())
-                    if (button->text() == "Continue" && button->isEnabled() && button->isVisible()) button->click();
-        });
-        userAtConnect.start(50);
+        ScanUser user(folder, "scan.csv");
         page->SetComPorts(sim->Port(SimDevice::Controller).comNumber, sim->Port(SimDevice::Detector).comNumber);
         page->Window()->show();
         if (!platform::PumpEvents(20000, [&] { return page->HasSession() && page->IsDeviceReaderRunning(); })) {
@@ -248,9 +223,9 @@ void BM_SimulatedScanLoad(benchmark::State& state) {
     }
 
     {
-        ModalDriver driver(answerBoxes, 28000);
+        ScanUser user(folder, "scan.csv");
         SendF1(page->Window());
-        platform::PumpEvents(20000, [&] { return saveDialogs == 1 && !QApplication::activeModalWidget(); });
+        platform::PumpEvents(20000, [&] { return user.saveDialogs == 1 && !QApplication::activeModalWidget(); });
     }
     page.reset();
     platform::PumpEvents(15000, [] { return LiveIntake::LiveThreadCount() == 0; });

@@ -5,72 +5,30 @@
 // variable over a plain mutex instead, both of which it does see.
 #include <chrono>
 #include <condition_variable>
-#include <cstdint>
 #include <mutex>
 #include <thread>
 #include <type_traits>
 
 namespace platform {
 
-class TimedMutex {
+// kRecursive: the holding thread may take it again (and unlocks as often).
+template <bool kRecursive>
+class BasicTimedMutex {
 public:
-    TimedMutex() = default;
-    TimedMutex(const TimedMutex&) = delete;
-    TimedMutex& operator=(const TimedMutex&) = delete;
-
-    void lock() {
-        std::unique_lock<std::mutex> guard(m_mutex);
-        m_free.wait(guard, [this] { return !m_locked; });
-        m_locked = true;
-    }
-    bool try_lock() {
-        std::lock_guard<std::mutex> guard(m_mutex);
-        if (m_locked) return false;
-        m_locked = true;
-        return true;
-    }
-    template <class Rep, class Period>
-    bool try_lock_for(const std::chrono::duration<Rep, Period>& timeout) {
-        return try_lock_until(std::chrono::steady_clock::now() + timeout);
-    }
-    template <class Clock, class Duration>
-    bool try_lock_until(const std::chrono::time_point<Clock, Duration>& deadline) {
-        std::unique_lock<std::mutex> guard(m_mutex);
-        if (!m_free.wait_until(guard, deadline, [this] { return !m_locked; })) return false;
-        m_locked = true;
-        return true;
-    }
-    void unlock() {
-        {
-            std::lock_guard<std::mutex> guard(m_mutex);
-            m_locked = false;
-        }
-        m_free.notify_one();
-    }
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_free;
-    bool m_locked = false;
-};
-
-// The same, taken again by the thread that holds it.
-class RecursiveTimedMutex {
-public:
-    RecursiveTimedMutex() = default;
-    RecursiveTimedMutex(const RecursiveTimedMutex&) = delete;
-    RecursiveTimedMutex& operator=(const RecursiveTimedMutex&) = delete;
+    BasicTimedMutex() = default;
+    BasicTimedMutex(const BasicTimedMutex&) = delete;
+    BasicTimedMutex& operator=(const BasicTimedMutex&) = delete;
 
     void lock() {
         std::unique_lock<std::mutex> guard(m_mutex);
         const std::thread::id self = std::this_thread::get_id();
-        m_free.wait(guard, [&] { return m_depth == 0 || m_owner == self; });
+        m_free.wait(guard, [&] { return FreeFor(self); });
         Take(self);
     }
     bool try_lock() {
         std::lock_guard<std::mutex> guard(m_mutex);
         const std::thread::id self = std::this_thread::get_id();
-        if (m_depth != 0 && m_owner != self) return false;
+        if (!FreeFor(self)) return false;
         Take(self);
         return true;
     }
@@ -82,7 +40,7 @@ public:
     bool try_lock_until(const std::chrono::time_point<Clock, Duration>& deadline) {
         std::unique_lock<std::mutex> guard(m_mutex);
         const std::thread::id self = std::this_thread::get_id();
-        if (!m_free.wait_until(guard, deadline, [&] { return m_depth == 0 || m_owner == self; })) return false;
+        if (!m_free.wait_until(guard, deadline, [&] { return FreeFor(self); })) return false;
         Take(self);
         return true;
     }
@@ -96,6 +54,7 @@ public:
     }
 
 private:
+    bool FreeFor(std::thread::id self) const { return m_depth == 0 || (kRecursive && m_owner == self); }
     void Take(std::thread::id self) {
         m_owner = self;
         ++m_depth;
@@ -107,13 +66,14 @@ private:
     unsigned m_depth = 0;
 };
 
+using TimedMutex = BasicTimedMutex<false>;
+using RecursiveTimedMutex = BasicTimedMutex<true>;
+
 // True for the mutexes above and unique_locks of them.
 template <class Lockable>
 struct WaitsForReal : std::false_type {};
-template <>
-struct WaitsForReal<TimedMutex> : std::true_type {};
-template <>
-struct WaitsForReal<RecursiveTimedMutex> : std::true_type {};
+template <bool kRecursive>
+struct WaitsForReal<BasicTimedMutex<kRecursive>> : std::true_type {};
 template <class Mutex>
 struct WaitsForReal<std::unique_lock<Mutex>> : WaitsForReal<Mutex> {};
 
