@@ -495,8 +495,8 @@ bool IsBelowSaturation(double a, double b) { return std::max(a, b) < 900000.0; }
 
 std::optional<DetectorReading> PelkoDevice::ReadFrame() {
     if (!m_open) {
-        // A lost link answers after a pause so that no reader loop spins
-        // (outside the I/O lock, which nobody need wait for now).
+        // A lost link answers after a pause, taken outside the I/O lock,
+        // so that no reader loop spins.
         if (m_linkLost) platform::SleepMs(100);
         return std::nullopt;
     }
