@@ -1287,7 +1287,7 @@ bool CTarvolinDlg::IsDeviceReaderRunning() const { return m_intake && m_intake->
 
 bool CTarvolinDlg::IsDeviceReaderStopRequested() { return m_intake->IsDeviceReaderStopRequested(); }
 
-std::timed_mutex* CTarvolinDlg::GetSessionMutex() {
+platform::TimedMutex* CTarvolinDlg::GetSessionMutex() {
     auto session = m_intake->Session();
     return session ? &session->SessionMutex() : nullptr;
 }

@@ -226,7 +226,7 @@ public:
     bool IsLedSetupPageOpen() override;
     bool IsQuitting() override { return m_quitting; }
     bool IsDeviceReaderStopRequested() override;
-    std::timed_mutex* GetSessionMutex() override;
+    platform::TimedMutex* GetSessionMutex() override;
     void SetStatusLamps(bool on) override;
     bool IsTimeBasedRun() override;
     std::optional<Em1Settings> GetFileRunParameters() override;
