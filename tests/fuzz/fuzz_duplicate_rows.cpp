@@ -12,22 +12,11 @@
 
 #include "data/data_set.h"
 #include "data/recording.h"
-#include "platform/file_system.h"
 #include "platform/text_file.h"
+#include "tests/fuzz/fuzz_scratch.h"
 
 namespace {
 
-const std::string& Folder() {
-    static const std::string folder = [] {
-        const std::string f = std::string(platform::FolderExists("/dev/shm") ? "/dev/shm" : "/tmp") +
-                              "/fuzz_duplicate_rows_" + std::to_string(::getpid());
-        platform::MakeFolders(f);
-        static std::string remove = f;
-        std::atexit([] { platform::RemoveFolderTree(remove); });
-        return f;
-    }();
-    return folder;
-}
 
 // Whole lines (LF-ended), without the CRs at their ends: the removal keeps
 // a line's text, not the carriage returns before its line end.
@@ -61,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::optional<std::string> twice = Recording::RemoveDuplicateRows(*once);
     if (!twice || SplitLines(*twice) != out) std::abort();
 
-    const std::string path = Folder() + "/run.csv";
+    const std::string path = FuzzScratchFolder("duplicate_rows") + "/run.csv";
     if (!platform::AtomicReplace(path, platform::ToDiskText(*once))) return 0;
     DataSet ds(path);
     if (ds.m_loaded && ds.GetNodeCount() <= 0 && ds.GetExportFile() == nullptr) std::abort();

@@ -13,32 +13,17 @@
 #include "data/data_file_maintenance.h"
 #include "data/data_file_writer.h"
 #include "data/data_set.h"
-#include "platform/file_system.h"
 #include "platform/text_file.h"
-
-namespace {
-
-const std::string& Folder() {
-    static const std::string folder = [] {
-        const std::string f = std::string(platform::FolderExists("/dev/shm") ? "/dev/shm" : "/tmp") + "/fuzz_rescue_" +
-                              std::to_string(::getpid());
-        platform::MakeFolders(f);
-        static std::string remove = f;
-        std::atexit([] { platform::RemoveFolderTree(remove); });
-        return f;
-    }();
-    return folder;
-}
-
-}  // namespace
+#include "tests/fuzz/fuzz_scratch.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;
     const bool postProcess = (data[0] & 1) != 0;
     const bool finalFraction = (data[0] & 2) != 0;
     const std::string bytes(reinterpret_cast<const char*>(data) + 1, size - 1);
-    const std::string temp = Folder() + "/tempFile1.csv";
-    const std::string saved = Folder() + "/rescued.csv";
+    const std::string& folder = FuzzScratchFolder("rescue");
+    const std::string temp = folder + "/tempFile1.csv";
+    const std::string saved = folder + "/rescued.csv";
     platform::RemoveFile(saved);
     if (!platform::AtomicReplace(temp, bytes)) return 0;
 
@@ -46,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ui.show = [](const std::string&, const std::string&, unsigned) {};
     ui.askSavePath = [&](const std::string&, const std::string&) { return std::optional<std::string>(saved); };
     std::string savedPath;
-    const bool ok = SaveTempFileAsDataFile(temp, Folder(), "Choose new filename for lost data", true, savedPath,
+    const bool ok = SaveTempFileAsDataFile(temp, folder, "Choose new filename for lost data", true, savedPath,
                                            finalFraction, postProcess, RotorVolumeConstants{0.5, 0.25, 0.01}, ui);
     if (platform::FileExists(temp)) std::abort();  // the temp file is deleted once copied
     std::string out;

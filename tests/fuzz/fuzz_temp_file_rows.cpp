@@ -16,21 +16,10 @@
 #include "data/data_set.h"
 #include "data/run_header.h"
 #include "instrument/temp_file.h"
-#include "platform/file_system.h"
+#include "tests/fuzz/fuzz_scratch.h"
 
 namespace {
 
-const std::string& Folder() {
-    static const std::string folder = [] {
-        const std::string f = std::string(platform::FolderExists("/dev/shm") ? "/dev/shm" : "/tmp") +
-                              "/fuzz_temp_file_rows_" + std::to_string(::getpid());
-        platform::MakeFolders(f);
-        static std::string remove = f;
-        std::atexit([] { platform::RemoveFolderTree(remove); });
-        return f;
-    }();
-    return folder;
-}
 
 int ExpectedFraction(int mark) {
     if (mark >= 0) return mark;  // a number, or "R" (0)
@@ -62,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         rows.push_back(r);
     }
 
-    const std::string path = Folder() + "/t.csv";
+    const std::string path = FuzzScratchFolder("temp_file_rows") + "/t.csv";
     platform::RemoveFile(path);
     {
         CTempFile file(0.0, mode, header.dontuse_dual_chanA, header.dontuse_dual_chanB);
