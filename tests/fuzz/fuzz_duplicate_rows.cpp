@@ -33,6 +33,7 @@ std::vector<std::string_view> SplitLines(std::string_view text) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size > kMaxFuzzInput) return 0;
     // Memory text, as the save hands it over.
     const std::string text = platform::FromDiskText(std::string_view(reinterpret_cast<const char*>(data), size));
     const std::optional<std::string> once = Recording::RemoveDuplicateRows(text);

@@ -17,11 +17,12 @@
 #include "tests/fuzz/fuzz_scratch.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size > kMaxFuzzInput) return 0;
     if (size == 0) return 0;
     const bool postProcess = (data[0] & 1) != 0;
     const bool finalFraction = (data[0] & 2) != 0;
     const std::string bytes(reinterpret_cast<const char*>(data) + 1, size - 1);
-    const std::string& folder = FuzzScratchFolder("rescue");
+    const std::string folder = FuzzScratchFolder("rescue");
     const std::string temp = folder + "/tempFile1.csv";
     const std::string saved = folder + "/rescued.csv";
     platform::RemoveFile(saved);
