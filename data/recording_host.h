@@ -25,9 +25,9 @@ public:
     // appended as the last fraction).
     virtual bool RecoverDeadVolume() = 0;
 
-    // The event marker's run parameters; null without an event marker. A
-    // recording clears start_dist in time-based runs.
-    virtual Em1Settings* GetRunParameters() = 0;
+    // A copy of the event marker's run parameters; nothing without an event
+    // marker. A time-based run has no start distance.
+    virtual std::optional<Em1Settings> GetRunParameters() = 0;
     // The event marker's dead-volume distance (mm); 0 without one.
     virtual double GetDeadVolumeDistance() = 0;
 

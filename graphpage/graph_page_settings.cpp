@@ -46,15 +46,20 @@ void GraphPageSettings::SetAutoSendEventMarks(bool on) { m_page.m_autoSendEventM
 
 RotorVolumes GraphPageSettings::GetRotorVolumes() { return m_page.GetRotorVolumes(); }
 
-const Em1Settings* GraphPageSettings::GetRunParameters() { return m_page.GetRunParametersPtr(); }
+std::optional<Em1Settings> GraphPageSettings::GetRunParameters() { return m_page.GetRunParameters(); }
 
 bool GraphPageSettings::HasSession() { return m_page.GetSession() != nullptr; }
 
 bool GraphPageSettings::HasControllerDriver() { return m_page.GetControllerDriver() != nullptr; }
 
-Em1Settings* GraphPageSettings::GetEventMarkerSettings() {
+std::optional<Em1Settings> GraphPageSettings::GetEventMarkerSettings() {
     auto session = m_page.GetSession();
-    return session ? &session->EnsureEventMarker().Settings() : nullptr;
+    if (!session) return std::nullopt;
+    return session->EnsureEventMarker().Settings();
+}
+
+void GraphPageSettings::SetEventMarkerSettings(const Em1Settings& settings) {
+    if (auto session = m_page.GetSession()) session->EnsureEventMarker().SetSettings(settings);
 }
 
 std::optional<std::pair<int16_t, uint8_t>> GraphPageSettings::GetLastControllerSetup() {

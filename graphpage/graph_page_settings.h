@@ -27,12 +27,13 @@ public:
     void SetAutoSendEventMarks(bool on) override;
     bool TotalDistanceAdjusted() override { return false; }
     RotorVolumes GetRotorVolumes() override;
-    const Em1Settings* GetRunParameters() override;
+    std::optional<Em1Settings> GetRunParameters() override;
     PresetRunFile* ActivePresetInUse() override { return nullptr; }
 
     bool HasSession() override;
     bool HasControllerDriver() override;
-    Em1Settings* GetEventMarkerSettings() override;
+    std::optional<Em1Settings> GetEventMarkerSettings() override;
+    void SetEventMarkerSettings(const Em1Settings& settings) override;
     std::optional<std::pair<int16_t, uint8_t>> GetLastControllerSetup() override;
     std::optional<int> GetDetectorAveraging() override;
     bool HasOlderFirmwareDetector() override;

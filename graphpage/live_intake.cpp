@@ -525,11 +525,17 @@ LiveIntake::LiveIntake(LiveIntakeHost& host, LiveDisplay* display) : m_shared(st
     m_shared->self = m_shared;
 }
 
-LiveIntake::~LiveIntake() {
+LiveIntake::~LiveIntake() { Detach(); }
+
+void LiveIntake::Detach(uint32_t maxMs) {
+    {
+        std::lock_guard<std::mutex> lock(m_shared->threadsMutex);
+        if (m_shared->detached) return;
+    }
     m_shared->quitting = true;
-    StopTicker();
+    StopTicker(maxMs);
     // A reader already abandoned by a stop is not waited for twice.
-    if (!m_shared->abandoned) StopReaderThreads();
+    if (!m_shared->abandoned) StopReaderThreads(maxMs);
     {
         // From now on a reader that still runs reaches neither the page nor
         // the display; waits for a host call in progress to return.

@@ -72,6 +72,10 @@ public:
     // the process's current folder now.
     explicit CTarvolinDlg(bool compareWindow = false, QWidget* parent = nullptr);
     ~CTarvolinDlg() override;
+    // Stops the readers and the ticker and cuts them off from the page. The
+    // close does it; a page derived from this one calls it first thing in
+    // its destructor, before a reader could meet the page half destroyed.
+    void DetachLiveIntake();
     CTarvolinDlg(const CTarvolinDlg&) = delete;
     CTarvolinDlg& operator=(const CTarvolinDlg&) = delete;
 
@@ -87,6 +91,8 @@ public:
     // ---- window events
     void OnGraphPageShow(bool shown);
     void OnClose();
+    // A termination signal: the close's own teardown, without its question.
+    void OnSignalQuit();
     void OnOK() {}  // Enter does not close the page
     void OnMenuCommand(int commandId);
     void OnInitMenuPopup(QMenu& menu);
@@ -162,7 +168,6 @@ public:
 
     // ---- queries; "any thread" ones lock m_dataMutex
     const RunHeader* GetRunHeader() override;
-    const Em1Settings* GetRunParametersPtr();
     std::optional<Em1Settings> GetRunParameters();
     const StandaloneSettings* GetStandaloneSettings();
     instrument::PelkoDevice* GetDetectorDevice() const;

@@ -127,7 +127,7 @@ public:
     bool IsTimeBasedRun() override;
     const RunHeader* GetRunHeader() override;
     bool RecoverDeadVolume() override;
-    Em1Settings* GetRunParameters() override;
+    std::optional<Em1Settings> GetRunParameters() override;
     double GetDeadVolumeDistance() override;
     void NewFractionTracker() override;
     bool HasFractionTracker() override;
