@@ -144,7 +144,7 @@ void Recording::Record(SampleRecord s, bool finalRow) {
         if (run->start_dist > 0.0 && run->start_dist > s[kSlotPosition]) return;
     }
     bool chanAOff = false, chanBOff = false;
-    if (const RunHeader* header = host_.GetRunHeader()) {
+    if (const std::optional<RunHeader> header = host_.RunHeaderSnapshot()) {
         chanAOff = header->dontuse_dual_chanA;
         chanBOff = header->dontuse_dual_chanB;
     }

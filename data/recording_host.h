@@ -21,6 +21,11 @@ public:
     virtual bool IsTimeBasedRun() = 0;
     // The live run header; null without one.
     virtual const RunHeader* GetRunHeader() = 0;
+    // A copy of it, for the readers (the GUI thread may change the header).
+    virtual std::optional<RunHeader> RunHeaderSnapshot() {
+        const RunHeader* header = GetRunHeader();
+        return header ? std::optional<RunHeader>(*header) : std::nullopt;
+    }
     // The AUTO page's recover-dead-volume selection (the dead volume is
     // appended as the last fraction).
     virtual bool RecoverDeadVolume() = 0;

@@ -31,6 +31,9 @@ public:
     virtual std::string StartDir() = 0;
     // The current run header, or null.
     virtual RunHeader* GetRunHeader() = 0;
+    // Replaces the current run header's contents at once: the readers take
+    // copies of it under the same lock.
+    virtual void StoreRunHeader(const RunHeader& header) = 0;
     // Replaces the page's run header by a new one (all zero, temperature
     // 4.0), releasing the old one; returns the new one.
     virtual RunHeader* InstallNewRunHeader() = 0;

@@ -224,11 +224,13 @@ bool SettingsLoader::SavePrefs(const PrefsState& s) {
 bool SettingsLoader::LoadUserSettings() {
     if (!host_.HasSession()) return false;
     const std::optional<Em1Settings> current = host_.GetEventMarkerSettings();
-    RunHeader* header = host_.GetRunHeader();
-    if (!current || !header) return false;
-    // Built apart and handed over whole: the detector reader reads the
-    // marker's block per sample.
+    const RunHeader* live = host_.GetRunHeader();
+    if (!current || !live) return false;
+    // Built apart and handed over whole: the readers use the marker's block
+    // and the run header per sample.
     Em1Settings em = *current;
+    RunHeader next = *live;
+    RunHeader* header = &next;
     const std::string path = RunUserSettingsPath();
     if (path.empty() || platform::FileSize(path) == 0) return false;
     filedata f(path);
@@ -318,6 +320,7 @@ bool SettingsLoader::LoadUserSettings() {
             em.num_fractions = 0;
         }
     }
+    host_.StoreRunHeader(next);
     host_.SetEventMarkerSettings(em);
     if (!timeBased) speedAccepted = host_.SetPistonSpeed(em.speed);
     Report(GetFileNamePart(path), c.WrongKeys());

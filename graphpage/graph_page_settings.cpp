@@ -18,6 +18,8 @@ std::string GraphPageSettings::StartDir() { return m_page.StartDir(); }
 
 RunHeader* GraphPageSettings::GetRunHeader() { return m_page.LiveRunHeader(); }
 
+void GraphPageSettings::StoreRunHeader(const RunHeader& header) { m_page.StoreRunHeader(header); }
+
 RunHeader* GraphPageSettings::InstallNewRunHeader() {
     m_page.SetRunHeader(std::make_unique<RunHeader>());
     return m_page.LiveRunHeader();

@@ -15,6 +15,7 @@ public:
 
     std::string StartDir() override;
     RunHeader* GetRunHeader() override;
+    void StoreRunHeader(const RunHeader& header) override;
     RunHeader* InstallNewRunHeader() override;
     int GetDetectionMode() override;
     bool IsTimeBasedRun() override;

@@ -170,6 +170,9 @@ struct LiveIntake::Shared final : instrument::SessionServices {
     const RunHeader* GetRunHeader() override {
         return Ask(static_cast<const RunHeader*>(nullptr), [](auto& h) { return h.GetRunHeader(); });
     }
+    std::optional<RunHeader> RunHeaderSnapshot() override {
+        return Ask(std::optional<RunHeader>(), [](auto& h) { return h.RunHeaderSnapshot(); });
+    }
     bool IsTimeBasedRun() override { return Ask(false, [](auto& h) { return h.IsTimeBasedRun(); }); }
     std::optional<Em1Settings> GetFileRunParameters() override {
         return Ask(std::optional<Em1Settings>(), [](auto& h) { return h.GetFileRunParameters(); });

@@ -922,6 +922,17 @@ const RunHeader* CTarvolinDlg::RunHeaderNow() const {
 
 const RunHeader* CTarvolinDlg::GetRunHeader() { return RunHeaderNow(); }
 
+std::optional<RunHeader> CTarvolinDlg::RunHeaderSnapshot() {
+    std::lock_guard<std::recursive_mutex> lock(m_dataMutex);
+    const RunHeader* header = RunHeaderNow();
+    return header ? std::optional<RunHeader>(*header) : std::nullopt;
+}
+
+void CTarvolinDlg::StoreRunHeader(const RunHeader& header) {
+    std::lock_guard<std::recursive_mutex> lock(m_dataMutex);
+    if (m_runHeader) *m_runHeader = header;
+}
+
 bool CTarvolinDlg::HasRunHeader() const { return RunHeaderNow() != nullptr; }
 
 std::optional<Em1Settings> CTarvolinDlg::GetRunParameters() {

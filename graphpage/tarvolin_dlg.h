@@ -168,6 +168,9 @@ public:
 
     // ---- queries; "any thread" ones lock m_dataMutex
     const RunHeader* GetRunHeader() override;
+    std::optional<RunHeader> RunHeaderSnapshot() override;
+    // Replaces the live run header's contents at once (GUI thread).
+    void StoreRunHeader(const RunHeader& header);
     std::optional<Em1Settings> GetRunParameters();
     const StandaloneSettings* GetStandaloneSettings();
     instrument::PelkoDevice* GetDetectorDevice() const;

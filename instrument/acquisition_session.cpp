@@ -471,6 +471,9 @@ void AcquisitionSession::CloseFractionOnMark() {
 int AcquisitionSession::GetDetectionMode() { return m_services ? m_services->GetDetectionMode() : 0; }
 bool AcquisitionSession::IsTimeBasedRun() { return m_services && m_services->IsTimeBasedRun(); }
 const RunHeader* AcquisitionSession::GetRunHeader() { return m_services ? m_services->GetRunHeader() : nullptr; }
+std::optional<RunHeader> AcquisitionSession::RunHeaderSnapshot() {
+    return m_services ? m_services->RunHeaderSnapshot() : std::nullopt;
+}
 bool AcquisitionSession::RecoverDeadVolume() { return m_services && m_services->RecoverDeadVolume(); }
 std::optional<Em1Settings> AcquisitionSession::GetRunParameters() {
     const EventMarker* marker = Marker();

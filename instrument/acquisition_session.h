@@ -126,6 +126,7 @@ public:
     int GetDetectionMode() override;
     bool IsTimeBasedRun() override;
     const RunHeader* GetRunHeader() override;
+    std::optional<RunHeader> RunHeaderSnapshot() override;
     bool RecoverDeadVolume() override;
     std::optional<Em1Settings> GetRunParameters() override;
     double GetDeadVolumeDistance() override;

@@ -49,7 +49,7 @@ EventMarker::~EventMarker() {
 }
 
 double EventMarker::VolumePerMm() const {
-    const RunHeader* header = m_services ? m_services->GetRunHeader() : nullptr;
+    const std::optional<RunHeader> header = m_services ? m_services->RunHeaderSnapshot() : std::nullopt;
     return header ? header->volume_per_mm : 0.0;
 }
 

@@ -20,34 +20,37 @@ namespace platform {
 
 namespace {
 
-// One posted call. Qt's queue is not built with ThreadSanitizer, so its
-// locking cannot order the poster's writes before the run; the hand-over
-// is marked on the event itself instead: released once it is complete,
-// acquired where it runs or is discarded. Any other sharing between the
-// poster and the call is still seen.
+// Marks where a posted call changes threads. Qt's queue is not built with
+// ThreadSanitizer, so its locking cannot order the poster's writes before
+// the run; the hand-over is marked on the event itself instead: released
+// once it is complete, acquired before anything of it is read where it runs
+// or is discarded. Any other sharing between the poster and the call is
+// still seen.
+void ReleaseHandOver([[maybe_unused]] void* event) {
+#ifdef STATION_ANNOTATE_HANDOVER
+    __tsan_release(event);
+#endif
+}
+void AcquireHandOver([[maybe_unused]] void* event) {
+#ifdef STATION_ANNOTATE_HANDOVER
+    __tsan_acquire(event);
+#endif
+}
+
+// One posted call.
 class PostedCall final : public QEvent {
 public:
     static QEvent::Type TypeId() {
         static const QEvent::Type type = static_cast<QEvent::Type>(QEvent::registerEventType());
         return type;
     }
-    explicit PostedCall(std::function<void()> fn) : QEvent(TypeId()), m_fn(std::move(fn)) {
-#ifdef STATION_ANNOTATE_HANDOVER
-        __tsan_release(this);
-#endif
-    }
-    ~PostedCall() override { Acquire(); }
+    explicit PostedCall(std::function<void()> fn) : QEvent(TypeId()), m_fn(std::move(fn)) { ReleaseHandOver(this); }
+    ~PostedCall() override { AcquireHandOver(this); }
     void Run() {
-        Acquire();
         if (m_fn) m_fn();
     }
 
 private:
-    void Acquire() {
-#ifdef STATION_ANNOTATE_HANDOVER
-        __tsan_acquire(this);
-#endif
-    }
     std::function<void()> m_fn;
 };
 
@@ -57,6 +60,7 @@ class CallRunner final : public QObject {
 public:
     using QObject::QObject;
     bool event(QEvent* e) override {
+        AcquireHandOver(e);  // a no-op for events that were not marked
         if (e->type() != PostedCall::TypeId()) return QObject::event(e);
         static_cast<PostedCall*>(e)->Run();
         return true;

@@ -20,6 +20,9 @@ public:
 
     std::string StartDir() override { return startDir_; }
     RunHeader* GetRunHeader() override { return header ? &*header : nullptr; }
+    void StoreRunHeader(const RunHeader& stored) override {
+        if (header) header = stored;
+    }
     RunHeader* InstallNewRunHeader() override {
         header = RunHeader{};
         return &*header;
