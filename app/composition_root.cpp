@@ -10,6 +10,7 @@
 #include "detector_setup/graph_page_calibrate_host.h"
 #include "graphpage/tarvolin_dlg.h"
 #include "instrument/select_com_port_dlg.h"
+#include "platform/dialog_units.h"
 #include "platform/file_system.h"
 #include "platform/modal.h"
 #include "platform/restart.h"
@@ -56,7 +57,7 @@ void QuitOnSignal(int dismissals, int polls, bool closed) {
         if (!closed) again(dismissals, polls, closed);  // not yet running
         return;                                         // or gone
     }
-    if (!closed) page->OnSignalQuit();
+    if (!closed) page->CloseNow();
     if (polls > 0) again(dismissals, polls - 1, true);
 }
 
@@ -88,6 +89,9 @@ int RunProgram(int argc, char** argv) {
         QApplication application(argc, argv);
         application.setQuitOnLastWindowClosed(false);
         const std::unique_ptr<platform::SignalBridge> quitSignals = BridgeQuitSignals();
+        // The dialogs' font for every window, whatever the desktop theme
+        // would give: the templates' sizes are measured in it.
+        QApplication::setFont(platform::DialogUnits().Font());
         RegisterProgramParts();
         LogKeyPress(platform::CurrentFolder(), "Program started.\n");
         CTarvolinApp app(arguments, [] { return MakeGraphPage(); });

@@ -1,6 +1,6 @@
 // SIGTERM during a scan: the program's signal bridge closes the GRAPH page
-// through its close, without the close's question: the readers stop, the
-// recording ends with its temp file flushed and closed, the page's loop ends.
+// as its close does, without the close's question: the run stops, the
+// readers stop, the temp file is flushed and closed, the page's loop ends.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -91,6 +91,7 @@ TEST_F(QuitSignal, TermDuringAScanClosesThePageWithoutAQuestion) {
     EXPECT_TRUE(asked.empty()) << asked.front();
     EXPECT_FALSE(page->Window()->isVisible());
     EXPECT_TRUE(GuiWait([] { return LiveIntake::LiveThreadCount() == 0; }, 15000)) << "a reader still runs";
+    EXPECT_EQ(sim_->Controller().pistonSpeed, 0) << "the run was not stopped: the piston still moves";
 
     // The temp file was flushed and closed: whole rows, the last one ended.
     std::string text;
