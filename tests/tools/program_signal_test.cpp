@@ -1,5 +1,7 @@
 // The program itself, told to end by a signal as a service manager or a
-// closing terminal would: it closes as its own close does and exits with 0.
+// closing terminal would: it closes as its own close does and exits with 0
+// (killed by the signal, the shell would see 128 + its number). A signal
+// during a scan is followed further in tests/app (QuitSignal).
 #include <gtest/gtest.h>
 
 #include <QProcess>
@@ -60,6 +62,5 @@ TEST_F(ProgramSignals, TermAndHangUpWhileConnectedEndTheProgramCleanly) {
         EXPECT_TRUE(connected) << program.readAllStandardError().toStdString();
         EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
-        EXPECT_EQ(sim_->Controller().pistonSpeed, 0) << "the piston was left moving";
     }
 }
