@@ -1032,11 +1032,13 @@ const StandaloneSettings* CTarvolinDlg::GetStandaloneSettings() {
 }
 
 double CTarvolinDlg::DeadVolumeDistanceNow() const {
-    std::lock_guard<std::recursive_mutex> lock(m_dataMutex);
+    // The marker asks the page (through the intake's relay) for the run
+    // header: outside the data lock, which a reader takes after the relay's.
     if (auto session = m_intake ? m_intake->Session() : nullptr) {
         instrument::EventMarker* marker = session->GetEventMarker();
         return marker ? marker->GetDeadVolumeDistance() : 0.0;
     }
+    std::lock_guard<std::recursive_mutex> lock(m_dataMutex);
     if (const DataSet* opened = m_dataFiles[0].get()) return opened->GetDeadVolumeDistance();
     if (const DataSet* compared = FirstCompared()) return compared->GetDeadVolumeDistance();
     if (m_partnerWnd && PartnerFirstCompared()) return m_partnerWnd->DeadVolumeDistanceNow();
