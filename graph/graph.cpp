@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QPen>
 #include <QPixmap>
+#include <QPointer>
 #include <QThread>
 
 #include <algorithm>
@@ -15,6 +16,7 @@
 
 #include "platform/try_lock_for.h"
 #include "platform/c_locale.h"
+#include "platform/gui_post.h"
 
 namespace {
 
@@ -92,7 +94,9 @@ void CGraph::RequestUpdate() {
     if (QThread::currentThread() == thread()) {
         update();
     } else {
-        QMetaObject::invokeMethod(this, [this] { update(); }, Qt::QueuedConnection);
+        platform::PostToGuiThread([self = QPointer<CGraph>(this)] {
+            if (self) self->update();
+        });
     }
 }
 
@@ -139,8 +143,9 @@ void CGraph::SetSeriesData(const double* x, const double* y, int count, int seri
             NotifyHostColorsChanged(handed);
         } else {
             // Host widgets belong to the GUI thread.
-            QMetaObject::invokeMethod(
-                this, [this, handed] { NotifyHostColorsChanged(handed); }, Qt::QueuedConnection);
+            platform::PostToGuiThread([self = QPointer<CGraph>(this), handed] {
+                if (self) self->NotifyHostColorsChanged(handed);
+            });
         }
     }
 }

@@ -94,15 +94,13 @@ CTarvolinDlg::CTarvolinDlg(bool compareWindow, QWidget* parent)
 CTarvolinDlg::~CTarvolinDlg() {
     m_modalLoop.End(platform::kIdCancel);
     m_quitting = true;
-    // No worker reaches the page from here on.
+    // No worker reaches the page from here on (a page built on this one
+    // detaches in its own destructor already).
+    DetachLiveIntake();
     m_post->Revoke();
     // Pages first: they may call back into the page while they go.
     for (auto& page : m_pages) page.reset();
     CloseDebugWindows();
-    // Threads before anything they touch; a reader stuck in a device call is
-    // left holding its own share of the session and run list.
-    m_intake->StopTicker(m_readerStopWaitMs);
-    m_intake->StopReaderThreads(m_readerStopWaitMs);
     m_scan.reset();
     m_intake->ClearRunSampleList();
     {
@@ -300,7 +298,14 @@ void CTarvolinDlg::CloseNow() {
     // The temp file is closed and kept for Rescue Lost Data.
     if (auto session = m_intake->Session(); session && session->IsRecording()) session->EndRecording();
     m_intake->DestroySession();
+    DetachLiveIntake();
     EndModal(platform::kIdOk);
+}
+
+void CTarvolinDlg::DetachLiveIntake() {
+    // Threads stop before anything they touch goes; a reader stuck in a
+    // device call is left holding its own share of the session and run list.
+    if (m_intake) m_intake->Detach(m_readerStopWaitMs);
 }
 
 void CTarvolinDlg::OnMenuCommand(int commandId) {
@@ -1006,23 +1011,30 @@ const RunHeader* CTarvolinDlg::RunHeaderNow() const {
 
 const RunHeader* CTarvolinDlg::GetRunHeader() { return RunHeaderNow(); }
 
-bool CTarvolinDlg::HasRunHeader() const { return RunHeaderNow() != nullptr; }
-
-const Em1Settings* CTarvolinDlg::GetRunParametersPtr() {
+std::optional<RunHeader> CTarvolinDlg::RunHeaderSnapshot() {
     std::lock_guard<std::recursive_mutex> lock(m_dataMutex);
-    if (auto session = m_intake->Session()) {
-        instrument::EventMarker* marker = session->GetEventMarker();
-        return marker ? &marker->Settings() : nullptr;
-    }
-    if (const DataSet* opened = m_dataFiles[0].get()) return opened->GetEm1Settings();
-    if (const DataSet* partner = PartnerFirstCompared()) return partner->GetEm1Settings();
-    if (const DataSet* compared = FirstCompared()) return compared->GetEm1Settings();
-    return nullptr;
+    const RunHeader* header = RunHeaderNow();
+    return header ? std::optional<RunHeader>(*header) : std::nullopt;
 }
+
+void CTarvolinDlg::StoreRunHeader(const RunHeader& header) {
+    std::lock_guard<std::recursive_mutex> lock(m_dataMutex);
+    if (m_runHeader) *m_runHeader = header;
+}
+
+bool CTarvolinDlg::HasRunHeader() const { return RunHeaderNow() != nullptr; }
 
 std::optional<Em1Settings> CTarvolinDlg::GetRunParameters() {
     std::lock_guard<std::recursive_mutex> lock(m_dataMutex);
-    const Em1Settings* settings = GetRunParametersPtr();
+    if (auto session = m_intake->Session()) {
+        instrument::EventMarker* marker = session->GetEventMarker();
+        if (!marker) return std::nullopt;
+        return marker->Settings();
+    }
+    const Em1Settings* settings = nullptr;
+    if (const DataSet* opened = m_dataFiles[0].get()) settings = opened->GetEm1Settings();
+    else if (const DataSet* partner = PartnerFirstCompared()) settings = partner->GetEm1Settings();
+    else if (const DataSet* compared = FirstCompared()) settings = compared->GetEm1Settings();
     if (!settings) return std::nullopt;
     return *settings;
 }
@@ -1038,7 +1050,7 @@ std::optional<Em1Settings> CTarvolinDlg::GetFileRunParameters() {
 }
 
 bool CTarvolinDlg::HasRunParameters() const {
-    return const_cast<CTarvolinDlg*>(this)->GetRunParametersPtr() != nullptr;
+    return const_cast<CTarvolinDlg*>(this)->GetRunParameters().has_value();
 }
 
 const StandaloneSettings* CTarvolinDlg::GetStandaloneSettings() {
@@ -1139,10 +1151,12 @@ bool CTarvolinDlg::HasRunData() const {
 
 bool CTarvolinDlg::HasStartDistance() const {
     std::lock_guard<std::recursive_mutex> lock(m_dataMutex);
-    const Em1Settings* settings = nullptr;
     if (auto session = m_intake->Session()) {
-        if (instrument::EventMarker* marker = session->GetEventMarker()) settings = &marker->Settings();
-    } else if (m_dataFiles[0]) {
+        instrument::EventMarker* marker = session->GetEventMarker();
+        return marker && marker->Settings().start_dist > 0.0;
+    }
+    const Em1Settings* settings = nullptr;
+    if (m_dataFiles[0]) {
         settings = m_dataFiles[0]->GetEm1Settings();
     } else if (FirstCompared()) {
         settings = FirstCompared()->GetEm1Settings();
