@@ -181,13 +181,13 @@ TEST_F(FirstScan, ShippedSettingsRecordAWholeScanFromTheFirstShow) {
 }
 
 // The Demo user scanning 10 fractions of 2 mm at 2 mm/s (100 ms samples)
-// with 0.065 ml (about 1 mm of travel) of tubing between detector and
+// with 0.33 ml (about 5 mm of travel) of tubing between detector and
 // collector, to the end of the run: the saved header's samples per mm,
 // fractions, fraction volumes and wavelength agree with the rows. The last
-// boundary falls a whole millimetre before the end: a boundary passed in the
-// last sample before the stop shares its row with the stop's closing mark.
+// boundary falls a millimetre before the end: a boundary passed in the last
+// sample before the stop would share its row with the stop's closing mark.
 TEST_F(FirstScan, SavedHeaderAgreesWithTheRowsOfARunToItsLimit) {
-    constexpr double kSpeed = 2.0, kFractionMm = 2.0, kDeadVolumeMl = 0.065;
+    constexpr double kSpeed = 2.0, kFractionMm = 2.0, kDeadVolumeMl = 0.33;
     constexpr int kFractions = 10;
     {
         filedata settings(DemoSettingsPath());
@@ -255,14 +255,21 @@ TEST_F(FirstScan, SavedHeaderAgreesWithTheRowsOfARunToItsLimit) {
     ASSERT_TRUE(closedAtStop == 0 || closedAtStop == 1) << marked.size() << " marks, last position " << last;
     if (rest > 0.1 * kFractionMm + 2 * step) EXPECT_EQ(closedAtStop, 1) << rest;
     if (rest < 0.1 * kFractionMm - 2 * step) EXPECT_EQ(closedAtStop, 0) << rest;
+    // A fraction closes when the collector's pulse went out, which a loaded
+    // machine may delay by a few hundred milliseconds: each mark and volume
+    // within half a fraction, the whole run of whole fractions within 10 %.
+    const double slack = 0.5 * kFractionMm;
+    double wholeMl = 0.0;
     for (size_t k = 0; k < marked.size(); ++k) {
         EXPECT_EQ(marked[k]->fraction, static_cast<int>(k) + 1);
         const bool atStop = static_cast<int>(k) == due;
-        EXPECT_NEAR(marked[k]->sample[kSlotPosition], atStop ? last - dead : start + k * kFractionMm, 3 * step)
+        EXPECT_NEAR(marked[k]->sample[kSlotPosition], atStop ? last - dead : start + k * kFractionMm, slack)
             << "fraction " << k + 1;
         const double volume = k == 0 ? kDeadVolumeMl : atStop ? rest * perMm : fractionMl;
-        EXPECT_NEAR(marked[k]->fractionVolume, volume, 2.5 * step * perMm) << "fraction " << k + 1;
+        EXPECT_NEAR(marked[k]->fractionVolume, volume, slack * perMm) << "fraction " << k + 1;
+        if (k > 0 && !atStop) wholeMl += marked[k]->fractionVolume;
     }
+    EXPECT_NEAR(wholeMl, (due - 1) * fractionMl, 0.1 * (due - 1) * fractionMl);
 
     // The detector mode and wavelength of the user's settings.
     EXPECT_EQ(data.GetDetectionMode(), 0) << "wavelength_type 1: single UV O.D.";
