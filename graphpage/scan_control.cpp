@@ -55,6 +55,7 @@ constexpr int kIdSaveAsPreset = 1025;
 constexpr int kIdAddFiles = 1112;
 constexpr int kIdRemoveFiles = 1113;
 constexpr int kIdOverlayGraph = 1151;
+constexpr int kIdUpperLimitSwitchText = 1222;
 // The X-range controls a pause shows: labels, edits, spins and RESET.
 constexpr int kXRangeControls[] = {1663, 1664, 1665, 1666, 1667, 1668, 1669};
 
@@ -306,7 +307,7 @@ bool ScanControl::LoadRunSettings(const std::function<bool()>& load) {
 void ScanControl::GoToUpperLimit(bool keepPositionText) {
     const auto held = Session();  // the driver lives as long as this
     VekDevice* vek = held ? held->GetVekDevice() : nullptr;
-    if (!vek) return;
+    if (!vek || m_host.IsQuitting()) return;
     platform::WaitCursor wait;
     BusyScope busy(*this);
     // From here a STOP click ends the drive.
@@ -695,6 +696,8 @@ void ScanControl::OnStartStopScan() {
 
     m_scanStarted = true;
     intake.ResetRunEnd();
+    // Every run needs the readers: an earlier run's end stopped them.
+    if (!intake.IsDeviceReaderRunning()) intake.StartDeviceReaderThread();
     m_host.SetDisplaySuspended(true);
     VekDevice* vek = session ? session->GetVekDevice() : nullptr;
     PelkoDevice* detector = vek ? vek->GetDetector() : nullptr;
@@ -715,7 +718,7 @@ void ScanControl::OnStartStopScan() {
     m_host.ShowNavBar(false);
     for (int id : std::initializer_list<int>{kIdOverlayGraph, kIdCalibrate, kIdGoToLedPage, kIdUpperLimitButton,
                                              kIdGoToUserPage, kIdAnotherRunButton, kIdPauseButton, kIdRefreshButton,
-                                             kIdGoToScanSetup, kIdZeroButton, kIdSaveAsPreset})
+                                             kIdGoToScanSetup, kIdZeroButton, kIdSaveAsPreset, kIdUpperLimitSwitchText})
         Show(id, false);
     QWidget* start = m_host.PageControl(kIdStartButton);
     QWidget* upper = m_host.PageControl(kIdUpperLimitButton);
@@ -841,6 +844,7 @@ void ScanControl::StopWatch() {
 }
 
 int ScanControl::OnRunEnd() {
+    if (m_host.IsQuitting()) return 0;
     if (m_busy > 0) {
         m_runEndPending = true;
         return 0;
@@ -962,7 +966,7 @@ void ScanControl::StopRecording() {
     m_host.RefillDisplayRings();
     m_stopping = false;
     // Last: the POST-RUN page asks whether to save (modeless).
-    m_host.ShowPage(PAGE_POST_RUN);
+    if (!m_host.IsQuitting()) m_host.ShowPage(PAGE_POST_RUN);
 }
 
 void ScanControl::OnGoToUpperLimit() {
@@ -1016,6 +1020,8 @@ void ScanControl::PauseResume() {
             m_host.RemoveOverlay();
             Repaint();
             m_host.SelectWindowRadio(1);
+            // The live view needs its readers back.
+            if (!m_host.Intake().IsDeviceReaderRunning()) m_host.Intake().StartDeviceReaderThread();
         }
     }
     Enable(kIdOverlayGraph, true);
@@ -1243,6 +1249,28 @@ bool ScanControl::RunCleaningRoutine(bool showInstruction) {
     if (showInstruction) Message("Instructions", "Remove the rinse adaptor.", MB_ICONINFORMATION);
     if (autoChoices.hasBeforeRunRoutine) m_host.RunAirRinseRoutine(kRoutineBeforeRun);
     return true;
+}
+
+bool ScanControl::IsRunInProgress() const {
+    if (m_busy > 0 || m_topOfTubeApproach) return true;
+    auto session = Session();
+    return session && session->IsRecording() && m_scanStarted;
+}
+
+void ScanControl::EndRunForExit() {
+    const bool moving = IsRunInProgress();
+    m_topOfTubeApproach = false;
+    m_stopWait = true;
+    StopWatch();
+    m_scanStarted = false;
+    auto session = Session();
+    if (!session) return;
+    if (EventMarker* marker = session->GetEventMarker()) marker->Stop();
+    VekDevice* vek = session->GetVekDevice();
+    // Key 4 halts the piston in the scan and manual menus.
+    if (moving && vek && !Await([&] { return vek->PressKey(instrument::KEY_4); }))
+        Log("Error pressing KEY_4 to stop moving piston.\n");
+    if (PelkoDevice* detector = Detector()) detector->CollectorPulseOff(false);
 }
 
 bool ScanControl::SaveRecordedRun(const std::string& path) {
