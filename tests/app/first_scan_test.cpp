@@ -8,61 +8,36 @@
 
 #include <QApplication>
 #include <QFileDialog>
-#include <QFileInfo>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTimer>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <filesystem>
 
-#include "app/composition_root.h"
 #include "data/data_file_format.h"
 #include "data/data_set.h"
 #include "data/run_header.h"
-#include "graphpage/live_intake.h"
-#include "graphpage/page_code.h"
-#include "graphpage/page_registry.h"
 #include "graphpage/graph_page_window.h"
 #include "graphpage/scan_control.h"
-#include "graphpage/tarvolin_dlg.h"
-#include "instrument/acquisition_session.h"
 #include "instrument/calibration_constants.h"
-#include "instrument/vek_device.h"
-#include "platform/modal.h"
 #include "shell/big_msg_box_dlg.h"
 #include "shell/filedata.h"
 #include "shell/user_folders.h"
-#include "tests/support/current_folder.h"
+#include "tests/app/program_session.h"
 #include "tests/support/modal_driver.h"
-#include "tests/support/qt_app.h"
-#include "tests/support/sim_station.h"
 
-using station_sim::SimDevice;
 using K = CalibrationConstants;
 
 namespace {
 
-bool GuiWait(const std::function<bool()>& done, uint32_t maxMs) { return platform::PumpEvents(maxMs, done); }
-
-// The program as `./run` starts it against the simulator, run from a copy of
-// the shipped resources in the test's folder.
-class FirstScan : public SimStationTest {
+// The program as `./run` starts it, SAMPLE A peaks every second; YES/OK/
+// Continue to every box, the save dialog gets a name in the test's folder.
+class FirstScan : public ProgramSessionTest {
 protected:
     void SetUp() override {
-        SimStationTest::SetUp();
+        ProgramSessionTest::SetUp();
         if (HasFatalFailure()) return;
-        EnsureQtApp();
-        RegisterProgramParts();
-        UnregisterPage(PAGE_POST_RUN);
-        instrument::SetVekWarningHandler([](const std::string&) {});
-        std::filesystem::copy(RESOURCES_DIR, folder_,
-                              std::filesystem::copy_options::recursive |
-                                  std::filesystem::copy_options::overwrite_existing);
-        inFolder_ = std::make_unique<ScopedCurrentFolder>(folder_);
         std::vector<station_sim::Peak> peaks;
         for (int i = 2; i < 60; ++i) peaks.push_back({static_cast<double>(i), 0.12, 200000.0});
         sim_->SetChannelPeaks(0, peaks);
@@ -70,21 +45,15 @@ protected:
     }
 
     void TearDown() override {
-        page_.reset();
-        EXPECT_TRUE(GuiWait([] { return LiveIntake::LiveThreadCount() == 0; }, 15000));
-        userAtConnect_.reset();
+        ProgramSessionTest::TearDown();
         driver_.reset();
-        inFolder_.reset();
-        instrument::SetVekWarningHandler({});
-        SimStationTest::TearDown();
     }
 
     // The shipped Demo user's settings file in the test's folder.
     std::string DemoSettingsPath() const { return GetUserSettingsPath(folder_, "Demo"); }
 
-    // Shows the GRAPH page as app/ builds it; YES/OK/Continue to every box,
-    // the save dialog gets `saveName` in the test's folder. Returns once the
-    // page's own first show has connected and the device reader runs.
+    // Shows the page; returns once its own first show has connected and the
+    // device reader runs. The save dialog will get `saveName`.
     void ShowConnectedPage(const std::string& saveName, int driverMs) {
         driver_ = std::make_unique<ModalDriver>(
             [this, saveName](QWidget* w) {
@@ -100,26 +69,7 @@ protected:
                 }
             },
             driverMs);
-        // The user's Continue on the connection dialog, once it offers it.
-        userAtConnect_ = std::make_unique<QTimer>();
-        QObject::connect(userAtConnect_.get(), &QTimer::timeout, [] {
-            if (QWidget* modal = QApplication::activeModalWidget())
-                for (QPushButton* button : modal->findChildren<QPushButton*>())
-                    if (button->text() == "Continue" && button->isEnabled() && button->isVisible()) button->click();
-        });
-        userAtConnect_->start(50);
-
-        page_ = MakeGraphPage();
-        page_->m_readerStopWaitMs = 2000;
-        page_->SetComPorts(Com(SimDevice::Controller), Com(SimDevice::Detector));
-        page_->Window()->show();
-        ASSERT_TRUE(GuiWait([&] { return page_->HasSession() && page_->IsDeviceReaderRunning(); }, 20000))
-            << ::testing::PrintToString(boxes_);
-    }
-
-    void PressF1() {
-        QKeyEvent f1(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
-        QApplication::sendEvent(page_->Window(), &f1);
+        ASSERT_TRUE(StartProgram()) << ::testing::PrintToString(boxes_);
     }
 
     bool SavedOnce(uint32_t maxMs) {
@@ -130,10 +80,7 @@ protected:
         for (const std::string& box : boxes_) EXPECT_EQ(box.find("Error"), std::string::npos) << box;
     }
 
-    std::unique_ptr<ScopedCurrentFolder> inFolder_;
     std::unique_ptr<ModalDriver> driver_;
-    std::unique_ptr<QTimer> userAtConnect_;
-    std::unique_ptr<CTarvolinDlg> page_;
     std::vector<std::string> boxes_;
     int saveDialogs_ = 0;
 };
@@ -149,11 +96,11 @@ TEST_F(FirstScan, ShippedSettingsRecordAWholeScanFromTheFirstShow) {
         EXPECT_GT((*session->GetCalibration())[K::kK1A], 0.0);
     }
 
-    PressF1();
+    PressKey(Qt::Key_F1);
     ASSERT_TRUE(page_->Scan().IsScanStarted()) << ::testing::PrintToString(boxes_);
     ASSERT_TRUE(GuiWait([&] { return page_->Intake().RecordedCount() > 30; }, 30000));
     platform::PumpEvents(1000);
-    PressF1();
+    PressKey(Qt::Key_F1);
     ASSERT_TRUE(SavedOnce(20000)) << ::testing::PrintToString(boxes_);
     // The piston went home above the run's zero: the position reads below 0, not as a huge number.
     double shown = 1e9;
@@ -199,7 +146,7 @@ TEST_F(FirstScan, SavedHeaderAgreesWithTheRowsOfARunToItsLimit) {
         ASSERT_GT(settings.Save(), 0) << settings.WriteError();
     }
     ASSERT_NO_FATAL_FAILURE(ShowConnectedPage("limit.csv", 90000));
-    PressF1();
+    PressKey(Qt::Key_F1);
     ASSERT_TRUE(page_->Scan().IsScanStarted()) << ::testing::PrintToString(boxes_);
     // The controller stops at the scan distance; the run ends by itself.
     ASSERT_TRUE(SavedOnce(80000)) << ::testing::PrintToString(boxes_);
@@ -253,8 +200,11 @@ TEST_F(FirstScan, SavedHeaderAgreesWithTheRowsOfARunToItsLimit) {
     const double rest = last - (start + dead + (due - 1) * kFractionMm);
     const int closedAtStop = static_cast<int>(marked.size()) - due;
     ASSERT_TRUE(closedAtStop == 0 || closedAtStop == 1) << marked.size() << " marks, last position " << last;
-    if (rest > 0.1 * kFractionMm + 2 * step) EXPECT_EQ(closedAtStop, 1) << rest;
-    if (rest < 0.1 * kFractionMm - 2 * step) EXPECT_EQ(closedAtStop, 0) << rest;
+    if (rest > 0.1 * kFractionMm + 2 * step) {
+        EXPECT_EQ(closedAtStop, 1) << rest;
+    } else if (rest < 0.1 * kFractionMm - 2 * step) {
+        EXPECT_EQ(closedAtStop, 0) << rest;
+    }
     // A fraction closes when the collector's pulse went out, which a loaded
     // machine may delay by a few hundred milliseconds: each mark and volume
     // within half a fraction, the whole run of whole fractions within 10 %.
