@@ -64,15 +64,8 @@ constexpr const char* kLostController =
     "the USB cable.";
 constexpr const char* kSendFailed = "Error sending command to Zurizidodozi ZUR. Please restart scan.";
 
-// Settings-packet units: distances travel as (D + 0.2) x 100, speeds as
-// (v - 0.01) x 100.
-uint16_t DistanceToPacket(double mm) { return static_cast<uint16_t>((mm + 0.2) * 100.0); }
-double PacketToDistance(uint16_t value) { return value * 0.01 - 0.2; }
-int16_t SpeedToPacket(double mmPerSec) { return static_cast<int16_t>((mmPerSec - 0.01 + 0.00005) * 100.0); }
-double PacketToSpeed(int value) {
-    const double v = value * 0.01;
-    return v > 0 ? v + 0.01 : v;
-}
+using instrument::DecodeScanDistance;
+using instrument::DecodeSpeed;
 
 // Holds the reader threads idle while the page talks to the devices itself.
 class ReadersIdle {
@@ -247,6 +240,18 @@ bool ScanControl::SendFractionatorSettings(const Cmd0SettingsPacket& settings, i
     return Await([&] { return instrument::SendSettingsPacket(settings, vek, attempt); });
 }
 
+bool ScanControl::SetScanDistance(Cmd0SettingsPacket& packet, double mm) {
+    std::optional<uint16_t> field = instrument::EncodeScanDistance(mm);
+    if (!field) {
+        Message("Error",
+                platform::CFormat("Error, a scan distance of %.2f mm does not fit the Zurizidodozi ZUR's settings.", mm),
+                MB_ICONSTOP);
+        return false;
+    }
+    packet.uiScanDist = *field;
+    return true;
+}
+
 bool ScanControl::SetPistonSpeed(double mmPerSec) {
     const auto held = Session();  // the driver lives as long as this
     VekDevice* vek = held ? held->GetVekDevice() : nullptr;
@@ -265,7 +270,7 @@ bool ScanControl::SetPistonSpeed(double mmPerSec) {
         return false;
     }
     Cmd0SettingsPacket packet = *last;
-    packet.iScanSpeed = SpeedToPacket(mmPerSec);
+    packet.iScanSpeed = *instrument::EncodeScanSpeed(mmPerSec);  // checked above
     packet.uiIntegrationTime = 60;
     if (SendFractionatorSettings(packet, 0)) return true;
     Log("Error sending updated info to Zurizidodozi ZUR. It may be necessary to reset power to the Zurizidodozi "
@@ -345,7 +350,7 @@ void ScanControl::GoToUpperLimit(bool keepPositionText) {
                         if (vek->ReadCmd2Packet(packet)) return true;
                     return false;
                 }))
-                ShowPositionAndSpeed(instrument::PistonPositionMm(packet.uiPistonPos), PacketToSpeed(packet.iPistonspeed));
+                ShowPositionAndSpeed(instrument::PistonPositionMm(packet.uiPistonPos), DecodeSpeed(packet.iPistonspeed));
             if (Await([&] { return vek->IsAtUpperLimit(); })) {
                 if (!keepPositionText) ShowPositionAndSpeed(0.0, 0.0);
                 PumpFor(500);
@@ -443,12 +448,12 @@ void ScanControl::UpdatePositionDisplay() {
         if (auto cmd3 = vek->GetLastCmd3()) {
             const double position = cmd3->iPistonPos * 0.01 - vek->GetPositionZero();
             SetText(kIdPositionText, platform::CFormat("Position %.2f mm  Speed %.2f mm/sec", position,
-                                                       PacketToSpeed(cmd3->iPistonSpeed)));
+                                                       DecodeSpeed(cmd3->iPistonSpeed)));
             return;
         }
     }
     if (auto cmd0 = vek->GetLastCmd0())
-        ShowPositionAndSpeed(instrument::PistonPositionMm(cmd0->uiPistonPos), PacketToSpeed(cmd0->iPistonSpeed));
+        ShowPositionAndSpeed(instrument::PistonPositionMm(cmd0->uiPistonPos), DecodeSpeed(cmd0->iPistonSpeed));
 }
 
 void ScanControl::SetVekPositionZero(double mm) {
@@ -490,7 +495,7 @@ void ScanControl::SetScanXRange() {
     if (EventMarker* marker = session->GetEventMarker()) {
         m_host.SetScanXRange(0.0, marker->Settings().total_distance);
     } else if (VekDevice* vek = session->GetVekDevice()) {
-        if (auto last = vek->GetLastCmd0()) m_host.SetScanXRange(0.0, PacketToDistance(last->uiScanDist));
+        if (auto last = vek->GetLastCmd0()) m_host.SetScanXRange(0.0, DecodeScanDistance(last->uiScanDist));
     }
 }
 
@@ -528,7 +533,7 @@ bool ScanControl::GoToTopOfTube() {
         return false;
     }
     const int16_t oldSpeed = last->iScanSpeed;
-    const double oldDistance = PacketToDistance(last->uiScanDist);
+    const double oldDistance = DecodeScanDistance(last->uiScanDist);
 
     const double top = GetRotorTopOfTubeDistance(m_host.ScanRotorTable(), header->manufacturer.value_or(""),
                                                  header->model.value_or(""));
@@ -544,7 +549,7 @@ bool ScanControl::GoToTopOfTube() {
     m_host.SetTopOfTubeDistance(top);
 
     Cmd0SettingsPacket packet = *last;
-    packet.uiScanDist = DistanceToPacket(top);
+    if (!SetScanDistance(packet, top)) return false;
     packet.iScanSpeed = 255;
     if (!SendFractionatorSettings(packet, 0)) {
         DeviceLost("Error, could not send settings to Zurizidodozi ZUR.");
@@ -634,13 +639,15 @@ bool ScanControl::GoToTopOfTube() {
         }
     }
 
-    packet.uiScanDist = DistanceToPacket(oldDistance);
+    double restoreDistance = oldDistance;
     packet.iScanSpeed = oldSpeed;
     if (EventMarker* marker = session->GetEventMarker()) {
-        packet.uiScanDist = DistanceToPacket(marker->Settings().total_distance);
-        packet.iScanSpeed = static_cast<int16_t>(std::trunc((marker->Settings().speed - 0.01) * 100.0 + 0.5));
+        restoreDistance = marker->Settings().total_distance;
+        if (auto speed = instrument::EncodeScanSpeed(marker->Settings().speed)) packet.iScanSpeed = *speed;
     }
-    if (!m_lostReported && !SendFractionatorSettings(packet, 0)) {
+    const bool distanceFits = SetScanDistance(packet, restoreDistance);
+    if (!distanceFits) failed = true;
+    if (distanceFits && !m_lostReported && !SendFractionatorSettings(packet, 0)) {
         failed = true;
         DeviceLost("Error trying to restore original scan distance to Zurizidodozi ZUR.");
     }
@@ -1045,9 +1052,10 @@ void ScanControl::PauseResume() {
             if (got) {
                 // The distance left to the end of the scan as it was set
                 // before the first pause.
-                if (m_savedScanDistance == 0.0) m_savedScanDistance = PacketToDistance(packet.uiScanDist);
-                packet.uiScanDist = DistanceToPacket(m_savedScanDistance - instrument::PistonPositionMm(packet.uiPistonPos));
-                SendFractionatorSettings(packet, 0);
+                if (m_savedScanDistance == 0.0) m_savedScanDistance = DecodeScanDistance(packet.uiScanDist);
+                if (SetScanDistance(packet, std::max(0.0, m_savedScanDistance -
+                                                             instrument::PistonPositionMm(packet.uiPistonPos))))
+                    SendFractionatorSettings(packet, 0);
             }
         } else if (recording) {
             BusyScope busy(*this);
@@ -1185,8 +1193,7 @@ void ScanControl::RestoreSavedScanDistance() {
     if (m_savedScanDistance > 0.0) {
         Cmd0SettingsPacket packet;
         if (EnterSetupMode(packet)) {
-            packet.uiScanDist = DistanceToPacket(m_savedScanDistance);
-            SendFractionatorSettings(packet, 0);
+            if (SetScanDistance(packet, m_savedScanDistance)) SendFractionatorSettings(packet, 0);
         }
     }
     m_savedScanDistance = 0.0;

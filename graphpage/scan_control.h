@@ -72,6 +72,8 @@ public:
     // six sends from attempt 0.
     bool SendFractionatorSettings(const instrument::Cmd0SettingsPacket& settings, int attempt = 0);
     bool SetPistonSpeed(double mmPerSec);
+    // The packet's scan distance, or a message when it does not fit.
+    bool SetScanDistance(instrument::Cmd0SettingsPacket& packet, double mm);
     bool EnterSetupMode(instrument::Cmd0SettingsPacket& out);
     // Runs load (the user's run settings: piston speed, detector timing)
     // with the readers idle and the controller in its SETUP menu, where it
