@@ -13,6 +13,7 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 #include "data/data_file_format.h"
@@ -42,6 +43,7 @@
 #include "shell/about_dlg.h"
 #include "shell/big_message_box.h"
 #include "shell/confirm_exit.h"
+#include "shell/detection_modes.h"
 #include "shell/file_utils.h"
 #include "shell/filedata.h"
 #include "shell/log_key_press.h"
@@ -231,15 +233,28 @@ void CTarvolinDlg::ApplyUserDetectionMode() {
     std::optional<std::string> user = GetRunUserName();
     if (!user) return;
     int mode;
+    double led1 = 0.0, led2 = 0.0;
     {
         filedata settings(::GetUserSettingsPath(m_startDir, *user));
         mode = settings.GetInt("[user_settings]", "wavelength_type") - 1;
+        led1 = settings.GetDouble("[user_settings]", "wavelength_chan_a");
+        led2 = settings.GetDouble("[user_settings]", "wavelength_chan_b");
     }
     // Mode 7 needs the detector's newer firmware.
     instrument::PelkoDevice* detector = GetDetectorDevice();
     if (mode == 7 && detector && !detector->IsNewFirmware()) mode = 0;
     std::lock_guard<std::recursive_mutex> lock(m_dataMutex);
-    if (m_runHeader) m_runHeader->wavelength_type = mode;
+    if (!m_runHeader) return;
+    m_runHeader->wavelength_type = mode;
+    // A header without UV wavelengths takes the user's LEDs, 0 or missing
+    // read as 260 and 280 nm as the user's mode settings do: the calibration
+    // already treats them so, and the data file names them. Channel B is UV
+    // only in the dual OD modes (elsewhere its wavelength picks the mapping).
+    auto known = [](double nm) { return std::isfinite(nm) && nm > 0.0; };
+    if (!ModeIsFluorescenceOnly(mode) && !known(m_runHeader->wavelength_a))
+        m_runHeader->wavelength_a = known(led1) ? led1 : 260.0;
+    if ((mode == 2 || mode == 7) && !known(m_runHeader->wavelength_b))
+        m_runHeader->wavelength_b = known(led2) ? led2 : 280.0;
 }
 
 void CTarvolinDlg::UpdateNavigationBar() {

@@ -441,7 +441,8 @@ private:
     void ReturnToGraphPage(const std::string& message);
     void RunPageEntry();
     void UpdateNavigationBar();
-    // The user's settings file names the detection mode of the run header.
+    // The user's settings file names the detection mode of the run header
+    // (and its LED wavelengths when the header has none).
     void ApplyUserDetectionMode();
     void PostQuit();
     // The run buttons of the template reach the scan run.
