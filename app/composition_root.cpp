@@ -1,6 +1,9 @@
 #include "app/composition_root.h"
 
 #include <QApplication>
+#include <QDialog>
+#include <QTimer>
+#include <csignal>
 #include <memory>
 
 #include "detector_setup/calibrate2_dlg.h"
@@ -11,6 +14,7 @@
 #include "platform/file_system.h"
 #include "platform/modal.h"
 #include "platform/restart.h"
+#include "platform/signal_bridge.h"
 #include "shell/log_key_press.h"
 #include "shell/tarvolin_app.h"
 
@@ -23,13 +27,48 @@ public:
     ComposedGraphPage() : CTarvolinDlg(false, nullptr), m_calibrateHost(*this) {
         RegisterDefaultCalibrationLoader(&m_calibrateHost);
     }
-    ~ComposedGraphPage() override { RegisterDefaultCalibrationLoader(nullptr); }
+    ~ComposedGraphPage() override {
+        DetachLiveIntake();
+        RegisterDefaultCalibrationLoader(nullptr);
+    }
 
 private:
     GraphPageCalibrateHost m_calibrateHost;
 };
 
+// A quit signal's close. A modal box would hold the close until answered,
+// and before the GRAPH page runs there is no close to take: boxes are
+// dismissed and the page is waited for, then the close runs; boxes that a
+// flow interrupted by the close still opens are dismissed too, for a while
+// (polls) and up to a number (dismissals), so no box can keep the program up.
+void QuitOnSignal(int dismissals, int polls, bool closed) {
+    constexpr int kRetryMs = 50;
+    auto again = [](int d, int p, bool c) { QTimer::singleShot(kRetryMs, [d, p, c] { QuitOnSignal(d, p, c); }); };
+    if (QWidget* modal = QApplication::activeModalWidget(); modal && dismissals > 0) {
+        if (auto* dialog = qobject_cast<QDialog*>(modal))
+            dialog->reject();
+        else
+            modal->close();
+        again(dismissals - 1, polls, closed);
+        return;
+    }
+    auto* page = dynamic_cast<CTarvolinDlg*>(GetAppMainWindow());
+    if (!page) {
+        if (!closed) again(dismissals, polls, closed);  // not yet running
+        return;                                         // or gone
+    }
+    if (!closed) page->CloseNow();
+    if (polls > 0) again(dismissals, polls - 1, true);
+}
+
 }  // namespace
+
+std::unique_ptr<platform::SignalBridge> BridgeQuitSignals() {
+    constexpr int kDismissals = 100;
+    constexpr int kPolls = 600;  // 30 s
+    return std::make_unique<platform::SignalBridge>(std::vector<int>{SIGTERM, SIGHUP},
+                                                    [](int) { QuitOnSignal(kDismissals, kPolls, false); });
+}
 
 std::unique_ptr<CTarvolinDlg> MakeGraphPage() { return std::make_unique<ComposedGraphPage>(); }
 
@@ -49,6 +88,7 @@ int RunProgram(int argc, char** argv) {
     {
         QApplication application(argc, argv);
         application.setQuitOnLastWindowClosed(false);
+        const std::unique_ptr<platform::SignalBridge> quitSignals = BridgeQuitSignals();
         // The dialogs' font for every window, whatever the desktop theme
         // would give: the templates' sizes are measured in it.
         QApplication::setFont(platform::DialogUnits().Font());

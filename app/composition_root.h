@@ -7,6 +7,9 @@
 #include <vector>
 
 class CTarvolinDlg;
+namespace platform {
+class SignalBridge;
+}
 
 // Fills every registry (COM-port step, pages). Safe to call more than once.
 void RegisterProgramParts();
@@ -14,6 +17,11 @@ void RegisterProgramParts();
 // The GRAPH page as the program runs it: the default calibration standard
 // is reached through it for as long as it lives.
 std::unique_ptr<CTarvolinDlg> MakeGraphPage();
+
+// From now on SIGTERM and SIGHUP end the program as the GRAPH page's close
+// does (the run stopped, the temp file closed, the readers stopped), without
+// the close's question. Held for as long as the program runs.
+std::unique_ptr<platform::SignalBridge> BridgeQuitSignals();
 
 // The whole program: Qt application, registries, start-up, and a restart
 // when one was asked for. Returns the process exit code.

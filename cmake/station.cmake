@@ -21,10 +21,13 @@ function(station_library name)
   target_link_libraries(${name} PUBLIC ${ARG_LINKS})
 endfunction()
 
-# station_test(name LINKS target... SOURCES_FROM dir)
-# One GoogleTest executable per tests/ subfolder.
+# station_test(name DIR dir LINKS target... [FORKING filter])
+# One GoogleTest executable per tests/ subfolder. FORKING is a GoogleTest
+# filter of the tests that start other programs: they carry the label
+# "forks" (the ThreadSanitizer build leaves them out: clang-14's runtime
+# aborts in the child of Qt's process start).
 function(station_test name)
-  cmake_parse_arguments(ARG "" "DIR" "LINKS" ${ARGN})
+  cmake_parse_arguments(ARG "" "DIR;FORKING" "LINKS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${ARG_DIR}/*.cpp ${ARG_DIR}/*.h)
   if(NOT sources)
     return()
@@ -36,6 +39,13 @@ function(station_test name)
     RESOURCES_DIR="${CMAKE_SOURCE_DIR}/resources"
     TEST_OUTPUT_DIR="${CMAKE_BINARY_DIR}/test-output"
     SIM_BINARY="$<TARGET_FILE:station_sim>")
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
-    PROPERTIES TIMEOUT 180 ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+  if(ARG_FORKING)
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST TEST_FILTER "-${ARG_FORKING}"
+      PROPERTIES TIMEOUT 180 ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST TEST_FILTER "${ARG_FORKING}"
+      PROPERTIES TIMEOUT 180 ENVIRONMENT "QT_QPA_PLATFORM=offscreen" LABELS forks)
+  else()
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
+      PROPERTIES TIMEOUT 180 ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+  endif()
 endfunction()

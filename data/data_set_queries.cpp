@@ -10,6 +10,7 @@
 #include "data/data_file_format.h"
 #include "data/data_set.h"
 #include "data/export_file.h"
+#include "data/export_file_format.h"
 #include "data/row_scanner.h"
 #include "data/series_target.h"
 #include "data/snap_log_range.h"
@@ -173,10 +174,12 @@ bool DataSet::InRange(const DataSetNode& node, std::size_t index, double xFrom, 
 
 namespace {
 
+// A missing value (a stored -10000 O.D.) is no value: it never widens a range.
 struct MinMax {
     double lo = 999999999.9;
     double hi = -999999999.9;
     void Add(double v) {
+        if (export_format::IsMissing(v)) return;
         if (v < lo) lo = v;
         if (v > hi) hi = v;
     }

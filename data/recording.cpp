@@ -80,7 +80,7 @@ bool Recording::StartRecording(const std::string& tempPath, RunHeader* header) {
     // The temp file moves marks among rows whose positions are volumes in a
     // time-based run, so its offset is the dead volume's volume there.
     double markOffset = 0.0;
-    if (const Em1Settings* run = host_.GetRunParameters()) {
+    if (const std::optional<Em1Settings> run = host_.GetRunParameters()) {
         markOffset = host_.GetDeadVolumeDistance();
         if (host_.IsTimeBasedRun()) markOffset = DistanceToVolume(markOffset, run->speed, run->flow_rate);
     }
@@ -136,7 +136,7 @@ int Recording::Record(SampleRecord s, bool finalRow) {
     const int mode = host_.GetDetectionMode();
     const bool timeBased = host_.IsTimeBasedRun();
     double dead = 0.0, flow = 0.0, speed = 0.0;
-    if (Em1Settings* run = host_.GetRunParameters()) {
+    if (std::optional<Em1Settings> run = host_.GetRunParameters()) {
         if (timeBased) run->start_dist = 0.0;
         dead = host_.GetDeadVolumeDistance();
         flow = run->flow_rate;
@@ -144,7 +144,7 @@ int Recording::Record(SampleRecord s, bool finalRow) {
         if (run->start_dist > 0.0 && run->start_dist > s[kSlotPosition]) return s.mark;
     }
     bool chanAOff = false, chanBOff = false;
-    if (const RunHeader* header = host_.GetRunHeader()) {
+    if (const std::optional<RunHeader> header = host_.RunHeaderSnapshot()) {
         chanAOff = header->dontuse_dual_chanA;
         chanBOff = header->dontuse_dual_chanB;
     }
@@ -206,7 +206,7 @@ std::vector<TempFileRecord> Recording::PrepareRows(const RunHeader* header) {
     const bool boundary = std::any_of(rows.begin(), rows.begin() + static_cast<long>(beforeEnd),
                                       [](const TempFileRecord& r) { return r.mark >= 0; });
     const bool timeBased = host_.IsTimeBasedRun();
-    if (const Em1Settings* run = host_.GetRunParameters()) {
+    if (const std::optional<Em1Settings> run = host_.GetRunParameters()) {
         double shift = host_.GetDeadVolumeDistance();
         if (timeBased) shift = DistanceToVolume(shift, run->speed, run->flow_rate);
         int lowest = 1;
@@ -234,7 +234,7 @@ bool Recording::SaveDataFile(const std::string& path) {
     const bool timeBased = host_.IsTimeBasedRun();
     const bool recover = host_.RecoverDeadVolume();
     const int mode = host_.GetDetectionMode();
-    const Em1Settings* run = host_.GetRunParameters();
+    const std::optional<Em1Settings> run = host_.GetRunParameters();
     const double flow = run ? run->flow_rate : 0.0;
 
     std::vector<std::string> errors;
@@ -312,7 +312,8 @@ void Recording::RemoveDuplicateSamples(const std::string& path) {
 
 std::optional<std::string> Recording::RemoveDuplicateRows(std::string_view text) {
     static constexpr int kOrder[] = {0, 1, 4, 6, 5, 2, 3, 7, 8};
-    const std::vector<std::string_view> lines = text_fields::Lines(text);
+    // A last line without its line end is a row cut short: not a row.
+    const std::vector<std::string_view> lines = text_fields::Lines(text.substr(0, text.rfind('\n') + 1));
     std::string out;
     out.reserve(text.size());
     size_t i = 0;
@@ -349,7 +350,11 @@ std::optional<std::string> Recording::RemoveDuplicateRows(std::string_view text)
         double position = 0.0;
         bool values = true;
         for (int c = 0; c < n && values; ++c) {
-            const std::optional<double> v = text_fields::LeadingNumber(text_fields::Trim(fields[static_cast<size_t>(c)]));
+            // A "nan" value cell (the ratio of an O.D. B of 0) is a value the
+            // reader takes as missing; the position must be a number.
+            const std::string_view field = text_fields::Trim(fields[static_cast<size_t>(c)]);
+            const std::optional<double> v =
+                c == positionColumn ? text_fields::LeadingNumber(field) : text_fields::LeadingValue(field);
             if (!v) values = false;
             else if (c == positionColumn) position = *v;
         }
@@ -450,8 +455,11 @@ long long Recording::DroppedSamples() { return droppedSamples_; }
 bool Recording::CopyTempFile(std::string& bytes) {
     std::unique_lock lock(mutex_, std::defer_lock);
     if (!LockWithin(lock, kLockWait) || !tempFile_) return false;
-    tempFile_->Flush();
-    return platform::ReadFileBytes(tempFile_->GetFilePath(), bytes);
+    const bool flushed = tempFile_->Flush();
+    if (!platform::ReadFileBytes(tempFile_->GetFilePath(), bytes)) return false;
+    // A full disk holds rows back: the copy has them all the same.
+    if (!flushed) bytes += platform::ToDiskText(tempFile_->UnwrittenText());
+    return true;
 }
 
 void Recording::StartFlusher() {

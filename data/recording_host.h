@@ -21,13 +21,18 @@ public:
     virtual bool IsTimeBasedRun() = 0;
     // The live run header; null without one.
     virtual const RunHeader* GetRunHeader() = 0;
+    // A copy of it, for the readers (the GUI thread may change the header).
+    virtual std::optional<RunHeader> RunHeaderSnapshot() {
+        const RunHeader* header = GetRunHeader();
+        return header ? std::optional<RunHeader>(*header) : std::nullopt;
+    }
     // The AUTO page's recover-dead-volume selection (the dead volume is
     // appended as the last fraction).
     virtual bool RecoverDeadVolume() = 0;
 
-    // The event marker's run parameters; null without an event marker. A
-    // recording clears start_dist in time-based runs.
-    virtual Em1Settings* GetRunParameters() = 0;
+    // A copy of the event marker's run parameters; nothing without an event
+    // marker. A time-based run has no start distance.
+    virtual std::optional<Em1Settings> GetRunParameters() = 0;
     // The event marker's dead-volume distance (mm); 0 without one.
     virtual double GetDeadVolumeDistance() = 0;
 

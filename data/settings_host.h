@@ -7,13 +7,13 @@
 #include <optional>
 #include <string>
 
+#include "data/em1_settings.h"
 #include "data/rotor_table.h"
 #include "instrument/cal_solution.h"
 
 class FluorLEDSettings;
 class PresetRunFile;
 class StandaloneSettings;
-struct Em1Settings;
 struct LedTimingSettings;
 struct RunHeader;
 
@@ -31,6 +31,9 @@ public:
     virtual std::string StartDir() = 0;
     // The current run header, or null.
     virtual RunHeader* GetRunHeader() = 0;
+    // Replaces the current run header's contents at once: the readers take
+    // copies of it under the same lock.
+    virtual void StoreRunHeader(const RunHeader& header) = 0;
     // Replaces the page's run header by a new one (all zero, temperature
     // 4.0), releasing the old one; returns the new one.
     virtual RunHeader* InstallNewRunHeader() = 0;
@@ -49,18 +52,20 @@ public:
     // SCAN SETUP adjusted the total distance.
     virtual bool TotalDistanceAdjusted() = 0;
     virtual RotorVolumes GetRotorVolumes() = 0;
-    // The run's fraction settings (the session's event marker, else those of
-    // the opened or compared file); null when there is none.
-    virtual const Em1Settings* GetRunParameters() = 0;
+    // A copy of the run's fraction settings (the session's event marker,
+    // else those of the opened or compared file); nothing when there is none.
+    virtual std::optional<Em1Settings> GetRunParameters() = 0;
     // The active preset when a preset run is in use; null otherwise.
     virtual PresetRunFile* ActivePresetInUse() = 0;
 
     // --- session ---
     virtual bool HasSession() = 0;
     virtual bool HasControllerDriver() = 0;
-    // The event marker's settings block, created when the session has none;
-    // null without a session.
-    virtual Em1Settings* GetEventMarkerSettings() = 0;
+    // A copy of the event marker's settings block, the marker created when
+    // the session has none; nothing without a session.
+    virtual std::optional<Em1Settings> GetEventMarkerSettings() = 0;
+    // Hands a whole new block to the event marker (the readers use it).
+    virtual void SetEventMarkerSettings(const Em1Settings& settings) = 0;
     // The controller's last settings packet: scan speed count and A-to-D gain.
     virtual std::optional<std::pair<int16_t, uint8_t>> GetLastControllerSetup() = 0;
     // The detector's averaging count, when there is a detector.

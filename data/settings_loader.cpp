@@ -210,7 +210,7 @@ bool SettingsLoader::SavePrefs(const PrefsState& s) {
     prefs.SetDouble(kPrefs, "yy_max", s.yyMax);
     prefs.SetInt(kPrefs, "bufsize", s.windowSamples);
 
-    const Em1Settings* run = host_.IsTimeBasedRun() ? host_.GetRunParameters() : nullptr;
+    const std::optional<Em1Settings> run = host_.IsTimeBasedRun() ? host_.GetRunParameters() : std::nullopt;
     if (run) {
         // The edits hold a volume and hours:minutes in a time-based run.
         char* end = nullptr;
@@ -234,9 +234,14 @@ bool SettingsLoader::SavePrefs(const PrefsState& s) {
 
 bool SettingsLoader::LoadUserSettings() {
     if (!host_.HasSession()) return false;
-    Em1Settings* em = host_.GetEventMarkerSettings();
-    RunHeader* header = host_.GetRunHeader();
-    if (!em || !header) return false;
+    const std::optional<Em1Settings> current = host_.GetEventMarkerSettings();
+    const RunHeader* live = host_.GetRunHeader();
+    if (!current || !live) return false;
+    // Built apart and handed over whole: the readers use the marker's block
+    // and the run header per sample.
+    Em1Settings em = *current;
+    RunHeader next = *live;
+    RunHeader* header = &next;
     const std::string path = RunUserSettingsPath();
     if (path.empty() || platform::FileSize(path) == 0) return false;
     filedata f(path);
@@ -248,10 +253,10 @@ bool SettingsLoader::LoadUserSettings() {
     double interval = c.Number(kUser, "sampleinterval", 2.0, kMaxLedMs).value_or(500.0);
     int led1 = c.Int(kUser, "led1ontime", 0, kMaxLedMs).value_or(10);
     int frames = c.Int(kUser, "num_to_avg", 0, 500).value_or(0);
-    em->speed = scanSpeed;
-    em->samples_per_sec = 1000.0 / interval;
-    em->chana_wavelength = header->wavelength_a;
-    em->chanb_wavelength = header->wavelength_b;
+    em.speed = scanSpeed;
+    em.samples_per_sec = 1000.0 / interval;
+    em.chana_wavelength = header->wavelength_a;
+    em.chanb_wavelength = header->wavelength_b;
 
     const bool timeBased = host_.IsTimeBasedRun();
     const int mode = host_.GetDetectionMode();
@@ -264,20 +269,20 @@ bool SettingsLoader::LoadUserSettings() {
     const std::string deadKey = timeBased ? std::string("deadvolume_standalone") : rotorKey("deadvolume");
     std::optional<double> dead = c.Number(kEm1, deadKey, 0.0, 1000.0);
     const double defaultDead = defaultTubing * perMm + beamToOutlet;
-    em->deadvolume = dead.value_or(defaultDead);
+    em.deadvolume = dead.value_or(defaultDead);
     if ((dead && *dead == 0.0) || !c.Has(kEm1, deadKey)) {
-        em->deadvolume = defaultDead;
+        em.deadvolume = defaultDead;
         f.SetDouble(kEm1, deadKey, defaultDead);
     }
-    double tubing = perMm > 0 ? (em->deadvolume - beamToOutlet) / perMm : -1.0;
-    em->length_of_tubing = tubing < 0 ? defaultTubing : tubing;
+    double tubing = perMm > 0 ? (em.deadvolume - beamToOutlet) / perMm : -1.0;
+    em.length_of_tubing = tubing < 0 ? defaultTubing : tubing;
 
     host_.SetRecoverDeadVolume(c.Int(kUser, "auto_select_recover_void_volume", INT_MIN, INT_MAX).value_or(1) != 0);
-    em->fraction_distance = c.Number(kEm1, rotorKey("distance"), 0.0, kMaxDistanceMm).value_or(0.0);
-    em->start_dist = c.Number(kEm1, rotorKey("start_dist"), 0.0, kMaxDistanceMm).value_or(0.0);
-    em->num_fractions = c.Int(kEm1, rotorKey("number"), 0, kMaxFractions).value_or(0);
+    em.fraction_distance = c.Number(kEm1, rotorKey("distance"), 0.0, kMaxDistanceMm).value_or(0.0);
+    em.start_dist = c.Number(kEm1, rotorKey("start_dist"), 0.0, kMaxDistanceMm).value_or(0.0);
+    em.num_fractions = c.Int(kEm1, rotorKey("number"), 0, kMaxFractions).value_or(0);
     if (!host_.TotalDistanceAdjusted())
-        em->total_distance = em->num_fractions * em->fraction_distance + em->start_dist;
+        em.total_distance = em.num_fractions * em.fraction_distance + em.start_dist;
     host_.SetAutoSendEventMarks(true);
 
     header->start_recording_when = c.Int(kUser, "ignore_meniscus", INT_MIN, INT_MAX).value_or(0) >= 1 ? 1 : 2;
@@ -294,9 +299,9 @@ bool SettingsLoader::LoadUserSettings() {
     if (PresetRunFile* preset = host_.ActivePresetInUse()) {
         preset->ReadExperimentSettings(header);
         if (const Em1Settings* presetEm1 = preset->ReadEm1Settings()) {
-            const double total = em->total_distance;
-            *em = *presetEm1;
-            if (host_.TotalDistanceAdjusted()) em->total_distance = total;
+            const double total = em.total_distance;
+            em = *presetEm1;
+            if (host_.TotalDistanceAdjusted()) em.total_distance = total;
         }
         if (const LedTimingSettings* presetTiming = preset->ReadLedTiming()) {
             timing.period = presetTiming->period;
@@ -310,25 +315,26 @@ bool SettingsLoader::LoadUserSettings() {
 
     bool speedAccepted = true;
     if (timeBased) {
-        em->runtime_minutes = c.Number("[Pelko_Only]", "runtime_minutes", 0.0, 100000.0).value_or(0.0);
-        em->flow_rate = c.Number("[Pelko_Only]", "flow_rate", 0.0, 1000.0).value_or(0.0);
-        em->vol_per_frac = c.Number("[Pelko_Only]", "vol_per_frac", 0.0, 1000.0).value_or(0.0);
-        if (em->speed == 0.0) em->speed = 0.2;
-        const double q = em->flow_rate / 60.0;
-        if (q > 0.0 && em->vol_per_frac > 0.0) {
-            em->fraction_distance = em->vol_per_frac / q * em->speed;
-            em->total_distance = em->flow_rate * em->runtime_minutes / q * em->speed;
-            double count = em->total_distance / em->fraction_distance;
-            em->num_fractions = count < INT_MAX ? static_cast<int>(count) : INT_MAX;
+        em.runtime_minutes = c.Number("[Pelko_Only]", "runtime_minutes", 0.0, 100000.0).value_or(0.0);
+        em.flow_rate = c.Number("[Pelko_Only]", "flow_rate", 0.0, 1000.0).value_or(0.0);
+        em.vol_per_frac = c.Number("[Pelko_Only]", "vol_per_frac", 0.0, 1000.0).value_or(0.0);
+        if (em.speed == 0.0) em.speed = 0.2;
+        const double q = em.flow_rate / 60.0;
+        if (q > 0.0 && em.vol_per_frac > 0.0) {
+            em.fraction_distance = em.vol_per_frac / q * em.speed;
+            em.total_distance = em.flow_rate * em.runtime_minutes / q * em.speed;
+            double count = em.total_distance / em.fraction_distance;
+            em.num_fractions = count < INT_MAX ? static_cast<int>(count) : INT_MAX;
         } else {
             // No flow or no fraction volume: no fractions rather than a division by zero.
-            em->fraction_distance = 0.0;
-            em->total_distance = 0.0;
-            em->num_fractions = 0;
+            em.fraction_distance = 0.0;
+            em.total_distance = 0.0;
+            em.num_fractions = 0;
         }
-    } else {
-        speedAccepted = host_.SetPistonSpeed(em->speed);
     }
+    host_.StoreRunHeader(next);
+    host_.SetEventMarkerSettings(em);
+    if (!timeBased) speedAccepted = host_.SetPistonSpeed(em.speed);
     Report(GetFileNamePart(path), c.WrongKeys());
 
     host_.SendDetectorSettings(timing);

@@ -7,14 +7,17 @@
 #include <QPainter>
 #include <QPen>
 #include <QPixmap>
+#include <QPointer>
 #include <QThread>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 
+#include "data/export_file_format.h"
 #include "platform/try_lock_for.h"
 #include "platform/c_locale.h"
+#include "platform/gui_post.h"
 
 namespace {
 
@@ -92,7 +95,9 @@ void CGraph::RequestUpdate() {
     if (QThread::currentThread() == thread()) {
         update();
     } else {
-        QMetaObject::invokeMethod(this, [this] { update(); }, Qt::QueuedConnection);
+        platform::PostToGuiThread([self = QPointer<CGraph>(this)] {
+            if (self) self->update();
+        });
     }
 }
 
@@ -116,7 +121,9 @@ void CGraph::SetSeriesData(const double* x, const double* y, int count, int seri
     }
     s.count = count;
     std::copy(x, x + count, s.x.begin());
-    std::copy(y, y + count, s.y.begin());
+    // A missing value (no O.D. for that sample) is no point: NaN breaks the line.
+    std::transform(y, y + count, s.y.begin(),
+                   [](double v) { return export_format::IsMissing(v) ? std::nan("") : v; });
     if (yFactor != 1.0) {
         for (double& v : s.y) v *= yFactor;
     }
@@ -139,8 +146,9 @@ void CGraph::SetSeriesData(const double* x, const double* y, int count, int seri
             NotifyHostColorsChanged(handed);
         } else {
             // Host widgets belong to the GUI thread.
-            QMetaObject::invokeMethod(
-                this, [this, handed] { NotifyHostColorsChanged(handed); }, Qt::QueuedConnection);
+            platform::PostToGuiThread([self = QPointer<CGraph>(this), handed] {
+                if (self) self->NotifyHostColorsChanged(handed);
+            });
         }
     }
 }

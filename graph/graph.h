@@ -28,7 +28,8 @@ public:
     ~CGraph() override;
 
     // Data. SetSeriesData may run on any thread; it tries the control's
-    // mutex for 1 ms and drops the update while a paint holds it.
+    // mutex for 1 ms and drops the update while a paint holds it. A y value
+    // that is the missing-value marker is held as NaN: not drawn, a gap.
     void SetSeriesData(const double* x, const double* y, int count, int series, int kind,
                        double yFactor) override;
     void ClearAllSeries();

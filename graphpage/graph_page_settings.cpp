@@ -18,6 +18,8 @@ std::string GraphPageSettings::StartDir() { return m_page.StartDir(); }
 
 RunHeader* GraphPageSettings::GetRunHeader() { return m_page.LiveRunHeader(); }
 
+void GraphPageSettings::StoreRunHeader(const RunHeader& header) { m_page.StoreRunHeader(header); }
+
 RunHeader* GraphPageSettings::InstallNewRunHeader() {
     m_page.SetRunHeader(std::make_unique<RunHeader>());
     return m_page.LiveRunHeader();
@@ -46,15 +48,20 @@ void GraphPageSettings::SetAutoSendEventMarks(bool on) { m_page.m_autoSendEventM
 
 RotorVolumes GraphPageSettings::GetRotorVolumes() { return m_page.GetRotorVolumes(); }
 
-const Em1Settings* GraphPageSettings::GetRunParameters() { return m_page.GetRunParametersPtr(); }
+std::optional<Em1Settings> GraphPageSettings::GetRunParameters() { return m_page.GetRunParameters(); }
 
 bool GraphPageSettings::HasSession() { return m_page.GetSession() != nullptr; }
 
 bool GraphPageSettings::HasControllerDriver() { return m_page.GetControllerDriver() != nullptr; }
 
-Em1Settings* GraphPageSettings::GetEventMarkerSettings() {
+std::optional<Em1Settings> GraphPageSettings::GetEventMarkerSettings() {
     auto session = m_page.GetSession();
-    return session ? &session->EnsureEventMarker().Settings() : nullptr;
+    if (!session) return std::nullopt;
+    return session->EnsureEventMarker().Settings();
+}
+
+void GraphPageSettings::SetEventMarkerSettings(const Em1Settings& settings) {
+    if (auto session = m_page.GetSession()) session->EnsureEventMarker().SetSettings(settings);
 }
 
 std::optional<std::pair<int16_t, uint8_t>> GraphPageSettings::GetLastControllerSetup() {

@@ -15,6 +15,7 @@ public:
 
     std::string StartDir() override;
     RunHeader* GetRunHeader() override;
+    void StoreRunHeader(const RunHeader& header) override;
     RunHeader* InstallNewRunHeader() override;
     int GetDetectionMode() override;
     bool IsTimeBasedRun() override;
@@ -27,12 +28,13 @@ public:
     void SetAutoSendEventMarks(bool on) override;
     bool TotalDistanceAdjusted() override { return false; }
     RotorVolumes GetRotorVolumes() override;
-    const Em1Settings* GetRunParameters() override;
+    std::optional<Em1Settings> GetRunParameters() override;
     PresetRunFile* ActivePresetInUse() override { return nullptr; }
 
     bool HasSession() override;
     bool HasControllerDriver() override;
-    Em1Settings* GetEventMarkerSettings() override;
+    std::optional<Em1Settings> GetEventMarkerSettings() override;
+    void SetEventMarkerSettings(const Em1Settings& settings) override;
     std::optional<std::pair<int16_t, uint8_t>> GetLastControllerSetup() override;
     std::optional<int> GetDetectorAveraging() override;
     bool HasOlderFirmwareDetector() override;

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <string>
 
+#include "data/export_file_format.h"
 #include "data/snap_log_range.h"
 #include "graph/graph.h"
 #include "platform/try_lock_for.h"
@@ -19,6 +20,8 @@ constexpr double kSearchMin = 99999999999.9;
 constexpr double kSearchMax = -9999999999.9;
 
 bool Finite(double v) { return std::isfinite(v); }
+// A sample without an O.D. holds the missing-value marker: no value to scale to.
+bool Missing(double v) { return export_format::IsMissing(v); }
 
 // Ring slot of a sample number.
 int RingSlot(int i) { return i % LiveDisplay::kRingSize; }
@@ -255,8 +258,8 @@ void LiveDisplay::PlotLiveByPosition() {
             }
         }
         marks[j] = s.mark > 0 || s.mark == -4 ? 1.0 : 0.0;
-        // NaN where Abs B is exactly 0: neither drawn nor scaled.
-        ratio[j] = absB[j] == 0.0 ? std::nan("") : absA[j] / absB[j];
+        // NaN where Abs B is exactly 0 or either O.D. is missing: neither drawn nor scaled.
+        ratio[j] = absB[j] == 0.0 || Missing(absA[j]) || Missing(absB[j]) ? std::nan("") : absA[j] / absB[j];
     }
 
     const bool overlay = m_host.HasOverlay();
@@ -473,6 +476,7 @@ void LiveDisplay::AutoScaleYLive(const std::vector<SampleRecord>* samples) {
     auto on = [&](int t) { return m_host.IsTraceShown(t); };
     double lo = kSearchMin, hi = kSearchMax;
     auto take = [&](double value) {
+        if (Missing(value)) return;
         if (value < lo) lo = value;
         if (value > hi) hi = value;
     };
@@ -537,6 +541,7 @@ void LiveDisplay::AutoScaleYYLive(const std::vector<SampleRecord>* samples) {
     if (!AnyYYTrace()) return;
     double lo = kSearchMin, hi = kSearchMax;
     auto take = [&](double value) {
+        if (Missing(value)) return;
         if (value < lo) lo = value;
         if (value > hi) hi = value;
     };

@@ -170,6 +170,9 @@ struct LiveIntake::Shared final : instrument::SessionServices {
     const RunHeader* GetRunHeader() override {
         return Ask(static_cast<const RunHeader*>(nullptr), [](auto& h) { return h.GetRunHeader(); });
     }
+    std::optional<RunHeader> RunHeaderSnapshot() override {
+        return Ask(std::optional<RunHeader>(), [](auto& h) { return h.RunHeaderSnapshot(); });
+    }
     bool IsTimeBasedRun() override { return Ask(false, [](auto& h) { return h.IsTimeBasedRun(); }); }
     std::optional<Em1Settings> GetFileRunParameters() override {
         return Ask(std::optional<Em1Settings>(), [](auto& h) { return h.GetFileRunParameters(); });
@@ -524,11 +527,17 @@ LiveIntake::LiveIntake(LiveIntakeHost& host, LiveDisplay* display) : m_shared(st
     m_shared->self = m_shared;
 }
 
-LiveIntake::~LiveIntake() {
+LiveIntake::~LiveIntake() { Detach(); }
+
+void LiveIntake::Detach(uint32_t maxMs) {
+    {
+        std::lock_guard<std::mutex> lock(m_shared->threadsMutex);
+        if (m_shared->detached) return;
+    }
     m_shared->quitting = true;
-    StopTicker();
+    StopTicker(maxMs);
     // A reader already abandoned by a stop is not waited for twice.
-    if (!m_shared->abandoned) StopReaderThreads();
+    if (!m_shared->abandoned) StopReaderThreads(maxMs);
     {
         // From now on a reader that still runs reaches neither the page nor
         // the display; waits for a host call in progress to return.

@@ -49,9 +49,14 @@ public:
 
     // display may be null (no rings: samples go to the run list only).
     LiveIntake(LiveIntakeHost& host, LiveDisplay* display);
-    // Stops the threads (bounded) and detaches from the page: a reader that
-    // still runs afterwards no longer reaches the page or the display.
+    // Detaches (below).
     ~LiveIntake();
+    // Stops the threads (each waited for at most maxMs) and detaches from
+    // the page: a reader that still runs afterwards no longer reaches the
+    // page or the display, and no new thread starts. The page calls it
+    // before its destruction begins, as a reader's call into a page being
+    // destroyed would meet a half-destroyed object. Once is enough.
+    void Detach(uint32_t maxMs = kStopWaitMs);
     LiveIntake(const LiveIntake&) = delete;
     LiveIntake& operator=(const LiveIntake&) = delete;
 

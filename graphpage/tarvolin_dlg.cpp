@@ -13,6 +13,7 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 #include "data/data_file_format.h"
@@ -45,6 +46,7 @@
 #include "shell/about_dlg.h"
 #include "shell/big_message_box.h"
 #include "shell/confirm_exit.h"
+#include "shell/detection_modes.h"
 #include "shell/file_utils.h"
 #include "shell/filedata.h"
 #include "shell/log_key_press.h"
@@ -98,16 +100,14 @@ CTarvolinDlg::CTarvolinDlg(bool compareWindow, QWidget* parent)
 CTarvolinDlg::~CTarvolinDlg() {
     m_modalLoop.End(platform::kIdCancel);
     m_quitting = true;
-    // No worker reaches the page from here on.
+    // No worker reaches the page from here on (a page built on this one
+    // detaches in its own destructor already).
+    DetachLiveIntake();
     m_post->Revoke();
     if (m_connection) m_connection->Stop();
     // Pages first: they may call back into the page while they go.
     for (auto& page : m_pages) page.reset();
     CloseDebugWindows();
-    // Threads before anything they touch; a reader stuck in a device call is
-    // left holding its own share of the session and run list.
-    m_intake->StopTicker(m_readerStopWaitMs);
-    m_intake->StopReaderThreads(m_readerStopWaitMs);
     m_scan.reset();
     m_intake->ClearRunSampleList();
     {
@@ -239,15 +239,28 @@ void CTarvolinDlg::ApplyUserDetectionMode() {
     std::optional<std::string> user = GetRunUserName();
     if (!user) return;
     int mode;
+    double led1 = 0.0, led2 = 0.0;
     {
         filedata settings(::GetUserSettingsPath(m_startDir, *user));
         mode = settings.GetInt("[user_settings]", "wavelength_type") - 1;
+        led1 = settings.GetDouble("[user_settings]", "wavelength_chan_a");
+        led2 = settings.GetDouble("[user_settings]", "wavelength_chan_b");
     }
     // Mode 7 needs the detector's newer firmware.
     instrument::PelkoDevice* detector = GetDetectorDevice();
     if (mode == 7 && detector && !detector->IsNewFirmware()) mode = 0;
     std::lock_guard<std::recursive_mutex> lock(m_dataMutex);
-    if (m_runHeader) m_runHeader->wavelength_type = mode;
+    if (!m_runHeader) return;
+    m_runHeader->wavelength_type = mode;
+    // A header without UV wavelengths takes the user's LEDs, 0 or missing
+    // read as 260 and 280 nm as the user's mode settings do: the calibration
+    // already treats them so, and the data file names them. Channel B is UV
+    // only in the dual OD modes (elsewhere its wavelength picks the mapping).
+    auto known = [](double nm) { return std::isfinite(nm) && nm > 0.0; };
+    if (!ModeIsFluorescenceOnly(mode) && !known(m_runHeader->wavelength_a))
+        m_runHeader->wavelength_a = known(led1) ? led1 : 260.0;
+    if ((mode == 2 || mode == 7) && !known(m_runHeader->wavelength_b))
+        m_runHeader->wavelength_b = known(led2) ? led2 : 280.0;
 }
 
 void CTarvolinDlg::UpdateNavigationBar() {
@@ -306,7 +319,14 @@ void CTarvolinDlg::CloseNow() {
     // The temp file is closed and kept for Rescue Lost Data.
     if (auto session = m_intake->Session(); session && session->IsRecording()) session->EndRecording();
     m_intake->DestroySession();
+    DetachLiveIntake();
     EndModal(platform::kIdOk);
+}
+
+void CTarvolinDlg::DetachLiveIntake() {
+    // Threads stop before anything they touch goes; a reader stuck in a
+    // device call is left holding its own share of the session and run list.
+    if (m_intake) m_intake->Detach(m_readerStopWaitMs);
 }
 
 void CTarvolinDlg::OnMenuCommand(int commandId) {
@@ -1025,23 +1045,30 @@ const RunHeader* CTarvolinDlg::RunHeaderNow() const {
 
 const RunHeader* CTarvolinDlg::GetRunHeader() { return RunHeaderNow(); }
 
-bool CTarvolinDlg::HasRunHeader() const { return RunHeaderNow() != nullptr; }
-
-const Em1Settings* CTarvolinDlg::GetRunParametersPtr() {
+std::optional<RunHeader> CTarvolinDlg::RunHeaderSnapshot() {
     std::lock_guard<std::recursive_mutex> lock(m_dataMutex);
-    if (auto session = m_intake->Session()) {
-        instrument::EventMarker* marker = session->GetEventMarker();
-        return marker ? &marker->Settings() : nullptr;
-    }
-    if (const DataSet* opened = m_dataFiles[0].get()) return opened->GetEm1Settings();
-    if (const DataSet* partner = PartnerFirstCompared()) return partner->GetEm1Settings();
-    if (const DataSet* compared = FirstCompared()) return compared->GetEm1Settings();
-    return nullptr;
+    const RunHeader* header = RunHeaderNow();
+    return header ? std::optional<RunHeader>(*header) : std::nullopt;
 }
+
+void CTarvolinDlg::StoreRunHeader(const RunHeader& header) {
+    std::lock_guard<std::recursive_mutex> lock(m_dataMutex);
+    if (m_runHeader) *m_runHeader = header;
+}
+
+bool CTarvolinDlg::HasRunHeader() const { return RunHeaderNow() != nullptr; }
 
 std::optional<Em1Settings> CTarvolinDlg::GetRunParameters() {
     std::lock_guard<std::recursive_mutex> lock(m_dataMutex);
-    const Em1Settings* settings = GetRunParametersPtr();
+    if (auto session = m_intake->Session()) {
+        instrument::EventMarker* marker = session->GetEventMarker();
+        if (!marker) return std::nullopt;
+        return marker->Settings();
+    }
+    const Em1Settings* settings = nullptr;
+    if (const DataSet* opened = m_dataFiles[0].get()) settings = opened->GetEm1Settings();
+    else if (const DataSet* partner = PartnerFirstCompared()) settings = partner->GetEm1Settings();
+    else if (const DataSet* compared = FirstCompared()) settings = compared->GetEm1Settings();
     if (!settings) return std::nullopt;
     return *settings;
 }
@@ -1057,7 +1084,7 @@ std::optional<Em1Settings> CTarvolinDlg::GetFileRunParameters() {
 }
 
 bool CTarvolinDlg::HasRunParameters() const {
-    return const_cast<CTarvolinDlg*>(this)->GetRunParametersPtr() != nullptr;
+    return const_cast<CTarvolinDlg*>(this)->GetRunParameters().has_value();
 }
 
 const StandaloneSettings* CTarvolinDlg::GetStandaloneSettings() {
@@ -1070,11 +1097,13 @@ const StandaloneSettings* CTarvolinDlg::GetStandaloneSettings() {
 }
 
 double CTarvolinDlg::DeadVolumeDistanceNow() const {
-    std::lock_guard<std::recursive_mutex> lock(m_dataMutex);
+    // Without the data lock: the marker asks the page for the run header
+    // through the intake's relay, which readers enter before this lock.
     if (auto session = m_intake ? m_intake->Session() : nullptr) {
         instrument::EventMarker* marker = session->GetEventMarker();
         return marker ? marker->GetDeadVolumeDistance() : 0.0;
     }
+    std::lock_guard<std::recursive_mutex> lock(m_dataMutex);
     if (const DataSet* opened = m_dataFiles[0].get()) return opened->GetDeadVolumeDistance();
     if (const DataSet* compared = FirstCompared()) return compared->GetDeadVolumeDistance();
     if (m_partnerWnd && PartnerFirstCompared()) return m_partnerWnd->DeadVolumeDistanceNow();
@@ -1156,10 +1185,12 @@ bool CTarvolinDlg::HasRunData() const {
 
 bool CTarvolinDlg::HasStartDistance() const {
     std::lock_guard<std::recursive_mutex> lock(m_dataMutex);
-    const Em1Settings* settings = nullptr;
     if (auto session = m_intake->Session()) {
-        if (instrument::EventMarker* marker = session->GetEventMarker()) settings = &marker->Settings();
-    } else if (m_dataFiles[0]) {
+        instrument::EventMarker* marker = session->GetEventMarker();
+        return marker && marker->Settings().start_dist > 0.0;
+    }
+    const Em1Settings* settings = nullptr;
+    if (m_dataFiles[0]) {
         settings = m_dataFiles[0]->GetEm1Settings();
     } else if (FirstCompared()) {
         settings = FirstCompared()->GetEm1Settings();

@@ -73,6 +73,10 @@ public:
     // the process's current folder now.
     explicit CTarvolinDlg(bool compareWindow = false, QWidget* parent = nullptr);
     ~CTarvolinDlg() override;
+    // Stops the readers and the ticker and cuts them off from the page. The
+    // close does it; a page derived from this one calls it first thing in
+    // its destructor, before a reader could meet the page half destroyed.
+    void DetachLiveIntake();
     CTarvolinDlg(const CTarvolinDlg&) = delete;
     CTarvolinDlg& operator=(const CTarvolinDlg&) = delete;
 
@@ -178,7 +182,9 @@ public:
 
     // ---- queries; "any thread" ones lock m_dataMutex
     const RunHeader* GetRunHeader() override;
-    const Em1Settings* GetRunParametersPtr();
+    std::optional<RunHeader> RunHeaderSnapshot() override;
+    // Replaces the live run header's contents at once (GUI thread).
+    void StoreRunHeader(const RunHeader& header);
     std::optional<Em1Settings> GetRunParameters();
     const StandaloneSettings* GetStandaloneSettings();
     instrument::PelkoDevice* GetDetectorDevice() const;
@@ -442,7 +448,8 @@ private:
     void ReturnToGraphPage(const std::string& message);
     void RunPageEntry();
     void UpdateNavigationBar();
-    // The user's settings file names the detection mode of the run header.
+    // The user's settings file names the detection mode of the run header
+    // (and its LED wavelengths when the header has none).
     void ApplyUserDetectionMode();
     void PostQuit();
     // The run buttons of the template reach the scan run.

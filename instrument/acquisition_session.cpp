@@ -459,6 +459,10 @@ bool AcquisitionSession::IsPastStartDistance(double position) const {
 // ---- recording ------------------------------------------------------------------
 
 bool AcquisitionSession::StartRecording(const std::string& tempPath, RunHeader* header) {
+    // A time-based run has no start distance; cleared here, before the
+    // readers record, rather than by the reader under the GUI's feet.
+    if (EventMarker* marker = Marker(); marker && IsTimeBasedRun())
+        marker->UpdateSettings([](Em1Settings& s) { s.start_dist = 0.0; });
     return m_recording.StartRecording(tempPath, header);
 }
 
@@ -470,10 +474,14 @@ void AcquisitionSession::CloseFractionOnMark() {
 int AcquisitionSession::GetDetectionMode() { return m_services ? m_services->GetDetectionMode() : 0; }
 bool AcquisitionSession::IsTimeBasedRun() { return m_services && m_services->IsTimeBasedRun(); }
 const RunHeader* AcquisitionSession::GetRunHeader() { return m_services ? m_services->GetRunHeader() : nullptr; }
+std::optional<RunHeader> AcquisitionSession::RunHeaderSnapshot() {
+    return m_services ? m_services->RunHeaderSnapshot() : std::nullopt;
+}
 bool AcquisitionSession::RecoverDeadVolume() { return m_services && m_services->RecoverDeadVolume(); }
-Em1Settings* AcquisitionSession::GetRunParameters() {
-    EventMarker* marker = Marker();
-    return marker ? &marker->Settings() : nullptr;
+std::optional<Em1Settings> AcquisitionSession::GetRunParameters() {
+    const EventMarker* marker = Marker();
+    if (!marker) return std::nullopt;
+    return marker->Settings();
 }
 double AcquisitionSession::GetDeadVolumeDistance() {
     const EventMarker* marker = Marker();

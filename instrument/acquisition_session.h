@@ -127,8 +127,9 @@ public:
     int GetDetectionMode() override;
     bool IsTimeBasedRun() override;
     const RunHeader* GetRunHeader() override;
+    std::optional<RunHeader> RunHeaderSnapshot() override;
     bool RecoverDeadVolume() override;
-    Em1Settings* GetRunParameters() override;
+    std::optional<Em1Settings> GetRunParameters() override;
     double GetDeadVolumeDistance() override;
     void NewFractionTracker() override;
     bool HasFractionTracker() override;

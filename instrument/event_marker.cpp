@@ -29,19 +29,36 @@ EventMarker::EventMarker(std::unique_ptr<platform::FtdiLink> converter, SessionS
     if (m_converter) m_converter->SetTimeouts(kConverterTimeoutMs, kConverterTimeoutMs);
 }
 
+Em1Settings EventMarker::Settings() const {
+    std::lock_guard<std::mutex> lock(m_settingsMutex);
+    return m_settings;
+}
+
+void EventMarker::SetSettings(const Em1Settings& settings) {
+    std::lock_guard<std::mutex> lock(m_settingsMutex);
+    m_settings = settings;
+}
+
+bool EventMarker::UsesRawEm1Scale() const {
+    const Em1Settings s = Settings();
+    return s.signal_type == 2 && s.gry_axis == 0;
+}
+
 EventMarker::~EventMarker() {
     if (m_converter) m_converter->Close();
 }
 
 double EventMarker::VolumePerMm() const {
-    const RunHeader* header = m_services ? m_services->GetRunHeader() : nullptr;
+    const std::optional<RunHeader> header = m_services ? m_services->RunHeaderSnapshot() : std::nullopt;
     return header ? header->volume_per_mm : 0.0;
 }
 
-double EventMarker::GetDeadVolumeDistance() const {
+double EventMarker::DeadVolumeDistance(const Em1Settings& settings) const {
     const double perMm = VolumePerMm();
-    return perMm > 0.0 ? m_settings.deadvolume / perMm : 0.0;
+    return perMm > 0.0 ? settings.deadvolume / perMm : 0.0;
 }
+
+double EventMarker::GetDeadVolumeDistance() const { return DeadVolumeDistance(Settings()); }
 
 double EventMarker::GetTotalDeadVolume(double tubingLength) const {
     if (!m_services) return 0.0;
@@ -51,20 +68,21 @@ double EventMarker::GetTotalDeadVolume(double tubingLength) const {
 
 double EventMarker::GetTotalDeadVolumeDistance() const {
     const double perMm = VolumePerMm();
-    return perMm > 0.0 ? GetTotalDeadVolume(m_settings.length_of_tubing) / perMm : 0.0;
+    return perMm > 0.0 ? GetTotalDeadVolume(Settings().length_of_tubing) / perMm : 0.0;
 }
 
 void EventMarker::CheckMarkDue(double x) {
     if (m_services && m_services->IsMeniscusSearching()) return;
     m_clockPosition = x;
     if (!m_services || !m_services->AutoSendEventMarks()) return;
-    const double dead = GetDeadVolumeDistance();
-    const double start = m_settings.start_dist;
-    if ((start > 0 && start > x - dead) || m_settings.num_fractions < 0) return;
+    const Em1Settings s = Settings();
+    const double dead = DeadVolumeDistance(s);
+    const double start = s.start_dist;
+    if ((start > 0 && start > x - dead) || s.num_fractions < 0) return;
     // Several boundaries passed at once give one mark; as the last mark
     // position becomes x, no boundary is marked twice.
-    for (int i = 0; i <= m_settings.num_fractions; ++i) {
-        const double boundary = start + dead + i * m_settings.fraction_distance;
+    for (int i = 0; i <= s.num_fractions; ++i) {
+        const double boundary = start + dead + i * s.fraction_distance;
         if (x >= boundary && boundary > m_lastMarkPosition) {
             m_markPending = true;
             m_lastMarkPosition = x;
@@ -116,7 +134,7 @@ void EventMarker::Stop() {
 }
 
 double EventMarker::ScaleEm1Reading(double reading) const {
-    const int index = std::clamp(m_settings.aufs, 0, 7);
+    const int index = std::clamp(Settings().aufs, 0, 7);
     return reading / 65535.0 * kFullScale[index];
 }
 
@@ -138,7 +156,8 @@ bool EventMarker::ReadEm1Sample(double& reading, int& trigger, int& third) {
     int trig = p[2] * 256 + p[3];
     third = p[4] * 256 + p[5];
 
-    const double sps = m_settings.samples_per_sec;
+    const Em1Settings s = Settings();
+    const double sps = s.samples_per_sec;
     // More than 100 samples a second would average nothing; keep one reading.
     const int n = sps >= 1.0 ? std::clamp(static_cast<int>(100.0 / sps), 1, kRingSize) : 1;
     m_readings[m_writeIndex] = value;
@@ -151,17 +170,17 @@ bool EventMarker::ReadEm1Sample(double& reading, int& trigger, int& third) {
     trigger = trig;
 
     const uint32_t now = platform::TimeMs();
-    const double dead = GetDeadVolumeDistance();
-    if (trig > 32768 && m_settings.signal_type == 0) {
+    const double dead = DeadVolumeDistance(s);
+    if (trig > 32768 && s.signal_type == 0) {
         if (!m_triggerLatch) {
             m_triggerLatch = true;
             ++m_triggerCount;
-            CheckRunEnd();
+            CheckRunEnd(s);
             if (!m_clockRunning) {
                 m_startRequested = true;
                 if (m_services) m_services->StartStopScan();
             } else {
-                m_clockPosition = m_settings.speed * static_cast<uint32_t>(now - m_clockStart) / 1000.0 - dead;
+                m_clockPosition = s.speed * static_cast<uint32_t>(now - m_clockStart) / 1000.0 - dead;
             }
             return true;
         }
@@ -177,22 +196,23 @@ bool EventMarker::ReadEm1Sample(double& reading, int& trigger, int& third) {
         const double due = (m_readingsDelivered + 1) * 1000.0 / sps;
         if (static_cast<uint32_t>(now - m_clockStart) < due) return false;
     }
-    if (m_clockRunning)
-        m_clockPosition = m_settings.speed * static_cast<uint32_t>(now - m_clockStart) / 1000.0 - dead;
+    if (m_clockRunning) m_clockPosition = s.speed * static_cast<uint32_t>(now - m_clockStart) / 1000.0 - dead;
     ++m_readingsDelivered;
-    CheckRunEnd();
+    CheckRunEnd(s);
     return true;
 }
 
-void EventMarker::CheckRunEnd() {
+void EventMarker::CheckRunEnd() { CheckRunEnd(Settings()); }
+
+void EventMarker::CheckRunEnd(const Em1Settings& s) {
     if (!m_clockRunning) return;
     const int manual = m_services ? m_services->GetManualFractionCount() : 0;
-    if (m_triggerCount >= manual + m_settings.num_fractions && m_startRequested && m_settings.signal_type == 0) {
+    if (m_triggerCount >= manual + s.num_fractions && m_startRequested && s.signal_type == 0) {
         m_stopped = true;
         return;
     }
-    const double margin = m_settings.signal_type == 1 ? 5.0 : 1.0;
-    if (m_clockPosition >= m_settings.total_distance + margin - GetDeadVolumeDistance()) {
+    const double margin = s.signal_type == 1 ? 5.0 : 1.0;
+    if (m_clockPosition >= s.total_distance + margin - DeadVolumeDistance(s)) {
         m_startRequested = false;
         m_stopped = true;
     }

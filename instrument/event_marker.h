@@ -35,9 +35,19 @@ public:
     EventMarker(const EventMarker&) = delete;
     EventMarker& operator=(const EventMarker&) = delete;
 
-    // The settings block the loaders fill (GUI thread, between runs).
-    Em1Settings& Settings() { return m_settings; }
-    const Em1Settings& Settings() const { return m_settings; }
+    // A copy of the run's settings block (any thread).
+    Em1Settings Settings() const;
+    // Replaces the whole block at once (GUI thread): the readers see the
+    // old block or the new one, never a mix of both.
+    void SetSettings(const Em1Settings& settings);
+    // Changes a copy of the block with change, then hands it over whole.
+    // The GUI thread is the only writer, so nothing is lost between.
+    template <class Change>
+    void UpdateSettings(Change change) {
+        Em1Settings next = Settings();
+        change(next);
+        SetSettings(next);
+    }
 
     // Mark schedule (detector reader, per sample).
     void CheckMarkDue(double position);
@@ -58,7 +68,7 @@ public:
     bool HasEm1Converter() const { return m_converter != nullptr; }
     bool ReadEm1Sample(double& reading, int& trigger, int& third);
     double ScaleEm1Reading(double reading) const;
-    bool UsesRawEm1Scale() const { return m_settings.signal_type == 2 && m_settings.gry_axis == 0; }
+    bool UsesRawEm1Scale() const;
     double GetPosition() const { return m_clockPosition; }
     void CheckRunEnd();
     int TriggerCount() const { return m_triggerCount; }
@@ -71,8 +81,13 @@ public:
 
 private:
     double VolumePerMm() const;
+    double DeadVolumeDistance(const Em1Settings& settings) const;
+    void CheckRunEnd(const Em1Settings& settings);
     void Drain();
 
+    // Written by the GUI thread, read per sample by the readers: a reader
+    // copies the block once and works on its copy.
+    mutable std::mutex m_settingsMutex;
     Em1Settings m_settings;
     SessionServices* m_services;
     std::unique_ptr<platform::FtdiLink> m_converter;

@@ -88,7 +88,7 @@ int FractionTracker::GetFractionNumber() const {
     }
     // In meniscus mode with a start distance both the meniscus and the start
     // distance were counted as boundaries.
-    const RunHeader* header = m_services ? m_services->GetRunHeader() : nullptr;
+    const std::optional<RunHeader> header = m_services ? m_services->RunHeaderSnapshot() : std::nullopt;
     if (header && header->start_recording_when == 2 && m_markerSettings) {
         if (std::optional<Em1Settings> marker = m_markerSettings(); marker && marker->start_dist > 0.5) --number;
     }
@@ -96,7 +96,7 @@ int FractionTracker::GetFractionNumber() const {
 }
 
 double FractionTracker::VolumePerMm() const {
-    const RunHeader* header = m_services ? m_services->GetRunHeader() : nullptr;
+    const std::optional<RunHeader> header = m_services ? m_services->RunHeaderSnapshot() : std::nullopt;
     return header ? header->volume_per_mm : 0.0;
 }
 

@@ -16,8 +16,14 @@ namespace instrument {
 
 class SessionServices : public DetectorServices {
 public:
-    // The live run header, or null.
+    // The live run header, or null. GUI thread: the page changes it there.
     virtual const RunHeader* GetRunHeader() = 0;
+    // A copy of the live run header, for the readers: the page makes it
+    // under the lock it changes the header under.
+    virtual std::optional<RunHeader> RunHeaderSnapshot() {
+        const RunHeader* header = GetRunHeader();
+        return header ? std::optional<RunHeader>(*header) : std::nullopt;
+    }
     virtual bool IsTimeBasedRun() = 0;
     // The run's fraction settings when no session event marker holds them
     // (the opened or compared data file's); nothing when there are none.

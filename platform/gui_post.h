@@ -55,6 +55,11 @@ private:
 // True on the thread that runs the application's event loop.
 bool IsGuiThread();
 
+// Queues fn to run on the GUI thread; false without an application. Nothing
+// keeps what fn uses alive: capture it by value, by shared_ptr, or through a
+// QPointer that fn tests.
+bool PostToGuiThread(std::function<void()> fn);
+
 // Runs fn on the GUI thread and waits for it at most maxMs. On the GUI thread
 // fn runs at once. Returns false when the wait timed out or no application
 // exists; fn may then still run later, so it must only touch what it owns

@@ -18,6 +18,9 @@ int RunModal(QDialog& dialog) {
 struct ModalLoop::State {
     QEventLoop* loop = nullptr;
     int result = kIdCancel;
+    // End() came while the window was still being shown (its show may run
+    // nested loops): the loop, not yet started, would lose that quit.
+    bool ended = false;
 };
 
 ModalLoop::ModalLoop() : m_state(new State) {}
@@ -32,10 +35,11 @@ int ModalLoop::Run(QWidget& window) {
     QEventLoop loop;
     m_state->loop = &loop;
     m_state->result = kIdCancel;
+    m_state->ended = false;
     QObject::connect(&window, &QObject::destroyed, &loop, &QEventLoop::quit);
     QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, &loop, &QEventLoop::quit);
     window.show();
-    loop.exec();
+    if (!m_state->ended) loop.exec();
     m_state->loop = nullptr;
     return m_state->result;
 }
@@ -43,6 +47,7 @@ int ModalLoop::Run(QWidget& window) {
 void ModalLoop::End(int result) {
     if (!m_state->loop) return;
     m_state->result = result;
+    m_state->ended = true;
     m_state->loop->quit();
 }
 

@@ -64,11 +64,8 @@ int BigMessageBox(const std::string& caption, const std::string& text, unsigned 
     if (answered) return call->result;
     call->abandoned = true;
     // Close a box that is still up; nobody waits for its answer any more.
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
-        [call] {
-            if (call->box) call->box->OnClose();
-        },
-        Qt::QueuedConnection);
+    platform::PostToGuiThread([call] {
+        if (call->box) call->box->OnClose();
+    });
     return platform::kIdCancel;
 }

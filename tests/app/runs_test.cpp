@@ -14,6 +14,7 @@
 #include "data/data_set.h"
 #include "graphpage/graph_page_template.h"
 #include "graphpage/scan_control.h"
+#include "instrument/fraction_tracker.h"
 #include "platform/file_system.h"
 #include "platform/text_file.h"
 #include "shell/big_msg_box_dlg.h"
@@ -101,7 +102,7 @@ protected:
     }
 
     // A saved run: positions rising from its start, the marks numbered in
-    // order, each at a fraction boundary within one row's travel.
+    // order, each at a fraction boundary within two rows' travel.
     static void CheckSavedRun(const std::string& path, double minLastPosition) {
         SCOPED_TRACE(path);
         DataSet data(path);
@@ -124,7 +125,9 @@ protected:
             lastMark = node.fraction;
             const double p = node.sample[kSlotPosition];
             const double boundary = std::round(p / kFraction) * kFraction;
-            EXPECT_NEAR(p, boundary, row + 0.15) << "mark " << lastMark << " lies at a fraction boundary";
+            // The collector pulse that closes a fraction goes out between
+            // samples; a loaded machine may send it a row late.
+            EXPECT_NEAR(p, boundary, 2 * row + 0.15) << "mark " << lastMark << " lies at a fraction boundary";
         }
         EXPECT_GE(lastMark, 2) << "the run's fraction marks";
     }
@@ -154,7 +157,14 @@ TEST_F(ProgramRuns, ThreeScansThenCloseDuringTheFourth) {
 
     // 3: stopped early by STOP, saved.
     ASSERT_TRUE(StartScan()) << "a third run records";
-    ASSERT_TRUE(GuiWait([&] { return page_->Intake().RecordedCount() > 6; }, 30000));
+    // Once two fractions were marked, whatever the detector's sample rate.
+    ASSERT_TRUE(GuiWait(
+        [&] {
+            auto session = page_->GetSession();
+            const instrument::FractionTracker* tracker = session ? session->GetFractionTracker() : nullptr;
+            return tracker && tracker->Sizes().size() >= 2;
+        },
+        30000));
     PressKey(Qt::Key_F1);
     ASSERT_TRUE(WaitForRunAnswered(3)) << ::testing::PrintToString(boxes_);
     CheckSavedRun(platform::JoinPath(folder_, "run3.csv"), 2.0);

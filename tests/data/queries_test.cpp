@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "data/data_set.h"
+#include "data/export_file_format.h"
 #include "data/series_target.h"
 #include "tests/data/dataset_test_files.h"
 
@@ -101,6 +102,59 @@ TEST_F(QueriesTest, RangesForTheAxes) {
     EXPECT_DOUBLE_EQ(hi, 1000.0);
     lo = -7, hi = 7;
     ds->GetYYRange(lo, hi, 0, 10, false, true, false, false, false, false, false, false, false, true);
+    EXPECT_EQ(lo, -7);
+    EXPECT_EQ(hi, 7);
+}
+
+// A dual-UV file whose O.D. cells hold the stored missing-value marker
+// (-10000: a count of 0 gave no O.D.; the ratio of such a row too): the rows
+// stay, the marker reads as the missing value of its column only, and the
+// ranges of the axes pass over it.
+TEST(Queries, StoredMissingValuesAreNoData) {
+    DataSet ds(std::string(FIXTURES_DIR) + "/data/missing_od_dual.csv");
+    ASSERT_TRUE(ds.m_loaded) << ds.GetReadMessage();
+    ASSERT_EQ(ds.GetNodeCount(), 4);
+    EXPECT_EQ(ds.GetSkippedRowCount(), 0);
+    EXPECT_TRUE(export_format::IsMissing(ds.GetAbsAAt(1)));
+    EXPECT_TRUE(export_format::IsMissing(ds.GetRatioAt(1)));
+    EXPECT_DOUBLE_EQ(ds.GetAbsBAt(1), 0.193820);
+    EXPECT_DOUBLE_EQ(ds.GetPositionAt(1), 10.25);
+    EXPECT_DOUBLE_EQ(ds.GetAbsAAt(2), 0.221849);
+    EXPECT_TRUE(export_format::IsMissing(ds.GetAbsBAt(2)));
+    EXPECT_EQ(ds.GetNodeAt(2)->fraction, 2);
+
+    struct Case {
+        const char* name;
+        bool absA, absB, sampleA;
+        double lo, hi;
+    };
+    const Case cases[] = {
+        {"Abs A", true, false, false, 0.221849, 0.346787},
+        {"Abs B", false, true, false, 0.142668, 0.221849},
+        {"both", true, true, false, 0.142668, 0.346787},
+        {"counts and Abs A", true, false, true, 0.0, 1200.0},  // a count of 0 is a value
+    };
+    for (const Case& c : cases) {
+        for (bool byPosition : {true, false}) {
+            double lo = -7, hi = 7;
+            const double from = byPosition ? 0.0 : 1.0, to = byPosition ? 20.0 : 4.0;
+            ds.GetYRange(lo, hi, from, to, c.sampleA, false, c.absA, false, false, c.absB, false, byPosition, false,
+                         false, false, false, false, false);
+            EXPECT_DOUBLE_EQ(lo, c.lo) << c.name << " by position " << byPosition;
+            EXPECT_DOUBLE_EQ(hi, c.hi) << c.name << " by position " << byPosition;
+        }
+    }
+    // The right axis: the ratio, and Abs A moved there.
+    double lo = -7, hi = 7;
+    ds.GetYYRange(lo, hi, 0, 20, false, true, false, false, false, false, false, false, false, true);
+    EXPECT_DOUBLE_EQ(lo, 1.356915);
+    EXPECT_DOUBLE_EQ(hi, 2.430717);
+    ds.GetYYRange(lo, hi, 0, 20, false, false, true, false, false, false, false, false, false, true);
+    EXPECT_DOUBLE_EQ(lo, 0.221849);
+    EXPECT_DOUBLE_EQ(hi, 0.346787);
+    // Only missing values in the window: the range stays as it was.
+    lo = -7, hi = 7;
+    ds.GetYYRange(lo, hi, 10.2, 10.6, false, true, false, false, false, false, false, false, false, true);
     EXPECT_EQ(lo, -7);
     EXPECT_EQ(hi, 7);
 }

@@ -19,6 +19,9 @@ public:
 
     std::string StartDir() override { return startDir_; }
     RunHeader* GetRunHeader() override { return header ? &*header : nullptr; }
+    void StoreRunHeader(const RunHeader& stored) override {
+        if (header) header = stored;
+    }
     RunHeader* InstallNewRunHeader() override {
         header = RunHeader{};
         return &*header;
@@ -37,12 +40,18 @@ public:
     void SetAutoSendEventMarks(bool on) override { autoSendEventMarks = on; }
     bool TotalDistanceAdjusted() override { return totalDistanceAdjusted; }
     RotorVolumes GetRotorVolumes() override { return volumes; }
-    const Em1Settings* GetRunParameters() override { return session ? &eventMarker : nullptr; }
+    std::optional<Em1Settings> GetRunParameters() override {
+        return session ? std::optional<Em1Settings>(eventMarker) : std::nullopt;
+    }
     PresetRunFile* ActivePresetInUse() override { return activePreset; }
 
     bool HasSession() override { return session; }
     bool HasControllerDriver() override { return session && controller; }
-    Em1Settings* GetEventMarkerSettings() override { return session ? &eventMarker : nullptr; }
+    std::optional<Em1Settings> GetEventMarkerSettings() override { return GetRunParameters(); }
+    void SetEventMarkerSettings(const Em1Settings& settings) override {
+        eventMarker = settings;
+        ++eventMarkerHandovers;
+    }
     std::optional<std::pair<int16_t, uint8_t>> GetLastControllerSetup() override { return controllerSetup; }
     std::optional<int> GetDetectorAveraging() override { return detectorAveraging; }
     bool HasOlderFirmwareDetector() override { return olderFirmware; }
@@ -80,6 +89,7 @@ public:
     bool session = false;
     bool controller = false;
     Em1Settings eventMarker;
+    int eventMarkerHandovers = 0;  // whole blocks handed to the marker
     std::optional<std::pair<int16_t, uint8_t>> controllerSetup;
     std::optional<int> detectorAveraging;
     bool olderFirmware = false;

@@ -182,7 +182,10 @@ TEST(SettingsLoaderUser, DefaultsOfAMissingOrEmptyUserFile) {
     t.WithUser();
     EXPECT_FALSE(t.loader.LoadUserSettings());  // no file
     WriteFile(t.UserFile(), "\n\n");
+    EXPECT_EQ(t.host.eventMarkerHandovers, 0) << "nothing handed over without a file";
     ASSERT_TRUE(t.loader.LoadUserSettings());
+    // The reader takes the marker's block per sample: it gets it whole, once.
+    EXPECT_EQ(t.host.eventMarkerHandovers, 1);
     const Em1Settings& em = t.host.eventMarker;
     EXPECT_DOUBLE_EQ(em.speed, 0.2);
     EXPECT_DOUBLE_EQ(em.samples_per_sec, 2.0);  // 500 ms

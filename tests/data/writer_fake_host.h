@@ -45,7 +45,9 @@ public:
     bool IsTimeBasedRun() override { return timeBased; }
     const RunHeader* GetRunHeader() override { return hasHeader ? &header : nullptr; }
     bool RecoverDeadVolume() override { return recover; }
-    Em1Settings* GetRunParameters() override { return hasRunParameters ? &run : nullptr; }
+    std::optional<Em1Settings> GetRunParameters() override {
+        return hasRunParameters ? std::optional<Em1Settings>(run) : std::nullopt;
+    }
     double GetDeadVolumeDistance() override { return hasRunParameters ? deadDistance : 0.0; }
     void NewFractionTracker() override { nextBoundary = 0, samplesSeen = 0; }
     bool HasFractionTracker() override { return hasTracker; }

@@ -114,7 +114,6 @@ TEST(WriterGolden, DualUvByTime) {
         if (i == 5) s[kSlotOdB] = 0.0, s[kSlotRatio] = RatioNotANumber();
         recording.WriteSampleToTempFile(s);
     }
-    EXPECT_EQ(host.run.start_dist, 0.0);
     const std::string data = platform::JoinPath(folder, "golden_dual_uv_time.csv");
     ASSERT_TRUE(recording.SaveDataFile(data));
     EXPECT_EQ(ReadBytes(data), ReadBytes(kFixtures + "golden_dual_uv_time.csv"));

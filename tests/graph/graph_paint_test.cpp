@@ -7,6 +7,7 @@
 #include <limits>
 #include <random>
 
+#include "data/export_file_format.h"
 #include "tests/graph/graph_test_host.h"
 #include "tests/support/qt_app.h"
 
@@ -254,6 +255,38 @@ TEST_F(GraphPaint, ZeroWidthRangesAndMissingValues) {
     std::vector<double> none;
     graph.SetSeriesData(none.data(), none.data(), 0, 4, 1, 1.0);
     EXPECT_FALSE(graph.HasSeriesData(4));
+}
+
+// A sample without an O.D. holds the missing-value marker: it is a gap like
+// NaN, not a drop to -10000, also with a gain on the series and when the
+// series is copied with a factor.
+TEST_F(GraphPaint, MissingValueMarkerBreaksTheLine) {
+    const double missing = export_format::kMissingValue;
+    graph.SetXRange(0.0, 4.0);
+    graph.SetYRanges(0.0, 2.0, 0.0, 2.0, false);
+    Series(0, {0, 1, 2, 3, 4}, {1, 1, missing, 1, 1}, 1);
+    graph.SetYScale(1, 2.0);
+    Series(1, {0, 1, 2, 3, 4}, {0.25, 0.25, missing + 0.05, 0.25, 0.25}, 1);
+    std::vector<double> x{0, 1, 2, 3, 4}, y{0.75, missing, 0.75, 0.75, 0.75};
+    graph.SetSeriesData(x.data(), y.data(), 5, 2, 1, 2.0);
+    const QImage image = RenderGraph(graph, 200, 100);
+    EXPECT_FALSE(IsWhite(image, 25, 50));  // series 0 left of the gap
+    EXPECT_FALSE(IsWhite(image, 175, 50));
+    // Nothing between x = 1 and x = 3 in series 0 (row 50) and 1 (row 75),
+    // and no line falls towards the bottom edge anywhere.
+    EXPECT_EQ(InkInRect(image, QRect(51, 0, 98, 23)), 0) << "series 2 lies at 1.5, row 25";
+    EXPECT_EQ(InkInRect(image, QRect(51, 27, 98, 73)), 0);
+    EXPECT_EQ(InkInRect(image, QRect(0, 90, 200, 10)), 0);
+    double px = 0, py = 0;
+    ASSERT_TRUE(graph.GetSeriesPoint(0, 2, px, py));
+    EXPECT_TRUE(std::isnan(py));
+    ASSERT_TRUE(graph.GetSeriesPoint(2, 0, px, py));
+    EXPECT_EQ(py, 1.5);  // real values still take the factor
+    ASSERT_TRUE(graph.GetSeriesPoint(2, 1, px, py));
+    EXPECT_TRUE(std::isnan(py));
+    // Series 2 from x = 2 on only.
+    EXPECT_EQ(InkInRect(image, QRect(0, 24, 99, 3)), 0);
+    EXPECT_GT(InkInRect(image, QRect(101, 24, 99, 3)), 50);
 }
 
 // Per-column decimation draws the same picture as every segment.

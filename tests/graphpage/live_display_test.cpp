@@ -19,6 +19,7 @@
 #include <thread>
 
 #include "data/data_set.h"
+#include "data/export_file_format.h"
 #include "graph/graph.h"
 #include "platform/try_lock_for.h"
 #include "graphpage/live_fraction_number.h"
@@ -328,6 +329,77 @@ TEST_F(LiveDisplayTest, PositionYYTakesTheRatioOnlyInsideTheWindow) {
     // Ratios 2i for i in 5..8 give 10..16; Abs B 0.5 counts from every sample.
     EXPECT_DOUBLE_EQ(p.view.yyMin, 0.5);
     EXPECT_DOUBLE_EQ(p.view.yyMax, 16.0);
+}
+
+// A sample without an O.D. carries the missing-value marker (its ratio too):
+// the automatic ranges of both axes pass over it on the position and on the
+// time axis, and the position plot hands no point for it.
+TEST_F(LiveDisplayTest, AutoScaleLeavesOutMissingValues) {
+    const double m = export_format::kMissingValue;
+    // Sample 0 (the time axis never reads it for Y) and samples 1..6.
+    const double absA[] = {0.3, 0.2, m, 0.7, 0.4, m, 0.3};
+    const double absB[] = {0.5, 0.5, 0.5, m, 0.25, 0.5, 0.6};
+    struct Case {
+        const char* name;
+        int axisType;
+        bool yy;
+        double lo, hi;
+    };
+    const Case cases[] = {
+        {"Y by position", 1, false, 0.2, 0.7},
+        {"Y by time", 0, false, 0.2, 0.7},
+        {"YY ratio by position", 1, true, 0.4, 1.6},
+        {"YY ratio by time", 0, true, 0.4, 1.6},
+    };
+    for (const Case& c : cases) {
+        TestPage p;
+        LiveDisplay d(p, graph);
+        d.SetWindowSamples(LiveDisplay::kRingSize);
+        p.axisType = c.axisType;
+        p.traces[kTraceAbsA] = p.traces[kTraceAbsB] = !c.yy;
+        p.traces[kTraceRatio] = c.yy;
+        p.view.xMin = 0;
+        p.view.xMax = 100;
+        for (int i = 0; i < 7; ++i) {
+            SampleRecord s = Sample(i, absA[i], absB[i]);
+            if (absA[i] == m || absB[i] == m) s[kSlotRatio] = m;  // as the session stores it
+            if (c.axisType == 1) {
+                if (i > 0) p.runList.push_back(s);
+            } else {
+                ASSERT_TRUE(d.AppendSample(s, 2, true));
+            }
+        }
+        if (c.yy) {
+            d.AutoScaleYY();
+            EXPECT_DOUBLE_EQ(p.view.yyMin, c.lo) << c.name;
+            EXPECT_DOUBLE_EQ(p.view.yyMax, c.hi) << c.name;
+        } else {
+            d.AutoScaleY();
+            EXPECT_DOUBLE_EQ(p.view.yMin, c.lo) << c.name;
+            EXPECT_DOUBLE_EQ(p.view.yMax, c.hi) << c.name;
+        }
+    }
+
+    // The position plot: no point where an O.D. is missing, and no ratio
+    // computed from the marker.
+    page.traces[kTraceAbsA] = page.traces[kTraceAbsB] = page.traces[kTraceRatio] = true;
+    page.view.yAutoScale = true;
+    page.view.xMin = 0;
+    page.view.xMax = 100;
+    for (int i = 1; i < 7; ++i) page.runList.push_back(Sample(i, absA[i], absB[i]));
+    display.PlotLiveByPosition();
+    EXPECT_DOUBLE_EQ(page.view.yMin, 0.2);
+    EXPECT_DOUBLE_EQ(page.view.yMax, 0.7);
+    struct Point {
+        int series, index;
+        bool gap;
+    };
+    for (const Point& pt : {Point{2, 1, true}, Point{2, 0, false}, Point{5, 2, true}, Point{5, 3, false},
+                            Point{6, 1, true}, Point{6, 2, true}, Point{6, 4, true}, Point{6, 3, false}}) {
+        double x = 0, y = 0;
+        ASSERT_TRUE(graph.GetSeriesPoint(pt.series, pt.index, x, y));
+        EXPECT_EQ(std::isnan(y), pt.gap) << "series " << pt.series << " point " << pt.index << " y " << y;
+    }
 }
 
 // A dual-UV data file of four samples at 10.00 .. 10.75 mm.

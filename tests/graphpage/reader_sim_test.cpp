@@ -37,12 +37,14 @@ protected:
     // What the page's START does for the run: temp file, fractions, marks.
     void StartRun(AcquisitionSession& session, double speed, double total) {
         instrument::EventMarker& marker = session.EnsureEventMarker();
-        marker.Settings().speed = speed;
-        marker.Settings().total_distance = total;
-        marker.Settings().start_dist = 0.0;
-        marker.Settings().deadvolume = 0.0;
-        marker.Settings().fraction_distance = 2.0;
-        marker.Settings().num_fractions = 4;
+        marker.UpdateSettings([&](Em1Settings& s) {
+            s.speed = speed;
+            s.total_distance = total;
+            s.start_dist = 0.0;
+            s.deadvolume = 0.0;
+            s.fraction_distance = 2.0;
+            s.num_fractions = 4;
+        });
         page->intake->ResetRunEnd();
         // START sends the start pulse itself when the run starts at 0 with
         // a detector: the first boundary's mark goes without one.
@@ -296,7 +298,7 @@ TEST_F(ReaderSimTest, Za1ConverterIsReadAtItsPace) {
     auto session = page->intake->BuildSession(folder_, Com(SimDevice::Za1), 9600, false, std::move(converter), false,
                                               2, 0);
     ASSERT_TRUE(session->HasEventMarker());
-    session->GetEventMarker()->Settings().samples_per_sec = 20;
+    session->GetEventMarker()->UpdateSettings([](Em1Settings& s) { s.samples_per_sec = 20; });
     page->axisType = 0;
     ASSERT_TRUE(page->intake->StartDeviceReaderThread());
     ASSERT_TRUE(WaitFor([&] { return page->display->SampleCount() > 5; }, 5000));

@@ -25,6 +25,8 @@ public:
         intake = std::make_unique<LiveIntake>(*this, display.get());
     }
     ~ReaderTestPage() override {
+        // A page derived from this one detaches in its own destructor first.
+        intake->Detach();
         intake.reset();
         display.reset();
     }

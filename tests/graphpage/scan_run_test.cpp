@@ -39,10 +39,12 @@ protected:
     std::shared_ptr<AcquisitionSession> Connect(bool withDetector) {
         auto session = BuildCalibratedSession(withDetector);
         instrument::EventMarker& marker = session->EnsureEventMarker();
-        marker.Settings().speed = 2.0;
-        marker.Settings().total_distance = 8.0;
-        marker.Settings().fraction_distance = 2.0;
-        marker.Settings().num_fractions = 4;
+        marker.UpdateSettings([&](Em1Settings& s) {
+            s.speed = 2.0;
+            s.total_distance = 8.0;
+            s.fraction_distance = 2.0;
+            s.num_fractions = 4;
+        });
         EXPECT_TRUE(page->intake->StartDeviceReaderThread());
         if (withDetector) {
             // A fast detector: 20 ms frames, no averaging.

@@ -43,6 +43,8 @@ public:
         scan = std::make_unique<ScanControl>(*this);
     }
     ~ScanTestPage() override {
+        // Before anything of this page goes: a reader must not call into it.
+        intake->Detach();
         post.Revoke();
         scan.reset();
     }

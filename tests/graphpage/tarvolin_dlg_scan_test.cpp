@@ -95,11 +95,13 @@ protected:
         k[K::kK2A] = k[K::kK2B] = 1.0;
         session->SetCalibration(k);
         instrument::EventMarker& marker = session->EnsureEventMarker();
-        marker.Settings().speed = 2.0;
-        marker.Settings().total_distance = 8.0;
-        marker.Settings().fraction_distance = 2.0;
-        marker.Settings().num_fractions = 4;
-        marker.Settings().deadvolume = 0.05;
+        marker.UpdateSettings([&](Em1Settings& s) {
+            s.speed = 2.0;
+            s.total_distance = 8.0;
+            s.fraction_distance = 2.0;
+            s.num_fractions = 4;
+            s.deadvolume = 0.05;
+        });
         // Loading the user's settings turns this on.
         page_->m_autoSendEventMarks = true;
         if (!page_->StartDeviceReaderThread()) return nullptr;

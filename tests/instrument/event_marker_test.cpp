@@ -34,11 +34,12 @@ struct MarkerFixture : ::testing::Test {
     EventMarker marker{nullptr, &services};
     void SetUp() override {
         services.runHeader.volume_per_mm = 0.25;
-        Em1Settings& s = marker.Settings();
-        s.start_dist = 10.0;
-        s.deadvolume = 0.5;  // 2 mm at 0.25 ml/mm
-        s.fraction_distance = 5.0;
-        s.num_fractions = 3;
+        marker.UpdateSettings([](Em1Settings& s) {
+            s.start_dist = 10.0;
+            s.deadvolume = 0.5;  // 2 mm at 0.25 ml/mm
+            s.fraction_distance = 5.0;
+            s.num_fractions = 3;
+        });
     }
 };
 
@@ -49,8 +50,10 @@ TEST_F(MarkerFixture, MarksFallDueAtEachBoundaryByDistance) {
 
 TEST_F(MarkerFixture, MarksByVolumeUseTheSameBoundariesInMillilitres) {
     // 1.25 ml fractions at 0.25 ml/mm are 5 mm of travel.
-    marker.Settings().fraction_distance = 1.25 / services.runHeader.volume_per_mm;
-    marker.Settings().start_dist = 0.0;
+    marker.UpdateSettings([&](Em1Settings& s) {
+        s.fraction_distance = 1.25 / services.runHeader.volume_per_mm;
+        s.start_dist = 0.0;
+    });
     marker.SetLastMarkPosition(marker.GetDeadVolumeDistance() + 0.01);  // the scan start's own mark
     EXPECT_EQ(MarksOverRun(marker, 0.0, 30.0), (std::vector<double>{7.0, 12.0, 17.0}));
 }
@@ -70,8 +73,10 @@ TEST_F(MarkerFixture, StartMarksEveryBoundaryFromTheFirst) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << "start " << c.startDist << " dead " << c.deadVolume);
-        marker.Settings().start_dist = c.startDist;
-        marker.Settings().deadvolume = c.deadVolume;
+        marker.UpdateSettings([&](Em1Settings& s) {
+            s.start_dist = c.startDist;
+            s.deadvolume = c.deadVolume;
+        });
         marker.SetLastMarkPosition(100.0);  // an earlier run's last mark
         marker.Start();
         EXPECT_EQ(marker.GetPosition(), -marker.GetDeadVolumeDistance());
@@ -103,7 +108,7 @@ TEST_F(MarkerFixture, NothingWhileMeniscusSearchOrWithoutAutomaticMarks) {
 
 TEST_F(MarkerFixture, DeadVolumesAndDivisionsByZero) {
     EXPECT_NEAR(marker.GetTotalDeadVolume(290.0), 0.1 + 0.2 + 0.01 * 290.0, 1e-12);
-    marker.Settings().length_of_tubing = 100.0;
+    marker.UpdateSettings([](Em1Settings& s) { s.length_of_tubing = 100.0; });
     EXPECT_NEAR(marker.GetTotalDeadVolumeDistance(), (0.3 + 1.0) / 0.25, 1e-12);
     services.runHeader.volume_per_mm = 0.0;
     EXPECT_EQ(marker.GetDeadVolumeDistance(), 0.0);
@@ -152,8 +157,10 @@ TEST_F(Za1Test, ReadsAveragesAndPacesTheConverter) {
     sim->SetZa1Signal(30000, {});
     marker = std::make_unique<EventMarker>(OpenConverter(), &services);
     ASSERT_TRUE(marker->HasEm1Converter());
-    marker->Settings().samples_per_sec = 10;
-    marker->Settings().aufs = 6;  // 1.0 AU full scale
+    marker->UpdateSettings([&](Em1Settings& s) {
+        s.samples_per_sec = 10;
+        s.aufs = 6;  // 1.0 AU full scale
+    });
     double reading = 0;
     int trigger = -1, third = -1;
     ASSERT_TRUE(marker->ReadEm1Sample(reading, trigger, third));  // the first starts the clock
@@ -171,7 +178,7 @@ TEST_F(Za1Test, ReadsAveragesAndPacesTheConverter) {
 
 TEST_F(Za1Test, TriggerStartsTheScanOnceUntilItFalls) {
     marker = std::make_unique<EventMarker>(OpenConverter(), &services);
-    marker->Settings().samples_per_sec = 50;
+    marker->UpdateSettings([](Em1Settings& s) { s.samples_per_sec = 50; });
     double reading;
     int trigger, third;
     sim->SetZa1Trigger(40000);
@@ -195,8 +202,10 @@ TEST_F(Za1Test, BadSumsAndAStoppedMarkerDeliverNothing) {
     sim->CorruptChecks(sim->PortIndex(station_sim::SimDevice::Za1), 1);
     EXPECT_FALSE(marker->ReadEm1Sample(reading, trigger, third));
     EXPECT_TRUE(marker->ReadEm1Sample(reading, trigger, third));
-    marker->Settings().total_distance = 5.0;
-    marker->Settings().speed = 100.0;  // 5 mm in 50 ms of clock
+    marker->UpdateSettings([&](Em1Settings& s) {
+        s.total_distance = 5.0;
+        s.speed = 100.0;  // 5 mm in 50 ms of clock
+    });
     marker->Start();
     platform::SleepMs(120);
     marker->ReadEm1Sample(reading, trigger, third);

@@ -251,11 +251,13 @@ TEST_F(SessionFixture, StartDistanceCountsFromTheDeadVolume) {
     EventMarker& marker = session->EnsureEventMarker();
     EXPECT_EQ(&marker, &session->EnsureEventMarker()) << "made once";
     EXPECT_TRUE(session->IsPastStartDistance(-5.0)) << "no start distance";
-    marker.Settings().start_dist = 5.0;
-    marker.Settings().deadvolume = 1.0;  // 2 mm
+    marker.UpdateSettings([&](Em1Settings& s) {
+        s.start_dist = 5.0;
+        s.deadvolume = 1.0;  // 2 mm
+    });
     EXPECT_FALSE(session->IsPastStartDistance(6.9));
     EXPECT_TRUE(session->IsPastStartDistance(7.0));
-    ASSERT_NE(session->GetRunParameters(), nullptr);
+    ASSERT_TRUE(session->GetRunParameters().has_value());
     EXPECT_EQ(session->GetDeadVolumeDistance(), 2.0);
 }
 

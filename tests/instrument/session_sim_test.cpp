@@ -156,14 +156,16 @@ TEST_F(SessionSimTest, Za1SessionDeliversScaledReadings) {
                                                    std::move(converter), false, 2, 0, svc);
     ASSERT_TRUE(session->HasEventMarker());
     EXPECT_TRUE(session->IsPortOpen());
-    session->GetEventMarker()->Settings().aufs = 7;  // 2.0 AU
-    session->GetEventMarker()->Settings().samples_per_sec = 20;
+    session->GetEventMarker()->UpdateSettings([&](Em1Settings& s) {
+        s.aufs = 7;  // 2.0 AU
+        s.samples_per_sec = 20;
+    });
     SampleRecord s;
     ASSERT_EQ(ReadUntilSample([&](SampleRecord& r) { return session->ReadNextSample(r, false, false); }, s, 2000), 0);
     EXPECT_EQ(s[kSlotSampleA], 6553);
     EXPECT_NEAR(s[kSlotOdA], 6553.0 / 65535.0 * 2.0, 1e-9);
     EXPECT_EQ(s[kSlotSampleB], 0) << "the trigger input";
-    session->GetEventMarker()->Settings().signal_type = 2;
+    session->GetEventMarker()->UpdateSettings([](Em1Settings& s) { s.signal_type = 2; });
     ASSERT_EQ(ReadUntilSample([&](SampleRecord& r) { return session->ReadNextSample(r, false, false); }, s, 2000), 0);
     EXPECT_NEAR(s[kSlotOdA], 6553.0 / 65535.0, 1e-9) << "raw scale";
     EXPECT_GT(sim->Za1().requests, 1);
@@ -214,10 +216,12 @@ TEST_F(SessionSimTest, ControllerSessionReadsDetectorAndPulsesAtFractionBoundari
     // Fraction marks over a simulated piston run, answered with collector
     // pulses as the detector reader does.
     EventMarker& marker = session->EnsureEventMarker();
-    marker.Settings().start_dist = 1.0;
-    marker.Settings().deadvolume = 0.5;  // 1 mm at 0.5 ml/mm
-    marker.Settings().fraction_distance = 2.0;
-    marker.Settings().num_fractions = 2;
+    marker.UpdateSettings([&](Em1Settings& s) {
+        s.start_dist = 1.0;
+        s.deadvolume = 0.5;  // 1 mm at 0.5 ml/mm
+        s.fraction_distance = 2.0;
+        s.num_fractions = 2;
+    });
     platform::MakeFolders(platform::JoinPath(folder, "TEMP"));
     const std::string tempPath = platform::JoinPath(folder, "TEMP/tempFile2026121212000.csv");
     ASSERT_TRUE(session->StartRecording(tempPath, &services.runHeader));

@@ -2,6 +2,7 @@
 
 #include <QDialog>
 #include <QTimer>
+#include <QWidget>
 #include <memory>
 
 #include "platform/clock.h"
@@ -70,4 +71,32 @@ TEST(UiModal, TopLiveWindowNeverReturnsAGoneWidget) {
     });
     RunModal(modal);
     EXPECT_EQ(seen, &modal);
+}
+
+namespace {
+// A window whose show runs a nested loop and ends the modal run inside it,
+// as the main window's first show does when it is closed while connecting.
+class EndsWhileShown : public QWidget {
+public:
+    explicit EndsWhileShown(ModalLoop& loop) : m_loop(loop) {}
+
+protected:
+    void showEvent(QShowEvent*) override {
+        PumpEvents(20);
+        m_loop.End(kIdOk);
+    }
+
+private:
+    ModalLoop& m_loop;
+};
+}  // namespace
+
+TEST(UiModal, EndDuringTheWindowsShowEndsTheRun) {
+    EnsureQtApp();
+    ModalLoop loop;
+    EndsWhileShown window(loop);
+    // A lost end would leave Run waiting: the timer ends it with Cancel.
+    QTimer::singleShot(5000, [&] { loop.End(kIdCancel); });
+    EXPECT_EQ(loop.Run(window), kIdOk);
+    EXPECT_FALSE(loop.Running());
 }

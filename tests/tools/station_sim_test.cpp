@@ -125,7 +125,7 @@ TEST_F(StationSimTest, PortsFileFollowsUnplugAndReplug) {
     EXPECT_FALSE(platform::FileExists(file));
 }
 
-TEST_F(StationSimTest, DetectorStreamsOneFramePerCycle) {
+TEST_F(StationSimTest, DetectorStreamsTwoFramesPerCycle) {
     auto link = Open(SimDevice::Detector);
     ASSERT_TRUE(link);
     const uint8_t cycle[] = {PELKO_LED_CYCLE, PelkoTimeToWire(10), PELKO_START_STREAMING};
@@ -135,8 +135,10 @@ TEST_F(StationSimTest, DetectorStreamsOneFramePerCycle) {
     const uint64_t before = sim_->Detector().framesSent;
     platform::SleepMs(500);
     const uint64_t frames = sim_->Detector().framesSent - before;
-    EXPECT_GE(frames, 25u);  // a busy machine may run the simulator late; it catches up in bursts
-    EXPECT_LE(frames, 60u);
+    // A 10 ms cycle: a frame every 5 ms. A busy machine may run the
+    // simulator late; it catches up in bursts.
+    EXPECT_GE(frames, 50u);
+    EXPECT_LE(frames, 120u);
     // Bytes on the line never exceed 230400 baud.
     link->Purge(platform::kFtdiPurgeRx);
     platform::SleepMs(200);

@@ -135,9 +135,11 @@ void DetectorSim::Handle(uint8_t command, uint8_t value, uint32_t now) {
 void DetectorSim::Tick(uint32_t now) {
     if (!input_.empty() && now - lastInputAt_ >= kPartialCommandMs) input_.clear();  // a lone command byte
     if (!record_.streaming) return;
-    // One frame per LED cycle, never faster than the line carries them.
+    // Double rate: one frame for each half of the LED cycle, never faster
+    // than the line carries them. The host averages period / cycle frame
+    // pairs into a sample, so a sample spans one period.
     const uint32_t lineMs = static_cast<uint32_t>(firmware_.frameLength * 1000 / kByteRate) + 1;
-    const uint32_t interval = std::max<uint32_t>(static_cast<uint32_t>(record_.cycleMs), lineMs);
+    const uint32_t interval = std::max<uint32_t>(static_cast<uint32_t>(record_.cycleMs) / 2, lineMs);
     int burst = 0;
     while (static_cast<int32_t>(now - nextFrame_) >= 0 && burst++ < 8) {
         SendFrame(nextFrame_);
