@@ -7,6 +7,7 @@
 #include "detector_setup/graph_page_calibrate_host.h"
 #include "graphpage/tarvolin_dlg.h"
 #include "instrument/select_com_port_dlg.h"
+#include "platform/dialog_units.h"
 #include "platform/file_system.h"
 #include "platform/modal.h"
 #include "platform/restart.h"
@@ -48,6 +49,9 @@ int RunProgram(int argc, char** argv) {
     {
         QApplication application(argc, argv);
         application.setQuitOnLastWindowClosed(false);
+        // The dialogs' font for every window, whatever the desktop theme
+        // would give: the templates' sizes are measured in it.
+        QApplication::setFont(platform::DialogUnits().Font());
         RegisterProgramParts();
         LogKeyPress(platform::CurrentFolder(), "Program started.\n");
         CTarvolinApp app(arguments, [] { return MakeGraphPage(); });

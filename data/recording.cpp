@@ -132,7 +132,7 @@ bool Recording::StartRecording(const std::string& tempPath, RunHeader* header) {
     return started;
 }
 
-void Recording::Record(SampleRecord s, bool finalRow) {
+int Recording::Record(SampleRecord s, bool finalRow) {
     const int mode = host_.GetDetectionMode();
     const bool timeBased = host_.IsTimeBasedRun();
     double dead = 0.0, flow = 0.0, speed = 0.0;
@@ -141,7 +141,7 @@ void Recording::Record(SampleRecord s, bool finalRow) {
         dead = host_.GetDeadVolumeDistance();
         flow = run->flow_rate;
         speed = run->speed;
-        if (run->start_dist > 0.0 && run->start_dist > s[kSlotPosition]) return;
+        if (run->start_dist > 0.0 && run->start_dist > s[kSlotPosition]) return s.mark;
     }
     bool chanAOff = false, chanBOff = false;
     if (const RunHeader* header = host_.GetRunHeader()) {
@@ -153,9 +153,9 @@ void Recording::Record(SampleRecord s, bool finalRow) {
     if (!LockWithin(lock, kLockWait)) {
         if (droppedSamples_++ == 0)
             host_.QueueErrorMessage("Error, the recording was busy for too long; samples could not be recorded.");
-        return;
+        return s.mark;
     }
-    if (!recording_) return;
+    if (!recording_) return s.mark;
 
     int mark = -1;
     double fractionVolume = 0.0;
@@ -194,6 +194,7 @@ void Recording::Record(SampleRecord s, bool finalRow) {
     }
     ++rowCount_;
     for (const std::string& text : errors) host_.QueueErrorMessage(text);
+    return s.mark;
 }
 
 std::vector<TempFileRecord> Recording::PrepareRows(const RunHeader* header) {
@@ -366,7 +367,7 @@ void Recording::ShiftMarks(std::vector<TempFileRecord>& rows, double shift, int 
     const size_t examined = excludeLast && !rows.empty() ? rows.size() - 1 : rows.size();
     for (size_t j = 0; j < examined; ++j) {
         if (!(rows[j].mark >= lowestMark || rows[j].mark == -4)) continue;
-        const size_t best = CTempFile::NearestRow(rows, rows[j].position - shift, j);
+        const size_t best = CTempFile::MarkTargetRow(rows, rows[j].position - shift, j);
         if (rows[best].position < rows[j].position) MoveMark(rows[j], rows[best]);
     }
 }

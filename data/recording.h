@@ -53,7 +53,9 @@ public:
     // cannot be created; no recording runs then.
     bool StartRecording(const std::string& tempPath, RunHeader* header);
     // Records one sample (either reader thread).
-    void WriteSampleToTempFile(SampleRecord sample) { Record(sample, false); }
+    // The sample carries back its event flag: 1 where a new fraction begins.
+    void WriteSampleToTempFile(SampleRecord& sample) { sample.mark = Record(sample, false); }
+    void WriteSampleToTempFile(SampleRecord&& sample) { Record(sample, false); }
     // Records one of the run's final rows (the run end writes them after
     // closing the last fraction). Their marks are the run end's, never a
     // first fraction boundary to align the file at.
@@ -96,7 +98,8 @@ public:
                                        double offset, bool excludeLast);
 
 private:
-    void Record(SampleRecord sample, bool finalRow);
+    // The sample's event flag as recorded (its own when not recorded).
+    int Record(SampleRecord sample, bool finalRow);
     // The rows of the data file: marks shifted, rows aligned; header may be null.
     std::vector<TempFileRecord> PrepareRows(const RunHeader* header);
     void StartFlusher();

@@ -15,6 +15,7 @@
 
 #include "platform/dialog_units.h"
 #include "shell/control_id.h"
+#include "shell/multi_line_button.h"
 
 const std::vector<TemplateControl>& GraphPageControls() {
     using C = TemplateControl;
@@ -34,7 +35,7 @@ const std::vector<TemplateControl>& GraphPageControls() {
         {1122, C::kEdit, "", 484, 266, 28, 12},
         {1123, C::kSpin, "", 512, 266, 8, 12},
         {1128, C::kCheckBox, "Y Auto Scale", 2, 286, 60, 10},
-        {1129, C::kCheckBox, "YY Auto Scale", 484, 282, 44, 16},
+        {1129, C::kCheckBox, "YY Auto Scale", 460, 279, 64, 10},
         // X axis window and range.
         {1712, C::kStatic, "POSITION", 66, 280, 40, 8},
         {1701, C::kStatic, "Time (HH:MM)", 110, 280, 50, 8},
@@ -56,60 +57,60 @@ const std::vector<TemplateControl>& GraphPageControls() {
         {1669, C::kButton, "RESET", 384, 288, 30, 14},
         {1158, C::kEdit, "", 420, 289, 40, 12},
         {1157, C::kSpin, "", 460, 289, 8, 12},
-        {1213, C::kCheckBox, "Show Grid Lines", 2, 298, 62, 10},
-        {1132, C::kCheckBox, "Show Event Marks", 66, 304, 70, 10},
+        {1213, C::kCheckBox, "Show Grid Lines", 2, 298, 70, 10},
+        {1132, C::kCheckBox, "Show Event Marks", 2, 308, 76, 10},
         // Trace switches and read-outs.
         {1006, C::kCheckBox, "Sample A", 40, 318, 50, 10},
-        {1007, C::kCheckBox, "Source A", 95, 318, 50, 10},
-        {1008, C::kCheckBox, "Abs A", 150, 318, 50, 10},
-        {1009, C::kCheckBox, "Sample B", 205, 318, 50, 10},
-        {1010, C::kCheckBox, "Source B", 260, 318, 50, 10},
-        {1011, C::kCheckBox, "Abs B", 315, 318, 50, 10},
-        {1029, C::kCheckBox, "Fluor", 370, 318, 50, 10},
-        {1017, C::kCheckBox, "AbsA/AbsB", 425, 318, 55, 10},
+        {1007, C::kCheckBox, "Source A", 91, 318, 50, 10},
+        {1008, C::kCheckBox, "Abs A", 142, 318, 50, 10},
+        {1009, C::kCheckBox, "Sample B", 193, 318, 50, 10},
+        {1010, C::kCheckBox, "Source B", 244, 318, 50, 10},
+        {1011, C::kCheckBox, "Abs B", 295, 318, 50, 10},
+        {1029, C::kCheckBox, "Fluor", 346, 318, 50, 10},
+        {1017, C::kCheckBox, "AbsA/AbsB", 397, 318, 55, 10},
         {1143, C::kStatic, "", 40, 330, 50, 10},
-        {1144, C::kStatic, "", 95, 330, 50, 10},
-        {1145, C::kStatic, "", 150, 330, 50, 10},
-        {1149, C::kStatic, "", 205, 330, 50, 10},
-        {1146, C::kStatic, "", 260, 330, 50, 10},
-        {1147, C::kStatic, "", 315, 330, 50, 10},
-        {1148, C::kStatic, "", 370, 330, 50, 10},
-        {1152, C::kStatic, "", 425, 330, 55, 10},
+        {1144, C::kStatic, "", 91, 330, 50, 10},
+        {1145, C::kStatic, "", 142, 330, 50, 10},
+        {1149, C::kStatic, "", 193, 330, 50, 10},
+        {1146, C::kStatic, "", 244, 330, 50, 10},
+        {1147, C::kStatic, "", 295, 330, 50, 10},
+        {1148, C::kStatic, "", 346, 330, 50, 10},
+        {1152, C::kStatic, "", 397, 330, 55, 10},
         // Status lines.
         {1019, C::kStatic, "", 40, 344, 300, 8},
         {1212, C::kStatic, "", 40, 354, 300, 8},
         {1222, C::kStatic, "", 40, 364, 300, 8},
         {1370, C::kStatic, "Current Filename", 40, 374, 300, 8},
         // Run buttons.
-        {1110, C::kStatic, "COM Port", 530, 4, 40, 8},
-        {1000, C::kCombo, "", 530, 12, 60, 80},
-        {1012, C::kButton, "START SCAN (F1)", 530, 30, 84, 16},
-        {1014, C::kButton, "ZERO (F2)", 530, 48, 84, 16},
-        {1016, C::kButton, "PAUSE (F3)", 530, 66, 84, 16},
-        {1015, C::kButton, "REFRESH (F4)", 530, 84, 84, 16},
-        {1020, C::kButton, "GO TO UPPER LIMIT", 530, 102, 84, 16},
-        {1018, C::kButton, "GO TO SCAN SETUP (F6)", 530, 120, 84, 16},
-        {1023, C::kButton, "GO TO USER Page", 530, 138, 84, 16},
-        {1022, C::kButton, "GO TO LED Page", 530, 156, 84, 16},
-        {1024, C::kButton, "Calibrate", 530, 174, 84, 16},
-        {1342, C::kButton, "ANOTHER RUN?", 530, 192, 84, 16},
-        {1025, C::kButton, "SAVE AS PRESET", 530, 210, 84, 16},
-        {1661, C::kButton, "SAVE GRAPH DATA", 530, 228, 84, 16},
-        {1027, C::kButton, "FRAC ADV", 530, 246, 84, 16},
-        {1133, C::kCheckBox, "Recover dead volume", 530, 266, 84, 10},
-        {1004, C::kButton, "Graph Options", 530, 280, 84, 14},
-        {1026, C::kButton, "PRINT GRAPH", 530, 296, 84, 14},
-        {1028, C::kButton, "SAVE GRAPH", 530, 312, 84, 14},
-        {1369, C::kButton, "SAVE WINDOW", 530, 328, 84, 14},
-        {1151, C::kButton, "Overlay Graph", 530, 344, 84, 14},
+        {1110, C::kStatic, "COM Port", 524, 4, 92, 8},
+        {1000, C::kCombo, "", 524, 12, 92, 80},
+        {1012, C::kWrapButton, "START SCAN (F1)", 524, 30, 92, 20},
+        {1014, C::kButton, "ZERO (F2)", 524, 52, 92, 16},
+        {1016, C::kButton, "PAUSE (F3)", 524, 70, 92, 16},
+        {1015, C::kButton, "REFRESH (F4)", 524, 88, 92, 16},
+        {1020, C::kButton, "GO TO UPPER LIMIT", 524, 106, 92, 16},
+        {1018, C::kButton, "GO TO SCAN SETUP (F6)", 524, 124, 92, 16},
+        {1023, C::kButton, "GO TO USER Page", 524, 142, 92, 16},
+        {1022, C::kButton, "GO TO LED Page", 524, 160, 92, 16},
+        {1024, C::kButton, "Calibrate", 524, 178, 92, 16},
+        {1342, C::kButton, "ANOTHER RUN?", 524, 196, 92, 16},
+        {1025, C::kButton, "SAVE AS PRESET", 524, 214, 92, 16},
+        {1661, C::kButton, "SAVE GRAPH DATA", 524, 232, 92, 16},
+        {1027, C::kButton, "FRAC ADV", 524, 250, 92, 16},
+        {1133, C::kCheckBox, "Recover dead volume", 524, 270, 92, 10},
+        {1004, C::kButton, "Graph Options", 524, 284, 92, 14},
+        {1026, C::kButton, "PRINT GRAPH", 524, 300, 92, 14},
+        {1028, C::kButton, "SAVE GRAPH", 524, 316, 92, 14},
+        {1369, C::kButton, "SAVE WINDOW", 524, 332, 92, 14},
+        {1151, C::kButton, "Overlay Graph", 524, 348, 92, 14},
         // Compare and zoom.
         {1111, C::kList, "", 350, 344, 170, 40},
         {1112, C::kButton, "Add File(s)", 350, 386, 60, 12},
         {1113, C::kButton, "Remove File(s)", 414, 386, 60, 12},
-        {1355, C::kButton, "AUTO-ALIGN", 470, 300, 54, 12},
-        {1150, C::kButton, "RESET ALIGNMENT", 470, 314, 54, 12},
-        {1356, C::kButton, "FOCUS", 470, 328, 54, 12},
-        {1357, C::kButton, "RESET", 470, 342, 54, 12},
+        {1355, C::kButton, "AUTO-ALIGN", 452, 302, 72, 12},
+        {1150, C::kButton, "RESET ALIGNMENT", 452, 316, 72, 12},
+        {1356, C::kButton, "FOCUS", 452, 330, 72, 12},
+        {1357, C::kButton, "RESET", 452, 344, 72, 12},
         {1226, C::kStatic, "", 590, 376, 24, 22},
     };
     return controls;
@@ -167,6 +168,7 @@ QMenuBar* BuildGraphPage(QDialog& page, QWidget* graph) {
         QString text = QString::fromUtf8(c.text);
         switch (c.kind) {
         case TemplateControl::kButton: w = new QPushButton(text, &page); break;
+        case TemplateControl::kWrapButton: w = new CMultiLineButton(text, &page); break;
         case TemplateControl::kCheckBox: w = new QCheckBox(text, &page); break;
         case TemplateControl::kRadio: w = new QRadioButton(text, &page); break;
         case TemplateControl::kStatic: {

@@ -290,7 +290,6 @@ bool LiveIntake::Shared::StoreRunSample(const SampleRecord& s, const Lease& leas
                                          : platform::CFormat("Recorded %d samples for %s", recordedCount.load(),
                                                              name.c_str()));
         }
-        h.SelectLiveXAxisType();
     }
     return true;
 }

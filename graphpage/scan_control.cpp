@@ -55,6 +55,7 @@ constexpr int kIdSaveAsPreset = 1025;
 constexpr int kIdAddFiles = 1112;
 constexpr int kIdRemoveFiles = 1113;
 constexpr int kIdOverlayGraph = 1151;
+constexpr int kIdUpperLimitSwitchText = 1222;
 // The X-range controls a pause shows: labels, edits, spins and RESET.
 constexpr int kXRangeControls[] = {1663, 1664, 1665, 1666, 1667, 1668, 1669};
 
@@ -63,15 +64,8 @@ constexpr const char* kLostController =
     "the USB cable.";
 constexpr const char* kSendFailed = "Error sending command to Zurizidodozi ZUR. Please restart scan.";
 
-// Settings-packet units: distances travel as (D + 0.2) x 100, speeds as
-// (v - 0.01) x 100.
-uint16_t DistanceToPacket(double mm) { return static_cast<uint16_t>((mm + 0.2) * 100.0); }
-double PacketToDistance(uint16_t value) { return value * 0.01 - 0.2; }
-int16_t SpeedToPacket(double mmPerSec) { return static_cast<int16_t>((mmPerSec - 0.01 + 0.00005) * 100.0); }
-double PacketToSpeed(int value) {
-    const double v = value * 0.01;
-    return v > 0 ? v + 0.01 : v;
-}
+using instrument::DecodeScanDistance;
+using instrument::DecodeSpeed;
 
 // Holds the reader threads idle while the page talks to the devices itself.
 class ReadersIdle {
@@ -246,6 +240,18 @@ bool ScanControl::SendFractionatorSettings(const Cmd0SettingsPacket& settings, i
     return Await([&] { return instrument::SendSettingsPacket(settings, vek, attempt); });
 }
 
+bool ScanControl::SetScanDistance(Cmd0SettingsPacket& packet, double mm) {
+    std::optional<uint16_t> field = instrument::EncodeScanDistance(mm);
+    if (!field) {
+        Message("Error",
+                platform::CFormat("Error, a scan distance of %.2f mm does not fit the Zurizidodozi ZUR's settings.", mm),
+                MB_ICONSTOP);
+        return false;
+    }
+    packet.uiScanDist = *field;
+    return true;
+}
+
 bool ScanControl::SetPistonSpeed(double mmPerSec) {
     const auto held = Session();  // the driver lives as long as this
     VekDevice* vek = held ? held->GetVekDevice() : nullptr;
@@ -264,7 +270,7 @@ bool ScanControl::SetPistonSpeed(double mmPerSec) {
         return false;
     }
     Cmd0SettingsPacket packet = *last;
-    packet.iScanSpeed = SpeedToPacket(mmPerSec);
+    packet.iScanSpeed = *instrument::EncodeScanSpeed(mmPerSec);  // checked above
     packet.uiIntegrationTime = 60;
     if (SendFractionatorSettings(packet, 0)) return true;
     Log("Error sending updated info to Zurizidodozi ZUR. It may be necessary to reset power to the Zurizidodozi "
@@ -306,7 +312,7 @@ bool ScanControl::LoadRunSettings(const std::function<bool()>& load) {
 void ScanControl::GoToUpperLimit(bool keepPositionText) {
     const auto held = Session();  // the driver lives as long as this
     VekDevice* vek = held ? held->GetVekDevice() : nullptr;
-    if (!vek) return;
+    if (!vek || m_host.IsQuitting()) return;
     platform::WaitCursor wait;
     BusyScope busy(*this);
     // From here a STOP click ends the drive.
@@ -344,7 +350,7 @@ void ScanControl::GoToUpperLimit(bool keepPositionText) {
                         if (vek->ReadCmd2Packet(packet)) return true;
                     return false;
                 }))
-                ShowPositionAndSpeed(instrument::PistonPositionMm(packet.uiPistonPos), PacketToSpeed(packet.iPistonspeed));
+                ShowPositionAndSpeed(instrument::PistonPositionMm(packet.uiPistonPos), DecodeSpeed(packet.iPistonspeed));
             if (Await([&] { return vek->IsAtUpperLimit(); })) {
                 if (!keepPositionText) ShowPositionAndSpeed(0.0, 0.0);
                 PumpFor(500);
@@ -442,12 +448,12 @@ void ScanControl::UpdatePositionDisplay() {
         if (auto cmd3 = vek->GetLastCmd3()) {
             const double position = cmd3->iPistonPos * 0.01 - vek->GetPositionZero();
             SetText(kIdPositionText, platform::CFormat("Position %.2f mm  Speed %.2f mm/sec", position,
-                                                       PacketToSpeed(cmd3->iPistonSpeed)));
+                                                       DecodeSpeed(cmd3->iPistonSpeed)));
             return;
         }
     }
     if (auto cmd0 = vek->GetLastCmd0())
-        ShowPositionAndSpeed(instrument::PistonPositionMm(cmd0->uiPistonPos), PacketToSpeed(cmd0->iPistonSpeed));
+        ShowPositionAndSpeed(instrument::PistonPositionMm(cmd0->uiPistonPos), DecodeSpeed(cmd0->iPistonSpeed));
 }
 
 void ScanControl::SetVekPositionZero(double mm) {
@@ -489,7 +495,7 @@ void ScanControl::SetScanXRange() {
     if (EventMarker* marker = session->GetEventMarker()) {
         m_host.SetScanXRange(0.0, marker->Settings().total_distance);
     } else if (VekDevice* vek = session->GetVekDevice()) {
-        if (auto last = vek->GetLastCmd0()) m_host.SetScanXRange(0.0, PacketToDistance(last->uiScanDist));
+        if (auto last = vek->GetLastCmd0()) m_host.SetScanXRange(0.0, DecodeScanDistance(last->uiScanDist));
     }
 }
 
@@ -527,7 +533,7 @@ bool ScanControl::GoToTopOfTube() {
         return false;
     }
     const int16_t oldSpeed = last->iScanSpeed;
-    const double oldDistance = PacketToDistance(last->uiScanDist);
+    const double oldDistance = DecodeScanDistance(last->uiScanDist);
 
     const double top = GetRotorTopOfTubeDistance(m_host.ScanRotorTable(), header->manufacturer.value_or(""),
                                                  header->model.value_or(""));
@@ -543,7 +549,7 @@ bool ScanControl::GoToTopOfTube() {
     m_host.SetTopOfTubeDistance(top);
 
     Cmd0SettingsPacket packet = *last;
-    packet.uiScanDist = DistanceToPacket(top);
+    if (!SetScanDistance(packet, top)) return false;
     packet.iScanSpeed = 255;
     if (!SendFractionatorSettings(packet, 0)) {
         DeviceLost("Error, could not send settings to Zurizidodozi ZUR.");
@@ -633,13 +639,15 @@ bool ScanControl::GoToTopOfTube() {
         }
     }
 
-    packet.uiScanDist = DistanceToPacket(oldDistance);
+    double restoreDistance = oldDistance;
     packet.iScanSpeed = oldSpeed;
     if (EventMarker* marker = session->GetEventMarker()) {
-        packet.uiScanDist = DistanceToPacket(marker->Settings().total_distance);
-        packet.iScanSpeed = static_cast<int16_t>(std::trunc((marker->Settings().speed - 0.01) * 100.0 + 0.5));
+        restoreDistance = marker->Settings().total_distance;
+        if (auto speed = instrument::EncodeScanSpeed(marker->Settings().speed)) packet.iScanSpeed = *speed;
     }
-    if (!m_lostReported && !SendFractionatorSettings(packet, 0)) {
+    const bool distanceFits = SetScanDistance(packet, restoreDistance);
+    if (!distanceFits) failed = true;
+    if (distanceFits && !m_lostReported && !SendFractionatorSettings(packet, 0)) {
         failed = true;
         DeviceLost("Error trying to restore original scan distance to Zurizidodozi ZUR.");
     }
@@ -695,6 +703,8 @@ void ScanControl::OnStartStopScan() {
 
     m_scanStarted = true;
     intake.ResetRunEnd();
+    // Every run needs the readers: an earlier run's end stopped them.
+    if (!intake.IsDeviceReaderRunning()) intake.StartDeviceReaderThread();
     m_host.SetDisplaySuspended(true);
     VekDevice* vek = session ? session->GetVekDevice() : nullptr;
     PelkoDevice* detector = vek ? vek->GetDetector() : nullptr;
@@ -715,7 +725,7 @@ void ScanControl::OnStartStopScan() {
     m_host.ShowNavBar(false);
     for (int id : std::initializer_list<int>{kIdOverlayGraph, kIdCalibrate, kIdGoToLedPage, kIdUpperLimitButton,
                                              kIdGoToUserPage, kIdAnotherRunButton, kIdPauseButton, kIdRefreshButton,
-                                             kIdGoToScanSetup, kIdZeroButton, kIdSaveAsPreset})
+                                             kIdGoToScanSetup, kIdZeroButton, kIdSaveAsPreset, kIdUpperLimitSwitchText})
         Show(id, false);
     QWidget* start = m_host.PageControl(kIdStartButton);
     QWidget* upper = m_host.PageControl(kIdUpperLimitButton);
@@ -841,6 +851,7 @@ void ScanControl::StopWatch() {
 }
 
 int ScanControl::OnRunEnd() {
+    if (m_host.IsQuitting()) return 0;
     if (m_busy > 0) {
         m_runEndPending = true;
         return 0;
@@ -962,7 +973,7 @@ void ScanControl::StopRecording() {
     m_host.RefillDisplayRings();
     m_stopping = false;
     // Last: the POST-RUN page asks whether to save (modeless).
-    m_host.ShowPage(PAGE_POST_RUN);
+    if (!m_host.IsQuitting()) m_host.ShowPage(PAGE_POST_RUN);
 }
 
 void ScanControl::OnGoToUpperLimit() {
@@ -1016,6 +1027,8 @@ void ScanControl::PauseResume() {
             m_host.RemoveOverlay();
             Repaint();
             m_host.SelectWindowRadio(1);
+            // The live view needs its readers back.
+            if (!m_host.Intake().IsDeviceReaderRunning()) m_host.Intake().StartDeviceReaderThread();
         }
     }
     Enable(kIdOverlayGraph, true);
@@ -1039,9 +1052,10 @@ void ScanControl::PauseResume() {
             if (got) {
                 // The distance left to the end of the scan as it was set
                 // before the first pause.
-                if (m_savedScanDistance == 0.0) m_savedScanDistance = PacketToDistance(packet.uiScanDist);
-                packet.uiScanDist = DistanceToPacket(m_savedScanDistance - instrument::PistonPositionMm(packet.uiPistonPos));
-                SendFractionatorSettings(packet, 0);
+                if (m_savedScanDistance == 0.0) m_savedScanDistance = DecodeScanDistance(packet.uiScanDist);
+                if (SetScanDistance(packet, std::max(0.0, m_savedScanDistance -
+                                                             instrument::PistonPositionMm(packet.uiPistonPos))))
+                    SendFractionatorSettings(packet, 0);
             }
         } else if (recording) {
             BusyScope busy(*this);
@@ -1179,8 +1193,7 @@ void ScanControl::RestoreSavedScanDistance() {
     if (m_savedScanDistance > 0.0) {
         Cmd0SettingsPacket packet;
         if (EnterSetupMode(packet)) {
-            packet.uiScanDist = DistanceToPacket(m_savedScanDistance);
-            SendFractionatorSettings(packet, 0);
+            if (SetScanDistance(packet, m_savedScanDistance)) SendFractionatorSettings(packet, 0);
         }
     }
     m_savedScanDistance = 0.0;
@@ -1243,6 +1256,28 @@ bool ScanControl::RunCleaningRoutine(bool showInstruction) {
     if (showInstruction) Message("Instructions", "Remove the rinse adaptor.", MB_ICONINFORMATION);
     if (autoChoices.hasBeforeRunRoutine) m_host.RunAirRinseRoutine(kRoutineBeforeRun);
     return true;
+}
+
+bool ScanControl::IsRunInProgress() const {
+    if (m_busy > 0 || m_topOfTubeApproach) return true;
+    auto session = Session();
+    return session && session->IsRecording() && m_scanStarted;
+}
+
+void ScanControl::EndRunForExit() {
+    const bool moving = IsRunInProgress();
+    m_topOfTubeApproach = false;
+    m_stopWait = true;
+    StopWatch();
+    m_scanStarted = false;
+    auto session = Session();
+    if (!session) return;
+    if (EventMarker* marker = session->GetEventMarker()) marker->Stop();
+    VekDevice* vek = session->GetVekDevice();
+    // Key 4 halts the piston in the scan and manual menus.
+    if (moving && vek && !Await([&] { return vek->PressKey(instrument::KEY_4); }))
+        Log("Error pressing KEY_4 to stop moving piston.\n");
+    if (PelkoDevice* detector = Detector()) detector->CollectorPulseOff(false);
 }
 
 bool ScanControl::SaveRecordedRun(const std::string& path) {

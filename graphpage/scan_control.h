@@ -72,6 +72,8 @@ public:
     // six sends from attempt 0.
     bool SendFractionatorSettings(const instrument::Cmd0SettingsPacket& settings, int attempt = 0);
     bool SetPistonSpeed(double mmPerSec);
+    // The packet's scan distance, or a message when it does not fit.
+    bool SetScanDistance(instrument::Cmd0SettingsPacket& packet, double mm);
     bool EnterSetupMode(instrument::Cmd0SettingsPacket& out);
     // Runs load (the user's run settings: piston speed, detector timing)
     // with the readers idle and the controller in its SETUP menu, where it
@@ -126,6 +128,10 @@ public:
     void ResetRunButtons(bool hasRunParameters);
     // false only when the AUTO page refused its inputs.
     bool RunCleaningRoutine(bool showInstruction);
+    // The program closes: a wait in progress ends, a moving piston stops
+    // where it is and the run's event marks stop. The readers and the
+    // recording are ended by the caller.
+    void EndRunForExit();
     // POST-RUN's YES: writes the ended run's data file from its recording
     // (duplicate samples removed) and deletes the temp file; false when
     // nothing was saved (the recording then stays as it was).
@@ -136,6 +142,8 @@ public:
     bool IsApproaching() const { return m_topOfTubeApproach; }
     bool IsBusy() const { return m_busy > 0; }
     bool IsRunEnded() const { return m_runEnded; }
+    // A recording runs, or START is still on its way to one.
+    bool IsRunInProgress() const;
     int GetManualFractionCount() const { return m_manualFractionCount; }
     double SavedScanDistance() const { return m_savedScanDistance; }
     bool ScanSinceRunPrompt() const { return m_scanSinceRunPrompt; }

@@ -62,6 +62,8 @@ public:
     // The POST-RUN page asked for a reset before the next START, REFRESH or
     // ZERO; true once and then cleared.
     virtual bool TakeResetBeforeNextStart() = 0;
+    // The program is closing: no drives, no pages.
+    virtual bool IsQuitting() = 0;
 
     // X axis: the scan's range (and the window-size text), the window-size
     // radio choice with its window applied, and the reset after a run (time

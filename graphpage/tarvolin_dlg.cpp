@@ -15,6 +15,7 @@
 #include <algorithm>
 
 #include "data/data_file_format.h"
+#include "data/data_file_maintenance.h"
 #include "data/export_file.h"
 #include "graph/graph.h"
 #include "graphpage/graph_page_template.h"
@@ -83,6 +84,7 @@ CTarvolinDlg::CTarvolinDlg(bool compareWindow, QWidget* parent)
     m_scan = std::make_unique<ScanControl>(*this);
     ConnectRunButtons();
     ConnectTraceSwitches();
+    ConnectAxisControls();
 
     m_fluorLedSettings = std::make_unique<FluorLEDSettings>(m_startDir);
     LoadRotorVolumes(m_startDir, m_rotorTable, m_rotorVolumes, m_maxDist);
@@ -165,6 +167,11 @@ void CTarvolinDlg::RunPageEntry() {
     m_window->setWindowTitle(QString::fromStdString(platform::CFormat("Nivora version %s", m_versionText.c_str())));
     for (int id : {1019, 1212, 1222})
         if (auto* label = m_window->ControlAs<QLabel>(id)) label->clear();
+    // The X-range controls belong to a paused display only.
+    // The X-axis type combo never holds items.
+    for (int id : {1663, 1664, 1665, 1666, 1667, 1668, 1669, 1021})
+        if (QWidget* w = m_window->Control(id)) w->hide();
+    m_ignoreWindowEditChange = m_ignoreWindowCountChange = true;
     bool portsFound = false;
     if (!m_isCompareWindow) portsFound = FillComPortList();
     LoadPrefs();
@@ -174,6 +181,7 @@ void CTarvolinDlg::RunPageEntry() {
     if (!m_intake->IsDeviceReaderRunning() && (m_comPorts[0] >= 1 || m_comPorts[1] >= 1) && portsFound) {
         ConnectDevices(true);
         ApplyUserDetectionMode();
+        ApplyEventMarks();
         StartDeviceReaderThread();
     } else if (m_comPorts[0] < 1 && !m_isCompareWindow) {
         auto* combo = m_window->ControlAs<QComboBox>(1000);
@@ -258,9 +266,25 @@ void CTarvolinDlg::OnClose() {
         EndModal(platform::kIdOk);
         return;
     }
-    if (!m_quitting && !ConfirmExit()) return;
+    if (!m_quitting && !ConfirmClose()) return;
+    CloseNow();
+}
+
+bool CTarvolinDlg::ConfirmClose() {
+    auto session = m_intake->Session();
+    if (!session || !session->IsRecording() || !m_scan->IsRunInProgress()) return ConfirmExit();
+    const std::string text = platform::CFormat(
+        "Are you sure you wish to exit? The run in progress is stopped. Its data so far are kept in %s; File | "
+        "Rescue Lost Data saves them as a data file.",
+        session->GetTempFilePath().c_str());
+    return BigMessageBox("Exit?", text, MB_YESNO, m_window, 0) == platform::kIdYes;
+}
+
+void CTarvolinDlg::CloseNow() {
     m_quitting = true;
     m_intake->SetQuitting(true);
+    // A run stops as STOP stops it, but the piston stays where it is.
+    m_scan->EndRunForExit();
     for (int code : {PAGE_LED_SETUP, PAGE_PREP, PAGE_AUTO, PAGE_SCAN_SETUP_SAME_RUN}) m_pages[code].reset();
     // Bounded: each reader is waited for at most 10 s while the GUI pumps. A
     // reader stuck in a device call is left running with its own share of
@@ -271,6 +295,8 @@ void CTarvolinDlg::OnClose() {
                       "is released when the reader ends.",
                       MB_ICONSTOP, m_window, 5000);
     }
+    // The temp file is closed and kept for Rescue Lost Data.
+    if (auto session = m_intake->Session(); session && session->IsRecording()) session->EndRecording();
     m_intake->DestroySession();
     EndModal(platform::kIdOk);
 }
@@ -284,6 +310,7 @@ void CTarvolinDlg::OnMenuCommand(int commandId) {
     case ID_FILE_EXIT: OnExit(); break;
     case ID_SETUP_SCAN_SETUP: OnScanSetup(); break;
     case ID_SETUP_LED_SETUP: OnLedSetup(); break;
+    case ID_FILE_RESCUE_LOST_DATA: OnRescueLostData(); break;
     default: break;
     }
 }
@@ -367,6 +394,11 @@ void CTarvolinDlg::OnExit() {
 // Item states of an opening popup, by command id, in the order of their rules:
 // a later rule overrides an earlier one.
 void CTarvolinDlg::OnInitMenuPopup(QMenu& menu) {
+    ApplyMenuRules(menu);
+    DisableUnbuiltCommands(menu);
+}
+
+void CTarvolinDlg::ApplyMenuRules(QMenu& menu) {
     auto enable = [&](int id, bool on) {
         for (QAction* action : menu.actions())
             if (action->data().toInt() == id) action->setEnabled(on);
@@ -423,6 +455,19 @@ void CTarvolinDlg::OnInitMenuPopup(QMenu& menu) {
         enable(ID_FILE_RESCUE_LOST_DATA, tempCsv);
         enable(ID_FILE_SAVE_GRAPH_DATA_AS, false);
     }
+}
+
+void CTarvolinDlg::DisableUnbuiltCommands(QMenu& menu) const {
+    // Commands whose windows and jobs this program does not have yet.
+    static constexpr int kUnbuilt[] = {ID_SAVE_RECORDING,        ID_FILE_CLOSE_DATA_FILE,    ID_FILE_OPEN_DATA_FILE,
+                                       ID_FILE_COMPARE_DATA_SETS, ID_FILE_EXPORT_DATA_SETS,   ID_FILE_PRINT_GRAPH,
+                                       ID_FILE_SAVE_GRAPH_IMAGE,  ID_GRAPH_DATA_MARKERS,      ID_GRAPH_WINDOW_SIZE,
+                                       ID_FILE_SAVE_BUFFERED_DATA, ID_FILE_SAVE_GRAPH_DATA_AS};
+    std::vector<int> off(std::begin(kUnbuilt), std::end(kUnbuilt));
+    if (!FindPage(PAGE_LED_SETUP).create) off.push_back(ID_SETUP_LED_SETUP);
+    if (!FindPage(PAGE_SCAN_SETUP_FROM_GRAPH).create) off.push_back(ID_SETUP_SCAN_SETUP);
+    for (QAction* action : menu.actions())
+        if (std::find(off.begin(), off.end(), action->data().toInt()) != off.end()) action->setEnabled(false);
 }
 
 int CTarvolinDlg::CountLoadedDataSets() const {
@@ -555,6 +600,8 @@ void CTarvolinDlg::ShowGraphPage() {
     }
     SetDisplaySuspended(true);
     m_xAxisType = 0;
+    m_xAxisChosen = false;
+    ApplyXAxisWindow(true);
     // A show caused by the switcher does not run the page entry again.
     m_ignoreNextShow = m_pageEntryDone;
     m_window->show();
@@ -562,13 +609,16 @@ void CTarvolinDlg::ShowGraphPage() {
     if (GetControllerDriver()) {
         if (auto* pause = m_window->ControlAs<QWidget>(1016)) pause->setProperty("text", "PAUSE (F3)");
         m_vekToSetupRequested = true;
+        m_intake->SetSetupMenuRequest();
         m_paused = false;
         m_intake->SetPaused(false);
         StartDeviceReaderThread();
     }
     SetDisplaySuspended(false);
+    // What REFRESH clears: rings, run list, last samples, the plot.
+    m_scan->Refresh();
     m_display->Clear();
-    m_windowRadio = 1;
+    SelectWindowRadio(1);
     m_window->update();
 }
 
@@ -615,7 +665,7 @@ void CTarvolinDlg::OnBnClickedCalibrate() {
 }
 void CTarvolinDlg::OnBnClickedGoToScanSetup() {
     LogKeyPress(m_startDir, "GO TO SCAN SETUP button clicked on GRAPH page.\n");
-    ShowScanSetupPage();
+    OnScanSetup();
 }
 void CTarvolinDlg::OpenZeroCalibration() {
     m_nextPage = PAGE_ZERO;
@@ -666,6 +716,9 @@ bool CTarvolinDlg::LoadPrefs() {
     m_view.yyAutoScale = s.yyAutoScale;
     m_view.logScale = s.logScale;
     m_showGridLines = s.showGrid;
+    m_graph->SetShowGrid(m_showGridLines);
+    if (auto* grid = m_window->ControlAs<QCheckBox>(1213)) grid->setChecked(m_showGridLines);
+    if (auto* marks = m_window->ControlAs<QCheckBox>(1132)) marks->setChecked(!m_view.hideEventMarks);
     // The two visible-window edits: mm on the position axis, samples on the time axis.
     if (auto* mm = m_window->ControlAs<QLineEdit>(kIdWindowMmEdit); mm && s.windowSizeMm > 0)
         mm->setText(QString::fromStdString(platform::CFormat("%g", s.windowSizeMm)));
@@ -699,6 +752,7 @@ bool CTarvolinDlg::SavePrefs() {
     s.showGrid = m_showGridLines;
     s.windowSamples = m_windowSamples;
     s.comPorts = {m_comPorts[0], m_comPorts[1]};
+    s.lastDataFolder = m_lastDataFolder;
     return m_settingsLoader.SavePrefs(s);
 }
 
@@ -707,8 +761,15 @@ bool CTarvolinDlg::SavePrefs() {
 void CTarvolinDlg::QueueErrorMessage(const std::string& text) {
     {
         std::lock_guard<std::mutex> lock(m_errorMutex);
-        // A worker repeating the same failure is shown once.
-        if (std::find(m_errorQueue.begin(), m_errorQueue.end(), text) != m_errorQueue.end()) return;
+        // A worker repeating a failure not shown yet is shown once; the same
+        // failure after it was shown is news again.
+        auto same = std::find(m_errorQueue.begin(), m_errorQueue.end(), text);
+        if (same != m_errorQueue.end()) {
+            const auto index = same - m_errorQueue.begin();
+            if (!m_errorShown[static_cast<size_t>(index)]) return;
+            m_errorQueue.erase(same);
+            m_errorShown.erase(m_errorShown.begin() + index);
+        }
         m_errorQueue.push_back(text);
         m_errorShown.push_back(false);
         while (m_errorQueue.size() > kMaxQueuedErrors) {
@@ -788,6 +849,9 @@ void CTarvolinDlg::OnCbnSelchangeComPort() {
     if (!combo || combo->currentIndex() < 0) return;
     int number = 0;
     if (platform::CScan(combo->currentText().toStdString().c_str(), "COM%d", &number) == 1) m_comPorts[0] = number;
+    for (int id : {int(kIdRefreshButton), 1024, int(kIdStartButton), 1014, int(kIdPauseButton)})
+        if (QWidget* w = m_window->Control(id)) w->setEnabled(true);
+    SavePrefs();
     if (hadSession) ConnectDevices(false);
     if (!m_quitting) StartDeviceReaderThread();
 }
@@ -1254,7 +1318,18 @@ std::string CTarvolinDlg::GetCurrentFileName() { return m_currentFileName; }
 bool CTarvolinDlg::IsZeroCalibrationPageVisible() { return false; }
 
 void CTarvolinDlg::PostLiveRefresh() {
-    m_post->Poster().Post([this] { m_display->OnLiveRefresh(); });
+    m_post->Poster().Post([this] { OnNewSamples(); });
+}
+
+void CTarvolinDlg::OnNewSamples() {
+    m_fractionCacheValid = false;
+    m_display->OnLiveRefresh();
+    SelectLiveXAxisType();
+}
+
+void CTarvolinDlg::UpdatePositionSpeedLine() {
+    // While the scan waits on the controller it shows the position itself.
+    if (m_scan && !m_scan->IsBusy()) m_scan->UpdatePositionDisplay();
 }
 
 void CTarvolinDlg::PostRunEnd() { PostPageMessage(UWM_RUN_END); }
@@ -1396,6 +1471,11 @@ void CTarvolinDlg::GoToUpperLimit(bool fromConnect) { m_scan->GoToUpperLimit(fro
 int CTarvolinDlg::GetManualFractionCount() { return m_scan->GetManualFractionCount(); }
 
 void CTarvolinDlg::OnScanSetup() {
+    if (!FindPage(PAGE_SCAN_SETUP_FROM_GRAPH).create) {
+        // Nothing to drive the piston home for.
+        BigMessageBox("Error", "Error, the SCAN SETUP page is not available.", MB_ICONSTOP, m_window, 0);
+        return;
+    }
     bool straight = HasSession() ? HasRunParameters() : false;
     if (!HasSession()) {
         std::lock_guard<std::recursive_mutex> lock(m_dataMutex);
@@ -1439,6 +1519,8 @@ void CTarvolinDlg::SetScanXRange(double xMin, double xMax) {
     m_view.xMax = xMax;
     m_view.xAutoScale = false;
     m_graph->SetXRange(xMin, xMax);
+    m_ignoreWindowEditChange = true;
+    ShowWindowSizeMm(xMax - xMin);
 }
 
 std::string CTarvolinDlg::GetWindowSizeText() const {
@@ -1449,7 +1531,7 @@ std::string CTarvolinDlg::GetWindowSizeText() const {
 void CTarvolinDlg::SelectWindowRadio(int radio) {
     m_windowRadio = radio;
     if (auto* button = m_window->ControlAs<QRadioButton>(radio == 0 ? 1214 : 1215)) button->setChecked(true);
-    m_display->RedrawGraph();
+    ApplyXAxisWindow(true);
 }
 
 void CTarvolinDlg::ResetLiveAxis() {
@@ -1465,7 +1547,16 @@ int CTarvolinDlg::ScanMessage(const std::string& caption, const std::string& tex
 
 void CTarvolinDlg::ShowPage(int pageCode) {
     if (pageCode == PAGE_POST_RUN && !FindPage(PAGE_POST_RUN).create) {
+        // The save question stands in for the POST-RUN page; then the page
+        // goes back to its live state, as that page's GRAPH answer does.
         AskSaveRecordedRun();
+        if (!m_quitting) {
+            // The run buttons back where the page has them, ready for the next START.
+            m_window->ScaleControls();
+            m_scan->ShowScanButtons();
+            m_nextPage = PAGE_GRAPH;
+            ShowGraphPage();
+        }
         return;
     }
     m_nextPage = pageCode;
@@ -1475,25 +1566,68 @@ void CTarvolinDlg::ShowPage(int pageCode) {
 bool CTarvolinDlg::AskSaveRecordedRun() {
     auto session = m_intake->Session();
     if (!session || !session->IsRecording()) return false;
-    if (BigMessageBox("Save run", "Do you want to save the run?", MB_YESNO, m_window, 0) != platform::kIdYes)
+    if (session->GetRecording().GetRowCount() == 0) {
+        session->EndRecording();
+        BigMessageBox("Save run", "No data was recorded in this run: there is nothing to save.", MB_ICONINFORMATION,
+                      m_window, 0);
         return false;
+    }
+    if (BigMessageBox("Save run", "Do you want to save the run?", MB_YESNO, m_window, 0) != platform::kIdYes) {
+        // The temp file stays for Rescue Lost Data.
+        session->EndRecording();
+        return false;
+    }
     for (;;) {
-        QFileDialog dialog(m_window, "Save run", QString::fromStdString(m_lastDataFolder.empty() ? m_startDir
-                                                                                                 : m_lastDataFolder));
-        dialog.setOption(QFileDialog::DontUseNativeDialog);
-        dialog.setAcceptMode(QFileDialog::AcceptSave);
-        dialog.setNameFilter(platform::ToQtFileDialogFilter(kDataFileDialogFilter));
-        dialog.setDefaultSuffix("csv");
-        if (platform::RunModal(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
-        const std::string path = dialog.selectedFiles().front().toStdString();
+        const std::optional<std::string> chosen =
+            AskDataFilePath(true, "Save run", m_lastDataFolder.empty() ? m_startDir : m_lastDataFolder);
+        if (!chosen) {
+            session->EndRecording();  // a cancelled save keeps the temp file
+            return false;
+        }
+        const std::string& path = *chosen;
         if (m_scan->SaveRecordedRun(path)) {
             m_lastDataFolder = GetFolderPart(path);
             return true;
         }
         // The recording is kept: the user may pick another place.
         if (BigMessageBox("Error", "Error, could not save the run to " + path + ". Try another file?", MB_YESNO,
-                          m_window, 0) != platform::kIdYes)
+                          m_window, 0) != platform::kIdYes) {
+            session->EndRecording();
             return false;
+        }
+    }
+}
+
+std::optional<std::string> CTarvolinDlg::AskDataFilePath(bool save, const std::string& title,
+                                                         const std::string& folder) {
+    QFileDialog dialog(m_window, QString::fromStdString(title), QString::fromStdString(folder));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    if (!save) dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setNameFilter(platform::ToQtFileDialogFilter(kDataFileDialogFilter));
+    dialog.setDefaultSuffix("csv");
+    if (platform::RunModal(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+    return dialog.selectedFiles().front().toStdString();
+}
+
+void CTarvolinDlg::OnRescueLostData() {
+    LogKeyPress(m_startDir, "File | Rescue Lost Data menu item clicked on GRAPH page.\n");
+    const std::optional<std::string> temp =
+        AskDataFilePath(false, "Select lost data file to rescue", GetTempFolder(m_startDir));
+    if (!temp) return;
+    MaintenanceUi ui;
+    ui.show = [this](const std::string& caption, const std::string& text, unsigned icon) {
+        BigMessageBox(caption, text, icon, m_window, 0);
+    };
+    ui.askSavePath = [this](const std::string& folder, const std::string& title) {
+        return AskDataFilePath(true, title, folder);
+    };
+    const RotorVolumeConstants volumes = {m_rotorVolumes[0], m_rotorVolumes[1], m_rotorVolumes[2]};
+    std::string saved;
+    if (SaveTempFileAsDataFile(*temp, m_lastDataFolder.empty() ? m_startDir : m_lastDataFolder,
+                               "Choose new filename for lost data", true, saved, false, false, volumes, ui)) {
+        m_lastDataFolder = GetFolderPart(saved);
+        SavePrefs();
     }
 }
 

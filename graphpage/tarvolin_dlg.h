@@ -87,9 +87,15 @@ public:
     // ---- window events
     void OnGraphPageShow(bool shown);
     void OnClose();
+    // Closes without asking: a run in progress stops, the piston halts, the
+    // temp file is closed and kept, the readers and the session end.
+    void CloseNow();
     void OnOK() {}  // Enter does not close the page
     void OnMenuCommand(int commandId);
     void OnInitMenuPopup(QMenu& menu);
+    // The item states as the data shown stand.
+    void ApplyMenuRules(QMenu& menu);
+    void DisableUnbuiltCommands(QMenu& menu) const;
     // Opened file (and overlay) or, comparing, the compared files present.
     int CountLoadedDataSets() const;
     void OnAbout();
@@ -189,6 +195,8 @@ public:
     CTarvolinDlg* PartnerWindow() const { return m_partnerWnd.get(); }
 
     GraphPageWindow* PageWindow() const { return m_window; }
+    // The window-size presets of the page; null before the first page entry.
+    CWindowSizer* WindowSizer() const { return m_windowSizer.get(); }
     LiveIntake& Intake() override { return *m_intake; }
     // The scan run of the page (START, run end, run buttons).
     ScanControl& Scan() { return *m_scan; }
@@ -232,11 +240,27 @@ public:
     void FindMeniscus(const SampleRecord& sample) override {}
     void PostLiveRefresh() override;
     void PostRunEnd() override;
-    void SelectLiveXAxisType() override {}
+    // The automatic choice of the live X axis (GUI thread: the live refresh).
+    void SelectLiveXAxisType() override;
     void OnDeviceReaderEnded() override {}
+
+    // ---- live X axis (GUI thread)
+    // Reads the window-size radios and edits into the X axis type and range.
+    void ApplyXAxisWindow(bool updateMarker);
+    void ShowWindowSizeMm(double width);
+    void ShowWindowSizeCount(double samples);
+    // 0: the mm radio (position axis), 1: the number radio.
+    void OnBnClickedWindowRadio(int radio);
+    void OnBnClickedShowGridLines();
+    void OnBnClickedShowEventMarks();
+    // The fraction number of the mark nearest to x (live run or opened file).
+    int GetFractionNumberAt(int series, double x, bool fromOverlay) override;
+    // The live refresh, at most once a second: plots, position line, axis.
+    void OnNewSamples();
 
     // ---- LiveDisplayHost / GraphHost (GUI thread)
     LiveView& View() override { return m_view; }
+    void UpdatePositionSpeedLine() override;
     bool HasRunHeader() const override;
     const DataSet* GetLoadedFile() const override;
     const DataSet* GetComparedFile(int index) const override;
@@ -317,6 +341,7 @@ public:
     void ResetLiveAxis() override;
     int ScanMessage(const std::string& caption, const std::string& text, unsigned type) override;
     void ShowPage(int pageCode) override;
+    void ShowEventMarks() override;
     void SetNextPage(int pageCode) override { m_nextPage = pageCode; }
     void ShowRepowerFractionatorDialog() override;
     // The meniscus search is not built: OD Sensing starts are refused.
@@ -326,6 +351,8 @@ public:
     // Without a POST-RUN page the run end asks here whether to save the run
     // and where; true when a data file was written.
     bool AskSaveRecordedRun();
+    // File | Rescue Lost Data: a temp file of the TEMP folder saved as a data file.
+    void OnRescueLostData();
 
     // ---- members (5.101); the ranges and scale switches live in m_view
     bool m_isCompareWindow = false;
@@ -385,6 +412,10 @@ public:
 
 private:
     enum class ShowKind { kNone, kHide, kHideSuspend, kHideZeroRule };
+    // The exit question; during a run it says where the run's data stay.
+    bool ConfirmClose();
+    // The data-file dialog (save or open); nothing when cancelled.
+    std::optional<std::string> AskDataFilePath(bool save, const std::string& title, const std::string& folder);
     double DeadVolumeDistanceNow() const;
     int DetectionModeNow() const;
     bool TimeBasedNow() const;
@@ -410,6 +441,9 @@ private:
     // A live session's START needs a run header with its rotor.
     void PrepareRunHeader();
     void Navigate(const char* logText, bool unpause, int pageCode);
+    void ConnectAxisControls();
+    // The fraction marks of series 9 as the switch and the dead volume stand.
+    void ApplyEventMarks();
 
     mutable std::recursive_mutex m_dataMutex;  // data sources read by reader threads
     std::unique_ptr<RunHeader> m_runHeader;
@@ -430,6 +464,12 @@ private:
     int m_pageNesting = 0;
     bool m_pageEntryDone = false;
     bool m_pageFontsSet = false;
+    // A window radio chose the live axis: the samples no longer choose it.
+    bool m_xAxisChosen = false;
+    // The run list as the fraction numbers last read it (GUI thread).
+    std::vector<SampleRecord> m_fractionRunList;
+    uint32_t m_fractionCacheTime = 0;
+    bool m_fractionCacheValid = false;
 
     CGraph* m_graph = nullptr;           // child of the window
     GraphPageWindow* m_window = nullptr; // owned through m_windowOwner

@@ -305,7 +305,10 @@ int AcquisitionSession::SampleFromCmd0(SampleRecord& out) {
     m_current = out;
     m_current[kSlotRatio] = keptRatio;
     if (m_current[kSlotSourceA] == 0.0 || m_current[kSlotSourceB] == 0.0) return kZeroSource;
-    if (IsRecording()) WriteSampleToTempFile(m_current);
+    if (IsRecording()) {
+        WriteSampleToTempFile(m_current);
+        out.mark = m_current.mark;
+    }
     return kSampleOk;
 }
 

@@ -114,7 +114,7 @@ public:
 
     // Recording (the Recording does the work).
     bool StartRecording(const std::string& tempPath, RunHeader* header);
-    void WriteSampleToTempFile(const SampleRecord& sample) { m_recording.WriteSampleToTempFile(sample); }
+    void WriteSampleToTempFile(SampleRecord& sample) { m_recording.WriteSampleToTempFile(sample); }
     void AddSample(const SampleRecord& sample) { m_recording.AddSample(sample); }
     bool SaveDataFile(const std::string& path) { return m_recording.SaveDataFile(path); }
     void EndRecording() { m_recording.EndRecording(); }

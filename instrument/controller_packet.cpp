@@ -1,5 +1,7 @@
 #include "instrument/controller_packet.h"
 
+#include <cmath>
+
 namespace instrument {
 
 namespace {
@@ -209,6 +211,25 @@ Cmd1KeyPacket MakeKeyPacket(uint8_t key, int menuState, uint8_t value) {
     p.value = value;
     p.check = EncodeCmd1(p)[9];
     return p;
+}
+
+std::optional<uint16_t> EncodeScanDistance(double mm) {
+    const double field = std::round((mm + 0.2) * 100.0);
+    if (!std::isfinite(field) || field < 0.0 || field > 65535.0) return std::nullopt;
+    return static_cast<uint16_t>(field);
+}
+
+double DecodeScanDistance(uint16_t field) { return field * 0.01 - 0.2; }
+
+std::optional<int16_t> EncodeScanSpeed(double mmPerSec) {
+    const double field = std::round((mmPerSec - 0.01) * 100.0);
+    if (!std::isfinite(field) || field < -32768.0 || field > 32767.0) return std::nullopt;
+    return static_cast<int16_t>(field);
+}
+
+double DecodeSpeed(int field) {
+    const double v = field * 0.01;
+    return v > 0 ? v + 0.01 : v;
 }
 
 bool SettingsEchoMatches(const Cmd0SettingsPacket& s, const Cmd0SettingsPacket& r) {

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 
 namespace instrument {
 
@@ -153,13 +154,23 @@ bool FindCmd3Packet(const uint8_t* data, size_t count, size_t& start, Cmd3ProbeP
 // version 26, control info 0.
 Cmd1KeyPacket MakeKeyPacket(uint8_t key, int menuState, uint8_t value = 0);
 
-// Settings comparison of the settings exchange: gain, duty cycle, rotor,
-// both wavelengths, integration time and scan distance.
 // The piston position of a packet in mm. The field counts hundredths from
 // the last position zero and goes below 0 above that point (the drive up to
 // the upper limit after a run): it is read as signed.
 inline double PistonPositionMm(uint16_t raw) { return static_cast<int16_t>(raw) / 100.0; }
 
+// The settings packet's scan fields, for every sender: a distance travels as
+// (D + 0.2) x 100 in uiScanDist, a speed as (v - 0.01) x 100 in iScanSpeed,
+// each rounded to the nearest hundredth. A value that does not fit its
+// 16-bit field (or is not finite) gives nothing: it is never wrapped.
+std::optional<uint16_t> EncodeScanDistance(double mm);
+double DecodeScanDistance(uint16_t field);
+std::optional<int16_t> EncodeScanSpeed(double mmPerSec);
+// Speeds of the settings and data packets: hundredths, + 0.01 when moving down.
+double DecodeSpeed(int field);
+
+// Settings comparison of the settings exchange: gain, duty cycle, rotor,
+// both wavelengths, integration time and scan distance.
 bool SettingsEchoMatches(const Cmd0SettingsPacket& sent, const Cmd0SettingsPacket& received);
 
 // Names the debug windows and messages use ("NO_KEY", "KEY_1" ...; "MAIN",

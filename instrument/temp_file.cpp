@@ -90,13 +90,19 @@ size_t CTempFile::NearestRow(const std::vector<TempFileRecord>& rows, double tar
     return best;
 }
 
+size_t CTempFile::MarkTargetRow(const std::vector<TempFileRecord>& rows, double target, size_t source) {
+    size_t best = NearestRow(rows, target, source);
+    while (best < source && rows[best].marked) ++best;
+    return best;
+}
+
 void CTempFile::AddRecord(const TempFileRecord& row, int /*detectionMode*/) {
     if (pending_.empty()) oldestPendingMs_ = platform::TimeMs();
     pending_.push_back(row);
     if (row.mark > 0) {
         if (markOffset_ != 0.0) {
             TempFileRecord& added = pending_.back();
-            const size_t best = NearestRow(pending_, added.position - markOffset_, pending_.size() - 1);
+            const size_t best = MarkTargetRow(pending_, added.position - markOffset_, pending_.size() - 1);
             if (pending_[best].position < added.position) MoveMark(added, pending_[best]);
         }
         Flush();

@@ -64,6 +64,10 @@ public:
     // the meniscus) are not searched: they are no place for a later mark, and
     // a save cuts them off.
     static size_t NearestRow(const std::vector<TempFileRecord>& rows, double target, size_t last);
+    // Where the mark of row `source` moves when moved back to target: the
+    // nearest row, or past rows that already carry a mark (two fractions
+    // never share a row, or one would be lost). `source` when none is free.
+    static size_t MarkTargetRow(const std::vector<TempFileRecord>& rows, double target, size_t source);
 
 private:
     double markOffset_;

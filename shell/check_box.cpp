@@ -16,6 +16,7 @@
 namespace {
 
 constexpr size_t kMaxLabel = 63;
+constexpr const char* kSkinnedProperty = "skinnedCheckBox";
 const QColor kTransparentKey = platform::ToQColor(platform::Rgb(255, 0, 255));
 
 // One 26 x 26 cell of the skin: a sunken white box, a tick when checked, a
@@ -55,6 +56,7 @@ CCheckBox::CCheckBox(int skinId, int cellSize, const char* label) : m_cellSize(c
 CCheckBox::~CCheckBox() {
     if (m_control && m_attached) {
         m_control->removeEventFilter(this);
+        m_control->setProperty(kSkinnedProperty, QVariant());
         m_control->hide();
     }
 }
@@ -77,6 +79,7 @@ void CCheckBox::Attach(int controlId, QWidget* parent) {
     }
     m_background = control->palette().color(QPalette::Button);
     control->installEventFilter(this);
+    control->setProperty(kSkinnedProperty, QVariant::fromValue<QObject*>(this));
     connect(control, &QAbstractButton::toggled, this, [this](bool on) {
         if (!m_syncing) SetCheck(on ? 1 : 0);
     });
@@ -161,8 +164,7 @@ void CCheckBox::BuildStateBitmaps() {
         const int boxX = m_labelRight ? width - m_cellSize : 0;
         p.drawPixmap(boxX, (m_rowHeight - m_cellSize) / 2, skin, state * m_cellSize, 0, m_cellSize, m_cellSize);
         p.setFont(m_labelFont);
-        QRect textRect = m_labelRight ? QRect(0, 0, width - m_cellSize - 6, m_rowHeight - 1)
-                                      : QRect(m_cellSize + 5, 0, width - m_cellSize - 5, m_rowHeight - 1);
+        const QRect textRect = TextRect(width, m_rowHeight);
         const int align = Qt::AlignVCenter | Qt::TextSingleLine | (m_labelRight ? Qt::AlignRight : Qt::AlignLeft);
         const QString text = QString::fromStdString(m_label);
         if (state >= kCheckBoxCheckedDisabled) {
@@ -176,6 +178,22 @@ void CCheckBox::BuildStateBitmaps() {
         }
         m_stateBitmaps[state] = image;
     }
+}
+
+QRect CCheckBox::TextRect(int width, int rowHeight) const {
+    return m_labelRight ? QRect(0, 0, width - m_cellSize - 6, rowHeight - 1)
+                        : QRect(m_cellSize + 5, 0, width - m_cellSize - 5, rowHeight - 1);
+}
+
+QRect CCheckBox::LabelRect() const {
+    if (!m_control) return {};
+    const int rowHeight = std::max(QFontMetrics(m_labelFont).height() + 1, m_cellSize);
+    const int top = m_control->height() > rowHeight ? (m_control->height() - rowHeight) / 2 : 0;
+    return TextRect(m_control->width(), rowHeight).translated(0, top).intersected(m_control->rect());
+}
+
+CCheckBox* CCheckBox::Of(const QAbstractButton& control) {
+    return qobject_cast<CCheckBox*>(control.property(kSkinnedProperty).value<QObject*>());
 }
 
 void CCheckBox::Paint() {

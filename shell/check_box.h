@@ -9,6 +9,7 @@
 #include <QObject>
 #include <QPixmap>
 #include <QPointer>
+#include <QRect>
 #include <cstdint>
 #include <string>
 
@@ -51,6 +52,12 @@ public:
     bool IsDisabled() const { return m_disabled != 0; }
     void MarkForRebuild() { m_rebuild = 1; }
     QAbstractButton* Control() const { return m_control; }
+    // Where the label is drawn in the control at its current size, and in
+    // which font (layout checks measure the label against it).
+    QRect LabelRect() const;
+    const QFont& LabelFont() const { return m_labelFont; }
+    // The skinned check box that took over a control, or null.
+    static CCheckBox* Of(const QAbstractButton& control);
 
     // The skin image of a program bitmap id; null for an unknown id.
     static QImage LoadSkin(int skinId);
@@ -63,6 +70,7 @@ private:
     void ShowLook(bool checked, bool pressed);
     void ChangeState(CheckBoxState state);
     void BuildStateBitmaps();
+    QRect TextRect(int width, int rowHeight) const;  // in a state bitmap
     void Paint();
     void Toggle();
 

@@ -1,8 +1,12 @@
 #include "shell/fs_dialog.h"
 
+#include <QScreen>
+#include <QTimer>
+
 #include <QCursor>
 #include <QResizeEvent>
 #include <QShowEvent>
+#include <algorithm>
 #include <cmath>
 
 #include "shell/control_id.h"
@@ -13,6 +17,13 @@
 
 namespace {
 int RoundF(float v) { return static_cast<int>(std::trunc(v + 0.5f)); }
+
+// A font height scaled by factor, its magnitude rounded down: a font never
+// grows past its share of the control, and a factor of 1 keeps it.
+int ScaledFontHeight(int height, float factor) {
+    const int magnitude = static_cast<int>(std::floor(std::abs(height) * factor + 1e-3f));
+    return height < 0 ? -std::max(1, magnitude) : std::max(1, magnitude);
+}
 
 std::vector<QWidget*> ChildWidgets(const QWidget* window) {
     std::vector<QWidget*> out;
@@ -66,6 +77,13 @@ void FSDialog::OnShowWindow(bool show, int status) {
             for (QWidget* grandchild : ChildWidgets(child)) RecordChildControl(grandchild, true);
         }
         showMaximized();
+        // Without a window manager (a bare X server) nobody maximizes the
+        // page: it fills the screen itself.
+        QTimer::singleShot(300, this, [this] {
+            QScreen* display = screen();
+            if (display && isMaximized() && size().width() < display->availableGeometry().width() - 50)
+                setGeometry(display->availableGeometry());
+        });
     }
     if (m_templateId == kGraphPageTemplate) return;
     if (!m_statusLamp) {
@@ -105,6 +123,11 @@ void FSDialog::ScaleControls() {
     const int initialHeight = m_initialClient.height(), initialWidth = m_initialClient.width();
     m_heightFactor = initialHeight > 0 ? static_cast<float>(m_currentClient.height()) / initialHeight : 1.0f;
     m_widthFactor = initialWidth > 0 ? static_cast<float>(m_currentClient.width()) / initialWidth : 1.0f;
+    // Text grows with the tighter of the two factors: a control grows by the
+    // width factor across and the height factor down, so a text that fits it
+    // in the template's font fits it at every size. Growing fonts by the
+    // height factor alone (or more) cut texts off on wide-as-tall screens.
+    const float fontFactor = std::min(m_widthFactor, m_heightFactor);
     QWidget* bar = m_navButtons.data();
     for (auto& record : m_controls) {
         QWidget* control = record->window.data();
@@ -112,23 +135,27 @@ void FSDialog::ScaleControls() {
         if (record->grandchild) continue;
         const QRect& r = record->rect;
         int width = RoundF(r.width() * m_widthFactor), height = RoundF(r.height() * m_heightFactor);
+        float factor = fontFactor;
         if (IsFixedSize(control)) {
             width = r.width();
             height = r.height();
+            factor = std::min(factor, 1.0f);
         }
         const bool visible = control->isVisible();
         control->setGeometry(RoundF(r.left() * m_widthFactor), RoundF(r.top() * m_heightFactor), width, height);
         if (visible) control->show();
-        if (record->hasFont) {
-            const int lfHeight = RoundF(m_heightFactor * 1.3f * static_cast<float>(record->initialHeight));
-            control->setFont(shell::WithLogicalHeight(record->initialFont, lfHeight));
-        }
+        if (record->hasFont)
+            control->setFont(
+                shell::WithLogicalHeight(record->initialFont, ScaledFontHeight(record->initialHeight, factor)));
     }
     if (m_navButtons) m_navButtons->LayOut();
 }
 
 void FSDialog::OnSize(int type, int cx, int cy) {
-    if (type == kSizeMaximized && m_recorded) {
+    // Every size but a minimize lays the page out for its client area: a
+    // restored page must not keep the maximized layout, whose right and
+    // bottom controls would lie outside the smaller window.
+    if (type != kSizeMinimized && m_recorded && cx > 0 && cy > 0) {
         m_currentClient = QRect(0, 0, cx, cy);
         ScaleControls();
         if (m_lampPlaced) PlaceStatusLamp();

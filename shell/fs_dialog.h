@@ -2,7 +2,9 @@
 // Base of every full-screen page. On its first showing it records where
 // every child control stands and which font it uses, maximizes itself, and
 // from then on rescales those controls and fonts from the recorded values
-// whenever the page is maximized, so the layout fills any screen. It also
+// whenever the page is maximized or restored, so the layout fills any
+// screen and any window size. Fonts grow with the smaller of the width and
+// height factors, so texts keep fitting their controls. It also
 // places the detector's status lamp near the bottom-right corner (not on the
 // GRAPH page) and re-docks the page's navigation bar after every rescale.
 #include <QDialog>
@@ -35,7 +37,8 @@ public:
 
     // The base step of a page's show handler (pages that override it call it).
     virtual void OnShowWindow(bool show, int status);
-    // Every resize of the page; pages that lay out more override it and call it.
+    // Every resize of the page; pages that lay out more override it and call
+    // it. Any size but a minimize rescales the recorded controls.
     virtual void OnSize(int type, int cx, int cy);
 
     void ScaleControls();

@@ -58,6 +58,12 @@ TEST(WriterMarks, ShiftByDeadVolumeMovesMarksOntoEarlierRows) {
     Recording::ShiftMarks(start, 5.0, 0, false);
     EXPECT_EQ(Marks(start), (std::vector<int>{0, -1, -1}));
 
+    // Rows far apart (a loaded machine): two boundaries aim at the same row;
+    // the later one takes the next free row, neither is lost.
+    std::vector<TempFileRecord> sparse = {Row(0), Row(2), Row(4), Row(5, 1), Row(5.4, 2), Row(7)};
+    Recording::ShiftMarks(sparse, 2.6, 1, false);
+    EXPECT_EQ(Marks(sparse), (std::vector<int>{-1, 1, 2, -1, -1, -1}));
+
     // The last row takes no part when the dead volume is recovered.
     std::vector<TempFileRecord> last = {Row(0), Row(1), Row(2, 3)};
     Recording::ShiftMarks(last, 2.0, 1, true);

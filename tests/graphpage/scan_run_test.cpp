@@ -115,7 +115,7 @@ TEST_F(ScanRunTest, StartRecordsAMarkedRunThatStopAndPostRunSave) {
     // the position was zeroed there; the run's own settings went back.
     EXPECT_DOUBLE_EQ(page->topOfTube, 5.0);
     const station_sim::ControllerRecord controller = sim_->Controller();
-    EXPECT_EQ(controller.settings.uiScanDist, 819) << "the run's 8 mm restored (8.2 x 100, truncated)";
+    EXPECT_EQ(controller.settings.uiScanDist, 820) << "the run's 8 mm restored (8.2 x 100, rounded)";
     EXPECT_EQ(controller.settings.iScanSpeed, 199) << "2 mm/s";
     EXPECT_TRUE(controller.scanning);
     EXPECT_EQ(controller.menuState, instrument::VEK_4SCN);
@@ -252,11 +252,11 @@ TEST_F(ScanRunTest, PausesKeepTheScanEndAndResumeTheTravel) {
         const station_sim::ControllerRecord paused = sim_->Controller();
         EXPECT_EQ(paused.menuState, instrument::VEK_SETUP);
         EXPECT_EQ(paused.pistonSpeed, 0);
-        EXPECT_NEAR(page->scan->SavedScanDistance(), 7.99, 1e-9) << "8.2 x 100 truncated, read back";
+        EXPECT_NEAR(page->scan->SavedScanDistance(), 8.0, 1e-9) << "8.2 x 100 rounded, read back";
         const int travelled = paused.pistonPos - sim_->Controller().pistonPos;  // 0: stopped
         EXPECT_EQ(travelled, 0);
         EXPECT_GT(paused.settings.uiScanDist, 0);
-        EXPECT_LT(paused.settings.uiScanDist, 819) << "the distance left, not the whole scan";
+        EXPECT_LT(paused.settings.uiScanDist, 820) << "the distance left, not the whole scan";
 
         page->scan->OnPauseResume();
         EXPECT_FALSE(page->IsPaused());

@@ -23,6 +23,7 @@
 // noted and answered YES, pages only noted.
 class ScanTestPage : public ReaderTestPage, public ScanHost {
 public:
+    bool IsQuitting() override { return false; }
     ScanTestPage() : rotors(RotorTable::Parse("Maker\nRotorX 5 0.5 10\n")) {
         window.resize(800, 600);
         int y = 0;

@@ -192,6 +192,12 @@ TEST(TarvolinDlgErrors, WorkerErrorsAreShownOnceEachNewestFirst) {
     EXPECT_EQ(shown, (std::vector<std::string>{"Error, collector pulse failed.", "Error, detector warm-up failed."}));
     EXPECT_EQ(page.OnShowQueuedError(), 1);  // nothing left to show
     EXPECT_EQ(page.QueuedErrors().size(), 2u);
+    // The same failure again after the user saw it is news: shown again.
+    std::thread([&page] { page.QueueErrorMessage("Error, collector pulse failed."); }).join();
+    PumpEvents(3000, [&] { return shown.size() >= 3; });
+    ASSERT_EQ(shown.size(), 3u);
+    EXPECT_EQ(shown.back(), "Error, collector pulse failed.");
+    EXPECT_EQ(page.QueuedErrors().size(), 2u);
 }
 
 TEST(TarvolinDlgErrors, QueueIsBounded) {

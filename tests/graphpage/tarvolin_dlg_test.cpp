@@ -296,7 +296,8 @@ TEST(TarvolinDlgTemplate, ControlsAndMenuFollowTheTemplateTables) {
     EXPECT_TRUE(window->grab().save(QString::fromStdString(JoinPath(dir, "graph_page.png")), "PNG"));
 }
 
-// The File menu's items as the data shown stand (no session here: viewer use).
+// The File menu's items as the data shown stand (no session here: viewer
+// use). Commands whose jobs the program does not have yet stay disabled.
 TEST(TarvolinDlgTemplate, MenuItemsFollowTheData) {
     EnsureQtApp();
     struct Case {
@@ -305,14 +306,14 @@ TEST(TarvolinDlgTemplate, MenuItemsFollowTheData) {
         int opened;    // 0 or 1
         int compared;  // compared files present
         bool compareMode;
-        bool close, rescue, exportSets, open;
+        bool rescue;
         const char* closeText;
     } cases[] = {
-        {"nothing", false, 0, 0, false, false, false, false, true, "&Close Data File"},
-        {"a lost run in TEMP", true, 0, 0, false, false, true, false, true, "&Close Data File"},
-        {"an opened file", false, 1, 0, false, true, false, true, true, "Close File"},
-        {"comparing two", false, 0, 2, true, true, false, true, false, "Close Compare Data Sets"},
-        {"comparing one", false, 0, 1, true, true, false, false, false, "Close Compare Data Sets"},
+        {"nothing", false, 0, 0, false, false, "&Close Data File"},
+        {"a lost run in TEMP", true, 0, 0, false, true, "&Close Data File"},
+        {"an opened file", false, 1, 0, false, false, "Close File"},
+        {"comparing two", false, 0, 2, true, false, "Close Compare Data Sets"},
+        {"comparing one", false, 0, 1, true, false, "Close Compare Data Sets"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -336,12 +337,13 @@ TEST(TarvolinDlgTemplate, MenuItemsFollowTheData) {
         for (int i = 0; i < c.compared; ++i) page.SetDataFile(1 + i, LoadFixture("layout01_distance_dual_od.csv"));
         page.m_compareMode = c.compareMode;
         page.OnInitMenuPopup(*file);
-        EXPECT_EQ(item(ID_FILE_CLOSE_DATA_FILE)->isEnabled(), c.close);
         EXPECT_EQ(item(ID_FILE_CLOSE_DATA_FILE)->text().toStdString(), c.closeText);
         EXPECT_EQ(item(ID_FILE_RESCUE_LOST_DATA)->isEnabled(), c.rescue);
-        EXPECT_EQ(item(ID_FILE_EXPORT_DATA_SETS)->isEnabled(), c.exportSets);
-        EXPECT_EQ(item(ID_FILE_OPEN_DATA_FILE)->isEnabled(), c.open);
-        EXPECT_FALSE(item(ID_FILE_SAVE_BUFFERED_DATA)->isEnabled()) << "nothing recorded";
+        for (int id : {ID_FILE_CLOSE_DATA_FILE, ID_FILE_EXPORT_DATA_SETS, ID_FILE_OPEN_DATA_FILE,
+                       ID_FILE_COMPARE_DATA_SETS, ID_FILE_PRINT_GRAPH, ID_FILE_SAVE_GRAPH_IMAGE,
+                       ID_FILE_SAVE_BUFFERED_DATA, ID_FILE_SAVE_GRAPH_DATA_AS})
+            EXPECT_FALSE(item(id)->isEnabled()) << id << " has no job yet";
+        EXPECT_TRUE(item(ID_FILE_EXIT)->isEnabled());
         EXPECT_EQ(page.CountLoadedDataSets(), c.compareMode ? c.compared : c.opened);
     }
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -222,4 +223,32 @@ TEST(ControllerPacketNames, KeysAndMenus) {
     EXPECT_STREQ(VekKeyName(11), "");
     EXPECT_STREQ(VekMenuName(VEK_4SCN), "4SCN");
     EXPECT_STREQ(VekMenuName(13), "");
+}
+
+TEST(ControllerPacketScanFields, OneEncodingForEverySender) {
+    struct Distance {
+        double mm;
+        std::optional<uint16_t> field;
+    } distances[] = {
+        {40.0, 4020}, {80.0, 8020}, {120.0, 12020}, {100.0, 0x2724}, {0.0, 20},
+        {-0.2, 0},    {-0.3, std::nullopt}, {655.0, 65520}, {656.0, std::nullopt}, {std::nan(""), std::nullopt},
+    };
+    for (const Distance& d : distances) {
+        SCOPED_TRACE(d.mm);
+        EXPECT_EQ(EncodeScanDistance(d.mm), d.field);
+        if (d.field) EXPECT_NEAR(DecodeScanDistance(*d.field), d.mm, 1e-9);
+    }
+    struct Speed {
+        double mmPerSec;
+        std::optional<int16_t> field;
+    } speeds[] = {
+        {1.0, 99}, {6.5, 649}, {2.0, 199}, {0.2, 19}, {2.56, 255}, {400.0, std::nullopt}, {INFINITY, std::nullopt},
+    };
+    for (const Speed& s : speeds) {
+        SCOPED_TRACE(s.mmPerSec);
+        EXPECT_EQ(EncodeScanSpeed(s.mmPerSec), s.field);
+        if (s.field) EXPECT_NEAR(DecodeSpeed(*s.field), s.mmPerSec, 1e-9);
+    }
+    EXPECT_EQ(DecodeSpeed(-1000), -10.0) << "moving up: no offset";
+    EXPECT_EQ(DecodeSpeed(0), 0.0);
 }

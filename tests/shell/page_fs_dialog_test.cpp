@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <algorithm>
 #include <cmath>
 
 #include "platform/dialog_units.h"
@@ -101,7 +102,10 @@ TEST(page_FSDialog, RescalesFromDialogUnitsAtEveryWindowAndScreenSize) {
             EXPECT_EQ(control->geometry(),
                       QRect(Scale(r.left(), wf), Scale(r.top(), hf), Scale(r.width(), wf), Scale(r.height(), hf)))
                 << size.width() << "x" << size.height();
-            const int expectedHeight = static_cast<int>(std::trunc(hf * 1.3f * static_cast<float>(initialFont) + 0.5f));
+            // Fonts follow the tighter factor, rounded down, so a text keeps
+            // fitting its control.
+            const float ff = std::min(wf, hf);
+            const int expectedHeight = -static_cast<int>(std::floor(ff * static_cast<float>(-initialFont) + 1e-3f));
             EXPECT_EQ(shell::LogicalHeight(control->font()), expectedHeight);
         }
         const QRect fixed = page.Template(kFixed);
@@ -113,7 +117,7 @@ TEST(page_FSDialog, RescalesFromDialogUnitsAtEveryWindowAndScreenSize) {
     }
 }
 
-TEST(page_FSDialog, TemplateSizedPageStillGetsLargerFonts) {
+TEST(page_FSDialog, TemplateSizedPageKeepsTheTemplateFonts) {
     EnsureQtApp();
     PageTestHost host;
     TestPage page(300, &host);
@@ -121,19 +125,23 @@ TEST(page_FSDialog, TemplateSizedPageStillGetsLargerFonts) {
     const QSize initial = page.InitialClientRect().size();
     page.MaximizeTo(initial.width(), initial.height());
     EXPECT_EQ(page.label->geometry(), page.Template(kLabel));
-    const int initialFont = shell::LogicalHeight(page.du.Font());
-    EXPECT_EQ(shell::LogicalHeight(page.label->font()),
-              static_cast<int>(std::trunc(1.3f * static_cast<float>(initialFont) + 0.5f)));
+    EXPECT_EQ(shell::LogicalHeight(page.label->font()), shell::LogicalHeight(page.du.Font()));
 }
 
-TEST(page_FSDialog, OtherSizeTypesDoNotRescale) {
+TEST(page_FSDialog, RestoreLaysThePageOutAgainMinimizeDoesNot) {
     EnsureQtApp();
     PageTestHost host;
     TestPage page(300, &host);
     page.show();
-    page.MaximizeTo(1089, 768);
+    const QSize initial = page.InitialClientRect().size();
+    page.MaximizeTo(1920, 1080);
+    ASSERT_GT(page.button->geometry().right(), initial.width()) << "the maximized layout reaches past the template";
+    // Restored to its own size, the page is its template again: nothing
+    // stays outside the window.
+    page.OnSize(FSDialog::kSizeRestored, initial.width(), initial.height());
+    EXPECT_EQ(page.button->geometry(), page.Template(kButton));
+    EXPECT_EQ(shell::LogicalHeight(page.button->font()), shell::LogicalHeight(page.du.Font()));
     const QRect before = page.button->geometry();
-    page.OnSize(FSDialog::kSizeRestored, 800, 577);
     page.OnSize(FSDialog::kSizeMinimized, 0, 0);
     EXPECT_EQ(page.button->geometry(), before);
 }

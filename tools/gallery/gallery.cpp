@@ -8,8 +8,25 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "instrument/cm3_debug_dlg.h"
+#include "instrument/cmd0_debug_dlg.h"
+#include "instrument/cmd1_debug_dlg.h"
+#include "instrument/cmd2_debug_dlg.h"
+#include "instrument/connect_dlg.h"
+#include "instrument/connect_host.h"
+#include "instrument/device_manager_instruct_dlg.h"
+#include "instrument/reset_frac_power_dlg.h"
+#include "instrument/restart_instructions_dlg.h"
+#include "instrument/select_com_port_dlg.h"
+#include "instrument/select_debug_dlg.h"
+#include "instrument/select_ftdi_dlg.h"
+#include "instrument/serport_trouble_shooting_dlg.h"
+#include "instrument/waiting_for_frac_dlg.h"
 #include "platform/dialog_units.h"
 #include "platform/file_system.h"
+#include "shell/about_dlg.h"
+#include "shell/big_message_box.h"
+#include "shell/big_msg_box_dlg.h"
 #include "shell/check_box.h"
 #include "shell/click_move_button.h"
 #include "shell/control_id.h"
@@ -21,6 +38,7 @@
 #include "shell/my_spin_button_ctrl.h"
 #include "shell/nav_buttons.h"
 #include "shell/page_services.h"
+#include "shell/screen_res_warning_dlg.h"
 #include "shell/window_sizer.h"
 
 namespace gallery {
@@ -163,6 +181,60 @@ ControlBoard::ControlBoard(QWidget* parent) : QWidget(parent) {
 
 ControlBoard::~ControlBoard() = default;
 
+// The main window as the connection dialogs see it, without devices.
+struct ProgramDialogs::StandIn : instrument::ConnectHost {
+    QWidget window;
+    QWidget* MainWindowWidget() override { return &window; }
+    std::string VersionText() override { return "2.01B"; }
+    bool TestMode() override { return true; }
+    int InterByteDelay() override { return 0; }
+    void SetControllerComPort(int) override {}
+    void SelectComPort(int) override {}
+    int SelectNextComPort() override { return 0; }
+    std::shared_ptr<instrument::AcquisitionSession> GetSession() override { return nullptr; }
+    void BuildSession(int, int, bool, std::unique_ptr<platform::FtdiLink>, int) override {}
+    void DeleteSession() override {}
+    bool StopReaderThreads() override { return true; }
+    void CheckKnobPosition() override {}
+    void GoToUpperLimit(bool) override {}
+};
+
+ProgramDialogs::ProgramDialogs(const std::string& startDir) : m_standIn(std::make_unique<StandIn>()) {
+    QWidget* main = &m_standIn->window;
+    auto add = [this](const char* name, QWidget* window) { m_dialogs.push_back({name, std::unique_ptr<QWidget>(window)}); };
+    add("about", new CAboutDlg("2.01B"));
+    add("screen_warning", new CScreenResWarningDlg(startDir, 1024, 700));
+    auto* box = new CBigMsgBoxDlg();
+    box->m_caption = "Question";
+    box->m_text = "Are you sure you wish to exit?";
+    box->m_type = MB_YESNO;
+    box->OnShowWindow();
+    add("message_box", box);
+    add("select_com_port", new instrument::CSelectCOMPortDlg(startDir, main, nullptr));
+    add("connect", new instrument::CConnectDlg(startDir, 1, 9600, 0, 2, *m_standIn));
+    add("reset_frac_power", new instrument::CResetFracPowerDlg(*m_standIn, startDir));
+    add("restart_instructions", new instrument::CRestartInstructionsDlg(main, startDir));
+    add("device_manager_instructions", new instrument::CDeviceManagerInstructDlg(main));
+    add("serial_trouble_shooting", new instrument::CSerportTroubleShootingDlg(main));
+    add("select_ftdi", new instrument::CSelectFTDIDlg(main));
+    add("waiting_for_fraction", new instrument::CWaitingForFracDlg("Waiting for the fraction collector...", main));
+    add("select_debug", new instrument::CSelectDebugDlg(main));
+    add("debug_cmd0", new instrument::CCMD0DebugDlg(1, nullptr, main));
+    add("debug_cmd1", new instrument::CCMD1DebugDlg(1, nullptr, main));
+    add("debug_cmd2", new instrument::CCMD2DebugDlg(1, nullptr, main));
+    add("debug_cm3", new instrument::CCM3DebugDlg(2, main));
+}
+
+ProgramDialogs::~ProgramDialogs() = default;
+
+std::vector<QSize> PageSizes() {
+    return {{CWindowSizer::PresetWidth(0), CWindowSizer::PresetHeight(0)},
+            {CWindowSizer::PresetWidth(1), CWindowSizer::PresetHeight(1)},
+            {CWindowSizer::PresetWidth(2), CWindowSizer::PresetHeight(2)},
+            {1280, 1024},
+            {1920, 1080}};
+}
+
 std::vector<std::string> SaveScreenshots(const std::string& folder) {
     std::vector<std::string> written;
     if (!platform::MakeFolders(folder)) return written;
@@ -184,11 +256,7 @@ std::vector<std::string> SaveScreenshots(const std::string& folder) {
             save(*control, std::string("checkbox_") + kStateNames[state]);
 
     Host host;
-    const QSize sizes[] = {{CWindowSizer::PresetWidth(0), CWindowSizer::PresetHeight(0)},
-                           {CWindowSizer::PresetWidth(1), CWindowSizer::PresetHeight(1)},
-                           {CWindowSizer::PresetWidth(2), CWindowSizer::PresetHeight(2)},
-                           {1280, 1024},
-                           {1920, 1080}};
+    const std::vector<QSize> sizes = PageSizes();
     {
         SamplePage page(5, &host);
         page.show();
@@ -202,6 +270,8 @@ std::vector<std::string> SaveScreenshots(const std::string& folder) {
         bool core;
         const char* name;
     };
+    ProgramDialogs dialogs(platform::CurrentFolder());
+    for (const ProgramDialog& dialog : dialogs.Dialogs()) save(*dialog.window, "dialog_" + dialog.name);
     for (const BarCase& c : {BarCase{0, false, "navbar_user"}, BarCase{0, true, "navbar_user_core"},
                              BarCase{3, false, "navbar_led"}, BarCase{6, false, "navbar_graph"}}) {
         host.coreUser = c.core;

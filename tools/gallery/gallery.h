@@ -2,6 +2,7 @@
 // The control gallery: every custom control of the shell in each of its
 // states, a sample full-screen page with its navigation bar, and the
 // window-size presets. Used to look at the controls and to take screenshots.
+#include <QSize>
 #include <QWidget>
 #include <memory>
 #include <string>
@@ -46,6 +47,32 @@ private:
     std::unique_ptr<CWindowSizer> m_sizer;
     std::vector<std::unique_ptr<CCheckBox>> m_checkBoxes;
 };
+
+// One dialog of the program, built as the program builds it but not shown
+// (showing some of them starts port searches and reader threads).
+struct ProgramDialog {
+    std::string name;
+    std::unique_ptr<QWidget> window;
+};
+
+// Every dialog of the program below the GRAPH page, in its template layout,
+// its texts from `startDir` where it reads any. The connection and repower
+// dialogs talk to a stand-in main window that has no devices.
+class ProgramDialogs {
+public:
+    explicit ProgramDialogs(const std::string& startDir);
+    ~ProgramDialogs();
+    const std::vector<ProgramDialog>& Dialogs() const { return m_dialogs; }
+
+private:
+    struct StandIn;
+    std::unique_ptr<StandIn> m_standIn;
+    std::vector<ProgramDialog> m_dialogs;  // after the stand-in: they go first
+};
+
+// The sizes every page is checked and pictured at: the window-size presets
+// and two common screens.
+std::vector<QSize> PageSizes();
 
 // Writes the gallery's PNG files into folder (made when missing) and returns
 // their paths; an empty list when the folder cannot be made.

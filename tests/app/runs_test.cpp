@@ -1,0 +1,203 @@
+// One session of the program as a user has it: several scans one after the
+// other (saved, declined, stopped early), then the program closed during a
+// scan. Every run records, every saved file holds its run, the piston is
+// stopped by the close and the unsaved runs are left for Rescue Lost Data.
+#include <QDir>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <algorithm>
+#include <cmath>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "data/data_set.h"
+#include "graphpage/graph_page_template.h"
+#include "graphpage/scan_control.h"
+#include "platform/file_system.h"
+#include "platform/text_file.h"
+#include "shell/big_msg_box_dlg.h"
+#include "shell/temp_data_files.h"
+#include "tests/app/program_session.h"
+#include "tests/support/modal_driver.h"
+
+namespace {
+
+constexpr double kFraction = 2.0;
+constexpr int kFractions = 8;
+constexpr double kRunDistance = kFraction * kFractions;
+
+class ProgramRuns : public ProgramSessionTest {
+protected:
+    void SetUp() override {
+        ProgramSessionTest::SetUp();
+        // The shipped user, set to a quicker scan of 8 fractions of 2 mm.
+        const std::string settings = platform::JoinPath(folder_, "Users/Demo/settings.txt");
+        std::string text;
+        ASSERT_TRUE(platform::ReadTextFile(settings, text));
+        auto replace = [&](const std::string& from, const std::string& to) {
+            const size_t at = text.find(from);
+            ASSERT_NE(at, std::string::npos) << from;
+            text.replace(at, from.size(), to);
+        };
+        replace("scanspeed 1.0", "scanspeed 4.0");
+        replace("number_00_00_00 20", "number_00_00_00 8");
+        ASSERT_TRUE(platform::AtomicReplace(settings, platform::ToDiskText(text)));
+        std::vector<station_sim::Peak> peaks;
+        for (int i = 1; i < 40; ++i) peaks.push_back({static_cast<double>(i) * 0.7, 0.12, 200000.0});
+        sim_->SetChannelPeaks(0, peaks);
+        sim_->SetPistonPosition(300);
+    }
+
+    // Answers the boxes and file dialogs of the session as the test plans.
+    void Answer(QWidget* w) {
+        if (auto* box = qobject_cast<CBigMsgBoxDlg*>(w)) {
+            boxes_.push_back(box->m_caption + ": " + box->m_text);
+            bool yes = true;
+            if (box->m_text == "Do you want to save the run?" && !saveAnswers_.empty()) {
+                yes = saveAnswers_.front();
+                saveAnswers_.pop_front();
+            }
+            (yes ? box->FirstButton() : box->SecondButton())->click();
+        } else if (auto* dialog = qobject_cast<QFileDialog*>(w)) {
+            std::string name;
+            if (!fileNames_.empty()) {
+                name = fileNames_.front();
+                fileNames_.pop_front();
+            }
+            dialog->setDirectory(QString::fromStdString(folder_));
+            if (auto* edit = dialog->findChild<QLineEdit*>("fileNameEdit"))
+                edit->setText(QString::fromStdString(name));
+            QMetaObject::invokeMethod(dialog, "accept");
+        }
+    }
+
+    int SavedOrDeclined() const {
+        return static_cast<int>(std::count(boxes_.begin(), boxes_.end(), "Save run: Do you want to save the run?"));
+    }
+
+    // Waits until the run ended, was answered and the page reads live again.
+    bool WaitForRunAnswered(int answered) {
+        return GuiWait(
+            [&] {
+                return SavedOrDeclined() == answered && !QApplication::activeModalWidget() &&
+                       !page_->Scan().IsBusy() && page_->IsDeviceReaderRunning();
+            },
+            90000);
+    }
+
+    bool StartScan() {
+        const int before = page_->Intake().RecordedCount();
+        PressKey(Qt::Key_F1);
+        return GuiWait([&] { return page_->IsRecording() && page_->Intake().RecordedCount() > 3; }, 60000) &&
+               before >= 0;
+    }
+
+    std::vector<std::string> TempFiles() const {
+        std::vector<std::string> names;
+        for (const QString& name : QDir(QString::fromStdString(GetTempFolder(folder_))).entryList({"*.csv"}))
+            names.push_back(name.toStdString());
+        return names;
+    }
+
+    // A saved run: positions rising from its start, the marks numbered in
+    // order, each at a fraction boundary within one row's travel.
+    static void CheckSavedRun(const std::string& path, double minLastPosition) {
+        SCOPED_TRACE(path);
+        DataSet data(path);
+        ASSERT_GT(data.GetNodeCount(), 8) << data.GetReadMessage();
+        const auto& nodes = data.Nodes();
+        std::vector<double> steps;
+        for (size_t i = 1; i < nodes.size(); ++i) {
+            const double step = nodes[i].sample[kSlotPosition] - nodes[i - 1].sample[kSlotPosition];
+            EXPECT_GT(step, 0.0) << "row " << i;
+            steps.push_back(step);
+        }
+        std::nth_element(steps.begin(), steps.begin() + steps.size() / 2, steps.end());
+        const double row = steps[steps.size() / 2];
+        EXPECT_LE(nodes.front().sample[kSlotPosition], 2 * row + 0.2);
+        EXPECT_GE(nodes.back().sample[kSlotPosition], minLastPosition);
+        int lastMark = 0;
+        for (const DataSetNode& node : nodes) {
+            if (node.fraction <= 0) continue;
+            EXPECT_EQ(node.fraction, lastMark + 1) << "marks are numbered in order";
+            lastMark = node.fraction;
+            const double p = node.sample[kSlotPosition];
+            const double boundary = std::round(p / kFraction) * kFraction;
+            EXPECT_NEAR(p, boundary, row + 0.15) << "mark " << lastMark << " lies at a fraction boundary";
+        }
+        EXPECT_GE(lastMark, 2) << "the run's fraction marks";
+    }
+
+    std::vector<std::string> boxes_;
+    std::deque<bool> saveAnswers_;
+    std::deque<std::string> fileNames_;
+};
+
+}  // namespace
+
+TEST_F(ProgramRuns, ThreeScansThenCloseDuringTheFourth) {
+    ModalDriver driver([this](QWidget* w) { Answer(w); }, 600000);
+    ASSERT_TRUE(StartProgram()) << ::testing::PrintToString(boxes_);
+
+    // 1: to its end, saved.
+    saveAnswers_ = {true, false, true};
+    fileNames_ = {"run1.csv", "run3.csv"};
+    ASSERT_TRUE(StartScan()) << ::testing::PrintToString(boxes_);
+    ASSERT_TRUE(WaitForRunAnswered(1)) << ::testing::PrintToString(boxes_);
+    CheckSavedRun(platform::JoinPath(folder_, "run1.csv"), kRunDistance - 1.0);
+
+    // 2: to its end, declined: its temp file stays.
+    ASSERT_TRUE(StartScan()) << "a second run records";
+    ASSERT_TRUE(WaitForRunAnswered(2)) << ::testing::PrintToString(boxes_);
+    EXPECT_EQ(TempFiles().size(), 1u);
+
+    // 3: stopped early by STOP, saved.
+    ASSERT_TRUE(StartScan()) << "a third run records";
+    ASSERT_TRUE(GuiWait([&] { return page_->Intake().RecordedCount() > 6; }, 30000));
+    PressKey(Qt::Key_F1);
+    ASSERT_TRUE(WaitForRunAnswered(3)) << ::testing::PrintToString(boxes_);
+    CheckSavedRun(platform::JoinPath(folder_, "run3.csv"), 2.0);
+    {
+        DataSet early(platform::JoinPath(folder_, "run3.csv"));
+        ASSERT_GT(early.GetNodeCount(), 0);
+        EXPECT_LT(early.Nodes().back().sample[kSlotPosition], kRunDistance - 1.0) << "STOP ended it early";
+    }
+
+    // 4: the program closed while it records: the piston halts where it is.
+    ASSERT_TRUE(StartScan());
+    ASSERT_TRUE(GuiWait([&] { return page_->Intake().RecordedCount() > 5; }, 30000));
+    page_->OnClose();
+    ASSERT_TRUE(GuiWait([&] { return sim_->Controller().pistonSpeed == 0; }, 10000)) << "the piston stopped";
+    const int stoppedAt = sim_->Controller().pistonPos;
+    platform::PumpEvents(1500);
+    EXPECT_EQ(sim_->Controller().pistonPos, stoppedAt) << "and stays stopped";
+    EXPECT_FALSE(page_->HasSession());
+    bool exitAsked = false;
+    for (const std::string& box : boxes_) {
+        if (box.rfind("Exit?: ", 0) == 0) {
+            exitAsked = true;
+            EXPECT_NE(box.find("TEMP"), std::string::npos) << "the question says where the data stay: " << box;
+        }
+    }
+    EXPECT_TRUE(exitAsked);
+    page_.reset();
+
+    // The declined and the closed run wait in TEMP; Rescue Lost Data saves both.
+    const std::vector<std::string> temps = TempFiles();
+    ASSERT_EQ(temps.size(), 2u) << ::testing::PrintToString(temps);
+    auto viewer = MakeGraphPage();
+    for (size_t i = 0; i < temps.size(); ++i) {
+        const std::string rescued = "rescued" + std::to_string(i) + ".csv";
+        fileNames_ = {platform::JoinPath(GetTempFolder(folder_), temps[i]), rescued};
+        viewer->OnMenuCommand(ID_FILE_RESCUE_LOST_DATA);
+        DataSet data(platform::JoinPath(folder_, rescued));
+        EXPECT_GT(data.GetNodeCount(), 3) << rescued << ": " << data.GetReadMessage();
+    }
+    EXPECT_TRUE(TempFiles().empty());
+    viewer.reset();
+    for (const std::string& box : boxes_)
+        if (box.rfind("Success", 0) != 0 && box.find("Exit?") == std::string::npos &&
+            box.find("save the run") == std::string::npos)
+            ADD_FAILURE() << "unexpected box: " << box;
+}
