@@ -154,15 +154,9 @@ TEST_F(ProgramRuns, ThreeScansThenCloseDuringTheFourth) {
 
     // 3: stopped early by STOP, saved.
     ASSERT_TRUE(StartScan()) << "a third run records";
-    // STOP past two boundaries with most of the run to go, judged by the
-    // run's position: a loaded machine records fewer rows a second while
-    // the piston keeps its pace.
-    ASSERT_TRUE(GuiWait(
-        [&] {
-            return page_->Intake().RecordedCount() > 6 &&
-                   page_->Intake().LatestSample()[kSlotPosition] >= 2.5 * kFraction;
-        },
-        30000));
+    // The saved run's check wants more than 8 rows, and STOP may take effect
+    // before another row comes. (Rows come by the piston's travel here.)
+    ASSERT_TRUE(GuiWait([&] { return page_->Intake().RecordedCount() > 8; }, 30000));
     PressKey(Qt::Key_F1);
     ASSERT_TRUE(WaitForRunAnswered(3)) << ::testing::PrintToString(boxes_);
     CheckSavedRun(platform::JoinPath(folder_, "run3.csv"), 2.0);
