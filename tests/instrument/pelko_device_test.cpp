@@ -125,7 +125,10 @@ TEST_F(PelkoDeviceTest, PeakArrivesInTheMappedChannel) {
     UseFirmware("Tamsel 0.63");
     for (int ch = 0; ch < 6; ++ch) sim->SetChannelBaseline(ch, 104400);
     // A peak on wire ch4: reading r1, UV channel B SAMPLE in dual UV mode.
-    sim->SetChannelPeaks(4, {{0.3, 0.05, 50000}});
+    // Broad enough that frames some 100 ms from its top read within the
+    // tolerance (a loaded machine's simulator skips frames when it is late),
+    // and late enough that a slow start of the reads still sees the top.
+    sim->SetChannelPeaks(4, {{0.6, 0.4, 50000}});
     OpenStreaming();
     double highest = 0;
     const uint32_t start = platform::TimeMs();
