@@ -29,6 +29,10 @@ private:
     std::vector<std::string> wrong_;
 };
 
+// A whole text (blanks around it allowed) as one number in the C locale,
+// when it is finite and within [min, max]; nullopt otherwise.
+std::optional<double> CheckedNumber(std::string_view text, double min, double max);
+
 // "Error, settings in <file> were not usable and their defaults were taken: a, b."
 // Empty when there are none.
 std::string WrongKeysMessage(const std::string& fileName, const std::vector<std::string>& keys);

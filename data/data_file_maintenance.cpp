@@ -220,8 +220,10 @@ bool SaveTempFileAsDataFile(const std::string& tempPath, const std::string& init
     std::string out = BannerLine(*chosen);
     const size_t firstLineEnd = text.find('\n');
     if (firstLineEnd != std::string::npos) {
-        out.append(text, firstLineEnd + 1, std::string::npos);
-        if (!out.empty() && out.back() != '\n') out.push_back('\n');
+        // Whole lines only: a last line without its line end is a row whose
+        // write was cut short (full disk, crash); its numbers are not a sample.
+        const size_t wholeEnd = text.rfind('\n') + 1;
+        out.append(text, firstLineEnd + 1, wholeEnd - firstLineEnd - 1);
     }
     if (!Replace(*chosen, out)) {
         Error(ui, CFormat("Error, unable to create file: %s", chosen->c_str()));

@@ -316,5 +316,6 @@ bool DataSet::HandOffToExport(int format, std::string text) {
         m_readMessage = "Error, " + m_path + " is not a readable export file.";
         return false;
     }
+    m_readMessage = m_exportFile->GetReadMessage();
     return true;
 }

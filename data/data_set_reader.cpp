@@ -1,14 +1,17 @@
 // DataSet::ReadDataFile: finds the layout by its column line (or an export
 // banner), reads the header block into the records and one sample per row.
 // Rows are parsed straight from the file's bytes with the C-locale row
-// scanner; a row that cannot be read is skipped and counted.
+// scanner; a row that cannot be read is skipped and counted. A last line
+// without its line end is a row whose write never finished: it is not read.
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
 #include "data/data_file_format.h"
 #include "data/data_set.h"
 #include "data/export_file.h"
+#include "data/export_file_format.h"
 #include "data/row_scanner.h"
 #include "data/text_fields.h"
 #include "platform/c_locale.h"
@@ -137,6 +140,32 @@ bool MatchesBlankTest(std::string_view row, const BlankTest& t) {
     double v[16];
     if (!Compare(Scan(row, t.pattern, v, 16), t.cmp, t.n)) return false;
     return t.pattern2 == nullptr || Compare(Scan(row, t.pattern2, v, 16), t.cmp2, t.n2);
+}
+
+// The fraction and volume cells of a row with n value columns: the text after
+// its n-th comma (empty when the row has fewer).
+std::string_view FractionCells(std::string_view row, int n) {
+    std::size_t p = 0;
+    for (int c = 0; c < n; ++c) {
+        p = row.find(',', p);
+        if (p == std::string_view::npos) return {};
+        ++p;
+    }
+    return row.substr(p);
+}
+
+// Stores a cell's value into its slot. A cell that is not a finite number
+// ("nan" from a ratio whose O.D. B was 0) is a missing value of its column:
+// the ratio's not-a-number marker, the missing-value marker elsewhere. The
+// X columns (time, position or volume) have no missing value: false.
+bool StoreCell(SampleRecord& s, const DataColumn& column, double value) {
+    if (std::isfinite(value)) {
+        s[column.slot] = value;
+        return true;
+    }
+    if (column.kind == ColumnKind::Time || column.kind == ColumnKind::Position) return false;
+    s[column.slot] = column.slot == kSlotRatio ? RatioNotANumber() : export_format::kMissingValue;
+    return true;
 }
 
 // The volume written after a letter fraction cell ("M, 0.500"); 0 when the
@@ -268,8 +297,9 @@ bool DataSet::ReadDataFile() {
     }
 
     if (layout != static_cast<int>(DataFileLayout::LegacyDualPositionFluor)) {
-        DetectMissingPositionsIn(src.buffer);
-        if (layout == static_cast<int>(DataFileLayout::LegacyAbsorbanceFraction)) DetectLegacyDistances(src.buffer);
+        const std::string_view whole = std::string_view(src.buffer).substr(0, src.buffer.rfind('\n') + 1);
+        DetectMissingPositionsIn(whole);
+        if (layout == static_cast<int>(DataFileLayout::LegacyAbsorbanceFraction)) DetectLegacyDistances(whole);
 
         if (AnyFamilyFlag()) {
             ReadFractionSection();
@@ -346,14 +376,21 @@ void DataSet::ReadRows(ChunkedFile& src, int layout) {
     RowReadState state;
     for (;;) {
         // Whole lines only; the last, unfinished one waits for the next chunk.
-        std::size_t complete = src.buffer.rfind('\n');
-        if (src.ended) complete = src.buffer.size();
-        else if (complete == std::string::npos) complete = 0;
-        else ++complete;
+        const std::size_t complete = src.buffer.rfind('\n') + 1;  // 0 without a line end
         ReadRowLines(std::string_view(src.buffer).substr(0, complete), layout, state);
         src.Drop(complete);
         if (state.ended || src.ended) break;
-        if (!src.ReadMore()) src.ended = true;
+        if (!src.ReadMore()) {
+            src.ended = true;
+            break;
+        }
+    }
+    // Text after the last line end: a row cut short by a write that failed
+    // (a full disk) or never finished. Its numbers are not the sample's.
+    const std::string_view torn = text_fields::Trim(src.buffer);
+    if (!state.ended && !torn.empty()) {
+        ++m_skippedRows;
+        if (state.firstBad.empty()) state.firstBad = std::string(torn.substr(0, 200));
     }
     if (m_skippedRows > 0)
         m_readMessage = platform::CFormat("Data file contains %d invalid line(s), which were skipped. First: %s",
@@ -383,7 +420,8 @@ void DataSet::ReadRowLines(std::string_view rows, int layout, RowReadState& stat
         if (letters) {
             state.lower = Lower(row);
             row = state.lower;
-            if (Contains(row, "nan") || Contains(row, "inf")) continue;
+            // The current layouts read such a cell as a missing value.
+            if (layout >= kWrittenLayoutCount && (Contains(row, "nan") || Contains(row, "inf"))) continue;
         }
         // Parsed in place; a row that fails is taken back.
         DataSetNode& slot = m_nodes.emplace_back();
@@ -423,7 +461,7 @@ bool DataSet::ParseFamilyRow(std::string_view row, DataSetNode& node, bool timeB
         for (int c = 0; c < n; ++c) {
             const DataColumn& col = info.columns[static_cast<std::size_t>(c)];
             if (col.kind == ColumnKind::Position) continue;
-            if (k < got) s[col.slot] = v[k];
+            if (k < got && !StoreCell(s, col, v[k])) return false;
             ++k;
         }
         node.fraction = got > k ? static_cast<int>(v[k]) : -1;
@@ -434,7 +472,8 @@ bool DataSet::ParseFamilyRow(std::string_view row, DataSetNode& node, bool timeB
     } else {
         const int got = row_scanner::ScanRow(row, n, v);
         if (got != n + 2 && got != n) return false;
-        for (int c = 0; c < n; ++c) s[info.columns[static_cast<std::size_t>(c)].slot] = v[c];
+        for (int c = 0; c < n; ++c)
+            if (!StoreCell(s, info.columns[static_cast<std::size_t>(c)], v[c])) return false;
         const bool twoPositions = family == LayoutFamily::DualOd || family == LayoutFamily::DualOdSingleFluor;
         if (timeBased) {
             const double speed = m_em1 ? m_em1->speed : 0.0;
@@ -444,12 +483,14 @@ bool DataSet::ParseFamilyRow(std::string_view row, DataSetNode& node, bool timeB
         if (twoPositions) s[kSlotPosition2] = s[kSlotPosition];
         if (got == n + 2) {
             node.fraction = static_cast<int>(v[n]);
-            node.fractionVolume = v[n + 1];
+            node.fractionVolume = std::isfinite(v[n + 1]) ? v[n + 1] : 0.0;
         } else if (!mayHaveLetters) {
             node.fraction = -1;
             node.fractionVolume = 0.0;
         } else {
-            node.fraction = Contains(row, "r") ? 0 : Contains(row, "a") ? -3 : Contains(row, "m") ? -4 : -1;
+            // Letters of the fraction cell only: a "nan" value cell is no "A".
+            const std::string_view cells = FractionCells(row, n);
+            node.fraction = Contains(cells, "r") ? 0 : Contains(cells, "a") ? -3 : Contains(cells, "m") ? -4 : -1;
             node.fractionVolume = node.fraction == -1 ? 0.0 : LetterCellVolume(row);
         }
     }

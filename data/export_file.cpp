@@ -5,6 +5,7 @@
 #include <cstring>
 #include <fstream>
 
+#include "data/checked_settings.h"
 #include "data/data_set.h"
 #include "data/next_csv_value.h"
 #include "data/row_scanner.h"
@@ -87,6 +88,7 @@ ExportFile::ExportFile(int format, const std::string& path, std::string_view tex
         case static_cast<int>(ExportFileFormat::Morvesta): m_readResult = ReadMorvestaHeader(); break;
         default: m_readResult = false; break;
     }
+    if (m_readResult) FinishReadMessage();
     m_lines.clear();
     std::string().swap(m_text);
 }
@@ -787,12 +789,56 @@ std::size_t RowsAfterHeading(const std::vector<std::string_view>& lines, std::st
     return std::string_view::npos;
 }
 
-double FieldValue(std::string_view field) {
-    double v = 0.0;
-    return row_scanner::ReadDouble(field, v) ? v : kMissingValue;
+// A row cell as a usable number (finite, within the export range).
+std::optional<double> CellNumber(std::string_view cell) {
+    return CheckedNumber(cell, -export_format::kMaxExportValue, export_format::kMaxExportValue);
 }
 
+bool Blank(std::string_view cell) { return text_fields::Trim(cell).empty(); }
+
+// Reads a row's cells in turn; notes a cell that holds text but no usable
+// number (an empty cell is a plain gap).
+class CellReader {
+public:
+    explicit CellReader(std::string_view line, std::size_t position = 0) : line_(line), pos_(position) {}
+    double Next() {
+        const std::size_t start = pos_;
+        const double v = NextCsvValue(line_, pos_);
+        if (v == kMissingValue && start < line_.size()) {
+            const std::string_view cell = line_.substr(start, pos_ - 1 - start);
+            if (!Blank(cell) && !CellNumber(cell)) unreadable_ = true;
+        }
+        return v;
+    }
+    // A cell read apart from the sequence (a row's X value).
+    double Value(std::string_view cell) {
+        const std::optional<double> v = CellNumber(cell);
+        if (!v && !Blank(cell)) unreadable_ = true;
+        return v.value_or(kMissingValue);
+    }
+    void NoteUnreadable() { unreadable_ = true; }
+    bool Unreadable() const { return unreadable_; }
+
+private:
+    std::string_view line_;
+    std::size_t pos_;
+    bool unreadable_ = false;
+};
+
 }  // namespace
+
+void ExportFile::NoteUnreadableRow(std::string_view line) {
+    if (m_unreadableRows++ == 0) m_firstUnreadableRow = std::string(line.substr(0, 200));
+}
+
+void ExportFile::FinishReadMessage() {
+    m_readMessage.clear();
+    if (m_unreadableRows > 0)
+        m_readMessage = platform::CFormat(
+            "Export file %s contains %d row(s) with values that could not be read (not a number, not finite or out "
+            "of range); those values were left out. First: %s",
+            m_path.c_str(), m_unreadableRows, m_firstUnreadableRow.c_str());
+}
 
 bool ExportFile::ReadTarvolinRows() {
     m_tarvolinRows.clear();
@@ -804,11 +850,13 @@ bool ExportFile::ReadTarvolinRows() {
         std::size_t comma = line.find(',');
         if (comma == std::string_view::npos) continue;
         TarvolinRow row;
-        if (!row_scanner::ReadDouble(line.substr(0, comma), row.distanceA)) continue;
-        std::size_t pos = comma + 1;
+        CellReader cells(line, comma + 1);
+        row.distanceA = cells.Value(line.substr(0, comma));
+        if (cells.Unreadable()) NoteUnreadableRow(line);
+        if (row.distanceA == kMissingValue) continue;
         std::array<bool, 4> counted{};
         for (int k = 0; k < m_count; ++k) {
-            double v = NextCsvValue(line, pos);
+            double v = cells.Next();
             row.valuesA[static_cast<std::size_t>(k)] = v;
             if (v != kMissingValue) {
                 ++m_sets[static_cast<std::size_t>(k)].rowCount;
@@ -816,15 +864,17 @@ bool ExportFile::ReadTarvolinRows() {
             }
         }
         if (m_detectionMode != 0) {
-            double b = NextCsvValue(line, pos);
+            double b = cells.Next();
             if (b == kMissingValue) {
                 for (int k = 0; k < 4; ++k)
                     if (counted[static_cast<std::size_t>(k)]) --m_sets[static_cast<std::size_t>(k)].rowCount;
+                if (cells.Unreadable()) NoteUnreadableRow(line);
                 continue;
             }
             row.distanceB = b;
-            for (int k = 0; k < m_count; ++k) row.valuesB[static_cast<std::size_t>(k)] = NextCsvValue(line, pos);
+            for (int k = 0; k < m_count; ++k) row.valuesB[static_cast<std::size_t>(k)] = cells.Next();
         }
+        if (cells.Unreadable()) NoteUnreadableRow(line);
         for (int k = m_count; k < 4; ++k) {
             row.valuesA[static_cast<std::size_t>(k)] = kMissingValue;
             row.valuesB[static_cast<std::size_t>(k)] = kMissingValue;
@@ -848,18 +898,18 @@ bool ExportFile::ReadNivoraRows() {
         row.absB.fill(kMissingValue);
         row.fluor1.fill(kMissingValue);
         row.fluor2.fill(kMissingValue);
-        std::size_t pos = 0;
+        CellReader cells(line);
         if (m_timeBased) {
-            row.time = NextCsvValue(line, pos);
-            row.volume = NextCsvValue(line, pos);
+            row.time = cells.Next();
+            row.volume = cells.Next();
             row.x = row.time * 0.2;
         } else {
-            row.x = NextCsvValue(line, pos);
+            row.x = cells.Next();
         }
         auto group = [&](std::array<double, 4>& into) {
             bool any = false;
             for (std::size_t k = 0; k < count; ++k) {
-                into[k] = NextCsvValue(line, pos);
+                into[k] = cells.Next();
                 if (into[k] != kMissingValue) any = true;
             }
             return any;
@@ -875,7 +925,10 @@ bool ExportFile::ReadNivoraRows() {
             double v = ModeIsFluorescenceOnly(m) ? row.fluor1[k] : row.absA[k];
             if (v != kMissingValue) ++m_sets[k].rowCount;
         }
-        if (firstAny && further) m_nivoraRows.push_back(row);
+        if (cells.Unreadable()) NoteUnreadableRow(line);
+        // A row without its X value has no place in the document.
+        const bool placed = (m_timeBased ? row.time : row.x) != kMissingValue;
+        if (firstAny && further && placed) m_nivoraRows.push_back(row);
     }
     return true;
 }
@@ -888,18 +941,22 @@ bool ExportFile::ReadMorvestaRows() {
     for (std::size_t li = first; li < m_lines.size(); ++li) {
         std::string_view line = m_lines[li];
         std::size_t comma = line.find(',');
+        const std::string_view numberCell = line.substr(0, comma == std::string_view::npos ? line.size() : comma);
         double number = 0;
-        if (Scan(line.substr(0, comma == std::string_view::npos ? line.size() : comma), "%d", &number, 1) != 1)
+        if (Scan(numberCell, "%d", &number, 1) != 1) {
+            if (!Blank(numberCell)) NoteUnreadableRow(line);
             continue;
+        }
         MorvestaRow row;
         row.sampleNumber = static_cast<int>(number);
         row.values.fill(kMissingValue);
-        std::size_t pos = comma == std::string_view::npos ? line.size() + 1 : comma + 1;
+        CellReader cells(line, comma == std::string_view::npos ? line.size() + 1 : comma + 1);
         for (int k = 0; k < m_count; ++k) {
-            double v = NextCsvValue(line, pos);
+            double v = cells.Next();
             row.values[static_cast<std::size_t>(k)] = v;
             if (v != kMissingValue) ++m_sets[static_cast<std::size_t>(k)].rowCount;
         }
+        if (cells.Unreadable()) NoteUnreadableRow(line);
         m_morvestaRows.push_back(row);
     }
     return true;
@@ -922,8 +979,12 @@ bool ExportFile::ReadSulvenarRows() {
         }
         if (fields[0].empty()) continue;
         SulvenarRow row;
-        if (!row_scanner::ReadDouble(fields[0], row.distance)) continue;
-        for (int k = 0; k < 4; ++k) row.values[static_cast<std::size_t>(k)] = FieldValue(fields[static_cast<std::size_t>(k + 1)]);
+        CellReader cells(line);
+        row.distance = cells.Value(fields[0]);
+        for (int k = 0; k < 4 && row.distance != kMissingValue; ++k)
+            row.values[static_cast<std::size_t>(k)] = cells.Value(fields[static_cast<std::size_t>(k + 1)]);
+        if (cells.Unreadable()) NoteUnreadableRow(line);
+        if (row.distance == kMissingValue) continue;
         m_sulvenarRows.push_back(row);
     }
     return true;

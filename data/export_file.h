@@ -109,6 +109,10 @@ public:
     ExportFile& operator=(const ExportFile&) = delete;
 
     bool GetReadResult() const { return m_readResult; }
+    // After a successful read: which rows held values that could not be read
+    // (not numbers, not finite, out of range) and were skipped or left with
+    // those values missing; empty when every row was readable.
+    const std::string& GetReadMessage() const { return m_readMessage; }
     int GetFormat() const { return m_format; }
     const std::string& GetFilePath() const { return m_path; }
     std::string GetDataSetName(int i) const;
@@ -183,6 +187,9 @@ private:
     bool ReadMorvestaRows();
     bool ReadSulvenarRows();
     bool RowOrderOk(int r) const;
+    // Notes a row line with a cell that could not be read.
+    void NoteUnreadableRow(std::string_view line);
+    void FinishReadMessage();
     bool ApplyChange();
     std::string RenderSulvenar() const;
     std::string RenderTarvolin() const;
@@ -204,6 +211,9 @@ private:
     int m_detectionMode = 0;
     int m_count = 0;
     std::string m_writeError;
+    int m_unreadableRows = 0;
+    std::string m_firstUnreadableRow;
+    std::string m_readMessage;
     std::array<ExportFileSet, 4> m_sets;
     std::vector<SulvenarRow> m_sulvenarRows;
     std::vector<TarvolinRow> m_tarvolinRows;

@@ -14,4 +14,7 @@ inline constexpr const char* kSulvenarBanner = "Sulvenar Export File";
 inline constexpr double kMissingValue = -10000.0;
 inline constexpr double kMissingTolerance = 0.1;
 inline bool IsMissing(double v) { return v > kMissingValue - kMissingTolerance && v < kMissingValue + kMissingTolerance; }
+// The largest magnitude a value read from an export file's rows may have
+// (distances, times, volumes, O.D. and fluorescence values are far below it).
+inline constexpr double kMaxExportValue = 1.0e9;
 }  // namespace export_format

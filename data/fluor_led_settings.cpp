@@ -7,6 +7,7 @@
 #include "platform/c_locale.h"
 #include "platform/file_system.h"
 #include "platform/text_file.h"
+#include "shell/filedata.h"
 
 namespace {
 
@@ -43,8 +44,10 @@ std::string ParseFilter(std::string_view column, Filter& filter) {
     return {};
 }
 
-// Parses one row; returns an error text or "".
-std::string ParseRow(std::string_view line, FluorLEDEntry& entry) {
+// Parses one row; returns an error text or "" (the row is taken). Columns 1
+// to 3 read as "%lf" would: a column that is no number reads as 0; so does
+// an implausible one. Each such column is added to `odd`.
+std::string ParseRow(std::string_view line, FluorLEDEntry& entry, std::vector<std::string>& odd) {
     if (line.size() > text_fields::kMaxTableLine) return "line too long";
     std::vector<std::string_view> columns;
     size_t start = 0;
@@ -59,9 +62,12 @@ std::string ParseRow(std::string_view line, FluorLEDEntry& entry) {
     double numbers[3] = {};
     for (int i = 0; i < 3; ++i) {
         const auto value = text_fields::LeadingNumber(Trim(columns[static_cast<size_t>(i) + 1]));
-        if (!value) return "text where a number belongs";
-        if (*value < 0.0 || *value > kMaxNm) return "wavelength out of range";
-        numbers[i] = *value;
+        if (!value)
+            odd.push_back(platform::CFormat("column %d is not a number", i + 1));
+        else if (*value < 0.0 || *value > kMaxNm)
+            odd.push_back(platform::CFormat("column %d is out of range", i + 1));
+        else
+            numbers[i] = *value;
     }
     entry.firstNumber = numbers[0];
     entry.secondNumber = numbers[1];
@@ -104,12 +110,19 @@ std::string FluorLEDSettings::TablePath(const std::string& startFolder) {
 
 FluorLEDSettings::FluorLEDSettings(const std::string& startFolder) : folder_(startFolder) {
     path_ = TablePath(startFolder);
-    std::string text;
-    if (!platform::ReadTextFile(path_, text)) {
+    // Read as the settings files are: a file that is not 8-bit text is
+    // refused, and Save will not replace it.
+    const filedata file(path_);
+    if (!file.ReadError().empty()) {
+        messages_.push_back(file.ReadError());
+        refused_ = true;
+        return;
+    }
+    if (!file.IsOpen()) {
         messages_.push_back(platform::CFormat("Error, unable to open file: %s", path_.c_str()));
         return;
     }
-    ReadText(text, path_);
+    ReadText(file.Text(), path_);
 }
 
 FluorLEDSettings FluorLEDSettings::Parse(std::string_view text, const std::string& path) {
@@ -122,24 +135,27 @@ FluorLEDSettings FluorLEDSettings::Parse(std::string_view text, const std::strin
 void FluorLEDSettings::ReadText(std::string_view text, const std::string& path) {
     bool seen1 = false, seen2 = false, reportedFull1 = false, reportedFull2 = false;
     int current = 0;
-    std::vector<std::string> skipped;
+    std::vector<std::string> noted;  // skipped rows and odd columns, in line order
     int lineNumber = 0;
     for (std::string_view raw : text_fields::Lines(text)) {
         ++lineNumber;
         const std::string_view line = Trim(raw);
         if (line.empty()) continue;
+        bool tag = false;
         if (!(seen1 && seen2)) {
             if (Contains(line, "FLUOR1")) {
                 header1_ = std::string(line);
-                seen1 = true;
+                seen1 = tag = true;
                 current = 1;
             } else if (Contains(line, "FLUOR2")) {
                 header2_ = std::string(line);
-                seen2 = true;
+                seen2 = tag = true;
                 current = 2;
             }
         }
-        if (!seen1 || Contains(line, "Em Filter")) continue;
+        // A tag line is never a row, "Em Filter" or not: Save writes it as the
+        // header, and a row read from it would come back once more each save.
+        if (!seen1 || tag || Contains(line, "Em Filter")) continue;
         std::vector<FluorLEDEntry>& list = current == 2 ? list2_ : list1_;
         if (static_cast<int>(list.size()) >= kMaxRows) {
             bool& reported = current == 2 ? reportedFull2 : reportedFull1;
@@ -149,18 +165,25 @@ void FluorLEDSettings::ReadText(std::string_view text, const std::string& path) 
             continue;
         }
         FluorLEDEntry entry;
-        if (std::string reason = ParseRow(line, entry); !reason.empty()) {
-            skipped.push_back(platform::CFormat("Error, line number %d of file %s is not valid (%s); it was skipped.",
+        std::vector<std::string> odd;
+        if (std::string reason = ParseRow(line, entry, odd); !reason.empty()) {
+            noted.push_back(platform::CFormat("Error, line number %d of file %s is not valid (%s); it was skipped.",
                                                 lineNumber, path.c_str(), reason.c_str()));
             continue;
         }
+        if (!odd.empty()) {
+            std::string what;
+            for (const std::string& o : odd) what += (what.empty() ? "" : ", ") + o;
+            noted.push_back(platform::CFormat("Error, line number %d of file %s: %s; read as 0.", lineNumber,
+                                                path.c_str(), what.c_str()));
+        }
         list.push_back(std::move(entry));
     }
-    if (!skipped.empty()) {
+    if (!noted.empty()) {
         constexpr size_t kListed = 10;
         std::string message;
-        for (size_t i = 0; i < skipped.size() && i < kListed; ++i) message += (i ? "\n" : "") + skipped[i];
-        if (skipped.size() > kListed) message += platform::CFormat("\nand %zu more.", skipped.size() - kListed);
+        for (size_t i = 0; i < noted.size() && i < kListed; ++i) message += (i ? "\n" : "") + noted[i];
+        if (noted.size() > kListed) message += platform::CFormat("\nand %zu more.", noted.size() - kListed);
         messages_.push_back(std::move(message));
     }
     valid_ = !list1_.empty() && !list2_.empty();
@@ -177,6 +200,10 @@ std::string FluorLEDSettings::Serialize() const {
 
 bool FluorLEDSettings::Save() {
     if (path_.empty()) path_ = TablePath(folder_);
+    if (refused_) {
+        messages_.push_back(platform::CFormat("Error, unable to open file: %s", path_.c_str()));
+        return false;
+    }
     std::string error;
     if (!platform::AtomicReplace(path_, platform::ToDiskText(Serialize()), &error)) {
         messages_.push_back(platform::CFormat("Error, unable to open file: %s", path_.c_str()));

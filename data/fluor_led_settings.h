@@ -4,13 +4,14 @@
 // wavelength and its excitation and emission filters.
 //
 // File: a line holding "FLUOR1" opens list 1, one holding "FLUOR2" list 2;
-// lines holding "Em Filter" are headings. Every other non-empty line after
+// those two and lines holding "Em Filter" are headings. Every other non-empty line after
 // the FLUOR1 line is a row of six tab-separated columns: name, three numbers,
 // excitation filter, emission filter (a filter is centre/width, optionally
 // followed by one letter). Lines before FLUOR1 are ignored.
 //
 // A line that is not a valid row is skipped and named in Messages(); the rest
-// loads. The table is valid when both lists hold at least one row.
+// loads. A number column (1 to 3) that holds no number, or an implausible
+// one, reads as 0 and is named in the same message. The table is valid when both lists hold at least one row.
 #include <string>
 #include <string_view>
 #include <vector>
@@ -54,7 +55,8 @@ public:
     // The file text Save writes (LF line ends in memory).
     std::string Serialize() const;
     // Rewrites the file from the two lists through an atomic replace; on
-    // failure adds "Error, unable to open file: %s" to Messages().
+    // failure, or when the file was refused as not text, adds "Error, unable
+    // to open file: %s" to Messages().
     bool Save();
 
     static std::string TablePath(const std::string& startFolder);
@@ -75,5 +77,6 @@ private:
     std::vector<FluorLEDEntry> list2_;
     std::string folder_;
     std::string path_;
+    bool refused_ = false;  // the file is not 8-bit text: never replaced
     std::vector<std::string> messages_;
 };

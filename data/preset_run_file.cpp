@@ -466,7 +466,8 @@ bool PresetRunFile::UpdateExperimentSettings(RunHeader* header, const std::strin
     {
         filedata f(path);
         WriteExperimentKeys(f, *header, true);
-        if (f.Save() == 0) {
+        f.Save();
+        if (f.IsChanged()) {
             page_.ShowMessage("Error", CFormat("Error, unable to create file: %s for writing.", path.c_str()), kNoIcon);
             return false;
         }
@@ -490,7 +491,8 @@ bool PresetRunFile::UpdateLedTiming(const LedTimingSettings* timing, const std::
     f.SetInt(kScan, "led2ontime", static_cast<int>(timing->led2OnTime));
     f.SetInt(kScan, "px2ontime", static_cast<int>(timing->px2OnTime));
     f.SetInt(kScan, "tamsel_sensitivity", static_cast<int>(timing->sensitivity));
-    return f.Save() > 0;
+    f.Save();
+    return !f.IsChanged();
 }
 
 bool PresetRunFile::UpdateAll(ScanSettings* s, const std::string& path) {
@@ -565,7 +567,8 @@ bool PresetRunFile::UpdateAll(ScanSettings* s, const std::string& path) {
         f.SetDouble(kSolution, "abs_280", v.constants[C::kOd280]);
         f.SetInt(kSolution, "soln_index", s->solutionIndex + 1);
     }
-    if (f.Save() == 0) {
+    f.Save();
+    if (f.IsChanged()) {
         page_.ShowMessage("Error", CFormat("Error, unable to create file: %s for writing.", path.c_str()), kNoIcon);
         return false;
     }

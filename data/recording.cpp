@@ -312,7 +312,8 @@ void Recording::RemoveDuplicateSamples(const std::string& path) {
 
 std::optional<std::string> Recording::RemoveDuplicateRows(std::string_view text) {
     static constexpr int kOrder[] = {0, 1, 4, 6, 5, 2, 3, 7, 8};
-    const std::vector<std::string_view> lines = text_fields::Lines(text);
+    // A last line without its line end is a row cut short: not a row.
+    const std::vector<std::string_view> lines = text_fields::Lines(text.substr(0, text.rfind('\n') + 1));
     std::string out;
     out.reserve(text.size());
     size_t i = 0;
@@ -349,7 +350,11 @@ std::optional<std::string> Recording::RemoveDuplicateRows(std::string_view text)
         double position = 0.0;
         bool values = true;
         for (int c = 0; c < n && values; ++c) {
-            const std::optional<double> v = text_fields::LeadingNumber(text_fields::Trim(fields[static_cast<size_t>(c)]));
+            // A "nan" value cell (the ratio of an O.D. B of 0) is a value the
+            // reader takes as missing; the position must be a number.
+            const std::string_view field = text_fields::Trim(fields[static_cast<size_t>(c)]);
+            const std::optional<double> v =
+                c == positionColumn ? text_fields::LeadingNumber(field) : text_fields::LeadingValue(field);
             if (!v) values = false;
             else if (c == positionColumn) position = *v;
         }
@@ -450,8 +455,11 @@ long long Recording::DroppedSamples() { return droppedSamples_; }
 bool Recording::CopyTempFile(std::string& bytes) {
     std::unique_lock lock(mutex_, std::defer_lock);
     if (!LockWithin(lock, kLockWait) || !tempFile_) return false;
-    tempFile_->Flush();
-    return platform::ReadFileBytes(tempFile_->GetFilePath(), bytes);
+    const bool flushed = tempFile_->Flush();
+    if (!platform::ReadFileBytes(tempFile_->GetFilePath(), bytes)) return false;
+    // A full disk holds rows back: the copy has them all the same.
+    if (!flushed) bytes += platform::ToDiskText(tempFile_->UnwrittenText());
+    return true;
 }
 
 void Recording::StartFlusher() {

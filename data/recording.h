@@ -80,7 +80,8 @@ public:
     std::vector<TempFileRecord> GetRows();
     long long DroppedSamples();
     // The temp file's bytes with every pending row written first (Save Graph
-    // Data As while recording); false when there is no temp file.
+    // Data As while recording); rows a full disk holds back are added from
+    // memory. False when there is no temp file.
     bool CopyTempFile(std::string& bytes);
 
     // The row steps of a save, on a list of rows.

@@ -1,11 +1,13 @@
 #include "data/rotor_table.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
+#include "data/checked_settings.h"
 #include "data/text_fields.h"
 #include "platform/c_locale.h"
 #include "platform/file_system.h"
-#include "platform/text_file.h"
 #include "shell/filedata.h"
 
 namespace {
@@ -18,21 +20,16 @@ constexpr double kMaxDistanceMm = 10000.0;
 constexpr double kMaxVolumePerMm = 100.0;
 constexpr double kMaxVolume = 1000.0;
 
-struct Token {
-    std::string_view text;
-    size_t offset;
-};
-
-std::vector<Token> Tokens(std::string_view line) {
-    std::vector<Token> tokens;
+std::vector<std::string_view> Words(std::string_view line) {
+    std::vector<std::string_view> words;
     size_t i = 0;
     while (i < line.size()) {
         while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
         const size_t start = i;
         while (i < line.size() && line[i] != ' ' && line[i] != '\t') ++i;
-        if (i > start) tokens.push_back({line.substr(start, i - start), start});
+        if (i > start) words.push_back(line.substr(start, i - start));
     }
-    return tokens;
+    return words;
 }
 
 bool IsVolumeKey(std::string_view name) {
@@ -41,119 +38,155 @@ bool IsVolumeKey(std::string_view name) {
     return false;
 }
 
-std::string RowProblem(bool volumes, const std::vector<double>& numbers) {
-    if (volumes) {
-        if (numbers.size() != 1) return "a volume needs exactly one number";
-        if (numbers[0] < 0.0 || numbers[0] > kMaxVolume) return "volume out of range";
-        return {};
-    }
-    if (numbers.size() < 2) return "missing numbers (top-of-tube distance and volume per mm needed)";
-    if (numbers.size() > 3) return "more than three numbers";
-    if (numbers[0] < 0.0 || numbers[0] > kMaxDistanceMm) return "top-of-tube distance out of range";
-    if (numbers[1] < 0.0 || numbers[1] > kMaxVolumePerMm) return "volume per mm out of range";
-    if (numbers.size() == 3 && std::fabs(numbers[2]) > kMaxDistanceMm) return "start offset out of range";
+// Why a row's numbers (as many as were read, up to three) are unusable; "" when usable.
+std::string RowProblem(const double* v, int count) {
+    for (int i = 0; i < count; ++i)
+        if (!std::isfinite(v[i])) return "a number that is not finite";
+    if (count > 0 && (v[0] < 0.0 || v[0] > kMaxDistanceMm)) return "top-of-tube distance out of range";
+    if (count > 1 && (v[1] < 0.0 || v[1] > kMaxVolumePerMm)) return "volume per mm out of range";
+    if (count > 2 && std::fabs(v[2]) > kMaxDistanceMm) return "start offset out of range";
     return {};
+}
+
+bool VolumeUsable(double v) { return std::isfinite(v) && v >= 0.0 && v <= kMaxVolume; }
+
+std::string_view LineAt(std::string_view text, size_t from) {
+    const size_t end = text.find_first_of("\r\n", from);
+    return text.substr(from, end == std::string_view::npos ? std::string_view::npos : end - from);
+}
+
+size_t LineStart(std::string_view text, size_t at) {
+    while (at > 0 && text[at - 1] != '\n' && text[at - 1] != '\r') --at;
+    return at;
 }
 
 }  // namespace
 
 RotorTable RotorTable::Parse(std::string_view text) {
     RotorTable table;
-    bool inVolumes = false;
-    int lineNumber = 0;
-    for (std::string_view raw : text_fields::Lines(text)) {
-        ++lineNumber;
-        // Rows and block names start at the line start; only trailing blanks are noise.
-        std::string_view line = raw;
-        while (!line.empty() && (line.back() == ' ' || line.back() == '\t')) line.remove_suffix(1);
-        if (Trim(line).empty()) continue;
-        auto skip = [&](std::string reason) { table.problems_.push_back({lineNumber, std::move(reason)}); };
-        if (line.size() > text_fields::kMaxTableLine) {
-            skip("line too long");
-            continue;
-        }
-        if (line.find('[') != std::string_view::npos) {
-            skip("unexpected '['");
-            continue;
-        }
-        const std::vector<Token> tokens = Tokens(line);
-        if (inVolumes && IsVolumeKey(tokens[0].text) && tokens.size() > 1) {
-            // A key of the Volumes block takes exactly one number.
-            const std::optional<double> value = tokens.size() == 2 ? Number(tokens[1].text) : std::nullopt;
-            if (!value) {
-                skip(tokens.size() == 2 ? "text where a number belongs" : "a volume needs exactly one number");
-                continue;
-            }
-            if (std::string reason = RowProblem(true, {*value}); !reason.empty()) {
-                skip(reason);
-                continue;
-            }
-            table.entries_.push_back({Kind::Row, std::string(tokens[0].text), {*value, 0.0, 0.0}, lineNumber});
-            continue;
-        }
-        // The numbers are the trailing run of numeric tokens; the name is what precedes them.
-        size_t firstNumber = tokens.size();
-        while (firstNumber > 0 && Number(tokens[firstNumber - 1].text)) --firstNumber;
-        if (firstNumber == tokens.size()) {
-            // No trailing numbers: a block name, unless a number is followed by text.
-            bool numberThenText = false;
-            for (size_t i = 1; i + 1 < tokens.size(); ++i)
-                if (Number(tokens[i].text)) numberThenText = true;
-            if (numberThenText) {
-                skip("text where a number belongs");
-                continue;
-            }
-            Entry block{Kind::Block, std::string(line), {}, lineNumber};
-            inVolumes = block.name == kRotorVolumesBlock;
-            table.entries_.push_back(std::move(block));
-            continue;
-        }
-        if (firstNumber == 0 || line[0] == ' ' || line[0] == '\t') {
-            skip("no name before the numbers");
-            continue;
-        }
-        std::vector<double> numbers;
-        for (size_t i = firstNumber; i < tokens.size(); ++i) numbers.push_back(*Number(tokens[i].text));
-        if (std::string reason = RowProblem(inVolumes, numbers); !reason.empty()) {
-            skip(reason);
-            continue;
-        }
-        Entry row{Kind::Row, std::string(Trim(line.substr(0, tokens[firstNumber].offset))), {}, lineNumber};
-        for (size_t i = 0; i < numbers.size() && i < 3; ++i) row.values[i] = numbers[i];
-        table.entries_.push_back(std::move(row));
-    }
+    table.text_ = std::string(text);
+    table.NoteProblems();
     return table;
 }
 
-std::unique_ptr<RotorTable> RotorTable::Load(const std::string& path) {
-    std::string text;
-    if (!platform::ReadTextFile(platform::ResolvePath(path), text) || Trim(text).empty()) return nullptr;
-    return std::make_unique<RotorTable>(Parse(text));
+// Notes lines that will not read as they look. Which words of a row are its
+// name is only known at lookup (a name may end in a number), so a row's
+// numbers are taken to be its last three numeric words.
+void RotorTable::NoteProblems() {
+    bool inVolumes = false;
+    int lineNumber = 0;
+    for (std::string_view raw : text_fields::Lines(text_)) {
+        ++lineNumber;
+        const std::string_view line = Trim(raw);
+        if (line.empty()) continue;
+        auto note = [&](std::string reason) { problems_.push_back({lineNumber, std::move(reason)}); };
+        if (line.find('[') != std::string_view::npos) {
+            note("'[' hides the rows after it in its block");
+            continue;
+        }
+        const std::vector<std::string_view> words = Words(line);
+        size_t firstNumber = words.size();
+        while (firstNumber > 1 && Number(words[firstNumber - 1])) --firstNumber;
+        const size_t count = words.size() - firstNumber;
+        if (inVolumes && IsVolumeKey(words[0])) {
+            // As the lookup reads it: the number the second word begins with.
+            std::optional<double> value = words.size() > 1 ? text_fields::LeadingNumber(words[1]) : std::nullopt;
+            if (!value)
+                note("text where a number belongs; the volume reads as 0");
+            else if (words.size() > 2)
+                note("a volume takes one number; the first is read");
+            else if (!VolumeUsable(*value))
+                note("volume out of range; it reads as 0");
+            continue;
+        }
+        if (count == 0) {
+            // A block name, unless a number is followed by text.
+            bool numberThenText = false;
+            for (size_t i = 1; i + 1 < words.size(); ++i)
+                if (Number(words[i])) numberThenText = true;
+            if (numberThenText)
+                note("text where a number belongs; the numbers before it are read");
+            else
+                inVolumes = line == kRotorVolumesBlock;
+            continue;
+        }
+        if (count == 1) {
+            note("missing numbers (top-of-tube distance and volume per mm needed)");
+            continue;
+        }
+        if (count > 3) note("more than three numbers; a lookup reads the three after the model's name");
+        const size_t taken = std::min<size_t>(count, 3);
+        double values[3];
+        for (size_t i = 0; i < taken; ++i) values[i] = *Number(words[words.size() - taken + i]);
+        if (std::string reason = RowProblem(values, static_cast<int>(taken)); !reason.empty())
+            note(reason + "; the row reads as absent");
+    }
 }
 
-const RotorTable::Entry* RotorTable::FindRow(std::string_view manufacturer, std::string_view model) const {
-    size_t i = 0;
-    while (i < entries_.size() && !(entries_[i].kind == Kind::Block && entries_[i].name == manufacturer)) ++i;
-    for (++i; i < entries_.size(); ++i)
-        if (entries_[i].kind == Kind::Row && entries_[i].name == model) return &entries_[i];
-    return nullptr;
+std::unique_ptr<RotorTable> RotorTable::Load(const std::string& path, std::string* error) {
+    // Read as the settings engine reads it; the table never writes it.
+    filedata file(path);
+    if (!file.ReadError().empty()) {
+        if (error) *error = file.ReadError();
+        return nullptr;
+    }
+    if (!file.IsOpen() || Trim(file.Text()).empty()) return nullptr;
+    return std::make_unique<RotorTable>(Parse(file.Text()));
+}
+
+std::optional<size_t> RotorTable::KeyAt(std::string_view block, std::string_view key) const {
+    if (block.empty() || key.empty()) return std::nullopt;
+    const std::optional<size_t> blockEnd = filedata_text::FindSection(text_, block);
+    if (!blockEnd) return std::nullopt;
+    return filedata_text::FindKey(text_, *blockEnd, key);
+}
+
+int RotorTable::Read(std::string_view block, std::string_view key, int count, double* out) const {
+    const std::optional<size_t> at = KeyAt(block, key);
+    if (!at) return -1;
+    // Only the row's own line: the engine would take a number starting the
+    // next line (a model named "70Ti") for a missing start offset.
+    return filedata_text::ReadNumbers(LineAt(text_, *at), count, out);
 }
 
 std::array<double, 3> RotorTable::Row(std::string_view manufacturer, std::string_view model) const {
-    const Entry* row = FindRow(manufacturer, model);
-    return row ? row->values : std::array<double, 3>{};
+    std::array<double, 3> row{};
+    const int read = Read(manufacturer, model, 3, row.data());
+    if (read <= 0 || !RowProblem(row.data(), read).empty()) return {};
+    return row;
 }
 
 bool RotorTable::HasRow(std::string_view manufacturer, std::string_view model) const {
-    return FindRow(manufacturer, model) != nullptr;
+    const std::optional<size_t> at = KeyAt(manufacturer, model);
+    if (!at) return false;
+    // The model must be the row's whole name: what follows it is the line's
+    // last numbers (three at most), so "SW 28" of "SW 28 Ti 9.5 0.12" and
+    // "RW 40 12.0" of "RW 40 12.0 0.06 3.5" are no rows.
+    const std::vector<std::string_view> rest = Words(LineAt(text_, *at));
+    const size_t start = LineStart(text_, *at);
+    const std::vector<std::string_view> line = Words(LineAt(text_, start));
+    size_t numbers = 0;
+    while (numbers + 1 < line.size() && Number(line[line.size() - 1 - numbers])) ++numbers;
+    if (rest.empty() || rest.size() != std::min<size_t>(numbers, 3)) return false;
+    double row[3];
+    const int read = Read(manufacturer, model, 3, row);
+    return RowProblem(row, read).empty();
 }
 
-double RotorTable::Volume(std::string_view key) const { return Row(kRotorVolumesBlock, key)[0]; }
+std::optional<double> RotorTable::StoredVolume(std::string_view key) const {
+    double value = 0.0;
+    if (Read(kRotorVolumesBlock, key, 1, &value) != 1) return std::nullopt;
+    return value;
+}
+
+double RotorTable::Volume(std::string_view key) const {
+    const std::optional<double> value = StoredVolume(key);
+    return value && VolumeUsable(*value) ? *value : 0.0;
+}
 
 std::string RotorTable::ProblemMessage(const std::string& path) const {
     if (problems_.empty()) return {};
-    std::string message = platform::CFormat("Error, file %s has lines that are not valid; they were skipped:",
-                                            path.c_str());
+    std::string message = platform::CFormat("Error, file %s has lines that do not read as they look:", path.c_str());
     constexpr size_t kListed = 10;
     for (size_t i = 0; i < problems_.size() && i < kListed; ++i)
         message += platform::CFormat("\nline %d: %s", problems_[i].line, problems_[i].reason.c_str());
@@ -167,32 +200,46 @@ RotorLoadResult LoadRotorVolumes(const std::string& startFolder, std::unique_ptr
     RotorLoadResult result;
     const std::string prefsPath = platform::ResolvePath(platform::JoinPath(startFolder, "prefs.cfg"));
     const std::string rotorsPath = platform::ResolvePath(platform::JoinPath(startFolder, "Text Files/rotors.txt"));
-    std::unique_ptr<RotorTable> loaded = RotorTable::Load(rotorsPath);
+    std::string refused;
+    std::unique_ptr<RotorTable> loaded = RotorTable::Load(rotorsPath, &refused);
     if (!loaded) {
-        result.errors.push_back(platform::CFormat("Error, file: %s could not be opened.", rotorsPath.c_str()));
+        result.errors.push_back(!refused.empty() ? refused
+                                                 : platform::CFormat("Error, file: %s could not be opened.",
+                                                                     rotorsPath.c_str()));
         return result;
     }
     if (platform::FileSize(prefsPath) == 0) {
         result.errors.push_back(platform::CFormat("Error, file: %s could not be opened.", prefsPath.c_str()));
         return result;
     }
+    filedata prefs(prefsPath);
+    if (!prefs.ReadError().empty()) {
+        result.errors.push_back(prefs.ReadError());
+        return result;
+    }
     if (std::string problems = loaded->ProblemMessage(rotorsPath); !problems.empty())
         result.errors.push_back(std::move(problems));
 
     for (size_t i = 0; i < kRotorVolumeKeys.size(); ++i) volumes[i] = loaded->Volume(kRotorVolumeKeys[i]);
-    if (volumes[3] <= 0.0) {
-        volumes[3] = kDefaultTubingLength;
+    // A missing or non-positive length is replaced and written back; an
+    // unusable one (named above) is replaced in memory only.
+    const std::optional<double> tubing = loaded->StoredVolume(kRotorVolumeKeys[3]);
+    if (!tubing || *tubing <= 0.0) {
         filedata rotors(rotorsPath);
         rotors.SetDouble(kRotorVolumesBlock, kRotorVolumeKeys[3], kDefaultTubingLength);
     }
+    if (volumes[3] <= 0.0) volumes[3] = kDefaultTubingLength;
     table = std::move(loaded);
 
-    filedata prefs(prefsPath);
-    maxDist = prefs.GetDouble("[scan]", "maxdist");
-    if (maxDist <= 0.0) {
-        maxDist = kDefaultMaxDist;
+    // The same rule for maxdist, the piston's travel.
+    CheckedSettings checked(prefs);
+    const std::optional<double> stored =
+        checked.Number("[scan]", "maxdist", -std::numeric_limits<double>::max(), kMaxPistonTravelMm);
+    maxDist = stored && *stored > 0.0 ? *stored : kDefaultMaxDist;
+    if (!checked.Has("[scan]", "maxdist") || (stored && *stored <= 0.0))
         prefs.SetDouble("[scan]", "maxdist", kDefaultMaxDist);
-    }
+    if (std::string wrong = WrongKeysMessage("prefs.cfg", checked.WrongKeys()); !wrong.empty())
+        result.errors.push_back(std::move(wrong));
     result.loaded = true;
     return result;
 }
@@ -219,5 +266,6 @@ double GetRotorVolumePerMm(const RotorTable* table, std::string_view model, std:
 
 double ReadMaxDist(const std::string& folder) {
     filedata prefs(platform::JoinPath(folder, "prefs.cfg"));
-    return prefs.GetDouble("[scan]", "maxdist");
+    CheckedSettings checked(prefs);
+    return checked.Number("[scan]", "maxdist", 0.0, kMaxPistonTravelMm).value_or(0.0);
 }

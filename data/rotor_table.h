@@ -6,14 +6,18 @@
 //
 // Blocks open with a line holding the block's name alone; rows are the model
 // name (it may contain blanks), one blank and up to three numbers. A lookup
-// finds the first block line that is the manufacturer's name, then the first
-// row of that model from there on (a later block's row counts too, as the
-// table has no bracketed lines).
+// reads the file as the settings engine does: the first line that is the
+// manufacturer's name, then the first line from there on that begins with the
+// model's name and a blank (a later block's row counts too, as the table has
+// no bracketed lines), up to the first '['. The numbers are read from that
+// line only, up to three; a name may end in a number ("SW 28").
 //
-// Malformed lines (text where a number belongs, missing or surplus numbers,
-// absurd values, overlong lines) are skipped; Problems() tells which and why.
+// A row whose numbers are not finite or not plausible reads as absent. Lines
+// that will not read as they look (text among the numbers, too few or too
+// many numbers, implausible values, a '[') are named in Problems().
 #include <array>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,6 +28,8 @@ inline constexpr std::array<const char*, 4> kRotorVolumeKeys = {
     "Volume_ValveToBeam", "Volume_BeamToOutletJunction", "Volume_Per_MM", "Default_Tubing_Length"};
 inline constexpr double kDefaultTubingLength = 290.0;  // mm
 inline constexpr double kDefaultMaxDist = 121.2;       // mm
+// Longest piston travel a prefs.cfg maxdist may give; beyond is no station.
+inline constexpr double kMaxPistonTravelMm = 1000.0;
 
 class RotorTable {
 public:
@@ -34,31 +40,33 @@ public:
 
     // Parses a table held in memory (LF or CR LF line ends).
     static RotorTable Parse(std::string_view text);
-    // Reads and parses a file; nullptr when it is missing or empty.
-    static std::unique_ptr<RotorTable> Load(const std::string& path);
+    // Reads and parses a file; nullptr when it is missing, empty or refused
+    // as not text (*error then says so).
+    static std::unique_ptr<RotorTable> Load(const std::string& path, std::string* error = nullptr);
 
     // The three numbers of a model (missing numbers 0); three zeros when the
-    // manufacturer's block or the model is absent.
+    // manufacturer's block or the model is absent or its numbers are unusable.
     std::array<double, 3> Row(std::string_view manufacturer, std::string_view model) const;
     bool HasRow(std::string_view manufacturer, std::string_view model) const;
-    // A number of the "Volumes" block; 0 when missing.
+    // A number of the "Volumes" block as it stands; nullopt when the key or
+    // its number is missing.
+    std::optional<double> StoredVolume(std::string_view key) const;
+    // The same when usable (finite, 0 to 1000); 0 otherwise.
     double Volume(std::string_view key) const;
 
     const std::vector<Problem>& Problems() const { return problems_; }
-    // One message for the user naming every skipped line, or "" when none.
+    // One message for the user naming every odd line, or "" when none.
     std::string ProblemMessage(const std::string& path) const;
 
 private:
-    enum class Kind { Block, Row };
-    struct Entry {
-        Kind kind;
-        std::string name;
-        std::array<double, 3> values{};
-        int line = 0;
-    };
-    const Entry* FindRow(std::string_view manufacturer, std::string_view model) const;
+    // Offset of the blank after a key of a block, as the settings engine finds it.
+    std::optional<size_t> KeyAt(std::string_view block, std::string_view key) const;
+    // The numbers after a key of a block: how many were read, -1 when the
+    // block or key is missing.
+    int Read(std::string_view block, std::string_view key, int count, double* out) const;
+    void NoteProblems();
 
-    std::vector<Entry> entries_;
+    std::string text_;
     std::vector<Problem> problems_;
 };
 

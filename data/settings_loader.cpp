@@ -52,6 +52,12 @@ std::string SettingsLoader::RunUserSettingsPath() {
     return GetUserSettingsPath(host_.StartDir(), *header->userName);
 }
 
+bool SettingsLoader::Refused(const filedata& file) {
+    if (file.ReadError().empty()) return false;
+    if (reported_.insert(file.ReadError()).second) host_.ShowMessage("Error", file.ReadError(), kErrorIcon);
+    return true;
+}
+
 void SettingsLoader::Report(const std::string& fileName, const std::vector<std::string>& keys) {
     std::vector<std::string> fresh;
     for (const std::string& key : keys)
@@ -66,6 +72,7 @@ bool SettingsLoader::LoadPrefs(PrefsState& s) {
         return false;
     }
     filedata prefs(path);
+    if (Refused(prefs)) return false;
     CheckedSettings c(prefs);
 
     // Defaults replace a missing or 0 value and are written back; a wrong
@@ -116,6 +123,7 @@ bool SettingsLoader::LoadPrefs(PrefsState& s) {
     std::string userPath = RunUserSettingsPath();
     if (!userPath.empty()) {
         filedata user(userPath);
+        Refused(user);
         CheckedSettings u(user);
         // The window cannot be wider than the display rings.
         double range = u.Number(kUser, "sample_range", -1e9, 25000.0).value_or(0.0);
@@ -171,6 +179,7 @@ bool SettingsLoader::LoadPrefs(PrefsState& s) {
     const std::string dualPath = platform::JoinPath(host_.StartDir(), "dual_uv.cfg");
     if (platform::FileSize(dualPath) > 0) {
         filedata dual(dualPath);
+        Refused(dual);
         CheckedSettings d(dual);
         s.dualUvOnly = d.Int(kPrefs, "dualuv_only", INT_MIN, INT_MAX).value_or(0) != 0;
         s.dualUvAlternating = d.Int(kPrefs, "dualuv_alternating", INT_MIN, INT_MAX).value_or(0) != 0;
@@ -186,6 +195,7 @@ bool SettingsLoader::SavePrefs(const PrefsState& s) {
         return false;
     }
     filedata prefs(path);
+    if (Refused(prefs)) return false;
     for (size_t i = 0; i < PrefsState::kTraceKeys.size(); ++i)
         prefs.SetInt(kPrefs, PrefsState::kTraceKeys[i], s.showTrace[i] ? 1 : 0);
     int port = 0;
@@ -218,7 +228,8 @@ bool SettingsLoader::SavePrefs(const PrefsState& s) {
     prefs.SetInt(kPrefs, "yy_autoscale", s.yyAutoScale ? 1 : 0);
     prefs.SetInt(kPrefs, "logscale", s.logScale ? 1 : 0);
     if (!s.lastDataFolder.empty()) prefs.SetString(kPrefs, "lastdatafolder", s.lastDataFolder);
-    return prefs.Save() > 0 || !prefs.IsChanged();
+    prefs.Save();
+    return !prefs.IsChanged();
 }
 
 bool SettingsLoader::LoadUserSettings() {
@@ -229,6 +240,7 @@ bool SettingsLoader::LoadUserSettings() {
     const std::string path = RunUserSettingsPath();
     if (path.empty() || platform::FileSize(path) == 0) return false;
     filedata f(path);
+    if (Refused(f)) return false;
     CheckedSettings c(f);
 
     double scanSpeed = c.Number(kUser, "scanspeed", 0.0, 6.5).value_or(0.0);
@@ -337,6 +349,7 @@ void SettingsLoader::LoadUserCalibration(const std::string& userName) {
     std::string path = user.empty() ? std::string() : GetUserSettingsPath(host_.StartDir(), user);
     if (!path.empty() && platform::FileSize(path) > 0) {
         filedata f(path);
+        Refused(f);
         CheckedSettings c(f);
         if (c.Int("[soln]", "useusercal", INT_MIN, INT_MAX).value_or(0) != 0) {
             int stored = c.Int(kUser, "wavelength_type", 0, 8).value_or(1);

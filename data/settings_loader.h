@@ -14,6 +14,7 @@
 #include "data/prefs_state.h"
 
 class SettingsHost;
+class filedata;
 
 class SettingsLoader {
 public:
@@ -49,6 +50,8 @@ private:
     // The run header's user's settings file; empty without a (valid) user.
     std::string RunUserSettingsPath();
     void Report(const std::string& fileName, const std::vector<std::string>& keys);
+    // Tells the user once of a file refused as not text; true when refused.
+    bool Refused(const filedata& file);
 
     SettingsHost& host_;
     std::set<std::string> reported_;

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "data/checked_settings.h"
 #include "data/run_header.h"
 #include "platform/c_locale.h"
 #include "shell/filedata.h"
@@ -40,11 +41,16 @@ bool StandaloneSettings::CopySampleVolumeTo(RunHeader* header) const {
 
 std::optional<StandaloneSettings> StandaloneSettings::ReadKeys(filedata* file, std::string_view suffix) {
     if (file == nullptr || !file->IsOpen()) return std::nullopt;
-    const double width = file->GetDouble(kSection, Key("column_size_width", suffix));
-    const double length = file->GetDouble(kSection, Key("column_size_length", suffix));
-    double temperature = file->GetDouble(kSection, Key("temp", suffix));
+    // A number that is not one, not finite or beyond any column reads as missing.
+    CheckedSettings checked(*file);
+    auto number = [&](const char* name, double min, double max) {
+        return checked.Number(kSection, Key(name, suffix), min, max).value_or(0.0);
+    };
+    const double width = number("column_size_width", 0.0, 10000.0);
+    const double length = number("column_size_length", 0.0, 10000.0);
+    double temperature = number("temp", -100.0, 200.0);
     if (temperature == 0.0) temperature = 4.0;
-    const double volume = file->GetDouble(kSection, Key("sample_volume", suffix));
+    const double volume = number("sample_volume", 0.0, 100000.0);
     auto text = [&](const char* name) { return file->GetString(kSection, Key(name, suffix)).value_or(""); };
     return StandaloneSettings(width, length, temperature, text("column_matrix"), volume, text("eluant1"),
                               text("eluant2"));

@@ -27,8 +27,8 @@ public:
     static std::optional<StandaloneSettings> LoadIndexed(filedata* file, int index);
     bool SaveIndexed(filedata* file, int index) const;
     // The seven keys with a given suffix ("" for the plain keys of a preset
-    // file): numbers 0 when missing, a temperature of 0 becomes 4, texts
-    // empty when missing.
+    // file): numbers 0 when missing or unusable (not finite, out of range), a
+    // temperature of 0 becomes 4, texts empty when missing.
     static std::optional<StandaloneSettings> ReadKeys(filedata* file, std::string_view suffix);
     // Appends the section as a preset-run file holds it.
     void WriteSection(std::string& out) const;

@@ -30,12 +30,18 @@ std::vector<std::string_view> Lines(std::string_view text) {
     return lines;
 }
 
-std::optional<double> LeadingNumber(std::string_view field) {
+std::optional<double> LeadingValue(std::string_view field) {
     const std::string copy(field.substr(0, 512));
     const char* begin = copy.c_str();
     char* end = nullptr;
     const double value = platform::CStrtod(begin, &end);
-    if (end == begin || !std::isfinite(value)) return std::nullopt;
+    if (end == begin) return std::nullopt;
+    return value;
+}
+
+std::optional<double> LeadingNumber(std::string_view field) {
+    const std::optional<double> value = LeadingValue(field);
+    if (!value || !std::isfinite(*value)) return std::nullopt;
     return value;
 }
 

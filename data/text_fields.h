@@ -23,5 +23,7 @@ std::optional<double> Number(std::string_view field);
 // skipped, trailing text ignored); nothing when none stands there or it is
 // not finite.
 std::optional<double> LeadingNumber(std::string_view field);
+// The same, but "nan" and infinities read too.
+std::optional<double> LeadingValue(std::string_view field);
 
 }  // namespace text_fields

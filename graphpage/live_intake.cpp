@@ -157,7 +157,7 @@ struct LiveIntake::Shared final : instrument::SessionServices {
     bool IsLedSetupPageOpen() override { return Ask(false, [](auto& h) { return h.IsLedSetupPageOpen(); }); }
     bool IsQuitting() override { return quitting || Ask(true, [](auto& h) { return h.IsQuitting(); }); }
     bool IsDeviceReaderStopRequested() override { return stopDevice; }
-    std::timed_mutex* GetSessionMutex() override {
+    platform::TimedMutex* GetSessionMutex() override {
         std::lock_guard<std::mutex> lock(sessionMutex);
         return session ? &session->SessionMutex() : nullptr;
     }
@@ -365,7 +365,7 @@ void LiveIntake::Shared::DeviceReader() {
         bool runEnd = false;
         bool readFailed = false;
         {
-            std::unique_lock<std::timed_mutex> lock(current->SessionMutex(), std::defer_lock);
+            std::unique_lock<platform::TimedMutex> lock(current->SessionMutex(), std::defer_lock);
             if (platform::TryLockFor(lock, std::chrono::milliseconds(kSessionLockWaitMs)) && !stopDevice) {
                 const bool recording = current->IsRecording();
                 const int r = current->ReadNextSample(sample, recording, detector != nullptr);
@@ -433,7 +433,7 @@ void LiveIntake::Shared::DetectorReader() {
             if (!endPulse(true)) platform::SleepMs(kPausedSleepMs);
             continue;
         }
-        std::unique_lock<std::timed_mutex> lock(detector->DetectorMutex(), std::defer_lock);
+        std::unique_lock<platform::TimedMutex> lock(detector->DetectorMutex(), std::defer_lock);
         if (!platform::TryLockFor(lock, std::chrono::milliseconds(kSessionLockWaitMs))) {
             endPulse(false);
             continue;  // stop flags rechecked

@@ -219,7 +219,7 @@ void ScanControl::StartPulse() {
 void ScanControl::SettleReaders(AcquisitionSession& session) {
     // A reader that was inside a read when the readers went idle finishes
     // it under the session lock and hands its sample on just after.
-    std::unique_lock<std::timed_mutex> lock(session.SessionMutex(), std::defer_lock);
+    std::unique_lock<platform::TimedMutex> lock(session.SessionMutex(), std::defer_lock);
     if (platform::TryLockForMs(lock, LiveIntake::kSessionLockWaitMs)) lock.unlock();
     PumpFor(kReaderSettleMs);
 }
@@ -1081,9 +1081,9 @@ void ScanControl::Refresh() {
         return;
     }
     // Both locks are tried and the work goes on without them after 100 ms.
-    std::unique_lock<std::timed_mutex> detectorLock(detector->DetectorMutex(), std::defer_lock);
+    std::unique_lock<platform::TimedMutex> detectorLock(detector->DetectorMutex(), std::defer_lock);
     (void)platform::TryLockForMs(detectorLock, 100);
-    std::unique_lock<std::timed_mutex> sessionLock(session->SessionMutex(), std::defer_lock);
+    std::unique_lock<platform::TimedMutex> sessionLock(session->SessionMutex(), std::defer_lock);
     (void)platform::TryLockForMs(sessionLock, 100);
     LiveIntake& intake = m_host.Intake();
     if (LiveDisplay* display = m_host.ScanDisplay()) display->Clear();

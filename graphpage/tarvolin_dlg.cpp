@@ -13,6 +13,7 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <algorithm>
+#include <utility>
 
 #include "data/data_file_format.h"
 #include "data/data_file_maintenance.h"
@@ -285,7 +286,8 @@ void CTarvolinDlg::CloseNow() {
     m_intake->SetQuitting(true);
     // A run stops as STOP stops it, but the piston stays where it is.
     m_scan->EndRunForExit();
-    for (int code : {PAGE_LED_SETUP, PAGE_PREP, PAGE_AUTO, PAGE_SCAN_SETUP_SAME_RUN}) m_pages[code].reset();
+    if (m_runningModal) m_runningModal->done(platform::kIdCancel);
+    for (int code : {PAGE_LED_SETUP, PAGE_PREP, PAGE_AUTO, PAGE_SCAN_SETUP_SAME_RUN}) RetirePage(code);
     // Bounded: each reader is waited for at most 10 s while the GUI pumps. A
     // reader stuck in a device call is left running with its own share of
     // the session, so closing cannot spin for ever.
@@ -364,7 +366,7 @@ void CTarvolinDlg::PostPageMessage(int message) {
             m_nextPage = PAGE_LED_SETUP;
             ShowNextPage();
             break;
-        case UWM_ZERO_CAL_CLOSED: m_pages[PAGE_ZERO].reset(); break;
+        case UWM_ZERO_CAL_CLOSED: RetirePage(PAGE_ZERO); break;
         case UWM_SHOW_MODE_PAGE: OnShowModePage(); break;
         case UWM_SHOW_QUEUED_ERROR: OnShowQueuedError(); break;
         case UWM_STATUS_LAMP_CHANGED: m_window->update(); break;
@@ -517,6 +519,24 @@ void CTarvolinDlg::ReturnToGraphPage(const std::string& message) {
 }
 
 void CTarvolinDlg::ShowNextPage() {
+    // Queued: the switch runs from the event loop after the caller (often a
+    // page's own handler) has returned, so no page goes while it works.
+    if (m_switchQueued) return;
+    m_switchQueued = true;
+    m_post->Poster().Post([this] {
+        m_switchQueued = false;
+        SwitchPage();
+    });
+}
+
+void CTarvolinDlg::SwitchPage() {
+    if (m_runningModal) {
+        // A modal page asked for another page: it ends first, and its end
+        // takes the switch. Modal pages never nest.
+        m_switchAfterModal = true;
+        m_runningModal->done(platform::kIdCancel);
+        return;
+    }
     if (m_quitting) {
         PostQuit();
         return;
@@ -554,14 +574,11 @@ void CTarvolinDlg::ShowNextPage() {
     if (code == PAGE_ZERO || code == PAGE_STERILIZE) kind = ShowKind::kNone;
     if (code == PAGE_SCAN_SETUP) m_topOfTubeDistance = 0.0;
     HidePage(kind);
-    if (code >= PAGE_RINSE && code <= PAGE_SHUTDOWN) {
-        m_pages[PAGE_RINSE].reset();
-        m_pages[PAGE_PRE_RUN].reset();
-        m_pages[PAGE_POST_RUN].reset();
-    }
+    if (code >= PAGE_RINSE && code <= PAGE_SHUTDOWN)
+        for (int old : {PAGE_RINSE, PAGE_PRE_RUN, PAGE_POST_RUN}) RetirePage(old);
 
     auto& slot = m_pages[static_cast<size_t>(code)];
-    slot.reset();
+    RetirePage(code);
     slot = factory.create(*this, code);
     if (!slot) {
         ReturnToGraphPage(platform::CFormat("Error, the %s page could not be opened.", PageName(code)));
@@ -572,14 +589,19 @@ void CTarvolinDlg::ShowNextPage() {
         return;
     }
     ++m_pageNesting;
+    m_maxPageNesting = std::max(m_maxPageNesting, m_pageNesting);
+    m_runningModal = slot.get();
     platform::RunModal(*slot);
+    m_runningModal = nullptr;
     --m_pageNesting;
+    const bool asked = std::exchange(m_switchAfterModal, false);
     if (code == PAGE_MODE) {
         m_displaySuspended = false;
         m_intake->SetDisplaySuspended(false);
     }
-    // MODE and USER end the chain: their own buttons start the next switch.
-    if (code == PAGE_MODE || code == PAGE_USER) return;
+    // MODE and USER end the chain unless they asked for a page: their own
+    // buttons start the next switch.
+    if ((code == PAGE_MODE || code == PAGE_USER) && !asked) return;
     if (m_quitting) {
         PostQuit();
         return;
@@ -587,6 +609,15 @@ void CTarvolinDlg::ShowNextPage() {
     // A page that left its own code behind would reopen itself for ever.
     if (m_nextPage == code) m_nextPage = PAGE_GRAPH;
     ShowNextPage();
+}
+
+void CTarvolinDlg::RetirePage(int pageCode) {
+    // Deleted once control is back in the event loop: a page may still be
+    // inside one of its handlers (a message box's nested loop) now.
+    if (QDialog* page = m_pages[static_cast<size_t>(pageCode)].release()) {
+        page->hide();
+        page->deleteLater();
+    }
 }
 
 void CTarvolinDlg::ShowGraphPage() {
@@ -1020,11 +1051,13 @@ const StandaloneSettings* CTarvolinDlg::GetStandaloneSettings() {
 }
 
 double CTarvolinDlg::DeadVolumeDistanceNow() const {
-    std::lock_guard<std::recursive_mutex> lock(m_dataMutex);
+    // Without the data lock: the marker asks the page for the run header
+    // through the intake's relay, which readers enter before this lock.
     if (auto session = m_intake ? m_intake->Session() : nullptr) {
         instrument::EventMarker* marker = session->GetEventMarker();
         return marker ? marker->GetDeadVolumeDistance() : 0.0;
     }
+    std::lock_guard<std::recursive_mutex> lock(m_dataMutex);
     if (const DataSet* opened = m_dataFiles[0].get()) return opened->GetDeadVolumeDistance();
     if (const DataSet* compared = FirstCompared()) return compared->GetDeadVolumeDistance();
     if (m_partnerWnd && PartnerFirstCompared()) return m_partnerWnd->DeadVolumeDistanceNow();
@@ -1237,7 +1270,7 @@ bool CTarvolinDlg::IsDeviceReaderRunning() const { return m_intake && m_intake->
 
 bool CTarvolinDlg::IsDeviceReaderStopRequested() { return m_intake->IsDeviceReaderStopRequested(); }
 
-std::timed_mutex* CTarvolinDlg::GetSessionMutex() {
+platform::TimedMutex* CTarvolinDlg::GetSessionMutex() {
     auto session = m_intake->Session();
     return session ? &session->SessionMutex() : nullptr;
 }

@@ -110,7 +110,11 @@ public:
     }
 
     // ---- page switcher
+    // Queues a switch to the page m_nextPage names; it runs from the event
+    // loop. A modal page that asks for another ends first.
     void ShowNextPage();
+    // Deepest modal page nesting seen (a test watches it stay at 1).
+    int MaxPageNesting() const { return m_maxPageNesting; }
     void ShowScanSetupPage();
     // Any thread: the one-second ticker and the pages post this.
     void PostShowNextPage() override;
@@ -216,7 +220,7 @@ public:
     bool IsLedSetupPageOpen() override;
     bool IsQuitting() override { return m_quitting; }
     bool IsDeviceReaderStopRequested() override;
-    std::timed_mutex* GetSessionMutex() override;
+    platform::TimedMutex* GetSessionMutex() override;
     void SetStatusLamps(bool on) override;
     bool IsTimeBasedRun() override;
     std::optional<Em1Settings> GetFileRunParameters() override;
@@ -426,6 +430,8 @@ private:
     int CountShown() const;
     void HidePage(ShowKind kind);
     void ShowGraphPage();
+    void SwitchPage();
+    void RetirePage(int pageCode);
     void ReturnToGraphPage(const std::string& message);
     void RunPageEntry();
     void UpdateNavigationBar();
@@ -462,6 +468,10 @@ private:
     std::array<std::unique_ptr<instrument::CDebugDialog>, 4> m_cmdDebugDlgs;
     std::shared_ptr<instrument::AcquisitionSession> m_debugSession;
     int m_pageNesting = 0;
+    int m_maxPageNesting = 0;
+    bool m_switchQueued = false;
+    bool m_switchAfterModal = false;
+    QDialog* m_runningModal = nullptr;
     bool m_pageEntryDone = false;
     bool m_pageFontsSet = false;
     // A window radio chose the live axis: the samples no longer choose it.

@@ -23,6 +23,7 @@
 #include "instrument/calibration_constants.h"
 #include "instrument/event_marker.h"
 #include "instrument/fraction_tracker.h"
+#include "platform/timed_mutex.h"
 
 namespace platform {
 class SerialPort;
@@ -110,7 +111,7 @@ public:
     EventMarker& EnsureEventMarker();
     FractionTracker* GetFractionTracker();
     Recording& GetRecording() { return m_recording; }
-    std::timed_mutex& SessionMutex() { return m_sessionMutex; }
+    platform::TimedMutex& SessionMutex() { return m_sessionMutex; }
 
     // Recording (the Recording does the work).
     bool StartRecording(const std::string& tempPath, RunHeader* header);
@@ -149,7 +150,7 @@ private:
     std::string m_folder;
     int m_detectorCom;
     bool m_testMode;
-    std::timed_mutex m_sessionMutex;
+    platform::TimedMutex m_sessionMutex;
 
     mutable std::mutex m_calibrationMutex;
     std::optional<CalibrationConstants> m_calibration;

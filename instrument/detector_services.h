@@ -9,6 +9,7 @@
 #include <string>
 
 #include "instrument/detector_channels.h"
+#include "platform/timed_mutex.h"
 
 namespace instrument {
 
@@ -40,7 +41,7 @@ public:
     // The device reader was told to stop; the warm-up thread ends with it.
     virtual bool IsDeviceReaderStopRequested() = 0;
     // The session's mutex, or null when there is no session.
-    virtual std::timed_mutex* GetSessionMutex() = 0;
+    virtual platform::TimedMutex* GetSessionMutex() = 0;
 
     virtual void SetStatusLamps(bool on) = 0;
     // Queued for the GUI thread, which shows it.

@@ -27,7 +27,7 @@ uint8_t Units(uint32_t ms) { return static_cast<uint8_t>(std::min<uint32_t>(ms, 
 
 class IoLock {
 public:
-    explicit IoLock(std::recursive_timed_mutex& m) : m_mutex(m) {
+    explicit IoLock(platform::RecursiveTimedMutex& m) : m_mutex(m) {
         m_locked = platform::TryLockForMs(m_mutex, kIoLockMs);
     }
     ~IoLock() {
@@ -36,20 +36,20 @@ public:
     explicit operator bool() const { return m_locked; }
 
 private:
-    std::recursive_timed_mutex& m_mutex;
+    platform::RecursiveTimedMutex& m_mutex;
     bool m_locked = false;
 };
 
 // The detector mutex, waited for at most kLockWaitMs.
 class DetectorLock {
 public:
-    explicit DetectorLock(std::timed_mutex& m) : m_lock(m, std::defer_lock) {
+    explicit DetectorLock(platform::TimedMutex& m) : m_lock(m, std::defer_lock) {
         platform::TryLockForMs(m_lock, PelkoDevice::kLockWaitMs);
     }
     bool owns_lock() const { return m_lock.owns_lock(); }
 
 private:
-    std::unique_lock<std::timed_mutex> m_lock;
+    std::unique_lock<platform::TimedMutex> m_lock;
 };
 
 }  // namespace
@@ -58,6 +58,7 @@ private:
 
 PelkoDevice::PelkoDevice(int comNumber, DetectorServices* services) : m_comNumber(comNumber), m_services(services) {
     m_spikeFilter.Reset();
+    m_window = m_averager.Window();
     if (OpenLink()) {
         for (int i = 0; i < 3 && !StopStreamingOnce(); ++i) {
         }
@@ -102,6 +103,7 @@ bool PelkoDevice::OpenLink() {
         link->Purge(platform::kFtdiPurgeRx | platform::kFtdiPurgeTx);
         link->SetDtr();
         m_link = std::move(link);
+        m_open = true;
         return true;
     }
     std::printf("Error, unable to open COM port #%d.\n", m_comNumber);
@@ -147,11 +149,6 @@ void PelkoDevice::ReadVersion() {
     m_firmware = IdentifyDetectorFirmware(reply, total);
 }
 
-bool PelkoDevice::IsOpen() const {
-    IoLock io(m_ioMutex);
-    return io && m_link != nullptr;
-}
-
 bool PelkoDevice::FirmwareContains(const std::string& text) const {
     return m_firmware.versionText.find(text) != std::string::npos;
 }
@@ -175,6 +172,7 @@ void PelkoDevice::LinkFailed() {
     // fails at once, and tell the user once.
     if (m_link) m_link->Close();
     m_link.reset();
+    m_open = false;
     m_linkLost = true;
     m_streaming = false;
     ReportOnce(m_reportedLost, "Error, lost the connection to the Pelko detector. Check its USB cable.");
@@ -375,17 +373,12 @@ LedTimingSettings PelkoDevice::GetLedTiming() const {
     return m_block;
 }
 
-int PelkoDevice::GetAveraging() const {
-    std::unique_lock<std::timed_mutex> lock(m_averagerMutex, std::defer_lock);
-    if (!platform::TryLockForMs(lock, kLockWaitMs)) return 0;
-    return m_averager.Window();
-}
-
 void PelkoDevice::SetAveraging(int n) {
     if (n < 1 || n > DetectorAverager::kMaxWindow) return;
-    std::unique_lock<std::timed_mutex> lock(m_averagerMutex, std::defer_lock);
+    std::unique_lock<platform::TimedMutex> lock(m_averagerMutex, std::defer_lock);
     if (!platform::TryLockForMs(lock, kLockWaitMs)) return;
     m_averager.SetWindow(n);
+    m_window = m_averager.Window();
     std::lock_guard<std::mutex> blockLock(m_blockMutex);
     m_block.framesAveraged = static_cast<uint32_t>(n);
 }
@@ -501,13 +494,14 @@ bool IsBelowSaturation(double a, double b) { return std::max(a, b) < 900000.0; }
 // ---- frames -------------------------------------------------------------------
 
 std::optional<DetectorReading> PelkoDevice::ReadFrame() {
-    IoLock io(m_ioMutex);
-    if (!io) return std::nullopt;
-    if (!m_link) {
-        // A lost link answers after a pause so that no reader loop spins.
+    if (!m_open) {
+        // A lost link answers after a pause, taken outside the I/O lock,
+        // so that no reader loop spins.
         if (m_linkLost) platform::SleepMs(100);
         return std::nullopt;
     }
+    IoLock io(m_ioMutex);
+    if (!io || !m_link) return std::nullopt;
     const size_t L = static_cast<size_t>(m_firmware.frameLength);
     size_t budget = 2 * L;
     bool sawFrame = false;
@@ -587,7 +581,7 @@ std::optional<DetectorReading> PelkoDevice::ReadFrame() {
 bool PelkoDevice::ReadAveragedSample(DetectorReading& out) {
     // The link is taken frame by frame, so commands of other threads fit in
     // between while a long window fills.
-    std::unique_lock<std::timed_mutex> lock(m_averagerMutex, std::defer_lock);
+    std::unique_lock<platform::TimedMutex> lock(m_averagerMutex, std::defer_lock);
     if (!platform::TryLockForMs(lock, kLockWaitMs)) return false;
     const LedTimingSettings block = GetLedTiming();
     const int pairs = DetectorAverager::PairsPerEntry(block.cycle, block.period);
@@ -635,10 +629,19 @@ bool PelkoDevice::StartCollectorPulse(uint32_t ms) {
     return true;
 }
 
-bool PelkoDevice::WaitForCollectorPulse(uint32_t maxMs) {
-    const auto deadline = Clock::now() + std::chrono::milliseconds(maxMs);
-    while (m_pulseRunning && Clock::now() < deadline) platform::SleepMs(5);
-    return !m_pulseRunning;
+bool PelkoDevice::WaitForCollectorPulse(uint32_t maxMs) { return WaitForEnd(m_pulseRunning, maxMs); }
+
+void PelkoDevice::ThreadEnded(std::atomic<bool>& running) {
+    {
+        std::lock_guard<std::mutex> lock(m_stopMutex);
+        running = false;
+    }
+    m_stopCv.notify_all();
+}
+
+bool PelkoDevice::WaitForEnd(const std::atomic<bool>& running, uint32_t ms) {
+    std::unique_lock<std::mutex> lock(m_stopMutex);
+    return m_stopCv.wait_for(lock, std::chrono::milliseconds(ms), [&] { return !running; });
 }
 
 void PelkoDevice::CollectorPulseThread() {
@@ -651,7 +654,7 @@ void PelkoDevice::CollectorPulseThread() {
         platform::SleepMs(m_pulseMs);
         DetectorLock lock(m_detectorMutex);
         if (lock.owns_lock() && CollectorPulse(false, false)) {
-            m_pulseRunning = false;
+            ThreadEnded(m_pulseRunning);
             return;
         }
     }
@@ -660,7 +663,7 @@ void PelkoDevice::CollectorPulseThread() {
     m_spikeFilter.SetPulse(false);
     // A lost link has told the user already; one failure, one message.
     if (!m_linkLost) Queue("Error, could not send the collector pulse through the Pelko detector.");
-    m_pulseRunning = false;
+    ThreadEnded(m_pulseRunning);
 }
 
 // ---- warm-up thread -------------------------------------------------------------
@@ -683,9 +686,7 @@ bool PelkoDevice::StopWarmUpThread(uint32_t maxMs) {
         m_stopWarmUp = true;
     }
     m_stopCv.notify_all();
-    const auto deadline = Clock::now() + std::chrono::milliseconds(maxMs);
-    while (m_warmUpRunning && Clock::now() < deadline) platform::SleepMs(5);
-    if (m_warmUpRunning) return false;
+    if (!WaitForEnd(m_warmUpRunning, maxMs)) return false;
     if (m_warmUpThread.joinable()) m_warmUpThread.join();
     return true;
 }
@@ -705,22 +706,22 @@ bool PelkoDevice::WarmUpShouldEnd() {
 
 void PelkoDevice::WarmUpThread() {
     WarmUp();
-    m_warmUpRunning = false;
+    ThreadEnded(m_warmUpRunning);
 }
 
 // Start or stop the stream the way the warm-up thread does: under the
 // detector mutex, then the session mutex (the lock order is detector before
 // session), each waited for in 100 ms tries that give up when the page quits.
 bool PelkoDevice::WithSessionLock(bool (PelkoDevice::*command)()) {
-    std::unique_lock<std::timed_mutex> detector(m_detectorMutex, std::defer_lock);
+    std::unique_lock<platform::TimedMutex> detector(m_detectorMutex, std::defer_lock);
     while (!platform::TryLockForMs(detector, kSessionTryMs)) {
         if (WarmUpShouldEnd()) return false;
     }
-    std::timed_mutex* session = m_services ? m_services->GetSessionMutex() : nullptr;
+    platform::TimedMutex* session = m_services ? m_services->GetSessionMutex() : nullptr;
     if (!session) return false;
     // Tries of 100 ms with 1 s pauses, at most kLockWaitMs in all; a page
     // that quits, or a session held that long, gets the command without it.
-    std::unique_lock<std::timed_mutex> sessionLock(*session, std::defer_lock);
+    std::unique_lock<platform::TimedMutex> sessionLock(*session, std::defer_lock);
     const auto deadline = Clock::now() + std::chrono::milliseconds(kLockWaitMs);
     while (!platform::TryLockForMs(sessionLock, kSessionTryMs)) {
         if (WarmUpShouldEnd() || Clock::now() >= deadline || WaitForStop(1000)) break;

@@ -9,6 +9,8 @@
 // so commands from several threads never interleave on the wire. The
 // detector mutex (DetectorMutex) is the coarser lock the readers, the pulse
 // thread and the settings calls share; it is taken with time-outs.
+// The queries the GUI asks (IsOpen, IsStreaming, GetAveraging, the timing
+// block, the firmware) read published copies and never wait on either lock.
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -23,6 +25,7 @@
 #include "instrument/detector_reading.h"
 #include "instrument/led_timing_settings.h"
 #include "instrument/spike_filter.h"
+#include "platform/timed_mutex.h"
 
 struct Em1Settings;
 struct SampleRecord;
@@ -52,7 +55,8 @@ public:
     PelkoDevice(const PelkoDevice&) = delete;
     PelkoDevice& operator=(const PelkoDevice&) = delete;
 
-    bool IsOpen() const;
+    // False once the link failed; never waits.
+    bool IsOpen() const { return m_open; }
     int ComNumber() const { return m_comNumber; }
 
     // Streaming.
@@ -107,7 +111,7 @@ public:
     uint32_t GetLed3OnTime() const { return GetLedTiming().led3OnTime; }
     uint32_t GetPx2OnTime() const { return GetLedTiming().px2OnTime; }
     int GetSensitivity() const { return static_cast<int>(GetLedTiming().sensitivity); }
-    int GetAveraging() const;
+    int GetAveraging() const { return m_window; }
     double GetFirmwareVersion() const { return m_firmware.versionNumber; }
     const std::string& GetVersionText() const { return m_firmware.versionText; }
     bool FirmwareContains(const std::string& text) const;
@@ -127,7 +131,7 @@ public:
     bool StopWarmUpThread(uint32_t maxMs = kLockWaitMs);
 
     // The detector mutex: readers, pulse thread and settings calls.
-    std::timed_mutex& DetectorMutex() { return m_detectorMutex; }
+    platform::TimedMutex& DetectorMutex() { return m_detectorMutex; }
 
 private:
     bool OpenLink();
@@ -150,20 +154,27 @@ private:
     void WarmUpThread();
     int WarmUp();
     bool WaitForStop(uint32_t ms);  // warm-up's interruptible sleep
+    // Clears a thread's running flag and wakes its waiters.
+    void ThreadEnded(std::atomic<bool>& running);
+    // Waits at most ms for a running flag to clear; true when it did.
+    bool WaitForEnd(const std::atomic<bool>& running, uint32_t ms);
     bool WithSessionLock(bool (PelkoDevice::*command)());
     bool WarmUpShouldEnd();
 
     const int m_comNumber;
     DetectorServices* const m_services;
     std::unique_ptr<platform::FtdiLink> m_link;
-    mutable std::recursive_timed_mutex m_ioMutex;
-    std::timed_mutex m_detectorMutex;
+    mutable platform::RecursiveTimedMutex m_ioMutex;
+    platform::TimedMutex m_detectorMutex;
+    // Whether the link is up, for the queries that may not wait on m_ioMutex.
+    std::atomic<bool> m_open{false};
 
     DetectorFirmware m_firmware;
     mutable std::mutex m_blockMutex;
     LedTimingSettings m_block;
-    mutable std::timed_mutex m_averagerMutex;
+    mutable platform::TimedMutex m_averagerMutex;
     DetectorAverager m_averager;
+    std::atomic<int> m_window{0};  // the averager's window, published
     SpikeFilter m_spikeFilter;
 
     uint8_t m_ring[kRingSize] = {};
@@ -192,6 +203,8 @@ private:
 
     std::thread m_warmUpThread;
     std::atomic<bool> m_warmUpRunning{false};
+    // Guards the warm-up's stop request; its condition variable also
+    // carries the ends of both threads.
     std::mutex m_stopMutex;
     std::condition_variable m_stopCv;
     bool m_stopWarmUp = false;

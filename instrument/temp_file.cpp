@@ -64,12 +64,29 @@ bool CTempFile::Create(const std::string& path) {
 
 bool CTempFile::WriteText(std::string_view text) {
     if (!open_) return false;
-    if (!platform::AppendToFile(path_, platform::ToDiskText(text), true)) {
+    held_.append(text);
+    if (!Append(held_)) return false;
+    held_.clear();
+    return true;
+}
+
+bool CTempFile::Append(const std::string& memoryText) {
+    // A failed append leaves the file at its last whole line (the platform
+    // cuts a short write back), so the text can simply be tried again.
+    if (!platform::AppendToFile(path_, platform::ToDiskText(memoryText), true)) {
         lastError_ = "write failed";
         return false;
     }
     lastError_.clear();
     return true;
+}
+
+std::string CTempFile::UnwrittenText() const {
+    std::string text;
+    text.reserve(held_.size() + pending_.size() * 96);
+    text = held_;
+    for (const TempFileRecord& row : pending_) AppendRow(text, row, columns_);
+    return text;
 }
 
 size_t CTempFile::NearestRow(const std::vector<TempFileRecord>& rows, double target, size_t last) {
@@ -131,20 +148,18 @@ void CTempFile::AppendRow(std::string& out, const TempFileRecord& row, const Tem
 }
 
 bool CTempFile::Flush() {
-    if (pending_.empty()) return true;
+    if (pending_.empty() && held_.empty()) return true;
     if (!open_) return false;
-    std::string text;
-    text.reserve(pending_.size() * 96);
-    for (const TempFileRecord& row : pending_) AppendRow(text, row, columns_);
-    if (!WriteText(text)) {
+    if (!Append(UnwrittenText())) {
         oldestPendingMs_ = platform::TimeMs();  // try again in a second, not with every row
         return false;
     }
+    held_.clear();
     pending_.clear();
     return true;
 }
 
 bool CTempFile::FlushIfDue() {
-    if (pending_.empty() || platform::TimeMs() - oldestPendingMs_ < kMaxPendingMs) return true;
+    if ((pending_.empty() && held_.empty()) || platform::TimeMs() - oldestPendingMs_ < kMaxPendingMs) return true;
     return Flush();
 }

@@ -7,8 +7,10 @@
 // Rows wait in a pending list so that a fraction mark can still be moved back
 // by the dead-volume distance onto an earlier row; the list is written at each
 // fraction boundary and at the latest one second after its oldest row arrived.
-// Every burst is synced to disk. A burst that cannot be written stays pending
-// and is tried again with the next one.
+// Every burst is synced to disk. A burst that cannot be written (full disk) is
+// cut back off the file, so the file always ends with a whole line; its rows
+// (and a header block that could not be written) stay pending and are tried
+// again, in order, until space returns.
 //
 // Not thread-safe: the recording's lock guards it.
 #include <cstdint>
@@ -38,7 +40,8 @@ public:
     const std::string& GetFilePath() const { return path_; }
     int GetDetectionMode() const { return mode_; }
 
-    // Appends memory text (LF line ends) at once and syncs it.
+    // Appends memory text (LF line ends) at once and syncs it; text that
+    // cannot be written is held and goes first with the next flush.
     bool WriteText(std::string_view text);
     // Stores a copy of the row; a fraction boundary writes the pending rows
     // (after moving its mark back), so does a row arriving a second after the
@@ -52,6 +55,8 @@ public:
     // Drops the pending rows without writing them.
     void FreeRecords() { pending_.clear(); }
     size_t PendingCount() const { return pending_.size(); }
+    // What is not on disk yet (memory text): held text, then the pending rows.
+    std::string UnwrittenText() const;
     // Reason of the last failed write; empty when the last write succeeded.
     const std::string& LastError() const { return lastError_; }
 
@@ -70,10 +75,13 @@ public:
     static size_t MarkTargetRow(const std::vector<TempFileRecord>& rows, double target, size_t source);
 
 private:
+    bool Append(const std::string& memoryText);
+
     double markOffset_;
     int mode_;
     TempFileColumns columns_;
     std::vector<TempFileRecord> pending_;
+    std::string held_;  // text whose write failed; it precedes the pending rows
     uint32_t oldestPendingMs_ = 0;
     std::string path_;
     bool open_ = false;

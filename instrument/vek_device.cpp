@@ -30,7 +30,7 @@ void Warn(const std::string& text) {
 // Takes a timed mutex for at most ms; releases it on destruction if taken.
 class TimedHold {
 public:
-    TimedHold(std::timed_mutex* m, uint32_t ms) : m_(m) {
+    TimedHold(platform::TimedMutex* m, uint32_t ms) : m_(m) {
         if (m_) taken_ = platform::TryLockForMs(*m_, ms);
     }
     ~TimedHold() {
@@ -39,7 +39,7 @@ public:
     bool Taken() const { return taken_; }
 
 private:
-    std::timed_mutex* m_;
+    platform::TimedMutex* m_;
     bool taken_ = false;
 };
 
@@ -51,7 +51,7 @@ void SetVekWarningHandler(VekWarningHandler handler) {
 }
 
 VekDevice::VekDevice(const std::string& folder, int comNumber, int baud, int interByteDelayMs, int detectorCom,
-                     std::timed_mutex* externalLock, DetectorServices* services)
+                     platform::TimedMutex* externalLock, DetectorServices* services)
     : folder_(folder), comNumber_(comNumber), baud_(baud), interByteDelayMs_(interByteDelayMs),
       externalLock_(externalLock) {
     Open();
@@ -66,7 +66,8 @@ VekDevice::~VekDevice() {
 
 bool VekDevice::Open() {
     link_ = OpenControllerLink(comNumber_, baud_, 100);
-    return link_ != nullptr;
+    open_ = link_ != nullptr;
+    return open_;
 }
 
 bool VekDevice::Reopen() {
@@ -74,7 +75,8 @@ bool VekDevice::Reopen() {
     std::lock_guard<VekLock> lock(commandLock_, std::adopt_lock);
     // The reader thread may be in a read step: the link changes only under the read lock.
     if (!platform::TryLockForMs(readLock_, kPurgeLockWaitMs)) return false;
-    std::lock_guard<std::timed_mutex> read(readLock_, std::adopt_lock);
+    std::lock_guard<platform::TimedMutex> read(readLock_, std::adopt_lock);
+    open_ = false;
     if (link_) link_->Close();
     link_.reset();
     written_ = consumed_ = 0;
@@ -114,7 +116,7 @@ void VekDevice::CopyUnread(uint8_t* out, size_t offset, size_t count) const {
 
 bool VekDevice::ReadCmd3Packet(Cmd3ProbePacket& out) {
     if (!link_ || !platform::TryLockForMs(readLock_, kReadLockWaitMs)) return false;
-    std::lock_guard<std::timed_mutex> lock(readLock_, std::adopt_lock);
+    std::lock_guard<platform::TimedMutex> lock(readLock_, std::adopt_lock);
     if (!FillRing(kCmd3Size)) return false;
     const size_t unread = written_ - consumed_;
     if (unread < kCmd3Size) return false;
@@ -135,7 +137,7 @@ bool VekDevice::ReadCmd3Packet(Cmd3ProbePacket& out) {
 
 bool VekDevice::ReadCmd2Packet(Cmd2DataPacket& out) {
     if (!link_ || !platform::TryLockForMs(readLock_, kReadLockWaitMs)) return false;
-    std::lock_guard<std::timed_mutex> lock(readLock_, std::adopt_lock);
+    std::lock_guard<platform::TimedMutex> lock(readLock_, std::adopt_lock);
     if (!FillRing(kCmd2Size)) return false;
     const size_t unread = written_ - consumed_;
     if (unread < kCmd2Size) return false;
@@ -161,7 +163,7 @@ bool VekDevice::ReadCmd2Packet(Cmd2DataPacket& out) {
 
 bool VekDevice::ReadCmd0Packet(Cmd0SettingsPacket& out) {
     if (!link_ || !platform::TryLockForMs(readLock_, kReadLockWaitMs)) return false;
-    std::lock_guard<std::timed_mutex> lock(readLock_, std::adopt_lock);
+    std::lock_guard<platform::TimedMutex> lock(readLock_, std::adopt_lock);
     if (!FillRing(kCmd0Size)) return false;
     const size_t unread = written_ - consumed_;
     if (unread < kCmd0Size) return false;
@@ -313,7 +315,7 @@ void VekDevice::Purge() {
     // purge still goes ahead when the lock is not free within 5000 ms.
     TimedHold hold(externalLock_, kPurgeLockWaitMs);
     // A read step holds the read lock for at most its read time-out.
-    std::lock_guard<std::timed_mutex> lock(readLock_);
+    std::lock_guard<platform::TimedMutex> lock(readLock_);
     written_ = consumed_ = 0;
     std::fill(std::begin(ring_), std::end(ring_), 0);
     if (link_) link_->Purge(platform::kFtdiPurgeRx | platform::kFtdiPurgeTx);

@@ -14,6 +14,7 @@
 
 #include "instrument/controller_packet.h"
 #include "instrument/vek_menus.h"
+#include "platform/timed_mutex.h"
 
 namespace platform {
 class FtdiLink;
@@ -40,7 +41,7 @@ public:
     // operation then answers false), creates the detector driver when
     // detectorCom > 0 and, when open, checks the controller's menu version.
     VekDevice(const std::string& folder, int comNumber, int baud, int interByteDelayMs, int detectorCom,
-              std::timed_mutex* externalLock, DetectorServices* services);
+              platform::TimedMutex* externalLock, DetectorServices* services);
     ~VekDevice();
     VekDevice(const VekDevice&) = delete;
     VekDevice& operator=(const VekDevice&) = delete;
@@ -76,7 +77,7 @@ public:
 
     void Purge();
     void PurgeDetectorInput();
-    bool IsOpen() const { return link_ != nullptr; }
+    bool IsOpen() const { return open_; }  // never waits
     platform::FtdiLink* GetFtdiHandle() const { return link_.get(); }
     PelkoDevice* GetDetector() const { return detector_.get(); }
     int ComNumber() const { return comNumber_; }
@@ -115,10 +116,11 @@ private:
     int baud_;
     int interByteDelayMs_;
     std::unique_ptr<platform::FtdiLink> link_;
+    std::atomic<bool> open_{false};  // link_ is set, for IsOpen
     std::unique_ptr<PelkoDevice> detector_;
-    std::timed_mutex* externalLock_;
+    platform::TimedMutex* externalLock_;
     VekLock commandLock_;
-    std::timed_mutex readLock_;
+    platform::TimedMutex readLock_;
 
     uint8_t ring_[kRingSize] = {};
     uint32_t written_ = 0;

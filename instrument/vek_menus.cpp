@@ -1,5 +1,6 @@
 #include "instrument/vek_menus.h"
 
+#include <chrono>
 #include <thread>
 
 #include "instrument/vek_device.h"
@@ -126,11 +127,12 @@ bool WriteBytesPaced(platform::FtdiLink* link, const uint8_t* bytes, size_t coun
     written = 0;
     if (!link) return false;
     for (size_t i = 0; i < count; ++i) {
-        const uint32_t start = platform::TimeMs();
+        const auto next = std::chrono::steady_clock::now() + std::chrono::milliseconds(delayMs);
         size_t n = 0;
         if (!link->Write(bytes + i, 1, n)) return false;
         written += n;
-        while (platform::TimeMs() - start < delayMs) std::this_thread::yield();
+        // Slept, not spun: the pause between bytes costs no CPU.
+        std::this_thread::sleep_until(next);
     }
     return true;
 }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "instrument/controller_packet.h"
+#include "platform/timed_mutex.h"
 
 namespace platform {
 class FtdiLink;
@@ -23,7 +24,7 @@ namespace instrument {
 
 class VekDevice;
 
-using VekLock = std::recursive_timed_mutex;
+using VekLock = platform::RecursiveTimedMutex;
 
 inline constexpr uint32_t kVekReplyWaitMs = 3000;
 inline constexpr uint32_t kVekLockWaitMs = 30000;

@@ -1,5 +1,6 @@
 #include "platform/clock.h"
 
+#include <atomic>
 #include <chrono>
 #include <mutex>
 #include <thread>
@@ -16,7 +17,16 @@ uint32_t TimeMs() {
     return static_cast<uint32_t>(static_cast<uint64_t>(ms));
 }
 
-void SleepMs(uint32_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+namespace {
+std::atomic<bool> g_sleepsSkipped{false};
+}  // namespace
+
+void SleepMs(uint32_t ms) {
+    if (g_sleepsSkipped) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+void SetSleepsSkippedForTest(bool skipped) { g_sleepsSkipped = skipped; }
 
 LocalTime Now() {
     {

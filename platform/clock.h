@@ -11,6 +11,9 @@ namespace platform {
 uint32_t TimeMs();
 
 void SleepMs(uint32_t ms);
+// Fuzz hook: makes SleepMs return at once (a loader that waits for a device
+// would otherwise slow each input down).
+void SetSleepsSkippedForTest(bool skipped);
 
 struct LocalTime {
     int year = 1970;   // e.g. 2026

@@ -140,8 +140,14 @@ bool AtomicReplace(const std::string& path, std::string_view bytes, std::string*
 bool AppendToFile(const std::string& path, std::string_view bytes, bool sync) {
     int fd = ::open(ResolvePath(path).c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
     if (fd < 0) return false;
+    struct stat before {};
+    const bool sized = ::fstat(fd, &before) == 0;
     bool ok = WriteAll(fd, bytes.data(), bytes.size());
     if (ok && sync) ok = ::fsync(fd) == 0;
+    // A write cut short (full disk, file-size limit) leaves part of the text
+    // behind; cut it off so the next append does not continue a torn line.
+    // Shortening a file needs no space.
+    if (!ok && sized && ::ftruncate(fd, before.st_size) == 0 && sync) ::fsync(fd);
     if (::close(fd) != 0) ok = false;
     return ok;
 }

@@ -23,7 +23,8 @@ std::string FromDiskText(std::string_view diskText);
 bool AtomicReplace(const std::string& path, std::string_view bytes, std::string* error = nullptr);
 
 // Appends bytes to a file (creating it when missing); with sync true the data
-// reach the disk before it returns.
+// reach the disk before it returns. A failed append leaves the file at its
+// old length: nothing of the bytes stays behind.
 bool AppendToFile(const std::string& path, std::string_view bytes, bool sync = false);
 
 // Test hook: makes AtomicReplace fail after writing this many bytes of the

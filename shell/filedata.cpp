@@ -37,6 +37,14 @@ std::string NumberText(const std::string& text, size_t from) {
     return text.substr(from, end - from);
 }
 
+constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
+
+// Marks of the 16- and 32-bit encodings; their text also holds zero bytes,
+// which catches such a file without a mark.
+bool HasWideMark(std::string_view bytes) {
+    return bytes.substr(0, 2) == "\xFF\xFE" || bytes.substr(0, 2) == "\xFE\xFF";
+}
+
 }  // namespace
 
 filedata::filedata(const std::string& fileName) {
@@ -46,7 +54,25 @@ filedata::filedata(const std::string& fileName) {
         std::string bytes;
         errno = 0;
         if (platform::ReadFileBytes(path, bytes)) {
-            text_ = platform::FromDiskText(bytes);
+            std::string_view disk = bytes;
+            if (disk.substr(0, kUtf8Mark.size()) == kUtf8Mark) {
+                mark_ = kUtf8Mark;
+                disk.remove_prefix(kUtf8Mark.size());
+            }
+            // The text ends at a 0x1A; what follows is kept for the write-back.
+            const size_t end = disk.find('\x1A');
+            const std::string_view read = disk.substr(0, end);
+            if (HasWideMark(bytes) || read.find('\0') != std::string_view::npos) {
+                // Read as 8-bit text it would hide its keys and any write-back
+                // would spoil it: leave it alone.
+                readError_ = platform::CFormat("Error, file %s is not 8-bit text; it was not read and is left as it is.",
+                                               path.c_str());
+                mark_.clear();
+                return;
+            }
+            if (end != std::string_view::npos) tail_ = disk.substr(end);
+            text_ = platform::FromDiskText(read);
+            readText_ = text_;
             path_ = path;
             open_ = true;
             return;
@@ -67,11 +93,12 @@ int filedata::Save() {
 
 bool filedata::WriteBack() {
     open_ = false;
-    if (!changed_) return false;
+    if (!IsChanged()) return false;
     // Write a temporary and rename it over the file: a failure leaves the old
     // file whole instead of no file or half a file.
     writeError_.clear();
-    if (!platform::AtomicReplace(path_, platform::ToDiskText(text_), &writeError_)) return false;
+    if (!platform::AtomicReplace(path_, mark_ + platform::ToDiskText(text_) + tail_, &writeError_)) return false;
+    readText_ = text_;
     return true;
 }
 
@@ -79,42 +106,72 @@ long long filedata::QueryFileSize(const std::string& fileName) {
     return static_cast<long long>(platform::FileSize(AbsolutePath(fileName)));
 }
 
-int filedata::FindSection(std::string_view section) {
-    sectionFound_ = false;
+namespace filedata_text {
+
+std::optional<size_t> FindSection(std::string_view text, std::string_view section) {
     const size_t n = section.size();
     size_t pos = 0;
-    while (pos < text_.size()) {
-        size_t at = text_.find(section, pos);
-        if (at == std::string::npos) break;
-        bool lineStart = at == 0 || IsLineEnd(text_[at - 1]);
+    while (pos < text.size()) {
+        size_t at = text.find(section, pos);
+        if (at == std::string_view::npos) break;
+        bool lineStart = at == 0 || IsLineEnd(text[at - 1]);
         size_t after = at + n;
-        bool lineEnd = after == text_.size() || IsLineEnd(text_[after]);
-        if (lineStart && lineEnd) {
-            sectionFound_ = true;
-            sectionEnd_ = after;
-            return static_cast<int>(after);
-        }
+        bool lineEnd = after == text.size() || IsLineEnd(text[after]);
+        if (lineStart && lineEnd) return after;
         pos = at + 1;
     }
-    return -1;
+    return std::nullopt;
+}
+
+std::optional<size_t> FindKey(std::string_view text, size_t from, std::string_view key) {
+    const size_t n = key.size();
+    for (size_t i = from; i < text.size(); ++i) {
+        char c = text[i];
+        if (c == '[') return std::nullopt;
+        if (i == 0 || !IsLineEnd(text[i - 1])) continue;
+        if (text.compare(i, n, key) != 0) continue;
+        size_t after = i + n;
+        if (after > text.size()) continue;
+        if (after == text.size()) return after;
+        if (text[after] == ' ') return after;
+        // A longer name (comport2 for comport): search on after it.
+        if (n > 0) i = after - 1;
+    }
+    return std::nullopt;
+}
+
+int ReadNumbers(std::string_view numbers, int count, double* out) {
+    // Number reading stops at a zero byte as the C functions would.
+    const std::string rest(numbers.substr(0, numbers.find('\0')));
+    const char* s = rest.c_str();
+    int read = 0;
+    while (read < count) {
+        char* end = nullptr;
+        double value = platform::CStrtod(s, &end);
+        if (end == s) break;
+        out[read++] = value;
+        // Step over the white space and the whole word the number came from.
+        while (*s && IsSpace(*s)) ++s;
+        while (*s && !IsSpace(*s)) ++s;
+    }
+    return read;
+}
+
+}  // namespace filedata_text
+
+int filedata::FindSection(std::string_view section) {
+    sectionFound_ = false;
+    const std::optional<size_t> end = filedata_text::FindSection(text_, section);
+    if (!end) return -1;
+    sectionFound_ = true;
+    sectionEnd_ = *end;
+    return static_cast<int>(*end);
 }
 
 int filedata::FindKey(std::string_view section, std::string_view key) {
     if (FindSection(section) < 0) return -1;
-    const size_t n = key.size();
-    for (size_t i = sectionEnd_; i < text_.size(); ++i) {
-        char c = text_[i];
-        if (c == '[') return -2;
-        if (i == 0 || !IsLineEnd(text_[i - 1])) continue;
-        if (text_.compare(i, n, key) != 0) continue;
-        size_t after = i + n;
-        if (after > text_.size()) continue;
-        if (after == text_.size()) return static_cast<int>(after);
-        if (text_[after] == ' ') return static_cast<int>(after);
-        // A longer name (comport2 for comport): search on after it.
-        if (n > 0) i = after - 1;
-    }
-    return -2;
+    const std::optional<size_t> at = filedata_text::FindKey(text_, sectionEnd_, key);
+    return at ? static_cast<int>(*at) : -2;
 }
 
 int filedata::GetInt(std::string_view section, std::string_view key) {
@@ -153,19 +210,7 @@ int filedata::GetDoubleArray(std::string_view section, std::string_view key, int
     if (count <= 0 || out == nullptr) return 0;
     int read = 0;
     int p = FindKey(section, key);
-    if (p >= 0) {
-        std::string rest = NumberText(text_, static_cast<size_t>(p));
-        const char* s = rest.c_str();
-        while (read < count) {
-            char* end = nullptr;
-            double value = platform::CStrtod(s, &end);
-            if (end == s) break;
-            out[read++] = value;
-            // Step over the white space and the whole word the number came from.
-            while (*s && IsSpace(*s)) ++s;
-            while (*s && !IsSpace(*s)) ++s;
-        }
-    }
+    if (p >= 0) read = filedata_text::ReadNumbers(std::string_view(text_).substr(static_cast<size_t>(p)), count, out);
     for (int i = read; i < count; ++i) out[i] = 0.0;
     return read;
 }
@@ -192,7 +237,6 @@ void filedata::DeleteToLineEnd(size_t offset) {
         break;
     }
     if (offset < text_.size()) text_.erase(offset, end - offset);
-    changed_ = true;
 }
 
 // tail is the value as it follows the key: " V" (or " n1 n2 ..." for arrays).
@@ -200,7 +244,6 @@ void filedata::SetValue(std::string_view section, std::string_view key, const st
     std::string keyLine = std::string(key) + tail + "\n";
     if (text_.empty()) {
         InsertText(std::string(section) + "\n" + keyLine, 0);
-        changed_ = true;
         return;
     }
     int p = FindKey(section, key);
@@ -223,13 +266,13 @@ void filedata::SetValue(std::string_view section, std::string_view key, const st
         if (!IsLineEnd(text_.back())) block.insert(0, "\n");
         InsertText(block, text_.size());
     }
-    changed_ = true;
 }
 
 void filedata::SetString(std::string_view section, std::string_view key, std::string_view text) {
     // A line end inside a value would start a line of its own that the next
-    // search could take for a key or a section.
-    size_t cut = text.find_first_of(std::string_view("\r\n\0", 3));
+    // search could take for a key or a section; a 0x1A would end the text
+    // for the next reader.
+    size_t cut = text.find_first_of(std::string_view("\r\n\0\x1A", 4));
     if (cut != std::string_view::npos) text = text.substr(0, cut);
     SetValue(section, key, " " + std::string(text));
 }
@@ -258,5 +301,4 @@ void filedata::DeleteKey(std::string_view section, std::string_view key) {
             DeleteToLineEnd(start);
         }
     }
-    changed_ = true;
 }

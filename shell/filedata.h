@@ -6,8 +6,15 @@
 // key and value), any other line kept as it stands. On disk lines end with
 // CR LF; in memory with LF. A section's keys run to the next '[' anywhere in
 // the text. The whole file is held in memory; the object writes it back when
-// it is destroyed (or on Save) if a setter changed it. The exact placement
-// rules below keep files byte-identical to the ones older installations wrote.
+// it is destroyed (or on Save) if the setters changed its text. The exact
+// placement rules below keep files byte-identical to the ones older
+// installations wrote.
+//
+// Bytes the engine does not read survive a write-back as they were: a UTF-8
+// byte-order mark (skipped on reading), and everything from a byte 0x1A on
+// (the text ends there). A file that is not 8-bit text (a UTF-16 or UTF-32
+// mark, or a zero byte in the text) is refused: it reads as empty, is never
+// written back, and ReadError() names it.
 //
 // Usage: one short-lived object per pass:
 //     filedata prefs(JoinPath(startDir, "prefs.cfg"));
@@ -25,8 +32,8 @@ class filedata {
 public:
     // Opens and reads the file (relative names are taken against the current
     // folder at construction; '\' and '/' both separate, a name missing in its
-    // exact case is found case-insensitively). A file that cannot be read
-    // gives an empty, closed object.
+    // exact case is found case-insensitively). A file that cannot be read, or
+    // is refused as not text, gives an empty, closed object.
     explicit filedata(const std::string& fileName);
     virtual ~filedata();
     filedata(const filedata&) = delete;
@@ -35,7 +42,9 @@ public:
     // Writes the text back now when open and changed, then closes the object
     // (later setters change only memory). Returns the number of memory-text
     // bytes written; 0 when nothing was written or the write failed (the old
-    // file then stays intact and WriteError() says why).
+    // file then stays intact and WriteError() says why). A text that setters
+    // left as it was read is not written: IsChanged() afterwards tells a
+    // failed write (or a file that was never open) from nothing to write.
     int Save();
 
     // Offset of the blank after the key name (the text length when the key
@@ -53,7 +62,8 @@ public:
     // many were read (0 and all zero when the key is missing).
     int GetDoubleArray(std::string_view section, std::string_view key, int count, double* out);
 
-    // A value is one line: a text is written up to its first line end.
+    // A value is one line: a text is written up to its first line end (or
+    // zero byte or 0x1A).
     void SetString(std::string_view section, std::string_view key, std::string_view text);
     void SetInt(std::string_view section, std::string_view key, int value);
     // Values beyond +-1e30 (and NaN) are ignored: nothing changes.
@@ -65,11 +75,14 @@ public:
 
     // State for callers and tests.
     bool IsOpen() const { return open_; }
-    bool IsChanged() const { return changed_; }
+    // The memory text differs from the file's (as read, or as last written).
+    bool IsChanged() const { return text_ != readText_; }
     bool SectionFound() const { return sectionFound_; }
     const std::string& Text() const { return text_; }
     const std::string& Path() const { return path_; }
     const std::string& WriteError() const { return writeError_; }
+    // "Error, ..." naming a file refused as not text; empty otherwise.
+    const std::string& ReadError() const { return readError_; }
 
     // Size in bytes of a file on disk; 0 when it cannot be read.
     static long long QueryFileSize(const std::string& fileName);
@@ -83,9 +96,27 @@ private:
 
     bool sectionFound_ = false;
     bool open_ = false;
-    bool changed_ = false;
     size_t sectionEnd_ = 0;
     std::string text_;
+    std::string readText_;    // the file's text as read or written, to tell a real change
+    std::string mark_;        // UTF-8 byte-order mark the file began with, written back
+    std::string tail_;        // disk bytes from the first 0x1A on, written back unread
     std::string path_;        // absolute path, set only when the file was read
     std::string writeError_;
+    std::string readError_;
 };
+
+// The engine's searches and number reading on a text held elsewhere, for a
+// table that keeps its file in memory and reads it by the same rules.
+namespace filedata_text {
+// Offset just after the first line that is `section` alone (its line end);
+// nullopt when there is none.
+std::optional<size_t> FindSection(std::string_view text, std::string_view section);
+// From `from` on, the offset of the blank after the first line that begins
+// with the key and a blank (the text length when the key name ends the text);
+// nullopt when the text ends or a '[' comes first.
+std::optional<size_t> FindKey(std::string_view text, size_t from, std::string_view key);
+// Reads up to count "%lf" numbers from the start of `numbers` as
+// GetDoubleArray does; returns how many were read (out is not padded).
+int ReadNumbers(std::string_view numbers, int count, double* out);
+}  // namespace filedata_text

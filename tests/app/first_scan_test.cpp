@@ -6,13 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QLineEdit>
-#include <QPushButton>
-#include <QTimer>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -31,10 +27,9 @@
 #include "instrument/calibration_constants.h"
 #include "instrument/vek_device.h"
 #include "platform/modal.h"
-#include "shell/big_msg_box_dlg.h"
 #include "tests/support/current_folder.h"
-#include "tests/support/modal_driver.h"
 #include "tests/support/qt_app.h"
+#include "tests/support/scan_user.h"
 #include "tests/support/sim_station.h"
 
 using station_sim::SimDevice;
@@ -62,31 +57,10 @@ TEST_F(FirstScan, ShippedSettingsRecordAWholeScanFromTheFirstShow) {
     sim_->SetPistonPosition(300);
 
     // YES/OK/Continue to every box; the save dialog gets first.csv.
-    std::vector<std::string> boxes;
-    int saveDialogs = 0;
+    ScanUser user(folder_, "first.csv");
+    const std::vector<std::string>& boxes = user.boxes;
+    const int& saveDialogs = user.saveDialogs;
     const std::string savePath = platform::JoinPath(folder_, "first.csv");
-    ModalDriver driver(
-        [&](QWidget* w) {
-            if (auto* box = qobject_cast<CBigMsgBoxDlg*>(w)) {
-                boxes.push_back(box->m_caption + ": " + box->m_text);
-                box->FirstButton()->click();
-            } else if (auto* dialog = qobject_cast<QFileDialog*>(w)) {
-                ++saveDialogs;
-                dialog->setDirectory(QString::fromStdString(folder_));
-                if (auto* name = dialog->findChild<QLineEdit*>("fileNameEdit")) name->setText("first.csv");
-                QMetaObject::invokeMethod(dialog, "accept");
-            }
-        },
-        28000);
-
-    // The user's Continue on the connection dialog, once it offers it.
-    QTimer userAtConnect;
-    QObject::connect(&userAtConnect, &QTimer::timeout, [] {
-        if (QWidget* modal = QApplication::activeModalWidget())
-            for (QPushButton* button : modal->findChildren<QPushButton*>())
-                if (button->text() == "Continue" && button->isEnabled() && button->isVisible()) button->click();
-    });
-    userAtConnect.start(50);
 
     std::unique_ptr<CTarvolinDlg> page = MakeGraphPage();
     page->m_readerStopWaitMs = 2000;

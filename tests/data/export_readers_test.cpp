@@ -2,10 +2,12 @@
 // files and the sibling layouts, by their banner lines, and malformed files.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 #include "data/data_set.h"
 #include "data/export_file.h"
+#include "tests/data/records_test_dir.h"
 
 namespace {
 
@@ -162,6 +164,62 @@ TEST(ExportReaders, MalformedFilesAreRefusedWithAMessage) {
     DataSet c(&doc, 2);
     ASSERT_EQ(c.GetNodeCount(), 1);
     EXPECT_DOUBLE_EQ(c.GetAbsBAt(0), 0.3);
+}
+
+// Values that are no usable number (not finite, beyond the export range, not
+// a number) are missing values, and their rows are counted and reported; an
+// empty cell is a plain gap and is not reported.
+TEST(ExportReaders, UnreadableValuesAreLeftOutAndReported) {
+    const std::string nivoraHead =
+        "Nivora Files Exported: a\nSample Offsets:\na: 0 samples\nSensitivity, 1\nSample Interval (ms), 1\n"
+        "LED1 On Time (ms), 1\nSamples/mm, 1\nChanA_Wavelength, 260\nDistance per Fraction (mm), 1\n"
+        "Number of Fractions, 1\nTotal Distance (mm), 1\nWavelength Mode, Single OD\n"
+        "Data Columns:\nDistance(mm), a_Absorbance\n1.0, 0.5\n";
+    const std::string tarvolinHead =
+        "Tarvolin Files Exported: a\nSample Offsets:\na: 0 samples\npC, 1\nSample Interval (ms), 1\n"
+        "LED1 On Time:, 1\nA:B Duty Cycle, 50:50\nSamples/mm, 1\nScan Speed (mm/sec), 1\nScan Distance (mm), 1\n"
+        "Wavelength Mode, Dual OD\nData Columns:\nDistance A(mm), a_AbsA, Distance B(mm), a_AbsB\n1.0, 0.5, 1.0, 0.25\n";
+    struct Case {
+        const char* name;
+        int format;
+        std::string text;
+        int rows;          // rows the document keeps
+        int unreadable;    // rows reported
+    } cases[] = {
+        {"nivora_gap", 6, nivoraHead + "2.0, \n3.0, 0.7\n", 2, 0},
+        {"nivora_nan", 6, nivoraHead + "2.0, nan\n3.0, 0.7\n", 2, 1},
+        {"nivora_inf_and_overflow", 6, nivoraHead + "2.0, inf\n3.0, 1e999\n4.0, -2e9\n5.0, 0.7\n", 2, 3},
+        {"nivora_words", 6, nivoraHead + "2.0, 0.6x\nabc, 0.7\n3.0, 0.7\n", 2, 2},
+        {"tarvolin_gap", 5, tarvolinHead + "2.0, 0.6, , \n", 1, 0},
+        {"tarvolin_overflow", 5, tarvolinHead + "1e400, 0.6, 2.0, 0.3\n2.0, 0.6, 1e400, 0.3\n4.0, 0.6, 4.0, 0.3\n5.0, nan, 5.0, 0.3\n", 2, 3},
+    };
+    for (const Case& c : cases) {
+        // The data set of index 0 owns its document.
+        DataSet set(new ExportFile(c.format, "/nonexistent/x.csv", c.text), 0);
+        const ExportFile& doc = *set.GetExportFile();
+        ASSERT_TRUE(doc.GetReadResult()) << c.name;
+        ASSERT_TRUE(c.format == 6 ? doc.HasNivoraRows() : doc.HasTarvolinRows()) << c.name;
+        EXPECT_EQ(set.GetNodeCount(), c.rows) << c.name;
+        for (int i = 0; i < set.GetNodeCount(); ++i) {
+            EXPECT_TRUE(std::isfinite(set.GetAbsAAt(i))) << c.name;
+            EXPECT_LT(std::fabs(set.GetAbsAAt(i)), 1.0) << c.name;
+        }
+        if (c.unreadable == 0) {
+            EXPECT_EQ(doc.GetReadMessage(), "") << c.name;
+        } else {
+            EXPECT_NE(doc.GetReadMessage().find("contains " + std::to_string(c.unreadable) + " row(s)"),
+                      std::string::npos)
+                << c.name << ": " << doc.GetReadMessage();
+        }
+    }
+
+    // Through a data set the report is its read message.
+    const std::string folder = FreshTestFolder();
+    const std::string path = folder + "/e.csv";
+    WriteDiskText(path, "Nivora Export File\n" + nivoraHead + "2.0, nan\n");
+    DataSet ds(path);
+    ASSERT_TRUE(ds.m_loaded) << ds.GetReadMessage();
+    EXPECT_NE(ds.GetReadMessage().find("First: 2.0, nan"), std::string::npos) << ds.GetReadMessage();
 }
 
 }  // namespace

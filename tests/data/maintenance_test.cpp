@@ -109,7 +109,8 @@ TEST(MaintenanceDuplicates, OlderDualLayoutKeepsOnlyRisingPositions) {
 TEST(MaintenanceSaveTemp, SavesWithTheBannerAndDeletesTheTempFile) {
     const std::string folder = FreshTestFolder();
     const std::string temp = platform::JoinPath(folder, "tempFile1.csv");
-    WriteDiskText(temp, "Nivora Text Data File: tempFile1.csv\nUser: x\n1, 2, 3.000, 0.1, , ");
+    // The last row's write was cut short: it is no row.
+    WriteDiskText(temp, "Nivora Text Data File: tempFile1.csv\nUser: x\n1, 2, 3.000, 0.1, , \n1, 2, 3.5");
     RecordedUi ui;
     std::string saved;
     // Cancelled: nothing changes.

@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 #include "platform/text_file.h"
 #include "shell/filedata.h"
 #include "tests/data/settings_loader_host.h"
+#include "tests/support/scratch_dir.h"
 
 using platform::JoinPath;
 
@@ -63,7 +65,7 @@ Em1Settings SampleEm1() {
 }
 
 struct Preset {
-    explicit Preset(const std::string& name) : dir(SettingsScratchDir(name)), host(dir) {
+    explicit Preset(const std::string& name) : dir(TestScratchDir(name)), host(dir) {
         path = JoinPath(dir, "preset.txt");
     }
     std::string dir, path;
@@ -304,6 +306,21 @@ TEST(PresetRunFile, UpdatersChangeKeysInPlace) {
     EXPECT_EQ(after.GetDouble("[experiment_settings]", "wavelength_a"), 254.0);
     EXPECT_EQ(after.GetDouble("[em1_settings]", "chana_wavelength"), 254.0);
     EXPECT_EQ(file.ReadEm1Settings()->chana_wavelength, 254.0);
+
+    // The same values again: nothing to write is a success, not a failed write.
+    const std::function<bool()> updates[] = {
+        [&] { return file.UpdateExperimentSettings(&changed, t.path); },
+        [&] { return file.UpdateLedTiming(&timing, t.path); },
+        [&] { return file.UpdateAll(&scan, t.path); },
+    };
+    for (const auto& update : updates) {
+        EXPECT_TRUE(update());
+        const std::string once = ReadMemoryText(t.path);
+        t.host.messages.clear();
+        EXPECT_TRUE(update());
+        EXPECT_EQ(ReadMemoryText(t.path), once);
+        for (const std::string& m : t.host.messages) EXPECT_EQ(m.rfind("Preset run saved successfully", 0), 0u) << m;
+    }
 }
 
 TEST(PresetRunFile, LoadRunHeaderInstallsANewHeaderKeepingTheUser) {

@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cmath>
 #include <random>
 #include <string>
 
 #include "data/data_set.h"
+#include "data/export_file_format.h"
 #include "tests/data/records_test_dir.h"
 
 namespace {
@@ -33,7 +35,7 @@ TEST(ReaderMalformed, RefusedFilesSayWhy) {
         {"only_bad_rows", std::string(kColumnLine) + "\nabc\n1, 2\n\xff\xfe, , ,\n"},
         {"overlong_row", overlong},
         {"blank_first_row", std::string(kColumnLine) + "\n\n1.0, 2.0, 3.0, 0.5, , \n"},
-        {"nan_rows_only", std::string(kColumnLine) + "\n1, 2, 3, nan, , \n1, 2, 3, inf, , \n"},
+        {"torn_row_only", std::string(kColumnLine) + "\n1, 2, 3.000, 0.5, 1, 0.2"},
     };
     for (const Case& c : cases) {
         const std::string path = folder + "/" + c.name + ".csv";
@@ -53,16 +55,83 @@ TEST(ReaderMalformed, RefusedFilesSayWhy) {
 TEST(ReaderMalformed, BadRowsAreSkippedAndCounted) {
     DataSet ds(Fixture("bad_rows_single_od.csv"));
     ASSERT_TRUE(ds.m_loaded) << ds.GetReadMessage();
-    // Good: the first row, the one with an extra field, the one whose
-    // absorbance is followed by text (scanf rules take the number), and the
-    // last before the blank line. Bad: a truncated row and a row of words.
-    // The nan row is passed over silently; the row after the blank line is
-    // not data.
-    EXPECT_EQ(ds.GetSampleCount(), 4);
+    // Good: the first row, the nan row (its absorbance missing), the one with
+    // an extra field, the one whose absorbance is followed by text (scanf
+    // rules take the number), and the last before the blank line. Bad: a
+    // truncated row and a row of words. The row after the blank line is not
+    // data.
+    EXPECT_EQ(ds.GetSampleCount(), 5);
     EXPECT_EQ(ds.GetSkippedRowCount(), 2);
     EXPECT_NE(ds.GetReadMessage().find("2 invalid line(s)"), std::string::npos) << ds.GetReadMessage();
     EXPECT_NE(ds.GetReadMessage().find("1100.000, 2000.000, 0.50"), std::string::npos);
-    EXPECT_DOUBLE_EQ(ds.GetPositionAt(3), 1.50);
+    EXPECT_DOUBLE_EQ(ds.GetPositionAt(1), 0.75);
+    EXPECT_EQ(ds.GetAbsAAt(1), export_format::kMissingValue);
+    EXPECT_DOUBLE_EQ(ds.GetPositionAt(4), 1.50);
+}
+
+// A "nan" cell (a ratio whose O.D. B was 0) is a missing value of its column;
+// the row, its other values and its mark stay. Only the fraction cell's own
+// letters make a mark: the "a" of "nan" is none.
+TEST(ReaderMalformed, NotANumberCellsAreMissingValues) {
+    const std::string dual =
+        "SampleA, SourceA, SampleB, SourceB, Position, AbsA, AbsB, ratioA/B, Fraction Number, Fraction Volume (ml)\n"
+        "1000, 2000, 1000, 2000, 0.50, 0.301030, 0.301030, 1.000000, , \n";
+    const std::string single = std::string(kColumnLine) + "\n1000, 2000, 0.50, 0.301030, , \n";
+    struct Case {
+        const char* name;
+        std::string text;
+        int fraction;
+        double volume;
+    } cases[] = {
+        {"ratio_unmarked", dual + "4000, 4000, 4000, 4000, 0.75, 0.000000, 0.000000, nan, , \n", -1, 0.0},
+        {"ratio_numbered", dual + "4000, 4000, 4000, 4000, 0.75, 0.000000, 0.000000, nan, 3, 0.250\n", 3, 0.25},
+        {"ratio_event", dual + "4000, 4000, 4000, 4000, 0.75, 0.000000, 0.000000, nan, M, 0.250\n", -4, 0.25},
+        {"ratio_signed", dual + "4000, 4000, 4000, 4000, 0.75, 0.000000, 0.000000, -nan, R, 0.100\n", 0, 0.1},
+        {"absorbance", single + "4000, 4000, 0.75, nan, 2, 0.500\n", 2, 0.5},
+    };
+    const std::string folder = FreshTestFolder();
+    for (const Case& c : cases) {
+        const std::string path = folder + "/" + c.name + ".csv";
+        WriteDiskText(path, c.text);
+        DataSet ds(path);
+        ASSERT_TRUE(ds.m_loaded) << c.name << ": " << ds.GetReadMessage();
+        ASSERT_EQ(ds.GetNodeCount(), 2) << c.name;
+        EXPECT_EQ(ds.GetSkippedRowCount(), 0) << c.name;
+        const DataSetNode* node = ds.GetNodeAt(1);
+        EXPECT_DOUBLE_EQ(node->sample[kSlotPosition], 0.75) << c.name;
+        EXPECT_EQ(node->sample[kSlotSampleA], 4000.0) << c.name;
+        EXPECT_EQ(node->fraction, c.fraction) << c.name;
+        EXPECT_DOUBLE_EQ(node->fractionVolume, c.volume) << c.name;
+        if (c.text.starts_with("SampleA")) {
+            EXPECT_TRUE(std::isnan(node->sample[kSlotRatio])) << c.name;
+            EXPECT_EQ(node->sample[kSlotOdA], 0.0) << c.name;
+        } else {
+            EXPECT_EQ(node->sample[kSlotOdA], export_format::kMissingValue) << c.name;
+        }
+    }
+
+    // A row without a position has no place: skipped and counted.
+    const std::string path = folder + "/position.csv";
+    WriteDiskText(path, single + "1, 2, nan, 0.5, 1, 0.2\n1, 2, inf, 0.5, , \n");
+    DataSet ds(path);
+    ASSERT_TRUE(ds.m_loaded) << ds.GetReadMessage();
+    EXPECT_EQ(ds.GetNodeCount(), 1);
+    EXPECT_EQ(ds.GetSkippedRowCount(), 2);
+}
+
+// A last line without its line end is a row whose write was cut short: its
+// numbers are no sample and its cut-off cells no mark.
+TEST(ReaderMalformed, RowWithoutLineEndIsNoRow) {
+    const std::string folder = FreshTestFolder();
+    const std::string head = std::string(kColumnLine) + "\n1000, 2000, 0.50, 0.301030, , \n";
+    for (const std::string tail : {"1000, 2000, 0.75, 0.3", "1000, 2000, 0.75, 0.301030, 1", "  "}) {
+        const std::string path = folder + "/torn.csv";
+        platform::AtomicReplace(path, platform::ToDiskText(head) + tail);
+        DataSet ds(path);
+        ASSERT_TRUE(ds.m_loaded) << ds.GetReadMessage();
+        EXPECT_EQ(ds.GetNodeCount(), 1) << tail;
+        EXPECT_EQ(ds.GetSkippedRowCount(), tail == "  " ? 0 : 1) << tail;
+    }
 }
 
 TEST(ReaderMalformed, TruncatedFileKeepsCompleteRows) {

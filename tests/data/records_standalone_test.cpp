@@ -34,6 +34,22 @@ TEST(RecordsStandalone, SaveAndLoadPerIndex) {
     EXPECT_EQ(other->column_size_width, 0.0);
     EXPECT_EQ(other->column_matrix, "");
 
+    // Numbers that are none, not finite or beyond any column read as missing.
+    {
+        filedata bad(path);
+        bad.SetString("[standalone_settings]", "column_size_width_05", "nan");
+        bad.SetString("[standalone_settings]", "column_size_length_05", "1e308");
+        bad.SetString("[standalone_settings]", "temp_05", "inf");
+        bad.SetString("[standalone_settings]", "sample_volume_05", "-2");
+    }
+    filedata reread(path);
+    const auto wrong = StandaloneSettings::LoadIndexed(&reread, 5);
+    ASSERT_TRUE(wrong);
+    EXPECT_EQ(wrong->column_size_width, 0.0);
+    EXPECT_EQ(wrong->column_size_length, 0.0);
+    EXPECT_EQ(wrong->temp, 4.0);
+    EXPECT_EQ(wrong->sample_volume, 0.0);
+
     EXPECT_FALSE(StandaloneSettings::LoadIndexed(nullptr, 3));
     filedata missing(path + ".missing");
     EXPECT_FALSE(StandaloneSettings::LoadIndexed(&missing, 3));

@@ -125,23 +125,24 @@ TEST(RotorTable, MissingFilesKeepThePreviousTable) {
     EXPECT_EQ(previous.get(), before);
 }
 
-TEST(RotorTable, MalformedLinesAreSkippedAndNamedOnce) {
+TEST(RotorTable, RowsReadAsTheEngineReadsThemAndOddLinesAreNamedOnce) {
     const std::string folder = MakeStartFolder("rotors_malformed.txt", "[scan]\nmaxdist 121.2\n");
     std::unique_ptr<RotorTable> table;
     RotorVolumes volumes{};
     double maxDist = 0;
     const RotorLoadResult result = LoadRotorVolumes(folder, table, volumes, maxDist);
     ASSERT_TRUE(result.loaded);
-    ASSERT_EQ(result.errors.size(), 1u) << "one message for all skipped lines";
+    ASSERT_EQ(result.errors.size(), 1u) << "one message for all odd lines";
 
     const struct { int line; const char* reason; } expected[] = {
-        {3, "text where a number belongs"},
+        {3, "text where a number belongs; the numbers before it are read"},
         {4, "missing numbers (top-of-tube distance and volume per mm needed)"},
-        {5, "top-of-tube distance out of range"},
-        {6, "volume per mm out of range"},
-        {7, "line too long"},
-        {8, "more than three numbers"},
-        {12, "text where a number belongs"},
+        {5, "top-of-tube distance out of range; the row reads as absent"},
+        {6, "volume per mm out of range; the row reads as absent"},
+        {8, "more than three numbers; a lookup reads the three after the model's name"},
+        {12, "text where a number belongs; the volume reads as 0"},
+        {15, "more than three numbers; a lookup reads the three after the model's name"},
+        {18, "'[' hides the rows after it in its block"},
     };
     const auto& problems = table->Problems();
     ASSERT_EQ(problems.size(), std::size(expected));
@@ -153,11 +154,156 @@ TEST(RotorTable, MalformedLinesAreSkippedAndNamedOnce) {
     }
     EXPECT_EQ(result.errors[0].rfind("Error, file ", 0), 0u);
 
-    // The good rows around the bad ones load.
-    EXPECT_EQ(GetRotorTopOfTubeDistance(table.get(), "Beckman", "SW41Ti"), 12.0);
-    EXPECT_EQ(GetRotorVolumePerMm(table.get(), "Good", "Beckman"), 0.07);
-    EXPECT_EQ(GetRotorVolumePerMm(table.get(), "Broken", "Beckman"), 0.0);
+    // Each row reads as the settings engine reads it: the first line that
+    // begins with the model's name and a blank, up to three numbers of it.
+    const struct {
+        const char* manufacturer;
+        const char* model;
+        std::array<double, 3> row;
+        bool hasRow;
+    } cases[] = {
+        {"Beckman", "SW41Ti", {12.0, 0.0655, 3.5}, true},
+        {"Beckman", "Good", {20, 0.07, 1}, true},
+        {"Beckman", "Broken", {12.0, 0, 0}, false},       // stops at the text
+        {"Beckman", "OneNumber", {7.5, 0, 0}, true},
+        {"Beckman", "Negative", {0, 0, 0}, false},        // implausible: absent
+        {"Beckman", "Huge", {0, 0, 0}, false},
+        {"Beckman", "TooMany", {1, 2, 3}, false},         // four numbers: the first three
+        {"Beckman", "TooMany 1", {2, 3, 4}, true},
+        {"Acme", "SW 28", {12.0, 0.1210, 2.0}, true},     // a name ending in a number
+        {"Beckman", "SW 28", {12.0, 0.1210, 2.0}, true},  // found in a later block
+        {"Acme", "TwoNumbers", {10.0, 0.05, 0}, true},    // not the 70 of the next line
+        {"Acme", "70Ti", {8.0, 0.04, 1.0}, true},
+        {"Acme", "Hidden", {0, 0, 0}, false},             // behind the '['
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.manufacturer) + "/" + c.model);
+        EXPECT_EQ(table->Row(c.manufacturer, c.model), c.row);
+        EXPECT_EQ(table->HasRow(c.manufacturer, c.model), c.hasRow);
+    }
     EXPECT_EQ(volumes[0], 0.110);
     EXPECT_EQ(volumes[2], 0.0);
     EXPECT_EQ(volumes[3], 300.0);
+}
+
+namespace {
+
+std::string FileBytes(const std::string& path) {
+    std::string bytes;
+    platform::ReadFileBytes(path, bytes);
+    return bytes;
+}
+
+std::string FixtureBytes(const std::string& name) { return FileBytes(kFixtures + name); }
+
+}  // namespace
+
+TEST(RotorTable, OddEncodingsKeepTheirBytesOnDisk) {
+    const std::string rotorsFile = "Text Files/rotors.txt";
+    const std::string ctrlZ = FixtureBytes("rotors_ctrl_z.txt");
+    const std::string notText = " is not 8-bit text; it was not read and is left as it is.";
+    const struct {
+        const char* fixture;
+        bool loaded;
+        double top;        // Beckman SW41Ti
+        double tubing;     // Default_Tubing_Length
+        std::string after; // the file's bytes after loading; "" for unchanged
+        const char* error;
+    } cases[] = {
+        // The Volumes block behind the 0x1A is not read: the default is added
+        // in front of it, and the bytes from the 0x1A on stay.
+        {"rotors_ctrl_z.txt", true, 12.0, 290.0,
+         "Beckman\r\nSW41Ti 12.0 0.0655 3.5\r\nVolumes\r\nDefault_Tubing_Length 290.000000\r\n" +
+             ctrlZ.substr(ctrlZ.find('\x1A')),
+         nullptr},
+        {"rotors_utf8_mark.txt", true, 12.0, 280.0, "", nullptr},
+        {"rotors_leading_nul.txt", false, 0, 0, "", "refused"},
+        {"rotors_utf16.txt", false, 0, 0, "", "refused"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fixture);
+        const std::string folder = MakeStartFolder(c.fixture, "[scan]\nmaxdist 121.2\n");
+        const std::string path = platform::JoinPath(folder, rotorsFile);
+        const std::string before = FileBytes(path);
+        std::unique_ptr<RotorTable> table;
+        RotorVolumes volumes{};
+        double maxDist = 0;
+        const RotorLoadResult result = LoadRotorVolumes(folder, table, volumes, maxDist);
+        EXPECT_EQ(result.loaded, c.loaded);
+        EXPECT_EQ(FileBytes(path), c.after.empty() ? before : c.after);
+        if (!c.loaded) {
+            EXPECT_FALSE(table);
+            ASSERT_EQ(result.errors.size(), 1u);
+            EXPECT_EQ(result.errors[0], "Error, file " + path + notText);
+            continue;
+        }
+        EXPECT_TRUE(result.errors.empty());
+        EXPECT_EQ(GetRotorTopOfTubeDistance(table.get(), "Beckman", "SW41Ti"), c.top);
+        EXPECT_EQ(volumes[3], c.tubing);
+    }
+}
+
+TEST(RotorTable, MaxDistIsRangeCheckedAndPrefsBytesAreKept) {
+    const std::string notText = " is not 8-bit text; it was not read and is left as it is.";
+    const std::string wrong = "Error, settings in prefs.cfg were not usable and their defaults were taken: maxdist.";
+    const std::string ctrlZ = "[prefs]\r\nbaudrate 57600\r\n\x1A[scan]\r\nmaxdist 90\r\n";
+    const struct {
+        const char* name;
+        std::string prefs;
+        bool loaded;
+        double maxDist;
+        std::string after;  // "" for unchanged
+        std::string error;
+    } cases[] = {
+        {"usable", "[scan]\r\nmaxdist 90.5\r\n", true, 90.5, "", ""},
+        {"not a number", "[scan]\r\nmaxdist nan\r\n", true, 121.2, "", wrong},
+        {"absurd", "[scan]\r\nmaxdist 1e308\r\n", true, 121.2, "", wrong},
+        {"beyond any station", "[scan]\r\nmaxdist 1001\r\n", true, 121.2, "", wrong},
+        {"negative: the default is written back", "[scan]\r\nmaxdist -5\r\n", true, 121.2,
+         "[scan]\r\nmaxdist 121.200000\r\n", ""},
+        {"behind a 0x1A: missing, the default goes in front", ctrlZ, true, 121.2,
+         "[prefs]\r\nbaudrate 57600\r\n[scan]\r\nmaxdist 121.200000\r\n" + ctrlZ.substr(ctrlZ.find('\x1A')), ""},
+        {"UTF-8 mark", "\xEF\xBB\xBF[scan]\r\nmaxdist 90\r\n", true, 90.0, "", ""},
+        {"leading zero byte", std::string("\0[scan]\r\nmaxdist 90\r\n", 21), false, 0, "", "refused"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string folder = MakeStartFolder("rotors.txt", "");
+        const std::string path = platform::JoinPath(folder, "prefs.cfg");
+        ASSERT_TRUE(platform::AtomicReplace(path, c.prefs));
+        std::unique_ptr<RotorTable> table;
+        RotorVolumes volumes{};
+        double maxDist = 0;
+        const RotorLoadResult result = LoadRotorVolumes(folder, table, volumes, maxDist);
+        EXPECT_EQ(result.loaded, c.loaded);
+        EXPECT_EQ(FileBytes(path), c.after.empty() ? c.prefs : c.after);
+        if (!c.loaded) {
+            ASSERT_EQ(result.errors.size(), 1u);
+            EXPECT_EQ(result.errors[0], "Error, file " + path + notText);
+            continue;
+        }
+        EXPECT_EQ(maxDist, c.maxDist);
+        EXPECT_EQ(result.errors, c.error.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.error});
+        // The lookup's own reading takes no default: unusable is 0.
+        const double read = ReadMaxDist(folder);
+        EXPECT_TRUE(read == c.maxDist || (read == 0.0 && !c.error.empty())) << read;
+    }
+}
+
+TEST(RotorTable, ShippedTableLoadsWithoutComplaint) {
+    const std::string folder = MakeStartFolder("", "[scan]\nmaxdist 90\n");
+    ASSERT_TRUE(platform::CopyFile(RESOURCES_DIR "/Text Files/rotors.txt",
+                                   platform::JoinPath(folder, "Text Files/rotors.txt"), true));
+    const std::string before = FileBytes(platform::JoinPath(folder, "Text Files/rotors.txt"));
+    std::unique_ptr<RotorTable> table;
+    RotorVolumes volumes{};
+    double maxDist = 0;
+    const RotorLoadResult result = LoadRotorVolumes(folder, table, volumes, maxDist);
+    ASSERT_TRUE(result.loaded);
+    EXPECT_TRUE(result.errors.empty()) << result.errors[0];
+    EXPECT_EQ(FileBytes(platform::JoinPath(folder, "Text Files/rotors.txt")), before);
+    EXPECT_EQ(table->Row("Rotorwerk", "RW 40 Swing"), (std::array<double, 3>{12.0, 0.0655, 3.5}));
+    EXPECT_TRUE(table->HasRow("Labcentra", "LC 630/17"));
+    EXPECT_FALSE(table->HasRow("Rotorwerk", "RW 40"));
+    EXPECT_EQ(maxDist, 90.0);
 }

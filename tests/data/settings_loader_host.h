@@ -12,7 +12,6 @@
 #include "data/standalone_settings.h"
 #include "instrument/led_timing_settings.h"
 #include "platform/file_system.h"
-#include "tests/support/scratch_dir.h"
 
 class TestSettingsHost : public SettingsHost {
 public:
@@ -93,5 +92,3 @@ public:
     bool defaultCalibrationApplied = false;
     std::vector<std::string> messages;
 };
-
-inline std::string SettingsScratchDir(const std::string& name) { return TestScratchDir(name); }

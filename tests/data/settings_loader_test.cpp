@@ -10,6 +10,7 @@
 #include "platform/text_file.h"
 #include "shell/filedata.h"
 #include "tests/data/settings_loader_host.h"
+#include "tests/support/scratch_dir.h"
 
 using platform::JoinPath;
 
@@ -26,7 +27,7 @@ std::string ReadMemoryText(const std::string& path) {
 }
 
 struct Loader {
-    explicit Loader(const std::string& name) : dir(SettingsScratchDir(name)), host(dir), loader(host) {}
+    explicit Loader(const std::string& name) : dir(TestScratchDir(name)), host(dir), loader(host) {}
     std::string Prefs() const { return JoinPath(dir, "prefs.cfg"); }
     std::string UserFile(const std::string& user = "lab1") const {
         return JoinPath(dir, "Users/" + user + "/settings.txt");
@@ -415,4 +416,56 @@ TEST(SettingsLoaderUser, ActivePresetOverridesTheUserFile) {
     EXPECT_EQ(sent.led2OnTime, 25u);
     EXPECT_EQ(sent.sensitivity, 4u);
     EXPECT_EQ(sent.framesAveraged, 3u);
+}
+
+TEST(SettingsLoaderPrefs, OddEncodingsKeepTheirBytesOnDisk) {
+    const std::string fixtures = FIXTURES_DIR "/data/";
+    auto bytesOf = [](const std::string& path) {
+        std::string bytes;
+        platform::ReadFileBytes(path, bytes);
+        return bytes;
+    };
+    const std::string shipped = bytesOf(RESOURCES_DIR "/prefs.cfg");
+    const std::string ctrlZ = bytesOf(fixtures + "prefs_ctrl_z.cfg");
+    const std::string header = "[prefs]\r\n";
+    const struct {
+        const char* fixture;
+        bool loaded;
+        std::string after;  // the file after the first load; "" for unchanged
+    } cases[] = {
+        // The air/rinse keys behind the 0x1A are not read: their defaults go
+        // under the header, and every byte of the old file stays.
+        {"prefs_ctrl_z.cfg", true,
+         header +
+             "default_r1_cleaning R3A2R3A2R3A2R4A15\r\ndefault_a3_airdescenttime 3\r\n"
+             "default_a2_airpressure R1A10\r\ndefault_a1_dry A15\r\n" +
+             ctrlZ.substr(header.size())},
+        {"prefs_utf8_mark.cfg", true, ""},
+        {"prefs_leading_nul.cfg", false, ""},
+        {"prefs_utf16.cfg", false, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fixture);
+        Loader t("prefs_encodings");
+        ASSERT_TRUE(platform::CopyFile(fixtures + c.fixture, t.Prefs(), true));
+        const std::string before = bytesOf(t.Prefs());
+        PrefsState s;
+        EXPECT_EQ(t.loader.LoadPrefs(s), c.loaded);
+        EXPECT_EQ(bytesOf(t.Prefs()), c.after.empty() ? before : c.after);
+        if (!c.loaded) {
+            ASSERT_EQ(t.host.messages.size(), 1u);
+            EXPECT_EQ(t.host.messages[0], "Error, file " + t.Prefs() +
+                                              " is not 8-bit text; it was not read and is left as it is.");
+            EXPECT_FALSE(t.loader.SavePrefs(s));
+            EXPECT_EQ(bytesOf(t.Prefs()), before) << "never written back";
+            continue;
+        }
+        EXPECT_TRUE(t.host.messages.empty());
+        EXPECT_TRUE(s.showTrace[2] && s.showGrid) << "the first section is read";
+        // Loaded again, nothing needs writing.
+        const std::string once = bytesOf(t.Prefs());
+        ASSERT_TRUE(t.loader.LoadPrefs(s));
+        EXPECT_EQ(bytesOf(t.Prefs()), once);
+    }
+    EXPECT_EQ(bytesOf(fixtures + "prefs_utf8_mark.cfg").substr(3), shipped);
 }

@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
 #include <thread>
 
 #include "data/data_file_maintenance.h"
+#include "data/data_set.h"
 #include "data/recording.h"
 #include "instrument/temp_file.h"
 #include "platform/c_locale.h"
@@ -244,4 +247,106 @@ TEST(TempFileCrash, KilledRecordingLosesAtMostTheLastSecond) {
         const std::string row = std::to_string(i) + ", 2000, " + platform::CFormat("%.3f", 0.01 * i) + ", 0.250000";
         ASSERT_NE(data.find(row), std::string::npos) << "row " << i << " of " << safe << " lost";
     }
+}
+
+// The disk fills up mid-run (a file-size limit in a child process): a burst
+// cut short is taken back off the file, which always ends with a whole row;
+// the user is told once; when space returns every row reaches the file once.
+TEST(TempFileFailures, FullDiskLeavesNoTornRowAndWritesEveryRowWhenSpaceReturns) {
+    const std::string folder = FreshTestFolder();
+    const std::string path = platform::JoinPath(folder, "t.csv");
+    const std::string snapshotPath = platform::JoinPath(folder, "while_full.bin");
+    const std::string messagesPath = platform::JoinPath(folder, "messages.txt");
+    constexpr int kRows = 40;
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        signal(SIGXFSZ, SIG_IGN);  // the write fails with EFBIG instead
+        FakeRecordingHost host;
+        for (int k = 1; k < 8; ++k) host.boundariesAtSample.push_back({5 * k, k, 0.1 * k});
+        Recording recording(host);
+        if (!recording.StartRecording(path, &host.header)) _exit(2);
+        rlimit original{};
+        getrlimit(RLIMIT_FSIZE, &original);
+        rlimit full = original;
+        full.rlim_cur = static_cast<rlim_t>(platform::FileSize(path) + 250);  // room for one burst and a bit
+        if (setrlimit(RLIMIT_FSIZE, &full) != 0) _exit(3);
+        for (int i = 0; i < kRows / 2; ++i) recording.WriteSampleToTempFile(At(0.5 * i, i));
+        platform::SleepMs(1200);  // the flusher tries again, and fails again
+        std::string whileFull;
+        if (!platform::ReadFileBytes(path, whileFull)) _exit(4);
+        if (setrlimit(RLIMIT_FSIZE, &original) != 0) _exit(5);  // space returns
+        for (int i = kRows / 2; i < kRows; ++i) recording.WriteSampleToTempFile(At(0.5 * i, i));
+        recording.EndRecording();
+        std::string messages;
+        for (const std::string& text : host.queued) messages += text + "\n";
+        if (!platform::AppendToFile(snapshotPath, whileFull) || !platform::AppendToFile(messagesPath, messages)) _exit(6);
+        _exit(0);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child status " << status;
+
+    std::string messages;
+    ASSERT_TRUE(platform::ReadTextFile(messagesPath, messages));
+    EXPECT_EQ(CountLines(messages), 1u) << "told once: " << messages;
+    EXPECT_TRUE(messages.starts_with("Error, unable to write to file: " + path)) << messages;
+
+    // While full: whole rows only, and at least one burst was refused.
+    std::string whileFull;
+    ASSERT_TRUE(platform::ReadFileBytes(snapshotPath, whileFull));
+    EXPECT_TRUE(whileFull.ends_with("\r\n"));
+    const std::string fullText = platform::FromDiskText(whileFull);
+    const size_t rowsStart = fullText.find("Fraction Volume(ml)\n");
+    ASSERT_NE(rowsStart, std::string::npos);
+    const size_t rowsOnDisk = CountLines(fullText.substr(rowsStart)) - 1;
+    EXPECT_GT(rowsOnDisk, 0u);
+    EXPECT_LT(rowsOnDisk, static_cast<size_t>(kRows / 2));
+
+    // Space returned: every row once, in order, each with its own mark.
+    DataSet data(path);
+    ASSERT_TRUE(data.m_loaded) << data.GetReadMessage();
+    EXPECT_EQ(data.GetSkippedRowCount(), 0) << data.GetReadMessage();
+    ASSERT_EQ(data.GetNodeCount(), kRows);
+    for (int i = 0; i < kRows; ++i) {
+        const DataSetNode* node = data.GetNodeAt(i);
+        EXPECT_EQ(node->sample[kSlotSampleA], i);
+        EXPECT_DOUBLE_EQ(node->sample[kSlotPosition], 0.5 * i);
+        EXPECT_EQ(node->fraction, i % 5 == 0 && i > 0 ? i / 5 : -1) << "row " << i;
+    }
+}
+
+// A ratio of an O.D. B of exactly 0 is written "nan"; the row, its values and
+// its mark survive the save's duplicate removal and a reload.
+TEST(TempFileRows, NotANumberRatioRowKeepsItsMarkThroughSaveAndReload) {
+    const std::string folder = FreshTestFolder();
+    FakeRecordingHost host;
+    host.mode = 2;
+    host.header.start_recording_when = 1;
+    host.boundaries = {{0.0, 0, 0.0}, {2.0, 1, 0.4}};
+    Recording recording(host);
+    ASSERT_TRUE(recording.StartRecording(platform::JoinPath(folder, "t.csv"), &host.header));
+    for (int i = 0; i < 5; ++i) {
+        SampleRecord s = At(i, 1000 + i);
+        s[kSlotSampleB] = 3000, s[kSlotSourceB] = 3000, s[kSlotOdB] = 0.5, s[kSlotRatio] = 0.5;
+        if (i == 2 || i == 3) s[kSlotOdB] = 0.0, s[kSlotRatio] = RatioNotANumber();  // 2 marked, 3 not
+        recording.WriteSampleToTempFile(s);
+    }
+    const std::string saved = platform::JoinPath(folder, "run.csv");
+    ASSERT_TRUE(recording.SaveDataFile(saved));
+    EXPECT_NE(Text(saved).find("1002.000, 2000.000, 3000.000, 3000.000, 2.00, 0.250000, 0.000000, nan, 1, 0.400\n"), std::string::npos)
+        << Text(saved);
+
+    DataSet data(saved);
+    ASSERT_TRUE(data.m_loaded) << data.GetReadMessage();
+    EXPECT_EQ(data.GetSkippedRowCount(), 0);
+    ASSERT_EQ(data.GetNodeCount(), 5);
+    for (int i = 0; i < 5; ++i) {
+        const DataSetNode* node = data.GetNodeAt(i);
+        EXPECT_EQ(node->sample[kSlotSampleA], 1000 + i);
+        EXPECT_DOUBLE_EQ(node->sample[kSlotPosition], i);
+        EXPECT_EQ(std::isnan(node->sample[kSlotRatio]), i == 2 || i == 3) << i;
+        EXPECT_EQ(node->fraction, i == 0 ? 0 : i == 2 ? 1 : -1) << i;
+    }
+    EXPECT_DOUBLE_EQ(data.GetNodeAt(2)->fractionVolume, 0.4);
 }

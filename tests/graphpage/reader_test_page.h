@@ -75,7 +75,7 @@ public:
     bool IsLedSetupPageOpen() override { return false; }
     bool IsQuitting() override { return false; }
     bool IsDeviceReaderStopRequested() override { return intake->IsDeviceReaderStopRequested(); }
-    std::timed_mutex* GetSessionMutex() override { return nullptr; }
+    platform::TimedMutex* GetSessionMutex() override { return nullptr; }
     void SetStatusLamps(bool) override {}
     void QueueErrorMessage(const std::string& text) override { Note("queued: " + text); }
 

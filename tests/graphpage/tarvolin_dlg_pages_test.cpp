@@ -3,6 +3,7 @@
 #include <QDialog>
 #include <QPushButton>
 #include <QTimer>
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -82,7 +83,9 @@ TEST(TarvolinDlgPages, ModalChainNestsUntilAModelessPageEndsIt) {
     page.m_nextPage = PAGE_PREP;
     page.ShowNextPage();
     std::vector<std::string> expected = {"create 8", "show 8", "create 9", "show 9", "create 14", "show 14"};
+    PumpEvents(3000, [&] { return log.size() >= expected.size(); });
     EXPECT_EQ(log, expected);
+    EXPECT_EQ(page.MaxPageNesting(), 1) << "one modal page at a time";
     EXPECT_FALSE(page.Window()->isVisible());
     ASSERT_NE(page.PageObject(PAGE_PRE_RUN), nullptr);
     EXPECT_TRUE(page.PageObject(PAGE_PRE_RUN)->isVisible());
@@ -99,7 +102,9 @@ TEST(TarvolinDlgPages, ModalChainNestsUntilAModelessPageEndsIt) {
     log.clear();
     page.m_nextPage = PAGE_PRE_RUN;
     page.ShowNextPage();
-    EXPECT_EQ(log, (std::vector<std::string>{"delete 14", "create 14", "show 14"}));
+    PumpEvents(3000, [&] { return log.size() >= 3; });
+    EXPECT_EQ(log, (std::vector<std::string>{"create 14", "show 14", "delete 14"}))
+        << "the old object goes once the event loop has it back";
 }
 
 TEST(TarvolinDlgPages, MissingPagesAndMissingPrerequisitesReturnToTheGraphPage) {
@@ -121,11 +126,14 @@ TEST(TarvolinDlgPages, MissingPagesAndMissingPrerequisitesReturnToTheGraphPage) 
     for (const Case& c : cases) {
         std::string text;
         ModalDriver driver([&](QWidget* w) {
-            if (auto* box = qobject_cast<CBigMsgBoxDlg*>(w)) text = box->m_text;
+            // The page entry's own warning (no COM ports) may come first.
+            if (auto* box = qobject_cast<CBigMsgBoxDlg*>(w); box && box->m_text.find(" page") != std::string::npos)
+                text = box->m_text;
             w->close();
         });
         page.m_nextPage = c.code;
         page.ShowNextPage();
+        PumpEvents(3000, [&] { return !text.empty(); });
         EXPECT_EQ(text, c.message);
         EXPECT_TRUE(page.Window()->isVisible()) << c.code;
         EXPECT_EQ(page.m_nextPage, PAGE_GRAPH);
@@ -136,6 +144,7 @@ TEST(TarvolinDlgPages, MissingPagesAndMissingPrerequisitesReturnToTheGraphPage) 
     for (int code : {-1, 20, 99}) {
         page.m_nextPage = code;
         page.ShowNextPage();
+        PumpEvents(50);
         EXPECT_TRUE(page.Window()->isVisible());
     }
 }
@@ -150,8 +159,58 @@ TEST(TarvolinDlgPages, AModalPageThatKeepsItsOwnCodeDoesNotLoop) {
     page.Window()->show();
     page.m_nextPage = PAGE_AUTO;
     page.ShowNextPage();
-    EXPECT_EQ(log, (std::vector<std::string>{"create 9", "show 9"}));
+    PumpEvents(3000, [&] { return page.Window()->isVisible() && log.size() >= 2; });
+    PumpEvents(100);
+    ASSERT_GE(log.size(), 2u);
+    EXPECT_EQ(log[0], "create 9");
+    EXPECT_EQ(log[1], "show 9");
+    EXPECT_EQ(std::count(log.begin(), log.end(), "create 9"), 1) << "not reopened";
     EXPECT_TRUE(page.Window()->isVisible());
+}
+
+// Pages that ask for the next page from their own handlers, a thousand
+// times: each switch waits for the handler to return, no page object is
+// used after it went, and the modal pages never nest.
+TEST(TarvolinDlgPages, AThousandSwitchesFromPageHandlers) {
+    EnsureQtApp();
+    ModalDriver boxes(CloseBoxes(), 120000);
+    RegistryReset reset;
+    int opened = 0;
+    constexpr int kSwitches = 1000;
+    class AskingPage : public QDialog {
+    public:
+        AskingPage(CTarvolinDlg& main, int code, int& opened) : QDialog(main.Window()), main(main), code(code), opened(opened) {}
+        void showEvent(QShowEvent* e) override {
+            QDialog::showEvent(e);
+            QTimer::singleShot(0, this, [this] {
+                // The handler asks and goes on using its page after the ask.
+                main.m_nextPage = ++opened >= kSwitches ? PAGE_GRAPH : (code == PAGE_AUTO ? PAGE_PRE_RUN : PAGE_AUTO);
+                main.ShowNextPage();
+                setWindowTitle(QString::number(opened));
+            });
+        }
+        CTarvolinDlg& main;
+        int code;
+        int& opened;
+    };
+    for (auto [code, kind] : {std::pair{PAGE_AUTO, PageFactory::Kind::kModal},
+                              std::pair{PAGE_PRE_RUN, PageFactory::Kind::kModeless}}) {
+        PageFactory factory;
+        factory.kind = kind;
+        factory.create = [&opened](CTarvolinDlg& main, int pageCode) -> std::unique_ptr<QDialog> {
+            return std::make_unique<AskingPage>(main, pageCode, opened);
+        };
+        RegisterPage(code, factory);
+    }
+    CTarvolinDlg page;
+    page.SetRunHeader(std::make_unique<RunHeader>());
+    page.Window()->show();
+    page.m_nextPage = PAGE_AUTO;
+    page.ShowNextPage();
+    PumpEvents(120000, [&] { return opened >= kSwitches && page.Window()->isVisible(); });
+    EXPECT_EQ(opened, kSwitches);
+    EXPECT_TRUE(page.Window()->isVisible());
+    EXPECT_EQ(page.MaxPageNesting(), 1);
 }
 
 TEST(TarvolinDlgPages, QuittingOnlyEndsTheRun) {
@@ -228,6 +287,7 @@ TEST(TarvolinDlgPages, PostedPageMessages) {
     // ZERO opens without hiding the GRAPH page; its close message deletes it.
     page.m_nextPage = PAGE_ZERO;
     page.ShowNextPage();
+    PumpEvents(2000, [&] { return page.PageObject(PAGE_ZERO) != nullptr; });
     ASSERT_NE(page.PageObject(PAGE_ZERO), nullptr);
     EXPECT_TRUE(page.Window()->isVisible());
     std::thread([&page] { page.PostPageMessage(UWM_ZERO_CAL_CLOSED); }).join();

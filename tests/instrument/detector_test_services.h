@@ -24,7 +24,7 @@ public:
     std::atomic<bool> quitting{false};
     std::atomic<bool> stopReader{false};
     std::atomic<bool> hasSession{true};
-    std::timed_mutex sessionMutex;
+    platform::TimedMutex sessionMutex;
     std::atomic<int> lampsOn{0};
     std::atomic<int> lampsOff{0};
 
@@ -49,7 +49,7 @@ public:
     bool IsLedSetupPageOpen() override { return ledSetupOpen; }
     bool IsQuitting() override { return quitting; }
     bool IsDeviceReaderStopRequested() override { return stopReader; }
-    std::timed_mutex* GetSessionMutex() override { return hasSession ? &sessionMutex : nullptr; }
+    platform::TimedMutex* GetSessionMutex() override { return hasSession ? &sessionMutex : nullptr; }
     void SetStatusLamps(bool on) override { ++(on ? lampsOn : lampsOff); }
     void QueueErrorMessage(const std::string& text) override {
         std::lock_guard<std::mutex> lock(m_errorsMutex);

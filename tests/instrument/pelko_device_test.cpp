@@ -1,6 +1,8 @@
 // The detector driver against the station simulator over pseudo-terminals.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -375,6 +377,35 @@ TEST_F(PelkoDeviceTest, PulseOnALostLinkGivesOneMessage) {
     const std::vector<std::string> all = services.Errors();
     EXPECT_EQ(std::vector<std::string>(all.begin() + static_cast<long>(before), all.end()),
               std::vector<std::string>{"Error, could not send the collector pulse through the Pelko detector."});
+}
+
+// What the GUI thread asks reads published state: it answers while a reader
+// holds the link through a stalled read (each up to the 1000 ms time-out).
+TEST_F(PelkoDeviceTest, QueriesAnswerWhileAStalledReadHoldsTheLink) {
+    UseFirmware("Tamsel 0.63");
+    OpenStreaming(4);
+    sim->Stall(port, 4000);
+    std::atomic<bool> reading{true};
+    std::thread reader([&] {
+        DetectorReading r;
+        const uint32_t start = platform::TimeMs();
+        while (platform::TimeMs() - start < 3000) device->ReadAveragedSample(r);
+        reading = false;
+    });
+    platform::SleepMs(100);
+    uint32_t longest = 0;
+    int asked = 0;
+    while (reading) {
+        const uint32_t t = platform::TimeMs();
+        EXPECT_TRUE(device->IsOpen());
+        EXPECT_EQ(device->GetAveraging(), 4);
+        longest = std::max(longest, platform::TimeMs() - t);
+        ++asked;
+        platform::SleepMs(20);
+    }
+    reader.join();
+    EXPECT_GT(asked, 10);
+    EXPECT_LT(longest, 500u) << "a query waited for the read";
 }
 
 TEST_F(PelkoDeviceTest, StallTimesOutWithinTheLinkTimeOutAndRecovers) {

@@ -191,7 +191,7 @@ TEST_F(SessionSimTest, ControllerSessionReadsDetectorAndPulsesAtFractionBoundari
     services.mode = 2;
     SampleRecord s;
     {
-        std::unique_lock<std::timed_mutex> lock(detector->DetectorMutex(), std::defer_lock);
+        std::unique_lock<platform::TimedMutex> lock(detector->DetectorMutex(), std::defer_lock);
         ASSERT_TRUE(platform::TryLockForMs(lock, 5000));
         ASSERT_EQ(session->ReadDetectorSample(&s, 2), 0);
     }

@@ -37,7 +37,7 @@ public:
     bool IsLedSetupPageOpen() override { return DetectorTestServices::IsLedSetupPageOpen(); }
     bool IsQuitting() override { return DetectorTestServices::IsQuitting(); }
     bool IsDeviceReaderStopRequested() override { return DetectorTestServices::IsDeviceReaderStopRequested(); }
-    std::timed_mutex* GetSessionMutex() override { return DetectorTestServices::GetSessionMutex(); }
+    platform::TimedMutex* GetSessionMutex() override { return DetectorTestServices::GetSessionMutex(); }
     void SetStatusLamps(bool on) override { DetectorTestServices::SetStatusLamps(on); }
     void QueueErrorMessage(const std::string& text) override { DetectorTestServices::QueueErrorMessage(text); }
 

@@ -131,12 +131,38 @@ TEST(FileData, ChangesAreByteExact) {
          "[a]\r\nk 3\r\n[a]\r\nk 2\r\n"},
         {"value with a line end stays one line", "[a]\r\n",
          [](filedata& f) { f.SetString("[a]", "name", "x\n[a]\ny 1"); }, "[a]\r\nname x\r\n"},
-        {"Ctrl+Z ends the text", Fixture("ctrl_z.cfg"),
+        {"a value ends before a 0x1A that would end the text", "[a]\r\nk 1\r\n",
+         [](filedata& f) { f.SetString("[a]", "name", "x\x1A" "y"); }, "[a]\r\nname x\r\nk 1\r\n"},
+        {"Ctrl+Z ends the text; the bytes from it on are kept", Fixture("ctrl_z.cfg"),
          [](filedata& f) {
              EXPECT_EQ(f.FindKey("[b]", "m"), -1);
              f.SetInt("[a]", "k", 4);
          },
-         "[a]\r\nk 4\r\n"},
+         "[a]\r\nk 4\r\n\x1A[b]\r\nm 2\r\n"},
+        {"a section behind Ctrl+Z is added before it", Fixture("ctrl_z.cfg"),
+         [](filedata& f) { f.SetInt("[b]", "m", 5); }, "[a]\r\nk 1\r\n[b]\r\nm 5\r\n\x1A[b]\r\nm 2\r\n"},
+        {"UTF-8 mark skipped on reading, kept on writing", Fixture("utf8_mark.cfg"),
+         [](filedata& f) {
+             EXPECT_EQ(f.GetInt("[prefs]", "comport"), 3);
+             f.SetInt("[prefs]", "comport", 5);
+         },
+         "\xEF\xBB\xBF[prefs]\r\ncomport 5\r\nbaudrate 9600\r\n"},
+        {"a value set to what it was is not written", Fixture("lf_only.cfg"),
+         [](filedata& f) {
+             f.SetInt("[a]", "k", 1);
+             f.SetString("[a]", "k", "1");
+             EXPECT_FALSE(f.IsChanged());
+         },
+         Fixture("lf_only.cfg")},
+        {"a change undone is not written", Fixture("lf_only.cfg"),
+         [](filedata& f) {
+             f.SetInt("[a]", "k", 9);
+             EXPECT_TRUE(f.IsChanged());
+             f.SetInt("[a]", "k", 1);
+         },
+         Fixture("lf_only.cfg")},
+        {"deleting a missing key writes nothing", Fixture("lf_only.cfg"),
+         [](filedata& f) { f.DeleteKey("[a]", "nosuch"); }, Fixture("lf_only.cfg")},
         {"key with an empty value", "[a]\r\nk\r\nj \r\n",
          [](filedata& f) {
              EXPECT_EQ(f.FindKey("[a]", "k"), -2);
@@ -230,10 +256,11 @@ TEST(FileData, HostileContentNeitherCrashesNorCorruptsOtherKeys) {
     std::string longValue(1 << 20, 'x');
     std::string binary;
     for (int i = 0; i < 4096; ++i) binary.push_back(static_cast<char>((i * 131 + 7) & 0xFF));
+    // The binary block's first 0x1A comes before its first zero byte: the
+    // text ends there and the block's rest is kept unread.
     const std::string bodies[] = {
         "[a]\r\nk 1\r\nlong " + longValue + "\r\n",
         std::string("[a]\r\nk 1\r\n") + binary + "\r\n",
-        std::string("[a]\r\nk 1\r\nz\0\0 3\r\n", 17),
         "[a]\r\nk 99999999999999999999\r\nd 1e400\r\n",
     };
     for (const std::string& body : bodies) {
@@ -250,4 +277,32 @@ TEST(FileData, HostileContentNeitherCrashesNorCorruptsOtherKeys) {
     }
     Apply(bodies[0], [&](filedata& f) { EXPECT_EQ(f.GetString("[a]", "long"), longValue); });
     Apply("[a]\r\nk 99999999999999999999\r\n", [](filedata& f) { EXPECT_EQ(f.GetInt("[a]", "k"), 2147483647); });
+}
+
+TEST(FileData, FilesThatAreNotTextAreRefusedAndLeftAlone) {
+    const struct {
+        const char* name;
+        std::string bytes;
+    } cases[] = {
+        {"leading zero byte", Fixture("leading_nul.cfg")},
+        {"UTF-16 with its mark", Fixture("utf16.cfg")},
+        {"UTF-16 without a mark", Fixture("utf16.cfg").substr(2)},
+        {"zero byte inside a value", std::string("[a]\r\nk 1\r\nz\0\0 3\r\n", 17)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string after = Apply(c.bytes, [&](filedata& f) {
+            EXPECT_FALSE(f.IsOpen());
+            EXPECT_EQ(f.GetInt("[prefs]", "comport"), 0);
+            f.SetInt("[prefs]", "comport", 5);
+            EXPECT_EQ(f.Save(), 0);
+            EXPECT_EQ(f.ReadError(), "Error, file " + g_lastApplied + " is not 8-bit text; it was not read and is "
+                                     "left as it is.");
+        });
+        EXPECT_EQ(after, c.bytes);
+    }
+    // A zero byte after the text's end does not make the file binary.
+    const std::string tailed = std::string("[a]\r\nk 1\r\n\x1A\0\xFF", 13);
+    EXPECT_EQ(Apply(tailed, [](filedata& f) { f.SetInt("[a]", "k", 2); }),
+              std::string("[a]\r\nk 2\r\n\x1A\0\xFF", 13));
 }

@@ -1,0 +1,240 @@
+// The program's load during a scan: the real GRAPH page (offscreen, as the
+// program composes it) records a simulated scan at the detector's full frame
+// rate. Reported per second of scan: the program's CPU time in percent of
+// one core (the simulator's own thread excluded) and the GUI thread's share,
+// and the longest time the GUI thread's event loop did not run (with the CPU
+// time the GUI thread used in it: work, not waiting, when near the stall).
+// SCAN_BENCH_SECONDS sets the scan length (default 60); SCAN_BENCH_THREADS=1
+// lists the CPU time of every thread and what the GUI thread was doing (its
+// kernel state and wait channel, sampled) while it stalled.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QDialog>
+#include <QKeyEvent>
+#include <QTimer>
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <thread>
+
+#include "app/composition_root.h"
+#include "graphpage/live_intake.h"
+#include "graphpage/page_code.h"
+#include "graphpage/page_registry.h"
+#include "graphpage/scan_control.h"
+#include "graphpage/tarvolin_dlg.h"
+#include "instrument/vek_device.h"
+#include "platform/clock.h"
+#include "platform/file_system.h"
+#include "platform/gui_stall_probe.h"
+#include "platform/modal.h"
+#include "platform/serial_ports_file.h"
+#include "platform/text_file.h"
+#include "platform/thread_cpu.h"
+#include "tests/support/current_folder.h"
+#include "tests/support/qt_app.h"
+#include "tests/support/scan_user.h"
+#include "tools/station_sim/station_sim.h"
+
+namespace {
+
+using station_sim::SimDevice;
+
+std::map<int, int64_t> CpuByThread() {
+    std::map<int, int64_t> byTid;
+    for (const platform::ThreadCpu& t : platform::ThreadCpuTimes()) byTid[t.tid] = t.cpuUs;
+    return byTid;
+}
+
+std::set<int> ThreadIds() {
+    std::set<int> ids;
+    for (const platform::ThreadCpu& t : platform::ThreadCpuTimes()) ids.insert(t.tid);
+    return ids;
+}
+
+// Voluntary and forced context switches of one thread so far.
+long long ContextSwitches(int tid) {
+    std::string status;
+    platform::ReadFileBytes("/proc/self/task/" + std::to_string(tid) + "/status", status);
+    long long total = 0;
+    for (const char* key : {"voluntary_ctxt_switches:", "nonvoluntary_ctxt_switches:"}) {
+        const size_t at = status.find(key);
+        if (at != std::string::npos) total += std::atoll(status.c_str() + at + std::strlen(key));
+    }
+    return total;
+}
+
+void SendF1(QWidget* window) {
+    QKeyEvent f1(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
+    QApplication::sendEvent(window, &f1);
+}
+
+void BM_SimulatedScanLoad(benchmark::State& state) {
+    EnsureQtApp();
+    const char* secondsText = std::getenv("SCAN_BENCH_SECONDS");
+    const int seconds = secondsText && std::atoi(secondsText) > 0 ? std::atoi(secondsText) : 60;
+    const bool listThreads = std::getenv("SCAN_BENCH_THREADS") != nullptr;
+
+    const std::string folder = platform::JoinPath(BENCH_OUTPUT_DIR, "scan_load");
+    platform::RemoveFolderTree(folder);
+    platform::MakeFolders(folder);
+    std::filesystem::copy(RESOURCES_DIR, folder,
+                          std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
+    // 45 fractions of 2 mm at 1 mm/s: the run outlasts the measurement.
+    const std::string settings = platform::JoinPath(folder, "Users/Demo/settings.txt");
+    std::string text;
+    platform::ReadFileBytes(settings, text);
+    const size_t number = text.find("number_00_00_00 20");
+    if (number == std::string::npos) {
+        state.SkipWithError("the demo user's settings changed");
+        return;
+    }
+    text.replace(number, 18, "number_00_00_00 45");
+    platform::AtomicReplace(settings, text);
+    platform::SetSerialConfigFolder(folder);
+    platform::SetSysfsRootForTest(platform::JoinPath(folder, "no-sysfs"));
+    RegisterProgramParts();
+    UnregisterPage(PAGE_POST_RUN);
+    instrument::SetVekWarningHandler([](const std::string&) {});
+    ScopedCurrentFolder inFolder(folder);
+
+    // The simulator's thread is the one its start adds.
+    station_sim::SimOptions options;
+    options.folder = folder;
+    const std::set<int> before = ThreadIds();
+    auto sim = std::make_unique<station_sim::StationSim>(options);
+    std::string error;
+    if (!sim->Start(&error)) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    std::set<int> simThreads;
+    for (int tid : ThreadIds())
+        if (!before.count(tid)) simThreads.insert(tid);
+    std::vector<station_sim::Peak> peaks;
+    for (int i = 2; i < 4 * seconds; ++i) peaks.push_back({2.0 * i, 0.5, 200000.0});
+    sim->SetChannelPeaks(0, peaks);
+    sim->SetLowerLimit(100000);  // a scan longer than the measurement
+    sim->SetPistonPosition(300);
+
+    std::unique_ptr<CTarvolinDlg> page = MakeGraphPage();
+    {
+        ScanUser user(folder, "scan.csv");
+        page->SetComPorts(sim->Port(SimDevice::Controller).comNumber, sim->Port(SimDevice::Detector).comNumber);
+        page->Window()->show();
+        if (!platform::PumpEvents(20000, [&] { return page->HasSession() && page->IsDeviceReaderRunning(); })) {
+            state.SkipWithError("no session with the simulator");
+            return;
+        }
+        SendF1(page->Window());
+        if (!page->Scan().IsScanStarted() ||
+            !platform::PumpEvents(20000, [&] { return page->Intake().RecordedCount() > 5; })) {
+            state.SkipWithError("the scan did not start");
+            return;
+        }
+    }
+
+    platform::GuiStallProbe probe;
+    int64_t cpuUs = 0, guiUs = 0, simUs = 0, wallUs = 0;
+    int recorded = 0;
+    long long guiSwitches = 0;
+    bool endedEarly = false;
+    std::map<std::string, int> stallStates;  // GUI thread state while stalled, sampled every 2 ms
+    uint64_t frames = 0;
+    std::map<int, int64_t> start, end;
+    const int guiTid = platform::CurrentThreadId();
+    for (auto _ : state) {
+        const int recordedBefore = page->Intake().RecordedCount();
+        const uint64_t framesBefore = sim->Detector().framesSent;
+        start = CpuByThread();
+        const long long switchesBefore = ContextSwitches(guiTid);
+        const int64_t processBefore = platform::ProcessCpuUs();
+        const uint32_t wallBefore = platform::TimeMs();
+        probe.Start();
+        std::atomic<bool> sampling{listThreads};
+        std::thread sampler([&] {
+            const std::string base = "/proc/self/task/" + std::to_string(guiTid) + "/";
+            while (sampling) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                if (probe.SinceLastTickUs() < 20000 + platform::GuiStallProbe::kPeriodMs * 1000) continue;
+                std::string stat, wchan;
+                platform::ReadFileBytes(base + "stat", stat);
+                platform::ReadFileBytes(base + "wchan", wchan);
+                const size_t close = stat.rfind(')');
+                const char stateChar = close != std::string::npos && close + 2 < stat.size() ? stat[close + 2] : '?';
+                ++stallStates[std::string(1, stateChar) + " " + wchan];
+            }
+        });
+        // A run that ends early asks whether to save: that ends the measurement.
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+                if (!endedEarly) {
+                    const auto c = sim->Controller();
+                    std::fprintf(stderr, "run ended after %u ms: piston %d, scanning %d\n",
+                                 platform::TimeMs() - wallBefore, c.pistonPos, c.scanning);
+                }
+                endedEarly = true;
+                dialog->done(0);
+            }
+        });
+        watch.start(250);
+        platform::PumpEvents(static_cast<uint32_t>(seconds) * 1000);
+        watch.stop();
+        sampling = false;
+        sampler.join();
+        probe.Stop();
+        wallUs = static_cast<int64_t>(platform::TimeMs() - wallBefore) * 1000;
+        const int64_t process = platform::ProcessCpuUs() - processBefore;
+        end = CpuByThread();
+        guiSwitches = ContextSwitches(guiTid) - switchesBefore;
+        for (int tid : simThreads) simUs += end[tid] - start[tid];
+        guiUs = end[guiTid] - start[guiTid];
+        cpuUs = process - simUs;
+        recorded = page->Intake().RecordedCount() - recordedBefore;
+        frames = sim->Detector().framesSent - framesBefore;
+    }
+    if (endedEarly || !page->Scan().IsScanStarted()) state.SkipWithError("the run ended before the measurement did");
+    const double perSecond = 100.0 / static_cast<double>(wallUs);
+    state.counters["cpu_pct"] = static_cast<double>(cpuUs) * perSecond;
+    state.counters["gui_cpu_pct"] = static_cast<double>(guiUs) * perSecond;
+    state.counters["sim_cpu_pct"] = static_cast<double>(simUs) * perSecond;
+    state.counters["gui_stall_ms"] = static_cast<double>(probe.LongestStallUs()) / 1000.0;
+    state.counters["gui_switches_per_s"] = static_cast<double>(guiSwitches) * 1e6 / static_cast<double>(wallUs);
+    state.counters["stall_cpu_ms"] = static_cast<double>(probe.LongestStallCpuUs()) / 1000.0;
+    state.counters["stalls_over_20ms"] = static_cast<double>(probe.LateTicks(20000));
+    state.counters["samples_per_s"] = recorded * 1e6 / static_cast<double>(wallUs);
+    state.counters["frames_per_s"] = static_cast<double>(frames) * 1e6 / static_cast<double>(wallUs);
+    if (listThreads) {
+        for (const auto& [tid, us] : end) {
+            const int64_t used = us - (start.count(tid) ? start[tid] : 0);
+            if (used > 0)
+                std::fprintf(stderr, "thread %d%s%s: %.2f %% of a core\n", tid, tid == guiTid ? " (GUI)" : "",
+                             simThreads.count(tid) ? " (simulator)" : "", static_cast<double>(used) * perSecond);
+        }
+        for (const auto& [what, count] : stallStates) std::fprintf(stderr, "GUI stalled in %s: %d ms\n", what.c_str(), 2 * count);
+    }
+
+    {
+        ScanUser user(folder, "scan.csv");
+        SendF1(page->Window());
+        platform::PumpEvents(20000, [&] { return user.saveDialogs == 1 && !QApplication::activeModalWidget(); });
+    }
+    page.reset();
+    platform::PumpEvents(15000, [] { return LiveIntake::LiveThreadCount() == 0; });
+    instrument::SetVekWarningHandler({});
+    sim.reset();
+    platform::SetSysfsRootForTest("/sys");
+}
+
+}  // namespace
+
+BENCHMARK(BM_SimulatedScanLoad)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK_MAIN();

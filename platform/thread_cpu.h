@@ -1,0 +1,23 @@
+#pragma once
+// CPU time of the running process and of each of its threads, for
+// benchmarks that must tell where the time goes.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+struct ThreadCpu {
+    int tid = 0;
+    std::string name;
+    int64_t cpuUs = 0;  // user + system, at the kernel's tick resolution
+};
+
+// Every live thread of this process.
+std::vector<ThreadCpu> ThreadCpuTimes();
+// User + system time of the whole process, threads that ended included.
+int64_t ProcessCpuUs();
+// The calling thread's kernel id.
+int CurrentThreadId();
+
+}  // namespace platform

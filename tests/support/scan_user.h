@@ -1,0 +1,48 @@
+#pragma once
+// A user at the GRAPH page during a whole scan: YES/OK/Continue to every
+// message box, the name fileName in folder for the save dialog, and Continue
+// on the connection dialog once it offers it. Lives on the GUI thread for
+// the scope it answers in.
+#include <QApplication>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <string>
+#include <vector>
+
+#include "shell/big_msg_box_dlg.h"
+#include "tests/support/modal_driver.h"
+
+class ScanUser {
+public:
+    ScanUser(const std::string& folder, const std::string& fileName, int maxMs = 28000)
+        : m_driver(
+              [this, folder, fileName](QWidget* w) {
+                  if (auto* box = qobject_cast<CBigMsgBoxDlg*>(w)) {
+                      boxes.push_back(box->m_caption + ": " + box->m_text);
+                      box->FirstButton()->click();
+                  } else if (auto* dialog = qobject_cast<QFileDialog*>(w)) {
+                      ++saveDialogs;
+                      dialog->setDirectory(QString::fromStdString(folder));
+                      if (auto* name = dialog->findChild<QLineEdit*>("fileNameEdit"))
+                          name->setText(QString::fromStdString(fileName));
+                      QMetaObject::invokeMethod(dialog, "accept");
+                  }
+              },
+              maxMs) {
+        QObject::connect(&m_continueAtConnect, &QTimer::timeout, [] {
+            if (QWidget* modal = QApplication::activeModalWidget())
+                for (QPushButton* button : modal->findChildren<QPushButton*>())
+                    if (button->text() == "Continue" && button->isEnabled() && button->isVisible()) button->click();
+        });
+        m_continueAtConnect.start(50);
+    }
+
+    std::vector<std::string> boxes;  // "caption: text" of each box answered
+    int saveDialogs = 0;
+
+private:
+    ModalDriver m_driver;
+    QTimer m_continueAtConnect;
+};
