@@ -157,12 +157,13 @@ TEST_F(ProgramRuns, ThreeScansThenCloseDuringTheFourth) {
 
     // 3: stopped early by STOP, saved.
     ASSERT_TRUE(StartScan()) << "a third run records";
-    // Once two fractions were marked, whatever the detector's sample rate.
+    // Once two fractions were marked and the rows the check needs came,
+    // whatever the detector's sample rate.
     ASSERT_TRUE(GuiWait(
         [&] {
             auto session = page_->GetSession();
             const instrument::FractionTracker* tracker = session ? session->GetFractionTracker() : nullptr;
-            return tracker && tracker->Sizes().size() >= 2;
+            return tracker && tracker->Sizes().size() >= 2 && page_->Intake().RecordedCount() > 8;
         },
         30000));
     PressKey(Qt::Key_F1);

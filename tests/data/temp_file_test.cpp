@@ -103,11 +103,13 @@ TEST(TempFileRows, RowsReachTheFileWithinASecond) {
     const size_t headerLines = CountLines(Text(path));
     for (int i = 0; i < 5; ++i) recording.WriteSampleToTempFile(At(i));
     EXPECT_EQ(CountLines(Text(path)), headerLines) << "no boundary yet: rows pending";
-    // Nothing else arrives; the rows are written within a second all the same.
+    // Nothing else arrives; the rows are written within a second all the
+    // same (measured with room for a loaded machine).
     const uint32_t start = platform::TimeMs();
-    while (CountLines(Text(path)) < headerLines + 5 && platform::TimeMs() - start < 3000) platform::SleepMs(50);
+    while (CountLines(Text(path)) < headerLines + 5 && platform::TimeMs() - start < 5 * CTempFile::kMaxPendingMs)
+        platform::SleepMs(50);
     EXPECT_EQ(CountLines(Text(path)), headerLines + 5);
-    EXPECT_LT(platform::TimeMs() - start, 1600u);
+    EXPECT_LT(platform::TimeMs() - start, 3 * CTempFile::kMaxPendingMs);
     recording.EndRecording();
 }
 

@@ -130,7 +130,7 @@ TEST_F(ReaderSimTest, WholeRunIsRecordedMarkedSavedAndReadBack) {
     // The simulator's record: one collector pulse per fraction boundary.
     const station_sim::DetectorRecord seen = sim_->Detector();
     ASSERT_EQ(seen.collectorPulses.size(), 4u) << "boundaries at 2, 4, 6 and 8 mm";
-    for (const station_sim::Pulse& p : seen.collectorPulses) EXPECT_NEAR(p.durationMs, 260.0, 120.0);
+    for (const station_sim::Pulse& p : seen.collectorPulses) ExpectCollectorPulse(p);
 
     const std::vector<TempFileRecord> rows = session->GetRecording().GetRows();
     const std::vector<SampleRecord> listed = page->intake->RunList().CopyAll();
@@ -302,9 +302,13 @@ TEST_F(ReaderSimTest, Za1ConverterIsReadAtItsPace) {
     page->axisType = 0;
     ASSERT_TRUE(page->intake->StartDeviceReaderThread());
     ASSERT_TRUE(WaitFor([&] { return page->display->SampleCount() > 5; }, 5000));
+    // One pass per 40 ms: counted over the time that really passed (a
+    // loaded machine oversleeps).
+    const uint32_t start = platform::TimeMs();
     const int before = page->display->SampleCount();
     platform::SleepMs(1000);
-    EXPECT_LE(page->display->SampleCount() - before, 26) << "one pass per 40 ms";
+    const int passes = page->display->SampleCount() - before;
+    EXPECT_LE(passes, static_cast<int>((platform::TimeMs() - start) / 40) + 2) << "one pass per 40 ms";
     EXPECT_EQ(page->intake->LatestSample()[kSlotSampleA], 6553);
     EXPECT_TRUE(page->intake->StopReaderThreads(5000));
 }

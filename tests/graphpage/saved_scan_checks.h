@@ -7,6 +7,15 @@
 #include <algorithm>
 
 #include "data/data_set.h"
+#include "graphpage/live_intake.h"
+
+// The moment for a test's STOP: rows enough for those checks and the piston
+// past the first mark, with half the run still to go. Judged by the run's
+// own position, not by a count of rows or a time: a loaded machine records
+// fewer rows a second while the piston keeps its pace to the run's end.
+inline bool MidRun(const LiveIntake& intake) {
+    return intake.RecordedCount() > 20 && intake.LatestSample()[kSlotPosition] >= 3.0;
+}
 
 inline void ExpectMarkedScanWithPeak(const DataSet& data) {
     int marks = 0;

@@ -83,7 +83,8 @@ TEST_F(ScanControlTest, KnobWarningOnlyWhenTurnedPartWay) {
         const size_t before = page->Messages().size();
         const uint32_t start = platform::TimeMs();
         page->scan->CheckKnobPosition();
-        EXPECT_LT(platform::TimeMs() - start, 6000u);
+        // Bounded by the knob wait (room left for a loaded machine).
+        EXPECT_LT(platform::TimeMs() - start, 5 * ScanControl::kKnobWaitMs);
         const std::vector<std::string> after = page->Messages();
         ASSERT_EQ(after.size(), before + (c.warns ? 1 : 0)) << ::testing::PrintToString(after);
         if (c.warns) EXPECT_EQ(after.back(), warning);

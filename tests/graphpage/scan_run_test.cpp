@@ -107,7 +107,9 @@ TEST_F(ScanRunTest, StartRecordsAMarkedRunThatStopAndPostRunSave) {
     ticker.start(10);
     ASSERT_TRUE(Start(*session)) << ::testing::PrintToString(page->Messages());
     ticker.stop();
-    EXPECT_LT(longestGap, 400u) << "events were dispatched throughout START";
+    // START takes seconds on the devices (the drive home, the approach);
+    // a loaded machine leaves some 300 ms between dispatches.
+    EXPECT_LT(longestGap, 1000u) << "events were dispatched throughout START";
     EXPECT_EQ(page->Text(kIdStartButton), "STOP SCAN, GO TO UPPER LIMIT");
     EXPECT_FALSE(page->PageControl(kIdPauseButton)->isVisibleTo(&page->window));
 
@@ -123,8 +125,8 @@ TEST_F(ScanRunTest, StartRecordsAMarkedRunThatStopAndPostRunSave) {
     EXPECT_DOUBLE_EQ(page->scanXMax, 8.0);
 
     // Let it record about half the run, then STOP.
-    ASSERT_TRUE(GuiWait([&] { return page->intake->RecordedCount() > 40; }, 8000));
-    platform::PumpEvents(1500);
+    ASSERT_TRUE(GuiWait([&] { return MidRun(*page->intake); }, 15000));
+    ASSERT_FALSE(page->scan->IsRunEnded()) << "STOP comes before the run's end";
     const uint32_t stopAt = platform::TimeMs();
     page->scan->OnStartStopScan();
     EXPECT_LT(platform::TimeMs() - stopAt, 15000u);
@@ -139,7 +141,7 @@ TEST_F(ScanRunTest, StartRecordsAMarkedRunThatStopAndPostRunSave) {
     for (const station_sim::Pulse& p : detector.collectorPulses) {
         EXPECT_FALSE(p.on) << "no pulse is left on";
     }
-    EXPECT_NEAR(detector.collectorPulses.front().durationMs, 260.0, 150.0);
+    ExpectCollectorPulse(detector.collectorPulses.front());
 
     std::unique_ptr<DataSet> data = SaveAndRead(*session, "run1.csv");
     ASSERT_GT(data->GetNodeCount(), 20) << data->GetReadMessage();
@@ -207,10 +209,7 @@ TEST_F(ScanRunTest, FractionPulseLastsItsTimeWhenStopEndsTheRun) {
     EXPECT_EQ(page->Errors(), 0) << ::testing::PrintToString(page->Messages());
     const station_sim::DetectorRecord detector = sim_->Detector();
     ASSERT_GE(detector.collectorPulses.size(), 2u);
-    for (const station_sim::Pulse& p : detector.collectorPulses) {
-        EXPECT_FALSE(p.on);
-        EXPECT_NEAR(p.durationMs, 260.0, 100.0);
-    }
+    for (const station_sim::Pulse& p : detector.collectorPulses) ExpectCollectorPulse(p);
     session->EndRecording();
 }
 

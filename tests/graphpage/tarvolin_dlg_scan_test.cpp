@@ -193,8 +193,8 @@ TEST_F(TarvolinDlgScan, StartRecordsAMarkedRunThatStopEndsAndTheSaveQuestionWrit
     EXPECT_EQ(header->model.value_or(""), "TW 5 Swing");
     EXPECT_DOUBLE_EQ(page_->m_topOfTubeDistance, 5.0);
 
-    ASSERT_TRUE(GuiWait([&] { return page_->Intake().RecordedCount() > 40; }, 8000));
-    platform::PumpEvents(1200);
+    ASSERT_TRUE(GuiWait([&] { return MidRun(page_->Intake()); }, 15000));
+    ASSERT_FALSE(page_->Scan().IsRunEnded()) << "STOP comes before the run's end";
     Shot("graph_running.png");
     start->click();  // STOP
     ASSERT_TRUE(GuiWait([&] { return answers.saveDialogs == 1 && !QApplication::activeModalWidget(); }, 15000))

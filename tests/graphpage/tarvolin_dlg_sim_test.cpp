@@ -16,6 +16,7 @@
 #include "graphpage/live_intake.h"
 #include "graphpage/tarvolin_dlg.h"
 #include "instrument/acquisition_session.h"
+#include "instrument/connect_dlg.h"
 #include "instrument/debug_dialog.h"
 #include "instrument/select_debug_dlg.h"
 #include "instrument/vek_device.h"
@@ -83,8 +84,9 @@ TEST_F(TarvolinDlgSim, CloseWithAReaderStuckInADeviceCallEndsAndTeardownIsSafe) 
     // still inside its call was reported. (The reader rechecks its stop flag
     // between short reads, so it may also have ended within the wait.)
     ASSERT_FALSE(boxes.empty());
-    if (LiveIntake::LiveThreadCount() > 0)
+    if (LiveIntake::LiveThreadCount() > 0) {
         EXPECT_NE(boxes.back().find("did not stop in time"), std::string::npos) << boxes.back();
+    }
     page.reset();  // teardown while the reader may still be inside its call
     ASSERT_TRUE(WaitFor([] { return LiveIntake::LiveThreadCount() == 0; }, 10000));
     EXPECT_TRUE(watch.expired()) << "the session goes once its last reader ends";
@@ -98,27 +100,35 @@ TEST_F(TarvolinDlgSim, FirstShowConnectsAndStartsTheReaderAndLaterShowsDoNot) {
         if (auto* box = qobject_cast<CBigMsgBoxDlg*>(w)) {
             boxes.push_back(box->m_text);
             box->FirstButton()->click();
-            // The simulated piston is not at its upper limit and the page
-            // does not drive it there yet: leave the connection dialog.
-            if (box->m_text.find("upper limit") != std::string::npos)
-                QTimer::singleShot(50, [] {
-                    if (QWidget* modal = QApplication::activeModalWidget()) modal->close();
-                });
             return;
         }
         // The connection dialog runs on its own; anything else is closed.
-        if (std::string(w->metaObject()->className()) != "QDialog") w->close();
+        if (!dynamic_cast<instrument::CConnectDlg*>(w)) w->close();
     });
+    // The user's Continue once the piston is home, as on the station: the
+    // dialog waits for it.
+    int continues = 0;
+    QTimer user;
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        auto* dialog = dynamic_cast<instrument::CConnectDlg*>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->IsShownToUser() || !dialog->ContinueButton()->isEnabled()) return;
+        if (dialog->MessageText() != "Piston positioned to upper limit.") return;
+        ++continues;
+        dialog->ContinueButton()->click();
+    });
+    user.start(20);
     auto page = std::make_unique<CTarvolinDlg>();
     page->m_readerStopWaitMs = 2000;
     page->SetComPorts(Com(SimDevice::Controller), 0);
-    const uint32_t start = platform::TimeMs();
     page->Window()->show();
     ASSERT_TRUE(WaitFor([&] {
         platform::PumpEvents(20);
         return page->HasSession() && page->IsDeviceReaderRunning();
-    }, 20000)) << "connected";
-    EXPECT_LT(platform::TimeMs() - start, 10000u);
+    }, 60000)) << "connected";
+    EXPECT_EQ(continues, 1);
+    EXPECT_FALSE(driver.TimedOut()) << "nothing waited for the test's driver";
+    EXPECT_TRUE(boxes.empty()) << ::testing::PrintToString(boxes);
+    EXPECT_TRUE(sim_->Controller().atUpperLimit) << "the piston went home";
     auto* combo = page->PageWindow()->ControlAs<QComboBox>(1000);
     ASSERT_NE(combo, nullptr);
     EXPECT_GE(combo->count(), 1);

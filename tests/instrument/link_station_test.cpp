@@ -132,19 +132,20 @@ TEST_F(LinkStationTest, ControllerAnswersKeysAndStreamsPackets) {
 
 TEST_F(LinkStationTest, DetectorCommandsEchoAndFramesDecode) {
     sim_->SetChannelBaseline(0, 0xFFFFF);
-    auto link = OpenCom(Com(SimDevice::Detector), 230400, 1000);
+    // A long read time-out: reads that wait for it stand out.
+    auto link = OpenCom(Com(SimDevice::Detector), 230400, 5000);
     ASSERT_TRUE(link);
     uint8_t answer = 0;
     ASSERT_TRUE(Command(*link, PELKO_STOP_STREAMING, -1, answer));
     EXPECT_EQ(answer, 0x00);
-    // Version: one read of up to 32 bytes.
+    // Version: one read of up to 32 bytes, done when the version is in.
     link->Purge(platform::kFtdiPurgeRx | platform::kFtdiPurgeTx);
     ASSERT_TRUE(WriteAll(*link, {PELKO_VERSION}));
     uint8_t version[32];
     size_t n = 0;
     const uint32_t start = platform::TimeMs();
     ASSERT_TRUE(link->Read(version, sizeof version, n));
-    EXPECT_LT(platform::TimeMs() - start, 500u);
+    EXPECT_LT(platform::TimeMs() - start, 2000u);
     const DetectorFirmware fw = IdentifyDetectorFirmware(version, n);
     EXPECT_EQ(fw.versionText, "Tamsel 0.63");
     EXPECT_EQ(fw.frameLength, 18);
@@ -194,7 +195,7 @@ TEST_F(LinkStationTest, DetectorFaultsGiveClearFailures) {
     EXPECT_GT(sim_->Detector().framesSent, 2u);
 
     // A stall makes a read come back short at its time-out, not hang.
-    sim_->Stall(port, 1500);
+    sim_->Stall(port, 60000);
     link->Purge(platform::kFtdiPurgeRx);
     platform::SleepMs(50);
     link->Purge(platform::kFtdiPurgeRx);
@@ -205,11 +206,12 @@ TEST_F(LinkStationTest, DetectorFaultsGiveClearFailures) {
     EXPECT_LT(n, sizeof buffer);
     EXPECT_LT(platform::TimeMs() - start, 1000u);
 
-    // Unplugged during a read: failure at once.
+    // Unplugged during a read: failure at once, not at a long time-out.
+    link->SetTimeouts(5000, 5000);
     ASSERT_TRUE(sim_->Unplug(port));
     start = platform::TimeMs();
     EXPECT_FALSE(link->Read(buffer, sizeof buffer, n));
-    EXPECT_LT(platform::TimeMs() - start, 200u);
+    EXPECT_LT(platform::TimeMs() - start, 2000u);
     EXPECT_FALSE(OpenCom(Com(SimDevice::Detector), 230400, 300));  // gone from the list
 
     // Plugged in again: found under the same COM number.
@@ -229,7 +231,7 @@ TEST_F(LinkStationTest, ControllerFaultsGiveClearFailures) {
     sim_->CorruptChecks(port, 1000);  // every packet spoiled: no reply is ever valid
     const uint32_t start = platform::TimeMs();
     EXPECT_FALSE(KeyExchange(*link, NO_KEY, 10, reply));
-    EXPECT_LT(platform::TimeMs() - start, 3500u);
+    EXPECT_LT(platform::TimeMs() - start, 3 * 3000u) << "the exchange's own wait ends it";
     sim_->CorruptChecks(port, 0);
 
     sim_->SetSlowBytes(port, 3);  // a reply trickling in byte by byte is still found

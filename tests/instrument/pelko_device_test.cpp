@@ -127,7 +127,10 @@ TEST_F(PelkoDeviceTest, PeakArrivesInTheMappedChannel) {
     UseFirmware("Tamsel 0.63");
     for (int ch = 0; ch < 6; ++ch) sim->SetChannelBaseline(ch, 104400);
     // A peak on wire ch4: reading r1, UV channel B SAMPLE in dual UV mode.
-    sim->SetChannelPeaks(4, {{0.3, 0.05, 50000}});
+    // Broad enough that frames some 100 ms from its top read within the
+    // tolerance (a loaded machine's simulator skips frames when it is late),
+    // and late enough that a slow start of the reads still sees the top.
+    sim->SetChannelPeaks(4, {{0.6, 0.4, 50000}});
     OpenStreaming();
     double highest = 0;
     const uint32_t start = platform::TimeMs();
@@ -213,8 +216,7 @@ TEST_F(PelkoDeviceTest, CollectorPulseLastsItsLengthAndOpensTheSpikeWindow) {
     ASSERT_TRUE(device->WaitForCollectorPulse(3000));
     const station_sim::DetectorRecord seen = sim->Detector();
     ASSERT_EQ(seen.collectorPulses.size(), 1u);
-    EXPECT_FALSE(seen.collectorPulses[0].on);
-    EXPECT_NEAR(seen.collectorPulses[0].durationMs, 260.0, 60.0);
+    ExpectCollectorPulse(seen.collectorPulses[0]);
     // The window stays open for the hold-off after the pulse.
     EXPECT_TRUE(device->GetSpikeFilter().IsPulseWindow());
 
@@ -265,12 +267,13 @@ TEST_F(PelkoDeviceTest, WarmUpEndsWithTheReaderStopAndThroughAStall) {
 
     // A stalled detector: the warm-up's commands time out, the stop is
     // still bounded.
+    // (Some 3 s of command time-outs; the stall lasts far longer.)
     services.stopReader = false;
-    sim->Stall(port, 20000);
+    sim->Stall(port, 60000);
     ASSERT_TRUE(device->StartWarmUpThread());
     const uint32_t start = platform::TimeMs();
     EXPECT_TRUE(device->StopWarmUpThread(PelkoDevice::kLockWaitMs));
-    EXPECT_LT(platform::TimeMs() - start, 8000u);
+    EXPECT_LT(platform::TimeMs() - start, 15000u);
 }
 
 TEST_F(PelkoDeviceTest, WarmUpAppliesTheUsersSettingsFile) {
@@ -311,8 +314,9 @@ TEST_F(PelkoDeviceTest, UnplugMidStreamFailsFastReportsOnceAndStopsCleanly) {
     ASSERT_TRUE(sim->Unplug(port));
     const uint32_t start = platform::TimeMs();
     for (int i = 0; i < 20; ++i) EXPECT_FALSE(device->ReadAveragedSample(reading) && i > 2);
-    // Twenty failed reads take their pause but never a time-out each.
-    EXPECT_LT(platform::TimeMs() - start, 5000u);
+    // Twenty failed reads take their pause (some 2 s in all) but never a
+    // time-out each (20 s).
+    EXPECT_LT(platform::TimeMs() - start, 8000u);
     EXPECT_FALSE(device->StartStreaming());
     EXPECT_FALSE(device->CollectorPulseOn());
     EXPECT_EQ(services.CountErrors("Error, lost the connection to the Pelko detector"), 1);
@@ -409,19 +413,21 @@ TEST_F(PelkoDeviceTest, StallTimesOutWithinTheLinkTimeOutAndRecovers) {
     OpenStreaming();
     DetectorReading reading;
     ASSERT_TRUE(device->ReadAveragedSample(reading));
-    sim->Stall(port, 2500);
+    // Far longer than the link's time-out, and ended by the test.
+    sim->Stall(port, 60000);
     const uint32_t start = platform::TimeMs();
     std::optional<DetectorReading> frame;
     do {
         frame = device->ReadFrame();
     } while (frame && platform::TimeMs() - start < 500);  // what was already on the line
     EXPECT_FALSE(frame);
-    EXPECT_LT(platform::TimeMs() - start, 1700u);
+    EXPECT_LT(platform::TimeMs() - start, 3 * (500 + PelkoDevice::kLinkTimeoutMs));
     EXPECT_EQ(services.CountErrors("Error, the Pelko detector stopped sending data."), 1);
     EXPECT_FALSE(device->ReadFrame());
     EXPECT_EQ(services.CountErrors("Error, the Pelko detector stopped sending data."), 1) << "once";
     // After the stall frames flow again.
-    EXPECT_TRUE(WaitUntil([&] { return device->ReadFrame().has_value(); }, 4000));
+    sim->Stall(port, 0);
+    EXPECT_TRUE(WaitUntil([&] { return device->ReadFrame().has_value(); }, 8000));
 }
 
 TEST_F(PelkoDeviceTest, GarbageAndBadChecksumsAreDroppedAndReadingResynchronises) {

@@ -253,7 +253,7 @@ TEST_F(SessionSimTest, ControllerSessionReadsDetectorAndPulsesAtFractionBoundari
     EXPECT_TRUE(platform::FileExists(tempPath)) << "kept for Rescue Lost Data";
     const station_sim::DetectorRecord seen = sim->Detector();
     ASSERT_EQ(seen.collectorPulses.size(), 3u);
-    for (const station_sim::Pulse& p : seen.collectorPulses) EXPECT_NEAR(p.durationMs, 260.0, 60.0);
+    for (const station_sim::Pulse& p : seen.collectorPulses) ExpectCollectorPulse(p);
     EXPECT_TRUE(services.Errors().empty());
 }
 

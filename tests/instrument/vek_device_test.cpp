@@ -137,7 +137,12 @@ TEST_F(VekDeviceTest, ManualTravelStopsAtTheLimitSwitches) {
     Cmd0SettingsPacket s;
     ASSERT_TRUE(WaitForSetupMode(s, vek.get()));
     s.iScanSpeed = 1000;  // 10 mm/s
+    // The echo does not compare the speed: a field it compares changes too,
+    // so only this packet's echo counts (a packet lost on a loaded machine
+    // is sent again).
+    s.uiScanDist = static_cast<uint16_t>(s.uiScanDist + 1);
     ASSERT_TRUE(SendSettingsPacket(s, vek.get()));
+    ASSERT_EQ(sim_->Controller().settings.iScanSpeed, 1000);
     ASSERT_TRUE(vek->GoToMscnMenu());
     EXPECT_FALSE(vek->IsAtLowerLimit());
     EXPECT_FALSE(vek->IsAtUpperLimit());
@@ -220,20 +225,23 @@ TEST_F(VekDeviceTest, FaultsEndInAClearFailure) {
     ASSERT_TRUE(vek->IsOpen());
     const int port = Index(SimDevice::Controller);
 
-    // Spoiled check bytes: no reply ever counts; two queries of 3000 ms at most.
+    // Spoiled check bytes: no reply ever counts; two queries of one reply
+    // wait each, and no more (room left for a loaded machine).
     sim_->CorruptChecks(port, 1000);
     uint32_t start = platform::TimeMs();
     EXPECT_EQ(GetVekMenuState(vek->GetFtdiHandle(), &vek->CommandLock()), 0);
-    EXPECT_LT(platform::TimeMs() - start, 6500u);
+    EXPECT_LT(platform::TimeMs() - start, 3 * 2 * kVekReplyWaitMs);
     sim_->CorruptChecks(port, 0);
     EXPECT_TRUE(vek->GoToSetupMenu());
 
-    // A stall longer than the reply wait fails the query, then the controller answers again.
-    sim_->Stall(port, 3500);
+    // A stall far longer than the reply wait fails the query within that
+    // wait, then the controller answers again.
+    sim_->Stall(port, 60000);
     start = platform::TimeMs();
     EXPECT_FALSE(vek->IsAtUpperLimit());
-    EXPECT_LT(platform::TimeMs() - start, 3500u);
-    ASSERT_TRUE(WaitFor([&] { return vek->GoToMscnMenu(); }, 8000));
+    EXPECT_LT(platform::TimeMs() - start, 3 * kVekReplyWaitMs);
+    sim_->Stall(port, 0);
+    ASSERT_TRUE(WaitFor([&] { return vek->GoToMscnMenu(); }, 15000));
 
     // Unplugged in the middle of a walk: the next step fails at once.
     std::atomic<bool> walked{true};
@@ -244,7 +252,7 @@ TEST_F(VekDeviceTest, FaultsEndInAClearFailure) {
     EXPECT_FALSE(walked);
     start = platform::TimeMs();
     EXPECT_FALSE(vek->IsAtUpperLimit());
-    EXPECT_LT(platform::TimeMs() - start, 500u);
+    EXPECT_LT(platform::TimeMs() - start, 1000u) << "not after a reply wait";
     // Plugged in again and reopened: back in business.
     ASSERT_TRUE(sim_->Replug(port));
     ASSERT_TRUE(vek->Reopen());

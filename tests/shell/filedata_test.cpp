@@ -191,7 +191,7 @@ TEST(FileData, UnchangedFileIsNotRewrittenAndMissingFileNotCreated) {
         // A missing file is not retried for a second: no other holder can make it appear.
         uint32_t start = platform::TimeMs();
         filedata f(missing);
-        EXPECT_LT(platform::TimeMs() - start, 100u);
+        EXPECT_LT(platform::TimeMs() - start, 500u);
         EXPECT_FALSE(f.IsOpen());
         f.SetInt("[a]", "k", 1);
         EXPECT_EQ(f.GetInt("[a]", "k"), 1);

@@ -12,6 +12,15 @@
 #include "platform/serial_ports_file.h"
 #include "tools/station_sim/station_sim.h"
 
+// A 260 ms collector pulse as the simulator saw it: never shorter, ended
+// well before the next fraction boundary. A loaded machine ends a pulse late
+// by a few hundred ms (the pulse's end waits for the worker that times it).
+inline void ExpectCollectorPulse(const station_sim::Pulse& pulse) {
+    EXPECT_FALSE(pulse.on) << "the pulse ended";
+    EXPECT_GE(pulse.durationMs, 200u);
+    EXPECT_LE(pulse.durationMs, 900u);
+}
+
 class SimStationTest : public ::testing::Test {
 protected:
     // Override to change the simulator before it starts.

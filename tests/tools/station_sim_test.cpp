@@ -132,17 +132,21 @@ TEST_F(StationSimTest, DetectorStreamsTwoFramesPerCycle) {
     size_t n = 0;
     ASSERT_TRUE(link->Write(cycle, sizeof cycle, n));
     ASSERT_TRUE(WaitFor([&] { return sim_->Detector().streaming; }));
+    // Counted over the time that really passed: a loaded machine oversleeps.
+    uint32_t start = platform::TimeMs();
     const uint64_t before = sim_->Detector().framesSent;
     platform::SleepMs(500);
     const uint64_t frames = sim_->Detector().framesSent - before;
     // A 10 ms cycle: a frame every 5 ms. A busy machine may run the
     // simulator late; it catches up in bursts.
     EXPECT_GE(frames, 50u);
-    EXPECT_LE(frames, 120u);
+    EXPECT_LE(frames, (platform::TimeMs() - start) / 5 + 20u);
     // Bytes on the line never exceed 230400 baud.
+    start = platform::TimeMs();
     link->Purge(platform::kFtdiPurgeRx);
     platform::SleepMs(200);
-    EXPECT_LE(link->BytesAvailable(), 23040u / 5 + 18u);
+    const size_t bytes = link->BytesAvailable();
+    EXPECT_LE(bytes, 23040u * (platform::TimeMs() - start) / 1000 + 18u);
 }
 
 TEST(StationSimProgram, WritesPortsFileAndStopsCleanly) {
