@@ -1,5 +1,7 @@
 #include "shell/nav_buttons.h"
 
+#include <algorithm>
+
 #include <QMenuBar>
 
 #include <QKeyEvent>
@@ -200,7 +202,12 @@ void CNavButtons::GraphRowLayout() {
     for (int id : {kAuto, kLed, kGraph, kMode, kScan, kDrop, kRa, kZero, kPreRun, kPostRun, kShutdown})
         m_buttons[id]->move(m_buttons[id]->x(), 3);
     for (int id : {kUser, kStart, kRinse}) m_buttons[id]->hide();
-    m_buttons[kRestart]->move(m_buttons[kUser]->x(), m_buttons[kRestart]->y());
+    // RESTART just left of the row: the page's top-left caption (Y-axis
+    // Maximum) stays readable beside it.
+    int rowLeft = m_buttons[kDrop]->x();
+    for (int id : {kAuto, kLed, kGraph, kMode, kScan, kRa, kZero, kPreRun, kPostRun, kShutdown})
+        rowLeft = std::min(rowLeft, m_buttons[id]->x());
+    m_buttons[kRestart]->move(std::max(0, rowLeft - m_buttons[kRestart]->width() - 4), m_buttons[kRestart]->y());
     m_graphRowHeight = height() - (modeTop - 3);
     PlaceGraphRow();
     RebuildLabel();
