@@ -273,7 +273,9 @@ TEST(page_NavButtons, GraphPageRow) {
         EXPECT_EQ(f.bar->Button(id)->y(), 3) << id;
         EXPECT_TRUE(f.bar->Button(id)->isVisible()) << id;
     }
-    EXPECT_EQ(f.bar->Button(B::kRestart)->x(), f.bar->Button(B::kUser)->x());
+    // RESTART ends just left of the row, clear of the page's top-left caption.
+    EXPECT_EQ(f.bar->Button(B::kRestart)->geometry().right() + 5, f.bar->Button(B::kDrop)->x());
+    EXPECT_GT(f.bar->Button(B::kRestart)->x(), f.bar->Button(B::kUser)->x());
     EXPECT_EQ(f.bar->x(), 0);
     EXPECT_EQ(f.bar->width(), f.page.width());
     const QRect row = f.bar->geometry();
