@@ -1717,8 +1717,17 @@ void CTarvolinDlg::OnRescueLostData() {
 }
 
 void CTarvolinDlg::ShowRepowerFractionatorDialog() {
+    // The dialog reopens the controller's link: no reader may read through
+    // it meanwhile. The session stays; the readers come back afterwards.
+    const bool readers = m_intake->IsDeviceReaderRunning();
+    if (readers) {
+        m_intake->SetKeepSession(true);
+        m_intake->StopReaderThreads(m_readerStopWaitMs);
+        m_intake->SetKeepSession(false);
+    }
     instrument::CResetFracPowerDlg dialog(*this, m_startDir);
     platform::RunModal(dialog);
+    if (readers) StartDeviceReaderThread();
 }
 
 void CTarvolinDlg::ReportControllerLost(const std::string& text) {

@@ -103,8 +103,14 @@ public:
     void SetCmd1Observer(std::function<void(const Cmd1Bytes&)> observer);
 
     // Ring counters, for tests.
-    uint32_t RingWritten() const { return written_; }
-    uint32_t RingConsumed() const { return consumed_; }
+    uint32_t RingWritten() const {
+        std::lock_guard<platform::TimedMutex> lock(readLock_);
+        return written_;
+    }
+    uint32_t RingConsumed() const {
+        std::lock_guard<platform::TimedMutex> lock(readLock_);
+        return consumed_;
+    }
 
 private:
     bool Open();
@@ -123,7 +129,7 @@ private:
     std::unique_ptr<PelkoDevice> detector_;
     platform::TimedMutex* externalLock_;
     VekLock commandLock_;
-    platform::TimedMutex readLock_;
+    mutable platform::TimedMutex readLock_;
 
     uint8_t ring_[kRingSize] = {};
     uint32_t written_ = 0;
