@@ -7,9 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QFileDialog>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPushButton>
 #include <algorithm>
 #include <cmath>
@@ -21,11 +19,10 @@
 #include "graphpage/graph_page_window.h"
 #include "graphpage/scan_control.h"
 #include "instrument/calibration_constants.h"
-#include "shell/big_msg_box_dlg.h"
 #include "shell/filedata.h"
 #include "shell/user_folders.h"
 #include "tests/app/program_session.h"
-#include "tests/support/modal_driver.h"
+#include "tests/support/scan_user.h"
 
 using K = CalibrationConstants;
 
@@ -46,7 +43,7 @@ protected:
 
     void TearDown() override {
         ProgramSessionTest::TearDown();
-        driver_.reset();
+        user_.reset();
     }
 
     // The shipped Demo user's settings file in the test's folder.
@@ -55,34 +52,19 @@ protected:
     // Shows the page; returns once its own first show has connected and the
     // device reader runs. The save dialog will get `saveName`.
     void ShowConnectedPage(const std::string& saveName, int driverMs) {
-        driver_ = std::make_unique<ModalDriver>(
-            [this, saveName](QWidget* w) {
-                if (auto* box = qobject_cast<CBigMsgBoxDlg*>(w)) {
-                    boxes_.push_back(box->m_caption + ": " + box->m_text);
-                    box->FirstButton()->click();
-                } else if (auto* dialog = qobject_cast<QFileDialog*>(w)) {
-                    ++saveDialogs_;
-                    dialog->setDirectory(QString::fromStdString(folder_));
-                    if (auto* name = dialog->findChild<QLineEdit*>("fileNameEdit"))
-                        name->setText(QString::fromStdString(saveName));
-                    QMetaObject::invokeMethod(dialog, "accept");
-                }
-            },
-            driverMs);
-        ASSERT_TRUE(StartProgram()) << ::testing::PrintToString(boxes_);
+        user_ = std::make_unique<ScanUser>(folder_, saveName, driverMs);
+        ASSERT_TRUE(StartProgram()) << ::testing::PrintToString(user_->boxes);
     }
 
     bool SavedOnce(uint32_t maxMs) {
-        return GuiWait([&] { return saveDialogs_ == 1 && !QApplication::activeModalWidget(); }, maxMs);
+        return GuiWait([&] { return user_->saveDialogs == 1 && !QApplication::activeModalWidget(); }, maxMs);
     }
 
     void ExpectNoErrorBoxes() const {
-        for (const std::string& box : boxes_) EXPECT_EQ(box.find("Error"), std::string::npos) << box;
+        for (const std::string& box : user_->boxes) EXPECT_EQ(box.find("Error"), std::string::npos) << box;
     }
 
-    std::unique_ptr<ModalDriver> driver_;
-    std::vector<std::string> boxes_;
-    int saveDialogs_ = 0;
+    std::unique_ptr<ScanUser> user_;
 };
 
 }  // namespace
@@ -97,11 +79,11 @@ TEST_F(FirstScan, ShippedSettingsRecordAWholeScanFromTheFirstShow) {
     }
 
     PressKey(Qt::Key_F1);
-    ASSERT_TRUE(page_->Scan().IsScanStarted()) << ::testing::PrintToString(boxes_);
+    ASSERT_TRUE(page_->Scan().IsScanStarted()) << ::testing::PrintToString(user_->boxes);
     ASSERT_TRUE(GuiWait([&] { return page_->Intake().RecordedCount() > 30; }, 30000));
     platform::PumpEvents(1000);
     PressKey(Qt::Key_F1);
-    ASSERT_TRUE(SavedOnce(20000)) << ::testing::PrintToString(boxes_);
+    ASSERT_TRUE(SavedOnce(20000)) << ::testing::PrintToString(user_->boxes);
     // The piston went home above the run's zero: the position reads below 0, not as a huge number.
     double shown = 1e9;
     auto* position = page_->PageWindow()->ControlAs<QLabel>(kIdPositionText);
@@ -147,9 +129,9 @@ TEST_F(FirstScan, SavedHeaderAgreesWithTheRowsOfARunToItsLimit) {
     }
     ASSERT_NO_FATAL_FAILURE(ShowConnectedPage("limit.csv", 90000));
     PressKey(Qt::Key_F1);
-    ASSERT_TRUE(page_->Scan().IsScanStarted()) << ::testing::PrintToString(boxes_);
+    ASSERT_TRUE(page_->Scan().IsScanStarted()) << ::testing::PrintToString(user_->boxes);
     // The controller stops at the scan distance; the run ends by itself.
-    ASSERT_TRUE(SavedOnce(80000)) << ::testing::PrintToString(boxes_);
+    ASSERT_TRUE(SavedOnce(80000)) << ::testing::PrintToString(user_->boxes);
     ExpectNoErrorBoxes();
 
     DataSet data(platform::JoinPath(folder_, "limit.csv"));
