@@ -178,8 +178,9 @@ void ConnectionWatch::NoteLoss(bool controller, bool detector) {
 }
 
 void ConnectionWatch::ShowLost() {
-    const std::string status =
-        "Not connected: lost " + LostDevices() + ". The program reconnects when it is back.";
+    // One line of the status text; the message box and START's refusal say
+    // that the program reconnects.
+    const std::string status = "Not connected: lost " + LostDevices() + ".";
     // Again whenever something else wrote the line (the page entry clears it).
     auto* line = m_page.PageWindow() ? m_page.PageWindow()->ControlAs<QLabel>(kIdStatusText) : nullptr;
     if (status != m_shownStatus || (line && line->text().toStdString() != status)) {
