@@ -75,7 +75,7 @@ std::unique_ptr<CTarvolinDlg> MakeGraphPage() { return std::make_unique<Composed
 void RegisterProgramParts() {
     SetComPortStep([](const std::string& startDir, AppMainWindow& mainWindow) {
         auto* page = dynamic_cast<CTarvolinDlg*>(&mainWindow);
-        instrument::CSelectCOMPortDlg dialog(startDir, mainWindow.Window(), page);
+        instrument::CSelectCOMPortDlg dialog(startDir, mainWindow.Window(), page ? &page->Hosts() : nullptr);
         platform::RunModal(dialog);
         return ComPortChoice{dialog.ControllerPort(), dialog.DetectorPort()};
     });

@@ -6,14 +6,14 @@
 
 std::string GraphPageCalibrateHost::StartDir() { return m_page.StartDir(); }
 
-RunHeader* GraphPageCalibrateHost::GetLiveRunHeader() { return m_page.LiveRunHeader(); }
+RunHeader* GraphPageCalibrateHost::GetLiveRunHeader() { return m_page.Run().LiveRunHeader(); }
 
 // The page keeps the session alive for as long as the operation runs: both
 // are on the GUI thread.
 instrument::AcquisitionSession* GraphPageCalibrateHost::GetSession() { return m_page.GetSession().get(); }
 
 std::string GraphPageCalibrateHost::GetUserSettingsPath(const std::string& user) {
-    return m_page.GetUserSettingsPath(user);
+    return m_page.Hosts().GetUserSettingsPath(user);
 }
 
 void GraphPageCalibrateHost::ShowMessage(const std::string& text) {

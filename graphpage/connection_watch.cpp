@@ -137,8 +137,8 @@ void ConnectionWatch::Release() {
         if (instrument::EventMarker* marker = old->GetEventMarker()) m_runSettings = marker->Settings();
     // Readers on a dead link fail at once: the stop is short. The ports are
     // free for the probe and the new session afterwards.
-    m_page.StopReaderThreads();
-    m_page.DeleteSession();
+    m_page.Hosts().StopReaderThreads();
+    m_page.Hosts().DeleteSession();
 }
 
 void ConnectionWatch::NoteLoss(bool controller, bool detector) {
@@ -174,7 +174,7 @@ void ConnectionWatch::NoteLoss(bool controller, bool detector) {
                   MB_ICONSTOP, m_page.Window(), 0);
     m_telling = false;
     // The readers' silence or the detector watch normally ended it already.
-    if (m_page.Scan().IsScanStarted()) m_page.PostRunEnd();
+    if (m_page.Scan().IsScanStarted()) m_page.Hosts().PostRunEnd();
 }
 
 void ConnectionWatch::ShowLost() {
@@ -185,13 +185,13 @@ void ConnectionWatch::ShowLost() {
     auto* line = m_page.PageWindow() ? m_page.PageWindow()->ControlAs<QLabel>(kIdStatusText) : nullptr;
     if (status != m_shownStatus || (line && line->text().toStdString() != status)) {
         m_shownStatus = status;
-        m_page.SetStatusText(status);
+        m_page.Hosts().SetStatusText(status);
     }
 }
 
 bool ConnectionWatch::ReadyToReconnect() const {
     QWidget* window = m_page.Window();
-    return !m_page.m_quitting && window && window->isVisible() && !QApplication::activeModalWidget() &&
+    return !m_page.IsQuitting() && window && window->isVisible() && !QApplication::activeModalWidget() &&
            !m_page.Scan().IsBusy() && !m_page.Scan().IsScanStarted();
 }
 
@@ -208,7 +208,7 @@ void ConnectionWatch::StartProbe() {
     // the watch has gone.
     m_probing = true;
     std::thread([poster = m_post->Poster(), controllerCom = m_controllerCom, detectorCom = m_detectorCom,
-                 baud = m_page.m_baudRate, this] {
+                 baud = m_page.Prefs().BaudRate(), this] {
         bool ok = true;
         if (controllerCom > 0) {
             std::unique_ptr<platform::FtdiLink> link = instrument::OpenControllerLink(controllerCom, baud);
@@ -226,7 +226,7 @@ void ConnectionWatch::OnProbeDone(bool ok) {
 }
 
 void ConnectionWatch::Reconnect() {
-    m_page.BuildSession(m_controllerCom, m_page.m_baudRate, true, nullptr, m_detectorCom);
+    m_page.Hosts().BuildSession(m_controllerCom, m_page.Prefs().BaudRate(), true, nullptr, m_detectorCom);
     std::shared_ptr<AcquisitionSession> made = m_page.GetSession();
     VekDevice* vek = made ? made->GetVekDevice() : nullptr;
     PelkoDevice* detector = made ? made->GetDetector() : nullptr;
@@ -234,7 +234,7 @@ void ConnectionWatch::Reconnect() {
     const bool detectorUp = m_detectorCom <= 0 || (detector && detector->IsOpen());
     if (!controllerUp || !detectorUp) {
         // Gone again while it was opened: the next check tries once more.
-        m_page.DeleteSession();
+        m_page.Hosts().DeleteSession();
         return;
     }
     if (m_runSettings) made->EnsureEventMarker().Settings() = *m_runSettings;
@@ -251,5 +251,5 @@ void ConnectionWatch::Restored() {
     m_controllerLost = m_detectorLost = false;
     m_told = false;
     m_shownStatus.clear();
-    m_page.SetStatusText("");
+    m_page.Hosts().SetStatusText("");
 }

@@ -85,13 +85,13 @@ void GraphPageWindow::OnBnClickedGoToUserPage() { m_owner.OnBnClickedGoToUserPag
 void GraphPageWindow::OnBnClickedGoToScanSetup() { m_owner.OnBnClickedGoToScanSetup(); }
 void GraphPageWindow::OpenZeroCalibration() { m_owner.OpenZeroCalibration(); }
 
-bool GraphPageWindow::HasDetector() { return m_owner.GetDetectorDevice() != nullptr; }
+bool GraphPageWindow::HasDetector() { return m_owner.Run().DetectorDevice() != nullptr; }
 bool GraphPageWindow::IsDetectorStreaming() { return m_owner.IsDetectorStreaming(); }
 void GraphPageWindow::SetStatusLamps(bool on) { m_owner.SetStatusLamps(on); }
-bool GraphPageWindow::IsCoreUser() { return m_owner.m_coreUser; }
-void GraphPageWindow::SetCoreUserFlag(bool on) { m_owner.m_coreUser = on; }
+bool GraphPageWindow::IsCoreUser() { return m_owner.Prefs().CoreUser(); }
+void GraphPageWindow::SetCoreUserFlag(bool on) { m_owner.Prefs().SetCoreUser(on); }
 std::string GraphPageWindow::RunHeaderUserName() { return m_owner.RunHeaderUserName(); }
-void GraphPageWindow::SetCoreUser(const std::string& userName, bool flag) { m_owner.SetCoreUser(userName, flag); }
+void GraphPageWindow::SetCoreUser(const std::string& userName, bool flag) { m_owner.Prefs().SetCoreUser(flag); }
 void GraphPageWindow::SnapshotZeroPageIfVisible() {}
 bool GraphPageWindow::FilterGraphPageKey(QKeyEvent* event) {
     if (event->isAutoRepeat()) return false;

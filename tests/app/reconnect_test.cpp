@@ -35,7 +35,7 @@ namespace {
 class StationPage : public ProgramSessionTest {
 protected:
     bool Connected() {
-        return page_->HasSession() && page_->IsDeviceReaderRunning() && page_->Connection()->IsConnected();
+        return page_->Hosts().HasSession() && page_->Hosts().IsDeviceReaderRunning() && page_->Connection()->IsConnected();
     }
 
     std::string StatusText() {
@@ -242,7 +242,7 @@ TEST_F(RepowerPrompt, OkReopensTheControllerWithoutARestart) {
     const uint32_t opens = vek->LinkOpens();
     ASSERT_TRUE(sim_->Unplug(Index(SimDevice::Controller)));
 
-    page_->ShowRepowerFractionatorDialog();
+    page_->Hosts().ShowRepowerFractionatorDialog();
     EXPECT_EQ(prompts, 2) << "shown again after the failed reopen";
     EXPECT_EQ(std::count(boxes.begin(), boxes.end(), "Error: Error, unable to reconnect to Fractionator."), 1)
         << ::testing::PrintToString(boxes);

@@ -82,7 +82,7 @@ protected:
         return GuiWait(
             [&] {
                 return SavedOrDeclined() == answered && !QApplication::activeModalWidget() &&
-                       !page_->Scan().IsBusy() && page_->IsDeviceReaderRunning();
+                       !page_->Scan().IsBusy() && page_->Hosts().IsDeviceReaderRunning();
             },
             90000);
     }
@@ -90,7 +90,7 @@ protected:
     bool StartScan() {
         const int before = page_->Intake().RecordedCount();
         PressKey(Qt::Key_F1);
-        return GuiWait([&] { return page_->IsRecording() && page_->Intake().RecordedCount() > 3; }, 60000) &&
+        return GuiWait([&] { return page_->Hosts().IsRecording() && page_->Intake().RecordedCount() > 3; }, 60000) &&
                before >= 0;
     }
 
@@ -183,7 +183,7 @@ TEST_F(ProgramRuns, ThreeScansThenCloseDuringTheFourth) {
     const int stoppedAt = sim_->Controller().pistonPos;
     platform::PumpEvents(1500);
     EXPECT_EQ(sim_->Controller().pistonPos, stoppedAt) << "and stays stopped";
-    EXPECT_FALSE(page_->HasSession());
+    EXPECT_FALSE(page_->Hosts().HasSession());
     bool exitAsked = false;
     for (const std::string& box : boxes_) {
         if (box.rfind("Exit?: ", 0) == 0) {

@@ -37,7 +37,7 @@ public:
         log.push_back("show " + std::to_string(code) + (main.Window()->isVisible() ? " graph-visible" : ""));
         if (modal)
             QTimer::singleShot(0, this, [this] {
-                main.m_nextPage = next;
+                main.SetNextPage(next);
                 done(kIdOk);
             });
     }
@@ -81,9 +81,9 @@ TEST(TarvolinDlgPages, ModalChainNestsUntilAModelessPageEndsIt) {
     Register(PAGE_AUTO, PAGE_PRE_RUN, log, true);
     Register(PAGE_PRE_RUN, 0, log, false);
     CTarvolinDlg page;
-    page.SetRunHeader(std::make_unique<RunHeader>());
+    page.Run().SetRunHeader(std::make_unique<RunHeader>());
     page.Window()->show();
-    page.m_nextPage = PAGE_PREP;
+    page.SetNextPage(PAGE_PREP);
     page.ShowNextPage();
     std::vector<std::string> expected = {"create 8", "show 8", "create 9", "show 9", "create 14", "show 14"};
     PumpEvents(3000, [&] { return log.size() >= expected.size(); });
@@ -95,7 +95,7 @@ TEST(TarvolinDlgPages, ModalChainNestsUntilAModelessPageEndsIt) {
     EXPECT_TRUE(page.IsDisplaySuspended());
 
     // The modeless page hands back to the GRAPH page through the posted message.
-    page.m_nextPage = PAGE_GRAPH;
+    page.SetNextPage(PAGE_GRAPH);
     page.PostShowNextPage();
     PumpEvents(2000, [&] { return page.Window()->isVisible(); });
     EXPECT_TRUE(page.Window()->isVisible());
@@ -103,7 +103,7 @@ TEST(TarvolinDlgPages, ModalChainNestsUntilAModelessPageEndsIt) {
 
     // Opening a page again replaces its object.
     log.clear();
-    page.m_nextPage = PAGE_PRE_RUN;
+    page.SetNextPage(PAGE_PRE_RUN);
     page.ShowNextPage();
     PumpEvents(3000, [&] { return log.size() >= 3; });
     EXPECT_EQ(log, (std::vector<std::string>{"create 14", "show 14", "delete 14"}))
@@ -134,18 +134,18 @@ TEST(TarvolinDlgPages, MissingPagesAndMissingPrerequisitesReturnToTheGraphPage) 
                 text = box->m_text;
             w->close();
         });
-        page.m_nextPage = c.code;
+        page.SetNextPage(c.code);
         page.ShowNextPage();
         PumpEvents(3000, [&] { return !text.empty(); });
         EXPECT_EQ(text, c.message);
         EXPECT_TRUE(page.Window()->isVisible()) << c.code;
-        EXPECT_EQ(page.m_nextPage, PAGE_GRAPH);
+        EXPECT_EQ(page.NextPage(), PAGE_GRAPH);
     }
     EXPECT_TRUE(log.empty());
 
     // Codes outside 0..19 do nothing at all.
     for (int code : {-1, 20, 99}) {
-        page.m_nextPage = code;
+        page.SetNextPage(code);
         page.ShowNextPage();
         PumpEvents(50);
         EXPECT_TRUE(page.Window()->isVisible());
@@ -160,7 +160,7 @@ TEST(TarvolinDlgPages, AModalPageThatKeepsItsOwnCodeDoesNotLoop) {
     Register(PAGE_AUTO, PAGE_AUTO, log, true);
     CTarvolinDlg page;
     page.Window()->show();
-    page.m_nextPage = PAGE_AUTO;
+    page.SetNextPage(PAGE_AUTO);
     page.ShowNextPage();
     PumpEvents(3000, [&] { return page.Window()->isVisible() && log.size() >= 2; });
     PumpEvents(100);
@@ -187,7 +187,7 @@ TEST(TarvolinDlgPages, AThousandSwitchesFromPageHandlers) {
             QDialog::showEvent(e);
             QTimer::singleShot(0, this, [this] {
                 // The handler asks and goes on using its page after the ask.
-                main.m_nextPage = ++opened >= kSwitches ? PAGE_GRAPH : (code == PAGE_AUTO ? PAGE_PRE_RUN : PAGE_AUTO);
+                main.SetNextPage(++opened >= kSwitches ? PAGE_GRAPH : (code == PAGE_AUTO ? PAGE_PRE_RUN : PAGE_AUTO));
                 main.ShowNextPage();
                 setWindowTitle(QString::number(opened));
             });
@@ -206,9 +206,9 @@ TEST(TarvolinDlgPages, AThousandSwitchesFromPageHandlers) {
         RegisterPage(code, factory);
     }
     CTarvolinDlg page;
-    page.SetRunHeader(std::make_unique<RunHeader>());
+    page.Run().SetRunHeader(std::make_unique<RunHeader>());
     page.Window()->show();
-    page.m_nextPage = PAGE_AUTO;
+    page.SetNextPage(PAGE_AUTO);
     page.ShowNextPage();
     PumpEvents(120000, [&] { return opened >= kSwitches && page.Window()->isVisible(); });
     EXPECT_EQ(opened, kSwitches);
@@ -222,8 +222,8 @@ TEST(TarvolinDlgPages, QuittingOnlyEndsTheRun) {
     std::vector<std::string> log;
     Register(PAGE_AUTO, PAGE_GRAPH, log, true);
     CTarvolinDlg page;
-    page.m_quitting = true;
-    page.m_nextPage = PAGE_AUTO;
+    page.SetQuitting(true);
+    page.SetNextPage(PAGE_AUTO);
     QTimer::singleShot(0, [&] { page.ShowNextPage(); });
     ModalDriver driver([](QWidget* w) { w->close(); });
     EXPECT_EQ(page.RunModal(), kIdOk);
@@ -253,13 +253,13 @@ TEST(TarvolinDlgErrors, WorkerErrorsAreShownOnceEachNewestFirst) {
     PumpEvents(100);
     EXPECT_EQ(shown, (std::vector<std::string>{"Error, collector pulse failed.", "Error, detector warm-up failed."}));
     EXPECT_EQ(page.OnShowQueuedError(), 1);  // nothing left to show
-    EXPECT_EQ(page.QueuedErrors().size(), 2u);
+    EXPECT_EQ(page.Errors().Texts().size(), 2u);
     // The same failure again after the user saw it is news: shown again.
     std::thread([&page] { page.QueueErrorMessage("Error, collector pulse failed."); }).join();
     PumpEvents(3000, [&] { return shown.size() >= 3; });
     ASSERT_EQ(shown.size(), 3u);
     EXPECT_EQ(shown.back(), "Error, collector pulse failed.");
-    EXPECT_EQ(page.QueuedErrors().size(), 2u);
+    EXPECT_EQ(page.Errors().Texts().size(), 2u);
 }
 
 TEST(TarvolinDlgErrors, QueueIsBounded) {
@@ -268,8 +268,8 @@ TEST(TarvolinDlgErrors, QueueIsBounded) {
     ModalDriver driver([](QWidget* w) { w->close(); });
     for (size_t i = 0; i < CTarvolinDlg::kMaxQueuedErrors * 3; ++i)
         page.QueueErrorMessage("Error, number " + std::to_string(i) + ".");
-    EXPECT_EQ(page.QueuedErrors().size(), CTarvolinDlg::kMaxQueuedErrors);
-    EXPECT_EQ(page.QueuedErrors().back(), "Error, number " + std::to_string(CTarvolinDlg::kMaxQueuedErrors * 3 - 1) + ".");
+    EXPECT_EQ(page.Errors().Texts().size(), CTarvolinDlg::kMaxQueuedErrors);
+    EXPECT_EQ(page.Errors().Texts().back(), "Error, number " + std::to_string(CTarvolinDlg::kMaxQueuedErrors * 3 - 1) + ".");
     // Posts to a page that has gone are dropped.
     {
         CTarvolinDlg gone;
@@ -294,7 +294,7 @@ TEST(TarvolinDlgPages, PostedPageMessages) {
     // The page entry's no-port sheet and warning have come and gone.
     PumpEvents(5000, [&] { return entryDone && !QApplication::activeModalWidget(); });
     // ZERO opens without hiding the GRAPH page; its close message deletes it.
-    page.m_nextPage = PAGE_ZERO;
+    page.SetNextPage(PAGE_ZERO);
     page.ShowNextPage();
     PumpEvents(2000, [&] { return page.PageObject(PAGE_ZERO) != nullptr; });
     ASSERT_NE(page.PageObject(PAGE_ZERO), nullptr);
