@@ -9,6 +9,7 @@
 
 #include "graphpage/graph_page_window.h"
 #include "graphpage/scan_control.h"
+#include "graphpage/graph_page_widgets.h"
 #include "graphpage/tarvolin_dlg.h"
 #include "instrument/pelko_device.h"
 #include "instrument/vek_device.h"
@@ -239,7 +240,7 @@ void ConnectionWatch::Reconnect() {
     }
     if (m_runSettings) made->EnsureEventMarker().Settings() = *m_runSettings;
     m_runSettings.reset();
-    m_page.LoadUserCalibration(m_page.RunHeaderUserName());
+    m_page.Widgets().LoadUserCalibration(m_page.RunHeaderUserName());
     m_watched = made;
     m_controllerWatched = m_controllerCom > 0;
     ++m_reconnections;

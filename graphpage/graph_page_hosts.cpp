@@ -282,7 +282,7 @@ void GraphPageHosts::BuildSession(int comNumber, int baud, bool buildController,
 }
 
 void GraphPageHosts::DeleteSession() {
-    m_page.CloseDebugWindows();
+    m_page.Debug().Close();
     m_page.Intake().DestroySession();
 }
 

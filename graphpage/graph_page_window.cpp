@@ -7,6 +7,7 @@
 
 #include "graphpage/graph_page_template.h"
 #include "graphpage/scan_control.h"
+#include "graphpage/graph_page_widgets.h"
 #include "graphpage/tarvolin_dlg.h"
 #include "shell/control_id.h"
 
@@ -18,7 +19,7 @@ GraphPageWindow::GraphPageWindow(CTarvolinDlg& owner, QWidget* parent, QWidget* 
     connect(m_menuBar, &QMenuBar::triggered, this,
             [this](QAction* action) { m_owner.OnMenuCommand(action->data().toInt()); });
     for (QMenu* menu : m_menuBar->findChildren<QMenu*>())
-        connect(menu, &QMenu::aboutToShow, this, [this, menu] { m_owner.OnInitMenuPopup(*menu); });
+        connect(menu, &QMenu::aboutToShow, this, [this, menu] { m_owner.Widgets().OnInitMenuPopup(*menu); });
     if (QWidget* start = Control(kIdStartButton)) start->installEventFilter(this);
 }
 
@@ -101,7 +102,7 @@ bool GraphPageWindow::FilterGraphPageKey(QKeyEvent* event) {
     case Qt::Key_F4: m_owner.OnRefresh(); return true;
     case Qt::Key_D:
         if (!(event->modifiers() & Qt::ControlModifier) || m_owner.IsRecording()) return false;
-        m_owner.OpenDebugWindows();
+        m_owner.Debug().Open(this, m_owner.GetSession());
         return true;
     default: return false;
     }

@@ -15,6 +15,7 @@
 #include "graphpage/connection_watch.h"
 #include "graphpage/graph_page_menu.h"
 #include "graphpage/graph_page_template.h"
+#include "graphpage/graph_page_widgets.h"
 #include "graphpage/live_axis.h"
 #include "graphpage/live_display.h"
 #include "graphpage/live_intake.h"
@@ -47,10 +48,6 @@
 
 namespace {
 
-constexpr int kIdComPortCombo = 1000;
-// The eight trace boxes, in TraceSwitch order.
-constexpr int kTraceBoxIds[kTraceCount] = {1006, 1007, 1008, 1009, 1010, 1011, 1029, 1017};
-
 }  // namespace
 
 // ---------------------------------------------------------------- lifecycle
@@ -77,7 +74,7 @@ CTarvolinDlg::CTarvolinDlg(bool compareWindow, QWidget* parent)
     m_scan = std::make_unique<ScanControl>(m_hosts);
     m_axis = std::make_unique<LiveAxis>(LiveAxis::Parts{*m_window, *m_graph, *m_display, *m_intake, *m_scan, *m_run,
                                                         *m_prefs, m_view, m_hosts, m_startDir});
-    ConnectControls();
+    m_controls = std::make_unique<GraphPageWidgets>(*this);
     if (!m_isCompareWindow) m_connection = std::make_unique<ConnectionWatch>(*this);
 }
 
@@ -91,7 +88,7 @@ CTarvolinDlg::~CTarvolinDlg() {
     if (m_connection) m_connection->Stop();
     // Pages first: they may call back into the page while they go.
     for (auto& page : m_pages) page.reset();
-    CloseDebugWindows();
+    m_debugWindows.Close();
     m_axis.reset();
     m_scan.reset();
     m_intake->ClearRunSampleList();
@@ -102,7 +99,7 @@ CTarvolinDlg::~CTarvolinDlg() {
     m_run->Clear();
     m_partnerWnd.reset();
     m_display.reset();
-    m_windowSizer.reset();
+    m_controls.reset();
     m_windowOwner.reset();  // the window deletes the plot control
     // The new process is started by main() once everything here is gone.
     if (m_restartOnExit) platform::RequestRestart();
@@ -138,104 +135,12 @@ void CTarvolinDlg::OnGraphPageShow(bool shown) {
         m_ignoreNextShow = false;
         return;
     }
-    // Before the page framework records its controls' fonts for rescaling.
-    SetUpPageFonts();
+    m_controls->SetUpPageFonts();
     // The entry may run dialogs (connection, messages): not inside the show
     // event itself.
-    m_post->Poster().Post([this] { RunPageEntry(); });
-}
-
-void CTarvolinDlg::RunPageEntry() {
-    if (m_quitting) return;
-    m_window->setWindowTitle(QString::fromStdString(platform::CFormat("Nivora version %s", kVersionText)));
-    for (int id : {1019, 1212, 1222})
-        if (auto* label = m_window->ControlAs<QLabel>(id)) label->clear();
-    // The X-range controls belong to a paused display only.
-    // The X-axis type combo never holds items.
-    for (int id : {1663, 1664, 1665, 1666, 1667, 1668, 1669, 1021})
-        if (QWidget* w = m_window->Control(id)) w->hide();
-    m_axis->IgnoreWindowEdits();
-    bool portsFound = false;
-    if (!m_isCompareWindow) portsFound = FillComPortList();
-    LoadPrefs();
-    for (int id : {1111, 1112, 1113, 1024})
-        if (QWidget* w = m_window->Control(id)) w->hide();
-
-    const int controllerPort = m_prefs->ComPort(0);
-    if (!m_intake->IsDeviceReaderRunning() && (controllerPort >= 1 || m_prefs->ComPort(1) >= 1) && portsFound) {
-        ConnectDevices(true);
-        ApplyUserDetectionMode();
-        m_axis->ApplyEventMarks();
-        StartDeviceReaderThread();
-    } else if (controllerPort < 1 && !m_isCompareWindow) {
-        auto* combo = m_window->ControlAs<QComboBox>(kIdComPortCombo);
-        if (!combo || combo->count() == 0)
-            BigMessageBox("No COM Ports", "No serial COM ports available!", MB_ICONEXCLAMATION, m_window, 0);
-        else if (combo->isVisible())
-            BigMessageBox("Choose COM Port", "Please choose a serial COM port.", MB_ICONEXCLAMATION, m_window, 0);
-    }
-    // Small screens get the medium or the small window size.
-    if (!m_windowSizer) m_windowSizer = std::make_unique<CWindowSizer>(m_window);
-    if (QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QSize size = screen->geometry().size();
-        if (size.width() < 1024 || size.height() < 738) m_windowSizer->SetSize(2);
-        else if (size.width() < 1089 || size.height() < 768) m_windowSizer->SetSize(1);
-    }
-    UpdateNavigationBar();
-    if (auto* recover = m_window->ControlAs<QCheckBox>(kIdRecoverDeadVolume)) {
-        if (m_run->TimeBased()) recover->hide();
-        recover->setChecked(!m_run->TimeBased() && m_run->RecoverDeadVolume());
-    }
-    m_pageEntryDone = true;
-}
-
-// Once per page: FRAC ADV in a bold font of twice its height with its
-// tooltip, and the eight value read-outs in bold 18.
-void CTarvolinDlg::SetUpPageFonts() {
-    if (m_pageFontsSet) return;
-    m_pageFontsSet = true;
-    if (QWidget* fracAdv = m_window->Control(kIdFracAdvButton)) {
-        QFont font = shell::WithLogicalHeight(fracAdv->font(), 2 * shell::LogicalHeight(fracAdv->font()));
-        font.setWeight(static_cast<QFont::Weight>(800));
-        fracAdv->setFont(font);
-        fracAdv->setToolTip("Fraction Advance: You can click and move this button around on the screen.");
-    }
-    QWidget* model = m_window->Control(1145);
-    if (!model) return;
-    QFont large = shell::WithLogicalHeight(model->font(), 18);
-    large.setWeight(static_cast<QFont::Weight>(800));
-    for (int id : {1143, 1144, 1145, 1149, 1146, 1147, 1148, 1152})
-        if (QWidget* readout = m_window->Control(id)) readout->setFont(large);
-}
-
-void CTarvolinDlg::ApplyUserDetectionMode() {
-    std::optional<std::string> user = m_run->RunUserName();
-    if (!user) return;
-    filedata settings(::GetUserSettingsPath(m_startDir, *user));
-    int mode = settings.GetInt("[user_settings]", "wavelength_type") - 1;
-    // Mode 7 needs the detector's newer firmware.
-    instrument::PelkoDevice* detector = m_run->DetectorDevice();
-    if (mode == 7 && detector && !detector->IsNewFirmware()) mode = 0;
-    m_run->ApplyUserDetectionMode(mode, settings.GetDouble("[user_settings]", "wavelength_chan_a"),
-                                  settings.GetDouble("[user_settings]", "wavelength_chan_b"));
-}
-
-void CTarvolinDlg::UpdateNavigationBar() {
-    if (!m_run->HasSession()) {
-        if (CNavButtons* bar = m_window->NavButtons()) {
-            m_window->SetNavButtons(nullptr);
-            delete bar;
-        }
-        return;
-    }
-    if (m_window->NavButtons()) return;
-    // The bar's LED, MODE and SCAN buttons stand in for these.
-    for (int id : {1022, 1023, 1018})
-        if (QWidget* w = m_window->Control(id)) w->hide();
-    auto* bar = new CNavButtons(CNavButtons::kGraphIndex, m_window);
-    if (m_window->height() < 1000) m_window->AddFixedSizeControl(bar);
-    bar->show();
-    m_window->update();
+    m_post->Poster().Post([this] {
+        if (m_controls->EnterPage()) m_pageEntryDone = true;
+    });
 }
 
 void CTarvolinDlg::OnClose() {
@@ -306,33 +211,6 @@ void CTarvolinDlg::OnMenuCommand(int commandId) {
     }
 }
 
-void CTarvolinDlg::CloseDebugWindows() {
-    for (auto& window : m_cmdDebugDlgs) window.reset();
-    m_debugSession.reset();
-}
-
-void CTarvolinDlg::OpenDebugWindows() {
-    std::shared_ptr<instrument::AcquisitionSession> session = m_intake->Session();
-    instrument::VekDevice* vek = session ? session->GetVekDevice() : nullptr;
-    int port = 0;
-    if (!vek) {
-        instrument::CSelectFTDIDlg chooser(m_window);
-        if (platform::RunModal(chooser) != platform::kIdOk || chooser.ChosenComPort() <= 0) return;
-        port = chooser.ChosenComPort();
-        session.reset();
-    }
-    instrument::CSelectDebugDlg select(m_window);
-    if (platform::RunModal(select) != platform::kIdOk) return;
-    CloseDebugWindows();
-    const int choice = select.Chosen();
-    std::unique_ptr<instrument::CDebugDialog> window =
-        instrument::CSelectDebugDlg::CreateWindow(choice, port, vek, nullptr);
-    if (!window) return;
-    window->show();
-    m_cmdDebugDlgs[static_cast<size_t>(choice)] = std::move(window);
-    m_debugSession = std::move(session);
-}
-
 void CTarvolinDlg::OnLedSetup() {
     LogKeyPress(m_startDir, "Setup | LED Setup menu item clicked on GRAPH page.\n");
     if (!m_run->ControllerDriver()) return;
@@ -375,25 +253,6 @@ void CTarvolinDlg::OnShowModePage() {
     if (!factory.create) return;
     slot = factory.create(*this, PAGE_MODE);
     if (slot) platform::RunModal(*slot);
-}
-
-void CTarvolinDlg::OnInitMenuPopup(QMenu& menu) {
-    GraphMenuFacts facts;
-    facts.session = m_run->HasSession();
-    facts.controller = m_run->ControllerDriver() != nullptr;
-    facts.recording = IsRecording();
-    facts.opened = m_run->DataFile(0) != nullptr;
-    facts.compared = m_run->FirstCompared() != nullptr;
-    facts.compareMode = m_compareMode;
-    facts.tempCsv = TempFolderHasCsvFiles(m_startDir);
-    const CMyLED* lamp = m_window->StatusLamp();
-    facts.lampVisible = lamp && lamp->isVisible();
-    facts.paused = m_paused;
-    facts.loadedDataSets = CountLoadedDataSets();
-    facts.displaySamples = m_display->SampleCount();
-    facts.ledSetupBuilt = static_cast<bool>(FindPage(PAGE_LED_SETUP).create);
-    facts.scanSetupBuilt = static_cast<bool>(FindPage(PAGE_SCAN_SETUP_FROM_GRAPH).create);
-    ApplyGraphMenuRules(menu, facts);
 }
 
 // ---------------------------------------------------------------- page switcher
@@ -615,32 +474,6 @@ void CTarvolinDlg::OnNavSaveSettings() {
 
 // ---------------------------------------------------------------- settings files
 
-bool CTarvolinDlg::LoadPrefs() {
-    std::vector<std::string> ports;
-    auto* combo = m_window->ControlAs<QComboBox>(kIdComPortCombo);
-    if (combo)
-        for (int i = 0; i < combo->count(); ++i) ports.push_back(combo->itemText(i).toStdString());
-    int selection = combo ? combo->currentIndex() : -1;
-    bool hidden = false;
-    if (!m_prefs->Load(std::move(ports), selection, hidden, m_view)) return false;
-    if (combo) {
-        if (selection >= 0 && selection < combo->count()) combo->setCurrentIndex(selection);
-        combo->setVisible(!hidden);
-    }
-    ShowTraceSwitches();
-    m_graph->SetShowGrid(m_prefs->ShowGridLines());
-    if (auto* grid = m_window->ControlAs<QCheckBox>(1213)) grid->setChecked(m_prefs->ShowGridLines());
-    if (auto* marks = m_window->ControlAs<QCheckBox>(1132)) marks->setChecked(!m_view.hideEventMarks);
-    // The two visible-window edits: mm on the position axis, samples on the time axis.
-    const PrefsState& s = m_prefs->State();
-    if (auto* mm = m_window->ControlAs<QLineEdit>(1216); mm && s.windowSizeMm > 0)
-        mm->setText(QString::fromStdString(platform::CFormat("%g", s.windowSizeMm)));
-    if (auto* count = m_window->ControlAs<QLineEdit>(1217); count && s.windowSizeCount > 0)
-        count->setText(QString::number(s.windowSizeCount));
-    m_display->SetWindowSamples(m_prefs->WindowSamples());
-    return true;
-}
-
 // ---------------------------------------------------------------- queued errors
 
 void CTarvolinDlg::QueueErrorMessage(const std::string& text) {
@@ -661,70 +494,6 @@ int CTarvolinDlg::OnShowQueuedError() {
 bool CTarvolinDlg::StartDeviceReaderThread() {
     if (m_quitting) return false;
     return m_intake->StartDeviceReaderThread();
-}
-
-bool CTarvolinDlg::FillComPortList() {
-    auto* combo = m_window->ControlAs<QComboBox>(1000);
-    // TRY AGAIN on the troubleshooting sheet searches again: a station
-    // plugged in meanwhile is found.
-    for (;;) {
-        if (combo) combo->clear();
-        size_t n = 0;
-        for (const auto& device : platform::ListFtdiDevices()) {
-            if (device.comNumber <= 0 || n >= 255) continue;
-            ++n;
-            if (combo) combo->addItem(QString::fromStdString(platform::CFormat("COM%d", device.comNumber)));
-        }
-        if (n > 0) {
-            if (combo) m_hosts.SelectComPort(m_prefs->ComPort(0));
-            return true;
-        }
-        instrument::CSerportTroubleShootingDlg sheet(m_window);
-        if (platform::RunModal(sheet) != platform::kIdOk) return false;
-    }
-}
-
-void CTarvolinDlg::OnCbnSelchangeComPort() {
-    bool hadSession = m_run->HasSession();
-    m_intake->StopReaderThreads();
-    auto* combo = m_window->ControlAs<QComboBox>(1000);
-    if (!combo || combo->currentIndex() < 0) return;
-    int number = 0;
-    if (platform::CScan(combo->currentText().toStdString().c_str(), "COM%d", &number) == 1) m_prefs->SetComPort(0, number);
-    for (int id : {int(kIdRefreshButton), 1024, int(kIdStartButton), 1014, int(kIdPauseButton)})
-        if (QWidget* w = m_window->Control(id)) w->setEnabled(true);
-    SavePrefs();
-    if (hadSession) ConnectDevices(false);
-    if (!m_quitting) StartDeviceReaderThread();
-}
-
-void CTarvolinDlg::ConnectDevices(bool first) {
-    if (m_quitting) return;
-    m_intake->StopReaderThreads();
-    if (m_intake->RestoreParkedSession()) return;
-    instrument::CConnectDlg dialog(m_startDir, m_prefs->ComPort(0), m_prefs->BaudRate(), m_prefs->InterByteDelay(),
-                               m_prefs->ComPort(1), m_hosts);
-    platform::RunModal(dialog);
-    if (dialog.RestartRequest()) {
-        m_restartOnExit = true;
-        m_quitting = true;
-        PostQuit();
-        return;
-    }
-    auto session = m_intake->Session();
-    if (session || !dialog.UserName().empty()) {
-        // A connected page always has a live run header: the detector's
-        // channels are mapped through it from the first reading on.
-        RunHeader& header = m_run->EnsureRunHeader();
-        if (!dialog.UserName().empty()) header.userName = dialog.UserName();
-    }
-    // A new connection measures with the user's calibration, or the default
-    // one: without it every absorbance would read 0.
-    if (session && !session->GetCalibration()) LoadUserCalibration(dialog.UserName());
-}
-
-void CTarvolinDlg::LoadUserCalibration(const std::string& userName) {
-    m_prefs->Loader().LoadUserCalibration(userName);
 }
 
 void CTarvolinDlg::SetPartnerWindow(std::unique_ptr<CTarvolinDlg> partner) {
@@ -759,38 +528,6 @@ void CTarvolinDlg::SetPaused(bool paused) {
 }
 
 // ---------------------------------------------------------------- scan run
-
-void CTarvolinDlg::ConnectControls() {
-    // A box switches its trace on or off; the choice is kept in prefs.cfg.
-    for (int trace = 0; trace < kTraceCount; ++trace) {
-        auto* box = m_window->ControlAs<QCheckBox>(kTraceBoxIds[trace]);
-        if (!box) continue;
-        QObject::connect(box, &QCheckBox::clicked, m_window, [this, trace](bool checked) {
-            m_prefs->SetShowTrace(trace, checked);
-            m_display->ApplyAutoScale();
-            SavePrefs();
-            m_display->RedrawGraph();
-        });
-    }
-    ScanControl* scan = m_scan.get();
-    const std::pair<int, std::function<void()>> buttons[] = {
-        {kIdStartButton, [this] { OnStartStopScan(); }},     {kIdUpperLimitButton, [this] { OnGoToUpperLimit(); }},
-        {kIdPauseButton, [this] { OnPauseResume(); }},       {kIdRefreshButton, [this] { OnRefresh(); }},
-        {kIdFracAdvButton, [scan] { scan->OnBnClickedFracAdv(); }},
-        {kIdAnotherRunButton, [scan] { scan->OnBnClickedAnotherRun(); }},
-    };
-    for (const auto& [id, handler] : buttons)
-        if (auto* button = m_window->ControlAs<QPushButton>(id))
-            QObject::connect(button, &QPushButton::clicked, m_window, handler);
-    if (auto* recover = m_window->ControlAs<QCheckBox>(kIdRecoverDeadVolume))
-        QObject::connect(recover, &QCheckBox::clicked, m_window,
-                         [scan](bool checked) { scan->OnBnClickedRecoverDeadVolume(checked); });
-}
-
-void CTarvolinDlg::ShowTraceSwitches() {
-    for (int trace = 0; trace < kTraceCount; ++trace)
-        if (auto* box = m_window->ControlAs<QCheckBox>(kTraceBoxIds[trace])) box->setChecked(m_prefs->ShowTrace(trace));
-}
 
 void CTarvolinDlg::PrepareRunHeader() {
     if (!m_run->HasSession()) return;

@@ -17,6 +17,7 @@
 #include <memory>
 #include <string>
 
+#include "graphpage/debug_windows.h"
 #include "graphpage/error_queue.h"
 #include "graphpage/graph_page_hosts.h"
 #include "graphpage/graph_page_settings.h"
@@ -32,6 +33,7 @@
 class CGraph;
 class ConnectionWatch;
 class CWindowSizer;
+class GraphPageWidgets;
 class LiveAxis;
 class LiveDisplay;
 class LiveIntake;
@@ -41,7 +43,6 @@ class ScanControl;
 
 namespace instrument {
 class AcquisitionSession;
-class CDebugDialog;
 }  // namespace instrument
 
 class CTarvolinDlg : public AppMainWindow {
@@ -69,6 +70,8 @@ public:
     PrefsStore& Prefs() const { return *m_prefs; }
     LiveAxis& Axis() const { return *m_axis; }
     GraphPageHosts& Hosts() { return m_hosts; }
+    GraphPageWidgets& Widgets() const { return *m_controls; }
+    DebugWindows& Debug() { return m_debugWindows; }
     LiveView& View() const { return m_view; }
     LiveIntake& Intake() const { return *m_intake; }
     LiveIntake* IntakeIfAny() const { return m_intake.get(); }
@@ -76,8 +79,6 @@ public:
     LiveDisplay& Display() const { return *m_display; }
     CGraph& Graph() const { return *m_graph; }
     GraphPageWindow* PageWindow() const { return m_window; }
-    // The window-size presets of the page; null before the first page entry.
-    CWindowSizer* WindowSizer() const { return m_windowSizer.get(); }
     // Notices a lost station and reconnects it (null in a compare window).
     ConnectionWatch* Connection() const { return m_connection.get(); }
     // Runs fn on the GUI thread; dropped once the page has gone.
@@ -118,17 +119,9 @@ public:
     void CloseNow();
     void OnOK() {}  // Enter does not close the page
     void OnMenuCommand(int commandId);
-    void OnInitMenuPopup(QMenu& menu);
     // Opened file or, comparing, the compared files present.
     int CountLoadedDataSets() const { return m_run->CountLoadedDataSets(m_compareMode); }
     void OnLedSetup();
-    // Ctrl+D: the packet debug windows, on the session's controller or on a
-    // port the user picks.
-    void OpenDebugWindows();
-    void CloseDebugWindows();
-    instrument::CDebugDialog* DebugWindow(int which) const {
-        return which >= 0 && which < 4 ? m_cmdDebugDlgs[static_cast<size_t>(which)].get() : nullptr;
-    }
     void SetStatusLamps(bool on);
 
     // ---- page switcher
@@ -179,19 +172,6 @@ public:
 
     // ---- device reader and ports
     bool StartDeviceReaderThread();
-    // Fills the COM-port combo from the FTDI devices; true when ports exist.
-    bool FillComPortList();
-    void OnCbnSelchangeComPort();
-    // Runs the connection dialog (first: at page entry).
-    void ConnectDevices(bool first);
-    // The session measures with this user's calibration (the default one
-    // without a user).
-    void LoadUserCalibration(const std::string& userName);
-
-    // ---- settings files
-    // Reads prefs.cfg (and dual_uv.cfg) into the page; the start-up ports
-    // are kept. False when prefs.cfg is missing or empty.
-    bool LoadPrefs();
     bool SavePrefs() { return m_prefs->Save(m_view); }
 
     // ---- queries the pages and dialogs use
@@ -227,15 +207,7 @@ private:
     void SwitchPage();
     void RetirePage(int pageCode);
     void ReturnToGraphPage(const std::string& message);
-    void RunPageEntry();
-    void UpdateNavigationBar();
-    // The user's settings file names the detection mode of the run header.
-    void ApplyUserDetectionMode();
     void PostQuit();
-    void ConnectControls();
-    void SetUpPageFonts();
-    // The trace boxes checked as the switches stand.
-    void ShowTraceSwitches();
     // A live session's START needs a run header with its rotor.
     void PrepareRunHeader();
     void Navigate(const char* logText, bool unpause, int pageCode);
@@ -253,7 +225,6 @@ private:
     bool m_resetBeforeNextStart = false;
     uint32_t m_readerStopWaitMs = 10000;
     bool m_pageEntryDone = false;
-    bool m_pageFontsSet = false;
 
     std::unique_ptr<RunState> m_run;
     ErrorQueue m_errors;
@@ -264,10 +235,7 @@ private:
     std::unique_ptr<CTarvolinDlg> m_partnerWnd;
 
     std::array<std::unique_ptr<QDialog>, kPageCodeCount> m_pages;
-    // The packet debug windows (CMD0, CMD1, CMD2, CMD3) and the session whose
-    // controller they watch, kept alive while they are open.
-    std::array<std::unique_ptr<instrument::CDebugDialog>, 4> m_cmdDebugDlgs;
-    std::shared_ptr<instrument::AcquisitionSession> m_debugSession;
+    DebugWindows m_debugWindows;
     int m_pageNesting = 0;
     int m_maxPageNesting = 0;
     bool m_switchQueued = false;
@@ -278,10 +246,10 @@ private:
     GraphPageWindow* m_window = nullptr; // owned through m_windowOwner
     std::unique_ptr<GraphPageWindow> m_windowOwner;
     std::unique_ptr<LiveDisplay> m_display;
-    std::unique_ptr<CWindowSizer> m_windowSizer;
     std::unique_ptr<LiveIntake> m_intake;
     std::unique_ptr<ScanControl> m_scan;  // after m_intake, destroyed before it
     std::unique_ptr<LiveAxis> m_axis;
+    std::unique_ptr<GraphPageWidgets> m_controls;
     std::unique_ptr<platform::GuiPostGuard> m_post;
     std::unique_ptr<ConnectionWatch> m_connection;
     platform::ModalLoop m_modalLoop;

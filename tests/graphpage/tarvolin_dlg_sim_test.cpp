@@ -206,18 +206,18 @@ TEST_F(TarvolinDlgSim, CtrlDOpensTheChosenDebugWindowOnTheController) {
         platform::PumpEvents(100);
     };
     ctrlD();
-    ASSERT_NE(page->DebugWindow(2), nullptr) << ::testing::PrintToString(seen);
-    EXPECT_TRUE(page->DebugWindow(2)->isVisible());
+    ASSERT_NE(page->Debug().Window(2), nullptr) << ::testing::PrintToString(seen);
+    EXPECT_TRUE(page->Debug().Window(2)->isVisible());
     choice = 0;
     ctrlD();
-    EXPECT_EQ(page->DebugWindow(2), nullptr) << "one window at a time";
-    ASSERT_NE(page->DebugWindow(0), nullptr);
+    EXPECT_EQ(page->Debug().Window(2), nullptr) << "one window at a time";
+    ASSERT_NE(page->Debug().Window(0), nullptr);
     // Plain D does nothing.
     QKeyEvent plain(QEvent::KeyPress, Qt::Key_D, Qt::NoModifier);
     QApplication::sendEvent(page->Window(), &plain);
     platform::PumpEvents(100);
     EXPECT_EQ(seen.size(), 2u);
     page->Hosts().DeleteSession();
-    EXPECT_EQ(page->DebugWindow(0), nullptr) << "closed with the session it watched";
+    EXPECT_EQ(page->Debug().Window(0), nullptr) << "closed with the session it watched";
     page.reset();
 }

@@ -27,6 +27,7 @@
 #include "platform/dialog_units.h"
 #include "graphpage/page_registry.h"
 #include "graphpage/live_axis.h"
+#include "graphpage/graph_page_widgets.h"
 #include "graphpage/tarvolin_dlg.h"
 #include "shell/filedata.h"
 #include "platform/file_system.h"
@@ -332,7 +333,7 @@ TEST(TarvolinDlgTemplate, MenuItemsFollowTheData) {
         if (c.opened) page.Run().SetDataFile(0, LoadFixture("layout01_distance_dual_od.csv"));
         for (int i = 0; i < c.compared; ++i) page.Run().SetDataFile(1 + i, LoadFixture("layout01_distance_dual_od.csv"));
         page.SetCompareMode(c.compareMode);
-        page.OnInitMenuPopup(*file);
+        page.Widgets().OnInitMenuPopup(*file);
         EXPECT_EQ(item(ID_FILE_CLOSE_DATA_FILE)->text().toStdString(), c.closeText);
         EXPECT_EQ(item(ID_FILE_RESCUE_LOST_DATA)->isEnabled(), c.rescue);
         for (int id : {ID_FILE_CLOSE_DATA_FILE, ID_FILE_EXPORT_DATA_SETS, ID_FILE_OPEN_DATA_FILE,
@@ -351,7 +352,7 @@ TEST(TarvolinDlgSettings, PageEntryLoadsPrefsAndKeepsTheStartUpPorts) {
     ScopedCurrentFolder in(dir);
     CTarvolinDlg page;
     page.SetComPorts(7, 8);
-    ASSERT_TRUE(page.LoadPrefs());
+    ASSERT_TRUE(page.Widgets().LoadPrefs());
     EXPECT_EQ(page.Prefs().BaudRate(), 57600);
     EXPECT_EQ(page.Prefs().InterByteDelay(), 2);
     EXPECT_EQ(page.Prefs().WindowSamples(), 25000);
@@ -382,7 +383,7 @@ TEST(TarvolinDlgSettings, PageEntryLoadsPrefsAndKeepsTheStartUpPorts) {
         if (auto* box = qobject_cast<CBigMsgBoxDlg*>(w)) text = box->m_text;
         w->close();
     });
-    EXPECT_FALSE(bare.LoadPrefs());
+    EXPECT_FALSE(bare.Widgets().LoadPrefs());
     EXPECT_NE(text.find("prefs.cfg"), std::string::npos) << text;
     EXPECT_EQ(bare.Prefs().BaudRate(), 0);
 }
