@@ -154,7 +154,7 @@ void ConnectionWatch::NoteLoss(bool controller, bool detector) {
         m_detectorCom = found ? found->ComNumber() : 0;
         m_told = false;
         // The pages' lamps go off; a detector turns them on again when it streams.
-        m_page.SetStatusLamps(false);
+        m_page.Hosts().SetStatusLamps(false);
     }
     m_controllerLost = m_controllerLost || controller;
     m_detectorLost = m_detectorLost || detector;
@@ -240,7 +240,7 @@ void ConnectionWatch::Reconnect() {
     }
     if (m_runSettings) made->EnsureEventMarker().Settings() = *m_runSettings;
     m_runSettings.reset();
-    m_page.Widgets().LoadUserCalibration(m_page.RunHeaderUserName());
+    m_page.Widgets().LoadUserCalibration(m_page.Run().RunUserName().value_or(std::string()));
     m_watched = made;
     m_controllerWatched = m_controllerCom > 0;
     ++m_reconnections;

@@ -21,6 +21,7 @@
 #include "platform/gui_post.h"
 #include "platform/modal.h"
 #include "shell/big_message_box.h"
+#include "shell/my_led.h"
 #include "shell/nav_buttons.h"
 #include "shell/user_folders.h"
 
@@ -67,8 +68,35 @@ platform::TimedMutex* GraphPageHosts::GetSessionMutex() {
     return session ? &session->SessionMutex() : nullptr;
 }
 
-void GraphPageHosts::SetStatusLamps(bool on) { m_page.SetStatusLamps(on); }
-void GraphPageHosts::QueueErrorMessage(const std::string& text) { m_page.QueueErrorMessage(text); }
+void GraphPageHosts::SetStatusLamps(bool on) {
+    m_page.Post([this, on] {
+        GraphPageWindow* window = m_page.PageWindow();
+        if (CMyLED* lamp = window->StatusLamp()) lamp->SetState(on);
+        window->update();
+        // Every open page with a lamp follows; the pages repaint themselves.
+        for (int code = 0; code < kPageCodeCount; ++code) {
+            auto* fullScreen = dynamic_cast<FSDialog*>(m_page.PageObject(code));
+            CMyLED* lamp = fullScreen ? fullScreen->StatusLamp() : nullptr;
+            if (lamp && lamp->GetState() != on) {
+                lamp->SetState(on);
+                fullScreen->update();
+            }
+        }
+    });
+}
+
+void GraphPageHosts::QueueErrorMessage(const std::string& text) {
+    // A lost link is told once, by the connection watch.
+    if (m_page.Connection() && m_page.Connection()->TakeLossReport(text)) return;
+    if (m_page.Errors().Queue(text)) m_page.Post([this] { OnShowQueuedError(); });
+}
+
+int GraphPageHosts::OnShowQueuedError() {
+    const std::optional<std::string> text = m_page.Errors().TakeNewest();
+    if (!text || text->empty()) return 1;
+    BigMessageBox("Error", *text, MB_ICONSTOP, m_page.PageWindow(), 0);
+    return 0;
+}
 const RunHeader* GraphPageHosts::GetRunHeader() { return m_page.Run().RunHeaderNow(); }
 std::optional<RunHeader> GraphPageHosts::RunHeaderSnapshot() { return m_page.Run().RunHeaderSnapshot(); }
 bool GraphPageHosts::IsTimeBasedRun() { return m_page.Run().TimeBased(); }
@@ -96,7 +124,7 @@ void GraphPageHosts::ShowMessage(const std::string& caption, const std::string& 
         return;
     }
     // Workers do not wait for the user: the text goes to the error queue.
-    m_page.QueueErrorMessage(text);
+    QueueErrorMessage(text);
 }
 
 // ---------------------------------------------------------------- LiveIntakeHost

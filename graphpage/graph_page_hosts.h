@@ -41,7 +41,11 @@ public:
     bool IsDeviceReaderStopRequested() override;
     platform::TimedMutex* GetSessionMutex() override;
     void SetStatusLamps(bool on) override;
+    // A worker's error text, shown on the GUI thread unless it waits there
+    // already (a lost link is told once, by the connection watch).
     void QueueErrorMessage(const std::string& text) override;
+    // Shows the newest text not shown yet; 1 when there was none.
+    int OnShowQueuedError();
     const RunHeader* GetRunHeader() override;
     std::optional<RunHeader> RunHeaderSnapshot() override;
     bool IsTimeBasedRun() override;
@@ -160,6 +164,9 @@ public:
     // The AUTO page's routines are not built; GetAutoChoices never asks for one.
     void RunAirRinseRoutine(int kind) override {}
     bool SaveAutoPageIfOpen() override { return true; }
+
+    // The value read-outs' columns 0..3 take a trace.
+    bool IsReadoutColumnFree(int column) const { return column >= 0 && column <= 3; }
 
 private:
     int CountShown() const;

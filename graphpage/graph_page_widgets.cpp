@@ -17,6 +17,10 @@
 #include "graphpage/live_intake.h"
 #include "graphpage/page_registry.h"
 #include "graphpage/scan_control.h"
+#include "graphpage/connection_watch.h"
+#include "shell/about_dlg.h"
+#include "shell/log_key_press.h"
+#include "graphpage/graph_page_template.h"
 #include "graphpage/tarvolin_dlg.h"
 #include "instrument/acquisition_session.h"
 #include "instrument/connect_dlg.h"
@@ -26,6 +30,7 @@
 #include "platform/ftdi_link.h"
 #include "platform/modal.h"
 #include "shell/big_message_box.h"
+#include "shell/confirm_exit.h"
 #include "shell/filedata.h"
 #include "shell/logical_font_height.h"
 #include "shell/my_led.h"
@@ -45,7 +50,8 @@ constexpr int kTraceBoxIds[kTraceCount] = {1006, 1007, 1008, 1009, 1010, 1011, 1
 GraphPageWidgets::GraphPageWidgets(CTarvolinDlg& page)
     : m_page(page), m_window(page.PageWindow()), m_run(&page.Run()), m_prefs(&page.Prefs()),
       m_intake(&page.Intake()), m_display(&page.Display()), m_axis(&page.Axis()), m_scan(&page.Scan()),
-      m_graph(&page.Graph()), m_view(page.View()), m_hosts(page.Hosts()), m_startDir(page.StartDir()) {
+      m_graph(&page.Graph()), m_view(page.View()), m_hosts(page.Hosts()), m_startDir(page.StartDir()),
+      m_files(m_window, *m_intake, *m_scan, *m_run, *m_prefs, m_view, m_startDir) {
     ConnectControls();
 }
 
@@ -156,7 +162,7 @@ void GraphPageWidgets::OnInitMenuPopup(QMenu& menu) {
     const CMyLED* lamp = m_window->StatusLamp();
     facts.lampVisible = lamp && lamp->isVisible();
     facts.paused = m_page.IsPaused();
-    facts.loadedDataSets = m_page.CountLoadedDataSets();
+    facts.loadedDataSets = m_run->CountLoadedDataSets(m_page.IsCompareMode());
     facts.displaySamples = m_display->SampleCount();
     facts.ledSetupBuilt = static_cast<bool>(FindPage(PAGE_LED_SETUP).create);
     facts.scanSetupBuilt = static_cast<bool>(FindPage(PAGE_SCAN_SETUP_FROM_GRAPH).create);
@@ -267,8 +273,8 @@ void GraphPageWidgets::ConnectControls() {
     }
     ScanControl* scan = m_scan;
     const std::pair<int, std::function<void()>> buttons[] = {
-        {kIdStartButton, [page = &m_page] { page->OnStartStopScan(); }},     {kIdUpperLimitButton, [page = &m_page] { page->OnGoToUpperLimit(); }},
-        {kIdPauseButton, [page = &m_page] { page->OnPauseResume(); }},       {kIdRefreshButton, [page = &m_page] { page->OnRefresh(); }},
+        {kIdStartButton, [this] { OnStartStopScan(); }},     {kIdUpperLimitButton, [this] { OnGoToUpperLimit(); }},
+        {kIdPauseButton, [this] { OnPauseResume(); }},       {kIdRefreshButton, [this] { OnRefresh(); }},
         {kIdFracAdvButton, [scan] { scan->OnBnClickedFracAdv(); }},
         {kIdAnotherRunButton, [scan] { scan->OnBnClickedAnotherRun(); }},
     };
@@ -283,4 +289,69 @@ void GraphPageWidgets::ConnectControls() {
 void GraphPageWidgets::ShowTraceSwitches() {
     for (int trace = 0; trace < kTraceCount; ++trace)
         if (auto* box = m_window->ControlAs<QCheckBox>(kTraceBoxIds[trace])) box->setChecked(m_prefs->ShowTrace(trace));
+}
+
+void GraphPageWidgets::OnMenuCommand(int commandId) {
+    switch (commandId) {
+    case ID_HELP_ABOUT:
+        LogKeyPress(m_startDir, "Help | About Nivora menu item clicked on GRAPH page.\n");
+        {
+            CAboutDlg about(CTarvolinDlg::kVersionText, m_window);
+            platform::RunModal(about);
+        }
+        break;
+    case ID_FILE_EXIT:
+        LogKeyPress(m_startDir, "File | Exit menu item clicked on GRAPH page.\n");
+        m_page.OnClose();
+        break;
+    case ID_SETUP_SCAN_SETUP: OnScanSetup(); break;
+    case ID_SETUP_LED_SETUP: m_page.OnLedSetup(); break;
+    case ID_FILE_RESCUE_LOST_DATA: m_files.OnRescueLostData(); break;
+    default: break;
+    }
+}
+
+void GraphPageWidgets::PrepareRunHeader() {
+    if (!m_run->HasSession()) return;
+    m_run->EnsureRotor();
+    // What scan setup does when it hands over: the user's scan speed,
+    // fractions and detector timing for this run.
+    if (!FindPage(PAGE_SCAN_SETUP).create) m_scan->LoadRunSettings([this] { return m_prefs->Loader().LoadUserSettings(); });
+}
+
+void GraphPageWidgets::OnStartStopScan() {
+    if (m_page.Connection() && m_page.Connection()->RefuseRunAction("start the scan")) return;
+    PrepareRunHeader();
+    m_scan->OnStartStopScan();
+}
+
+void GraphPageWidgets::OnGoToUpperLimit() {
+    if (m_page.Connection() && m_page.Connection()->RefuseRunAction("go to the upper limit")) return;
+    m_scan->OnGoToUpperLimit();
+}
+void GraphPageWidgets::OnPauseResume() { m_scan->OnPauseResume(); }
+void GraphPageWidgets::OnRefresh() { m_scan->OnRefresh(); }
+
+void GraphPageWidgets::OnScanSetup() {
+    if (!FindPage(PAGE_SCAN_SETUP_FROM_GRAPH).create) {
+        // Nothing to drive the piston home for.
+        BigMessageBox("Error", "Error, the SCAN SETUP page is not available.", MB_ICONSTOP, m_window, 0);
+        return;
+    }
+    bool straight = m_run->HasSession() ? m_hosts.HasRunParameters() : false;
+    if (!m_run->HasSession()) {
+        const DataSet* source = m_run->DataFile(0) ? m_run->DataFile(0) : m_run->FirstCompared();
+        straight = source && source->IsAbsorbanceEventFile();
+    }
+    m_scan->OnScanSetup(straight);
+}
+
+bool GraphPageWidgets::ConfirmClose() {
+    auto session = m_intake->Session();
+    if (!session || !session->IsRecording() || !m_scan->IsRunInProgress()) return ConfirmExit();
+    const std::string text = platform::CFormat(
+        "Are you sure you wish to exit? The run in progress is stopped. Its data so far are kept in %s; File | "
+        "Rescue Lost Data saves them as a data file.",
+        session->GetTempFilePath().c_str());
+    return BigMessageBox("Exit?", text, MB_YESNO, m_window, 0) == platform::kIdYes;
 }

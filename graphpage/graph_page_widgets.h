@@ -6,6 +6,8 @@
 #include <memory>
 #include <string>
 
+#include "graphpage/run_file_commands.h"
+
 class CGraph;
 class CTarvolinDlg;
 class CWindowSizer;
@@ -42,6 +44,17 @@ public:
     // The session measures with this user's calibration (the default one
     // without a user).
     void LoadUserCalibration(const std::string& userName);
+    void OnMenuCommand(int commandId);
+    // The exit question; during a run it says where the run's data stay.
+    bool ConfirmClose();
+    // The run buttons and keys, forwarded to the scan run.
+    void OnStartStopScan();
+    void OnGoToUpperLimit();
+    void OnPauseResume();
+    void OnRefresh();
+    void OnScanSetup();
+    // Without a POST-RUN page the run end asks here whether to save the run.
+    bool AskSaveRecordedRun() { return m_files.AskSaveRecordedRun(); }
     // The window-size presets of the page; null before the first page entry.
     CWindowSizer* WindowSizer() const { return m_windowSizer.get(); }
 
@@ -52,6 +65,8 @@ private:
     void UpdateNavigationBar();
     // The user's settings file names the detection mode of the run header.
     void ApplyUserDetectionMode();
+    // A live session's START needs a run header with its rotor.
+    void PrepareRunHeader();
 
     CTarvolinDlg& m_page;
     GraphPageWindow* m_window;
@@ -66,5 +81,6 @@ private:
     GraphPageHosts& m_hosts;
     std::string m_startDir;
     std::unique_ptr<CWindowSizer> m_windowSizer;
+    RunFileCommands m_files;
     bool m_pageFontsSet = false;
 };

@@ -17,7 +17,7 @@ GraphPageWindow::GraphPageWindow(CTarvolinDlg& owner, QWidget* parent, QWidget* 
     setWindowFlag(Qt::WindowMinMaxButtonsHint, true);
     m_menuBar = BuildGraphPage(*this, graph);
     connect(m_menuBar, &QMenuBar::triggered, this,
-            [this](QAction* action) { m_owner.OnMenuCommand(action->data().toInt()); });
+            [this](QAction* action) { m_owner.Widgets().OnMenuCommand(action->data().toInt()); });
     for (QMenu* menu : m_menuBar->findChildren<QMenu*>())
         connect(menu, &QMenu::aboutToShow, this, [this, menu] { m_owner.Widgets().OnInitMenuPopup(*menu); });
     if (QWidget* start = Control(kIdStartButton)) start->installEventFilter(this);
@@ -65,7 +65,7 @@ void GraphPageWindow::closeEvent(QCloseEvent* event) {
 }
 
 // Enter does not close the page.
-void GraphPageWindow::accept() { m_owner.OnOK(); }
+void GraphPageWindow::accept() {}
 
 // Escape would end the page without the exit question: it asks like the
 // close box does.
@@ -87,21 +87,21 @@ void GraphPageWindow::OnBnClickedGoToScanSetup() { m_owner.OnBnClickedGoToScanSe
 void GraphPageWindow::OpenZeroCalibration() { m_owner.OpenZeroCalibration(); }
 
 bool GraphPageWindow::HasDetector() { return m_owner.Run().DetectorDevice() != nullptr; }
-bool GraphPageWindow::IsDetectorStreaming() { return m_owner.IsDetectorStreaming(); }
-void GraphPageWindow::SetStatusLamps(bool on) { m_owner.SetStatusLamps(on); }
+bool GraphPageWindow::IsDetectorStreaming() { return m_owner.Run().IsDetectorStreaming(); }
+void GraphPageWindow::SetStatusLamps(bool on) { m_owner.Hosts().SetStatusLamps(on); }
 bool GraphPageWindow::IsCoreUser() { return m_owner.Prefs().CoreUser(); }
 void GraphPageWindow::SetCoreUserFlag(bool on) { m_owner.Prefs().SetCoreUser(on); }
-std::string GraphPageWindow::RunHeaderUserName() { return m_owner.RunHeaderUserName(); }
+std::string GraphPageWindow::RunHeaderUserName() { return m_owner.Run().RunUserName().value_or(std::string()); }
 void GraphPageWindow::SetCoreUser(const std::string& userName, bool flag) { m_owner.Prefs().SetCoreUser(flag); }
 void GraphPageWindow::SnapshotZeroPageIfVisible() {}
 bool GraphPageWindow::FilterGraphPageKey(QKeyEvent* event) {
     if (event->isAutoRepeat()) return false;
     switch (event->key()) {
-    case Qt::Key_F1: m_owner.OnStartStopScan(); return true;
-    case Qt::Key_F3: m_owner.OnPauseResume(); return true;
-    case Qt::Key_F4: m_owner.OnRefresh(); return true;
+    case Qt::Key_F1: m_owner.Widgets().OnStartStopScan(); return true;
+    case Qt::Key_F3: m_owner.Widgets().OnPauseResume(); return true;
+    case Qt::Key_F4: m_owner.Widgets().OnRefresh(); return true;
     case Qt::Key_D:
-        if (!(event->modifiers() & Qt::ControlModifier) || m_owner.IsRecording()) return false;
+        if (!(event->modifiers() & Qt::ControlModifier) || m_owner.Hosts().IsRecording()) return false;
         m_owner.Debug().Open(this, m_owner.GetSession());
         return true;
     default: return false;

@@ -66,6 +66,11 @@ instrument::PelkoDevice* RunState::DetectorDevice() const {
     return vek ? vek->GetDetector() : nullptr;
 }
 
+bool RunState::IsDetectorStreaming() const {
+    instrument::PelkoDevice* detector = DetectorDevice();
+    return detector && detector->IsStreaming();
+}
+
 // ---------------------------------------------------------------- the live run header
 
 RunHeader* RunState::LiveRunHeader() {

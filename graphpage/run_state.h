@@ -49,6 +49,7 @@ public:
     bool HasSession() const { return Session() != nullptr; }
     instrument::VekDevice* ControllerDriver() const;
     instrument::PelkoDevice* DetectorDevice() const;
+    bool IsDetectorStreaming() const;
     // The Compare Data Sets window's run state (or null).
     void SetPartner(const RunState* partner) { m_partner = partner; }
 

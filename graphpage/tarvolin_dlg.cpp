@@ -1,63 +1,29 @@
 #include "graphpage/tarvolin_dlg.h"
 
-#include <QCheckBox>
-#include <QComboBox>
 #include <QDialog>
-#include <QGuiApplication>
-#include <QLabel>
-#include <QLineEdit>
-#include <QMenu>
-#include <QPushButton>
-#include <QScreen>
 #include <utility>
 
 #include "graph/graph.h"
 #include "graphpage/connection_watch.h"
-#include "graphpage/graph_page_menu.h"
 #include "graphpage/graph_page_template.h"
 #include "graphpage/graph_page_widgets.h"
 #include "graphpage/live_axis.h"
 #include "graphpage/live_display.h"
 #include "graphpage/live_intake.h"
 #include "graphpage/page_registry.h"
-#include "graphpage/run_file_commands.h"
 #include "graphpage/scan_control.h"
 #include "instrument/acquisition_session.h"
-#include "instrument/connect_dlg.h"
-#include "instrument/debug_dialog.h"
-#include "instrument/pelko_device.h"
-#include "instrument/select_debug_dlg.h"
-#include "instrument/select_ftdi_dlg.h"
-#include "instrument/serport_trouble_shooting_dlg.h"
-#include "instrument/vek_device.h"
 #include "platform/c_locale.h"
 #include "platform/file_system.h"
-#include "platform/ftdi_link.h"
 #include "platform/restart.h"
-#include "shell/about_dlg.h"
 #include "shell/big_message_box.h"
 #include "shell/confirm_exit.h"
-#include "shell/filedata.h"
 #include "shell/log_key_press.h"
-#include "shell/logical_font_height.h"
 #include "shell/my_led.h"
-#include "shell/nav_buttons.h"
-#include "shell/temp_data_files.h"
-#include "shell/user_folders.h"
-#include "shell/window_sizer.h"
-
-namespace {
-
-}  // namespace
-
-// ---------------------------------------------------------------- lifecycle
 
 CTarvolinDlg::CTarvolinDlg(bool compareWindow, QWidget* parent)
     : m_isCompareWindow(compareWindow), m_startDir(platform::CurrentFolder()),
       m_run(std::make_unique<RunState>(m_startDir)), m_prefs(std::make_unique<PrefsStore>(m_settings)) {
-    // Ranges start at zero with automatic scales, as the page is first built.
-    m_view.xMin = m_view.xMax = m_view.yMin = m_view.yMax = m_view.yyMin = m_view.yyMax = 0.0;
-    m_view.xAutoScale = m_view.yAutoScale = m_view.yyAutoScale = true;
     m_run->SetSessionSource([this] { return m_intake ? m_intake->Session() : nullptr; });
 
     m_graph = new CGraph;
@@ -74,7 +40,7 @@ CTarvolinDlg::CTarvolinDlg(bool compareWindow, QWidget* parent)
     m_scan = std::make_unique<ScanControl>(m_hosts);
     m_axis = std::make_unique<LiveAxis>(LiveAxis::Parts{*m_window, *m_graph, *m_display, *m_intake, *m_scan, *m_run,
                                                         *m_prefs, m_view, m_hosts, m_startDir});
-    m_controls = std::make_unique<GraphPageWidgets>(*this);
+    m_widgets = std::make_unique<GraphPageWidgets>(*this);
     if (!m_isCompareWindow) m_connection = std::make_unique<ConnectionWatch>(*this);
 }
 
@@ -99,7 +65,7 @@ CTarvolinDlg::~CTarvolinDlg() {
     m_run->Clear();
     m_partnerWnd.reset();
     m_display.reset();
-    m_controls.reset();
+    m_widgets.reset();
     m_windowOwner.reset();  // the window deletes the plot control
     // The new process is started by main() once everything here is gone.
     if (m_restartOnExit) platform::RequestRestart();
@@ -135,11 +101,11 @@ void CTarvolinDlg::OnGraphPageShow(bool shown) {
         m_ignoreNextShow = false;
         return;
     }
-    m_controls->SetUpPageFonts();
+    m_widgets->SetUpPageFonts();
     // The entry may run dialogs (connection, messages): not inside the show
     // event itself.
     m_post->Poster().Post([this] {
-        if (m_controls->EnterPage()) m_pageEntryDone = true;
+        if (m_widgets->EnterPage()) m_pageEntryDone = true;
     });
 }
 
@@ -148,18 +114,8 @@ void CTarvolinDlg::OnClose() {
         EndModal(platform::kIdOk);
         return;
     }
-    if (!m_quitting && !ConfirmClose()) return;
+    if (!m_quitting && !m_widgets->ConfirmClose()) return;
     CloseNow();
-}
-
-bool CTarvolinDlg::ConfirmClose() {
-    auto session = m_intake->Session();
-    if (!session || !session->IsRecording() || !m_scan->IsRunInProgress()) return ConfirmExit();
-    const std::string text = platform::CFormat(
-        "Are you sure you wish to exit? The run in progress is stopped. Its data so far are kept in %s; File | "
-        "Rescue Lost Data saves them as a data file.",
-        session->GetTempFilePath().c_str());
-    return BigMessageBox("Exit?", text, MB_YESNO, m_window, 0) == platform::kIdYes;
 }
 
 void CTarvolinDlg::CloseNow() {
@@ -191,26 +147,6 @@ void CTarvolinDlg::DetachLiveIntake() {
     if (m_intake) m_intake->Detach(m_readerStopWaitMs);
 }
 
-void CTarvolinDlg::OnMenuCommand(int commandId) {
-    switch (commandId) {
-    case ID_HELP_ABOUT:
-        LogKeyPress(m_startDir, "Help | About Nivora menu item clicked on GRAPH page.\n");
-        {
-            CAboutDlg about(kVersionText, m_window);
-            platform::RunModal(about);
-        }
-        break;
-    case ID_FILE_EXIT:
-        LogKeyPress(m_startDir, "File | Exit menu item clicked on GRAPH page.\n");
-        OnClose();
-        break;
-    case ID_SETUP_SCAN_SETUP: OnScanSetup(); break;
-    case ID_SETUP_LED_SETUP: OnLedSetup(); break;
-    case ID_FILE_RESCUE_LOST_DATA: OnRescueLostData(); break;
-    default: break;
-    }
-}
-
 void CTarvolinDlg::OnLedSetup() {
     LogKeyPress(m_startDir, "Setup | LED Setup menu item clicked on GRAPH page.\n");
     if (!m_run->ControllerDriver()) return;
@@ -235,9 +171,9 @@ void CTarvolinDlg::PostPageMessage(int message) {
             break;
         case UWM_ZERO_CAL_CLOSED: RetirePage(PAGE_ZERO); break;
         case UWM_SHOW_MODE_PAGE: OnShowModePage(); break;
-        case UWM_SHOW_QUEUED_ERROR: OnShowQueuedError(); break;
+        case UWM_SHOW_QUEUED_ERROR: m_hosts.OnShowQueuedError(); break;
         case UWM_STATUS_LAMP_CHANGED: m_window->update(); break;
-        case UWM_START_STOP_SCAN: OnStartStopScan(); break;
+        case UWM_START_STOP_SCAN: m_widgets->OnStartStopScan(); break;
         case UWM_RETURN_TO_UPPER_LIMIT: m_scan->OnReturnToUpperLimit(); break;
         case UWM_RUN_END: m_scan->OnRunEnd(); break;
         default: break;
@@ -460,7 +396,7 @@ void CTarvolinDlg::OnBnClickedCalibrate() {
 }
 void CTarvolinDlg::OnBnClickedGoToScanSetup() {
     LogKeyPress(m_startDir, "GO TO SCAN SETUP button clicked on GRAPH page.\n");
-    OnScanSetup();
+    m_widgets->OnScanSetup();
 }
 void CTarvolinDlg::OpenZeroCalibration() {
     m_nextPage = PAGE_ZERO;
@@ -472,24 +408,7 @@ void CTarvolinDlg::OnNavSaveSettings() {
 }
 
 
-// ---------------------------------------------------------------- settings files
-
 // ---------------------------------------------------------------- queued errors
-
-void CTarvolinDlg::QueueErrorMessage(const std::string& text) {
-    // A lost link is told once, by the connection watch.
-    if (m_connection && m_connection->TakeLossReport(text)) return;
-    if (m_errors.Queue(text)) m_post->Poster().Post([this] { OnShowQueuedError(); });
-}
-
-int CTarvolinDlg::OnShowQueuedError() {
-    const std::optional<std::string> text = m_errors.TakeNewest();
-    if (!text || text->empty()) return 1;
-    BigMessageBox("Error", *text, MB_ICONSTOP, m_window, 0);
-    return 0;
-}
-
-// ---------------------------------------------------------------- ports, reader, connection
 
 bool CTarvolinDlg::StartDeviceReaderThread() {
     if (m_quitting) return false;
@@ -501,74 +420,16 @@ void CTarvolinDlg::SetPartnerWindow(std::unique_ptr<CTarvolinDlg> partner) {
     m_run->SetPartner(m_partnerWnd ? &m_partnerWnd->Run() : nullptr);
 }
 
-bool CTarvolinDlg::IsDetectorStreaming() const {
-    instrument::PelkoDevice* detector = m_run->DetectorDevice();
-    return detector && detector->IsStreaming();
-}
-
-void CTarvolinDlg::SetStatusLamps(bool on) {
-    m_post->Poster().Post([this, on] {
-        if (CMyLED* lamp = m_window->StatusLamp()) lamp->SetState(on);
-        m_window->update();
-        // Every open page with a lamp follows; the pages repaint themselves.
-        for (auto& page : m_pages) {
-            auto* fullScreen = dynamic_cast<FSDialog*>(page.get());
-            CMyLED* lamp = fullScreen ? fullScreen->StatusLamp() : nullptr;
-            if (lamp && lamp->GetState() != on) {
-                lamp->SetState(on);
-                fullScreen->update();
-            }
-        }
-    });
-}
-
 void CTarvolinDlg::SetPaused(bool paused) {
     m_paused = paused;
     m_intake->SetPaused(paused);
-}
-
-// ---------------------------------------------------------------- scan run
-
-void CTarvolinDlg::PrepareRunHeader() {
-    if (!m_run->HasSession()) return;
-    m_run->EnsureRotor();
-    // What scan setup does when it hands over: the user's scan speed,
-    // fractions and detector timing for this run.
-    if (!FindPage(PAGE_SCAN_SETUP).create) m_scan->LoadRunSettings([this] { return m_prefs->Loader().LoadUserSettings(); });
-}
-
-void CTarvolinDlg::OnStartStopScan() {
-    if (m_connection && m_connection->RefuseRunAction("start the scan")) return;
-    PrepareRunHeader();
-    m_scan->OnStartStopScan();
-}
-
-void CTarvolinDlg::OnGoToUpperLimit() {
-    if (m_connection && m_connection->RefuseRunAction("go to the upper limit")) return;
-    m_scan->OnGoToUpperLimit();
-}
-void CTarvolinDlg::OnPauseResume() { m_scan->OnPauseResume(); }
-void CTarvolinDlg::OnRefresh() { m_scan->OnRefresh(); }
-
-void CTarvolinDlg::OnScanSetup() {
-    if (!FindPage(PAGE_SCAN_SETUP_FROM_GRAPH).create) {
-        // Nothing to drive the piston home for.
-        BigMessageBox("Error", "Error, the SCAN SETUP page is not available.", MB_ICONSTOP, m_window, 0);
-        return;
-    }
-    bool straight = m_run->HasSession() ? m_hosts.HasRunParameters() : false;
-    if (!m_run->HasSession()) {
-        const DataSet* source = m_run->DataFile(0) ? m_run->DataFile(0) : m_run->FirstCompared();
-        straight = source && source->IsAbsorbanceEventFile();
-    }
-    m_scan->OnScanSetup(straight);
 }
 
 void CTarvolinDlg::ShowPage(int pageCode) {
     if (pageCode == PAGE_POST_RUN && !FindPage(PAGE_POST_RUN).create) {
         // The save question stands in for the POST-RUN page; then the page
         // goes back to its live state, as that page's GRAPH answer does.
-        AskSaveRecordedRun();
+        m_widgets->AskSaveRecordedRun();
         if (!m_quitting) {
             // The run buttons back where the page has them, ready for the next START.
             m_window->ScaleControls();
@@ -580,12 +441,4 @@ void CTarvolinDlg::ShowPage(int pageCode) {
     }
     m_nextPage = pageCode;
     ShowNextPage();
-}
-
-bool CTarvolinDlg::AskSaveRecordedRun() {
-    return RunFileCommands(m_window, *m_intake, *m_scan, *m_run, *m_prefs, m_view, m_startDir).AskSaveRecordedRun();
-}
-
-void CTarvolinDlg::OnRescueLostData() {
-    RunFileCommands(m_window, *m_intake, *m_scan, *m_run, *m_prefs, m_view, m_startDir).OnRescueLostData();
 }

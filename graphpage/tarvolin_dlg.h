@@ -1,16 +1,9 @@
 #pragma once
-// The main window and GRAPH page: a thin window over the parts it owns.
-//
-// Its window (GraphPageWindow, template 102 with menu 130) only shows state
-// and forwards window events here. The parts: the run state (run header,
-// data files, run switches; one lock), the error queue, the prefs store,
-// the live X axis, the live intake and display, the scan run, and the
-// adapters that answer the lower folders' service interfaces (Hosts()).
-//
-// Threads: everything here runs on the GUI thread except QueueErrorMessage
-// and the posts. Workers reach the page only through posts that are dropped
-// once the window has gone.
-#include <QPointer>
+// The main window and GRAPH page: a thin window over the parts it owns (run
+// state, error queue, prefs store, live axis, intake, display, scan run, the
+// window's controls and flows, and Hosts(), the adapters that answer the
+// lower folders' service interfaces). GUI thread; workers reach the page only
+// through posts that are dropped once the window has gone.
 #include <array>
 #include <atomic>
 #include <functional>
@@ -22,7 +15,6 @@
 #include "graphpage/graph_page_hosts.h"
 #include "graphpage/graph_page_settings.h"
 #include "graphpage/graph_page_window.h"
-#include "graphpage/live_display_host.h"
 #include "graphpage/page_code.h"
 #include "graphpage/prefs_store.h"
 #include "graphpage/run_state.h"
@@ -32,18 +24,12 @@
 
 class CGraph;
 class ConnectionWatch;
-class CWindowSizer;
 class GraphPageWidgets;
 class LiveAxis;
 class LiveDisplay;
 class LiveIntake;
 class QDialog;
-class QMenu;
 class ScanControl;
-
-namespace instrument {
-class AcquisitionSession;
-}  // namespace instrument
 
 class CTarvolinDlg : public AppMainWindow {
 public:
@@ -57,12 +43,12 @@ public:
     // the process's current folder now.
     explicit CTarvolinDlg(bool compareWindow = false, QWidget* parent = nullptr);
     ~CTarvolinDlg() override;
+    CTarvolinDlg(const CTarvolinDlg&) = delete;
+    CTarvolinDlg& operator=(const CTarvolinDlg&) = delete;
     // Stops the readers and the ticker and cuts them off from the page. The
     // close does it; a page derived from this one calls it first thing in
     // its destructor, before a reader could meet the page half destroyed.
     void DetachLiveIntake();
-    CTarvolinDlg(const CTarvolinDlg&) = delete;
-    CTarvolinDlg& operator=(const CTarvolinDlg&) = delete;
 
     // ---- the parts
     RunState& Run() const { return *m_run; }
@@ -70,7 +56,7 @@ public:
     PrefsStore& Prefs() const { return *m_prefs; }
     LiveAxis& Axis() const { return *m_axis; }
     GraphPageHosts& Hosts() { return m_hosts; }
-    GraphPageWidgets& Widgets() const { return *m_controls; }
+    GraphPageWidgets& Widgets() const { return *m_widgets; }
     DebugWindows& Debug() { return m_debugWindows; }
     LiveView& View() const { return m_view; }
     LiveIntake& Intake() const { return *m_intake; }
@@ -81,6 +67,9 @@ public:
     GraphPageWindow* PageWindow() const { return m_window; }
     // Notices a lost station and reconnects it (null in a compare window).
     ConnectionWatch* Connection() const { return m_connection.get(); }
+    // The Compare Data Sets window this main window owns (or null).
+    void SetPartnerWindow(std::unique_ptr<CTarvolinDlg> partner);
+    CTarvolinDlg* PartnerWindow() const { return m_partnerWnd.get(); }
     // Runs fn on the GUI thread; dropped once the page has gone.
     void Post(std::function<void()> fn);
 
@@ -88,13 +77,13 @@ public:
     const std::string& StartDir() const override { return m_startDir; }
     QWidget* Window() override;
     void SetTestMode(bool testMode) override { m_testMode = testMode; }
-    bool TestMode() const { return m_testMode; }
     // Stores the start-up ports; the page's loading of prefs.cfg keeps them.
     void SetComPorts(int controllerPort, int detectorPort) override;
     int RunModal() override;
     void EndModal(int result);
 
-    // ---- window state
+    // ---- window state and events
+    bool TestMode() const { return m_testMode; }
     bool IsCompareWindow() const { return m_isCompareWindow; }
     bool IsCompareMode() const { return m_compareMode; }
     void SetCompareMode(bool on) { m_compareMode = on; }
@@ -110,19 +99,15 @@ public:
     void SetPaused(bool paused);
     // The POST-RUN page asked for a reset before the next START; true once.
     bool TakeResetBeforeNextStart() { return std::exchange(m_resetBeforeNextStart, false); }
-
-    // ---- window events
     void OnGraphPageShow(bool shown);
     void OnClose();
     // Closes without asking: a run in progress stops, the piston halts, the
     // temp file is closed and kept, the readers and the session end.
     void CloseNow();
-    void OnOK() {}  // Enter does not close the page
-    void OnMenuCommand(int commandId);
-    // Opened file or, comparing, the compared files present.
-    int CountLoadedDataSets() const { return m_run->CountLoadedDataSets(m_compareMode); }
     void OnLedSetup();
-    void SetStatusLamps(bool on);
+    bool StartDeviceReaderThread();
+    bool SavePrefs() { return m_prefs->Save(m_view); }
+    std::shared_ptr<instrument::AcquisitionSession> GetSession() { return m_hosts.GetSession(); }
 
     // ---- page switcher
     // Queues a switch to the page NextPage() names; it runs from the event
@@ -165,51 +150,14 @@ public:
     void OnBnClickedCalibrate();
     void OpenZeroCalibration();
 
-    // ---- queued errors (any thread)
-    void QueueErrorMessage(const std::string& text);
-    // Shows the newest text not shown yet; 1 when there was none.
-    int OnShowQueuedError();
-
-    // ---- device reader and ports
-    bool StartDeviceReaderThread();
-    bool SavePrefs() { return m_prefs->Save(m_view); }
-
-    // ---- queries the pages and dialogs use
-    std::shared_ptr<instrument::AcquisitionSession> GetSession() { return m_hosts.GetSession(); }
-    std::string RunHeaderUserName() { return m_run->RunUserName().value_or(std::string()); }
-    bool IsReadoutColumnFree(int column) const { return column >= 0 && column <= 3; }
-    bool IsDetectorStreaming() const;
-    bool IsRecording() const { return m_hosts.IsRecording(); }
-    // The Compare Data Sets window this main window owns (or null).
-    void SetPartnerWindow(std::unique_ptr<CTarvolinDlg> partner);
-    CTarvolinDlg* PartnerWindow() const { return m_partnerWnd.get(); }
-
-    // ---- the run buttons, keys and messages, forwarded to the scan run
-    void OnStartStopScan();
-    void OnGoToUpperLimit();
-    void OnPauseResume();
-    void OnRefresh();
-    void OnScanSetup();
-    // Without a POST-RUN page the run end asks here whether to save the run
-    // and where; true when a data file was written.
-    bool AskSaveRecordedRun();
-    // File | Rescue Lost Data: a temp file of the TEMP folder saved as a data file.
-    void OnRescueLostData();
-
 private:
     enum class ShowKind { kNone, kHide, kHideSuspend, kHideZeroRule };
-    // The exit question; during a run it says where the run's data stay.
-    bool ConfirmClose();
-    // The data-file dialog (save or open); nothing when cancelled.
-    std::optional<std::string> AskDataFilePath(bool save, const std::string& title, const std::string& folder);
     void HidePage(ShowKind kind);
     void ShowGraphPage();
     void SwitchPage();
     void RetirePage(int pageCode);
     void ReturnToGraphPage(const std::string& message);
     void PostQuit();
-    // A live session's START needs a run header with its rotor.
-    void PrepareRunHeader();
     void Navigate(const char* logText, bool unpause, int pageCode);
 
     const bool m_isCompareWindow;
@@ -228,14 +176,15 @@ private:
 
     std::unique_ptr<RunState> m_run;
     ErrorQueue m_errors;
-    mutable LiveView m_view;
+    // Ranges start at zero with automatic scales, as the page is first built.
+    mutable LiveView m_view{0, 0, 0, 0, 0, 0, true, true, true};
     GraphPageHosts m_hosts{*this};
     GraphPageSettings m_settings{*this};
     std::unique_ptr<PrefsStore> m_prefs;
     std::unique_ptr<CTarvolinDlg> m_partnerWnd;
+    DebugWindows m_debugWindows;
 
     std::array<std::unique_ptr<QDialog>, kPageCodeCount> m_pages;
-    DebugWindows m_debugWindows;
     int m_pageNesting = 0;
     int m_maxPageNesting = 0;
     bool m_switchQueued = false;
@@ -249,7 +198,7 @@ private:
     std::unique_ptr<LiveIntake> m_intake;
     std::unique_ptr<ScanControl> m_scan;  // after m_intake, destroyed before it
     std::unique_ptr<LiveAxis> m_axis;
-    std::unique_ptr<GraphPageWidgets> m_controls;
+    std::unique_ptr<GraphPageWidgets> m_widgets;
     std::unique_ptr<platform::GuiPostGuard> m_post;
     std::unique_ptr<ConnectionWatch> m_connection;
     platform::ModalLoop m_modalLoop;

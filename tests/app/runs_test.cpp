@@ -13,6 +13,7 @@
 
 #include "data/data_set.h"
 #include "graphpage/graph_page_template.h"
+#include "graphpage/graph_page_widgets.h"
 #include "graphpage/scan_control.h"
 #include "instrument/fraction_tracker.h"
 #include "platform/file_system.h"
@@ -201,7 +202,7 @@ TEST_F(ProgramRuns, ThreeScansThenCloseDuringTheFourth) {
     for (size_t i = 0; i < temps.size(); ++i) {
         const std::string rescued = "rescued" + std::to_string(i) + ".csv";
         fileNames_ = {platform::JoinPath(GetTempFolder(folder_), temps[i]), rescued};
-        viewer->OnMenuCommand(ID_FILE_RESCUE_LOST_DATA);
+        viewer->Widgets().OnMenuCommand(ID_FILE_RESCUE_LOST_DATA);
         DataSet data(platform::JoinPath(folder_, rescued));
         EXPECT_GT(data.GetNodeCount(), 3) << rescued << ": " << data.GetReadMessage();
     }

@@ -245,17 +245,17 @@ TEST(TarvolinDlgErrors, WorkerErrorsAreShownOnceEachNewestFirst) {
     for (int t = 0; t < 4; ++t)
         workers.emplace_back([&page] {
             // A worker repeating the same failure many times.
-            for (int i = 0; i < 200; ++i) page.QueueErrorMessage("Error, collector pulse failed.");
+            for (int i = 0; i < 200; ++i) page.Hosts().QueueErrorMessage("Error, collector pulse failed.");
         });
     for (auto& w : workers) w.join();
-    std::thread([&page] { page.QueueErrorMessage("Error, detector warm-up failed."); }).join();
+    std::thread([&page] { page.Hosts().QueueErrorMessage("Error, detector warm-up failed."); }).join();
     PumpEvents(3000, [&] { return shown.size() >= 2; });
     PumpEvents(100);
     EXPECT_EQ(shown, (std::vector<std::string>{"Error, collector pulse failed.", "Error, detector warm-up failed."}));
-    EXPECT_EQ(page.OnShowQueuedError(), 1);  // nothing left to show
+    EXPECT_EQ(page.Hosts().OnShowQueuedError(), 1);  // nothing left to show
     EXPECT_EQ(page.Errors().Texts().size(), 2u);
     // The same failure again after the user saw it is news: shown again.
-    std::thread([&page] { page.QueueErrorMessage("Error, collector pulse failed."); }).join();
+    std::thread([&page] { page.Hosts().QueueErrorMessage("Error, collector pulse failed."); }).join();
     PumpEvents(3000, [&] { return shown.size() >= 3; });
     ASSERT_EQ(shown.size(), 3u);
     EXPECT_EQ(shown.back(), "Error, collector pulse failed.");
@@ -267,13 +267,13 @@ TEST(TarvolinDlgErrors, QueueIsBounded) {
     CTarvolinDlg page;
     ModalDriver driver([](QWidget* w) { w->close(); });
     for (size_t i = 0; i < CTarvolinDlg::kMaxQueuedErrors * 3; ++i)
-        page.QueueErrorMessage("Error, number " + std::to_string(i) + ".");
+        page.Hosts().QueueErrorMessage("Error, number " + std::to_string(i) + ".");
     EXPECT_EQ(page.Errors().Texts().size(), CTarvolinDlg::kMaxQueuedErrors);
     EXPECT_EQ(page.Errors().Texts().back(), "Error, number " + std::to_string(CTarvolinDlg::kMaxQueuedErrors * 3 - 1) + ".");
     // Posts to a page that has gone are dropped.
     {
         CTarvolinDlg gone;
-        gone.QueueErrorMessage("Error, never shown.");
+        gone.Hosts().QueueErrorMessage("Error, never shown.");
     }
     PumpEvents(200);
 }

@@ -246,8 +246,8 @@ TEST(TarvolinDlgQueries, TracePlacementTable) {
         EXPECT_EQ(page.Hosts().IsSourceBOnYYAxis(), c.sourceB) << label;
         EXPECT_EQ(page.Hosts().IsFluorOnYYAxis(), c.fluor) << label;
     }
-    EXPECT_FALSE(page.IsReadoutColumnFree(4));
-    EXPECT_TRUE(page.IsReadoutColumnFree(0));
+    EXPECT_FALSE(page.Hosts().IsReadoutColumnFree(4));
+    EXPECT_TRUE(page.Hosts().IsReadoutColumnFree(0));
 }
 
 TEST(TarvolinDlgQueries, FluorescenceAndDualChannelPredicates) {
@@ -341,7 +341,7 @@ TEST(TarvolinDlgTemplate, MenuItemsFollowTheData) {
                        ID_FILE_SAVE_BUFFERED_DATA, ID_FILE_SAVE_GRAPH_DATA_AS})
             EXPECT_FALSE(item(id)->isEnabled()) << id << " has no job yet";
         EXPECT_TRUE(item(ID_FILE_EXIT)->isEnabled());
-        EXPECT_EQ(page.CountLoadedDataSets(), c.compareMode ? c.compared : c.opened);
+        EXPECT_EQ(page.Run().CountLoadedDataSets(page.IsCompareMode()), c.compareMode ? c.compared : c.opened);
     }
 }
 
