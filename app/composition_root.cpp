@@ -8,6 +8,7 @@
 
 #include "detector_setup/calibrate2_dlg.h"
 #include "detector_setup/graph_page_calibrate_host.h"
+#include "graphpage/graph_page_widgets.h"
 #include "graphpage/tarvolin_dlg.h"
 #include "instrument/select_com_port_dlg.h"
 #include "platform/dialog_units.h"
@@ -57,7 +58,7 @@ void QuitOnSignal(int dismissals, int polls, bool closed) {
         if (!closed) again(dismissals, polls, closed);  // not yet running
         return;                                         // or gone
     }
-    if (!closed) page->CloseNow();
+    if (!closed) page->Widgets().CloseNow();
     if (polls > 0) again(dismissals, polls - 1, true);
 }
 

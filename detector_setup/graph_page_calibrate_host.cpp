@@ -10,7 +10,7 @@ RunHeader* GraphPageCalibrateHost::GetLiveRunHeader() { return m_page.Run().Live
 
 // The page keeps the session alive for as long as the operation runs: both
 // are on the GUI thread.
-instrument::AcquisitionSession* GraphPageCalibrateHost::GetSession() { return m_page.GetSession().get(); }
+instrument::AcquisitionSession* GraphPageCalibrateHost::GetSession() { return m_page.Hosts().GetSession().get(); }
 
 std::string GraphPageCalibrateHost::GetUserSettingsPath(const std::string& user) {
     return m_page.Hosts().GetUserSettingsPath(user);

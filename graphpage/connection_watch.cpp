@@ -102,13 +102,13 @@ void ConnectionWatch::Check() {
     if (IsConnected()) return;
     ShowLost();
     if (m_probing || !ReadyToReconnect()) return;
-    if (m_page.GetSession()) Release();
+    if (m_page.Hosts().GetSession()) Release();
     if (PortsListed()) StartProbe();
 }
 
 void ConnectionWatch::Notice() {
     if (m_telling || m_stopped) return;
-    std::shared_ptr<AcquisitionSession> session = m_page.GetSession();
+    std::shared_ptr<AcquisitionSession> session = m_page.Hosts().GetSession();
     // Connected again by other means (the connection dialog): that session
     // is watched from now on.
     if (session && !IsConnected() && m_watched.lock() != session) Restored();
@@ -134,7 +134,7 @@ void ConnectionWatch::Notice() {
 void ConnectionWatch::Release() {
     // The run's settings belong to the user, not to the lost link. The
     // ended run's recording stays in its temp file.
-    if (std::shared_ptr<AcquisitionSession> old = m_page.GetSession())
+    if (std::shared_ptr<AcquisitionSession> old = m_page.Hosts().GetSession())
         if (instrument::EventMarker* marker = old->GetEventMarker()) m_runSettings = marker->Settings();
     // Readers on a dead link fail at once: the stop is short. The ports are
     // free for the probe and the new session afterwards.
@@ -146,7 +146,7 @@ void ConnectionWatch::NoteLoss(bool controller, bool detector) {
     if (IsConnected()) {
         // The first loss: which ports must come back.
         std::shared_ptr<AcquisitionSession> session = m_watched.lock();
-        if (!session) session = m_page.GetSession();
+        if (!session) session = m_page.Hosts().GetSession();
         VekDevice* vek = session ? session->GetVekDevice() : nullptr;
         PelkoDevice* found = session ? session->GetDetector() : nullptr;
         m_controllerCom = vek ? vek->ComNumber() : 0;
@@ -163,7 +163,7 @@ void ConnectionWatch::NoteLoss(bool controller, bool detector) {
     m_told = true;
     m_telling = true;
     // During the run end too (the message may come while it runs).
-    std::shared_ptr<AcquisitionSession> session = m_page.GetSession();
+    std::shared_ptr<AcquisitionSession> session = m_page.Hosts().GetSession();
     const bool running =
         session && session->IsRecording() && (m_page.Scan().IsScanStarted() || m_page.Scan().IsBusy());
     session.reset();
@@ -222,13 +222,13 @@ void ConnectionWatch::StartProbe() {
 
 void ConnectionWatch::OnProbeDone(bool ok) {
     m_probing = false;
-    if (!ok || IsConnected() || !ReadyToReconnect() || m_page.GetSession()) return;
+    if (!ok || IsConnected() || !ReadyToReconnect() || m_page.Hosts().GetSession()) return;
     Reconnect();
 }
 
 void ConnectionWatch::Reconnect() {
     m_page.Hosts().BuildSession(m_controllerCom, m_page.Prefs().BaudRate(), true, nullptr, m_detectorCom);
-    std::shared_ptr<AcquisitionSession> made = m_page.GetSession();
+    std::shared_ptr<AcquisitionSession> made = m_page.Hosts().GetSession();
     VekDevice* vek = made ? made->GetVekDevice() : nullptr;
     PelkoDevice* detector = made ? made->GetDetector() : nullptr;
     const bool controllerUp = m_controllerCom <= 0 || (vek && vek->IsOpen() && !ControllerHungUp(*vek));

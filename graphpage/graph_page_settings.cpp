@@ -50,18 +50,18 @@ RotorVolumes GraphPageSettings::GetRotorVolumes() { return m_page.Run().GetRotor
 
 std::optional<Em1Settings> GraphPageSettings::GetRunParameters() { return m_page.Run().RunParameters(); }
 
-bool GraphPageSettings::HasSession() { return m_page.GetSession() != nullptr; }
+bool GraphPageSettings::HasSession() { return m_page.Hosts().GetSession() != nullptr; }
 
 bool GraphPageSettings::HasControllerDriver() { return m_page.Run().ControllerDriver() != nullptr; }
 
 std::optional<Em1Settings> GraphPageSettings::GetEventMarkerSettings() {
-    auto session = m_page.GetSession();
+    auto session = m_page.Hosts().GetSession();
     if (!session) return std::nullopt;
     return session->EnsureEventMarker().Settings();
 }
 
 void GraphPageSettings::SetEventMarkerSettings(const Em1Settings& settings) {
-    if (auto session = m_page.GetSession()) session->EnsureEventMarker().SetSettings(settings);
+    if (auto session = m_page.Hosts().GetSession()) session->EnsureEventMarker().SetSettings(settings);
 }
 
 std::optional<std::pair<int16_t, uint8_t>> GraphPageSettings::GetLastControllerSetup() {
@@ -93,7 +93,7 @@ bool GraphPageSettings::SendDetectorSettings(const LedTimingSettings& timing) {
 }
 
 std::optional<CalSolution> GraphPageSettings::GetSessionSolution(bool createWhenMissing) {
-    auto session = m_page.GetSession();
+    auto session = m_page.Hosts().GetSession();
     if (!session) return std::nullopt;
     std::optional<CalSolution> solution = session->GetStandardSolution();
     if (!solution && createWhenMissing) {
@@ -106,7 +106,7 @@ std::optional<CalSolution> GraphPageSettings::GetSessionSolution(bool createWhen
 // The default standard becomes the session's calibration; the run's user
 // is noted as using it.
 void GraphPageSettings::ApplyDefaultCalibration() {
-    auto session = m_page.GetSession();
+    auto session = m_page.Hosts().GetSession();
     if (!session) return;
     const std::optional<CalSolution> solution = instrument::CreateDefaultCalSolution();
     if (!solution) return;
@@ -118,11 +118,11 @@ void GraphPageSettings::ApplyDefaultCalibration() {
 }
 
 void GraphPageSettings::SetSessionCalibration(const CalibrationConstants& constants) {
-    if (auto session = m_page.GetSession()) session->SetCalibration(constants);
+    if (auto session = m_page.Hosts().GetSession()) session->SetCalibration(constants);
 }
 
 void GraphPageSettings::SetFluorescenceZeroOffsets(double first, double second) {
-    if (auto session = m_page.GetSession()) session->SetFluorescenceZeros(first, second, m_page.Run().RunUserName());
+    if (auto session = m_page.Hosts().GetSession()) session->SetFluorescenceZeros(first, second, m_page.Run().RunUserName());
 }
 
 void GraphPageSettings::ShowMessage(const std::string& caption, const std::string& text, unsigned type) {

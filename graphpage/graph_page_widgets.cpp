@@ -302,7 +302,7 @@ void GraphPageWidgets::OnMenuCommand(int commandId) {
         break;
     case ID_FILE_EXIT:
         LogKeyPress(m_startDir, "File | Exit menu item clicked on GRAPH page.\n");
-        m_page.OnClose();
+        OnClose();
         break;
     case ID_SETUP_SCAN_SETUP: OnScanSetup(); break;
     case ID_SETUP_LED_SETUP: m_page.OnLedSetup(); break;
@@ -354,4 +354,35 @@ bool GraphPageWidgets::ConfirmClose() {
         "Rescue Lost Data saves them as a data file.",
         session->GetTempFilePath().c_str());
     return BigMessageBox("Exit?", text, MB_YESNO, m_window, 0) == platform::kIdYes;
+}
+
+void GraphPageWidgets::OnClose() {
+    if (m_page.IsCompareMode() && m_page.IsCompareWindow()) {
+        m_page.EndModal(platform::kIdOk);
+        return;
+    }
+    if (!m_page.IsQuitting() && !ConfirmClose()) return;
+    CloseNow();
+}
+
+void GraphPageWidgets::CloseNow() {
+    m_page.SetQuitting(true);
+    m_intake->SetQuitting(true);
+    // A run stops as STOP stops it, but the piston stays where it is.
+    m_scan->EndRunForExit();
+    m_page.EndRunningPages();
+    // Bounded: each reader is waited for at most 10 s while the GUI pumps. A
+    // reader stuck in a device call is left running with its own share of
+    // the session, so closing cannot spin for ever.
+    if (!m_intake->StopReaderThreads(m_page.ReaderStopWaitMs())) {
+        BigMessageBox("Error",
+                      "Error, the device reader did not stop in time. The program closes; the instrument link "
+                      "is released when the reader ends.",
+                      MB_ICONSTOP, m_window, 5000);
+    }
+    // The temp file is closed and kept for Rescue Lost Data.
+    if (auto session = m_intake->Session(); session && session->IsRecording()) session->EndRecording();
+    m_intake->DestroySession();
+    m_page.DetachLiveIntake();
+    m_page.EndModal(platform::kIdOk);
 }

@@ -45,6 +45,11 @@ public:
     // without a user).
     void LoadUserCalibration(const std::string& userName);
     void OnMenuCommand(int commandId);
+    // The close box: asks (unless quitting), then closes.
+    void OnClose();
+    // Closes without asking: a run in progress stops, the piston halts, the
+    // temp file is closed and kept, the readers and the session end.
+    void CloseNow();
     // The exit question; during a run it says where the run's data stay.
     bool ConfirmClose();
     // The run buttons and keys, forwarded to the scan run.

@@ -61,7 +61,7 @@ void GraphPageWindow::hideEvent(QHideEvent* event) {
 void GraphPageWindow::closeEvent(QCloseEvent* event) {
     // The owner asks, stops the readers and ends the page's run itself.
     event->ignore();
-    m_owner.OnClose();
+    m_owner.Widgets().OnClose();
 }
 
 // Enter does not close the page.
@@ -69,7 +69,7 @@ void GraphPageWindow::accept() {}
 
 // Escape would end the page without the exit question: it asks like the
 // close box does.
-void GraphPageWindow::reject() { m_owner.OnClose(); }
+void GraphPageWindow::reject() { m_owner.Widgets().OnClose(); }
 
 void GraphPageWindow::OnNavAuto() { m_owner.OnNavAuto(); }
 void GraphPageWindow::OnNavDrop() { m_owner.OnNavDrop(); }
@@ -102,7 +102,7 @@ bool GraphPageWindow::FilterGraphPageKey(QKeyEvent* event) {
     case Qt::Key_F4: m_owner.Widgets().OnRefresh(); return true;
     case Qt::Key_D:
         if (!(event->modifiers() & Qt::ControlModifier) || m_owner.Hosts().IsRecording()) return false;
-        m_owner.Debug().Open(this, m_owner.GetSession());
+        m_owner.Debug().Open(this, m_owner.Hosts().GetSession());
         return true;
     default: return false;
     }

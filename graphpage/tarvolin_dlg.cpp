@@ -71,16 +71,6 @@ CTarvolinDlg::~CTarvolinDlg() {
     if (m_restartOnExit) platform::RequestRestart();
 }
 
-QWidget* CTarvolinDlg::Window() { return m_window; }
-
-void CTarvolinDlg::Post(std::function<void()> fn) { m_post->Poster().Post(std::move(fn)); }
-
-void CTarvolinDlg::SetComPorts(int controllerPort, int detectorPort) {
-    m_prefs->SetStartUpComPorts(controllerPort, detectorPort);
-}
-
-int CTarvolinDlg::RunModal() { return m_modalLoop.Run(*m_window); }
-
 void CTarvolinDlg::EndModal(int result) {
     m_modalLoop.End(result);
     if (m_window) {
@@ -89,11 +79,7 @@ void CTarvolinDlg::EndModal(int result) {
     }
 }
 
-void CTarvolinDlg::PostQuit() {
-    m_post->Poster().Post([this] { EndModal(platform::kIdOk); });
-}
-
-// ---------------------------------------------------------------- window events
+void CTarvolinDlg::PostQuit() { m_post->Poster().Post([this] { EndModal(platform::kIdOk); }); }
 
 void CTarvolinDlg::OnGraphPageShow(bool shown) {
     if (!shown) return;
@@ -102,48 +88,17 @@ void CTarvolinDlg::OnGraphPageShow(bool shown) {
         return;
     }
     m_widgets->SetUpPageFonts();
-    // The entry may run dialogs (connection, messages): not inside the show
-    // event itself.
-    m_post->Poster().Post([this] {
-        if (m_widgets->EnterPage()) m_pageEntryDone = true;
-    });
+    // The entry may run dialogs (connection, messages): not inside the show event.
+    m_post->Poster().Post([this] { m_pageEntryDone = m_widgets->EnterPage() || m_pageEntryDone; });
 }
 
-void CTarvolinDlg::OnClose() {
-    if (m_compareMode && m_isCompareWindow) {
-        EndModal(platform::kIdOk);
-        return;
-    }
-    if (!m_quitting && !m_widgets->ConfirmClose()) return;
-    CloseNow();
-}
-
-void CTarvolinDlg::CloseNow() {
-    m_quitting = true;
-    m_intake->SetQuitting(true);
-    // A run stops as STOP stops it, but the piston stays where it is.
-    m_scan->EndRunForExit();
+void CTarvolinDlg::EndRunningPages() {
     if (m_runningModal) m_runningModal->done(platform::kIdCancel);
     for (int code : {PAGE_LED_SETUP, PAGE_PREP, PAGE_AUTO, PAGE_SCAN_SETUP_SAME_RUN}) RetirePage(code);
-    // Bounded: each reader is waited for at most 10 s while the GUI pumps. A
-    // reader stuck in a device call is left running with its own share of
-    // the session, so closing cannot spin for ever.
-    if (!m_intake->StopReaderThreads(m_readerStopWaitMs)) {
-        BigMessageBox("Error",
-                      "Error, the device reader did not stop in time. The program closes; the instrument link "
-                      "is released when the reader ends.",
-                      MB_ICONSTOP, m_window, 5000);
-    }
-    // The temp file is closed and kept for Rescue Lost Data.
-    if (auto session = m_intake->Session(); session && session->IsRecording()) session->EndRecording();
-    m_intake->DestroySession();
-    DetachLiveIntake();
-    EndModal(platform::kIdOk);
 }
 
 void CTarvolinDlg::DetachLiveIntake() {
-    // Threads stop before anything they touch goes; a reader stuck in a
-    // device call is left holding its own share of the session and run list.
+    // A reader stuck in a device call is left holding its own share of the session.
     if (m_intake) m_intake->Detach(m_readerStopWaitMs);
 }
 

@@ -34,20 +34,17 @@ class ScanControl;
 class CTarvolinDlg : public AppMainWindow {
 public:
     static constexpr const char* kVersionText = "2.01B";
-    static constexpr size_t kMaxQueuedErrors = ErrorQueue::kMaxQueuedErrors;
     // Nesting depth of modal pages after which the switcher returns to the
     // GRAPH page instead of opening yet another page.
     static constexpr int kMaxPageNesting = 32;
 
-    // compareWindow: built as a Compare Data Sets window. The start folder is
-    // the process's current folder now.
+    // compareWindow: a Compare Data Sets window. Start folder: the current one.
     explicit CTarvolinDlg(bool compareWindow = false, QWidget* parent = nullptr);
     ~CTarvolinDlg() override;
     CTarvolinDlg(const CTarvolinDlg&) = delete;
     CTarvolinDlg& operator=(const CTarvolinDlg&) = delete;
-    // Stops the readers and the ticker and cuts them off from the page. The
-    // close does it; a page derived from this one calls it first thing in
-    // its destructor, before a reader could meet the page half destroyed.
+    // Stops the readers and the ticker and cuts them off from the page (a
+    // page derived from this one calls it first thing in its destructor).
     void DetachLiveIntake();
 
     // ---- the parts
@@ -71,15 +68,15 @@ public:
     void SetPartnerWindow(std::unique_ptr<CTarvolinDlg> partner);
     CTarvolinDlg* PartnerWindow() const { return m_partnerWnd.get(); }
     // Runs fn on the GUI thread; dropped once the page has gone.
-    void Post(std::function<void()> fn);
+    void Post(std::function<void()> fn) { m_post->Poster().Post(std::move(fn)); }
 
     // ---- AppMainWindow
     const std::string& StartDir() const override { return m_startDir; }
-    QWidget* Window() override;
+    QWidget* Window() override { return m_window; }
     void SetTestMode(bool testMode) override { m_testMode = testMode; }
-    // Stores the start-up ports; the page's loading of prefs.cfg keeps them.
-    void SetComPorts(int controllerPort, int detectorPort) override;
-    int RunModal() override;
+    // The start-up ports; the page's loading of prefs.cfg keeps them.
+    void SetComPorts(int controller, int detector) override { m_prefs->SetStartUpComPorts(controller, detector); }
+    int RunModal() override { return m_modalLoop.Run(*m_window); }
     void EndModal(int result);
 
     // ---- window state and events
@@ -91,8 +88,7 @@ public:
     void SetQuitting(bool on) { m_quitting = on; }
     bool RestartOnExit() const { return m_restartOnExit; }
     void SetRestartOnExit(bool on) { m_restartOnExit = on; }
-    // Longest wait for each reader thread when the page stops them (closing,
-    // teardown); a reader still running then is abandoned safely.
+    // Longest wait for each reader when the page stops them; then it is abandoned safely.
     uint32_t ReaderStopWaitMs() const { return m_readerStopWaitMs; }
     void SetReaderStopWaitMs(uint32_t ms) { m_readerStopWaitMs = ms; }
     bool IsPaused() const { return m_paused; }
@@ -100,14 +96,11 @@ public:
     // The POST-RUN page asked for a reset before the next START; true once.
     bool TakeResetBeforeNextStart() { return std::exchange(m_resetBeforeNextStart, false); }
     void OnGraphPageShow(bool shown);
-    void OnClose();
-    // Closes without asking: a run in progress stops, the piston halts, the
-    // temp file is closed and kept, the readers and the session end.
-    void CloseNow();
+    // Closing: the running modal page ends, the pages of a run go.
+    void EndRunningPages();
     void OnLedSetup();
     bool StartDeviceReaderThread();
     bool SavePrefs() { return m_prefs->Save(m_view); }
-    std::shared_ptr<instrument::AcquisitionSession> GetSession() { return m_hosts.GetSession(); }
 
     // ---- page switcher
     // Queues a switch to the page NextPage() names; it runs from the event

@@ -36,7 +36,7 @@ TEST_F(QuitSignal, TermDuringAScanClosesThePageWithoutAQuestion) {
     ASSERT_TRUE(StartProgram());
     PressKey(Qt::Key_F1);
     ASSERT_TRUE(GuiWait([&] { return page_->Hosts().IsRecording() && page_->Intake().RecordedCount() > 20; }, 60000));
-    const std::string tempPath = page_->GetSession()->GetTempFilePath();
+    const std::string tempPath = page_->Hosts().GetSession()->GetTempFilePath();
     ASSERT_FALSE(tempPath.empty());
 
     SetAppMainWindow(page_.get());

@@ -162,7 +162,7 @@ TEST_F(ProgramRuns, ThreeScansThenCloseDuringTheFourth) {
     // whatever the detector's sample rate.
     ASSERT_TRUE(GuiWait(
         [&] {
-            auto session = page_->GetSession();
+            auto session = page_->Hosts().GetSession();
             const instrument::FractionTracker* tracker = session ? session->GetFractionTracker() : nullptr;
             return tracker && tracker->Sizes().size() >= 2 && page_->Intake().RecordedCount() > 8;
         },
@@ -179,7 +179,7 @@ TEST_F(ProgramRuns, ThreeScansThenCloseDuringTheFourth) {
     // 4: the program closed while it records: the piston halts where it is.
     ASSERT_TRUE(StartScan());
     ASSERT_TRUE(GuiWait([&] { return page_->Intake().RecordedCount() > 5; }, 30000));
-    page_->OnClose();
+    page_->Widgets().OnClose();
     ASSERT_TRUE(GuiWait([&] { return sim_->Controller().pistonSpeed == 0; }, 10000)) << "the piston stopped";
     const int stoppedAt = sim_->Controller().pistonPos;
     platform::PumpEvents(1500);

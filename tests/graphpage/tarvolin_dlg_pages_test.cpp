@@ -266,10 +266,10 @@ TEST(TarvolinDlgErrors, QueueIsBounded) {
     EnsureQtApp();
     CTarvolinDlg page;
     ModalDriver driver([](QWidget* w) { w->close(); });
-    for (size_t i = 0; i < CTarvolinDlg::kMaxQueuedErrors * 3; ++i)
+    for (size_t i = 0; i < ErrorQueue::kMaxQueuedErrors * 3; ++i)
         page.Hosts().QueueErrorMessage("Error, number " + std::to_string(i) + ".");
-    EXPECT_EQ(page.Errors().Texts().size(), CTarvolinDlg::kMaxQueuedErrors);
-    EXPECT_EQ(page.Errors().Texts().back(), "Error, number " + std::to_string(CTarvolinDlg::kMaxQueuedErrors * 3 - 1) + ".");
+    EXPECT_EQ(page.Errors().Texts().size(), ErrorQueue::kMaxQueuedErrors);
+    EXPECT_EQ(page.Errors().Texts().back(), "Error, number " + std::to_string(ErrorQueue::kMaxQueuedErrors * 3 - 1) + ".");
     // Posts to a page that has gone are dropped.
     {
         CTarvolinDlg gone;

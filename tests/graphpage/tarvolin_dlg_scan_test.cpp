@@ -86,7 +86,7 @@ protected:
         page_->Hosts().BuildSession(Com(SimDevice::Controller), 57600, true, nullptr, Com(SimDevice::Detector));
         page_->Hosts().GoToUpperLimit(false);
         page_->Hosts().CheckKnobPosition();
-        auto session = page_->GetSession();
+        auto session = page_->Hosts().GetSession();
         if (!session || !session->GetDetector())
             return page_->StartDeviceReaderThread() ? session : nullptr;
         // The run's settings before the readers read them.

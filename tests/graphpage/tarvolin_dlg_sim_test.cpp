@@ -68,7 +68,7 @@ TEST_F(TarvolinDlgSim, CloseWithAReaderStuckInADeviceCallEndsAndTeardownIsSafe) 
     auto page = std::make_unique<CTarvolinDlg>();
     page->SetReaderStopWaitMs(200);
     page->Hosts().BuildSession(Com(SimDevice::Controller), 57600, true, nullptr, Com(SimDevice::Detector));
-    std::weak_ptr<instrument::AcquisitionSession> watch = page->GetSession();
+    std::weak_ptr<instrument::AcquisitionSession> watch = page->Hosts().GetSession();
     ASSERT_FALSE(watch.expired());
     ASSERT_NE(page->Run().ControllerDriver(), nullptr);
     ASSERT_TRUE(page->StartDeviceReaderThread());
@@ -149,11 +149,11 @@ TEST_F(TarvolinDlgSim, FirstShowConnectsAndStartsTheReaderAndLaterShowsDoNot) {
     EXPECT_TRUE(startButton->toolTip().isEmpty());
 
     // The switcher's own show of the GRAPH page does not run the entry again.
-    std::weak_ptr<instrument::AcquisitionSession> session = page->GetSession();
+    std::weak_ptr<instrument::AcquisitionSession> session = page->Hosts().GetSession();
     page->SetNextPage(PAGE_GRAPH);
     page->ShowNextPage();
     platform::PumpEvents(300);
-    EXPECT_EQ(page->GetSession(), session.lock());
+    EXPECT_EQ(page->Hosts().GetSession(), session.lock());
     page.reset();
 }
 
