@@ -21,6 +21,7 @@
 #include "platform/gui_post.h"
 #include "platform/modal.h"
 #include "shell/big_message_box.h"
+#include "shell/detection_modes.h"
 #include "shell/my_led.h"
 #include "shell/nav_buttons.h"
 #include "shell/user_folders.h"
@@ -29,8 +30,6 @@ namespace {
 
 constexpr int kIdComPortCombo = 1000;
 
-bool IsFluorescence(int mode) { return mode == 1 || (mode >= 3 && mode <= 7); }
-bool IsFluorescenceOnly(int mode) { return mode == 1 || mode == 5 || mode == 6; }
 
 }  // namespace
 
@@ -208,7 +207,7 @@ void GraphPageHosts::GetAxisRanges(AxisRange& y, AxisRange& yy) const {
 }
 
 bool GraphPageHosts::HasCompareFiles() const { return m_page.Run().FirstCompared() != nullptr; }
-bool GraphPageHosts::IsFluorescenceMode() const { return IsFluorescence(GetDetectionMode()); }
+bool GraphPageHosts::IsFluorescenceMode() const { return ModeHasFluorescence(GetDetectionMode()); }
 bool GraphPageHosts::IsDualFluorescence() const { return m_page.Run().IsDualFluorescence(); }
 
 int GraphPageHosts::CountShown() const {
@@ -219,7 +218,7 @@ int GraphPageHosts::CountShown() const {
 bool GraphPageHosts::IsAbsAOnYYAxis() const {
     const int m = GetDetectionMode();
     const auto& s = m_page.Prefs().ShowTraces();
-    return !IsFluorescenceOnly(m) && m != 7 && s[2] && (s[0] || s[1] || s[3] || s[4] || s[6]);
+    return !ModeIsFluorescenceOnly(m) && m != 7 && s[2] && (s[0] || s[1] || s[3] || s[4] || s[6]);
 }
 
 bool GraphPageHosts::IsAbsBOnYYAxis() const {
@@ -231,17 +230,17 @@ bool GraphPageHosts::IsAbsBOnYYAxis() const {
 
 bool GraphPageHosts::IsSampleBOnYYAxis() const {
     const auto& s = m_page.Prefs().ShowTraces();
-    return !IsFluorescence(GetDetectionMode()) && !s[2] && !s[5] && CountShown() == 2 && (s[0] || s[1]);
+    return !ModeHasFluorescence(GetDetectionMode()) && !s[2] && !s[5] && CountShown() == 2 && (s[0] || s[1]);
 }
 
 bool GraphPageHosts::IsSourceAOnYYAxis() const {
     const auto& s = m_page.Prefs().ShowTraces();
-    return !IsFluorescence(GetDetectionMode()) && !s[2] && !s[5] && s[1] && (s[0] || s[3]);
+    return !ModeHasFluorescence(GetDetectionMode()) && !s[2] && !s[5] && s[1] && (s[0] || s[3]);
 }
 
 bool GraphPageHosts::IsSourceBOnYYAxis() const {
     const auto& s = m_page.Prefs().ShowTraces();
-    return !IsFluorescence(GetDetectionMode()) && !s[2] && !s[5] && s[4] && (s[0] || s[3]);
+    return !ModeHasFluorescence(GetDetectionMode()) && !s[2] && !s[5] && s[4] && (s[0] || s[3]);
 }
 
 bool GraphPageHosts::IsFluorOnYYAxis() const {

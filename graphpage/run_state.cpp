@@ -14,8 +14,6 @@
 
 namespace {
 
-bool IsFluorescence(int mode) { return mode == 1 || (mode >= 3 && mode <= 7); }
-bool HasTwoFluorescenceChannels(int mode) { return mode == 4 || mode == 5; }
 
 // The first rotor of the loaded table, found by asking the table itself
 // which names of its file's lines it knows (the table keeps no list).
@@ -290,9 +288,9 @@ bool RunState::ZeroValues(double* values) const {
                 values[3] = (*cal)[CalibrationConstants::kSourceBZero];
             }
         }
-        if (IsFluorescence(mode)) {
+        if (ModeHasFluorescence(mode)) {
             values[4] = session->GetFluorescenceZero(1);
-            if (HasTwoFluorescenceChannels(mode)) values[5] = session->GetFluorescenceZero(2);
+            if (ModeHasTwoFluorescenceChannels(mode)) values[5] = session->GetFluorescenceZero(2);
         }
         return true;
     }
@@ -344,7 +342,7 @@ bool RunState::HasEventMarkerData() const {
 
 bool RunState::IsDualFluorescence() const {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    if (m_runHeader && HasSession()) return HasTwoFluorescenceChannels(m_runHeader->wavelength_type);
+    if (m_runHeader && HasSession()) return ModeHasTwoFluorescenceChannels(m_runHeader->wavelength_type);
     if (m_dataFiles[0]) return m_dataFiles[0]->HasTwoFluorescenceChannels();
     const RunState* source = m_partner ? m_partner : this;
     for (int i = 1; i <= 4; ++i)
