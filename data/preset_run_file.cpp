@@ -3,11 +3,11 @@
 #include <climits>
 #include <cmath>
 
+#include "data/cal_solution.h"
 #include "data/checked_settings.h"
 #include "data/fluor_led_settings.h"
 #include "data/run_header.h"
 #include "data/settings_loader.h"
-#include "instrument/cal_solution.h"
 #include "platform/c_locale.h"
 #include "platform/file_system.h"
 #include "platform/text_file.h"

@@ -14,10 +14,10 @@
 #include <vector>
 
 #include "data/em1_settings.h"
+#include "data/led_timing_settings.h"
 #include "data/scan_settings.h"
 #include "data/settings_host.h"
 #include "data/standalone_settings.h"
-#include "instrument/led_timing_settings.h"
 
 struct RunHeader;
 

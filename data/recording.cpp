@@ -5,8 +5,8 @@
 #include <cmath>
 
 #include "data/data_file_format.h"
+#include "data/temp_file.h"
 #include "data/text_fields.h"
-#include "instrument/temp_file.h"
 #include "platform/c_locale.h"
 #include "platform/file_system.h"
 #include "platform/text_file.h"

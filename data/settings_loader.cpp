@@ -5,10 +5,10 @@
 #include <optional>
 
 #include "data/em1_settings.h"
+#include "data/led_timing_settings.h"
 #include "data/preset_run_file.h"
 #include "data/run_header.h"
 #include "data/settings_host.h"
-#include "instrument/led_timing_settings.h"
 #include "platform/c_locale.h"
 #include "platform/clock.h"
 #include "platform/file_system.h"
