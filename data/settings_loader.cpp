@@ -15,6 +15,7 @@
 #include "shell/detection_modes.h"
 #include "shell/file_utils.h"
 #include "shell/filedata.h"
+#include "shell/name_check.h"
 #include "shell/time_texts.h"
 #include "shell/units.h"
 #include "shell/user_folders.h"
@@ -422,7 +423,7 @@ void SettingsLoader::SaveSampleRange(int samples) {
 void SettingsLoader::SetCoreUser(const std::string& userName, bool flag, PrefsState& s) {
     s.coreUser = flag;
     std::string why;
-    if (!IsValidUserName(userName, &why)) {
+    if (!CheckTypedName(userName, &why, kUserNameWhat)) {
         host_.ShowMessage("Error", why, kErrorIcon);
         return;
     }
