@@ -10,7 +10,7 @@
 #include "detector_setup/graph_page_calibrate_host.h"
 #include "graphpage/graph_page_widgets.h"
 #include "graphpage/tarvolin_dlg.h"
-#include "instrument/select_com_port_dlg.h"
+#include "instrument_dialogs/select_com_port_dlg.h"
 #include "platform/dialog_units.h"
 #include "platform/file_system.h"
 #include "platform/modal.h"

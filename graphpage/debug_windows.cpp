@@ -1,9 +1,9 @@
 #include "graphpage/debug_windows.h"
 
 #include "instrument/acquisition_session.h"
-#include "instrument/debug_dialog.h"
-#include "instrument/select_debug_dlg.h"
-#include "instrument/select_ftdi_dlg.h"
+#include "instrument_dialogs/debug_dialog.h"
+#include "instrument_dialogs/select_debug_dlg.h"
+#include "instrument_dialogs/select_ftdi_dlg.h"
 #include "instrument/vek_device.h"
 #include "platform/modal.h"
 

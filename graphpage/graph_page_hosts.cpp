@@ -15,7 +15,7 @@
 #include "graphpage/scan_control.h"
 #include "graphpage/tarvolin_dlg.h"
 #include "instrument/acquisition_session.h"
-#include "instrument/reset_frac_power_dlg.h"
+#include "instrument_dialogs/reset_frac_power_dlg.h"
 #include "platform/c_locale.h"
 #include "platform/ftdi_link.h"
 #include "platform/gui_post.h"

@@ -15,7 +15,7 @@
 #include "graphpage/live_display_host.h"
 #include "graphpage/live_intake_host.h"
 #include "graphpage/scan_host.h"
-#include "instrument/connect_host.h"
+#include "instrument_dialogs/connect_host.h"
 
 class CTarvolinDlg;
 
