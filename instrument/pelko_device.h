@@ -20,11 +20,11 @@
 #include <string>
 #include <thread>
 
+#include "data/led_timing_settings.h"
 #include "instrument/detector_averager.h"
 #include "instrument/detector_frame_scanner.h"
 #include "instrument/detector_protocol.h"
 #include "instrument/detector_reading.h"
-#include "instrument/led_timing_settings.h"
 #include "instrument/spike_filter.h"
 #include "platform/timed_mutex.h"
 
