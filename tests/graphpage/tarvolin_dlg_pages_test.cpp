@@ -19,6 +19,7 @@
 #include "instrument/serport_trouble_shooting_dlg.h"
 #include "platform/file_system.h"
 #include "platform/modal.h"
+#include "shell/big_message_box.h"
 #include "shell/big_msg_box_dlg.h"
 #include "tests/support/modal_driver.h"
 #include "tests/support/qt_app.h"
@@ -309,4 +310,38 @@ TEST(TarvolinDlgPages, PostedPageMessages) {
     page.PostPageMessage(UWM_SHOW_MODE_PAGE);
     PumpEvents(2000, [&] { return log.size() >= 2; });
     EXPECT_EQ(log, (std::vector<std::string>{"create 0", "show 0 graph-visible"}));
+}
+
+// What pages get of the main window: the run header stored back whole, and
+// messages that a worker never waits on.
+TEST(TarvolinDlgPages, PageContextAnswersFromTheMainWindow) {
+    EnsureQtApp();
+    CTarvolinDlg page;
+    PageContext& context = page.Pages();
+    EXPECT_EQ(context.window, page.Window());
+    EXPECT_EQ(context.startDir, page.StartDir());
+    EXPECT_FALSE(context.run.RunHeaderCopy());
+    EXPECT_EQ(context.devices.Session(), nullptr);
+    EXPECT_EQ(context.devices.Controller(), nullptr);
+    auto header = std::make_unique<RunHeader>();
+    header->wavelength_a = 260.0;
+    page.SetRunHeader(std::move(header));
+    RunHeader edited;
+    edited.wavelength_a = 280.0;
+    context.run.StoreRunHeader(edited);
+    EXPECT_EQ(page.LiveRunHeader()->wavelength_a, 280.0) << "stored whole into the live header";
+
+    std::vector<std::string> shown;
+    ModalDriver driver([&](QWidget* w) {
+        if (auto* box = qobject_cast<CBigMsgBoxDlg*>(w)) shown.push_back(box->m_text);
+        w->close();
+    });
+    int answer = -1;
+    std::thread([&] { answer = context.messages.ShowMessage("Error", "Error, from a worker.", MB_ICONSTOP); }).join();
+    EXPECT_EQ(answer, 0) << "the worker did not wait for the user";
+    EXPECT_EQ(page.QueuedErrors(), (std::vector<std::string>{"Error, from a worker."}));
+    PumpEvents(3000, [&] { return !shown.empty(); });
+    EXPECT_EQ(shown, (std::vector<std::string>{"Error, from a worker."})) << "shown later from the GUI thread";
+    context.pages.RequestPage(PAGE_AUTO);
+    EXPECT_EQ(page.NextPage(), PAGE_AUTO);
 }
