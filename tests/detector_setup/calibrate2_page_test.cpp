@@ -47,9 +47,9 @@ protected:
         return std::make_shared<instrument::AcquisitionSession>(context.startDir, controller ? 0 : 77, 9600,
                                                                 controller, nullptr, false, 2, 0, &sessionServices);
     }
+    SessionTestServices sessionServices;  // outlives the session pages holds
     TestPageServices pages;
     PageContext context = pages.Context("");
-    SessionTestServices sessionServices;
 };
 
 TEST_F(Calibrate2PageTest, DefaultStandardGivesItsK1AndK2) {
