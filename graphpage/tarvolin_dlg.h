@@ -497,8 +497,8 @@ private:
     std::unique_ptr<ScanControl> m_scan;  // after m_intake, destroyed before it
     std::unique_ptr<platform::GuiPostGuard> m_post;
     std::unique_ptr<MainWindowSwitcherHost> m_switcherHost;
-    std::unique_ptr<PageSwitcher> m_switcher;
     std::unique_ptr<MainWindowPageContext> m_pageContext;
+    std::unique_ptr<PageSwitcher> m_switcher;  // its pages go before the context
     std::unique_ptr<ConnectionWatch> m_connection;
     GraphPageSettings m_settings{*this};
     SettingsLoader m_settingsLoader{m_settings};
