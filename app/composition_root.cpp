@@ -11,7 +11,7 @@
 #include "graphpage/page_context.h"
 #include "graphpage/page_registry.h"
 #include "graphpage/tarvolin_dlg.h"
-#include "instrument/select_com_port_dlg.h"
+#include "instrument_dialogs/select_com_port_dlg.h"
 #include "platform/dialog_units.h"
 #include "platform/file_system.h"
 #include "platform/modal.h"

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "instrument/cal_solution.h"
+#include "data/cal_solution.h"
 
 struct PageContext;
 

@@ -16,7 +16,7 @@
 #include "graphpage/page_context.h"
 #include "graphpage/page_registry.h"
 #include "graphpage/tarvolin_dlg.h"
-#include "instrument/serport_trouble_shooting_dlg.h"
+#include "instrument_dialogs/serport_trouble_shooting_dlg.h"
 #include "platform/file_system.h"
 #include "platform/modal.h"
 #include "shell/big_message_box.h"
