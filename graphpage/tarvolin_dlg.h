@@ -16,6 +16,7 @@
 #include "graphpage/graph_page_settings.h"
 #include "graphpage/graph_page_window.h"
 #include "graphpage/page_code.h"
+#include "graphpage/page_switcher.h"
 #include "graphpage/prefs_store.h"
 #include "graphpage/run_state.h"
 #include "platform/gui_post.h"
@@ -28,15 +29,15 @@ class GraphPageWidgets;
 class LiveAxis;
 class LiveDisplay;
 class LiveIntake;
+class MainWindowPageContext;
+class MainWindowSwitcherHost;
 class QDialog;
 class ScanControl;
 
 class CTarvolinDlg : public AppMainWindow {
 public:
     static constexpr const char* kVersionText = "2.01B";
-    // Nesting depth of modal pages after which the switcher returns to the
-    // GRAPH page instead of opening yet another page.
-    static constexpr int kMaxPageNesting = 32;
+    static constexpr int kMaxPageNesting = PageSwitcher::kMaxPageNesting;
 
     // compareWindow: a Compare Data Sets window. Start folder: the current one.
     explicit CTarvolinDlg(bool compareWindow = false, QWidget* parent = nullptr);
@@ -102,16 +103,21 @@ public:
     bool StartDeviceReaderThread();
     bool SavePrefs() { return m_prefs->Save(m_view); }
 
-    // ---- page switcher
-    // Queues a switch to the page NextPage() names; it runs from the event
-    // loop. A modal page that asks for another ends first.
-    void ShowNextPage();
-    int NextPage() const { return m_nextPage; }
-    void SetNextPage(int pageCode) { m_nextPage = pageCode; }
+    // ---- page switcher (graphpage/page_switcher.h)
+    PageSwitcher& Switcher() { return *m_switcher; }
+    // What the pages get: never this window itself.
+    PageContext& Pages();
+    // Queues a switch to the next page; it runs from the event loop. A modal
+    // page that asks for another ends first.
+    void ShowNextPage() { m_switcher->ShowNextPage(); }
+    int NextPage() const { return m_switcher->NextPage(); }
+    void SetNextPage(int pageCode) { m_switcher->SetNextPage(pageCode); }
     // Switches to a page (PageCode); POST-RUN without its page asks to save.
     void ShowPage(int pageCode);
     // Deepest modal page nesting seen (a test watches it stay at 1).
-    int MaxPageNesting() const { return m_maxPageNesting; }
+    int MaxPageNesting() const { return m_switcher->MaxPageNesting(); }
+    // The GRAPH page back (shown, reader running, display live).
+    void ShowGraphPage();
     // Any thread: the one-second ticker and the pages post this.
     void PostShowNextPage();
     void OnShowNextPageMsg();
@@ -122,11 +128,11 @@ public:
     void PostPageMessage(int message);
     void OnShowModePage();
     // The page object currently kept for a PageCode (null when none).
-    QDialog* PageObject(int pageCode) const;
+    QDialog* PageObject(int pageCode) const { return m_switcher->PageObject(pageCode); }
     void SetDisplaySuspended(bool suspended);
     bool IsDisplaySuspended() const { return m_displaySuspended; }
 
-    // Navigation actions of the GRAPH page.
+    // Navigation actions of the GRAPH page: its rows of the navigation table.
     void OnNavAuto();
     void OnNavDrop();
     void OnNavPostRun();
@@ -144,19 +150,10 @@ public:
     void OpenZeroCalibration();
 
 private:
-    enum class ShowKind { kNone, kHide, kHideSuspend, kHideZeroRule };
-    void HidePage(ShowKind kind);
-    void ShowGraphPage();
-    void SwitchPage();
-    void RetirePage(int pageCode);
-    void ReturnToGraphPage(const std::string& message);
-    void PostQuit();
-    void Navigate(const char* logText, bool unpause, int pageCode);
 
     const bool m_isCompareWindow;
     const std::string m_startDir;
     bool m_compareMode = false;
-    int m_nextPage = PAGE_MODE;
     std::atomic<bool> m_quitting{false};  // read by the reader threads
     bool m_ignoreNextShow = false;
     bool m_testMode = false;
@@ -177,13 +174,6 @@ private:
     std::unique_ptr<CTarvolinDlg> m_partnerWnd;
     DebugWindows m_debugWindows;
 
-    std::array<std::unique_ptr<QDialog>, kPageCodeCount> m_pages;
-    int m_pageNesting = 0;
-    int m_maxPageNesting = 0;
-    bool m_switchQueued = false;
-    bool m_switchAfterModal = false;
-    QDialog* m_runningModal = nullptr;
-
     CGraph* m_graph = nullptr;           // child of the window
     GraphPageWindow* m_window = nullptr; // owned through m_windowOwner
     std::unique_ptr<GraphPageWindow> m_windowOwner;
@@ -194,5 +184,8 @@ private:
     std::unique_ptr<GraphPageWidgets> m_widgets;
     std::unique_ptr<platform::GuiPostGuard> m_post;
     std::unique_ptr<ConnectionWatch> m_connection;
+    std::unique_ptr<MainWindowSwitcherHost> m_switcherHost;
+    std::unique_ptr<MainWindowPageContext> m_pageContext;
+    std::unique_ptr<PageSwitcher> m_switcher;  // its pages go before the context
     platform::ModalLoop m_modalLoop;
 };

@@ -69,7 +69,7 @@ TEST(TarvolinDlg, ConstructionDefaults) {
         } rows[] = {
             {"m_isCompareWindow", double(page.IsCompareWindow()), double(compare)},
             {"m_compareMode", double(page.IsCompareMode()), 0},
-            {"m_nextPage", double(page.NextPage()), PAGE_MODE},
+            {"NextPage", double(page.NextPage()), PAGE_MODE},
             {"m_quitting", double(page.IsQuitting()), 0},
             {"m_testMode", double(page.TestMode()), 0},
             {"m_comPorts[0]", double(page.Prefs().ComPort(0)), 0},
