@@ -12,9 +12,10 @@
 // A GUI timer then waits until the page is idle (shown, no dialog up, no
 // run action), lets the old session go and waits for the same COM numbers
 // to be listed again. A device job opens them and asks the controller for
-// an answer (abandoned after kProbeLimitMs; the next check tries again); when both answer, the page builds a new session on those
-// ports, gives it the run's settings and the user's calibration and starts
-// the readers. Nothing is asked of the user.
+// an answer (abandoned after kProbeLimitMs; the next check tries again);
+// when both answer, the page builds a new session on those ports, gives it
+// the run's settings and the user's calibration and starts the readers.
+// Nothing is asked of the user.
 //
 // A controller that the repower dialog reopened on the same session counts
 // as back at once.

@@ -369,7 +369,8 @@ void ScanControl::GoToUpperLimit(bool keepPositionText) {
             // purges the input: wait for one before asking.
             if (std::optional<Cmd2DataPacket> packet = AwaitValue<Cmd2DataPacket>(
                     vek, [](VekDevice& v, std::stop_token stop) { return ReadDataWithin(v, kDataPacketWaitMs, stop); }))
-                ShowPositionAndSpeed(instrument::PistonPositionMm(packet->uiPistonPos), DecodeSpeed(packet->iPistonspeed));
+                ShowPositionAndSpeed(instrument::PistonPositionMm(packet->uiPistonPos),
+                                     DecodeSpeed(packet->iPistonspeed));
             if (Await(vek, AtUpperLimit)) {
                 if (!keepPositionText) ShowPositionAndSpeed(0.0, 0.0);
                 PumpFor(500);
@@ -1047,8 +1048,10 @@ void ScanControl::PauseResume() {
             BusyScope busy(*this);
             ReadersIdle idle(m_host.Intake());
             Await(vek, GoToSetup);
-            std::optional<Cmd0SettingsPacket> got = AwaitValue<Cmd0SettingsPacket>(
-                vek, [](VekDevice& v, std::stop_token stop) { return ReadSettingsWithin(v, kPauseSettingsWaitMs, stop); });
+            std::optional<Cmd0SettingsPacket> got =
+                AwaitValue<Cmd0SettingsPacket>(vek, [](VekDevice& v, std::stop_token stop) {
+                    return ReadSettingsWithin(v, kPauseSettingsWaitMs, stop);
+                });
             if (got) {
                 Cmd0SettingsPacket& packet = *got;
                 // The distance left to the end of the scan as it was set
