@@ -96,22 +96,21 @@ bool AtUpperLimit(VekDevice& v) { return v.IsAtUpperLimit(); }
 // A key that stops a moving piston (scan and manual menus).
 bool HaltPiston(VekDevice& v) { return v.PressKey(instrument::KEY_4); }
 
-// Reads settings packets until one comes, ms pass or a stop is requested.
-std::optional<Cmd0SettingsPacket> ReadSettingsWithin(VekDevice& vek, uint32_t ms, const std::stop_token& stop) {
+// Reads packets of one kind until one comes, ms pass or a stop is requested.
+template <class Packet>
+std::optional<Packet> ReadWithin(VekDevice& vek, bool (VekDevice::*read)(Packet&), uint32_t ms,
+                                 const std::stop_token& stop) {
     const uint32_t start = platform::TimeMs();
-    Cmd0SettingsPacket packet;
+    Packet packet;
     while (platform::TimeMs() - start < ms && !stop.stop_requested())
-        if (vek.ReadCmd0Packet(packet)) return packet;
+        if ((vek.*read)(packet)) return packet;
     return std::nullopt;
 }
-
-// The same for data packets.
+std::optional<Cmd0SettingsPacket> ReadSettingsWithin(VekDevice& vek, uint32_t ms, const std::stop_token& stop) {
+    return ReadWithin(vek, &VekDevice::ReadCmd0Packet, ms, stop);
+}
 std::optional<Cmd2DataPacket> ReadDataWithin(VekDevice& vek, uint32_t ms, const std::stop_token& stop) {
-    const uint32_t start = platform::TimeMs();
-    Cmd2DataPacket packet;
-    while (platform::TimeMs() - start < ms && !stop.stop_requested())
-        if (vek.ReadCmd2Packet(packet)) return packet;
-    return std::nullopt;
+    return ReadWithin(vek, &VekDevice::ReadCmd2Packet, ms, stop);
 }
 
 // Keeps the GUI alive for ms without blocking it.
