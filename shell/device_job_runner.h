@@ -23,8 +23,10 @@
 //
 // One job at a time per runner. A Run started while a job runs (from an
 // event handler during another Run's wait) is queued: it waits, within its
-// own limit, for the running job to end and then runs. Start is refused
-// (returns false) while a job runs. An abandoned job no longer counts.
+// own limit, for the running job to end and then runs: a halt asked for
+// during another wait (the program closing during a drive) still goes out.
+// Start is refused (returns false) while a job runs. An abandoned job no
+// longer counts. The runner must outlive the Run calls in progress.
 //
 // Destroying the runner requests stop on a running job and waits for it at
 // most kJoinWaitMs (a plain timed wait: no events are dispatched during
