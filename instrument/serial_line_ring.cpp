@@ -41,6 +41,11 @@ bool SerialLineRing::TakeLine(std::string& line, int& result) {
         Consume(i);
         m_skippingLongLine = false;
     }
+    // Line ends left over from a line taken before (a CR LF that a read
+    // split) end no line of their own.
+    size_t ends = 0;
+    while (ends < m_count && IsCr(At(ends))) ++ends;
+    Consume(ends);
     size_t end = 0;
     while (end < m_count && !IsCr(At(end))) {
         if (end == kMaxLineLength) {

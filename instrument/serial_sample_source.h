@@ -9,10 +9,7 @@
 
 #include "instrument/sample_source.h"
 #include "instrument/serial_line_ring.h"
-
-namespace platform {
-class SerialPort;
-}
+#include "platform/serial_port.h"
 
 namespace instrument {
 
