@@ -429,9 +429,6 @@ void LiveIntake::Shared::DetectorReader() {
     };
     bool endThread = false;
     while (!stopDetector && !endThread) {
-        // One value per pass: the run's, frozen at START, or the page's now.
-        const std::shared_ptr<const RunSettings> run = current->RunSettingsNow();
-        const int mode = run->detectionMode;
         if (readersPaused || displaySuspended) {
             if (!endPulse(true)) platform::SleepMs(kPausedSleepMs);
             continue;
@@ -458,6 +455,11 @@ void LiveIntake::Shared::DetectorReader() {
         if (endThread) break;
         EventMarker* marker = current->GetEventMarker();
         const bool recording = current->IsRecording();
+        // One value per pass: the run's, frozen at START, or the page's now
+        // (taken while the readers run: START writes the run header with
+        // the readers idle).
+        const std::shared_ptr<const RunSettings> run = current->RunSettingsNow();
+        const int mode = run->detectionMode;
         const int r = current->ReadDetectorSample(sample, *run);
         if (r == AcquisitionSession::kSampleOk) {
             Tell([&](auto& h) { h.FeedZeroCalibration(sample, mode); });
