@@ -75,11 +75,13 @@ AcquisitionSession::AcquisitionSession(const std::string& folder, int comNumber,
         }
     }
     if (Marker()) m_portOpen = true;
-    // The device reader's source: a ZA-1 before the controller's packets.
-    if (EventMarker* marker = Marker(); marker && marker->HasEm1Converter()) {
+    // The device reader's source: in test mode the test file alone (made
+    // above, if it was read); else a ZA-1 before the controller's packets.
+    EventMarker* marker = Marker();
+    if (!testMode && marker && marker->HasEm1Converter()) {
         m_source = std::make_unique<Za1SampleSource>(*marker);
         m_serialSource = nullptr;
-    } else if (m_controller) {
+    } else if (!testMode && m_controller) {
         m_source = std::make_unique<ControllerSampleSource>(*m_controller, *this);
     }
 }

@@ -1,9 +1,10 @@
 #pragma once
-// One instrument connection and its recording: where samples come from (the
-// controller's packets, the detector, text lines of a plain COM port, the
-// lines of testFile.txt, or a ZA-1 converter), their conversion to O.D. with
-// the run's calibration, and the objects of a recording (event marker,
-// fraction tracker, the Recording with its temp file).
+// One instrument connection and its recording: where samples come from (one
+// SampleSource each: the controller's packets, the detector, text lines of a
+// plain COM port, the lines of testFile.txt, or a ZA-1 converter), their
+// conversion to O.D. with the run's calibration, the run's settings (frozen
+// at START, see RunSettingsNow) and the objects of a recording (event
+// marker, fraction tracker, the Recording with its temp file).
 //
 // Locks, in order: the detector's mutex or the session mutex, then the
 // recording's own lock. The session mutex is taken by the device reader
@@ -25,10 +26,6 @@
 #include "instrument/fraction_tracker.h"
 #include "instrument/sample_source.h"
 #include "platform/timed_mutex.h"
-
-namespace platform {
-class SerialPort;
-}  // namespace platform
 
 namespace instrument {
 
