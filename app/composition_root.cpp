@@ -9,7 +9,7 @@
 #include "detector_setup/calibrate2_dlg.h"
 #include "detector_setup/graph_page_calibrate_host.h"
 #include "graphpage/tarvolin_dlg.h"
-#include "instrument/select_com_port_dlg.h"
+#include "instrument_dialogs/select_com_port_dlg.h"
 #include "platform/dialog_units.h"
 #include "platform/file_system.h"
 #include "platform/modal.h"

@@ -12,8 +12,8 @@
 #include <algorithm>
 #include <deque>
 
+#include "data/calibration_constants.h"
 #include "instrument/acquisition_session.h"
-#include "instrument/calibration_constants.h"
 #include "instrument/pelko_device.h"
 #include "platform/clock.h"
 #include "platform/file_system.h"

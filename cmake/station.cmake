@@ -1,3 +1,17 @@
+# station_expose(target dir...)
+# Gives target (PUBLIC) an include folder in the build tree that holds one
+# symlink per source folder it owns, so "dir/x.h" finds only its own folders
+# and those of the libraries it links: an include that goes up the layers
+# does not compile.
+function(station_expose target)
+  set(expose ${CMAKE_BINARY_DIR}/expose/${target})
+  file(MAKE_DIRECTORY ${expose})
+  foreach(dir IN LISTS ARGN)
+    file(CREATE_LINK ${CMAKE_SOURCE_DIR}/${dir} ${expose}/${dir} SYMBOLIC)
+  endforeach()
+  target_include_directories(${target} PUBLIC ${expose})
+endfunction()
+
 # station_library(name FOLDERS dir... [EXCLUDE file...] LINKS target...)
 # Builds one static library from every .cpp/.h in the given folders.
 function(station_library name)
@@ -17,7 +31,7 @@ function(station_library name)
     set(sources ${stub})
   endif()
   add_library(${name} STATIC ${sources})
-  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
+  station_expose(${name} ${ARG_FOLDERS})
   target_link_libraries(${name} PUBLIC ${ARG_LINKS})
 endfunction()
 
@@ -33,6 +47,8 @@ function(station_test name)
     return()
   endif()
   add_executable(${name} ${sources})
+  # Tests sit on top of every layer and share tests/support.
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE ${ARG_LINKS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE
     FIXTURES_DIR="${CMAKE_SOURCE_DIR}/tests/fixtures"

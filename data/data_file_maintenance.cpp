@@ -11,6 +11,8 @@
 #include "platform/c_locale.h"
 #include "platform/file_system.h"
 #include "platform/text_file.h"
+#include "shell/file_utils.h"
+#include "shell/name_check.h"
 #include "shell/temp_data_files.h"
 
 namespace {
@@ -217,6 +219,11 @@ bool SaveTempFileAsDataFile(const std::string& tempPath, const std::string& init
     }
     const std::optional<std::string> chosen = ui.askSavePath ? ui.askSavePath(initialFolder, title) : std::nullopt;
     if (!chosen) return false;
+    // The file name was typed in the save dialog.
+    if (!CheckTypedName(GetFileNamePart(*chosen))) {
+        Error(ui, CFormat("Error, unable to create file: %s", chosen->c_str()));
+        return false;
+    }
     std::string out = BannerLine(*chosen);
     const size_t firstLineEnd = text.find('\n');
     if (firstLineEnd != std::string::npos) {

@@ -18,9 +18,9 @@
 #include "data/data_set_node.h"
 #include "data/em1_settings.h"
 #include "data/fluor_led_entry.h"
+#include "data/led_timing_settings.h"
 #include "data/run_header.h"
 #include "data/standalone_settings.h"
-#include "instrument/led_timing_settings.h"
 
 class ExportFile;
 class SeriesTarget;

@@ -6,18 +6,18 @@
 #include <cstring>
 
 #include "data/aufs_table.h"
+#include "data/cal_solution.h"
 #include "data/data_file_format.h"
 #include "data/data_set.h"
 #include "data/rotor_name_table.h"
-#include "data/scan_settings.h"
-#include "instrument/cal_solution.h"
-#include "platform/file_system.h"
-#include "shell/filedata.h"
 #include "data/row_scanner.h"
+#include "data/scan_settings.h"
 #include "data/text_fields.h"
 #include "platform/c_locale.h"
 #include "platform/clock.h"
+#include "platform/file_system.h"
 #include "shell/detection_modes.h"
+#include "shell/filedata.h"
 #include "shell/time_texts.h"
 
 using row_scanner::Contains;

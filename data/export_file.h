@@ -14,7 +14,7 @@
 
 #include "data/em1_settings.h"
 #include "data/export_file_format.h"
-#include "instrument/led_timing_settings.h"
+#include "data/led_timing_settings.h"
 
 struct DataSetNode;
 

@@ -3,16 +3,17 @@
 #include <climits>
 #include <cmath>
 
+#include "data/cal_solution.h"
 #include "data/checked_settings.h"
 #include "data/fluor_led_settings.h"
 #include "data/run_header.h"
 #include "data/settings_loader.h"
-#include "instrument/cal_solution.h"
 #include "platform/c_locale.h"
 #include "platform/file_system.h"
 #include "platform/text_file.h"
 #include "shell/file_utils.h"
 #include "shell/filedata.h"
+#include "shell/name_check.h"
 
 using platform::CFormat;
 
@@ -48,8 +49,9 @@ PresetRunFile::PresetRunFile(RunHeader* header, Em1Settings* em1, std::string pa
 
 std::string PresetRunFile::DefaultPresetPath(const std::string& startFolder, const RunHeader& header) {
     if (!header.userName || !header.model || !header.gradient) return {};
-    return platform::JoinPath(platform::JoinPath(startFolder, "PRESET RUNS"),
-                              *header.userName + "_" + *header.model + "_" + *header.gradient + "_.txt");
+    const std::string name = *header.userName + "_" + *header.model + "_" + *header.gradient + "_.txt";
+    if (!CheckTypedName(name)) return {};
+    return platform::JoinPath(platform::JoinPath(startFolder, "PRESET RUNS"), name);
 }
 
 bool PresetRunFile::FileReadable() const { return !path_.empty() && platform::FileSize(path_) > 0; }

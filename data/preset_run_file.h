@@ -14,10 +14,10 @@
 #include <vector>
 
 #include "data/em1_settings.h"
+#include "data/led_timing_settings.h"
 #include "data/scan_settings.h"
 #include "data/settings_host.h"
 #include "data/standalone_settings.h"
-#include "instrument/led_timing_settings.h"
 
 struct RunHeader;
 
@@ -31,7 +31,7 @@ public:
     PresetRunFile& operator=(const PresetRunFile&) = delete;
 
     // "<start>/PRESET RUNS/<user>_<model>_<gradient>_.txt"; empty unless the
-    // header has all three.
+    // header has all three and they make a name CheckTypedName accepts.
     static std::string DefaultPresetPath(const std::string& startFolder, const RunHeader& header);
 
     const std::string& GetPath() const { return path_; }

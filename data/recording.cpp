@@ -5,11 +5,13 @@
 #include <cmath>
 
 #include "data/data_file_format.h"
+#include "data/temp_file.h"
 #include "data/text_fields.h"
-#include "instrument/temp_file.h"
 #include "platform/c_locale.h"
 #include "platform/file_system.h"
 #include "platform/text_file.h"
+#include "shell/file_utils.h"
+#include "shell/name_check.h"
 #include "shell/temp_data_files.h"
 #include "shell/units.h"
 
@@ -269,6 +271,11 @@ bool Recording::SaveDataFile(const std::string& path) {
     const int mode = settings->detectionMode;
     const double flow = settings->markerParameters ? settings->markerParameters->flow_rate : 0.0;
 
+    // The file name was typed in the save dialog.
+    if (!CheckTypedName(GetFileNamePart(path))) {
+        ShowErrors({CFormat("Error, unable to create file: %s", path.c_str())});
+        return false;
+    }
     std::vector<std::string> errors;
     bool saved = false;
     {

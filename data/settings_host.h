@@ -7,9 +7,9 @@
 #include <optional>
 #include <string>
 
+#include "data/cal_solution.h"
 #include "data/em1_settings.h"
 #include "data/rotor_table.h"
-#include "instrument/cal_solution.h"
 
 class FluorLEDSettings;
 class PresetRunFile;

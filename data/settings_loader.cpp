@@ -5,16 +5,17 @@
 #include <optional>
 
 #include "data/em1_settings.h"
+#include "data/led_timing_settings.h"
 #include "data/preset_run_file.h"
 #include "data/run_header.h"
 #include "data/settings_host.h"
-#include "instrument/led_timing_settings.h"
 #include "platform/c_locale.h"
 #include "platform/clock.h"
 #include "platform/file_system.h"
 #include "shell/detection_modes.h"
 #include "shell/file_utils.h"
 #include "shell/filedata.h"
+#include "shell/name_check.h"
 #include "shell/time_texts.h"
 #include "shell/units.h"
 #include "shell/user_folders.h"
@@ -422,7 +423,7 @@ void SettingsLoader::SaveSampleRange(int samples) {
 void SettingsLoader::SetCoreUser(const std::string& userName, bool flag, PrefsState& s) {
     s.coreUser = flag;
     std::string why;
-    if (!IsValidUserName(userName, &why)) {
+    if (!CheckTypedName(userName, &why, kUserNameWhat)) {
         host_.ShowMessage("Error", why, kErrorIcon);
         return;
     }

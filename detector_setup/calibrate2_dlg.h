@@ -10,7 +10,7 @@
 #include <optional>
 #include <string>
 
-#include "instrument/cal_solution.h"
+#include "data/cal_solution.h"
 
 class CalibrateHost;
 class QLabel;

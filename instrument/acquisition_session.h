@@ -17,11 +17,11 @@
 #include <string>
 #include <vector>
 
+#include "data/cal_solution.h"
+#include "data/calibration_constants.h"
 #include "data/recording.h"
 #include "data/recording_host.h"
 #include "data/sample_record.h"
-#include "instrument/cal_solution.h"
-#include "instrument/calibration_constants.h"
 #include "instrument/event_marker.h"
 #include "instrument/fraction_tracker.h"
 #include "instrument/sample_source.h"

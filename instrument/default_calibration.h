@@ -5,7 +5,7 @@
 #include <functional>
 #include <optional>
 
-#include "instrument/cal_solution.h"
+#include "data/cal_solution.h"
 
 namespace instrument {
 

@@ -4,8 +4,8 @@
 // gives no O.D.: the slot gets the missing-value marker (export_format::kMissingValue, shown
 // as an empty cell and left out of plots) instead of an infinity or a NaN.
 // The ratio keeps the stored NaN pattern for an O.D. B of exactly 0.
+#include "data/calibration_constants.h"
 #include "data/sample_record.h"
-#include "instrument/calibration_constants.h"
 
 namespace instrument {
 

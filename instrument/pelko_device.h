@@ -20,10 +20,10 @@
 #include <string>
 #include <thread>
 
+#include "data/led_timing_settings.h"
 #include "instrument/detector_averager.h"
 #include "instrument/detector_protocol.h"
 #include "instrument/detector_reading.h"
-#include "instrument/led_timing_settings.h"
 #include "instrument/spike_filter.h"
 #include "platform/timed_mutex.h"
 

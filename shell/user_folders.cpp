@@ -8,31 +8,14 @@
 #include "shell/big_message_box.h"
 #include "shell/file_utils.h"
 #include "shell/filedata.h"
+#include "shell/name_check.h"
 
 using platform::JoinPath;
-
-bool IsValidUserName(const std::string& name, std::string* why) {
-    auto refuse = [&](const char* reason) {
-        if (why) *why = platform::CFormat("Error, the user name \"%s\" cannot be used: %s.", name.c_str(), reason);
-        return false;
-    };
-    if (name.empty()) return refuse("it is empty");
-    if (name == "." || name == "..") return refuse("it names a folder of its own");
-    if (name.size() > 100) return refuse("it is longer than 100 characters");
-    for (unsigned char c : name) {
-        if (c == '/' || c == '\\') return refuse("it may not contain / or \\");
-        if (c < 32 || c == 127) return refuse("it contains a control character");
-        if (c == '<' || c == '>' || c == ':' || c == '"' || c == '|' || c == '?' || c == '*')
-            return refuse("it may not contain < > : \" | ? or *");
-    }
-    if (name.back() == ' ' || name.back() == '.') return refuse("it may not end with a blank or a dot");
-    return true;
-}
 
 std::string GetUsersFolder(const std::string& startFolder) { return JoinPath(startFolder, "Users"); }
 
 std::string GetUserFolder(const std::string& startFolder, const std::string& userName) {
-    if (!IsValidUserName(userName)) return {};
+    if (!CheckTypedName(userName, nullptr, kUserNameWhat)) return {};
     return JoinPath(GetUsersFolder(startFolder), userName);
 }
 
@@ -46,7 +29,7 @@ std::string GetUserSettingsPath(const std::string& startFolder, const std::strin
 
 bool CreateUserFolder(const std::string& userName, const std::string& startFolder) {
     std::string why;
-    if (!IsValidUserName(userName, &why)) {
+    if (!CheckTypedName(userName, &why, kUserNameWhat)) {
         BigMessageBox("Error", why, MB_ICONSTOP);
         return false;
     }
@@ -100,7 +83,7 @@ void MoveUserFileToFolder(const std::string& oldUserFilePath) {
     std::string name = GetFileNamePart(oldUserFilePath);
     size_t dot = name.rfind('.');
     if (dot != std::string::npos) name.erase(dot);
-    if (name.empty() || !IsValidUserName(name)) return;
+    if (!CheckTypedName(name, nullptr, kUserNameWhat)) return;
     std::string target = JoinPath(folder, name);
     int error = 0;
     if (!platform::MakeFolder(target, &error)) {

@@ -5,14 +5,12 @@
 // current folder is never changed.
 #include <string>
 
-// A user name becomes a folder name: it must be non-empty, not "." or "..",
-// at most 100 bytes, and free of path separators, control characters and the
-// characters other file systems refuse (< > : " | ? *); it may not end in a
-// blank or a dot. On refusal *why gets a message for the user.
-bool IsValidUserName(const std::string& name, std::string* why = nullptr);
+// A user name becomes a folder name: CheckTypedName (shell/name_check.h)
+// decides which names can, and gives the message for one that cannot.
+inline constexpr const char* kUserNameWhat = "user name";
 
 std::string GetUsersFolder(const std::string& startFolder);
-// Empty for a name IsValidUserName refuses.
+// Empty for a name CheckTypedName refuses.
 std::string GetUserFolder(const std::string& startFolder, const std::string& userName);
 // start/Users/<user>/settings.txt (empty for a refused name). When that file
 // is missing or empty, old-layout user files are moved into their folders first.

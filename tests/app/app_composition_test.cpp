@@ -8,7 +8,7 @@
 
 #include "app/composition_root.h"
 #include "graphpage/tarvolin_dlg.h"
-#include "instrument/serport_trouble_shooting_dlg.h"
+#include "instrument_dialogs/serport_trouble_shooting_dlg.h"
 #include "platform/file_system.h"
 #include "platform/modal.h"
 #include "platform/restart.h"
@@ -16,11 +16,11 @@
 #include "shell/app_main_window.h"
 #include "shell/big_msg_box_dlg.h"
 #include "shell/tarvolin_app.h"
-#include "tests/support/modal_driver.h"
 #include "tests/support/current_folder.h"
+#include "tests/support/modal_driver.h"
 #include "tests/support/qt_app.h"
-#include "tests/support/ui_events.h"
 #include "tests/support/scratch_dir.h"
+#include "tests/support/ui_events.h"
 
 using namespace platform;
 

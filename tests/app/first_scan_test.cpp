@@ -13,12 +13,12 @@
 #include <cmath>
 #include <cstdio>
 
+#include "data/calibration_constants.h"
 #include "data/data_file_format.h"
 #include "data/data_set.h"
 #include "data/run_header.h"
 #include "graphpage/graph_page_window.h"
 #include "graphpage/scan_control.h"
-#include "instrument/calibration_constants.h"
 #include "shell/filedata.h"
 #include "shell/user_folders.h"
 #include "tests/app/program_session.h"

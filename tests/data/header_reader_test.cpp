@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "data/cal_solution.h"
 #include "data/data_set.h"
 #include "data/scan_settings.h"
-#include "instrument/cal_solution.h"
 #include "platform/clock.h"
 #include "tests/data/records_test_dir.h"
 

@@ -118,6 +118,17 @@ TEST(MaintenanceSaveTemp, SavesWithTheBannerAndDeletesTheTempFile) {
                                         kVolumes, ui.ui));
     EXPECT_TRUE(platform::FileExists(temp));
 
+    // A typed name the check refuses: the error, no file, the temp file kept.
+    for (const char* name : {"a:b.csv", "aux.csv", "dot.csv."}) {
+        ui.answer = platform::JoinPath(folder, name);
+        EXPECT_FALSE(SaveTempFileAsDataFile(temp, folder, "Choose new filename for lost data", true, saved, false,
+                                            false, kVolumes, ui.ui));
+        EXPECT_EQ(ui.shown.back(), "Error: Error, unable to create file: " + *ui.answer);
+        EXPECT_FALSE(platform::FileExists(*ui.answer));
+        EXPECT_TRUE(platform::FileExists(temp));
+    }
+    ui.shown.clear();
+
     ui.answer = platform::JoinPath(folder, "rescued.csv");
     ASSERT_TRUE(SaveTempFileAsDataFile(temp, folder, "Choose new filename for lost data", true, saved, false, false,
                                        kVolumes, ui.ui));

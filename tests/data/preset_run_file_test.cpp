@@ -340,6 +340,12 @@ TEST(PresetRunFile, LoadRunHeaderInstallsANewHeaderKeepingTheUser) {
     RunHeader partial;
     partial.userName = "x";
     EXPECT_EQ(PresetRunFile::DefaultPresetPath("/s", partial), "");
+    // Typed names that would leave the folder or that Windows refuses make no path.
+    for (const char* gradient : {"../../etc/x", "a:b", "ok?", "tab\there"}) {
+        RunHeader typed = *loaded;
+        typed.gradient = gradient;
+        EXPECT_EQ(PresetRunFile::DefaultPresetPath("/s", typed), "") << gradient;
+    }
 }
 
 TEST(PresetRunFile, FluorescenceRowsAreStoredAndSelectedAgain) {

@@ -7,10 +7,10 @@
 
 #include "data/em1_settings.h"
 #include "data/fluor_led_settings.h"
+#include "data/led_timing_settings.h"
 #include "data/run_header.h"
 #include "data/settings_host.h"
 #include "data/standalone_settings.h"
-#include "instrument/led_timing_settings.h"
 #include "platform/file_system.h"
 
 class TestSettingsHost : public SettingsHost {

@@ -11,7 +11,7 @@
 #include "data/data_file_maintenance.h"
 #include "data/data_set.h"
 #include "data/recording.h"
-#include "instrument/temp_file.h"
+#include "data/temp_file.h"
 #include "platform/c_locale.h"
 #include "platform/clock.h"
 #include "platform/file_system.h"

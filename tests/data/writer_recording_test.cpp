@@ -194,3 +194,24 @@ TEST(WriterRecording, RunEndMarksNeverCutTheRowsAway) {
         EXPECT_TRUE(host.shown.empty()) << host.shown.front();
     }
 }
+
+TEST(WriterRecording, ARefusedFileNameSavesNothingAndKeepsRecording) {
+    const std::string folder = FreshTestFolder();
+    FakeRecordingHost host;
+    host.mode = 0;
+    host.header.start_recording_when = 1;
+    Recording recording(host);
+    const std::string temp = platform::JoinPath(folder, "tempFile1.csv");
+    ASSERT_TRUE(recording.StartRecording(temp, &host.header));
+    recording.WriteSampleToTempFile(Sample(0.0, {{kSlotSampleA, 100.0}, {kSlotSourceA, 200.0}}));
+    for (const char* name : {"a|b.csv", "nul", "end. "}) {
+        const std::string path = platform::JoinPath(folder, name);
+        EXPECT_FALSE(recording.SaveDataFile(path)) << name;
+        EXPECT_FALSE(platform::FileExists(path)) << name;
+        ASSERT_FALSE(host.shown.empty());
+        EXPECT_EQ(host.shown.back(), "Error: Error, unable to create file: " + path);
+    }
+    EXPECT_TRUE(recording.IsRecording());
+    EXPECT_TRUE(platform::FileExists(temp));
+    EXPECT_TRUE(recording.SaveDataFile(platform::JoinPath(folder, "run.csv")));
+}

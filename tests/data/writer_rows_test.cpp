@@ -2,7 +2,7 @@
 
 #include "data/data_file_writer.h"
 #include "data/recording.h"
-#include "instrument/temp_file.h"
+#include "data/temp_file.h"
 #include "platform/c_locale.h"
 #include "platform/file_system.h"
 #include "platform/text_file.h"

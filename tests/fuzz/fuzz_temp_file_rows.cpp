@@ -15,7 +15,7 @@
 #include "data/data_file_writer.h"
 #include "data/data_set.h"
 #include "data/run_header.h"
-#include "instrument/temp_file.h"
+#include "data/temp_file.h"
 #include "tests/fuzz/fuzz_scratch.h"
 
 namespace {

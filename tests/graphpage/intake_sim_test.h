@@ -8,9 +8,9 @@
 #include <memory>
 #include <string>
 
+#include "data/calibration_constants.h"
 #include "graphpage/live_intake.h"
 #include "instrument/acquisition_session.h"
-#include "instrument/calibration_constants.h"
 #include "instrument/vek_device.h"
 #include "tests/support/sim_station.h"
 

@@ -1,16 +1,16 @@
 // The reader threads against the station simulator: a whole run from
 // connection to saved data file, and the link faults during a run.
-#include "tests/graphpage/reader_test_page.h"
 #include "tests/graphpage/intake_sim_test.h"
+#include "tests/graphpage/reader_test_page.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 
+#include "data/calibration_constants.h"
 #include "data/data_set.h"
 #include "data/recording.h"
 #include "instrument/acquisition_session.h"
-#include "instrument/calibration_constants.h"
 #include "instrument/event_marker.h"
 #include "instrument/fraction_tracker.h"
 #include "instrument/pelko_device.h"

@@ -2,9 +2,9 @@
 // the drive to the upper limit and the approach to the top of the tube, a
 // recorded run with peaks and collector pulses, its end (STOP, the readers'
 // silence, a lost detector), POST-RUN's save and the data file read back.
-#include "tests/graphpage/scan_test_page.h"
 #include "tests/graphpage/intake_sim_test.h"
 #include "tests/graphpage/saved_scan_checks.h"
+#include "tests/graphpage/scan_test_page.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <algorithm>
 
+#include "data/calibration_constants.h"
 #include "data/data_set.h"
 #include "data/rotor_table.h"
 #include "data/run_settings.h"
@@ -19,7 +20,6 @@
 #include "graphpage/scan_control.h"
 #include "graphpage/scan_host.h"
 #include "instrument/acquisition_session.h"
-#include "instrument/calibration_constants.h"
 #include "instrument/event_marker.h"
 #include "instrument/pelko_device.h"
 #include "instrument/vek_device.h"

@@ -15,7 +15,7 @@
 #include "data/run_header.h"
 #include "graphpage/page_registry.h"
 #include "graphpage/tarvolin_dlg.h"
-#include "instrument/serport_trouble_shooting_dlg.h"
+#include "instrument_dialogs/serport_trouble_shooting_dlg.h"
 #include "platform/file_system.h"
 #include "platform/modal.h"
 #include "shell/big_msg_box_dlg.h"

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "data/calibration_constants.h"
 #include "data/data_set.h"
 #include "graphpage/graph_page_window.h"
 #include "graphpage/live_display.h"
@@ -22,7 +23,6 @@
 #include "graphpage/scan_control.h"
 #include "graphpage/tarvolin_dlg.h"
 #include "instrument/acquisition_session.h"
-#include "instrument/calibration_constants.h"
 #include "instrument/event_marker.h"
 #include "instrument/pelko_device.h"
 #include "instrument/vek_device.h"
@@ -31,10 +31,10 @@
 #include "platform/modal.h"
 #include "platform/text_file.h"
 #include "shell/big_msg_box_dlg.h"
+#include "tests/graphpage/saved_scan_checks.h"
 #include "tests/support/modal_driver.h"
 #include "tests/support/qt_app.h"
 #include "tests/support/sim_station.h"
-#include "tests/graphpage/saved_scan_checks.h"
 
 using station_sim::SimDevice;
 using K = CalibrationConstants;

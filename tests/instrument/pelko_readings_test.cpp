@@ -5,10 +5,10 @@
 #include <cmath>
 #include <deque>
 
+#include "data/led_timing_settings.h"
 #include "instrument/detector_averager.h"
 #include "instrument/detector_channels.h"
 #include "instrument/detector_reading.h"
-#include "instrument/led_timing_settings.h"
 
 namespace {
 

@@ -6,15 +6,15 @@
 #include <cstring>
 #include <string>
 
+#include "data/calibration_constants.h"
 #include "data/export_file_format.h"
 #include "instrument/acquisition_session.h"
-#include "instrument/calibration_constants.h"
 #include "instrument/optical_density.h"
 #include "platform/clock.h"
 #include "platform/file_system.h"
 #include "platform/serial_ports_file.h"
-#include "shell/filedata.h"
 #include "platform/text_file.h"
+#include "shell/filedata.h"
 #include "tests/instrument/session_test_services.h"
 
 namespace {

@@ -8,6 +8,7 @@
 #include "platform/text_file.h"
 #include "shell/file_utils.h"
 #include "shell/filedata.h"
+#include "shell/name_check.h"
 #include "shell/temp_data_files.h"
 #include "shell/user_folders.h"
 
@@ -77,19 +78,17 @@ TEST(UserFolders, UserNamesThatCannotBeFolders) {
     const std::pair<const char*, bool> cases[] = {
         {"anna", true},      {"Dr. Lee 2", true}, {"", false},      {".", false},       {"..", false},
         {"a/b", false},      {"a\\b", false},     {"../x", false},  {"x:y", false},     {"a*", false},
-        {"tab\there", false}, {"trail.", false},  {"trail ", false}, {"q?", false},
+        {"tab\there", false}, {"trail.", false},  {"trail ", false}, {"q?", false},       {"CON", false},
     };
     for (const auto& [name, ok] : cases) {
         std::string why;
-        EXPECT_EQ(IsValidUserName(name, &why), ok) << name;
+        EXPECT_EQ(CheckTypedName(name, &why, kUserNameWhat), ok) << name;
         EXPECT_EQ(why.empty(), ok) << name;
-        if (!ok) {
-            EXPECT_EQ(why.rfind("Error, ", 0), 0u) << why;
-            EXPECT_EQ(GetUserFolder("/start", name), "") << name;
-            EXPECT_EQ(GetUserSettingsPath("/start", name), "") << name;
-        }
+        EXPECT_EQ(GetUserFolder("/start", name).empty(), !ok) << name;
+        EXPECT_EQ(GetUserSettingsPath("/start", name).empty(), !ok) << name;
+        EXPECT_EQ(why.rfind("Error, the user name \"", 0), ok ? std::string::npos : 0u) << why;
     }
-    EXPECT_FALSE(IsValidUserName(std::string(101, 'a')));
+    EXPECT_EQ(GetUserFolder("/start", std::string(101, 'a')), "");
 }
 
 TEST(TempDataFiles, NewestByHeaderDateAndTime) {

@@ -1,4 +1,4 @@
-#include "instrument/temp_file.h"
+#include "data/temp_file.h"
 
 #include <algorithm>
 #include <cerrno>

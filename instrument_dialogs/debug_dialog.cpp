@@ -1,4 +1,4 @@
-#include "instrument/debug_dialog.h"
+#include "instrument_dialogs/debug_dialog.h"
 
 #include <QApplication>
 #include <QCloseEvent>

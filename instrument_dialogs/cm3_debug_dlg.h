@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "instrument/controller_packet.h"
-#include "instrument/debug_dialog.h"
+#include "instrument_dialogs/debug_dialog.h"
 
 namespace instrument {
 

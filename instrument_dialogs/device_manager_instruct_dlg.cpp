@@ -1,4 +1,4 @@
-#include "instrument/device_manager_instruct_dlg.h"
+#include "instrument_dialogs/device_manager_instruct_dlg.h"
 
 #include <QLabel>
 #include <QPushButton>

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "instrument/calibration_constants.h"
+#include "data/calibration_constants.h"
 
 struct CalSolution {
     std::optional<std::string> name;  // absent: the standard has no name

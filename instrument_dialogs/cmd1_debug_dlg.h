@@ -7,7 +7,7 @@
 #include <optional>
 
 #include "instrument/controller_packet.h"
-#include "instrument/debug_dialog.h"
+#include "instrument_dialogs/debug_dialog.h"
 
 class QComboBox;
 

@@ -1,4 +1,4 @@
-#include "instrument/cmd0_debug_dlg.h"
+#include "instrument_dialogs/cmd0_debug_dlg.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -1,4 +1,4 @@
-#include "instrument/cm3_debug_dlg.h"
+#include "instrument_dialogs/cm3_debug_dlg.h"
 
 #include <QLabel>
 #include <QLineEdit>

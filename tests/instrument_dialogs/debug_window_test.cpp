@@ -12,13 +12,13 @@
 #include <atomic>
 #include <thread>
 
-#include "instrument/cm3_debug_dlg.h"
-#include "instrument/cmd0_debug_dlg.h"
-#include "instrument/cmd1_debug_dlg.h"
-#include "instrument/cmd2_debug_dlg.h"
-#include "instrument/select_debug_dlg.h"
 #include "instrument/vek_device.h"
 #include "instrument/vek_menus.h"
+#include "instrument_dialogs/cm3_debug_dlg.h"
+#include "instrument_dialogs/cmd0_debug_dlg.h"
+#include "instrument_dialogs/cmd1_debug_dlg.h"
+#include "instrument_dialogs/cmd2_debug_dlg.h"
+#include "instrument_dialogs/select_debug_dlg.h"
 #include "platform/ftdi_link.h"
 #include "platform/modal.h"
 #include "platform/text_file.h"

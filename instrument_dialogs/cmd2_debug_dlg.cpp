@@ -1,4 +1,4 @@
-#include "instrument/cmd2_debug_dlg.h"
+#include "instrument_dialogs/cmd2_debug_dlg.h"
 
 #include <QLabel>
 #include <QLineEdit>

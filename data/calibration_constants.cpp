@@ -1,4 +1,4 @@
-#include "instrument/calibration_constants.h"
+#include "data/calibration_constants.h"
 
 #include <cmath>
 

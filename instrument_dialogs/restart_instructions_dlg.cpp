@@ -1,4 +1,4 @@
-#include "instrument/restart_instructions_dlg.h"
+#include "instrument_dialogs/restart_instructions_dlg.h"
 
 #include <QLabel>
 #include <QPixmap>

@@ -1,4 +1,4 @@
-#include "instrument/user_page_registry.h"
+#include "instrument_dialogs/user_page_registry.h"
 
 #include <mutex>
 

@@ -1,10 +1,10 @@
-#include "instrument/serport_trouble_shooting_dlg.h"
+#include "instrument_dialogs/serport_trouble_shooting_dlg.h"
 
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "instrument/device_manager_instruct_dlg.h"
+#include "instrument_dialogs/device_manager_instruct_dlg.h"
 #include "platform/dialog_units.h"
 #include "platform/modal.h"
 

@@ -1,4 +1,4 @@
-#include "instrument/select_com_port_dlg.h"
+#include "instrument_dialogs/select_com_port_dlg.h"
 
 #include <QCheckBox>
 #include <QComboBox>

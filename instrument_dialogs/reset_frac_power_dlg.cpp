@@ -1,14 +1,14 @@
 // SampleRecord's member named "slots" must come before any Qt header.
 #include "instrument/acquisition_session.h"
-#include "instrument/reset_frac_power_dlg.h"
+#include "instrument_dialogs/reset_frac_power_dlg.h"
 
 #include <QFont>
 #include <QLabel>
 #include <QPixmap>
 #include <QPushButton>
 
-#include "instrument/connect_host.h"
 #include "instrument/vek_device.h"
+#include "instrument_dialogs/connect_host.h"
 #include "platform/dialog_units.h"
 #include "platform/file_system.h"
 #include "platform/modal.h"

@@ -1,4 +1,4 @@
-#include "instrument/select_ftdi_dlg.h"
+#include "instrument_dialogs/select_ftdi_dlg.h"
 
 #include <QComboBox>
 #include <QLabel>

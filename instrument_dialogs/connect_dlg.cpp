@@ -1,6 +1,6 @@
 // SampleRecord's member named "slots" must come before any Qt header.
 #include "instrument/acquisition_session.h"
-#include "instrument/connect_dlg.h"
+#include "instrument_dialogs/connect_dlg.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -8,11 +8,11 @@
 #include <QPushButton>
 #include <QShowEvent>
 
-#include "instrument/connect_host.h"
-#include "instrument/restart_instructions_dlg.h"
-#include "instrument/user_page_registry.h"
 #include "instrument/vek_device.h"
 #include "instrument/vek_menus.h"
+#include "instrument_dialogs/connect_host.h"
+#include "instrument_dialogs/restart_instructions_dlg.h"
+#include "instrument_dialogs/user_page_registry.h"
 #include "platform/c_locale.h"
 #include "platform/dialog_units.h"
 #include "platform/file_system.h"

@@ -1,4 +1,4 @@
-#include "instrument/led_timing_settings.h"
+#include "data/led_timing_settings.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,12 +1,12 @@
-#include "instrument/select_debug_dlg.h"
+#include "instrument_dialogs/select_debug_dlg.h"
 
 #include <QComboBox>
 #include <QPushButton>
 
-#include "instrument/cm3_debug_dlg.h"
-#include "instrument/cmd0_debug_dlg.h"
-#include "instrument/cmd1_debug_dlg.h"
-#include "instrument/cmd2_debug_dlg.h"
+#include "instrument_dialogs/cm3_debug_dlg.h"
+#include "instrument_dialogs/cmd0_debug_dlg.h"
+#include "instrument_dialogs/cmd1_debug_dlg.h"
+#include "instrument_dialogs/cmd2_debug_dlg.h"
 #include "platform/dialog_units.h"
 #include "platform/modal.h"
 #include "shell/control_id.h"

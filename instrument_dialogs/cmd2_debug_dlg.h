@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "instrument/controller_packet.h"
-#include "instrument/debug_dialog.h"
+#include "instrument_dialogs/debug_dialog.h"
 
 namespace instrument {
 

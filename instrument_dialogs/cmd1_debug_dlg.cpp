@@ -1,4 +1,4 @@
-#include "instrument/cmd1_debug_dlg.h"
+#include "instrument_dialogs/cmd1_debug_dlg.h"
 
 #include <QComboBox>
 #include <QLabel>

@@ -1,4 +1,4 @@
-#include "instrument/waiting_for_frac_dlg.h"
+#include "instrument_dialogs/waiting_for_frac_dlg.h"
 
 #include <QLabel>
 

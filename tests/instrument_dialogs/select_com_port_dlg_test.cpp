@@ -1,0 +1,123 @@
+// The COM port dialog driving a real port search against the simulator
+// (with a decoy port that answers garbage) to its end and saving prefs.cfg
+// byte-exact.
+#include <gtest/gtest.h>
+
+#include <QPushButton>
+
+#include "instrument/vek_device.h"
+#include "instrument_dialogs/select_com_port_dlg.h"
+#include "platform/modal.h"
+#include "platform/text_file.h"
+#include "tests/support/qt_app.h"
+#include "tests/support/sim_station.h"
+
+using namespace instrument;
+using station_sim::SimDevice;
+
+namespace {
+
+class ComPortDialogTest : public SimStationTest {
+protected:
+    void SetUp() override {
+        EnsureQtApp();
+        SimStationTest::SetUp();
+        prefs_ = platform::JoinPath(folder_, "prefs.cfg");
+    }
+    // Shows the dialog and pumps events until it closes (bounded).
+    int RunToEnd(CSelectCOMPortDlg& dialog, uint32_t maxMs = 25000) {
+        dialog.show();
+        platform::PumpEvents(maxMs, [&] { return !dialog.isVisible(); });
+        return dialog.isVisible() ? -1 : dialog.result();
+    }
+    std::string Prefs() {
+        std::string text;
+        platform::ReadFileBytes(prefs_, text);
+        return text;
+    }
+    std::string prefs_;
+};
+
+class ComPortDialogNoZa1Test : public ComPortDialogTest {
+protected:
+    station_sim::SimOptions Options() override {
+        station_sim::SimOptions o;
+        for (const auto& p : station_sim::DefaultPorts())
+            if (p.kind != SimDevice::Za1) o.ports.push_back(p);
+        return o;
+    }
+};
+
+}  // namespace
+
+TEST_F(ComPortDialogNoZa1Test, FindsBothDevicesPastADecoyAndSavesPrefs) {
+    // The saved detector port is the decoy's, which answers garbage.
+    ASSERT_TRUE(platform::AtomicReplace(
+        prefs_, "[prefs]\r\ncomport 5\r\ntamsel_port 8\r\nuse_tamsel 0\r\nbaudrate 115200\r\n"));
+    CSelectCOMPortDlg dialog(folder_, nullptr, nullptr);
+    EXPECT_EQ(RunToEnd(dialog), platform::kIdOk);
+    EXPECT_EQ(dialog.ControllerPort(), 5);
+    EXPECT_EQ(dialog.DetectorPort(), 6);
+    EXPECT_EQ(dialog.StatusText(), "Pelko USB found on COM6, Vek found on COM5.");
+    EXPECT_EQ(Prefs(), "[prefs]\r\ncomport 5\r\ntamsel_port 6\r\nuse_tamsel 1\r\nbaudrate 115200\r\n");
+    EXPECT_EQ(sim_->Controller().menuState, VEK_SETUP);  // the probe walked it there
+}
+
+TEST_F(ComPortDialogTest, MissingControllerOffersToGoOnWithTheDetector) {
+    const std::string before = "[prefs]\r\ncomport 5\r\ntamsel_port 6\r\nuse_tamsel 1\r\nbaudrate 115200\r\n";
+    ASSERT_TRUE(platform::AtomicReplace(prefs_, before));
+    CSelectCOMPortDlg dialog(folder_, nullptr, nullptr);
+    // The real detector probe; a controller that never answers.
+    dialog.SetProbes([](int com) { return ProbeDetectorPortStrict(com, nullptr); }, [](int) { return false; });
+    dialog.show();
+    ASSERT_TRUE(platform::PumpEvents(15000, [&] { return dialog.OkWithoutControllerButton()->isVisible(); }));
+    EXPECT_TRUE(dialog.StatusText().startsWith("Check to make sure that the Frac USB cable"));
+    EXPECT_TRUE(dialog.StatusText().endsWith(QString::fromUtf8("press \"RETRY\u201D.")));
+    EXPECT_EQ(dialog.OkButton()->text(), "RETRY");
+    EXPECT_TRUE(dialog.OkButton()->isEnabled());
+    EXPECT_GT(dialog.OkButton()->x(), dialog.OkWithoutControllerButton()->x());
+    dialog.OnOkWithoutController();
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(dialog.result(), platform::kIdCancel);
+    EXPECT_EQ(dialog.DetectorPort(), 6);
+    EXPECT_EQ(dialog.ControllerPort(), 0);
+    EXPECT_EQ(Prefs(), before);  // nothing saved
+}
+
+TEST_F(ComPortDialogTest, RetryAfterTheDetectorCameBack) {
+    const int detector = Index(SimDevice::Detector);
+    ASSERT_TRUE(sim_->Unplug(detector));
+    ASSERT_TRUE(platform::AtomicReplace(
+        prefs_, "[prefs]\r\ncomport 5\r\ntamsel_port 6\r\nuse_tamsel 1\r\nbaudrate 115200\r\n"));
+    CSelectCOMPortDlg dialog(folder_, nullptr, nullptr);
+    // Stand-in detector probe that answers only on the simulator's detector port.
+    dialog.SetProbes([this](int com) { return com == 6 && sim_->Port(SimDevice::Detector).pluggedIn; },
+                     [this](int com) { return com == Com(SimDevice::Controller); });
+    dialog.show();
+    ASSERT_TRUE(platform::PumpEvents(10000, [&] { return dialog.OkButton()->text() == "RETRY"; }));
+    EXPECT_EQ(dialog.StatusText(),
+              "Make sure the Pelko USB cable is connected to both the PC and Pelko and press \"RETRY\".");
+    ASSERT_TRUE(sim_->Replug(detector));
+    dialog.OnOK();  // RETRY
+    platform::PumpEvents(10000, [&] { return !dialog.isVisible(); });
+    EXPECT_EQ(dialog.result(), platform::kIdOk);
+    EXPECT_EQ(dialog.DetectorPort(), 6);
+    EXPECT_EQ(dialog.ControllerPort(), 5);
+}
+
+TEST(ComPortDialogNoDevice, ClosesAtOnceWithBothPortsZero) {
+    EnsureQtApp();
+    const std::string folder = platform::JoinPath(TEST_OUTPUT_DIR, "com_dialog_none");
+    platform::RemoveFolderTree(folder);
+    ASSERT_TRUE(platform::MakeFolders(folder));
+    platform::SetSerialConfigFolder(folder);
+    platform::SetSysfsRootForTest(platform::JoinPath(folder, "no-sysfs"));
+    CSelectCOMPortDlg dialog(folder, nullptr, nullptr);
+    dialog.show();
+    EXPECT_TRUE(platform::PumpEvents(2000, [&] { return !dialog.isVisible(); }));
+    EXPECT_EQ(dialog.ControllerPort(), 0);
+    EXPECT_EQ(dialog.DetectorPort(), 0);
+    EXPECT_FALSE(dialog.IsSearchRunning());
+    platform::SetSysfsRootForTest("/sys");
+    platform::SetSerialConfigFolder(platform::CurrentFolder());
+}
