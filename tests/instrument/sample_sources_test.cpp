@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "data/calibration_constants.h"
 #include "data/run_settings.h"
-#include "instrument/calibration_constants.h"
 #include "instrument/optical_density.h"
 #include "instrument/sample_position.h"
 #include "instrument/serial_sample_source.h"
