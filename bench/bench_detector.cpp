@@ -4,10 +4,14 @@
 // Reported: samples per second, the driver's CPU per sample and its share of
 // one core (CPU time of the reading thread over wall time), and the time a
 // reading spends in the driver after its second frame was decoded.
+// Also the frame scanner alone, fed a stream of long frames with a little
+// noise in pieces of several sizes: bytes per second through it.
 #include <benchmark/benchmark.h>
 
 #include <memory>
+#include <vector>
 
+#include "instrument/detector_frame_scanner.h"
 #include "instrument/pelko_device.h"
 #include "platform/clock.h"
 #include "platform/file_system.h"
@@ -73,6 +77,38 @@ BENCHMARK_CAPTURE(BM_DetectorFramesToAveragedReadings, long_frames, "Tamsel 0.63
     ->Arg(1)->Arg(10)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(3.0);
 BENCHMARK_CAPTURE(BM_DetectorFramesToAveragedReadings, short_frames, "Tamsel 0.01")
     ->Arg(1)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(3.0);
+
+// 1000 18-byte frames, every tenth followed by 5 bytes of noise.
+std::vector<uint8_t> ScannerStream() {
+    std::vector<uint8_t> stream;
+    for (int n = 0; n < 1000; ++n) {
+        const uint32_t values[6] = {uint32_t(n), 2u * n, 3u * n, 4u * n, 5u * n, 6u * n};
+        uint8_t frame[instrument::kMaxFrameLength];
+        instrument::BuildDetectorFrame(18, values, n % 2 ? instrument::kPhaseMarker : 0, frame);
+        stream.insert(stream.end(), frame, frame + 18);
+        if (n % 10 == 9) stream.insert(stream.end(), {0x11, 0x22, 0x33, 0x44, 0x55});
+    }
+    return stream;
+}
+
+void BM_DetectorFrameScanner(benchmark::State& state) {
+    const std::vector<uint8_t> stream = ScannerStream();
+    const size_t piece = static_cast<size_t>(state.range(0));
+    instrument::DetectorFrameScanner scanner(18);
+    instrument::DetectorReading reading;
+    int64_t readings = 0;
+    for (auto _ : state) {
+        for (size_t at = 0; at < stream.size();) {
+            at += scanner.Feed(stream.data() + at, std::min(piece, stream.size() - at));
+            while (scanner.Next(reading)) ++readings;
+        }
+        benchmark::DoNotOptimize(reading);
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(stream.size()));
+    state.counters["readings_per_s"] = benchmark::Counter(static_cast<double>(readings), benchmark::Counter::kIsRate);
+}
+
+BENCHMARK(BM_DetectorFrameScanner)->Arg(1)->Arg(18)->Arg(36)->Arg(1024);
 
 }  // namespace
 

@@ -1,6 +1,7 @@
 #include "instrument/pelko_device.h"
 
 #include <algorithm>
+#include <cassert>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -147,6 +148,7 @@ void PelkoDevice::ReadVersion() {
     }
     m_link->SetTimeouts(kLinkTimeoutMs, kLinkTimeoutMs);
     m_firmware = IdentifyDetectorFirmware(reply, total);
+    m_scanner.SetFrameLength(static_cast<size_t>(m_firmware.frameLength));
 }
 
 bool PelkoDevice::FirmwareContains(const std::string& text) const {
@@ -241,8 +243,7 @@ bool PelkoDevice::StartStreaming() {
         if (!Transact(PELKO_START_STREAMING, nullptr, answer, false) || answer != PELKO_START_STREAMING)
             return false;
         if (m_link) m_link->Purge(platform::kFtdiPurgeRx | platform::kFtdiPurgeTx);
-        m_pending = 0;
-        m_havePrevious = false;
+        m_scanner.Reset();
         m_streaming = true;
     }
     Lamps(true);
@@ -502,11 +503,21 @@ std::optional<DetectorReading> PelkoDevice::ReadFrame() {
     }
     IoLock io(m_ioMutex);
     if (!io || !m_link) return std::nullopt;
-    const size_t L = static_cast<size_t>(m_firmware.frameLength);
-    size_t budget = 2 * L;
-    bool sawFrame = false;
+    const bool alternating = (GetLedTiming().alternating & 0xFF) != 0 && m_firmware.phaseMarker;
+    if (alternating)
+        m_scanner.SetAlternating(true, m_services && m_services->IsDualUvAlternating(),
+                                 m_services ? m_services->GetDetectionMode() : 0);
+    else
+        m_scanner.SetAlternating(false);
+    const uint64_t framesBefore = m_scanner.Frames();
+    DetectorReading reading;
+    // Frames already received come first: reading on before taking them
+    // let a backlog pile up until the held bytes overflowed.
+    bool have = m_scanner.Next(reading);
+    m_droppedBytes = m_scanner.DroppedBytes();
+    size_t budget = 2 * m_scanner.FrameLength();
     uint8_t chunk[2 * kMaxFrameLength];
-    while (budget > 0) {
+    while (!have && budget > 0) {
         // Take what is already waiting (at most the budget), else one byte
         // with the link's time-out, so a frame is seen when its last byte comes.
         const size_t want = std::min(budget, std::max<size_t>(1, m_link->BytesAvailable()));
@@ -516,65 +527,25 @@ std::optional<DetectorReading> PelkoDevice::ReadFrame() {
             return std::nullopt;
         }
         if (got == 0) {
-            m_havePrevious = false;
+            m_scanner.ForgetPartner();
             if (m_streaming) ReportOnce(m_reportedSilent, "Error, the Pelko detector stopped sending data.");
             return std::nullopt;
         }
         budget -= got;
-        for (size_t i = 0; i < got; ++i) {
-            m_ring[m_writePos] = chunk[i];
-            m_writePos = (m_writePos + 1) % kRingSize;
-        }
-        m_pending += got;
-
-        // Scan the pending bytes; a frame that only completes a pair is
-        // remembered and the scan goes on with the bytes after it.
-        while (m_pending >= L) {
-            uint8_t frame[kMaxFrameLength];
-            size_t j = 0;
-            bool found = false;
-            for (; j + L <= m_pending && !found; ++j) {
-                const size_t start = (m_writePos + kRingSize - m_pending + j) % kRingSize;
-                for (size_t k = 0; k < L; ++k) frame[k] = m_ring[(start + k) % kRingSize];
-                found = IsValidDetectorFrame(frame, L);
-            }
-            if (!found) {
-                // Starts already tested can never begin a frame: keep only the
-                // tail that a later byte may still complete, so the ring never
-                // overflows.
-                m_droppedBytes += m_pending - (L - 1);
-                m_pending = L - 1;
-                m_havePrevious = false;
-                break;
-            }
-            --j;  // the start of the frame found
-            m_droppedBytes += j;
-            m_pending -= j + L;
-            const bool adjacent = j == 0 && m_havePrevious;
-            const bool alternating = (GetLedTiming().alternating & 0xFF) != 0 && m_firmware.phaseMarker;
-            DetectorReading reading;
-            bool decoded = false;
-            if (!alternating) {
-                decoded = DecodeDetectorFrame(frame, L, reading);
-            } else if (adjacent) {
-                // The other phase is the frame just before this one. After a
-                // start, a gap or noise there is none yet: that frame only
-                // becomes the next one's partner.
-                const bool dualUv = m_services && m_services->IsDualUvAlternating();
-                const int mode = m_services ? m_services->GetDetectionMode() : 0;
-                decoded = DecodeAlternatingFrame(m_previous, frame, L, dualUv, mode, reading);
-            }
-            std::copy(frame, frame + L, m_previous);
-            m_havePrevious = true;
-            sawFrame = true;
-            if (!decoded) continue;
-            reading.timeMs = platform::TimeMs();
-            m_reportedSilent = false;
-            m_reportedGarbage = false;
-            return reading;
-        }
+        // Next() leaves fewer than a frame's bytes held, so the chunk fits.
+        [[maybe_unused]] const size_t taken = m_scanner.Feed(chunk, got);
+        assert(taken == got);
+        have = m_scanner.Next(reading);
+        m_droppedBytes = m_scanner.DroppedBytes();
     }
-    if (!sawFrame) ReportOnce(m_reportedGarbage, "Error, the Pelko detector sends unreadable data.");
+    if (have) {
+        reading.timeMs = platform::TimeMs();
+        m_reportedSilent = false;
+        m_reportedGarbage = false;
+        return reading;
+    }
+    if (m_scanner.Frames() == framesBefore)
+        ReportOnce(m_reportedGarbage, "Error, the Pelko detector sends unreadable data.");
     return std::nullopt;
 }
 

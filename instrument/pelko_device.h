@@ -22,6 +22,7 @@
 
 #include "data/led_timing_settings.h"
 #include "instrument/detector_averager.h"
+#include "instrument/detector_frame_scanner.h"
 #include "instrument/detector_protocol.h"
 #include "instrument/detector_reading.h"
 #include "instrument/spike_filter.h"
@@ -42,7 +43,6 @@ class PelkoDevice {
 public:
     static constexpr int kBaudRate = 230400;
     static constexpr uint32_t kLinkTimeoutMs = 1000;
-    static constexpr size_t kRingSize = 1024;
     static constexpr uint32_t kMaxWireMs = 510;
     static constexpr uint32_t kPulseMs = 260;
     // Queued once when the link is lost.
@@ -100,8 +100,9 @@ public:
     bool ApplyUserSettings(const std::string& path);
     void SetAveraging(int n);
 
-    // Readings. ReadFrame answers the next valid frame within 2 frame
-    // lengths of bytes; ReadAveragedSample the moving average.
+    // Readings. ReadFrame answers a frame already received, else the next
+    // valid frame within 2 frame lengths of bytes read from the link;
+    // ReadAveragedSample the moving average.
     std::optional<DetectorReading> ReadFrame();
     bool ReadAveragedSample(DetectorReading& out);
     SpikeFilter& GetSpikeFilter() { return m_spikeFilter; }
@@ -178,12 +179,8 @@ private:
     std::atomic<int> m_window{0};  // the averager's window, published
     SpikeFilter m_spikeFilter;
 
-    uint8_t m_ring[kRingSize] = {};
-    size_t m_writePos = 0;
-    size_t m_pending = 0;
-    // The last frame taken, the partner of the next one in alternating mode.
-    uint8_t m_previous[kMaxFrameLength] = {};
-    bool m_havePrevious = false;
+    // Under m_ioMutex; its dropped-byte count is published in m_droppedBytes.
+    DetectorFrameScanner m_scanner;
     std::atomic<uint64_t> m_droppedBytes{0};
 
     std::atomic<bool> m_streaming{false};

@@ -456,6 +456,30 @@ TEST_F(PelkoDeviceTest, GarbageAndBadChecksumsAreDroppedAndReadingResynchronises
     }
 }
 
+TEST_F(PelkoDeviceTest, ABacklogOnTheLineIsReadInOrder) {
+    UseFirmware("Tamsel 0.02");
+    for (int ch = 0; ch < 6; ++ch) sim->SetChannelBaseline(ch, 14400);
+    // A steady rise on ch0 through the first seconds: every frame reads more
+    // than the one sent before it.
+    sim->SetChannelPeaks(0, {{10.0, 4.0, 800000}});
+    device = std::make_unique<PelkoDevice>(kDetectorCom, &services);
+    ASSERT_TRUE(device->IsOpen());
+    ASSERT_TRUE(device->SetSamplePeriod(0, 2));  // a frame each ms, as fast as the line goes
+    ASSERT_TRUE(device->StartStreaming());
+    // The reader falls behind and frames pile up on the line; each read
+    // then finds more than one frame waiting.
+    platform::SleepMs(400);
+    double last = 0;
+    int backwards = 0;
+    for (int i = 0; i < 1000; ++i) {
+        std::optional<DetectorReading> frame = device->ReadFrame();
+        ASSERT_TRUE(frame) << i;
+        if (frame->r[0] < last) ++backwards;
+        last = frame->r[0];
+    }
+    EXPECT_EQ(backwards, 0) << "readings came out of the order they were sent in";
+}
+
 TEST_F(PelkoDeviceTest, WrongEchoFailsTheCommandAndLedTimesRetry) {
     UseFirmware("Tamsel 0.63");
     device = std::make_unique<PelkoDevice>(kDetectorCom, &services);
