@@ -7,7 +7,9 @@
 #include <memory>
 
 #include "detector_setup/calibrate2_dlg.h"
-#include "detector_setup/graph_page_calibrate_host.h"
+#include "detector_setup/calibrate2_page.h"
+#include "graphpage/page_context.h"
+#include "graphpage/page_registry.h"
 #include "graphpage/tarvolin_dlg.h"
 #include "instrument_dialogs/select_com_port_dlg.h"
 #include "platform/dialog_units.h"
@@ -21,20 +23,34 @@
 namespace {
 
 // The session and the settings loaders reach the default standard through
-// the CALIBRATE page's loader, bound here to the live GRAPH page.
+// the CALIBRATE page's logic, over the live GRAPH page's page context.
 class ComposedGraphPage : public CTarvolinDlg {
 public:
-    ComposedGraphPage() : CTarvolinDlg(false, nullptr), m_calibrateHost(*this) {
-        RegisterDefaultCalibrationLoader(&m_calibrateHost);
-    }
+    ComposedGraphPage() : CTarvolinDlg(false, nullptr) { RegisterDefaultCalibrationLoader(&Pages()); }
     ~ComposedGraphPage() override {
         DetachLiveIntake();
         RegisterDefaultCalibrationLoader(nullptr);
     }
-
-private:
-    GraphPageCalibrateHost m_calibrateHost;
 };
+
+template <class Page>
+std::unique_ptr<QDialog> Build(PageContext& context, int) {
+    return std::make_unique<Page>(context, context.window);
+}
+
+// Every page the program builds, by PageCode: the one list.
+struct PageEntry {
+    int code;
+    PageFactory::Kind kind;
+    std::unique_ptr<QDialog> (*create)(PageContext&, int);
+};
+constexpr PageEntry kPages[] = {
+    {PAGE_CALIBRATE, PageFactory::Kind::kModal, &Build<CCalibrate2Dlg>},
+};
+
+void RegisterPages() {
+    for (const PageEntry& page : kPages) RegisterPage(page.code, PageFactory{page.kind, page.create});
+}
 
 // A quit signal's close. A modal box would hold the close until answered,
 // and before the GRAPH page runs there is no close to take: boxes are
@@ -73,6 +89,7 @@ std::unique_ptr<platform::SignalBridge> BridgeQuitSignals() {
 std::unique_ptr<CTarvolinDlg> MakeGraphPage() { return std::make_unique<ComposedGraphPage>(); }
 
 void RegisterProgramParts() {
+    RegisterPages();
     SetComPortStep([](const std::string& startDir, AppMainWindow& mainWindow) {
         auto* page = dynamic_cast<CTarvolinDlg*>(&mainWindow);
         instrument::CSelectCOMPortDlg dialog(startDir, mainWindow.Window(), page);

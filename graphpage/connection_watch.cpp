@@ -5,7 +5,6 @@
 #include <QApplication>
 #include <QLabel>
 #include <QWidget>
-#include <thread>
 
 #include "graphpage/graph_page_window.h"
 #include "graphpage/scan_control.h"
@@ -58,8 +57,9 @@ ConnectionWatch::ConnectionWatch(CTarvolinDlg& page)
 ConnectionWatch::~ConnectionWatch() { Stop(); }
 
 void ConnectionWatch::Stop() {
-    // A probe still running posts into nothing.
+    // A probe still running ends unheard.
     m_stopped = true;
+    m_probe.RequestStop();
     m_post->Revoke();
     m_timer.stop();
 }
@@ -204,24 +204,24 @@ bool ConnectionWatch::PortsListed() const {
 
 void ConnectionWatch::StartProbe() {
     // The opens and the controller's answer take up to seconds: not on the
-    // GUI thread. The thread owns what it uses; its answer is dropped once
-    // the watch has gone.
-    m_probing = true;
-    std::thread([poster = m_post->Poster(), controllerCom = m_controllerCom, detectorCom = m_detectorCom,
-                 baud = m_page.m_baudRate, this] {
-        bool ok = true;
-        if (controllerCom > 0) {
-            std::unique_ptr<platform::FtdiLink> link = instrument::OpenControllerLink(controllerCom, baud);
-            ok = link && instrument::PingVek(link.get());
-        }
-        if (ok && detectorCom > 0) ok = CanOpen(detectorCom);
-        poster.Post([this, ok] { OnProbeDone(ok); });
-    }).detach();
+    // GUI thread. The job owns what it uses.
+    m_probing = m_probe.Start(
+        [controllerCom = m_controllerCom, detectorCom = m_detectorCom,
+         baud = m_page.m_baudRate](std::stop_token stop) {
+            bool ok = true;
+            if (controllerCom > 0) {
+                std::unique_ptr<platform::FtdiLink> link = instrument::OpenControllerLink(controllerCom, baud);
+                ok = link && instrument::PingVek(link.get());
+            }
+            if (ok && detectorCom > 0 && !stop.stop_requested()) ok = CanOpen(detectorCom);
+            return ok && !stop.stop_requested();
+        },
+        [this](shell::JobOutcome<bool> outcome) { OnProbeDone(outcome.Done() && *outcome.value); }, kProbeLimitMs);
 }
 
 void ConnectionWatch::OnProbeDone(bool ok) {
     m_probing = false;
-    if (!ok || IsConnected() || !ReadyToReconnect() || m_page.GetSession()) return;
+    if (m_stopped || !ok || IsConnected() || !ReadyToReconnect() || m_page.GetSession()) return;
     Reconnect();
 }
 

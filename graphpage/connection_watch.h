@@ -11,10 +11,11 @@
 //
 // A GUI timer then waits until the page is idle (shown, no dialog up, no
 // run action), lets the old session go and waits for the same COM numbers
-// to be listed again. A helper thread opens them and asks the controller for
-// an answer; when both answer, the page builds a new session on those
-// ports, gives it the run's settings and the user's calibration and starts
-// the readers. Nothing is asked of the user.
+// to be listed again. A device job opens them and asks the controller for
+// an answer (abandoned after kProbeLimitMs; the next check tries again);
+// when both answer, the page builds a new session on those ports, gives it
+// the run's settings and the user's calibration and starts the readers.
+// Nothing is asked of the user.
 //
 // A controller that the repower dialog reopened on the same session counts
 // as back at once.
@@ -31,6 +32,7 @@
 #include "data/em1_settings.h"
 
 #include "platform/gui_post.h"
+#include "shell/device_job_runner.h"
 
 class CTarvolinDlg;
 
@@ -41,6 +43,8 @@ class AcquisitionSession;
 class ConnectionWatch {
 public:
     static constexpr int kCheckMs = 500;
+    // Above the probe's own worst case (three status queries of two 3 s reads).
+    static constexpr uint32_t kProbeLimitMs = 30000;
 
     explicit ConnectionWatch(CTarvolinDlg& page);
     ~ConnectionWatch();
@@ -103,4 +107,6 @@ private:
 
     std::unique_ptr<QObject> m_context;
     std::unique_ptr<platform::GuiPostGuard> m_post;
+    // Last: gone first, so no probe outcome reaches a watch being torn down.
+    shell::DeviceJobRunner m_probe;
 };

@@ -7,7 +7,6 @@
 #include <cerrno>
 #include <cmath>
 #include <initializer_list>
-#include <thread>
 
 #include "data/recording.h"
 #include "data/rotor_table.h"
@@ -79,6 +78,41 @@ private:
     LiveIntake& m_intake;
 };
 
+// The session's controller, sharing the session's ownership: the driver
+// lives as long as the pointer.
+std::shared_ptr<VekDevice> HoldController(const std::shared_ptr<AcquisitionSession>& session) {
+    VekDevice* vek = session ? session->GetVekDevice() : nullptr;
+    return vek ? std::shared_ptr<VekDevice>(session, vek) : nullptr;
+}
+
+bool PurgeVek(VekDevice& v) {
+    v.Purge();
+    return true;
+}
+bool GoToSetup(VekDevice& v) { return v.GoToSetupMenu(); }
+bool GoToMscn(VekDevice& v) { return v.GoToMscnMenu(); }
+bool GoTo4Scn(VekDevice& v) { return v.GoTo4ScnMenu(); }
+bool AtUpperLimit(VekDevice& v) { return v.IsAtUpperLimit(); }
+// A key that stops a moving piston (scan and manual menus).
+bool HaltPiston(VekDevice& v) { return v.PressKey(instrument::KEY_4); }
+
+// Reads packets of one kind until one comes, ms pass or a stop is requested.
+template <class Packet>
+std::optional<Packet> ReadWithin(VekDevice& vek, bool (VekDevice::*read)(Packet&), uint32_t ms,
+                                 const std::stop_token& stop) {
+    const uint32_t start = platform::TimeMs();
+    Packet packet;
+    while (platform::TimeMs() - start < ms && !stop.stop_requested())
+        if ((vek.*read)(packet)) return packet;
+    return std::nullopt;
+}
+std::optional<Cmd0SettingsPacket> ReadSettingsWithin(VekDevice& vek, uint32_t ms, const std::stop_token& stop) {
+    return ReadWithin(vek, &VekDevice::ReadCmd0Packet, ms, stop);
+}
+std::optional<Cmd2DataPacket> ReadDataWithin(VekDevice& vek, uint32_t ms, const std::stop_token& stop) {
+    return ReadWithin(vek, &VekDevice::ReadCmd2Packet, ms, stop);
+}
+
 // Keeps the GUI alive for ms without blocking it.
 void PumpFor(uint32_t ms) {
     if (platform::IsGuiThread())
@@ -143,20 +177,25 @@ PelkoDevice* ScanControl::Detector() const {
     return vek ? vek->GetDetector() : nullptr;
 }
 
-bool ScanControl::Await(const std::function<bool()>& call) {
-    if (!platform::IsGuiThread()) return call();
-    // The session stays alive for the call even if the page lets it go.
-    auto session = Session();
-    auto done = std::make_shared<std::atomic<bool>>(false);
-    bool result = false;
-    std::thread worker([&result, done, &call, session] {
-        result = call();
-        done->store(true);
-    });
-    // Each device call carries its own bound; the GUI keeps painting.
-    while (!done->load()) platform::PumpEvents(50, [&] { return done->load(); });
-    worker.join();
-    return result;
+ScanControl::HeldVek ScanControl::HeldController() const { return HoldController(Session()); }
+
+template <class T>
+std::optional<T> ScanControl::AwaitValue(const HeldVek& vek,
+                                         std::function<std::optional<T>(VekDevice&, std::stop_token)> call) {
+    if (!vek) return std::nullopt;
+    shell::JobOptions options;
+    options.limitMs = kDeviceCallLimitMs;
+    // The job holds the session; the GUI keeps painting meanwhile.
+    auto outcome = m_jobs.Run([vek, call](std::stop_token stop) { return call(*vek, std::move(stop)); }, options);
+    if (outcome.end == shell::JobEnd::kAbandoned || outcome.end == shell::JobEnd::kFailed)
+        Log("Error, a command to the Zurizidodozi ZUR " + shell::JobEndText(outcome.end) + ".\n");
+    if (!outcome.value) return std::nullopt;
+    return *outcome.value;
+}
+
+bool ScanControl::Await(const HeldVek& vek, std::function<bool(VekDevice&)> call) {
+    return AwaitValue<bool>(vek, [call](VekDevice& v, std::stop_token) { return std::optional<bool>(call(v)); })
+        .value_or(false);
 }
 
 void ScanControl::Message(const std::string& caption, const std::string& text, unsigned type) {
@@ -166,14 +205,14 @@ void ScanControl::Message(const std::string& caption, const std::string& text, u
 void ScanControl::Log(const std::string& text) { LogKeyPress(m_host.StartDir(), text); }
 
 bool ScanControl::ControllerLost() {
-    const auto held = Session();  // the driver lives as long as this
-    VekDevice* vek = held ? held->GetVekDevice() : nullptr;
+    const HeldVek vek = HeldController();
     if (!vek) return false;
     platform::FtdiLink* link = vek->GetFtdiHandle();
     if (!link || !link->IsOpen()) return true;
     // An idle key packet: a hung-up link refuses the write at once.
-    return !Await(
-        [&] { return instrument::SendVekKey(link, instrument::VEK_MAIN, instrument::NO_KEY, &vek->CommandLock()); });
+    return !Await(vek, [](VekDevice& v) {
+        return instrument::SendVekKey(v.GetFtdiHandle(), instrument::VEK_MAIN, instrument::NO_KEY, &v.CommandLock());
+    });
 }
 
 bool ScanControl::DetectorLost() {
@@ -225,19 +264,14 @@ void ScanControl::SettleReaders(AcquisitionSession& session) {
 }
 
 bool ScanControl::PressKeyOnce(uint8_t key) {
-    const auto held = Session();  // the driver lives as long as this
-    VekDevice* vek = held ? held->GetVekDevice() : nullptr;
-    return vek && Await([&] { return vek->PressKey(key); });
+    return Await(HeldController(), [key](VekDevice& v) { return v.PressKey(key); });
 }
 
 // ---------------------------------------------------------------- fractionator control
 
 bool ScanControl::SendFractionatorSettings(const Cmd0SettingsPacket& settings, int attempt) {
-    platform::WaitCursor wait;
-    const auto held = Session();  // the driver lives as long as this
-    VekDevice* vek = held ? held->GetVekDevice() : nullptr;
-    if (!vek) return false;
-    return Await([&] { return instrument::SendSettingsPacket(settings, vek, attempt); });
+    return Await(HeldController(),
+                 [settings, attempt](VekDevice& v) { return instrument::SendSettingsPacket(settings, &v, attempt); });
 }
 
 bool ScanControl::SetScanDistance(Cmd0SettingsPacket& packet, double mm) {
@@ -253,8 +287,7 @@ bool ScanControl::SetScanDistance(Cmd0SettingsPacket& packet, double mm) {
 }
 
 bool ScanControl::SetPistonSpeed(double mmPerSec) {
-    const auto held = Session();  // the driver lives as long as this
-    VekDevice* vek = held ? held->GetVekDevice() : nullptr;
+    const HeldVek vek = HeldController();
     if (!vek) return false;
     std::optional<Cmd0SettingsPacket> last = vek->GetLastCmd0();
     if (!last) {
@@ -280,24 +313,18 @@ bool ScanControl::SetPistonSpeed(double mmPerSec) {
 }
 
 bool ScanControl::EnterSetupMode(Cmd0SettingsPacket& out) {
-    const auto held = Session();  // the driver lives as long as this
-    VekDevice* vek = held ? held->GetVekDevice() : nullptr;
+    const HeldVek vek = HeldController();
     if (!vek) return false;
     platform::WaitCursor wait;
-    Await([&] {
-        vek->Purge();
-        return true;
-    });
-    if (!Await([&] { return vek->GoToSetupMenu(); })) {
+    Await(vek, PurgeVek);
+    if (!Await(vek, GoToSetup)) {
         Message("Error", "Error, unable to enter setup mode.", MB_ICONSTOP);
         return false;
     }
-    return Await([&] {
-        const uint32_t start = platform::TimeMs();
-        while (platform::TimeMs() - start < kSetupReadMs)
-            if (vek->ReadCmd0Packet(out)) return true;
-        return false;
-    });
+    std::optional<Cmd0SettingsPacket> read = AwaitValue<Cmd0SettingsPacket>(
+        vek, [](VekDevice& v, std::stop_token stop) { return ReadSettingsWithin(v, kSetupReadMs, stop); });
+    if (read) out = *read;
+    return read.has_value();
 }
 
 bool ScanControl::LoadRunSettings(const std::function<bool()>& load) {
@@ -310,8 +337,7 @@ bool ScanControl::LoadRunSettings(const std::function<bool()>& load) {
 }
 
 void ScanControl::GoToUpperLimit(bool keepPositionText) {
-    const auto held = Session();  // the driver lives as long as this
-    VekDevice* vek = held ? held->GetVekDevice() : nullptr;
+    const HeldVek vek = HeldController();
     if (!vek || m_host.IsQuitting()) return;
     platform::WaitCursor wait;
     BusyScope busy(*this);
@@ -320,38 +346,31 @@ void ScanControl::GoToUpperLimit(bool keepPositionText) {
     const bool suspended = m_host.IsDisplaySuspended();
     m_host.SetDisplaySuspended(true);
     ReadersIdle idle(m_host.Intake());
-    Await([&] {
-        vek->Purge();
-        return true;
-    });
-    if (!Await([&] { return vek->GoToMscnMenu(); })) {
+    Await(vek, PurgeVek);
+    if (!Await(vek, GoToMscn)) {
         Log("Error trying to enter manual mode on Zurizidodozi ZUR.\n");
         DeviceLost("Error, unable to enter manual mode.");
         m_upperLimitDriving = false;
         m_host.SetDisplaySuspended(suspended);
         return;
     }
-    if (!Await([&] { return vek->PressKey(instrument::KEY_3); })) {
+    if (!Await(vek, [](VekDevice& v) { return v.PressKey(instrument::KEY_3); })) {
         DeviceLost("Error, unable to go to upper limit.");
     } else {
         const uint32_t start = platform::TimeMs();
         while (platform::TimeMs() - start < kUpperLimitWaitMs) {
             if (m_stopWait) {
                 // STOP during the drive: the piston halts where it is.
-                Await([&] { return vek->PressKey(instrument::KEY_4); });
+                Await(vek, HaltPiston);
                 break;
             }
             // Data packets come four times a second and the limit query
             // purges the input: wait for one before asking.
-            Cmd2DataPacket packet;
-            if (Await([&] {
-                    const uint32_t since = platform::TimeMs();
-                    while (platform::TimeMs() - since < kDataPacketWaitMs)
-                        if (vek->ReadCmd2Packet(packet)) return true;
-                    return false;
-                }))
-                ShowPositionAndSpeed(instrument::PistonPositionMm(packet.uiPistonPos), DecodeSpeed(packet.iPistonspeed));
-            if (Await([&] { return vek->IsAtUpperLimit(); })) {
+            if (std::optional<Cmd2DataPacket> packet = AwaitValue<Cmd2DataPacket>(
+                    vek, [](VekDevice& v, std::stop_token stop) { return ReadDataWithin(v, kDataPacketWaitMs, stop); }))
+                ShowPositionAndSpeed(instrument::PistonPositionMm(packet->uiPistonPos),
+                                     DecodeSpeed(packet->iPistonspeed));
+            if (Await(vek, AtUpperLimit)) {
                 if (!keepPositionText) ShowPositionAndSpeed(0.0, 0.0);
                 PumpFor(500);
                 SetVekPositionZero(0.0);
@@ -372,19 +391,15 @@ void ScanControl::GoToUpperLimit(bool keepPositionText) {
 }
 
 void ScanControl::CheckKnobPosition() {
-    const auto held = Session();  // the driver lives as long as this
-    VekDevice* vek = held ? held->GetVekDevice() : nullptr;
+    const HeldVek vek = HeldController();
     if (!vek || !vek->GetFtdiHandle() || !vek->GetFtdiHandle()->IsOpen()) return;
     platform::WaitCursor wait;
     BusyScope busy(*this);
     const bool suspended = m_host.IsDisplaySuspended();
     m_host.SetDisplaySuspended(true);
     ReadersIdle idle(m_host.Intake());
-    Await([&] {
-        vek->Purge();
-        return true;
-    });
-    if (!Await([&] { return instrument::GoToVekSetup(vek->GetFtdiHandle(), &vek->CommandLock()); })) {
+    Await(vek, PurgeVek);
+    if (!Await(vek, [](VekDevice& v) { return instrument::GoToVekSetup(v.GetFtdiHandle(), &v.CommandLock()); })) {
         // A lost controller is told once by the caller's next step; a live
         // one that does not answer may need its power cycled.
         if (ControllerLost()) {
@@ -397,18 +412,17 @@ void ScanControl::CheckKnobPosition() {
             return;
         }
     }
-    uint8_t knob = 0;
-    const bool warn = Await([&] {
-        const uint32_t start = platform::TimeMs();
-        Cmd0SettingsPacket packet;
-        while (platform::TimeMs() - start < kKnobWaitMs) {
-            if (!vek->ReadCmd0Packet(packet)) continue;
-            knob = packet.ucPotPosition;
-            if (knob == 128) return false;
-            if (knob != 0) return true;
-        }
-        return false;
-    });
+    const bool warn = AwaitValue<bool>(vek, [](VekDevice& v, std::stop_token stop) {
+                          const uint32_t start = platform::TimeMs();
+                          Cmd0SettingsPacket packet;
+                          while (platform::TimeMs() - start < kKnobWaitMs && !stop.stop_requested()) {
+                              if (!v.ReadCmd0Packet(packet)) continue;
+                              const uint8_t knob = packet.ucPotPosition;
+                              if (knob == 128) return std::optional<bool>(false);
+                              if (knob != 0) return std::optional<bool>(true);
+                          }
+                          return std::optional<bool>(false);
+                      }).value_or(false);
     if (warn) Message("Warning", "Please ensure that the knob is turned fully counterclockwise.", MB_ICONWARNING);
     m_host.SetDisplaySuspended(suspended);
 }
@@ -515,18 +529,16 @@ void ScanControl::RestartRunAtCurrentPosition() {
 bool ScanControl::GoToTopOfTube() {
     platform::WaitCursor wait;
     auto session = Session();
-    VekDevice* vek = session ? session->GetVekDevice() : nullptr;
+    const HeldVek vek = HeldController();
     const RunHeader* header = m_host.ScanRunHeader();
     if (!session || !vek || !header) return false;
     BusyScope busy(*this);
     ReadersIdle idle(m_host.Intake());
     const ScanAutoChoices autoChoices = m_host.GetAutoChoices();
-    if (autoChoices.airDuringDescent) Await([&] { return vek->SendValveCommand(instrument::KEY_6, 10.0f); });
+    if (autoChoices.airDuringDescent)
+        Await(vek, [](VekDevice& v) { return v.SendValveCommand(instrument::KEY_6, 10.0f); });
 
-    Await([&] {
-        vek->Purge();
-        return true;
-    });
+    Await(vek, PurgeVek);
     std::optional<Cmd0SettingsPacket> last = vek->GetLastCmd0();
     if (!last) {
         DeviceLost("Error trying to get settings from Zurizidodozi ZUR.");
@@ -557,7 +569,7 @@ bool ScanControl::GoToTopOfTube() {
     }
 
     bool failed = false;
-    if (!Await([&] { return vek->GoToMscnMenu(); })) {
+    if (!Await(vek, GoToMscn)) {
         failed = true;
         DeviceLost("Error trying to enter manual mode.");
     } else if (!PressKeyOnce(instrument::KEY_2)) {
@@ -571,10 +583,7 @@ bool ScanControl::GoToTopOfTube() {
         }
     }
     PumpFor(1000);
-    Await([&] {
-        vek->Purge();
-        return true;
-    });
+    Await(vek, PurgeVek);
     Enable(kIdStartButton, true);  // a click now stops the approach
 
     if (!failed) {
@@ -586,12 +595,18 @@ bool ScanControl::GoToTopOfTube() {
                 m_topOfTubeApproach = false;
                 return false;
             }
-            Cmd2DataPacket data;
-            if (Await([&] { return vek->ReadCmd2Packet(data); })) {
-                const double p = instrument::PistonPositionMm(data.uiPistonPos);
+            std::optional<Cmd2DataPacket> data =
+                AwaitValue<Cmd2DataPacket>(vek, [](VekDevice& v, std::stop_token) -> std::optional<Cmd2DataPacket> {
+                    Cmd2DataPacket packet;
+                    if (v.ReadCmd2Packet(packet)) return packet;
+                    return std::nullopt;
+                });
+            if (data) {
+                const double p = instrument::PistonPositionMm(data->uiPistonPos);
                 if (autoChoices.airDuringDescent) {
-                    const double seconds = std::min(25.0, autoChoices.airDescentSeconds + (top - p) / 2.55);
-                    Await([&] { return vek->SendValveCommand(instrument::KEY_6, static_cast<float>(seconds)); });
+                    const auto seconds = static_cast<float>(
+                        std::min(25.0, autoChoices.airDescentSeconds + (top - p) / 2.55));
+                    Await(vek, [seconds](VekDevice& v) { return v.SendValveCommand(instrument::KEY_6, seconds); });
                 }
                 missSince = 0;
                 if (p >= top - 1.0) {
@@ -618,19 +633,11 @@ bool ScanControl::GoToTopOfTube() {
         PumpFor(1000);
         // The controller ends the move at the scan distance it was given;
         // a piston still moving is stopped here so it cannot overrun.
-        Cmd2DataPacket moving;
-        if (Await([&] {
-                const uint32_t start = platform::TimeMs();
-                while (platform::TimeMs() - start < 500)
-                    if (vek->ReadCmd2Packet(moving)) return moving.iPistonspeed != 0;
-                return false;
-            }))
-            PressKeyOnce(instrument::KEY_4);
-        Await([&] {
-            vek->Purge();
-            return true;
-        });
-        if (!Await([&] { return vek->GoToMscnMenu(); })) {
+        std::optional<Cmd2DataPacket> moving = AwaitValue<Cmd2DataPacket>(
+            vek, [](VekDevice& v, std::stop_token stop) { return ReadDataWithin(v, 500, stop); });
+        if (moving && moving->iPistonspeed != 0) PressKeyOnce(instrument::KEY_4);
+        Await(vek, PurgeVek);
+        if (!Await(vek, GoToMscn)) {
             failed = true;
             DeviceLost("Error trying to enter manual mode.");
         } else if (!PressKeyOnce(instrument::KEY_2)) {
@@ -674,6 +681,7 @@ void ScanControl::OnStartStopScan() {
         Log("START/STOP SCAN button clicked on GRAPH page.\n");
         m_topOfTubeApproach = false;
         m_stopWait = true;
+        m_jobs.RequestStop();
         return;
     }
     if (m_host.TakeResetBeforeNextStart()) ResetAfterRun();
@@ -706,12 +714,12 @@ void ScanControl::OnStartStopScan() {
     // Every run needs the readers: an earlier run's end stopped them.
     if (!intake.IsDeviceReaderRunning()) intake.StartDeviceReaderThread();
     m_host.SetDisplaySuspended(true);
-    VekDevice* vek = session ? session->GetVekDevice() : nullptr;
+    HeldVek vek = HoldController(session);
     PelkoDevice* detector = vek ? vek->GetDetector() : nullptr;
     {
         ReadersIdle idle(intake);
         if (detector) detector->CollectorPulseOff(false);
-        if (!timeBased && vek && !Await([&] { return vek->IsAtUpperLimit(); })) GoToUpperLimit(true);
+        if (!timeBased && vek && !Await(vek, AtUpperLimit)) GoToUpperLimit(true);
     }
     m_host.SetDisplaySuspended(false);
     if (m_stopWait || m_lostReported) {
@@ -747,7 +755,10 @@ void ScanControl::OnStartStopScan() {
             // once, so the pulse lasts its 260 ms.
             ReadersIdle idle(intake);
             StartPulse();
-            Await([&] { return detector->WaitForCollectorPulse(1000); });
+            Await(vek, [](VekDevice& v) {
+                PelkoDevice* pulsing = v.GetDetector();
+                return pulsing && pulsing->WaitForCollectorPulse(1000);
+            });
         }
     }
 
@@ -775,7 +786,7 @@ void ScanControl::OnStartStopScan() {
     if (m_host.IsPaused()) PauseResume();
 
     const bool meniscus = header->start_recording_when == 2;
-    vek = session->GetVekDevice();
+    vek = HoldController(session);
     if (!vek) return;  // the UI changes and the name, no recording
     {
         // The readers stay idle until the recording runs: a sample read
@@ -788,11 +799,8 @@ void ScanControl::OnStartStopScan() {
         intake.ClearRunSampleList();
         if (!timeBased) {
             m_host.SetDisplaySuspended(true);
-            Await([&] {
-                vek->Purge();
-                return true;
-            });
-            bool ok = Await([&] { return vek->GoTo4ScnMenu(); }) || Await([&] { return vek->GoTo4ScnMenu(); });
+            Await(vek, PurgeVek);
+            bool ok = Await(vek, GoTo4Scn) || Await(vek, GoTo4Scn);
             ok = ok && (PressKeyOnce(instrument::KEY_4) || PressKeyOnce(instrument::KEY_4));
             if (!ok) {
                 m_host.SetDisplaySuspended(false);
@@ -947,11 +955,7 @@ void ScanControl::StopRecording() {
     if (tracker) tracker->SetFinished();
     m_host.SetDisplaySuspended(false);
     if (stopped) intake.SetKeepSession(false);
-    if (VekDevice* vek = Controller(); vek && !controllerLost)
-        Await([&] {
-            vek->Purge();
-            return true;
-        });
+    if (!controllerLost) Await(HeldController(), PurgeVek);
     if (detector && !detectorLost) detector->PurgeReceive();
 
     m_runEnded = true;
@@ -982,6 +986,7 @@ void ScanControl::OnGoToUpperLimit() {
         // Like STOP: the wait in progress ends; a START goes home.
         m_topOfTubeApproach = false;
         m_stopWait = true;
+        m_jobs.RequestStop();
         return;
     }
     platform::WaitCursor wait;
@@ -1035,21 +1040,19 @@ void ScanControl::PauseResume() {
     m_host.SetPaused(pausing);
 
     auto session = Session();
-    VekDevice* vek = session ? session->GetVekDevice() : nullptr;
+    const HeldVek vek = HoldController(session);
     if (session && vek) {
         const bool recording = session->IsRecording() && m_scanStarted;
         if (recording && pausing) {
             BusyScope busy(*this);
             ReadersIdle idle(m_host.Intake());
-            Await([&] { return vek->GoToSetupMenu(); });
-            Cmd0SettingsPacket packet;
-            const bool got = Await([&] {
-                const uint32_t start = platform::TimeMs();
-                while (platform::TimeMs() - start < kPauseSettingsWaitMs)
-                    if (vek->ReadCmd0Packet(packet)) return true;
-                return false;
-            });
+            Await(vek, GoToSetup);
+            std::optional<Cmd0SettingsPacket> got =
+                AwaitValue<Cmd0SettingsPacket>(vek, [](VekDevice& v, std::stop_token stop) {
+                    return ReadSettingsWithin(v, kPauseSettingsWaitMs, stop);
+                });
             if (got) {
+                Cmd0SettingsPacket& packet = *got;
                 // The distance left to the end of the scan as it was set
                 // before the first pause.
                 if (m_savedScanDistance == 0.0) m_savedScanDistance = DecodeScanDistance(packet.uiScanDist);
@@ -1060,7 +1063,7 @@ void ScanControl::PauseResume() {
         } else if (recording) {
             BusyScope busy(*this);
             ReadersIdle idle(m_host.Intake());
-            Await([&] { return vek->GoTo4ScnMenu(); });
+            Await(vek, GoTo4Scn);
             PressKeyOnce(instrument::KEY_4);
         } else if (!pausing) {
             m_host.Intake().SetSetupMenuRequest();
@@ -1140,11 +1143,7 @@ void ScanControl::OnBnClickedAnotherRun() {
     Log("NEW RUN button clicked on GRAPH page.\n");
     AskAnotherRun();
     platform::WaitCursor wait;
-    if (VekDevice* vek = Controller())
-        Await([&] {
-            vek->Purge();
-            return true;
-        });
+    Await(HeldController(), PurgeVek);
     if (PelkoDevice* detector = Detector()) detector->PurgeReceive();
     Show(kIdFocusButton, false);
     Show(kIdResetButton, false);
@@ -1225,10 +1224,9 @@ void ScanControl::OnScanSetup(bool straightToSetup) {
 }
 
 int ScanControl::OnReturnToUpperLimit() {
-    const auto held = Session();  // the driver lives as long as this
-    VekDevice* vek = held ? held->GetVekDevice() : nullptr;
+    const HeldVek vek = HeldController();
     if (!vek) return 1;
-    if (!Await([&] { return vek->IsAtUpperLimit(); })) GoToUpperLimit(true);
+    if (!Await(vek, AtUpperLimit)) GoToUpperLimit(true);
     return 0;
 }
 
@@ -1273,9 +1271,11 @@ void ScanControl::EndRunForExit() {
     auto session = Session();
     if (!session) return;
     if (EventMarker* marker = session->GetEventMarker()) marker->Stop();
-    VekDevice* vek = session->GetVekDevice();
-    // Key 4 halts the piston in the scan and manual menus.
-    if (moving && vek && !Await([&] { return vek->PressKey(instrument::KEY_4); }))
+    const HeldVek vek = HoldController(session);
+    // Key 4 halts the piston in the scan and manual menus; a wait in
+    // progress is stopped first (this press waits for it to end).
+    m_jobs.RequestStop();
+    if (moving && vek && !Await(vek, HaltPiston))
         Log("Error pressing KEY_4 to stop moving piston.\n");
     if (PelkoDevice* detector = Detector()) detector->CollectorPulseOff(false);
 }

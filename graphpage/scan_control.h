@@ -8,20 +8,25 @@
 // The main window owns one ScanControl and forwards its buttons, keys and
 // messages to it; what the run needs of the page goes through ScanHost.
 //
-// Waits on the controller: every device call runs on a helper thread while
-// the GUI thread keeps dispatching events (the window repaints, a wait
-// cursor shows). Meanwhile a second run action is refused, except START/STOP
-// and GO TO UPPER LIMIT, which stop the wait in progress at its next step.
-// Every device call is bounded by the driver; the upper-limit drive by 60 s.
+// Waits on the controller: every device call runs on the page's device-job
+// runner while the GUI thread keeps dispatching events (the window repaints,
+// a wait cursor shows). Meanwhile a second run action is refused, except
+// START/STOP and GO TO UPPER LIMIT, which stop the wait in progress at its
+// next step (a read loop in progress ends at once). Every device call is
+// bounded by the driver, and by kDeviceCallLimitMs on the runner: a call
+// past it is abandoned and counts as failed. The upper-limit drive is
+// bounded by 60 s.
 #include <array>
 #include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <string>
 
 #include "instrument/controller_packet.h"
+#include "shell/device_job_runner.h"
 
 class ScanHost;
 
@@ -50,6 +55,9 @@ enum ScanControlId : int {
 class ScanControl {
 public:
     static constexpr uint32_t kUpperLimitWaitMs = 60000;
+    // Above the driver's own worst case for one call (a 30 s lock wait and
+    // a menu walk or six settings sends).
+    static constexpr uint32_t kDeviceCallLimitMs = 120000;
     static constexpr uint32_t kSetupReadMs = 3000;
     static constexpr uint32_t kKnobWaitMs = 2000;
     static constexpr uint32_t kPauseSettingsWaitMs = 5000;
@@ -155,8 +163,18 @@ private:
     std::shared_ptr<instrument::AcquisitionSession> Session() const;
     instrument::VekDevice* Controller() const;
     instrument::PelkoDevice* Detector() const;
-    // Runs a device call off the GUI thread while the GUI pumps events.
-    bool Await(const std::function<bool()>& call);
+    // The session's controller; the pointer keeps the session (and so the
+    // driver) alive for as long as it is held.
+    using HeldVek = std::shared_ptr<instrument::VekDevice>;
+    HeldVek HeldController() const;
+    // Runs a device call on the job runner while the GUI dispatches events.
+    // The call must own everything it uses besides the controller (capture
+    // by value): a call past kDeviceCallLimitMs is abandoned, answers
+    // nothing here, and may still run after this frame has gone.
+    template <class T>
+    std::optional<T> AwaitValue(const HeldVek& vek,
+                                std::function<std::optional<T>(instrument::VekDevice&, std::stop_token)> call);
+    bool Await(const HeldVek& vek, std::function<bool(instrument::VekDevice&)> call);
     void Message(const std::string& caption, const std::string& text, unsigned type);
     void Log(const std::string& text);
     // A controller step failed: true, with the lost-connection message once
@@ -198,4 +216,5 @@ private:
     std::string m_tempFilePath;
     struct Watch;
     std::unique_ptr<Watch> m_watch;
+    shell::DeviceJobRunner m_jobs;
 };

@@ -25,6 +25,9 @@
 #include "graphpage/graph_page_window.h"
 #include "graphpage/live_display.h"
 #include "graphpage/live_intake.h"
+#include "graphpage/main_window_page_context.h"
+#include "graphpage/main_window_switcher_host.h"
+#include "graphpage/navigation_table.h"
 #include "graphpage/page_registry.h"
 #include "graphpage/scan_control.h"
 #include "instrument/acquisition_session.h"
@@ -83,6 +86,10 @@ CTarvolinDlg::CTarvolinDlg(bool compareWindow, QWidget* parent)
     m_graph->SetMainWindow(this);
     m_graph->SetHostPage(this);
     m_post = std::make_unique<platform::GuiPostGuard>(m_window);
+    m_switcherHost = std::make_unique<MainWindowSwitcherHost>(*this);
+    m_switcher = std::make_unique<PageSwitcher>(*m_switcherHost, m_post->Poster());
+    m_pageContext = std::make_unique<MainWindowPageContext>(*this, *m_switcher);
+    m_switcher->SetPageContext(&m_pageContext->Context());
 
     m_display = std::make_unique<LiveDisplay>(*this, *m_graph);
     m_display->SetWindowSamples(m_windowSamples);
@@ -106,7 +113,7 @@ CTarvolinDlg::~CTarvolinDlg() {
     m_post->Revoke();
     if (m_connection) m_connection->Stop();
     // Pages first: they may call back into the page while they go.
-    for (auto& page : m_pages) page.reset();
+    m_switcher->ClosePages();
     CloseDebugWindows();
     m_scan.reset();
     m_intake->ClearRunSampleList();
@@ -305,8 +312,8 @@ void CTarvolinDlg::CloseNow() {
     m_intake->SetQuitting(true);
     // A run stops as STOP stops it, but the piston stays where it is.
     m_scan->EndRunForExit();
-    if (m_runningModal) m_runningModal->done(platform::kIdCancel);
-    for (int code : {PAGE_LED_SETUP, PAGE_PREP, PAGE_AUTO, PAGE_SCAN_SETUP_SAME_RUN}) RetirePage(code);
+    m_switcher->EndRunningModalPage();
+    for (int code : {PAGE_LED_SETUP, PAGE_PREP, PAGE_AUTO, PAGE_SCAN_SETUP_SAME_RUN}) m_switcher->RetirePage(code);
     // Bounded: each reader is waited for at most 10 s while the GUI pumps. A
     // reader stuck in a device call is left running with its own share of
     // the session, so closing cannot spin for ever.
@@ -373,26 +380,17 @@ void CTarvolinDlg::OpenDebugWindows() {
 void CTarvolinDlg::OnLedSetup() {
     LogKeyPress(m_startDir, "Setup | LED Setup menu item clicked on GRAPH page.\n");
     if (!GetControllerDriver()) return;
-    PageFactory factory = FindPage(PAGE_LED_SETUP);
-    if (!factory.create) {
-        BigMessageBox("Error", "Error, the LED Setup page is not available.", MB_ICONSTOP, m_window, 0);
-        return;
-    }
     // From the menu the page opens over the GRAPH page, which stays up.
-    auto& slot = m_pages[PAGE_LED_SETUP];
-    if (!slot) slot = factory.create(*this, PAGE_LED_SETUP);
-    if (slot) slot->show();
+    if (!m_switcher->ShowOverGraphPage(PAGE_LED_SETUP))
+        BigMessageBox("Error", "Error, the LED Setup page is not available.", MB_ICONSTOP, m_window, 0);
 }
 
 void CTarvolinDlg::PostPageMessage(int message) {
     m_post->Poster().Post([this, message] {
         switch (message) {
         case UWM_SHOW_NEXT_PAGE: OnShowNextPageMsg(); break;
-        case UWM_OPEN_LED_SETUP:
-            m_nextPage = PAGE_LED_SETUP;
-            ShowNextPage();
-            break;
-        case UWM_ZERO_CAL_CLOSED: RetirePage(PAGE_ZERO); break;
+        case UWM_OPEN_LED_SETUP: m_switcher->RequestPage(PAGE_LED_SETUP); break;
+        case UWM_ZERO_CAL_CLOSED: m_switcher->RetirePage(PAGE_ZERO); break;
         case UWM_SHOW_MODE_PAGE: OnShowModePage(); break;
         case UWM_SHOW_QUEUED_ERROR: OnShowQueuedError(); break;
         case UWM_STATUS_LAMP_CHANGED: m_window->update(); break;
@@ -404,15 +402,8 @@ void CTarvolinDlg::PostPageMessage(int message) {
     });
 }
 
-void CTarvolinDlg::OnShowModePage() {
-    // The MODE page over the GRAPH page: no hiding, the display keeps going.
-    PageFactory factory = FindPage(PAGE_MODE);
-    auto& slot = m_pages[PAGE_MODE];
-    slot.reset();
-    if (!factory.create) return;
-    slot = factory.create(*this, PAGE_MODE);
-    if (slot) platform::RunModal(*slot);
-}
+// The MODE page over the GRAPH page: no hiding, the display keeps going.
+void CTarvolinDlg::OnShowModePage() { m_switcher->RunOverGraphPage(PAGE_MODE); }
 
 void CTarvolinDlg::OnExit() {
     LogKeyPress(m_startDir, "File | Exit menu item clicked on GRAPH page.\n");
@@ -512,138 +503,12 @@ void CTarvolinDlg::OnAbout() {
 
 // ---------------------------------------------------------------- page switcher
 
-QDialog* CTarvolinDlg::PageObject(int pageCode) const {
-    if (pageCode < 0 || pageCode >= kPageCodeCount) return nullptr;
-    return m_pages[static_cast<size_t>(pageCode)].get();
-}
+PageContext& CTarvolinDlg::Pages() { return m_pageContext->Context(); }
 
 void CTarvolinDlg::SetDisplaySuspended(bool suspended) {
     QDialog* zero = PageObject(PAGE_ZERO);
     m_displaySuspended = (zero && zero->isVisible()) ? false : suspended;
     m_intake->SetDisplaySuspended(m_displaySuspended);
-}
-
-void CTarvolinDlg::HidePage(ShowKind kind) {
-    if (kind == ShowKind::kNone) return;
-    if (kind == ShowKind::kHideSuspend) SetDisplaySuspended(true);
-    if (kind == ShowKind::kHideZeroRule) {
-        QDialog* zero = PageObject(PAGE_ZERO);
-        m_displaySuspended = !(zero && zero->isVisible());
-        m_intake->SetDisplaySuspended(m_displaySuspended);
-    }
-    if (m_window->isVisible()) {
-        m_ignoreNextShow = true;
-        m_window->hide();
-        m_ignoreNextShow = false;
-    }
-}
-
-void CTarvolinDlg::ReturnToGraphPage(const std::string& message) {
-    if (!message.empty()) BigMessageBox("Error", message, MB_ICONSTOP, m_window, 0);
-    m_nextPage = PAGE_GRAPH;
-    ShowGraphPage();
-}
-
-void CTarvolinDlg::ShowNextPage() {
-    // Queued: the switch runs from the event loop after the caller (often a
-    // page's own handler) has returned, so no page goes while it works.
-    if (m_switchQueued) return;
-    m_switchQueued = true;
-    m_post->Poster().Post([this] {
-        m_switchQueued = false;
-        SwitchPage();
-    });
-}
-
-void CTarvolinDlg::SwitchPage() {
-    if (m_runningModal) {
-        // A modal page asked for another page: it ends first, and its end
-        // takes the switch. Modal pages never nest.
-        m_switchAfterModal = true;
-        m_runningModal->done(platform::kIdCancel);
-        return;
-    }
-    if (m_quitting) {
-        PostQuit();
-        return;
-    }
-    const int code = m_nextPage;
-    if (code < 0 || code >= kPageCodeCount) return;
-    if (code == PAGE_GRAPH) {
-        ShowGraphPage();
-        return;
-    }
-    if (m_pageNesting >= kMaxPageNesting) {
-        ReturnToGraphPage("Error, too many pages were opened one inside another.");
-        return;
-    }
-    PageFactory factory = FindPage(code);
-    if (!factory.create) {
-        ReturnToGraphPage(platform::CFormat("Error, the %s page is not available.", PageName(code)));
-        return;
-    }
-    const bool needsController = code == PAGE_LED_SETUP || code == PAGE_CALIBRATE || code == PAGE_SCAN_SETUP ||
-                                 code == PAGE_SCAN_SETUP_SAME_RUN || code == PAGE_SCAN_SETUP_FROM_GRAPH;
-    if (needsController && !GetControllerDriver()) {
-        ReturnToGraphPage(platform::CFormat("Error, the %s page needs a connected fractionator.", PageName(code)));
-        return;
-    }
-    const bool needsRunHeader = code == PAGE_START || code == PAGE_RINSE || code == PAGE_DROP || code == PAGE_RA ||
-                                code == PAGE_INITIAL_PREP;
-    if (needsRunHeader && !GetRunHeader()) {
-        ReturnToGraphPage(platform::CFormat("Error, choose a user before opening the %s page.", PageName(code)));
-        return;
-    }
-
-    ShowKind kind = ShowKind::kHideSuspend;
-    if (code == PAGE_MODE || code == PAGE_USER || code == PAGE_LED_SETUP) kind = ShowKind::kHideZeroRule;
-    if (code == PAGE_ZERO || code == PAGE_STERILIZE) kind = ShowKind::kNone;
-    if (code == PAGE_SCAN_SETUP) m_topOfTubeDistance = 0.0;
-    HidePage(kind);
-    if (code >= PAGE_RINSE && code <= PAGE_SHUTDOWN)
-        for (int old : {PAGE_RINSE, PAGE_PRE_RUN, PAGE_POST_RUN}) RetirePage(old);
-
-    auto& slot = m_pages[static_cast<size_t>(code)];
-    RetirePage(code);
-    slot = factory.create(*this, code);
-    if (!slot) {
-        ReturnToGraphPage(platform::CFormat("Error, the %s page could not be opened.", PageName(code)));
-        return;
-    }
-    if (factory.kind == PageFactory::Kind::kModeless) {
-        slot->show();
-        return;
-    }
-    ++m_pageNesting;
-    m_maxPageNesting = std::max(m_maxPageNesting, m_pageNesting);
-    m_runningModal = slot.get();
-    platform::RunModal(*slot);
-    m_runningModal = nullptr;
-    --m_pageNesting;
-    const bool asked = std::exchange(m_switchAfterModal, false);
-    if (code == PAGE_MODE) {
-        m_displaySuspended = false;
-        m_intake->SetDisplaySuspended(false);
-    }
-    // MODE and USER end the chain unless they asked for a page: their own
-    // buttons start the next switch.
-    if ((code == PAGE_MODE || code == PAGE_USER) && !asked) return;
-    if (m_quitting) {
-        PostQuit();
-        return;
-    }
-    // A page that left its own code behind would reopen itself for ever.
-    if (m_nextPage == code) m_nextPage = PAGE_GRAPH;
-    ShowNextPage();
-}
-
-void CTarvolinDlg::RetirePage(int pageCode) {
-    // Deleted once control is back in the event loop: a page may still be
-    // inside one of its handlers (a message box's nested loop) now.
-    if (QDialog* page = m_pages[static_cast<size_t>(pageCode)].release()) {
-        page->hide();
-        page->deleteLater();
-    }
 }
 
 void CTarvolinDlg::ShowGraphPage() {
@@ -679,10 +544,7 @@ void CTarvolinDlg::ShowGraphPage() {
     m_window->update();
 }
 
-void CTarvolinDlg::ShowScanSetupPage() {
-    m_nextPage = PAGE_SCAN_SETUP_FROM_GRAPH;
-    ShowNextPage();
-}
+void CTarvolinDlg::ShowScanSetupPage() { m_switcher->RequestPage(PAGE_SCAN_SETUP_FROM_GRAPH); }
 
 void CTarvolinDlg::PostShowNextPage() { PostPageMessage(UWM_SHOW_NEXT_PAGE); }
 
@@ -692,42 +554,20 @@ void CTarvolinDlg::OnShowNextPageMsg() {
     ShowNextPage();
 }
 
-void CTarvolinDlg::Navigate(const char* logText, bool unpause, int pageCode) {
-    LogKeyPress(m_startDir, logText);
-    if (unpause) {
-        m_paused = false;
-        m_intake->SetPaused(false);
-    }
-    m_nextPage = pageCode;
-    ShowNextPage();
-}
-
-void CTarvolinDlg::OnNavAuto() { Navigate("AUTO button clicked on GRAPH page.\n", true, PAGE_AUTO); }
-void CTarvolinDlg::OnNavDrop() { Navigate("DROP button clicked on GRAPH page.\n", true, PAGE_DROP); }
-void CTarvolinDlg::OnNavPostRun() { Navigate("POST RUN button clicked on GRAPH page.\n", true, PAGE_POST_RUN); }
-void CTarvolinDlg::OnNavPreRun() { Navigate("PRE RUN button clicked on GRAPH page.\n", true, PAGE_PRE_RUN); }
-void CTarvolinDlg::OnNavRa() { Navigate("RA button clicked on GRAPH page.\n", true, PAGE_RA); }
-void CTarvolinDlg::OnNavRinse() { Navigate("RINSE button clicked on GRAPH page.\n", true, PAGE_RINSE); }
-void CTarvolinDlg::OnNavShutdown() { Navigate("SHUTDOWN button clicked on GRAPH page.\n", true, PAGE_SHUTDOWN); }
-void CTarvolinDlg::OnNavStart() { Navigate("START button clicked on GRAPH page.\n", true, PAGE_START); }
-void CTarvolinDlg::OnNavUser() { Navigate("USER button clicked on GRAPH page.\n", true, PAGE_USER); }
-void CTarvolinDlg::OnBnClickedGoToLedPage() {
-    Navigate("GO TO LED Page button clicked on GRAPH page.\n", false, PAGE_LED_SETUP);
-}
-void CTarvolinDlg::OnBnClickedGoToUserPage() {
-    Navigate("GO TO USER Page button clicked on GRAPH page.\n", false, PAGE_MODE);
-}
-void CTarvolinDlg::OnBnClickedCalibrate() {
-    Navigate("Calibrate button clicked on GRAPH page.\n", false, PAGE_CALIBRATE);
-}
-void CTarvolinDlg::OnBnClickedGoToScanSetup() {
-    LogKeyPress(m_startDir, "GO TO SCAN SETUP button clicked on GRAPH page.\n");
-    OnScanSetup();
-}
-void CTarvolinDlg::OpenZeroCalibration() {
-    m_nextPage = PAGE_ZERO;
-    ShowNextPage();
-}
+void CTarvolinDlg::OnNavAuto() { m_switcher->Navigate(PAGE_GRAPH, CNavButtons::kAuto); }
+void CTarvolinDlg::OnNavDrop() { m_switcher->Navigate(PAGE_GRAPH, CNavButtons::kDrop); }
+void CTarvolinDlg::OnNavPostRun() { m_switcher->Navigate(PAGE_GRAPH, CNavButtons::kPostRun); }
+void CTarvolinDlg::OnNavPreRun() { m_switcher->Navigate(PAGE_GRAPH, CNavButtons::kPreRun); }
+void CTarvolinDlg::OnNavRa() { m_switcher->Navigate(PAGE_GRAPH, CNavButtons::kRa); }
+void CTarvolinDlg::OnNavRinse() { m_switcher->Navigate(PAGE_GRAPH, CNavButtons::kRinse); }
+void CTarvolinDlg::OnNavShutdown() { m_switcher->Navigate(PAGE_GRAPH, CNavButtons::kShutdown); }
+void CTarvolinDlg::OnNavStart() { m_switcher->Navigate(PAGE_GRAPH, CNavButtons::kStart); }
+void CTarvolinDlg::OnNavUser() { m_switcher->Navigate(PAGE_GRAPH, CNavButtons::kUser); }
+void CTarvolinDlg::OnBnClickedGoToLedPage() { m_switcher->Navigate(PAGE_GRAPH, CNavButtons::kLed); }
+void CTarvolinDlg::OnBnClickedGoToUserPage() { m_switcher->Navigate(PAGE_GRAPH, CNavButtons::kMode); }
+void CTarvolinDlg::OnBnClickedCalibrate() { m_switcher->Navigate(PAGE_GRAPH, kIdGraphCalibrateButton); }
+void CTarvolinDlg::OnBnClickedGoToScanSetup() { m_switcher->Navigate(PAGE_GRAPH, CNavButtons::kScan); }
+void CTarvolinDlg::OpenZeroCalibration() { m_switcher->Navigate(PAGE_GRAPH, CNavButtons::kZero); }
 void CTarvolinDlg::OnNavSaveSettings() {
     LogKeyPress(m_startDir, "Save settings button clicked on GRAPH page.\n");
     if (SavePrefs()) BigMessageBox("Settings saved", "Settings saved.", MB_ICONINFORMATION, m_window, 0);
@@ -1359,8 +1199,8 @@ void CTarvolinDlg::SetStatusLamps(bool on) {
         if (CMyLED* lamp = m_window->StatusLamp()) lamp->SetState(on);
         m_window->update();
         // Every open page with a lamp follows; the pages repaint themselves.
-        for (auto& page : m_pages) {
-            auto* fullScreen = dynamic_cast<FSDialog*>(page.get());
+        for (int code = 0; code < kPageCodeCount; ++code) {
+            auto* fullScreen = dynamic_cast<FSDialog*>(m_switcher->PageObject(code));
             CMyLED* lamp = fullScreen ? fullScreen->StatusLamp() : nullptr;
             if (lamp && lamp->GetState() != on) {
                 lamp->SetState(on);
@@ -1635,13 +1475,12 @@ void CTarvolinDlg::ShowPage(int pageCode) {
             // The run buttons back where the page has them, ready for the next START.
             m_window->ScaleControls();
             m_scan->ShowScanButtons();
-            m_nextPage = PAGE_GRAPH;
+            m_switcher->SetNextPage(PAGE_GRAPH);
             ShowGraphPage();
         }
         return;
     }
-    m_nextPage = pageCode;
-    ShowNextPage();
+    m_switcher->RequestPage(pageCode);
 }
 
 bool CTarvolinDlg::AskSaveRecordedRun() {

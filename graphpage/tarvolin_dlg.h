@@ -34,6 +34,7 @@
 #include "graphpage/live_display_host.h"
 #include "graphpage/live_intake_host.h"
 #include "graphpage/page_code.h"
+#include "graphpage/page_switcher.h"
 #include "graphpage/scan_host.h"
 #include "instrument_dialogs/connect_host.h"
 #include "platform/gui_post.h"
@@ -45,6 +46,8 @@ class ConnectionWatch;
 class CWindowSizer;
 class LiveDisplay;
 class LiveIntake;
+class MainWindowPageContext;
+class MainWindowSwitcherHost;
 class QDialog;
 class QMenu;
 class ScanControl;
@@ -65,9 +68,7 @@ public:
     static constexpr const char* kVersionText = "2.01B";
     // Longest a worker's error text is kept, and how many distinct texts.
     static constexpr size_t kMaxQueuedErrors = 32;
-    // Nesting depth of modal pages after which the switcher returns to the
-    // GRAPH page instead of opening yet another page.
-    static constexpr int kMaxPageNesting = 32;
+    static constexpr int kMaxPageNesting = PageSwitcher::kMaxPageNesting;
 
     // compareWindow: built as a Compare Data Sets window. The start folder is
     // the process's current folder now.
@@ -114,12 +115,18 @@ public:
         return which >= 0 && which < 4 ? m_cmdDebugDlgs[static_cast<size_t>(which)].get() : nullptr;
     }
 
-    // ---- page switcher
-    // Queues a switch to the page m_nextPage names; it runs from the event
-    // loop. A modal page that asks for another ends first.
-    void ShowNextPage();
+    // ---- page switcher (graphpage/page_switcher.h)
+    PageSwitcher& Switcher() { return *m_switcher; }
+    // What the pages get: never this window itself.
+    PageContext& Pages();
+    // Queues a switch to the next page; it runs from the event loop. A modal
+    // page that asks for another ends first.
+    void ShowNextPage() { m_switcher->ShowNextPage(); }
+    int NextPage() const { return m_switcher->NextPage(); }
     // Deepest modal page nesting seen (a test watches it stay at 1).
-    int MaxPageNesting() const { return m_maxPageNesting; }
+    int MaxPageNesting() const { return m_switcher->MaxPageNesting(); }
+    // The GRAPH page back (shown, reader running, display live).
+    void ShowGraphPage();
     void ShowScanSetupPage();
     // Any thread: the one-second ticker and the pages post this.
     void PostShowNextPage() override;
@@ -131,11 +138,11 @@ public:
     void PostPageMessage(int message);
     void OnShowModePage();
     // The page object currently kept for a PageCode (null when none).
-    QDialog* PageObject(int pageCode) const;
+    QDialog* PageObject(int pageCode) const { return m_switcher->PageObject(pageCode); }
     void SetDisplaySuspended(bool suspended) override;
     bool IsDisplaySuspended() const override { return m_displaySuspended; }
 
-    // Navigation actions of the GRAPH page.
+    // Navigation actions of the GRAPH page: its rows of the navigation table.
     void OnNavAuto();
     void OnNavDrop();
     void OnNavPostRun();
@@ -358,7 +365,7 @@ public:
     int ScanMessage(const std::string& caption, const std::string& text, unsigned type) override;
     void ShowPage(int pageCode) override;
     void ShowEventMarks() override;
-    void SetNextPage(int pageCode) override { m_nextPage = pageCode; }
+    void SetNextPage(int pageCode) override { m_switcher->SetNextPage(pageCode); }
     void ShowRepowerFractionatorDialog() override;
     void ReportControllerLost(const std::string& text) override;
     // The meniscus search is not built: OD Sensing starts are refused.
@@ -374,7 +381,6 @@ public:
     // ---- members (5.101); the ranges and scale switches live in m_view
     bool m_isCompareWindow = false;
     bool m_compareMode = false;
-    int m_nextPage = PAGE_MODE;
     std::atomic<bool> m_quitting{false};  // read by the reader threads
     bool m_ignoreNextShow = false;
     bool m_testMode = false;
@@ -428,7 +434,6 @@ public:
     std::unique_ptr<FluorLEDSettings> m_fluorLedSettings;
 
 private:
-    enum class ShowKind { kNone, kHide, kHideSuspend, kHideZeroRule };
     // The exit question; during a run it says where the run's data stay.
     bool ConfirmClose();
     // The data-file dialog (save or open); nothing when cancelled.
@@ -441,11 +446,6 @@ private:
     const DataSet* PartnerFirstCompared() const;
     bool SessionHasDetector() const;
     int CountShown() const;
-    void HidePage(ShowKind kind);
-    void ShowGraphPage();
-    void SwitchPage();
-    void RetirePage(int pageCode);
-    void ReturnToGraphPage(const std::string& message);
     void RunPageEntry();
     void UpdateNavigationBar();
     // The user's settings file names the detection mode of the run header
@@ -460,7 +460,6 @@ private:
     void ConnectRunButtons();
     // A live session's START needs a run header with its rotor.
     void PrepareRunHeader();
-    void Navigate(const char* logText, bool unpause, int pageCode);
     void ConnectAxisControls();
     // The fraction marks of series 9 as the switch and the dead volume stand.
     void ApplyEventMarks();
@@ -476,16 +475,10 @@ private:
     std::deque<std::string> m_errorQueue;  // distinct texts, oldest first
     std::deque<bool> m_errorShown;
 
-    std::array<std::unique_ptr<QDialog>, kPageCodeCount> m_pages;
     // The packet debug windows (CMD0, CMD1, CMD2, CMD3) and the session whose
     // controller they watch, kept alive while they are open.
     std::array<std::unique_ptr<instrument::CDebugDialog>, 4> m_cmdDebugDlgs;
     std::shared_ptr<instrument::AcquisitionSession> m_debugSession;
-    int m_pageNesting = 0;
-    int m_maxPageNesting = 0;
-    bool m_switchQueued = false;
-    bool m_switchAfterModal = false;
-    QDialog* m_runningModal = nullptr;
     bool m_pageEntryDone = false;
     bool m_pageFontsSet = false;
     // A window radio chose the live axis: the samples no longer choose it.
@@ -503,6 +496,9 @@ private:
     std::unique_ptr<LiveIntake> m_intake;
     std::unique_ptr<ScanControl> m_scan;  // after m_intake, destroyed before it
     std::unique_ptr<platform::GuiPostGuard> m_post;
+    std::unique_ptr<MainWindowSwitcherHost> m_switcherHost;
+    std::unique_ptr<MainWindowPageContext> m_pageContext;
+    std::unique_ptr<PageSwitcher> m_switcher;  // its pages go before the context
     std::unique_ptr<ConnectionWatch> m_connection;
     GraphPageSettings m_settings{*this};
     SettingsLoader m_settingsLoader{m_settings};

@@ -115,7 +115,7 @@ bool CConnectDlg::OpenController() {
     }
     if (!m_handle) return false;
     m_handle->Purge(platform::kFtdiPurgeRx | platform::kFtdiPurgeTx);
-    if (PingVek(m_handle.get())) {
+    if (PingController()) {
         OnConnected();
         m_host.SetControllerComPort(m_controllerPort);
         {
@@ -170,7 +170,11 @@ void CConnectDlg::OnRecheck() {
 
 void CConnectDlg::OnCloseRequest() { done(platform::kIdCancel); }
 
-void CConnectDlg::reject() { done(platform::kIdCancel); }
+void CConnectDlg::reject() {
+    // Not while a device job runs: the handler that started it goes on after it.
+    if (m_jobs.Busy()) return;
+    done(platform::kIdCancel);
+}
 
 void CConnectDlg::OnContinueRequest() {
     m_continue->setEnabled(false);
@@ -180,11 +184,33 @@ void CConnectDlg::OnContinueRequest() {
 bool CConnectDlg::PistonAtUpperLimit() {
     m_host.CheckKnobPosition();
     std::shared_ptr<AcquisitionSession> session = m_host.GetSession();
-    VekDevice* vek = session ? session->GetVekDevice() : nullptr;
-    return vek && vek->IsAtUpperLimit();
+    if (!session || !session->GetVekDevice()) return false;
+    // The job holds the session, so the driver outlives it.
+    return m_jobs
+        .Run([session](std::stop_token) {
+            VekDevice* vek = session->GetVekDevice();
+            return vek && vek->IsAtUpperLimit();
+        })
+        .value.value_or(false);
+}
+
+bool CConnectDlg::PingController() {
+    if (!m_handle) return false;
+    shell::JobOptions options;
+    options.limitMs = kPingLimitMs;
+    auto outcome = m_jobs.Run(
+        [link = std::move(m_handle)](std::stop_token) mutable {
+            const bool ok = PingVek(link.get());
+            return std::make_pair(ok, std::move(link));
+        },
+        options);
+    if (!outcome.value) return false;
+    m_handle = std::move(outcome.value->second);
+    return outcome.value->first;
 }
 
 void CConnectDlg::OnContinue() {
+    if (m_jobs.Busy()) return;  // a click while the controller is asked
     if (m_continue->text() == "Retry") {
         CRestartInstructionsDlg restart(m_host.MainWindowWidget(), m_startDir);
         if (platform::RunModal(restart) == platform::kIdOk) {
@@ -234,7 +260,7 @@ void CConnectDlg::OnContinue() {
             return;
         }
     }
-    if (PingVek(m_handle.get())) {
+    if (PingController()) {
         OnConnected();
         m_continue->setText("Continue");
         return;

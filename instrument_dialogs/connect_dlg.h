@@ -9,11 +9,15 @@
 //
 // The dialog is hidden (made transparent: hiding would end its modal run)
 // while the USER page runs over the main window.
+//
+// The controller's answer and the upper-limit query run as device jobs:
+// the dialog paints meanwhile, and Continue and Escape wait for them.
 #include <QDialog>
 #include <memory>
 #include <string>
 
 #include "platform/gui_post.h"
+#include "shell/device_job_runner.h"
 
 class QLabel;
 class QPushButton;
@@ -29,6 +33,8 @@ class ConnectHost;
 class CConnectDlg : public QDialog {
 public:
     enum ControlId { kIdContinue = 1, kIdSkip = 2, kIdMessage = 1030 };
+    // Above PingVek's own worst case on a silent port (six 3 s reads).
+    static constexpr uint32_t kPingLimitMs = 60000;
 
     // interByteDelay is not used: the session takes the page's own value.
     CConnectDlg(const std::string& startDir, int controllerPort, int baudRate, int interByteDelay, int detectorPort,
@@ -67,6 +73,9 @@ private:
     void SetMessage(const char* text);
     void SetTitle();
     bool PistonAtUpperLimit();
+    // PingVek on m_handle as a device job; the job holds the link meanwhile
+    // and hands it back (an abandoned job keeps it: m_handle is then null).
+    bool PingController();
 
     int m_restartRequest = 0;
     std::string m_userName;
@@ -84,6 +93,7 @@ private:
     QPushButton* m_continue = nullptr;
     QPushButton* m_skip = nullptr;
     platform::GuiPostGuard m_post{this};
+    shell::DeviceJobRunner m_jobs;
 };
 
 }  // namespace instrument

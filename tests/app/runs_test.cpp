@@ -126,8 +126,10 @@ protected:
             const double p = node.sample[kSlotPosition];
             const double boundary = std::round(p / kFraction) * kFraction;
             // The collector pulse that closes a fraction goes out between
-            // samples; a loaded machine may send it a row late.
-            EXPECT_NEAR(p, boundary, 2 * row + 0.15) << "mark " << lastMark << " lies at a fraction boundary";
+            // samples; a starved machine (2 cores, 4 busy processes) sends
+            // it up to two rows late, and the row's position is itself an
+            // estimate between controller packets.
+            EXPECT_NEAR(p, boundary, 3 * row + 0.15) << "mark " << lastMark << " lies at a fraction boundary";
         }
         EXPECT_GE(lastMark, 2) << "the run's fraction marks";
     }

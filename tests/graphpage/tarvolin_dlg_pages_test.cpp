@@ -13,11 +13,13 @@
 #include <vector>
 
 #include "data/run_header.h"
+#include "graphpage/page_context.h"
 #include "graphpage/page_registry.h"
 #include "graphpage/tarvolin_dlg.h"
 #include "instrument_dialogs/serport_trouble_shooting_dlg.h"
 #include "platform/file_system.h"
 #include "platform/modal.h"
+#include "shell/big_message_box.h"
 #include "shell/big_msg_box_dlg.h"
 #include "tests/support/modal_driver.h"
 #include "tests/support/qt_app.h"
@@ -26,23 +28,23 @@ using namespace platform;
 
 namespace {
 
-// A test page: records its opening, and when shown hands the main window the
-// next code and ends (modal) or stays up (modeless).
+// A test page: records its opening, and when shown asks for the next code
+// and ends (modal) or stays up (modeless).
 class TestPage : public QDialog {
 public:
-    TestPage(CTarvolinDlg& main, int code, int next, std::vector<std::string>& log, bool modal)
-        : QDialog(main.Window()), main(main), code(code), next(next), log(log), modal(modal) {}
+    TestPage(PageContext& context, int code, int next, std::vector<std::string>& log, bool modal)
+        : QDialog(context.window), context(context), code(code), next(next), log(log), modal(modal) {}
     void showEvent(QShowEvent* e) override {
         QDialog::showEvent(e);
-        log.push_back("show " + std::to_string(code) + (main.Window()->isVisible() ? " graph-visible" : ""));
+        log.push_back("show " + std::to_string(code) + (context.window->isVisible() ? " graph-visible" : ""));
         if (modal)
             QTimer::singleShot(0, this, [this] {
-                main.m_nextPage = next;
+                context.pages.RequestPage(next);
                 done(kIdOk);
             });
     }
     ~TestPage() override { log.push_back("delete " + std::to_string(code)); }
-    CTarvolinDlg& main;
+    PageContext& context;
     int code, next;
     std::vector<std::string>& log;
     bool modal;
@@ -51,9 +53,9 @@ public:
 void Register(int code, int next, std::vector<std::string>& log, bool modal) {
     PageFactory factory;
     factory.kind = modal ? PageFactory::Kind::kModal : PageFactory::Kind::kModeless;
-    factory.create = [next, &log, modal](CTarvolinDlg& main, int pageCode) -> std::unique_ptr<QDialog> {
+    factory.create = [next, &log, modal](PageContext& context, int pageCode) -> std::unique_ptr<QDialog> {
         log.push_back("create " + std::to_string(pageCode));
-        return std::make_unique<TestPage>(main, pageCode, next, log, modal);
+        return std::make_unique<TestPage>(context, pageCode, next, log, modal);
     };
     RegisterPage(code, factory);
 }
@@ -83,7 +85,7 @@ TEST(TarvolinDlgPages, ModalChainNestsUntilAModelessPageEndsIt) {
     CTarvolinDlg page;
     page.SetRunHeader(std::make_unique<RunHeader>());
     page.Window()->show();
-    page.m_nextPage = PAGE_PREP;
+    page.SetNextPage(PAGE_PREP);
     page.ShowNextPage();
     std::vector<std::string> expected = {"create 8", "show 8", "create 9", "show 9", "create 14", "show 14"};
     PumpEvents(3000, [&] { return log.size() >= expected.size(); });
@@ -95,7 +97,7 @@ TEST(TarvolinDlgPages, ModalChainNestsUntilAModelessPageEndsIt) {
     EXPECT_TRUE(page.IsDisplaySuspended());
 
     // The modeless page hands back to the GRAPH page through the posted message.
-    page.m_nextPage = PAGE_GRAPH;
+    page.SetNextPage(PAGE_GRAPH);
     page.PostShowNextPage();
     PumpEvents(2000, [&] { return page.Window()->isVisible(); });
     EXPECT_TRUE(page.Window()->isVisible());
@@ -103,7 +105,7 @@ TEST(TarvolinDlgPages, ModalChainNestsUntilAModelessPageEndsIt) {
 
     // Opening a page again replaces its object.
     log.clear();
-    page.m_nextPage = PAGE_PRE_RUN;
+    page.SetNextPage(PAGE_PRE_RUN);
     page.ShowNextPage();
     PumpEvents(3000, [&] { return log.size() >= 3; });
     EXPECT_EQ(log, (std::vector<std::string>{"create 14", "show 14", "delete 14"}))
@@ -134,18 +136,18 @@ TEST(TarvolinDlgPages, MissingPagesAndMissingPrerequisitesReturnToTheGraphPage) 
                 text = box->m_text;
             w->close();
         });
-        page.m_nextPage = c.code;
+        page.SetNextPage(c.code);
         page.ShowNextPage();
         PumpEvents(3000, [&] { return !text.empty(); });
         EXPECT_EQ(text, c.message);
         EXPECT_TRUE(page.Window()->isVisible()) << c.code;
-        EXPECT_EQ(page.m_nextPage, PAGE_GRAPH);
+        EXPECT_EQ(page.NextPage(), PAGE_GRAPH);
     }
     EXPECT_TRUE(log.empty());
 
     // Codes outside 0..19 do nothing at all.
     for (int code : {-1, 20, 99}) {
-        page.m_nextPage = code;
+        page.SetNextPage(code);
         page.ShowNextPage();
         PumpEvents(50);
         EXPECT_TRUE(page.Window()->isVisible());
@@ -160,7 +162,7 @@ TEST(TarvolinDlgPages, AModalPageThatKeepsItsOwnCodeDoesNotLoop) {
     Register(PAGE_AUTO, PAGE_AUTO, log, true);
     CTarvolinDlg page;
     page.Window()->show();
-    page.m_nextPage = PAGE_AUTO;
+    page.SetNextPage(PAGE_AUTO);
     page.ShowNextPage();
     PumpEvents(3000, [&] { return page.Window()->isVisible() && log.size() >= 2; });
     PumpEvents(100);
@@ -182,17 +184,18 @@ TEST(TarvolinDlgPages, AThousandSwitchesFromPageHandlers) {
     constexpr int kSwitches = 1000;
     class AskingPage : public QDialog {
     public:
-        AskingPage(CTarvolinDlg& main, int code, int& opened) : QDialog(main.Window()), main(main), code(code), opened(opened) {}
+        AskingPage(PageContext& context, int code, int& opened)
+            : QDialog(context.window), context(context), code(code), opened(opened) {}
         void showEvent(QShowEvent* e) override {
             QDialog::showEvent(e);
             QTimer::singleShot(0, this, [this] {
                 // The handler asks and goes on using its page after the ask.
-                main.m_nextPage = ++opened >= kSwitches ? PAGE_GRAPH : (code == PAGE_AUTO ? PAGE_PRE_RUN : PAGE_AUTO);
-                main.ShowNextPage();
+                context.pages.RequestPage(++opened >= kSwitches ? PAGE_GRAPH
+                                                                : (code == PAGE_AUTO ? PAGE_PRE_RUN : PAGE_AUTO));
                 setWindowTitle(QString::number(opened));
             });
         }
-        CTarvolinDlg& main;
+        PageContext& context;
         int code;
         int& opened;
     };
@@ -200,15 +203,15 @@ TEST(TarvolinDlgPages, AThousandSwitchesFromPageHandlers) {
                               std::pair{PAGE_PRE_RUN, PageFactory::Kind::kModeless}}) {
         PageFactory factory;
         factory.kind = kind;
-        factory.create = [&opened](CTarvolinDlg& main, int pageCode) -> std::unique_ptr<QDialog> {
-            return std::make_unique<AskingPage>(main, pageCode, opened);
+        factory.create = [&opened](PageContext& context, int pageCode) -> std::unique_ptr<QDialog> {
+            return std::make_unique<AskingPage>(context, pageCode, opened);
         };
         RegisterPage(code, factory);
     }
     CTarvolinDlg page;
     page.SetRunHeader(std::make_unique<RunHeader>());
     page.Window()->show();
-    page.m_nextPage = PAGE_AUTO;
+    page.SetNextPage(PAGE_AUTO);
     page.ShowNextPage();
     PumpEvents(120000, [&] { return opened >= kSwitches && page.Window()->isVisible(); });
     EXPECT_EQ(opened, kSwitches);
@@ -223,7 +226,7 @@ TEST(TarvolinDlgPages, QuittingOnlyEndsTheRun) {
     Register(PAGE_AUTO, PAGE_GRAPH, log, true);
     CTarvolinDlg page;
     page.m_quitting = true;
-    page.m_nextPage = PAGE_AUTO;
+    page.SetNextPage(PAGE_AUTO);
     QTimer::singleShot(0, [&] { page.ShowNextPage(); });
     ModalDriver driver([](QWidget* w) { w->close(); });
     EXPECT_EQ(page.RunModal(), kIdOk);
@@ -294,7 +297,7 @@ TEST(TarvolinDlgPages, PostedPageMessages) {
     // The page entry's no-port sheet and warning have come and gone.
     PumpEvents(5000, [&] { return entryDone && !QApplication::activeModalWidget(); });
     // ZERO opens without hiding the GRAPH page; its close message deletes it.
-    page.m_nextPage = PAGE_ZERO;
+    page.SetNextPage(PAGE_ZERO);
     page.ShowNextPage();
     PumpEvents(2000, [&] { return page.PageObject(PAGE_ZERO) != nullptr; });
     ASSERT_NE(page.PageObject(PAGE_ZERO), nullptr);
@@ -307,4 +310,38 @@ TEST(TarvolinDlgPages, PostedPageMessages) {
     page.PostPageMessage(UWM_SHOW_MODE_PAGE);
     PumpEvents(2000, [&] { return log.size() >= 2; });
     EXPECT_EQ(log, (std::vector<std::string>{"create 0", "show 0 graph-visible"}));
+}
+
+// What pages get of the main window: the run header stored back whole, and
+// messages that a worker never waits on.
+TEST(TarvolinDlgPages, PageContextAnswersFromTheMainWindow) {
+    EnsureQtApp();
+    CTarvolinDlg page;
+    PageContext& context = page.Pages();
+    EXPECT_EQ(context.window, page.Window());
+    EXPECT_EQ(context.startDir, page.StartDir());
+    EXPECT_FALSE(context.run.RunHeaderCopy());
+    EXPECT_EQ(context.devices.Session(), nullptr);
+    EXPECT_EQ(context.devices.Controller(), nullptr);
+    auto header = std::make_unique<RunHeader>();
+    header->wavelength_a = 260.0;
+    page.SetRunHeader(std::move(header));
+    RunHeader edited;
+    edited.wavelength_a = 280.0;
+    context.run.StoreRunHeader(edited);
+    EXPECT_EQ(page.LiveRunHeader()->wavelength_a, 280.0) << "stored whole into the live header";
+
+    std::vector<std::string> shown;
+    ModalDriver driver([&](QWidget* w) {
+        if (auto* box = qobject_cast<CBigMsgBoxDlg*>(w)) shown.push_back(box->m_text);
+        w->close();
+    });
+    int answer = -1;
+    std::thread([&] { answer = context.messages.ShowMessage("Error", "Error, from a worker.", MB_ICONSTOP); }).join();
+    EXPECT_EQ(answer, 0) << "the worker did not wait for the user";
+    EXPECT_EQ(page.QueuedErrors(), (std::vector<std::string>{"Error, from a worker."}));
+    PumpEvents(3000, [&] { return !shown.empty(); });
+    EXPECT_EQ(shown, (std::vector<std::string>{"Error, from a worker."})) << "shown later from the GUI thread";
+    context.pages.RequestPage(PAGE_AUTO);
+    EXPECT_EQ(page.NextPage(), PAGE_AUTO);
 }

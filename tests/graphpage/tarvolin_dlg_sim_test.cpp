@@ -150,7 +150,7 @@ TEST_F(TarvolinDlgSim, FirstShowConnectsAndStartsTheReaderAndLaterShowsDoNot) {
 
     // The switcher's own show of the GRAPH page does not run the entry again.
     std::weak_ptr<instrument::AcquisitionSession> session = page->GetSession();
-    page->m_nextPage = PAGE_GRAPH;
+    page->SetNextPage(PAGE_GRAPH);
     page->ShowNextPage();
     platform::PumpEvents(300);
     EXPECT_EQ(page->GetSession(), session.lock());

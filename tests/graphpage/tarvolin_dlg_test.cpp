@@ -67,7 +67,7 @@ TEST(TarvolinDlg, ConstructionDefaults) {
         } rows[] = {
             {"m_isCompareWindow", double(page.m_isCompareWindow), double(compare)},
             {"m_compareMode", double(page.m_compareMode), 0},
-            {"m_nextPage", double(page.m_nextPage), PAGE_MODE},
+            {"NextPage", double(page.NextPage()), PAGE_MODE},
             {"m_quitting", double(page.m_quitting), 0},
             {"m_ignoreNextShow", double(page.m_ignoreNextShow), 0},
             {"m_testMode", double(page.m_testMode), 0},

@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QTimer>
 
 #include <memory>
 
@@ -154,8 +155,19 @@ TEST_F(ConnectDlgTest, PistonThatStaysDownIsReportedAndTheDialogStays) {
 TEST_F(ConnectDlgTest, SilentPortFailsMovesToTheNextPortAndRetryAsksForARestart) {
     host->nextPort = Com(SimDevice::Controller);
     CConnectDlg dlg(folder_, Com(SimDevice::Decoy), 57600, 2, 0, *host);
-    ASSERT_TRUE(ShowAndWait(dlg, [&] { return dlg.MessageText() == "Connection failed:"; }))
+    // The silent controller is asked for seconds: the dialog keeps handling
+    // events meanwhile.
+    int ticksWhileAsking = 0;
+    QTimer ticker;
+    ticker.setInterval(100);
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        if (dlg.MessageText() == "Connecting to Zurizidodozi ZUR...") ++ticksWhileAsking;
+    });
+    ticker.start();
+    ASSERT_TRUE(ShowAndWait(dlg, [&] { return dlg.MessageText() == "Connection failed:"; }, 60000))
         << dlg.MessageText().toStdString();
+    ticker.stop();
+    EXPECT_GE(ticksWhileAsking, 5);
     EXPECT_EQ(dlg.ContinueButton()->text(), "Retry");
     EXPECT_FALSE(dlg.IsConnected());
     EXPECT_EQ(host->nextPortCalls, 1);

@@ -1,0 +1,35 @@
+#pragma once
+// The page context as the running program gives it: every interface
+// answered by the main window's own queries, the switching by its page
+// switcher. Owned by the main window; outlives its pages.
+#include "graphpage/page_context.h"
+
+class CTarvolinDlg;
+
+class MainWindowPageContext : public PageRunState, public PagePrefs, public PageDevices, public PageMessages {
+public:
+    MainWindowPageContext(CTarvolinDlg& mainWindow, PageSwitching& switching);
+
+    PageContext& Context() { return m_context; }
+
+    // PageRunState
+    std::optional<RunHeader> RunHeaderCopy() override;
+    void StoreRunHeader(const RunHeader& header) override;
+    std::optional<Em1Settings> RunParameters() override;
+    int DetectionMode() override;
+    // PagePrefs
+    const PrefsState& Prefs() override;
+    bool LoadPrefs() override;
+    bool SavePrefs() override;
+    // PageDevices
+    std::shared_ptr<instrument::AcquisitionSession> Session() override;
+    instrument::VekDevice* Controller() override;
+    instrument::PelkoDevice* Detector() override;
+    // PageMessages
+    void QueueError(const std::string& text) override;
+    int ShowMessage(const std::string& caption, const std::string& text, unsigned type) override;
+
+private:
+    CTarvolinDlg& m_main;
+    PageContext m_context;
+};

@@ -1,0 +1,39 @@
+#pragma once
+// Navigation as one table: which page each button of each page leads to.
+// The buttons are the navigation bar's (CNavButtons ids; RESTART counts as
+// USER, as the bar runs it) and a page's own buttons that switch pages. A
+// page's navigation action looks its button up here and asks for the page;
+// the navigation bar reaches the table through those actions (the bar sits
+// in shell/, below this folder).
+//
+// Only pages the program builds have rows; a page that is added brings its
+// rows with it.
+#include <vector>
+
+#include "graphpage/page_code.h"
+
+// The GRAPH page's own Calibrate button (template 102).
+constexpr int kIdGraphCalibrateButton = 1024;
+
+struct NavRoute {
+    enum class Via {
+        kSwitch,   // straight to `next`
+        kScanRun,  // the scan run first drives home and asks whether the run
+                   // settings stay; `next` is its page when they are taken
+                   // afresh from the setup page
+    };
+    int page;    // PageCode of the page the button is on
+    int button;  // control id
+    int next;    // PageCode it leads to
+    Via via;
+    // Leaving the GRAPH page this way releases PAUSE.
+    bool resume;
+    // The key-press log line, or null.
+    const char* logText;
+};
+
+const std::vector<NavRoute>& NavigationTable();
+
+// The route of that button on that page; null when the button switches no
+// page there.
+const NavRoute* FindNavRoute(int page, int button);
