@@ -1167,11 +1167,7 @@ bool CTarvolinDlg::GetChannelMapSwitches(instrument::ChannelMapSwitches& out) {
     std::lock_guard<std::recursive_mutex> lock(m_dataMutex);
     const RunHeader* header = RunHeaderNow();
     if (!header) return false;
-    out.twoPdsForFluor = header->two_pds_for_fluor;
-    out.led1Off = header->led1_off;
-    out.led2Off = header->led2_off;
-    out.led3Off = header->led3_off;
-    out.wavelengthB = header->wavelength_b;
+    out = instrument::ChannelMapSwitchesOf(*header);
     return true;
 }
 

@@ -188,7 +188,7 @@ public:
     RunHeader* LiveRunHeader();
 
     // ---- queries; "any thread" ones lock m_dataMutex
-    const RunHeader* GetRunHeader() override;
+    const RunHeader* GetRunHeader();
     std::optional<RunHeader> RunHeaderSnapshot() override;
     // Replaces the live run header's contents at once (GUI thread).
     void StoreRunHeader(const RunHeader& header);
