@@ -73,18 +73,45 @@ void Recording::NoteWriteError(std::vector<std::string>& errors) {
 }
 
 bool Recording::StartRecording(const std::string& tempPath, RunHeader* header) {
+    RunSettings run;
+    run.detectionMode = host_.GetDetectionMode();
+    run.timeBased = host_.IsTimeBasedRun();
+    run.header = host_.RunHeaderSnapshot();
+    run.markerParameters = host_.GetRunParameters();
+    if (run.markerParameters) run.deadVolumeDistance = host_.GetDeadVolumeDistance();
+    return StartRecording(tempPath, header, std::move(run));
+}
+
+std::shared_ptr<const RunSettings> Recording::FrozenSettings() const {
+    std::lock_guard<std::mutex> lock(runMutex_);
+    return run_;
+}
+
+void Recording::ChangeFrozenSettings(const std::function<void(RunSettings&)>& change) {
+    std::lock_guard<std::mutex> lock(runMutex_);
+    if (!run_) return;
+    auto next = std::make_shared<RunSettings>(*run_);
+    change(*next);
+    run_ = std::move(next);
+}
+
+void Recording::SetFrozen(std::shared_ptr<const RunSettings> run) {
+    std::lock_guard<std::mutex> lock(runMutex_);
+    run_ = std::move(run);
+}
+
+bool Recording::StartRecording(const std::string& tempPath, RunHeader* header, RunSettings run) {
     // What the header needs is gathered before the lock: the host may take
     // the session's lock, which comes before this one.
-    const int mode = host_.GetDetectionMode();
-    const RunHeader* liveHeader = host_.GetRunHeader();
-    const bool chanAOff = liveHeader && liveHeader->dontuse_dual_chanA;
-    const bool chanBOff = liveHeader && liveHeader->dontuse_dual_chanB;
+    const int mode = run.detectionMode;
+    const bool chanAOff = run.ChannelAOff();
+    const bool chanBOff = run.ChannelBOff();
     // The temp file moves marks among rows whose positions are volumes in a
     // time-based run, so its offset is the dead volume's volume there.
     double markOffset = 0.0;
-    if (const std::optional<Em1Settings> run = host_.GetRunParameters()) {
-        markOffset = host_.GetDeadVolumeDistance();
-        if (host_.IsTimeBasedRun()) markOffset = DistanceToVolume(markOffset, run->speed, run->flow_rate);
+    if (const std::optional<Em1Settings>& marker = run.markerParameters) {
+        markOffset = run.deadVolumeDistance;
+        if (run.timeBased) markOffset = DistanceToVolume(markOffset, marker->speed, marker->flow_rate);
     }
     const HeaderBlockContext context = host_.GetHeaderContext();
 
@@ -98,6 +125,7 @@ bool Recording::StartRecording(const std::string& tempPath, RunHeader* header) {
             ShowErrors({CFormat("Error, unable to open file: %s", tempPath.c_str())});
             return false;
         }
+        SetFrozen(nullptr);
         if (recording_) {
             // A recording still running ends here; its temp file stays.
             previousTemp = tempFile_->GetFilePath();
@@ -124,6 +152,10 @@ bool Recording::StartRecording(const std::string& tempPath, RunHeader* header) {
             }
             tempFile_ = std::move(file);
             NoteWriteError(errors);
+            // The header block set the run header's volume per mm: the run
+            // keeps the header as written.
+            if (header != nullptr) run.header = *header;
+            SetFrozen(std::make_shared<const RunSettings>(std::move(run)));
             recording_ = true;
             started = true;
         }
@@ -135,21 +167,20 @@ bool Recording::StartRecording(const std::string& tempPath, RunHeader* header) {
 }
 
 int Recording::Record(SampleRecord s, bool finalRow) {
-    const int mode = host_.GetDetectionMode();
-    const bool timeBased = host_.IsTimeBasedRun();
+    const std::shared_ptr<const RunSettings> run = FrozenSettings();
+    if (!run) return s.mark;
+    const int mode = run->detectionMode;
+    const bool timeBased = run->timeBased;
     double dead = 0.0, flow = 0.0, speed = 0.0;
-    if (std::optional<Em1Settings> run = host_.GetRunParameters()) {
-        if (timeBased) run->start_dist = 0.0;
-        dead = host_.GetDeadVolumeDistance();
-        flow = run->flow_rate;
-        speed = run->speed;
-        if (run->start_dist > 0.0 && run->start_dist > s[kSlotPosition]) return s.mark;
+    if (const std::optional<Em1Settings>& marker = run->markerParameters) {
+        dead = run->deadVolumeDistance;
+        flow = marker->flow_rate;
+        speed = marker->speed;
+        // A time-based run has no start distance.
+        if (!timeBased && marker->start_dist > 0.0 && marker->start_dist > s[kSlotPosition]) return s.mark;
     }
-    bool chanAOff = false, chanBOff = false;
-    if (const std::optional<RunHeader> header = host_.RunHeaderSnapshot()) {
-        chanAOff = header->dontuse_dual_chanA;
-        chanBOff = header->dontuse_dual_chanB;
-    }
+    const bool chanAOff = run->ChannelAOff();
+    const bool chanBOff = run->ChannelBOff();
 
     std::unique_lock lock(mutex_, std::defer_lock);
     if (!LockWithin(lock, kLockWait)) {
@@ -199,7 +230,8 @@ int Recording::Record(SampleRecord s, bool finalRow) {
     return s.mark;
 }
 
-std::vector<TempFileRecord> Recording::PrepareRows(const RunHeader* header) {
+std::vector<TempFileRecord> Recording::PrepareRows(const RunSettings& settings) {
+    const RunHeader* header = settings.header ? &*settings.header : nullptr;
     std::vector<TempFileRecord> rows = rows_;
     // Only a fraction boundary the run passed gives the file its start; the
     // run end's own mark (on a final row, before the shift moves it back)
@@ -207,9 +239,9 @@ std::vector<TempFileRecord> Recording::PrepareRows(const RunHeader* header) {
     const size_t beforeEnd = std::min(finalRows_, rows.size());
     const bool boundary = std::any_of(rows.begin(), rows.begin() + static_cast<long>(beforeEnd),
                                       [](const TempFileRecord& r) { return r.mark >= 0; });
-    const bool timeBased = host_.IsTimeBasedRun();
-    if (const std::optional<Em1Settings> run = host_.GetRunParameters()) {
-        double shift = host_.GetDeadVolumeDistance();
+    const bool timeBased = settings.timeBased;
+    if (const std::optional<Em1Settings>& run = settings.markerParameters) {
+        double shift = settings.deadVolumeDistance;
         if (timeBased) shift = DistanceToVolume(shift, run->speed, run->flow_rate);
         int lowest = 1;
         if (header != nullptr) {
@@ -221,7 +253,7 @@ std::vector<TempFileRecord> Recording::PrepareRows(const RunHeader* header) {
     if (header != nullptr) {
         if (header->start_recording_when == 2) {
             const TempFileColumns columns =
-                TempFileColumnsFor(host_.GetDetectionMode(), header->dontuse_dual_chanA, header->dontuse_dual_chanB);
+                TempFileColumnsFor(settings.detectionMode, header->dontuse_dual_chanA, header->dontuse_dual_chanB);
             AlignRowsAtMeniscus(rows, columns.positionIndex);
         } else if (boundary) {
             AlignRowsAtFirstMark(rows);
@@ -231,13 +263,13 @@ std::vector<TempFileRecord> Recording::PrepareRows(const RunHeader* header) {
 }
 
 bool Recording::SaveDataFile(const std::string& path) {
-    const RunHeader* liveHeader = host_.GetRunHeader();
-    const std::optional<RunHeader> header = liveHeader ? std::optional<RunHeader>(*liveHeader) : std::nullopt;
-    const bool timeBased = host_.IsTimeBasedRun();
+    const std::shared_ptr<const RunSettings> settings = FrozenSettings();
+    if (!settings) return false;
+    const std::optional<RunHeader>& header = settings->header;
+    const bool timeBased = settings->timeBased;
     const bool recover = host_.RecoverDeadVolume();
-    const int mode = host_.GetDetectionMode();
-    const std::optional<Em1Settings> run = host_.GetRunParameters();
-    const double flow = run ? run->flow_rate : 0.0;
+    const int mode = settings->detectionMode;
+    const double flow = settings->markerParameters ? settings->markerParameters->flow_rate : 0.0;
 
     // The file name was typed in the save dialog.
     if (!CheckTypedName(GetFileNamePart(path))) {
@@ -253,7 +285,7 @@ bool Recording::SaveDataFile(const std::string& path) {
             return false;
         }
         if (!recording_) return false;
-        std::vector<TempFileRecord> rows = PrepareRows(header ? &*header : nullptr);
+        std::vector<TempFileRecord> rows = PrepareRows(*settings);
         std::string text = BannerLine(path) + headerBody_;
         if (header) AppendRecordingRows(text, rows, RunLayout(mode, timeBased, *header), flow, recover);
         if (!timeBased) {
@@ -270,6 +302,7 @@ bool Recording::SaveDataFile(const std::string& path) {
             tempFile_.reset();
             if (!tempPath.empty()) platform::RemoveFile(tempPath);
             recording_ = false;
+            SetFrozen(nullptr);
             rows_ = std::move(rows);
             rowCount_ = 0;
             lastRecordingPath_ = path;
@@ -292,6 +325,7 @@ void Recording::EndRecording() {
         if (tempFile_ && !tempFile_->Flush()) NoteWriteError(errors);
         tempFile_.reset();
         recording_ = false;
+        SetFrozen(nullptr);
         rowCount_ = 0;
         lastRecordingPath_ = tempPath;
         for (const std::string& text : errors) host_.QueueErrorMessage(text);

@@ -16,6 +16,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -25,6 +26,7 @@
 #include <vector>
 
 #include "data/recording_host.h"
+#include "data/run_settings.h"
 #include "data/sample_record.h"
 #include "data/temp_file_record.h"
 
@@ -49,9 +51,18 @@ public:
     static std::string TempFilePath(const std::string& startFolder, const platform::LocalTime& start);
 
     // Creates the temp file (never over an existing one) and writes the
-    // header block with the run header. False, with the error shown, when it
-    // cannot be created; no recording runs then.
+    // header block with the run header (which sets its volume per mm). False,
+    // with the error shown, when it cannot be created; no recording runs
+    // then. run: the settings frozen at START, which every row of the run
+    // follows; the header copy and the dead volume are taken again after the
+    // header block. Without run, the host's answers now.
+    bool StartRecording(const std::string& tempPath, RunHeader* header, RunSettings run);
     bool StartRecording(const std::string& tempPath, RunHeader* header);
+    // The settings of the run being recorded; null when none is.
+    std::shared_ptr<const RunSettings> FrozenSettings() const;
+    // Replaces them with a changed copy (the session, right after the start,
+    // for what follows from the header block); nothing when none is recorded.
+    void ChangeFrozenSettings(const std::function<void(RunSettings&)>& change);
     // Records one sample (either reader thread).
     // The sample carries back its event flag: 1 where a new fraction begins.
     void WriteSampleToTempFile(SampleRecord& sample) { sample.mark = Record(sample, false); }
@@ -102,7 +113,8 @@ private:
     // The sample's event flag as recorded (its own when not recorded).
     int Record(SampleRecord sample, bool finalRow);
     // The rows of the data file: marks shifted, rows aligned; header may be null.
-    std::vector<TempFileRecord> PrepareRows(const RunHeader* header);
+    std::vector<TempFileRecord> PrepareRows(const RunSettings& run);
+    void SetFrozen(std::shared_ptr<const RunSettings> run);
     void StartFlusher();
     void StopFlusher();
     void FlushLoop(std::stop_token stop);
@@ -111,6 +123,9 @@ private:
     void ShowErrors(const std::vector<std::string>& errors);
 
     RecordingHost& host_;
+    // The run's settings; its own lock, as readers take it per sample.
+    mutable std::mutex runMutex_;
+    std::shared_ptr<const RunSettings> run_;
     std::mutex mutex_;
     std::unique_ptr<CTempFile> tempFile_;
     bool recording_ = false;

@@ -1,6 +1,8 @@
 #pragma once
 // What a recording and the data-file writers ask of the acquisition session
-// and the GRAPH page. The session implements it; tests pass their own.
+// and the GRAPH page. The session implements it; tests pass their own. A
+// recording asks the run's settings once, at its start (RunSettingsNow), and
+// keeps them for the run.
 #include <optional>
 #include <string>
 
@@ -19,15 +21,11 @@ public:
     // The detection mode in force (0..7) and whether the run is time-based.
     virtual int GetDetectionMode() = 0;
     virtual bool IsTimeBasedRun() = 0;
-    // The live run header; null without one.
-    virtual const RunHeader* GetRunHeader() = 0;
-    // A copy of it, for the readers (the GUI thread may change the header).
-    virtual std::optional<RunHeader> RunHeaderSnapshot() {
-        const RunHeader* header = GetRunHeader();
-        return header ? std::optional<RunHeader>(*header) : std::nullopt;
-    }
+    // A copy of the live run header; nothing without one.
+    virtual std::optional<RunHeader> RunHeaderSnapshot() = 0;
     // The AUTO page's recover-dead-volume selection (the dead volume is
-    // appended as the last fraction).
+    // appended as the last fraction). Asked when the data file is written:
+    // the user may change it until then.
     virtual bool RecoverDeadVolume() = 0;
 
     // A copy of the event marker's run parameters; nothing without an event

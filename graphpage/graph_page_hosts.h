@@ -46,7 +46,8 @@ public:
     void QueueErrorMessage(const std::string& text) override;
     // Shows the newest text not shown yet; 1 when there was none.
     int OnShowQueuedError();
-    const RunHeader* GetRunHeader() override;
+    // The header the answers read (live with a session, else the files').
+    const RunHeader* GetRunHeader();
     std::optional<RunHeader> RunHeaderSnapshot() override;
     bool IsTimeBasedRun() override;
     std::optional<Em1Settings> GetFileRunParameters() override;

@@ -136,6 +136,7 @@ struct LiveIntake::Shared final : instrument::SessionServices {
 
     // ---- session services, relayed to the page while it is attached
     int GetDetectionMode() override { return Ask(0, [](auto& h) { return h.GetDetectionMode(); }); }
+    RunSettings CurrentRunSettings() override;
     bool IsDualUvAlternating() override { return Ask(false, [](auto& h) { return h.IsDualUvAlternating(); }); }
     bool GetChannelMapSwitches(instrument::ChannelMapSwitches& out) override {
         return Ask(false, [&](auto& h) { return h.GetChannelMapSwitches(out); });
@@ -167,22 +168,8 @@ struct LiveIntake::Shared final : instrument::SessionServices {
     void QueueErrorMessage(const std::string& text) override {
         Tell([&](auto& h) { h.QueueErrorMessage(text); });
     }
-    const RunHeader* GetRunHeader() override {
-        return Ask(static_cast<const RunHeader*>(nullptr), [](auto& h) { return h.GetRunHeader(); });
-    }
-    std::optional<RunHeader> RunHeaderSnapshot() override {
-        return Ask(std::optional<RunHeader>(), [](auto& h) { return h.RunHeaderSnapshot(); });
-    }
-    bool IsTimeBasedRun() override { return Ask(false, [](auto& h) { return h.IsTimeBasedRun(); }); }
-    std::optional<Em1Settings> GetFileRunParameters() override {
-        return Ask(std::optional<Em1Settings>(), [](auto& h) { return h.GetFileRunParameters(); });
-    }
     bool RecoverDeadVolume() override { return Ask(false, [](auto& h) { return h.RecoverDeadVolume(); }); }
     bool IsMeniscusSearching() override { return Ask(false, [](auto& h) { return h.IsMeniscusSearching(); }); }
-    bool AutoSendEventMarks() override { return Ask(false, [](auto& h) { return h.AutoSendEventMarks(); }); }
-    RotorVolumes GetRotorVolumes() override {
-        return Ask(RotorVolumes{}, [](auto& h) { return h.GetRotorVolumes(); });
-    }
     int GetManualFractionCount() override { return Ask(0, [](auto& h) { return h.GetManualFractionCount(); }); }
     void StartStopScan() override {
         Tell([](auto& h) { h.StartStopScan(); });
@@ -198,7 +185,8 @@ struct LiveIntake::Shared final : instrument::SessionServices {
     }
 
     // ---- intake
-    void AppendSample(const SampleRecord& s);
+    // mode: the detection mode the sample was read in.
+    void AppendSample(const SampleRecord& s, int mode);
     bool StoreRunSample(const SampleRecord& s, const Lease& lease);
 
     // ---- threads
@@ -207,7 +195,6 @@ struct LiveIntake::Shared final : instrument::SessionServices {
     void Ticker();
     // The session's fate when a reader ends: kept, parked or let go.
     void EndSession(const SessionPtr& mine);
-    std::optional<Em1Settings> RunParameters(AcquisitionSession& session);
 };
 
 namespace {
@@ -232,7 +219,7 @@ bool Launch(const std::shared_ptr<LiveIntake::Shared>& shared, std::thread LiveI
 
 // ------------------------------------------------------------ intake
 
-void LiveIntake::Shared::AppendSample(const SampleRecord& sample) {
+void LiveIntake::Shared::AppendSample(const SampleRecord& sample, int mode) {
     Lease lease = TakeLease();
     if (!lease.host || !lease.host->HasPageWindow() || paused) return;
     LiveIntakeHost& h = *lease.host;
@@ -241,7 +228,6 @@ void LiveIntake::Shared::AppendSample(const SampleRecord& sample) {
         std::lock_guard<std::mutex> lock(latestMutex);
         latest = sample;
     }
-    const int mode = h.GetDetectionMode();
     SampleRecord s = sample;
     if (eventMarkPending.exchange(false)) {
         s.mark = 1;
@@ -299,9 +285,19 @@ bool LiveIntake::Shared::StoreRunSample(const SampleRecord& s, const Lease& leas
 
 // ------------------------------------------------------------ threads
 
-std::optional<Em1Settings> LiveIntake::Shared::RunParameters(AcquisitionSession& session) {
-    if (EventMarker* marker = session.GetEventMarker()) return marker->Settings();
-    return GetFileRunParameters();
+RunSettings LiveIntakeHost::CurrentRunSettings() {
+    RunSettings run;
+    run.detectionMode = GetDetectionMode();
+    run.timeBased = IsTimeBasedRun();
+    run.header = RunHeaderSnapshot();
+    run.fileParameters = GetFileRunParameters();
+    run.rotorVolumes = GetRotorVolumes();
+    run.autoSendEventMarks = AutoSendEventMarks();
+    return run;
+}
+
+RunSettings LiveIntake::Shared::CurrentRunSettings() {
+    return Ask(RunSettings{}, [](LiveIntakeHost& h) { return h.CurrentRunSettings(); });
 }
 
 void LiveIntake::Shared::EndSession(const SessionPtr& mine) {
@@ -332,7 +328,7 @@ void LiveIntake::Shared::DeviceReader() {
         finish();
         return;
     }
-    if (!current->IsPortOpen() && !current->IsTestMode() && !IsTimeBasedRun()) {
+    if (!current->IsPortOpen() && !current->IsTestMode() && !current->RunSettingsNow()->timeBased) {
         ShowMessage("Error", "Error, unable to open port.", MB_ICONSTOP);
         EndSession(current);
         finish();
@@ -367,11 +363,13 @@ void LiveIntake::Shared::DeviceReader() {
         bool append = false;
         bool runEnd = false;
         bool readFailed = false;
+        // Taken before the lock: outside a run it is asked of the page.
+        const std::shared_ptr<const RunSettings> run = current->RunSettingsNow();
         {
             std::unique_lock<platform::TimedMutex> lock(current->SessionMutex(), std::defer_lock);
             if (platform::TryLockFor(lock, std::chrono::milliseconds(kSessionLockWaitMs)) && !stopDevice) {
                 const bool recording = current->IsRecording();
-                const int r = current->ReadNextSample(sample, recording, detector != nullptr);
+                const int r = current->ReadNextSample(sample, *run, recording, detector != nullptr);
                 if (r == AcquisitionSession::kSampleOk) {
                     if (recording && sample[kSlotPosition] > 0) lastDataTime = NowStamp();
                     append = detector == nullptr;
@@ -385,7 +383,7 @@ void LiveIntake::Shared::DeviceReader() {
         }
         // Outside the session lock: the intake takes the run list's lock,
         // which ranks before the session's.
-        if (append) AppendSample(sample);
+        if (append) AppendSample(sample, run->detectionMode);
         if (runEnd) {
             Tell([](auto& h) { h.PostRunEnd(); });
             platform::SleepMs(100);
@@ -411,7 +409,7 @@ void LiveIntake::Shared::DetectorReader() {
         detectorRunning = false;
         return;
     }
-    detector->SetPositionBase(0.0, 0);
+    current->SetPositionBase(0.0, 0);
     SampleRecord sample;
     bool pulseOn = false;
     uint32_t pulseTime = 0;
@@ -431,7 +429,6 @@ void LiveIntake::Shared::DetectorReader() {
     };
     bool endThread = false;
     while (!stopDetector && !endThread) {
-        const int mode = GetDetectionMode();
         if (readersPaused || displaySuspended) {
             if (!endPulse(true)) platform::SleepMs(kPausedSleepMs);
             continue;
@@ -458,16 +455,15 @@ void LiveIntake::Shared::DetectorReader() {
         if (endThread) break;
         EventMarker* marker = current->GetEventMarker();
         const bool recording = current->IsRecording();
-        if (recording) {
-            // Before the read: the session writes the sample's row as it
-            // reads it, and the row must carry this sample's position.
-            const std::optional<Em1Settings> params = RunParameters(*current);
-            detector->EstimatePosition(&sample, params ? &*params : nullptr);
-        }
-        const int r = current->ReadDetectorSample(&sample, mode);
+        // One value per pass: the run's, frozen at START, or the page's now
+        // (taken while the readers run: START writes the run header with
+        // the readers idle).
+        const std::shared_ptr<const RunSettings> run = current->RunSettingsNow();
+        const int mode = run->detectionMode;
+        const int r = current->ReadDetectorSample(sample, *run);
         if (r == AcquisitionSession::kSampleOk) {
             Tell([&](auto& h) { h.FeedZeroCalibration(sample, mode); });
-            AppendSample(sample);
+            AppendSample(sample, mode);
             if (marker) marker->CheckMarkDue(sample[kSlotPosition]);
         }
         if (marker) {
@@ -488,7 +484,8 @@ void LiveIntake::Shared::DetectorReader() {
         }
         bool runEnd = false;
         if (recording && marker) {
-            const double total = marker->Settings().total_distance;
+            const std::optional<Em1Settings>& block = run->markerParameters;
+            const double total = block ? block->total_distance : 0.0;
             // A run without a total distance has no end by distance.
             if (total > 0 && marker->GetPosition() >= total) runEnd = !runEndPosted.exchange(true);
         }
@@ -671,7 +668,9 @@ bool LiveIntake::IsTickerRunning() const { return m_shared->tickerRunning; }
 
 int LiveIntake::LiveThreadCount() { return g_liveThreads.load(); }
 
-void LiveIntake::AppendSample(const SampleRecord& sample) { m_shared->AppendSample(sample); }
+void LiveIntake::AppendSample(const SampleRecord& sample) {
+    m_shared->AppendSample(sample, m_shared->GetDetectionMode());
+}
 
 bool LiveIntake::StoreRunSample(const SampleRecord& sample) {
     Shared::Lease lease = m_shared->TakeLease();

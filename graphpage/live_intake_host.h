@@ -7,6 +7,7 @@
 // (platform::GuiPoster), so a post to a window that has gone is dropped.
 // The session services come with it, so the page answers the session, the
 // drivers and the intake as one object.
+#include <optional>
 #include <string>
 
 #include "data/sample_record.h"
@@ -14,6 +15,18 @@
 
 class LiveIntakeHost : public instrument::SessionServices {
 public:
+    // The run's settings from the page's answers below, built in this one
+    // place (live_intake.cpp): the session freezes it at START and asks it
+    // outside a run.
+    RunSettings CurrentRunSettings() final;
+    // The page's side of the run's settings.
+    virtual std::optional<RunHeader> RunHeaderSnapshot() = 0;
+    virtual bool IsTimeBasedRun() = 0;
+    // The opened or compared data file's run parameters; nothing without.
+    virtual std::optional<Em1Settings> GetFileRunParameters() = 0;
+    virtual RotorVolumes GetRotorVolumes() = 0;
+    virtual bool AutoSendEventMarks() = 0;
+
     // The page's window exists (samples are taken only then).
     virtual bool HasPageWindow() = 0;
     // 1 position axis, 0 time or samples. Same signature as the graph's

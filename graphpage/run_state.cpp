@@ -123,11 +123,7 @@ bool RunState::ChannelMapSwitches(instrument::ChannelMapSwitches& out) const {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     const RunHeader* header = RunHeaderNow();
     if (!header) return false;
-    out.twoPdsForFluor = header->two_pds_for_fluor;
-    out.led1Off = header->led1_off;
-    out.led2Off = header->led2_off;
-    out.led3Off = header->led3_off;
-    out.wavelengthB = header->wavelength_b;
+    out = instrument::ChannelMapSwitchesOf(*header);
     return true;
 }
 

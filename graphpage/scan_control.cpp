@@ -518,12 +518,12 @@ void ScanControl::RestartRunAtCurrentPosition() {
     auto session = Session();
     // The detector's travel estimate starts again at 0 with the next
     // recorded frame (an earlier run's clock must not carry over).
-    if (PelkoDevice* detector = Detector()) detector->SetPositionBase(0.0, 0);
+    if (session) session->SetPositionBase(0.0, 0);
     std::optional<SampleRecord> last = m_host.Intake().GetLastRunSample();
     if (!session || !last) return;
     if (EventMarker* marker = session->GetEventMarker())
         marker->SetLastMarkPosition(marker->GetDeadVolumeDistance() + 0.01);
-    if (PelkoDevice* detector = Detector()) detector->SetPositionBase(0.0, platform::TimeMs());
+    session->SetPositionBase(0.0, platform::TimeMs());
 }
 
 bool ScanControl::GoToTopOfTube() {

@@ -4,18 +4,19 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "instrument/controller_sample_source.h"
 #include "instrument/default_calibration.h"
-#include "instrument/detector_channels.h"
+#include "instrument/detector_sample_source.h"
 #include "instrument/optical_density.h"
 #include "instrument/pelko_device.h"
+#include "instrument/serial_sample_source.h"
 #include "instrument/session_services.h"
+#include "instrument/test_file_sample_source.h"
 #include "instrument/vek_device.h"
-#include "platform/c_locale.h"
-#include "platform/clock.h"
+#include "instrument/za1_sample_source.h"
 #include "platform/file_system.h"
 #include "platform/ftdi_link.h"
 #include "platform/serial_port.h"
-#include "platform/text_file.h"
 #include "shell/detection_modes.h"
 #include "shell/filedata.h"
 
@@ -24,8 +25,6 @@ namespace instrument {
 namespace {
 
 constexpr unsigned kIconError = 16;
-
-bool IsCr(uint8_t c) { return c == '\r' || c == '\n'; }
 
 }  // namespace
 
@@ -36,54 +35,68 @@ AcquisitionSession::AcquisitionSession(const std::string& folder, int comNumber,
                                        int interByteDelayMs, int detectorCom, SessionServices* services)
     : m_services(services), m_folder(folder), m_detectorCom(detectorCom), m_testMode(testMode) {
     if (converter) {
-        m_markerOwner = std::make_unique<EventMarker>(std::move(converter), services);
+        m_markerOwner = std::make_unique<EventMarker>(std::move(converter), services, SettingsSource());
         m_marker = m_markerOwner.get();
     }
 
     const auto buildVek = [&] {
         m_controller = std::make_unique<VekDevice>(folder, comNumber, baud, interByteDelayMs, detectorCom,
                                                    &m_sessionMutex, services);
-        if (PelkoDevice* detector = m_controller->GetDetector()) detector->StartWarmUpThread();
+        if (PelkoDevice* detector = m_controller->GetDetector()) {
+            m_detectorSource = std::make_unique<DetectorSampleSource>(*detector, *this);
+            detector->StartWarmUpThread();
+        }
     };
 
     if (comNumber < 1) {
         if (buildController) buildVek();
     } else if (testMode) {
-        std::string text;
-        if (platform::ReadTextFile(platform::JoinPath(folder, "testFile.txt"), text)) {
-            size_t start = 0;
-            while (start < text.size()) {
-                size_t end = text.find('\n', start);
-                if (end == std::string::npos) end = text.size();
-                m_testLines.push_back(text.substr(start, end - start));
-                start = end + 1;
-            }
-            m_hasTestFile = !m_testLines.empty();
-        }
-        if (!m_hasTestFile) ShowMessage("Error", "Error, unable to open testFile.txt", kIconError);
+        auto file = std::make_unique<TestFileSampleSource>(platform::JoinPath(folder, "testFile.txt"));
+        if (file->HasLines())
+            m_source = std::move(file);
+        else
+            ShowMessage("Error", "Error, unable to open testFile.txt", kIconError);
     } else {
-        m_serial = std::make_unique<platform::SerialPort>();
-        if (m_serial->Open(comNumber, baud)) {
+        auto port = std::make_unique<platform::SerialPort>();
+        if (port->Open(comNumber, baud)) {
             m_portOpen = true;
-            m_serial->PurgeReceive();
-            m_serial->SetReadTimeout(kSerialReadTimeoutMs);
+            port->PurgeReceive();
+            port->SetReadTimeout(SerialSampleSource::kReadTimeoutMs);
         }
         if (buildController) {
             // The controller is reached through the FTDI library on the same number.
-            m_serial->Close();
+            port->Close();
             buildVek();
+        } else {
+            auto serial = std::make_unique<SerialSampleSource>(
+                std::move(port), *this, [this](const std::string& text) { QueueErrorMessage(text); });
+            m_serialSource = serial.get();
+            m_source = std::move(serial);
         }
     }
     if (Marker()) m_portOpen = true;
+    // The device reader's source: in test mode the test file alone (made
+    // above, if it was read); else a ZA-1 before the controller's packets.
+    EventMarker* marker = Marker();
+    if (!testMode && marker && marker->HasEm1Converter()) {
+        m_source = std::make_unique<Za1SampleSource>(*marker);
+        m_serialSource = nullptr;
+    } else if (!testMode && m_controller) {
+        m_source = std::make_unique<ControllerSampleSource>(*m_controller, *this);
+    }
 }
 
 AcquisitionSession::~AcquisitionSession() {
     if (m_services) m_services->OnSessionClosing();
-    if (m_serial) m_serial->Close();
+    if (m_serialSource) m_serialSource->Close();
     // The temp file stays on disk, cleaned of duplicate samples.
     if (m_recording.IsRecording()) m_recording.EndRecording();
+    m_detectorSource.reset();
+    m_source.reset();
     m_controller.reset();  // with its detector and the detector's threads
 }
+
+bool AcquisitionSession::IsPortOpen() const { return m_serialSource ? m_serialSource->IsPortOpen() : m_portOpen; }
 
 PelkoDevice* AcquisitionSession::GetDetector() const { return m_controller ? m_controller->GetDetector() : nullptr; }
 
@@ -94,7 +107,7 @@ std::string AcquisitionSession::GetUserSettingsPathFor(const std::string& user) 
 EventMarker& AcquisitionSession::EnsureEventMarker() {
     std::lock_guard<std::mutex> lock(m_markerMutex);
     if (!m_markerOwner) {
-        m_markerOwner = std::make_unique<EventMarker>(nullptr, m_services);
+        m_markerOwner = std::make_unique<EventMarker>(nullptr, m_services, SettingsSource());
         m_marker = m_markerOwner.get();
     }
     return *m_markerOwner;
@@ -146,7 +159,7 @@ void AcquisitionSession::SetFluorescenceZeros(double zero1, double zero2, const 
     m_fluorZero2 = zero2;
     filedata file(GetUserSettingsPathFor(*user));
     file.SetDouble("[soln]", "fluor_pd_zero1", zero1);
-    if (ModeHasTwoFluorescenceChannels(m_services->GetDetectionMode()))
+    if (ModeHasTwoFluorescenceChannels(RunSettingsNow()->detectionMode))
         file.SetDouble("[soln]", "fluor_pd_zero2", zero2);
     else
         file.DeleteKey("[soln]", "fluor_pd_zero2");
@@ -175,16 +188,15 @@ void AcquisitionSession::ApplyDefaultCalibrationA() { ApplyDefaultCalibration(tr
 void AcquisitionSession::ApplyDefaultCalibrationB() { ApplyDefaultCalibration(false); }
 
 void AcquisitionSession::ResetLastSamples() {
-    m_current = SampleRecord{};
-    m_previous = SampleRecord{};
+    if (m_source) m_source->Reset();
 }
 
 void SaveUserCalibration(AcquisitionSession* session, double a, double b, double c, double d,
                          const std::optional<std::string>& user) {
     if (!session) return;
-    const RunHeader* header = session->GetRunHeader();
-    const int mode = session->GetDetectionMode();
-    if (!header || mode == 1) return;
+    const std::shared_ptr<const RunSettings> run = session->RunSettingsNow();
+    const int mode = run->detectionMode;
+    if (!run->header || mode == 1) return;
     using K = CalibrationConstants;
     const bool dual = mode == 2 || mode == 7;
     CalibrationConstants saved;
@@ -220,250 +232,85 @@ void SaveUserCalibration(AcquisitionSession* session, double a, double b, double
 
 // ---- sources --------------------------------------------------------------------
 
-int AcquisitionSession::ReadNextSample(SampleRecord& out, bool scanPackets, bool noTempWrite) {
-    if (m_testMode) return ReadTestFileSample(out);
-
-    if (EventMarker* marker = Marker(); marker && marker->HasEm1Converter()) {
-        double reading = 0;
-        int trigger = 0, third = 0;
-        if (!marker->ReadEm1Sample(reading, trigger, third)) return kNoData;
-        out[kSlotSampleA] = reading;
-        out[kSlotOdA] = marker->UsesRawEm1Scale() ? reading / 65535.0 : marker->ScaleEm1Reading(reading);
-        out[kSlotSampleB] = trigger;
-        out[kSlotPosition] = marker->GetPosition();
-        if (IsRecording()) WriteSampleToTempFile(out);
-        return kSampleOk;
-    }
-
-    if (m_controller && scanPackets) {
-        Cmd3ProbePacket packet;
-        if (!m_controller->ReadCmd3Packet(packet)) return kNoData;
-        out[kSlotSampleB] = packet.probeA;
-        out[kSlotSampleA] = packet.probeB;
-        out[kSlotSourceB] = packet.probeC;
-        out[kSlotSourceA] = packet.probeD;
-        out[kSlotPosition] = out[kSlotPosition2] = packet.iPistonPos / 100.0 - m_controller->GetPositionZero();
-        ApplyOd(out);
-        if (!noTempWrite && IsRecording()) WriteSampleToTempFile(out);
-        return kSampleOk;
-    }
-
-    if (m_controller) {
-        const int result = SampleFromCmd0(out);
-        out = m_current;
-        return result;
-    }
-
-    if (!m_serial || !m_portOpen) return kNoSource;
-    uint8_t bytes[16];
-    size_t got = 0;
-    if (!m_serial->Read(bytes, sizeof bytes, got)) {
-        const int error = errno;
-        // A port that fails (unplugged) is closed; one message, from the GUI thread.
-        m_portOpen = false;
-        if (!m_readErrorReported) {
-            m_readErrorReported = true;
-            QueueErrorMessage(platform::CFormat("Error: %u trying to read serial data.", static_cast<unsigned>(error)));
-        }
-        return kNoData;
-    }
-    FeedSerialBytes(bytes, got);
-    return ParseSerialSample(out);
+std::shared_ptr<const RunSettings> AcquisitionSession::RunSettingsNow() {
+    if (std::shared_ptr<const RunSettings> frozen = m_recording.FrozenSettings()) return frozen;
+    return std::make_shared<const RunSettings>(CurrentRunSettings());
 }
 
-int AcquisitionSession::SampleFromCmd0(SampleRecord& out) {
+RunSettings AcquisitionSession::CurrentRunSettings() {
+    RunSettings run = m_services ? m_services->CurrentRunSettings() : RunSettings{};
+    if (const EventMarker* marker = Marker()) {
+        run.markerParameters = marker->Settings();
+        run.deadVolumeDistance = run.DeadVolumeDistance(*run.markerParameters);
+    }
+    return run;
+}
+
+int AcquisitionSession::ReadNextSample(SampleRecord& out, bool scanPackets, bool noTempWrite) {
+    return ReadNextSample(out, *RunSettingsNow(), scanPackets, noTempWrite);
+}
+
+int AcquisitionSession::ReadNextSample(SampleRecord& out, const RunSettings& run, bool scanPackets,
+                                       bool noTempWrite) {
+    if (!m_source) return kNoSource;
+    const int result = m_source->Next(out, SampleRequest{run, scanPackets});
+    if (result == kSampleOk && !noTempWrite && IsRecording()) WriteSampleToTempFile(out);
+    return result;
+}
+
+int AcquisitionSession::ReadDetectorSample(SampleRecord& out, const RunSettings& run) {
     if (!m_controller) return kNoSource;
-    Cmd0SettingsPacket packet;
-    if (!m_controller->ReadCmd0Packet(packet)) return kNoData;
-    out[kSlotSampleB] = static_cast<int32_t>(packet.readings[0]);
-    out[kSlotSampleA] = static_cast<int32_t>(packet.readings[1]);
-    out[kSlotSourceB] = static_cast<int32_t>(packet.readings[2]);
-    out[kSlotSourceA] = static_cast<int32_t>(packet.readings[3]);
-    ApplyOd(out);
-    // The ratio pairs channel B with the mean of two A readings; the
-    // positions still are the previous sample's here.
-    const double odB = out[kSlotOdB];
-    if (odB == 0.0) {
-        out[kSlotRatio] = RatioNotANumber();
-    } else {
-        if (out[kSlotPosition] > out[kSlotPosition2])
-            out[kSlotRatio] = ComputeOdRatio((m_current[kSlotOdA] + out[kSlotOdA]) * 0.5, odB);
-        if (m_current[kSlotPosition2] >= m_current[kSlotPosition])
-            m_current[kSlotRatio] = ComputeOdRatio((m_current[kSlotOdA] + out[kSlotOdA]) * 0.5, odB);
-    }
-    const double p = PistonPositionMm(packet.uiPistonPos);
-    const double speed = packet.iPistonSpeed / 100.0 + 0.01;
-    const double duty = packet.ucDutyCycleA / 100.0;
-    const double t = packet.uiIntegrationTime / 1000.0;
-    const double zero = m_controller->GetPositionZero();
-    out[kSlotPosition] = (packet.ucCmd0CntlInfo & 1) ? p - duty * t * 0.5 * speed - speed * 0.01 - zero
-                                                     : m_current[kSlotPosition];
-    out[kSlotPosition2] = (packet.ucCmd0CntlInfo & 2) ? p - (1 - duty) * t * 0.5 * speed - speed * 0.01 - zero
-                                                      : m_current[kSlotPosition2];
-    const double keptRatio = m_current[kSlotRatio];
-    m_previous = m_current;
-    m_current = out;
-    m_current[kSlotRatio] = keptRatio;
-    if (m_current[kSlotSourceA] == 0.0 || m_current[kSlotSourceB] == 0.0) return kZeroSource;
-    if (IsRecording()) {
-        WriteSampleToTempFile(m_current);
-        out.mark = m_current.mark;
-    }
-    return kSampleOk;
+    if (!m_detectorSource) return kLongLine;
+    const bool recording = IsRecording();
+    const int result = m_detectorSource->Next(out, SampleRequest{run, recording});
+    if (result == kSampleOk && recording) WriteSampleToTempFile(out);
+    return result;
+}
+
+void AcquisitionSession::SetPositionBase(double mm, uint32_t timeMs) {
+    if (m_detectorSource) m_detectorSource->SetPositionBase(mm, timeMs);
 }
 
 void AcquisitionSession::FeedSerialBytes(const uint8_t* data, size_t count) {
-    for (size_t i = 0; i < count; ++i) {
-        if (m_serialCount == kSerialRingSize) ConsumeSerial(1);  // full: the oldest byte goes
-        m_serialRing[m_serialWrite] = data[i];
-        m_serialWrite = (m_serialWrite + 1) % kSerialRingSize;
-        ++m_serialCount;
-    }
-}
-
-uint8_t AcquisitionSession::SerialAt(size_t offset) const {
-    return m_serialRing[(m_serialRead + offset) % kSerialRingSize];
-}
-
-void AcquisitionSession::ConsumeSerial(size_t count) {
-    count = std::min(count, m_serialCount);
-    m_serialRead = (m_serialRead + count) % kSerialRingSize;
-    m_serialCount -= count;
-}
-
-// A line from the ring: true with the line consumed (terminators too);
-// false with the result to answer.
-bool AcquisitionSession::TakeLine(std::string& line, int& result) {
-    if (m_skippingLongLine) {
-        // The rest of an overlong line goes, up to its line end.
-        size_t i = 0;
-        while (i < m_serialCount && !IsCr(SerialAt(i))) ++i;
-        if (i == m_serialCount) {
-            ConsumeSerial(i);
-            result = kPartialLine;
-            return false;
-        }
-        while (i < m_serialCount && IsCr(SerialAt(i))) ++i;
-        ConsumeSerial(i);
-        m_skippingLongLine = false;
-    }
-    size_t end = 0;
-    while (end < m_serialCount && !IsCr(SerialAt(end))) {
-        if (end == kMaxLineLength) {
-            // No line end within 256 characters: drop what came and
-            // resynchronise on the next line end instead of stalling.
-            ConsumeSerial(end);
-            m_skippingLongLine = true;
-            ++m_droppedLines;
-            result = kLongLine;
-            return false;
-        }
-        ++end;
-    }
-    if (end == m_serialCount) {
-        result = kPartialLine;
-        return false;
-    }
-    line.clear();
-    for (size_t i = 0; i < end; ++i) line.push_back(static_cast<char>(SerialAt(i)));
-    size_t after = end;
-    while (after < m_serialCount && IsCr(SerialAt(after))) ++after;
-    ConsumeSerial(after);
-    return true;
+    if (m_serialSource) m_serialSource->Feed(data, count);
 }
 
 int AcquisitionSession::ParseSerialSample(SampleRecord& out) {
-    std::string line;
-    int result = kSampleOk;
-    if (!TakeLine(line, result)) return result;
-    int v[6] = {};
-    const int n = std::sscanf(line.c_str(), "%d,%d,%d,%d,%d,%d", &v[0], &v[1], &v[2], &v[3], &v[4], &v[5]);
-    if (n != 5) return kBadLine;  // a sixth number is never used: the line is dropped
-    out[kSlotSampleA] = v[0];
-    out[kSlotSampleB] = v[1];
-    out[kSlotSourceA] = v[2];
-    out[kSlotSourceB] = v[3];
-    out[kSlotPosition] = out[kSlotPosition2] = v[4] * 0.01;
-    ApplyOd(out);
-    if (IsRecording()) WriteSampleToTempFile(out);
-    return kSampleOk;
+    return m_serialSource ? m_serialSource->ParseLine(out) : kNoSource;
 }
 
-int AcquisitionSession::ReadTestFileSample(SampleRecord& out) {
-    if (!m_hasTestFile) return kNoSource;
-    if (m_testLine >= m_testLines.size()) m_testLine = 0;  // at the end: from the top
-    std::string line = m_testLines[m_testLine++];
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    // The line passes through the serial ring as a serial line would.
-    line += "\r\n";
-    FeedSerialBytes(reinterpret_cast<const uint8_t*>(line.data()), line.size());
-    std::string taken;
-    int result = kSampleOk;
-    if (!TakeLine(taken, result)) return kBadLine;
-    double v[7] = {};
-    const int n = platform::CScan(taken.c_str(), "%lf,%lf,%lf,%lf,%lf,%lf,%lf", &v[0], &v[1], &v[2], &v[3], &v[4],
-                                  &v[5], &v[6]);
-    const bool parsed = n == 7;
-    if (parsed) {
-        out[kSlotSampleA] = v[0];
-        out[kSlotSourceA] = v[1];
-        out[kSlotOdA] = v[2];
-        out[kSlotSampleB] = v[3];
-        out[kSlotSourceB] = v[4];
-        out[kSlotOdB] = v[5];
-        out[kSlotPosition] = out[kSlotPosition2] = v[6];
-        out[kSlotRatio] = ComputeOdRatio(out[kSlotOdA], out[kSlotOdB]);
-        platform::SleepMs(50);  // test data arrive at about 20 samples a second
-    }
-    if (IsRecording()) WriteSampleToTempFile(out);
-    return parsed ? kSampleOk : kBadLine;
+long long AcquisitionSession::DroppedSerialLines() const {
+    return m_serialSource ? m_serialSource->DroppedLines() : 0;
 }
 
-int AcquisitionSession::ReadDetectorSample(SampleRecord* out, int mode) {
-    if (!m_controller) return kNoSource;
-    if (!out) return kNoData;
-    PelkoDevice* detector = m_controller->GetDetector();
-    if (!detector) return kLongLine;
-    DetectorReading reading;
-    if (!detector->ReadAveragedSample(reading)) return kZeroSource;
-    detector->GetSpikeFilter().Apply(reading);
-
-    DetectorChannels channels;
-    ChannelMapSwitches switches;
-    const bool hasHeader = m_services && m_services->GetChannelMapSwitches(switches);
-    if (detector->IsNewFirmware())
-        MapDetectorChannelsNew(&reading, &channels, mode, hasHeader ? &switches : nullptr);
-    else
-        MapDetectorChannels(&reading, &channels, mode, hasHeader ? &switches : nullptr);
-    SampleRecord& s = *out;
-    s[kSlotSampleA] = channels.sampleA;
-    s[kSlotSourceA] = channels.sourceA;
-    s[kSlotSampleB] = channels.sampleB;
-    s[kSlotSourceB] = channels.sourceB;
-    if (mode == 1 || (mode >= 3 && mode <= 6)) s[kSlotSampleB] = channels.fluor1 - m_fluorZero1;
-    if (mode == 4 || mode == 5) s[kSlotSourceB] = channels.fluor2 - m_fluorZero2;
-    if (mode == 7) s[kSlotFluor] = channels.fluor1 - m_fluorZero1;
-    if (!ModeIsFluorescenceOnly(mode)) ApplyOd(s);
-    if (IsRecording()) WriteSampleToTempFile(s);
-    return kSampleOk;
-}
-
-bool AcquisitionSession::IsPastStartDistance(double position) const {
-    const EventMarker* marker = Marker();
-    if (!marker) return false;
-    const double start = marker->Settings().start_dist;
+bool AcquisitionSession::IsPastStartDistance(double position) {
+    if (!Marker()) return false;
+    const std::shared_ptr<const RunSettings> run = RunSettingsNow();
+    const double start = run->markerParameters ? run->markerParameters->start_dist : 0.0;
     if (start <= 0) return true;
-    return start <= position - marker->GetDeadVolumeDistance();
+    return start <= position - run->deadVolumeDistance;
 }
 
 // ---- recording ------------------------------------------------------------------
 
 bool AcquisitionSession::StartRecording(const std::string& tempPath, RunHeader* header) {
+    return StartRecording(tempPath, header, CurrentRunSettings());
+}
+
+bool AcquisitionSession::StartRecording(const std::string& tempPath, RunHeader* header, RunSettings run) {
     // A time-based run has no start distance; cleared here, before the
     // readers record, rather than by the reader under the GUI's feet.
-    if (EventMarker* marker = Marker(); marker && IsTimeBasedRun())
-        marker->UpdateSettings([](Em1Settings& s) { s.start_dist = 0.0; });
-    return m_recording.StartRecording(tempPath, header);
+    if (run.timeBased) {
+        if (EventMarker* marker = Marker()) marker->UpdateSettings([](Em1Settings& s) { s.start_dist = 0.0; });
+        if (run.markerParameters) run.markerParameters->start_dist = 0.0;
+    }
+    if (!m_recording.StartRecording(tempPath, header, std::move(run))) return false;
+    // The header block set the run's volume per mm: the dead volume's travel
+    // follows it. The readers are idle while START records.
+    m_recording.ChangeFrozenSettings([](RunSettings& frozen) {
+        if (frozen.markerParameters) frozen.deadVolumeDistance = frozen.DeadVolumeDistance(*frozen.markerParameters);
+    });
+    return true;
 }
 
 void AcquisitionSession::CloseFractionOnMark() {
@@ -471,29 +318,15 @@ void AcquisitionSession::CloseFractionOnMark() {
     if (FractionTracker* tracker = GetFractionTracker()) tracker->CloseFractionAtMark();
 }
 
-int AcquisitionSession::GetDetectionMode() { return m_services ? m_services->GetDetectionMode() : 0; }
-bool AcquisitionSession::IsTimeBasedRun() { return m_services && m_services->IsTimeBasedRun(); }
-const RunHeader* AcquisitionSession::GetRunHeader() { return m_services ? m_services->GetRunHeader() : nullptr; }
-std::optional<RunHeader> AcquisitionSession::RunHeaderSnapshot() {
-    return m_services ? m_services->RunHeaderSnapshot() : std::nullopt;
-}
+int AcquisitionSession::GetDetectionMode() { return RunSettingsNow()->detectionMode; }
+bool AcquisitionSession::IsTimeBasedRun() { return RunSettingsNow()->timeBased; }
+std::optional<RunHeader> AcquisitionSession::RunHeaderSnapshot() { return RunSettingsNow()->header; }
 bool AcquisitionSession::RecoverDeadVolume() { return m_services && m_services->RecoverDeadVolume(); }
-std::optional<Em1Settings> AcquisitionSession::GetRunParameters() {
-    const EventMarker* marker = Marker();
-    if (!marker) return std::nullopt;
-    return marker->Settings();
-}
-double AcquisitionSession::GetDeadVolumeDistance() {
-    const EventMarker* marker = Marker();
-    return marker ? marker->GetDeadVolumeDistance() : 0.0;
-}
+std::optional<Em1Settings> AcquisitionSession::GetRunParameters() { return RunSettingsNow()->markerParameters; }
+double AcquisitionSession::GetDeadVolumeDistance() { return RunSettingsNow()->deadVolumeDistance; }
 
 void AcquisitionSession::NewFractionTracker() {
-    auto tracker = std::make_shared<FractionTracker>(m_services, [this]() -> std::optional<Em1Settings> {
-        const EventMarker* marker = Marker();
-        if (!marker) return std::nullopt;
-        return marker->Settings();
-    });
+    auto tracker = std::make_shared<FractionTracker>(SettingsSource());
     std::lock_guard<std::mutex> lock(m_trackerMutex);
     m_tracker = std::move(tracker);
 }
@@ -529,11 +362,12 @@ std::optional<double> AcquisitionSession::GetFractionVolume(int code) {
 
 HeaderBlockContext AcquisitionSession::GetHeaderContext() {
     HeaderBlockContext context = m_services ? m_services->GetPageHeaderContext() : HeaderBlockContext{};
-    context.detectionMode = GetDetectionMode();
-    context.timeBased = IsTimeBasedRun();
-    if (const EventMarker* marker = Marker()) {
-        context.runParameters = marker->Settings();
-        context.totalDeadVolume = marker->GetTotalDeadVolume(marker->Settings().length_of_tubing);
+    const std::shared_ptr<const RunSettings> run = RunSettingsNow();
+    context.detectionMode = run->detectionMode;
+    context.timeBased = run->timeBased;
+    if (run->markerParameters) {
+        context.runParameters = run->markerParameters;
+        context.totalDeadVolume = run->TotalDeadVolume(run->markerParameters->length_of_tubing);
     }
     if (m_controller) context.controllerFirmware = m_controller->FirmwareVersionText();
     if (PelkoDevice* detector = GetDetector()) {

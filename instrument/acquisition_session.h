@@ -1,9 +1,10 @@
 #pragma once
-// One instrument connection and its recording: where samples come from (the
-// controller's packets, the detector, text lines of a plain COM port, the
-// lines of testFile.txt, or a ZA-1 converter), their conversion to O.D. with
-// the run's calibration, and the objects of a recording (event marker,
-// fraction tracker, the Recording with its temp file).
+// One instrument connection and its recording: where samples come from (one
+// SampleSource each: the controller's packets, the detector, text lines of a
+// plain COM port, the lines of testFile.txt, or a ZA-1 converter), their
+// conversion to O.D. with the run's calibration, the run's settings (frozen
+// at START, see RunSettingsNow) and the objects of a recording (event
+// marker, fraction tracker, the Recording with its temp file).
 //
 // Locks, in order: the detector's mutex or the session mutex, then the
 // recording's own lock. The session mutex is taken by the device reader
@@ -23,34 +24,23 @@
 #include "data/sample_record.h"
 #include "instrument/event_marker.h"
 #include "instrument/fraction_tracker.h"
+#include "instrument/sample_source.h"
 #include "platform/timed_mutex.h"
-
-namespace platform {
-class SerialPort;
-}  // namespace platform
 
 namespace instrument {
 
+class DetectorSampleSource;
 class PelkoDevice;
+class SerialSampleSource;
 class SessionServices;
 class VekDevice;
 
-class AcquisitionSession : public RecordingHost {
+class AcquisitionSession : public RecordingHost, public SampleCalibration {
 public:
     // Result codes of the sample sources.
-    enum Result {
-        kSampleOk = 0,
-        kNoSource = -1,      // no controller, no port, no test file
-        kNoData = -2,        // no packet or line, or a read error
-        kZeroSource = -3,    // zero SOURCE count, or the detector read failed
-        kLongLine = -4,      // a serial line over 255 characters (dropped), or no detector
-        kPartialLine = -5,   // no complete serial line yet
-        kBadLine = -6,       // a serial or test line that did not parse
-    };
-    static constexpr size_t kSerialRingSize = 4096;
-    static constexpr size_t kMaxLineLength = 255;
+    using Result = SampleSource::Result;
+    using enum SampleSource::Result;
     static constexpr double kFluorDivisor = 1040000.0;
-    static constexpr uint32_t kSerialReadTimeoutMs = 100;
 
     // comNumber < 1: a controller driver (buildController) on the FTDI
     // library; otherwise a plain COM port, or testFile.txt in the folder in
@@ -62,20 +52,34 @@ public:
     AcquisitionSession(const AcquisitionSession&) = delete;
     AcquisitionSession& operator=(const AcquisitionSession&) = delete;
 
-    // Sources.
+    // Sources. The device reader's sample (test file, ZA-1, controller
+    // packets, plain port; the controller's scan packets with scanPackets),
+    // recorded unless noTempWrite (the detector reader records when there is
+    // a detector); the detector reader's sample (the caller holds the
+    // detector's mutex), recorded. run: RunSettingsNow(), taken by the reader
+    // before it locks; without it, taken here.
+    int ReadNextSample(SampleRecord& out, const RunSettings& run, bool scanPackets, bool noTempWrite);
     int ReadNextSample(SampleRecord& out, bool scanPackets, bool noTempWrite);
-    int ReadDetectorSample(SampleRecord* out, int detectionMode);
-    int SampleFromCmd0(SampleRecord& out);
-    int ParseSerialSample(SampleRecord& out);
-    int ReadTestFileSample(SampleRecord& out);
-    // Appends received bytes to the serial ring (the plain port's reads).
+    int ReadDetectorSample(SampleRecord& out, const RunSettings& run);
+    // The detector's run clock starts at mm at timeMs (0: at its next sample).
+    void SetPositionBase(double mm, uint32_t timeMs);
+    // A plain port's line ring (also fed by hand when its port is closed).
     void FeedSerialBytes(const uint8_t* data, size_t count);
-    long long DroppedSerialLines() const { return m_droppedLines; }
+    int ParseSerialSample(SampleRecord& out);
+    long long DroppedSerialLines() const;
+
+    // The run's settings: while a run records, the value frozen at its
+    // START; otherwise the main window's as they stand (CurrentRunSettings).
+    // Any thread; never null.
+    std::shared_ptr<const RunSettings> RunSettingsNow();
+    // The main window's settings now, with the event marker's block.
+    RunSettings CurrentRunSettings();
 
     // Fluorescence and calibration.
     void ComputeFluorescence(const SampleRecord* in, SampleRecord* out) const;
     void SetFluorescenceZeros(double zero1, double zero2, const std::optional<std::string>& user);
-    double GetFluorescenceZero(int which) const { return which == 2 ? m_fluorZero2 : m_fluorZero1; }
+    double GetFluorescenceZero(int which) const override { return which == 2 ? m_fluorZero2 : m_fluorZero1; }
+    void ApplyOd(SampleRecord& s) const override;
     std::optional<CalibrationConstants> GetCalibration() const;
     void SetCalibration(const CalibrationConstants& constants);
     // Creates a zero-filled record when there is none; fn changes it.
@@ -97,8 +101,9 @@ public:
     bool IsRecording() { return m_recording.IsRecording(); }
     std::string GetTempFilePath() { return m_recording.GetTempFilePath(); }
     std::string GetLastRecordingPath() { return m_recording.GetLastRecordingPath(); }
-    bool IsPastStartDistance(double position) const;
-    bool IsPortOpen() const { return m_portOpen; }
+    // The run's start distance, counted from the dead volume, lies behind.
+    bool IsPastStartDistance(double position);
+    bool IsPortOpen() const;
     bool IsTestMode() const { return m_testMode; }
     const std::string& Folder() const { return m_folder; }
     // settings.txt of a user (through the main window).
@@ -113,8 +118,11 @@ public:
     Recording& GetRecording() { return m_recording; }
     platform::TimedMutex& SessionMutex() { return m_sessionMutex; }
 
-    // Recording (the Recording does the work).
+    // Recording (the Recording does the work). START: the run's settings
+    // are frozen here, the main window's as they stand (CurrentRunSettings),
+    // and kept until the recording is saved or ended.
     bool StartRecording(const std::string& tempPath, RunHeader* header);
+    bool StartRecording(const std::string& tempPath, RunHeader* header, RunSettings run);
     void WriteSampleToTempFile(SampleRecord& sample) { m_recording.WriteSampleToTempFile(sample); }
     void AddSample(const SampleRecord& sample) { m_recording.AddSample(sample); }
     bool SaveDataFile(const std::string& path) { return m_recording.SaveDataFile(path); }
@@ -123,10 +131,10 @@ public:
     // A collector mark closes the current fraction while recording.
     void CloseFractionOnMark();
 
-    // RecordingHost.
+    // RecordingHost: the run's settings (RunSettingsNow), and the live
+    // recover-dead-volume choice.
     int GetDetectionMode() override;
     bool IsTimeBasedRun() override;
-    const RunHeader* GetRunHeader() override;
     std::optional<RunHeader> RunHeaderSnapshot() override;
     bool RecoverDeadVolume() override;
     std::optional<Em1Settings> GetRunParameters() override;
@@ -141,11 +149,10 @@ public:
 
 private:
     EventMarker* Marker() const { return m_marker.load(); }
-    void ApplyOd(SampleRecord& s) const;
-    bool TakeLine(std::string& line, int& result);
-    void ConsumeSerial(size_t count);
-    uint8_t SerialAt(size_t offset) const;
     void ApplyDefaultCalibration(bool channelA);
+    RunSettingsSource SettingsSource() {
+        return [this] { return RunSettingsNow(); };
+    }
 
     SessionServices* m_services;
     std::string m_folder;
@@ -169,24 +176,15 @@ private:
     std::mutex m_trackerMutex;
     std::shared_ptr<FractionTracker> m_tracker;
     std::unique_ptr<VekDevice> m_controller;
-    std::unique_ptr<platform::SerialPort> m_serial;
-    std::atomic<bool> m_portOpen{false};
-    bool m_readErrorReported = false;
 
-    // testFile.txt, read once and cycled through.
-    std::vector<std::string> m_testLines;
-    size_t m_testLine = 0;
-    bool m_hasTestFile = false;
-
-    uint8_t m_serialRing[kSerialRingSize] = {};
-    size_t m_serialCount = 0;
-    size_t m_serialRead = 0;
-    size_t m_serialWrite = 0;
-    bool m_skippingLongLine = false;
-    std::atomic<long long> m_droppedLines{0};
-
-    SampleRecord m_current;
-    SampleRecord m_previous;
+    // The device reader's source (test file, ZA-1, controller packets or
+    // plain port; null without one) and the detector reader's.
+    std::unique_ptr<SampleSource> m_source;
+    SerialSampleSource* m_serialSource = nullptr;  // m_source when it is a plain port
+    std::unique_ptr<DetectorSampleSource> m_detectorSource;
+    // A port opened at construction (a ZA-1, or a COM number the controller
+    // took over); a plain port's own state is its source's.
+    bool m_portOpen = false;
 
     // Last: its destructor reaches the members above through the host calls.
     Recording m_recording{*this};

@@ -4,6 +4,16 @@
 
 namespace instrument {
 
+ChannelMapSwitches ChannelMapSwitchesOf(const RunHeader& header) {
+    ChannelMapSwitches out;
+    out.twoPdsForFluor = header.two_pds_for_fluor;
+    out.led1Off = header.led1_off;
+    out.led2Off = header.led2_off;
+    out.led3Off = header.led3_off;
+    out.wavelengthB = header.wavelength_b;
+    return out;
+}
+
 namespace {
 
 double Fluor(const ChannelMapSwitches& s, double x, double y) { return s.twoPdsForFluor ? (x + y) / 2.0 : y; }

@@ -4,6 +4,7 @@
 // long-frame (six value) firmware, MapDetectorChannels for the older kind.
 #include <cstdint>
 
+#include "data/run_header.h"
 #include "instrument/detector_reading.h"
 
 namespace instrument {
@@ -26,6 +27,9 @@ struct ChannelMapSwitches {
     bool led3Off = false;
     double wavelengthB = 0.0;
 };
+
+// The switches of a run header.
+ChannelMapSwitches ChannelMapSwitchesOf(const RunHeader& header);
 
 // Both do nothing when a pointer is null (no run header: switches null).
 // Channels a mode does not list keep what the caller put there.

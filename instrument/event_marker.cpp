@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "instrument/acquisition_session.h"
+#include "instrument/sample_position.h"
 #include "instrument/session_services.h"
 #include "platform/clock.h"
 #include "platform/ftdi_link.h"
@@ -23,8 +24,9 @@ bool IsEm1ChecksumValid(const uint8_t* block, size_t length) {
     return sum == block[length - 1];
 }
 
-EventMarker::EventMarker(std::unique_ptr<platform::FtdiLink> converter, SessionServices* services)
-    : m_services(services), m_converter(std::move(converter)) {
+EventMarker::EventMarker(std::unique_ptr<platform::FtdiLink> converter, SessionServices* services,
+                         RunSettingsSource settings)
+    : m_services(services), m_runSettings(std::move(settings)), m_converter(std::move(converter)) {
     m_settings.delaytype = 2;
     if (m_converter) m_converter->SetTimeouts(kConverterTimeoutMs, kConverterTimeoutMs);
 }
@@ -39,8 +41,22 @@ void EventMarker::SetSettings(const Em1Settings& settings) {
     m_settings = settings;
 }
 
+EventMarker::InForce EventMarker::Current() const {
+    InForce now;
+    now.run = m_runSettings ? m_runSettings() : nullptr;
+    if (!now.run) now.run = std::make_shared<const RunSettings>();
+    if (now.run->markerParameters) {
+        now.block = *now.run->markerParameters;
+        now.deadDistance = now.run->deadVolumeDistance;
+    } else {
+        now.block = Settings();
+        now.deadDistance = now.run->DeadVolumeDistance(now.block);
+    }
+    return now;
+}
+
 bool EventMarker::UsesRawEm1Scale() const {
-    const Em1Settings s = Settings();
+    const Em1Settings s = Current().block;
     return s.signal_type == 2 && s.gry_axis == 0;
 }
 
@@ -48,35 +64,25 @@ EventMarker::~EventMarker() {
     if (m_converter) m_converter->Close();
 }
 
-double EventMarker::VolumePerMm() const {
-    const std::optional<RunHeader> header = m_services ? m_services->RunHeaderSnapshot() : std::nullopt;
-    return header ? header->volume_per_mm : 0.0;
-}
-
-double EventMarker::DeadVolumeDistance(const Em1Settings& settings) const {
-    const double perMm = VolumePerMm();
-    return perMm > 0.0 ? settings.deadvolume / perMm : 0.0;
-}
-
-double EventMarker::GetDeadVolumeDistance() const { return DeadVolumeDistance(Settings()); }
+double EventMarker::GetDeadVolumeDistance() const { return Current().deadDistance; }
 
 double EventMarker::GetTotalDeadVolume(double tubingLength) const {
-    if (!m_services) return 0.0;
-    const RotorVolumes v = m_services->GetRotorVolumes();
-    return v[0] + v[1] + v[2] * tubingLength;
+    return Current().run->TotalDeadVolume(tubingLength);
 }
 
 double EventMarker::GetTotalDeadVolumeDistance() const {
-    const double perMm = VolumePerMm();
-    return perMm > 0.0 ? GetTotalDeadVolume(Settings().length_of_tubing) / perMm : 0.0;
+    const InForce now = Current();
+    const double perMm = now.run->VolumePerMm();
+    return perMm > 0.0 ? now.run->TotalDeadVolume(now.block.length_of_tubing) / perMm : 0.0;
 }
 
 void EventMarker::CheckMarkDue(double x) {
     if (m_services && m_services->IsMeniscusSearching()) return;
     m_clockPosition = x;
-    if (!m_services || !m_services->AutoSendEventMarks()) return;
-    const Em1Settings s = Settings();
-    const double dead = DeadVolumeDistance(s);
+    const InForce now = Current();
+    if (!now.run->autoSendEventMarks) return;
+    const Em1Settings& s = now.block;
+    const double dead = now.deadDistance;
     const double start = s.start_dist;
     if ((start > 0 && start > x - dead) || s.num_fractions < 0) return;
     // Several boundaries passed at once give one mark; as the last mark
@@ -134,7 +140,7 @@ void EventMarker::Stop() {
 }
 
 double EventMarker::ScaleEm1Reading(double reading) const {
-    const int index = std::clamp(Settings().aufs, 0, 7);
+    const int index = std::clamp(Current().block.aufs, 0, 7);
     return reading / 65535.0 * kFullScale[index];
 }
 
@@ -156,7 +162,8 @@ bool EventMarker::ReadEm1Sample(double& reading, int& trigger, int& third) {
     int trig = p[2] * 256 + p[3];
     third = p[4] * 256 + p[5];
 
-    const Em1Settings s = Settings();
+    const InForce now = Current();
+    const Em1Settings& s = now.block;
     const double sps = s.samples_per_sec;
     // More than 100 samples a second would average nothing; keep one reading.
     const int n = sps >= 1.0 ? std::clamp(static_cast<int>(100.0 / sps), 1, kRingSize) : 1;
@@ -169,18 +176,18 @@ bool EventMarker::ReadEm1Sample(double& reading, int& trigger, int& third) {
     reading = m_lastAverage;
     trigger = trig;
 
-    const uint32_t now = platform::TimeMs();
-    const double dead = DeadVolumeDistance(s);
+    const uint32_t time = platform::TimeMs();
+    const double dead = now.deadDistance;
     if (trig > 32768 && s.signal_type == 0) {
         if (!m_triggerLatch) {
             m_triggerLatch = true;
             ++m_triggerCount;
-            CheckRunEnd(s);
+            CheckRunEnd(now);
             if (!m_clockRunning) {
                 m_startRequested = true;
                 if (m_services) m_services->StartStopScan();
             } else {
-                m_clockPosition = s.speed * static_cast<uint32_t>(now - m_clockStart) / 1000.0 - dead;
+                m_clockPosition = SamplePosition::AfterTime(-dead, s.speed, static_cast<uint32_t>(time - m_clockStart));
             }
             return true;
         }
@@ -191,20 +198,22 @@ bool EventMarker::ReadEm1Sample(double& reading, int& trigger, int& third) {
 
     if (!m_clockStarted) {
         m_clockStarted = true;
-        m_clockStart = now;
+        m_clockStart = time;
     } else if (sps > 0) {
         const double due = (m_readingsDelivered + 1) * 1000.0 / sps;
-        if (static_cast<uint32_t>(now - m_clockStart) < due) return false;
+        if (static_cast<uint32_t>(time - m_clockStart) < due) return false;
     }
-    if (m_clockRunning) m_clockPosition = s.speed * static_cast<uint32_t>(now - m_clockStart) / 1000.0 - dead;
+    if (m_clockRunning)
+        m_clockPosition = SamplePosition::AfterTime(-dead, s.speed, static_cast<uint32_t>(time - m_clockStart));
     ++m_readingsDelivered;
-    CheckRunEnd(s);
+    CheckRunEnd(now);
     return true;
 }
 
-void EventMarker::CheckRunEnd() { CheckRunEnd(Settings()); }
+void EventMarker::CheckRunEnd() { CheckRunEnd(Current()); }
 
-void EventMarker::CheckRunEnd(const Em1Settings& s) {
+void EventMarker::CheckRunEnd(const InForce& now) {
+    const Em1Settings& s = now.block;
     if (!m_clockRunning) return;
     const int manual = m_services ? m_services->GetManualFractionCount() : 0;
     if (m_triggerCount >= manual + s.num_fractions && m_startRequested && s.signal_type == 0) {
@@ -212,7 +221,7 @@ void EventMarker::CheckRunEnd(const Em1Settings& s) {
         return;
     }
     const double margin = s.signal_type == 1 ? 5.0 : 1.0;
-    if (m_clockPosition >= s.total_distance + margin - DeadVolumeDistance(s)) {
+    if (m_clockPosition >= s.total_distance + margin - now.deadDistance) {
         m_startRequested = false;
         m_stopped = true;
     }

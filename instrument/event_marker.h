@@ -10,6 +10,7 @@
 #include <mutex>
 
 #include "data/em1_settings.h"
+#include "data/run_settings.h"
 #include "platform/ftdi_link.h"
 
 
@@ -30,12 +31,16 @@ public:
     static constexpr double kFullScale[8] = {0.01, 0.02, 0.05, 0.1, 0.2, 0.5, 1.0, 2.0};
 
     // converter: the ZA-1's link, owned from now on; null without a ZA-1.
-    EventMarker(std::unique_ptr<platform::FtdiLink> converter, SessionServices* services);
+    // settings: the run's settings in force (the session's RunSettingsNow);
+    // their marker block, when they have one, is the block a run uses.
+    EventMarker(std::unique_ptr<platform::FtdiLink> converter, SessionServices* services,
+                RunSettingsSource settings);
     ~EventMarker();
     EventMarker(const EventMarker&) = delete;
     EventMarker& operator=(const EventMarker&) = delete;
 
-    // A copy of the run's settings block (any thread).
+    // A copy of the marker's settings block (any thread): the user's, which
+    // a run takes at its START.
     Em1Settings Settings() const;
     // Replaces the whole block at once (GUI thread): the readers see the
     // old block or the new one, never a mix of both.
@@ -73,16 +78,22 @@ public:
     void CheckRunEnd();
     int TriggerCount() const { return m_triggerCount; }
 
-    // Dead volume: ml over the run header's volume per mm; 0 where that
-    // would divide by zero (no run header, volume per mm 0).
+    // Dead volume: ml over the run's volume per mm; 0 where that would
+    // divide by zero (no run header, volume per mm 0).
     double GetDeadVolumeDistance() const;
     double GetTotalDeadVolume(double tubingLength) const;
     double GetTotalDeadVolumeDistance() const;
 
 private:
-    double VolumePerMm() const;
-    double DeadVolumeDistance(const Em1Settings& settings) const;
-    void CheckRunEnd(const Em1Settings& settings);
+    // What one sample works with: the run's settings, the block in force and
+    // its dead volume's travel.
+    struct InForce {
+        std::shared_ptr<const RunSettings> run;
+        Em1Settings block;
+        double deadDistance = 0.0;
+    };
+    InForce Current() const;
+    void CheckRunEnd(const InForce& now);
     void Drain();
 
     // Written by the GUI thread, read per sample by the readers: a reader
@@ -90,6 +101,7 @@ private:
     mutable std::mutex m_settingsMutex;
     Em1Settings m_settings;
     SessionServices* m_services;
+    RunSettingsSource m_runSettings;
     std::unique_ptr<platform::FtdiLink> m_converter;
 
     std::atomic<double> m_lastMarkPosition{0.0};

@@ -1,13 +1,15 @@
 #include "instrument/fraction_tracker.h"
 
-#include "data/em1_settings.h"
-#include "instrument/session_services.h"
 #include "shell/units.h"
 
 namespace instrument {
 
-FractionTracker::FractionTracker(SessionServices* services, MarkerSettings markerSettings)
-    : m_services(services), m_markerSettings(std::move(markerSettings)) {}
+FractionTracker::FractionTracker(RunSettingsSource settings) : m_settings(std::move(settings)) {}
+
+std::shared_ptr<const RunSettings> FractionTracker::Run() const {
+    std::shared_ptr<const RunSettings> run = m_settings ? m_settings() : nullptr;
+    return run ? run : std::make_shared<const RunSettings>();
+}
 
 void FractionTracker::Clear() {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -88,16 +90,11 @@ int FractionTracker::GetFractionNumber() const {
     }
     // In meniscus mode with a start distance both the meniscus and the start
     // distance were counted as boundaries.
-    const std::optional<RunHeader> header = m_services ? m_services->RunHeaderSnapshot() : std::nullopt;
-    if (header && header->start_recording_when == 2 && m_markerSettings) {
-        if (std::optional<Em1Settings> marker = m_markerSettings(); marker && marker->start_dist > 0.5) --number;
-    }
+    const std::shared_ptr<const RunSettings> run = Run();
+    if (run->header && run->header->start_recording_when == 2 && run->markerParameters &&
+        run->markerParameters->start_dist > 0.5)
+        --number;
     return number;
-}
-
-double FractionTracker::VolumePerMm() const {
-    const std::optional<RunHeader> header = m_services ? m_services->RunHeaderSnapshot() : std::nullopt;
-    return header ? header->volume_per_mm : 0.0;
 }
 
 double FractionTracker::GetFractionVolume(int index) const {
@@ -116,7 +113,7 @@ double FractionTracker::GetFractionVolume(int index) const {
             size = m_sizes[static_cast<size_t>(index)];
         }
     }
-    return size * VolumePerMm();
+    return size * Run()->VolumePerMm();
 }
 
 double FractionTracker::GetCurrentFractionVolume() const {
@@ -125,13 +122,13 @@ double FractionTracker::GetCurrentFractionVolume() const {
         std::lock_guard<std::mutex> lock(m_mutex);
         size = m_lastSize;
     }
-    if (m_services && m_services->IsTimeBasedRun()) {
-        std::optional<Em1Settings> params = m_markerSettings ? m_markerSettings() : std::nullopt;
-        if (!params) params = m_services->GetFileRunParameters();
+    const std::shared_ptr<const RunSettings> run = Run();
+    if (run->timeBased) {
+        const std::optional<Em1Settings> params = run->RunParameters();
         // Without run parameters there is no speed; DistanceToVolume gives 0.
         return params ? DistanceToVolume(size, params->speed, params->flow_rate) : 0.0;
     }
-    return size * VolumePerMm();
+    return size * run->VolumePerMm();
 }
 
 }  // namespace instrument

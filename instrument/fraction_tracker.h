@@ -3,23 +3,18 @@
 // travelled in each; the row at each fraction boundary carries the number
 // and volume taken from here. Thread-safe: the readers feed positions and
 // close fractions while the GUI thread counts start boundaries.
-#include <functional>
 #include <mutex>
 #include <optional>
 #include <vector>
 
-struct Em1Settings;
+#include "data/run_settings.h"
 
 namespace instrument {
 
-class SessionServices;
-
 class FractionTracker {
 public:
-    // The session's event marker settings, or nothing without a marker.
-    using MarkerSettings = std::function<std::optional<Em1Settings>()>;
-
-    FractionTracker(SessionServices* services, MarkerSettings markerSettings);
+    // settings: the run's (the session's RunSettingsNow).
+    explicit FractionTracker(RunSettingsSource settings);
 
     void Clear();
     void SetPosition(double position);
@@ -45,10 +40,9 @@ public:
     std::vector<double> Sizes() const;
 
 private:
-    double VolumePerMm() const;
+    std::shared_ptr<const RunSettings> Run() const;
 
-    SessionServices* m_services;
-    MarkerSettings m_markerSettings;
+    RunSettingsSource m_settings;
     mutable std::mutex m_mutex;
     std::vector<double> m_sizes;
     bool m_finished = false;

@@ -559,36 +559,6 @@ bool PelkoDevice::ReadAveragedSample(DetectorReading& out) {
     return m_averager.ReadAveraged([this] { return ReadFrame(); }, pairs, IsNewFirmware(), out);
 }
 
-// ---- positions ----------------------------------------------------------------
-
-void PelkoDevice::SetPositionBase(double mm, uint32_t timeMs) {
-    std::lock_guard<std::mutex> lock(m_positionMutex);
-    m_basePosition = mm;
-    m_baseTime = timeMs;
-}
-
-void PelkoDevice::EstimatePosition(SampleRecord* record, const Em1Settings* params) {
-    if (!record) return;
-    const double speed = params ? params->speed : 0.0;
-    const double cap = params ? params->total_distance : 0.0;
-    const uint32_t now = platform::TimeMs();
-    double x;
-    {
-        std::lock_guard<std::mutex> lock(m_positionMutex);
-        if (m_baseTime != 0) {
-            const int32_t elapsed = static_cast<int32_t>(now - m_baseTime);
-            x = m_basePosition + (elapsed > 0 ? elapsed / 1000.0 * speed : 0.0);
-        } else {
-            x = m_basePosition;
-            m_basePosition = 0.0;
-            m_baseTime = now == 0 ? 1 : now;  // 0 means "not set"
-        }
-    }
-    if (cap > 0) x = std::min(x, cap);
-    (*record)[kSlotPosition] = x;
-    (*record)[kSlotPosition2] = x;
-}
-
 // ---- collector pulse thread -----------------------------------------------------
 
 bool PelkoDevice::StartCollectorPulse(uint32_t ms) {

@@ -126,10 +126,6 @@ public:
     bool IsDoubleRate() const { return m_doubleRate; }
     uint32_t GetCollectorPulseMs() const { return m_pulseMs; }
 
-    // Runs without a fractionator: position from elapsed time x speed.
-    void SetPositionBase(double mm, uint32_t timeMs);
-    void EstimatePosition(SampleRecord* record, const Em1Settings* params);
-
     // Threads.
     bool StartWarmUpThread();
     bool IsWarmUpRunning() const { return m_warmUpRunning; }
@@ -198,10 +194,6 @@ private:
     std::atomic<uint32_t> m_pulseMs{kPulseMs};
     std::thread m_pulseThread;
     std::atomic<bool> m_pulseRunning{false};
-
-    std::mutex m_positionMutex;
-    double m_basePosition = 0.0;
-    uint32_t m_baseTime = 0;
 
     std::thread m_warmUpThread;
     std::atomic<bool> m_warmUpRunning{false};

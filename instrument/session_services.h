@@ -7,34 +7,24 @@
 #include <string>
 
 #include "data/data_file_writer.h"
-#include "data/em1_settings.h"
-#include "data/rotor_table.h"
-#include "data/run_header.h"
+#include "data/run_settings.h"
 #include "instrument/detector_services.h"
 
 namespace instrument {
 
 class SessionServices : public DetectorServices {
 public:
-    // The live run header, or null. GUI thread: the page changes it there.
-    virtual const RunHeader* GetRunHeader() = 0;
-    // A copy of the live run header, for the readers: the page makes it
-    // under the lock it changes the header under.
-    virtual std::optional<RunHeader> RunHeaderSnapshot() {
-        const RunHeader* header = GetRunHeader();
-        return header ? std::optional<RunHeader>(*header) : std::nullopt;
-    }
-    virtual bool IsTimeBasedRun() = 0;
-    // The run's fraction settings when no session event marker holds them
-    // (the opened or compared data file's); nothing when there are none.
-    virtual std::optional<Em1Settings> GetFileRunParameters() = 0;
-    // The AUTO page's recover-dead-volume selection.
+    // The run's settings as the main window holds them now (mode, time base,
+    // a copy of the live run header, the data file's run parameters, rotor
+    // volumes, automatic marks); the session adds its event marker's block.
+    // Asked at START, whose value the run then keeps, and outside a run.
+    virtual RunSettings CurrentRunSettings() = 0;
+    // The AUTO page's recover-dead-volume selection: the user may change it
+    // during the run and until the data file is saved.
     virtual bool RecoverDeadVolume() = 0;
 
-    // Event marks.
+    // Event marks: states of the run in progress, not settings.
     virtual bool IsMeniscusSearching() = 0;
-    virtual bool AutoSendEventMarks() = 0;
-    virtual RotorVolumes GetRotorVolumes() = 0;
     virtual int GetManualFractionCount() = 0;
     // The GRAPH page's START/STOP action (a ZA-1 trigger, on a reader thread).
     virtual void StartStopScan() = 0;

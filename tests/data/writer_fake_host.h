@@ -43,7 +43,9 @@ public:
 
     int GetDetectionMode() override { return mode; }
     bool IsTimeBasedRun() override { return timeBased; }
-    const RunHeader* GetRunHeader() override { return hasHeader ? &header : nullptr; }
+    std::optional<RunHeader> RunHeaderSnapshot() override {
+        return hasHeader ? std::optional<RunHeader>(header) : std::nullopt;
+    }
     bool RecoverDeadVolume() override { return recover; }
     std::optional<Em1Settings> GetRunParameters() override {
         return hasRunParameters ? std::optional<Em1Settings>(run) : std::nullopt;

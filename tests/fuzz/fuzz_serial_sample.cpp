@@ -8,21 +8,31 @@
 #include <cstdlib>
 
 #include "data/sample_record.h"
-#include "instrument/acquisition_session.h"
+#include "instrument/optical_density.h"
+#include "instrument/serial_sample_source.h"
+
+namespace {
+// No calibration: O.D. as the session computes it without one.
+struct NoCalibration : instrument::SampleCalibration {
+    void ApplyOd(SampleRecord& s) const override { instrument::ApplyOpticalDensity(s, nullptr); }
+    double GetFluorescenceZero(int) const override { return 0.0; }
+};
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    // No port and no controller: bytes are fed by hand.
-    static instrument::AcquisitionSession session(".", 0, 9600, false, nullptr, false, 2, 0, nullptr);
+    // No port: bytes are fed by hand.
+    static const NoCalibration calibration;
+    static instrument::SerialSampleSource session(nullptr, calibration);
     size_t offset = 0;
     while (offset < size) {
         // The first byte of each step sets the chunk length (1..64).
         const size_t chunk = std::min<size_t>(size - offset, 1 + data[offset] % 64);
-        session.FeedSerialBytes(data + offset, chunk);
+        session.Feed(data + offset, chunk);
         offset += chunk;
         for (int i = 0; i < 4; ++i) {
             SampleRecord s;
-            const int result = session.ParseSerialSample(s);
-            if (result < instrument::AcquisitionSession::kBadLine || result > 0) std::abort();
+            const int result = session.ParseLine(s);
+            if (result < instrument::SampleSource::kBadLine || result > 0) std::abort();
             if (result == 0) {
                 for (int slot : {kSlotSampleA, kSlotSourceA, kSlotSampleB, kSlotSourceB, kSlotPosition, kSlotOdA,
                                  kSlotOdB})

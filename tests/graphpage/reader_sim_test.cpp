@@ -17,6 +17,7 @@
 #include "instrument/vek_device.h"
 #include "instrument/vek_menus.h"
 #include "platform/ftdi_link.h"
+#include "platform/try_lock_for.h"
 #include "tests/support/sim_station.h"
 
 namespace {
@@ -51,7 +52,19 @@ protected:
         page->intake->SetStartMarkWithoutPulse(true);
         page->intake->ClearRunSampleList();
         tempPath = Recording::TempFilePath(folder_, platform::Now());
-        ASSERT_TRUE(session.StartRecording(tempPath, &page->runHeader));
+        // The readers idle while the recording starts: the header block
+        // writes the page's run header, which they read outside a run.
+        page->intake->SetReadersPaused(true);
+        platform::SleepMs(150);
+        instrument::PelkoDevice* detector = session.GetDetector();
+        for (platform::TimedMutex* m : {&session.SessionMutex(), detector ? &detector->DetectorMutex() : nullptr}) {
+            if (!m) continue;
+            std::unique_lock<platform::TimedMutex> settle(*m, std::defer_lock);
+            if (platform::TryLockForMs(settle, 1000)) settle.unlock();
+        }
+        const bool started = session.StartRecording(tempPath, &page->runHeader);
+        page->intake->SetReadersPaused(false);
+        ASSERT_TRUE(started);
         session.GetFractionTracker()->CountFraction();
         marker.Start();
     }

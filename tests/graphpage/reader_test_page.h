@@ -82,7 +82,7 @@ public:
     void QueueErrorMessage(const std::string& text) override { Note("queued: " + text); }
 
     // ---- SessionServices
-    const RunHeader* GetRunHeader() override { return &runHeader; }
+    std::optional<RunHeader> RunHeaderSnapshot() override { return runHeader; }
     bool IsTimeBasedRun() override { return timeBased; }
     std::optional<Em1Settings> GetFileRunParameters() override { return std::nullopt; }
     bool RecoverDeadVolume() override { return false; }

@@ -15,6 +15,7 @@
 #include "data/calibration_constants.h"
 #include "data/data_set.h"
 #include "data/rotor_table.h"
+#include "data/run_settings.h"
 #include "graphpage/page_code.h"
 #include "graphpage/scan_control.h"
 #include "graphpage/scan_host.h"
@@ -147,6 +148,47 @@ TEST_F(ScanRunTest, StartRecordsAMarkedRunThatStopAndPostRunSave) {
     ASSERT_GT(data->GetNodeCount(), 20) << data->GetReadMessage();
     EXPECT_EQ(data->GetDetectionMode(), 2);
     ExpectMarkedScanWithPeak(*data);
+}
+
+// The run's settings are frozen at START: the main window's detection mode,
+// run header and rotor volume changing during the run (another page, a
+// preset) change neither the rows nor the fraction volumes; the next run
+// takes the new ones.
+TEST_F(ScanRunTest, SettingsChangedDuringTheRunLeaveItsRowsAsStarted) {
+    auto session = Connect(true);
+    ASSERT_TRUE(Start(*session)) << ::testing::PrintToString(page->Messages());
+    ASSERT_TRUE(GuiWait([&] { return page->intake->RecordedCount() > 10; }, 8000));
+    const RunSettings started = *session->RunSettingsNow();
+    EXPECT_EQ(started.detectionMode, 2);
+    ASSERT_TRUE(started.header.has_value());
+    EXPECT_FALSE(started.header->dontuse_dual_chanB);
+    const size_t rowsBefore = session->GetRecording().GetRows().size();
+    page->mode = 0;
+    page->runHeader.dontuse_dual_chanB = true;
+    page->runHeader.volume_per_mm = 5.0;
+    page->runHeader.start_recording_when = 2;
+    ASSERT_TRUE(GuiWait([&] { return session->GetRecording().GetRows().size() > rowsBefore + 20; }, 8000));
+    page->scan->OnStartStopScan();
+    ExpectEndedRun();
+    EXPECT_EQ(page->Errors(), 0) << ::testing::PrintToString(page->Messages());
+
+    // Dual UV rows throughout: SAMPLE B counts in the third column and the
+    // position in the fifth, also after the change.
+    const std::vector<TempFileRecord> rows = session->GetRecording().GetRows();
+    ASSERT_GT(rows.size(), rowsBefore + 20);
+    for (size_t i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_DOUBLE_EQ(rows[i].values[4], rows[i].position);
+        EXPECT_GT(rows[i].values[2], 1000.0);
+        // A fraction of about 2 mm at the volume per mm of START.
+        if (rows[i].mark >= 1) EXPECT_LE(rows[i].fractionVolume, 3.0 * started.VolumePerMm());
+    }
+    EXPECT_EQ(session->RunSettingsNow()->detectionMode, 2) << "until the run is saved";
+    std::unique_ptr<DataSet> data = SaveAndRead(*session, "changed.csv");
+    ASSERT_GT(data->GetNodeCount(), 20) << data->GetReadMessage();
+    EXPECT_EQ(data->GetDetectionMode(), 2);
+    EXPECT_GT(data->Nodes().back().sample[kSlotSampleB], 1000.0);
+    EXPECT_EQ(session->RunSettingsNow()->detectionMode, 0) << "no run: the window's settings";
 }
 
 TEST_F(ScanRunTest, RunEndsOnTheReadersSilenceAndIsSaved) {

@@ -31,7 +31,7 @@ std::vector<double> MarksOverRun(EventMarker& marker, double from, double to, do
 
 struct MarkerFixture : ::testing::Test {
     SessionTestServices services;
-    EventMarker marker{nullptr, &services};
+    EventMarker marker{nullptr, &services, services.Source()};
     void SetUp() override {
         services.runHeader.volume_per_mm = 0.25;
         marker.UpdateSettings([](Em1Settings& s) {
@@ -155,7 +155,7 @@ protected:
 
 TEST_F(Za1Test, ReadsAveragesAndPacesTheConverter) {
     sim->SetZa1Signal(30000, {});
-    marker = std::make_unique<EventMarker>(OpenConverter(), &services);
+    marker = std::make_unique<EventMarker>(OpenConverter(), &services, services.Source());
     ASSERT_TRUE(marker->HasEm1Converter());
     marker->UpdateSettings([&](Em1Settings& s) {
         s.samples_per_sec = 10;
@@ -177,7 +177,7 @@ TEST_F(Za1Test, ReadsAveragesAndPacesTheConverter) {
 }
 
 TEST_F(Za1Test, TriggerStartsTheScanOnceUntilItFalls) {
-    marker = std::make_unique<EventMarker>(OpenConverter(), &services);
+    marker = std::make_unique<EventMarker>(OpenConverter(), &services, services.Source());
     marker->UpdateSettings([](Em1Settings& s) { s.samples_per_sec = 50; });
     double reading;
     int trigger, third;
@@ -196,7 +196,7 @@ TEST_F(Za1Test, TriggerStartsTheScanOnceUntilItFalls) {
 }
 
 TEST_F(Za1Test, BadSumsAndAStoppedMarkerDeliverNothing) {
-    marker = std::make_unique<EventMarker>(OpenConverter(), &services);
+    marker = std::make_unique<EventMarker>(OpenConverter(), &services, services.Source());
     double reading;
     int trigger, third;
     sim->CorruptChecks(sim->PortIndex(station_sim::SimDevice::Za1), 1);

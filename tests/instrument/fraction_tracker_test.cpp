@@ -10,7 +10,13 @@ using instrument::FractionTracker;
 struct TrackerFixture : ::testing::Test {
     SessionTestServices services;
     std::optional<Em1Settings> marker;
-    FractionTracker tracker{&services, [this] { return marker; }};
+    // The run's settings as a session gives them: the stand-in's, with the
+    // marker block.
+    FractionTracker tracker{[this] {
+        RunSettings run = services.CurrentRunSettings();
+        run.markerParameters = marker;
+        return std::make_shared<const RunSettings>(run);
+    }};
     void SetUp() override { services.runHeader.volume_per_mm = 0.5; }
 };
 

@@ -514,25 +514,4 @@ TEST_F(PelkoDeviceTest, MissingDetectorLeavesEverythingFailingQuickly) {
     EXPECT_FALSE(SendDetectorSettings(nullptr, 100, 1, 1, 1, 1, 1));
 }
 
-TEST_F(PelkoDeviceTest, EstimatedPositionFollowsElapsedTimeAndStopsAtTheTotal) {
-    UseFirmware("Tamsel 0.63");
-    device = std::make_unique<PelkoDevice>(kDetectorCom, &services);
-    Em1Settings run;
-    run.speed = 2.0;
-    run.total_distance = 1.0;
-    SampleRecord sample;
-    device->SetPositionBase(0, 0);
-    device->EstimatePosition(&sample, &run);  // sets the base at now
-    EXPECT_EQ(sample[kSlotPosition], 0.0);
-    platform::SleepMs(250);
-    device->EstimatePosition(&sample, &run);
-    EXPECT_NEAR(sample[kSlotPosition], 0.5, 0.1);
-    EXPECT_EQ(sample[kSlotPosition2], sample[kSlotPosition]);
-    platform::SleepMs(400);
-    device->EstimatePosition(&sample, &run);
-    EXPECT_EQ(sample[kSlotPosition], 1.0) << "capped at the total distance";
-    device->EstimatePosition(&sample, nullptr);
-    EXPECT_EQ(sample[kSlotPosition], 0.0) << "no parameters: no speed";
-}
-
 }  // namespace

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "data/export_file_format.h"
+#include "data/rotor_table.h"
 #include "instrument/acquisition_session.h"
 #include "instrument/event_marker.h"
 #include "instrument/pelko_device.h"
@@ -195,7 +196,7 @@ TEST_F(SessionSimTest, ControllerSessionReadsDetectorAndPulsesAtFractionBoundari
     {
         std::unique_lock<platform::TimedMutex> lock(detector->DetectorMutex(), std::defer_lock);
         ASSERT_TRUE(platform::TryLockForMs(lock, 5000));
-        ASSERT_EQ(session->ReadDetectorSample(&s, 2), 0);
+        ASSERT_EQ(session->ReadDetectorSample(s, *session->RunSettingsNow()), 0);
     }
     // Simulator baselines (wire ch0..ch5) 400000, 300000, 500000, 450000,
     // 60000, 50000, less the dark offset, mapped for dual UV.
@@ -208,7 +209,8 @@ TEST_F(SessionSimTest, ControllerSessionReadsDetectorAndPulsesAtFractionBoundari
     // Fluorescence-only modes carry the fluorescence minus its zero and no O.D.
     SampleRecord f;
     f[kSlotOdA] = 0.123;
-    ASSERT_EQ(session->ReadDetectorSample(&f, 5), 0);
+    services.mode = 5;
+    ASSERT_EQ(session->ReadDetectorSample(f, *session->RunSettingsNow()), 0);
     EXPECT_EQ(f[kSlotSampleB], 495600);  // r4 = ch2
     EXPECT_EQ(f[kSlotSourceB], 445600);  // r5 = ch3
     EXPECT_EQ(f[kSlotOdA], 0.123);
@@ -224,8 +226,11 @@ TEST_F(SessionSimTest, ControllerSessionReadsDetectorAndPulsesAtFractionBoundari
     });
     platform::MakeFolders(platform::JoinPath(folder, "TEMP"));
     const std::string tempPath = platform::JoinPath(folder, "TEMP/tempFile2026121212000.csv");
+    // The header block takes the run's volume per mm from the rotor table.
+    const RotorTable rotors = RotorTable::Parse("Beckman\nSW41Ti 12.0 0.5 3.5\n");
+    services.pageContext.rotorTable = &rotors;
+    services.runHeader.manufacturer = "Beckman", services.runHeader.model = "SW41Ti";
     ASSERT_TRUE(session->StartRecording(tempPath, &services.runHeader));
-    services.runHeader.volume_per_mm = 0.5;  // the header writer took it from the (absent) rotor table
     ASSERT_NE(session->GetFractionTracker(), nullptr);
     session->GetFractionTracker()->CountFraction();  // the scan start's boundary
     std::vector<double> due;

@@ -19,6 +19,7 @@ public:
     std::atomic<int> startStopCalls{0};
     std::atomic<int> closing{0};
     std::vector<std::string> messages;
+    HeaderBlockContext pageContext;
 
     // DetectorServices, answered by the detector stand-in.
     int GetDetectionMode() override { return DetectorTestServices::GetDetectionMode(); }
@@ -41,16 +42,26 @@ public:
     void SetStatusLamps(bool on) override { DetectorTestServices::SetStatusLamps(on); }
     void QueueErrorMessage(const std::string& text) override { DetectorTestServices::QueueErrorMessage(text); }
 
-    const RunHeader* GetRunHeader() override { return hasRunHeader ? &runHeader : nullptr; }
-    bool IsTimeBasedRun() override { return timeBased; }
-    std::optional<Em1Settings> GetFileRunParameters() override { return fileRunParameters; }
+    RunSettings CurrentRunSettings() override {
+        RunSettings run;
+        run.detectionMode = GetDetectionMode();
+        run.timeBased = timeBased;
+        if (hasRunHeader) run.header = runHeader;
+        run.fileParameters = fileRunParameters;
+        run.rotorVolumes = rotorVolumes;
+        run.autoSendEventMarks = autoSendEventMarks;
+        return run;
+    }
+    // The settings source a session would give a marker or tracker made
+    // without one.
+    RunSettingsSource Source() {
+        return [this] { return std::make_shared<const RunSettings>(CurrentRunSettings()); };
+    }
     bool RecoverDeadVolume() override { return recoverDeadVolume; }
     bool IsMeniscusSearching() override { return meniscusSearching; }
-    bool AutoSendEventMarks() override { return autoSendEventMarks; }
-    RotorVolumes GetRotorVolumes() override { return rotorVolumes; }
     int GetManualFractionCount() override { return manualFractions; }
     void StartStopScan() override { ++startStopCalls; }
-    HeaderBlockContext GetPageHeaderContext() override { return {}; }
+    HeaderBlockContext GetPageHeaderContext() override { return pageContext; }
     void ShowMessage(const std::string& caption, const std::string& text, unsigned) override {
         messages.push_back(caption + ": " + text);
     }
