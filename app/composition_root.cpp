@@ -10,6 +10,7 @@
 #include "detector_setup/calibrate2_page.h"
 #include "graphpage/page_context.h"
 #include "graphpage/page_registry.h"
+#include "graphpage/graph_page_widgets.h"
 #include "graphpage/tarvolin_dlg.h"
 #include "instrument_dialogs/select_com_port_dlg.h"
 #include "platform/dialog_units.h"
@@ -73,7 +74,7 @@ void QuitOnSignal(int dismissals, int polls, bool closed) {
         if (!closed) again(dismissals, polls, closed);  // not yet running
         return;                                         // or gone
     }
-    if (!closed) page->CloseNow();
+    if (!closed) page->Widgets().CloseNow();
     if (polls > 0) again(dismissals, polls - 1, true);
 }
 
@@ -92,7 +93,7 @@ void RegisterProgramParts() {
     RegisterPages();
     SetComPortStep([](const std::string& startDir, AppMainWindow& mainWindow) {
         auto* page = dynamic_cast<CTarvolinDlg*>(&mainWindow);
-        instrument::CSelectCOMPortDlg dialog(startDir, mainWindow.Window(), page);
+        instrument::CSelectCOMPortDlg dialog(startDir, mainWindow.Window(), page ? &page->Hosts() : nullptr);
         platform::RunModal(dialog);
         return ComPortChoice{dialog.ControllerPort(), dialog.DetectorPort()};
     });

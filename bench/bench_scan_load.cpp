@@ -129,7 +129,7 @@ void BM_SimulatedScanLoad(benchmark::State& state) {
         ScanUser user(folder, "scan.csv");
         page->SetComPorts(sim->Port(SimDevice::Controller).comNumber, sim->Port(SimDevice::Detector).comNumber);
         page->Window()->show();
-        if (!platform::PumpEvents(20000, [&] { return page->HasSession() && page->IsDeviceReaderRunning(); })) {
+        if (!platform::PumpEvents(20000, [&] { return page->Hosts().HasSession() && page->Hosts().IsDeviceReaderRunning(); })) {
             state.SkipWithError("no session with the simulator");
             return;
         }

@@ -8,6 +8,7 @@
 
 #include "graphpage/graph_page_window.h"
 #include "graphpage/scan_control.h"
+#include "graphpage/graph_page_widgets.h"
 #include "graphpage/tarvolin_dlg.h"
 #include "instrument/pelko_device.h"
 #include "instrument/vek_device.h"
@@ -101,13 +102,13 @@ void ConnectionWatch::Check() {
     if (IsConnected()) return;
     ShowLost();
     if (m_probing || !ReadyToReconnect()) return;
-    if (m_page.GetSession()) Release();
+    if (m_page.Hosts().GetSession()) Release();
     if (PortsListed()) StartProbe();
 }
 
 void ConnectionWatch::Notice() {
     if (m_telling || m_stopped) return;
-    std::shared_ptr<AcquisitionSession> session = m_page.GetSession();
+    std::shared_ptr<AcquisitionSession> session = m_page.Hosts().GetSession();
     // Connected again by other means (the connection dialog): that session
     // is watched from now on.
     if (session && !IsConnected() && m_watched.lock() != session) Restored();
@@ -133,19 +134,19 @@ void ConnectionWatch::Notice() {
 void ConnectionWatch::Release() {
     // The run's settings belong to the user, not to the lost link. The
     // ended run's recording stays in its temp file.
-    if (std::shared_ptr<AcquisitionSession> old = m_page.GetSession())
+    if (std::shared_ptr<AcquisitionSession> old = m_page.Hosts().GetSession())
         if (instrument::EventMarker* marker = old->GetEventMarker()) m_runSettings = marker->Settings();
     // Readers on a dead link fail at once: the stop is short. The ports are
     // free for the probe and the new session afterwards.
-    m_page.StopReaderThreads();
-    m_page.DeleteSession();
+    m_page.Hosts().StopReaderThreads();
+    m_page.Hosts().DeleteSession();
 }
 
 void ConnectionWatch::NoteLoss(bool controller, bool detector) {
     if (IsConnected()) {
         // The first loss: which ports must come back.
         std::shared_ptr<AcquisitionSession> session = m_watched.lock();
-        if (!session) session = m_page.GetSession();
+        if (!session) session = m_page.Hosts().GetSession();
         VekDevice* vek = session ? session->GetVekDevice() : nullptr;
         PelkoDevice* found = session ? session->GetDetector() : nullptr;
         m_controllerCom = vek ? vek->ComNumber() : 0;
@@ -153,7 +154,7 @@ void ConnectionWatch::NoteLoss(bool controller, bool detector) {
         m_detectorCom = found ? found->ComNumber() : 0;
         m_told = false;
         // The pages' lamps go off; a detector turns them on again when it streams.
-        m_page.SetStatusLamps(false);
+        m_page.Hosts().SetStatusLamps(false);
     }
     m_controllerLost = m_controllerLost || controller;
     m_detectorLost = m_detectorLost || detector;
@@ -162,7 +163,7 @@ void ConnectionWatch::NoteLoss(bool controller, bool detector) {
     m_told = true;
     m_telling = true;
     // During the run end too (the message may come while it runs).
-    std::shared_ptr<AcquisitionSession> session = m_page.GetSession();
+    std::shared_ptr<AcquisitionSession> session = m_page.Hosts().GetSession();
     const bool running =
         session && session->IsRecording() && (m_page.Scan().IsScanStarted() || m_page.Scan().IsBusy());
     session.reset();
@@ -174,7 +175,7 @@ void ConnectionWatch::NoteLoss(bool controller, bool detector) {
                   MB_ICONSTOP, m_page.Window(), 0);
     m_telling = false;
     // The readers' silence or the detector watch normally ended it already.
-    if (m_page.Scan().IsScanStarted()) m_page.PostRunEnd();
+    if (m_page.Scan().IsScanStarted()) m_page.Hosts().PostRunEnd();
 }
 
 void ConnectionWatch::ShowLost() {
@@ -185,13 +186,13 @@ void ConnectionWatch::ShowLost() {
     auto* line = m_page.PageWindow() ? m_page.PageWindow()->ControlAs<QLabel>(kIdStatusText) : nullptr;
     if (status != m_shownStatus || (line && line->text().toStdString() != status)) {
         m_shownStatus = status;
-        m_page.SetStatusText(status);
+        m_page.Hosts().SetStatusText(status);
     }
 }
 
 bool ConnectionWatch::ReadyToReconnect() const {
     QWidget* window = m_page.Window();
-    return !m_page.m_quitting && window && window->isVisible() && !QApplication::activeModalWidget() &&
+    return !m_page.IsQuitting() && window && window->isVisible() && !QApplication::activeModalWidget() &&
            !m_page.Scan().IsBusy() && !m_page.Scan().IsScanStarted();
 }
 
@@ -207,7 +208,7 @@ void ConnectionWatch::StartProbe() {
     // GUI thread. The job owns what it uses.
     m_probing = m_probe.Start(
         [controllerCom = m_controllerCom, detectorCom = m_detectorCom,
-         baud = m_page.m_baudRate](std::stop_token stop) {
+         baud = m_page.Prefs().BaudRate()](std::stop_token stop) {
             bool ok = true;
             if (controllerCom > 0) {
                 std::unique_ptr<platform::FtdiLink> link = instrument::OpenControllerLink(controllerCom, baud);
@@ -221,25 +222,25 @@ void ConnectionWatch::StartProbe() {
 
 void ConnectionWatch::OnProbeDone(bool ok) {
     m_probing = false;
-    if (m_stopped || !ok || IsConnected() || !ReadyToReconnect() || m_page.GetSession()) return;
+    if (m_stopped || !ok || IsConnected() || !ReadyToReconnect() || m_page.Hosts().GetSession()) return;
     Reconnect();
 }
 
 void ConnectionWatch::Reconnect() {
-    m_page.BuildSession(m_controllerCom, m_page.m_baudRate, true, nullptr, m_detectorCom);
-    std::shared_ptr<AcquisitionSession> made = m_page.GetSession();
+    m_page.Hosts().BuildSession(m_controllerCom, m_page.Prefs().BaudRate(), true, nullptr, m_detectorCom);
+    std::shared_ptr<AcquisitionSession> made = m_page.Hosts().GetSession();
     VekDevice* vek = made ? made->GetVekDevice() : nullptr;
     PelkoDevice* detector = made ? made->GetDetector() : nullptr;
     const bool controllerUp = m_controllerCom <= 0 || (vek && vek->IsOpen() && !ControllerHungUp(*vek));
     const bool detectorUp = m_detectorCom <= 0 || (detector && detector->IsOpen());
     if (!controllerUp || !detectorUp) {
         // Gone again while it was opened: the next check tries once more.
-        m_page.DeleteSession();
+        m_page.Hosts().DeleteSession();
         return;
     }
     if (m_runSettings) made->EnsureEventMarker().Settings() = *m_runSettings;
     m_runSettings.reset();
-    m_page.LoadUserCalibration(m_page.RunHeaderUserName());
+    m_page.Widgets().LoadUserCalibration(m_page.Run().RunUserName().value_or(std::string()));
     m_watched = made;
     m_controllerWatched = m_controllerCom > 0;
     ++m_reconnections;
@@ -251,5 +252,5 @@ void ConnectionWatch::Restored() {
     m_controllerLost = m_detectorLost = false;
     m_told = false;
     m_shownStatus.clear();
-    m_page.SetStatusText("");
+    m_page.Hosts().SetStatusText("");
 }

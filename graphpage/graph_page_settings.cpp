@@ -16,22 +16,22 @@
 
 std::string GraphPageSettings::StartDir() { return m_page.StartDir(); }
 
-RunHeader* GraphPageSettings::GetRunHeader() { return m_page.LiveRunHeader(); }
+RunHeader* GraphPageSettings::GetRunHeader() { return m_page.Run().LiveRunHeader(); }
 
-void GraphPageSettings::StoreRunHeader(const RunHeader& header) { m_page.StoreRunHeader(header); }
+void GraphPageSettings::StoreRunHeader(const RunHeader& header) { m_page.Run().StoreRunHeader(header); }
 
 RunHeader* GraphPageSettings::InstallNewRunHeader() {
-    m_page.SetRunHeader(std::make_unique<RunHeader>());
-    return m_page.LiveRunHeader();
+    m_page.Run().SetRunHeader(std::make_unique<RunHeader>());
+    return m_page.Run().LiveRunHeader();
 }
 
-int GraphPageSettings::GetDetectionMode() { return m_page.GetDetectionMode(); }
+int GraphPageSettings::GetDetectionMode() { return m_page.Run().DetectionMode(); }
 
-bool GraphPageSettings::IsTimeBasedRun() { return m_page.IsTimeBasedRun(); }
+bool GraphPageSettings::IsTimeBasedRun() { return m_page.Run().TimeBased(); }
 
-FluorLEDSettings* GraphPageSettings::GetFluorLedSettings() { return m_page.m_fluorLedSettings.get(); }
+FluorLEDSettings* GraphPageSettings::GetFluorLedSettings() { return m_page.Run().GetFluorLedSettings(); }
 
-const StandaloneSettings* GraphPageSettings::GetStandaloneSettings() { return m_page.GetStandaloneSettings(); }
+const StandaloneSettings* GraphPageSettings::GetStandaloneSettings() { return m_page.Run().GetStandaloneSettings(); }
 
 std::optional<AirRinseRoutineState> GraphPageSettings::GetAirRinseRoutine(int slot) {
     if (slot < 0 || slot >= 3) return std::nullopt;
@@ -42,30 +42,30 @@ void GraphPageSettings::SetAirRinseRoutine(int slot, const AirRinseRoutineState&
     if (slot >= 0 && slot < 3) m_routines[static_cast<size_t>(slot)] = routine;
 }
 
-void GraphPageSettings::SetRecoverDeadVolume(bool on) { m_page.m_recoverDeadVolume = on; }
+void GraphPageSettings::SetRecoverDeadVolume(bool on) { m_page.Run().SetRecoverDeadVolume(on); }
 
-void GraphPageSettings::SetAutoSendEventMarks(bool on) { m_page.m_autoSendEventMarks = on; }
+void GraphPageSettings::SetAutoSendEventMarks(bool on) { m_page.Run().SetAutoSendEventMarks(on); }
 
-RotorVolumes GraphPageSettings::GetRotorVolumes() { return m_page.GetRotorVolumes(); }
+RotorVolumes GraphPageSettings::GetRotorVolumes() { return m_page.Run().GetRotorVolumes(); }
 
-std::optional<Em1Settings> GraphPageSettings::GetRunParameters() { return m_page.GetRunParameters(); }
+std::optional<Em1Settings> GraphPageSettings::GetRunParameters() { return m_page.Run().RunParameters(); }
 
-bool GraphPageSettings::HasSession() { return m_page.GetSession() != nullptr; }
+bool GraphPageSettings::HasSession() { return m_page.Hosts().GetSession() != nullptr; }
 
-bool GraphPageSettings::HasControllerDriver() { return m_page.GetControllerDriver() != nullptr; }
+bool GraphPageSettings::HasControllerDriver() { return m_page.Run().ControllerDriver() != nullptr; }
 
 std::optional<Em1Settings> GraphPageSettings::GetEventMarkerSettings() {
-    auto session = m_page.GetSession();
+    auto session = m_page.Hosts().GetSession();
     if (!session) return std::nullopt;
     return session->EnsureEventMarker().Settings();
 }
 
 void GraphPageSettings::SetEventMarkerSettings(const Em1Settings& settings) {
-    if (auto session = m_page.GetSession()) session->EnsureEventMarker().SetSettings(settings);
+    if (auto session = m_page.Hosts().GetSession()) session->EnsureEventMarker().SetSettings(settings);
 }
 
 std::optional<std::pair<int16_t, uint8_t>> GraphPageSettings::GetLastControllerSetup() {
-    instrument::VekDevice* vek = m_page.GetControllerDriver();
+    instrument::VekDevice* vek = m_page.Run().ControllerDriver();
     if (!vek) return std::nullopt;
     std::optional<instrument::Cmd0SettingsPacket> packet = vek->GetLastCmd0();
     if (!packet) return std::nullopt;
@@ -73,12 +73,12 @@ std::optional<std::pair<int16_t, uint8_t>> GraphPageSettings::GetLastControllerS
 }
 
 bool GraphPageSettings::HasOlderFirmwareDetector() {
-    instrument::PelkoDevice* detector = m_page.GetDetectorDevice();
+    instrument::PelkoDevice* detector = m_page.Run().DetectorDevice();
     return detector && !detector->IsNewFirmware();
 }
 
 std::optional<int> GraphPageSettings::GetDetectorAveraging() {
-    instrument::PelkoDevice* detector = m_page.GetDetectorDevice();
+    instrument::PelkoDevice* detector = m_page.Run().DetectorDevice();
     if (!detector) return std::nullopt;
     return detector->GetAveraging();
 }
@@ -86,14 +86,14 @@ std::optional<int> GraphPageSettings::GetDetectorAveraging() {
 bool GraphPageSettings::SetPistonSpeed(double mmPerSecond) { return m_page.Scan().SetPistonSpeed(mmPerSecond); }
 
 bool GraphPageSettings::SendDetectorSettings(const LedTimingSettings& timing) {
-    instrument::PelkoDevice* detector = m_page.GetDetectorDevice();
+    instrument::PelkoDevice* detector = m_page.Run().DetectorDevice();
     return detector && detector->SendSettings(timing.period, timing.led1OnTime, timing.led2OnTime, timing.led3OnTime,
                                               static_cast<int>(timing.framesAveraged),
                                               static_cast<int>(timing.sensitivity));
 }
 
 std::optional<CalSolution> GraphPageSettings::GetSessionSolution(bool createWhenMissing) {
-    auto session = m_page.GetSession();
+    auto session = m_page.Hosts().GetSession();
     if (!session) return std::nullopt;
     std::optional<CalSolution> solution = session->GetStandardSolution();
     if (!solution && createWhenMissing) {
@@ -106,23 +106,23 @@ std::optional<CalSolution> GraphPageSettings::GetSessionSolution(bool createWhen
 // The default standard becomes the session's calibration; the run's user
 // is noted as using it.
 void GraphPageSettings::ApplyDefaultCalibration() {
-    auto session = m_page.GetSession();
+    auto session = m_page.Hosts().GetSession();
     if (!session) return;
     const std::optional<CalSolution> solution = instrument::CreateDefaultCalSolution();
     if (!solution) return;
     session->UpdateCalibration([&](CalibrationConstants& k) { k = solution->constants; });
-    if (std::optional<std::string> user = m_page.GetRunUserName(); user && !user->empty()) {
+    if (std::optional<std::string> user = m_page.Run().RunUserName(); user && !user->empty()) {
         filedata file(GetUserSettingsPath(m_page.StartDir(), *user));
         file.SetInt("[soln]", "soln_index", 2);
     }
 }
 
 void GraphPageSettings::SetSessionCalibration(const CalibrationConstants& constants) {
-    if (auto session = m_page.GetSession()) session->SetCalibration(constants);
+    if (auto session = m_page.Hosts().GetSession()) session->SetCalibration(constants);
 }
 
 void GraphPageSettings::SetFluorescenceZeroOffsets(double first, double second) {
-    if (auto session = m_page.GetSession()) session->SetFluorescenceZeros(first, second, m_page.GetRunUserName());
+    if (auto session = m_page.Hosts().GetSession()) session->SetFluorescenceZeros(first, second, m_page.Run().RunUserName());
 }
 
 void GraphPageSettings::ShowMessage(const std::string& caption, const std::string& text, unsigned type) {

@@ -7,6 +7,7 @@
 
 #include "graphpage/graph_page_template.h"
 #include "graphpage/scan_control.h"
+#include "graphpage/graph_page_widgets.h"
 #include "graphpage/tarvolin_dlg.h"
 #include "shell/control_id.h"
 
@@ -16,9 +17,9 @@ GraphPageWindow::GraphPageWindow(CTarvolinDlg& owner, QWidget* parent, QWidget* 
     setWindowFlag(Qt::WindowMinMaxButtonsHint, true);
     m_menuBar = BuildGraphPage(*this, graph);
     connect(m_menuBar, &QMenuBar::triggered, this,
-            [this](QAction* action) { m_owner.OnMenuCommand(action->data().toInt()); });
+            [this](QAction* action) { m_owner.Widgets().OnMenuCommand(action->data().toInt()); });
     for (QMenu* menu : m_menuBar->findChildren<QMenu*>())
-        connect(menu, &QMenu::aboutToShow, this, [this, menu] { m_owner.OnInitMenuPopup(*menu); });
+        connect(menu, &QMenu::aboutToShow, this, [this, menu] { m_owner.Widgets().OnInitMenuPopup(*menu); });
     if (QWidget* start = Control(kIdStartButton)) start->installEventFilter(this);
 }
 
@@ -60,15 +61,15 @@ void GraphPageWindow::hideEvent(QHideEvent* event) {
 void GraphPageWindow::closeEvent(QCloseEvent* event) {
     // The owner asks, stops the readers and ends the page's run itself.
     event->ignore();
-    m_owner.OnClose();
+    m_owner.Widgets().OnClose();
 }
 
 // Enter does not close the page.
-void GraphPageWindow::accept() { m_owner.OnOK(); }
+void GraphPageWindow::accept() {}
 
 // Escape would end the page without the exit question: it asks like the
 // close box does.
-void GraphPageWindow::reject() { m_owner.OnClose(); }
+void GraphPageWindow::reject() { m_owner.Widgets().OnClose(); }
 
 void GraphPageWindow::OnNavAuto() { m_owner.OnNavAuto(); }
 void GraphPageWindow::OnNavDrop() { m_owner.OnNavDrop(); }
@@ -85,23 +86,23 @@ void GraphPageWindow::OnBnClickedGoToUserPage() { m_owner.OnBnClickedGoToUserPag
 void GraphPageWindow::OnBnClickedGoToScanSetup() { m_owner.OnBnClickedGoToScanSetup(); }
 void GraphPageWindow::OpenZeroCalibration() { m_owner.OpenZeroCalibration(); }
 
-bool GraphPageWindow::HasDetector() { return m_owner.GetDetectorDevice() != nullptr; }
-bool GraphPageWindow::IsDetectorStreaming() { return m_owner.IsDetectorStreaming(); }
-void GraphPageWindow::SetStatusLamps(bool on) { m_owner.SetStatusLamps(on); }
-bool GraphPageWindow::IsCoreUser() { return m_owner.m_coreUser; }
-void GraphPageWindow::SetCoreUserFlag(bool on) { m_owner.m_coreUser = on; }
-std::string GraphPageWindow::RunHeaderUserName() { return m_owner.RunHeaderUserName(); }
-void GraphPageWindow::SetCoreUser(const std::string& userName, bool flag) { m_owner.SetCoreUser(userName, flag); }
+bool GraphPageWindow::HasDetector() { return m_owner.Run().DetectorDevice() != nullptr; }
+bool GraphPageWindow::IsDetectorStreaming() { return m_owner.Run().IsDetectorStreaming(); }
+void GraphPageWindow::SetStatusLamps(bool on) { m_owner.Hosts().SetStatusLamps(on); }
+bool GraphPageWindow::IsCoreUser() { return m_owner.Prefs().CoreUser(); }
+void GraphPageWindow::SetCoreUserFlag(bool on) { m_owner.Prefs().SetCoreUser(on); }
+std::string GraphPageWindow::RunHeaderUserName() { return m_owner.Run().RunUserName().value_or(std::string()); }
+void GraphPageWindow::SetCoreUser(const std::string& userName, bool flag) { m_owner.Prefs().SetCoreUser(flag); }
 void GraphPageWindow::SnapshotZeroPageIfVisible() {}
 bool GraphPageWindow::FilterGraphPageKey(QKeyEvent* event) {
     if (event->isAutoRepeat()) return false;
     switch (event->key()) {
-    case Qt::Key_F1: m_owner.OnStartStopScan(); return true;
-    case Qt::Key_F3: m_owner.OnPauseResume(); return true;
-    case Qt::Key_F4: m_owner.OnRefresh(); return true;
+    case Qt::Key_F1: m_owner.Widgets().OnStartStopScan(); return true;
+    case Qt::Key_F3: m_owner.Widgets().OnPauseResume(); return true;
+    case Qt::Key_F4: m_owner.Widgets().OnRefresh(); return true;
     case Qt::Key_D:
-        if (!(event->modifiers() & Qt::ControlModifier) || m_owner.IsRecording()) return false;
-        m_owner.OpenDebugWindows();
+        if (!(event->modifiers() & Qt::ControlModifier) || m_owner.Hosts().IsRecording()) return false;
+        m_owner.Debug().Open(this, m_owner.Hosts().GetSession());
         return true;
     default: return false;
     }

@@ -1,5 +1,6 @@
 #include "graphpage/main_window_switcher_host.h"
 
+#include "graphpage/graph_page_widgets.h"
 #include "graphpage/tarvolin_dlg.h"
 #include "platform/modal.h"
 #include "shell/big_message_box.h"
@@ -17,16 +18,16 @@ void MainWindowSwitcherHost::HideGraphPage() {
 }
 
 void MainWindowSwitcherHost::OnPageOpening(int pageCode) {
-    if (pageCode == PAGE_SCAN_SETUP) m_main.SetTopOfTubeDistance(0.0);
+    if (pageCode == PAGE_SCAN_SETUP) m_main.Run().SetTopOfTubeDistance(0.0);
 }
 
 void MainWindowSwitcherHost::OnModalPageEnded(int pageCode) {
     if (pageCode == PAGE_MODE) m_main.SetDisplaySuspended(false);
 }
 
-bool MainWindowSwitcherHost::HasController() { return m_main.GetControllerDriver() != nullptr; }
+bool MainWindowSwitcherHost::HasController() { return m_main.Run().ControllerDriver() != nullptr; }
 
-bool MainWindowSwitcherHost::HasRunHeader() { return m_main.GetRunHeader() != nullptr; }
+bool MainWindowSwitcherHost::HasRunHeader() { return m_main.Run().RunHeaderNow() != nullptr; }
 
 void MainWindowSwitcherHost::ShowError(const std::string& text) {
     BigMessageBox("Error", text, MB_ICONSTOP, m_main.Window(), 0);
@@ -36,4 +37,4 @@ void MainWindowSwitcherHost::LogKeyPress(const std::string& text) { ::LogKeyPres
 
 void MainWindowSwitcherHost::Unpause() { m_main.SetPaused(false); }
 
-void MainWindowSwitcherHost::StartScanSetup() { m_main.OnScanSetup(); }
+void MainWindowSwitcherHost::StartScanSetup() { m_main.Widgets().OnScanSetup(); }

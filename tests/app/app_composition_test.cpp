@@ -83,7 +83,7 @@ TEST(AppComposition, RestartIsAskedForOnlyAfterThePageIsGone) {
     ClearRestartRequest();
     {
         CTarvolinDlg page;
-        page.m_restartOnExit = true;
+        page.SetRestartOnExit(true);
         EXPECT_FALSE(RestartRequested());
     }
     EXPECT_TRUE(RestartRequested());

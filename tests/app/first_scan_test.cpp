@@ -72,7 +72,7 @@ protected:
 TEST_F(FirstScan, ShippedSettingsRecordAWholeScanFromTheFirstShow) {
     ASSERT_NO_FATAL_FAILURE(ShowConnectedPage("first.csv", 28000));
     {
-        auto session = page_->GetSession();
+        auto session = page_->Hosts().GetSession();
         ASSERT_NE(session->GetDetector(), nullptr);
         ASSERT_TRUE(session->GetCalibration().has_value()) << "connecting gives the default calibration";
         EXPECT_GT((*session->GetCalibration())[K::kK1A], 0.0);

@@ -13,6 +13,7 @@
 #include "app/composition_root.h"
 #include "graphpage/graph_page_window.h"
 #include "graphpage/scan_control.h"
+#include "graphpage/graph_page_widgets.h"
 #include "graphpage/tarvolin_dlg.h"
 #include "platform/dialog_units.h"
 #include "platform/file_system.h"
@@ -97,13 +98,13 @@ TEST_F(GraphPageLayout, EveryTextFitsAndEveryControlIsInsideAtEverySize) {
     std::unique_ptr<CTarvolinDlg> page = MakeGraphPage();
     GraphPageWindow& window = *page->PageWindow();
     window.show();
-    ASSERT_TRUE(PumpEvents(10000, [&] { return page->WindowSizer() && !QApplication::activeModalWidget(); }));
+    ASSERT_TRUE(PumpEvents(10000, [&] { return page->Widgets().WindowSizer() && !QApplication::activeModalWidget(); }));
     const QSize restore = window.InitialClientRect().size();
 
     std::vector<std::string> problems;
     // The presets, as the page switches to them.
     for (int index : {0, 1, 2}) {
-        page->WindowSizer()->SetSize(index);
+        page->Widgets().WindowSizer()->SetSize(index);
         const QSize preset(CWindowSizer::PresetWidth(index), CWindowSizer::PresetHeight(index));
         ASSERT_EQ(window.size(), preset);
         Check(window, "preset" + std::to_string(index) + "_" + SizeName(preset), problems);

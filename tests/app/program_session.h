@@ -60,10 +60,10 @@ protected:
     bool StartProgram() {
         continueAtConnect_.start(50);
         page_ = MakeGraphPage();
-        page_->m_readerStopWaitMs = 5000;
+        page_->SetReaderStopWaitMs(5000);
         page_->SetComPorts(Com(station_sim::SimDevice::Controller), Com(station_sim::SimDevice::Detector));
         page_->Window()->show();
-        const bool ready = GuiWait([&] { return page_->HasSession() && page_->IsDeviceReaderRunning(); }, 60000);
+        const bool ready = GuiWait([&] { return page_->Hosts().HasSession() && page_->Hosts().IsDeviceReaderRunning(); }, 60000);
         continueAtConnect_.stop();
         return ready;
     }

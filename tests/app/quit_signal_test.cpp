@@ -35,8 +35,8 @@ TEST_F(QuitSignal, TermDuringAScanClosesThePageWithoutAQuestion) {
         28000);
     ASSERT_TRUE(StartProgram());
     PressKey(Qt::Key_F1);
-    ASSERT_TRUE(GuiWait([&] { return page_->IsRecording() && page_->Intake().RecordedCount() > 20; }, 60000));
-    const std::string tempPath = page_->GetSession()->GetTempFilePath();
+    ASSERT_TRUE(GuiWait([&] { return page_->Hosts().IsRecording() && page_->Intake().RecordedCount() > 20; }, 60000));
+    const std::string tempPath = page_->Hosts().GetSession()->GetTempFilePath();
     ASSERT_FALSE(tempPath.empty());
 
     SetAppMainWindow(page_.get());
@@ -44,7 +44,7 @@ TEST_F(QuitSignal, TermDuringAScanClosesThePageWithoutAQuestion) {
     ASSERT_TRUE(bridge->Installed());
     signalled = true;
     ASSERT_EQ(std::raise(SIGTERM), 0);
-    EXPECT_TRUE(GuiWait([&] { return !page_->HasSession(); }, 30000)) << "the page did not close";
+    EXPECT_TRUE(GuiWait([&] { return !page_->Hosts().HasSession(); }, 30000)) << "the page did not close";
     EXPECT_TRUE(asked.empty()) << asked.front();
     EXPECT_FALSE(page_->Window()->isVisible());
     EXPECT_TRUE(GuiWait([] { return LiveIntake::LiveThreadCount() == 0; }, 15000)) << "a reader still runs";

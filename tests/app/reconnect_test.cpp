@@ -35,7 +35,7 @@ namespace {
 class StationPage : public ProgramSessionTest {
 protected:
     bool Connected() {
-        return page_->HasSession() && page_->IsDeviceReaderRunning() && page_->Connection()->IsConnected();
+        return page_->Hosts().HasSession() && page_->Hosts().IsDeviceReaderRunning() && page_->Connection()->IsConnected();
     }
 
     std::string StatusText() {
@@ -146,7 +146,7 @@ TEST_P(StationLostMidRun, OneMessageKeepsTheRunAndTheStationReconnectsForTheNext
     GuiWait([&] { return StatusText().empty(); }, 2000);
     EXPECT_EQ(StatusText(), "");
     {
-        auto session = page_->GetSession();
+        auto session = page_->Hosts().GetSession();
         ASSERT_NE(session->GetDetector(), nullptr);
         EXPECT_TRUE(session->GetCalibration().has_value()) << "the user's calibration again";
     }
@@ -156,7 +156,7 @@ TEST_P(StationLostMidRun, OneMessageKeepsTheRunAndTheStationReconnectsForTheNext
     PressKey(Qt::Key_F1);
     ASSERT_TRUE(page_->Scan().IsScanStarted()) << ::testing::PrintToString(boxes);
     ASSERT_TRUE(GuiWait([&] { return page_->Intake().RecordedCount() > 20; }, 30000));
-    std::vector<TempFileRecord> rows = page_->GetSession()->GetRecording().GetRows();
+    std::vector<TempFileRecord> rows = page_->Hosts().GetSession()->GetRecording().GetRows();
     ASSERT_GT(rows.size(), 10u);
     EXPECT_GT(rows.back().position, rows.front().position) << "positions rise";
     EXPECT_NE(page_->Scan().TempFilePath(), tempPath);
@@ -204,7 +204,7 @@ TEST_F(NoStationAtStart, TryAgainFindsAStationPluggedInMeanwhile) {
     ASSERT_TRUE(StartProgram()) << ::testing::PrintToString(seen);
     ASSERT_TRUE(GuiWait([&] { return Connected(); }, 30000)) << ::testing::PrintToString(seen);
     EXPECT_EQ(sheets, 2);
-    auto session = page_->GetSession();
+    auto session = page_->Hosts().GetSession();
     ASSERT_NE(session->GetVekDevice(), nullptr);
     EXPECT_TRUE(session->GetVekDevice()->IsOpen());
     ASSERT_NE(session->GetDetector(), nullptr);
@@ -236,13 +236,13 @@ TEST_F(RepowerPrompt, OkReopensTheControllerWithoutARestart) {
         30000);
     ASSERT_TRUE(StartProgram()) << ::testing::PrintToString(boxes);
     ASSERT_TRUE(GuiWait([&] { return Connected(); }, 20000)) << ::testing::PrintToString(boxes);
-    const auto session = page_->GetSession();
+    const auto session = page_->Hosts().GetSession();
     instrument::VekDevice* vek = session->GetVekDevice();
     ASSERT_NE(vek, nullptr);
     const uint32_t opens = vek->LinkOpens();
     ASSERT_TRUE(sim_->Unplug(Index(SimDevice::Controller)));
 
-    page_->ShowRepowerFractionatorDialog();
+    page_->Hosts().ShowRepowerFractionatorDialog();
     EXPECT_EQ(prompts, 2) << "shown again after the failed reopen";
     EXPECT_EQ(std::count(boxes.begin(), boxes.end(), "Error: Error, unable to reconnect to Fractionator."), 1)
         << ::testing::PrintToString(boxes);
@@ -253,6 +253,6 @@ TEST_F(RepowerPrompt, OkReopensTheControllerWithoutARestart) {
     const uint32_t written = vek->RingWritten();
     EXPECT_TRUE(GuiWait([&] { return vek->RingWritten() > written + 100; }, 10000));
     EXPECT_TRUE(GuiWait([&] { return page_->Connection()->IsConnected(); }, 5000));
-    EXPECT_EQ(page_->GetSession(), session);
+    EXPECT_EQ(page_->Hosts().GetSession(), session);
     EXPECT_EQ(page_->Connection()->Reconnections(), 0);
 }

@@ -13,6 +13,7 @@
 
 #include "data/data_set.h"
 #include "graphpage/graph_page_template.h"
+#include "graphpage/graph_page_widgets.h"
 #include "graphpage/scan_control.h"
 #include "instrument/fraction_tracker.h"
 #include "platform/file_system.h"
@@ -82,7 +83,7 @@ protected:
         return GuiWait(
             [&] {
                 return SavedOrDeclined() == answered && !QApplication::activeModalWidget() &&
-                       !page_->Scan().IsBusy() && page_->IsDeviceReaderRunning();
+                       !page_->Scan().IsBusy() && page_->Hosts().IsDeviceReaderRunning();
             },
             90000);
     }
@@ -90,7 +91,7 @@ protected:
     bool StartScan() {
         const int before = page_->Intake().RecordedCount();
         PressKey(Qt::Key_F1);
-        return GuiWait([&] { return page_->IsRecording() && page_->Intake().RecordedCount() > 3; }, 60000) &&
+        return GuiWait([&] { return page_->Hosts().IsRecording() && page_->Intake().RecordedCount() > 3; }, 60000) &&
                before >= 0;
     }
 
@@ -163,7 +164,7 @@ TEST_F(ProgramRuns, ThreeScansThenCloseDuringTheFourth) {
     // whatever the detector's sample rate.
     ASSERT_TRUE(GuiWait(
         [&] {
-            auto session = page_->GetSession();
+            auto session = page_->Hosts().GetSession();
             const instrument::FractionTracker* tracker = session ? session->GetFractionTracker() : nullptr;
             return tracker && tracker->Sizes().size() >= 2 && page_->Intake().RecordedCount() > 8;
         },
@@ -180,12 +181,12 @@ TEST_F(ProgramRuns, ThreeScansThenCloseDuringTheFourth) {
     // 4: the program closed while it records: the piston halts where it is.
     ASSERT_TRUE(StartScan());
     ASSERT_TRUE(GuiWait([&] { return page_->Intake().RecordedCount() > 5; }, 30000));
-    page_->OnClose();
+    page_->Widgets().OnClose();
     ASSERT_TRUE(GuiWait([&] { return sim_->Controller().pistonSpeed == 0; }, 10000)) << "the piston stopped";
     const int stoppedAt = sim_->Controller().pistonPos;
     platform::PumpEvents(1500);
     EXPECT_EQ(sim_->Controller().pistonPos, stoppedAt) << "and stays stopped";
-    EXPECT_FALSE(page_->HasSession());
+    EXPECT_FALSE(page_->Hosts().HasSession());
     bool exitAsked = false;
     for (const std::string& box : boxes_) {
         if (box.rfind("Exit?: ", 0) == 0) {
@@ -203,7 +204,7 @@ TEST_F(ProgramRuns, ThreeScansThenCloseDuringTheFourth) {
     for (size_t i = 0; i < temps.size(); ++i) {
         const std::string rescued = "rescued" + std::to_string(i) + ".csv";
         fileNames_ = {platform::JoinPath(GetTempFolder(folder_), temps[i]), rescued};
-        viewer->OnMenuCommand(ID_FILE_RESCUE_LOST_DATA);
+        viewer->Widgets().OnMenuCommand(ID_FILE_RESCUE_LOST_DATA);
         DataSet data(platform::JoinPath(folder_, rescued));
         EXPECT_GT(data.GetNodeCount(), 3) << rescued << ": " << data.GetReadMessage();
     }

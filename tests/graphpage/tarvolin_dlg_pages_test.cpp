@@ -83,7 +83,7 @@ TEST(TarvolinDlgPages, ModalChainNestsUntilAModelessPageEndsIt) {
     Register(PAGE_AUTO, PAGE_PRE_RUN, log, true);
     Register(PAGE_PRE_RUN, 0, log, false);
     CTarvolinDlg page;
-    page.SetRunHeader(std::make_unique<RunHeader>());
+    page.Run().SetRunHeader(std::make_unique<RunHeader>());
     page.Window()->show();
     page.SetNextPage(PAGE_PREP);
     page.ShowNextPage();
@@ -209,7 +209,7 @@ TEST(TarvolinDlgPages, AThousandSwitchesFromPageHandlers) {
         RegisterPage(code, factory);
     }
     CTarvolinDlg page;
-    page.SetRunHeader(std::make_unique<RunHeader>());
+    page.Run().SetRunHeader(std::make_unique<RunHeader>());
     page.Window()->show();
     page.SetNextPage(PAGE_AUTO);
     page.ShowNextPage();
@@ -225,7 +225,7 @@ TEST(TarvolinDlgPages, QuittingOnlyEndsTheRun) {
     std::vector<std::string> log;
     Register(PAGE_AUTO, PAGE_GRAPH, log, true);
     CTarvolinDlg page;
-    page.m_quitting = true;
+    page.SetQuitting(true);
     page.SetNextPage(PAGE_AUTO);
     QTimer::singleShot(0, [&] { page.ShowNextPage(); });
     ModalDriver driver([](QWidget* w) { w->close(); });
@@ -248,35 +248,35 @@ TEST(TarvolinDlgErrors, WorkerErrorsAreShownOnceEachNewestFirst) {
     for (int t = 0; t < 4; ++t)
         workers.emplace_back([&page] {
             // A worker repeating the same failure many times.
-            for (int i = 0; i < 200; ++i) page.QueueErrorMessage("Error, collector pulse failed.");
+            for (int i = 0; i < 200; ++i) page.Hosts().QueueErrorMessage("Error, collector pulse failed.");
         });
     for (auto& w : workers) w.join();
-    std::thread([&page] { page.QueueErrorMessage("Error, detector warm-up failed."); }).join();
+    std::thread([&page] { page.Hosts().QueueErrorMessage("Error, detector warm-up failed."); }).join();
     PumpEvents(3000, [&] { return shown.size() >= 2; });
     PumpEvents(100);
     EXPECT_EQ(shown, (std::vector<std::string>{"Error, collector pulse failed.", "Error, detector warm-up failed."}));
-    EXPECT_EQ(page.OnShowQueuedError(), 1);  // nothing left to show
-    EXPECT_EQ(page.QueuedErrors().size(), 2u);
+    EXPECT_EQ(page.Hosts().OnShowQueuedError(), 1);  // nothing left to show
+    EXPECT_EQ(page.Errors().Texts().size(), 2u);
     // The same failure again after the user saw it is news: shown again.
-    std::thread([&page] { page.QueueErrorMessage("Error, collector pulse failed."); }).join();
+    std::thread([&page] { page.Hosts().QueueErrorMessage("Error, collector pulse failed."); }).join();
     PumpEvents(3000, [&] { return shown.size() >= 3; });
     ASSERT_EQ(shown.size(), 3u);
     EXPECT_EQ(shown.back(), "Error, collector pulse failed.");
-    EXPECT_EQ(page.QueuedErrors().size(), 2u);
+    EXPECT_EQ(page.Errors().Texts().size(), 2u);
 }
 
 TEST(TarvolinDlgErrors, QueueIsBounded) {
     EnsureQtApp();
     CTarvolinDlg page;
     ModalDriver driver([](QWidget* w) { w->close(); });
-    for (size_t i = 0; i < CTarvolinDlg::kMaxQueuedErrors * 3; ++i)
-        page.QueueErrorMessage("Error, number " + std::to_string(i) + ".");
-    EXPECT_EQ(page.QueuedErrors().size(), CTarvolinDlg::kMaxQueuedErrors);
-    EXPECT_EQ(page.QueuedErrors().back(), "Error, number " + std::to_string(CTarvolinDlg::kMaxQueuedErrors * 3 - 1) + ".");
+    for (size_t i = 0; i < ErrorQueue::kMaxQueuedErrors * 3; ++i)
+        page.Hosts().QueueErrorMessage("Error, number " + std::to_string(i) + ".");
+    EXPECT_EQ(page.Errors().Texts().size(), ErrorQueue::kMaxQueuedErrors);
+    EXPECT_EQ(page.Errors().Texts().back(), "Error, number " + std::to_string(ErrorQueue::kMaxQueuedErrors * 3 - 1) + ".");
     // Posts to a page that has gone are dropped.
     {
         CTarvolinDlg gone;
-        gone.QueueErrorMessage("Error, never shown.");
+        gone.Hosts().QueueErrorMessage("Error, never shown.");
     }
     PumpEvents(200);
 }
@@ -325,11 +325,11 @@ TEST(TarvolinDlgPages, PageContextAnswersFromTheMainWindow) {
     EXPECT_EQ(context.devices.Controller(), nullptr);
     auto header = std::make_unique<RunHeader>();
     header->wavelength_a = 260.0;
-    page.SetRunHeader(std::move(header));
+    page.Run().SetRunHeader(std::move(header));
     RunHeader edited;
     edited.wavelength_a = 280.0;
     context.run.StoreRunHeader(edited);
-    EXPECT_EQ(page.LiveRunHeader()->wavelength_a, 280.0) << "stored whole into the live header";
+    EXPECT_EQ(page.Run().LiveRunHeader()->wavelength_a, 280.0) << "stored whole into the live header";
 
     std::vector<std::string> shown;
     ModalDriver driver([&](QWidget* w) {
@@ -339,7 +339,7 @@ TEST(TarvolinDlgPages, PageContextAnswersFromTheMainWindow) {
     int answer = -1;
     std::thread([&] { answer = context.messages.ShowMessage("Error", "Error, from a worker.", MB_ICONSTOP); }).join();
     EXPECT_EQ(answer, 0) << "the worker did not wait for the user";
-    EXPECT_EQ(page.QueuedErrors(), (std::vector<std::string>{"Error, from a worker."}));
+    EXPECT_EQ(page.Errors().Texts(), (std::vector<std::string>{"Error, from a worker."}));
     PumpEvents(3000, [&] { return !shown.empty(); });
     EXPECT_EQ(shown, (std::vector<std::string>{"Error, from a worker."})) << "shown later from the GUI thread";
     context.pages.RequestPage(PAGE_AUTO);

@@ -80,13 +80,13 @@ protected:
     // and LED pages would.
     std::shared_ptr<instrument::AcquisitionSession> Connect() {
         page_ = std::make_unique<CTarvolinDlg>();
-        page_->m_readerStopWaitMs = 2000;
+        page_->SetReaderStopWaitMs(2000);
         // The connection dialog's own steps are tested with it; here the
         // session is built as it builds it, then the page's connect steps.
-        page_->BuildSession(Com(SimDevice::Controller), 57600, true, nullptr, Com(SimDevice::Detector));
-        page_->GoToUpperLimit(false);
-        page_->CheckKnobPosition();
-        auto session = page_->GetSession();
+        page_->Hosts().BuildSession(Com(SimDevice::Controller), 57600, true, nullptr, Com(SimDevice::Detector));
+        page_->Hosts().GoToUpperLimit(false);
+        page_->Hosts().CheckKnobPosition();
+        auto session = page_->Hosts().GetSession();
         if (!session || !session->GetDetector())
             return page_->StartDeviceReaderThread() ? session : nullptr;
         // The run's settings before the readers read them.
@@ -103,7 +103,7 @@ protected:
             s.deadvolume = 0.05;
         });
         // Loading the user's settings turns this on.
-        page_->m_autoSendEventMarks = true;
+        page_->Run().SetAutoSendEventMarks(true);
         if (!page_->StartDeviceReaderThread()) return nullptr;
         EXPECT_TRUE(GuiWait([&] { return page_->Display().SampleCount() > 0; }, 15000)) << "streaming";
         page_->Intake().SetReadersPaused(true);
@@ -187,11 +187,11 @@ TEST_F(TarvolinDlgScan, StartRecordsAMarkedRunThatStopEndsAndTheSaveQuestionWrit
     start->click();
     ASSERT_TRUE(session->IsRecording() && page_->Scan().IsScanStarted()) << ::testing::PrintToString(answers.boxes);
     EXPECT_EQ(start->text().toStdString(), "STOP SCAN, GO TO UPPER LIMIT");
-    const RunHeader* header = page_->GetRunHeader();
+    const RunHeader* header = page_->Hosts().GetRunHeader();
     ASSERT_NE(header, nullptr);
     EXPECT_EQ(header->manufacturer.value_or(""), "Testwerk");
     EXPECT_EQ(header->model.value_or(""), "TW 5 Swing");
-    EXPECT_DOUBLE_EQ(page_->m_topOfTubeDistance, 5.0);
+    EXPECT_DOUBLE_EQ(page_->Run().TopOfTubeDistance(), 5.0);
 
     ASSERT_TRUE(GuiWait([&] { return MidRun(page_->Intake()); }, 15000));
     ASSERT_FALSE(page_->Scan().IsRunEnded()) << "STOP comes before the run's end";

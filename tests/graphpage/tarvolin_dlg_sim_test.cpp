@@ -66,11 +66,11 @@ TEST_F(TarvolinDlgSim, CloseWithAReaderStuckInADeviceCallEndsAndTeardownIsSafe) 
         w->close();
     });
     auto page = std::make_unique<CTarvolinDlg>();
-    page->m_readerStopWaitMs = 200;
-    page->BuildSession(Com(SimDevice::Controller), 57600, true, nullptr, Com(SimDevice::Detector));
-    std::weak_ptr<instrument::AcquisitionSession> watch = page->GetSession();
+    page->SetReaderStopWaitMs(200);
+    page->Hosts().BuildSession(Com(SimDevice::Controller), 57600, true, nullptr, Com(SimDevice::Detector));
+    std::weak_ptr<instrument::AcquisitionSession> watch = page->Hosts().GetSession();
     ASSERT_FALSE(watch.expired());
-    ASSERT_NE(page->GetControllerDriver(), nullptr);
+    ASSERT_NE(page->Run().ControllerDriver(), nullptr);
     ASSERT_TRUE(page->StartDeviceReaderThread());
     ASSERT_TRUE(WaitFor([&] { return page->Display().SampleCount() > 0; }, 15000)) << "streaming";
 
@@ -79,7 +79,7 @@ TEST_F(TarvolinDlgSim, CloseWithAReaderStuckInADeviceCallEndsAndTeardownIsSafe) 
     platform::SleepMs(300);
     QTimer::singleShot(0, [&] { page->Window()->close(); });
     page->RunModal();
-    EXPECT_TRUE(page->m_quitting);
+    EXPECT_TRUE(page->IsQuitting());
     // Closing did not spin: it ended after the bounded wait, and a reader
     // still inside its call was reported. (The reader rechecks its stop flag
     // between short reads, so it may also have ended within the wait.)
@@ -118,12 +118,12 @@ TEST_F(TarvolinDlgSim, FirstShowConnectsAndStartsTheReaderAndLaterShowsDoNot) {
     });
     user.start(20);
     auto page = std::make_unique<CTarvolinDlg>();
-    page->m_readerStopWaitMs = 2000;
+    page->SetReaderStopWaitMs(2000);
     page->SetComPorts(Com(SimDevice::Controller), 0);
     page->Window()->show();
     ASSERT_TRUE(WaitFor([&] {
         platform::PumpEvents(20);
-        return page->HasSession() && page->IsDeviceReaderRunning();
+        return page->Hosts().HasSession() && page->Hosts().IsDeviceReaderRunning();
     }, 60000)) << "connected";
     EXPECT_EQ(continues, 1);
     EXPECT_FALSE(driver.TimedOut()) << "nothing waited for the test's driver";
@@ -133,7 +133,7 @@ TEST_F(TarvolinDlgSim, FirstShowConnectsAndStartsTheReaderAndLaterShowsDoNot) {
     ASSERT_NE(combo, nullptr);
     EXPECT_GE(combo->count(), 1);
     EXPECT_EQ(combo->currentText().toStdString(), "COM" + std::to_string(Com(SimDevice::Controller)));
-    EXPECT_EQ(page->m_baudRate, 57600);
+    EXPECT_EQ(page->Prefs().BaudRate(), 57600);
     ASSERT_NE(page->PageWindow()->NavButtons(), nullptr) << "the bar comes with a session";
     const QMenuBar* menu = page->PageWindow()->findChild<QMenuBar*>();
     ASSERT_NE(menu, nullptr);
@@ -149,11 +149,11 @@ TEST_F(TarvolinDlgSim, FirstShowConnectsAndStartsTheReaderAndLaterShowsDoNot) {
     EXPECT_TRUE(startButton->toolTip().isEmpty());
 
     // The switcher's own show of the GRAPH page does not run the entry again.
-    std::weak_ptr<instrument::AcquisitionSession> session = page->GetSession();
+    std::weak_ptr<instrument::AcquisitionSession> session = page->Hosts().GetSession();
     page->SetNextPage(PAGE_GRAPH);
     page->ShowNextPage();
     platform::PumpEvents(300);
-    EXPECT_EQ(page->GetSession(), session.lock());
+    EXPECT_EQ(page->Hosts().GetSession(), session.lock());
     page.reset();
 }
 
@@ -197,27 +197,27 @@ TEST_F(TarvolinDlgSim, CtrlDOpensTheChosenDebugWindowOnTheController) {
         w->close();
     });
     auto page = std::make_unique<CTarvolinDlg>();
-    page->m_readerStopWaitMs = 2000;
-    page->BuildSession(Com(SimDevice::Controller), 57600, true, nullptr, 0);
-    ASSERT_NE(page->GetControllerDriver(), nullptr);
+    page->SetReaderStopWaitMs(2000);
+    page->Hosts().BuildSession(Com(SimDevice::Controller), 57600, true, nullptr, 0);
+    ASSERT_NE(page->Run().ControllerDriver(), nullptr);
     auto ctrlD = [&] {
         QKeyEvent press(QEvent::KeyPress, Qt::Key_D, Qt::ControlModifier);
         QApplication::sendEvent(page->Window(), &press);
         platform::PumpEvents(100);
     };
     ctrlD();
-    ASSERT_NE(page->DebugWindow(2), nullptr) << ::testing::PrintToString(seen);
-    EXPECT_TRUE(page->DebugWindow(2)->isVisible());
+    ASSERT_NE(page->Debug().Window(2), nullptr) << ::testing::PrintToString(seen);
+    EXPECT_TRUE(page->Debug().Window(2)->isVisible());
     choice = 0;
     ctrlD();
-    EXPECT_EQ(page->DebugWindow(2), nullptr) << "one window at a time";
-    ASSERT_NE(page->DebugWindow(0), nullptr);
+    EXPECT_EQ(page->Debug().Window(2), nullptr) << "one window at a time";
+    ASSERT_NE(page->Debug().Window(0), nullptr);
     // Plain D does nothing.
     QKeyEvent plain(QEvent::KeyPress, Qt::Key_D, Qt::NoModifier);
     QApplication::sendEvent(page->Window(), &plain);
     platform::PumpEvents(100);
     EXPECT_EQ(seen.size(), 2u);
-    page->DeleteSession();
-    EXPECT_EQ(page->DebugWindow(0), nullptr) << "closed with the session it watched";
+    page->Hosts().DeleteSession();
+    EXPECT_EQ(page->Debug().Window(0), nullptr) << "closed with the session it watched";
     page.reset();
 }

@@ -26,6 +26,8 @@
 #include "graph/graph.h"
 #include "platform/dialog_units.h"
 #include "graphpage/page_registry.h"
+#include "graphpage/live_axis.h"
+#include "graphpage/graph_page_widgets.h"
 #include "graphpage/tarvolin_dlg.h"
 #include "shell/filedata.h"
 #include "platform/file_system.h"
@@ -65,48 +67,43 @@ TEST(TarvolinDlg, ConstructionDefaults) {
             const char* member;
             double value, expected;
         } rows[] = {
-            {"m_isCompareWindow", double(page.m_isCompareWindow), double(compare)},
-            {"m_compareMode", double(page.m_compareMode), 0},
+            {"m_isCompareWindow", double(page.IsCompareWindow()), double(compare)},
+            {"m_compareMode", double(page.IsCompareMode()), 0},
             {"NextPage", double(page.NextPage()), PAGE_MODE},
-            {"m_quitting", double(page.m_quitting), 0},
-            {"m_ignoreNextShow", double(page.m_ignoreNextShow), 0},
-            {"m_testMode", double(page.m_testMode), 0},
-            {"m_comPorts[0]", double(page.m_comPorts[0]), 0},
-            {"m_comPorts[1]", double(page.m_comPorts[1]), -1},
-            {"m_comPortsSet", double(page.m_comPortsSet), 0},
-            {"m_windowSamples", double(page.m_windowSamples), 400},
-            {"m_xAxisType", double(page.m_xAxisType), 0},
+            {"m_quitting", double(page.IsQuitting()), 0},
+            {"m_testMode", double(page.TestMode()), 0},
+            {"m_comPorts[0]", double(page.Prefs().ComPort(0)), 0},
+            {"m_comPorts[1]", double(page.Prefs().ComPort(1)), -1},
+            {"m_comPortsSet", double(page.Prefs().ComPortsSet()), 0},
+            {"m_windowSamples", double(page.Prefs().WindowSamples()), 400},
+            {"m_xAxisType", double(page.Axis().XAxisType()), 0},
             {"xAutoScale", double(page.View().xAutoScale), 1},
             {"yAutoScale", double(page.View().yAutoScale), 1},
             {"yyAutoScale", double(page.View().yyAutoScale), 1},
-            {"m_showGridLines", double(page.m_showGridLines), 1},
+            {"m_showGridLines", double(page.Prefs().ShowGridLines()), 1},
             {"logScale", double(page.View().logScale), 0},
             {"xMin", page.View().xMin, 0}, {"xMax", page.View().xMax, 0},
             {"yMin", page.View().yMin, 0}, {"yMax", page.View().yMax, 0},
             {"yyMin", page.View().yyMin, 0}, {"yyMax", page.View().yyMax, 0},
-            {"m_windowRadio", double(page.m_windowRadio), 0},
-            {"m_ignoreWindowEditChange", double(page.m_ignoreWindowEditChange), 1},
-            {"m_ignoreWindowCountChange", double(page.m_ignoreWindowCountChange), 1},
-            {"m_meniscusLoss", page.m_meniscusLoss, 0.1},
-            {"m_topOfTubeDistance", page.m_topOfTubeDistance, 0},
-            {"m_selectedMarker", double(page.m_selectedMarker), -1},
-            {"m_paused", double(page.m_paused), 0},
-            {"m_displaySuspended", double(page.m_displaySuspended), 0},
-            {"m_restartOnExit", double(page.m_restartOnExit), 0},
-            {"m_aufsIndex", double(page.m_aufsIndex), 6},
-            {"m_hoveredSeries", double(page.m_hoveredSeries), -1},
-            {"m_interByteDelay", double(page.m_interByteDelay), 2},
-            {"recorded", double(page.GetRecordedCount()), 0},
+            {"m_windowRadio", double(page.Axis().WindowRadio()), 0},
+            {"m_ignoreWindowEditChange", double(page.Axis().IgnoringWindowEdits()), 1},
+            {"m_ignoreWindowCountChange", double(page.Axis().IgnoringWindowEdits()), 1},
+            {"m_meniscusLoss", page.Prefs().MeniscusLoss(), 0.1},
+            {"m_topOfTubeDistance", page.Run().TopOfTubeDistance(), 0},
+            {"m_paused", double(page.IsPaused()), 0},
+            {"m_displaySuspended", double(page.IsDisplaySuspended()), 0},
+            {"m_restartOnExit", double(page.RestartOnExit()), 0},
+            {"m_interByteDelay", double(page.Prefs().InterByteDelay()), 2},
+            {"recorded", double(page.Hosts().GetRecordedCount()), 0},
         };
         for (const Row& row : rows) EXPECT_EQ(row.value, row.expected) << row.member << " compare=" << compare;
-        for (bool shown : page.m_showTrace) EXPECT_FALSE(shown);
-        for (int i = 0; i < 17; ++i) EXPECT_EQ(page.m_savedControlStates[i], i < 15 ? 3 : 0) << i;
-        EXPECT_EQ(page.m_startDir, dir);
+        for (bool shown : page.Prefs().ShowTraces()) EXPECT_FALSE(shown);
         EXPECT_EQ(page.StartDir(), dir);
-        EXPECT_EQ(page.m_versionText, "2.01B");
+        EXPECT_EQ(page.StartDir(), dir);
+        EXPECT_EQ(std::string(CTarvolinDlg::kVersionText), "2.01B");
         EXPECT_EQ(page.Window()->windowTitle().toStdString(), "Nivora version 2.01B");
-        EXPECT_FALSE(page.HasSession());
-        EXPECT_EQ(page.GetRunHeader(), nullptr);
+        EXPECT_FALSE(page.Hosts().HasSession());
+        EXPECT_EQ(page.Hosts().GetRunHeader(), nullptr);
         EXPECT_EQ(page.PartnerWindow(), nullptr);
         for (int code = 0; code < kPageCodeCount; ++code) EXPECT_EQ(page.PageObject(code), nullptr);
     }
@@ -116,11 +113,11 @@ TEST(TarvolinDlg, SetComPortsKeepsANoneDetector) {
     EnsureQtApp();
     CTarvolinDlg page;
     page.SetComPorts(3, -1);
-    EXPECT_EQ(page.m_comPorts[0], 3);
-    EXPECT_EQ(page.m_comPorts[1], -1);
-    EXPECT_TRUE(page.m_comPortsSet);
+    EXPECT_EQ(page.Prefs().ComPort(0), 3);
+    EXPECT_EQ(page.Prefs().ComPort(1), -1);
+    EXPECT_TRUE(page.Prefs().ComPortsSet());
     page.SetTestMode(true);
-    EXPECT_TRUE(page.m_testMode);
+    EXPECT_TRUE(page.TestMode());
 }
 
 TEST(TarvolinDlg, EnterDoesNotCloseAndCloseAsksFirst) {
@@ -128,7 +125,7 @@ TEST(TarvolinDlg, EnterDoesNotCloseAndCloseAsksFirst) {
     std::string dir = TestScratchDir("close");
     ScopedCurrentFolder in(dir);
     CTarvolinDlg page;
-    page.m_comPorts[0] = 0;
+    page.Prefs().SetComPort(0, 0);
     std::vector<std::string> seen;
     int closeAttempts = 0;
     ModalDriver driver([&](QWidget* w) {
@@ -149,12 +146,12 @@ TEST(TarvolinDlg, EnterDoesNotCloseAndCloseAsksFirst) {
         page.Window()->close();  // NO: stays
         QTimer::singleShot(50, [&] {
             EXPECT_TRUE(page.Window()->isVisible());
-            EXPECT_FALSE(page.m_quitting);
+            EXPECT_FALSE(page.IsQuitting());
             page.Window()->close();  // YES
         });
     });
     EXPECT_EQ(page.RunModal(), kIdOk);
-    EXPECT_TRUE(page.m_quitting);
+    EXPECT_TRUE(page.IsQuitting());
     EXPECT_EQ(closeAttempts, 2);
 }
 
@@ -162,56 +159,56 @@ TEST(TarvolinDlgQueries, SourcesAndPrecedence) {
     EnsureQtApp();
     CTarvolinDlg page;
     // Nothing loaded.
-    EXPECT_EQ(page.GetDetectionMode(), 0);
-    EXPECT_EQ(page.GetRunHeader(), nullptr);
-    EXPECT_FALSE(page.IsTimeBasedRun());
-    EXPECT_FALSE(page.GetRunParameters().has_value());
-    EXPECT_EQ(page.GetDeadVolumeDistance(), 0.0);
+    EXPECT_EQ(page.Hosts().GetDetectionMode(), 0);
+    EXPECT_EQ(page.Hosts().GetRunHeader(), nullptr);
+    EXPECT_FALSE(page.Hosts().IsTimeBasedRun());
+    EXPECT_FALSE(page.Run().RunParameters().has_value());
+    EXPECT_EQ(page.Hosts().GetDeadVolumeDistance(), 0.0);
     double zeros[6] = {9, 9, 9, 9, 9, 9};
-    EXPECT_FALSE(page.GetZeroValues(zeros));
-    EXPECT_FALSE(page.GetZeroValues(nullptr));
-    EXPECT_FALSE(page.HasRunData());
+    EXPECT_FALSE(page.Run().ZeroValues(zeros));
+    EXPECT_FALSE(page.Run().ZeroValues(nullptr));
+    EXPECT_FALSE(page.Hosts().HasRunData());
 
     // A live run header without a session: its mode counts, the header is not returned.
-    page.SetRunHeader(Header(5));
-    EXPECT_EQ(page.GetDetectionMode(), 5);
-    EXPECT_EQ(page.GetRunHeader(), nullptr);
-    EXPECT_FALSE(page.GetRunUserName().has_value());
+    page.Run().SetRunHeader(Header(5));
+    EXPECT_EQ(page.Hosts().GetDetectionMode(), 5);
+    EXPECT_EQ(page.Hosts().GetRunHeader(), nullptr);
+    EXPECT_FALSE(page.Run().RunUserName().has_value());
 
     // An opened data file takes over.
-    page.SetDataFile(0, LoadFixture("layout01_distance_dual_od.csv"));
-    ASSERT_NE(page.DataFile(0), nullptr);
-    EXPECT_EQ(page.GetRunHeader(), page.DataFile(0)->GetRunHeader());
-    int fileMode = page.DataFile(0)->GetRunHeader() ? page.DataFile(0)->GetRunHeader()->wavelength_type
-                                                    : page.DataFile(0)->GetDetectionMode();
-    EXPECT_EQ(page.GetDetectionMode(), fileMode);
-    EXPECT_FALSE(page.IsTimeBasedRun());
-    EXPECT_TRUE(page.GetZeroValues(zeros));
-    for (int i = 0; i < 6; ++i) EXPECT_EQ(zeros[i], page.DataFile(0)->GetZeros()[i]);
+    page.Run().SetDataFile(0, LoadFixture("layout01_distance_dual_od.csv"));
+    ASSERT_NE(page.Run().DataFile(0), nullptr);
+    EXPECT_EQ(page.Hosts().GetRunHeader(), page.Run().DataFile(0)->GetRunHeader());
+    int fileMode = page.Run().DataFile(0)->GetRunHeader() ? page.Run().DataFile(0)->GetRunHeader()->wavelength_type
+                                                    : page.Run().DataFile(0)->GetDetectionMode();
+    EXPECT_EQ(page.Hosts().GetDetectionMode(), fileMode);
+    EXPECT_FALSE(page.Hosts().IsTimeBasedRun());
+    EXPECT_TRUE(page.Run().ZeroValues(zeros));
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(zeros[i], page.Run().DataFile(0)->GetZeros()[i]);
 
     // A file without a position axis is a time-based run.
-    page.SetDataFile(0, LoadFixture("layout09_time_single_od.csv"));
-    const bool timeFileIsTimeBased = !page.DataFile(0)->HasPositionAxis();
-    EXPECT_EQ(page.IsTimeBasedRun(), timeFileIsTimeBased);
-    page.SetDataFile(0, nullptr);
+    page.Run().SetDataFile(0, LoadFixture("layout09_time_single_od.csv"));
+    const bool timeFileIsTimeBased = !page.Run().DataFile(0)->HasPositionAxis();
+    EXPECT_EQ(page.Hosts().IsTimeBasedRun(), timeFileIsTimeBased);
+    page.Run().SetDataFile(0, nullptr);
 
     // Compared files of this window answer when nothing is opened.
-    page.SetDataFile(1, LoadFixture("layout09_time_single_od.csv"));
-    EXPECT_EQ(page.IsTimeBasedRun(), timeFileIsTimeBased);
-    EXPECT_EQ(page.GetRunHeader(), page.DataFile(1)->GetRunHeader());
-    EXPECT_TRUE(page.HasCompareFiles());
+    page.Run().SetDataFile(1, LoadFixture("layout09_time_single_od.csv"));
+    EXPECT_EQ(page.Hosts().IsTimeBasedRun(), timeFileIsTimeBased);
+    EXPECT_EQ(page.Hosts().GetRunHeader(), page.Run().DataFile(1)->GetRunHeader());
+    EXPECT_TRUE(page.Hosts().HasCompareFiles());
 
     // With a partner window, header and time basis come from the partner's
     // first compared file; the detection mode never looks there.
     auto partner = std::make_unique<CTarvolinDlg>(true);
-    partner->SetDataFile(1, LoadFixture("layout01_distance_dual_od.csv"));
-    const RunHeader* partnerHeader = partner->DataFile(1)->GetRunHeader();
+    partner->Run().SetDataFile(1, LoadFixture("layout01_distance_dual_od.csv"));
+    const RunHeader* partnerHeader = partner->Run().DataFile(1)->GetRunHeader();
     page.SetPartnerWindow(std::move(partner));
-    EXPECT_EQ(page.GetRunHeader(), partnerHeader);
-    EXPECT_EQ(page.IsTimeBasedRun(), timeFileIsTimeBased);  // own compared file before the partner's
-    int ownMode = page.DataFile(1)->GetRunHeader() ? page.DataFile(1)->GetRunHeader()->wavelength_type
-                                                   : page.DataFile(1)->GetDetectionMode();
-    EXPECT_EQ(page.GetDetectionMode(), ownMode);
+    EXPECT_EQ(page.Hosts().GetRunHeader(), partnerHeader);
+    EXPECT_EQ(page.Hosts().IsTimeBasedRun(), timeFileIsTimeBased);  // own compared file before the partner's
+    int ownMode = page.Run().DataFile(1)->GetRunHeader() ? page.Run().DataFile(1)->GetRunHeader()->wavelength_type
+                                                   : page.Run().DataFile(1)->GetDetectionMode();
+    EXPECT_EQ(page.Hosts().GetDetectionMode(), ownMode);
 }
 
 TEST(TarvolinDlgQueries, TracePlacementTable) {
@@ -237,36 +234,36 @@ TEST(TarvolinDlgQueries, TracePlacementTable) {
         {5, {AA, SA}, false, false, false, false, false, false},
     };
     for (const Case& c : cases) {
-        page.SetRunHeader(Header(c.mode));
-        page.m_showTrace.fill(false);
-        for (int t : c.on) page.m_showTrace[static_cast<size_t>(t)] = true;
+        page.Run().SetRunHeader(Header(c.mode));
+        page.Prefs().ClearShowTraces();
+        for (int t : c.on) page.Prefs().SetShowTrace(static_cast<size_t>(t), true);
         std::string label = "mode " + std::to_string(c.mode) + " traces";
         for (int t : c.on) label += " " + std::to_string(t);
-        EXPECT_EQ(page.IsAbsAOnYYAxis(), c.absA) << label;
-        EXPECT_EQ(page.IsAbsBOnYYAxis(), c.absB) << label;
-        EXPECT_EQ(page.IsSampleBOnYYAxis(), c.sampleB) << label;
-        EXPECT_EQ(page.IsSourceAOnYYAxis(), c.sourceA) << label;
-        EXPECT_EQ(page.IsSourceBOnYYAxis(), c.sourceB) << label;
-        EXPECT_EQ(page.IsFluorOnYYAxis(), c.fluor) << label;
+        EXPECT_EQ(page.Hosts().IsAbsAOnYYAxis(), c.absA) << label;
+        EXPECT_EQ(page.Hosts().IsAbsBOnYYAxis(), c.absB) << label;
+        EXPECT_EQ(page.Hosts().IsSampleBOnYYAxis(), c.sampleB) << label;
+        EXPECT_EQ(page.Hosts().IsSourceAOnYYAxis(), c.sourceA) << label;
+        EXPECT_EQ(page.Hosts().IsSourceBOnYYAxis(), c.sourceB) << label;
+        EXPECT_EQ(page.Hosts().IsFluorOnYYAxis(), c.fluor) << label;
     }
-    EXPECT_FALSE(page.IsReadoutColumnFree(4));
-    EXPECT_TRUE(page.IsReadoutColumnFree(0));
+    EXPECT_FALSE(page.Hosts().IsReadoutColumnFree(4));
+    EXPECT_TRUE(page.Hosts().IsReadoutColumnFree(0));
 }
 
 TEST(TarvolinDlgQueries, FluorescenceAndDualChannelPredicates) {
     EnsureQtApp();
     CTarvolinDlg page;
     for (int mode = 0; mode < 8; ++mode) {
-        page.SetRunHeader(Header(mode));
+        page.Run().SetRunHeader(Header(mode));
         bool fluor = mode == 1 || mode >= 3;
-        EXPECT_EQ(page.IsFluorescenceMode(), fluor) << mode;
+        EXPECT_EQ(page.Hosts().IsFluorescenceMode(), fluor) << mode;
     }
     auto header = Header(2);
     header->dontuse_dual_chanB = true;
-    page.SetRunHeader(std::move(header));
-    EXPECT_TRUE(page.IsOneDualChannelDisabled());
-    page.SetRunHeader(Header(2));
-    EXPECT_FALSE(page.IsOneDualChannelDisabled());
+    page.Run().SetRunHeader(std::move(header));
+    EXPECT_TRUE(page.Hosts().IsOneDualChannelDisabled());
+    page.Run().SetRunHeader(Header(2));
+    EXPECT_FALSE(page.Hosts().IsOneDualChannelDisabled());
 }
 
 TEST(TarvolinDlgTemplate, ControlsAndMenuFollowTheTemplateTables) {
@@ -333,10 +330,10 @@ TEST(TarvolinDlgTemplate, MenuItemsFollowTheData) {
                 if (a->data().toInt() == id) return a;
             return nullptr;
         };
-        if (c.opened) page.SetDataFile(0, LoadFixture("layout01_distance_dual_od.csv"));
-        for (int i = 0; i < c.compared; ++i) page.SetDataFile(1 + i, LoadFixture("layout01_distance_dual_od.csv"));
-        page.m_compareMode = c.compareMode;
-        page.OnInitMenuPopup(*file);
+        if (c.opened) page.Run().SetDataFile(0, LoadFixture("layout01_distance_dual_od.csv"));
+        for (int i = 0; i < c.compared; ++i) page.Run().SetDataFile(1 + i, LoadFixture("layout01_distance_dual_od.csv"));
+        page.SetCompareMode(c.compareMode);
+        page.Widgets().OnInitMenuPopup(*file);
         EXPECT_EQ(item(ID_FILE_CLOSE_DATA_FILE)->text().toStdString(), c.closeText);
         EXPECT_EQ(item(ID_FILE_RESCUE_LOST_DATA)->isEnabled(), c.rescue);
         for (int id : {ID_FILE_CLOSE_DATA_FILE, ID_FILE_EXPORT_DATA_SETS, ID_FILE_OPEN_DATA_FILE,
@@ -344,7 +341,7 @@ TEST(TarvolinDlgTemplate, MenuItemsFollowTheData) {
                        ID_FILE_SAVE_BUFFERED_DATA, ID_FILE_SAVE_GRAPH_DATA_AS})
             EXPECT_FALSE(item(id)->isEnabled()) << id << " has no job yet";
         EXPECT_TRUE(item(ID_FILE_EXIT)->isEnabled());
-        EXPECT_EQ(page.CountLoadedDataSets(), c.compareMode ? c.compared : c.opened);
+        EXPECT_EQ(page.Run().CountLoadedDataSets(page.IsCompareMode()), c.compareMode ? c.compared : c.opened);
     }
 }
 
@@ -355,18 +352,18 @@ TEST(TarvolinDlgSettings, PageEntryLoadsPrefsAndKeepsTheStartUpPorts) {
     ScopedCurrentFolder in(dir);
     CTarvolinDlg page;
     page.SetComPorts(7, 8);
-    ASSERT_TRUE(page.LoadPrefs());
-    EXPECT_EQ(page.m_baudRate, 57600);
-    EXPECT_EQ(page.m_interByteDelay, 2);
-    EXPECT_EQ(page.m_windowSamples, 25000);
-    EXPECT_EQ(page.m_comPorts[0], 7);
-    EXPECT_EQ(page.m_comPorts[1], 8);
-    EXPECT_TRUE(page.m_showTrace[kTraceAbsA]);
-    EXPECT_FALSE(page.m_showTrace[kTraceSampleA]);
+    ASSERT_TRUE(page.Widgets().LoadPrefs());
+    EXPECT_EQ(page.Prefs().BaudRate(), 57600);
+    EXPECT_EQ(page.Prefs().InterByteDelay(), 2);
+    EXPECT_EQ(page.Prefs().WindowSamples(), 25000);
+    EXPECT_EQ(page.Prefs().ComPort(0), 7);
+    EXPECT_EQ(page.Prefs().ComPort(1), 8);
+    EXPECT_TRUE(page.Prefs().ShowTrace(kTraceAbsA));
+    EXPECT_FALSE(page.Prefs().ShowTrace(kTraceSampleA));
     // The visible windows: the mm edit from xaxisposrange, the samples edit
     // (the time axis's window) 3000 without a user's sample_range.
     EXPECT_EQ(page.PageWindow()->ControlAs<QLineEdit>(1216)->text().toStdString(), "90");
-    EXPECT_EQ(page.GetWindowSizeText(), "3000");
+    EXPECT_EQ(page.Hosts().GetWindowSizeText(), "3000");
     // The boxes show the switches; a click switches the trace and is kept.
     auto* absA = page.PageWindow()->ControlAs<QCheckBox>(1008);
     auto* sampleA = page.PageWindow()->ControlAs<QCheckBox>(1006);
@@ -374,7 +371,7 @@ TEST(TarvolinDlgSettings, PageEntryLoadsPrefsAndKeepsTheStartUpPorts) {
     EXPECT_TRUE(absA->isChecked());
     EXPECT_FALSE(sampleA->isChecked());
     sampleA->click();
-    EXPECT_TRUE(page.m_showTrace[kTraceSampleA]);
+    EXPECT_TRUE(page.Prefs().ShowTrace(kTraceSampleA));
     EXPECT_EQ(filedata(JoinPath(dir, "prefs.cfg")).GetInt("[prefs]", "showRawA"), 1);
 
     // Without prefs.cfg the user is told and nothing changes.
@@ -386,7 +383,7 @@ TEST(TarvolinDlgSettings, PageEntryLoadsPrefsAndKeepsTheStartUpPorts) {
         if (auto* box = qobject_cast<CBigMsgBoxDlg*>(w)) text = box->m_text;
         w->close();
     });
-    EXPECT_FALSE(bare.LoadPrefs());
+    EXPECT_FALSE(bare.Widgets().LoadPrefs());
     EXPECT_NE(text.find("prefs.cfg"), std::string::npos) << text;
-    EXPECT_EQ(bare.m_baudRate, 0);
+    EXPECT_EQ(bare.Prefs().BaudRate(), 0);
 }

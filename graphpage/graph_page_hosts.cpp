@@ -1,0 +1,392 @@
+#include "graphpage/graph_page_hosts.h"
+
+#include <QComboBox>
+#include <QDialog>
+#include <algorithm>
+
+#include "graph/graph.h"
+#include "graphpage/connection_watch.h"
+#include "graphpage/graph_page_window.h"
+#include "graphpage/live_axis.h"
+#include "graphpage/live_display.h"
+#include "graphpage/live_intake.h"
+#include "graphpage/prefs_store.h"
+#include "graphpage/run_state.h"
+#include "graphpage/scan_control.h"
+#include "graphpage/tarvolin_dlg.h"
+#include "instrument/acquisition_session.h"
+#include "instrument_dialogs/reset_frac_power_dlg.h"
+#include "platform/c_locale.h"
+#include "platform/ftdi_link.h"
+#include "platform/gui_post.h"
+#include "platform/modal.h"
+#include "shell/big_message_box.h"
+#include "shell/detection_modes.h"
+#include "shell/my_led.h"
+#include "shell/nav_buttons.h"
+#include "shell/user_folders.h"
+
+namespace {
+
+constexpr int kIdComPortCombo = 1000;
+
+
+}  // namespace
+
+// ---------------------------------------------------------------- DetectorServices / SessionServices (any thread)
+
+int GraphPageHosts::GetDetectionMode() { return m_page.Run().DetectionMode(); }
+int GraphPageHosts::GetDetectionMode() const { return m_page.Run().DetectionMode(); }
+bool GraphPageHosts::IsDualUvAlternating() { return m_page.Prefs().DualUvAlternating(); }
+bool GraphPageHosts::GetChannelMapSwitches(instrument::ChannelMapSwitches& out) {
+    return m_page.Run().ChannelMapSwitches(out);
+}
+std::optional<std::string> GraphPageHosts::GetRunUserName() { return m_page.Run().RunUserName(); }
+
+std::string GraphPageHosts::GetUserSettingsPath(const std::string& user) {
+    return ::GetUserSettingsPath(m_page.StartDir(), user);
+}
+
+std::string GraphPageHosts::GetLastUserFolder() { return ::GetLastUserFolder(m_page.StartDir()); }
+
+bool GraphPageHosts::TakeUserActivity() { return std::exchange(m_userActivity, false); }
+
+bool GraphPageHosts::IsLiveViewShown() { return static_cast<const GraphPageHosts*>(this)->IsLiveViewShown(); }
+
+bool GraphPageHosts::IsLiveViewShown() const {
+    const GraphPageWindow* window = m_page.PageWindow();
+    return !m_page.Run().DataFile(0) && window && window->isVisible() && HasSession();
+}
+
+bool GraphPageHosts::IsLedSetupPageOpen() { return m_page.PageObject(PAGE_LED_SETUP) != nullptr; }
+bool GraphPageHosts::IsQuitting() { return m_page.IsQuitting(); }
+bool GraphPageHosts::IsDeviceReaderStopRequested() { return m_page.Intake().IsDeviceReaderStopRequested(); }
+
+platform::TimedMutex* GraphPageHosts::GetSessionMutex() {
+    auto session = m_page.Intake().Session();
+    return session ? &session->SessionMutex() : nullptr;
+}
+
+void GraphPageHosts::SetStatusLamps(bool on) {
+    m_page.Post([this, on] {
+        GraphPageWindow* window = m_page.PageWindow();
+        if (CMyLED* lamp = window->StatusLamp()) lamp->SetState(on);
+        window->update();
+        // Every open page with a lamp follows; the pages repaint themselves.
+        for (int code = 0; code < kPageCodeCount; ++code) {
+            auto* fullScreen = dynamic_cast<FSDialog*>(m_page.PageObject(code));
+            CMyLED* lamp = fullScreen ? fullScreen->StatusLamp() : nullptr;
+            if (lamp && lamp->GetState() != on) {
+                lamp->SetState(on);
+                fullScreen->update();
+            }
+        }
+    });
+}
+
+void GraphPageHosts::QueueErrorMessage(const std::string& text) {
+    // A lost link is told once, by the connection watch.
+    if (m_page.Connection() && m_page.Connection()->TakeLossReport(text)) return;
+    if (m_page.Errors().Queue(text)) m_page.Post([this] { OnShowQueuedError(); });
+}
+
+int GraphPageHosts::OnShowQueuedError() {
+    const std::optional<std::string> text = m_page.Errors().TakeNewest();
+    if (!text || text->empty()) return 1;
+    BigMessageBox("Error", *text, MB_ICONSTOP, m_page.PageWindow(), 0);
+    return 0;
+}
+const RunHeader* GraphPageHosts::GetRunHeader() { return m_page.Run().RunHeaderNow(); }
+std::optional<RunHeader> GraphPageHosts::RunHeaderSnapshot() { return m_page.Run().RunHeaderSnapshot(); }
+bool GraphPageHosts::IsTimeBasedRun() { return m_page.Run().TimeBased(); }
+bool GraphPageHosts::IsTimeBasedRun() const { return m_page.Run().TimeBased(); }
+std::optional<Em1Settings> GraphPageHosts::GetFileRunParameters() { return m_page.Run().FileRunParameters(); }
+bool GraphPageHosts::RecoverDeadVolume() { return m_page.Run().RecoverDeadVolume(); }
+bool GraphPageHosts::IsMeniscusSearching() { return m_page.Run().IsMeniscusSearching(); }
+bool GraphPageHosts::AutoSendEventMarks() { return m_page.Run().AutoSendEventMarks(); }
+RotorVolumes GraphPageHosts::GetRotorVolumes() { return m_page.Run().GetRotorVolumes(); }
+int GraphPageHosts::GetManualFractionCount() { return m_page.Scan().GetManualFractionCount(); }
+void GraphPageHosts::StartStopScan() { m_page.PostPageMessage(UWM_START_STOP_SCAN); }
+
+HeaderBlockContext GraphPageHosts::GetPageHeaderContext() {
+    HeaderBlockContext context;
+    context.softwareVersion = CTarvolinDlg::kVersionText;
+    context.detectionMode = m_page.Run().DetectionMode();
+    context.timeBased = m_page.Run().TimeBased();
+    context.rotorTable = m_page.Run().GetRotorTable();
+    return context;
+}
+
+void GraphPageHosts::ShowMessage(const std::string& caption, const std::string& text, unsigned icon) {
+    if (platform::IsGuiThread()) {
+        BigMessageBox(caption, text, icon, m_page.PageWindow(), 0);
+        return;
+    }
+    // Workers do not wait for the user: the text goes to the error queue.
+    QueueErrorMessage(text);
+}
+
+// ---------------------------------------------------------------- LiveIntakeHost
+
+bool GraphPageHosts::HasPageWindow() { return m_page.PageWindow() != nullptr; }
+int GraphPageHosts::GetXAxisType() const { return m_page.Axis().XAxisType(); }
+
+void GraphPageHosts::PostLiveRefresh() {
+    m_page.Post([this] { OnNewSamples(); });
+}
+
+void GraphPageHosts::OnNewSamples() {
+    m_page.Axis().InvalidateFractionCache();
+    m_page.Display().OnLiveRefresh();
+    SelectLiveXAxisType();
+}
+
+void GraphPageHosts::PostRunEnd() { m_page.PostPageMessage(UWM_RUN_END); }
+void GraphPageHosts::PostShowNextPage() { m_page.PostShowNextPage(); }
+
+void GraphPageHosts::SetStatusText(const std::string& text) {
+    m_page.Post([this, text] {
+        if (auto* label = m_page.PageWindow()->ControlAs<QLabel>(1019)) label->setText(QString::fromStdString(text));
+    });
+}
+
+void GraphPageHosts::SelectLiveXAxisType() { m_page.Axis().SelectLiveXAxisType(); }
+
+// ---------------------------------------------------------------- LiveDisplayHost / GraphHost
+
+LiveView& GraphPageHosts::View() { return m_page.View(); }
+
+void GraphPageHosts::UpdatePositionSpeedLine() {
+    // While the scan waits on the controller it shows the position itself.
+    if (!m_page.Scan().IsBusy()) m_page.Scan().UpdatePositionDisplay();
+}
+
+bool GraphPageHosts::HasRunHeader() const { return m_page.Run().RunHeaderNow() != nullptr; }
+const DataSet* GraphPageHosts::GetLoadedFile() const { return m_page.Run().DataFile(0); }
+
+const DataSet* GraphPageHosts::GetComparedFile(int index) const {
+    return index >= 0 && index < 4 ? m_page.Run().DataFile(index + 1) : nullptr;
+}
+
+bool GraphPageHosts::IsOneDualChannelDisabled() const { return m_page.Run().IsOneDualChannelDisabled(); }
+
+bool GraphPageHosts::IsFluorescenceTraceShown() const {
+    const int m = GetDetectionMode();
+    const auto& s = m_page.Prefs().ShowTraces();
+    if (m == 1 || m == 3 || m == 6) return s[3];
+    if (m == 7) return s[6];
+    if (m == 4 || m == 5) return s[3] || s[4];
+    return false;
+}
+
+bool GraphPageHosts::HasEventMarkerData() const { return m_page.Run().HasEventMarkerData(); }
+
+bool GraphPageHosts::CopyNewestRunSamples(int n, std::vector<SampleRecord>& out) {
+    return m_page.Intake().RunList().CopyNewest(n, out);
+}
+
+int GraphPageHosts::GetRecordedCount() const {
+    const LiveIntake* intake = m_page.IntakeIfAny();
+    return intake ? intake->RecordedCount() : 0;
+}
+
+std::string GraphPageHosts::GetWindowSizeText() const { return m_page.Axis().GetWindowSizeText(); }
+bool GraphPageHosts::IsCompareMode() const { return m_page.IsCompareMode(); }
+
+GraphHost* GraphPageHosts::GetPartner() const {
+    CTarvolinDlg* partner = m_page.PartnerWindow();
+    return partner && partner->PageWindow() ? &partner->Hosts() : nullptr;
+}
+
+bool GraphPageHosts::IsTraceShown(int trace) const { return m_page.Prefs().ShowTrace(trace); }
+
+void GraphPageHosts::GetAxisRanges(AxisRange& y, AxisRange& yy) const {
+    const LiveView& view = m_page.View();
+    y = {view.yMin, view.yMax};
+    yy = {view.yyMin, view.yyMax};
+}
+
+bool GraphPageHosts::HasCompareFiles() const { return m_page.Run().FirstCompared() != nullptr; }
+bool GraphPageHosts::IsFluorescenceMode() const { return ModeHasFluorescence(GetDetectionMode()); }
+bool GraphPageHosts::IsDualFluorescence() const { return m_page.Run().IsDualFluorescence(); }
+
+int GraphPageHosts::CountShown() const {
+    const auto& s = m_page.Prefs().ShowTraces();
+    return static_cast<int>(std::count(s.begin(), s.end(), true));
+}
+
+bool GraphPageHosts::IsAbsAOnYYAxis() const {
+    const int m = GetDetectionMode();
+    const auto& s = m_page.Prefs().ShowTraces();
+    return !ModeIsFluorescenceOnly(m) && m != 7 && s[2] && (s[0] || s[1] || s[3] || s[4] || s[6]);
+}
+
+bool GraphPageHosts::IsAbsBOnYYAxis() const {
+    const int m = GetDetectionMode();
+    const auto& s = m_page.Prefs().ShowTraces();
+    if (!(m == 2 || m == 7) || !s[5]) return false;
+    return s[0] || s[1] || s[3] || s[4] || (CountShown() == 2 && !(s[6] && m == 7));
+}
+
+bool GraphPageHosts::IsSampleBOnYYAxis() const {
+    const auto& s = m_page.Prefs().ShowTraces();
+    return !ModeHasFluorescence(GetDetectionMode()) && !s[2] && !s[5] && CountShown() == 2 && (s[0] || s[1]);
+}
+
+bool GraphPageHosts::IsSourceAOnYYAxis() const {
+    const auto& s = m_page.Prefs().ShowTraces();
+    return !ModeHasFluorescence(GetDetectionMode()) && !s[2] && !s[5] && s[1] && (s[0] || s[3]);
+}
+
+bool GraphPageHosts::IsSourceBOnYYAxis() const {
+    const auto& s = m_page.Prefs().ShowTraces();
+    return !ModeHasFluorescence(GetDetectionMode()) && !s[2] && !s[5] && s[4] && (s[0] || s[3]);
+}
+
+bool GraphPageHosts::IsFluorOnYYAxis() const {
+    const int m = GetDetectionMode();
+    const auto& s = m_page.Prefs().ShowTraces();
+    return ((m == 3 || m == 4) && !s[2] && (s[0] || s[1])) || (m == 7 && s[6]);
+}
+
+bool GraphPageHosts::IsRecording() const {
+    auto session = m_page.Run().Session();
+    return session && session->IsRecording();
+}
+
+bool GraphPageHosts::HasSession() const { return m_page.Run().HasSession(); }
+bool GraphPageHosts::HasStartDistance() const { return m_page.Run().HasStartDistance(); }
+
+bool GraphPageHosts::HasRunData() const {
+    const LiveIntake* intake = m_page.IntakeIfAny();
+    return IsRecording() || (intake && const_cast<LiveIntake*>(intake)->RunList().Size() >= 2);
+}
+
+bool GraphPageHosts::IsDeviceReaderRunning() const {
+    const LiveIntake* intake = m_page.IntakeIfAny();
+    return intake && intake->IsDeviceReaderRunning();
+}
+
+bool GraphPageHosts::HasRunParameters() const { return m_page.Run().RunParameters().has_value(); }
+double GraphPageHosts::GetDeadVolumeDistance() const { return m_page.Run().DeadVolumeDistance(); }
+
+int GraphPageHosts::GetFractionNumberAt(int series, double x, bool fromOverlay) {
+    return m_page.Axis().GetFractionNumberAt(series, x, fromOverlay);
+}
+
+// ---------------------------------------------------------------- ConnectHost
+
+QWidget* GraphPageHosts::MainWindowWidget() { return m_page.PageWindow(); }
+std::string GraphPageHosts::VersionText() { return CTarvolinDlg::kVersionText; }
+bool GraphPageHosts::TestMode() { return m_page.TestMode(); }
+int GraphPageHosts::InterByteDelay() { return m_page.Prefs().InterByteDelay(); }
+void GraphPageHosts::SetControllerComPort(int comNumber) { m_page.Prefs().SetComPort(0, comNumber); }
+
+void GraphPageHosts::SelectComPort(int comNumber) {
+    auto* combo = m_page.PageWindow()->ControlAs<QComboBox>(kIdComPortCombo);
+    if (!combo) return;
+    int index = combo->findText(QString::fromStdString(platform::CFormat("COM%d", comNumber)));
+    if (index >= 0) combo->setCurrentIndex(index);
+}
+
+int GraphPageHosts::SelectNextComPort() {
+    auto* combo = m_page.PageWindow()->ControlAs<QComboBox>(kIdComPortCombo);
+    if (!combo || combo->currentIndex() < 0) return 0;
+    if (combo->currentIndex() + 1 >= combo->count()) return m_page.Prefs().ComPort(0);
+    combo->setCurrentIndex(combo->currentIndex() + 1);
+    int number = 0;
+    if (platform::CScan(combo->currentText().toStdString().c_str(), "COM%d", &number) != 1) return 0;
+    m_page.Prefs().SetComPort(0, number);
+    return number;
+}
+
+std::shared_ptr<instrument::AcquisitionSession> GraphPageHosts::GetSession() { return m_page.Intake().Session(); }
+
+void GraphPageHosts::BuildSession(int comNumber, int baud, bool buildController,
+                                  std::unique_ptr<platform::FtdiLink> converter, int detectorCom) {
+    m_page.Intake().BuildSession(m_page.StartDir(), comNumber, baud, buildController, std::move(converter),
+                                 m_page.TestMode(), m_page.Prefs().InterByteDelay(), detectorCom);
+}
+
+void GraphPageHosts::DeleteSession() {
+    m_page.Debug().Close();
+    m_page.Intake().DestroySession();
+}
+
+bool GraphPageHosts::StopReaderThreads() { return m_page.Intake().StopReaderThreads(m_page.ReaderStopWaitMs()); }
+void GraphPageHosts::CheckKnobPosition() { m_page.Scan().CheckKnobPosition(); }
+void GraphPageHosts::GoToUpperLimit(bool fromConnect) { m_page.Scan().GoToUpperLimit(fromConnect); }
+
+// ---------------------------------------------------------------- ScanHost
+
+const std::string& GraphPageHosts::StartDir() const { return m_page.StartDir(); }
+LiveIntake& GraphPageHosts::Intake() { return m_page.Intake(); }
+LiveDisplay* GraphPageHosts::ScanDisplay() { return &m_page.Display(); }
+CGraph* GraphPageHosts::ScanGraph() { return &m_page.Graph(); }
+RunHeader* GraphPageHosts::ScanRunHeader() { return m_page.Run().LiveRunHeader(); }
+const RotorTable* GraphPageHosts::ScanRotorTable() { return m_page.Run().GetRotorTable(); }
+void GraphPageHosts::SetTopOfTubeDistance(double mm) { m_page.Run().SetTopOfTubeDistance(mm); }
+
+ScanAutoChoices GraphPageHosts::GetAutoChoices() {
+    // The AUTO page is not built: only the page's own recover choice.
+    ScanAutoChoices choices;
+    choices.recoverDeadVolume = m_page.Run().RecoverDeadVolume();
+    return choices;
+}
+
+void GraphPageHosts::SetRecoverDeadVolume(bool on) { m_page.Run().SetRecoverDeadVolume(on); }
+QWidget* GraphPageHosts::PageWindow() { return m_page.PageWindow(); }
+QWidget* GraphPageHosts::PageControl(int id) { return m_page.PageWindow() ? m_page.PageWindow()->Control(id) : nullptr; }
+
+void GraphPageHosts::ShowNavBar(bool show) {
+    if (CNavButtons* bar = m_page.PageWindow()->NavButtons()) bar->setVisible(show);
+}
+
+bool GraphPageHosts::IsNavBarVisible() {
+    CNavButtons* bar = m_page.PageWindow()->NavButtons();
+    return bar && bar->isVisibleTo(m_page.PageWindow());
+}
+
+void GraphPageHosts::SetDisplaySuspended(bool suspended) { m_page.SetDisplaySuspended(suspended); }
+bool GraphPageHosts::IsDisplaySuspended() const { return m_page.IsDisplaySuspended(); }
+void GraphPageHosts::SetPaused(bool paused) { m_page.SetPaused(paused); }
+bool GraphPageHosts::IsPaused() const { return m_page.IsPaused(); }
+bool GraphPageHosts::TakeResetBeforeNextStart() { return m_page.TakeResetBeforeNextStart(); }
+void GraphPageHosts::SetScanXRange(double xMin, double xMax) { m_page.Axis().SetScanXRange(xMin, xMax); }
+void GraphPageHosts::SelectWindowRadio(int radio) { m_page.Axis().SelectWindowRadio(radio); }
+void GraphPageHosts::ResetLiveAxis() { m_page.Axis().ResetLiveAxis(); }
+
+int GraphPageHosts::ScanMessage(const std::string& caption, const std::string& text, unsigned type) {
+    return BigMessageBox(caption, text, type, m_page.PageWindow(), 0);
+}
+
+void GraphPageHosts::ShowPage(int pageCode) { m_page.ShowPage(pageCode); }
+
+void GraphPageHosts::ShowEventMarks() {
+    // START: the dead volume of the new run shifts the marks.
+    m_page.Axis().ShowEventMarks();
+}
+
+void GraphPageHosts::SetNextPage(int pageCode) { m_page.SetNextPage(pageCode); }
+
+void GraphPageHosts::ShowRepowerFractionatorDialog() {
+    // The dialog reopens the controller's link: no reader may read through
+    // it meanwhile. The session stays; the readers come back afterwards.
+    LiveIntake& intake = m_page.Intake();
+    const bool readers = intake.IsDeviceReaderRunning();
+    if (readers) {
+        intake.SetKeepSession(true);
+        intake.StopReaderThreads(m_page.ReaderStopWaitMs());
+        intake.SetKeepSession(false);
+    }
+    instrument::CResetFracPowerDlg dialog(*this, m_page.StartDir());
+    platform::RunModal(dialog);
+    if (readers) m_page.StartDeviceReaderThread();
+}
+
+void GraphPageHosts::ReportControllerLost(const std::string& text) {
+    if (ConnectionWatch* connection = m_page.Connection())
+        connection->ReportControllerLost();
+    else
+        BigMessageBox("Error", text, MB_ICONSTOP, m_page.PageWindow(), 0);
+}

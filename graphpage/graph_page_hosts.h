@@ -1,0 +1,178 @@
+#pragma once
+// The GRAPH page's answers to the lower folders' service interfaces: the
+// live intake and the session (LiveIntakeHost), the live display and the
+// plot control (LiveDisplayHost), the connection dialog (ConnectHost) and
+// the scan run (ScanHost). A thin adapter over the main window's parts:
+// it keeps no state of its own beyond the user-activity flag.
+//
+// Threads: the LiveIntakeHost / SessionServices queries are called by
+// reader threads; they read the run state under its lock or atomics, and
+// post whatever shows something. Everything else runs on the GUI thread.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "graphpage/live_display_host.h"
+#include "graphpage/live_intake_host.h"
+#include "graphpage/scan_host.h"
+#include "instrument_dialogs/connect_host.h"
+
+class CTarvolinDlg;
+
+class GraphPageHosts : public LiveIntakeHost,
+                       public LiveDisplayHost,
+                       public instrument::ConnectHost,
+                       public ScanHost {
+public:
+    explicit GraphPageHosts(CTarvolinDlg& page) : m_page(page) {}
+
+    // ---- DetectorServices / SessionServices / LiveIntakeHost (any thread)
+    int GetDetectionMode() override;
+    bool IsDualUvAlternating() override;
+    bool GetChannelMapSwitches(instrument::ChannelMapSwitches& out) override;
+    std::optional<std::string> GetRunUserName() override;
+    std::string GetUserSettingsPath(const std::string& user) override;
+    std::string GetLastUserFolder() override;
+    uint32_t GetInactivityTimeoutMs() override { return 60u * 60u * 1000u; }
+    bool TakeUserActivity() override;
+    bool IsLiveViewShown() override;
+    bool IsLedSetupPageOpen() override;
+    bool IsQuitting() override;
+    bool IsDeviceReaderStopRequested() override;
+    platform::TimedMutex* GetSessionMutex() override;
+    void SetStatusLamps(bool on) override;
+    // A worker's error text, shown on the GUI thread unless it waits there
+    // already (a lost link is told once, by the connection watch).
+    void QueueErrorMessage(const std::string& text) override;
+    // Shows the newest text not shown yet; 1 when there was none.
+    int OnShowQueuedError();
+    // The header the answers read (live with a session, else the files').
+    const RunHeader* GetRunHeader();
+    std::optional<RunHeader> RunHeaderSnapshot() override;
+    bool IsTimeBasedRun() override;
+    std::optional<Em1Settings> GetFileRunParameters() override;
+    bool RecoverDeadVolume() override;
+    bool IsMeniscusSearching() override;
+    bool AutoSendEventMarks() override;
+    RotorVolumes GetRotorVolumes() override;
+    int GetManualFractionCount() override;
+    // A reader thread's ZA-1 trigger: START/STOP on the GUI thread.
+    void StartStopScan() override;
+    HeaderBlockContext GetPageHeaderContext() override;
+    void ShowMessage(const std::string& caption, const std::string& text, unsigned icon) override;
+    void OnSessionClosing() override {}
+    bool HasPageWindow() override;
+    int GetXAxisType() const override;
+    std::string GetCurrentFileName() override { return m_currentFileName; }
+    bool IsZeroCalibrationPageVisible() override { return false; }
+    void FeedZeroCalibration(const SampleRecord& sample, int detectionMode) override {}
+    void OnRunSampleAppended(const SampleRecord& tail) override {}
+    void SetActiveMarkerX(double x) override {}
+    void FindMeniscus(const SampleRecord& sample) override {}
+    void PostLiveRefresh() override;
+    void PostRunEnd() override;
+    void PostShowNextPage() override;
+    void SetStatusText(const std::string& text) override;
+    // The automatic choice of the live X axis (GUI thread: the live refresh).
+    void SelectLiveXAxisType() override;
+    void OnDeviceReaderEnded() override {}
+    // The live refresh, at most once a second: plots, position line, axis.
+    void OnNewSamples();
+
+    // ---- LiveDisplayHost / GraphHost (GUI thread)
+    LiveView& View() override;
+    void UpdatePositionSpeedLine() override;
+    bool HasRunHeader() const override;
+    const DataSet* GetLoadedFile() const override;
+    const DataSet* GetComparedFile(int index) const override;
+    bool IsOneDualChannelDisabled() const override;
+    bool IsFluorescenceTraceShown() const override;
+    bool HasEventMarkerData() const override;
+    bool CopyNewestRunSamples(int n, std::vector<SampleRecord>& out) override;
+    int GetRecordedCount() const override;
+    std::string GetWindowSizeText() const override;
+    bool IsCompareMode() const override;
+    GraphHost* GetPartner() const override;
+    bool IsTraceShown(int trace) const override;
+    void GetAxisRanges(AxisRange& y, AxisRange& yy) const override;
+    bool HasCompareFiles() const override;
+    bool IsFluorescenceMode() const override;
+    bool IsDualFluorescence() const override;
+    bool IsAbsAOnYYAxis() const override;
+    bool IsAbsBOnYYAxis() const override;
+    bool IsFluorOnYYAxis() const override;
+    bool IsSourceAOnYYAxis() const override;
+    bool IsSourceBOnYYAxis() const override;
+    bool IsSampleBOnYYAxis() const override;
+    int GetDetectionMode() const override;
+    bool IsRecording() const override;
+    bool IsLiveViewShown() const override;
+    bool HasSession() const override;
+    bool HasStartDistance() const override;
+    bool HasRunData() const override;
+    bool IsDeviceReaderRunning() const override;
+    bool IsTimeBasedRun() const override;
+    bool HasRunParameters() const override;
+    double GetDeadVolumeDistance() const override;
+    int GetFractionNumberAt(int series, double x, bool fromOverlay) override;
+
+    // ---- ConnectHost (GUI thread)
+    QWidget* MainWindowWidget() override;
+    std::string VersionText() override;
+    bool TestMode() override;
+    int InterByteDelay() override;
+    void SetControllerComPort(int comNumber) override;
+    void SelectComPort(int comNumber) override;
+    int SelectNextComPort() override;
+    std::shared_ptr<instrument::AcquisitionSession> GetSession() override;
+    void BuildSession(int comNumber, int baud, bool buildController, std::unique_ptr<platform::FtdiLink> converter,
+                      int detectorCom) override;
+    void DeleteSession() override;
+    bool StopReaderThreads() override;
+    void CheckKnobPosition() override;
+    void GoToUpperLimit(bool fromConnect) override;
+
+    // ---- ScanHost (GUI thread)
+    const std::string& StartDir() const override;
+    LiveIntake& Intake() override;
+    LiveDisplay* ScanDisplay() override;
+    CGraph* ScanGraph() override;
+    RunHeader* ScanRunHeader() override;
+    const RotorTable* ScanRotorTable() override;
+    void SetTopOfTubeDistance(double mm) override;
+    ScanAutoChoices GetAutoChoices() override;
+    void SetRecoverDeadVolume(bool on) override;
+    QWidget* PageWindow() override;
+    QWidget* PageControl(int id) override;
+    void ShowNavBar(bool show) override;
+    bool IsNavBarVisible() override;
+    void SetDisplaySuspended(bool suspended) override;
+    bool IsDisplaySuspended() const override;
+    void SetPaused(bool paused) override;
+    bool IsPaused() const override;
+    bool TakeResetBeforeNextStart() override;
+    void SetScanXRange(double xMin, double xMax) override;
+    void SelectWindowRadio(int radio) override;
+    void ResetLiveAxis() override;
+    int ScanMessage(const std::string& caption, const std::string& text, unsigned type) override;
+    void ShowPage(int pageCode) override;
+    void ShowEventMarks() override;
+    void SetNextPage(int pageCode) override;
+    void ShowRepowerFractionatorDialog() override;
+    void ReportControllerLost(const std::string& text) override;
+    // The meniscus search is not built: OD Sensing starts are refused.
+    bool StartMeniscusSearch() override { return false; }
+    // The AUTO page's routines are not built; GetAutoChoices never asks for one.
+    void RunAirRinseRoutine(int kind) override {}
+    bool SaveAutoPageIfOpen() override { return true; }
+
+    // The value read-outs' columns 0..3 take a trace.
+    bool IsReadoutColumnFree(int column) const { return column >= 0 && column <= 3; }
+
+private:
+    int CountShown() const;
+
+    CTarvolinDlg& m_page;
+    bool m_userActivity = false;
+    std::string m_currentFileName;
+};
