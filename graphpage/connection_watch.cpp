@@ -97,7 +97,7 @@ bool ConnectionWatch::RefuseRunAction(const std::string& action) {
 }
 
 void ConnectionWatch::Check() {
-    if (m_telling || m_stopped) return;
+    if (m_telling || m_stopped || m_held) return;
     Notice();
     if (IsConnected()) return;
     ShowLost();
@@ -107,7 +107,7 @@ void ConnectionWatch::Check() {
 }
 
 void ConnectionWatch::Notice() {
-    if (m_telling || m_stopped) return;
+    if (m_telling || m_stopped || m_held) return;
     std::shared_ptr<AcquisitionSession> session = m_page.Hosts().GetSession();
     // Connected again by other means (the connection dialog): that session
     // is watched from now on.

@@ -71,6 +71,9 @@ public:
     void Check();
     // The page is going: no more checks, nothing posted runs.
     void Stop();
+    // While the repower dialog reopens the controller on the same session
+    // the watch neither tells of the loss nor lets the session go.
+    void Hold(bool held) { m_held = held; }
 
 private:
     // Looks at the page's session for a lost device; never waits.
@@ -104,6 +107,7 @@ private:
     bool m_probing = false;
     std::optional<Em1Settings> m_runSettings;  // of the released session
     bool m_stopped = false;
+    bool m_held = false;
 
     std::unique_ptr<QObject> m_context;
     std::unique_ptr<platform::GuiPostGuard> m_post;

@@ -372,6 +372,10 @@ void GraphPageHosts::SetNextPage(int pageCode) { m_page.SetNextPage(pageCode); }
 void GraphPageHosts::ShowRepowerFractionatorDialog() {
     // The dialog reopens the controller's link: no reader may read through
     // it meanwhile. The session stays; the readers come back afterwards.
+    // The watch would otherwise take the unplugged controller for a lost
+    // station while the readers stop, and let the session go.
+    ConnectionWatch* watch = m_page.Connection();
+    if (watch) watch->Hold(true);
     LiveIntake& intake = m_page.Intake();
     const bool readers = intake.IsDeviceReaderRunning();
     if (readers) {
@@ -381,6 +385,7 @@ void GraphPageHosts::ShowRepowerFractionatorDialog() {
     }
     instrument::CResetFracPowerDlg dialog(*this, m_page.StartDir());
     platform::RunModal(dialog);
+    if (watch) watch->Hold(false);
     if (readers) m_page.StartDeviceReaderThread();
 }
 
