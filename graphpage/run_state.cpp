@@ -65,7 +65,9 @@ instrument::PelkoDevice* RunState::DetectorDevice() const {
 }
 
 bool RunState::IsDetectorStreaming() const {
-    instrument::PelkoDevice* detector = DetectorDevice();
+    const auto session = Session();  // held while read
+    instrument::VekDevice* vek = session ? session->GetVekDevice() : nullptr;
+    instrument::PelkoDevice* detector = vek ? vek->GetDetector() : nullptr;
     return detector && detector->IsStreaming();
 }
 
@@ -210,7 +212,9 @@ bool RunState::TimeBased() const {
     if (const DataSet* opened = m_dataFiles[0].get()) return !opened->HasPositionAxis();
     if (const DataSet* compared = FirstCompared()) return !compared->HasPositionAxis();
     if (const DataSet* partner = PartnerFirstCompared()) return !partner->HasPositionAxis();
-    instrument::VekDevice* vek = ControllerDriver();
+    // Held while read: a reader may drop the last other reference.
+    const auto session = Session();
+    instrument::VekDevice* vek = session ? session->GetVekDevice() : nullptr;
     return vek && vek->GetDetector() && !vek->IsOpen();
 }
 
