@@ -103,8 +103,9 @@ protected:
     }
 
     // A saved run: positions rising from its start, the marks numbered in
-    // order, each at a fraction boundary within two rows' travel.
-    static void CheckSavedRun(const std::string& path, double minLastPosition) {
+    // order, each at a fraction boundary within three rows' travel.
+    // stoppedEarly: STOP's closing pulse marks the last row wherever STOP came.
+    static void CheckSavedRun(const std::string& path, double minLastPosition, bool stoppedEarly = false) {
         SCOPED_TRACE(path);
         DataSet data(path);
         ASSERT_GT(data.GetNodeCount(), 8) << data.GetReadMessage();
@@ -120,10 +121,12 @@ protected:
         EXPECT_LE(nodes.front().sample[kSlotPosition], 2 * row + 0.2);
         EXPECT_GE(nodes.back().sample[kSlotPosition], minLastPosition);
         int lastMark = 0;
-        for (const DataSetNode& node : nodes) {
+        for (size_t i = 0; i < nodes.size(); ++i) {
+            const DataSetNode& node = nodes[i];
             if (node.fraction <= 0) continue;
             EXPECT_EQ(node.fraction, lastMark + 1) << "marks are numbered in order";
             lastMark = node.fraction;
+            if (stoppedEarly && i + 1 == nodes.size()) continue;
             const double p = node.sample[kSlotPosition];
             const double boundary = std::round(p / kFraction) * kFraction;
             // The collector pulse that closes a fraction goes out between
@@ -171,7 +174,7 @@ TEST_F(ProgramRuns, ThreeScansThenCloseDuringTheFourth) {
         30000));
     PressKey(Qt::Key_F1);
     ASSERT_TRUE(WaitForRunAnswered(3)) << ::testing::PrintToString(boxes_);
-    CheckSavedRun(platform::JoinPath(folder_, "run3.csv"), 2.0);
+    CheckSavedRun(platform::JoinPath(folder_, "run3.csv"), 2.0, true);
     {
         DataSet early(platform::JoinPath(folder_, "run3.csv"));
         ASSERT_GT(early.GetNodeCount(), 0);
