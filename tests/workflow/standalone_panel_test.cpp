@@ -40,6 +40,7 @@ struct Host {
             w->setGeometry(10 + 40 * i, 5, 36, edit ? 20 : 14);
             controls[static_cast<size_t>(i)] = w;
         }
+        controls[StandalonePanel::Title]->setGeometry(10, 8, 200, 14);  // the panel leaves the title where it is
         controls[StandalonePanel::VolumeLabel]->setGeometry(600, 46, 80, 14);
         controls[StandalonePanel::VolumeEdit]->setGeometry(600, 43, 60, 20);
         controls[StandalonePanel::EluantLabel]->setGeometry(600, 80, 80, 14);
