@@ -14,6 +14,7 @@
 #include "platform/file_system.h"
 #include "platform/text_file.h"
 #include "shell/big_msg_box_dlg.h"
+#include "tests/support/layout_check.h"
 #include "tests/support/modal_driver.h"
 #include "tests/support/qt_app.h"
 #include "tests/support/scratch_dir.h"
@@ -192,6 +193,7 @@ TEST(FluorescenceSettings, LabelsFollowTheListWhenADetectorIsThere) {
             if (c.list == 1 && c.detector) {
                 const std::string shots = JoinPath(TEST_OUTPUT_DIR, "screens");
                 MakeFolders(shots);
+                for (const std::string& problem : layout_check::LayoutProblems(dlg)) ADD_FAILURE() << problem;
                 EXPECT_TRUE(dlg.grab().save(
                     QString::fromStdString(JoinPath(shots, "fluorescence_settings_dlg.png")), "PNG"));
             }

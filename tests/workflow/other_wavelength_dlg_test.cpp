@@ -9,6 +9,7 @@
 
 #include "platform/file_system.h"
 #include "shell/big_msg_box_dlg.h"
+#include "tests/support/layout_check.h"
 #include "tests/support/modal_driver.h"
 #include "tests/support/qt_app.h"
 
@@ -42,6 +43,7 @@ TEST(OtherWavelength, DialogShowsTheDefaultAndStaysOpenOnABadText) {
         shownDefault = dlg.Edit()->text().toStdString();
         const std::string dir = platform::JoinPath(TEST_OUTPUT_DIR, "screens");
         platform::MakeFolders(dir);
+        for (const std::string& problem : layout_check::LayoutProblems(dlg)) ADD_FAILURE() << problem;
         EXPECT_TRUE(dlg.grab().save(QString::fromStdString(platform::JoinPath(dir, "other_wavelength_dlg.png")), "PNG"));
         // From the dialog's own loop, so the driver can answer the box.
         QTimer::singleShot(0, &dlg, [&] {

@@ -12,6 +12,7 @@
 #include "platform/dialog_units.h"
 #include "platform/file_system.h"
 #include "shell/big_msg_box_dlg.h"
+#include "tests/support/layout_check.h"
 #include "tests/support/modal_driver.h"
 #include "tests/support/qt_app.h"
 #include "workflow/standalone_panel_fields.h"
@@ -130,6 +131,7 @@ TEST(StandalonePanel, LaysOutShowsAndReadsThePagesControls) {
     host.page.show();
     const std::string dir = platform::JoinPath(TEST_OUTPUT_DIR, "screens");
     platform::MakeFolders(dir);
+    for (const std::string& problem : layout_check::LayoutProblems(host.page)) ADD_FAILURE() << problem;
     EXPECT_TRUE(host.page.grab().save(QString::fromStdString(platform::JoinPath(dir, "fplc_lc_panel.png")), "PNG"));
 
     auto read = panel->ReadSettings();
