@@ -93,8 +93,8 @@ bool FluorSettingsEditor::Save(const FluorFieldTexts& texts, std::string* error)
             e->emFilterCentre = *centre;
             // An emptied width field keeps the stored width rather than
             // storing a filter 0 nm wide.
-            if (const auto width = FieldNumber(texts[EmWidth]); width && *width >= 0.0 && *width <= FluorLEDSettings::kMaxNm)
-                e->emFilterWidth = *width;
+            const auto width = FieldNumber(texts[EmWidth]);
+            if (width && *width >= 0.0 && *width <= FluorLEDSettings::kMaxNm) e->emFilterWidth = *width;
         }
     }
     const size_t before = m_table->Messages().size();

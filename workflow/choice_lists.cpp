@@ -65,7 +65,8 @@ void FillModels(QComboBox* box, int makerIndex) {
     auto* model = qobject_cast<QStandardItemModel*>(box->model());
     for (int i = 0; model && i < static_cast<int>(models.size()); ++i)
         if (!choice_lists::IsChoosableRotorModel(makerIndex, i))
-            if (QStandardItem* item = model->item(i)) item->setFlags(item->flags() & ~(Qt::ItemIsSelectable | Qt::ItemIsEnabled));
+            if (QStandardItem* item = model->item(i))
+                item->setFlags(item->flags() & ~(Qt::ItemIsSelectable | Qt::ItemIsEnabled));
 }
 
 }  // namespace

@@ -112,13 +112,14 @@ TEST(FluorescenceSettings, SavedFieldsFollowTheirRules) {
         FluorSettingsEditor editor(&table, 0, false);
         std::string error;
         ASSERT_TRUE(editor.Save(c.texts, &error)) << error;
-        const FluorLEDEntry& e = *FluorLEDSettings(dir).GetFluor1Entry(0);  // as the file now holds it
+        const FluorLEDSettings reread(dir);  // as the file now holds it
+        ASSERT_EQ(reread.GetFluor1Count(), 2) << c.what;
+        const FluorLEDEntry& e = *reread.GetFluor1Entry(0);
         EXPECT_EQ(e.excitationWavelength, c.led) << c.what;
         EXPECT_EQ(e.exFilterCentre, c.exCentre) << c.what;
         EXPECT_EQ(e.exFilterWidth, c.exWidth) << c.what;
         EXPECT_EQ(e.emFilterCentre, c.emCentre) << c.what;
         EXPECT_EQ(e.emFilterWidth, c.emWidth) << c.what;
-        EXPECT_EQ(FluorLEDSettings(dir).GetFluor1Count(), 2) << c.what;
         ASSERT_TRUE(CopyFile(JoinPath(RESOURCES_DIR, "Text Files/fluor_led_settings.txt"),
                              FluorLEDSettings::TablePath(dir), true));
     }
@@ -144,8 +145,8 @@ TEST(FluorescenceSettings, AShortEditIsAskedAboutBeforeTheFluorChanges) {
                 dlg.reject();
             },
             yes);
-        EXPECT_EQ(run.boxes,
-                  (std::vector<std::string>{"Settings changed|Settings have changed, do you wish to save these changes?"}));
+        const std::string question = "Settings changed|Settings have changed, do you wish to save these changes?";
+        EXPECT_EQ(run.boxes, std::vector<std::string>{question});
         EXPECT_EQ(FluorLEDSettings(dir).GetFluor1Entry(0)->excitationWavelength, yes ? 5.0 : 470.0);
         EXPECT_EQ(table.GetFluor1Index(), 0) << "cancel goes back to the fluor held at opening";
     }

@@ -44,7 +44,8 @@ TEST(OtherWavelength, DialogShowsTheDefaultAndStaysOpenOnABadText) {
         const std::string dir = platform::JoinPath(TEST_OUTPUT_DIR, "screens");
         platform::MakeFolders(dir);
         for (const std::string& problem : layout_check::LayoutProblems(dlg)) ADD_FAILURE() << problem;
-        EXPECT_TRUE(dlg.grab().save(QString::fromStdString(platform::JoinPath(dir, "other_wavelength_dlg.png")), "PNG"));
+        const std::string shot = platform::JoinPath(dir, "other_wavelength_dlg.png");
+        EXPECT_TRUE(dlg.grab().save(QString::fromStdString(shot), "PNG"));
         // From the dialog's own loop, so the driver can answer the box.
         QTimer::singleShot(0, &dlg, [&] {
             dlg.Edit()->setText("nm");

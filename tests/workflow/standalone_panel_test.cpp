@@ -91,7 +91,8 @@ TEST(StandalonePanelFields, AcceptedAndRefusedTexts) {
     EXPECT_EQ(read.settings->column_size_length, 1.5);
     EXPECT_EQ(read.settings->temp, 4.0);
     EXPECT_EQ(read.settings->sample_volume, 0.25);
-    EXPECT_TRUE(read.settings->column_matrix.empty() && read.settings->eluant1.empty() && read.settings->eluant2.empty());
+    EXPECT_TRUE(read.settings->column_matrix.empty());
+    EXPECT_TRUE(read.settings->eluant1.empty() && read.settings->eluant2.empty());
 }
 
 TEST(StandalonePanelFields, ShownTextsRoundAsStored) {
