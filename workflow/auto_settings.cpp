@@ -29,7 +29,7 @@ constexpr SelectionKey kSelectionKeys[] = {
     {"auto_select_recover_void_volume", &AutoSettings::recoverDeadVolume},
 };
 
-bool IsKind(int kind) { return kind >= kAutoRoutineDry && kind <= kAutoRoutinePressureTest; }
+bool IsKind(int kind) { return kind >= kRoutineDry && kind <= kRoutinePressureTest; }
 
 // The prefs.cfg default of a routine kind; the program's own text when
 // prefs.cfg has given none that parses.
@@ -37,7 +37,7 @@ std::string DefaultText(const AirRinseDefaults& defaults, int kind) {
     static const char* const kBuiltIn[3] = {AutoSettings::kDefaultDryText, AutoSettings::kDefaultCleaningText,
                                             AutoSettings::kDefaultPressureTestText};
     const std::string& fromPrefs =
-        kind == kAutoRoutineDry ? defaults.dry : kind == kAutoRoutineBeforeRun ? defaults.cleaning : defaults.airPressure;
+        kind == kRoutineDry ? defaults.dry : kind == kRoutineBeforeRun ? defaults.cleaning : defaults.airPressure;
     if (!fromPrefs.empty() && AirRinseRoutine(fromPrefs).IsValid()) return fromPrefs;
     return kBuiltIn[kind - 1];
 }
@@ -74,7 +74,7 @@ std::optional<AirRinseRoutine> AutoSettings::GetRoutine(int kind) const {
 }
 
 void AutoSettings::ResetRoutines(const AirRinseDefaults& defaults) {
-    for (int kind = kAutoRoutineDry; kind <= kAutoRoutinePressureTest; ++kind)
+    for (int kind = kRoutineDry; kind <= kRoutinePressureTest; ++kind)
         routines_[kind - 1].emplace(DefaultText(defaults, kind));
 }
 
@@ -85,7 +85,7 @@ void AutoSettings::ApplyPrefsDefaults(const AirRinseDefaults& defaults) {
 
 void AutoSettings::LoadSection(const AirRinseDefaults& defaults, filedata& file, const char* section,
                                bool missingIsDefault) {
-    for (int kind = kAutoRoutineDry; kind <= kAutoRoutinePressureTest; ++kind) {
+    for (int kind = kRoutineDry; kind <= kRoutinePressureTest; ++kind) {
         std::optional<AirRinseRoutine>& routine = routines_[kind - 1];
         routine.reset();
         const RoutineKeys& keys = kRoutineKeys[kind - 1];

@@ -15,12 +15,10 @@
 #include <string>
 
 #include "data/air_rinse_defaults.h"
+#include "graphpage/scan_host.h"  // AirRinseRoutineKind
 #include "workflow/air_rinse_routine.h"
 
 class filedata;
-
-// Routine kinds: the same numbers as the GRAPH page's AirRinseRoutineKind.
-enum AutoRoutineKind : int { kAutoRoutineDry = 1, kAutoRoutineBeforeRun = 2, kAutoRoutinePressureTest = 3 };
 
 class AutoSettings {
 public:
@@ -46,7 +44,7 @@ public:
     // The three routines from the program's default texts, none disabled.
     AutoSettings();
 
-    // Kind 1..3. An empty text removes that routine; otherwise the routine
+    // Kind 1..3 (AirRinseRoutineKind). An empty text removes that routine; otherwise the routine
     // gets the text and the flag, and stays even when the text does not
     // parse. Returns false for another kind or a text that does not parse.
     bool SetRoutine(int kind, const std::string& text, bool disabled);

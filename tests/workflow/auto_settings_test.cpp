@@ -45,9 +45,9 @@ TEST(AutoSettings, StartsWithDefinedValues) {
     EXPECT_FALSE(s.zeroInProgress);
     EXPECT_EQ(s.startDelaySeconds, 0.0f);
     EXPECT_EQ(s.airDescentSeconds, 3.0f);
-    EXPECT_EQ(TextOf(s, kAutoRoutineDry), "A15");
-    EXPECT_EQ(TextOf(s, kAutoRoutineBeforeRun), "R3A2R3A2R3A2R4A15");
-    EXPECT_EQ(TextOf(s, kAutoRoutinePressureTest), "R1R1A15");
+    EXPECT_EQ(TextOf(s, kRoutineDry), "A15");
+    EXPECT_EQ(TextOf(s, kRoutineBeforeRun), "R3A2R3A2R3A2R4A15");
+    EXPECT_EQ(TextOf(s, kRoutinePressureTest), "R1R1A15");
     for (int kind : {1, 2, 3}) EXPECT_FALSE(DisabledOf(s, kind)) << kind;
 }
 
@@ -57,17 +57,17 @@ TEST(AutoSettings, SetRoutine) {
     EXPECT_FALSE(s.SetRoutine(4, "A1", false));
     EXPECT_EQ(s.Routine(0), nullptr);
 
-    EXPECT_TRUE(s.SetRoutine(kAutoRoutineDry, "", false));
-    EXPECT_EQ(s.Routine(kAutoRoutineDry), nullptr);
+    EXPECT_TRUE(s.SetRoutine(kRoutineDry, "", false));
+    EXPECT_EQ(s.Routine(kRoutineDry), nullptr);
     // A new routine stays even when its text does not parse.
-    EXPECT_FALSE(s.SetRoutine(kAutoRoutineDry, "a15", true));
-    ASSERT_NE(s.Routine(kAutoRoutineDry), nullptr);
-    EXPECT_EQ(s.Routine(kAutoRoutineDry)->GetStepCount(), 0);
-    EXPECT_TRUE(s.Routine(kAutoRoutineDry)->IsDisabled());
+    EXPECT_FALSE(s.SetRoutine(kRoutineDry, "a15", true));
+    ASSERT_NE(s.Routine(kRoutineDry), nullptr);
+    EXPECT_EQ(s.Routine(kRoutineDry)->GetStepCount(), 0);
+    EXPECT_TRUE(s.Routine(kRoutineDry)->IsDisabled());
 
-    EXPECT_TRUE(s.SetRoutine(kAutoRoutineBeforeRun, "R1A1", true));
-    EXPECT_EQ(TextOf(s, kAutoRoutineBeforeRun), "R1A1");
-    EXPECT_TRUE(DisabledOf(s, kAutoRoutineBeforeRun));
+    EXPECT_TRUE(s.SetRoutine(kRoutineBeforeRun, "R1A1", true));
+    EXPECT_EQ(TextOf(s, kRoutineBeforeRun), "R1A1");
+    EXPECT_TRUE(DisabledOf(s, kRoutineBeforeRun));
 }
 
 TEST(AutoSettings, UserSectionLoadsRoutinesAndChoices) {
@@ -85,14 +85,14 @@ TEST(AutoSettings, UserSectionLoadsRoutinesAndChoices) {
     s.pressureTest = false;  // no key: stays as it was
     filedata file(path);
     s.LoadFromUserSection(kPrefs, file);
-    EXPECT_EQ(TextOf(s, kAutoRoutineDry), "A15");
-    EXPECT_TRUE(DisabledOf(s, kAutoRoutineDry));
+    EXPECT_EQ(TextOf(s, kRoutineDry), "A15");
+    EXPECT_TRUE(DisabledOf(s, kRoutineDry));
     // Not parsing: the default with the stored flag.
-    EXPECT_EQ(TextOf(s, kAutoRoutineBeforeRun), "R2A2");
-    EXPECT_TRUE(DisabledOf(s, kAutoRoutineBeforeRun));
+    EXPECT_EQ(TextOf(s, kRoutineBeforeRun), "R2A2");
+    EXPECT_TRUE(DisabledOf(s, kRoutineBeforeRun));
     // Missing key: the default routine.
-    EXPECT_EQ(TextOf(s, kAutoRoutinePressureTest), "R1A10");
-    EXPECT_FALSE(DisabledOf(s, kAutoRoutinePressureTest));
+    EXPECT_EQ(TextOf(s, kRoutinePressureTest), "R1A10");
+    EXPECT_FALSE(DisabledOf(s, kRoutinePressureTest));
     EXPECT_FALSE(s.airDry);
     EXPECT_TRUE(s.recoverDeadVolume);
     EXPECT_TRUE(s.airDuringDescent);
@@ -111,14 +111,18 @@ TEST(AutoSettings, AutoSectionWithoutAKeyHasNoRoutine) {
         filedata file(WriteFile("settings.txt", "[user_settings]\n" + body));
         AutoSettings s;
         s.LoadFromUserSection(kPrefs, file);
-        EXPECT_EQ(TextOf(s, kAutoRoutinePressureTest), "R1A10");
+        EXPECT_EQ(TextOf(s, kRoutinePressureTest), "R1A10");
     }
     {
         filedata file(WriteFile("preset.txt", "[auto_settings]\n" + body));
         AutoSettings s;
         EXPECT_TRUE(s.LoadFromAutoSection(kPrefs, &file));
-        EXPECT_EQ(TextOf(s, kAutoRoutineBeforeRun), "R3A2");
-        EXPECT_EQ(s.Routine(kAutoRoutinePressureTest), nullptr);
+        EXPECT_EQ(TextOf(s, kRoutineBeforeRun), "R3A2");
+        EXPECT_EQ(s.Routine(kRoutinePressureTest), nullptr);
+        // Missing keys: the prefs descent time, the dialog shown, selections kept.
+        EXPECT_EQ(s.airDescentSeconds, 4.0f);
+        EXPECT_TRUE(s.showDialog);
+        EXPECT_TRUE(s.cleaning);
     }
 }
 
@@ -126,14 +130,14 @@ TEST(AutoSettings, AutoSectionWithoutSettingsGivesDefaultRoutinesOnly) {
     filedata file(WriteFile("preset.txt", "[air_rinse]\nair_rinse_dry A1\n[auto_settings]\nhide_air_rinse_dlg 1\n"));
     for (filedata* f : {static_cast<filedata*>(nullptr), &file}) {
         AutoSettings s;
-        s.SetRoutine(kAutoRoutineDry, "P1", true);
-        s.SetRoutine(kAutoRoutineBeforeRun, "", false);
+        s.SetRoutine(kRoutineDry, "P1", true);
+        s.SetRoutine(kRoutineBeforeRun, "", false);
         s.airDescentSeconds = 9.0f;
         EXPECT_FALSE(s.LoadFromAutoSection(kPrefs, f));
-        EXPECT_EQ(TextOf(s, kAutoRoutineDry), "A12");
-        EXPECT_FALSE(DisabledOf(s, kAutoRoutineDry));
-        EXPECT_EQ(TextOf(s, kAutoRoutineBeforeRun), "R2A2");
-        EXPECT_EQ(TextOf(s, kAutoRoutinePressureTest), "R1A10");
+        EXPECT_EQ(TextOf(s, kRoutineDry), "A12");
+        EXPECT_FALSE(DisabledOf(s, kRoutineDry));
+        EXPECT_EQ(TextOf(s, kRoutineBeforeRun), "R2A2");
+        EXPECT_EQ(TextOf(s, kRoutinePressureTest), "R1A10");
         EXPECT_TRUE(s.showDialog);
         EXPECT_EQ(s.airDescentSeconds, 9.0f);
     }
@@ -159,8 +163,8 @@ TEST(AutoSettings, EmptyValueGivesNoRoutineAndSaveLeavesItsLine) {
     {
         filedata file(path);
         s.LoadFromUserSection(kPrefs, file);
-        EXPECT_EQ(s.Routine(kAutoRoutineDry), nullptr);
-        EXPECT_FALSE(s.GetRoutine(kAutoRoutineDry).has_value());
+        EXPECT_EQ(s.Routine(kRoutineDry), nullptr);
+        EXPECT_FALSE(s.GetRoutine(kRoutineDry).has_value());
         s.SaveToUserSection(&file);
     }
     std::string text = ReadMemoryText(path);
@@ -170,15 +174,15 @@ TEST(AutoSettings, EmptyValueGivesNoRoutineAndSaveLeavesItsLine) {
 
 TEST(AutoSettings, PrefsDefaultsReplaceRoutinesAndKeepSelections) {
     AutoSettings s;
-    s.SetRoutine(kAutoRoutineDry, "A1", true);
-    s.SetRoutine(kAutoRoutineBeforeRun, "", false);
-    s.SetRoutine(kAutoRoutinePressureTest, "R1", true);
+    s.SetRoutine(kRoutineDry, "A1", true);
+    s.SetRoutine(kRoutineBeforeRun, "", false);
+    s.SetRoutine(kRoutinePressureTest, "R1", true);
     s.cleaning = false;
     s.showDialog = false;
     s.ApplyPrefsDefaults(kPrefs);
-    EXPECT_EQ(TextOf(s, kAutoRoutineDry), "A12");
-    EXPECT_EQ(TextOf(s, kAutoRoutineBeforeRun), "R2A2");
-    EXPECT_EQ(TextOf(s, kAutoRoutinePressureTest), "R1A10");
+    EXPECT_EQ(TextOf(s, kRoutineDry), "A12");
+    EXPECT_EQ(TextOf(s, kRoutineBeforeRun), "R2A2");
+    EXPECT_EQ(TextOf(s, kRoutinePressureTest), "R1A10");
     for (int kind : {1, 2, 3}) EXPECT_FALSE(DisabledOf(s, kind)) << kind;
     EXPECT_EQ(s.airDescentSeconds, 4.0f);
     EXPECT_FALSE(s.cleaning);
@@ -186,16 +190,16 @@ TEST(AutoSettings, PrefsDefaultsReplaceRoutinesAndKeepSelections) {
 
     // Defaults never loaded from prefs.cfg: the program's own texts.
     s.ApplyPrefsDefaults(AirRinseDefaults{"", "bad", "", 3});
-    EXPECT_EQ(TextOf(s, kAutoRoutineDry), "A15");
-    EXPECT_EQ(TextOf(s, kAutoRoutineBeforeRun), "R3A2R3A2R3A2R4A15");
-    EXPECT_EQ(TextOf(s, kAutoRoutinePressureTest), "R1R1A15");
+    EXPECT_EQ(TextOf(s, kRoutineDry), "A15");
+    EXPECT_EQ(TextOf(s, kRoutineBeforeRun), "R3A2R3A2R3A2R4A15");
+    EXPECT_EQ(TextOf(s, kRoutinePressureTest), "R1R1A15");
 }
 
 AutoSettings ChangedSettings() {
     AutoSettings s;
-    s.SetRoutine(kAutoRoutineDry, "A9", true);
-    s.SetRoutine(kAutoRoutineBeforeRun, "R1P2A3", false);
-    s.SetRoutine(kAutoRoutinePressureTest, "", false);
+    s.SetRoutine(kRoutineDry, "A9", true);
+    s.SetRoutine(kRoutineBeforeRun, "R1P2A3", false);
+    s.SetRoutine(kRoutinePressureTest, "", false);
     s.showDialog = false;
     s.airDry = false;
     s.airDuringDescent = false;
@@ -241,8 +245,8 @@ TEST(AutoSettings, UserFileRoundTrip) {
     filedata file(path);
     loaded.LoadFromUserSection(kPrefs, file);
     // The absent test routine has no key: the user file gives the default.
-    EXPECT_EQ(TextOf(loaded, kAutoRoutinePressureTest), "R1A10");
-    loaded.SetRoutine(kAutoRoutinePressureTest, "", false);
+    EXPECT_EQ(TextOf(loaded, kRoutinePressureTest), "R1A10");
+    loaded.SetRoutine(kRoutinePressureTest, "", false);
     ExpectSameStored(saved, loaded);
     EXPECT_FALSE(loaded.rinseJolt);
     EXPECT_EQ(loaded.startDelaySeconds, 0.0f);
@@ -284,11 +288,11 @@ TEST(AutoSettings, PresetFileRoundTripAndSavingTwiceChangesNothing) {
 
 TEST(AutoSettings, ARunnersCopySurvivesALoad) {
     AutoSettings s;
-    std::optional<AirRinseRoutine> running = s.GetRoutine(kAutoRoutineBeforeRun);
+    std::optional<AirRinseRoutine> running = s.GetRoutine(kRoutineBeforeRun);
     ASSERT_TRUE(running.has_value());
     filedata file(WriteFile("settings.txt", "[user_settings]\nair_rinse_before_run \n"));
     s.LoadFromUserSection(kPrefs, file);
-    EXPECT_EQ(s.Routine(kAutoRoutineBeforeRun), nullptr);
+    EXPECT_EQ(s.Routine(kRoutineBeforeRun), nullptr);
     EXPECT_EQ(running->GetText(), "R3A2R3A2R3A2R4A15");
     EXPECT_EQ(running->GetStepCount(), 8);
 }
