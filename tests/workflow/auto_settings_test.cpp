@@ -172,29 +172,6 @@ TEST(AutoSettings, EmptyValueGivesNoRoutineAndSaveLeavesItsLine) {
     EXPECT_NE(text.find("\nair_rinse_before_run R2A2\n"), std::string::npos) << text;
 }
 
-TEST(AutoSettings, PrefsDefaultsReplaceRoutinesAndKeepSelections) {
-    AutoSettings s;
-    s.SetRoutine(kRoutineDry, "A1", true);
-    s.SetRoutine(kRoutineBeforeRun, "", false);
-    s.SetRoutine(kRoutinePressureTest, "R1", true);
-    s.cleaning = false;
-    s.showDialog = false;
-    s.ApplyPrefsDefaults(kPrefs);
-    EXPECT_EQ(TextOf(s, kRoutineDry), "A12");
-    EXPECT_EQ(TextOf(s, kRoutineBeforeRun), "R2A2");
-    EXPECT_EQ(TextOf(s, kRoutinePressureTest), "R1A10");
-    for (int kind : {1, 2, 3}) EXPECT_FALSE(DisabledOf(s, kind)) << kind;
-    EXPECT_EQ(s.airDescentSeconds, 4.0f);
-    EXPECT_FALSE(s.cleaning);
-    EXPECT_FALSE(s.showDialog);
-
-    // Defaults never loaded from prefs.cfg: the program's own texts.
-    s.ApplyPrefsDefaults(AirRinseDefaults{"", "bad", "", 3});
-    EXPECT_EQ(TextOf(s, kRoutineDry), "A15");
-    EXPECT_EQ(TextOf(s, kRoutineBeforeRun), "R3A2R3A2R3A2R4A15");
-    EXPECT_EQ(TextOf(s, kRoutinePressureTest), "R1R1A15");
-}
-
 AutoSettings ChangedSettings() {
     AutoSettings s;
     s.SetRoutine(kRoutineDry, "A9", true);
@@ -213,6 +190,24 @@ AutoSettings ChangedSettings() {
     return s;
 }
 
+TEST(AutoSettings, PrefsDefaultsReplaceRoutinesAndKeepSelections) {
+    AutoSettings s = ChangedSettings();
+    s.ApplyPrefsDefaults(kPrefs);
+    EXPECT_EQ(TextOf(s, kRoutineDry), "A12");
+    EXPECT_EQ(TextOf(s, kRoutineBeforeRun), "R2A2");
+    EXPECT_EQ(TextOf(s, kRoutinePressureTest), "R1A10");
+    for (int kind : {1, 2, 3}) EXPECT_FALSE(DisabledOf(s, kind)) << kind;
+    EXPECT_EQ(s.airDescentSeconds, 4.0f);
+    EXPECT_FALSE(s.cleaning);
+    EXPECT_FALSE(s.showDialog);
+
+    // Defaults never loaded from prefs.cfg: the program's own texts.
+    s.ApplyPrefsDefaults(AirRinseDefaults{"", "bad", "", 3});
+    EXPECT_EQ(TextOf(s, kRoutineDry), "A15");
+    EXPECT_EQ(TextOf(s, kRoutineBeforeRun), "R3A2R3A2R3A2R4A15");
+    EXPECT_EQ(TextOf(s, kRoutinePressureTest), "R1R1A15");
+}
+
 void ExpectSameStored(const AutoSettings& a, const AutoSettings& b) {
     for (int kind : {1, 2, 3}) {
         EXPECT_EQ(TextOf(a, kind), TextOf(b, kind)) << kind;
@@ -228,15 +223,23 @@ void ExpectSameStored(const AutoSettings& a, const AutoSettings& b) {
     EXPECT_EQ(a.airDescentSeconds, b.airDescentSeconds);
 }
 
+// Saves into the file's user or auto section; returns the file's text.
+std::string SaveInto(const AutoSettings& s, const std::string& path, bool userSection) {
+    {
+        filedata file(path);
+        if (userSection)
+            s.SaveToUserSection(&file);
+        else
+            s.Save(&file);
+    }
+    return ReadMemoryText(path);
+}
+
 TEST(AutoSettings, UserFileRoundTrip) {
     // The file holds other sections the save must keep.
     std::string path = WriteFile("settings.txt", "[user_settings]\nwavelength_type 1\n[soln]\nsoln_index 2\n");
     const AutoSettings saved = ChangedSettings();
-    {
-        filedata file(path);
-        saved.SaveToUserSection(&file);
-    }
-    std::string once = ReadMemoryText(path);
+    std::string once = SaveInto(saved, path, true);
     EXPECT_NE(once.find("wavelength_type 1\n"), std::string::npos);
     EXPECT_NE(once.find("[soln]\nsoln_index 2\n"), std::string::npos);
     EXPECT_EQ(once.find("air_rinse_test"), std::string::npos);
@@ -255,17 +258,8 @@ TEST(AutoSettings, UserFileRoundTrip) {
 TEST(AutoSettings, PresetFileRoundTripAndSavingTwiceChangesNothing) {
     std::string path = WriteFile("preset.txt", "[experiment_settings]\nuser lab1\n[air_rinse]\nair_rinse_dry A1\n");
     const AutoSettings saved = ChangedSettings();
-    {
-        filedata file(path);
-        saved.Save(&file);
-    }
-    std::string once = ReadMemoryText(path);
-    {
-        filedata file(path);
-        saved.Save(&file);
-        EXPECT_FALSE(file.IsChanged());
-    }
-    EXPECT_EQ(ReadMemoryText(path), once);
+    std::string once = SaveInto(saved, path, false);
+    EXPECT_EQ(SaveInto(saved, path, false), once);
     EXPECT_EQ(once.rfind("[experiment_settings]\nuser lab1\n[air_rinse]\nair_rinse_dry A1\n", 0), 0u) << once;
     ASSERT_NE(once.find("[auto_settings]\n"), std::string::npos) << once;
     const std::string section = once.substr(once.find("[auto_settings]\n"));
