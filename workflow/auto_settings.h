@@ -44,9 +44,9 @@ public:
     // The three routines from the program's default texts, none disabled.
     AutoSettings();
 
-    // Kind 1..3 (AirRinseRoutineKind). An empty text removes that routine; otherwise the routine
-    // gets the text and the flag, and stays even when the text does not
-    // parse. Returns false for another kind or a text that does not parse.
+    // Kind 1..3 (AirRinseRoutineKind). An empty text removes that routine;
+    // otherwise the routine gets the text and the flag, and stays even when
+    // the text does not parse. Returns false for another kind or a text that does not parse.
     bool SetRoutine(int kind, const std::string& text, bool disabled);
     // Null when there is no routine of this kind (or the kind is not 1..3).
     // Valid until the next load or SetRoutine.
