@@ -1,4 +1,4 @@
-#include "workflow/auto_settings.h"
+#include "data/auto_settings.h"
 
 #include <gtest/gtest.h>
 

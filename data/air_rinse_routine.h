@@ -17,6 +17,9 @@
 
 enum AirRinseStepKind : int { kStepAir = 1, kStepRinse = 2, kStepPause = 3 };
 
+// Kinds of air/rinse routine (the AUTO page's routines).
+enum AirRinseRoutineKind : int { kRoutineDry = 1, kRoutineBeforeRun = 2, kRoutinePressureTest = 3 };
+
 class AirRinseRoutine {
 public:
     static constexpr int kMaxSteps = 15;

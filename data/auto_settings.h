@@ -15,8 +15,7 @@
 #include <string>
 
 #include "data/air_rinse_defaults.h"
-#include "graphpage/scan_host.h"  // AirRinseRoutineKind
-#include "workflow/air_rinse_routine.h"
+#include "data/air_rinse_routine.h"
 
 class filedata;
 

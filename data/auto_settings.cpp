@@ -1,4 +1,4 @@
-#include "workflow/auto_settings.h"
+#include "data/auto_settings.h"
 
 #include "data/checked_settings.h"
 #include "shell/filedata.h"

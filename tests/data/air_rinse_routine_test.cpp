@@ -1,4 +1,4 @@
-#include "workflow/air_rinse_routine.h"
+#include "data/air_rinse_routine.h"
 
 #include <gtest/gtest.h>
 
