@@ -14,6 +14,7 @@
 #include "graphpage/run_state.h"
 #include "graphpage/scan_control.h"
 #include "graphpage/tarvolin_dlg.h"
+#include "graphpage/user_activity_filter.h"
 #include "instrument/acquisition_session.h"
 #include "instrument_dialogs/reset_frac_power_dlg.h"
 #include "platform/c_locale.h"
@@ -49,7 +50,12 @@ std::string GraphPageHosts::GetUserSettingsPath(const std::string& user) {
 
 std::string GraphPageHosts::GetLastUserFolder() { return ::GetLastUserFolder(m_page.StartDir()); }
 
-bool GraphPageHosts::TakeUserActivity() { return std::exchange(m_userActivity, false); }
+GraphPageHosts::GraphPageHosts(CTarvolinDlg& page)
+    : m_page(page), m_activityFilter(std::make_unique<UserActivityFilter>([this] { NoteUserActivity(); })) {}
+
+GraphPageHosts::~GraphPageHosts() = default;
+
+bool GraphPageHosts::TakeUserActivity() { return m_userActivity.exchange(false); }
 
 bool GraphPageHosts::IsLiveViewShown() { return static_cast<const GraphPageHosts*>(this)->IsLiveViewShown(); }
 

@@ -3,11 +3,12 @@
 // live intake and the session (LiveIntakeHost), the live display and the
 // plot control (LiveDisplayHost), the connection dialog (ConnectHost) and
 // the scan run (ScanHost). A thin adapter over the main window's parts:
-// it keeps no state of its own beyond the user-activity flag.
+// it keeps no state of its own beyond the user-activity flag and its filter.
 //
 // Threads: the LiveIntakeHost / SessionServices queries are called by
 // reader threads; they read the run state under its lock or atomics, and
 // post whatever shows something. Everything else runs on the GUI thread.
+#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,13 +19,15 @@
 #include "instrument_dialogs/connect_host.h"
 
 class CTarvolinDlg;
+class UserActivityFilter;
 
 class GraphPageHosts : public LiveIntakeHost,
                        public LiveDisplayHost,
                        public instrument::ConnectHost,
                        public ScanHost {
 public:
-    explicit GraphPageHosts(CTarvolinDlg& page) : m_page(page) {}
+    explicit GraphPageHosts(CTarvolinDlg& page);
+    ~GraphPageHosts();
 
     // ---- DetectorServices / SessionServices / LiveIntakeHost (any thread)
     int GetDetectionMode() override;
@@ -34,7 +37,10 @@ public:
     std::string GetUserSettingsPath(const std::string& user) override;
     std::string GetLastUserFolder() override;
     uint32_t GetInactivityTimeoutMs() override { return 60u * 60u * 1000u; }
+    // Set by clicks and keys on any page (GUI thread); the warm-up worker
+    // takes it.
     bool TakeUserActivity() override;
+    void NoteUserActivity() { m_userActivity = true; }
     bool IsLiveViewShown() override;
     bool IsLedSetupPageOpen() override;
     bool IsQuitting() override;
@@ -173,6 +179,7 @@ private:
     int CountShown() const;
 
     CTarvolinDlg& m_page;
-    bool m_userActivity = false;
+    std::atomic<bool> m_userActivity{false};
+    std::unique_ptr<UserActivityFilter> m_activityFilter;
     std::string m_currentFileName;
 };

@@ -9,6 +9,7 @@
 // answers all of them.
 #include <string>
 
+#include "data/air_rinse_routine.h"  // AirRinseRoutineKind
 #include "shell/big_message_box.h"
 
 class CGraph;
@@ -27,9 +28,6 @@ struct ScanAutoChoices {
     bool hasBeforeRunRoutine = false;  // an enabled before-run routine exists
     double airDescentSeconds = 0.0;
 };
-
-// Kinds of air/rinse routine (the AUTO page's routines).
-enum AirRinseRoutineKind : int { kRoutineDry = 1, kRoutineBeforeRun = 2, kRoutinePressureTest = 3 };
 
 class ScanHost {
 public:

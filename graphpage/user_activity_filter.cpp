@@ -1,0 +1,23 @@
+#include "graphpage/user_activity_filter.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QMouseEvent>
+
+UserActivityFilter::UserActivityFilter(std::function<void()> onActivity) : m_onActivity(std::move(onActivity)) {
+    if (QCoreApplication* app = QCoreApplication::instance()) app->installEventFilter(this);
+}
+
+UserActivityFilter::~UserActivityFilter() {
+    if (QCoreApplication* app = QCoreApplication::instance()) app->removeEventFilter(this);
+}
+
+bool UserActivityFilter::eventFilter(QObject* watched, QEvent* event) {
+    const QEvent::Type type = event->type();
+    // A press reaches the application filter once per widget it propagates
+    // through; setting a flag twice is harmless.
+    if (type == QEvent::KeyPress ||
+        (type == QEvent::MouseButtonPress && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton))
+        m_onActivity();
+    return false;
+}

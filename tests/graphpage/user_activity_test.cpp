@@ -1,0 +1,31 @@
+#include <gtest/gtest.h>
+
+#include <QWidget>
+
+#include "graphpage/graph_page_hosts.h"
+#include "graphpage/tarvolin_dlg.h"
+#include "tests/support/current_folder.h"
+#include "tests/support/scratch_dir.h"
+#include "tests/support/ui_events.h"
+
+// The detector's warm-up worker keeps streaming while the user works on any
+// page: a left click or a key anywhere in the program counts, once.
+TEST(UserActivity, ClicksAndKeysOnAnyWindowCountOnce) {
+    EnsureQtApp();
+    ScopedCurrentFolder in(TestScratchDir("user_activity"));
+    CTarvolinDlg page(false);
+    QWidget otherPage;  // stands for any other page of the program
+    otherPage.resize(100, 100);
+    GraphPageHosts& hosts = page.Hosts();
+    EXPECT_FALSE(hosts.TakeUserActivity());
+
+    ui_events::Mouse(&otherPage, QEvent::MouseButtonPress, {5, 5}, Qt::RightButton);
+    EXPECT_FALSE(hosts.TakeUserActivity()) << "only the left button counts";
+
+    ui_events::Press(&otherPage, {5, 5});
+    EXPECT_TRUE(hosts.TakeUserActivity());
+    EXPECT_FALSE(hosts.TakeUserActivity()) << "taking the flag clears it";
+
+    ui_events::KeyDown(&otherPage, Qt::Key_A, "a");
+    EXPECT_TRUE(hosts.TakeUserActivity());
+}
