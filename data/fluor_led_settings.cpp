@@ -13,7 +13,7 @@ namespace {
 
 using text_fields::Trim;
 
-constexpr double kMaxNm = 2000.0;  // no LED or filter of this detector lies beyond
+constexpr double kMaxNm = FluorLEDSettings::kMaxNm;
 
 bool Contains(std::string_view line, std::string_view what) { return line.find(what) != std::string_view::npos; }
 

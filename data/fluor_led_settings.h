@@ -21,6 +21,9 @@
 class FluorLEDSettings {
 public:
     static constexpr int kMaxRows = 100;  // per list
+    // No LED or filter of this detector lies beyond; a row holding more is
+    // not read back.
+    static constexpr double kMaxNm = 2000.0;
 
     FluorLEDSettings() = default;
     // Reads "Text Files/fluor_led_settings.txt" of the start folder.

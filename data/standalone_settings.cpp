@@ -46,11 +46,11 @@ std::optional<StandaloneSettings> StandaloneSettings::ReadKeys(filedata* file, s
     auto number = [&](const char* name, double min, double max) {
         return checked.Number(kSection, Key(name, suffix), min, max).value_or(0.0);
     };
-    const double width = number("column_size_width", 0.0, 10000.0);
-    const double length = number("column_size_length", 0.0, 10000.0);
-    double temperature = number("temp", -100.0, 200.0);
+    const double width = number("column_size_width", 0.0, kMaxColumnSize);
+    const double length = number("column_size_length", 0.0, kMaxColumnSize);
+    double temperature = number("temp", kMinTemperature, kMaxTemperature);
     if (temperature == 0.0) temperature = 4.0;
-    const double volume = number("sample_volume", 0.0, 100000.0);
+    const double volume = number("sample_volume", 0.0, kMaxSampleVolume);
     auto text = [&](const char* name) { return file->GetString(kSection, Key(name, suffix)).value_or(""); };
     return StandaloneSettings(width, length, temperature, text("column_matrix"), volume, text("eluant1"),
                               text("eluant2"));

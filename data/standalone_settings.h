@@ -10,6 +10,13 @@ struct RunHeader;
 
 class StandaloneSettings {
 public:
+    // Beyond these no column, run or sample is: a reader takes such a
+    // number as missing, and the FPLC/LC panel refuses it.
+    static constexpr double kMaxColumnSize = 10000.0;    // cm
+    static constexpr double kMinTemperature = -100.0;    // deg C
+    static constexpr double kMaxTemperature = 200.0;     // deg C
+    static constexpr double kMaxSampleVolume = 100000.0; // ml
+
     StandaloneSettings() = default;
     // Note the argument order: the matrix comes before the sample volume.
     StandaloneSettings(double width, double length, double temperature, std::string matrix,
