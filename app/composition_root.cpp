@@ -8,6 +8,7 @@
 
 #include "detector_setup/calibrate2_dlg.h"
 #include "detector_setup/calibrate2_page.h"
+#include "graphpage/auto_routines.h"
 #include "graphpage/page_context.h"
 #include "graphpage/page_registry.h"
 #include "graphpage/graph_page_widgets.h"
@@ -20,6 +21,7 @@
 #include "platform/signal_bridge.h"
 #include "shell/log_key_press.h"
 #include "shell/tarvolin_app.h"
+#include "workflow/air_rinse_dlg.h"
 
 namespace {
 
@@ -91,6 +93,7 @@ std::unique_ptr<CTarvolinDlg> MakeGraphPage() { return std::make_unique<Composed
 
 void RegisterProgramParts() {
     RegisterPages();
+    SetAirRinseStarter([](PageContext& context, int kind) { RunAirRinseRoutine(context, kind); });
     SetComPortStep([](const std::string& startDir, AppMainWindow& mainWindow) {
         auto* page = dynamic_cast<CTarvolinDlg*>(&mainWindow);
         instrument::CSelectCOMPortDlg dialog(startDir, mainWindow.Window(), page ? &page->Hosts() : nullptr);
