@@ -158,7 +158,7 @@ void CAirRinseDlg::OnProgress(const AirRinseProgress& progress) {
 
 void CAirRinseDlg::OnEnded(const shell::JobOutcome<AirRinseResult>& outcome) {
     m_running = false;
-    m_result = outcome.value.value_or(AirRinseResult{AirRinseEnd::kStopped});
+    m_result = outcome.value.value_or(AirRinseResult{AirRinseEnd::kStopped, -1, 0, {}});
     if (!m_result.message.empty()) m_context.messages.ShowMessage("Error", m_result.message, MB_ICONSTOP);
     // A test that found no controller stays up until the space bar or its
     // owner ends it.

@@ -59,11 +59,12 @@ public:
     // How the last run ended (valid once it has ended).
     const AirRinseResult& Result() const { return m_result; }
     QString Text(int id) const;
+    // STOP, Escape and the close box: stop, then close.
+    void reject() override;
 
 protected:
     void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
-    void reject() override;
 
 private:
     void Start();

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "shell/fs_dialog.h"
+#include "shell/nav_buttons.h"
 #include "workflow/auto_page.h"
 
 class QCheckBox;

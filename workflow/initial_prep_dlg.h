@@ -9,6 +9,7 @@
 
 #include "shell/device_job_runner.h"
 #include "shell/fs_dialog.h"
+#include "shell/nav_buttons.h"
 #include "workflow/adjust_beeper.h"
 #include "workflow/initial_prep_page.h"
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "shell/fs_dialog.h"
+#include "shell/nav_buttons.h"
 #include "workflow/prep_page.h"
 
 class CAirRinseDlg;
