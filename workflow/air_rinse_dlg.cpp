@@ -5,6 +5,7 @@
 #include <QMetaObject>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTimer>
 #include <cmath>
 
 #include "data/auto_settings.h"
@@ -139,6 +140,11 @@ void CAirRinseDlg::Start() {
             });
         },
         [this](shell::JobOutcome<AirRinseResult> outcome) { OnEnded(outcome); }, limitMs);
+    if (!m_running) {
+        // Refused (another job, or off the GUI thread): nothing runs; close.
+        m_result.end = AirRinseEnd::kStopped;
+        QTimer::singleShot(0, this, [this] { Finish(); });
+    }
 }
 
 void CAirRinseDlg::OnProgress(const AirRinseProgress& progress) {

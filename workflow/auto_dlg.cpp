@@ -77,7 +77,7 @@ bool CAirRinseEdit::IsNearBorder(const QPoint& p) const {
 }
 
 CAutoDlg::CAutoDlg(PageContext& context, QWidget* parent)
-    : FSDialog(kTemplateId, parent), m_context(context), m_page(context) {
+    : LeavingPage(kTemplateId, parent), m_context(context), m_page(context) {
     BuildTemplate();
     if (m_context.routines)
         m_context.routines->SetOpenAutoPageSave([this] {

@@ -8,8 +8,7 @@
 #include <array>
 #include <vector>
 
-#include "shell/fs_dialog.h"
-#include "shell/nav_buttons.h"
+#include "workflow/leaving_page.h"
 #include "workflow/auto_page.h"
 
 class QCheckBox;
@@ -29,7 +28,7 @@ private:
     int m_rowId;
 };
 
-class CAutoDlg : public FSDialog {
+class CAutoDlg : public LeavingPage {
 public:
     static constexpr int kTemplateId = 207;
     enum ControlId : int {
@@ -71,19 +70,6 @@ public:
     void OnSize(int type, int cx, int cy) override;
 
     // Navigation bar.
-    void OnNavUser() override { Leave(CNavButtons::kUser); }
-    void OnNavMode() override { Leave(CNavButtons::kMode); }
-    void OnNavLed() override { Leave(CNavButtons::kLed); }
-    void OnNavScan() override { Leave(CNavButtons::kScan); }
-    void OnNavGraph() override { Leave(CNavButtons::kGraph); }
-    void OnNavStart() override { Leave(CNavButtons::kStart); }
-    void OnNavRinse() override { Leave(CNavButtons::kRinse); }
-    void OnNavDrop() override { Leave(CNavButtons::kDrop); }
-    void OnNavRa() override { Leave(CNavButtons::kRa); }
-    void OnNavPreRun() override { Leave(CNavButtons::kPreRun); }
-    void OnNavPostRun() override { Leave(CNavButtons::kPostRun); }
-    void OnNavZero() override { Leave(CNavButtons::kZero); }
-    void OnNavShutdown() override { Leave(CNavButtons::kShutdown); }
     void OnNavSaveSettings() override;
 
 protected:
@@ -98,7 +84,7 @@ private:
     void ReadControls();
     void BuildRows();
     void LayOutRows();
-    void Leave(int button);
+    void Leave(int button) override;
     CAirRinseEdit* NewBox(int row, const QString& text);
     int RowOf(const CAirRinseEdit* box) const;
     int IndexOf(const CAirRinseEdit* box) const;

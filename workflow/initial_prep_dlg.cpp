@@ -34,7 +34,7 @@ QPushButton* NewButton(QWidget* parent, int id, const char* text, const QRect& r
 }  // namespace
 
 CInitialPrepDlg::CInitialPrepDlg(PageContext& context, int pageCode, QWidget* parent)
-    : FSDialog(kTemplateId, parent),
+    : LeavingPage(kTemplateId, parent),
       m_context(context),
       m_page(context, InitialPrepPage::StepOfPage(pageCode),
              PrepStepsSettings(InitialPrepPage::UserSettingsPath(context))) {

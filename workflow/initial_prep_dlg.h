@@ -8,8 +8,7 @@
 #include <memory>
 
 #include "shell/device_job_runner.h"
-#include "shell/fs_dialog.h"
-#include "shell/nav_buttons.h"
+#include "workflow/leaving_page.h"
 #include "workflow/adjust_beeper.h"
 #include "workflow/initial_prep_page.h"
 
@@ -18,7 +17,7 @@ class QLabel;
 class QPlainTextEdit;
 class QPushButton;
 
-class CInitialPrepDlg : public FSDialog {
+class CInitialPrepDlg : public LeavingPage {
 public:
     static constexpr int kTemplateId = 209;
     enum ControlId : int {
@@ -53,20 +52,6 @@ public:
 
     void OnNavNext() override;
     void OnBnClickedSkip() override;
-    void OnNavUser() override { Leave(CNavButtons::kUser); }
-    void OnNavMode() override { Leave(CNavButtons::kMode); }
-    void OnNavLed() override { Leave(CNavButtons::kLed); }
-    void OnNavAuto() override { Leave(CNavButtons::kAuto); }
-    void OnNavScan() override { Leave(CNavButtons::kScan); }
-    void OnNavGraph() override { Leave(CNavButtons::kGraph); }
-    void OnNavStart() override { Leave(CNavButtons::kStart); }
-    void OnNavRinse() override { Leave(CNavButtons::kRinse); }
-    void OnNavDrop() override { Leave(CNavButtons::kDrop); }
-    void OnNavRa() override { Leave(CNavButtons::kRa); }
-    void OnNavPreRun() override { Leave(CNavButtons::kPreRun); }
-    void OnNavPostRun() override { Leave(CNavButtons::kPostRun); }
-    void OnNavZero() override { Leave(CNavButtons::kZero); }
-    void OnNavShutdown() override { Leave(CNavButtons::kShutdown); }
 
 protected:
     void reject() override {}
@@ -74,7 +59,7 @@ protected:
 private:
     void BuildTemplate();
     void LayOutStep();
-    void Leave(int button);
+    void Leave(int button) override;
     // Stops the pressure test and the beeper; ADJUST back to START.
     void StopAdjusting();
     void EnableLeaving(bool on);

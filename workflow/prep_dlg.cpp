@@ -46,7 +46,7 @@ const StepTemplate kSteps[3] = {
 }  // namespace
 
 CPrepDlg::CPrepDlg(PageContext& context, QWidget* parent)
-    : FSDialog(kTemplateId, parent), m_context(context), m_page(context) {
+    : LeavingPage(kTemplateId, parent), m_context(context), m_page(context) {
     BuildTemplate();
 }
 

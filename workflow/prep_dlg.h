@@ -7,14 +7,13 @@
 #include <memory>
 #include <vector>
 
-#include "shell/fs_dialog.h"
-#include "shell/nav_buttons.h"
+#include "workflow/leaving_page.h"
 #include "workflow/prep_page.h"
 
 class CAirRinseDlg;
 class QPushButton;
 
-class CPrepDlg : public FSDialog {
+class CPrepDlg : public LeavingPage {
 public:
     static constexpr int kTemplateId = 206;
     enum ControlId : int {
@@ -42,9 +41,6 @@ public:
     void OnAirRinseFinished() { m_test.reset(); }
 
     void OnShowWindow(bool show, int status) override;
-    void OnNavAuto() override { Leave(CNavButtons::kAuto); }
-    void OnNavGraph() override { Leave(CNavButtons::kGraph); }
-    void OnNavScan() override { Leave(CNavButtons::kScan); }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -54,7 +50,7 @@ protected:
 private:
     void BuildTemplate();
     void ShowGroup(int step);
-    void Leave(int button);
+    void Leave(int button) override;
 
     PageContext& m_context;
     PrepPage m_page;
