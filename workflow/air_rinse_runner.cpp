@@ -119,5 +119,5 @@ AirRinseValves::Sent SessionValves::OpenValve(int stepKind, float seconds, std::
     // A stop that came while the lock was awaited still holds the step back.
     if (stop.stop_requested()) return Sent::kLockTimeout;
     const uint8_t key = stepKind == kStepAir ? instrument::KEY_6 : instrument::KEY_7;
-    return vek->SendValveCommand(key, seconds) ? Sent::kSent : Sent::kRefused;
+    return vek->SendValveCommandLocked(key, seconds) ? Sent::kSent : Sent::kRefused;
 }

@@ -38,7 +38,7 @@ TEST_F(AirRinseRun, RunEndSendsTheEndPulseThenRunsTheCleaningRoutine) {
     size_t valvesWhenAsked = 0;
     ModalDriver driver(
         [&](QWidget* w) {
-            if (qobject_cast<CAirRinseDlg*>(w)) {
+            if (dynamic_cast<CAirRinseDlg*>(w)) {
                 ++routineDialogs;  // it closes by itself
             } else if (auto* box = qobject_cast<CBigMsgBoxDlg*>(w)) {
                 boxes.push_back(box->m_caption + ": " + box->m_text);

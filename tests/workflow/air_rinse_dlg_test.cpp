@@ -126,7 +126,7 @@ TEST_F(AirRinseDlgTest, StepsGoOutInOrderAndTheWarningFollowsTheRinseSteps) {
 TEST_F(AirRinseDlgTest, StopSendsNothingMoreAndDoesNotWaitForTheLongStep) {
     auto dialog = Dialog(kRoutineBeforeRun, "R1A20R3A2");
     QTimer::singleShot(0, [&] {
-        ASSERT_TRUE(SimStationTest::WaitFor([&] { return ValveCount() >= 2; }, 5000)) << "A20 has gone out";
+        ASSERT_TRUE(platform::PumpEvents(5000, [&] { return ValveCount() >= 2; })) << "A20 has gone out";
         const uint32_t start = platform::TimeMs();
         dialog->StopAndWait();
         EXPECT_LT(platform::TimeMs() - start, 1500u) << "STOP does not wait out A20";

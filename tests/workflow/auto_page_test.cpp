@@ -77,7 +77,9 @@ TEST(AutoPageRows, BoxesAndRoutineTexts) {
         std::optional<std::string> text = AutoPage::ReadRoutineRow(c.boxes, &why);
         SCOPED_TRACE(c.text ? c.text : "refused");
         EXPECT_EQ(text.has_value(), c.text != nullptr);
-        if (text && c.text) EXPECT_EQ(*text, c.text);
+        if (text && c.text) {
+            EXPECT_EQ(*text, c.text);
+        }
         EXPECT_EQ(!why.empty(), c.why) << why;
     }
 }
