@@ -3,6 +3,7 @@
 // bar, a busy session, a refused step, no controller, and what the dialog
 // shows meanwhile.
 #include <QKeyEvent>
+#include <QPushButton>
 #include <QPointer>
 #include <QTimer>
 #include <memory>
@@ -22,7 +23,10 @@
 #include "tests/support/sim_station.h"
 #include "tests/support/test_auto_routines.h"
 #include "tests/support/test_page_context.h"
+#include "graphpage/page_code.h"
 #include "workflow/air_rinse_dlg.h"
+#include "workflow/initial_prep_dlg.h"
+#include "workflow/prep_dlg.h"
 
 namespace {
 
@@ -233,6 +237,68 @@ TEST_F(AirRinseDlgTest, HiddenDialogHasNoSizeAndStillCloses) {
     });
     platform::RunModal(*dialog);
     EXPECT_EQ(Valves(), std::vector<std::string>{"A1"});
+}
+
+TEST_F(AirRinseDlgTest, InitialPrepRinseAndAdjustDriveTheValvesAndLeavingStopsThem) {
+    {
+        CInitialPrepDlg rinsePage(*context_, PAGE_RINSE);
+        rinsePage.show();
+        QPushButton* rinse = rinsePage.Button(CInitialPrepDlg::kIdRinse);
+        const uint32_t start = platform::TimeMs();
+        rinse->click();
+        EXPECT_LT(platform::TimeMs() - start, 500u) << "the page does not wait out the rinse";
+        EXPECT_FALSE(rinse->isEnabled());
+        EXPECT_TRUE(platform::PumpEvents(4000, [&] { return rinse->isEnabled(); }));
+        EXPECT_EQ(Valves(), std::vector<std::string>{"R2"});
+        rinsePage.done(0);
+    }
+    routines_.settings.SetRoutine(kRoutinePressureTest, "R1A1", false);
+    auto page = std::make_unique<CInitialPrepDlg>(*context_, PAGE_DROP);
+    page->show();
+    page->OnAdjust();
+    ASSERT_NE(page->PressureTest(), nullptr);
+    EXPECT_TRUE(platform::PumpEvents(6000, [&] { return ValveCount() >= 3; }));
+    page->OnNavNext();
+    EXPECT_EQ(page->PressureTest(), nullptr);
+    EXPECT_FALSE(page->Beeper().Running());
+    EXPECT_EQ(services_.requests, std::vector<int>{PAGE_RA});
+    const size_t sent = ValveCount();
+    platform::PumpEvents(2500);
+    EXPECT_EQ(ValveCount(), sent) << "NEXT stopped the test";
+    // Closing the page while the test runs stops it too.
+    page->OnAdjust();
+    EXPECT_TRUE(platform::PumpEvents(3000, [&] { return ValveCount() > sent; }));
+    page.reset();
+    const size_t atClose = ValveCount();
+    platform::PumpEvents(2500);
+    EXPECT_EQ(ValveCount(), atClose);
+}
+
+TEST_F(AirRinseDlgTest, InstrumentPrepSpaceBarStartsAndStopsTheTest) {
+    routines_.settings.SetRoutine(kRoutinePressureTest, "R1A1", true);  // A-2 off: not asked here
+    CPrepDlg page(*context_);
+    page.show();
+    page.OnStep1Ok();
+    page.OnStep2Ok();
+    Press(page, Qt::Key_Space);
+    ASSERT_NE(page.PressureTest(), nullptr);
+    EXPECT_TRUE(platform::PumpEvents(6000, [&] { return ValveCount() >= 3; }));
+    EXPECT_TRUE(page.IsPressureTestRunning());
+    Press(page, Qt::Key_Space);
+    EXPECT_EQ(page.PressureTest(), nullptr);
+    const size_t sent = ValveCount();
+    platform::PumpEvents(2500);
+    EXPECT_EQ(ValveCount(), sent);
+    Press(page, Qt::Key_Space);
+    EXPECT_TRUE(platform::PumpEvents(3000, [&] { return ValveCount() > sent; }));
+    EXPECT_EQ(Valves().at(sent), "R1") << "a fresh test from its first step";
+    page.OnDone();
+    EXPECT_EQ(page.PressureTest(), nullptr);
+    const size_t atDone = ValveCount();
+    platform::PumpEvents(2500);
+    EXPECT_EQ(ValveCount(), atDone);
+    EXPECT_EQ(services_.requests, std::vector<int>{PAGE_LED_SETUP});
+    page.done(0);
 }
 
 TEST_F(AirRinseDlgTest, Screenshot) {
