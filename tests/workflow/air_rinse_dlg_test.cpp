@@ -19,6 +19,7 @@
 #include "platform/text_file.h"
 #include "shell/big_message_box.h"
 #include "tests/instrument/session_test_services.h"
+#include "tests/support/layout_check.h"
 #include "tests/support/qt_app.h"
 #include "tests/support/sim_station.h"
 #include "tests/support/test_auto_routines.h"
@@ -309,6 +310,7 @@ TEST_F(AirRinseDlgTest, Screenshot) {
     const std::string dir = platform::JoinPath(TEST_OUTPUT_DIR, "screens");
     platform::MakeFolders(dir);
     EXPECT_TRUE(dialog->grab().save(QString::fromStdString(platform::JoinPath(dir, "air_rinse_dialog.png"))));
+    for (const std::string& problem : layout_check::LayoutProblems(*dialog, "air/rinse dialog")) ADD_FAILURE() << problem;
     dialog->StopAndWait();
 }
 
