@@ -20,7 +20,9 @@
 const std::vector<TemplateControl>& GraphPageControls() {
     using C = TemplateControl;
     static const std::vector<TemplateControl> controls = {
-        {1005, C::kGraph, "", 40, 22, 440, 250},
+        // Room around the plot for the tick labels: Y on the left, YY on
+        // the right, X below (above the window controls).
+        {1005, C::kGraph, "", 86, 32, 362, 224},
         // Y axis (left) and YY axis (right) ranges.
         {1130, C::kStatic, "Y-axis Maximum", 2, 0, 36, 16},
         {1114, C::kEdit, "", 2, 16, 28, 12},

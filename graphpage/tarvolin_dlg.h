@@ -25,6 +25,8 @@
 
 class CGraph;
 class ConnectionWatch;
+class GraphPageAxes;
+class GraphPageTraces;
 class GraphPageWidgets;
 class LiveAxis;
 class LiveDisplay;
@@ -53,6 +55,11 @@ public:
     ErrorQueue& Errors() { return m_errors; }
     PrefsStore& Prefs() const { return *m_prefs; }
     LiveAxis& Axis() const { return *m_axis; }
+    // The tick labels and Y / YY range controls; the trace boxes.
+    GraphPageAxes& Axes() const { return *m_axes; }
+    GraphPageAxes* AxesIfAny() const { return m_axes.get(); }
+    GraphPageTraces& Traces() const { return *m_traces; }
+    GraphPageTraces* TracesIfAny() const { return m_traces.get(); }
     GraphPageHosts& Hosts() { return m_hosts; }
     GraphPageWidgets& Widgets() const { return *m_widgets; }
     DebugWindows& Debug() { return m_debugWindows; }
@@ -181,6 +188,8 @@ private:
     std::unique_ptr<LiveIntake> m_intake;
     std::unique_ptr<ScanControl> m_scan;  // after m_intake, destroyed before it
     std::unique_ptr<LiveAxis> m_axis;
+    std::unique_ptr<GraphPageAxes> m_axes;
+    std::unique_ptr<GraphPageTraces> m_traces;
     std::unique_ptr<GraphPageWidgets> m_widgets;
     std::unique_ptr<platform::GuiPostGuard> m_post;
     std::unique_ptr<ConnectionWatch> m_connection;
