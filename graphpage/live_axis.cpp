@@ -235,6 +235,9 @@ void LiveAxis::ResetToTimeAxis() {
 }
 
 void LiveAxis::SetScanXRange(double xMin, double xMax) {
+    // A run without a scan distance keeps the window it has: a range of no
+    // width never reaches the plot.
+    if (!std::isfinite(xMin) || !std::isfinite(xMax) || !(xMax > xMin)) return;
     m_p.view.xMin = xMin;
     m_p.view.xMax = xMax;
     m_p.view.xAutoScale = false;

@@ -64,6 +64,12 @@ protected:
         };
         replace("wavelength_type 1", "wavelength_type " + std::to_string(mode + 1));
         replace("scanspeed 1.0", "scanspeed 2.0");
+        // The fractions are kept per rotor and mode.
+        if (mode != 0) {
+            const std::string m = "_00_00_0" + std::to_string(mode);
+            replace("[EM1_Settings]\n", "[EM1_Settings]\ndistance" + m + " 2.0\nstart_dist" + m + " 0.0\nnumber" + m +
+                                            " 20\n");
+        }
         ASSERT_TRUE(platform::AtomicReplace(settings, platform::ToDiskText(text)));
     }
 
@@ -172,10 +178,10 @@ TEST_F(GraphAxes, AxisEditsSpinsAndAutoScaleThroughThePage) {
     EXPECT_FALSE(v.yAutoScale);
     EXPECT_FALSE(Window().ControlAs<QCheckBox>(1128)->isChecked());
     EXPECT_TRUE(Edit(1114)->isEnabled());
-    Type(1116, "0.5");
-    axes.OnEnChangeYMin();
     Type(1114, "3");
     axes.OnEnChangeYMax();
+    Type(1116, "0.5");
+    axes.OnEnChangeYMin();
     EXPECT_EQ(v.yMin, 0.5);
     EXPECT_EQ(v.yMax, 3.0);
 
@@ -250,6 +256,10 @@ TEST_F(GraphAxes, AxisEditsSpinsAndAutoScaleThroughThePage) {
     const std::vector<std::string> mm = axes.TickTexts(TickSet::kPosition);
     ASSERT_EQ(mm.size(), 11u);
     EXPECT_EQ(mm[10], axis_labels::PositionTickText(v.xMax, nullptr));
+
+    // A scan without a distance keeps the window.
+    page_->Hosts().SetScanXRange(0, 0);
+    EXPECT_DOUBLE_EQ(v.xMax - v.xMin, 40);
 
     // The visible window the data markers use.
     EXPECT_FALSE(axis.SetVisibleXRange(10, 10));
