@@ -187,14 +187,17 @@ void GraphPageTraces::CreateTraceCheckBoxes() {
     if (m_created) return;
     m_created = true;
     GraphPageWindow* window = m_page.PageWindow();
+    const QWidget* columnA = Box(kTraceSampleA);
+    const QWidget* columnB = Box(kTraceSampleB);
     for (int t = 0; t < kTraceCount; ++t) {
-        QWidget* box = Box(t);
+        if (QWidget* box = Box(t)) window->AddFixedSizeControl(box);
         QWidget* readout = Readout(t);
-        if (box) window->AddFixedSizeControl(box);
         if (!readout) continue;
         window->AddFixedSizeControl(readout);
-        // Each readout stands under its own box, keeping its row and size.
-        if (box) readout->move(box->x() + 1, readout->y());
+        // One pixel right of its column's box, in its own row.
+        const bool inColumnA = t == kTraceSampleA || t == kTraceSourceA || t == kTraceAbsA || t == kTraceFluor;
+        if (const QWidget* column = inColumnA ? columnA : columnB)
+            readout->move(column->geometry().right() + 1, readout->y());
         readout->show();
     }
 }
@@ -272,8 +275,12 @@ void GraphPageTraces::PaintTraceLegend(QPainter& painter) {
         const QWidget* box = Box(t);
         const GraphColor color = graph.GetSeriesColor(GraphSlotOfTrace(t));
         if (!box || color == kNoSeriesColor) continue;
-        // Under the box's label, above its readout.
-        const QRect r = box->geometry();
-        painter.fillRect(QRect(r.left() + 1, r.bottom() + 2, kStrokeLength, kStrokeWidth), platform::ToQColor(color));
+        // Ending at the left edge of the box's column, at the box's middle.
+        const bool inColumnA = t == kTraceSampleA || t == kTraceSourceA || t == kTraceAbsA || t == kTraceFluor;
+        const QWidget* column = Box(inColumnA ? kTraceSampleA : kTraceSampleB);
+        const int right = column ? column->x() : box->x();
+        const int middle = box->geometry().center().y();
+        painter.fillRect(QRect(right - kStrokeLength, middle - kStrokeWidth / 2, kStrokeLength, kStrokeWidth),
+                         platform::ToQColor(color));
     }
 }

@@ -36,11 +36,11 @@ public:
     // The first page entry: prefs' layout, defaults, the mode's layout.
     void EnterPageLayout();
     void UpdateTraceLabels();
-    // Places each readout under its box (first show).
+    // Places each readout right of its column's box (first show).
     void CreateTraceCheckBoxes();
     // The readouts at the active data marker (the newest sample without one).
     void RefillDisplayRings();
-    // Each paint of the page: a stroke in its trace's colour under each
+    // Each paint of the page: a stroke in its trace's colour left of each
     // checked box whose trace has data.
     void PaintTraceLegend(QPainter& painter);
 

@@ -105,14 +105,19 @@ TEST_P(GraphAxesByMode, BoxesLegendAndTickLabelsDuringARun) {
     ASSERT_NO_FATAL_FAILURE(Start(std::string("axes_") + c.name + ".csv"));
     ASSERT_EQ(page_->Run().DetectionMode(), c.mode);
 
-    // The boxes of the mode, each with its readout under it.
+    // The boxes of the mode, each with its readout right of its column.
     const TraceBoxes boxes = page_->Traces().Boxes();
     EXPECT_EQ(boxes.visible, c.visible);
     for (int t = 0; t < kTraceCount; ++t) {
         if (!c.visible[t]) continue;
         QWidget* box = Window().Control(GraphPageTraces::kBoxIds[t]);
         QWidget* readout = Window().Control(GraphPageTraces::kReadoutIds[t]);
-        EXPECT_EQ(readout->x(), box->x() + 1) << t;
+        const int column = GraphPageTraces::kBoxIds[t == kTraceSampleA || t == kTraceSourceA || t == kTraceAbsA ||
+                                                             t == kTraceFluor
+                                                         ? kTraceSampleA
+                                                         : kTraceSampleB];
+        EXPECT_EQ(readout->x(), Window().Control(column)->geometry().right() + 1) << t;
+        EXPECT_EQ(readout->y(), box->y()) << t;
     }
 
     PressKey(Qt::Key_F1);
@@ -129,7 +134,7 @@ TEST_P(GraphAxesByMode, BoxesLegendAndTickLabelsDuringARun) {
     EXPECT_EQ(axes.TickTexts(TickSet::kY), axis_labels::YTickTexts(v.yMin, v.yMax, v.logScale));
     EXPECT_LT(v.xMin, v.xMax);
 
-    // Legend: a stroke in its trace's colour under each checked box with data.
+    // Legend: a stroke in its trace's colour left of each checked box with data.
     const QImage shot = Window().grab().toImage();
     ASSERT_TRUE(shot.save(QString::fromStdString(platform::JoinPath(ShotFolder(), std::string("graph_") + c.name + ".png"))));
     CGraph& graph = page_->Graph();
@@ -139,7 +144,7 @@ TEST_P(GraphAxesByMode, BoxesLegendAndTickLabelsDuringARun) {
         const int slot = GraphSlotOfTrace(t);
         if (box->isHidden() || !page_->Prefs().ShowTrace(t) || !graph.HasSeriesData(slot)) continue;
         const QColor expected = platform::ToQColor(graph.GetSeriesColor(slot));
-        const QPoint at = box->geometry().bottomLeft() + QPoint(10, 2);
+        const QPoint at(box->x() - 15, box->geometry().center().y());
         EXPECT_EQ(shot.pixelColor(at * shot.devicePixelRatio()).rgb(), expected.rgb()) << "trace " << t;
         ++strokes;
     }
