@@ -5,6 +5,7 @@
 
 #include <QPointer>
 #include <QCheckBox>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSpinBox>
@@ -139,14 +140,20 @@ bool GraphPageAxes::PlaceLabel(TickSet set, int i, const std::string& text, bool
     GraphPageWindow* window = m_page.PageWindow();
     QPointer<QLabel>& label = Set(set).labels[static_cast<size_t>(i)];
     const QString qtext = QString::fromStdString(text);
-    const QRect place = LabelRect(set, i, m_page.Graph().geometry());
+    QRect place = LabelRect(set, i, m_page.Graph().geometry());
+    // A text wider than its label widens it away from the plot, never cut.
+    if (const int needed = QFontMetrics(font).horizontalAdvance(qtext) + 2; needed > place.width()) {
+        if (set == TickSet::kY) place.setLeft(place.right() - needed + 1);
+        else if (set == TickSet::kYY) place.setWidth(needed);
+        else place.adjust(-(needed - place.width()) / 2, 0, (needed - place.width() + 1) / 2, 0);
+    }
     if (label) {
         if (label->text() != qtext) {
             label->setText(qtext);
             changed = true;
         }
         if (label->font() != font) label->setFont(font);
-        if (!keepPlace && label->geometry() != place) label->setGeometry(place);
+        if ((!keepPlace || label->width() < place.width()) && label->geometry() != place) label->setGeometry(place);
         return false;
     }
     label = new QLabel(qtext, window);
