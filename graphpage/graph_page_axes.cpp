@@ -182,6 +182,13 @@ QFont SmallFont(const QWidget& window) { return PixelFont(window.font(), 10); }
 
 }  // namespace
 
+bool GraphPageAxes::ShowTexts(TickSet set, const std::vector<std::string>& texts, bool keepPlace, const QFont& font,
+                              bool& changed) {
+    bool created = false;
+    for (size_t i = 0; i < texts.size(); ++i) created |= PlaceLabel(set, static_cast<int>(i), texts[i], keepPlace, font, changed);
+    return created;
+}
+
 void GraphPageAxes::UpdateTimeAxisLabels() {
     DeleteTickLabels(TickSet::kPosition);
     RunState& run = m_page.Run();
@@ -191,12 +198,12 @@ void GraphPageAxes::UpdateTimeAxisLabels() {
     if (const DataSet* file = run.DataFile(0) ? run.DataFile(0) : run.FirstCompared())
         timeRun.fileSampleTime = [file](int i) { return file->FormatSampleTime(i); };
     const LiveView& v = m_page.View();
-    const std::vector<double> values = axis_labels::TickValues(v.xMin, v.xMax, axis_labels::kTimeTickCount, false);
-    const QFont font = TickFont(*m_page.PageWindow());
+    std::vector<std::string> texts;
+    for (double x : axis_labels::TickValues(v.xMin, v.xMax, axis_labels::kTimeTickCount, false))
+        texts.push_back(axis_labels::TimeTickText(x, timeRun));
+    // Updated in place: the graph is redrawn when any text changed.
     bool changed = false;
-    for (int i = 0; i < axis_labels::kTimeTickCount; ++i)
-        PlaceLabel(TickSet::kTime, i, axis_labels::TimeTickText(values[static_cast<size_t>(i)], timeRun), true, font,
-                   changed);
+    ShowTexts(TickSet::kTime, texts, true, TickFont(*m_page.PageWindow()), changed);
     if (changed) m_page.Graph().RedrawAll();
 }
 
@@ -207,15 +214,13 @@ void GraphPageAxes::UpdatePositionAxisLabels() {
     const std::optional<Em1Settings> params = run.TimeBased() ? run.RunParameters() : std::nullopt;
     const Em1Settings* volume = params ? &*params : nullptr;
     const bool fixed = !v.xAutoScale || run.DataFile(0) || m_page.IsCompareMode();
-    bool changed = false, created = false;
+    std::vector<std::string> texts;
+    bool changed = false;
     if (fixed) {
-        const QFont font = TickFont(*m_page.PageWindow());
-        const std::vector<double> values =
-            axis_labels::TickValues(v.xMin, v.xMax, axis_labels::kPositionTickCount, false);
-        for (int i = 0; i < axis_labels::kPositionTickCount; ++i)
-            created |= PlaceLabel(TickSet::kPosition, i, axis_labels::PositionTickText(values[static_cast<size_t>(i)], volume),
-                                  false, font, changed);
-        if (created) m_page.Graph().RedrawAll();
+        for (double x : axis_labels::TickValues(v.xMin, v.xMax, axis_labels::kPositionTickCount, false))
+            texts.push_back(axis_labels::PositionTickText(x, volume));
+        if (ShowTexts(TickSet::kPosition, texts, false, TickFont(*m_page.PageWindow()), changed))
+            m_page.Graph().RedrawAll();
         return;
     }
     // The live axis with automatic width: the ticks follow the recorded positions.
@@ -225,11 +230,10 @@ void GraphPageAxes::UpdatePositionAxisLabels() {
     std::vector<axis_labels::NodePositions> nodes;
     nodes.reserve(newest.size());
     for (const SampleRecord& s : newest) nodes.push_back({s[kSlotPosition], s[kSlotPosition2]});
-    const QFont font = SmallFont(*m_page.PageWindow());
-    for (int i = 0; i < axis_labels::kPositionTickCount; ++i) {
-        const double x = axis_labels::LiveTickPosition(i, nodes, window, v.paused, v.xMin, v.xMax);
-        PlaceLabel(TickSet::kPosition, i, axis_labels::PositionTickText(x, volume), false, font, changed);
-    }
+    for (int i = 0; i < axis_labels::kPositionTickCount; ++i)
+        texts.push_back(axis_labels::PositionTickText(
+            axis_labels::LiveTickPosition(i, nodes, window, v.paused, v.xMin, v.xMax), volume));
+    ShowTexts(TickSet::kPosition, texts, false, SmallFont(*m_page.PageWindow()), changed);
 }
 
 void GraphPageAxes::UpdateYAxisLabels() {
@@ -245,11 +249,8 @@ void GraphPageAxes::UpdateYAxisLabels() {
     }
     const LiveView& v = m_page.View();
     const std::vector<std::string> texts = axis_labels::YTickTexts(v.yMin, v.yMax, v.logScale);
-    const QFont font = TickFont(*m_page.PageWindow());
-    bool changed = false, created = false;
-    for (int i = 0; i < axis_labels::kYTickCount; ++i)
-        created |= PlaceLabel(TickSet::kY, i, texts[static_cast<size_t>(i)], false, font, changed);
-    if (created) m_page.Graph().RedrawAll();
+    bool changed = false;
+    if (ShowTexts(TickSet::kY, texts, false, TickFont(*m_page.PageWindow()), changed)) m_page.Graph().RedrawAll();
     if (on[kTraceRatio] || yy.Any()) UpdateYYAxisLabels();
 }
 
@@ -265,11 +266,8 @@ void GraphPageAxes::UpdateYYAxisLabels() {
     }
     const LiveView& v = m_page.View();
     const std::vector<std::string> texts = axis_labels::YYTickTexts(v.yyMin, v.yyMax, v.logScale);
-    const QFont font = TickFont(*m_page.PageWindow());
-    bool changed = false, created = false;
-    for (int i = 0; i < axis_labels::kYTickCount; ++i)
-        created |= PlaceLabel(TickSet::kYY, i, texts[static_cast<size_t>(i)], false, font, changed);
-    if (created) m_page.Graph().RedrawAll();
+    bool changed = false;
+    if (ShowTexts(TickSet::kYY, texts, false, TickFont(*m_page.PageWindow()), changed)) m_page.Graph().RedrawAll();
 }
 
 void GraphPageAxes::OnUpdateAxisLabels() {

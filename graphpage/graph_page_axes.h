@@ -71,6 +71,10 @@ private:
     const LabelSet& Set(TickSet set) const;
     // Creates or rewrites label i of a set; true when created.
     bool PlaceLabel(TickSet set, int i, const std::string& text, bool keepPlace, const QFont& font, bool& changed);
+    // Shows texts on a set's labels (changed: any text changed); true when
+    // a label was created.
+    bool ShowTexts(TickSet set, const std::vector<std::string>& texts, bool keepPlace, const QFont& font,
+                   bool& changed);
     // Applies a typed or stepped value to one end of an axis; false when refused.
     bool ApplyRangeValue(int editId, double value);
     void OnEditChanged(int editId);

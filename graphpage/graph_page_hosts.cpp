@@ -381,6 +381,7 @@ bool GraphPageHosts::TakeResetBeforeNextStart() { return m_page.TakeResetBeforeN
 void GraphPageHosts::SetScanXRange(double xMin, double xMax) { m_page.Axis().SetScanXRange(xMin, xMax); }
 void GraphPageHosts::SelectWindowRadio(int radio) { m_page.Axis().SelectWindowRadio(radio); }
 void GraphPageHosts::ResetLiveAxis() { m_page.Axis().ResetLiveAxis(); }
+void GraphPageHosts::ShowXRangeControls() { m_page.Axis().ShowXRangeControls(); }
 
 int GraphPageHosts::ScanMessage(const std::string& caption, const std::string& text, unsigned type) {
     return BigMessageBox(caption, text, type, m_page.PageWindow(), 0);

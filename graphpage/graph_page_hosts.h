@@ -172,6 +172,7 @@ public:
     bool TakeResetBeforeNextStart() override;
     void SetScanXRange(double xMin, double xMax) override;
     void SelectWindowRadio(int radio) override;
+    void ShowXRangeControls() override;
     void ResetLiveAxis() override;
     int ScanMessage(const std::string& caption, const std::string& text, unsigned type) override;
     void ShowPage(int pageCode) override;

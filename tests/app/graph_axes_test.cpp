@@ -24,6 +24,7 @@
 #include "platform/text_file.h"
 #include "tests/app/program_session.h"
 #include "tests/support/scan_user.h"
+#include "tests/support/text_file_edit.h"
 
 namespace {
 
@@ -54,23 +55,15 @@ protected:
 
     // The shipped user measures in DetectionMode `mode`, with a quick scan.
     void UseMode(int mode) {
-        const std::string settings = platform::JoinPath(folder_, "Users/Demo/settings.txt");
-        std::string text;
-        ASSERT_TRUE(platform::ReadTextFile(settings, text));
-        auto replace = [&](const std::string& from, const std::string& to) {
-            const size_t at = text.find(from);
-            ASSERT_NE(at, std::string::npos) << from;
-            text.replace(at, from.size(), to);
-        };
-        replace("wavelength_type 1", "wavelength_type " + std::to_string(mode + 1));
-        replace("scanspeed 1.0", "scanspeed 2.0");
+        std::vector<std::pair<std::string, std::string>> edits = {
+            {"wavelength_type 1", "wavelength_type " + std::to_string(mode + 1)}, {"scanspeed 1.0", "scanspeed 2.0"}};
         // The fractions are kept per rotor and mode.
         if (mode != 0) {
             const std::string m = "_00_00_0" + std::to_string(mode);
-            replace("[EM1_Settings]\n", "[EM1_Settings]\ndistance" + m + " 2.0\nstart_dist" + m + " 0.0\nnumber" + m +
-                                            " 20\n");
+            edits.push_back({"[EM1_Settings]\n", "[EM1_Settings]\ndistance" + m + " 2.0\nstart_dist" + m +
+                                                     " 0.0\nnumber" + m + " 20\n"});
         }
-        ASSERT_TRUE(platform::AtomicReplace(settings, platform::ToDiskText(text)));
+        ReplaceInTextFile(platform::JoinPath(folder_, "Users/Demo/settings.txt"), edits);
     }
 
     void Start(const std::string& saveName) {
