@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QSpinBox>
+#include <algorithm>
 #include <cmath>
 
 #include "graph/graph.h"
@@ -46,16 +47,26 @@ constexpr int kIdYYMinCaption = 1121;
 constexpr int kYGroup[] = {1114, 1116, 1115, 1117, 1128, 1130, 1131};
 constexpr int kYYGroup[] = {1118, 1122, 1119, 1123, 1129, 1120, 1121};
 
-// Where label i of a set stands around the plot (page coordinates) and its size.
-QRect LabelRect(GraphPageAxes::TickSet set, int i, const QRect& g) {
+// Where label i of a set stands around the plot (page coordinates) and its
+// size, in pixels of the page's own size; k: how much larger the page is shown.
+QRect LabelRect(GraphPageAxes::TickSet set, int i, const QRect& g, double k) {
     const int bottom = g.top() + g.height();
+    auto px = [k](int v) { return static_cast<int>(v * k); };
     switch (set) {
-    case GraphPageAxes::TickSet::kTime: return {g.left() - 33 + i * g.width() / 5, bottom + 12, 66, 12};
-    case GraphPageAxes::TickSet::kPosition: return {g.left() - 22 + i * g.width() / 10, bottom + 12, 45, 12};
-    case GraphPageAxes::TickSet::kY: return {g.left() - 70, bottom - 5 - i * g.height() / 4, 60, 12};
-    case GraphPageAxes::TickSet::kYY: return {g.left() + g.width() + 5, bottom - 6 - i * g.height() / 4, 45, 12};
+    case GraphPageAxes::TickSet::kTime:
+        return {g.left() - px(33) + i * g.width() / 5, bottom + px(12), px(66), px(12)};
+    case GraphPageAxes::TickSet::kPosition:
+        return {g.left() - px(22) + i * g.width() / 10, bottom + px(12), px(45), px(12)};
+    case GraphPageAxes::TickSet::kY: return {g.left() - px(70), bottom - px(5) - i * g.height() / 4, px(60), px(12)};
+    case GraphPageAxes::TickSet::kYY:
+        return {g.left() + g.width() + px(5), bottom - px(6) - i * g.height() / 4, px(45), px(12)};
     }
     return {};
+}
+
+// The labels grow with the page (never below their own size).
+double LabelScale(const FSDialog& page) {
+    return std::max(1.0, static_cast<double>(std::min(page.HeightFactor(), page.WidthFactor())));
 }
 
 int LabelCount(GraphPageAxes::TickSet set) {
@@ -140,7 +151,7 @@ bool GraphPageAxes::PlaceLabel(TickSet set, int i, const std::string& text, bool
     GraphPageWindow* window = m_page.PageWindow();
     QPointer<QLabel>& label = Set(set).labels[static_cast<size_t>(i)];
     const QString qtext = QString::fromStdString(text);
-    QRect place = LabelRect(set, i, m_page.Graph().geometry());
+    QRect place = LabelRect(set, i, m_page.Graph().geometry(), LabelScale(*window));
     // A text wider than its label widens it away from the plot, never cut.
     if (const int needed = QFontMetrics(font).horizontalAdvance(qtext) + 2; needed > place.width()) {
         if (set == TickSet::kY) place.setLeft(place.right() - needed + 1);
@@ -177,8 +188,8 @@ bool GraphPageAxes::PlaceLabel(TickSet set, int i, const std::string& text, bool
 namespace {
 
 // The tick font and the small font of the live position ticks.
-QFont TickFont(const QWidget& window) { return PixelFont(window.font(), 11); }
-QFont SmallFont(const QWidget& window) { return PixelFont(window.font(), 10); }
+QFont TickFont(const FSDialog& page) { return PixelFont(page.font(), static_cast<int>(11 * LabelScale(page))); }
+QFont SmallFont(const FSDialog& page) { return PixelFont(page.font(), static_cast<int>(10 * LabelScale(page))); }
 
 }  // namespace
 

@@ -189,11 +189,12 @@ void GraphPageTraces::CreateTraceCheckBoxes() {
     GraphPageWindow* window = m_page.PageWindow();
     const QWidget* columnA = Box(kTraceSampleA);
     const QWidget* columnB = Box(kTraceSampleB);
+    // The boxes and readouts scale with the page like its other controls,
+    // so their labels keep fitting at every window size.
+    (void)window;
     for (int t = 0; t < kTraceCount; ++t) {
-        if (QWidget* box = Box(t)) window->AddFixedSizeControl(box);
         QWidget* readout = Readout(t);
         if (!readout) continue;
-        window->AddFixedSizeControl(readout);
         // One pixel right of its column's box, in its own row.
         const bool inColumnA = t == kTraceSampleA || t == kTraceSourceA || t == kTraceAbsA || t == kTraceFluor;
         if (const QWidget* column = inColumnA ? columnA : columnB)

@@ -109,7 +109,8 @@ TEST_P(GraphAxesByMode, BoxesLegendAndTickLabelsDuringARun) {
                                                              t == kTraceFluor
                                                          ? kTraceSampleA
                                                          : kTraceSampleB];
-        EXPECT_EQ(readout->x(), Window().Control(column)->geometry().right() + 1) << t;
+        // (The page rescales its controls from their template places.)
+        EXPECT_NEAR(readout->x(), Window().Control(column)->geometry().right() + 1, 2) << t;
         EXPECT_EQ(readout->y(), box->y()) << t;
     }
 
