@@ -144,6 +144,15 @@ TEST_P(GraphAxesByMode, BoxesLegendAndTickLabelsDuringARun) {
     }
     EXPECT_GE(strokes, 1);
 
+    // The "number" window: the sample axis with its six labels.
+    Window().ControlAs<QRadioButton>(1215)->click();
+    EXPECT_EQ(page_->Axis().XAxisType(), 0);
+    GuiWait([] { return false; }, 1500);
+    EXPECT_EQ(axes.TickTexts(TickSet::kTime).size(), 6u);
+    EXPECT_TRUE(axes.TickTexts(TickSet::kPosition).empty());
+    ASSERT_TRUE(Window().grab().save(
+        QString::fromStdString(platform::JoinPath(ShotFolder(), std::string("graph_") + c.name + "_samples.png"))));
+
     PressKey(Qt::Key_F1);  // STOP; the user declines nothing and saves
     EXPECT_TRUE(GuiWait([&] { return user_->saveDialogs == 1 && !QApplication::activeModalWidget(); }, 90000));
 }
