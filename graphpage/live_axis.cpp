@@ -30,12 +30,6 @@ constexpr int kIdGridLines = 1213;
 constexpr int kIdShowEventMarks = 1132;
 constexpr int kIdRadioPosition = 1214;
 constexpr int kIdRadioNumber = 1215;
-constexpr int kIdWindowMm = 1216;
-constexpr int kIdWindowCount = 1217;
-constexpr int kIdWindowMmSpin = 1218;
-constexpr int kIdWindowCountSpin = 1219;
-constexpr int kIdTimeCaption = 1701;
-constexpr int kIdAxisCaption = 1712;
 constexpr int kMarksSeries = 9;
 constexpr double kMarkHeight = 0.1;
 // The event marker starts in mode 2 and nothing changes it.

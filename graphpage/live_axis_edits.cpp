@@ -26,14 +26,8 @@
 namespace {
 
 constexpr int kIdUpperLimit = 1020;
-constexpr int kIdWindowMm = 1216;
-constexpr int kIdWindowCount = 1217;
-constexpr int kIdWindowMmSpin = 1218;
-constexpr int kIdWindowCountSpin = 1219;
 constexpr int kIdWindowMmUnit = 1220;
 constexpr int kIdWindowCountUnit = 1221;
-constexpr int kIdTimeCaption = 1701;
-constexpr int kIdAxisCaption = 1712;
 constexpr int kIdXMin = 1665;
 constexpr int kIdXMax = 1666;
 constexpr int kIdXMinSpin = 1667;
