@@ -20,6 +20,7 @@
 
 class CTarvolinDlg;
 class UserActivityFilter;
+struct YYAxisTraces;
 
 class GraphPageHosts : public LiveIntakeHost,
                        public LiveDisplayHost,
@@ -121,6 +122,18 @@ public:
     bool HasRunParameters() const override;
     double GetDeadVolumeDistance() const override;
     int GetFractionNumberAt(int series, double x, bool fromOverlay) override;
+    double DistanceToVolume(double mm) const override;
+    QString FormatSampleTime(int sample) const override;
+    int HoursMinutesToSamples(const std::string& text) const override;
+    // The axes' refreshes: labels (posted or at once), range edits, captions,
+    // auto-scale boxes, and the readouts at the active marker.
+    void RequestAxisLabelUpdate() override;
+    void UpdateTickLabels() override;
+    void ShowYRangeEdits() override;
+    void ShowYYRangeEdits() override;
+    void UpdateAxisRangeCaptions(bool writeValues) override;
+    void UpdateAutoScaleControls() override;
+    void RefillDisplayRings() override;
 
     // ---- ConnectHost (GUI thread)
     QWidget* MainWindowWidget() override;
@@ -159,6 +172,7 @@ public:
     bool TakeResetBeforeNextStart() override;
     void SetScanXRange(double xMin, double xMax) override;
     void SelectWindowRadio(int radio) override;
+    void ShowXRangeControls() override;
     void ResetLiveAxis() override;
     int ScanMessage(const std::string& caption, const std::string& text, unsigned type) override;
     void ShowPage(int pageCode) override;
@@ -175,7 +189,7 @@ public:
     bool IsReadoutColumnFree(int column) const { return column >= 0 && column <= 3; }
 
 private:
-    int CountShown() const;
+    YYAxisTraces YYTraces() const;
 
     CTarvolinDlg& m_page;
     std::atomic<bool> m_userActivity{false};

@@ -10,7 +10,9 @@
 #include <QScreen>
 
 #include "graph/graph.h"
+#include "graphpage/graph_page_axes.h"
 #include "graphpage/graph_page_menu.h"
+#include "graphpage/graph_page_traces.h"
 #include "graphpage/graph_page_window.h"
 #include "graphpage/live_axis.h"
 #include "graphpage/live_display.h"
@@ -42,8 +44,6 @@
 namespace {
 
 constexpr int kIdComPortCombo = 1000;
-// The eight trace boxes, in TraceSwitch order.
-constexpr int kTraceBoxIds[kTraceCount] = {1006, 1007, 1008, 1009, 1010, 1011, 1029, 1017};
 
 }  // namespace
 
@@ -98,7 +98,17 @@ bool GraphPageWidgets::EnterPage() {
         if (m_run->TimeBased()) recover->hide();
         recover->setChecked(!m_run->TimeBased() && m_run->RecoverDeadVolume());
     }
+    m_page.Traces().EnterPageLayout();
+    ShowPageAxes();
     return true;
+}
+
+void GraphPageWidgets::ShowPageAxes() {
+    if (m_run->TimeBased()) m_axis->ShowTimeBasedUnits();
+    else m_axis->ShowPositionBasedUnits();
+    m_page.Axes().UpdateAutoScaleControls();
+    m_page.Axes().UpdateAxisRangeCaptions(true);
+    m_page.Axes().OnUpdateAxisLabels();
 }
 
 // Once per page: FRAC ADV in a bold font of twice its height with its
@@ -261,17 +271,6 @@ void GraphPageWidgets::LoadUserCalibration(const std::string& userName) {
 }
 
 void GraphPageWidgets::ConnectControls() {
-    // A box switches its trace on or off; the choice is kept in prefs.cfg.
-    for (int trace = 0; trace < kTraceCount; ++trace) {
-        auto* box = m_window->ControlAs<QCheckBox>(kTraceBoxIds[trace]);
-        if (!box) continue;
-        QObject::connect(box, &QCheckBox::clicked, m_window, [this, trace](bool checked) {
-            m_prefs->SetShowTrace(trace, checked);
-            m_display->ApplyAutoScale();
-            m_page.SavePrefs();
-            m_display->RedrawGraph();
-        });
-    }
     ScanControl* scan = m_scan;
     const std::pair<int, std::function<void()>> buttons[] = {
         {kIdStartButton, [this] { OnStartStopScan(); }},     {kIdUpperLimitButton, [this] { OnGoToUpperLimit(); }},
@@ -289,7 +288,7 @@ void GraphPageWidgets::ConnectControls() {
 
 void GraphPageWidgets::ShowTraceSwitches() {
     for (int trace = 0; trace < kTraceCount; ++trace)
-        if (auto* box = m_window->ControlAs<QCheckBox>(kTraceBoxIds[trace])) box->setChecked(m_prefs->ShowTrace(trace));
+        if (auto* box = m_window->ControlAs<QCheckBox>(GraphPageTraces::kBoxIds[trace])) box->setChecked(m_prefs->ShowTrace(trace));
 }
 
 void GraphPageWidgets::OnMenuCommand(int commandId) {

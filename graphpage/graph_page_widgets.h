@@ -58,6 +58,8 @@ public:
     void OnPauseResume();
     void OnRefresh();
     void OnScanSetup();
+    // The units, range controls and tick labels as the shown run has them.
+    void ShowPageAxes();
     // Without a POST-RUN page the run end asks here whether to save the run.
     bool AskSaveRecordedRun() { return m_files.AskSaveRecordedRun(); }
     // The window-size presets of the page; null before the first page entry.

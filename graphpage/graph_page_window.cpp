@@ -4,8 +4,11 @@
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QMenuBar>
+#include <QPainter>
 
+#include "graphpage/graph_page_axes.h"
 #include "graphpage/graph_page_template.h"
+#include "graphpage/graph_page_traces.h"
 #include "graphpage/scan_control.h"
 #include "graphpage/graph_page_widgets.h"
 #include "graphpage/tarvolin_dlg.h"
@@ -51,6 +54,16 @@ void GraphPageWindow::OnShowWindow(bool show, int status) {
 void GraphPageWindow::OnSize(int type, int cx, int cy) {
     FSDialog::OnSize(type, cx, cy);
     if (m_menuBar) m_menuBar->setGeometry(0, 0, cx, m_menuBar->height());
+    // The tick labels stand around the plot: built again at its new place.
+    if (GraphPageAxes* axes = m_owner.AxesIfAny()) axes->RebuildTickLabels();
+}
+
+void GraphPageWindow::paintEvent(QPaintEvent* event) {
+    FSDialog::paintEvent(event);
+    if (GraphPageTraces* traces = m_owner.TracesIfAny()) {
+        QPainter painter(this);
+        traces->PaintTraceLegend(painter);
+    }
 }
 
 void GraphPageWindow::hideEvent(QHideEvent* event) {

@@ -318,7 +318,8 @@ void LiveDisplay::PlotLiveByTime() {
         int w = 0;
         if (hoursMinutes && m_host.HoursMinutesToSamples(text) > 0) {
             // The visible window follows UpdateVisibleWindow.
-        } else if (platform::CScan(text.c_str(), "%d", &w) == 1) {
+        } else if (platform::CScan(text.c_str(), "%d", &w) == 1 && w > 0) {
+            // A zero or negative width typed in the edit never reaches the plot.
             v.xMax = std::max(double(w), double(sampleCount));
             v.xMin = v.xMax - w;
         } else {

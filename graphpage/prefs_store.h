@@ -5,6 +5,8 @@
 // user changes one of them. The start-up ports (SetComPorts) win over the
 // file's.
 #include <array>
+#include <functional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -23,6 +25,10 @@ public:
     // when prefs.cfg is missing or empty (the user was told).
     bool Load(std::vector<std::string> portList, int& portSelection, bool& portListHidden, LiveView& view);
     bool Save(const LiveView& view);
+    // Where Save reads the window-size edits' texts (mm or ml, samples or HH:MM).
+    void SetWindowTextSource(std::function<std::pair<std::string, std::string>()> source) {
+        m_windowTexts = std::move(source);
+    }
     const PrefsState& State() const { return m_state; }
     SettingsLoader& Loader() { return m_loader; }
 
@@ -66,4 +72,5 @@ private:
     bool m_dualUvAlternating = false;
     std::string m_lastDataFolder;
     bool m_coreUser = false;
+    std::function<std::pair<std::string, std::string>()> m_windowTexts;
 };

@@ -5,7 +5,9 @@
 
 #include "graph/graph.h"
 #include "graphpage/connection_watch.h"
+#include "graphpage/graph_page_axes.h"
 #include "graphpage/graph_page_template.h"
+#include "graphpage/graph_page_traces.h"
 #include "graphpage/graph_page_widgets.h"
 #include "graphpage/live_axis.h"
 #include "graphpage/live_display.h"
@@ -44,6 +46,8 @@ CTarvolinDlg::CTarvolinDlg(bool compareWindow, QWidget* parent)
     m_scan = std::make_unique<ScanControl>(m_hosts);
     m_axis = std::make_unique<LiveAxis>(LiveAxis::Parts{*m_window, *m_graph, *m_display, *m_intake, *m_scan, *m_run,
                                                         *m_prefs, m_view, m_hosts, m_startDir});
+    m_axes = std::make_unique<GraphPageAxes>(*this);
+    m_traces = std::make_unique<GraphPageTraces>(*this);
     m_widgets = std::make_unique<GraphPageWidgets>(*this);
     m_switcherHost = std::make_unique<MainWindowSwitcherHost>(*this);
     m_switcher = std::make_unique<PageSwitcher>(*m_switcherHost, m_post->Poster());
@@ -63,6 +67,8 @@ CTarvolinDlg::~CTarvolinDlg() {
     // Pages first: they may call back into the page while they go.
     m_switcher->ClosePages();
     m_debugWindows.Close();
+    m_traces.reset();
+    m_axes.reset();
     m_axis.reset();
     m_scan.reset();
     m_intake->ClearRunSampleList();
@@ -158,6 +164,10 @@ void CTarvolinDlg::ShowGraphPage() {
     SetDisplaySuspended(true);
     m_axis->ResetToTimeAxis();
     m_axis->ApplyXAxisWindow(true);
+    m_traces->ResetTraceSwitches();
+    m_traces->ApplyModeLayout();
+    m_traces->UpdateTraceLabels();
+    m_widgets->ShowPageAxes();
     // A show caused by the switcher does not run the page entry again.
     m_ignoreNextShow = m_pageEntryDone;
     m_window->show();

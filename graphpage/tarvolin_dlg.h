@@ -26,6 +26,8 @@
 
 class CGraph;
 class ConnectionWatch;
+class GraphPageAxes;
+class GraphPageTraces;
 class GraphPageWidgets;
 class LiveAxis;
 class LiveDisplay;
@@ -54,6 +56,11 @@ public:
     ErrorQueue& Errors() { return m_errors; }
     PrefsStore& Prefs() const { return *m_prefs; }
     LiveAxis& Axis() const { return *m_axis; }
+    // The tick labels and Y / YY range controls; the trace boxes.
+    GraphPageAxes& Axes() const { return *m_axes; }
+    GraphPageAxes* AxesIfAny() const { return m_axes.get(); }
+    GraphPageTraces& Traces() const { return *m_traces; }
+    GraphPageTraces* TracesIfAny() const { return m_traces.get(); }
     GraphPageHosts& Hosts() { return m_hosts; }
     // The AUTO record and the routines run from it.
     AutoRoutines& Routines() { return m_routines; }
@@ -185,6 +192,8 @@ private:
     std::unique_ptr<LiveIntake> m_intake;
     std::unique_ptr<ScanControl> m_scan;  // after m_intake, destroyed before it
     std::unique_ptr<LiveAxis> m_axis;
+    std::unique_ptr<GraphPageAxes> m_axes;
+    std::unique_ptr<GraphPageTraces> m_traces;
     std::unique_ptr<GraphPageWidgets> m_widgets;
     std::unique_ptr<platform::GuiPostGuard> m_post;
     std::unique_ptr<ConnectionWatch> m_connection;
