@@ -405,8 +405,10 @@ void DataSet::ReadRowLines(std::string_view rows, int layout, RowReadState& stat
         while (NextLine(rows, pos, line)) {
             double v[8];
             if (Scan(line, "%lf, %lf, %lf, %lf, %lf, %lf, %lf, %lf", v, 8) != 8) continue;
-            SampleRecord& s = m_nodes.emplace_back().sample;
+            DataSetNode node;
+            SampleRecord& s = node.sample;
             s[0] = v[0], s[1] = v[1], s[2] = v[2], s[3] = v[3], s[9] = v[4], s[6] = v[5], s[10] = v[6], s[7] = v[7];
+            m_nodes.push_back(node);
         }
         return;
     }
@@ -423,12 +425,12 @@ void DataSet::ReadRowLines(std::string_view rows, int layout, RowReadState& stat
             // The current layouts read such a cell as a missing value.
             if (layout >= kWrittenLayoutCount && (Contains(row, "nan") || Contains(row, "inf"))) continue;
         }
-        // Parsed in place; a row that fails is taken back.
-        DataSetNode& slot = m_nodes.emplace_back();
-        bool ok = layout < kWrittenLayoutCount ? ParseFamilyRow(row, slot, m_timeBased, letters)
-                                               : ParseLegacyRow(row, layout, slot);
-        if (!ok) {
-            m_nodes.pop_back();
+        DataSetNode node;
+        bool ok = layout < kWrittenLayoutCount ? ParseFamilyRow(row, node, m_timeBased, letters)
+                                               : ParseLegacyRow(row, layout, node);
+        if (ok) {
+            m_nodes.push_back(node);
+        } else {
             ++m_skippedRows;
             if (state.firstBad.empty()) state.firstBad = std::string(row.substr(0, 200));
         }
@@ -559,12 +561,8 @@ bool DataSet::ParseLegacyRow(std::string_view row, int layout, DataSetNode& node
                         node.fraction = -3;
                         s[8] = 2.0;
                     }
-                    {
-                        // The row may already stand last in the list.
-                        const bool inList = !m_nodes.empty() && &node == &m_nodes.back();
-                        const std::size_t have = m_nodes.size() - (inList ? 1 : 0);
-                        if (have > 0) s[6] = m_nodes[have - 1].sample[6];
-                    }
+                    // The previous row's absorbance.
+                    if (!m_nodes.empty()) s[6] = m_nodes.Value(m_nodes.size() - 1, 6);
                     return true;
                 default: node.fraction = -1; return false;
             }

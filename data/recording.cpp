@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "data/data_file_format.h"
+#include "data/data_file_writer.h"
 #include "data/temp_file.h"
 #include "data/text_fields.h"
 #include "platform/c_locale.h"
@@ -35,11 +36,22 @@ bool LockWithin(std::unique_lock<std::mutex>& lock, std::chrono::milliseconds wa
     return true;
 }
 
-// "%d" as sscanf reads it: leading blanks, a sign, digits.
-bool LeadingInt(std::string_view field) {
-    field = text_fields::Trim(field);
-    if (!field.empty() && (field[0] == '-' || field[0] == '+')) field.remove_prefix(1);
-    return !field.empty() && field[0] >= '0' && field[0] <= '9';
+// The duplicate removal's column-line search: the first line (of LF-split
+// text) that holds a distance layout's column line, tried in a fixed order.
+// Its layout and the index of the line after it; none when no line has one.
+struct ColumnLineHit {
+    const DataFileLayoutInfo* layout = nullptr;
+    int layoutIndex = -1;
+    size_t rowsLine = 0;
+};
+ColumnLineHit FindDistanceColumnLine(const std::vector<std::string_view>& lines) {
+    static constexpr int kOrder[] = {0, 1, 4, 6, 5, 2, 3, 7, 8};
+    for (size_t i = 0; i < lines.size(); ++i)
+        for (int candidate : kOrder) {
+            const DataFileLayoutInfo& info = LayoutInfo(static_cast<DataFileLayout>(candidate));
+            if (lines[i].find(info.columnLine) != std::string_view::npos) return {&info, candidate, i + 1};
+        }
+    return {};
 }
 
 }  // namespace
@@ -287,8 +299,20 @@ bool Recording::SaveDataFile(const std::string& path) {
         if (!recording_) return false;
         std::vector<TempFileRecord> rows = PrepareRows(*settings);
         std::string text = BannerLine(path) + headerBody_;
-        if (header) AppendRecordingRows(text, rows, RunLayout(mode, timeBased, *header), flow, recover);
-        if (!timeBased) {
+        // Duplicates go while the values are still numbers when the header
+        // ends in the column line the duplicate removal would find for these
+        // rows; otherwise the rows are written whole and the text cleaned.
+        bool cleanText = !timeBased;
+        if (header) {
+            const int layout = RunLayout(mode, timeBased, *header);
+            if (cleanText && text.find('\r') == std::string::npos && !text.empty() && text.back() == '\n') {
+                const std::vector<std::string_view> lines = text_fields::Lines(text);
+                const ColumnLineHit hit = FindDistanceColumnLine(lines);
+                cleanText = !(hit.layoutIndex == layout && hit.rowsLine == lines.size());
+            }
+            AppendRecordingRows(text, rows, layout, flow, recover, !timeBased && !cleanText);
+        }
+        if (cleanText) {
             if (std::optional<std::string> cleaned = RemoveDuplicateRows(text))
                 text = std::move(*cleaned);
             else
@@ -352,24 +376,15 @@ void Recording::RemoveDuplicateSamples(const std::string& path) {
 }
 
 std::optional<std::string> Recording::RemoveDuplicateRows(std::string_view text) {
-    static constexpr int kOrder[] = {0, 1, 4, 6, 5, 2, 3, 7, 8};
     // A last line without its line end is a row cut short: not a row.
     const std::vector<std::string_view> lines = text_fields::Lines(text.substr(0, text.rfind('\n') + 1));
+    const ColumnLineHit hit = FindDistanceColumnLine(lines);
+    if (hit.layout == nullptr) return std::nullopt;
+    const DataFileLayoutInfo* layout = hit.layout;
     std::string out;
     out.reserve(text.size());
     size_t i = 0;
-    const DataFileLayoutInfo* layout = nullptr;
-    for (; i < lines.size() && layout == nullptr; ++i) {
-        out.append(lines[i]).push_back('\n');
-        for (int candidate : kOrder) {
-            const DataFileLayoutInfo& info = LayoutInfo(static_cast<DataFileLayout>(candidate));
-            if (lines[i].find(info.columnLine) != std::string_view::npos) {
-                layout = &info;
-                break;
-            }
-        }
-    }
-    if (layout == nullptr) return std::nullopt;
+    for (; i < hit.rowsLine; ++i) out.append(lines[i]).push_back('\n');
     const int n = layout->valueColumnCount;
     int positionColumn = 0;
     for (int c = 0; c < n; ++c)
@@ -400,8 +415,8 @@ std::optional<std::string> Recording::RemoveDuplicateRows(std::string_view text)
             else if (c == positionColumn) position = *v;
         }
         if (!values) continue;
-        const bool full = fields.size() >= static_cast<size_t>(n) + 2 && LeadingInt(fields[static_cast<size_t>(n)]) &&
-                          text_fields::LeadingNumber(text_fields::Trim(fields[static_cast<size_t>(n) + 1]));
+        const bool full = fields.size() >= static_cast<size_t>(n) + 2 &&
+                          WholeFractionCells(fields[static_cast<size_t>(n)], fields[static_cast<size_t>(n) + 1]);
         if (!full && !(position > last || position == 0.0)) continue;
         last = position;
         out.append(line).push_back('\n');
