@@ -256,6 +256,8 @@ void AppendFixed(std::string& out, double value, int decimals) {
 
 }  // namespace
 
+static_assert(TempFileRecord::kMaxValues >= static_cast<int>(kMaxValueColumns), "a record holds a row's values");
+
 bool WholeFractionCells(std::string_view number, std::string_view volume) {
     number = text_fields::Trim(number);
     if (!number.empty() && (number[0] == '-' || number[0] == '+')) number.remove_prefix(1);
@@ -263,7 +265,7 @@ bool WholeFractionCells(std::string_view number, std::string_view volume) {
     return text_fields::LeadingNumber(text_fields::Trim(volume)).has_value();
 }
 
-void AppendRecordingRows(std::string& out, const std::vector<TempFileRecord>& rows, int layout, double flowRate,
+void AppendRecordingRows(std::string& out, std::span<const TempFileRecord> rows, int layout, double flowRate,
                          bool recoverDeadVolume, bool dropRepeats) {
     if (layout < 0 || layout >= kWrittenLayoutCount) return;
     const DataFileLayoutInfo& info = LayoutInfo(static_cast<DataFileLayout>(layout));

@@ -5,6 +5,7 @@
 // plain values so that the writer never reaches a driver or a window.
 #include <array>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -78,7 +79,7 @@ int RunLayout(int detectionMode, bool timeBased, const RunHeader& header);
 // duplicate removal would leave it out: its position as written does not
 // lie past the last row kept (and is not 0) and its fraction cells are not a
 // number and a volume; or its position is not a number.
-void AppendRecordingRows(std::string& out, const std::vector<TempFileRecord>& rows, int layout, double flowRate,
+void AppendRecordingRows(std::string& out, std::span<const TempFileRecord> rows, int layout, double flowRate,
                          bool recoverDeadVolume, bool dropRepeats = false);
 
 // The duplicate removal's test of a row's two fraction fields (the text

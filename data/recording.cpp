@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <span>
 #include <cmath>
 
 #include "data/data_file_format.h"
@@ -242,9 +243,15 @@ int Recording::Record(SampleRecord s, bool finalRow) {
     return s.mark;
 }
 
-std::vector<TempFileRecord> Recording::PrepareRows(const RunSettings& settings) {
+size_t Recording::PrepareRows(const RunSettings& settings, SaveUndo& undo) {
     const RunHeader* header = settings.header ? &*settings.header : nullptr;
-    std::vector<TempFileRecord> rows = rows_;
+    std::vector<TempFileRecord>& rows = rows_;
+    undo.positions.resize(rows.size());
+    undo.markStates.resize(rows.size());
+    for (size_t i = 0; i < rows.size(); ++i) {
+        undo.positions[i] = rows[i].position;
+        undo.markStates[i] = {rows[i].mark, rows[i].marked, rows[i].fractionVolume};
+    }
     // Only a fraction boundary the run passed gives the file its start; the
     // run end's own mark (on a final row, before the shift moves it back)
     // would cut everything before it away, e.g. in a run without marks.
@@ -266,12 +273,23 @@ std::vector<TempFileRecord> Recording::PrepareRows(const RunSettings& settings) 
         if (header->start_recording_when == 2) {
             const TempFileColumns columns =
                 TempFileColumnsFor(settings.detectionMode, header->dontuse_dual_chanA, header->dontuse_dual_chanB);
-            AlignRowsAtMeniscus(rows, columns.positionIndex);
-        } else if (boundary) {
-            AlignRowsAtFirstMark(rows);
+            undo.positionColumn = columns.positionIndex;
+            return AlignFromMeniscus(rows, columns.positionIndex, &undo.positionValues);
         }
+        if (boundary) return AlignFromFirstMark(rows);
     }
-    return rows;
+    return 0;
+}
+
+void Recording::UndoPrepare(const SaveUndo& undo) {
+    for (size_t i = 0; i < rows_.size() && i < undo.positions.size(); ++i) {
+        rows_[i].position = undo.positions[i];
+        rows_[i].mark = undo.markStates[i].mark;
+        rows_[i].fractionVolume = undo.markStates[i].fractionVolume;
+        rows_[i].marked = undo.markStates[i].marked;
+    }
+    for (const auto& [i, v] : undo.positionValues)
+        if (i < rows_.size()) rows_[i].values[static_cast<size_t>(undo.positionColumn)] = v;
 }
 
 bool Recording::SaveDataFile(const std::string& path) {
@@ -297,7 +315,9 @@ bool Recording::SaveDataFile(const std::string& path) {
             return false;
         }
         if (!recording_) return false;
-        std::vector<TempFileRecord> rows = PrepareRows(*settings);
+        SaveUndo undo;
+        const size_t first = PrepareRows(*settings, undo);
+        const std::span<const TempFileRecord> rows(rows_.data() + first, rows_.size() - first);
         std::string text = BannerLine(path) + headerBody_;
         // Duplicates go while the values are still numbers when the header
         // ends in the column line the duplicate removal would find for these
@@ -321,13 +341,14 @@ bool Recording::SaveDataFile(const std::string& path) {
         std::string reason;
         if (!platform::AtomicReplace(path, platform::ToDiskText(text), &reason)) {
             errors.assign({CFormat("Error, unable to create file: %s", path.c_str())});
+            UndoPrepare(undo);  // the recording goes on as it was
         } else {
             const std::string tempPath = tempFile_ ? tempFile_->GetFilePath() : std::string();
             tempFile_.reset();
             if (!tempPath.empty()) platform::RemoveFile(tempPath);
             recording_ = false;
             SetFrozen(nullptr);
-            rows_ = std::move(rows);
+            rows_.erase(rows_.begin(), rows_.begin() + static_cast<long>(first));
             rowCount_ = 0;
             lastRecordingPath_ = path;
             saved = true;
@@ -434,28 +455,41 @@ void Recording::ShiftMarks(std::vector<TempFileRecord>& rows, double shift, int 
 }
 
 void Recording::AlignRowsAtFirstMark(std::vector<TempFileRecord>& rows) {
-    if (std::none_of(rows.begin(), rows.end(), [](const TempFileRecord& r) { return r.position > 0.0; })) return;
+    rows.erase(rows.begin(), rows.begin() + static_cast<long>(AlignFromFirstMark(rows)));
+}
+
+size_t Recording::AlignFromFirstMark(std::vector<TempFileRecord>& rows) {
+    if (std::none_of(rows.begin(), rows.end(), [](const TempFileRecord& r) { return r.position > 0.0; })) return 0;
     const auto first = std::find_if(rows.begin(), rows.end(), [](const TempFileRecord& r) { return r.mark >= 0; });
     // No boundary to align at: the rows stay as recorded rather than be lost.
-    if (first == rows.end()) return;
-    rows.erase(rows.begin(), first);
-    const double zero = rows.front().position;
-    for (TempFileRecord& r : rows) r.position -= zero;
+    if (first == rows.end()) return 0;
+    const double zero = first->position;
+    for (auto r = first; r != rows.end(); ++r) r->position -= zero;
+    return static_cast<size_t>(first - rows.begin());
 }
 
 void Recording::AlignRowsAtMeniscus(std::vector<TempFileRecord>& rows, int positionColumn) {
-    if (std::none_of(rows.begin(), rows.end(), [](const TempFileRecord& r) { return r.position > 0.0; })) return;
+    rows.erase(rows.begin(), rows.begin() + static_cast<long>(AlignFromMeniscus(rows, positionColumn)));
+}
+
+size_t Recording::AlignFromMeniscus(std::vector<TempFileRecord>& rows, int positionColumn,
+                                    std::vector<std::pair<size_t, double>>* oldValues) {
+    if (std::none_of(rows.begin(), rows.end(), [](const TempFileRecord& r) { return r.position > 0.0; })) return 0;
     size_t b = 0;
     while (b + 1 < rows.size() && !(rows[b].position > 0.0 && rows[b + 1].position == 0.0)) ++b;
-    if (b + 1 >= rows.size()) return;
+    if (b + 1 >= rows.size()) return 0;
     const size_t m = b >= 4 ? b - 4 : 0;
     std::vector<double> old(b + 1);
     for (size_t k = m; k <= b; ++k) old[k] = rows[k].position;
     const double step = m < b ? (old[b] - old[m]) / static_cast<double>(b - m) : old[b];
     rows[b].position = -step;
     for (size_t k = b; k-- > m;) rows[k].position = rows[k + 1].position - (old[k + 1] - old[k]);
-    for (size_t k = m; k <= b; ++k) rows[k].values[static_cast<size_t>(positionColumn)] = rows[k].position;
-    rows.erase(rows.begin(), rows.begin() + static_cast<long>(m));
+    for (size_t k = m; k <= b; ++k) {
+        double& value = rows[k].values[static_cast<size_t>(positionColumn)];
+        if (oldValues) oldValues->emplace_back(k, value);
+        value = rows[k].position;
+    }
+    return m;
 }
 
 std::vector<int> Recording::MergeMarks(const std::vector<int>& marks, const std::vector<double>& positions,
