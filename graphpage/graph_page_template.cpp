@@ -80,7 +80,7 @@ const std::vector<TemplateControl>& GraphPageControls() {
         {1019, C::kStatic, "", 40, 344, 300, 8},
         {1212, C::kStatic, "", 40, 354, 300, 8},
         {1222, C::kStatic, "", 40, 364, 300, 8},
-        {1370, C::kStatic, "Current Filename", 40, 374, 300, 8},
+        {1370, C::kStatic, "Current Filename", 40, 374, 300, 16},
         // Run buttons.
         {1110, C::kStatic, "COM Port", 524, 4, 92, 8},
         {1000, C::kCombo, "", 524, 12, 92, 80},

@@ -25,6 +25,7 @@
 
 class CGraph;
 class ConnectionWatch;
+class DataFileViewer;
 class GraphPageWidgets;
 class LiveAxis;
 class LiveDisplay;
@@ -149,6 +150,15 @@ public:
     void OnBnClickedCalibrate();
     void OpenZeroCalibration();
 
+    // File | Open and Close Data File, and the saves of what the page shows
+    // (graphpage/data_file_viewer.h).
+    DataFileViewer& Viewer() const { return *m_viewer; }
+    void OnOpenDataFile();
+    void OnCloseDataFile();
+    void OnSaveBufferedData();
+    void OnSaveGraphDataAs();
+    void OnBnClickedSaveGraphData();
+
 private:
 
     const bool m_isCompareWindow;
@@ -182,6 +192,7 @@ private:
     std::unique_ptr<ScanControl> m_scan;  // after m_intake, destroyed before it
     std::unique_ptr<LiveAxis> m_axis;
     std::unique_ptr<GraphPageWidgets> m_widgets;
+    std::unique_ptr<DataFileViewer> m_viewer;
     std::unique_ptr<platform::GuiPostGuard> m_post;
     std::unique_ptr<ConnectionWatch> m_connection;
     std::unique_ptr<MainWindowSwitcherHost> m_switcherHost;
