@@ -5,6 +5,7 @@
 // without its line end is a row whose write never finished: it is not read.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -38,12 +39,24 @@ bool NextLine(std::string_view text, std::size_t& pos, std::string_view& line) {
     return true;
 }
 
-// Without an early exit, so the compiler can check many bytes at once:
-// numeric rows are by far the common case.
+// Eight bytes at a time (numeric rows are by far the common case): a byte
+// is a letter when, with bit 5 set, it lies strictly between 0x60 and 0x7b;
+// bytes from 0x80 are none.
 bool HasLetter(std::string_view s) {
-    unsigned any = 0;
-    for (char c : s) any |= static_cast<unsigned>(static_cast<unsigned char>((static_cast<unsigned char>(c) | 0x20) - 'a') < 26);
-    return any != 0;
+    constexpr uint64_t k01 = 0x0101010101010101ull;
+    constexpr uint64_t k7f = k01 * 127;
+    const char* p = s.data();
+    const std::size_t n = s.size();
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t x;
+        std::memcpy(&x, p + i, 8);
+        x |= k01 * 0x20;
+        if (((k01 * (127 + 0x7b) - (x & k7f)) & ~x & ((x & k7f) + k01 * (127 - 0x60)) & (k01 * 0x80)) != 0) return true;
+    }
+    for (; i < n; ++i)
+        if (static_cast<unsigned char>((static_cast<unsigned char>(p[i]) | 0x20) - 'a') < 26) return true;
+    return false;
 }
 
 // The representative written layout of a family (layouts 2 and 3 read as 0).

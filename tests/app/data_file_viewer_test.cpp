@@ -137,7 +137,9 @@ TEST_F(DataFileViewerTest, OpensEveryLayoutAndStaysUsableOnBrokenFiles) {
         for (int s = 0; s < 9; ++s)
             if (page_->Graph().GetSeriesCount(s) == file->GetNodeCount()) ++drawn;
         // (A file without a header block gives no run to draw by.)
-        if (file->GetRunHeader()) EXPECT_GT(drawn, 0);
+        if (file->GetRunHeader()) {
+            EXPECT_GT(drawn, 0);
+        }
         EXPECT_EQ(page_->Axis().XAxisType(), c.position ? 1 : 0);
         double lo = 0.0, hi = file->GetSampleCount();
         if (c.position) file->GetPositionRange(lo, hi);
