@@ -277,6 +277,7 @@ void GraphPageWidgets::ConnectControls() {
         {kIdPauseButton, [this] { OnPauseResume(); }},       {kIdRefreshButton, [this] { OnRefresh(); }},
         {kIdFracAdvButton, [scan] { scan->OnBnClickedFracAdv(); }},
         {kIdAnotherRunButton, [scan] { scan->OnBnClickedAnotherRun(); }},
+        {kIdSaveGraphData, [this] { m_page.OnBnClickedSaveGraphData(); }},
     };
     for (const auto& [id, handler] : buttons)
         if (auto* button = m_window->ControlAs<QPushButton>(id))
@@ -307,6 +308,10 @@ void GraphPageWidgets::OnMenuCommand(int commandId) {
     case ID_SETUP_SCAN_SETUP: OnScanSetup(); break;
     case ID_SETUP_LED_SETUP: m_page.OnLedSetup(); break;
     case ID_FILE_RESCUE_LOST_DATA: m_files.OnRescueLostData(); break;
+    case ID_FILE_OPEN_DATA_FILE: m_page.OnOpenDataFile(); break;
+    case ID_FILE_CLOSE_DATA_FILE: m_page.OnCloseDataFile(); break;
+    case ID_FILE_SAVE_BUFFERED_DATA: m_page.OnSaveBufferedData(); break;
+    case ID_FILE_SAVE_GRAPH_DATA_AS: m_page.OnSaveGraphDataAs(); break;
     default: break;
     }
 }

@@ -159,6 +159,16 @@ bool LiveDisplay::TakeSnapshot() {
     return true;
 }
 
+bool LiveDisplay::CopyRings(std::array<std::vector<double>, kRingCount>& rings, int& ringIndex, int& sampleCount,
+                            int waitMs) const {
+    RingLock lock(m_ringMutex, std::defer_lock);
+    if (!platform::TryLockFor(lock, std::chrono::milliseconds(waitMs))) return false;
+    rings = m_rings;
+    ringIndex = m_ringIndex;
+    sampleCount = m_sampleCount;
+    return true;
+}
+
 // ------------------------------------------------------------ redraw
 
 void LiveDisplay::OnLiveRefresh() {

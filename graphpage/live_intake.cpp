@@ -590,6 +590,14 @@ bool LiveIntake::HasParkedSession() const {
     return m_shared->parked != nullptr;
 }
 
+bool LiveIntake::ParkSession() {
+    std::lock_guard<std::mutex> lock(m_shared->sessionMutex);
+    m_shared->parkSession = false;
+    if (!m_shared->session || m_shared->parked) return false;
+    m_shared->parked = std::move(m_shared->session);
+    return true;
+}
+
 bool LiveIntake::RestoreParkedSession() {
     std::lock_guard<std::mutex> lock(m_shared->sessionMutex);
     if (!m_shared->parked || m_shared->session) return false;

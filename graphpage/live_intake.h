@@ -76,6 +76,9 @@ public:
     void SetKeepSession(bool keep);
     void SetParkSession(bool park);
     bool HasParkedSession() const;
+    // Parks the current session now (its readers have stopped); false when
+    // there is none or one is parked already.
+    bool ParkSession();
     // A parked session becomes the current one; false when none was parked
     // or a session exists.
     bool RestoreParkedSession();

@@ -5,6 +5,7 @@
 
 #include "graph/graph.h"
 #include "graphpage/connection_watch.h"
+#include "graphpage/data_file_viewer.h"
 #include "graphpage/graph_page_axes.h"
 #include "graphpage/graph_page_template.h"
 #include "graphpage/graph_page_traces.h"
@@ -49,6 +50,7 @@ CTarvolinDlg::CTarvolinDlg(bool compareWindow, QWidget* parent)
     m_axes = std::make_unique<GraphPageAxes>(*this);
     m_traces = std::make_unique<GraphPageTraces>(*this);
     m_widgets = std::make_unique<GraphPageWidgets>(*this);
+    m_viewer = std::make_unique<DataFileViewer>(*this);
     m_switcherHost = std::make_unique<MainWindowSwitcherHost>(*this);
     m_switcher = std::make_unique<PageSwitcher>(*m_switcherHost, m_post->Poster());
     m_pageContext = std::make_unique<MainWindowPageContext>(*this, *m_switcher);
@@ -79,6 +81,7 @@ CTarvolinDlg::~CTarvolinDlg() {
     m_run->Clear();
     m_partnerWnd.reset();
     m_display.reset();
+    m_viewer.reset();
     m_widgets.reset();
     m_windowOwner.reset();  // the window deletes the plot control
     // The new process is started by main() once everything here is gone.
@@ -209,6 +212,11 @@ void CTarvolinDlg::OnBnClickedGoToUserPage() { m_switcher->Navigate(PAGE_GRAPH, 
 void CTarvolinDlg::OnBnClickedCalibrate() { m_switcher->Navigate(PAGE_GRAPH, kIdGraphCalibrateButton); }
 void CTarvolinDlg::OnBnClickedGoToScanSetup() { m_switcher->Navigate(PAGE_GRAPH, CNavButtons::kScan); }
 void CTarvolinDlg::OpenZeroCalibration() { m_switcher->Navigate(PAGE_GRAPH, CNavButtons::kZero); }
+void CTarvolinDlg::OnOpenDataFile() { m_viewer->OnOpenDataFile(); }
+void CTarvolinDlg::OnCloseDataFile() { m_viewer->OnCloseDataFile(); }
+void CTarvolinDlg::OnSaveBufferedData() { m_viewer->OnSaveBufferedData(); }
+void CTarvolinDlg::OnSaveGraphDataAs() { m_viewer->OnSaveGraphDataAs(); }
+void CTarvolinDlg::OnBnClickedSaveGraphData() { m_viewer->OnBnClickedSaveGraphData(); }
 void CTarvolinDlg::OnNavSaveSettings() {
     LogKeyPress(m_startDir, "Save settings button clicked on GRAPH page.\n");
     if (SavePrefs()) BigMessageBox("Settings saved", "Settings saved.", MB_ICONINFORMATION, m_window, 0);

@@ -26,6 +26,7 @@
 
 class CGraph;
 class ConnectionWatch;
+class DataFileViewer;
 class GraphPageAxes;
 class GraphPageTraces;
 class GraphPageWidgets;
@@ -159,6 +160,15 @@ public:
     void OnBnClickedCalibrate();
     void OpenZeroCalibration();
 
+    // File | Open and Close Data File, and the saves of what the page shows
+    // (graphpage/data_file_viewer.h).
+    DataFileViewer& Viewer() const { return *m_viewer; }
+    void OnOpenDataFile();
+    void OnCloseDataFile();
+    void OnSaveBufferedData();
+    void OnSaveGraphDataAs();
+    void OnBnClickedSaveGraphData();
+
 private:
 
     const bool m_isCompareWindow;
@@ -195,6 +205,7 @@ private:
     std::unique_ptr<GraphPageAxes> m_axes;
     std::unique_ptr<GraphPageTraces> m_traces;
     std::unique_ptr<GraphPageWidgets> m_widgets;
+    std::unique_ptr<DataFileViewer> m_viewer;
     std::unique_ptr<platform::GuiPostGuard> m_post;
     std::unique_ptr<ConnectionWatch> m_connection;
     std::unique_ptr<MainWindowSwitcherHost> m_switcherHost;
