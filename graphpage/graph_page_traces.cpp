@@ -231,7 +231,7 @@ void GraphPageTraces::RefillDisplayRings() {
     if (const DataSet* file = run.DataFile(0)) {
         // A file's readouts: its sample at the marker (time axis), else none.
         const double x = markerX.value_or(0.0) - file->GetXOffset() + 0.5;
-        const SampleRecord* sample =
+        const SampleRef sample =
             !positionAxis && markerX && x >= 0 && x < 2147483647.0 ? file->GetSampleAt(static_cast<int>(x)) : nullptr;
         if (sample) {
             ShowReadoutTexts(SlotOfSample(*sample));

@@ -280,12 +280,12 @@ void LiveAxis::ShowTimeBasedUnits() {
     } else {
         std::string text;
         if (const DataSet* opened = m_p.run.DataFile(0)) {
-            if (const DataSetNode* last = opened->GetLastNode()) text = FormatHoursMinutes(Whole(last->sample[kSlotTime]));
+            if (const NodeRef last = opened->GetLastNode()) text = FormatHoursMinutes(Whole(last->sample[kSlotTime]));
         } else if (m_p.run.FirstCompared()) {
             double longest = 0.0, volume = 0.0;
             for (int slot = 1; slot < RunState::kDataFileSlots; ++slot) {
                 const DataSet* file = m_p.run.DataFile(slot);
-                const DataSetNode* last = file ? file->GetLastNode() : nullptr;
+                const NodeRef last = file ? file->GetLastNode() : nullptr;
                 if (!last) continue;
                 longest = std::max(longest, last->sample[kSlotTime]);
                 volume = std::max(volume, last->sample[kSlotVolume]);
