@@ -8,6 +8,8 @@
 
 #include "detector_setup/calibrate2_dlg.h"
 #include "detector_setup/calibrate2_page.h"
+#include "detector_setup/choose_zero_cal_dlg.h"
+#include "detector_setup/get_averaged_samples_dlg.h"
 #include "graphpage/page_context.h"
 #include "graphpage/page_registry.h"
 #include "graphpage/graph_page_widgets.h"
@@ -47,6 +49,7 @@ struct PageEntry {
 };
 constexpr PageEntry kPages[] = {
     {PAGE_CALIBRATE, PageFactory::Kind::kModal, &Build<CCalibrate2Dlg>},
+    {PAGE_ZERO, PageFactory::Kind::kModeless, &Build<CChooseZeroCalDlg>},
 };
 
 void RegisterPages() {
@@ -91,6 +94,7 @@ std::unique_ptr<CTarvolinDlg> MakeGraphPage() { return std::make_unique<Composed
 
 void RegisterProgramParts() {
     RegisterPages();
+    RegisterZeroAveragingWindow();
     SetComPortStep([](const std::string& startDir, AppMainWindow& mainWindow) {
         auto* page = dynamic_cast<CTarvolinDlg*>(&mainWindow);
         instrument::CSelectCOMPortDlg dialog(startDir, mainWindow.Window(), page ? &page->Hosts() : nullptr);

@@ -12,6 +12,7 @@
 #include "data/run_header.h"
 
 class QWidget;
+class PageZeroRoutines;
 
 namespace instrument {
 class AcquisitionSession;
@@ -89,4 +90,7 @@ struct PageContext {
     std::string startDir;
     // The window pages and their boxes sit on (the GRAPH page's).
     QWidget* window = nullptr;
+    // The GRAPH page's zero routines (graphpage/zero_routines.h); null in
+    // tests that build pages without it.
+    PageZeroRoutines* zero = nullptr;
 };
