@@ -194,21 +194,29 @@ bool ZeroRoutines::ZeroOD(int averagingArgument, bool skipPrompt) {
     return true;
 }
 
+// The readings come with the fluorescence zeros in force taken off: the
+// dark readings are their means plus those zeros. Nothing changes before
+// the zero is taken, so a declined, cancelled or failed zero leaves the old
+// one in force.
+std::pair<double, double> ZeroRoutines::DarkReadings(const SampleAverages& a, double zero1, double zero2) {
+    const bool two = ModeHasTwoFluorescenceChannels(m_page.Run().DetectionMode());
+    return {a[SampleAverages::kFluor1] + zero1, two ? a[SampleAverages::kFluor2] + zero2 : 0.0};
+}
+
 bool ZeroRoutines::ZeroODWithFactorB(int averagingArgument, bool skipPrompt) {
     auto session = m_page.Hosts().GetSession();
     if (!session || m_averaging) return false;
     if (!skipPrompt)
         Message("Instructions", "Press OK when the Rinse Adaptor has injected pure water and there is no flow.",
                 MB_ICONINFORMATION);
-    session->SetFluorescenceZeros(0.0, 0.0, std::nullopt);
+    const double zero1 = session->GetFluorescenceZero(1), zero2 = session->GetFluorescenceZero(2);
     const std::optional<SampleAverages> averages = Average(averagingArgument);
-    if (!averages) return false;
+    if (!averages || !RatiosAccepted(*averages, true)) return false;
     const SampleAverages& a = *averages;
-    session->SetFluorescenceZeros(a[SampleAverages::kFluor1], a[SampleAverages::kFluor2], std::nullopt);
-    if (!RatiosAccepted(a, true)) return false;
     StoreZero(a[SampleAverages::kRatioA], a[SampleAverages::kSourceA], a[SampleAverages::kRatioB],
               a[SampleAverages::kSourceB]);
-    StoreFluorescenceZeros(a[SampleAverages::kSampleB], a[SampleAverages::kSourceB]);
+    const auto [first, second] = DarkReadings(a, zero1, zero2);
+    StoreFluorescenceZeros(first, second);
     FinishZeroStep(true);
     return true;
 }
@@ -223,12 +231,11 @@ bool ZeroRoutines::ZeroFluorescence(int averagingArgument, bool skipPrompt) {
                 MB_ICONINFORMATION);
         Message("Instructions", "Press OK to zero the fluorescence data.", MB_ICONINFORMATION);
     }
-    session->SetFluorescenceZeros(0.0, 0.0, std::nullopt);
+    const double zero1 = session->GetFluorescenceZero(1), zero2 = session->GetFluorescenceZero(2);
     const std::optional<SampleAverages> averages = Average(averagingArgument);
     if (!averages) return false;
-    const SampleAverages& a = *averages;
-    session->SetFluorescenceZeros(a[SampleAverages::kFluor1], a[SampleAverages::kFluor2], std::nullopt);
-    StoreFluorescenceZeros(a[SampleAverages::kSampleB], a[SampleAverages::kSourceB]);
+    const auto [first, second] = DarkReadings(*averages, zero1, zero2);
+    StoreFluorescenceZeros(first, second);
     FinishZeroStep(true);
     return true;
 }

@@ -19,6 +19,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "data/sample_averages.h"
 #include "data/sample_record.h"
@@ -151,6 +152,7 @@ private:
     std::optional<SampleAverages> Average(int averagingArgument);
     // The ratio questions; true when the zero is to be taken.
     bool RatiosAccepted(const SampleAverages& averages, bool factorB);
+    std::pair<double, double> DarkReadings(const SampleAverages& averages, double zero1, double zero2);
     // After a fluorescence zero: the session, the user's file and prefs.cfg.
     void StoreFluorescenceZeros(double first, double second);
     void FinishZeroStep(bool sound);

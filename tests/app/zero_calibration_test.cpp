@@ -115,7 +115,8 @@ TEST_F(ZeroCalibration, FluorescenceZeroTakesTheDarkReadingOff) {
     const double zero = prefs.GetDouble("[data]", "fluor_pd_zero1");
     EXPECT_NEAR(zero, dark, dark * 0.01);
     EXPECT_NEAR(UserValue("[soln]", "fluor_pd_zero1"), zero, 1e-3);
-    page_->SetDisplaySuspended(false);
+    // The GRAPH page comes back live, as after every visit of a page.
+    page_->ShowGraphPage();
     EXPECT_LT(std::fabs(FreshSample()[kSlotSampleB]), dark * 0.01) << "the live fluorescence reads about 0";
 }
 
