@@ -129,10 +129,17 @@ void ZeroCalPage::OnStartZeroOd() {
     m_stable = false;
     m_zeroRunning = true;
     const bool taken = zero && zero->ZeroOD(m_settings.verificationTime, false);
-    if (!taken || m_closing) {
+    if (m_closing) {
+        // Left while the zero ran: the page goes now that nothing of it is
+        // on the stack any more.
+        m_zeroRunning = false;
+        if (zero) zero->PostZeroPageClosed();
+        return;
+    }
+    if (!taken) {
         // Declined, cancelled or failed: nothing to verify.
         m_zeroRunning = false;
-        if (!m_closing) ResetZeroButtons();
+        ResetZeroButtons();
         return;
     }
     m_view.ShowStartButton("Stop Zero OD (UV)", true);
@@ -249,7 +256,9 @@ void ZeroCalPage::LeaveZeroPage() {
         zero->SetDisplaySuspended(true);
         zero->Refresh();
         zero->DetachZeroPage(m_feed.get());
-        zero->PostZeroPageClosed();
+        // While the zero runs its handler is still on the stack: the page
+        // goes once it has returned.
+        if (!m_zeroRunning) zero->PostZeroPageClosed();
     }
 }
 

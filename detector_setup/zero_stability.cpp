@@ -50,7 +50,8 @@ bool ZeroStability::PostDue(uint32_t nowMs) {
 void ZeroStability::Trim() {
     // Enough for the rule (the verification time) and for the final zero.
     const double keep = std::max<double>(m_settings.verificationTime, kFinalZeroSeconds) + kKeepMarginSeconds;
-    while (m_readings.size() > 2 && m_readings.back().t - m_readings[1].t >= keep) m_readings.pop_front();
+    const int64_t keepMs = static_cast<int64_t>(keep * 1000);
+    while (m_readings.size() > 2 && m_readings.back().ms - m_readings[1].ms >= keepMs) m_readings.pop_front();
 }
 
 bool ZeroStability::Add(const SampleRecord& s, int mode, ZeroPlot* plot) {
@@ -65,10 +66,10 @@ bool ZeroStability::Add(const SampleRecord& s, int mode, ZeroPlot* plot) {
         return false;
     }
     const uint32_t nowMs = Now();
-    const double now = nowMs / 1000.0;
-    if (m_readings.empty()) m_timeBase = now;
+    if (m_readings.empty()) m_timeBaseMs = nowMs;
+    // Whole milliseconds since the base: spans compare exactly.
     m_readings.push_back({s[kSlotSampleA], s[kSlotSourceA], s[kSlotSampleB], s[kSlotSourceB], s[kSlotOdA],
-                          s[kSlotOdB], now - m_timeBase});
+                          s[kSlotOdB], static_cast<int64_t>(static_cast<uint32_t>(nowMs - m_timeBaseMs))});
     Trim();
     if (!PostDue(nowMs)) return false;
     if (plot) BuildPlot(mode, plot);
@@ -86,19 +87,19 @@ bool ZeroStability::AddFluorescence(double first, double second) {
 
 void ZeroStability::BuildPlot(int mode, ZeroPlot* plot) const {
     *plot = ZeroPlot{};
-    const double span = m_settings.verificationTime;
+    const int64_t spanMs = int64_t{m_settings.verificationTime} * 1000;
     const double tol = m_settings.odTolerance;
-    plot->span = span;
+    plot->span = m_settings.verificationTime;
     plot->tolerance = tol;
     plot->dual = TwoUvChannels(mode);
     if (m_readings.empty()) return;
     const Reading& newest = m_readings.back();
     size_t first = m_readings.size() - 1;
-    while (first > 0 && newest.t - m_readings[first - 1].t <= span) --first;
-    plot->x0 = m_readings[first].t;
+    while (first > 0 && newest.ms - m_readings[first - 1].ms <= spanMs) --first;
+    plot->x0 = m_readings[first].ms / 1000.0;
     for (size_t i = first; i < m_readings.size(); ++i) {
         const Reading& r = m_readings[i];
-        plot->x.push_back(r.t);
+        plot->x.push_back(r.ms / 1000.0);
         if (m_plotA) plot->yA.push_back(r.odA - newest.odA + (plot->dual ? tol / 2 : 0.0));
         if (plot->dual && m_plotB) plot->yB.push_back(r.odB - newest.odB - tol / 2);
     }
@@ -109,8 +110,8 @@ ZeroEvaluation ZeroStability::Evaluate(int mode) const {
     std::unique_lock<platform::TimedMutex> lock(m_mutex, std::chrono::milliseconds(kLockWaitMs));
     if (!lock.owns_lock()) return result;
     const size_t n = m_readings.size();
-    const double span = m_settings.verificationTime;
-    if (n < 2 || span > m_readings.back().t - m_readings.front().t) return result;
+    const int64_t spanMs = int64_t{m_settings.verificationTime} * 1000;
+    if (n < 2 || spanMs > m_readings.back().ms - m_readings.front().ms) return result;
     result.spanned = true;
     const bool dual = TwoUvChannels(mode);
     bool okA = true;
@@ -122,7 +123,7 @@ ZeroEvaluation ZeroStability::Evaluate(int mode) const {
         if (std::fabs(r.odA - newest.odA) > h) okA = false;
         if (dual && std::fabs(r.odB - newest.odB) > h) okB = false;
         if (!okA && !okB) break;
-        if (newest.t - r.t >= span) break;
+        if (newest.ms - r.ms >= spanMs) break;
     }
     result.stableA = okA;
     result.stableB = okB;
@@ -174,5 +175,5 @@ size_t ZeroStability::Size() const {
 
 double ZeroStability::Span() const {
     std::unique_lock<platform::TimedMutex> lock(m_mutex, std::chrono::milliseconds(kLockWaitMs));
-    return !lock.owns_lock() || m_readings.size() < 2 ? 0.0 : m_readings.back().t - m_readings.front().t;
+    return !lock.owns_lock() || m_readings.size() < 2 ? 0.0 : (m_readings.back().ms - m_readings.front().ms) / 1000.0;
 }

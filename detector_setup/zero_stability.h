@@ -86,7 +86,8 @@ public:
 
 private:
     struct Reading {
-        double sampleA, sourceA, sampleB, sourceB, odA, odB, t;
+        double sampleA, sourceA, sampleB, sourceB, odA, odB;
+        int64_t ms;  // since the time base
     };
     uint32_t Now() const;
     bool PostDue(uint32_t nowMs);
@@ -96,7 +97,7 @@ private:
     std::function<uint32_t()> m_clock;
     mutable platform::TimedMutex m_mutex;
     std::deque<Reading> m_readings;
-    double m_timeBase = 0;
+    uint32_t m_timeBaseMs = 0;
     uint32_t m_lastPost = 0;
     bool m_posted = false;
     int m_skip = 0;

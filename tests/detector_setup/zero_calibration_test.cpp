@@ -186,7 +186,7 @@ TEST(ZeroStability, AReadingAboveHalfTheToleranceIsUnstableAndExactlyHalfIsStabl
         rule.SetVerifying(true);
         for (int i = 0; i <= 160; ++i) {
             // The deviating reading lies 3 s before the newest, inside the window.
-            rule.Add(Reading(i == 130 ? 0.2 + c.deviation : 0.2), 0, nullptr);
+            rule.Add(Reading(i == 130 ? c.deviation : 0.0), 0, nullptr);
             clock.now += 100;
         }
         const ZeroEvaluation e = rule.Evaluate(0);
