@@ -71,7 +71,8 @@ void CChooseZeroCalDlg::BuildControls() {
     const int boxWidth = kSettingsRect.width() * 85 / 100;
     const int boxLeft = kSettingsRect.left() + (kSettingsRect.width() - boxWidth) / 2;
     m_timeBox = Box(this, QRect(boxLeft, kBoxTop, boxWidth, kSettingsRect.height()));
-    m_odBox = Box(this, QRect(boxLeft, kBoxTop + kSettingsRect.height(), boxWidth, kSettingsRect.height()));
+    // The boxes share their border line.
+    m_odBox = Box(this, QRect(boxLeft, kBoxTop + kSettingsRect.height() - 4, boxWidth, kSettingsRect.height()));
 
     m_countdown = new QLabel(this);
     m_countdown->setGeometry(kStartRect.center().x() - 130, kCountdownTop, 260, 140);
@@ -83,7 +84,8 @@ void CChooseZeroCalDlg::BuildControls() {
     m_countdown->hide();
 
     m_pressNext = new QLabel("PRESS NEXT", this);
-    m_pressNext->setGeometry(kGraphRect.left(), kGraphRect.bottom() + 40, kGraphRect.width(), 90);
+    // Where the plot was: the plot goes once the zero is accepted.
+    m_pressNext->setGeometry(kGraphRect.left(), kGraphRect.center().y() - 45, kGraphRect.width(), 90);
     m_pressNext->setAlignment(Qt::AlignCenter);
     m_pressNext->setFont(big);
     m_pressNext->hide();
@@ -97,8 +99,7 @@ void CChooseZeroCalDlg::BuildControls() {
     const QPixmap check(Q(platform::JoinPath(platform::JoinPath(m_context.startDir, "Images"), "green_checkmark.png")));
     for (int i = 0; i < 2; ++i) {
         m_wavelength[i] = new QLabel(this);
-        m_wavelength[i]->setAlignment(Qt::AlignCenter);
-        m_wavelength[i]->setStyleSheet("QLabel { background: palette(button); }");
+        m_wavelength[i]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         m_wavelength[i]->hide();
         m_check[i] = new QLabel(this);
         m_check[i]->setPixmap(check.scaled(70, 70, Qt::KeepAspectRatio, Qt::SmoothTransformation));
@@ -130,7 +131,7 @@ void CChooseZeroCalDlg::PlaceLabels() {
     const int shift = dual ? kGraphRect.height() / 20 + 30 : 0;
     const int rows[2] = {centre - shift, centre + shift};
     for (int i = 0; i < 2; ++i) {
-        m_wavelength[i]->setGeometry(kGraphRect.left() - 1 - 140 - 80, rows[i] - 25, 140, 50);
+        m_wavelength[i]->setGeometry(kGraphRect.left() - 8 - 140, rows[i] - 25, 140, 50);
         m_check[i]->setGeometry(kGraphRect.right() + 11, rows[i] - 35, 70, 70);
     }
 }

@@ -139,6 +139,7 @@ TEST_F(ZeroCalibration, ZeroPageAcceptsAFlatSignal) {
     ASSERT_TRUE(GuiWait([&] { return Seen("Calibrated: Zero Calculated."); }, 20000));
     EXPECT_EQ(zero.Page().State(), ZeroPageState::kAccepted);
     EXPECT_TRUE(zero.PressNextLabel()->isVisible());
+    EXPECT_TRUE(zero.grab().save(QString::fromStdString(platform::JoinPath(shots, "zero_page_accepted.png"))));
     EXPECT_EQ(UserValue("[soln]", "useusercal"), 1.0);
     EXPECT_LT(std::fabs(FreshSample()[kSlotOdA]), 0.002);
 }
