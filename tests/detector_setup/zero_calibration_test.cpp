@@ -366,6 +366,15 @@ protected:
         page_->OnShow();
     }
 
+    // Runs what the reader posted, as the GUI thread would.
+    void Drain() {
+        while (!posted_.empty()) {
+            auto fn = std::move(posted_.front());
+            posted_.pop_front();
+            fn();
+        }
+    }
+
     // One reading every 100 ms for the given seconds; the page handles its
     // posts as the GUI thread would. Returns the seconds until acceptance,
     // or -1.
@@ -374,11 +383,7 @@ protected:
         for (double t = 0; t < seconds; t += 0.1) {
             if (routines_.link) routines_.link->AddSample(Reading(od(t)), services_.detectionMode);
             now_ += 100;
-            while (!posted_.empty()) {
-                auto fn = std::move(posted_.front());
-                posted_.pop_front();
-                fn();
-            }
+            Drain();
             if (page_->State() == ZeroPageState::kAccepted) return (now_ - start) / 1000.0;
         }
         return -1;
@@ -481,11 +486,7 @@ TEST_F(ZeroPageTest, AnOddFinalRatioIsReportedAndNotMarkedStable) {
     for (int i = 0; i < 200 && page_->IsBusy(); ++i) {
         routines_.link->AddSample(Reading(0.3, 0, 1200, 100), 0);
         now_ += 100;
-        while (!posted_.empty()) {
-            auto fn = std::move(posted_.front());
-            posted_.pop_front();
-            fn();
-        }
+        Drain();
     }
     EXPECT_EQ(page_->State(), ZeroPageState::kIdle);
     EXPECT_FALSE(page_->m_stable);
