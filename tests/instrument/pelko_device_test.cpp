@@ -518,7 +518,9 @@ TEST_F(PelkoDeviceTest, DriftMovesAChannelAtItsRateUntilStopped) {
     UseFirmware("Tamsel 0.63");
     for (int ch = 0; ch < 6; ++ch) sim->SetChannelBaseline(ch, 104400);
     OpenStreaming();
+    // The newest frames: what waited in the receive buffer goes first.
     auto sampleA = [&] {
+        device->PurgeReceive();
         DetectorReading reading;
         EXPECT_TRUE(device->ReadAveragedSample(reading));
         DetectorChannels channels;
