@@ -3,7 +3,6 @@
 #include <utility>
 
 #include "graphpage/live_intake.h"
-#include "graphpage/navigation_table.h"
 #include "graphpage/scan_control.h"
 #include "graphpage/tarvolin_dlg.h"
 #include "instrument/acquisition_session.h"
