@@ -11,7 +11,10 @@
 #include <vector>
 
 #include "detector_setup/choose_zero_cal_dlg.h"
+#include "detector_setup/get_averaged_samples_dlg.h"
 #include "graph/graph.h"
+#include "graphpage/zero_routines.h"
+#include "platform/clock.h"
 #include "platform/file_system.h"
 #include "platform/text_file.h"
 #include "shell/big_msg_box_dlg.h"
@@ -118,6 +121,47 @@ TEST_F(ZeroCalibration, FluorescenceZeroTakesTheDarkReadingOff) {
     // The GRAPH page comes back live, as after every visit of a page.
     page_->ShowGraphPage();
     EXPECT_LT(std::fabs(FreshSample()[kSlotSampleB]), dark * 0.01) << "the live fluorescence reads about 0";
+
+    // Removed again: the live reading is the dark reading once more.
+    page_->Zero().RemoveFluorescenceZero();
+    EXPECT_TRUE(Seen("Offset removed: Fluorescence zero calibration offset has been removed."));
+    filedata removed(platform::JoinPath(folder_, "prefs.cfg"));
+    EXPECT_EQ(removed.GetDouble("[data]", "fluor_pd_zero1"), 0.0);
+    EXPECT_NEAR(FreshSample()[kSlotSampleB], dark, dark * 0.01);
+
+    // The O.D. zero with Factor B takes both zeros at once.
+    ASSERT_TRUE(page_->Zero().ZeroODWithFactorB(0, false));
+    EXPECT_TRUE(Seen(
+        "Instructions: Press OK when the Rinse Adaptor has injected pure water and there is no flow."));
+    page_->ShowGraphPage();
+    const SampleRecord both = FreshSample();
+    EXPECT_LT(std::fabs(both[kSlotOdA]), 0.002) << both[kSlotOdA];
+    EXPECT_LT(std::fabs(both[kSlotSampleB]), dark * 0.01);
+}
+
+TEST_F(ZeroCalibration, CancelledAveragingStoresNothing) {
+    ASSERT_TRUE(StartProgram());
+    const double k2Before = UserValue("[soln]", "k2_a");
+    ModalDriver driver([this](QWidget* w) { Answer(w); }, 30000);
+    // The averaging window counts down; its Cancel ends the zero early.
+    QString shown;
+    QTimer cancel;
+    QObject::connect(&cancel, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* window = dynamic_cast<CGetAveragedSamplesDlg*>(w);
+            if (!window || !window->isVisible() || window->RemainingText().isEmpty()) continue;
+            shown = window->RemainingText();
+            if (shown != "Time Remaining: 5 sec") window->CancelButton()->click();
+        }
+    });
+    cancel.start(200);
+    const uint32_t start = platform::TimeMs();
+    EXPECT_FALSE(page_->ZeroOD(0, true));
+    cancel.stop();
+    EXPECT_LT(platform::TimeMs() - start, 4800u) << "ended before its 5 s";
+    EXPECT_TRUE(shown.startsWith("Time Remaining: ")) << shown.toStdString();
+    EXPECT_TRUE(boxes_.empty()) << "a cancel is no failure to report";
+    EXPECT_EQ(UserValue("[soln]", "k2_a"), k2Before);
 }
 
 TEST_F(ZeroCalibration, ZeroPageAcceptsAFlatSignal) {
