@@ -179,6 +179,19 @@ TEST_F(ZeroCalibration, ZeroPageAcceptsAFlatSignal) {
     platform::MakeFolders(shots);
     EXPECT_TRUE(zero.grab().save(QString::fromStdString(platform::JoinPath(shots, "zero_page_verifying.png"))));
     for (const std::string& problem : layout_check::LayoutProblems(zero, "ZERO page")) ADD_FAILURE() << problem;
+    // Full screen on common screens: every text fits.
+    const QSize offscreen = zero.size();
+    for (QSize screen : {QSize(1280, 1024), QSize(1366, 768), QSize(1920, 1080)}) {
+        const std::string name = std::to_string(screen.width()) + "x" + std::to_string(screen.height());
+        zero.resize(screen);
+        zero.OnSize(FSDialog::kSizeMaximized, screen.width(), screen.height());
+        GuiWait([] { return false; }, 100);
+        EXPECT_TRUE(zero.grab().save(
+            QString::fromStdString(platform::JoinPath(shots, "zero_page_verifying_" + name + ".png"))));
+        for (const std::string& problem : layout_check::LayoutProblems(zero, name)) ADD_FAILURE() << problem;
+    }
+    zero.resize(offscreen);
+    zero.OnSize(FSDialog::kSizeMaximized, offscreen.width(), offscreen.height());
 
     ASSERT_TRUE(GuiWait([&] { return Seen("Calibrated: Zero Calculated."); }, 20000));
     EXPECT_EQ(zero.Page().State(), ZeroPageState::kAccepted);
