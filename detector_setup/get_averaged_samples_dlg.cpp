@@ -35,7 +35,7 @@ ZeroAveragingResult CGetAveragedSamplesDlg::RunZeroAveraging(const ZeroAveraging
     auto progress = std::make_shared<AveragingProgress>();
     shell::DeviceJobRunner runner;
     m_cancelled = false;
-    QObject::connect(m_cancel, &QPushButton::clicked, this, [this, &runner] {
+    const QMetaObject::Connection cancel = QObject::connect(m_cancel, &QPushButton::clicked, this, [this, &runner] {
         m_cancelled = true;
         runner.RequestStop();
     });
@@ -66,6 +66,7 @@ ZeroAveragingResult CGetAveragedSamplesDlg::RunZeroAveraging(const ZeroAveraging
     const shell::JobOutcome<ZeroAveragingResult> outcome = runner.Run(
         [request, progress](std::stop_token stop) { return CollectAverages(request, stop, *progress); }, options);
     timer.stop();
+    QObject::disconnect(cancel);  // the runner goes with this call
     hide();
     if (outcome.value && outcome.end != shell::JobEnd::kAbandoned) {
         ZeroAveragingResult result = *outcome.value;
