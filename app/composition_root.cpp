@@ -9,6 +9,8 @@
 #include "detector_setup/calibrate2_dlg.h"
 #include "detector_setup/calibrate2_page.h"
 #include "graphpage/auto_routines.h"
+#include "detector_setup/choose_zero_cal_dlg.h"
+#include "detector_setup/get_averaged_samples_dlg.h"
 #include "graphpage/page_context.h"
 #include "graphpage/page_registry.h"
 #include "graphpage/graph_page_widgets.h"
@@ -64,6 +66,7 @@ constexpr PageEntry kPages[] = {
     {PAGE_RINSE, PageFactory::Kind::kModeless, &BuildInitialPrep},
     {PAGE_DROP, PageFactory::Kind::kModeless, &BuildInitialPrep},
     {PAGE_RA, PageFactory::Kind::kModeless, &BuildInitialPrep},
+    {PAGE_ZERO, PageFactory::Kind::kModeless, &Build<CChooseZeroCalDlg>},
 };
 
 void RegisterPages() {
@@ -116,6 +119,7 @@ void RegisterProgramParts() {
         *flags[static_cast<int>(step)] = false;
         return prep.Save();
     }});
+    RegisterZeroAveragingWindow();
     SetComPortStep([](const std::string& startDir, AppMainWindow& mainWindow) {
         auto* page = dynamic_cast<CTarvolinDlg*>(&mainWindow);
         instrument::CSelectCOMPortDlg dialog(startDir, mainWindow.Window(), page ? &page->Hosts() : nullptr);

@@ -17,6 +17,7 @@
 #include "graphpage/scan_control.h"
 #include "graphpage/tarvolin_dlg.h"
 #include "graphpage/trace_layout.h"
+#include "graphpage/zero_routines.h"
 #include "graphpage/user_activity_filter.h"
 #include "instrument/acquisition_session.h"
 #include "instrument_dialogs/reset_frac_power_dlg.h"
@@ -421,4 +422,10 @@ void GraphPageHosts::ReportControllerLost(const std::string& text) {
         connection->ReportControllerLost();
     else
         BigMessageBox("Error", text, MB_ICONSTOP, m_page.PageWindow(), 0);
+}
+
+bool GraphPageHosts::IsZeroCalibrationPageVisible() { return m_page.Zero().IsZeroPageShown(); }
+
+void GraphPageHosts::FeedZeroCalibration(const SampleRecord& sample, int detectionMode) {
+    m_page.Zero().FeedZeroCalibration(sample, detectionMode);
 }

@@ -71,8 +71,8 @@ public:
     bool HasPageWindow() override;
     int GetXAxisType() const override;
     std::string GetCurrentFileName() override { return m_currentFileName; }
-    bool IsZeroCalibrationPageVisible() override { return false; }
-    void FeedZeroCalibration(const SampleRecord& sample, int detectionMode) override {}
+    bool IsZeroCalibrationPageVisible() override;
+    void FeedZeroCalibration(const SampleRecord& sample, int detectionMode) override;
     void OnRunSampleAppended(const SampleRecord& tail) override {}
     void SetActiveMarkerX(double x) override {}
     void FindMeniscus(const SampleRecord& sample) override {}

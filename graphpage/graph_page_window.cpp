@@ -111,6 +111,7 @@ bool GraphPageWindow::FilterGraphPageKey(QKeyEvent* event) {
     if (event->isAutoRepeat()) return false;
     switch (event->key()) {
     case Qt::Key_F1: m_owner.Widgets().OnStartStopScan(); return true;
+    case Qt::Key_F2: m_owner.OnBnClickedZero(); return true;
     case Qt::Key_F3: m_owner.Widgets().OnPauseResume(); return true;
     case Qt::Key_F4: m_owner.Widgets().OnRefresh(); return true;
     case Qt::Key_D:

@@ -116,7 +116,9 @@ public:
     // ---- counters and flags of the page (readable from any thread)
     int RecordedCount() const;
     int NotAdvancedCount() const;
-    SampleRecord LatestSample() const;
+    // number: set to the latest sample's number, which grows by one with
+    // every new sample (equal values included).
+    SampleRecord LatestSample(uint64_t* number = nullptr) const;
     bool LiveAxisIsPosition() const;
     uint64_t DroppedSamples() const;  // the run list stayed locked
     std::vector<int> EventMarkIndices() const;

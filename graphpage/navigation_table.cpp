@@ -91,6 +91,21 @@ const std::vector<NavRoute> kTable = {
     {PAGE_PREP, B::kAuto, PAGE_AUTO, Via::kSwitch, false, nullptr},
     {PAGE_PREP, B::kGraph, PAGE_GRAPH, Via::kSwitch, false, nullptr},
     {PAGE_PREP, B::kScan, PAGE_SCAN_SETUP, Via::kSwitch, false, nullptr},
+    // ZERO: the bar logs its presses itself. NEXT leads on as SCAN does,
+    // SAVE SETTINGS as GRAPH, RESTART as USER.
+    {PAGE_ZERO, B::kMode, PAGE_MODE, Via::kSwitch, false, nullptr},
+    {PAGE_ZERO, B::kLed, PAGE_LED_SETUP, Via::kSwitch, false, nullptr},
+    {PAGE_ZERO, B::kScan, PAGE_SCAN_SETUP, Via::kSwitch, false, nullptr},
+    {PAGE_ZERO, B::kGraph, PAGE_GRAPH, Via::kSwitch, false, nullptr},
+    {PAGE_ZERO, B::kUser, PAGE_USER, Via::kSwitch, false, nullptr},
+    {PAGE_ZERO, B::kAuto, PAGE_AUTO, Via::kSwitch, false, nullptr},
+    {PAGE_ZERO, B::kStart, PAGE_START, Via::kSwitch, false, nullptr},
+    {PAGE_ZERO, B::kRinse, PAGE_RINSE, Via::kSwitch, false, nullptr},
+    {PAGE_ZERO, B::kDrop, PAGE_DROP, Via::kSwitch, false, nullptr},
+    {PAGE_ZERO, B::kRa, PAGE_RA, Via::kSwitch, false, nullptr},
+    {PAGE_ZERO, B::kPreRun, PAGE_PRE_RUN, Via::kSwitch, false, nullptr},
+    {PAGE_ZERO, B::kPostRun, PAGE_POST_RUN, Via::kSwitch, false, nullptr},
+    {PAGE_ZERO, B::kShutdown, PAGE_SHUTDOWN, Via::kSwitch, false, nullptr},
 };
 
 }  // namespace

@@ -14,6 +14,7 @@
 
 class AutoSettings;
 class QWidget;
+class PageZeroRoutines;
 
 namespace instrument {
 class AcquisitionSession;
@@ -114,4 +115,7 @@ struct PageContext {
     QWidget* window = nullptr;
     // Null where no GRAPH page offers them (tests that need none).
     PageAutoRoutines* routines = nullptr;
+    // The GRAPH page's zero routines (graphpage/zero_routines.h); null in
+    // tests that build pages without it.
+    PageZeroRoutines* zero = nullptr;
 };

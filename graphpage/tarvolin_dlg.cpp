@@ -1,6 +1,7 @@
 #include "graphpage/tarvolin_dlg.h"
 
 #include <QDialog>
+#include <QPushButton>
 #include <utility>
 
 #include "graph/graph.h"
@@ -18,6 +19,7 @@
 #include "graphpage/navigation_table.h"
 #include "graphpage/page_registry.h"
 #include "graphpage/scan_control.h"
+#include "graphpage/zero_routines.h"
 #include "instrument/acquisition_session.h"
 #include "platform/c_locale.h"
 #include "platform/file_system.h"
@@ -51,9 +53,13 @@ CTarvolinDlg::CTarvolinDlg(bool compareWindow, QWidget* parent)
     m_traces = std::make_unique<GraphPageTraces>(*this);
     m_widgets = std::make_unique<GraphPageWidgets>(*this);
     m_viewer = std::make_unique<DataFileViewer>(*this);
+    m_zero = std::make_unique<ZeroRoutines>(*this);
+    if (auto* zero = m_window->ControlAs<QPushButton>(1014))
+        QObject::connect(zero, &QPushButton::clicked, m_window, [this] { OnBnClickedZero(); });
     m_switcherHost = std::make_unique<MainWindowSwitcherHost>(*this);
     m_switcher = std::make_unique<PageSwitcher>(*m_switcherHost, m_post->Poster());
     m_pageContext = std::make_unique<MainWindowPageContext>(*this, *m_switcher);
+    m_pageContext->Context().zero = m_zero.get();
     m_switcher->SetPageContext(&m_pageContext->Context());
     if (!m_isCompareWindow) m_connection = std::make_unique<ConnectionWatch>(*this);
 }
@@ -150,8 +156,8 @@ void CTarvolinDlg::OnShowModePage() { m_switcher->RunOverGraphPage(PAGE_MODE); }
 PageContext& CTarvolinDlg::Pages() { return m_pageContext->Context(); }
 
 void CTarvolinDlg::SetDisplaySuspended(bool suspended) {
-    QDialog* zero = PageObject(PAGE_ZERO);
-    m_displaySuspended = (zero && zero->isVisible()) ? false : suspended;
+    // An open zero page that is not closing keeps the display live.
+    m_displaySuspended = (m_zero && m_zero->KeepsDisplayLive()) ? false : suspended;
     m_intake->SetDisplaySuspended(m_displaySuspended);
 }
 
@@ -217,6 +223,10 @@ void CTarvolinDlg::OnCloseDataFile() { m_viewer->OnCloseDataFile(); }
 void CTarvolinDlg::OnSaveBufferedData() { m_viewer->OnSaveBufferedData(); }
 void CTarvolinDlg::OnSaveGraphDataAs() { m_viewer->OnSaveGraphDataAs(); }
 void CTarvolinDlg::OnBnClickedSaveGraphData() { m_viewer->OnBnClickedSaveGraphData(); }
+void CTarvolinDlg::OpenZeroCalibration() { m_zero->OpenZeroCalibration(); }
+void CTarvolinDlg::OnBnClickedZero() { m_zero->OnBnClickedZero(); }
+bool CTarvolinDlg::ZeroOD(int argument, bool skipPrompt) { return m_zero->ZeroOD(argument, skipPrompt); }
+bool CTarvolinDlg::ZeroFluorescence(int argument, bool skipPrompt) { return m_zero->ZeroFluorescence(argument, skipPrompt); }
 void CTarvolinDlg::OnNavSaveSettings() {
     LogKeyPress(m_startDir, "Save settings button clicked on GRAPH page.\n");
     if (SavePrefs()) BigMessageBox("Settings saved", "Settings saved.", MB_ICONINFORMATION, m_window, 0);

@@ -37,6 +37,7 @@ class MainWindowPageContext;
 class MainWindowSwitcherHost;
 class QDialog;
 class ScanControl;
+class ZeroRoutines;
 
 class CTarvolinDlg : public AppMainWindow {
 public:
@@ -71,6 +72,7 @@ public:
     LiveIntake& Intake() const { return *m_intake; }
     LiveIntake* IntakeIfAny() const { return m_intake.get(); }
     ScanControl& Scan() const { return *m_scan; }
+    ZeroRoutines& Zero() const { return *m_zero; }
     LiveDisplay& Display() const { return *m_display; }
     CGraph& Graph() const { return *m_graph; }
     GraphPageWindow* PageWindow() const { return m_window; }
@@ -159,6 +161,10 @@ public:
     void OnBnClickedGoToScanSetup();
     void OnBnClickedCalibrate();
     void OpenZeroCalibration();
+    // The zero routines (graphpage/zero_routines.h).
+    void OnBnClickedZero();
+    bool ZeroOD(int averagingArgument, bool skipPrompt);
+    bool ZeroFluorescence(int averagingArgument, bool skipPrompt);
 
     // File | Open and Close Data File, and the saves of what the page shows
     // (graphpage/data_file_viewer.h).
@@ -201,6 +207,7 @@ private:
     std::unique_ptr<LiveDisplay> m_display;
     std::unique_ptr<LiveIntake> m_intake;
     std::unique_ptr<ScanControl> m_scan;  // after m_intake, destroyed before it
+    std::unique_ptr<ZeroRoutines> m_zero;
     std::unique_ptr<LiveAxis> m_axis;
     std::unique_ptr<GraphPageAxes> m_axes;
     std::unique_ptr<GraphPageTraces> m_traces;

@@ -8,6 +8,7 @@
 #include <QWidget>
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "graphpage/navigation_table.h"
@@ -104,6 +105,29 @@ TEST(NavigationTable, GraphPageButtonsLeadWhereTheirHandlersLed) {
     EXPECT_EQ(graphRows, std::size(kGraphPage) + 1);
 }
 
+// The ZERO page's bar: each page button to its page, nothing logged (the bar
+// logs the press); NEXT, SAVE SETTINGS and RESTART reach these rows through
+// the page's SCAN, GRAPH and USER actions.
+TEST(NavigationTable, ZeroPageButtonsLeadToTheirPages) {
+    const std::pair<int, int> rows[] = {
+        {B::kMode, PAGE_MODE},       {B::kLed, PAGE_LED_SETUP}, {B::kScan, PAGE_SCAN_SETUP},
+        {B::kGraph, PAGE_GRAPH},     {B::kUser, PAGE_USER},     {B::kAuto, PAGE_AUTO},
+        {B::kStart, PAGE_START},     {B::kRinse, PAGE_RINSE},   {B::kDrop, PAGE_DROP},
+        {B::kRa, PAGE_RA},           {B::kPreRun, PAGE_PRE_RUN}, {B::kPostRun, PAGE_POST_RUN},
+        {B::kShutdown, PAGE_SHUTDOWN},
+    };
+    for (const auto& [button, next] : rows) {
+        SCOPED_TRACE(button);
+        const NavRoute* route = FindNavRoute(PAGE_ZERO, button);
+        ASSERT_NE(route, nullptr);
+        EXPECT_EQ(route->next, next);
+        EXPECT_EQ(route->via, NavRoute::Via::kSwitch);
+        EXPECT_FALSE(route->resume);
+        EXPECT_EQ(route->logText, nullptr);
+    }
+    EXPECT_EQ(FindNavRoute(PAGE_ZERO, B::kZero), nullptr) << "its own button only repaints the bar";
+}
+
 // The switcher carries out each row: the log line, PAUSE, then the page
 // asked for (or the scan run's setup).
 TEST(NavigationTable, SwitcherFollowsEveryRow) {
@@ -143,6 +167,7 @@ TEST(NavigationTable, GraphPageBarClicksAskForTheTablesPages) {
     QPointer<B> bar = new B(B::kGraphIndex, page.PageWindow());
     for (const Expected& e : kGraphPage) {
         if (e.button == kIdGraphCalibrateButton) continue;  // not on the bar
+        if (e.button == B::kZero) continue;                 // needs a session: below
         SCOPED_TRACE(e.button);
         page.SetNextPage(PAGE_GRAPH);
         page.SetPaused(true);
@@ -170,4 +195,10 @@ TEST(NavigationTable, GraphPageBarClicksAskForTheTablesPages) {
     });
     page.PageWindow()->OnBnClickedGoToScanSetup();  // the bar's SCAN on this page
     EXPECT_NE(std::find(texts.begin(), texts.end(), "Error, the SCAN SETUP page is not available."), texts.end());
+
+    // ZERO without a connected station says so and stays.
+    page.SetNextPage(PAGE_GRAPH);
+    page.PageWindow()->OpenZeroCalibration();  // the bar's ZERO on this page
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "No data available to save!"), texts.end());
+    EXPECT_EQ(page.NextPage(), PAGE_GRAPH);
 }
