@@ -217,7 +217,6 @@ void CTarvolinDlg::OnBnClickedGoToLedPage() { m_switcher->Navigate(PAGE_GRAPH, C
 void CTarvolinDlg::OnBnClickedGoToUserPage() { m_switcher->Navigate(PAGE_GRAPH, CNavButtons::kMode); }
 void CTarvolinDlg::OnBnClickedCalibrate() { m_switcher->Navigate(PAGE_GRAPH, kIdGraphCalibrateButton); }
 void CTarvolinDlg::OnBnClickedGoToScanSetup() { m_switcher->Navigate(PAGE_GRAPH, CNavButtons::kScan); }
-void CTarvolinDlg::OpenZeroCalibration() { m_switcher->Navigate(PAGE_GRAPH, CNavButtons::kZero); }
 void CTarvolinDlg::OnOpenDataFile() { m_viewer->OnOpenDataFile(); }
 void CTarvolinDlg::OnCloseDataFile() { m_viewer->OnCloseDataFile(); }
 void CTarvolinDlg::OnSaveBufferedData() { m_viewer->OnSaveBufferedData(); }
