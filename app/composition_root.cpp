@@ -20,6 +20,7 @@
 #include "platform/signal_bridge.h"
 #include "shell/log_key_press.h"
 #include "shell/tarvolin_app.h"
+#include "workflow/scan_setup_dlg.h"
 
 namespace {
 
@@ -39,6 +40,12 @@ std::unique_ptr<QDialog> Build(PageContext& context, int) {
     return std::make_unique<Page>(context, context.window);
 }
 
+// SCAN SETUP runs only with a controller to set up.
+std::unique_ptr<QDialog> BuildScanSetup(PageContext& context, int code) {
+    if (!context.devices.Controller()) return nullptr;
+    return Build<CScanSetupDlg3>(context, code);
+}
+
 // Every page the program builds, by PageCode: the one list.
 struct PageEntry {
     int code;
@@ -47,6 +54,9 @@ struct PageEntry {
 };
 constexpr PageEntry kPages[] = {
     {PAGE_CALIBRATE, PageFactory::Kind::kModal, &Build<CCalibrate2Dlg>},
+    {PAGE_SCAN_SETUP, PageFactory::Kind::kModal, &BuildScanSetup},
+    {PAGE_SCAN_SETUP_SAME_RUN, PageFactory::Kind::kModal, &BuildScanSetup},
+    {PAGE_SCAN_SETUP_FROM_GRAPH, PageFactory::Kind::kModal, &BuildScanSetup},
 };
 
 void RegisterPages() {

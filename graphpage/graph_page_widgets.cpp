@@ -314,9 +314,11 @@ void GraphPageWidgets::OnMenuCommand(int commandId) {
 void GraphPageWidgets::PrepareRunHeader() {
     if (!m_run->HasSession()) return;
     m_run->EnsureRotor();
-    // What scan setup does when it hands over: the user's scan speed,
-    // fractions and detector timing for this run.
-    if (!FindPage(PAGE_SCAN_SETUP).create) m_scan->LoadRunSettings([this] { return m_prefs->Loader().LoadUserSettings(); });
+    // The run takes the settings the SCAN SETUP page handed over; until it
+    // has (no page, or the GRAPH page reached without it) the user's own
+    // scan speed, fractions and detector timing.
+    if (!FindPage(PAGE_SCAN_SETUP).create || !m_run->ScanSetupHandedOver())
+        m_scan->LoadRunSettings([this] { return m_prefs->Loader().LoadUserSettings(); });
 }
 
 void GraphPageWidgets::OnStartStopScan() {

@@ -9,6 +9,7 @@
 
 #include "data/em1_settings.h"
 #include "data/prefs_state.h"
+#include "data/rotor_table.h"
 #include "data/run_header.h"
 
 class QWidget;
@@ -79,6 +80,34 @@ public:
     virtual int ShowMessage(const std::string& caption, const std::string& text, unsigned type) = 0;
 };
 
+// What the scan setup pages reach of the GRAPH page beyond the run state:
+// the tube's geometry, the run switches the setup decides and the GRAPH
+// page's own steps on leaving. GUI thread.
+class PageScanSetup {
+public:
+    virtual ~PageScanSetup() = default;
+    // prefs.cfg [scan] maxdist as the GRAPH page keeps it, mm.
+    virtual double MaxDist() = 0;
+    // The maximum distance less the run rotor's top-of-tube distance, mm.
+    virtual double DefaultScanDistance() = 0;
+    virtual const RotorTable* Rotors() = 0;
+    virtual RotorVolumes Volumes() = 0;
+    virtual bool IsTimeBasedRun() = 0;
+    virtual bool RecoverDeadVolume() = 0;
+    virtual void SetRecoverDeadVolume(bool on) = 0;
+    virtual void SetSendEventMarks(bool on) = 0;
+    // The save lengthened the total distance to a whole last fraction.
+    virtual void SetStopExtended(bool on) = 0;
+    // The position axis spans 0..mm.
+    virtual void ApplyXAxisRange(double mm) = 0;
+    virtual bool IsDisplaySuspended() = 0;
+    virtual void SetDisplaySuspended(bool on) = 0;
+    // The GRAPH page rereads the user's settings file into the run.
+    virtual bool LoadUserSettings() = 0;
+    // A measured tube length becomes maxdist (kept and in prefs.cfg).
+    virtual void SaveMaxTubeDistance(double mm) = 0;
+};
+
 struct PageContext {
     PageRunState& run;
     PagePrefs& prefs;
@@ -89,4 +118,6 @@ struct PageContext {
     std::string startDir;
     // The window pages and their boxes sit on (the GRAPH page's).
     QWidget* window = nullptr;
+    // Null where no GRAPH page stands behind the pages.
+    PageScanSetup* scanSetup = nullptr;
 };

@@ -25,6 +25,7 @@ public:
     bool Save(const LiveView& view);
     const PrefsState& State() const { return m_state; }
     SettingsLoader& Loader() { return m_loader; }
+    void SaveMaxTubeDistance(double mm) { m_loader.SaveMaxTubeDistance(mm, m_state); }
 
     // The start-up ports: kept by every load.
     void SetStartUpComPorts(int controllerPort, int detectorPort);
