@@ -144,6 +144,7 @@ void ScanSetupPage::Fill() {
         filedata prefs(PrefsPath(m_context.startDir));
         double volume = prefs.GetDouble(kCollection, "volume");
         SetField(kMaxVolume, volume == 0 ? kDefaultMaxVolume : volume, "%.1f");
+        if (m_context.scanSetup) SetField(kTubing, m_context.scanSetup->Volumes()[3], "%.0f");
         m_total = m_defaultScanDistance;
         SetField(kStop, m_total);
     }
@@ -532,10 +533,10 @@ bool ScanSetupPage::Check(bool showErrors, Checked& out) {
 }
 
 bool ScanSetupPage::Save(bool showErrors) {
-    std::shared_ptr<instrument::AcquisitionSession> session = m_context.devices.Session();
-    if (!session) return false;
     Checked values;
     if (m_detectorOnly ? !CheckDetectorOnly(values) : !Check(showErrors, values)) return false;
+    // The run's event marker lives in the session.
+    if (!m_context.devices.Session()) return false;
 
     PageScanSetup* host = m_context.scanSetup;
     const bool suspended = host && host->IsDisplaySuspended();
