@@ -49,6 +49,9 @@ double MainWindowPageContext::DefaultScanDistance() { return m_main.Run().Defaul
 const RotorTable* MainWindowPageContext::Rotors() { return m_main.Run().GetRotorTable(); }
 RotorVolumes MainWindowPageContext::Volumes() { return m_main.Run().GetRotorVolumes(); }
 bool MainWindowPageContext::IsTimeBasedRun() { return m_main.Run().TimeBased(); }
+void MainWindowPageContext::EnsureRunRotor() {
+    if (m_main.Run().HasSession()) m_main.Run().EnsureRotor();
+}
 bool MainWindowPageContext::RecoverDeadVolume() { return m_main.Run().RecoverDeadVolume(); }
 void MainWindowPageContext::SetRecoverDeadVolume(bool on) { m_main.Run().SetRecoverDeadVolume(on); }
 void MainWindowPageContext::SetSendEventMarks(bool on) { m_main.Run().SetAutoSendEventMarks(on); }

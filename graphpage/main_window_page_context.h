@@ -38,6 +38,7 @@ public:
     const RotorTable* Rotors() override;
     RotorVolumes Volumes() override;
     bool IsTimeBasedRun() override;
+    void EnsureRunRotor() override;
     bool RecoverDeadVolume() override;
     void SetRecoverDeadVolume(bool on) override;
     void SetSendEventMarks(bool on) override;

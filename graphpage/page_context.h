@@ -93,6 +93,9 @@ public:
     virtual const RotorTable* Rotors() = 0;
     virtual RotorVolumes Volumes() = 0;
     virtual bool IsTimeBasedRun() = 0;
+    // A live run header that names no rotor takes the table's first (until
+    // a page names one).
+    virtual void EnsureRunRotor() = 0;
     virtual bool RecoverDeadVolume() = 0;
     virtual void SetRecoverDeadVolume(bool on) = 0;
     virtual void SetSendEventMarks(bool on) = 0;

@@ -67,7 +67,10 @@ void CScanSetupDlg3::BuildControls() {
     shell::SetControlId(*m_rotor, kIdRotor);
     QFont rotorFont = m_rotor->font();
     rotorFont.setBold(true);
-    rotorFont.setPointSizeF(rotorFont.pointSizeF() * 1.6);
+    if (rotorFont.pixelSize() > 0)
+        rotorFont.setPixelSize(rotorFont.pixelSize() * 8 / 5);
+    else
+        rotorFont.setPointSizeF(rotorFont.pointSizeF() * 1.6);
     m_rotor->setFont(rotorFont);
 
     // Left: what the run is (read only) and the collection settings.

@@ -123,6 +123,7 @@ void ScanSetupPage::Error(const std::string& text) { m_context.messages.ShowMess
 
 void ScanSetupPage::Fill() {
     m_detectorOnly = m_context.scanSetup && m_context.scanSetup->IsTimeBasedRun();
+    if (m_context.scanSetup) m_context.scanSetup->EnsureRunRotor();
     m_marks = {};
     m_defaultScanDistance = DefaultScanDistance();
     std::optional<RunHeader> header = m_context.run.RunHeaderCopy();

@@ -145,7 +145,7 @@ TubeMeasureResult MeasureTubeLength(VekDevice& v, std::optional<Em1Settings> res
     // controller's own.
     uint16_t backDistance = packet.uiScanDist;
     int16_t backSpeed = packet.iScanSpeed;
-    if (restore) {
+    if (restore && restore->total_distance > 0) {
         if (auto field = instrument::EncodeScanDistance(restore->total_distance)) backDistance = *field;
         if (auto field = instrument::EncodeScanSpeed(restore->speed); field && *field > 0) backSpeed = *field;
     }

@@ -27,6 +27,7 @@ public:
     const RotorTable* Rotors() override { return nullptr; }
     RotorVolumes Volumes() override { return {0.0, 0.1, 0.002, 290.0}; }
     bool IsTimeBasedRun() override { return timeBased; }
+    void EnsureRunRotor() override {}
     bool RecoverDeadVolume() override { return recover; }
     void SetRecoverDeadVolume(bool on) override { recover = on; }
     void SetSendEventMarks(bool on) override { sendEventMarks = on; }
