@@ -107,6 +107,8 @@ void CMeasuringMaxTubeDistDlg::OnDone(const TubeMeasureResult& result) {
         m_measuredLength = result.length;
         if (m_context.scanSetup) m_context.scanSetup->SaveMaxTubeDistance(result.length);
         m_position->setText(QString::fromStdString(platform::CFormat("%.2f", result.length)));
+        m_status->setText(QString::fromStdString(
+            platform::CFormat("The length of the tube has been measured as: %.2f mm", result.length)));
     }
     if (m_closeWhenDone) {
         done(QDialog::Rejected);

@@ -174,7 +174,7 @@ TEST_F(ScanSetupProgram, StopDuringMeasuringHaltsAndRestores) {
 }
 
 // The walk a user takes (no MODE page is built yet, so it starts at SCAN
-// SETUP): 5 fractions of 3 mm from 1 mm at 2 mm/s, GO TO GRAPH, START. The
+// SETUP): 5 fractions of 3 mm from 1 mm to 16 mm at 2 mm/s, GO TO GRAPH, START. The
 // run takes the page's fractions: the saved file says so, and its marks fall
 // at the page's boundaries.
 TEST_F(ScanSetupProgram, WalkScanSetupGraphStartUsesThePagesFractions) {
@@ -189,10 +189,12 @@ TEST_F(ScanSetupProgram, WalkScanSetupGraphStartUsesThePagesFractions) {
     constexpr double kStart = 1.0, kDistance = 3.0;
     constexpr int kNumber = 5;
     ASSERT_TRUE(OnScanSetupPage([&](CScanSetupDlg3& page) {
+        page.Page().ChooseStopAt();
+        page.Page().SetText(F::kStop, "16");
         page.Page().SetText(F::kStart, "1");
-        page.Page().SetText(F::kNumber, "5");
+        page.Page().SetText(F::kTubing, "50");
         page.Page().SetText(F::kDistance, "3");
-        page.Page().SetText(F::kNumber, "5");
+        EXPECT_EQ(page.Page().Text(F::kNumber), "5");
         page.GoToGraph();
     }));
     ASSERT_TRUE(page_->Run().ScanSetupHandedOver());
