@@ -1,11 +1,13 @@
 #include "graphpage/main_window_page_context.h"
 
+#include "data/preset_run_file.h"
 #include "graphpage/graph_page_hosts.h"
 #include "graphpage/graph_page_widgets.h"
 #include "graphpage/prefs_store.h"
 #include "graphpage/run_state.h"
 #include "graphpage/scan_control.h"
 #include "graphpage/tarvolin_dlg.h"
+#include "instrument/pelko_device.h"
 #include "platform/gui_post.h"
 #include "shell/big_message_box.h"
 
@@ -70,4 +72,18 @@ bool MainWindowPageContext::LoadUserSettings() {
 void MainWindowPageContext::SaveMaxTubeDistance(double mm) {
     m_main.Run().SetMaxDist(mm);
     m_main.Prefs().SaveMaxTubeDistance(mm);
+}
+
+bool MainWindowPageContext::WritePresetFile(const std::string& path, double scanDistance, double maxVolume,
+                                            double tubingLength, double volumePerMm) {
+    RunHeader header = m_main.Run().RunHeaderSnapshot().value_or(RunHeader{});
+    Em1Settings fractions = m_main.Run().RunParameters().value_or(Em1Settings{});
+    PresetRunFile preset(&header, &fractions, path, m_main.Settings());
+    preset.SetScanDistance(scanDistance);
+    if (!preset.Write(maxVolume, tubingLength, volumePerMm)) return false;
+    if (instrument::PelkoDevice* detector = m_main.Run().DetectorDevice()) {
+        const LedTimingSettings timing = detector->GetLedTiming();
+        preset.UpdateLedTiming(&timing, path);
+    }
+    return true;
 }

@@ -48,6 +48,8 @@ public:
     void SetDisplaySuspended(bool on) override;
     bool LoadUserSettings() override;
     void SaveMaxTubeDistance(double mm) override;
+    bool WritePresetFile(const std::string& path, double scanDistance, double maxVolume, double tubingLength,
+                         double volumePerMm) override;
 
 private:
     CTarvolinDlg& m_main;

@@ -109,6 +109,10 @@ public:
     virtual bool LoadUserSettings() = 0;
     // A measured tube length becomes maxdist (kept and in prefs.cfg).
     virtual void SaveMaxTubeDistance(double mm) = 0;
+    // Writes the run's settings as a preset-run file at path; false (with
+    // the writer's message) when it cannot.
+    virtual bool WritePresetFile(const std::string& path, double scanDistance, double maxVolume, double tubingLength,
+                                 double volumePerMm) = 0;
 };
 
 struct PageContext {

@@ -54,6 +54,8 @@ public:
     PrefsStore& Prefs() const { return *m_prefs; }
     LiveAxis& Axis() const { return *m_axis; }
     GraphPageHosts& Hosts() { return m_hosts; }
+    // The page as the readers and writers of settings files see it.
+    SettingsHost& Settings() { return m_settings; }
     GraphPageWidgets& Widgets() const { return *m_widgets; }
     DebugWindows& Debug() { return m_debugWindows; }
     LiveView& View() const { return m_view; }

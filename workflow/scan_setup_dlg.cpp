@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -11,6 +12,7 @@
 
 #include "platform/clock.h"
 #include "platform/dialog_units.h"
+#include "platform/file_system.h"
 #include "shell/big_message_box.h"
 #include "shell/check_box.h"
 #include "shell/control_id.h"
@@ -308,8 +310,23 @@ void CScanSetupDlg3::Navigate(int button) {
 void CScanSetupDlg3::OnNavSaveSettings() {
     LogKeyPress(m_page.Context().startDir, "Save Settings button clicked on SCAN SETUP page.\n");
     LogKeyPress(m_page.Context().startDir, "SAVE SETTINGS AS button pressed on SCAN SETUP page.\n");
-    if (!m_page.Save(true)) BigMessageBox("Error", "Error, unable to save settings.", MB_ICONSTOP, this, 0);
+    if (!m_page.Save(true)) {
+        BigMessageBox("Error", "Error, unable to save settings.", MB_ICONSTOP, this, 0);
+        ShowPage();
+        return;
+    }
     ShowPage();
+    const std::string folder = m_page.Context().startDir + "/PRESET RUNS";
+    platform::MakeFolders(folder);
+    const std::string proposed = m_page.ProposedPresetPath();
+    QFileDialog dialog(this, "SAVE RUN PARAMETERS as...", QString::fromStdString(folder),
+                       "Text Files (*.txt);;All Files (*.*)");
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setDefaultSuffix("txt");
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    if (!proposed.empty()) dialog.selectFile(QString::fromStdString(proposed));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+    m_page.WritePresetFile(dialog.selectedFiles().front().toStdString());
 }
 
 void CScanSetupDlg3::MeasureMaxDist() {

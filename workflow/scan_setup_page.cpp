@@ -6,6 +6,7 @@
 
 #include "graphpage/navigation_table.h"
 #include "graphpage/page_code.h"
+#include "data/preset_run_file.h"
 #include "instrument/acquisition_session.h"
 #include "instrument/event_marker.h"
 #include "instrument/vek_device.h"
@@ -699,6 +700,24 @@ bool ScanSetupPage::SendScanDistance(double mm) {
     filedata prefs(PrefsPath(m_context.startDir));
     prefs.SetDouble("[scan]", "distance", mm);
     return true;
+}
+
+std::string ScanSetupPage::ProposedPresetPath() const {
+    std::optional<RunHeader> header = m_context.run.RunHeaderCopy();
+    return header ? PresetRunFile::DefaultPresetPath(m_context.startDir, *header) : std::string();
+}
+
+bool ScanSetupPage::WritePresetFile(const std::string& path) {
+    if (!m_context.scanSetup) return false;
+    m_context.scanSetup->SetSendEventMarks(m_sendEventMarks);
+    const double D = DefaultScanDistance();
+    double scanDistance = D;
+    if (std::optional<double> stop = Number(kStop); !m_fullStroke && stop && *stop > 0 && *stop <= D)
+        scanDistance = *stop;
+    const double d = Number(kDistance).value_or(0);
+    const double v = Number(kVolume).value_or(0);
+    return m_context.scanSetup->WritePresetFile(path, scanDistance, Number(kMaxVolume).value_or(0),
+                                                Number(kTubing).value_or(0), d > 0 ? v / d : 0.0);
 }
 
 void ScanSetupPage::GoToSetup() {

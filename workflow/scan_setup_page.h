@@ -92,6 +92,10 @@ public:
     bool GoToGraph();
     // A navigation button (CNavButtons id) pressed; false when the page stays.
     bool Navigate(int button);
+    // SAVE SETTINGS AS: the file proposed (the user's, rotor model's and
+    // gradient's preset; empty without all three), and the writing.
+    std::string ProposedPresetPath() const;
+    bool WritePresetFile(const std::string& path);
     // The user settings file of the run header's user; empty without one.
     std::string UserSettingsPath() const;
 

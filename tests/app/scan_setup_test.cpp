@@ -13,6 +13,7 @@
 
 #include "data/data_file_format.h"
 #include "data/data_set.h"
+#include "data/preset_run_file.h"
 #include "graphpage/page_code.h"
 #include "graphpage/page_registry.h"
 #include "graphpage/scan_control.h"
@@ -216,4 +217,33 @@ TEST_F(ScanSetupProgram, WalkScanSetupGraphStartUsesThePagesFractions) {
     // The last mark may be the stop's; the boundaries before it are the page's.
     for (size_t k = 0; k + 1 < marks.size(); ++k)
         EXPECT_NEAR(marks[k], kStart + k * kDistance, 0.5 * kDistance) << "fraction " << k + 1;
+}
+
+// SAVE SETTINGS AS on the navigation bar: the page is saved and the preset
+// file chosen in the save dialog holds its fractions, as the preset reader
+// reads them back.
+TEST_F(ScanSetupProgram, SaveSettingsAsWritesAPresetTheReaderReads) {
+    ASSERT_NO_FATAL_FAILURE(Connect("preset.txt"));
+    ASSERT_TRUE(OnScanSetupPage([&](CScanSetupDlg3& page) {
+        page.Page().SetText(F::kDistance, "6");
+        page.Page().SetText(F::kMaxVolume, "2.5");
+        page.OnNavSaveSettings();
+        page.done(0);
+    }));
+    ExpectNoErrorBoxes();
+    EXPECT_EQ(user_->saveDialogs, 1);
+    const std::string path = platform::JoinPath(folder_, "preset.txt");
+    ASSERT_GT(platform::FileSize(path), 0);
+    RunHeader header;
+    PresetRunFile preset(&header, nullptr, path, page_->Settings());
+    ASSERT_TRUE(preset.ReadExperimentSettings(&header));
+    EXPECT_EQ(header.model.value_or(""), "RW 40 Swing");
+    EXPECT_NEAR(header.volume_per_mm, 0.39 / 6.0, 1e-6) << "the volume shown (0.39 ml) over the distance";
+    const Em1Settings* em1 = preset.ReadEm1Settings();
+    ASSERT_NE(em1, nullptr);
+    EXPECT_DOUBLE_EQ(em1->fraction_distance, 6.0);
+    EXPECT_EQ(em1->num_fractions, 13);
+    ScanSettings scan;
+    preset.ReadScanSettings(scan);
+    EXPECT_DOUBLE_EQ(scan.maxvol_per_fraction, 2.5);
 }

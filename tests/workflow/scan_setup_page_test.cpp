@@ -37,6 +37,7 @@ public:
     void SetDisplaySuspended(bool on) override { suspended = on; }
     bool LoadUserSettings() override { return true; }
     void SaveMaxTubeDistance(double) override {}
+    bool WritePresetFile(const std::string&, double, double, double, double) override { return false; }
 };
 
 class ScanSetupPageTest : public ::testing::Test {
