@@ -92,10 +92,12 @@ TEST(NavigationTable, GraphPageButtonsLeadWhereTheirHandlersLed) {
     // The page's own button, NEXT (hidden there) and SAVE SETTINGS switch nothing.
     for (int button : {int(B::kGraph), int(B::kNext), int(B::kSkip), int(B::kSaveSettings)})
         EXPECT_EQ(FindNavRoute(PAGE_GRAPH, button), nullptr) << button;
-    // Nothing in the table that the handlers did not do, and one row per button.
-    EXPECT_EQ(NavigationTable().size(), std::size(kGraphPage) + 1);
+    // Nothing among the GRAPH page's rows that the handlers did not do, and
+    // one row per button (other pages bring rows of their own).
+    const auto graphRows = std::count_if(NavigationTable().begin(), NavigationTable().end(),
+                                         [](const NavRoute& route) { return route.page == PAGE_GRAPH; });
+    EXPECT_EQ(static_cast<size_t>(graphRows), std::size(kGraphPage) + 1);
     for (const NavRoute& route : NavigationTable()) {
-        EXPECT_EQ(route.page, PAGE_GRAPH);
         EXPECT_EQ(FindNavRoute(route.page, route.button), &route);
         EXPECT_GE(route.next, 0);
         EXPECT_LT(route.next, kPageCodeCount);
