@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "instrument/acquisition_session.h"
 #include "platform/c_locale.h"
@@ -83,7 +84,13 @@ void CMeasuringMaxTubeDistDlg::StartWorker() {
         poster.Post([this, mm] { m_position->setText(QString::fromStdString(platform::CFormat("%.2f", mm))); });
     };
     const std::optional<Em1Settings> restore = m_context.run.RunParameters();
-    const TubeMeasureLimits limits = m_limits;
+    TubeMeasureLimits limits = m_limits;
+    // The piston must at least pass the top of the run rotor's tube.
+    if (std::optional<RunHeader> header = m_context.run.RunHeaderCopy(); header && m_context.scanSetup) {
+        const double top = GetRotorTopOfTubeDistance(m_context.scanSetup->Rotors(), header->manufacturer.value_or(""),
+                                                     header->model.value_or(""));
+        limits.minLengthMm = std::max(limits.minLengthMm, top + 1.0);
+    }
     m_running = m_jobs.Start(
         [session, controller, restore, limits, progress](std::stop_token stop) {
             return MeasureTubeLength(*controller, restore, limits, progress, stop);

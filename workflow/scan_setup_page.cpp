@@ -726,6 +726,7 @@ void ScanSetupPage::GoToSetup() {
     if (!session || !controller) return;
     shell::JobOptions options;
     options.limitMs = 10000;
+    options.cancellable = true;
     options.parent = m_dialogParent;
     m_jobs.Run([session, controller](std::stop_token) { return controller->GoToSetupMenu(); }, options);
 }
