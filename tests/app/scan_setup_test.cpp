@@ -22,6 +22,8 @@
 #include "shell/big_msg_box_dlg.h"
 #include "shell/filedata.h"
 #include "shell/user_folders.h"
+#include "shell/window_sizer.h"
+#include "tests/support/layout_check.h"
 #include "tests/app/program_session.h"
 #include "tests/support/scan_user.h"
 #include "workflow/measuring_max_tube_dist_dlg.h"
@@ -246,4 +248,27 @@ TEST_F(ScanSetupProgram, SaveSettingsAsWritesAPresetTheReaderReads) {
     ScanSettings scan;
     preset.ReadScanSettings(scan);
     EXPECT_DOUBLE_EQ(scan.maxvol_per_fraction, 2.5);
+}
+
+// Every text of the page fits its control, and every control lies inside
+// the page, at the window sizes the program offers and on common screens.
+TEST_F(ScanSetupProgram, PageTextsFitAtEverySize) {
+    ASSERT_NO_FATAL_FAILURE(Connect());
+    std::vector<std::string> problems;
+    ASSERT_TRUE(OnScanSetupPage([&](CScanSetupDlg3& page) {
+        std::vector<QSize> sizes;
+        for (int index : {0, 1, 2}) sizes.push_back({CWindowSizer::PresetWidth(index), CWindowSizer::PresetHeight(index)});
+        for (QSize screen : {QSize(1280, 1024), QSize(1366, 768), QSize(1920, 1080)}) sizes.push_back(screen);
+        for (const QSize& size : sizes) {
+            page.resize(size);
+            page.OnSize(FSDialog::kSizeMaximized, size.width(), size.height());
+            platform::PumpEvents(100);
+            const std::string name = std::to_string(size.width()) + "x" + std::to_string(size.height());
+            Grab(page, ("scan_setup_page_" + name + ".png").c_str());
+            for (const std::string& p : layout_check::LayoutProblems(page, name)) problems.push_back(p);
+        }
+    }));
+    std::string all;
+    for (const std::string& p : problems) all += p + "\n";
+    EXPECT_TRUE(problems.empty()) << problems.size() << " problems:\n" << all;
 }
