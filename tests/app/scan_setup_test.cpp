@@ -79,10 +79,9 @@ protected:
 
 // GO TO GRAPH saves: the controller holds the scan distance (the full
 // stroke: maxdist 90 less the rotor's 12 mm to the top of the tube), the
-// tube's top and end, and its speed as it had it; prefs.cfg keeps the distance.
+// tube's top and end; prefs.cfg and the user's file keep the page's values.
 TEST_F(ScanSetupProgram, SaveSendsTheScanDistanceAndTubeGeometry) {
     ASSERT_NO_FATAL_FAILURE(Connect());
-    const int16_t speedBefore = sim_->Controller().settings.iScanSpeed;
     bool left = false;
     ASSERT_TRUE(OnScanSetupPage([&](CScanSetupDlg3& page) {
         page.resize(1150, 768);
@@ -100,7 +99,6 @@ TEST_F(ScanSetupProgram, SaveSendsTheScanDistanceAndTubeGeometry) {
     EXPECT_EQ(settings.uiScanDist, 7820);
     EXPECT_EQ(settings.uiTubeTopPistonPos, 1200);
     EXPECT_EQ(settings.uiTubeEndPistonPos, 9020);
-    (void)speedBefore;
     filedata prefs(platform::JoinPath(folder_, "prefs.cfg"));
     EXPECT_DOUBLE_EQ(prefs.GetDouble("[scan]", "distance"), 78.0);
     filedata user(GetUserSettingsPath(folder_, "Demo"));
