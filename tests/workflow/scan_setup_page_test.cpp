@@ -5,6 +5,7 @@
 
 #include "platform/file_system.h"
 #include "shell/filedata.h"
+#include "graphpage/page_code.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/test_page_context.h"
 #include "workflow/scan_setup_page.h"
@@ -183,4 +184,18 @@ TEST_F(ScanSetupPageTest, DetectorOnlyRunTimeNeedsAColon) {
     ASSERT_EQ(services_.messages.size(), 1u);
     EXPECT_EQ(services_.messages[0], "Error|Error, invalid value for run time. Must be a time of the form HH:MM.");
     EXPECT_TRUE(page->Marks().number);
+}
+
+// MODE leaves without a save; the others save first, and a page that cannot
+// save (here: no session to take the run's settings) stays without asking.
+TEST_F(ScanSetupPageTest, NavigationSavesExceptForMode) {
+    auto page = FilledPage();
+    page->SetText(F::kDistance, "5");
+    EXPECT_FALSE(page->Navigate(CNavButtons::kAuto));
+    EXPECT_FALSE(page->Navigate(CNavButtons::kGraph));
+    EXPECT_FALSE(page->Navigate(CNavButtons::kSkip)) << "switches nothing";
+    EXPECT_TRUE(services_.requests.empty());
+    EXPECT_TRUE(services_.messages.empty()) << "a quiet save shows nothing";
+    EXPECT_TRUE(page->Navigate(CNavButtons::kMode));
+    EXPECT_EQ(services_.requests, std::vector<int>{PAGE_MODE});
 }
