@@ -209,6 +209,9 @@ void ScanSetupPage::LoadUserSettingsFile(const std::string& path, RunHeader& hea
 
 void ScanSetupPage::SetText(Field field, const std::string& text) {
     m_text[field] = text;
+    // A stop short of the tube bottom is a "Stop at"; at the bottom the full stroke.
+    if (std::optional<double> stop = ReadNumber(text); field == kStop && stop)
+        m_fullStroke = !(*stop < m_defaultScanDistance - 0.0001);
     switch (field) {
         case kDistance: OnDistanceChanged(); break;
         case kNumber: OnNumberChanged(); break;
