@@ -108,7 +108,7 @@ void CScanSetupDlg3::BuildControls() {
         {ScanSetupPage::kVolume, kIdVolume, "Volume/fraction", "ml", 220, 80, 80},
     };
     for (const FieldRow& row : rows) {
-        AddLabel(this, du, row.label, row.x, row.y + 2, row.labelWidth);
+        m_rowLabels[row.field] = AddLabel(this, du, row.label, row.x, row.y + 2, row.labelWidth);
         QLineEdit* edit = AddEdit(this, du, row.id, row.x + 85, row.y, 45, false);
         m_edits[row.field] = edit;
         auto* up = new QToolButton(this);
@@ -126,7 +126,7 @@ void CScanSetupDlg3::BuildControls() {
             m_page.Spin(field, false, platform::TimeMs());
             ShowPage();
         });
-        if (*row.unit) AddLabel(this, du, row.unit, row.x + 143, row.y + 2, 20);
+        if (*row.unit) m_rowUnits[row.field] = AddLabel(this, du, row.unit, row.x + 143, row.y + 2, 30);
     }
     AddLabel(this, du, "Fractionate by:", 220, 32, 80);
     AddLabel(this, du, "Select one of the three modes", 300, 32, 110);
@@ -148,17 +148,18 @@ void CScanSetupDlg3::BuildControls() {
     });
 
     // The tube diagram: slow start at the left end, bottom at the right.
-    AddLabel(this, du, "Less Than Full Stroke Run", 265, 124, 110);
+    m_tubeDiagram.push_back(AddLabel(this, du, "Less Than Full Stroke Run", 265, 124, 110));
     m_slowStartLabel = AddLabel(this, du, "0.0 mm\nSlow start", 220, 136, 40, 18);
     m_slowStartLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_bottomLabel = AddLabel(this, du, "0.0 mm\nBottom", 365, 136, 45, 18);
-    AddLabel(this, du, "Start", 262, 158, 30);
+    m_tubeDiagram.push_back(AddLabel(this, du, "Start", 262, 158, 30));
     m_edits[ScanSetupPage::kStart] = AddEdit(this, du, kIdStart, 262, 168, 40, false);
-    AddLabel(this, du, "mm", 304, 170, 15);
-    AddLabel(this, du, "Stop", 322, 158, 30);
+    m_tubeDiagram.push_back(AddLabel(this, du, "mm", 304, 170, 15));
+    m_tubeDiagram.push_back(AddLabel(this, du, "Stop", 322, 158, 30));
     m_edits[ScanSetupPage::kStop] = AddEdit(this, du, kIdStop, 322, 168, 40, false);
-    AddLabel(this, du, "mm", 364, 170, 15);
+    m_tubeDiagram.push_back(AddLabel(this, du, "mm", 364, 170, 15));
     auto* reset = new QPushButton("RESET", this);
+    m_tubeDiagram.push_back(reset);
     shell::SetControlId(*reset, kIdReset);
     du.Place(*reset, 365, 190, 40, 14);
     connect(reset, &QPushButton::clicked, this, [this] {
@@ -198,6 +199,18 @@ void CScanSetupDlg3::OnShowWindow(bool show, int status) {
             connect(m_slider, &CDualSliderCtrl::Moved, this, [this](int lowThumb) { OnSliderMoved(lowThumb); });
             m_slowStartLabel->setText(QString::asprintf("%.1f mm\nSlow start", 0.0));
             m_bottomLabel->setText(QString::asprintf("%.1f mm\nBottom", D));
+        }
+        if (m_page.DetectorOnly()) {
+            // Run time, flow rate and fraction volume in place of the fractions.
+            m_rowLabels[ScanSetupPage::kNumber]->setText("Run time (HH:MM)");
+            m_rowLabels[ScanSetupPage::kDistance]->setText("Flow rate");
+            m_rowLabels[ScanSetupPage::kVolume]->setText("Fraction volume");
+            if (m_rowUnits[ScanSetupPage::kDistance]) m_rowUnits[ScanSetupPage::kDistance]->setText("ml/min");
+            for (QWidget* w : m_tubeDiagram) w->hide();
+            for (QWidget* w : {static_cast<QWidget*>(m_slowStartLabel), static_cast<QWidget*>(m_bottomLabel),
+                               static_cast<QWidget*>(m_edits[ScanSetupPage::kStart]),
+                               static_cast<QWidget*>(m_edits[ScanSetupPage::kStop])})
+                w->hide();
         }
         AddFixedSizeControl(m_startRecording);
         ShowPage();

@@ -4,6 +4,7 @@
 // the navigation bar, and forwards every edit, spin, click and drag to it.
 #include <QPointer>
 #include <memory>
+#include <vector>
 
 #include "shell/dual_slider_ctrl.h"
 #include "shell/fs_dialog.h"
@@ -92,6 +93,9 @@ private:
 
     ScanSetupPage m_page;
     QLineEdit* m_edits[ScanSetupPage::kFieldCount] = {};
+    QLabel* m_rowLabels[ScanSetupPage::kFieldCount] = {};
+    QLabel* m_rowUnits[ScanSetupPage::kFieldCount] = {};
+    std::vector<QWidget*> m_tubeDiagram;  // hidden in the detector-only mode
     QLineEdit* m_mode = nullptr;
     QLineEdit* m_wavelength1 = nullptr;
     QLineEdit* m_wavelength2 = nullptr;
