@@ -3,6 +3,7 @@
 #include "data/preset_run_file.h"
 #include "graphpage/graph_page_hosts.h"
 #include "graphpage/graph_page_widgets.h"
+#include "graphpage/live_intake.h"
 #include "graphpage/prefs_store.h"
 #include "graphpage/run_state.h"
 #include "graphpage/scan_control.h"
@@ -61,6 +62,8 @@ void MainWindowPageContext::SetStopExtended(bool on) { m_main.Run().SetStopExten
 void MainWindowPageContext::ApplyXAxisRange(double mm) { m_main.Hosts().SetScanXRange(0.0, mm); }
 bool MainWindowPageContext::IsDisplaySuspended() { return m_main.IsDisplaySuspended(); }
 void MainWindowPageContext::SetDisplaySuspended(bool on) { m_main.SetDisplaySuspended(on); }
+
+void MainWindowPageContext::SetReadersPaused(bool paused) { m_main.Intake().SetReadersPaused(paused); }
 
 bool MainWindowPageContext::LoadUserSettings() {
     // With the controller in SETUP, as a run's settings are always taken.

@@ -46,6 +46,7 @@ public:
     void ApplyXAxisRange(double mm) override;
     bool IsDisplaySuspended() override;
     void SetDisplaySuspended(bool on) override;
+    void SetReadersPaused(bool paused) override;
     bool LoadUserSettings() override;
     void SaveMaxTubeDistance(double mm) override;
     bool WritePresetFile(const std::string& path, double scanDistance, double maxVolume, double tubingLength,

@@ -105,6 +105,9 @@ public:
     virtual void ApplyXAxisRange(double mm) = 0;
     virtual bool IsDisplaySuspended() = 0;
     virtual void SetDisplaySuspended(bool on) = 0;
+    // While paused the GRAPH page's readers leave the controller's packets
+    // to the page's own device work.
+    virtual void SetReadersPaused(bool paused) = 0;
     // The GRAPH page rereads the user's settings file into the run.
     virtual bool LoadUserSettings() = 0;
     // A measured tube length becomes maxdist (kept and in prefs.cfg).

@@ -53,6 +53,7 @@ CMeasuringMaxTubeDistDlg::CMeasuringMaxTubeDistDlg(PageContext& context, QWidget
 CMeasuringMaxTubeDistDlg::~CMeasuringMaxTubeDistDlg() {
     m_post.Revoke();
     m_jobs.RequestStop();
+    if (m_running && m_context.scanSetup) m_context.scanSetup->SetReadersPaused(false);
 }
 
 QString CMeasuringMaxTubeDistDlg::StatusText() const { return m_status->text(); }
@@ -91,6 +92,7 @@ void CMeasuringMaxTubeDistDlg::StartWorker() {
                                                      header->model.value_or(""));
         limits.minLengthMm = std::max(limits.minLengthMm, top + 1.0);
     }
+    if (m_context.scanSetup) m_context.scanSetup->SetReadersPaused(true);
     m_running = m_jobs.Start(
         [session, controller, restore, limits, progress](std::stop_token stop) {
             return MeasureTubeLength(*controller, restore, limits, progress, stop);
@@ -101,10 +103,14 @@ void CMeasuringMaxTubeDistDlg::StartWorker() {
             OnDone(result);
         },
         kJobLimitMs);
-    if (!m_running) OnDone(TubeMeasureResult{});
+    if (!m_running) {
+        if (m_context.scanSetup) m_context.scanSetup->SetReadersPaused(false);
+        OnDone(TubeMeasureResult{});
+    }
 }
 
 void CMeasuringMaxTubeDistDlg::OnDone(const TubeMeasureResult& result) {
+    if (m_running && m_context.scanSetup) m_context.scanSetup->SetReadersPaused(false);
     m_running = false;
     m_result = result;
     m_stop->setEnabled(false);

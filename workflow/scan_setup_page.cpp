@@ -677,6 +677,7 @@ bool ScanSetupPage::SendScanDistance(double mm) {
     options.text = m_status;
     options.parent = m_dialogParent;
     // The job holds the session, and with it the driver.
+    const PausedReaders paused(m_context.scanSetup);
     auto outcome = m_jobs.Run(
         [session, controller, t = *topField, e = *endField, s = *distanceField](std::stop_token) {
             instrument::Cmd0SettingsPacket packet;
@@ -731,6 +732,7 @@ void ScanSetupPage::GoToSetup() {
     options.limitMs = 10000;
     options.cancellable = true;
     options.parent = m_dialogParent;
+    const PausedReaders paused(m_context.scanSetup);
     m_jobs.Run([session, controller](std::stop_token) { return controller->GoToSetupMenu(); }, options);
 }
 

@@ -15,6 +15,22 @@
 #include "shell/device_job_runner.h"
 #include "shell/nav_buttons.h"
 
+// Keeps the GRAPH page's readers off the controller for a scope.
+class PausedReaders {
+public:
+    explicit PausedReaders(PageScanSetup* host) : m_host(host) {
+        if (m_host) m_host->SetReadersPaused(true);
+    }
+    ~PausedReaders() {
+        if (m_host) m_host->SetReadersPaused(false);
+    }
+    PausedReaders(const PausedReaders&) = delete;
+    PausedReaders& operator=(const PausedReaders&) = delete;
+
+private:
+    PageScanSetup* m_host;
+};
+
 class ScanSetupPage {
 public:
     enum Field { kMaxVolume, kTubing, kNumber, kDistance, kVolume, kStart, kStop, kFieldCount };

@@ -36,6 +36,7 @@ public:
     void ApplyXAxisRange(double mm) override { axis = mm; }
     bool IsDisplaySuspended() override { return suspended; }
     void SetDisplaySuspended(bool on) override { suspended = on; }
+    void SetReadersPaused(bool) override {}
     bool LoadUserSettings() override { return true; }
     void SaveMaxTubeDistance(double) override {}
     bool WritePresetFile(const std::string&, double, double, double, double) override { return false; }
