@@ -30,6 +30,7 @@
 #include "workflow/initial_prep_dlg.h"
 #include "workflow/prep_dlg.h"
 #include "workflow/prep_steps_settings.h"
+#include "workflow/scan_setup_dlg.h"
 
 namespace {
 
@@ -51,6 +52,10 @@ std::unique_ptr<QDialog> Build(PageContext& context, int) {
 
 std::unique_ptr<QDialog> BuildInitialPrep(PageContext& context, int pageCode) {
     return std::make_unique<CInitialPrepDlg>(context, pageCode, context.window);
+// SCAN SETUP runs only with a controller to set up.
+std::unique_ptr<QDialog> BuildScanSetup(PageContext& context, int code) {
+    if (!context.devices.Controller()) return nullptr;
+    return Build<CScanSetupDlg3>(context, code);
 }
 
 // Every page the program builds, by PageCode: the one list.
@@ -67,6 +72,9 @@ constexpr PageEntry kPages[] = {
     {PAGE_DROP, PageFactory::Kind::kModeless, &BuildInitialPrep},
     {PAGE_RA, PageFactory::Kind::kModeless, &BuildInitialPrep},
     {PAGE_ZERO, PageFactory::Kind::kModeless, &Build<CChooseZeroCalDlg>},
+    {PAGE_SCAN_SETUP, PageFactory::Kind::kModal, &BuildScanSetup},
+    {PAGE_SCAN_SETUP_SAME_RUN, PageFactory::Kind::kModal, &BuildScanSetup},
+    {PAGE_SCAN_SETUP_FROM_GRAPH, PageFactory::Kind::kModal, &BuildScanSetup},
 };
 
 void RegisterPages() {

@@ -47,6 +47,8 @@ void GraphPageSettings::SetRecoverDeadVolume(bool on) { m_page.Run().SetRecoverD
 
 void GraphPageSettings::SetAutoSendEventMarks(bool on) { m_page.Run().SetAutoSendEventMarks(on); }
 
+bool GraphPageSettings::TotalDistanceAdjusted() { return m_page.Run().StopExtended(); }
+
 RotorVolumes GraphPageSettings::GetRotorVolumes() { return m_page.Run().GetRotorVolumes(); }
 
 std::optional<Em1Settings> GraphPageSettings::GetRunParameters() { return m_page.Run().RunParameters(); }

@@ -319,16 +319,14 @@ void GraphPageWidgets::OnMenuCommand(int commandId) {
 void GraphPageWidgets::PrepareRunHeader() {
     if (!m_run->HasSession()) return;
     m_run->EnsureRotor();
-    // What scan setup does when it hands over: the user's scan speed,
-    // fractions and detector timing for this run.
-    if (!FindPage(PAGE_SCAN_SETUP).create) {
+    // The run takes the settings the SCAN SETUP page handed over; until it
+    // has (no page, or the GRAPH page reached without it) the user's own
+    // scan speed, fractions and detector timing.
+    if (!FindPage(PAGE_SCAN_SETUP).create || !m_run->ScanSetupHandedOver())
         m_scan->LoadRunSettings([this] { return m_prefs->Loader().LoadUserSettings(); });
-        // And the user's AUTO choices, which the MODE page otherwise loads.
-        if (!FindPage(PAGE_MODE).create)
-            if (std::optional<std::string> user = m_run->RunUserName(); user && !user->empty())
-                m_page.Routines().LoadUserChoices(GetUserSettingsPath(m_startDir, *user),
-                                                  m_prefs->State().airRinseDefaults);
-    }
+    // And the user's AUTO choices as the AUTO page last saved them.
+    if (std::optional<std::string> user = m_run->RunUserName(); user && !user->empty())
+        m_page.Routines().LoadUserChoices(GetUserSettingsPath(m_startDir, *user), m_prefs->State().airRinseDefaults);
 }
 
 void GraphPageWidgets::OnStartStopScan() {

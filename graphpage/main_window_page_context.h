@@ -6,7 +6,11 @@
 
 class CTarvolinDlg;
 
-class MainWindowPageContext : public PageRunState, public PagePrefs, public PageDevices, public PageMessages {
+class MainWindowPageContext : public PageRunState,
+                              public PagePrefs,
+                              public PageDevices,
+                              public PageMessages,
+                              public PageScanSetup {
 public:
     MainWindowPageContext(CTarvolinDlg& mainWindow, PageSwitching& switching);
 
@@ -28,6 +32,25 @@ public:
     // PageMessages
     void QueueError(const std::string& text) override;
     int ShowMessage(const std::string& caption, const std::string& text, unsigned type) override;
+    // PageScanSetup
+    double MaxDist() override;
+    double DefaultScanDistance() override;
+    const RotorTable* Rotors() override;
+    RotorVolumes Volumes() override;
+    bool IsTimeBasedRun() override;
+    void EnsureRunRotor() override;
+    bool RecoverDeadVolume() override;
+    void SetRecoverDeadVolume(bool on) override;
+    void SetSendEventMarks(bool on) override;
+    void SetStopExtended(bool on) override;
+    void ApplyXAxisRange(double mm) override;
+    bool IsDisplaySuspended() override;
+    void SetDisplaySuspended(bool on) override;
+    void SetReadersPaused(bool paused) override;
+    bool LoadUserSettings() override;
+    void SaveMaxTubeDistance(double mm) override;
+    bool WritePresetFile(const std::string& path, double scanDistance, double maxVolume, double tubingLength,
+                         double volumePerMm) override;
 
 private:
     CTarvolinDlg& m_main;

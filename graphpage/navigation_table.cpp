@@ -106,6 +106,23 @@ const std::vector<NavRoute> kTable = {
     {PAGE_ZERO, B::kPreRun, PAGE_PRE_RUN, Via::kSwitch, false, nullptr},
     {PAGE_ZERO, B::kPostRun, PAGE_POST_RUN, Via::kSwitch, false, nullptr},
     {PAGE_ZERO, B::kShutdown, PAGE_SHUTDOWN, Via::kSwitch, false, nullptr},
+    // SCAN SETUP: MODE leaves unsaved; GRAPH and the run pages go through
+    // the GRAPH page's hand-over; the others save quietly first.
+    {PAGE_SCAN_SETUP, B::kMode, PAGE_MODE, Via::kSwitch, false, "Clicked USER button on SCAN SETUP page.\n"},
+    {PAGE_SCAN_SETUP, B::kUser, PAGE_USER, Via::kSwitch, false, "USER button clicked on SCAN SETUP page.\n"},
+    {PAGE_SCAN_SETUP, B::kRestart, PAGE_USER, Via::kSwitch, false, "USER button clicked on SCAN SETUP page.\n"},
+    {PAGE_SCAN_SETUP, B::kAuto, PAGE_AUTO, Via::kSwitch, false, "AUTO button clicked on SCAN SETUP page.\n"},
+    {PAGE_SCAN_SETUP, B::kLed, PAGE_LED_SETUP, Via::kSwitch, false, "LED POWER button clicked on SCAN SETUP page.\n"},
+    {PAGE_SCAN_SETUP, B::kStart, PAGE_START, Via::kSwitch, false, "START button clicked on SCAN SETUP page.\n"},
+    {PAGE_SCAN_SETUP, B::kRinse, PAGE_RINSE, Via::kSwitch, false, "RINSE button clicked on SCAN SETUP page.\n"},
+    {PAGE_SCAN_SETUP, B::kDrop, PAGE_DROP, Via::kSwitch, false, "DROP button clicked on SCAN SETUP page.\n"},
+    {PAGE_SCAN_SETUP, B::kRa, PAGE_RA, Via::kSwitch, false, "RA button clicked on SCAN SETUP page.\n"},
+    {PAGE_SCAN_SETUP, B::kZero, PAGE_ZERO, Via::kSwitch, false, nullptr},
+    {PAGE_SCAN_SETUP, B::kGraph, PAGE_GRAPH, Via::kSwitch, false, nullptr},
+    {PAGE_SCAN_SETUP, B::kNext, PAGE_PRE_RUN, Via::kSwitch, false, nullptr},
+    {PAGE_SCAN_SETUP, B::kPreRun, PAGE_PRE_RUN, Via::kSwitch, false, nullptr},
+    {PAGE_SCAN_SETUP, B::kPostRun, PAGE_POST_RUN, Via::kSwitch, false, nullptr},
+    {PAGE_SCAN_SETUP, B::kShutdown, PAGE_SHUTDOWN, Via::kSwitch, false, nullptr},
 };
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include "data/em1_settings.h"
 #include "data/prefs_state.h"
+#include "data/rotor_table.h"
 #include "data/run_header.h"
 
 class AutoSettings;
@@ -101,6 +102,42 @@ public:
     // The open AUTO page's save (validates and stores its inputs); empty
     // once the page has gone.
     virtual void SetOpenAutoPageSave(std::function<bool()> save) = 0;
+// What the scan setup pages reach of the GRAPH page beyond the run state:
+// the tube's geometry, the run switches the setup decides and the GRAPH
+// page's own steps on leaving. GUI thread.
+class PageScanSetup {
+public:
+    virtual ~PageScanSetup() = default;
+    // prefs.cfg [scan] maxdist as the GRAPH page keeps it, mm.
+    virtual double MaxDist() = 0;
+    // The maximum distance less the run rotor's top-of-tube distance, mm.
+    virtual double DefaultScanDistance() = 0;
+    virtual const RotorTable* Rotors() = 0;
+    virtual RotorVolumes Volumes() = 0;
+    virtual bool IsTimeBasedRun() = 0;
+    // A live run header that names no rotor takes the table's first (until
+    // a page names one).
+    virtual void EnsureRunRotor() = 0;
+    virtual bool RecoverDeadVolume() = 0;
+    virtual void SetRecoverDeadVolume(bool on) = 0;
+    virtual void SetSendEventMarks(bool on) = 0;
+    // The save lengthened the total distance to a whole last fraction.
+    virtual void SetStopExtended(bool on) = 0;
+    // The position axis spans 0..mm.
+    virtual void ApplyXAxisRange(double mm) = 0;
+    virtual bool IsDisplaySuspended() = 0;
+    virtual void SetDisplaySuspended(bool on) = 0;
+    // While paused the GRAPH page's readers leave the controller's packets
+    // to the page's own device work.
+    virtual void SetReadersPaused(bool paused) = 0;
+    // The GRAPH page rereads the user's settings file into the run.
+    virtual bool LoadUserSettings() = 0;
+    // A measured tube length becomes maxdist (kept and in prefs.cfg).
+    virtual void SaveMaxTubeDistance(double mm) = 0;
+    // Writes the run's settings as a preset-run file at path; false (with
+    // the writer's message) when it cannot.
+    virtual bool WritePresetFile(const std::string& path, double scanDistance, double maxVolume, double tubingLength,
+                                 double volumePerMm) = 0;
 };
 
 struct PageContext {
@@ -118,4 +155,6 @@ struct PageContext {
     // The GRAPH page's zero routines (graphpage/zero_routines.h); null in
     // tests that build pages without it.
     PageZeroRoutines* zero = nullptr;
+    // Null where no GRAPH page stands behind the pages.
+    PageScanSetup* scanSetup = nullptr;
 };

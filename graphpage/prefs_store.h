@@ -31,6 +31,7 @@ public:
     }
     const PrefsState& State() const { return m_state; }
     SettingsLoader& Loader() { return m_loader; }
+    void SaveMaxTubeDistance(double mm) { m_loader.SaveMaxTubeDistance(mm, m_state); }
 
     // The start-up ports: kept by every load.
     void SetStartUpComPorts(int controllerPort, int detectorPort);

@@ -66,6 +66,8 @@ public:
     GraphPageHosts& Hosts() { return m_hosts; }
     // The AUTO record and the routines run from it.
     AutoRoutines& Routines() { return m_routines; }
+    // The page as the readers and writers of settings files see it.
+    SettingsHost& Settings() { return m_settings; }
     GraphPageWidgets& Widgets() const { return *m_widgets; }
     DebugWindows& Debug() { return m_debugWindows; }
     LiveView& View() const { return m_view; }
