@@ -8,12 +8,12 @@
 
 #include "detector_setup/calibrate2_dlg.h"
 #include "detector_setup/calibrate2_page.h"
-#include "graphpage/auto_routines.h"
 #include "detector_setup/choose_zero_cal_dlg.h"
 #include "detector_setup/get_averaged_samples_dlg.h"
+#include "graphpage/auto_routines.h"
+#include "graphpage/graph_page_widgets.h"
 #include "graphpage/page_context.h"
 #include "graphpage/page_registry.h"
-#include "graphpage/graph_page_widgets.h"
 #include "graphpage/tarvolin_dlg.h"
 #include "instrument_dialogs/select_com_port_dlg.h"
 #include "platform/dialog_units.h"
@@ -22,8 +22,8 @@
 #include "platform/restart.h"
 #include "platform/signal_bridge.h"
 #include "shell/log_key_press.h"
-#include "shell/tarvolin_app.h"
 #include "shell/nav_settings_hooks.h"
+#include "shell/tarvolin_app.h"
 #include "shell/user_folders.h"
 #include "workflow/air_rinse_dlg.h"
 #include "workflow/auto_dlg.h"
@@ -52,6 +52,8 @@ std::unique_ptr<QDialog> Build(PageContext& context, int) {
 
 std::unique_ptr<QDialog> BuildInitialPrep(PageContext& context, int pageCode) {
     return std::make_unique<CInitialPrepDlg>(context, pageCode, context.window);
+}
+
 // SCAN SETUP runs only with a controller to set up.
 std::unique_ptr<QDialog> BuildScanSetup(PageContext& context, int code) {
     if (!context.devices.Controller()) return nullptr;

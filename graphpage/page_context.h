@@ -102,6 +102,8 @@ public:
     // The open AUTO page's save (validates and stores its inputs); empty
     // once the page has gone.
     virtual void SetOpenAutoPageSave(std::function<bool()> save) = 0;
+};
+
 // What the scan setup pages reach of the GRAPH page beyond the run state:
 // the tube's geometry, the run switches the setup decides and the GRAPH
 // page's own steps on leaving. GUI thread.
