@@ -20,6 +20,7 @@
 #include "platform/signal_bridge.h"
 #include "shell/log_key_press.h"
 #include "shell/tarvolin_app.h"
+#include "workflow/summary_info_dlg.h"
 
 namespace {
 
@@ -47,6 +48,7 @@ struct PageEntry {
 };
 constexpr PageEntry kPages[] = {
     {PAGE_CALIBRATE, PageFactory::Kind::kModal, &Build<CCalibrate2Dlg>},
+    {PAGE_MODE, PageFactory::Kind::kModal, &Build<CSummaryInfoDlg>},
 };
 
 void RegisterPages() {
