@@ -32,10 +32,6 @@ namespace {
 
 const char* const kUser = kUserSettingsSection;
 
-std::string Entry(const std::vector<std::string>& list, int index) {
-    return index >= 0 && index < static_cast<int>(list.size()) ? list[static_cast<size_t>(index)] : std::string();
-}
-
 platform::LocalTime LocalTimeOf(int64_t seconds) {
     platform::LocalTime t;
     const time_t time = static_cast<time_t>(seconds);
@@ -102,11 +98,16 @@ LedHeaderView ModePage::HeaderView() const {
     return view;
 }
 
-int ModePage::DetectionModeFromLeds() const {
+ModeLedFields ModePage::LedsAsShown() const {
     ModeLedFields leds = m_form.leds;
     const int boxes[] = {kLed1Box, kLed2Box, kLed3Box};
     for (int i = 0; i < 3; ++i) leds.led[i].shown = IsShown(m_visible, boxes[i]);
     leds.led[2].text = m_form.led3Text;
+    return leds;
+}
+
+int ModePage::DetectionModeFromLeds() const {
+    const ModeLedFields leds = LedsAsShown();
     return ::DetectionModeFromLeds(leds.led[0], leds.led[1], leds.led[2]);
 }
 
@@ -265,10 +266,7 @@ void ModePage::OnModeForward(int action) {
 bool ModePage::SaveModePage(bool showMessages) {
     const std::string user = m_form.user;
     FluorLEDSettings* fluor = m_context.run.FluorLeds();
-    ModeLedFields leds = m_form.leds;
-    const int boxes[] = {kLed1Box, kLed2Box, kLed3Box};
-    for (int i = 0; i < 3; ++i) leds.led[i].shown = IsShown(m_visible, boxes[i]);
-    leds.led[2].text = m_form.led3Text.empty() ? std::string("Fluorescence") : m_form.led3Text;
+    const ModeLedFields leds = LedsAsShown();
 
     // Every check first: a refused page writes nothing anywhere.
     if (auto error = CheckUserName(user)) return ShowError(showMessages, *error);
@@ -324,10 +322,8 @@ bool ModePage::SaveModePage(bool showMessages) {
     header.userName = user;
     header.experimentName = std::string();
     RunFieldsToHeader(m_form.run, header);
-    const std::vector<std::string> makers = choice_lists::RotorMakers();
-    const std::vector<std::string> models = choice_lists::RotorModels(maker);
-    header.manufacturer = Entry(makers, maker);
-    header.model = Entry(models, model);
+    // The rotor's names stay as the rotor's chooser gave them: they key the
+    // rotor table, whose names need not be the built-in lists'.
     header.runDateTime =
         platform::MakeLocalTime(m_form.when.year, m_form.when.month, m_form.when.day, m_form.when.hour,
                                 m_form.when.minute, m_form.when.second);
@@ -487,10 +483,7 @@ void ModePage::OnFluorEdited(int list) {
     const std::string user = m_form.user;
     if (user.empty() || CheckUserName(user)) return;
     const std::string path = UserFile(user);
-    ModeLedFields leds = m_form.leds;
-    const int boxes[] = {kLed1Box, kLed2Box, kLed3Box};
-    for (int i = 0; i < 3; ++i) leds.led[i].shown = IsShown(m_visible, boxes[i]);
-    leds.led[2].text = m_form.led3Text;
+    const ModeLedFields leds = LedsAsShown();
     if (auto error = CheckLedFields(leds, m_context.run.FluorLeds())) {
         ShowError(true, *error);
         return;

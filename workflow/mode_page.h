@@ -120,6 +120,8 @@ private:
     void ApplyDetectorLayout();
     void ShowFluorLabels(int list);
     LedHeaderView HeaderView() const;
+    // The LEDs with their boxes' visibility and LED3's text.
+    ModeLedFields LedsAsShown() const;
     void SelectLed1Wavelength(double nm);
     void SelectLed2Wavelength(double nm);
     void LayoutForMode();
