@@ -53,6 +53,15 @@ std::string WavelengthText(double nm) {
 
 bool FileUsable(const std::string& path) { return !path.empty() && GetFileLength(path) > 0; }
 
+// The preset's experiment settings into a copy. The reader would make the
+// preset use the record it read into: the preset goes back to its own.
+bool ReadPresetHeader(PresetRunFile& preset, RunHeader& out) {
+    RunHeader* own = preset.GetRunHeader();
+    const bool read = preset.ReadExperimentSettings(&out);
+    preset.SetRunHeader(own);
+    return read;
+}
+
 }  // namespace
 
 ModePage::ModePage(PageContext& context) : m_context(context), m_ownHeader(context.run.RunHeaderCopy()) {
@@ -681,13 +690,13 @@ void ModePage::LoadPresetRunFile(const std::string& path) {
     // The run's header takes the preset's values as a copy: the preset keeps
     // its own header, and the live one stays the run state's.
     RunHeader header;
-    if (!preset || !preset->ReadExperimentSettings(&header)) return;
+    if (!preset || !ReadPresetHeader(*preset, header)) return;
     if (!m_loadedUser.empty()) header.userName = m_loadedUser;
     if (std::optional<RunHeader> live = m_context.run.RunHeaderCopy()) {
         header.runDateTime = live->runDateTime;
         header.start_recording_when = live->start_recording_when;
     }
-    *preset->GetRunHeader() = header;
+    if (RunHeader* own = preset->GetRunHeader()) *own = header;
     m_context.run.StoreRunHeader(header);
 
     ModeRunFields& run = m_form.run;
@@ -718,7 +727,7 @@ void ModePage::PromptSavePresetChanges(const RunHeader& current) {
     PresetRunFile* preset = m_context.run.ActivePreset();
     if (!preset) return;
     RunHeader stored;
-    if (!preset->ReadExperimentSettings(&stored)) return;
+    if (!ReadPresetHeader(*preset, stored)) return;
     const RunHeader& a = stored;
     const RunHeader& b = current;
     const bool changed =
@@ -748,5 +757,6 @@ void ModePage::PromptSavePresetChanges(const RunHeader& current) {
             return;
         }
     }
-    if (PresetRunFile* kept = m_context.run.ActivePreset()) *kept->GetRunHeader() = current;
+    if (PresetRunFile* kept = m_context.run.ActivePreset())
+        if (RunHeader* own = kept->GetRunHeader()) *own = current;
 }
