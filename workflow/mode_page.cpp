@@ -474,6 +474,8 @@ void ModePage::OnLedBox(int led) {
     case 3:
         ShowLedRow(m_visible, 3, ticked);
         ShowFluorGroup(m_visible, 2, ticked);
+        // LED3 reads "Fluorescence" with the FLUOR2 row it excites.
+        ShowFluorLabels(2);
         break;
     default: break;
     }
@@ -485,6 +487,7 @@ void ModePage::OnLedWavelengthChanged(int led) {
     const std::string& text = m_form.leds.led[1].text;
     const std::optional<double> nm = text_fields::LeadingNumber(text);
     ShowFluorGroup(m_visible, 1, nm ? !IsUvAbsorbanceWavelength(*nm) : text.find("Fluor") != std::string::npos);
+    ShowFluorLabels(1);
 }
 
 void ModePage::OnFluorEdited(int list) {

@@ -22,6 +22,7 @@
 #include "shell/nav_buttons.h"
 #include "shell/user_folders.h"
 #include "tests/app/program_session.h"
+#include "tests/support/layout_check.h"
 #include "tests/support/modal_driver.h"
 #include "tests/support/scan_user.h"
 #include "workflow/summary_info_dlg.h"
@@ -66,6 +67,13 @@ protected:
         tick(kLed3Box, false);
         page.ControlAs<QComboBox>(kLed1List)->setEditText("254 nm");
         page.ControlAs<QComboBox>(kLed2List)->setCurrentIndex(1);
+        // The page as the newer (three-LED) detector has it.
+        EXPECT_TRUE(page.Control(kLed3Box)->isVisible());
+        EXPECT_FALSE(page.Control(kDeviceType1)->isVisible()) << "a three-LED detector has no type to choose";
+        for (const std::string& p : layout_check::LayoutProblems(page, "MODE page")) ADD_FAILURE() << p;
+        const std::string shots = platform::JoinPath(TEST_OUTPUT_DIR, "layout");
+        platform::MakeFolders(shots);
+        EXPECT_TRUE(page.grab().save(QString::fromStdString(platform::JoinPath(shots, "mode_walk_three_leds.png"))));
         ASSERT_NE(page.NavButtons(), nullptr);
         page.NavButtons()->Click(CNavButtons::kGraph);
     }
