@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <ctime>
 #include <utility>
 
 #include "data/fluor_led_settings.h"
@@ -31,20 +30,6 @@ using namespace mode_ids;
 namespace {
 
 const char* const kUser = kUserSettingsSection;
-
-platform::LocalTime LocalTimeOf(int64_t seconds) {
-    platform::LocalTime t;
-    const time_t time = static_cast<time_t>(seconds);
-    std::tm parts{};
-    if (!localtime_r(&time, &parts)) return t;
-    t.year = parts.tm_year + 1900;
-    t.month = parts.tm_mon + 1;
-    t.day = parts.tm_mday;
-    t.hour = parts.tm_hour;
-    t.minute = parts.tm_min;
-    t.second = parts.tm_sec;
-    return t;
-}
 
 // The text a wavelength list shows for a wavelength.
 std::string WavelengthText(double nm) {
@@ -209,7 +194,7 @@ void ModePage::InitModePage() {
         m_form.user = connectUser;
     }
 
-    m_form.when = m_ownHeader && m_ownHeader->runDateTime ? LocalTimeOf(*m_ownHeader->runDateTime) : platform::Now();
+    m_form.when = m_ownHeader && m_ownHeader->runDateTime ? platform::LocalTimeOf(*m_ownHeader->runDateTime) : platform::Now();
 
     bool loaded = false;
     if (connectUser.empty() && !lastUser.empty() && m_ownHeader) {

@@ -145,12 +145,8 @@ CSummaryInfoDlg::CSummaryInfoDlg(PageContext& context, QWidget* parent)
 
 CSummaryInfoDlg::~CSummaryInfoDlg() = default;
 
-QWidget* CSummaryInfoDlg::Control(int id) const {
-    QWidget* control = shell::FindControl(this, id);
-    if (control) return control;
-    // The MODE SELECT group holds none: every control is the page's child.
-    return nullptr;
-}
+// Every control is the page's own child (the MODE SELECT group holds none).
+QWidget* CSummaryInfoDlg::Control(int id) const { return shell::FindControl(this, id); }
 
 void CSummaryInfoDlg::BuildTemplate() {
     const platform::DialogUnits du;
@@ -352,7 +348,7 @@ void CSummaryInfoDlg::ShowForm() {
         }
     if (QWidget* add = Control(kAddPresetButton)) add->setEnabled(f.addPresetEnabled);
     for (int id : {kLedPowerButton, kGoToGraphButton, kCompareButton})
-        if (QWidget* b = Control(id)) b->setEnabled(f.runButtonsEnabled || !m_context.run.RunHeaderCopy());
+        if (QWidget* b = Control(id)) b->setEnabled(f.runButtonsEnabled);
     for (const auto& [id, shown] : m_page.Visibility()) {
         QWidget* control = Control(id);
         if (!control) continue;

@@ -17,21 +17,13 @@
 #include "tests/data/settings_loader_host.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/test_page_context.h"
+#include "tests/workflow/two_dye_fluor_table.h"
 
 using namespace mode_ids;
 
 namespace {
 
 LedChoice Led(bool used, const char* text, bool shown = true) { return LedChoice{used, shown, text}; }
-
-FluorLEDSettings FluorTable() {
-    return FluorLEDSettings::Parse(
-        "FLUOR1\tEx (nm)\tEm (nm)\tLED (nm)\tEx Filter\tEm Filter\n"
-        "GFP\t488\t510\t470\t470/40\t525/50\n"
-        "FLUOR2\tEx (nm)\tEm (nm)\tLED (nm)\tEx Filter\tEm Filter\n"
-        "mCherry\t587\t610\t590\t580/20\t630/60\n",
-        "fluor_led_settings.txt");
-}
 
 }  // namespace
 
@@ -195,7 +187,7 @@ TEST(ModePageSettings, ChecksRefuseInOrder) {
         EXPECT_EQ(error->text, c.text) << c.what;
     }
 
-    const FluorLEDSettings table = FluorTable();
+    const FluorLEDSettings table = TwoDyeFluorTable();
     ASSERT_TRUE(table.IsValid());
     FluorLEDSettings none;
     ModeLedFields leds;
@@ -229,7 +221,7 @@ protected:
         header.manufacturer_index = 1;
         header.rotormodel_index = 3;
         services_.header = header;
-        fluor_ = FluorTable();
+        fluor_ = TwoDyeFluorTable();
         services_.fluorLeds = &fluor_;
     }
 

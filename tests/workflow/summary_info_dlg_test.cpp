@@ -23,6 +23,7 @@
 #include "tests/support/qt_app.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/test_page_context.h"
+#include "tests/workflow/two_dye_fluor_table.h"
 
 using namespace mode_ids;
 
@@ -41,12 +42,7 @@ protected:
         QApplication::setFont(platform::DialogUnits().Font());
         dir_ = TestScratchDir();
         ASSERT_TRUE(platform::AtomicReplace(platform::JoinPath(dir_, "prefs.cfg"), "[prefs]\r\nlastuser Demo\r\n\r\n"));
-        fluor_ = FluorLEDSettings::Parse(
-            "FLUOR1\tEx (nm)\tEm (nm)\tLED (nm)\tEx Filter\tEm Filter\n"
-            "GFP\t488\t510\t470\t470/40\t525/50\n"
-            "FLUOR2\tEx (nm)\tEm (nm)\tLED (nm)\tEx Filter\tEm Filter\n"
-            "mCherry\t587\t610\t590\t580/20\t630/60\n",
-            "fluor_led_settings.txt");
+        fluor_ = TwoDyeFluorTable();
         services_.fluorLeds = &fluor_;
         RunHeader header;
         header.userName = "Shot";
