@@ -89,6 +89,12 @@ LedHeaderView ModePage::HeaderView() const {
         view.led3Off = h->led3_off;
         view.led2Wavelength = h->wavelength_b;
     }
+    // What LED2's list shows decides over a header not yet saved from it.
+    const std::string& led2 = m_form.leds.led[1].text;
+    if (const std::optional<double> nm = text_fields::LeadingNumber(led2))
+        view.led2Wavelength = *nm;
+    else if (led2.find("Fluor") != std::string::npos)
+        view.led2Wavelength = 0.0;
     return view;
 }
 
@@ -371,7 +377,7 @@ void ModePage::LoadModePage(const std::string& userName, bool readFile) {
         fluor->SetFluor1Index(file.GetInt(kUser, "fluor_chan1_index"));
         fluor->SetFluor2Index(file.GetInt(kUser, "fluor_chan2_index"));
     }
-    ShowFluorLabels(1);
+    ShowFluor1ForLed2();
     ShowFluorLabels(2);
     ReadRunKeys(file, live ? live->manufacturer_index : -1, live ? live->rotormodel_index : -1, m_mode, m_form.run);
     if (m_form.run.gradientUnit < 0 || m_form.run.gradientUnit > 2) m_form.run.gradientUnit = 0;
@@ -468,10 +474,14 @@ void ModePage::OnLedBox(int led) {
 
 void ModePage::OnLedWavelengthChanged(int led) {
     ShowInstallNotice();
-    if (led != 2) return;
+    if (led == 2) ShowFluor1ForLed2();
+}
+
+void ModePage::ShowFluor1ForLed2() {
     const std::string& text = m_form.leds.led[1].text;
     const std::optional<double> nm = text_fields::LeadingNumber(text);
-    ShowFluorGroup(m_visible, 1, nm ? !IsUvAbsorbanceWavelength(*nm) : text.find("Fluor") != std::string::npos);
+    const bool fluor = nm ? !IsUvAbsorbanceWavelength(*nm) : text.find("Fluor") != std::string::npos;
+    ShowFluorGroup(m_visible, 1, fluor && IsShown(m_visible, kLed2List));
     ShowFluorLabels(1);
 }
 

@@ -119,6 +119,8 @@ private:
     void InitModePage();
     void ApplyDetectorLayout();
     void ShowFluorLabels(int list);
+    // LED2's fluor settings as its wavelength asks.
+    void ShowFluor1ForLed2();
     LedHeaderView HeaderView() const;
     // The LEDs with their boxes' visibility and LED3's text.
     ModeLedFields LedsAsShown() const;
