@@ -31,6 +31,7 @@
 #include "workflow/prep_dlg.h"
 #include "workflow/prep_steps_settings.h"
 #include "workflow/scan_setup_dlg.h"
+#include "workflow/summary_info_dlg.h"
 
 namespace {
 
@@ -77,6 +78,7 @@ constexpr PageEntry kPages[] = {
     {PAGE_SCAN_SETUP, PageFactory::Kind::kModal, &BuildScanSetup},
     {PAGE_SCAN_SETUP_SAME_RUN, PageFactory::Kind::kModal, &BuildScanSetup},
     {PAGE_SCAN_SETUP_FROM_GRAPH, PageFactory::Kind::kModal, &BuildScanSetup},
+    {PAGE_MODE, PageFactory::Kind::kModal, &Build<CSummaryInfoDlg>},
 };
 
 void RegisterPages() {

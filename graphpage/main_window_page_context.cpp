@@ -19,6 +19,32 @@ MainWindowPageContext::MainWindowPageContext(CTarvolinDlg& mainWindow, PageSwitc
     m_context.scanSetup = this;
 }
 
+MainWindowPageContext::~MainWindowPageContext() = default;
+
+FluorLEDSettings* MainWindowPageContext::FluorLeds() { return m_main.Run().GetFluorLedSettings(); }
+
+PresetRunFile* MainWindowPageContext::OpenActivePreset(const std::string& path) {
+    m_activePreset.reset();
+    m_presetHeader = RunHeader{};
+    m_activePreset = std::make_unique<PresetRunFile>(&m_presetHeader, nullptr, path, m_main.Settings());
+    return m_activePreset.get();
+}
+
+void MainWindowPageContext::DropActivePreset() { m_activePreset.reset(); }
+
+void MainWindowPageContext::SetShowTrace(int trace, bool on) {
+    // prefs.cfg's order: the six channel traces, then A/B.
+    m_main.Prefs().SetShowTrace(trace < 6 ? trace : kTraceRatio, on);
+}
+
+void MainWindowPageContext::SetDualUvAlternating(bool on) { m_main.Prefs().SetDualUvAlternating(on); }
+
+bool MainWindowPageContext::LoadUserSettings() { return m_main.Prefs().Loader().LoadUserSettings(); }
+
+void MainWindowPageContext::LoadUserCalibration(const std::string& userName) {
+    m_main.Prefs().Loader().LoadUserCalibration(userName);
+}
+
 std::optional<RunHeader> MainWindowPageContext::RunHeaderCopy() { return m_main.Run().RunHeaderSnapshot(); }
 
 void MainWindowPageContext::StoreRunHeader(const RunHeader& header) { m_main.Run().StoreRunHeader(header); }

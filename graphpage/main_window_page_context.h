@@ -2,6 +2,9 @@
 // The page context as the running program gives it: every interface
 // answered by the main window's own queries, the switching by its page
 // switcher. Owned by the main window; outlives its pages.
+#include <memory>
+
+#include "data/run_header.h"
 #include "graphpage/page_context.h"
 
 class CTarvolinDlg;
@@ -13,6 +16,7 @@ class MainWindowPageContext : public PageRunState,
                               public PageScanSetup {
 public:
     MainWindowPageContext(CTarvolinDlg& mainWindow, PageSwitching& switching);
+    ~MainWindowPageContext() override;
 
     PageContext& Context() { return m_context; }
 
@@ -21,10 +25,20 @@ public:
     void StoreRunHeader(const RunHeader& header) override;
     std::optional<Em1Settings> RunParameters() override;
     int DetectionMode() override;
+    FluorLEDSettings* FluorLeds() override;
+    PresetRunFile* ActivePreset() override { return m_activePreset.get(); }
+    PresetRunFile* OpenActivePreset(const std::string& path) override;
+    void DropActivePreset() override;
+    bool PresetActive() override { return m_presetActive; }
+    void SetPresetActive(bool on) override { m_presetActive = on; }
     // PagePrefs
     const PrefsState& Prefs() override;
     bool LoadPrefs() override;
     bool SavePrefs() override;
+    void SetShowTrace(int trace, bool on) override;
+    void SetDualUvAlternating(bool on) override;
+    bool LoadUserSettings() override;
+    void LoadUserCalibration(const std::string& userName) override;
     // PageDevices
     std::shared_ptr<instrument::AcquisitionSession> Session() override;
     instrument::VekDevice* Controller() override;
@@ -55,4 +69,8 @@ public:
 private:
     CTarvolinDlg& m_main;
     PageContext m_context;
+    // The active preset and the header copy it reads into and compares.
+    RunHeader m_presetHeader;
+    std::unique_ptr<PresetRunFile> m_activePreset;
+    bool m_presetActive = false;
 };

@@ -123,6 +123,23 @@ const std::vector<NavRoute> kTable = {
     {PAGE_SCAN_SETUP, B::kPreRun, PAGE_PRE_RUN, Via::kSwitch, false, nullptr},
     {PAGE_SCAN_SETUP, B::kPostRun, PAGE_POST_RUN, Via::kSwitch, false, nullptr},
     {PAGE_SCAN_SETUP, B::kShutdown, PAGE_SHUTDOWN, Via::kSwitch, false, nullptr},
+    // MODE: each saves the page first. GRAPH, ZERO, PRE-RUN, POST-RUN and
+    // SHUTDOWN go through its GO TO GRAPH; its MODE button does nothing.
+    {PAGE_MODE, B::kUser, PAGE_USER, Via::kSwitch, false, "Pressed USER button on MODE page.\n"},
+    {PAGE_MODE, B::kRestart, PAGE_USER, Via::kSwitch, false, "Pressed USER button on MODE page.\n"},
+    {PAGE_MODE, B::kAuto, PAGE_AUTO, Via::kSwitch, false, "Pressed AUTO button on MODE page.\n"},
+    {PAGE_MODE, B::kRinse, PAGE_RINSE, Via::kSwitch, false, "Pressed RINSE button on MODE page.\n"},
+    {PAGE_MODE, B::kDrop, PAGE_DROP, Via::kSwitch, false, "Pressed DROP button on MODE page.\n"},
+    {PAGE_MODE, B::kRa, PAGE_RA, Via::kSwitch, false, "Pressed RA button on MODE page.\n"},
+    {PAGE_MODE, B::kStart, PAGE_START, Via::kSwitch, false, "Pressed START button on MODE page.\n"},
+    {PAGE_MODE, B::kScan, PAGE_SCAN_SETUP, Via::kSwitch, false, "Pressed SCAN SETUP page on MODE page.\n"},
+    {PAGE_MODE, kIdModeScanSetupButton, PAGE_SCAN_SETUP, Via::kSwitch, false,
+     "Pressed SCAN SETUP page on MODE page.\n"},
+    {PAGE_MODE, kIdModeCalibrateButton, PAGE_CALIBRATE, Via::kSwitch, false,
+     "Pressed CALIBRATE button on MODE page.\n"},
+    // LED POWER shares its id with the bar's NEXT, which runs it too.
+    {PAGE_MODE, kIdModeLedPowerButton, PAGE_LED_SETUP, Via::kSwitch, false, "Pressed DATA button on MODE page.\n"},
+    {PAGE_MODE, B::kLed, PAGE_LED_SETUP, Via::kSwitch, false, "Pressed DATA button on MODE page.\n"},
 };
 
 }  // namespace

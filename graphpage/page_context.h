@@ -14,8 +14,10 @@
 #include "data/run_header.h"
 
 class AutoSettings;
-class QWidget;
+class FluorLEDSettings;
 class PageZeroRoutines;
+class PresetRunFile;
+class QWidget;
 
 namespace instrument {
 class AcquisitionSession;
@@ -37,6 +39,17 @@ public:
     // The run parameters (event marker settings) in force; none without.
     virtual std::optional<Em1Settings> RunParameters() = 0;
     virtual int DetectionMode() = 0;
+    // The fluorescence LED table of the run (null when none). GUI thread.
+    virtual FluorLEDSettings* FluorLeds() = 0;
+    // The active preset run: the program owns the file object and its own
+    // copy of the header, never the live one. Null when none. GUI thread.
+    virtual PresetRunFile* ActivePreset() = 0;
+    // Makes the preset-run file at path the active preset (replacing any).
+    virtual PresetRunFile* OpenActivePreset(const std::string& path) = 0;
+    virtual void DropActivePreset() = 0;
+    // A preset run is selected and in use.
+    virtual bool PresetActive() = 0;
+    virtual void SetPresetActive(bool on) = 0;
 };
 
 // prefs.cfg as the program holds it.
@@ -47,6 +60,14 @@ public:
     // False when prefs.cfg is missing or empty.
     virtual bool LoadPrefs() = 0;
     virtual bool SavePrefs() = 0;
+    // A trace switch (PrefsState::showTrace order) of the GRAPH page.
+    virtual void SetShowTrace(int trace, bool on) = 0;
+    virtual void SetDualUvAlternating(bool on) = 0;
+    // The run's user: the user's run settings to the event marker, header,
+    // piston and detector; the user's calibration (or the default) to the
+    // session.
+    virtual bool LoadUserSettings() = 0;
+    virtual void LoadUserCalibration(const std::string& userName) = 0;
 };
 
 // The acquisition session and its devices. The shared pointer keeps the
@@ -68,6 +89,14 @@ class PageSwitching {
 public:
     virtual ~PageSwitching() = default;
     virtual void RequestPage(int pageCode) = 0;
+    // Forward requests (PageForwardRequest): a page that may not jump
+    // straight on sets one and goes to the MODE page, which takes the first
+    // set (in PageForwardRequest order, cleared) as it is shown; -1 none.
+    virtual void SetForwardRequest(int request) = 0;
+    virtual int TakeForwardRequest() = 0;
+    // The GRAPH page, then (once it is up) the GRAPH page's own action of
+    // its navigation-bar button `button` (0: none).
+    virtual void RequestGraphPage(int button) = 0;
 };
 
 // Telling the user.

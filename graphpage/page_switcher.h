@@ -35,6 +35,9 @@ public:
 
     // PageSwitching: the next page is pageCode, switch queued.
     void RequestPage(int pageCode) override;
+    void SetForwardRequest(int request) override;
+    int TakeForwardRequest() override;
+    void RequestGraphPage(int button) override;
     void SetNextPage(int pageCode) { m_nextPage = pageCode; }
     int NextPage() const { return m_nextPage; }
     // Queues a switch to the next page; one at a time.
@@ -72,6 +75,8 @@ private:
     int m_nextPage = PAGE_MODE;
     int m_pageNesting = 0;
     int m_maxPageNesting = 0;
+    std::array<bool, kForwardRequestCount> m_forwardRequests{};
+    int m_graphFollowUp = 0;  // a GRAPH page button to run once the page is up
     bool m_switchQueued = false;
     bool m_switchAfterModal = false;
     QDialog* m_runningModal = nullptr;

@@ -53,6 +53,7 @@ public:
     void SetWindowSamples(int samples) { m_windowSamples = samples; }
     bool DualUvOnly() const { return m_dualUvOnly; }
     bool DualUvAlternating() const { return m_dualUvAlternating; }
+    void SetDualUvAlternating(bool on) { m_dualUvAlternating = m_state.dualUvAlternating = on; }
     const std::string& LastDataFolder() const { return m_lastDataFolder; }
     void SetLastDataFolder(const std::string& folder) { m_lastDataFolder = folder; }
     bool CoreUser() const { return m_coreUser; }

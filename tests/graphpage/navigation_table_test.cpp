@@ -128,6 +128,37 @@ TEST(NavigationTable, ZeroPageButtonsLeadToTheirPages) {
     EXPECT_EQ(FindNavRoute(PAGE_ZERO, B::kZero), nullptr) << "its own button only repaints the bar";
 }
 
+// The MODE page's switching buttons, each saved first by the page; its
+// GRAPH, ZERO, PRE-RUN, POST-RUN, SHUTDOWN and MODE have no row (GO TO GRAPH).
+TEST(NavigationTable, ModePageButtonsLeadWhereTheirActionsLed) {
+    const Expected kModePage[] = {
+        {B::kUser, PAGE_USER, false, "Pressed USER button on MODE page.\n"},
+        {B::kRestart, PAGE_USER, false, "Pressed USER button on MODE page.\n"},
+        {B::kAuto, PAGE_AUTO, false, "Pressed AUTO button on MODE page.\n"},
+        {B::kRinse, PAGE_RINSE, false, "Pressed RINSE button on MODE page.\n"},
+        {B::kDrop, PAGE_DROP, false, "Pressed DROP button on MODE page.\n"},
+        {B::kRa, PAGE_RA, false, "Pressed RA button on MODE page.\n"},
+        {B::kStart, PAGE_START, false, "Pressed START button on MODE page.\n"},
+        {B::kScan, PAGE_SCAN_SETUP, false, "Pressed SCAN SETUP page on MODE page.\n"},
+        {kIdModeScanSetupButton, PAGE_SCAN_SETUP, false, "Pressed SCAN SETUP page on MODE page.\n"},
+        {kIdModeCalibrateButton, PAGE_CALIBRATE, false, "Pressed CALIBRATE button on MODE page.\n"},
+        {B::kLed, PAGE_LED_SETUP, false, "Pressed DATA button on MODE page.\n"},
+        {B::kNext, PAGE_LED_SETUP, false, "Pressed DATA button on MODE page.\n"},
+    };
+    for (const Expected& e : kModePage) {
+        SCOPED_TRACE(e.button);
+        const NavRoute* route = FindNavRoute(PAGE_MODE, e.button);
+        ASSERT_NE(route, nullptr);
+        EXPECT_EQ(route->next, e.next);
+        EXPECT_EQ(route->via, NavRoute::Via::kSwitch);
+        EXPECT_EQ(route->resume, e.resume);
+        EXPECT_EQ(std::string(route->logText), e.log);
+    }
+    for (int button : {int(B::kGraph), int(B::kZero), int(B::kPreRun), int(B::kPostRun), int(B::kShutdown),
+                       int(B::kMode), int(B::kSaveSettings)})
+        EXPECT_EQ(FindNavRoute(PAGE_MODE, button), nullptr) << button;
+}
+
 // The switcher carries out each row: the log line, PAUSE, then the page
 // asked for (or the scan run's setup).
 TEST(NavigationTable, SwitcherFollowsEveryRow) {

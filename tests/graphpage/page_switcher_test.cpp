@@ -15,6 +15,7 @@
 #include "graphpage/page_switcher.h"
 #include "platform/gui_post.h"
 #include "platform/modal.h"
+#include "shell/nav_buttons.h"
 #include "tests/support/qt_app.h"
 #include "tests/support/test_page_context.h"
 
@@ -142,6 +143,38 @@ TEST(PageSwitcher, AModalPageOverTheGraphPageEndsBeforeTheNext) {
     EXPECT_FALSE(modeVisibleUnderAuto);
     EXPECT_EQ(rig.switcher.MaxPageNesting(), 1);
     EXPECT_EQ(std::count(rig.host.log.begin(), rig.host.log.end(), "hide"), 1) << "MODE went over the GRAPH page";
+}
+
+// The MODE page's GO TO GRAPH with a follow-up: the modal page ends, the
+// GRAPH page comes, then its own ZERO route runs, once. Forward requests are
+// handed out first-set-in-order, each once.
+TEST(PageSwitcher, GraphPageFollowUpRunsOnceTheGraphPageIsUp) {
+    Rig rig;
+    int alive = 0;
+    std::vector<int> created;
+    Register(PAGE_MODE, PageFactory::Kind::kModal, [](HandlerPage& page) { page.context.pages.RequestGraphPage(CNavButtons::kZero); },
+             alive);
+    Register(PAGE_ZERO, PageFactory::Kind::kModeless, nullptr, alive, &created);
+    rig.switcher.RequestPage(PAGE_MODE);
+    PumpEvents(5000, [&] { return !created.empty(); });
+    ASSERT_EQ(created, std::vector<int>{PAGE_ZERO});
+    const auto graph = std::find(rig.host.log.begin(), rig.host.log.end(), "graph");
+    const auto ended = std::find(rig.host.log.begin(), rig.host.log.end(), "ended 0");
+    ASSERT_NE(graph, rig.host.log.end());
+    EXPECT_LT(ended, graph) << "the MODE page ended before the GRAPH page came";
+    EXPECT_NE(std::find(graph, rig.host.log.end(), "opening 18"), rig.host.log.end()) << "ZERO after the GRAPH page";
+    rig.host.log.clear();
+    rig.switcher.RequestPage(PAGE_GRAPH);
+    PumpEvents(200);
+    EXPECT_EQ(created.size(), 1u) << "the follow-up ran once";
+
+    rig.switcher.SetForwardRequest(kForwardPostRun);
+    rig.switcher.SetForwardRequest(kForwardLed);
+    rig.switcher.SetForwardRequest(kForwardLed);
+    EXPECT_EQ(rig.switcher.TakeForwardRequest(), kForwardLed);
+    EXPECT_EQ(rig.switcher.TakeForwardRequest(), kForwardPostRun);
+    EXPECT_EQ(rig.switcher.TakeForwardRequest(), -1);
+    rig.switcher.ClosePages();
 }
 
 // A page that cannot open says why and the GRAPH page comes back; nothing
