@@ -94,7 +94,7 @@ void MainWindowPageContext::SetDisplaySuspended(bool on) { m_main.SetDisplaySusp
 
 void MainWindowPageContext::SetReadersPaused(bool paused) { m_main.Intake().SetReadersPaused(paused); }
 
-bool MainWindowPageContext::LoadUserSettings() {
+bool MainWindowPageContext::HandOverUserRunSettings() {
     // With the controller in SETUP, as a run's settings are always taken.
     const bool loaded = m_main.Scan().LoadRunSettings([this] { return m_main.Prefs().Loader().LoadUserSettings(); });
     m_main.Run().SetScanSetupHandedOver(true);

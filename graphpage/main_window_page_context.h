@@ -61,7 +61,7 @@ public:
     bool IsDisplaySuspended() override;
     void SetDisplaySuspended(bool on) override;
     void SetReadersPaused(bool paused) override;
-    bool LoadUserSettings() override;
+    bool HandOverUserRunSettings() override;
     void SaveMaxTubeDistance(double mm) override;
     bool WritePresetFile(const std::string& path, double scanDistance, double maxVolume, double tubingLength,
                          double volumePerMm) override;

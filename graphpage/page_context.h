@@ -161,8 +161,9 @@ public:
     // While paused the GRAPH page's readers leave the controller's packets
     // to the page's own device work.
     virtual void SetReadersPaused(bool paused) = 0;
-    // The GRAPH page rereads the user's settings file into the run.
-    virtual bool LoadUserSettings() = 0;
+    // The GRAPH page rereads the user's settings file into the run and takes
+    // them as handed over by the setup page.
+    virtual bool HandOverUserRunSettings() = 0;
     // A measured tube length becomes maxdist (kept and in prefs.cfg).
     virtual void SaveMaxTubeDistance(double mm) = 0;
     // Writes the run's settings as a preset-run file at path; false (with

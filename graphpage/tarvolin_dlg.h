@@ -133,8 +133,6 @@ public:
     int MaxPageNesting() const { return m_switcher->MaxPageNesting(); }
     // The GRAPH page back (shown, reader running, display live).
     void ShowGraphPage();
-    // The page as the settings records and preset files see it.
-    SettingsHost& Settings() { return m_settings; }
     // Any thread: the one-second ticker and the pages post this.
     void PostShowNextPage();
     void OnShowNextPageMsg();

@@ -741,7 +741,7 @@ void ScanSetupPage::GoToSetup() {
 bool ScanSetupPage::GoToGraph() {
     LogKeyPress(m_context.startDir, "Clicked GO TO GRAPH button on SCAN SETUP page.\n");
     if (!Save(true)) return false;
-    if (m_context.scanSetup) m_context.scanSetup->LoadUserSettings();
+    if (m_context.scanSetup) m_context.scanSetup->HandOverUserRunSettings();
     if (std::shared_ptr<instrument::AcquisitionSession> session = m_context.devices.Session()) {
         session->ApplyDefaultCalibrationA();
         if (m_context.run.DetectionMode() == 2) session->ApplyDefaultCalibrationB();

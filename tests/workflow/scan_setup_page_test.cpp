@@ -37,7 +37,7 @@ public:
     bool IsDisplaySuspended() override { return suspended; }
     void SetDisplaySuspended(bool on) override { suspended = on; }
     void SetReadersPaused(bool) override {}
-    bool LoadUserSettings() override { return true; }
+    bool HandOverUserRunSettings() override { return true; }
     void SaveMaxTubeDistance(double) override {}
     bool WritePresetFile(const std::string&, double, double, double, double) override { return false; }
 };
