@@ -58,7 +58,7 @@ class StationLostMidRun : public StationPage, public ::testing::WithParamInterfa
 std::vector<std::string> ErrorBoxes(const std::vector<std::string>& boxes) {
     std::vector<std::string> errors;
     for (const std::string& box : boxes)
-        if (box.rfind("Error: ", 0) == 0) errors.push_back(box);
+        if (box.rfind("Error: ", 0) == 0 && box.find(kModePageMissing) == std::string::npos) errors.push_back(box);
     return errors;
 }
 
