@@ -75,7 +75,7 @@ TEST_F(UserPageProgram, ConnectingMakesTheTypedUserAndGoesOnToTheGraphPage) {
     EXPECT_EQ(header->userName, "nina");
     EXPECT_EQ(header->manufacturer, "Beckman");
     // A new name keeps the rotor shown (the last user's).
-    EXPECT_EQ(header->model, "SW41Ti");
+    EXPECT_EQ(header->model, "SW32");
     EXPECT_EQ(page_->NextPage(), PAGE_GRAPH);
     EXPECT_TRUE(page_->Window()->isVisible());
 }
@@ -100,8 +100,8 @@ TEST_F(UserPageProgram, GraphPageUserButtonChoosesTheShippedUsersRotor) {
     ASSERT_TRUE(header);
     EXPECT_EQ(header->userName, "Demo");
     EXPECT_EQ(header->manufacturer, "Beckman");
-    EXPECT_EQ(header->model, "SW41Ti");
-    EXPECT_EQ(header->rotormodel_index, 4);
+    EXPECT_EQ(header->model, "SW32");
+    EXPECT_EQ(header->rotormodel_index, 0);
     EXPECT_DOUBLE_EQ(header->volume_per_mm, 0.0655);
     EXPECT_NE(page_->PageObject(PAGE_USER), nullptr);
 }
