@@ -208,4 +208,5 @@ void CIntroDlg::closeEvent(QCloseEvent* event) {
 
 void CIntroDlg::accept() { OnNavMode(); }
 
-void CIntroDlg::reject() { OnClose(); }
+// The framework's cancel (Escape, a quit signal's dismissal): no question.
+void CIntroDlg::reject() { done(platform::kIdCancel); }

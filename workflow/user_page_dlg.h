@@ -60,7 +60,7 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
-    // Enter leaves as MODE does; Escape asks as the close box does.
+    // Enter leaves as MODE does; Escape cancels the page.
     void accept() override;
     void reject() override;
 
