@@ -93,9 +93,10 @@ TEST(NavigationTable, GraphPageButtonsLeadWhereTheirHandlersLed) {
     for (int button : {int(B::kGraph), int(B::kNext), int(B::kSkip), int(B::kSaveSettings)})
         EXPECT_EQ(FindNavRoute(PAGE_GRAPH, button), nullptr) << button;
     // Nothing in the table that the handlers did not do, and one row per button.
-    EXPECT_EQ(NavigationTable().size(), std::size(kGraphPage) + 1);
+    size_t graphRows = 0;
+    for (const NavRoute& route : NavigationTable()) graphRows += route.page == PAGE_GRAPH ? 1 : 0;
+    EXPECT_EQ(graphRows, std::size(kGraphPage) + 1);
     for (const NavRoute& route : NavigationTable()) {
-        EXPECT_EQ(route.page, PAGE_GRAPH);
         EXPECT_EQ(FindNavRoute(route.page, route.button), &route);
         EXPECT_GE(route.next, 0);
         EXPECT_LT(route.next, kPageCodeCount);
