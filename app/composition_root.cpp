@@ -9,6 +9,7 @@
 
 #include "detector_setup/calibrate2_dlg.h"
 #include "detector_setup/calibrate2_page.h"
+#include "graphpage/auto_routines.h"
 #include "graphpage/page_context.h"
 #include "graphpage/page_registry.h"
 #include "graphpage/graph_page_widgets.h"
@@ -21,6 +22,13 @@
 #include "platform/signal_bridge.h"
 #include "shell/log_key_press.h"
 #include "shell/tarvolin_app.h"
+#include "shell/nav_settings_hooks.h"
+#include "shell/user_folders.h"
+#include "workflow/air_rinse_dlg.h"
+#include "workflow/auto_dlg.h"
+#include "workflow/initial_prep_dlg.h"
+#include "workflow/prep_dlg.h"
+#include "workflow/prep_steps_settings.h"
 
 namespace {
 
@@ -47,6 +55,10 @@ std::unique_ptr<QDialog> Build(PageContext& context, int) {
     return std::make_unique<Page>(context, context.window);
 }
 
+std::unique_ptr<QDialog> BuildInitialPrep(PageContext& context, int pageCode) {
+    return std::make_unique<CInitialPrepDlg>(context, pageCode, context.window);
+}
+
 // Every page the program builds, by PageCode: the one list.
 struct PageEntry {
     int code;
@@ -56,6 +68,11 @@ struct PageEntry {
 constexpr PageEntry kPages[] = {
     {PAGE_CALIBRATE, PageFactory::Kind::kModal, &Build<CCalibrate2Dlg>},
     {PAGE_USER, PageFactory::Kind::kModal, &BuildUserPage},
+    {PAGE_AUTO, PageFactory::Kind::kModal, &Build<CAutoDlg>},
+    {PAGE_PREP, PageFactory::Kind::kModal, &Build<CPrepDlg>},
+    {PAGE_RINSE, PageFactory::Kind::kModeless, &BuildInitialPrep},
+    {PAGE_DROP, PageFactory::Kind::kModeless, &BuildInitialPrep},
+    {PAGE_RA, PageFactory::Kind::kModeless, &BuildInitialPrep},
 };
 
 void RegisterPages() {
@@ -100,6 +117,14 @@ std::unique_ptr<CTarvolinDlg> MakeGraphPage() { return std::make_unique<Composed
 
 void RegisterProgramParts() {
     RegisterPages();
+    SetAirRinseStarter([](PageContext& context, int kind) { RunAirRinseRoutine(context, kind); });
+    SetNavSettingsHooks(NavSettingsHooks{[](const std::string& user, PrepStep step) {
+        PrepStepsSettings prep(GetUserSettingsPath(platform::CurrentFolder(), user));
+        bool* flags[] = {&prep.m_showFillReservoir, &prep.m_showCheckAirPressure, &prep.m_showRinseAdaptor,
+                         &prep.m_showAutoSettings, &prep.m_showPreRun};
+        *flags[static_cast<int>(step)] = false;
+        return prep.Save();
+    }});
     SetComPortStep([](const std::string& startDir, AppMainWindow& mainWindow) {
         auto* page = dynamic_cast<CTarvolinDlg*>(&mainWindow);
         instrument::CSelectCOMPortDlg dialog(startDir, mainWindow.Window(), page ? &page->Hosts() : nullptr);

@@ -51,9 +51,9 @@ void MainWindowUserHost::CheckDetectorFirmware(bool newFamily, float version) {
     m_main.Scan().CheckDetectorFirmware(newFamily, version);
 }
 
-// The GRAPH page holds no AUTO choices of a user yet (its routines are
-// prefs.cfg's); nothing to load them into.
-void MainWindowUserHost::LoadAutoSettings(const std::string&) {}
+void MainWindowUserHost::LoadAutoSettings(const std::string& settingsPath) {
+    m_main.Routines().LoadUserChoices(settingsPath, m_main.Prefs().State().airRinseDefaults);
+}
 
 void MainWindowUserHost::SetForwardRequest(int pageCode) {
     if (pageCode >= 0 && pageCode < static_cast<int>(m_forward.size())) m_forward[static_cast<size_t>(pageCode)] = true;

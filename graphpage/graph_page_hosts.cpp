@@ -334,11 +334,11 @@ const RotorTable* GraphPageHosts::ScanRotorTable() { return m_page.Run().GetRoto
 void GraphPageHosts::SetTopOfTubeDistance(double mm) { m_page.Run().SetTopOfTubeDistance(mm); }
 
 ScanAutoChoices GraphPageHosts::GetAutoChoices() {
-    // The AUTO page is not built: only the page's own recover choice.
-    ScanAutoChoices choices;
-    choices.recoverDeadVolume = m_page.Run().RecoverDeadVolume();
-    return choices;
+    return m_page.Routines().Choices(m_page.Run().RecoverDeadVolume());
 }
+
+void GraphPageHosts::RunAirRinseRoutine(int kind) { m_page.Routines().RunAirRinseRoutine(kind); }
+bool GraphPageHosts::SaveAutoPageIfOpen() { return m_page.Routines().SaveAutoPageIfOpen(); }
 
 void GraphPageHosts::SetRecoverDeadVolume(bool on) { m_page.Run().SetRecoverDeadVolume(on); }
 QWidget* GraphPageHosts::PageWindow() { return m_page.PageWindow(); }

@@ -168,9 +168,8 @@ public:
     void ReportControllerLost(const std::string& text) override;
     // The meniscus search is not built: OD Sensing starts are refused.
     bool StartMeniscusSearch() override { return false; }
-    // The AUTO page's routines are not built; GetAutoChoices never asks for one.
-    void RunAirRinseRoutine(int kind) override {}
-    bool SaveAutoPageIfOpen() override { return true; }
+    void RunAirRinseRoutine(int kind) override;
+    bool SaveAutoPageIfOpen() override;
 
     // The value read-outs' columns 0..3 take a trace.
     bool IsReadoutColumnFree(int column) const { return column >= 0 && column <= 3; }

@@ -49,6 +49,4 @@ public:
 
 private:
     CTarvolinDlg& m_page;
-    // The AUTO page's three routines (dry, before run, test).
-    std::array<std::optional<AirRinseRoutineState>, 3> m_routines;
 };

@@ -182,6 +182,7 @@ bool GraphPageWidgets::LoadPrefs() {
         if (selection >= 0 && selection < combo->count()) combo->setCurrentIndex(selection);
         combo->setVisible(!hidden);
     }
+    m_page.Routines().ApplyPrefsDefaults(m_prefs->State().airRinseDefaults);
     ShowTraceSwitches();
     m_graph->SetShowGrid(m_prefs->ShowGridLines());
     if (auto* grid = m_window->ControlAs<QCheckBox>(1213)) grid->setChecked(m_prefs->ShowGridLines());
@@ -347,7 +348,14 @@ void GraphPageWidgets::PrepareRunHeader() {
     m_run->EnsureRotor();
     // What scan setup does when it hands over: the user's scan speed,
     // fractions and detector timing for this run.
-    if (!FindPage(PAGE_SCAN_SETUP).create) m_scan->LoadRunSettings([this] { return m_prefs->Loader().LoadUserSettings(); });
+    if (!FindPage(PAGE_SCAN_SETUP).create) {
+        m_scan->LoadRunSettings([this] { return m_prefs->Loader().LoadUserSettings(); });
+        // And the user's AUTO choices, which the MODE page otherwise loads.
+        if (!FindPage(PAGE_MODE).create)
+            if (std::optional<std::string> user = m_run->RunUserName(); user && !user->empty())
+                m_page.Routines().LoadUserChoices(GetUserSettingsPath(m_startDir, *user),
+                                                  m_prefs->State().airRinseDefaults);
+    }
 }
 
 void GraphPageWidgets::OnStartStopScan() {

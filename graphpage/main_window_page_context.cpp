@@ -7,7 +7,8 @@
 
 MainWindowPageContext::MainWindowPageContext(CTarvolinDlg& mainWindow, PageSwitching& switching)
     : m_main(mainWindow),
-      m_context{*this, *this, *this, switching, *this, mainWindow.StartDir(), mainWindow.Window()} {}
+      m_context{*this, *this, *this, switching, *this, mainWindow.StartDir(), mainWindow.Window(),
+                &mainWindow.Routines()} {}
 
 std::optional<RunHeader> MainWindowPageContext::RunHeaderCopy() { return m_main.Run().RunHeaderSnapshot(); }
 

@@ -3,6 +3,7 @@
 // window. The main window's adapter (graphpage/main_window_page_context.h)
 // implements them for the running program; tests give small ones of their
 // own (tests/support/test_page_context.h).
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -11,6 +12,7 @@
 #include "data/prefs_state.h"
 #include "data/run_header.h"
 
+class AutoSettings;
 class QWidget;
 
 namespace instrument {
@@ -79,6 +81,27 @@ public:
     virtual int ShowMessage(const std::string& caption, const std::string& text, unsigned type) = 0;
 };
 
+// The AUTO page's record and the GRAPH page's routine starter. GUI thread.
+class PageAutoRoutines {
+public:
+    virtual ~PageAutoRoutines() = default;
+    // The program's one record of the AUTO page's choices and routines.
+    virtual AutoSettings& Auto() = 0;
+    virtual bool IsTimeBasedRun() = 0;
+    // Runs the record's routine of that kind (AirRinseRoutineKind 1 dry, 2
+    // before run) in the air/rinse dialog and returns when it has ended;
+    // nothing without a session, for a time-based run, or when the routine
+    // is absent or disabled.
+    virtual void RunAirRinseRoutine(int kind) = 0;
+    // With C-1 on: saves an open AUTO page, optionally reminds the user to
+    // remove the rinse adaptor, then runs the before-run routine. False
+    // when the AUTO page refused its inputs.
+    virtual bool RunCleaningRoutine(bool showReminder) = 0;
+    // The open AUTO page's save (validates and stores its inputs); empty
+    // once the page has gone.
+    virtual void SetOpenAutoPageSave(std::function<bool()> save) = 0;
+};
+
 struct PageContext {
     PageRunState& run;
     PagePrefs& prefs;
@@ -89,4 +112,6 @@ struct PageContext {
     std::string startDir;
     // The window pages and their boxes sit on (the GRAPH page's).
     QWidget* window = nullptr;
+    // Null where no GRAPH page offers them (tests that need none).
+    PageAutoRoutines* routines = nullptr;
 };

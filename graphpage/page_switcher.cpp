@@ -119,6 +119,9 @@ void PageSwitcher::SwitchPage() {
     }
     const int code = m_nextPage;
     if (code < 0 || code >= kPageCodeCount) return;
+    // The INITIAL PREP steps show one at a time: whichever page comes next,
+    // the step on show goes (and with it a pressure test it runs).
+    for (int step : {PAGE_RINSE, PAGE_DROP, PAGE_RA}) RetirePage(step);
     if (code == PAGE_GRAPH) {
         m_host.ShowGraphPage();
         return;

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "graphpage/auto_routines.h"
 #include "graphpage/debug_windows.h"
 #include "graphpage/error_queue.h"
 #include "graphpage/graph_page_hosts.h"
@@ -54,6 +55,8 @@ public:
     PrefsStore& Prefs() const { return *m_prefs; }
     LiveAxis& Axis() const { return *m_axis; }
     GraphPageHosts& Hosts() { return m_hosts; }
+    // The AUTO record and the routines run from it.
+    AutoRoutines& Routines() { return m_routines; }
     GraphPageWidgets& Widgets() const { return *m_widgets; }
     DebugWindows& Debug() { return m_debugWindows; }
     LiveView& View() const { return m_view; }
@@ -170,6 +173,7 @@ private:
     mutable LiveView m_view{0, 0, 0, 0, 0, 0, true, true, true};
     GraphPageHosts m_hosts{*this};
     GraphPageSettings m_settings{*this};
+    AutoRoutines m_routines{*this};
     std::unique_ptr<PrefsStore> m_prefs;
     std::unique_ptr<CTarvolinDlg> m_partnerWnd;
     DebugWindows m_debugWindows;

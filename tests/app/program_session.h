@@ -22,7 +22,9 @@
 #include "graphpage/tarvolin_dlg.h"
 #include "instrument/acquisition_session.h"
 #include "instrument/vek_device.h"
+#include "platform/file_system.h"
 #include "platform/modal.h"
+#include "shell/filedata.h"
 #include "tests/support/current_folder.h"
 #include "tests/support/qt_app.h"
 #include "tests/support/sim_station.h"
@@ -45,6 +47,13 @@ protected:
         std::filesystem::copy(RESOURCES_DIR, folder_,
                               std::filesystem::copy_options::recursive |
                                   std::filesystem::copy_options::overwrite_existing);
+        {
+            // The shipped user's automatic steps around a run stay off; a
+            // test that looks at them turns them on in the user's file.
+            filedata demo(platform::JoinPath(folder_, "Users/Demo/settings.txt"));
+            for (const char* key : {"auto_select_cleaning", "auto_select_air_descent", "auto_select_move_gilson"})
+                demo.SetInt("[user_settings]", key, 0);
+        }
         inFolder_ = std::make_unique<ScopedCurrentFolder>(folder_);
         QObject::connect(&continueAtConnect_, &QTimer::timeout, [this] {
             QWidget* modal = QApplication::activeModalWidget();

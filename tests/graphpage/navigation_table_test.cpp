@@ -92,15 +92,16 @@ TEST(NavigationTable, GraphPageButtonsLeadWhereTheirHandlersLed) {
     // The page's own button, NEXT (hidden there) and SAVE SETTINGS switch nothing.
     for (int button : {int(B::kGraph), int(B::kNext), int(B::kSkip), int(B::kSaveSettings)})
         EXPECT_EQ(FindNavRoute(PAGE_GRAPH, button), nullptr) << button;
-    // Nothing in the table that the handlers did not do, and one row per button.
+    // Nothing in the GRAPH page's rows that its handlers did not do, and one
+    // row per page and button.
     size_t graphRows = 0;
-    for (const NavRoute& route : NavigationTable()) graphRows += route.page == PAGE_GRAPH ? 1 : 0;
-    EXPECT_EQ(graphRows, std::size(kGraphPage) + 1);
     for (const NavRoute& route : NavigationTable()) {
+        if (route.page == PAGE_GRAPH) ++graphRows;
         EXPECT_EQ(FindNavRoute(route.page, route.button), &route);
         EXPECT_GE(route.next, 0);
         EXPECT_LT(route.next, kPageCodeCount);
     }
+    EXPECT_EQ(graphRows, std::size(kGraphPage) + 1);
 }
 
 // The switcher carries out each row: the log line, PAUSE, then the page
@@ -125,7 +126,7 @@ TEST(NavigationTable, SwitcherFollowsEveryRow) {
     }
     host.log.clear();
     EXPECT_FALSE(switcher.Navigate(PAGE_GRAPH, B::kGraph));
-    EXPECT_FALSE(switcher.Navigate(PAGE_AUTO, B::kMode)) << "no AUTO page is built";
+    EXPECT_FALSE(switcher.Navigate(PAGE_STERILIZE, B::kMode)) << "a page without rows";
     EXPECT_TRUE(host.log.empty());
     guard.Revoke();  // the queued switch never runs
 }

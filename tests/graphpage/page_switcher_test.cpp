@@ -202,8 +202,11 @@ TEST(PageSwitcher, WhichPagesCoverTheGraphPage) {
         if (code != PAGE_ZERO && code != PAGE_STERILIZE) expected.push_back("hide");
         EXPECT_EQ(rig.host.log, expected);
     }
-    // RINSE..SHUTDOWN retire RINSE, PRE-RUN and POST-RUN.
+    // RINSE..SHUTDOWN retire RINSE, PRE-RUN and POST-RUN; every switch
+    // retires the INITIAL PREP step on show.
     EXPECT_EQ(rig.switcher.PageObject(PAGE_RINSE), nullptr);
+    EXPECT_EQ(rig.switcher.PageObject(PAGE_DROP), nullptr);
+    EXPECT_EQ(rig.switcher.PageObject(PAGE_RA), nullptr);
     EXPECT_EQ(rig.switcher.PageObject(PAGE_PRE_RUN), nullptr);
     EXPECT_EQ(rig.switcher.PageObject(PAGE_POST_RUN), nullptr);
     EXPECT_NE(rig.switcher.PageObject(PAGE_AUTO), nullptr);
