@@ -1,4 +1,5 @@
 #include "app/composition_root.h"
+#include "app/user_page_host.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -39,11 +40,18 @@ namespace {
 // the CALIBRATE page's logic, over the live GRAPH page's page context.
 class ComposedGraphPage : public CTarvolinDlg {
 public:
-    ComposedGraphPage() : CTarvolinDlg(false, nullptr) { RegisterDefaultCalibrationLoader(&Pages()); }
+    ComposedGraphPage() : CTarvolinDlg(false, nullptr) {
+        RegisterDefaultCalibrationLoader(&Pages());
+        SetUserPageMainWindow(&m_userHost);
+    }
     ~ComposedGraphPage() override {
         DetachLiveIntake();
+        SetUserPageMainWindow(nullptr);
         RegisterDefaultCalibrationLoader(nullptr);
     }
+
+private:
+    MainWindowUserHost m_userHost{*this};
 };
 
 template <class Page>
@@ -69,6 +77,7 @@ struct PageEntry {
 };
 constexpr PageEntry kPages[] = {
     {PAGE_CALIBRATE, PageFactory::Kind::kModal, &Build<CCalibrate2Dlg>},
+    {PAGE_USER, PageFactory::Kind::kModal, &BuildUserPage},
     {PAGE_AUTO, PageFactory::Kind::kModal, &Build<CAutoDlg>},
     {PAGE_PREP, PageFactory::Kind::kModal, &Build<CPrepDlg>},
     {PAGE_RINSE, PageFactory::Kind::kModeless, &BuildInitialPrep},

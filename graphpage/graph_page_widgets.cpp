@@ -26,6 +26,7 @@
 #include "graphpage/tarvolin_dlg.h"
 #include "instrument/acquisition_session.h"
 #include "instrument_dialogs/connect_dlg.h"
+#include "instrument_dialogs/user_page_registry.h"
 #include "instrument/pelko_device.h"
 #include "instrument_dialogs/serport_trouble_shooting_dlg.h"
 #include "platform/c_locale.h"
@@ -247,14 +248,20 @@ void GraphPageWidgets::ConnectDevices(bool first) {
     if (m_intake->RestoreParkedSession()) return;
     instrument::CConnectDlg dialog(m_startDir, m_prefs->ComPort(0), m_prefs->BaudRate(), m_prefs->InterByteDelay(),
                                m_prefs->ComPort(1), m_hosts);
-    platform::RunModal(dialog);
+    const bool ok = platform::RunModal(dialog) == platform::kIdOk;
     if (dialog.RestartRequest()) {
         m_page.SetRestartOnExit(true);
         m_page.SetQuitting(true);
         m_page.Post([page = &m_page] { page->EndModal(platform::kIdOk); });
         return;
     }
+    if (ok && !dialog.IsConnected()) {
+        ViewWithoutInstruments();
+        return;
+    }
     auto session = m_intake->Session();
+    if (ok && session && session->GetEventMarker())
+        session->GetEventMarker()->UpdateSettings([value = dialog.UserPageValue()](Em1Settings& s) { s.signal_type = value; });
     if (session || !dialog.UserName().empty()) {
         // A connected page always has a live run header: the detector's
         // channels are mapped through it from the first reading on.
@@ -264,6 +271,30 @@ void GraphPageWidgets::ConnectDevices(bool first) {
     // A new connection measures with the user's calibration, or the default
     // one: without it every absorbance would read 0.
     if (session && !session->GetCalibration()) LoadUserCalibration(dialog.UserName());
+    // The page the USER page asked for comes once the dialog has gone.
+    if (first && ok && dialog.UserPageNextPage() >= 0) {
+        m_page.Switcher().RetirePage(PAGE_MODE);
+        m_page.Switcher().RequestPage(dialog.UserPageNextPage());
+    }
+}
+
+// The dialog ended without a connection: the USER page, then the program
+// opens as a viewer of data files, or ends.
+void GraphPageWidgets::ViewWithoutInstruments() {
+    m_hosts.DeleteSession();
+    const instrument::UserPageOutcome outcome = instrument::RunUserPage(m_window, m_startDir);
+    if (!outcome.ok) {
+        m_page.SetQuitting(true);
+        m_page.Post([page = &m_page] { page->EndModal(platform::kIdOk); });
+        return;
+    }
+    if (!outcome.userName.empty()) {
+        auto header = std::make_unique<RunHeader>();
+        header->userName = outcome.userName;
+        header->temperature = 4.0;
+        m_run->SetRunHeader(std::move(header));
+    }
+    m_page.PostPageMessage(UWM_COMPARE_DATA_SETS);
 }
 
 void GraphPageWidgets::LoadUserCalibration(const std::string& userName) {

@@ -41,6 +41,7 @@ public:
     void OnCbnSelchangeComPort();
     // Runs the connection dialog (first: at page entry).
     void ConnectDevices(bool first);
+    void ViewWithoutInstruments();
     // The session measures with this user's calibration (the default one
     // without a user).
     void LoadUserCalibration(const std::string& userName);

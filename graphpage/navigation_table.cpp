@@ -140,6 +140,21 @@ const std::vector<NavRoute> kTable = {
     // LED POWER shares its id with the bar's NEXT, which runs it too.
     {PAGE_MODE, kIdModeLedPowerButton, PAGE_LED_SETUP, Via::kSwitch, false, "Pressed DATA button on MODE page.\n"},
     {PAGE_MODE, B::kLed, PAGE_LED_SETUP, Via::kSwitch, false, "Pressed DATA button on MODE page.\n"},
+    // USER: LED, SCAN, GRAPH, AUTO, ZERO, PRE-RUN and POST-RUN lead through
+    // the MODE page, which jumps on to them.
+    {PAGE_USER, B::kMode, PAGE_MODE, Via::kSwitch, false, "MODE button pressed on INTRO page.\n"},
+    {PAGE_USER, B::kLed, PAGE_MODE, Via::kSwitch, false, "MODE button pressed on INTRO page.\n"},
+    {PAGE_USER, B::kScan, PAGE_MODE, Via::kSwitch, false, "MODE button pressed on INTRO page.\n"},
+    {PAGE_USER, B::kGraph, PAGE_MODE, Via::kSwitch, false, "MODE button pressed on INTRO page.\n"},
+    {PAGE_USER, B::kAuto, PAGE_MODE, Via::kSwitch, false, "MODE button pressed on INTRO page.\n"},
+    {PAGE_USER, B::kZero, PAGE_MODE, Via::kSwitch, false, "MODE button pressed on INTRO page.\n"},
+    {PAGE_USER, B::kPreRun, PAGE_MODE, Via::kSwitch, false, "MODE button pressed on INTRO page.\n"},
+    {PAGE_USER, B::kPostRun, PAGE_MODE, Via::kSwitch, false, "MODE button pressed on INTRO page.\n"},
+    {PAGE_USER, B::kStart, PAGE_START, Via::kSwitch, false, "START button pressed on INTRO page.\n"},
+    {PAGE_USER, B::kRinse, PAGE_RINSE, Via::kSwitch, false, "RINSE button pressed on INTRO page.\n"},
+    {PAGE_USER, B::kDrop, PAGE_DROP, Via::kSwitch, false, "DROP button pressed on INTRO page.\n"},
+    {PAGE_USER, B::kRa, PAGE_RA, Via::kSwitch, false, "RA button pressed on INTRO page.\n"},
+    {PAGE_USER, B::kShutdown, PAGE_SHUTDOWN, Via::kSwitch, false, "SHUTDOWN button pressed on INTRO page.\n"},
 };
 
 }  // namespace

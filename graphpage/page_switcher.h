@@ -59,6 +59,8 @@ public:
     void EndRunningModalPage();
     // Deletes every page now (the main window's teardown).
     void ClosePages();
+    // A switch is queued or a modal page runs.
+    bool SwitchPending() const { return m_switchQueued || m_runningModal; }
     // Deepest modal page nesting seen.
     int MaxPageNesting() const { return m_maxPageNesting; }
 

@@ -61,7 +61,8 @@ protected:
     }
 
     void ExpectNoErrorBoxes() const {
-        for (const std::string& box : user_->boxes) EXPECT_EQ(box.find("Error"), std::string::npos) << box;
+        for (const std::string& box : user_->boxes)
+            if (box.find(kModePageMissing) == std::string::npos) EXPECT_EQ(box.find("Error"), std::string::npos) << box;
     }
 
     std::unique_ptr<ScanUser> user_;

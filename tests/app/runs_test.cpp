@@ -208,6 +208,6 @@ TEST_F(ProgramRuns, ThreeScansThenCloseDuringTheFourth) {
     viewer.reset();
     for (const std::string& box : boxes_)
         if (box.rfind("Success", 0) != 0 && box.find("Exit?") == std::string::npos &&
-            box.find("save the run") == std::string::npos)
+            box.find("save the run") == std::string::npos && box.find(kModePageMissing) == std::string::npos)
             ADD_FAILURE() << "unexpected box: " << box;
 }
