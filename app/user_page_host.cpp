@@ -17,11 +17,19 @@ namespace {
 
 MainWindowUserHost* g_host = nullptr;
 
-// The page's request while the connection dialog runs it: kept, not switched.
+// The page's request while the connection dialog runs it: kept, not
+// switched; forward requests go to the program's switcher as usual.
 class KeptRequest : public PageSwitching {
 public:
+    explicit KeptRequest(PageSwitching& shared) : m_shared(shared) {}
     void RequestPage(int pageCode) override { requested = pageCode; }
+    void SetForwardRequest(int request) override { m_shared.SetForwardRequest(request); }
+    int TakeForwardRequest() override { return m_shared.TakeForwardRequest(); }
+    void RequestGraphPage(int) override { requested = PAGE_GRAPH; }
     int requested = -1;
+
+private:
+    PageSwitching& m_shared;
 };
 
 }  // namespace
@@ -55,14 +63,6 @@ void MainWindowUserHost::LoadAutoSettings(const std::string& settingsPath) {
     m_main.Routines().LoadUserChoices(settingsPath, m_main.Prefs().State().airRinseDefaults);
 }
 
-void MainWindowUserHost::SetForwardRequest(int pageCode) {
-    if (pageCode >= 0 && pageCode < static_cast<int>(m_forward.size())) m_forward[static_cast<size_t>(pageCode)] = true;
-}
-
-bool MainWindowUserHost::ForwardRequested(int pageCode) const {
-    return pageCode >= 0 && pageCode < static_cast<int>(m_forward.size()) && m_forward[static_cast<size_t>(pageCode)];
-}
-
 void MainWindowUserHost::Quit() {
     m_main.Intake().StopReaderThreads();
     m_main.SetQuitting(true);
@@ -70,8 +70,8 @@ void MainWindowUserHost::Quit() {
 }
 
 instrument::UserPageOutcome MainWindowUserHost::RunWhileConnecting() {
-    KeptRequest kept;
     PageContext& shared = m_main.Pages();
+    KeptRequest kept(shared.pages);
     PageContext context{shared.run, shared.prefs, shared.devices, kept, shared.messages, shared.startDir,
                         shared.window};
     CIntroDlg page(context, *this, context.window);

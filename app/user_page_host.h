@@ -4,7 +4,6 @@
 // runs it. The page switcher's requests of a page run by the connection
 // dialog are kept for the GRAPH page, which switches once the dialog has
 // ended (modal pages never nest).
-#include <array>
 #include <memory>
 
 #include "instrument_dialogs/user_page_registry.h"
@@ -27,18 +26,13 @@ public:
     std::string SoftwareVersion() override;
     void CheckDetectorFirmware(bool newFamily, float version) override;
     void LoadAutoSettings(const std::string& settingsPath) override;
-    void SetForwardRequest(int pageCode) override;
     void Quit() override;
-
-    // The page jumps asked for on the way to the MODE page, by PageCode.
-    bool ForwardRequested(int pageCode) const;
 
     // The USER page over the main window's page context, run modally.
     instrument::UserPageOutcome RunWhileConnecting();
 
 private:
     CTarvolinDlg& m_main;
-    std::array<bool, 20> m_forward{};
 };
 
 // The main window whose USER page the program builds (null removes it);

@@ -31,13 +31,13 @@ std::string ListedName(const std::string& entry) {
 // The buttons that reach their page through the MODE page.
 int ForwardTarget(int button) {
     switch (button) {
-    case CNavButtons::kLed: return PAGE_LED_SETUP;
-    case CNavButtons::kScan: return PAGE_SCAN_SETUP;
-    case CNavButtons::kGraph: return PAGE_GRAPH;
-    case CNavButtons::kAuto: return PAGE_AUTO;
-    case CNavButtons::kZero: return PAGE_ZERO;
-    case CNavButtons::kPreRun: return PAGE_PRE_RUN;
-    case CNavButtons::kPostRun: return PAGE_POST_RUN;
+    case CNavButtons::kLed: return kForwardLed;
+    case CNavButtons::kScan: return kForwardScan;
+    case CNavButtons::kGraph: return kForwardGraph;
+    case CNavButtons::kAuto: return kForwardAuto;
+    case CNavButtons::kZero: return kForwardZero;
+    case CNavButtons::kPreRun: return kForwardPreRun;
+    case CNavButtons::kPostRun: return kForwardPostRun;
     default: return -1;
     }
 }
@@ -264,12 +264,12 @@ bool UserPage::Leave(int button, const std::string& typedName) {
     if (!route) return false;
     if (button == CNavButtons::kShutdown) {
         if (route->logText) Log(route->logText);
-        m_host.SetForwardRequest(PAGE_GRAPH);
+        m_context.pages.SetForwardRequest(kForwardGraph);
         Leave(CNavButtons::kMode, typedName);
         m_context.pages.RequestPage(route->next);
         return true;
     }
-    if (const int forward = ForwardTarget(button); forward >= 0) m_host.SetForwardRequest(forward);
+    if (const int forward = ForwardTarget(button); forward >= 0) m_context.pages.SetForwardRequest(forward);
     if (route->logText) Log(route->logText);
     if (!ValidateUser(typedName) || !SaveRotorSelection()) return false;
     m_context.pages.RequestPage(route->next);

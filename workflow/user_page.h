@@ -32,9 +32,6 @@ public:
     virtual void CheckDetectorFirmware(bool newFamily, float version) = 0;
     // The user's AUTO choices and routines from that settings file.
     virtual void LoadAutoSettings(const std::string& settingsPath) = 0;
-    // A page reached through the MODE page (LED, SCAN, GRAPH, AUTO, ZERO,
-    // PRE-RUN, POST-RUN by PageCode): the MODE page jumps on once shown.
-    virtual void SetForwardRequest(int pageCode) = 0;
     // The program ends: readers stopped, quit posted.
     virtual void Quit() = 0;
 };

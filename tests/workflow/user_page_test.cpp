@@ -21,7 +21,6 @@ class TestUserHost : public UserPageHost {
 public:
     bool core = false;
     std::optional<RunHeader>* header = nullptr;
-    std::vector<int> forwards;
     int lastDataFolderClears = 0;
     int quits = 0;
 
@@ -36,7 +35,6 @@ public:
     std::string SoftwareVersion() override { return "2.01B"; }
     void CheckDetectorFirmware(bool, float) override {}
     void LoadAutoSettings(const std::string&) override {}
-    void SetForwardRequest(int pageCode) override { forwards.push_back(pageCode); }
     void Quit() override { ++quits; }
 };
 
@@ -182,7 +180,8 @@ TEST_F(UserPageTest, ExistingUserBringsRotorCoreMarkAndTemperature) {
     EXPECT_EQ(services_.header->wavelength_type, 2);
 
     ASSERT_TRUE(page.Leave(CNavButtons::kLed, "hana"));
-    EXPECT_EQ(host_.forwards, std::vector<int>{PAGE_LED_SETUP});
+    EXPECT_EQ(services_.TakeForwardRequest(), kForwardLed);
+    EXPECT_EQ(services_.TakeForwardRequest(), -1);
     EXPECT_EQ(services_.requests, std::vector<int>{PAGE_MODE});
     EXPECT_EQ(services_.header->manufacturer, "Hitachi");
     EXPECT_EQ(services_.header->model, "RPS5S");
@@ -238,6 +237,7 @@ TEST_F(UserPageTest, ShutdownAndSaveSettings) {
     EXPECT_EQ(services_.messages.back(), "Settings saved|Settings saved.");
     EXPECT_TRUE(services_.requests.empty());
     EXPECT_TRUE(page.Leave(CNavButtons::kShutdown, "zoe"));
-    EXPECT_EQ(host_.forwards, std::vector<int>{PAGE_GRAPH});
+    EXPECT_EQ(services_.TakeForwardRequest(), kForwardGraph);
+    EXPECT_EQ(services_.TakeForwardRequest(), -1);
     EXPECT_EQ(services_.requests, (std::vector<int>{PAGE_MODE, PAGE_SHUTDOWN}));
 }
