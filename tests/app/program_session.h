@@ -3,12 +3,13 @@
 // shipped resources), against the simulated station: what a user starts.
 // The user's Continue on the connection dialog is pressed as it appears, and
 // on the USER page the user (the last one, or userAtConnect_) goes on with
-// MODE; while the MODE page is not built the switcher's word on it is
-// answered and the GRAPH page comes back.
+// MODE, and on the MODE page (run data typed where a new user has none) to
+// the GRAPH page.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
 #include <filesystem>
@@ -30,6 +31,7 @@
 #include "tests/support/sim_station.h"
 #include "shell/big_msg_box_dlg.h"
 #include "shell/my_combo_box.h"
+#include "workflow/summary_info_dlg.h"
 #include "workflow/user_page_dlg.h"
 
 // What the switcher says after the USER page while no MODE page is built;
@@ -62,6 +64,18 @@ protected:
                 if (!userAtConnect_.empty()) userPage->UserBox()->setEditText(QString::fromStdString(userAtConnect_));
                 userPageLeft_ = true;
                 userPage->OnNavMode();
+                return;
+            }
+            if (auto* modePage = qobject_cast<CSummaryInfoDlg*>(modal); modePage && !modePageLeft_) {
+                // A new user's run data, as the user would type it; then
+                // GRAPH, from the event loop (a box it shows would hold
+                // this timer's call).
+                modePageLeft_ = true;
+                for (const auto& [id, text] : {std::pair{1087, "10-40% sucrose"}, std::pair{1229, "10"},
+                                               std::pair{1230, "40"}, std::pair{1227, "0.5"}, std::pair{1482, "4"}})
+                    if (auto* edit = modePage->ControlAs<QLineEdit>(id); edit && edit->text().isEmpty())
+                        edit->setText(text);
+                QTimer::singleShot(0, modePage, [modePage] { modePage->OnNavGraph(); });
                 return;
             }
             if (auto* box = qobject_cast<CBigMsgBoxDlg*>(modal); box && box->m_text == kModePageMissing) {
@@ -116,4 +130,5 @@ protected:
     std::string userAtConnect_;
     std::function<void(CIntroDlg&)> onUserPage_;  // before the user leaves it
     bool userPageLeft_ = false;
+    bool modePageLeft_ = false;
 };

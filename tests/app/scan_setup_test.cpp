@@ -64,6 +64,11 @@ protected:
                        maxMs);
     }
 
+    uint16_t RunScanDistanceField() const {
+        const std::optional<Em1Settings> run = page_->Run().RunParameters();
+        return run ? instrument::EncodeScanDistance(run->total_distance).value_or(0) : 0;
+    }
+
     static void Grab(QWidget& widget, const char* name) {
         widget.grab().save(QString::fromStdString(platform::JoinPath(TEST_OUTPUT_DIR, name)));
     }
@@ -135,7 +140,9 @@ TEST_F(ScanSetupProgram, MeasuringFindsTheTubeLength) {
     filedata prefs(platform::JoinPath(folder_, "prefs.cfg"));
     EXPECT_NEAR(prefs.GetDouble("[scan]", "maxdist"), length, 1e-6);
     const auto after = sim_->Controller().settings;
-    EXPECT_EQ(after.uiScanDist, before.uiScanDist);
+    // The run's scan distance goes back (the controller held another
+    // before any run had set it).
+    EXPECT_EQ(after.uiScanDist, RunScanDistanceField());
     EXPECT_EQ(after.iScanSpeed, before.iScanSpeed);
     EXPECT_TRUE(GuiWait([&] { return sim_->Controller().atUpperLimit; }, 20000)) << "and back up";
 }
@@ -169,7 +176,7 @@ TEST_F(ScanSetupProgram, StopDuringMeasuringHaltsAndRestores) {
     const auto rec = sim_->Controller();
     EXPECT_EQ(rec.pistonSpeed, 0) << "the piston stopped";
     EXPECT_FALSE(rec.atLowerLimit);
-    EXPECT_EQ(rec.settings.uiScanDist, before.uiScanDist);
+    EXPECT_EQ(rec.settings.uiScanDist, RunScanDistanceField());
     EXPECT_EQ(rec.settings.iScanSpeed, before.iScanSpeed);
     EXPECT_DOUBLE_EQ(page_->Run().MaxDist(), maxDistBefore);
 }
@@ -237,7 +244,7 @@ TEST_F(ScanSetupProgram, SaveSettingsAsWritesAPresetTheReaderReads) {
     RunHeader header;
     PresetRunFile preset(&header, nullptr, path, page_->Settings());
     ASSERT_TRUE(preset.ReadExperimentSettings(&header));
-    EXPECT_EQ(header.model.value_or(""), "RW 40 Swing");
+    EXPECT_EQ(header.model.value_or(""), "SW32") << "the USER page's rotor";
     EXPECT_NEAR(header.volume_per_mm, 0.39 / 6.0, 1e-6) << "the volume shown (0.39 ml) over the distance";
     const Em1Settings* em1 = preset.ReadEm1Settings();
     ASSERT_NE(em1, nullptr);

@@ -86,6 +86,7 @@ TEST_F(UserPageProgram, GraphPageUserButtonChoosesTheShippedUsersRotor) {
     ASSERT_TRUE(StartProgram());
     EXPECT_EQ(LastUser(), "Demo");
     userPageLeft_ = false;
+    modePageLeft_ = false;
     userAtConnect_.clear();
     continueAtConnect_.start(50);
     page_->OnNavUser();

@@ -107,6 +107,8 @@ TEST_F(ZeroCalibration, ZeroKeyZeroesTheLiveOdAndKeepsTheConstantsInTheUserFile)
 TEST_F(ZeroCalibration, FluorescenceZeroTakesTheDarkReadingOff) {
     // The user measures UV with one fluorescence channel (mode 3).
     ReplaceInFile("Users/Demo/settings.txt", "wavelength_type 1", "wavelength_type 4");
+    // As the MODE page keeps it: LED2 on, at a fluorescence wavelength.
+    ReplaceInFile("Users/Demo/settings.txt", "led2_off 1", "led2_off 0\r\nwavelength_chan_b 525.000000");
     ASSERT_TRUE(StartProgram());
     ASSERT_EQ(page_->Run().DetectionMode(), 3);
     const double dark = FreshSample()[kSlotSampleB];
