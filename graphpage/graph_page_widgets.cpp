@@ -10,6 +10,7 @@
 #include <QScreen>
 
 #include "graph/graph.h"
+#include "graphpage/data_markers.h"
 #include "graphpage/graph_page_menu.h"
 #include "graphpage/graph_page_window.h"
 #include "graphpage/live_axis.h"
@@ -307,6 +308,7 @@ void GraphPageWidgets::OnMenuCommand(int commandId) {
     case ID_SETUP_SCAN_SETUP: OnScanSetup(); break;
     case ID_SETUP_LED_SETUP: m_page.OnLedSetup(); break;
     case ID_FILE_RESCUE_LOST_DATA: m_files.OnRescueLostData(); break;
+    case ID_GRAPH_DATA_MARKERS: m_page.Markers().OnAddRemoveDataMarkers(); break;
     default: break;
     }
 }

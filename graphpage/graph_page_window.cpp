@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QMenuBar>
 
+#include "graphpage/data_markers.h"
 #include "graphpage/graph_page_template.h"
 #include "graphpage/scan_control.h"
 #include "graphpage/graph_page_widgets.h"
@@ -51,6 +52,7 @@ void GraphPageWindow::OnShowWindow(bool show, int status) {
 void GraphPageWindow::OnSize(int type, int cx, int cy) {
     FSDialog::OnSize(type, cx, cy);
     if (m_menuBar) m_menuBar->setGeometry(0, 0, cx, m_menuBar->height());
+    if (DataMarkers* markers = m_owner.MarkersIfAny()) markers->OnPageResized();
 }
 
 void GraphPageWindow::hideEvent(QHideEvent* event) {
@@ -95,6 +97,11 @@ std::string GraphPageWindow::RunHeaderUserName() { return m_owner.Run().RunUserN
 void GraphPageWindow::SetCoreUser(const std::string& userName, bool flag) { m_owner.Prefs().SetCoreUser(flag); }
 void GraphPageWindow::SnapshotZeroPageIfVisible() {}
 bool GraphPageWindow::FilterGraphPageKey(QKeyEvent* event) {
+    // A held arrow key steps faster: its repeats count.
+    if (event->key() == Qt::Key_Left || event->key() == Qt::Key_Right) {
+        m_owner.Markers().StepActiveDataMarker(event->key() == Qt::Key_Left);
+        return true;
+    }
     if (event->isAutoRepeat()) return false;
     switch (event->key()) {
     case Qt::Key_F1: m_owner.Widgets().OnStartStopScan(); return true;

@@ -5,6 +5,7 @@
 
 #include "graph/graph.h"
 #include "graphpage/connection_watch.h"
+#include "graphpage/data_markers.h"
 #include "graphpage/graph_page_template.h"
 #include "graphpage/graph_page_widgets.h"
 #include "graphpage/live_axis.h"
@@ -45,6 +46,7 @@ CTarvolinDlg::CTarvolinDlg(bool compareWindow, QWidget* parent)
     m_axis = std::make_unique<LiveAxis>(LiveAxis::Parts{*m_window, *m_graph, *m_display, *m_intake, *m_scan, *m_run,
                                                         *m_prefs, m_view, m_hosts, m_startDir});
     m_widgets = std::make_unique<GraphPageWidgets>(*this);
+    m_markers = std::make_unique<DataMarkers>(*this);
     m_switcherHost = std::make_unique<MainWindowSwitcherHost>(*this);
     m_switcher = std::make_unique<PageSwitcher>(*m_switcherHost, m_post->Poster());
     m_pageContext = std::make_unique<MainWindowPageContext>(*this, *m_switcher);
@@ -63,6 +65,7 @@ CTarvolinDlg::~CTarvolinDlg() {
     // Pages first: they may call back into the page while they go.
     m_switcher->ClosePages();
     m_debugWindows.Close();
+    m_markers.reset();
     m_axis.reset();
     m_scan.reset();
     m_intake->ClearRunSampleList();

@@ -25,6 +25,7 @@
 
 class CGraph;
 class ConnectionWatch;
+class DataMarkers;
 class GraphPageWidgets;
 class LiveAxis;
 class LiveDisplay;
@@ -55,6 +56,8 @@ public:
     LiveAxis& Axis() const { return *m_axis; }
     GraphPageHosts& Hosts() { return m_hosts; }
     GraphPageWidgets& Widgets() const { return *m_widgets; }
+    DataMarkers& Markers() const { return *m_markers; }
+    DataMarkers* MarkersIfAny() const { return m_markers.get(); }
     DebugWindows& Debug() { return m_debugWindows; }
     LiveView& View() const { return m_view; }
     LiveIntake& Intake() const { return *m_intake; }
@@ -182,6 +185,7 @@ private:
     std::unique_ptr<ScanControl> m_scan;  // after m_intake, destroyed before it
     std::unique_ptr<LiveAxis> m_axis;
     std::unique_ptr<GraphPageWidgets> m_widgets;
+    std::unique_ptr<DataMarkers> m_markers;
     std::unique_ptr<platform::GuiPostGuard> m_post;
     std::unique_ptr<ConnectionWatch> m_connection;
     std::unique_ptr<MainWindowSwitcherHost> m_switcherHost;
