@@ -99,8 +99,9 @@ void GraphPageWindow::SnapshotZeroPageIfVisible() {}
 bool GraphPageWindow::FilterGraphPageKey(QKeyEvent* event) {
     // A held arrow key steps faster: its repeats count.
     if (event->key() == Qt::Key_Left || event->key() == Qt::Key_Right) {
-        m_owner.Markers().StepActiveDataMarker(event->key() == Qt::Key_Left);
-        return true;
+        DataMarkers* markers = m_owner.MarkersIfAny();
+        if (markers) markers->StepActiveDataMarker(event->key() == Qt::Key_Left);
+        return markers != nullptr;
     }
     if (event->isAutoRepeat()) return false;
     switch (event->key()) {

@@ -30,8 +30,10 @@
 #include "platform/c_locale.h"
 #include "platform/file_system.h"
 #include "shell/big_msg_box_dlg.h"
+#include "tests/support/current_folder.h"
 #include "tests/support/modal_driver.h"
 #include "tests/support/qt_app.h"
+#include "tests/support/scratch_dir.h"
 #include "tests/support/ui_events.h"
 
 namespace {
@@ -96,10 +98,21 @@ void AddMarkerAt(CTarvolinDlg& page, int x) {
     ClickGraph(page, x);
 }
 
+// The page in a start folder of its own with the shipped prefs.cfg.
+class DataMarkersTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        EnsureQtApp();
+        const std::string dir = TestScratchDir();
+        ASSERT_TRUE(platform::CopyFile(platform::JoinPath(RESOURCES_DIR, "prefs.cfg"), platform::JoinPath(dir, "prefs.cfg"), true));
+        in_ = std::make_unique<ScopedCurrentFolder>(dir);
+    }
+    std::unique_ptr<ScopedCurrentFolder> in_;
+};
+
 }  // namespace
 
-TEST(DataMarkers, FourMarkersReadTheFileRowsInThreeModes) {
-    EnsureQtApp();
+TEST_F(DataMarkersTest, FourMarkersReadTheFileRowsInThreeModes) {
     struct Case {
         const char* file;
         int mode;
@@ -123,8 +136,9 @@ TEST(DataMarkers, FourMarkersReadTheFileRowsInThreeModes) {
         DataMarkers& markers = page.Markers();
         ASSERT_EQ(markers.Count(), 1) << "a page starts with one marker";
         const int w = page.Graph().width();
-        ClickGraph(page, w / 10);  // the first marker goes under the pointer
-        for (int x : {w * 3 / 10, w * 6 / 10, w * 9 / 10}) AddMarkerAt(page, x);
+        // Clicks away from the midpoints between rows.
+        ClickGraph(page, w * 13 / 100);  // the first marker goes under the pointer
+        for (int x : {w * 33 / 100, w * 57 / 100, w * 86 / 100}) AddMarkerAt(page, x);
         ASSERT_EQ(markers.Count(), 4);
         EXPECT_EQ(markers.ActiveIndex(), 3) << "the newest marker is the main one";
 
@@ -151,8 +165,7 @@ TEST(DataMarkers, FourMarkersReadTheFileRowsInThreeModes) {
     }
 }
 
-TEST(DataMarkers, AFifthMarkerIsRefusedWithTheMessage) {
-    EnsureQtApp();
+TEST_F(DataMarkersTest, AFifthMarkerIsRefusedWithTheMessage) {
     CTarvolinDlg page;
     ShowFileByPosition(page, "layout00_distance_single_od.csv");
     const int w = page.Graph().width();
@@ -173,8 +186,7 @@ TEST(DataMarkers, AFifthMarkerIsRefusedWithTheMessage) {
     EXPECT_FALSE(page.Markers().IsPlacingMarker());
 }
 
-TEST(DataMarkers, ReadoutColumnsFollowTheVisibleWindow) {
-    EnsureQtApp();
+TEST_F(DataMarkersTest, ReadoutColumnsFollowTheVisibleWindow) {
     CTarvolinDlg page;
     DataMarkers& markers = page.Markers();
     struct Case {
@@ -216,8 +228,7 @@ TEST(DataMarkers, ReadoutColumnsFollowTheVisibleWindow) {
     EXPECT_EQ(markers.FindReadoutColumn(100000), 3);
 }
 
-TEST(DataMarkers, DeletingTheMainMarkerMakesTheFirstOneMain) {
-    EnsureQtApp();
+TEST_F(DataMarkersTest, DeletingTheMainMarkerMakesTheFirstOneMain) {
     CTarvolinDlg page;
     ShowFileByPosition(page, "layout00_distance_single_od.csv");
     DataMarkers& markers = page.Markers();
@@ -239,8 +250,7 @@ TEST(DataMarkers, DeletingTheMainMarkerMakesTheFirstOneMain) {
     EXPECT_EQ(markers.ActiveIndex(), 0);
 }
 
-TEST(DataMarkers, StepsStopAtTheEndsOfAnOpenedFile) {
-    EnsureQtApp();
+TEST_F(DataMarkersTest, StepsStopAtTheEndsOfAnOpenedFile) {
     CTarvolinDlg page;
     const DataSet& file = ShowFileByPosition(page, "layout00_distance_single_od.csv");
     DataMarkers& markers = page.Markers();
@@ -264,8 +274,7 @@ TEST(DataMarkers, StepsStopAtTheEndsOfAnOpenedFile) {
     EXPECT_GE(markers.GetActiveMarkerX(), page.View().xMin) << "the window keeps the marker in view";
 }
 
-TEST(DataMarkers, StepsOnTheSampleAxisGrowAndStopAtTheEnds) {
-    EnsureQtApp();
+TEST_F(DataMarkersTest, StepsOnTheSampleAxisGrowAndStopAtTheEnds) {
     CTarvolinDlg page;
     const DataSet& file = ShowFileBySample(page, "layout09_time_single_od.csv");
     ASSERT_EQ(page.Axis().XAxisType(), 0);
