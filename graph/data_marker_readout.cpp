@@ -8,6 +8,7 @@
 
 #include "platform/c_locale.h"
 #include "platform/gdi_style.h"
+#include "platform/try_lock_for.h"
 #include "shell/window_sizer.h"
 
 namespace {
@@ -52,7 +53,7 @@ void DataBundle::ClearSlot(int slot) {
     if (!ValidIndex(slot)) return;
     std::unique_lock<std::timed_mutex> lock(m_slotLocks[size_t(slot)], std::defer_lock);
     // A slot whose lock stays busy keeps its entry.
-    if (!lock.try_lock_for(std::chrono::milliseconds(kClearWaitMs))) return;
+    if (!platform::TryLockForMs(lock, kClearWaitMs)) return;
     m_slots[size_t(slot)].reset();
 }
 

@@ -1,6 +1,7 @@
 #include "graphpage/data_markers.h"
 
 #include <QEvent>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -25,6 +26,7 @@
 #include "shell/big_message_box.h"
 #include "shell/detection_modes.h"
 #include "shell/log_key_press.h"
+#include "shell/logical_font_height.h"
 #include "shell/window_sizer.h"
 
 namespace {
@@ -46,6 +48,17 @@ SampleRecord SampleFromRings(const std::array<double, LiveDisplay::kRingCount>& 
     s[kSlotFluor] = r[7];
     s.mark = int32_t(r[9]);
     return s;
+}
+
+// A value wider than its static gets a smaller font rather than losing digits.
+void FitLabelText(QLabel& label) {
+    QFont font = label.font();
+    const int height = shell::LogicalHeight(font);
+    const int sign = height < 0 ? -1 : 1;
+    int size = std::abs(height);
+    while (size > 6 && QFontMetrics(font).horizontalAdvance(label.text()) > label.width())
+        font = shell::WithLogicalHeight(font, sign * --size);
+    if (font != label.font()) label.setFont(font);
 }
 
 }  // namespace
@@ -366,6 +379,9 @@ void DataMarkers::OnPageResized() {
             m->readout->SetBoxTop(top);
             m->readout->ShowBox();
         }
+        if (GraphPageWindow* window = m_page.PageWindow())
+            for (int id : kReadoutStaticIds)
+                if (auto* label = window->ControlAs<QLabel>(id)) FitLabelText(*label);
     });
 }
 
@@ -510,8 +526,10 @@ void DataMarkers::ShowSampleReadouts(const SampleRecord* sample, double x) {
     const auto texts = MakeReadoutStaticTexts(sample, facts);
     for (int i = 0; i < kStaticCount; ++i) {
         if (!texts[size_t(i)]) continue;
-        if (auto* label = window->ControlAs<QLabel>(kReadoutStaticIds[i]))
+        if (auto* label = window->ControlAs<QLabel>(kReadoutStaticIds[i])) {
             label->setText(QString::fromStdString(*texts[size_t(i)]));
+            FitLabelText(*label);
+        }
     }
 }
 

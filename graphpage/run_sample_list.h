@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "data/sample_record.h"
+#include "platform/try_lock_for.h"
 
 // A sample of the list named so that it outlives the list's changes: the
 // list's generation (every clear starts a new one) and the sample's number
@@ -62,7 +63,7 @@ public:
     template <class Read>
     bool ReadLocked(Read&& read) {
         std::unique_lock<std::timed_mutex> lock(m_mutex, std::defer_lock);
-        if (!lock.try_lock_for(std::chrono::milliseconds(kLockWaitMs))) return false;
+        if (!platform::TryLockForMs(lock, kLockWaitMs)) return false;
         read(static_cast<const RunSampleList&>(*this));
         return true;
     }

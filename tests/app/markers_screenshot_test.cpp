@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QFontMetrics>
+#include <QLabel>
 #include <QPushButton>
 #include <string>
 #include <vector>
@@ -86,6 +87,13 @@ TEST(MarkersScreenshot, FourMarkersWithTheirBoxesAtEverySize) {
         PumpEvents(100);
         const std::string name = "graph_four_markers_preset" + std::to_string(index) + ".png";
         ASSERT_TRUE(window.grab().save(QString::fromStdString(JoinPath(shots, name))));
+        for (int id : {1143, 1144, 1145, 1146, 1147, 1148, 1149, 1152}) {
+            auto* label = window.ControlAs<QLabel>(id);
+            ASSERT_NE(label, nullptr);
+            if (label->isVisible() && !label->text().isEmpty())
+                EXPECT_LE(QFontMetrics(label->font()).horizontalAdvance(label->text()), label->width())
+                    << "static " << id << " \"" << label->text().toStdString() << "\" at size " << index;
+        }
         const QRect g = graph.geometry();
         for (int i = 0; i < 4; ++i) {
             SCOPED_TRACE("size " + std::to_string(index) + " marker " + std::to_string(i));
