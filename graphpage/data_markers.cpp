@@ -504,6 +504,14 @@ void DataMarkers::UpdateDataMarkerReadouts() {
     PlaceMarkerReadouts();
 }
 
+void DataMarkers::RequestReadoutUpdate() {
+    if (std::exchange(m_readoutUpdatePending, true)) return;
+    QTimer::singleShot(0, this, [this] {
+        m_readoutUpdatePending = false;
+        UpdateDataMarkerReadouts();
+    });
+}
+
 void DataMarkers::UpdateCompareMarkerReadouts() {
     // The compared sets' lines go with the compare window's offset panels,
     // which this page does not have yet: nothing to fill.

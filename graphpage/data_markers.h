@@ -117,6 +117,9 @@ public:
 
     // ---- readouts
     void UpdateDataMarkerReadouts();
+    // The same once the current event is done (the plot control asks while
+    // it paints; the boxes are windows of their own).
+    void RequestReadoutUpdate();
     void UpdateCompareMarkerReadouts();
     void ShowSampleReadouts(const SampleRecord* sample, double x);
     // The sample a marker at x reads (opened file or live run); nothing
@@ -171,6 +174,7 @@ private:
     bool m_skipNextWindowRefill = false;
     QPointer<QLabel> m_hint;
     bool m_titlesPending = false;
+    bool m_readoutUpdatePending = false;
     std::atomic<bool> m_newTailPending{false};
     std::atomic<int> m_newestSampleNumber{-1};
 };

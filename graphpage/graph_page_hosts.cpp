@@ -314,7 +314,8 @@ void GraphPageHosts::SetActiveReadoutSlotColor(GraphColor color, int series) {
 }
 
 void GraphPageHosts::UpdateDataMarkerReadouts() {
-    if (DataMarkers* markers = m_page.MarkersIfAny()) markers->UpdateDataMarkerReadouts();
+    // The plot control asks while it paints: the boxes follow afterwards.
+    if (DataMarkers* markers = m_page.MarkersIfAny()) markers->RequestReadoutUpdate();
 }
 
 void GraphPageHosts::RefillDisplayRings() {
