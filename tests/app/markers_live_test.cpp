@@ -24,11 +24,7 @@ class MarkersLive : public ProgramSessionTest {
 protected:
     void SetUp() override {
         ProgramSessionTest::SetUp();
-        // Peaks along the tube, so the readings change as the piston goes.
-        std::vector<station_sim::Peak> peaks;
-        for (int i = 1; i < 40; ++i) peaks.push_back({static_cast<double>(i) * 0.7, 0.12, 200000.0});
-        sim_->SetChannelPeaks(0, peaks);
-        sim_->SetPistonPosition(300);
+        GiveTubePeaks();
     }
 
     void Answer(QWidget* w) {

@@ -45,10 +45,7 @@ protected:
         replace("scanspeed 1.0", "scanspeed 4.0");
         replace("number_00_00_00 20", "number_00_00_00 8");
         ASSERT_TRUE(platform::AtomicReplace(settings, platform::ToDiskText(text)));
-        std::vector<station_sim::Peak> peaks;
-        for (int i = 1; i < 40; ++i) peaks.push_back({static_cast<double>(i) * 0.7, 0.12, 200000.0});
-        sim_->SetChannelPeaks(0, peaks);
-        sim_->SetPistonPosition(300);
+        GiveTubePeaks();
     }
 
     // Answers the boxes and file dialogs of the session as the test plans.
