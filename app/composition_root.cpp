@@ -1,4 +1,5 @@
 #include "app/composition_root.h"
+#include "app/user_page_host.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -8,9 +9,12 @@
 
 #include "detector_setup/calibrate2_dlg.h"
 #include "detector_setup/calibrate2_page.h"
+#include "detector_setup/choose_zero_cal_dlg.h"
+#include "detector_setup/get_averaged_samples_dlg.h"
+#include "graphpage/auto_routines.h"
+#include "graphpage/graph_page_widgets.h"
 #include "graphpage/page_context.h"
 #include "graphpage/page_registry.h"
-#include "graphpage/graph_page_widgets.h"
 #include "graphpage/tarvolin_dlg.h"
 #include "instrument_dialogs/select_com_port_dlg.h"
 #include "platform/dialog_units.h"
@@ -19,7 +23,16 @@
 #include "platform/restart.h"
 #include "platform/signal_bridge.h"
 #include "shell/log_key_press.h"
+#include "shell/nav_settings_hooks.h"
 #include "shell/tarvolin_app.h"
+#include "shell/user_folders.h"
+#include "workflow/air_rinse_dlg.h"
+#include "workflow/auto_dlg.h"
+#include "workflow/initial_prep_dlg.h"
+#include "workflow/prep_dlg.h"
+#include "workflow/prep_steps_settings.h"
+#include "workflow/scan_setup_dlg.h"
+#include "workflow/summary_info_dlg.h"
 
 namespace {
 
@@ -27,16 +40,33 @@ namespace {
 // the CALIBRATE page's logic, over the live GRAPH page's page context.
 class ComposedGraphPage : public CTarvolinDlg {
 public:
-    ComposedGraphPage() : CTarvolinDlg(false, nullptr) { RegisterDefaultCalibrationLoader(&Pages()); }
+    ComposedGraphPage() : CTarvolinDlg(false, nullptr) {
+        RegisterDefaultCalibrationLoader(&Pages());
+        SetUserPageMainWindow(&m_userHost);
+    }
     ~ComposedGraphPage() override {
         DetachLiveIntake();
+        SetUserPageMainWindow(nullptr);
         RegisterDefaultCalibrationLoader(nullptr);
     }
+
+private:
+    MainWindowUserHost m_userHost{*this};
 };
 
 template <class Page>
 std::unique_ptr<QDialog> Build(PageContext& context, int) {
     return std::make_unique<Page>(context, context.window);
+}
+
+std::unique_ptr<QDialog> BuildInitialPrep(PageContext& context, int pageCode) {
+    return std::make_unique<CInitialPrepDlg>(context, pageCode, context.window);
+}
+
+// SCAN SETUP runs only with a controller to set up.
+std::unique_ptr<QDialog> BuildScanSetup(PageContext& context, int code) {
+    if (!context.devices.Controller()) return nullptr;
+    return Build<CScanSetupDlg3>(context, code);
 }
 
 // Every page the program builds, by PageCode: the one list.
@@ -47,6 +77,17 @@ struct PageEntry {
 };
 constexpr PageEntry kPages[] = {
     {PAGE_CALIBRATE, PageFactory::Kind::kModal, &Build<CCalibrate2Dlg>},
+    {PAGE_USER, PageFactory::Kind::kModal, &BuildUserPage},
+    {PAGE_AUTO, PageFactory::Kind::kModal, &Build<CAutoDlg>},
+    {PAGE_PREP, PageFactory::Kind::kModal, &Build<CPrepDlg>},
+    {PAGE_RINSE, PageFactory::Kind::kModeless, &BuildInitialPrep},
+    {PAGE_DROP, PageFactory::Kind::kModeless, &BuildInitialPrep},
+    {PAGE_RA, PageFactory::Kind::kModeless, &BuildInitialPrep},
+    {PAGE_ZERO, PageFactory::Kind::kModeless, &Build<CChooseZeroCalDlg>},
+    {PAGE_SCAN_SETUP, PageFactory::Kind::kModal, &BuildScanSetup},
+    {PAGE_SCAN_SETUP_SAME_RUN, PageFactory::Kind::kModal, &BuildScanSetup},
+    {PAGE_SCAN_SETUP_FROM_GRAPH, PageFactory::Kind::kModal, &BuildScanSetup},
+    {PAGE_MODE, PageFactory::Kind::kModal, &Build<CSummaryInfoDlg>},
 };
 
 void RegisterPages() {
@@ -91,6 +132,15 @@ std::unique_ptr<CTarvolinDlg> MakeGraphPage() { return std::make_unique<Composed
 
 void RegisterProgramParts() {
     RegisterPages();
+    SetAirRinseStarter([](PageContext& context, int kind) { RunAirRinseRoutine(context, kind); });
+    SetNavSettingsHooks(NavSettingsHooks{[](const std::string& user, PrepStep step) {
+        PrepStepsSettings prep(GetUserSettingsPath(platform::CurrentFolder(), user));
+        bool* flags[] = {&prep.m_showFillReservoir, &prep.m_showCheckAirPressure, &prep.m_showRinseAdaptor,
+                         &prep.m_showAutoSettings, &prep.m_showPreRun};
+        *flags[static_cast<int>(step)] = false;
+        return prep.Save();
+    }});
+    RegisterZeroAveragingWindow();
     SetComPortStep([](const std::string& startDir, AppMainWindow& mainWindow) {
         auto* page = dynamic_cast<CTarvolinDlg*>(&mainWindow);
         instrument::CSelectCOMPortDlg dialog(startDir, mainWindow.Window(), page ? &page->Hosts() : nullptr);

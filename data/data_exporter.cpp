@@ -233,20 +233,21 @@ std::string DataExporter::Render() const {
         offset[k] = Truncated(sets[k]->GetXOffset());
         r = std::min(r, offset[k]);
     }
-    auto current = [&](std::size_t k) -> const DataSetNode* {
+    auto current = [&](std::size_t k) -> NodeRef {
         return cursor[k] < sets[k]->GetNodeCount() ? sets[k]->GetNodeAt(static_cast<int>(cursor[k])) : nullptr;
     };
+    auto value = [](NodeRef node, int slot) { return node.Rows()->Value(node.Index(), slot); };
     for (;;) {
-        const DataSetNode* lead = nullptr;
+        NodeRef lead;
         for (std::size_t k = 0; k < n && lead == nullptr; ++k) lead = current(k);
         if (lead == nullptr) break;
-        std::string line = timeBased ? CFormat("%.3f, %.3f, ", lead->sample[kSlotTime], lead->sample[kSlotVolume])
-                                     : CFormat("%.2f, ", lead->sample[kSlotPosition]);
+        std::string line = timeBased ? CFormat("%.3f, %.3f, ", value(lead, kSlotTime), value(lead, kSlotVolume))
+                                     : CFormat("%.2f, ", value(lead, kSlotPosition));
         std::vector<std::string> row;
         for (const Group& g : groups)
             for (std::size_t k = 0; k < n; ++k) {
-                const DataSetNode* c = current(k);
-                row.push_back(r < offset[k] || c == nullptr ? std::string() : CFormat(g.format, c->sample[g.slot]));
+                const NodeRef c = current(k);
+                row.push_back(r < offset[k] || c == nullptr ? std::string() : CFormat(g.format, value(c, g.slot)));
             }
         out += Row(line, row);
         for (std::size_t k = 0; k < n; ++k)

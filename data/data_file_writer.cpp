@@ -1,11 +1,13 @@
 #include "data/data_file_writer.h"
 
 #include <charconv>
+#include <cmath>
 
 #include "data/data_file_format.h"
 #include "data/fluor_led_entry.h"
 #include "data/rotor_table.h"
 #include "data/standalone_settings.h"
+#include "data/text_fields.h"
 #include "platform/c_locale.h"
 #include "platform/file_system.h"
 #include "shell/time_texts.h"
@@ -254,26 +256,66 @@ void AppendFixed(std::string& out, double value, int decimals) {
 
 }  // namespace
 
-void AppendRecordingRows(std::string& out, const std::vector<TempFileRecord>& rows, int layout, double flowRate,
-                         bool recoverDeadVolume) {
+static_assert(TempFileRecord::kMaxValues >= static_cast<int>(kMaxValueColumns), "a record holds a row's values");
+
+bool WholeFractionCells(std::string_view number, std::string_view volume) {
+    number = text_fields::Trim(number);
+    if (!number.empty() && (number[0] == '-' || number[0] == '+')) number.remove_prefix(1);
+    if (number.empty() || number[0] < '0' || number[0] > '9') return false;
+    return text_fields::LeadingNumber(text_fields::Trim(volume)).has_value();
+}
+
+void AppendRecordingRows(std::string& out, std::span<const TempFileRecord> rows, int layout, double flowRate,
+                         bool recoverDeadVolume, bool dropRepeats) {
     if (layout < 0 || layout >= kWrittenLayoutCount) return;
     const DataFileLayoutInfo& info = LayoutInfo(static_cast<DataFileLayout>(layout));
     const bool timeBased = info.timeBased;
     const size_t count = static_cast<size_t>(info.valueColumnCount);
     std::array<int, kMaxValueColumns> decimals{};
-    for (size_t i = 0; i < count; ++i) decimals[i] = Decimals(ValueFormat(info.columns[i].kind, timeBased));
+    size_t positionColumn = count;
+    for (size_t i = 0; i < count; ++i) {
+        decimals[i] = Decimals(ValueFormat(info.columns[i].kind, timeBased));
+        if (info.columns[i].kind == ColumnKind::Position) positionColumn = i;
+    }
+    dropRepeats = dropRepeats && !timeBased && positionColumn < count;
     const double perSecond = flowRate / 60.0;
+    double last = -10000.0;
     for (size_t r = 0; r < rows.size(); ++r) {
         const TempFileRecord& row = rows[r];
+        const size_t rowStart = out.size();
+        size_t positionStart = 0, positionEnd = 0;
         // The time column (time-based layouts) comes from the position field.
         size_t i = 0;
         if (timeBased) AppendFixed(out, perSecond != 0.0 ? row.position / perSecond : 0.0, decimals[i++]);
         for (size_t value = 0; i < count; ++i, ++value) {
             if (i > 0) out += kFieldSeparator;
+            if (i == positionColumn) positionStart = out.size();
             AppendFixed(out, row.values[value], decimals[i]);
+            if (i == positionColumn) positionEnd = out.size();
         }
+        const size_t fractionStart = out.size();
         AppendFractionFields(out, FractionCellStyle::Recording, row.mark, row.fractionVolume,
                              recoverDeadVolume && r + 1 == rows.size());
+        if (dropRepeats) {
+            // The position as it reads back from the file, not as it was measured.
+            double position = 0.0;
+            const bool number = std::isfinite(row.values[positionColumn - (timeBased ? 1 : 0)]) &&
+                                std::from_chars(out.data() + positionStart, out.data() + positionEnd, position).ec ==
+                                    std::errc();
+            bool whole = false;
+            if (number && out.size() > fractionStart + 2 && out[fractionStart + 2] != ',') {
+                // ", <number>, <volume>": split at the comma between them.
+                const std::string_view cells = std::string_view(out).substr(fractionStart + 1);
+                const size_t comma = cells.find(',');
+                whole = comma != std::string_view::npos &&
+                        WholeFractionCells(cells.substr(0, comma), cells.substr(comma + 1));
+            }
+            if (!number || (!whole && !(position > last || position == 0.0))) {
+                out.resize(rowStart);
+                continue;
+            }
+            last = position;
+        }
         out += '\n';
     }
 }

@@ -5,7 +5,9 @@
 // plain values so that the writer never reaches a driver or a window.
 #include <array>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "data/em1_settings.h"
@@ -73,5 +75,13 @@ int RunLayout(int detectionMode, bool timeBased, const RunHeader& header);
 // Appends the data-file rows of a recording (memory text). flowRate (ml/min)
 // gives the time column of time-based layouts. With recoverDeadVolume the last
 // record is written with "A" for a numbered fraction.
-void AppendRecordingRows(std::string& out, const std::vector<TempFileRecord>& rows, int layout, double flowRate,
-                         bool recoverDeadVolume);
+// With dropRepeats (distance layouts) a row is left out as the saved file's
+// duplicate removal would leave it out: its position as written does not
+// lie past the last row kept (and is not 0) and its fraction cells are not a
+// number and a volume; or its position is not a number.
+void AppendRecordingRows(std::string& out, std::span<const TempFileRecord> rows, int layout, double flowRate,
+                         bool recoverDeadVolume, bool dropRepeats = false);
+
+// The duplicate removal's test of a row's two fraction fields (the text
+// between the commas after the value columns): a whole number and a volume.
+bool WholeFractionCells(std::string_view number, std::string_view volume);

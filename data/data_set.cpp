@@ -74,9 +74,8 @@ void DataSet::BuildFromDocument(ExportFile* document, int index) {
         return;
     }
     m_nodes.reserve(static_cast<std::size_t>(n));
-    DataSetNode node;
     for (int r = 0; r < n; ++r) {
-        node = DataSetNode{};
+        DataSetNode node;
         if (document->GetSample(node, r, index)) m_nodes.push_back(node);
     }
     // A data set without usable rows still holds one zero-filled sample.
@@ -97,7 +96,7 @@ void DataSet::LoadEm1SettingsFromExport(ExportFile* document, int index) {
 }
 
 void DataSet::ClearSamples() {
-    std::vector<DataSetNode>().swap(m_nodes);
+    m_nodes.clear();
     m_sampleCount = 0;
 }
 
@@ -142,9 +141,9 @@ void DataSet::SetXShiftFromSamples(double samples, double position) {
         return;
     }
     if (m_nodes.empty()) return;
-    const DataSetNode* found = FindNodeAtPosition(position);
+    const NodeRef found = FindNodeAtPosition(position);
     if (found != nullptr) {
-        long i = found - m_nodes.data();
+        long i = static_cast<long>(found.Index());
         const long n = static_cast<long>(m_nodes.size());
         const long step = samples > 0 ? 1 : -1;
         const double wanted = std::fabs(samples);
@@ -152,10 +151,10 @@ void DataSet::SetXShiftFromSamples(double samples, double position) {
         while (counted < wanted) {
             i += step;
             if (i < 0 || i >= n) break;
-            if (m_nodes[static_cast<std::size_t>(i)].sample[kSlotPosition] > 0.0) ++counted;
+            if (m_nodes.Value(static_cast<std::size_t>(i), kSlotPosition) > 0.0) ++counted;
         }
         if (i >= 0 && i < n) {
-            m_xShift = m_nodes[static_cast<std::size_t>(i)].sample[kSlotPosition] - position;
+            m_xShift = m_nodes.Value(static_cast<std::size_t>(i), kSlotPosition) - position;
             return;
         }
     }
@@ -173,8 +172,8 @@ void DataSet::ApplyXOffset(double value, bool byPosition, double position) {
         return;
     }
     m_xShift = m_xShift2 = value;
-    const DataSetNode* a = FindNodeAtPosition(position);
-    const DataSetNode* b = FindNodeAtPosition(position + value);
+    const NodeRef a = FindNodeAtPosition(position);
+    const NodeRef b = FindNodeAtPosition(position + value);
     double samples = 0.0;
     if (a != nullptr && b != nullptr) {
         samples = GetNodeIndex(b) - GetNodeIndex(a);
@@ -232,24 +231,26 @@ double DataSet::GetSampleRate() const {
 
 // ---- Position lookups ----
 
-const DataSetNode* DataSet::FindNodeAtPosition(double x) const {
+NodeRef DataSet::FindNodeAtPosition(double x) const {
     if (m_nodes.empty()) return nullptr;
-    auto pos = [&](std::size_t i) { return m_nodes[i].sample[kSlotPosition] * m_xGain; };
+    const SampleColumns::SlotReader position = m_nodes.Slot(kSlotPosition);
+    auto pos = [&](std::size_t i) { return position[i] * m_xGain; };
+    auto at = [&](std::size_t i) { return NodeRef(&m_nodes, i); };
     const std::size_t n = m_nodes.size();
     if (!m_legacyDistanceAbs) {
         if (x < pos(0)) return nullptr;
         for (std::size_t i = 0; i + 1 < n; ++i) {
             double d = pos(i), e = pos(i + 1);
             if (std::fmin(d, e) <= x && x <= std::fmax(d, e))
-                return std::fabs(x - d) < std::fabs(e - x) ? &m_nodes[i] : &m_nodes[i + 1];
+                return std::fabs(x - d) < std::fabs(e - x) ? at(i) : at(i + 1);
         }
-        return x == pos(n - 1) ? &m_nodes[n - 1] : nullptr;
+        return x == pos(n - 1) ? at(n - 1) : nullptr;
     }
-    if (x <= pos(0)) return &m_nodes[0];
+    if (x <= pos(0)) return at(0);
     for (std::size_t i = 1; i < n; ++i) {
-        if (pos(i) >= x) return std::fabs(pos(i - 1) - x) < std::fabs(pos(i) - x) ? &m_nodes[i - 1] : &m_nodes[i];
+        if (pos(i) >= x) return std::fabs(pos(i - 1) - x) < std::fabs(pos(i) - x) ? at(i - 1) : at(i);
     }
-    return x <= pos(n - 1) + 1.0 ? &m_nodes[n - 1] : nullptr;
+    return x <= pos(n - 1) + 1.0 ? at(n - 1) : nullptr;
 }
 
 void DataSet::GetPositionRange(double& lo, double& hi) const {
@@ -260,8 +261,9 @@ void DataSet::GetPositionRange(double& lo, double& hi) const {
     }
     lo = 999999999.9;
     hi = -999999999.9;
-    for (const DataSetNode& node : m_nodes) {
-        double p = node.sample[kSlotPosition] + m_xShift;
+    const SampleColumns::SlotReader position = m_nodes.Slot(kSlotPosition);
+    for (std::size_t i = 0; i < m_nodes.size(); ++i) {
+        double p = position[i] + m_xShift;
         if (p < lo) lo = p;
         if (p > hi) hi = p;
     }
@@ -278,9 +280,10 @@ bool DataSet::HasPositionAxis() const {
     bool any = m_legacyWithPosition || m_legacyTwoPositions || m_legacyDualPositionRatio || m_legacyDistanceAbs ||
                m_legacyDualPositionFluor || AnyFamilyFlag();
     if (!any || m_nodes.empty()) return false;
-    const double first = m_nodes.front().sample[kSlotPosition];
-    for (const DataSetNode& node : m_nodes)
-        if (node.sample[kSlotPosition] != first) return true;
+    const SampleColumns::SlotReader position = m_nodes.Slot(kSlotPosition);
+    const double first = position[0];
+    for (std::size_t i = 1; i < m_nodes.size(); ++i)
+        if (position[i] != first) return true;
     return false;
 }
 

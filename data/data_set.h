@@ -3,8 +3,8 @@
 // export document), the header records the file carries, and the display
 // adjustments the GRAPH page and the compare view apply to it.
 //
-// Samples are held in one contiguous vector in row order; a "node" pointer is
-// a pointer into it and stays valid until the sample list changes.
+// Samples are held by column in row order (SampleColumns); a "node" is a
+// NodeRef to one row and stays valid until the sample list changes.
 // No lock of its own: the GUI thread creates, changes and destroys data sets.
 #include <array>
 #include <cstdio>
@@ -16,6 +16,8 @@
 #include <vector>
 
 #include "data/data_set_node.h"
+#include "data/node_ref.h"
+#include "data/sample_columns.h"
 #include "data/em1_settings.h"
 #include "data/fluor_led_entry.h"
 #include "data/led_timing_settings.h"
@@ -75,7 +77,7 @@ public:
     double GetSampleRate() const;
 
     // ---- Position lookups ----
-    const DataSetNode* FindNodeAtPosition(double x) const;
+    NodeRef FindNodeAtPosition(double x) const;
     void GetPositionRange(double& lo, double& hi) const;
 
     // ---- Predicates ----
@@ -125,19 +127,21 @@ public:
     bool MakeScanSettings(ScanSettings& out, const std::string& folder) const;
 
     // ---- Queries ----
-    const DataSetNode* GetNodeAt(int i) const;
-    const SampleRecord* GetSampleAt(int i) const;
+    NodeRef GetNodeAt(int i) const;
+    SampleRef GetSampleAt(int i) const;
     double GetAbsAAt(int i) const;
     double GetAbsBAt(int i) const;
     double GetRatioAt(int i) const;
     double GetPositionAt(int i) const;
-    const DataSetNode* GetFirstNode() const;
+    NodeRef GetFirstNode() const;
     double GetFirstPosition() const;
-    const DataSetNode* GetLastNode() const;
-    int GetNodeIndex(const DataSetNode* node) const;
+    NodeRef GetLastNode() const;
+    int GetNodeIndex(NodeRef node) const;
     // Number of nodes in the sample list (rows actually held).
     int GetNodeCount() const { return static_cast<int>(m_nodes.size()); }
-    const std::vector<DataSetNode>& Nodes() const { return m_nodes; }
+    const SampleColumns& Nodes() const { return m_nodes; }
+    // Heap bytes held by the sample list.
+    std::size_t GetSampleMemoryBytes() const { return m_nodes.MemoryBytes(); }
 
     int GetFractionAt(double x, bool byPosition) const;
     int CountSamplesBetween(double lo, double hi) const;
@@ -214,12 +218,12 @@ private:
     bool ParseFamilyRow(std::string_view row, DataSetNode& node, bool timeBased, bool mayHaveLetters) const;
     void DetectLegacyDistances(std::string_view rows);
     void DetectMissingPositionsIn(std::string_view rows);
-    bool InRange(const DataSetNode& node, std::size_t index, double xFrom, double xTo, bool byPosition) const;
+    bool InRange(double position, std::size_t index, double xFrom, double xTo, bool byPosition) const;
     // Lines of the kept header, LF-separated, untrimmed.
     template <typename F>
     void ForEachHeaderLine(F&& f) const;
 
-    std::vector<DataSetNode> m_nodes;
+    SampleColumns m_nodes;
     int m_layout = -1;  // DataFileLayout of the column line; -1 none or export
     int m_sampleCount = 0;
     int m_skippedRows = 0;

@@ -21,55 +21,45 @@
 
 // ---- By index ----
 
-const DataSetNode* DataSet::GetNodeAt(int i) const {
+NodeRef DataSet::GetNodeAt(int i) const {
     if (m_nodes.empty()) return nullptr;
-    if (i < 0) return &m_nodes.front();
+    if (i < 0) return NodeRef(&m_nodes, 0);
     if (static_cast<std::size_t>(i) >= m_nodes.size()) return nullptr;
-    return &m_nodes[static_cast<std::size_t>(i)];
+    return NodeRef(&m_nodes, static_cast<std::size_t>(i));
 }
 
-const SampleRecord* DataSet::GetSampleAt(int i) const {
-    const DataSetNode* n = GetNodeAt(i);
-    return n != nullptr ? &n->sample : nullptr;
+SampleRef DataSet::GetSampleAt(int i) const { return SampleRef(GetNodeAt(i)); }
+
+namespace {
+double SlotAt(const SampleColumns& rows, int i, int slot) {
+    if (rows.empty() || (i >= 0 && static_cast<std::size_t>(i) >= rows.size())) return 0.0;
+    return rows.Value(i < 0 ? 0 : static_cast<std::size_t>(i), slot);
 }
+}  // namespace
 
-double DataSet::GetAbsAAt(int i) const {
-    const DataSetNode* n = GetNodeAt(i);
-    return n != nullptr ? n->sample[kSlotOdA] : 0.0;
-}
+double DataSet::GetAbsAAt(int i) const { return SlotAt(m_nodes, i, kSlotOdA); }
 
-double DataSet::GetAbsBAt(int i) const {
-    const DataSetNode* n = GetNodeAt(i);
-    return n != nullptr ? n->sample[kSlotOdB] : 0.0;
-}
+double DataSet::GetAbsBAt(int i) const { return SlotAt(m_nodes, i, kSlotOdB); }
 
-double DataSet::GetRatioAt(int i) const {
-    const DataSetNode* n = GetNodeAt(i);
-    return n != nullptr ? n->sample[kSlotRatio] : 0.0;
-}
+double DataSet::GetRatioAt(int i) const { return SlotAt(m_nodes, i, kSlotRatio); }
 
-double DataSet::GetPositionAt(int i) const {
-    const DataSetNode* n = GetNodeAt(i);
-    return n != nullptr ? n->sample[kSlotPosition] : 0.0;
-}
+double DataSet::GetPositionAt(int i) const { return SlotAt(m_nodes, i, kSlotPosition); }
 
-const DataSetNode* DataSet::GetFirstNode() const { return m_nodes.empty() ? nullptr : &m_nodes.front(); }
+NodeRef DataSet::GetFirstNode() const { return m_nodes.empty() ? nullptr : NodeRef(&m_nodes, 0); }
 
-double DataSet::GetFirstPosition() const { return m_nodes.empty() ? 0.0 : m_nodes.front().sample[kSlotPosition]; }
+double DataSet::GetFirstPosition() const { return m_nodes.empty() ? 0.0 : m_nodes.Value(0, kSlotPosition); }
 
-const DataSetNode* DataSet::GetLastNode() const {
+NodeRef DataSet::GetLastNode() const {
     if (m_nodes.empty()) return nullptr;
     long steps = static_cast<long>(GetSampleCount()) - 1;
     if (steps < 0) steps = 0;
-    std::size_t i = std::min<std::size_t>(static_cast<std::size_t>(steps), m_nodes.size() - 1);
-    return &m_nodes[i];
+    return NodeRef(&m_nodes, std::min<std::size_t>(static_cast<std::size_t>(steps), m_nodes.size() - 1));
 }
 
-int DataSet::GetNodeIndex(const DataSetNode* node) const {
+int DataSet::GetNodeIndex(NodeRef node) const {
     if (node == nullptr) return 0;
-    if (m_nodes.empty() || node < m_nodes.data() || node >= m_nodes.data() + m_nodes.size())
-        return static_cast<int>(m_nodes.size());
-    return static_cast<int>(node - m_nodes.data());
+    if (node.Rows() != &m_nodes || node.Index() >= m_nodes.size()) return static_cast<int>(m_nodes.size());
+    return static_cast<int>(node.Index());
 }
 
 // ---- Fractions and counts ----
@@ -77,22 +67,25 @@ int DataSet::GetNodeIndex(const DataSetNode* node) const {
 int DataSet::GetFractionAt(double x, bool byPosition) const {
     if (m_nodes.empty()) return -1;
     if (byPosition) {
-        const DataSetNode* best = nullptr;
+        const SampleColumns::SlotReader position = m_nodes.Slot(kSlotPosition);
+        std::size_t best = m_nodes.size();
         double bestDistance = 1.0e7;
-        for (const DataSetNode& n : m_nodes) {
-            double d = std::fabs(n.sample[kSlotPosition] - x);
+        for (std::size_t i = 0; i < m_nodes.size(); ++i) {
+            double d = std::fabs(position[i] - x);
             if (d <= bestDistance) {  // the later node wins a tie
                 bestDistance = d;
-                best = &n;
+                best = i;
             }
         }
-        if (best == nullptr) return -1;
-        return best->fraction == -2 ? 0 : best->fraction;
+        if (best == m_nodes.size()) return -1;
+        const int fraction = m_nodes.Fraction(best);
+        return fraction == -2 ? 0 : fraction;
     }
     // Slot 8 holds the A/B ratio in modes 2 and 7, so it marks a fraction only
     // in the other modes (and in the older distance-absorbance layouts).
     const int mode = GetDetectionMode();
     const bool slot8Marks = mode != 2 && mode != 4 && mode != 7;
+    const SampleColumns::SlotReader ratio = m_nodes.Slot(kSlotRatio);
     int counter = 1;
     int result = 1;
     double bestDistance = -1.0;
@@ -102,16 +95,16 @@ int DataSet::GetFractionAt(double x, bool byPosition) const {
             bestDistance = d;
             result = counter;
         }
-        const DataSetNode& n = m_nodes[i];
-        if (n.fraction >= 0 || (slot8Marks && n.sample[kSlotRatio] > 0.5)) ++counter;
+        if (m_nodes.Fraction(i) >= 0 || (slot8Marks && ratio[i] > 0.5)) ++counter;
     }
     return result;
 }
 
 int DataSet::CountSamplesBetween(double lo, double hi) const {
     int count = 0;
-    for (const DataSetNode& n : m_nodes) {
-        double p = n.sample[kSlotPosition];
+    const SampleColumns::SlotReader position = m_nodes.Slot(kSlotPosition);
+    for (std::size_t i = 0; i < m_nodes.size(); ++i) {
+        double p = position[i];
         if (p < lo) continue;
         if (p > hi) break;
         ++count;
@@ -120,8 +113,8 @@ int DataSet::CountSamplesBetween(double lo, double hi) const {
 }
 
 double DataSet::CountSamplesInSpan(double width, double position) const {
-    const DataSetNode* a = FindNodeAtPosition(position);
-    const DataSetNode* b = FindNodeAtPosition(position + width);
+    const NodeRef a = FindNodeAtPosition(position);
+    const NodeRef b = FindNodeAtPosition(position + width);
     if (a == nullptr) return 0.0;
     if (b != nullptr) return GetNodeIndex(b) - GetNodeIndex(a);
     double speed = GetScanSpeed();
@@ -131,8 +124,7 @@ double DataSet::CountSamplesInSpan(double width, double position) const {
 
 int DataSet::FindPeakInRange(double from, double to, double& peakPosition, bool bySampleIndex, bool channelA,
                              bool useSecondShift) const {
-    const DataSetNode* first = nullptr;
-    const DataSetNode* last = nullptr;
+    NodeRef first, last;
     if (m_nodes.empty()) return 0;
     if (bySampleIndex) {
         const long o = row_scanner::ToInt(m_xOffset);
@@ -144,8 +136,10 @@ int DataSet::FindPeakInRange(double from, double to, double& peakPosition, bool 
             return i < 0 ? 0L : static_cast<long>(i);
         };
         long fi = clampIndex(from), li = clampIndex(to);
-        first = static_cast<std::size_t>(fi) < m_nodes.size() ? &m_nodes[static_cast<std::size_t>(fi)] : &m_nodes.front();
-        last = static_cast<std::size_t>(li) < m_nodes.size() ? &m_nodes[static_cast<std::size_t>(li)] : GetLastNode();
+        first = static_cast<std::size_t>(fi) < m_nodes.size() ? NodeRef(&m_nodes, static_cast<std::size_t>(fi))
+                                                               : GetFirstNode();
+        last = static_cast<std::size_t>(li) < m_nodes.size() ? NodeRef(&m_nodes, static_cast<std::size_t>(li))
+                                                             : GetLastNode();
     } else {
         const double s = channelA ? m_xShift : (useSecondShift ? m_xShift2 : 0.0);
         double lo = 0.0, hi = 0.0;
@@ -156,19 +150,19 @@ int DataSet::FindPeakInRange(double from, double to, double& peakPosition, bool 
         if (last == nullptr) last = (to - s >= hi) ? GetLastNode() : GetFirstNode();
     }
     if (first == nullptr || last == nullptr) return 0;
-    const int slot = channelA ? kSlotOdA : kSlotOdB;
-    const DataSetNode* peak = first;
-    const DataSetNode* end = last >= first ? last + 1 : m_nodes.data() + m_nodes.size();
-    for (const DataSetNode* n = first; n < end; ++n)
-        if (n->sample[slot] > peak->sample[slot]) peak = n;
-    peakPosition = peak->sample[kSlotPosition];
-    return GetNodeIndex(peak);
+    const SampleColumns::SlotReader value = m_nodes.Slot(channelA ? kSlotOdA : kSlotOdB);
+    std::size_t peak = first.Index();
+    const std::size_t end = last.Index() >= first.Index() ? last.Index() + 1 : m_nodes.size();
+    for (std::size_t i = first.Index(); i < end; ++i)
+        if (value[i] > value[peak]) peak = i;
+    peakPosition = m_nodes.Value(peak, kSlotPosition);
+    return static_cast<int>(peak);
 }
 
 // ---- Ranges ----
 
-bool DataSet::InRange(const DataSetNode& node, std::size_t index, double xFrom, double xTo, bool byPosition) const {
-    double x = byPosition ? node.sample[kSlotPosition] + m_xShift : static_cast<double>(index + 1);
+bool DataSet::InRange(double position, std::size_t index, double xFrom, double xTo, bool byPosition) const {
+    double x = byPosition ? position + m_xShift : static_cast<double>(index + 1);
     return x >= xFrom && x <= xTo;
 }
 
@@ -201,10 +195,10 @@ void DataSet::GetYRange(double& lo, double& hi, double xFrom, double xTo, bool s
                         bool sourceBOnYY, bool sampleBOnYY) const {
     MinMax m;
     const bool counts = !m_legacyDistanceAbs;
+    const SampleColumns::Reader rows = m_nodes.Read();
     for (std::size_t i = 0; i < m_nodes.size(); ++i) {
-        const DataSetNode& n = m_nodes[i];
-        if (!InRange(n, i, xFrom, xTo, byPosition)) continue;
-        const SampleRecord& s = n.sample;
+        const auto s = rows.Row(i);
+        if (!InRange(s[kSlotPosition], i, xFrom, xTo, byPosition)) continue;
         if (showSampleA && counts) m.Add(s[kSlotSampleA]);
         if (showSourceA && !sourceAOnYY && counts) m.Add(s[kSlotSourceA]);
         if (showAbsA && !absAOnYY) m.AddFinite(s[kSlotOdA]);
@@ -225,10 +219,10 @@ void DataSet::GetYYRange(double& lo, double& hi, double xFrom, double xTo, bool,
     const int mode = GetDetectionMode();
     if (showRatio && mode != 2 && mode != 7) return;
     MinMax m;
+    const SampleColumns::Reader rows = m_nodes.Read();
     for (std::size_t i = 0; i < m_nodes.size(); ++i) {
-        const DataSetNode& n = m_nodes[i];
-        if (!InRange(n, i, xFrom, xTo, byPosition)) continue;
-        const SampleRecord& s = n.sample;
+        const auto s = rows.Row(i);
+        if (!InRange(s[kSlotPosition], i, xFrom, xTo, byPosition)) continue;
         if (fluor && mode != 7) {
             if (absAOnYY) m.AddFinite(s[kSlotOdA]);
             if (absBOnYY)
@@ -255,8 +249,9 @@ void DataSet::PlotOverlayChannel(SeriesTarget& graph, int channel, int series, b
     std::vector<double> x(n), y(n);
     const bool fluor = HasFluorescence();
     int kind = 0;
+    const SampleColumns::Reader rows = m_nodes.Read();
     for (std::size_t i = 0; i < n; ++i) {
-        const SampleRecord& s = m_nodes[i].sample;
+        const auto s = rows.Row(i);
         x[i] = byPosition ? s[kSlotPosition] + m_xShift : static_cast<double>(i) + m_xOffset;
         switch (channel) {
             case 0: y[i] = s[kSlotSampleA]; break;
@@ -295,16 +290,17 @@ void DataSet::PlotChannel(SeriesTarget& graph, int channel, bool byPosition, boo
                                m_odDualFluor || m_singleFluor || m_dualFluor || m_dualOdSingleFluor;
     const double indexBase = (m_timeBased || m_noPositions) ? m_xOffset : m_xOffset + 1.0;
     int kind = 0;
+    const SampleColumns::Reader rows = m_nodes.Read();
     for (std::size_t i = 0; i < n; ++i) {
-        const DataSetNode& node = m_nodes[i];
-        const SampleRecord& s = node.sample;
+        const auto s = rows.Row(i);
+        const int fraction = m_nodes.Fraction(i);
         if (byPosition)
             x[i] = firstPosition ? s[kSlotPosition] + m_xShift : s[kSlotPosition2] + m_xShift2;
         else
             x[i] = static_cast<double>(i) + indexBase;
         double v = 0.0;
         if (channel == 9) {
-            v = node.fraction >= 0 || node.fraction == -2 || node.fraction == -3 || node.fraction == -4 ? 1.0 : 0.0;
+            v = fraction >= 0 || fraction == -2 || fraction == -3 || fraction == -4 ? 1.0 : 0.0;
         } else if (processed) {
             switch (channel) {
                 case 0: v = s[kSlotOdA]; break;
@@ -366,13 +362,13 @@ void DataSet::PlotChannel(SeriesTarget& graph, int channel, bool byPosition, boo
 
 std::string DataSet::FormatSampleTime(int i) const {
     double t = 0.0;
-    if (const DataSetNode* n = GetNodeAt(i); n != nullptr) {
-        t = n->sample[kSlotTime];
+    if (const NodeRef n = GetNodeAt(i); n != nullptr) {
+        t = m_nodes.Value(n.Index(), kSlotTime);
     } else if (i <= 0) {
         return "00:00:00";
     } else if (!m_nodes.empty()) {
         const int count = GetSampleCount();
-        t = count > 1 ? i * m_nodes.back().sample[kSlotTime] / (count - 1) : 0.0;
+        t = count > 1 ? i * m_nodes.Value(m_nodes.size() - 1, kSlotTime) / (count - 1) : 0.0;
     } else {
         return std::string();
     }

@@ -5,6 +5,7 @@
 // without its line end is a row whose write never finished: it is not read.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -38,12 +39,24 @@ bool NextLine(std::string_view text, std::size_t& pos, std::string_view& line) {
     return true;
 }
 
-// Without an early exit, so the compiler can check many bytes at once:
-// numeric rows are by far the common case.
+// Eight bytes at a time (numeric rows are by far the common case): a byte
+// is a letter when, with bit 5 set, it lies strictly between 0x60 and 0x7b;
+// bytes from 0x80 are none.
 bool HasLetter(std::string_view s) {
-    unsigned any = 0;
-    for (char c : s) any |= static_cast<unsigned>(static_cast<unsigned char>((static_cast<unsigned char>(c) | 0x20) - 'a') < 26);
-    return any != 0;
+    constexpr uint64_t k01 = 0x0101010101010101ull;
+    constexpr uint64_t k7f = k01 * 127;
+    const char* p = s.data();
+    const std::size_t n = s.size();
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t x;
+        std::memcpy(&x, p + i, 8);
+        x |= k01 * 0x20;
+        if (((k01 * (127 + 0x7b) - (x & k7f)) & ~x & ((x & k7f) + k01 * (127 - 0x60)) & (k01 * 0x80)) != 0) return true;
+    }
+    for (; i < n; ++i)
+        if (static_cast<unsigned char>((static_cast<unsigned char>(p[i]) | 0x20) - 'a') < 26) return true;
+    return false;
 }
 
 // The representative written layout of a family (layouts 2 and 3 read as 0).
@@ -405,8 +418,10 @@ void DataSet::ReadRowLines(std::string_view rows, int layout, RowReadState& stat
         while (NextLine(rows, pos, line)) {
             double v[8];
             if (Scan(line, "%lf, %lf, %lf, %lf, %lf, %lf, %lf, %lf", v, 8) != 8) continue;
-            SampleRecord& s = m_nodes.emplace_back().sample;
+            DataSetNode node;
+            SampleRecord& s = node.sample;
             s[0] = v[0], s[1] = v[1], s[2] = v[2], s[3] = v[3], s[9] = v[4], s[6] = v[5], s[10] = v[6], s[7] = v[7];
+            m_nodes.push_back(node);
         }
         return;
     }
@@ -423,12 +438,12 @@ void DataSet::ReadRowLines(std::string_view rows, int layout, RowReadState& stat
             // The current layouts read such a cell as a missing value.
             if (layout >= kWrittenLayoutCount && (Contains(row, "nan") || Contains(row, "inf"))) continue;
         }
-        // Parsed in place; a row that fails is taken back.
-        DataSetNode& slot = m_nodes.emplace_back();
-        bool ok = layout < kWrittenLayoutCount ? ParseFamilyRow(row, slot, m_timeBased, letters)
-                                               : ParseLegacyRow(row, layout, slot);
-        if (!ok) {
-            m_nodes.pop_back();
+        DataSetNode node;
+        bool ok = layout < kWrittenLayoutCount ? ParseFamilyRow(row, node, m_timeBased, letters)
+                                               : ParseLegacyRow(row, layout, node);
+        if (ok) {
+            m_nodes.push_back(node);
+        } else {
             ++m_skippedRows;
             if (state.firstBad.empty()) state.firstBad = std::string(row.substr(0, 200));
         }
@@ -559,12 +574,8 @@ bool DataSet::ParseLegacyRow(std::string_view row, int layout, DataSetNode& node
                         node.fraction = -3;
                         s[8] = 2.0;
                     }
-                    {
-                        // The row may already stand last in the list.
-                        const bool inList = !m_nodes.empty() && &node == &m_nodes.back();
-                        const std::size_t have = m_nodes.size() - (inList ? 1 : 0);
-                        if (have > 0) s[6] = m_nodes[have - 1].sample[6];
-                    }
+                    // The previous row's absorbance.
+                    if (!m_nodes.empty()) s[6] = m_nodes.Value(m_nodes.size() - 1, 6);
                     return true;
                 default: node.fraction = -1; return false;
             }

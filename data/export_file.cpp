@@ -205,7 +205,7 @@ bool ExportFile::AddDataFile(const std::string& path) {
         double last = 0.0;
         const std::size_t n = std::min<std::size_t>(m_sulvenarRows.size(), static_cast<std::size_t>(ds.GetSampleCount()));
         for (std::size_t r = 0; r < n; ++r) {
-            if (const DataSetNode* node = nearest(m_sulvenarRows[r].distance)) last = node->sample[kSlotOdA];
+            if (const NodeRef node = nearest(m_sulvenarRows[r].distance)) last = node->sample[kSlotOdA];
             m_sulvenarRows[r].values[static_cast<std::size_t>(i)] = last;
             ++set.rowCount;
         }
@@ -234,7 +234,7 @@ bool ExportFile::AddDataFile(const std::string& path) {
             const std::size_t n =
                 std::min<std::size_t>(m_tarvolinRows.size(), static_cast<std::size_t>(ds.GetSampleCount()));
             for (std::size_t r = 0; r < n; ++r) {
-                if (const DataSetNode* node = nearest(m_tarvolinRows[r].distanceA))
+                if (const NodeRef node = nearest(m_tarvolinRows[r].distanceA))
                     lastPair = {node->sample[kSlotOdA], node->sample[kSlotOdB]};
                 m_tarvolinRows[r].valuesA[static_cast<std::size_t>(i)] = lastPair[0];
                 m_tarvolinRows[r].valuesB[static_cast<std::size_t>(i)] = lastPair[1];
@@ -263,7 +263,7 @@ bool ExportFile::AddDataFile(const std::string& path) {
                 std::min<std::size_t>(m_nivoraRows.size(), static_cast<std::size_t>(ds.GetSampleCount()));
             for (std::size_t r = 0; r < n; ++r) {
                 NivoraRow& row = m_nivoraRows[r];
-                if (const DataSetNode* node = nearest(row.x))
+                if (const NodeRef node = nearest(row.x))
                     lastValues = {node->sample[kSlotOdA], node->sample[kSlotOdB], node->sample[kSlotSampleB],
                                   node->sample[kSlotSourceB]};
                 row.absA[static_cast<std::size_t>(i)] = lastValues[0];

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <span>
 #include <cmath>
 
 #include "data/data_file_format.h"
+#include "data/data_file_writer.h"
 #include "data/temp_file.h"
 #include "data/text_fields.h"
 #include "platform/c_locale.h"
@@ -35,11 +37,22 @@ bool LockWithin(std::unique_lock<std::mutex>& lock, std::chrono::milliseconds wa
     return true;
 }
 
-// "%d" as sscanf reads it: leading blanks, a sign, digits.
-bool LeadingInt(std::string_view field) {
-    field = text_fields::Trim(field);
-    if (!field.empty() && (field[0] == '-' || field[0] == '+')) field.remove_prefix(1);
-    return !field.empty() && field[0] >= '0' && field[0] <= '9';
+// The duplicate removal's column-line search: the first line (of LF-split
+// text) that holds a distance layout's column line, tried in a fixed order.
+// Its layout and the index of the line after it; none when no line has one.
+struct ColumnLineHit {
+    const DataFileLayoutInfo* layout = nullptr;
+    int layoutIndex = -1;
+    size_t rowsLine = 0;
+};
+ColumnLineHit FindDistanceColumnLine(const std::vector<std::string_view>& lines) {
+    static constexpr int kOrder[] = {0, 1, 4, 6, 5, 2, 3, 7, 8};
+    for (size_t i = 0; i < lines.size(); ++i)
+        for (int candidate : kOrder) {
+            const DataFileLayoutInfo& info = LayoutInfo(static_cast<DataFileLayout>(candidate));
+            if (lines[i].find(info.columnLine) != std::string_view::npos) return {&info, candidate, i + 1};
+        }
+    return {};
 }
 
 }  // namespace
@@ -230,9 +243,15 @@ int Recording::Record(SampleRecord s, bool finalRow) {
     return s.mark;
 }
 
-std::vector<TempFileRecord> Recording::PrepareRows(const RunSettings& settings) {
+size_t Recording::PrepareRows(const RunSettings& settings, SaveUndo& undo) {
     const RunHeader* header = settings.header ? &*settings.header : nullptr;
-    std::vector<TempFileRecord> rows = rows_;
+    std::vector<TempFileRecord>& rows = rows_;
+    undo.positions.resize(rows.size());
+    undo.markStates.resize(rows.size());
+    for (size_t i = 0; i < rows.size(); ++i) {
+        undo.positions[i] = rows[i].position;
+        undo.markStates[i] = {rows[i].mark, rows[i].marked, rows[i].fractionVolume};
+    }
     // Only a fraction boundary the run passed gives the file its start; the
     // run end's own mark (on a final row, before the shift moves it back)
     // would cut everything before it away, e.g. in a run without marks.
@@ -254,12 +273,23 @@ std::vector<TempFileRecord> Recording::PrepareRows(const RunSettings& settings) 
         if (header->start_recording_when == 2) {
             const TempFileColumns columns =
                 TempFileColumnsFor(settings.detectionMode, header->dontuse_dual_chanA, header->dontuse_dual_chanB);
-            AlignRowsAtMeniscus(rows, columns.positionIndex);
-        } else if (boundary) {
-            AlignRowsAtFirstMark(rows);
+            undo.positionColumn = columns.positionIndex;
+            return AlignFromMeniscus(rows, columns.positionIndex, &undo.positionValues);
         }
+        if (boundary) return AlignFromFirstMark(rows);
     }
-    return rows;
+    return 0;
+}
+
+void Recording::UndoPrepare(const SaveUndo& undo) {
+    for (size_t i = 0; i < rows_.size() && i < undo.positions.size(); ++i) {
+        rows_[i].position = undo.positions[i];
+        rows_[i].mark = undo.markStates[i].mark;
+        rows_[i].fractionVolume = undo.markStates[i].fractionVolume;
+        rows_[i].marked = undo.markStates[i].marked;
+    }
+    for (const auto& [i, v] : undo.positionValues)
+        if (i < rows_.size()) rows_[i].values[static_cast<size_t>(undo.positionColumn)] = v;
 }
 
 bool Recording::SaveDataFile(const std::string& path) {
@@ -285,10 +315,24 @@ bool Recording::SaveDataFile(const std::string& path) {
             return false;
         }
         if (!recording_) return false;
-        std::vector<TempFileRecord> rows = PrepareRows(*settings);
+        SaveUndo undo;
+        const size_t first = PrepareRows(*settings, undo);
+        const std::span<const TempFileRecord> rows(rows_.data() + first, rows_.size() - first);
         std::string text = BannerLine(path) + headerBody_;
-        if (header) AppendRecordingRows(text, rows, RunLayout(mode, timeBased, *header), flow, recover);
-        if (!timeBased) {
+        // Duplicates go while the values are still numbers when the header
+        // ends in the column line the duplicate removal would find for these
+        // rows; otherwise the rows are written whole and the text cleaned.
+        bool cleanText = !timeBased;
+        if (header) {
+            const int layout = RunLayout(mode, timeBased, *header);
+            if (cleanText && text.find('\r') == std::string::npos && !text.empty() && text.back() == '\n') {
+                const std::vector<std::string_view> lines = text_fields::Lines(text);
+                const ColumnLineHit hit = FindDistanceColumnLine(lines);
+                cleanText = !(hit.layoutIndex == layout && hit.rowsLine == lines.size());
+            }
+            AppendRecordingRows(text, rows, layout, flow, recover, !timeBased && !cleanText);
+        }
+        if (cleanText) {
             if (std::optional<std::string> cleaned = RemoveDuplicateRows(text))
                 text = std::move(*cleaned);
             else
@@ -297,13 +341,14 @@ bool Recording::SaveDataFile(const std::string& path) {
         std::string reason;
         if (!platform::AtomicReplace(path, platform::ToDiskText(text), &reason)) {
             errors.assign({CFormat("Error, unable to create file: %s", path.c_str())});
+            UndoPrepare(undo);  // the recording goes on as it was
         } else {
             const std::string tempPath = tempFile_ ? tempFile_->GetFilePath() : std::string();
             tempFile_.reset();
             if (!tempPath.empty()) platform::RemoveFile(tempPath);
             recording_ = false;
             SetFrozen(nullptr);
-            rows_ = std::move(rows);
+            rows_.erase(rows_.begin(), rows_.begin() + static_cast<long>(first));
             rowCount_ = 0;
             lastRecordingPath_ = path;
             saved = true;
@@ -352,24 +397,15 @@ void Recording::RemoveDuplicateSamples(const std::string& path) {
 }
 
 std::optional<std::string> Recording::RemoveDuplicateRows(std::string_view text) {
-    static constexpr int kOrder[] = {0, 1, 4, 6, 5, 2, 3, 7, 8};
     // A last line without its line end is a row cut short: not a row.
     const std::vector<std::string_view> lines = text_fields::Lines(text.substr(0, text.rfind('\n') + 1));
+    const ColumnLineHit hit = FindDistanceColumnLine(lines);
+    if (hit.layout == nullptr) return std::nullopt;
+    const DataFileLayoutInfo* layout = hit.layout;
     std::string out;
     out.reserve(text.size());
     size_t i = 0;
-    const DataFileLayoutInfo* layout = nullptr;
-    for (; i < lines.size() && layout == nullptr; ++i) {
-        out.append(lines[i]).push_back('\n');
-        for (int candidate : kOrder) {
-            const DataFileLayoutInfo& info = LayoutInfo(static_cast<DataFileLayout>(candidate));
-            if (lines[i].find(info.columnLine) != std::string_view::npos) {
-                layout = &info;
-                break;
-            }
-        }
-    }
-    if (layout == nullptr) return std::nullopt;
+    for (; i < hit.rowsLine; ++i) out.append(lines[i]).push_back('\n');
     const int n = layout->valueColumnCount;
     int positionColumn = 0;
     for (int c = 0; c < n; ++c)
@@ -400,8 +436,8 @@ std::optional<std::string> Recording::RemoveDuplicateRows(std::string_view text)
             else if (c == positionColumn) position = *v;
         }
         if (!values) continue;
-        const bool full = fields.size() >= static_cast<size_t>(n) + 2 && LeadingInt(fields[static_cast<size_t>(n)]) &&
-                          text_fields::LeadingNumber(text_fields::Trim(fields[static_cast<size_t>(n) + 1]));
+        const bool full = fields.size() >= static_cast<size_t>(n) + 2 &&
+                          WholeFractionCells(fields[static_cast<size_t>(n)], fields[static_cast<size_t>(n) + 1]);
         if (!full && !(position > last || position == 0.0)) continue;
         last = position;
         out.append(line).push_back('\n');
@@ -419,28 +455,41 @@ void Recording::ShiftMarks(std::vector<TempFileRecord>& rows, double shift, int 
 }
 
 void Recording::AlignRowsAtFirstMark(std::vector<TempFileRecord>& rows) {
-    if (std::none_of(rows.begin(), rows.end(), [](const TempFileRecord& r) { return r.position > 0.0; })) return;
+    rows.erase(rows.begin(), rows.begin() + static_cast<long>(AlignFromFirstMark(rows)));
+}
+
+size_t Recording::AlignFromFirstMark(std::vector<TempFileRecord>& rows) {
+    if (std::none_of(rows.begin(), rows.end(), [](const TempFileRecord& r) { return r.position > 0.0; })) return 0;
     const auto first = std::find_if(rows.begin(), rows.end(), [](const TempFileRecord& r) { return r.mark >= 0; });
     // No boundary to align at: the rows stay as recorded rather than be lost.
-    if (first == rows.end()) return;
-    rows.erase(rows.begin(), first);
-    const double zero = rows.front().position;
-    for (TempFileRecord& r : rows) r.position -= zero;
+    if (first == rows.end()) return 0;
+    const double zero = first->position;
+    for (auto r = first; r != rows.end(); ++r) r->position -= zero;
+    return static_cast<size_t>(first - rows.begin());
 }
 
 void Recording::AlignRowsAtMeniscus(std::vector<TempFileRecord>& rows, int positionColumn) {
-    if (std::none_of(rows.begin(), rows.end(), [](const TempFileRecord& r) { return r.position > 0.0; })) return;
+    rows.erase(rows.begin(), rows.begin() + static_cast<long>(AlignFromMeniscus(rows, positionColumn)));
+}
+
+size_t Recording::AlignFromMeniscus(std::vector<TempFileRecord>& rows, int positionColumn,
+                                    std::vector<std::pair<size_t, double>>* oldValues) {
+    if (std::none_of(rows.begin(), rows.end(), [](const TempFileRecord& r) { return r.position > 0.0; })) return 0;
     size_t b = 0;
     while (b + 1 < rows.size() && !(rows[b].position > 0.0 && rows[b + 1].position == 0.0)) ++b;
-    if (b + 1 >= rows.size()) return;
+    if (b + 1 >= rows.size()) return 0;
     const size_t m = b >= 4 ? b - 4 : 0;
     std::vector<double> old(b + 1);
     for (size_t k = m; k <= b; ++k) old[k] = rows[k].position;
     const double step = m < b ? (old[b] - old[m]) / static_cast<double>(b - m) : old[b];
     rows[b].position = -step;
     for (size_t k = b; k-- > m;) rows[k].position = rows[k + 1].position - (old[k + 1] - old[k]);
-    for (size_t k = m; k <= b; ++k) rows[k].values[static_cast<size_t>(positionColumn)] = rows[k].position;
-    rows.erase(rows.begin(), rows.begin() + static_cast<long>(m));
+    for (size_t k = m; k <= b; ++k) {
+        double& value = rows[k].values[static_cast<size_t>(positionColumn)];
+        if (oldValues) oldValues->emplace_back(k, value);
+        value = rows[k].position;
+    }
+    return m;
 }
 
 std::vector<int> Recording::MergeMarks(const std::vector<int>& marks, const std::vector<double>& positions,

@@ -102,6 +102,11 @@ public:
     static void AlignRowsAtFirstMark(std::vector<TempFileRecord>& rows);
     // positionColumn: index of P among the value columns.
     static void AlignRowsAtMeniscus(std::vector<TempFileRecord>& rows, int positionColumn);
+    // The same, leaving the rows before the new start in the list: the
+    // index where the aligned rows begin (0 when nothing was aligned).
+    static size_t AlignFromFirstMark(std::vector<TempFileRecord>& rows);
+    static size_t AlignFromMeniscus(std::vector<TempFileRecord>& rows, int positionColumn,
+                                    std::vector<std::pair<size_t, double>>* oldValues = nullptr);
     // The session's duplicate removal on a file's memory text; nothing with
     // the error text when the text has no distance column line.
     static std::optional<std::string> RemoveDuplicateRows(std::string_view text);
@@ -112,8 +117,24 @@ public:
 private:
     // The sample's event flag as recorded (its own when not recorded).
     int Record(SampleRecord sample, bool finalRow);
-    // The rows of the data file: marks shifted, rows aligned; header may be null.
-    std::vector<TempFileRecord> PrepareRows(const RunSettings& run);
+    // What the preparation of a save changed in the rows, to put back when
+    // the file cannot be written.
+    struct MarkState {
+        int32_t mark;
+        bool marked;
+        double fractionVolume;
+    };
+    struct SaveUndo {
+        std::vector<double> positions;
+        std::vector<MarkState> markStates;
+        std::vector<std::pair<size_t, double>> positionValues;
+        int positionColumn = 0;
+    };
+    // The rows of the data file, prepared in place (marks shifted, rows
+    // aligned): the index of its first row. rows_ is not copied: a million
+    // rows would double the recording's memory for the save.
+    size_t PrepareRows(const RunSettings& run, SaveUndo& undo);
+    void UndoPrepare(const SaveUndo& undo);
     void SetFrozen(std::shared_ptr<const RunSettings> run);
     void StartFlusher();
     void StopFlusher();

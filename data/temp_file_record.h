@@ -8,7 +8,9 @@
 #include <initializer_list>
 
 struct TempFileRecord {
-    static constexpr int kMaxValues = 32;
+    // As many as the widest layout has value columns (kMaxValueColumns): a
+    // run keeps a record per sample, so the record stays small.
+    static constexpr int kMaxValues = 10;
     // The first n entries are the layout's value columns (n depends on the
     // detection mode); the rest have no defined content.
     std::array<double, kMaxValues> values{};

@@ -11,6 +11,7 @@
 
 #include "data/data_set.h"
 #include "graph/graph.h"
+#include "graphpage/graph_page_traces.h"
 #include "graphpage/graph_page_widgets.h"
 #include "graphpage/graph_page_window.h"
 #include "graphpage/live_axis.h"
@@ -34,21 +35,6 @@ namespace {
 constexpr int kIdCursorEdit = 1158;
 // Half the side of a marker's drag handle, in graph pixels.
 constexpr int kHandleHalf = 8;
-
-// The rings of one display slot as a sample (the value statics read it).
-SampleRecord SampleFromRings(const std::array<double, LiveDisplay::kRingCount>& r) {
-    SampleRecord s;
-    s[kSlotSampleA] = r[0];
-    s[kSlotSourceA] = r[1];
-    s[kSlotOdA] = r[2];
-    s[kSlotSampleB] = r[3];
-    s[kSlotSourceB] = r[4];
-    s[kSlotOdB] = r[5];
-    s[kSlotRatio] = r[6];
-    s[kSlotFluor] = r[7];
-    s.mark = int32_t(r[9]);
-    return s;
-}
 
 // A value wider than its static gets a smaller font rather than losing digits.
 void FitLabelText(QLabel& label) {
@@ -106,6 +92,11 @@ DataBundle* DataMarkers::GetActiveMarkerBundle() const {
 double DataMarkers::GetActiveMarkerX() const {
     DataMarker* m = GetActiveMarker();
     return m ? m->x : 0.0;
+}
+
+std::optional<double> DataMarkers::MainMarkerX() const {
+    const DataMarker* m = GetActiveMarker();
+    return m ? std::optional<double>(m->x) : std::nullopt;
 }
 
 void DataMarkers::SetActiveMarkerX(double x) {
@@ -380,7 +371,7 @@ void DataMarkers::OnPageResized() {
             m->readout->ShowBox();
         }
         if (GraphPageWindow* window = m_page.PageWindow())
-            for (int id : kReadoutStaticIds)
+            for (int id : GraphPageTraces::kReadoutIds)
                 if (auto* label = window->ControlAs<QLabel>(id)) FitLabelText(*label);
     });
 }
@@ -423,27 +414,10 @@ void DataMarkers::RefreshDataMarkers() {
 }
 
 void DataMarkers::RefillDisplayRings() {
-    if (m_page.IsCompareWindow() && m_page.IsCompareMode()) {
-        UpdateCompareMarkerReadouts();
-        return;
-    }
-    if (!m_page.PageWindow() || !m_page.Run().RunHeaderNow()) return;
-    UpdateDataMarkerReadouts();
-    DataMarker* main = GetActiveMarker();
-    if (!main) return;
-    std::optional<SampleRecord> sample;
-    const bool live = !FileAt(0);
-    if (live && XAxisType() != 1) {
-        // The live time axis: the rings' slot of the marker's sample number.
-        std::array<double, LiveDisplay::kRingCount> values{};
-        if (m_page.Display().SampleCount() > 0 &&
-            m_page.Display().ReadSlot(m_page.Display().TimeMarkerSlot(main->x), values))
-            sample = SampleFromRings(values);
-    } else {
-        sample = CurrentSampleAt(main->x);
-        if (live && sample) m_page.Display().WriteMarkerSlot(*sample, m_page.Run().DetectionMode());
-    }
-    ShowSampleReadouts(sample ? &*sample : nullptr, main->x);
+    // The boxes at once; the value readouts at the main marker are the
+    // trace part's (it reads MainMarkerX).
+    if (m_page.PageWindow() && m_page.Run().RunHeaderNow()) UpdateDataMarkerReadouts();
+    m_page.Traces().RefillDisplayRings();
 }
 
 // ------------------------------------------------------------ readouts
@@ -454,11 +428,11 @@ std::optional<SampleRecord> DataMarkers::CurrentSampleAt(double x) {
         if (!byPosition) {
             const double i = std::floor(x - file->GetXOffset() + 0.5);
             if (!(i >= 0) || i > double(file->GetNodeCount())) return std::nullopt;
-            const SampleRecord* s = file->GetSampleAt(int(i));
+            const SampleRef s = file->GetSampleAt(int(i));
             return s ? std::optional<SampleRecord>(*s) : std::nullopt;
         }
-        const DataSetNode* node = file->FindNodeAtPosition(x - file->GetXShift());
-        return node ? std::optional<SampleRecord>(node->sample) : std::nullopt;
+        const NodeRef node = file->FindNodeAtPosition(x - file->GetXShift());
+        return node ? std::optional<SampleRecord>((*node).sample) : std::nullopt;
     }
     std::optional<SampleRecord> found;
     const bool positionOnly = m_page.Run().HasEventMarkerData();
@@ -489,17 +463,18 @@ void DataMarkers::UpdateDataMarkerReadouts() {
     for (auto& m : m_markers) {
         if (!m->readout) continue;
         std::optional<SampleRecord> current = CurrentSampleAt(m->x);
-        const SampleRecord* overlaySample = nullptr;
+        std::optional<SampleRecord> overlaySample;
         if (overlay) {
             if (byPosition) {
-                const DataSetNode* node = overlay->FindNodeAtPosition(m->x - overlay->GetXShift());
-                overlaySample = node ? &node->sample : nullptr;
+                if (const NodeRef node = overlay->FindNodeAtPosition(m->x - overlay->GetXShift()))
+                    overlaySample = (*node).sample;
             } else {
                 const double i = std::floor(m->x - overlay->GetXOffset() + 0.5);
-                overlaySample = i >= 0 ? overlay->GetSampleAt(int(i)) : nullptr;
+                if (const SampleRef s = i >= 0 ? overlay->GetSampleAt(int(i)) : nullptr) overlaySample = *s;
             }
         }
-        FillReadoutLines(*m->readout, current ? &*current : nullptr, overlaySample, facts);
+        FillReadoutLines(*m->readout, current ? &*current : nullptr, overlaySample ? &*overlaySample : nullptr,
+                         facts);
     }
     PlaceMarkerReadouts();
 }
@@ -510,35 +485,6 @@ void DataMarkers::RequestReadoutUpdate() {
         m_readoutUpdatePending = false;
         UpdateDataMarkerReadouts();
     });
-}
-
-void DataMarkers::UpdateCompareMarkerReadouts() {
-    // The compared sets' lines go with the compare window's offset panels,
-    // which this page does not have yet: nothing to fill.
-}
-
-void DataMarkers::ShowSampleReadouts(const SampleRecord* sample, double x) {
-    (void)x;
-    if (m_page.IsCompareWindow() && m_page.IsCompareMode()) {
-        UpdateCompareMarkerReadouts();
-        return;
-    }
-    const RunHeader* header = m_page.Run().RunHeaderNow();
-    GraphPageWindow* window = m_page.PageWindow();
-    if (!header || !window) return;
-    ReadoutStaticFacts facts;
-    facts.mode = m_page.Run().DetectionMode();
-    facts.channelAUnused = m_page.Hosts().IsChannelADisabled();
-    facts.channelBUnused = m_page.Hosts().IsChannelBDisabled();
-    facts.oneDualChannelDisabled = m_page.Run().IsOneDualChannelDisabled();
-    const auto texts = MakeReadoutStaticTexts(sample, facts);
-    for (int i = 0; i < kStaticCount; ++i) {
-        if (!texts[size_t(i)]) continue;
-        if (auto* label = window->ControlAs<QLabel>(kReadoutStaticIds[i])) {
-            label->setText(QString::fromStdString(*texts[size_t(i)]));
-            FitLabelText(*label);
-        }
-    }
 }
 
 // ------------------------------------------------------------ the plot control's questions

@@ -22,6 +22,7 @@
 
 #include "data/sample_record.h"
 #include "graph/data_marker_readout.h"
+#include "graphpage/live_axis.h"
 #include "graphpage/run_sample_list.h"
 
 class CTarvolinDlg;
@@ -45,7 +46,7 @@ struct DataMarker {
     int handleY = 0;       // row of the drag handle, graph client pixels
 };
 
-class DataMarkers : public QObject, public ReadoutHost {
+class DataMarkers : public QObject, public ReadoutHost, public XWindowMarkers {
 public:
     static constexpr int kMaxMarkers = 4;
     static constexpr uint32_t kRepeatGapMs = 500;
@@ -62,7 +63,9 @@ public:
     DataMarker* GetActiveMarker() const;
     DataBundle* GetActiveMarkerBundle() const;
     double GetActiveMarkerX() const;
-    void SetActiveMarkerX(double x);
+    // ---- XWindowMarkers: the axes keep the main marker in their window.
+    std::optional<double> MainMarkerX() const override;
+    void SetActiveMarkerX(double x) override;
     uint32_t GetActiveMarkerStepTime() const;
     double GetActiveMarkerStep() const;
     void SetActiveMarkerStep(double step);
@@ -99,7 +102,7 @@ public:
 
     // ---- the main marker's movements
     void StepActiveDataMarker(bool left);
-    void UpdateVisibleWindow(bool updateText, bool snapToData);
+    void UpdateVisibleWindow(bool updateText, bool snapToData) override;
     void KeepActiveMarkerInView(bool updateText);
     void ApplyCursorText();
     void MoveActiveMarkerToPixel(int px);
@@ -120,8 +123,6 @@ public:
     // The same once the current event is done (the plot control asks while
     // it paints; the boxes are windows of their own).
     void RequestReadoutUpdate();
-    void UpdateCompareMarkerReadouts();
-    void ShowSampleReadouts(const SampleRecord* sample, double x);
     // The sample a marker at x reads (opened file or live run); nothing
     // outside the data.
     std::optional<SampleRecord> CurrentSampleAt(double x);

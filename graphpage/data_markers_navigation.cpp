@@ -27,7 +27,7 @@ double Upper(const SampleRecord& s) { return std::max(s[kSlotPosition], s[kSlotP
 
 // A data set's sample position as the graph places it.
 double SetX(const DataSet& set, int i, bool larger, bool secondToo) {
-    const SampleRecord& s = set.Nodes()[size_t(i)].sample;
+    const SampleRecord s = set.Nodes()[size_t(i)].sample;
     double p = s[kSlotPosition];
     if (secondToo) p = larger ? std::max(p, s[kSlotPosition2]) : std::min(p, s[kSlotPosition2]);
     return p * set.GetXGain() + set.GetXShift();
@@ -76,7 +76,7 @@ void DataMarkers::UpdateVisibleWindow(bool updateText, bool snapToData) {
                 while (m->x > v.xMax && i > 0) take(--i);
             };
             auto nodeOf = [&](const DataSet* set) {
-                const DataSetNode* node = set ? set->FindNodeAtPosition(m->x - set->GetXShift()) : nullptr;
+                const NodeRef node = set ? set->FindNodeAtPosition(m->x - set->GetXShift()) : nullptr;
                 return node ? set->GetNodeIndex(node) : -1;
             };
             if (const DataSet* file = FileAt(0)) {
@@ -428,7 +428,7 @@ RunSampleRef DataMarkers::FindRunNodeAtMainMarker() {
 
 bool DataMarkers::StepInDataSet(const DataSet& set, int slot, double shift, int steps, bool move) {
     DataMarker* m = GetActiveMarker();
-    const DataSetNode* node = set.FindNodeAtPosition(m->x - shift);
+    const NodeRef node = set.FindNodeAtPosition(m->x - shift);
     if (!node) return false;
     const bool secondToo = !m_page.Run().HasEventMarkerData() && HasSecondPosition(set);
     const auto& nodes = set.Nodes();

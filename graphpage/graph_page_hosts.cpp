@@ -7,6 +7,8 @@
 #include "graph/graph.h"
 #include "graphpage/connection_watch.h"
 #include "graphpage/data_markers.h"
+#include "graphpage/graph_page_axes.h"
+#include "graphpage/graph_page_traces.h"
 #include "graphpage/graph_page_window.h"
 #include "graphpage/live_axis.h"
 #include "graphpage/live_display.h"
@@ -15,6 +17,8 @@
 #include "graphpage/run_state.h"
 #include "graphpage/scan_control.h"
 #include "graphpage/tarvolin_dlg.h"
+#include "graphpage/trace_layout.h"
+#include "graphpage/zero_routines.h"
 #include "graphpage/user_activity_filter.h"
 #include "instrument/acquisition_session.h"
 #include "instrument_dialogs/reset_frac_power_dlg.h"
@@ -26,6 +30,8 @@
 #include "shell/detection_modes.h"
 #include "shell/my_led.h"
 #include "shell/nav_buttons.h"
+#include "shell/time_texts.h"
+#include "shell/units.h"
 #include "shell/user_folders.h"
 
 namespace {
@@ -218,44 +224,16 @@ bool GraphPageHosts::HasCompareFiles() const { return m_page.Run().FirstCompared
 bool GraphPageHosts::IsFluorescenceMode() const { return ModeHasFluorescence(GetDetectionMode()); }
 bool GraphPageHosts::IsDualFluorescence() const { return m_page.Run().IsDualFluorescence(); }
 
-int GraphPageHosts::CountShown() const {
-    const auto& s = m_page.Prefs().ShowTraces();
-    return static_cast<int>(std::count(s.begin(), s.end(), true));
+YYAxisTraces GraphPageHosts::YYTraces() const {
+    return TracesOnYYAxis(m_page.Prefs().ShowTraces(), GetDetectionMode());
 }
 
-bool GraphPageHosts::IsAbsAOnYYAxis() const {
-    const int m = GetDetectionMode();
-    const auto& s = m_page.Prefs().ShowTraces();
-    return !ModeIsFluorescenceOnly(m) && m != 7 && s[2] && (s[0] || s[1] || s[3] || s[4] || s[6]);
-}
-
-bool GraphPageHosts::IsAbsBOnYYAxis() const {
-    const int m = GetDetectionMode();
-    const auto& s = m_page.Prefs().ShowTraces();
-    if (!(m == 2 || m == 7) || !s[5]) return false;
-    return s[0] || s[1] || s[3] || s[4] || (CountShown() == 2 && !(s[6] && m == 7));
-}
-
-bool GraphPageHosts::IsSampleBOnYYAxis() const {
-    const auto& s = m_page.Prefs().ShowTraces();
-    return !ModeHasFluorescence(GetDetectionMode()) && !s[2] && !s[5] && CountShown() == 2 && (s[0] || s[1]);
-}
-
-bool GraphPageHosts::IsSourceAOnYYAxis() const {
-    const auto& s = m_page.Prefs().ShowTraces();
-    return !ModeHasFluorescence(GetDetectionMode()) && !s[2] && !s[5] && s[1] && (s[0] || s[3]);
-}
-
-bool GraphPageHosts::IsSourceBOnYYAxis() const {
-    const auto& s = m_page.Prefs().ShowTraces();
-    return !ModeHasFluorescence(GetDetectionMode()) && !s[2] && !s[5] && s[4] && (s[0] || s[3]);
-}
-
-bool GraphPageHosts::IsFluorOnYYAxis() const {
-    const int m = GetDetectionMode();
-    const auto& s = m_page.Prefs().ShowTraces();
-    return ((m == 3 || m == 4) && !s[2] && (s[0] || s[1])) || (m == 7 && s[6]);
-}
+bool GraphPageHosts::IsAbsAOnYYAxis() const { return YYTraces().absA; }
+bool GraphPageHosts::IsAbsBOnYYAxis() const { return YYTraces().absB; }
+bool GraphPageHosts::IsSampleBOnYYAxis() const { return YYTraces().sampleB; }
+bool GraphPageHosts::IsSourceAOnYYAxis() const { return YYTraces().sourceA; }
+bool GraphPageHosts::IsSourceBOnYYAxis() const { return YYTraces().sourceB; }
+bool GraphPageHosts::IsFluorOnYYAxis() const { return YYTraces().fluor; }
 
 bool GraphPageHosts::IsRecording() const {
     auto session = m_page.Run().Session();
@@ -280,6 +258,49 @@ double GraphPageHosts::GetDeadVolumeDistance() const { return m_page.Run().DeadV
 
 int GraphPageHosts::GetFractionNumberAt(int series, double x, bool fromOverlay) {
     return m_page.Axis().GetFractionNumberAt(series, x, fromOverlay);
+}
+
+double GraphPageHosts::DistanceToVolume(double mm) const {
+    const std::optional<Em1Settings> params = m_page.Run().RunParameters();
+    return params ? ::DistanceToVolume(mm, params->speed, params->flow_rate) : mm;
+}
+
+QString GraphPageHosts::FormatSampleTime(int sample) const {
+    const std::optional<Em1Settings> params = m_page.Run().RunParameters();
+    return QString::fromStdString(m_page.Axis().FormatSampleTime(sample, params ? params->samples_per_sec : 0.0));
+}
+
+int GraphPageHosts::HoursMinutesToSamples(const std::string& text) const {
+    const std::optional<Em1Settings> params = m_page.Run().RunParameters();
+    return params ? ::HoursMinutesToSamples(text, params->samples_per_sec) : 0;
+}
+
+void GraphPageHosts::RequestAxisLabelUpdate() {
+    if (GraphPageAxes* axes = m_page.AxesIfAny()) axes->PostAxisLabelUpdate();
+}
+
+void GraphPageHosts::UpdateTickLabels() {
+    if (GraphPageAxes* axes = m_page.AxesIfAny()) axes->OnUpdateAxisLabels();
+}
+
+void GraphPageHosts::ShowYRangeEdits() {
+    if (GraphPageAxes* axes = m_page.AxesIfAny()) axes->ShowYRangeEdits(m_page.View().yMin, m_page.View().yMax);
+}
+
+void GraphPageHosts::ShowYYRangeEdits() {
+    if (GraphPageAxes* axes = m_page.AxesIfAny()) axes->ShowYYRangeEdits(m_page.View().yyMin, m_page.View().yyMax);
+}
+
+void GraphPageHosts::UpdateAxisRangeCaptions(bool writeValues) {
+    if (GraphPageAxes* axes = m_page.AxesIfAny()) axes->UpdateAxisRangeCaptions(writeValues);
+}
+
+void GraphPageHosts::UpdateAutoScaleControls() {
+    if (GraphPageAxes* axes = m_page.AxesIfAny()) axes->UpdateAutoScaleControls();
+}
+
+void GraphPageHosts::RefillDisplayRings() {
+    if (GraphPageTraces* traces = m_page.TracesIfAny()) traces->RefillDisplayRings();
 }
 
 void GraphPageHosts::OnRunSampleAppended(const SampleRecord&) {
@@ -316,10 +337,6 @@ void GraphPageHosts::SetActiveReadoutSlotColor(GraphColor color, int series) {
 void GraphPageHosts::UpdateDataMarkerReadouts() {
     // The plot control asks while it paints: the boxes follow afterwards.
     if (DataMarkers* markers = m_page.MarkersIfAny()) markers->RequestReadoutUpdate();
-}
-
-void GraphPageHosts::RefillDisplayRings() {
-    if (DataMarkers* markers = m_page.MarkersIfAny()) markers->RefillDisplayRings();
 }
 
 void GraphPageHosts::UpdateVisibleWindow() {
@@ -385,11 +402,11 @@ const RotorTable* GraphPageHosts::ScanRotorTable() { return m_page.Run().GetRoto
 void GraphPageHosts::SetTopOfTubeDistance(double mm) { m_page.Run().SetTopOfTubeDistance(mm); }
 
 ScanAutoChoices GraphPageHosts::GetAutoChoices() {
-    // The AUTO page is not built: only the page's own recover choice.
-    ScanAutoChoices choices;
-    choices.recoverDeadVolume = m_page.Run().RecoverDeadVolume();
-    return choices;
+    return m_page.Routines().Choices(m_page.Run().RecoverDeadVolume());
 }
+
+void GraphPageHosts::RunAirRinseRoutine(int kind) { m_page.Routines().RunAirRinseRoutine(kind); }
+bool GraphPageHosts::SaveAutoPageIfOpen() { return m_page.Routines().SaveAutoPageIfOpen(); }
 
 void GraphPageHosts::SetRecoverDeadVolume(bool on) { m_page.Run().SetRecoverDeadVolume(on); }
 QWidget* GraphPageHosts::PageWindow() { return m_page.PageWindow(); }
@@ -412,6 +429,7 @@ bool GraphPageHosts::TakeResetBeforeNextStart() { return m_page.TakeResetBeforeN
 void GraphPageHosts::SetScanXRange(double xMin, double xMax) { m_page.Axis().SetScanXRange(xMin, xMax); }
 void GraphPageHosts::SelectWindowRadio(int radio) { m_page.Axis().SelectWindowRadio(radio); }
 void GraphPageHosts::ResetLiveAxis() { m_page.Axis().ResetLiveAxis(); }
+void GraphPageHosts::ShowXRangeControls() { m_page.Axis().ShowXRangeControls(); }
 
 int GraphPageHosts::ScanMessage(const std::string& caption, const std::string& text, unsigned type) {
     return BigMessageBox(caption, text, type, m_page.PageWindow(), 0);
@@ -451,4 +469,10 @@ void GraphPageHosts::ReportControllerLost(const std::string& text) {
         connection->ReportControllerLost();
     else
         BigMessageBox("Error", text, MB_ICONSTOP, m_page.PageWindow(), 0);
+}
+
+bool GraphPageHosts::IsZeroCalibrationPageVisible() { return m_page.Zero().IsZeroPageShown(); }
+
+void GraphPageHosts::FeedZeroCalibration(const SampleRecord& sample, int detectionMode) {
+    m_page.Zero().FeedZeroCalibration(sample, detectionMode);
 }

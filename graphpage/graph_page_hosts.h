@@ -20,6 +20,7 @@
 
 class CTarvolinDlg;
 class UserActivityFilter;
+struct YYAxisTraces;
 
 class GraphPageHosts : public LiveIntakeHost,
                        public LiveDisplayHost,
@@ -70,8 +71,8 @@ public:
     bool HasPageWindow() override;
     int GetXAxisType() const override;
     std::string GetCurrentFileName() override { return m_currentFileName; }
-    bool IsZeroCalibrationPageVisible() override { return false; }
-    void FeedZeroCalibration(const SampleRecord& sample, int detectionMode) override {}
+    bool IsZeroCalibrationPageVisible() override;
+    void FeedZeroCalibration(const SampleRecord& sample, int detectionMode) override;
     // Reader threads: the main marker takes the newest sample at the next refresh.
     void OnRunSampleAppended(const SampleRecord& tail) override;
     void SetActiveMarkerX(double x) override;
@@ -122,6 +123,18 @@ public:
     bool HasRunParameters() const override;
     double GetDeadVolumeDistance() const override;
     int GetFractionNumberAt(int series, double x, bool fromOverlay) override;
+    double DistanceToVolume(double mm) const override;
+    QString FormatSampleTime(int sample) const override;
+    int HoursMinutesToSamples(const std::string& text) const override;
+    // The axes' refreshes: labels (posted or at once), range edits, captions,
+    // auto-scale boxes, and the readouts at the active marker.
+    void RequestAxisLabelUpdate() override;
+    void UpdateTickLabels() override;
+    void ShowYRangeEdits() override;
+    void ShowYYRangeEdits() override;
+    void UpdateAxisRangeCaptions(bool writeValues) override;
+    void UpdateAutoScaleControls() override;
+    void RefillDisplayRings() override;
     // The data markers (graphpage/data_markers.h).
     int GetDataMarkerCount() const override;
     bool IsDataMarkerMoving(int marker) const override;
@@ -129,7 +142,6 @@ public:
     void SetDataMarkerTitle(int marker, const QString& title) override;
     void SetActiveReadoutSlotColor(GraphColor color, int series) override;
     void UpdateDataMarkerReadouts() override;
-    void RefillDisplayRings() override;
     void UpdateVisibleWindow() override;
 
     // ---- ConnectHost (GUI thread)
@@ -169,6 +181,7 @@ public:
     bool TakeResetBeforeNextStart() override;
     void SetScanXRange(double xMin, double xMax) override;
     void SelectWindowRadio(int radio) override;
+    void ShowXRangeControls() override;
     void ResetLiveAxis() override;
     int ScanMessage(const std::string& caption, const std::string& text, unsigned type) override;
     void ShowPage(int pageCode) override;
@@ -178,15 +191,14 @@ public:
     void ReportControllerLost(const std::string& text) override;
     // The meniscus search is not built: OD Sensing starts are refused.
     bool StartMeniscusSearch() override { return false; }
-    // The AUTO page's routines are not built; GetAutoChoices never asks for one.
-    void RunAirRinseRoutine(int kind) override {}
-    bool SaveAutoPageIfOpen() override { return true; }
+    void RunAirRinseRoutine(int kind) override;
+    bool SaveAutoPageIfOpen() override;
 
     // No marker's readout box stands in column 0..3.
     bool IsReadoutColumnFree(int column) const;
 
 private:
-    int CountShown() const;
+    YYAxisTraces YYTraces() const;
 
     CTarvolinDlg& m_page;
     std::atomic<bool> m_userActivity{false};

@@ -34,17 +34,20 @@ FluorLEDSettings* GraphPageSettings::GetFluorLedSettings() { return m_page.Run()
 const StandaloneSettings* GraphPageSettings::GetStandaloneSettings() { return m_page.Run().GetStandaloneSettings(); }
 
 std::optional<AirRinseRoutineState> GraphPageSettings::GetAirRinseRoutine(int slot) {
-    if (slot < 0 || slot >= 3) return std::nullopt;
-    return m_routines[static_cast<size_t>(slot)];
+    const AirRinseRoutine* routine = m_page.Routines().Auto().Routine(slot + 1);
+    if (!routine) return std::nullopt;
+    return AirRinseRoutineState{routine->GetText(), routine->IsDisabled()};
 }
 
 void GraphPageSettings::SetAirRinseRoutine(int slot, const AirRinseRoutineState& routine) {
-    if (slot >= 0 && slot < 3) m_routines[static_cast<size_t>(slot)] = routine;
+    m_page.Routines().Auto().SetRoutine(slot + 1, routine.text, routine.disabled);
 }
 
 void GraphPageSettings::SetRecoverDeadVolume(bool on) { m_page.Run().SetRecoverDeadVolume(on); }
 
 void GraphPageSettings::SetAutoSendEventMarks(bool on) { m_page.Run().SetAutoSendEventMarks(on); }
+
+bool GraphPageSettings::TotalDistanceAdjusted() { return m_page.Run().StopExtended(); }
 
 RotorVolumes GraphPageSettings::GetRotorVolumes() { return m_page.Run().GetRotorVolumes(); }
 

@@ -26,7 +26,7 @@ public:
     void SetAirRinseRoutine(int slot, const AirRinseRoutineState& routine) override;
     void SetRecoverDeadVolume(bool on) override;
     void SetAutoSendEventMarks(bool on) override;
-    bool TotalDistanceAdjusted() override { return false; }
+    bool TotalDistanceAdjusted() override;
     RotorVolumes GetRotorVolumes() override;
     std::optional<Em1Settings> GetRunParameters() override;
     PresetRunFile* ActivePresetInUse() override { return nullptr; }
@@ -49,6 +49,4 @@ public:
 
 private:
     CTarvolinDlg& m_page;
-    // The AUTO page's three routines (dry, before run, test).
-    std::array<std::optional<AirRinseRoutineState>, 3> m_routines;
 };

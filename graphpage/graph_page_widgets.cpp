@@ -11,7 +11,9 @@
 
 #include "graph/graph.h"
 #include "graphpage/data_markers.h"
+#include "graphpage/graph_page_axes.h"
 #include "graphpage/graph_page_menu.h"
+#include "graphpage/graph_page_traces.h"
 #include "graphpage/graph_page_window.h"
 #include "graphpage/live_axis.h"
 #include "graphpage/live_display.h"
@@ -25,6 +27,7 @@
 #include "graphpage/tarvolin_dlg.h"
 #include "instrument/acquisition_session.h"
 #include "instrument_dialogs/connect_dlg.h"
+#include "instrument_dialogs/user_page_registry.h"
 #include "instrument/pelko_device.h"
 #include "instrument_dialogs/serport_trouble_shooting_dlg.h"
 #include "platform/c_locale.h"
@@ -43,8 +46,6 @@
 namespace {
 
 constexpr int kIdComPortCombo = 1000;
-// The eight trace boxes, in TraceSwitch order.
-constexpr int kTraceBoxIds[kTraceCount] = {1006, 1007, 1008, 1009, 1010, 1011, 1029, 1017};
 
 }  // namespace
 
@@ -99,7 +100,17 @@ bool GraphPageWidgets::EnterPage() {
         if (m_run->TimeBased()) recover->hide();
         recover->setChecked(!m_run->TimeBased() && m_run->RecoverDeadVolume());
     }
+    m_page.Traces().EnterPageLayout();
+    ShowPageAxes();
     return true;
+}
+
+void GraphPageWidgets::ShowPageAxes() {
+    if (m_run->TimeBased()) m_axis->ShowTimeBasedUnits();
+    else m_axis->ShowPositionBasedUnits();
+    m_page.Axes().UpdateAutoScaleControls();
+    m_page.Axes().UpdateAxisRangeCaptions(true);
+    m_page.Axes().OnUpdateAxisLabels();
 }
 
 // Once per page: FRAC ADV in a bold font of twice its height with its
@@ -182,6 +193,7 @@ bool GraphPageWidgets::LoadPrefs() {
         if (selection >= 0 && selection < combo->count()) combo->setCurrentIndex(selection);
         combo->setVisible(!hidden);
     }
+    m_page.Routines().ApplyPrefsDefaults(m_prefs->State().airRinseDefaults);
     ShowTraceSwitches();
     m_graph->SetShowGrid(m_prefs->ShowGridLines());
     if (auto* grid = m_window->ControlAs<QCheckBox>(1213)) grid->setChecked(m_prefs->ShowGridLines());
@@ -237,14 +249,20 @@ void GraphPageWidgets::ConnectDevices(bool first) {
     if (m_intake->RestoreParkedSession()) return;
     instrument::CConnectDlg dialog(m_startDir, m_prefs->ComPort(0), m_prefs->BaudRate(), m_prefs->InterByteDelay(),
                                m_prefs->ComPort(1), m_hosts);
-    platform::RunModal(dialog);
+    const bool ok = platform::RunModal(dialog) == platform::kIdOk;
     if (dialog.RestartRequest()) {
         m_page.SetRestartOnExit(true);
         m_page.SetQuitting(true);
         m_page.Post([page = &m_page] { page->EndModal(platform::kIdOk); });
         return;
     }
+    if (ok && !dialog.IsConnected()) {
+        ViewWithoutInstruments();
+        return;
+    }
     auto session = m_intake->Session();
+    if (ok && session && session->GetEventMarker())
+        session->GetEventMarker()->UpdateSettings([value = dialog.UserPageValue()](Em1Settings& s) { s.signal_type = value; });
     if (session || !dialog.UserName().empty()) {
         // A connected page always has a live run header: the detector's
         // channels are mapped through it from the first reading on.
@@ -254,6 +272,30 @@ void GraphPageWidgets::ConnectDevices(bool first) {
     // A new connection measures with the user's calibration, or the default
     // one: without it every absorbance would read 0.
     if (session && !session->GetCalibration()) LoadUserCalibration(dialog.UserName());
+    // The page the USER page asked for comes once the dialog has gone.
+    if (first && ok && dialog.UserPageNextPage() >= 0) {
+        m_page.Switcher().RetirePage(PAGE_MODE);
+        m_page.Switcher().RequestPage(dialog.UserPageNextPage());
+    }
+}
+
+// The dialog ended without a connection: the USER page, then the program
+// opens as a viewer of data files, or ends.
+void GraphPageWidgets::ViewWithoutInstruments() {
+    m_hosts.DeleteSession();
+    const instrument::UserPageOutcome outcome = instrument::RunUserPage(m_window, m_startDir);
+    if (!outcome.ok) {
+        m_page.SetQuitting(true);
+        m_page.Post([page = &m_page] { page->EndModal(platform::kIdOk); });
+        return;
+    }
+    if (!outcome.userName.empty()) {
+        auto header = std::make_unique<RunHeader>();
+        header->userName = outcome.userName;
+        header->temperature = 4.0;
+        m_run->SetRunHeader(std::move(header));
+    }
+    m_page.PostPageMessage(UWM_COMPARE_DATA_SETS);
 }
 
 void GraphPageWidgets::LoadUserCalibration(const std::string& userName) {
@@ -261,23 +303,13 @@ void GraphPageWidgets::LoadUserCalibration(const std::string& userName) {
 }
 
 void GraphPageWidgets::ConnectControls() {
-    // A box switches its trace on or off; the choice is kept in prefs.cfg.
-    for (int trace = 0; trace < kTraceCount; ++trace) {
-        auto* box = m_window->ControlAs<QCheckBox>(kTraceBoxIds[trace]);
-        if (!box) continue;
-        QObject::connect(box, &QCheckBox::clicked, m_window, [this, trace](bool checked) {
-            m_prefs->SetShowTrace(trace, checked);
-            m_display->ApplyAutoScale();
-            m_page.SavePrefs();
-            m_display->RedrawGraph();
-        });
-    }
     ScanControl* scan = m_scan;
     const std::pair<int, std::function<void()>> buttons[] = {
         {kIdStartButton, [this] { OnStartStopScan(); }},     {kIdUpperLimitButton, [this] { OnGoToUpperLimit(); }},
         {kIdPauseButton, [this] { OnPauseResume(); }},       {kIdRefreshButton, [this] { OnRefresh(); }},
         {kIdFracAdvButton, [scan] { scan->OnBnClickedFracAdv(); }},
         {kIdAnotherRunButton, [scan] { scan->OnBnClickedAnotherRun(); }},
+        {kIdSaveGraphData, [this] { m_page.OnBnClickedSaveGraphData(); }},
     };
     for (const auto& [id, handler] : buttons)
         if (auto* button = m_window->ControlAs<QPushButton>(id))
@@ -289,7 +321,7 @@ void GraphPageWidgets::ConnectControls() {
 
 void GraphPageWidgets::ShowTraceSwitches() {
     for (int trace = 0; trace < kTraceCount; ++trace)
-        if (auto* box = m_window->ControlAs<QCheckBox>(kTraceBoxIds[trace])) box->setChecked(m_prefs->ShowTrace(trace));
+        if (auto* box = m_window->ControlAs<QCheckBox>(GraphPageTraces::kBoxIds[trace])) box->setChecked(m_prefs->ShowTrace(trace));
 }
 
 void GraphPageWidgets::OnMenuCommand(int commandId) {
@@ -309,6 +341,10 @@ void GraphPageWidgets::OnMenuCommand(int commandId) {
     case ID_SETUP_LED_SETUP: m_page.OnLedSetup(); break;
     case ID_FILE_RESCUE_LOST_DATA: m_files.OnRescueLostData(); break;
     case ID_GRAPH_DATA_MARKERS: m_page.Markers().OnAddRemoveDataMarkers(); break;
+    case ID_FILE_OPEN_DATA_FILE: m_page.OnOpenDataFile(); break;
+    case ID_FILE_CLOSE_DATA_FILE: m_page.OnCloseDataFile(); break;
+    case ID_FILE_SAVE_BUFFERED_DATA: m_page.OnSaveBufferedData(); break;
+    case ID_FILE_SAVE_GRAPH_DATA_AS: m_page.OnSaveGraphDataAs(); break;
     default: break;
     }
 }
@@ -316,9 +352,14 @@ void GraphPageWidgets::OnMenuCommand(int commandId) {
 void GraphPageWidgets::PrepareRunHeader() {
     if (!m_run->HasSession()) return;
     m_run->EnsureRotor();
-    // What scan setup does when it hands over: the user's scan speed,
-    // fractions and detector timing for this run.
-    if (!FindPage(PAGE_SCAN_SETUP).create) m_scan->LoadRunSettings([this] { return m_prefs->Loader().LoadUserSettings(); });
+    // The run takes the settings the SCAN SETUP page handed over; until it
+    // has (no page, or the GRAPH page reached without it) the user's own
+    // scan speed, fractions and detector timing.
+    if (!FindPage(PAGE_SCAN_SETUP).create || !m_run->ScanSetupHandedOver())
+        m_scan->LoadRunSettings([this] { return m_prefs->Loader().LoadUserSettings(); });
+    // And the user's AUTO choices as the AUTO page last saved them.
+    if (std::optional<std::string> user = m_run->RunUserName(); user && !user->empty())
+        m_page.Routines().LoadUserChoices(GetUserSettingsPath(m_startDir, *user), m_prefs->State().airRinseDefaults);
 }
 
 void GraphPageWidgets::OnStartStopScan() {

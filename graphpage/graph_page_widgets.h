@@ -41,6 +41,7 @@ public:
     void OnCbnSelchangeComPort();
     // Runs the connection dialog (first: at page entry).
     void ConnectDevices(bool first);
+    void ViewWithoutInstruments();
     // The session measures with this user's calibration (the default one
     // without a user).
     void LoadUserCalibration(const std::string& userName);
@@ -58,6 +59,8 @@ public:
     void OnPauseResume();
     void OnRefresh();
     void OnScanSetup();
+    // The units, range controls and tick labels as the shown run has them.
+    void ShowPageAxes();
     // Without a POST-RUN page the run end asks here whether to save the run.
     bool AskSaveRecordedRun() { return m_files.AskSaveRecordedRun(); }
     // The window-size presets of the page; null before the first page entry.

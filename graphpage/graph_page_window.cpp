@@ -4,9 +4,12 @@
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QMenuBar>
+#include <QPainter>
 
 #include "graphpage/data_markers.h"
+#include "graphpage/graph_page_axes.h"
 #include "graphpage/graph_page_template.h"
+#include "graphpage/graph_page_traces.h"
 #include "graphpage/scan_control.h"
 #include "graphpage/graph_page_widgets.h"
 #include "graphpage/tarvolin_dlg.h"
@@ -52,7 +55,17 @@ void GraphPageWindow::OnShowWindow(bool show, int status) {
 void GraphPageWindow::OnSize(int type, int cx, int cy) {
     FSDialog::OnSize(type, cx, cy);
     if (m_menuBar) m_menuBar->setGeometry(0, 0, cx, m_menuBar->height());
+    // The tick labels stand around the plot: built again at its new place.
+    if (GraphPageAxes* axes = m_owner.AxesIfAny()) axes->RebuildTickLabels();
     if (DataMarkers* markers = m_owner.MarkersIfAny()) markers->OnPageResized();
+}
+
+void GraphPageWindow::paintEvent(QPaintEvent* event) {
+    FSDialog::paintEvent(event);
+    if (GraphPageTraces* traces = m_owner.TracesIfAny()) {
+        QPainter painter(this);
+        traces->PaintTraceLegend(painter);
+    }
 }
 
 void GraphPageWindow::hideEvent(QHideEvent* event) {
@@ -106,6 +119,7 @@ bool GraphPageWindow::FilterGraphPageKey(QKeyEvent* event) {
     if (event->isAutoRepeat()) return false;
     switch (event->key()) {
     case Qt::Key_F1: m_owner.Widgets().OnStartStopScan(); return true;
+    case Qt::Key_F2: m_owner.OnBnClickedZero(); return true;
     case Qt::Key_F3: m_owner.Widgets().OnPauseResume(); return true;
     case Qt::Key_F4: m_owner.Widgets().OnRefresh(); return true;
     case Qt::Key_D:

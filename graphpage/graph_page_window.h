@@ -59,6 +59,8 @@ protected:
     // starts or stops a run.
     bool eventFilter(QObject* watched, QEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    // The trace boxes' legend strokes.
+    void paintEvent(QPaintEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void accept() override;
     void reject() override;

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "graph/graph.h"
+#include "graphpage/axis_labels.h"
 #include "graphpage/graph_page_window.h"
 #include "graphpage/live_display.h"
 #include "graphpage/live_fraction_number.h"
@@ -29,12 +30,6 @@ constexpr int kIdGridLines = 1213;
 constexpr int kIdShowEventMarks = 1132;
 constexpr int kIdRadioPosition = 1214;
 constexpr int kIdRadioNumber = 1215;
-constexpr int kIdWindowMm = 1216;
-constexpr int kIdWindowCount = 1217;
-constexpr int kIdWindowMmSpin = 1218;
-constexpr int kIdWindowCountSpin = 1219;
-constexpr int kIdTimeCaption = 1701;
-constexpr int kIdAxisCaption = 1712;
 constexpr int kMarksSeries = 9;
 constexpr double kMarkHeight = 0.1;
 // The event marker starts in mode 2 and nothing changes it.
@@ -45,7 +40,11 @@ constexpr uint32_t kFractionCacheMs = 200;
 
 }  // namespace
 
-LiveAxis::LiveAxis(Parts parts) : m_p(std::move(parts)) { ConnectAxisControls(); }
+LiveAxis::LiveAxis(Parts parts) : m_p(std::move(parts)) {
+    ConnectAxisControls();
+    ConnectEditControls();
+    m_p.prefs.SetWindowTextSource([this] { return std::make_pair(EditText(kIdWindowMm), EditText(kIdWindowCount)); });
+}
 
 void LiveAxis::ConnectAxisControls() {
     if (auto* radio = m_p.window.ControlAs<QRadioButton>(kIdRadioPosition))
@@ -59,28 +58,15 @@ void LiveAxis::ConnectAxisControls() {
 }
 
 void LiveAxis::ShowWindowSizeMm(double width) {
-    auto* edit = m_p.window.ControlAs<QLineEdit>(kIdWindowMm);
-    if (!edit) return;
-    std::optional<Em1Settings> params = m_p.run.TimeBased() ? m_p.run.RunParameters() : std::nullopt;
-    if (params) {
-        const double volume = ::DistanceToVolume(width, params->speed, params->flow_rate);
-        if (volume > 0) edit->setText(QString::fromStdString(platform::CFormat("%.2f", volume)));
-        return;
-    }
-    edit->setText(QString::fromStdString(platform::CFormat("%.2f", width)));
+    const std::optional<Em1Settings> params = TimeParams();
+    if (const std::optional<std::string> text = axis_labels::WindowMmText(width, params ? &*params : nullptr))
+        SetEditText(kIdWindowMm, *text);
 }
 
 void LiveAxis::ShowWindowSizeCount(double samples) {
-    auto* edit = m_p.window.ControlAs<QLineEdit>(kIdWindowCount);
-    if (!edit) return;
-    std::optional<Em1Settings> params = m_p.run.TimeBased() ? m_p.run.RunParameters() : std::nullopt;
-    if (params) {
-        const double seconds = SamplesToSeconds(static_cast<int>(std::trunc(samples)), params->samples_per_sec);
-        edit->setText(QString::fromStdString(FormatHoursMinutes(static_cast<int>(seconds))));
-        m_ignoreWindowCountChange = true;
-        return;
-    }
-    edit->setText(QString::fromStdString(platform::CFormat("%.0f", samples)));
+    const std::optional<Em1Settings> params = TimeParams();
+    if (params) m_ignoreWindowCountChange = true;
+    SetEditText(kIdWindowCount, axis_labels::WindowCountText(samples, params ? &*params : nullptr));
 }
 
 void LiveAxis::ApplyXAxisWindow(bool updateMarker) {
@@ -132,8 +118,20 @@ void LiveAxis::ApplyXAxisWindow(bool updateMarker) {
     if (!(width > 0) || !std::isfinite(width)) return;
     m_p.view.xMax = m_p.view.xMin + width;
     m_p.view.xAutoScale = false;
-    (void)updateMarker;  // the data markers follow the window once they exist
+    if (m_markers) {
+        if (const std::optional<double> x = m_markers->MainMarkerX()) {
+            if (m_p.view.xMin > *x) m_markers->SetActiveMarkerX(m_p.view.xMin);
+            if (*x > m_p.view.xMax) {
+                m_markers->SetActiveMarkerX(m_p.view.xMax);
+                if (m_xAxisType == 0) m_markers->SetActiveMarkerX(m_p.view.xMax - 1);
+            }
+        }
+        m_markers->UpdateVisibleWindow(updateMarker, true);
+    }
     m_p.display.RedrawGraph();
+    m_p.graphHost.RequestAxisLabelUpdate();
+    m_p.graphHost.UpdateAutoScaleControls();
+    m_p.graphHost.UpdateAxisRangeCaptions(true);
     m_p.prefs.Save(m_p.view);
     m_p.graph.RedrawAll();
 }
@@ -175,6 +173,8 @@ void LiveAxis::OnBnClickedShowEventMarks() {
         ApplyEventMarks();
     }
     m_p.prefs.Save(m_p.view);
+    m_p.graphHost.UpdateAxisRangeCaptions(true);
+    m_p.graphHost.RefillDisplayRings();
     m_p.display.RedrawGraph();
 }
 
@@ -229,6 +229,9 @@ void LiveAxis::ResetToTimeAxis() {
 }
 
 void LiveAxis::SetScanXRange(double xMin, double xMax) {
+    // A run without a scan distance keeps the window it has: a range of no
+    // width never reaches the plot.
+    if (!std::isfinite(xMin) || !std::isfinite(xMax) || !(xMax > xMin)) return;
     m_p.view.xMin = xMin;
     m_p.view.xMax = xMax;
     m_p.view.xAutoScale = false;

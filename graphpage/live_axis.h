@@ -1,24 +1,39 @@
 #pragma once
 // The GRAPH page's live X axis: the visible window of the two window-size
-// radios, the automatic choice between the sample and position axes, the
-// grid and fraction-mark switches, and the numbers of the live fraction
-// marks. GUI thread, except XAxisType (reader threads read it).
+// radios and their edits and spins, the X minimum / maximum edits of a
+// paused display, the units of position and time-based runs, the automatic
+// choice between the sample and position axes, the grid and fraction-mark
+// switches, and the numbers of the live fraction marks. GUI thread, except
+// XAxisType (reader threads read it).
 #include <atomic>
+#include <optional>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "data/em1_settings.h"
 #include "data/sample_record.h"
 
 class CGraph;
-class GraphHost;
 class GraphPageWindow;
+class LiveDisplayHost;
 class LiveDisplay;
 class LiveIntake;
 class PrefsStore;
 class RunState;
 class ScanControl;
 struct LiveView;
+
+// What the X window asks of the data markers: the main marker's X (none
+// without markers), moving the active marker, and the visible window that
+// follows it. The markers' part gives one with SetMarkers.
+class XWindowMarkers {
+public:
+    virtual ~XWindowMarkers() = default;
+    virtual std::optional<double> MainMarkerX() const = 0;
+    virtual void SetActiveMarkerX(double x) = 0;
+    virtual void UpdateVisibleWindow(bool updateMarker, bool shift) = 0;
+};
 
 class LiveAxis {
 public:
@@ -31,7 +46,7 @@ public:
         RunState& run;
         PrefsStore& prefs;
         LiveView& view;
-        GraphHost& graphHost;  // the page's answers to the plot's marks
+        LiveDisplayHost& graphHost;  // the page's answers to the plot and its refreshes
         std::string startDir;
     };
     explicit LiveAxis(Parts parts);
@@ -42,8 +57,41 @@ public:
     bool IgnoringWindowEdits() const { return m_ignoreWindowEditChange && m_ignoreWindowCountChange; }
     void IgnoreWindowEdits() { m_ignoreWindowEditChange = m_ignoreWindowCountChange = true; }
 
+    // The visible X window (mm on the position axis, sample numbers on the
+    // time axis) and a way to set it: the graph and its labels follow.
+    struct XWindow {
+        double min = 0.0;
+        double max = 0.0;
+    };
+    XWindow VisibleXRange() const;
+    // False (nothing changed) unless min < max, both finite.
+    bool SetVisibleXRange(double min, double max);
+    void SetMarkers(XWindowMarkers* markers) { m_markers = markers; }
+    XWindowMarkers* Markers() const { return m_markers; }
+
     // Reads the window-size radios and edits into the X axis type and range.
     void ApplyXAxisWindow(bool updateMarker);
+    // The scan setup's window: mm (kept in prefs.cfg) or samples.
+    void ApplyXAxisRange(bool byPosition, double range);
+    // The window edits and spins (1216 / 1218 mm or ml, 1217 / 1219 samples
+    // or HH:MM); up: the spin's up arrow.
+    void OnEnChangeWindow1();
+    void OnEnChangeWindow2();
+    void OnDeltaPosWindow1(bool up);
+    void OnDeltaPosWindow2(bool up);
+    // The X minimum / maximum of a paused display (1665 / 1666, spins 1667 /
+    // 1668) and their RESET (1669).
+    void OnEnChangeXMin();
+    void OnEnChangeXMax();
+    void OnDeltaPosXMin(bool up);
+    void OnDeltaPosXMax(bool up);
+    void OnBnClickedResetXAxis();
+    void ShowXRangeControls();
+    // Unit captions and window texts of a time-based or a position run.
+    void ShowTimeBasedUnits();
+    void ShowPositionBasedUnits();
+    // The live time axis's sample time ("%02d:%02d:%02d"), or a file's own.
+    std::string FormatSampleTime(int sampleIndex, double samplesPerSecond) const;
     void ShowWindowSizeMm(double width);
     void ShowWindowSizeCount(double samples);
     // 0: the mm radio (position axis), 1: the number radio.
@@ -71,9 +119,30 @@ public:
     void ResetLiveAxis();
 
 private:
+    // The window group's controls.
+    static constexpr int kIdWindowMm = 1216;
+    static constexpr int kIdWindowCount = 1217;
+    static constexpr int kIdWindowMmSpin = 1218;
+    static constexpr int kIdWindowCountSpin = 1219;
+    static constexpr int kIdTimeCaption = 1701;
+    static constexpr int kIdAxisCaption = 1712;
+
     void ConnectAxisControls();
+    void ConnectEditControls();
+    // The run parameters of a time-based run (null otherwise).
+    std::optional<Em1Settings> TimeParams() const;
+    std::string EditText(int id) const;
+    void SetEditText(int id, const std::string& text);
+    // After an X edit or spin: the count edit, captions and the graph.
+    void AfterXRangeEdit();
+    // Samples of the live run (else the loaded or first compared file) from
+    // xMin to xMax, both ends included; nullopt when an end is missing.
+    std::vector<SampleRecord> SamplesForWindow() const;
+    std::optional<int> CountSamplesInWindow() const;
+    std::optional<double> WidthOfSampleWindow() const;
 
     Parts m_p;
+    XWindowMarkers* m_markers = nullptr;
     std::atomic<int> m_xAxisType{0};  // read by the reader threads
     int m_windowRadio = 0;
     bool m_ignoreWindowEditChange = true;

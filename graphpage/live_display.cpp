@@ -159,6 +159,16 @@ bool LiveDisplay::TakeSnapshot() {
     return true;
 }
 
+bool LiveDisplay::CopyRings(std::array<std::vector<double>, kRingCount>& rings, int& ringIndex, int& sampleCount,
+                            int waitMs) const {
+    RingLock lock(m_ringMutex, std::defer_lock);
+    if (!platform::TryLockFor(lock, std::chrono::milliseconds(waitMs))) return false;
+    rings = m_rings;
+    ringIndex = m_ringIndex;
+    sampleCount = m_sampleCount;
+    return true;
+}
+
 // ------------------------------------------------------------ redraw
 
 void LiveDisplay::OnLiveRefresh() {
@@ -318,7 +328,8 @@ void LiveDisplay::PlotLiveByTime() {
         int w = 0;
         if (hoursMinutes && m_host.HoursMinutesToSamples(text) > 0) {
             // The visible window follows UpdateVisibleWindow.
-        } else if (platform::CScan(text.c_str(), "%d", &w) == 1) {
+        } else if (platform::CScan(text.c_str(), "%d", &w) == 1 && w > 0) {
+            // A zero or negative width typed in the edit never reaches the plot.
             v.xMax = std::max(double(w), double(sampleCount));
             v.xMin = v.xMax - w;
         } else {

@@ -66,6 +66,10 @@ public:
     int WindowSamples() const { return m_windowSamples; }
     int SampleCount() const;
     int RingIndex() const;
+    // A copy of the rings with their write position and sample count,
+    // waiting at most waitMs for their lock; false when busy.
+    bool CopyRings(std::array<std::vector<double>, kRingCount>& rings, int& ringIndex, int& sampleCount,
+                   int waitMs) const;
     // One slot of every ring (the readouts at a marker); false when busy.
     bool ReadSlot(int slot, std::array<double, kRingCount>& values) const;
     bool WriteSlot(int slot, const std::array<double, kRingCount>& values);

@@ -80,6 +80,10 @@ public:
     virtual void ShowYRangeEdits() {}
     virtual void ShowYYRangeEdits() {}
     virtual void RefillDisplayRings() {}
+    // The range edits' captions, values (writeValues) and the Y / YY groups.
+    virtual void UpdateAxisRangeCaptions(bool writeValues) {}
+    // The auto-scale boxes and the range controls they enable.
+    virtual void UpdateAutoScaleControls() {}
     // The tick labels of both axes (time or position, then Y).
     virtual void UpdateTickLabels() {}
     virtual void DrawOverlayTraces(bool byPosition) {}

@@ -104,6 +104,7 @@ struct LiveIntake::Shared final : instrument::SessionServices {
     std::atomic<uint64_t> droppedSamples{0};
     mutable std::mutex latestMutex;
     SampleRecord latest;
+    uint64_t latestNumber = 0;  // counts the samples taken as the latest
     mutable std::mutex marksMutex;
     std::deque<int> eventMarkIndices;
 
@@ -227,6 +228,7 @@ void LiveIntake::Shared::AppendSample(const SampleRecord& sample, int mode) {
     {
         std::lock_guard<std::mutex> lock(latestMutex);
         latest = sample;
+        ++latestNumber;
     }
     SampleRecord s = sample;
     if (eventMarkPending.exchange(false)) {
@@ -590,6 +592,14 @@ bool LiveIntake::HasParkedSession() const {
     return m_shared->parked != nullptr;
 }
 
+bool LiveIntake::ParkSession() {
+    std::lock_guard<std::mutex> lock(m_shared->sessionMutex);
+    m_shared->parkSession = false;
+    if (!m_shared->session || m_shared->parked) return false;
+    m_shared->parked = std::move(m_shared->session);
+    return true;
+}
+
 bool LiveIntake::RestoreParkedSession() {
     std::lock_guard<std::mutex> lock(m_shared->sessionMutex);
     if (!m_shared->parked || m_shared->session) return false;
@@ -699,8 +709,9 @@ std::optional<SampleRecord> LiveIntake::FindRunSampleAt(double x, bool absorbanc
 int LiveIntake::RecordedCount() const { return m_shared->recordedCount; }
 int LiveIntake::NotAdvancedCount() const { return m_shared->notAdvancedCount; }
 
-SampleRecord LiveIntake::LatestSample() const {
+SampleRecord LiveIntake::LatestSample(uint64_t* number) const {
     std::lock_guard<std::mutex> lock(m_shared->latestMutex);
+    if (number) *number = m_shared->latestNumber;
     return m_shared->latest;
 }
 

@@ -76,6 +76,9 @@ public:
     void SetKeepSession(bool keep);
     void SetParkSession(bool park);
     bool HasParkedSession() const;
+    // Parks the current session now (its readers have stopped); false when
+    // there is none or one is parked already.
+    bool ParkSession();
     // A parked session becomes the current one; false when none was parked
     // or a session exists.
     bool RestoreParkedSession();
@@ -113,7 +116,9 @@ public:
     // ---- counters and flags of the page (readable from any thread)
     int RecordedCount() const;
     int NotAdvancedCount() const;
-    SampleRecord LatestSample() const;
+    // number: set to the latest sample's number, which grows by one with
+    // every new sample (equal values included).
+    SampleRecord LatestSample(uint64_t* number = nullptr) const;
     bool LiveAxisIsPosition() const;
     uint64_t DroppedSamples() const;  // the run list stayed locked
     std::vector<int> EventMarkIndices() const;

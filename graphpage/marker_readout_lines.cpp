@@ -117,26 +117,3 @@ std::optional<CompareReadoutLine> MakeCompareReadoutLine(const std::string& setN
     }
     return std::nullopt;
 }
-
-std::array<std::optional<std::string>, kStaticCount> MakeReadoutStaticTexts(const SampleRecord* s,
-                                                                             const ReadoutStaticFacts& f) {
-    std::array<std::optional<std::string>, kStaticCount> texts;
-    const bool rowA = !(f.mode == 2 && f.channelAUnused);
-    const bool rowB = !(f.mode == 2 && f.channelBUnused);
-    auto put = [&](int which, const char* format, int field) {
-        if (s) texts[size_t(which)] = platform::CFormat(format, (*s)[field]);
-    };
-    if (rowA) {
-        put(kStaticSampleA, "%.3f", kSlotSampleA);
-        put(kStaticSourceA, "%.3f", kSlotSourceA);
-        put(kStaticAbsA, "%.6f", kSlotOdA);
-    }
-    if (rowB) {
-        put(kStaticSampleB, "%.3f", kSlotSampleB);
-        put(kStaticSourceB, "%.3f", kSlotSourceB);
-        put(kStaticAbsB, "%.5f", kSlotOdB);
-    }
-    if ((f.mode == 2 || f.mode == 7) && !f.oneDualChannelDisabled) put(kStaticRatio, "%.5f", kSlotRatio);
-    if (f.mode == 7) texts[kStaticFluor] = s ? platform::CFormat("%.3f", (*s)[kSlotFluor]) : std::string();
-    return texts;
-}

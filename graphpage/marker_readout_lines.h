@@ -49,27 +49,3 @@ std::optional<CompareReadoutLine> MakeCompareReadoutLine(const std::string& setN
                                                          bool setHasFluorescence,
                                                          const std::array<bool, kTraceCount>& shown,
                                                          const SampleRecord& s, double yOffset);
-
-// The texts of the value statics for the main marker's sample. A static
-// not to be written stays nullopt.
-enum ReadoutStatic : int {
-    kStaticSampleA,  // 1143
-    kStaticSourceA,  // 1144
-    kStaticAbsA,     // 1145
-    kStaticSampleB,  // 1146
-    kStaticSourceB,  // 1147
-    kStaticAbsB,     // 1148
-    kStaticRatio,    // 1149
-    kStaticFluor,    // 1152
-    kStaticCount,
-};
-inline constexpr int kReadoutStaticIds[kStaticCount] = {1143, 1144, 1145, 1146, 1147, 1148, 1149, 1152};
-
-struct ReadoutStaticFacts {
-    int mode = 0;
-    bool channelAUnused = false;  // run-header flags, DetectionMode 2 only
-    bool channelBUnused = false;
-    bool oneDualChannelDisabled = false;
-};
-std::array<std::optional<std::string>, kStaticCount> MakeReadoutStaticTexts(const SampleRecord* sample,
-                                                                             const ReadoutStaticFacts& facts);

@@ -14,6 +14,10 @@
 
 // The GRAPH page's own Calibrate button (template 102).
 constexpr int kIdGraphCalibrateButton = 1024;
+// The MODE page's own CALIBRATE, SCAN SETUP and LED POWER buttons (template 135).
+constexpr int kIdModeCalibrateButton = 1679;
+constexpr int kIdModeScanSetupButton = 1680;
+constexpr int kIdModeLedPowerButton = 1;
 
 struct NavRoute {
     enum class Via {

@@ -29,6 +29,18 @@ enum PageCode : int {
 // The page's name for messages ("MODE", "SCAN SETUP", ...); "?" outside 0..19.
 const char* PageName(int pageCode);
 
+// What another page asks the MODE page to go on to (tested in this order).
+enum PageForwardRequest : int {
+    kForwardLed = 0,
+    kForwardScan,
+    kForwardGraph,
+    kForwardAuto,
+    kForwardZero,
+    kForwardPreRun,
+    kForwardPostRun,
+    kForwardRequestCount,
+};
+
 // Custom messages of the GRAPH page, numbered from the first user message.
 enum GraphPageMessage : int {
     kWmUser = 1024,

@@ -3,14 +3,20 @@
 // window. The main window's adapter (graphpage/main_window_page_context.h)
 // implements them for the running program; tests give small ones of their
 // own (tests/support/test_page_context.h).
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "data/em1_settings.h"
 #include "data/prefs_state.h"
+#include "data/rotor_table.h"
 #include "data/run_header.h"
 
+class AutoSettings;
+class FluorLEDSettings;
+class PageZeroRoutines;
+class PresetRunFile;
 class QWidget;
 
 namespace instrument {
@@ -33,6 +39,17 @@ public:
     // The run parameters (event marker settings) in force; none without.
     virtual std::optional<Em1Settings> RunParameters() = 0;
     virtual int DetectionMode() = 0;
+    // The fluorescence LED table of the run (null when none). GUI thread.
+    virtual FluorLEDSettings* FluorLeds() = 0;
+    // The active preset run: the program owns the file object and its own
+    // copy of the header, never the live one. Null when none. GUI thread.
+    virtual PresetRunFile* ActivePreset() = 0;
+    // Makes the preset-run file at path the active preset (replacing any).
+    virtual PresetRunFile* OpenActivePreset(const std::string& path) = 0;
+    virtual void DropActivePreset() = 0;
+    // A preset run is selected and in use.
+    virtual bool PresetActive() = 0;
+    virtual void SetPresetActive(bool on) = 0;
 };
 
 // prefs.cfg as the program holds it.
@@ -43,6 +60,14 @@ public:
     // False when prefs.cfg is missing or empty.
     virtual bool LoadPrefs() = 0;
     virtual bool SavePrefs() = 0;
+    // A trace switch (PrefsState::showTrace order) of the GRAPH page.
+    virtual void SetShowTrace(int trace, bool on) = 0;
+    virtual void SetDualUvAlternating(bool on) = 0;
+    // The run's user: the user's run settings to the event marker, header,
+    // piston and detector; the user's calibration (or the default) to the
+    // session.
+    virtual bool LoadUserSettings() = 0;
+    virtual void LoadUserCalibration(const std::string& userName) = 0;
 };
 
 // The acquisition session and its devices. The shared pointer keeps the
@@ -64,6 +89,14 @@ class PageSwitching {
 public:
     virtual ~PageSwitching() = default;
     virtual void RequestPage(int pageCode) = 0;
+    // Forward requests (PageForwardRequest): a page that may not jump
+    // straight on sets one and goes to the MODE page, which takes the first
+    // set (in PageForwardRequest order, cleared) as it is shown; -1 none.
+    virtual void SetForwardRequest(int request) = 0;
+    virtual int TakeForwardRequest() = 0;
+    // The GRAPH page, then (once it is up) the GRAPH page's own action of
+    // its navigation-bar button `button` (0: none).
+    virtual void RequestGraphPage(int button) = 0;
 };
 
 // Telling the user.
@@ -79,6 +112,66 @@ public:
     virtual int ShowMessage(const std::string& caption, const std::string& text, unsigned type) = 0;
 };
 
+// The AUTO page's record and the GRAPH page's routine starter. GUI thread.
+class PageAutoRoutines {
+public:
+    virtual ~PageAutoRoutines() = default;
+    // The program's one record of the AUTO page's choices and routines.
+    virtual AutoSettings& Auto() = 0;
+    virtual bool IsTimeBasedRun() = 0;
+    // Runs the record's routine of that kind (AirRinseRoutineKind 1 dry, 2
+    // before run) in the air/rinse dialog and returns when it has ended;
+    // nothing without a session, for a time-based run, or when the routine
+    // is absent or disabled.
+    virtual void RunAirRinseRoutine(int kind) = 0;
+    // With C-1 on: saves an open AUTO page, optionally reminds the user to
+    // remove the rinse adaptor, then runs the before-run routine. False
+    // when the AUTO page refused its inputs.
+    virtual bool RunCleaningRoutine(bool showReminder) = 0;
+    // The open AUTO page's save (validates and stores its inputs); empty
+    // once the page has gone.
+    virtual void SetOpenAutoPageSave(std::function<bool()> save) = 0;
+};
+
+// What the scan setup pages reach of the GRAPH page beyond the run state:
+// the tube's geometry, the run switches the setup decides and the GRAPH
+// page's own steps on leaving. GUI thread.
+class PageScanSetup {
+public:
+    virtual ~PageScanSetup() = default;
+    // prefs.cfg [scan] maxdist as the GRAPH page keeps it, mm.
+    virtual double MaxDist() = 0;
+    // The maximum distance less the run rotor's top-of-tube distance, mm.
+    virtual double DefaultScanDistance() = 0;
+    virtual const RotorTable* Rotors() = 0;
+    virtual RotorVolumes Volumes() = 0;
+    virtual bool IsTimeBasedRun() = 0;
+    // A live run header that names no rotor takes the table's first (until
+    // a page names one).
+    virtual void EnsureRunRotor() = 0;
+    virtual bool RecoverDeadVolume() = 0;
+    virtual void SetRecoverDeadVolume(bool on) = 0;
+    virtual void SetSendEventMarks(bool on) = 0;
+    // The save lengthened the total distance to a whole last fraction.
+    virtual void SetStopExtended(bool on) = 0;
+    // The position axis spans 0..mm.
+    virtual void ApplyXAxisRange(double mm) = 0;
+    virtual bool IsDisplaySuspended() = 0;
+    virtual void SetDisplaySuspended(bool on) = 0;
+    // While paused the GRAPH page's readers leave the controller's packets
+    // to the page's own device work.
+    virtual void SetReadersPaused(bool paused) = 0;
+    // The GRAPH page rereads the user's settings file into the run and takes
+    // them as handed over by the setup page.
+    virtual bool HandOverUserRunSettings() = 0;
+    // A measured tube length becomes maxdist (kept and in prefs.cfg).
+    virtual void SaveMaxTubeDistance(double mm) = 0;
+    // Writes the run's settings as a preset-run file at path; false (with
+    // the writer's message) when it cannot.
+    virtual bool WritePresetFile(const std::string& path, double scanDistance, double maxVolume, double tubingLength,
+                                 double volumePerMm) = 0;
+};
+
 struct PageContext {
     PageRunState& run;
     PagePrefs& prefs;
@@ -89,4 +182,11 @@ struct PageContext {
     std::string startDir;
     // The window pages and their boxes sit on (the GRAPH page's).
     QWidget* window = nullptr;
+    // Null where no GRAPH page offers them (tests that need none).
+    PageAutoRoutines* routines = nullptr;
+    // The GRAPH page's zero routines (graphpage/zero_routines.h); null in
+    // tests that build pages without it.
+    PageZeroRoutines* zero = nullptr;
+    // Null where no GRAPH page stands behind the pages.
+    PageScanSetup* scanSetup = nullptr;
 };

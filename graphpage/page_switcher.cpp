@@ -19,6 +19,21 @@ void PageSwitcher::RequestPage(int pageCode) {
     ShowNextPage();
 }
 
+void PageSwitcher::SetForwardRequest(int request) {
+    if (request >= 0 && request < kForwardRequestCount) m_forwardRequests[static_cast<size_t>(request)] = true;
+}
+
+int PageSwitcher::TakeForwardRequest() {
+    for (int request = 0; request < kForwardRequestCount; ++request)
+        if (std::exchange(m_forwardRequests[static_cast<size_t>(request)], false)) return request;
+    return -1;
+}
+
+void PageSwitcher::RequestGraphPage(int button) {
+    m_graphFollowUp = button;
+    RequestPage(PAGE_GRAPH);
+}
+
 void PageSwitcher::ShowNextPage() {
     // Queued: the switch runs from the event loop after the caller (often a
     // page's own handler) has returned, so no page goes while it works.
@@ -119,8 +134,14 @@ void PageSwitcher::SwitchPage() {
     }
     const int code = m_nextPage;
     if (code < 0 || code >= kPageCodeCount) return;
+    // The INITIAL PREP steps show one at a time: whichever page comes next,
+    // the step on show goes (and with it a pressure test it runs).
+    for (int step : {PAGE_RINSE, PAGE_DROP, PAGE_RA}) RetirePage(step);
     if (code == PAGE_GRAPH) {
         m_host.ShowGraphPage();
+        // The GRAPH page's own action that was asked for with it, once it is up.
+        if (const int button = std::exchange(m_graphFollowUp, 0))
+            m_poster.Post([this, button] { Navigate(PAGE_GRAPH, button); });
         return;
     }
     if (m_pageNesting >= kMaxPageNesting) {

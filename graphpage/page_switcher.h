@@ -35,6 +35,9 @@ public:
 
     // PageSwitching: the next page is pageCode, switch queued.
     void RequestPage(int pageCode) override;
+    void SetForwardRequest(int request) override;
+    int TakeForwardRequest() override;
+    void RequestGraphPage(int button) override;
     void SetNextPage(int pageCode) { m_nextPage = pageCode; }
     int NextPage() const { return m_nextPage; }
     // Queues a switch to the next page; one at a time.
@@ -56,6 +59,8 @@ public:
     void EndRunningModalPage();
     // Deletes every page now (the main window's teardown).
     void ClosePages();
+    // A switch is queued or a modal page runs.
+    bool SwitchPending() const { return m_switchQueued || m_runningModal; }
     // Deepest modal page nesting seen.
     int MaxPageNesting() const { return m_maxPageNesting; }
 
@@ -72,6 +77,8 @@ private:
     int m_nextPage = PAGE_MODE;
     int m_pageNesting = 0;
     int m_maxPageNesting = 0;
+    std::array<bool, kForwardRequestCount> m_forwardRequests{};
+    int m_graphFollowUp = 0;  // a GRAPH page button to run once the page is up
     bool m_switchQueued = false;
     bool m_switchAfterModal = false;
     QDialog* m_runningModal = nullptr;

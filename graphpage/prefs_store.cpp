@@ -1,5 +1,7 @@
 #include "graphpage/prefs_store.h"
 
+#include <tuple>
+
 void PrefsStore::SetStartUpComPorts(int controllerPort, int detectorPort) {
     m_comPorts = {controllerPort, detectorPort};
     m_comPortsSet = true;
@@ -61,5 +63,7 @@ bool PrefsStore::Save(const LiveView& view) {
     s.windowSamples = m_windowSamples;
     s.comPorts = m_comPorts;
     s.lastDataFolder = m_lastDataFolder;
+    // Without the edits' texts the window sizes would be written empty.
+    if (m_windowTexts) std::tie(s.windowMmText, s.windowSamplesText) = m_windowTexts();
     return m_loader.SavePrefs(s);
 }

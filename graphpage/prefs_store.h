@@ -5,6 +5,8 @@
 // user changes one of them. The start-up ports (SetComPorts) win over the
 // file's.
 #include <array>
+#include <functional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -23,8 +25,13 @@ public:
     // when prefs.cfg is missing or empty (the user was told).
     bool Load(std::vector<std::string> portList, int& portSelection, bool& portListHidden, LiveView& view);
     bool Save(const LiveView& view);
+    // Where Save reads the window-size edits' texts (mm or ml, samples or HH:MM).
+    void SetWindowTextSource(std::function<std::pair<std::string, std::string>()> source) {
+        m_windowTexts = std::move(source);
+    }
     const PrefsState& State() const { return m_state; }
     SettingsLoader& Loader() { return m_loader; }
+    void SaveMaxTubeDistance(double mm) { m_loader.SaveMaxTubeDistance(mm, m_state); }
 
     // The start-up ports: kept by every load.
     void SetStartUpComPorts(int controllerPort, int detectorPort);
@@ -46,6 +53,7 @@ public:
     void SetWindowSamples(int samples) { m_windowSamples = samples; }
     bool DualUvOnly() const { return m_dualUvOnly; }
     bool DualUvAlternating() const { return m_dualUvAlternating; }
+    void SetDualUvAlternating(bool on) { m_dualUvAlternating = m_state.dualUvAlternating = on; }
     const std::string& LastDataFolder() const { return m_lastDataFolder; }
     void SetLastDataFolder(const std::string& folder) { m_lastDataFolder = folder; }
     bool CoreUser() const { return m_coreUser; }
@@ -66,4 +74,5 @@ private:
     bool m_dualUvAlternating = false;
     std::string m_lastDataFolder;
     bool m_coreUser = false;
+    std::function<std::pair<std::string, std::string>()> m_windowTexts;
 };

@@ -106,6 +106,14 @@ std::optional<SampleRecord> RunSampleList::CopyAt(double x, bool byPositionOnly)
     return std::nullopt;
 }
 
+bool RunSampleList::CopyAll(std::vector<SampleRecord>& out, uint32_t waitMs) {
+    out.clear();
+    Lock lock(m_mutex, std::defer_lock);
+    if (!Take(lock, waitMs)) return false;
+    out.assign(m_samples.begin(), m_samples.end());
+    return true;
+}
+
 std::vector<SampleRecord> RunSampleList::CopyAll() {
     Lock lock(m_mutex, std::defer_lock);
     if (!Take(lock, kClearWaitMs)) return {};

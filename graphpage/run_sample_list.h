@@ -77,6 +77,8 @@ public:
     std::optional<SampleRecord> CopyLast();
     std::optional<SampleRecord> CopyAt(double x, bool byPositionOnly);
     std::vector<SampleRecord> CopyAll();
+    // The whole list, waiting at most waitMs; false (out empty) when busy.
+    bool CopyAll(std::vector<SampleRecord>& out, uint32_t waitMs);
 
     // Readable from any thread without the lock.
     size_t Size() const { return m_size.load(); }

@@ -103,6 +103,13 @@ public:
     const RotorTable* GetRotorTable() const { return m_rotorTable.get(); }
     RotorVolumes GetRotorVolumes() const { return m_rotorVolumes; }
     double MaxDist() const { return m_maxDist; }
+    void SetMaxDist(double mm) { m_maxDist = mm; }
+    // The scan setup lengthened the total distance to a whole last fraction.
+    bool StopExtended() const { return m_stopExtended; }
+    // The SCAN SETUP page handed its settings to the run.
+    bool ScanSetupHandedOver() const { return m_scanSetupHandedOver; }
+    void SetScanSetupHandedOver(bool on) { m_scanSetupHandedOver = on; }
+    void SetStopExtended(bool on) { m_stopExtended = on; }
     FluorLEDSettings* GetFluorLedSettings() const { return m_fluorLedSettings.get(); }
     double TopOfTubeDistance() const { return m_topOfTubeDistance; }
     void SetTopOfTubeDistance(double mm) { m_topOfTubeDistance = mm; }
@@ -130,4 +137,6 @@ private:
     bool m_recoverDeadVolume = false;
     std::atomic<bool> m_autoSendEventMarks{false};  // read by the detector reader
     bool m_meniscusSearching = false;
+    bool m_stopExtended = false;
+    bool m_scanSetupHandedOver = false;
 };

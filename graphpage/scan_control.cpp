@@ -1016,6 +1016,7 @@ void ScanControl::PauseResume() {
     const bool pausing = !m_host.IsPaused();
     if (pausing) {
         for (int id : kXRangeControls) Show(id, true);
+        m_host.ShowXRangeControls();
         Show(kIdSaveGraphData, true);
         SetText(kIdPauseButton, "RESUME (F3)");
     } else {

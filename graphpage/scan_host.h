@@ -70,6 +70,8 @@ public:
     // axis, traces laid out for the detection mode).
     virtual void SetScanXRange(double xMin, double xMax) = 0;
     virtual void SelectWindowRadio(int radio) = 0;
+    // PAUSE: the X minimum / maximum edits show the visible window.
+    virtual void ShowXRangeControls() {}
     virtual void ResetLiveAxis() = 0;
     virtual void SetStatusText(const std::string& text) = 0;
 

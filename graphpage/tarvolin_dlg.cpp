@@ -1,12 +1,16 @@
 #include "graphpage/tarvolin_dlg.h"
 
 #include <QDialog>
+#include <QPushButton>
 #include <utility>
 
 #include "graph/graph.h"
 #include "graphpage/connection_watch.h"
+#include "graphpage/data_file_viewer.h"
 #include "graphpage/data_markers.h"
+#include "graphpage/graph_page_axes.h"
 #include "graphpage/graph_page_template.h"
+#include "graphpage/graph_page_traces.h"
 #include "graphpage/graph_page_widgets.h"
 #include "graphpage/live_axis.h"
 #include "graphpage/live_display.h"
@@ -16,6 +20,7 @@
 #include "graphpage/navigation_table.h"
 #include "graphpage/page_registry.h"
 #include "graphpage/scan_control.h"
+#include "graphpage/zero_routines.h"
 #include "instrument/acquisition_session.h"
 #include "platform/c_locale.h"
 #include "platform/file_system.h"
@@ -45,11 +50,24 @@ CTarvolinDlg::CTarvolinDlg(bool compareWindow, QWidget* parent)
     m_scan = std::make_unique<ScanControl>(m_hosts);
     m_axis = std::make_unique<LiveAxis>(LiveAxis::Parts{*m_window, *m_graph, *m_display, *m_intake, *m_scan, *m_run,
                                                         *m_prefs, m_view, m_hosts, m_startDir});
+    m_axes = std::make_unique<GraphPageAxes>(*this);
+    m_traces = std::make_unique<GraphPageTraces>(*this);
     m_widgets = std::make_unique<GraphPageWidgets>(*this);
     m_markers = std::make_unique<DataMarkers>(*this);
+    m_axis->SetMarkers(m_markers.get());
+    m_viewer = std::make_unique<DataFileViewer>(*this);
+    // A file opened or closed: the main marker alone stays, naming no file sample.
+    m_viewer->SetDataMarkersReset([this] {
+        m_markers->SetActiveMarkerFileNode(-1, -1);
+        m_markers->RemoveSecondaryMarkers();
+    });
+    m_zero = std::make_unique<ZeroRoutines>(*this);
+    if (auto* zero = m_window->ControlAs<QPushButton>(1014))
+        QObject::connect(zero, &QPushButton::clicked, m_window, [this] { OnBnClickedZero(); });
     m_switcherHost = std::make_unique<MainWindowSwitcherHost>(*this);
     m_switcher = std::make_unique<PageSwitcher>(*m_switcherHost, m_post->Poster());
     m_pageContext = std::make_unique<MainWindowPageContext>(*this, *m_switcher);
+    m_pageContext->Context().zero = m_zero.get();
     m_switcher->SetPageContext(&m_pageContext->Context());
     if (!m_isCompareWindow) m_connection = std::make_unique<ConnectionWatch>(*this);
 }
@@ -65,7 +83,10 @@ CTarvolinDlg::~CTarvolinDlg() {
     // Pages first: they may call back into the page while they go.
     m_switcher->ClosePages();
     m_debugWindows.Close();
+    m_axis->SetMarkers(nullptr);
     m_markers.reset();
+    m_traces.reset();
+    m_axes.reset();
     m_axis.reset();
     m_scan.reset();
     m_intake->ClearRunSampleList();
@@ -76,6 +97,7 @@ CTarvolinDlg::~CTarvolinDlg() {
     m_run->Clear();
     m_partnerWnd.reset();
     m_display.reset();
+    m_viewer.reset();
     m_widgets.reset();
     m_windowOwner.reset();  // the window deletes the plot control
     // The new process is started by main() once everything here is gone.
@@ -144,8 +166,8 @@ void CTarvolinDlg::OnShowModePage() { m_switcher->RunOverGraphPage(PAGE_MODE); }
 PageContext& CTarvolinDlg::Pages() { return m_pageContext->Context(); }
 
 void CTarvolinDlg::SetDisplaySuspended(bool suspended) {
-    QDialog* zero = PageObject(PAGE_ZERO);
-    m_displaySuspended = (zero && zero->isVisible()) ? false : suspended;
+    // An open zero page that is not closing keeps the display live.
+    m_displaySuspended = (m_zero && m_zero->KeepsDisplayLive()) ? false : suspended;
     m_intake->SetDisplaySuspended(m_displaySuspended);
 }
 
@@ -161,6 +183,10 @@ void CTarvolinDlg::ShowGraphPage() {
     SetDisplaySuspended(true);
     m_axis->ResetToTimeAxis();
     m_axis->ApplyXAxisWindow(true);
+    m_traces->ResetTraceSwitches();
+    m_traces->ApplyModeLayout();
+    m_traces->UpdateTraceLabels();
+    m_widgets->ShowPageAxes();
     // A show caused by the switcher does not run the page entry again.
     m_ignoreNextShow = m_pageEntryDone;
     m_window->show();
@@ -201,7 +227,15 @@ void CTarvolinDlg::OnBnClickedGoToLedPage() { m_switcher->Navigate(PAGE_GRAPH, C
 void CTarvolinDlg::OnBnClickedGoToUserPage() { m_switcher->Navigate(PAGE_GRAPH, CNavButtons::kMode); }
 void CTarvolinDlg::OnBnClickedCalibrate() { m_switcher->Navigate(PAGE_GRAPH, kIdGraphCalibrateButton); }
 void CTarvolinDlg::OnBnClickedGoToScanSetup() { m_switcher->Navigate(PAGE_GRAPH, CNavButtons::kScan); }
-void CTarvolinDlg::OpenZeroCalibration() { m_switcher->Navigate(PAGE_GRAPH, CNavButtons::kZero); }
+void CTarvolinDlg::OnOpenDataFile() { m_viewer->OnOpenDataFile(); }
+void CTarvolinDlg::OnCloseDataFile() { m_viewer->OnCloseDataFile(); }
+void CTarvolinDlg::OnSaveBufferedData() { m_viewer->OnSaveBufferedData(); }
+void CTarvolinDlg::OnSaveGraphDataAs() { m_viewer->OnSaveGraphDataAs(); }
+void CTarvolinDlg::OnBnClickedSaveGraphData() { m_viewer->OnBnClickedSaveGraphData(); }
+void CTarvolinDlg::OpenZeroCalibration() { m_zero->OpenZeroCalibration(); }
+void CTarvolinDlg::OnBnClickedZero() { m_zero->OnBnClickedZero(); }
+bool CTarvolinDlg::ZeroOD(int argument, bool skipPrompt) { return m_zero->ZeroOD(argument, skipPrompt); }
+bool CTarvolinDlg::ZeroFluorescence(int argument, bool skipPrompt) { return m_zero->ZeroFluorescence(argument, skipPrompt); }
 void CTarvolinDlg::OnNavSaveSettings() {
     LogKeyPress(m_startDir, "Save settings button clicked on GRAPH page.\n");
     if (SavePrefs()) BigMessageBox("Settings saved", "Settings saved.", MB_ICONINFORMATION, m_window, 0);

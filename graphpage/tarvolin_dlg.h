@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "graphpage/auto_routines.h"
 #include "graphpage/debug_windows.h"
 #include "graphpage/error_queue.h"
 #include "graphpage/graph_page_hosts.h"
@@ -25,7 +26,10 @@
 
 class CGraph;
 class ConnectionWatch;
+class DataFileViewer;
 class DataMarkers;
+class GraphPageAxes;
+class GraphPageTraces;
 class GraphPageWidgets;
 class LiveAxis;
 class LiveDisplay;
@@ -34,6 +38,7 @@ class MainWindowPageContext;
 class MainWindowSwitcherHost;
 class QDialog;
 class ScanControl;
+class ZeroRoutines;
 
 class CTarvolinDlg : public AppMainWindow {
 public:
@@ -54,7 +59,16 @@ public:
     ErrorQueue& Errors() { return m_errors; }
     PrefsStore& Prefs() const { return *m_prefs; }
     LiveAxis& Axis() const { return *m_axis; }
+    // The tick labels and Y / YY range controls; the trace boxes.
+    GraphPageAxes& Axes() const { return *m_axes; }
+    GraphPageAxes* AxesIfAny() const { return m_axes.get(); }
+    GraphPageTraces& Traces() const { return *m_traces; }
+    GraphPageTraces* TracesIfAny() const { return m_traces.get(); }
     GraphPageHosts& Hosts() { return m_hosts; }
+    // The AUTO record and the routines run from it.
+    AutoRoutines& Routines() { return m_routines; }
+    // The page as the readers and writers of settings files see it.
+    SettingsHost& Settings() { return m_settings; }
     GraphPageWidgets& Widgets() const { return *m_widgets; }
     DataMarkers& Markers() const { return *m_markers; }
     DataMarkers* MarkersIfAny() const { return m_markers.get(); }
@@ -63,6 +77,7 @@ public:
     LiveIntake& Intake() const { return *m_intake; }
     LiveIntake* IntakeIfAny() const { return m_intake.get(); }
     ScanControl& Scan() const { return *m_scan; }
+    ZeroRoutines& Zero() const { return *m_zero; }
     LiveDisplay& Display() const { return *m_display; }
     CGraph& Graph() const { return *m_graph; }
     GraphPageWindow* PageWindow() const { return m_window; }
@@ -151,6 +166,19 @@ public:
     void OnBnClickedGoToScanSetup();
     void OnBnClickedCalibrate();
     void OpenZeroCalibration();
+    // The zero routines (graphpage/zero_routines.h).
+    void OnBnClickedZero();
+    bool ZeroOD(int averagingArgument, bool skipPrompt);
+    bool ZeroFluorescence(int averagingArgument, bool skipPrompt);
+
+    // File | Open and Close Data File, and the saves of what the page shows
+    // (graphpage/data_file_viewer.h).
+    DataFileViewer& Viewer() const { return *m_viewer; }
+    void OnOpenDataFile();
+    void OnCloseDataFile();
+    void OnSaveBufferedData();
+    void OnSaveGraphDataAs();
+    void OnBnClickedSaveGraphData();
 
 private:
 
@@ -173,6 +201,7 @@ private:
     mutable LiveView m_view{0, 0, 0, 0, 0, 0, true, true, true};
     GraphPageHosts m_hosts{*this};
     GraphPageSettings m_settings{*this};
+    AutoRoutines m_routines{*this};
     std::unique_ptr<PrefsStore> m_prefs;
     std::unique_ptr<CTarvolinDlg> m_partnerWnd;
     DebugWindows m_debugWindows;
@@ -183,9 +212,13 @@ private:
     std::unique_ptr<LiveDisplay> m_display;
     std::unique_ptr<LiveIntake> m_intake;
     std::unique_ptr<ScanControl> m_scan;  // after m_intake, destroyed before it
+    std::unique_ptr<ZeroRoutines> m_zero;
     std::unique_ptr<LiveAxis> m_axis;
+    std::unique_ptr<GraphPageAxes> m_axes;
+    std::unique_ptr<GraphPageTraces> m_traces;
     std::unique_ptr<GraphPageWidgets> m_widgets;
     std::unique_ptr<DataMarkers> m_markers;
+    std::unique_ptr<DataFileViewer> m_viewer;
     std::unique_ptr<platform::GuiPostGuard> m_post;
     std::unique_ptr<ConnectionWatch> m_connection;
     std::unique_ptr<MainWindowSwitcherHost> m_switcherHost;

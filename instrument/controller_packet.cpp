@@ -227,6 +227,12 @@ std::optional<int16_t> EncodeScanSpeed(double mmPerSec) {
     return static_cast<int16_t>(field);
 }
 
+std::optional<uint16_t> EncodeTubePosition(double mm) {
+    const double field = std::round(mm * 100.0);
+    if (!std::isfinite(field) || field < 0.0 || field > 65535.0) return std::nullopt;
+    return static_cast<uint16_t>(field);
+}
+
 double DecodeSpeed(int field) {
     const double v = field * 0.01;
     return v > 0 ? v + 0.01 : v;
@@ -235,7 +241,7 @@ double DecodeSpeed(int field) {
 bool SettingsEchoMatches(const Cmd0SettingsPacket& s, const Cmd0SettingsPacket& r) {
     return s.ucATODGain == r.ucATODGain && s.ucDutyCycleA == r.ucDutyCycleA && s.ucRotor == r.ucRotor &&
            s.ucWavelenghtA == r.ucWavelenghtA && s.ucWavelenghtB == r.ucWavelenghtB &&
-           s.uiIntegrationTime == r.uiIntegrationTime && s.uiScanDist == r.uiScanDist;
+           s.uiIntegrationTime == r.uiIntegrationTime && s.iScanSpeed == r.iScanSpeed && s.uiScanDist == r.uiScanDist;
 }
 
 const char* VekKeyName(uint8_t key) {

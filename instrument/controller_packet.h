@@ -166,11 +166,14 @@ inline double PistonPositionMm(uint16_t raw) { return static_cast<int16_t>(raw) 
 std::optional<uint16_t> EncodeScanDistance(double mm);
 double DecodeScanDistance(uint16_t field);
 std::optional<int16_t> EncodeScanSpeed(double mmPerSec);
+// A tube position (uiTubeTopPistonPos, uiTubeEndPistonPos): hundredths of a
+// mm from the upper limit switch, rounded; nothing when it does not fit.
+std::optional<uint16_t> EncodeTubePosition(double mm);
 // Speeds of the settings and data packets: hundredths, + 0.01 when moving down.
 double DecodeSpeed(int field);
 
 // Settings comparison of the settings exchange: gain, duty cycle, rotor,
-// both wavelengths, integration time and scan distance.
+// both wavelengths, integration time, scan speed and scan distance.
 bool SettingsEchoMatches(const Cmd0SettingsPacket& sent, const Cmd0SettingsPacket& received);
 
 // Names the debug windows and messages use ("NO_KEY", "KEY_1" ...; "MAIN",

@@ -263,6 +263,12 @@ bool VekDevice::SendValveCommand(uint8_t key, float seconds) {
     return SendVekKeyValue(link_.get(), VEK_MAIN, key, seconds, &commandLock_);
 }
 
+bool VekDevice::SendValveCommandLocked(uint8_t key, float seconds) {
+    if (!link_ || (key != KEY_6 && key != KEY_7)) return false;
+    PurgeHeld();
+    return SendVekKeyValue(link_.get(), VEK_MAIN, key, seconds, &commandLock_);
+}
+
 bool VekDevice::EnterAutoMode() {
     DebugFile log("pressKeyLog.txt", folder_);
     log.Write("entering auto mode.\n");
@@ -315,6 +321,10 @@ void VekDevice::Purge() {
     // The session's lock keeps a sample read from being cut in half; a
     // purge still goes ahead when the lock is not free within 5000 ms.
     TimedHold hold(externalLock_, kPurgeLockWaitMs);
+    PurgeHeld();
+}
+
+void VekDevice::PurgeHeld() {
     // A read step holds the read lock for at most its read time-out.
     std::lock_guard<platform::TimedMutex> lock(readLock_);
     written_ = consumed_ = 0;

@@ -67,6 +67,8 @@ public:
 
     bool PressKey(uint8_t key);
     bool SendValveCommand(uint8_t key, float seconds);  // KEY_6 air, KEY_7 rinse
+    // The same for a caller that holds the session's lock (the external lock) already.
+    bool SendValveCommandLocked(uint8_t key, float seconds);
     bool EnterAutoMode();
     bool GoTo4ScnMenu();
     bool GoToMscnMenu();
@@ -76,6 +78,8 @@ public:
     bool IsInAutoMode() const { return false; }
 
     void Purge();
+    // Purge for a caller that holds the external lock.
+    void PurgeHeld();
     void PurgeDetectorInput();
     bool IsOpen() const { return open_; }  // never waits
     // Counts the opens of the link (Reopen adds one).

@@ -144,6 +144,7 @@ void CConnectDlg::OnConnected() {
         setWindowOpacity(1.0);
         m_userName = outcome.userName;
         m_userPageValue = outcome.value;
+        m_userNextPage = outcome.nextPage;
         m_post.Poster().Post([this] { OnContinueRequest(); });
     } else {
         m_post.Poster().Post([this] { OnCloseRequest(); });

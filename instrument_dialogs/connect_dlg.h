@@ -46,6 +46,8 @@ public:
     const std::string& UserName() const { return m_userName; }
     bool IsConnected() const { return m_connected; }
     int UserPageValue() const { return m_userPageValue; }
+    // The page the USER page asked for (PageCode); -1 when none.
+    int UserPageNextPage() const { return m_userNextPage; }
     // The handle a ZA-1 converter answered on, for the page's session.
     std::unique_ptr<platform::FtdiLink> TakeConverterHandle();
     bool HoldsHandle() const { return m_handle != nullptr; }
@@ -81,6 +83,7 @@ private:
     std::string m_userName;
     bool m_connected = false;
     int m_userPageValue = 0;
+    int m_userNextPage = -1;
     std::unique_ptr<platform::FtdiLink> m_handle;
     std::string m_startDir;
     ConnectHost& m_host;

@@ -13,6 +13,7 @@ struct UserPageOutcome {
     bool ok = false;        // the page ended with OK
     std::string userName;   // the chosen user
     int value = 0;          // the page's value, copied to the connection dialog
+    int nextPage = -1;      // the page it asked for (PageCode), -1 none
 };
 
 // Runs the USER page modally over the main window (GUI thread).

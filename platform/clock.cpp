@@ -35,10 +35,16 @@ LocalTime Now() {
     }
     using namespace std::chrono;
     auto now = system_clock::now();
-    std::time_t t = system_clock::to_time_t(now);
+    LocalTime lt = LocalTimeOf(static_cast<int64_t>(system_clock::to_time_t(now)));
+    lt.millisecond = static_cast<int>(duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000);
+    return lt;
+}
+
+LocalTime LocalTimeOf(int64_t seconds) {
+    const std::time_t t = static_cast<std::time_t>(seconds);
     std::tm tm{};
-    localtime_r(&t, &tm);
     LocalTime lt;
+    if (!localtime_r(&t, &tm)) return lt;
     lt.year = tm.tm_year + 1900;
     lt.month = tm.tm_mon + 1;
     lt.day = tm.tm_mday;
@@ -46,7 +52,6 @@ LocalTime Now() {
     lt.minute = tm.tm_min;
     lt.second = tm.tm_sec;
     lt.dayOfWeek = tm.tm_wday;
-    lt.millisecond = static_cast<int>(duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000);
     return lt;
 }
 

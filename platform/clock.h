@@ -28,6 +28,8 @@ struct LocalTime {
 
 // The current local time (or the test clock when one is set).
 LocalTime Now();
+// A time in seconds since 1970 on the local calendar (milliseconds 0).
+LocalTime LocalTimeOf(int64_t seconds);
 
 // Seconds since 1970 for a local date and time (daylight saving decided by
 // the system); 0 when the values form no valid date and time.

@@ -13,8 +13,8 @@
 #include "graphpage/live_display.h"
 #include "graphpage/live_intake.h"
 #include "graphpage/scan_control.h"
-#include "platform/c_locale.h"
 #include "shell/big_msg_box_dlg.h"
+#include "shell/time_texts.h"
 #include "tests/app/program_session.h"
 #include "tests/support/modal_driver.h"
 
@@ -57,7 +57,7 @@ protected:
             if (auto i = list.IndexOf(ref)) {
                 const SampleRecord& s = list.At(*i);
                 seen.onSample = std::max(s[kSlotPosition], s[kSlotPosition2]) == seen.x;
-                seen.expectedA = platform::CFormat("%.3f", s[kSlotSampleA]);
+                seen.expectedA = FormatValueBySize(s[kSlotSampleA]);
             }
         });
         seen.sampleA = page_->PageWindow()->ControlAs<QLabel>(1143)->text().toStdString();

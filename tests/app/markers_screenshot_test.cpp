@@ -17,6 +17,7 @@
 #include "app/composition_root.h"
 #include "data/data_set.h"
 #include "graph/graph.h"
+#include "graphpage/data_file_viewer.h"
 #include "graphpage/data_markers.h"
 #include "graphpage/graph_page_template.h"
 #include "graphpage/graph_page_widgets.h"
@@ -58,16 +59,11 @@ TEST(MarkersScreenshot, FourMarkersWithTheirBoxesAtEverySize) {
     window.show();
     ASSERT_TRUE(PumpEvents(10000, [&] { return page->Widgets().WindowSizer() && !QApplication::activeModalWidget(); }));
 
-    // The opened file, as File | Open leaves it.
+    // A file with positions, opened through File | Open.
     page->Prefs().ClearShowTraces();
     for (int t : {kTraceAbsA, kTraceSampleB, kTraceAbsB, kTraceRatio}) page->Prefs().SetShowTrace(size_t(t), true);
-    page->Run().SetDataFile(0, std::make_unique<DataSet>(JoinPath(FIXTURES_DIR, "data/layout01_distance_dual_od.csv")));
-    double lo = 0, hi = 0;
-    page->Run().DataFile(0)->GetPositionRange(lo, hi);
-    page->View().xMin = lo;
-    page->View().xMax = hi;
-    page->Axis().ShowWindowSizeMm(hi - lo);
-    page->Axis().SelectWindowRadio(0);
+    ASSERT_TRUE(page->Viewer().OpenDataFile(JoinPath(FIXTURES_DIR, "data/layout01_distance_dual_od.csv")));
+    ASSERT_EQ(page->Axis().XAxisType(), 1);
 
     CGraph& graph = page->Graph();
     auto click = [&](double share) {

@@ -1,7 +1,10 @@
 #pragma once
 // The GRAPH page as app/ builds it, in a folder laid out like `./run`'s (the
 // shipped resources), against the simulated station: what a user starts.
-// The user's Continue on the connection dialog is pressed as it appears.
+// The user's Continue on the connection dialog is pressed as it appears, and
+// on the USER page the user (the last one, or userAtConnect_) goes on with
+// MODE; while the MODE page is not built the switcher's word on it is
+// answered and the GRAPH page comes back.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -20,10 +23,19 @@
 #include "graphpage/tarvolin_dlg.h"
 #include "instrument/acquisition_session.h"
 #include "instrument/vek_device.h"
+#include "platform/file_system.h"
 #include "platform/modal.h"
+#include "shell/filedata.h"
 #include "tests/support/current_folder.h"
 #include "tests/support/qt_app.h"
 #include "tests/support/sim_station.h"
+#include "shell/big_msg_box_dlg.h"
+#include "shell/my_combo_box.h"
+#include "workflow/user_page_dlg.h"
+
+// What the switcher says after the USER page while no MODE page is built;
+// the session answers it on the way to the GRAPH page.
+inline constexpr const char* kModePageMissing = "Error, the MODE page is not available.";
 
 class ProgramSessionTest : public SimStationTest {
 protected:
@@ -36,9 +48,28 @@ protected:
         std::filesystem::copy(RESOURCES_DIR, folder_,
                               std::filesystem::copy_options::recursive |
                                   std::filesystem::copy_options::overwrite_existing);
+        {
+            // The shipped user's automatic steps around a run stay off; a
+            // test that looks at them turns them on in the user's file.
+            filedata demo(platform::JoinPath(folder_, "Users/Demo/settings.txt"));
+            for (const char* key : {"auto_select_cleaning", "auto_select_air_descent", "auto_select_move_gilson"})
+                demo.SetInt("[user_settings]", key, 0);
+        }
         inFolder_ = std::make_unique<ScopedCurrentFolder>(folder_);
-        QObject::connect(&continueAtConnect_, &QTimer::timeout, [] {
-            if (QWidget* modal = QApplication::activeModalWidget())
+        QObject::connect(&continueAtConnect_, &QTimer::timeout, [this] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (auto* userPage = qobject_cast<CIntroDlg*>(modal)) {
+                if (onUserPage_) onUserPage_(*userPage);
+                if (!userAtConnect_.empty()) userPage->UserBox()->setEditText(QString::fromStdString(userAtConnect_));
+                userPageLeft_ = true;
+                userPage->OnNavMode();
+                return;
+            }
+            if (auto* box = qobject_cast<CBigMsgBoxDlg*>(modal); box && box->m_text == kModePageMissing) {
+                box->FirstButton()->click();
+                return;
+            }
+            if (modal)
                 for (QPushButton* button : modal->findChildren<QPushButton*>())
                     if (button->text() == "Continue" && button->isEnabled() && button->isVisible()) button->click();
         });
@@ -64,7 +95,13 @@ protected:
         page_->SetReaderStopWaitMs(5000);
         page_->SetComPorts(Com(station_sim::SimDevice::Controller), Com(station_sim::SimDevice::Detector));
         page_->Window()->show();
-        const bool ready = GuiWait([&] { return page_->Hosts().HasSession() && page_->Hosts().IsDeviceReaderRunning(); }, 60000);
+        // Ready once the page the USER page asked for has been dealt with.
+        const bool ready = GuiWait(
+            [&] {
+                return page_->Hosts().HasSession() && page_->Hosts().IsDeviceReaderRunning() &&
+                       !page_->Switcher().SwitchPending() && !QApplication::activeModalWidget();
+            },
+            60000);
         continueAtConnect_.stop();
         return ready;
     }
@@ -85,4 +122,7 @@ protected:
     std::unique_ptr<CTarvolinDlg> page_;
     std::unique_ptr<ScopedCurrentFolder> inFolder_;
     QTimer continueAtConnect_;
+    std::string userAtConnect_;
+    std::function<void(CIntroDlg&)> onUserPage_;  // before the user leaves it
+    bool userPageLeft_ = false;
 };

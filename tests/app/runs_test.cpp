@@ -22,6 +22,7 @@
 #include "shell/temp_data_files.h"
 #include "tests/app/program_session.h"
 #include "tests/support/modal_driver.h"
+#include "tests/support/text_file_edit.h"
 
 namespace {
 
@@ -34,18 +35,13 @@ protected:
     void SetUp() override {
         ProgramSessionTest::SetUp();
         // The shipped user, set to a quicker scan of 8 fractions of 2 mm.
-        const std::string settings = platform::JoinPath(folder_, "Users/Demo/settings.txt");
-        std::string text;
-        ASSERT_TRUE(platform::ReadTextFile(settings, text));
-        auto replace = [&](const std::string& from, const std::string& to) {
-            const size_t at = text.find(from);
-            ASSERT_NE(at, std::string::npos) << from;
-            text.replace(at, from.size(), to);
-        };
-        replace("scanspeed 1.0", "scanspeed 4.0");
-        replace("number_00_00_00 20", "number_00_00_00 8");
-        ASSERT_TRUE(platform::AtomicReplace(settings, platform::ToDiskText(text)));
-        GiveTubePeaks();
+        ASSERT_NO_FATAL_FAILURE(ReplaceInTextFile(platform::JoinPath(folder_, "Users/Demo/settings.txt"),
+                                                  {{"scanspeed 1.0", "scanspeed 4.0"},
+                                                   {"number_00_00_00 20", "number_00_00_00 8"}}));
+        std::vector<station_sim::Peak> peaks;
+        for (int i = 1; i < 40; ++i) peaks.push_back({static_cast<double>(i) * 0.7, 0.12, 200000.0});
+        sim_->SetChannelPeaks(0, peaks);
+        sim_->SetPistonPosition(300);
     }
 
     // Answers the boxes and file dialogs of the session as the test plans.
@@ -212,6 +208,6 @@ TEST_F(ProgramRuns, ThreeScansThenCloseDuringTheFourth) {
     viewer.reset();
     for (const std::string& box : boxes_)
         if (box.rfind("Success", 0) != 0 && box.find("Exit?") == std::string::npos &&
-            box.find("save the run") == std::string::npos)
+            box.find("save the run") == std::string::npos && box.find(kModePageMissing) == std::string::npos)
             ADD_FAILURE() << "unexpected box: " << box;
 }

@@ -46,8 +46,9 @@ TEST_F(QueriesTest, ByIndex) {
     EXPECT_DOUBLE_EQ(ds->GetAbsBAt(2), 0.15);  // single OD copies A into B
     EXPECT_EQ(ds->GetNodeIndex(ds->GetLastNode()), 7);
     EXPECT_EQ(ds->GetNodeIndex(nullptr), 0);
-    DataSetNode stranger;
-    EXPECT_EQ(ds->GetNodeIndex(&stranger), 8);
+    SampleColumns strangers;
+    strangers.push_back(DataSetNode{});
+    EXPECT_EQ(ds->GetNodeIndex(NodeRef(&strangers, 0)), 8);
     EXPECT_DOUBLE_EQ(ds->GetFirstPosition(), 0.0);
 }
 

@@ -38,7 +38,7 @@ TEST(ReaderLayouts, DistanceSingleOdWithFractionCells) {
     };
     for (Row r : {Row{0, 0, 0.984, 0.0}, Row{1, -1, 0.0, 0.5}, Row{2, 1, 0.984, 1.0}, Row{3, -4, 0.0, 1.5},
                   Row{5, -3, 0.25, 2.5}}) {
-        const DataSetNode* n = ds.GetNodeAt(r.index);
+        const NodeRef n = ds.GetNodeAt(r.index);
         ASSERT_NE(n, nullptr);
         EXPECT_EQ(n->fraction, r.fraction) << r.index;
         EXPECT_DOUBLE_EQ(n->fractionVolume, r.volume) << r.index;

@@ -97,7 +97,7 @@ TEST(ReaderMalformed, NotANumberCellsAreMissingValues) {
         ASSERT_TRUE(ds.m_loaded) << c.name << ": " << ds.GetReadMessage();
         ASSERT_EQ(ds.GetNodeCount(), 2) << c.name;
         EXPECT_EQ(ds.GetSkippedRowCount(), 0) << c.name;
-        const DataSetNode* node = ds.GetNodeAt(1);
+        const NodeRef node = ds.GetNodeAt(1);
         EXPECT_DOUBLE_EQ(node->sample[kSlotPosition], 0.75) << c.name;
         EXPECT_EQ(node->sample[kSlotSampleA], 4000.0) << c.name;
         EXPECT_EQ(node->fraction, c.fraction) << c.name;

@@ -309,7 +309,7 @@ TEST(TempFileFailures, FullDiskLeavesNoTornRowAndWritesEveryRowWhenSpaceReturns)
     EXPECT_EQ(data.GetSkippedRowCount(), 0) << data.GetReadMessage();
     ASSERT_EQ(data.GetNodeCount(), kRows);
     for (int i = 0; i < kRows; ++i) {
-        const DataSetNode* node = data.GetNodeAt(i);
+        const NodeRef node = data.GetNodeAt(i);
         EXPECT_EQ(node->sample[kSlotSampleA], i);
         EXPECT_DOUBLE_EQ(node->sample[kSlotPosition], 0.5 * i);
         EXPECT_EQ(node->fraction, i % 5 == 0 && i > 0 ? i / 5 : -1) << "row " << i;
@@ -342,7 +342,7 @@ TEST(TempFileRows, NotANumberRatioRowKeepsItsMarkThroughSaveAndReload) {
     EXPECT_EQ(data.GetSkippedRowCount(), 0);
     ASSERT_EQ(data.GetNodeCount(), 5);
     for (int i = 0; i < 5; ++i) {
-        const DataSetNode* node = data.GetNodeAt(i);
+        const NodeRef node = data.GetNodeAt(i);
         EXPECT_EQ(node->sample[kSlotSampleA], 1000 + i);
         EXPECT_DOUBLE_EQ(node->sample[kSlotPosition], i);
         EXPECT_EQ(std::isnan(node->sample[kSlotRatio]), i == 2 || i == 3) << i;

@@ -215,3 +215,44 @@ TEST(WriterRecording, ARefusedFileNameSavesNothingAndKeepsRecording) {
     EXPECT_TRUE(platform::FileExists(temp));
     EXPECT_TRUE(recording.SaveDataFile(platform::JoinPath(folder, "run.csv")));
 }
+
+// The save prepares the rows in place (marks moved back by the dead volume,
+// rows aligned at the first mark); a file that cannot be written puts them
+// back, so the next save writes the very file a first good save would have.
+TEST(WriterRecording, AFailedWriteLeavesTheRowsForTheNextSave) {
+    const std::string folder = FreshTestFolder();
+    auto record = [&](FakeRecordingHost& host, Recording& recording, const std::string& temp) {
+        host.mode = 0;
+        host.header.start_recording_when = 1;
+        host.deadDistance = 1.0;
+        host.boundaries = {{1.0, 0, 0.0}, {3.0, 1, 0.131}, {5.0, 2, 0.131}};
+        ASSERT_TRUE(recording.StartRecording(temp, &host.header));
+        for (int i = 0; i < 30; ++i)
+            recording.WriteSampleToTempFile(
+                Sample(0.25 * i - (i == 9 ? 0.25 : 0.0), {{kSlotSampleA, 100.0 + i}, {kSlotSourceA, 200.0 + i}}));
+    };
+    FakeRecordingHost firstHost, secondHost;
+    Recording first(firstHost), second(secondHost);
+    record(firstHost, first, platform::JoinPath(folder, "tempFile1.csv"));
+    record(secondHost, second, platform::JoinPath(folder, "tempFile2.csv"));
+    const std::vector<TempFileRecord> before = first.GetRows();
+
+    const std::string nowhere = platform::JoinPath(folder, "no such folder/run.csv");
+    EXPECT_FALSE(first.SaveDataFile(nowhere));
+    EXPECT_TRUE(first.IsRecording());
+    const std::vector<TempFileRecord> after = first.GetRows();
+    ASSERT_EQ(after.size(), before.size());
+    for (size_t i = 0; i < before.size(); ++i) {
+        EXPECT_EQ(after[i].position, before[i].position) << i;
+        EXPECT_EQ(after[i].mark, before[i].mark) << i;
+        EXPECT_EQ(after[i].fractionVolume, before[i].fractionVolume) << i;
+        EXPECT_EQ(after[i].values, before[i].values) << i;
+    }
+
+    platform::MakeFolders(platform::JoinPath(folder, "a"));
+    platform::MakeFolders(platform::JoinPath(folder, "b"));
+    ASSERT_TRUE(first.SaveDataFile(platform::JoinPath(folder, "a/run.csv")));
+    ASSERT_TRUE(second.SaveDataFile(platform::JoinPath(folder, "b/run.csv")));
+    EXPECT_EQ(ReadBytes(platform::JoinPath(folder, "a/run.csv")), ReadBytes(platform::JoinPath(folder, "b/run.csv")));
+    EXPECT_EQ(first.GetRows().size(), second.GetRows().size());
+}

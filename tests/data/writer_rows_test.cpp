@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <optional>
+
+#include "data/data_file_format.h"
 #include "data/data_file_writer.h"
 #include "data/recording.h"
 #include "data/temp_file.h"
@@ -271,4 +275,53 @@ TEST(WriterRecording, TimeBasedTempFileMovesMarksByVolume) {
     EXPECT_NE(text.find("0, 0, 0.200, 0.000000, 1, 0.200\n0, 0, 0.300, 0.000000, , \n0, 0, 0.400, 0.000000, , \n"),
               std::string::npos)
         << text;
+}
+
+// A recording's save leaves duplicates out while writing the rows; the file
+// must be the one the text cleaning gives from all rows: positions compared
+// as written (1.001 and 1.004 are both "1.00"), rows with whole fraction
+// cells always kept, rows at position 0 kept, non-numeric positions dropped.
+TEST(WriterRows, DroppingRepeatsWhileWritingEqualsCleaningTheText) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Spec {
+        double position;
+        int mark;
+        double volume;
+        double other;  // the first value column
+    };
+    const std::vector<Spec> specs = {
+        {0.0, -1, 0.0, 1.0},   {0.0, -1, 0.0, 2.0},    {0.5, -1, 0.0, 3.0},    {0.5, -1, 0.0, 4.0},
+        {1.001, -1, 0.0, 5.0}, {1.004, -1, 0.0, 6.0},  {1.004, 2, 0.131, 7.0}, {0.9, -1, 0.0, 8.0},
+        {0.9, 0, 0.05, 9.0},   {0.9, -4, 0.0, 10.0},   {nan, -1, 0.0, 11.0},   {nan, 3, 0.2, 12.0},
+        {inf, -1, 0.0, 13.0},  {1.2, -1, 0.0, inf},    {1.2, 4, nan, nan},     {1.3, -1, 0.0, -0.0},
+        {-0.0, -1, 0.0, 14.0}, {-0.004, -1, 0.0, 1.0}, {2.0, 5, 0.3, 15.0},    {2.0, 6, 0.3, 16.0},
+        {1.99, -1, 0.0, 17.0}, {2.005, -1, 0.0, 18.0}, {2.015, -1, 0.0, 19.0},
+    };
+    for (int layout = 0; layout <= 8; ++layout) {
+        SCOPED_TRACE(layout);
+        const DataFileLayoutInfo& info = LayoutInfo(static_cast<DataFileLayout>(layout));
+        int positionColumn = 0;
+        for (int c = 0; c < info.valueColumnCount; ++c)
+            if (info.columns[static_cast<size_t>(c)].kind == ColumnKind::Position) positionColumn = c;
+        std::vector<TempFileRecord> rows;
+        for (const Spec& s : specs) {
+            TempFileRecord r = Row(s.position, s.mark, s.volume);
+            r.values = {};
+            for (int c = 0; c < info.valueColumnCount; ++c) r.values[static_cast<size_t>(c)] = s.other + c;
+            r.values[static_cast<size_t>(positionColumn)] = s.position;
+            rows.push_back(r);
+        }
+        for (bool recover : {false, true}) {
+            const std::string header = std::string("Header line\nData Columns:\n") +
+                                       ColumnLine(static_cast<DataFileLayout>(layout)) + "\n";
+            std::string whole = header, dropped = header;
+            AppendRecordingRows(whole, rows, layout, 0.0, recover);
+            AppendRecordingRows(dropped, rows, layout, 0.0, recover, true);
+            const std::optional<std::string> cleaned = Recording::RemoveDuplicateRows(whole);
+            ASSERT_TRUE(cleaned.has_value());
+            EXPECT_EQ(dropped, *cleaned);
+            EXPECT_LT(dropped.size(), whole.size()) << "some rows are repeats";
+        }
+    }
 }

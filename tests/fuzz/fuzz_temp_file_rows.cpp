@@ -74,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (static_cast<size_t>(ds.GetNodeCount()) != placed.size()) std::abort();
     if (static_cast<size_t>(ds.GetNodeCount() + ds.GetSkippedRowCount()) != rows.size()) std::abort();
     for (size_t i = 0; i < placed.size(); ++i) {
-        const DataSetNode* node = ds.GetNodeAt(static_cast<int>(i));
+        const NodeRef node = ds.GetNodeAt(static_cast<int>(i));
         if (node->fraction != ExpectedFraction(placed[i]->mark)) std::abort();
         if (!std::isfinite(node->fractionVolume)) std::abort();
     }

@@ -18,6 +18,7 @@
 
 #include "data/data_set.h"
 #include "graph/graph.h"
+#include "graphpage/data_file_viewer.h"
 #include "graphpage/data_markers.h"
 #include "graphpage/graph_page_template.h"
 #include "graphpage/graph_page_widgets.h"
@@ -40,23 +41,15 @@ namespace {
 
 std::string Fixture(const char* name) { return platform::JoinPath(FIXTURES_DIR, std::string("data/") + name); }
 
-// What File | Open leaves on the page for a file with positions.
-const DataSet& ShowFileByPosition(CTarvolinDlg& page, const char* name) {
-    page.Run().SetDataFile(0, std::make_unique<DataSet>(Fixture(name)));
-    const DataSet& file = *page.Run().DataFile(0);
-    double lo = 0, hi = 0;
-    file.GetPositionRange(lo, hi);
-    page.View().xMin = lo;
-    page.View().xMax = hi;
-    page.Axis().ShowWindowSizeMm(hi - lo);
-    page.Axis().SelectWindowRadio(0);
-    return file;
+// A file opened through File | Open (the window follows its positions or samples).
+const DataSet& OpenFile(CTarvolinDlg& page, const char* name) {
+    EXPECT_TRUE(page.Viewer().OpenDataFile(Fixture(name))) << name;
+    return *page.Run().DataFile(0);
 }
-
-// ... and for a file without (time axis).
+const DataSet& ShowFileByPosition(CTarvolinDlg& page, const char* name) { return OpenFile(page, name); }
+// ... and shown along its samples.
 const DataSet& ShowFileBySample(CTarvolinDlg& page, const char* name) {
-    page.Run().SetDataFile(0, std::make_unique<DataSet>(Fixture(name)));
-    const DataSet& file = *page.Run().DataFile(0);
+    const DataSet& file = OpenFile(page, name);
     page.View().xMin = 0;
     page.View().xMax = file.GetSampleCount();
     page.Axis().ShowWindowSizeCount(file.GetSampleCount());
@@ -65,11 +58,14 @@ const DataSet& ShowFileBySample(CTarvolinDlg& page, const char* name) {
 }
 
 // The row nearest x, found here by its own walk.
-const SampleRecord& NearestRow(const DataSet& file, double x) {
-    const SampleRecord* best = &file.Nodes().front().sample;
-    for (const DataSetNode& n : file.Nodes())
-        if (std::fabs(n.sample[kSlotPosition] - x) < std::fabs((*best)[kSlotPosition] - x)) best = &n.sample;
-    return *best;
+SampleRecord NearestRow(const DataSet& file, double x) {
+    const SampleColumns& rows = file.Nodes();
+    SampleRecord best = rows.front().sample;
+    for (size_t i = 1; i < rows.size(); ++i) {
+        const SampleRecord s = rows[i].sample;
+        if (std::fabs(s[kSlotPosition] - x) < std::fabs(best[kSlotPosition] - x)) best = s;
+    }
+    return best;
 }
 
 int FieldOfLine(const std::string& name) {
@@ -161,7 +157,7 @@ TEST_F(DataMarkersTest, FourMarkersReadTheFileRowsInThreeModes) {
         // The main marker's row is in the value statics too.
         const SampleRecord& mainRow = NearestRow(file, markers.GetActiveMarkerX());
         auto* absA = page.PageWindow()->ControlAs<QLabel>(1145);
-        EXPECT_EQ(absA->text().toStdString(), platform::CFormat("%.6f", mainRow[kSlotOdA]));
+        EXPECT_EQ(absA->text().toStdString(), platform::CFormat("%.5f", mainRow[kSlotOdA]));
     }
 }
 

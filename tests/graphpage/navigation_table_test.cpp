@@ -8,6 +8,7 @@
 #include <QWidget>
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "graphpage/navigation_table.h"
@@ -92,14 +93,70 @@ TEST(NavigationTable, GraphPageButtonsLeadWhereTheirHandlersLed) {
     // The page's own button, NEXT (hidden there) and SAVE SETTINGS switch nothing.
     for (int button : {int(B::kGraph), int(B::kNext), int(B::kSkip), int(B::kSaveSettings)})
         EXPECT_EQ(FindNavRoute(PAGE_GRAPH, button), nullptr) << button;
-    // Nothing in the table that the handlers did not do, and one row per button.
-    EXPECT_EQ(NavigationTable().size(), std::size(kGraphPage) + 1);
+    // Nothing in the GRAPH page's rows that its handlers did not do, and one
+    // row per page and button.
+    size_t graphRows = 0;
     for (const NavRoute& route : NavigationTable()) {
-        EXPECT_EQ(route.page, PAGE_GRAPH);
+        if (route.page == PAGE_GRAPH) ++graphRows;
         EXPECT_EQ(FindNavRoute(route.page, route.button), &route);
         EXPECT_GE(route.next, 0);
         EXPECT_LT(route.next, kPageCodeCount);
     }
+    EXPECT_EQ(graphRows, std::size(kGraphPage) + 1);
+}
+
+// The ZERO page's bar: each page button to its page, nothing logged (the bar
+// logs the press); NEXT, SAVE SETTINGS and RESTART reach these rows through
+// the page's SCAN, GRAPH and USER actions.
+TEST(NavigationTable, ZeroPageButtonsLeadToTheirPages) {
+    const std::pair<int, int> rows[] = {
+        {B::kMode, PAGE_MODE},       {B::kLed, PAGE_LED_SETUP}, {B::kScan, PAGE_SCAN_SETUP},
+        {B::kGraph, PAGE_GRAPH},     {B::kUser, PAGE_USER},     {B::kAuto, PAGE_AUTO},
+        {B::kStart, PAGE_START},     {B::kRinse, PAGE_RINSE},   {B::kDrop, PAGE_DROP},
+        {B::kRa, PAGE_RA},           {B::kPreRun, PAGE_PRE_RUN}, {B::kPostRun, PAGE_POST_RUN},
+        {B::kShutdown, PAGE_SHUTDOWN},
+    };
+    for (const auto& [button, next] : rows) {
+        SCOPED_TRACE(button);
+        const NavRoute* route = FindNavRoute(PAGE_ZERO, button);
+        ASSERT_NE(route, nullptr);
+        EXPECT_EQ(route->next, next);
+        EXPECT_EQ(route->via, NavRoute::Via::kSwitch);
+        EXPECT_FALSE(route->resume);
+        EXPECT_EQ(route->logText, nullptr);
+    }
+    EXPECT_EQ(FindNavRoute(PAGE_ZERO, B::kZero), nullptr) << "its own button only repaints the bar";
+}
+
+// The MODE page's switching buttons, each saved first by the page; its
+// GRAPH, ZERO, PRE-RUN, POST-RUN, SHUTDOWN and MODE have no row (GO TO GRAPH).
+TEST(NavigationTable, ModePageButtonsLeadWhereTheirActionsLed) {
+    const Expected kModePage[] = {
+        {B::kUser, PAGE_USER, false, "Pressed USER button on MODE page.\n"},
+        {B::kRestart, PAGE_USER, false, "Pressed USER button on MODE page.\n"},
+        {B::kAuto, PAGE_AUTO, false, "Pressed AUTO button on MODE page.\n"},
+        {B::kRinse, PAGE_RINSE, false, "Pressed RINSE button on MODE page.\n"},
+        {B::kDrop, PAGE_DROP, false, "Pressed DROP button on MODE page.\n"},
+        {B::kRa, PAGE_RA, false, "Pressed RA button on MODE page.\n"},
+        {B::kStart, PAGE_START, false, "Pressed START button on MODE page.\n"},
+        {B::kScan, PAGE_SCAN_SETUP, false, "Pressed SCAN SETUP page on MODE page.\n"},
+        {kIdModeScanSetupButton, PAGE_SCAN_SETUP, false, "Pressed SCAN SETUP page on MODE page.\n"},
+        {kIdModeCalibrateButton, PAGE_CALIBRATE, false, "Pressed CALIBRATE button on MODE page.\n"},
+        {B::kLed, PAGE_LED_SETUP, false, "Pressed DATA button on MODE page.\n"},
+        {B::kNext, PAGE_LED_SETUP, false, "Pressed DATA button on MODE page.\n"},
+    };
+    for (const Expected& e : kModePage) {
+        SCOPED_TRACE(e.button);
+        const NavRoute* route = FindNavRoute(PAGE_MODE, e.button);
+        ASSERT_NE(route, nullptr);
+        EXPECT_EQ(route->next, e.next);
+        EXPECT_EQ(route->via, NavRoute::Via::kSwitch);
+        EXPECT_EQ(route->resume, e.resume);
+        EXPECT_EQ(std::string(route->logText), e.log);
+    }
+    for (int button : {int(B::kGraph), int(B::kZero), int(B::kPreRun), int(B::kPostRun), int(B::kShutdown),
+                       int(B::kMode), int(B::kSaveSettings)})
+        EXPECT_EQ(FindNavRoute(PAGE_MODE, button), nullptr) << button;
 }
 
 // The switcher carries out each row: the log line, PAUSE, then the page
@@ -124,7 +181,7 @@ TEST(NavigationTable, SwitcherFollowsEveryRow) {
     }
     host.log.clear();
     EXPECT_FALSE(switcher.Navigate(PAGE_GRAPH, B::kGraph));
-    EXPECT_FALSE(switcher.Navigate(PAGE_AUTO, B::kMode)) << "no AUTO page is built";
+    EXPECT_FALSE(switcher.Navigate(PAGE_STERILIZE, B::kMode)) << "a page without rows";
     EXPECT_TRUE(host.log.empty());
     guard.Revoke();  // the queued switch never runs
 }
@@ -141,6 +198,7 @@ TEST(NavigationTable, GraphPageBarClicksAskForTheTablesPages) {
     QPointer<B> bar = new B(B::kGraphIndex, page.PageWindow());
     for (const Expected& e : kGraphPage) {
         if (e.button == kIdGraphCalibrateButton) continue;  // not on the bar
+        if (e.button == B::kZero) continue;                 // needs a session: below
         SCOPED_TRACE(e.button);
         page.SetNextPage(PAGE_GRAPH);
         page.SetPaused(true);
@@ -168,4 +226,10 @@ TEST(NavigationTable, GraphPageBarClicksAskForTheTablesPages) {
     });
     page.PageWindow()->OnBnClickedGoToScanSetup();  // the bar's SCAN on this page
     EXPECT_NE(std::find(texts.begin(), texts.end(), "Error, the SCAN SETUP page is not available."), texts.end());
+
+    // ZERO without a connected station says so and stays.
+    page.SetNextPage(PAGE_GRAPH);
+    page.PageWindow()->OpenZeroCalibration();  // the bar's ZERO on this page
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "No data available to save!"), texts.end());
+    EXPECT_EQ(page.NextPage(), PAGE_GRAPH);
 }

@@ -15,6 +15,7 @@
 #include "graphpage/page_switcher.h"
 #include "platform/gui_post.h"
 #include "platform/modal.h"
+#include "shell/nav_buttons.h"
 #include "tests/support/qt_app.h"
 #include "tests/support/test_page_context.h"
 
@@ -144,6 +145,38 @@ TEST(PageSwitcher, AModalPageOverTheGraphPageEndsBeforeTheNext) {
     EXPECT_EQ(std::count(rig.host.log.begin(), rig.host.log.end(), "hide"), 1) << "MODE went over the GRAPH page";
 }
 
+// The MODE page's GO TO GRAPH with a follow-up: the modal page ends, the
+// GRAPH page comes, then its own ZERO route runs, once. Forward requests are
+// handed out first-set-in-order, each once.
+TEST(PageSwitcher, GraphPageFollowUpRunsOnceTheGraphPageIsUp) {
+    Rig rig;
+    int alive = 0;
+    std::vector<int> created;
+    Register(PAGE_MODE, PageFactory::Kind::kModal, [](HandlerPage& page) { page.context.pages.RequestGraphPage(CNavButtons::kZero); },
+             alive);
+    Register(PAGE_ZERO, PageFactory::Kind::kModeless, nullptr, alive, &created);
+    rig.switcher.RequestPage(PAGE_MODE);
+    PumpEvents(5000, [&] { return !created.empty(); });
+    ASSERT_EQ(created, std::vector<int>{PAGE_ZERO});
+    const auto graph = std::find(rig.host.log.begin(), rig.host.log.end(), "graph");
+    const auto ended = std::find(rig.host.log.begin(), rig.host.log.end(), "ended 0");
+    ASSERT_NE(graph, rig.host.log.end());
+    EXPECT_LT(ended, graph) << "the MODE page ended before the GRAPH page came";
+    EXPECT_NE(std::find(graph, rig.host.log.end(), "opening 18"), rig.host.log.end()) << "ZERO after the GRAPH page";
+    rig.host.log.clear();
+    rig.switcher.RequestPage(PAGE_GRAPH);
+    PumpEvents(200);
+    EXPECT_EQ(created.size(), 1u) << "the follow-up ran once";
+
+    rig.switcher.SetForwardRequest(kForwardPostRun);
+    rig.switcher.SetForwardRequest(kForwardLed);
+    rig.switcher.SetForwardRequest(kForwardLed);
+    EXPECT_EQ(rig.switcher.TakeForwardRequest(), kForwardLed);
+    EXPECT_EQ(rig.switcher.TakeForwardRequest(), kForwardPostRun);
+    EXPECT_EQ(rig.switcher.TakeForwardRequest(), -1);
+    rig.switcher.ClosePages();
+}
+
 // A page that cannot open says why and the GRAPH page comes back; nothing
 // is built.
 TEST(PageSwitcher, RefusedPagesReturnToTheGraphPage) {
@@ -202,8 +235,11 @@ TEST(PageSwitcher, WhichPagesCoverTheGraphPage) {
         if (code != PAGE_ZERO && code != PAGE_STERILIZE) expected.push_back("hide");
         EXPECT_EQ(rig.host.log, expected);
     }
-    // RINSE..SHUTDOWN retire RINSE, PRE-RUN and POST-RUN.
+    // RINSE..SHUTDOWN retire RINSE, PRE-RUN and POST-RUN; every switch
+    // retires the INITIAL PREP step on show.
     EXPECT_EQ(rig.switcher.PageObject(PAGE_RINSE), nullptr);
+    EXPECT_EQ(rig.switcher.PageObject(PAGE_DROP), nullptr);
+    EXPECT_EQ(rig.switcher.PageObject(PAGE_RA), nullptr);
     EXPECT_EQ(rig.switcher.PageObject(PAGE_PRE_RUN), nullptr);
     EXPECT_EQ(rig.switcher.PageObject(PAGE_POST_RUN), nullptr);
     EXPECT_NE(rig.switcher.PageObject(PAGE_AUTO), nullptr);

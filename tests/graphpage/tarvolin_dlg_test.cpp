@@ -294,7 +294,9 @@ TEST(TarvolinDlgTemplate, ControlsAndMenuFollowTheTemplateTables) {
 }
 
 // The File menu's items as the data shown stand (no session here: viewer
-// use). Commands whose jobs the program does not have yet stay disabled.
+// use): a file opens unless comparing, closes when one is shown; the saves of
+// live data need a session. Commands whose jobs the program does not have
+// yet stay disabled.
 TEST(TarvolinDlgTemplate, MenuItemsFollowTheData) {
     EnsureQtApp();
     struct Case {
@@ -305,12 +307,14 @@ TEST(TarvolinDlgTemplate, MenuItemsFollowTheData) {
         bool compareMode;
         bool rescue;
         const char* closeText;
+        bool open;
+        bool close;
     } cases[] = {
-        {"nothing", false, 0, 0, false, false, "&Close Data File"},
-        {"a lost run in TEMP", true, 0, 0, false, true, "&Close Data File"},
-        {"an opened file", false, 1, 0, false, false, "Close File"},
-        {"comparing two", false, 0, 2, true, false, "Close Compare Data Sets"},
-        {"comparing one", false, 0, 1, true, false, "Close Compare Data Sets"},
+        {"nothing", false, 0, 0, false, false, "&Close Data File", true, false},
+        {"a lost run in TEMP", true, 0, 0, false, true, "&Close Data File", true, false},
+        {"an opened file", false, 1, 0, false, false, "Close File", true, true},
+        {"comparing two", false, 0, 2, true, false, "Close Compare Data Sets", false, true},
+        {"comparing one", false, 0, 1, true, false, "Close Compare Data Sets", false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -336,9 +340,12 @@ TEST(TarvolinDlgTemplate, MenuItemsFollowTheData) {
         page.Widgets().OnInitMenuPopup(*file);
         EXPECT_EQ(item(ID_FILE_CLOSE_DATA_FILE)->text().toStdString(), c.closeText);
         EXPECT_EQ(item(ID_FILE_RESCUE_LOST_DATA)->isEnabled(), c.rescue);
-        for (int id : {ID_FILE_CLOSE_DATA_FILE, ID_FILE_EXPORT_DATA_SETS, ID_FILE_OPEN_DATA_FILE,
-                       ID_FILE_COMPARE_DATA_SETS, ID_FILE_PRINT_GRAPH, ID_FILE_SAVE_GRAPH_IMAGE,
-                       ID_FILE_SAVE_BUFFERED_DATA, ID_FILE_SAVE_GRAPH_DATA_AS})
+        EXPECT_EQ(item(ID_FILE_OPEN_DATA_FILE)->isEnabled(), c.open);
+        EXPECT_EQ(item(ID_FILE_CLOSE_DATA_FILE)->isEnabled(), c.close);
+        for (int id : {ID_FILE_SAVE_BUFFERED_DATA, ID_FILE_SAVE_GRAPH_DATA_AS})
+            EXPECT_FALSE(item(id)->isEnabled()) << id << " saves live data only";
+        for (int id : {ID_FILE_EXPORT_DATA_SETS, ID_FILE_COMPARE_DATA_SETS, ID_FILE_PRINT_GRAPH,
+                       ID_FILE_SAVE_GRAPH_IMAGE})
             EXPECT_FALSE(item(id)->isEnabled()) << id << " has no job yet";
         EXPECT_TRUE(item(ID_FILE_EXIT)->isEnabled());
         EXPECT_EQ(page.Run().CountLoadedDataSets(page.IsCompareMode()), c.compareMode ? c.compared : c.opened);

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -251,4 +252,45 @@ TEST(ControllerPacketScanFields, OneEncodingForEverySender) {
     }
     EXPECT_EQ(DecodeSpeed(-1000), -10.0) << "moving up: no offset";
     EXPECT_EQ(DecodeSpeed(0), 0.0);
+}
+
+TEST(ControllerPacketScanFields, TubePositionsAndWireBytes) {
+    struct Position {
+        double mm;
+        std::optional<uint16_t> field;
+    } positions[] = {{5.25, 525}, {120.2, 12020}, {0.0, 0}, {-0.01, std::nullopt}, {655.36, std::nullopt}};
+    for (const Position& p : positions) {
+        SCOPED_TRACE(p.mm);
+        EXPECT_EQ(EncodeTubePosition(p.mm), p.field);
+    }
+    // 100 mm travels high byte first; a speed of 199 (2 mm/s) and one above
+    // 150 go out as they are, never swapped.
+    Cmd0SettingsPacket p;
+    p.uiScanDist = *EncodeScanDistance(100.0);
+    p.iScanSpeed = 199;
+    Cmd0Bytes b = EncodeCmd0(p);
+    EXPECT_EQ(b[14], 0x27);
+    EXPECT_EQ(b[15], 0x24);
+    EXPECT_EQ(b[12], 0x00);
+    EXPECT_EQ(b[13], 199);
+    p.iScanSpeed = 5120;  // 51.21 mm/s
+    b = EncodeCmd0(p);
+    EXPECT_EQ(b[12], 0x14);
+    EXPECT_EQ(b[13], 0x00);
+    Cmd0SettingsPacket back;
+    ASSERT_TRUE(IsValidCmd0Packet(b.data(), back));
+    EXPECT_EQ(back.iScanSpeed, 5120);
+}
+
+TEST(ControllerPacketScanFields, EchoMustRepeatTheSpeed) {
+    Cmd0SettingsPacket sent;
+    sent.uiScanDist = 8020;
+    sent.iScanSpeed = 199;
+    Cmd0SettingsPacket echo = sent;
+    EXPECT_TRUE(SettingsEchoMatches(sent, echo));
+    echo.iScanSpeed = static_cast<int16_t>(0xC700);  // the same bytes swapped
+    EXPECT_FALSE(SettingsEchoMatches(sent, echo));
+    echo = sent;
+    echo.uiScanDist = 8000;
+    EXPECT_FALSE(SettingsEchoMatches(sent, echo));
 }

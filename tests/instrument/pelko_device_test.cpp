@@ -514,4 +514,33 @@ TEST_F(PelkoDeviceTest, MissingDetectorLeavesEverythingFailingQuickly) {
     EXPECT_FALSE(SendDetectorSettings(nullptr, 100, 1, 1, 1, 1, 1));
 }
 
+TEST_F(PelkoDeviceTest, DriftMovesAChannelAtItsRateUntilStopped) {
+    UseFirmware("Tamsel 0.63");
+    for (int ch = 0; ch < 6; ++ch) sim->SetChannelBaseline(ch, 104400);
+    OpenStreaming();
+    // The newest frames: what waited in the receive buffer goes first.
+    auto sampleA = [&] {
+        device->PurgeReceive();
+        DetectorReading reading;
+        EXPECT_TRUE(device->ReadAveragedSample(reading));
+        DetectorChannels channels;
+        ChannelMapSwitches switches;
+        MapDetectorChannelsNew(&reading, &channels, 2, &switches);
+        return channels.sampleA;
+    };
+    EXPECT_EQ(sampleA(), 100000);
+    const uint32_t start = platform::TimeMs();
+    sim->SetChannelDrift(0, 20000.0);
+    platform::SleepMs(600);
+    double drifted = sampleA();
+    const double expected = 20.0 * (platform::TimeMs() - start);
+    EXPECT_GT(drifted - 100000, expected * 0.5);
+    EXPECT_LT(drifted - 100000, expected * 1.5);
+    // Stopped, it stays where it got to.
+    sim->SetChannelDrift(0, 0.0);
+    drifted = sampleA();
+    platform::SleepMs(300);
+    EXPECT_NEAR(sampleA(), drifted, 2000.0);
+}
+
 }  // namespace

@@ -112,7 +112,7 @@ protected:
     }
 
     std::unique_ptr<TestConnectHost> host;
-    UserPageOutcome userPage{true, "alice", 3};
+    UserPageOutcome userPage{true, "alice", 3, 0};
     int userPageRuns = 0;
 };
 
@@ -132,6 +132,7 @@ TEST_F(ConnectDlgTest, AnsweringControllerConnectsRunsUserPageAndDrivesThePiston
     EXPECT_EQ(userPageRuns, 1);
     EXPECT_EQ(dlg.UserName(), "alice");
     EXPECT_EQ(dlg.UserPageValue(), 3);
+    EXPECT_EQ(dlg.UserPageNextPage(), 0) << "the page it asked for, kept for the GRAPH page";
     EXPECT_TRUE(dlg.IsShownToUser()) << "shown again after the USER page";
     EXPECT_EQ(host->upperLimitRuns, 1);
     EXPECT_GE(host->knobChecks, 2);

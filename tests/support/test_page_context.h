@@ -2,11 +2,16 @@
 // A page context for tests: plain values behind the page interfaces, and a
 // record of what a page asked for. Switching goes to `switching` when set
 // (a real PageSwitcher), else it is only recorded.
+#include <array>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "data/fluor_led_settings.h"
+#include "data/preset_run_file.h"
+#include "graphpage/page_code.h"
 #include "graphpage/page_context.h"
 
 class TestPageServices : public PageRunState,
@@ -29,6 +34,19 @@ public:
     // "caption|text" of each box shown; each answered with `answer`.
     std::vector<std::string> messages;
     int answer = 1;
+    FluorLEDSettings* fluorLeds = nullptr;
+    // Preset files are built over this host when set (else none opens).
+    SettingsHost* settingsHost = nullptr;
+    RunHeader presetHeader;
+    std::unique_ptr<PresetRunFile> activePreset;
+    bool presetActive = false;
+    std::array<bool, 8> traces{};
+    bool dualUvAlternating = false;
+    int userSettingsLoads = 0;
+    std::vector<std::string> calibrationsLoaded;
+    std::array<bool, kForwardRequestCount> forwardRequests{};
+    // Each RequestGraphPage's follow-up button.
+    std::vector<int> graphFollowUps;
 
     // The context over these services for pages in `startDir` on `window`.
     PageContext Context(const std::string& startDir, QWidget* window = nullptr) {
@@ -41,10 +59,28 @@ public:
     }
     std::optional<Em1Settings> RunParameters() override { return runParameters; }
     int DetectionMode() override { return detectionMode; }
+    FluorLEDSettings* FluorLeds() override { return fluorLeds; }
+    PresetRunFile* ActivePreset() override { return activePreset.get(); }
+    PresetRunFile* OpenActivePreset(const std::string& path) override {
+        activePreset.reset();
+        if (!settingsHost) return nullptr;
+        presetHeader = RunHeader{};
+        activePreset = std::make_unique<PresetRunFile>(&presetHeader, nullptr, path, *settingsHost);
+        return activePreset.get();
+    }
+    void DropActivePreset() override { activePreset.reset(); }
+    bool PresetActive() override { return presetActive; }
+    void SetPresetActive(bool on) override { presetActive = on; }
 
     const PrefsState& Prefs() override { return prefs; }
     bool LoadPrefs() override { return ++prefsLoads, true; }
     bool SavePrefs() override { return ++prefsSaves, true; }
+    void SetShowTrace(int trace, bool on) override {
+        if (trace >= 0 && trace < 8) traces[static_cast<size_t>(trace)] = on;
+    }
+    void SetDualUvAlternating(bool on) override { dualUvAlternating = prefs.dualUvAlternating = on; }
+    bool LoadUserSettings() override { return ++userSettingsLoads, true; }
+    void LoadUserCalibration(const std::string& userName) override { calibrationsLoaded.push_back(userName); }
 
     std::shared_ptr<instrument::AcquisitionSession> Session() override { return session; }
     instrument::VekDevice* Controller() override { return controller; }
@@ -53,6 +89,19 @@ public:
     void RequestPage(int pageCode) override {
         requests.push_back(pageCode);
         if (switching) switching->RequestPage(pageCode);
+    }
+    void SetForwardRequest(int request) override {
+        if (request >= 0 && request < kForwardRequestCount) forwardRequests[static_cast<size_t>(request)] = true;
+    }
+    int TakeForwardRequest() override {
+        for (int request = 0; request < kForwardRequestCount; ++request)
+            if (std::exchange(forwardRequests[static_cast<size_t>(request)], false)) return request;
+        return -1;
+    }
+    void RequestGraphPage(int button) override {
+        graphFollowUps.push_back(button);
+        requests.push_back(PAGE_GRAPH);
+        if (switching) switching->RequestGraphPage(button);
     }
 
     void QueueError(const std::string& text) override { errors.push_back(text); }

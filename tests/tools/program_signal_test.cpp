@@ -54,8 +54,9 @@ TEST_F(ProgramSignals, TermAndHangUpWhileConnectedEndTheProgramCleanly) {
         program.start(xvfb, {"-a", "-s", "-screen 0 1280x1024x24", "sh", "-c", QString::fromStdString(script)});
         ASSERT_TRUE(program.waitForStarted(10000));
 
-        const bool connected =
-            WaitFor([&] { return sim_->Detector().streaming && sim_->Controller().atUpperLimit; }, 60000);
+        // Connected: the detector streams and the USER page waits for its user.
+        const bool connected = WaitFor([&] { return sim_->Detector().streaming; }, 60000);
+        platform::SleepMs(1000);
         ASSERT_TRUE(platform::AtomicReplace(go, "", nullptr));
         // Generous: the close waits for each reader at most 10 s.
         ASSERT_TRUE(program.waitForFinished(60000)) << "the program did not end";

@@ -58,7 +58,8 @@ TEST_F(ProgramUnderXvfb, StartsFindsTheSimulatorConnectsAndShowsTheGraphPage) {
     program.start(xvfb, {"-a", "-s", "-screen 0 1280x1024x24", "sh", "-c", QString::fromStdString(script)});
     ASSERT_TRUE(program.waitForStarted(10000));
 
-    const bool connected = WaitFor([&] { return sim_->Detector().streaming && sim_->Controller().atUpperLimit; }, 40000);
+    // Connected: the detector streams and the USER page waits for its user.
+    const bool connected = WaitFor([&] { return sim_->Detector().streaming; }, 40000);
     platform::SleepMs(1500);  // the page paints
     ASSERT_TRUE(platform::AtomicReplace(go, "", nullptr));
     ASSERT_TRUE(program.waitForFinished(30000)) << "the program did not stop";

@@ -1,4 +1,5 @@
-// Draws the program's own pictures (message-box icons and the program icon)
+// Draws the program's own pictures (message-box icons, the program icon and
+// the ZERO page's check mark)
 // and writes them as PNG files into a folder:
 //     draw_icons <folder>      (the shipped copies live in resources/Images)
 #include <QApplication>
@@ -105,6 +106,20 @@ QImage ProgramIcon() {
     return image;
 }
 
+// The ZERO page's mark of a stable channel: a green tick, 70 pixels.
+QImage CheckMark() {
+    constexpr int kMark = 70;
+    QImage image(kMark, kMark, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(20, 150, 40), 11, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    QPolygonF tick;
+    tick << QPointF(10, 38) << QPointF(28, 56) << QPointF(60, 14);
+    p.drawPolyline(tick);
+    return image;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -124,6 +139,7 @@ int main(int argc, char** argv) {
         {"IconStop.PNG", Stop()},
         {"IconExclamation.PNG", Exclamation()},
         {"AppIcon.PNG", ProgramIcon()},
+        {"green_checkmark.png", CheckMark()},
     };
     for (const Item& item : items) {
         if (!item.image.save(folder.filePath(item.name), "PNG")) {

@@ -41,6 +41,14 @@ void DetectorSim::SetPeaks(int channel, std::vector<Peak> peaks) {
     if (channel >= 0 && channel < 6) peaks_[channel] = std::move(peaks);
 }
 
+void DetectorSim::SetDrift(int channel, double countsPerSecond) {
+    if (channel < 0 || channel >= 6) return;
+    const uint32_t now = platform::TimeMs();
+    driftOffset_[channel] += drift_[channel] * static_cast<int32_t>(now - driftSince_[channel]) / 1000.0;
+    drift_[channel] = countsPerSecond;
+    driftSince_[channel] = now;
+}
+
 void DetectorSim::OnPlugged() {
     input_.clear();
     if (record_.streaming) record_.streamingChanges.push_back({platform::TimeMs(), false});
@@ -151,7 +159,11 @@ void DetectorSim::Tick(uint32_t now) {
 void DetectorSim::SendFrame(uint32_t when) {
     const double t = (when - streamStart_) / 1000.0;
     uint32_t ch[6];
-    for (int i = 0; i < 6; ++i) ch[i] = PeakSignal(baseline_[i], peaks_[i], t, 0xFFFFF);
+    for (int i = 0; i < 6; ++i) {
+        const double drifted =
+            driftOffset_[i] + drift_[i] * static_cast<int32_t>(when - driftSince_[i]) / 1000.0;
+        ch[i] = PeakSignal(baseline_[i] + drifted, peaks_[i], t, 0xFFFFF);
+    }
     uint8_t frame[kMaxFrameLength];
     uint8_t marker = 0;
     if (record_.alternating) {

@@ -18,6 +18,7 @@ public:
     void SetVersion(const std::string& text);
     void SetBaseline(int channel, uint32_t counts);
     void SetPeaks(int channel, std::vector<Peak> peaks);
+    void SetDrift(int channel, double countsPerSecond);
 
 protected:
     void OnBytes(const uint8_t* data, size_t count, uint32_t now) override;
@@ -36,6 +37,9 @@ private:
     uint32_t lastInputAt_ = 0;
     std::array<uint32_t, 6> baseline_{{400000, 300000, 500000, 450000, 60000, 50000}};
     std::array<std::vector<Peak>, 6> peaks_;
+    std::array<double, 6> drift_{};         // counts per second
+    std::array<double, 6> driftOffset_{};   // gathered before the drift in force
+    std::array<uint32_t, 6> driftSince_{};  // ms
     uint32_t streamStart_ = 0;
     uint32_t nextFrame_ = 0;
     bool phase_ = false;

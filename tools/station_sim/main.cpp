@@ -24,7 +24,7 @@ const char* const kUsage =
     "usage: station_sim [--folder DIR] [--firmware TEXT] [--menu-version N] [--duration-ms N]\n"
     "commands on standard input (DEVICE: controller, detector, za1, plain, decoy):\n"
     "  unplug DEVICE | replug DEVICE | garbage DEVICE N | badcheck DEVICE N\n"
-    "  stall DEVICE MS | slow DEVICE MS | wrongecho DEVICE N | knob N | status | quit\n";
+    "  stall DEVICE MS | slow DEVICE MS | wrongecho DEVICE N | knob N | tube MM | status | quit\n";
 
 int DeviceIndex(station_sim::StationSim& sim, const std::string& name) {
     using station_sim::SimDevice;
@@ -46,6 +46,11 @@ void Command(station_sim::StationSim& sim, const std::string& line) {
     }
     if (verb == "knob") {
         sim.SetKnob(static_cast<uint8_t>(std::atoi(device.c_str())));
+        return;
+    }
+    if (verb == "tube") {
+        // The lower limit switch, MM below the upper one.
+        sim.SetLowerLimit(static_cast<int>(std::atof(device.c_str()) * 100.0 + 0.5));
         return;
     }
     if (verb == "status") {

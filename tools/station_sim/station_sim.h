@@ -133,6 +133,9 @@ public:
     void SetDetectorVersion(const std::string& text);
     void SetChannelBaseline(int channel, uint32_t counts);  // 0..5, 20-bit
     void SetChannelPeaks(int channel, std::vector<Peak> peaks);
+    // The channel's baseline moves by this many counts a second from now on
+    // (0 holds it where it has got to).
+    void SetChannelDrift(int channel, double countsPerSecond);
 
     // Controller.
     void SetKnob(uint8_t position);

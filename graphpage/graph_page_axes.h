@@ -1,0 +1,88 @@
+#pragma once
+// The GRAPH page's axes around the plot: the X, Y and YY tick labels (static
+// texts placed around the plot control), the Y and YY range edits with their
+// spins and auto-scale boxes, their captions after the shown traces, and the
+// self-posted label refresh. GUI thread only: a reader thread reaches the
+// labels only through PostAxisLabelUpdate.
+#include <array>
+#include <atomic>
+#include <memory>
+#include <string>
+#include <vector>
+
+class CTarvolinDlg;
+class QFont;
+class QLabel;
+class QWidget;
+
+class GraphPageAxes {
+public:
+    enum class TickSet { kTime, kPosition, kY, kYY };
+
+    explicit GraphPageAxes(CTarvolinDlg& page);
+    ~GraphPageAxes();
+    GraphPageAxes(const GraphPageAxes&) = delete;
+    GraphPageAxes& operator=(const GraphPageAxes&) = delete;
+
+    // ---- tick labels
+    void UpdateTimeAxisLabels();
+    void UpdatePositionAxisLabels();
+    void UpdateYAxisLabels();
+    void UpdateYYAxisLabels();
+    // The labels' refresh: the X set of the axis, then Y (and YY).
+    void OnUpdateAxisLabels();
+    // Any thread: one refresh queued on the GUI thread (repeats coalesce).
+    void PostAxisLabelUpdate();
+    // The page was resized: every label is built again at its new place.
+    void RebuildTickLabels();
+    void DeleteTickLabels(TickSet set);
+    // The texts of a set as shown; empty when the set does not exist.
+    std::vector<std::string> TickTexts(TickSet set) const;
+    // Label i of a set (null when it does not exist).
+    QWidget* TickLabel(TickSet set, int i) const;
+
+    // ---- Y and YY range controls
+    void ShowYRangeEdits(double min, double max);
+    void ShowYYRangeEdits(double min, double max);
+    void SetYRangeAndAutoScale(bool autoScale, double min, double max);
+    // Typed values (1114, 1116, 1118, 1122); what does not parse, or would
+    // leave the axis no width, is refused.
+    void OnEnChangeYMax();
+    void OnEnChangeYMin();
+    void OnEnChangeYYMax();
+    void OnEnChangeYYMin();
+    // The spins (1115, 1117, 1119, 1123): a quarter of the span; up: the up arrow.
+    void OnDeltaPosYMax(bool up);
+    void OnDeltaPosYMin(bool up);
+    void OnDeltaPosYYMax(bool up);
+    void OnDeltaPosYYMin(bool up);
+    void OnBnClickedYAutoScale();
+    void OnBnClickedYYAutoScale();
+    void UpdateAutoScaleControls();
+    // Captions, value texts (writeValues) and visibility of the Y and YY groups.
+    void UpdateAxisRangeCaptions(bool writeValues);
+    void ShowYYAxisControls();
+    void HideYYAxisControls();
+
+private:
+    struct LabelSet;
+    void ConnectControls();
+    LabelSet& Set(TickSet set);
+    const LabelSet& Set(TickSet set) const;
+    // Creates or rewrites label i of a set; true when created.
+    bool PlaceLabel(TickSet set, int i, const std::string& text, bool keepPlace, const QFont& font, bool& changed);
+    // Shows texts on a set's labels (changed: any text changed); true when
+    // a label was created.
+    bool ShowTexts(TickSet set, const std::vector<std::string>& texts, bool keepPlace, const QFont& font,
+                   bool& changed);
+    // Applies a typed or stepped value to one end of an axis; false when refused.
+    bool ApplyRangeValue(int editId, double value);
+    void OnEditChanged(int editId);
+    void OnSpin(int editId, bool up);
+    void SetEditText(int id, const std::string& text);
+    int CaptionMode() const;
+
+    CTarvolinDlg& m_page;
+    std::vector<std::unique_ptr<LabelSet>> m_sets;
+    std::atomic<bool> m_labelUpdatePosted{false};
+};

@@ -1,0 +1,137 @@
+#include "workflow/mode_page_leds.h"
+
+#include <optional>
+
+#include "shell/detection_modes.h"
+#include "workflow/other_wavelength_dlg.h"
+
+using namespace mode_ids;
+
+bool IsUvAbsorbanceWavelength(double nm) {
+    // Absorbance LEDs of the detector reach from about 230 to 300 nm; above
+    // that (340 nm and up) an LED excites fluorescence.
+    return IsStandardUvWavelength(nm) || (nm >= 200.0 && nm < 300.0);
+}
+
+LedKind ClassifyLed(const LedChoice& led, bool fluorByName) {
+    if (!led.used || !led.shown) return LedKind::kNone;
+    if (std::optional<double> nm = ParseOtherWavelength(led.text))
+        return IsUvAbsorbanceWavelength(*nm) ? LedKind::kUv : LedKind::kFluorescence;
+    if (fluorByName && led.text.find("Fluor") != std::string::npos) return LedKind::kFluorescence;
+    return LedKind::kNone;
+}
+
+int DetectionModeFromLeds(const LedChoice& led1, const LedChoice& led2, const LedChoice& led3) {
+    int uv = 0, fluor = 0;
+    const LedKind kinds[] = {ClassifyLed(led1, false), ClassifyLed(led2, true), ClassifyLed(led3, true)};
+    for (LedKind kind : kinds) {
+        if (kind == LedKind::kUv) ++uv;
+        if (kind == LedKind::kFluorescence) ++fluor;
+    }
+    struct Row {
+        int uv, fluor, mode;
+    };
+    static constexpr Row kTable[] = {{1, 0, 0}, {0, 1, 1}, {2, 0, 2}, {1, 1, 3}, {1, 2, 4}, {0, 2, 5}, {2, 1, 7}};
+    for (const Row& row : kTable)
+        if (row.uv == uv && row.fluor == fluor) return row.mode;
+    return 0;
+}
+
+void ShowLedRow(ControlVisibility& v, int led, bool show) {
+    switch (led) {
+    case 1: v[kLed1Label] = v[kLed1List] = show; break;
+    case 2: v[kLed2Label] = v[kLed2List] = show; break;
+    case 3: v[kLed3Label] = v[kLed3Edit] = show; break;
+    default: break;
+    }
+}
+
+void ShowFluorGroup(ControlVisibility& v, int group, bool show) {
+    if (group == 1) v[kEditFluor1] = v[kFluor1Text] = v[kFluor1Label] = v[kFluor1Name] = show;
+    if (group == 2) v[kEditFluor2] = v[kFluor2Text] = v[kFluor2Label] = v[kFluor2Name] = show;
+}
+
+bool IsShown(const ControlVisibility& v, int id) {
+    auto it = v.find(id);
+    return it == v.end() || it->second;
+}
+
+namespace {
+
+// LED2's row and FLUOR1 group as the header has them.
+void ShowLed2AsHeader(ControlVisibility& v, const LedHeaderView& header) {
+    ShowLedRow(v, 2, true);
+    ShowFluorGroup(v, 1, !IsUvAbsorbanceWavelength(header.led2Wavelength));
+}
+
+}  // namespace
+
+int LayoutForMode(ControlVisibility& v, int mode, bool dualUvOnly, const LedHeaderView& header) {
+    if (header.present) {
+        ShowLedRow(v, 1, !header.led1Off);
+        if (header.led2Off) {
+            ShowLedRow(v, 2, false);
+            ShowFluorGroup(v, 1, false);
+        } else {
+            ShowLed2AsHeader(v, header);
+        }
+        ShowLedRow(v, 3, !header.led3Off);
+        ShowFluorGroup(v, 2, !header.led3Off);
+    }
+    if (mode < 0 || mode > 7) mode = 0;
+    const int laidOut = dualUvOnly && mode != 0 ? 2 : mode;
+    auto hideFluorLabels = [&] {
+        for (int id : {kEditFluor1, kFluor1Text, kFluor2Text, kFluor1Label, kFluor2Label, kFluor1Name, kFluor2Name})
+            v[id] = false;
+    };
+    switch (laidOut) {
+    case 2: ShowLedRow(v, 2, true); [[fallthrough]];
+    case 0: hideFluorLabels(); break;
+    case 5:
+        ShowLedRow(v, 1, false);
+        ShowLedRow(v, 2, true);
+        for (int id : {kEditFluor1, kFluor1Text, kFluor2Text, kFluor1Label, kFluor2Label, kFluor1Name, kFluor2Name})
+            v[id] = true;
+        break;
+    case 7:
+        ShowLedRow(v, 1, true);
+        ShowLedRow(v, 2, true);
+        ShowFluorGroup(v, 1, false);
+        v[kFluor2Text] = v[kFluor2Label] = v[kFluor2Name] = true;
+        break;
+    default: break;
+    }
+    return mode;
+}
+
+void LayoutDeviceType1(ControlVisibility& v) {
+    v[kLed2Box] = v[kLed2BoxLabel] = false;
+    ShowLedRow(v, 2, false);
+    ShowFluorGroup(v, 1, false);
+    v[kLed3Box] = v[kLed3BoxLabel] = false;
+    ShowLedRow(v, 3, false);
+    ShowFluorGroup(v, 2, false);
+}
+
+void LayoutDeviceType2(ControlVisibility& v, const LedHeaderView& header) {
+    v[kLed2Box] = v[kLed2BoxLabel] = true;
+    if (header.present && !header.led2Off) ShowLed2AsHeader(v, header);
+    v[kLed3Box] = v[kLed3BoxLabel] = false;
+    ShowLedRow(v, 3, false);
+    ShowFluorGroup(v, 2, false);
+}
+
+void LayoutNewFirmware(ControlVisibility& v, const std::string& led2Text, bool led2Ticked, bool led3Ticked) {
+    double nm = 280.0;
+    if (std::optional<double> typed = ParseOtherWavelength(led2Text))
+        nm = *typed;
+    else if (led2Text.find("Fluor") != std::string::npos)
+        nm = 0.0;
+    v[kLed2Box] = v[kLed2BoxLabel] = true;
+    ShowLedRow(v, 2, led2Ticked);
+    ShowFluorGroup(v, 1, led2Ticked && !IsUvAbsorbanceWavelength(nm));
+    v[kLed3Box] = v[kLed3BoxLabel] = v[kLed3Label] = true;
+    v[kLed3Edit] = led3Ticked;
+    ShowFluorGroup(v, 2, led3Ticked);
+    for (int id : {kDeviceType1, kDeviceType1Label, kDeviceType2, kDeviceType2Label}) v[id] = false;
+}

@@ -1,0 +1,168 @@
+#include "workflow/mode_page_settings.h"
+
+#include "data/fluor_led_settings.h"
+#include "data/run_header.h"
+#include "data/text_fields.h"
+#include "platform/c_locale.h"
+#include "shell/file_utils.h"
+#include "shell/filedata.h"
+#include "shell/name_check.h"
+#include "shell/user_folders.h"
+
+namespace {
+
+const char* const S = kUserSettingsSection;
+
+ModeSaveError Error(const std::string& text) { return {"Error", text}; }
+
+std::string Trimmed(const std::string& text) {
+    const size_t first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string::npos) return {};
+    const size_t last = text.find_last_not_of(" \t\r\n");
+    return text.substr(first, last - first + 1);
+}
+
+bool Used(const LedChoice& led) { return led.used && led.shown; }
+
+}  // namespace
+
+std::string RotorKey(filedata& file, const char* name, int maker, int model, int mode, bool forWriting) {
+    return MakeRotorSettingKey(name, S, '-', maker, model, mode, file, forWriting);
+}
+
+std::optional<ModeSaveError> CheckUserName(const std::string& name) {
+    if (name.empty()) return Error("Error, invalid user name.");
+    std::string why;
+    if (!CheckTypedName(name, &why, kUserNameWhat)) return Error(why);
+    return std::nullopt;
+}
+
+std::optional<ModeSaveError> CheckLedFields(const ModeLedFields& leds, const FluorLEDSettings* fluor) {
+    const LedChoice& led1 = leds.led[0];
+    const LedChoice& led2 = leds.led[1];
+    if (Used(led1)) {
+        const std::optional<double> nm = text_fields::LeadingNumber(led1.text);
+        if (!nm || *nm <= 0.0) return Error("Error, invalid Channel A wavelength.");
+    }
+    if (Used(led2)) {
+        if (const std::optional<double> nm = text_fields::LeadingNumber(led2.text)) {
+            if (*nm <= 0.0) return Error("Error, invalid LED2 wavelength.");
+        } else if (led2.text.find("Fluor") == std::string::npos) {
+            return Error("Error, invalid LED2 wavelength.");
+        } else if (!fluor || !fluor->GetSelectedFluor1()) {
+            // Storing 0 nm would leave the run without an LED2 wavelength.
+            return Error("Error, choose the fluorescence settings of LED2 (EDIT FLUOR SETTINGS).");
+        }
+    }
+    if (!Used(led1) && !Used(led2) && !Used(leds.led[2])) return Error("Error, need to select at least one LED.");
+    return std::nullopt;
+}
+
+std::optional<ModeSaveError> CheckRunFields(const ModeRunFields& run) {
+    if (Trimmed(run.gradient).empty()) return ModeSaveError{"Fill out gradient", "Please fill out the gradient field."};
+    if (!text_fields::LeadingNumber(run.pct1) || !text_fields::LeadingNumber(run.pct2))
+        return Error("Invalid gradient percentage.");
+    if (Trimmed(run.volume).empty()) return Error("Please fill out the sample vol field.");
+    if (!text_fields::LeadingNumber(run.temperature)) return Error("Error, invalid temperature.");
+    return std::nullopt;
+}
+
+void WriteLedKeys(filedata& file, const ModeLedFields& leds, const FluorLEDSettings* fluor, RunHeader& header,
+                  std::optional<bool>* absB) {
+    const int mode = DetectionModeFromLeds(leds.led[0], leds.led[1], leds.led[2]);
+    file.SetInt(S, "wavelength_type", mode + 1);
+    header.wavelength_type = mode;
+    if (Used(leds.led[0])) {
+        const double nm = text_fields::LeadingNumber(leds.led[0].text).value_or(0.0);
+        file.SetDouble(S, "wavelength_chan_a", nm);
+        header.wavelength_a = nm;
+        header.led1_off = false;
+    } else {
+        header.led1_off = true;
+    }
+    if (Used(leds.led[1])) {
+        double nm = 0.0;
+        if (const std::optional<double> typed = text_fields::LeadingNumber(leds.led[1].text)) {
+            nm = *typed;
+            if (absB) *absB = IsUvAbsorbanceWavelength(nm);
+        } else if (const FluorLEDEntry* row = fluor ? fluor->GetSelectedFluor1() : nullptr) {
+            nm = row->excitationWavelength;
+            file.SetInt(S, "fluor_chan1_index", fluor->GetFluor1Index());
+            if (absB) *absB = false;
+        }
+        file.SetDouble(S, "wavelength_chan_b", nm);
+        file.SetInt(S, "dontuse_dual_chanA", 0);
+        file.SetInt(S, "dontuse_dual_chanB", 0);
+        header.wavelength_b = nm;
+        header.dontuse_dual_chanA = header.dontuse_dual_chanB = false;
+        header.led2_off = false;
+    } else {
+        header.led2_off = true;
+    }
+    if (Used(leds.led[2])) {
+        if (fluor) file.SetInt(S, "fluor_chan2_index", fluor->GetFluor2Index());
+        header.led3_off = false;
+    } else {
+        header.led3_off = true;
+    }
+    file.SetInt(S, "led1_off", header.led1_off ? 1 : 0);
+    file.SetInt(S, "led2_off", header.led2_off ? 1 : 0);
+    file.SetInt(S, "led3_off", header.led3_off ? 1 : 0);
+}
+
+void WriteRunKeys(filedata& file, const ModeRunFields& run, int maker, int model, int mode) {
+    auto key = [&](const char* name) { return RotorKey(file, name, maker, model, mode, true); };
+    if (!run.speed.empty()) file.SetString(S, key("speed"), run.speed);
+    file.SetString(S, key("gradient"), Trimmed(run.gradient));
+    file.SetString(S, key("gradientPct1"), run.pct1);
+    file.SetString(S, key("gradientPct2"), run.pct2);
+    if (run.gradientUnit >= 0) file.SetInt(S, key("gradientUnits"), run.gradientUnit);
+    if (!run.spinTime.empty()) file.SetString(S, key("tspin"), run.spinTime);
+    if (!run.w2t.empty()) file.SetString(S, key("time"), run.w2t);
+    if (!run.w2tExponent.empty()) file.SetString(S, key("timeExponent"), run.w2tExponent);
+    file.SetString(S, key("volume"), Trimmed(run.volume));
+    int tubes = 0;
+    if (platform::CScan(run.tubes.c_str(), "%d", &tubes) != 1 || tubes <= 0) tubes = 2;
+    file.SetInt(S, key("numtubes"), tubes);
+    file.SetDouble(S, key("temperature"), text_fields::LeadingNumber(run.temperature).value_or(4.0) - 25.0);
+}
+
+void RunFieldsToHeader(const ModeRunFields& run, RunHeader& header) {
+    header.gradient = Trimmed(run.gradient);
+    header.samplevolume = Trimmed(run.volume);
+    header.speed = run.speed;
+    header.time_w2t = run.spinTime;
+    header.W2T = run.w2t;
+    int exponent = 0;
+    if (platform::CScan(run.w2tExponent.c_str(), "%d", &exponent) == 1) header.time_exponent = exponent;
+    header.grad_units = run.gradientUnit < 0 ? 0 : run.gradientUnit;
+    int tubes = 0;
+    if (platform::CScan(run.tubes.c_str(), "%d", &tubes) != 1 || tubes <= 0) tubes = 2;
+    header.numtubes = tubes;
+    header.grad_pct1 = text_fields::LeadingNumber(run.pct1).value_or(0.0);
+    header.grad_pct2 = text_fields::LeadingNumber(run.pct2).value_or(0.0);
+    header.temperature = text_fields::LeadingNumber(run.temperature).value_or(4.0);
+}
+
+void ReadRunKeys(filedata& file, int maker, int model, int mode, ModeRunFields& run) {
+    auto key = [&](const char* name) { return RotorKey(file, name, maker, model, mode, false); };
+    auto text = [&](const char* name) { return file.GetString(S, key(name)); };
+    if (auto v = text("speed")) run.speed = *v;
+    if (auto v = text("gradient")) run.gradient = *v;
+    run.pct1 = platform::CFormat("%.0f", file.GetDouble(S, key("gradientPct1")));
+    run.pct2 = platform::CFormat("%.0f", file.GetDouble(S, key("gradientPct2")));
+    run.gradientUnit = file.GetInt(S, key("gradientUnits"));
+    run.spinTime = text("tspin").value_or("");
+    run.w2t = text("time").value_or("");
+    run.w2tExponent = platform::CFormat("%d", file.GetInt(S, key("timeExponent")));
+    if (auto v = text("volume")) run.volume = *v;
+    run.tubes = platform::CFormat("%d", file.GetInt(S, key("numtubes")));
+    const std::string temperature = key("temperature");
+    run.temperature = platform::CFormat(
+        "%.1f", file.FindKey(S, temperature) >= 0 ? file.GetDouble(S, temperature) + 25.0 : 4.0);
+}
+
+std::string NewUserSettingsText(const platform::LocalTime& t) {
+    return platform::CFormat("[user_settings]\r\ndate %d-%02d-%02d\r\ntime %02d:%02d:%02d\r\n\r\n\r\n", t.year, t.month,
+                             t.day, t.hour, t.minute, t.second);
+}

@@ -1,0 +1,263 @@
+#include "workflow/older_scan_setup_dlg.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "instrument/acquisition_session.h"
+#include "instrument/vek_device.h"
+#include "instrument/vek_menus.h"
+#include "platform/c_locale.h"
+#include "platform/clock.h"
+#include "shell/big_message_box.h"
+#include "shell/filedata.h"
+
+namespace {
+constexpr uint32_t kDeviceLimitMs = 30000;
+constexpr uint32_t kUpperLimitPolls = 60;
+constexpr uint32_t kUpperLimitPollMs = 200;
+}  // namespace
+
+CScanSetupDlg::CScanSetupDlg(PageContext& context, QWidget* parent) : QDialog(parent), m_context(context) {
+    setWindowTitle("Scan Setup");
+    auto* grid = new QGridLayout(this);
+    int row = 0;
+    auto field = [&](const char* label, const char* unit) {
+        auto* text = new QLabel(label, this);
+        auto* edit = new QLineEdit(this);
+        grid->addWidget(text, row, 0);
+        grid->addWidget(edit, row, 1);
+        if (*unit) grid->addWidget(new QLabel(unit, this), row, 2);
+        ++row;
+        return std::make_pair(text, edit);
+    };
+    m_distance = field("Scan Distance (meniscus to bottom of tube):", "mm").second;
+    m_speed = field("Scan Speed", "mm/sec").second;
+    m_duty = field("Duty Cycle", "(express as A:B ratio, ex: 65:35) ").second;
+    m_rate = field("A/D Sampling Rate", "samples/sec").second;
+    grid->addWidget(new QLabel("pot pC Value", this), row, 0);
+    m_pc = new QComboBox(this);
+    grid->addWidget(m_pc, row++, 1);
+    std::tie(m_topLabel, m_top) = field("Distance From Upper Limit to Top of Tube:", "mm");
+    std::tie(m_bottomLabel, m_bottom) = field("Distance From Top to Bottom of Tube:", "mm");
+    m_position = new QLabel("Motor Position:", this);
+    grid->addWidget(m_position, row++, 0, 1, 3);
+    auto* buttons = new QHBoxLayout;
+    auto add = [&](const char* text, auto handler) {
+        auto* button = new QPushButton(text, this);
+        buttons->addWidget(button);
+        connect(button, &QPushButton::clicked, this, handler);
+    };
+    add("Zero Vek Position", [this] { OnZeroPosition(); });
+    add("Return Piston to Upper Limit Switch", [this] { OnReturnToUpperLimit(); });
+    add("OK", [this] { OnOK(); });
+    add("Apply", [this] { OnApply(); });
+    add("Cancel", [this] { reject(); });
+    grid->addLayout(buttons, row, 0, 1, 3);
+    connect(m_duty, &QLineEdit::textChanged, this, [this] { OnDutyCycleChange(); });
+}
+
+std::string CScanSetupDlg::PrefsPath() const { return m_context.startDir + "/prefs.cfg"; }
+
+std::string CScanSetupDlg::RotorKey() const {
+    std::optional<RunHeader> header = m_context.run.RunHeaderCopy();
+    return header && header->model && !header->model->empty() ? *header->model : std::string("generic");
+}
+
+void CScanSetupDlg::Message(const std::string& text) { m_context.messages.ShowMessage("Scan Setup", text, 0); }
+
+void CScanSetupDlg::FillFromPrefs() {
+    filedata prefs(PrefsPath());
+    m_distance->setText(QString::fromStdString(platform::CFormat("%.1f", prefs.GetDouble("[scan]", "distance"))));
+    double a = prefs.GetDouble("[scan]", "a_dutycycle"), b = prefs.GetDouble("[scan]", "b_dutycycle");
+    if (a == 0 && b == 0) a = b = 50;
+    m_ignoreDutyChange = true;
+    m_duty->setText(QString::fromStdString(platform::CFormat("%.0f:%.0f", a, b)));
+    m_ignoreDutyChange = false;
+    double speed = prefs.GetDouble("[scan]", "speed");
+    if (speed <= 0) speed = 0.2;
+    m_speed->setText(QString::fromStdString(platform::CFormat("%.2f", speed)));
+    m_rate->setText("16");
+    const int stored = prefs.GetInt("[scan]", "pcpotval");
+    const int pc = older_scan_setup::ClampPcIndex(stored);
+    if (pc != stored) prefs.SetInt("[scan]", "pcpotval", pc);
+    m_pc->clear();
+    for (const char* value : older_scan_setup::kPcValues) m_pc->addItem(value);
+    m_pc->setCurrentIndex(pc);
+
+    std::optional<RunHeader> header = m_context.run.RunHeaderCopy();
+    const std::string key = RotorKey();
+    double tube[2] = {0, 0};
+    prefs.GetDoubleArray("[rotors]", key, 2, tube);
+    if (key != "generic") {
+        m_topLabel->setText(QString::fromStdString("Distance From Upper Limit to Top of Tube (" + key + "):"));
+        m_bottomLabel->setText(QString::fromStdString("Distance From Top to Bottom of Tube (" + key + "):"));
+        if (tube[0] == 0 && tube[1] == 0 && m_context.scanSetup) {
+            tube[0] = GetRotorTopOfTubeDistance(m_context.scanSetup->Rotors(), header->manufacturer.value_or(""),
+                                                *header->model);
+            tube[1] = prefs.GetDouble("[scan]", "maxdist") - tube[0];
+            prefs.SetDoubleArray("[rotors]", key, 2, tube);
+        }
+    }
+    m_top->setText(QString::fromStdString(platform::CFormat("%.2f", tube[0])));
+    m_bottom->setText(QString::fromStdString(platform::CFormat("%.2f", tube[1])));
+}
+
+void CScanSetupDlg::OnDutyCycleChange() {
+    if (m_ignoreDutyChange) {
+        m_ignoreDutyChange = false;
+        return;
+    }
+    const int caret = m_duty->cursorPosition();
+    bool ignoreNext = false;
+    std::optional<std::string> completed =
+        older_scan_setup::CompleteDutyCycle(m_duty->text().toStdString(), caret, ignoreNext);
+    if (completed && QString::fromStdString(*completed) != m_duty->text()) {
+        m_ignoreDutyChange = true;
+        m_duty->setText(QString::fromStdString(*completed));
+        m_duty->setCursorPosition(std::min<int>(caret, static_cast<int>(completed->size())));
+    } else {
+        m_ignoreDutyChange = ignoreNext && !completed;
+    }
+}
+
+bool CScanSetupDlg::SendScanSetupToUvUnit() {
+    older_scan_setup::Fields fields;
+    fields.distance = m_distance->text().toStdString();
+    fields.duty = m_duty->text().toStdString();
+    fields.rate = m_rate->text().toStdString();
+    fields.speed = m_speed->text().toStdString();
+    fields.top = m_top->text().toStdString();
+    fields.bottom = m_bottom->text().toStdString();
+    fields.pcIndex = m_pc->currentIndex();
+    std::string error;
+    std::optional<older_scan_setup::Values> v = older_scan_setup::Check(fields, error);
+    if (!v) {
+        Message(error);
+        return false;
+    }
+    std::optional<instrument::Cmd0SettingsPacket> packet;
+    {
+        filedata prefs(PrefsPath());
+        packet = older_scan_setup::BuildPacket(*v, prefs.GetInt("[wavelengths]", "wavelengthA"),
+                                               prefs.GetInt("[wavelengths]", "wavelengthB"), error);
+        if (!packet) {
+            Message(error);
+            return false;
+        }
+        prefs.SetDouble("[scan]", "distance", v->distance);
+        prefs.SetDouble("[scan]", "a_dutycycle", v->dutyA);
+        prefs.SetDouble("[scan]", "b_dutycycle", v->dutyB);
+        prefs.SetDouble("[scan]", "speed", v->speed);
+        prefs.SetInt("[scan]", "samplerate", v->rate);
+        prefs.SetInt("[scan]", "pcpotval", v->pcIndex);
+        const double tube[2] = {v->top, v->bottom};
+        prefs.SetDoubleArray("[rotors]", RotorKey(), 2, tube);
+    }
+    std::shared_ptr<instrument::AcquisitionSession> session = m_context.devices.Session();
+    instrument::VekDevice* controller = m_context.devices.Controller();
+    if (!controller) {
+        Message("Error trying to send settings to uv unit.");
+        return false;
+    }
+    shell::JobOptions options;
+    options.limitMs = kDeviceLimitMs;
+    options.cancellable = true;
+    options.parent = this;
+    // Up to five sends, each until its echo (scan speed included) comes back.
+    auto outcome = m_jobs.Run(
+        [session, controller, p = *packet](std::stop_token) { return instrument::SendSettingsPacket(p, controller, 0); },
+        options);
+    if (!outcome.Done() || !*outcome.value) {
+        Message("Error trying to send settings to uv unit.");
+        return false;
+    }
+    m_confirmed = v->distance;
+    return true;
+}
+
+void CScanSetupDlg::OnOK() {
+    if (!SendScanSetupToUvUnit()) {
+        Message("Error, unable to send settings to uv unit.");
+        return;
+    }
+    if (m_context.scanSetup && m_confirmed) m_context.scanSetup->ApplyXAxisRange(*m_confirmed);
+    accept();
+}
+
+void CScanSetupDlg::OnApply() {
+    if (!SendScanSetupToUvUnit()) Message("Error, unable to send settings to uv unit.");
+}
+
+void CScanSetupDlg::OnZeroPosition() {
+    std::shared_ptr<instrument::AcquisitionSession> session = m_context.devices.Session();
+    instrument::VekDevice* controller = m_context.devices.Controller();
+    enum class Result { kDone, kNoManual, kNoSetup };
+    shell::JobOptions options;
+    options.limitMs = kDeviceLimitMs;
+    options.parent = this;
+    auto outcome = m_jobs.Run(
+        [session, controller](std::stop_token) {
+            if (!controller || !controller->GoToMscnMenu()) return Result::kNoManual;
+            controller->PressKey(instrument::KEY_2);
+            return controller->GoToSetupMenu() ? Result::kDone : Result::kNoSetup;
+        },
+        options);
+    const Result result = outcome.value.value_or(Result::kNoManual);
+    if (result == Result::kNoManual) Message("Error trying to go to manual scan mode.");
+    if (result == Result::kNoSetup) Message("Error, could not put UV unit in setup mode.");
+    if (result != Result::kNoManual) m_position->setText("Motor Position: 0.00");
+}
+
+void CScanSetupDlg::OnReturnToUpperLimit() {
+    std::shared_ptr<instrument::AcquisitionSession> session = m_context.devices.Session();
+    instrument::VekDevice* controller = m_context.devices.Controller();
+    if (!controller) return;
+    struct Result {
+        bool manual = false, setup = false;
+        std::optional<double> position;
+    };
+    shell::JobOptions options;
+    options.limitMs = kDeviceLimitMs;
+    options.cancellable = true;
+    options.parent = this;
+    auto outcome = m_jobs.Run(
+        [session, controller](std::stop_token stop) {
+            Result r;
+            controller->Purge();
+            if (!controller->GoToMscnMenu()) return r;
+            r.manual = true;
+            controller->PressKey(instrument::KEY_3);
+            for (uint32_t i = 0; i < kUpperLimitPolls && !stop.stop_requested(); ++i) {
+                if (controller->IsAtUpperLimit()) break;
+                platform::SleepMs(kUpperLimitPollMs);
+            }
+            r.setup = controller->GoToSetupMenu();
+            instrument::Cmd0SettingsPacket packet;
+            const uint32_t start = platform::TimeMs();
+            while (platform::TimeMs() - start < 1000)
+                if (controller->ReadCmd0Packet(packet)) {
+                    r.position = instrument::PistonPositionMm(packet.uiPistonPos);
+                    break;
+                }
+            return r;
+        },
+        options);
+    const Result r = outcome.value.value_or(Result{});
+    if (!r.manual) {
+        Message("Error trying to go to manual scan mode.");
+        return;
+    }
+    if (!r.setup) Message("Error, could not put UV unit in setup mode.");
+    if (r.position) m_position->setText(QString::fromStdString(platform::CFormat("Motor Position: %.2f", *r.position)));
+}
+
+void CScanSetupDlg::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (m_shown) return;
+    m_shown = true;
+    FillFromPrefs();
+}

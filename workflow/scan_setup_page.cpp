@@ -1,0 +1,773 @@
+#include "workflow/scan_setup_page.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+#include "graphpage/navigation_table.h"
+#include "graphpage/page_code.h"
+#include "data/preset_run_file.h"
+#include "instrument/acquisition_session.h"
+#include "instrument/event_marker.h"
+#include "instrument/vek_device.h"
+#include "instrument/vek_menus.h"
+#include "platform/c_locale.h"
+#include "shell/big_message_box.h"
+#include "shell/detection_modes.h"
+#include "shell/file_utils.h"
+#include "shell/filedata.h"
+#include "shell/log_key_press.h"
+#include "shell/nav_buttons.h"
+#include "shell/user_folders.h"
+#include "workflow/scan_setup_fractions.h"
+
+using namespace scan_setup;
+
+namespace {
+
+constexpr const char* kUser = "[user_settings]";
+constexpr const char* kEm1 = "[EM1_Settings]";
+constexpr const char* kCollection = "[collection]";
+constexpr const char* kPelko = "[Pelko_Only]";
+constexpr double kDefaultMaxVolume = 1.3;
+constexpr int kDefaultNumber = 14;
+// A setup reply, then the send with its echo retries.
+constexpr uint32_t kSendLimitMs = 30000;
+
+std::string PrefsPath(const std::string& startDir) { return startDir + "/prefs.cfg"; }
+
+std::string RotorKey(const std::string& name, const char* section, const RunHeader& header, int mode, filedata& f,
+                     bool write) {
+    return MakeRotorSettingKey(name, section, '_', header.manufacturer_index, header.rotormodel_index, mode, f, write);
+}
+
+}  // namespace
+
+// Every value of a save, checked; an unset optional is a value a quiet
+// save leaves unstored.
+struct ScanSetupPage::Checked {
+    std::optional<double> distance;
+    double start = 0.0;
+    std::optional<int> number;
+    double stop = 0.0;
+    double total = 0.0;
+    bool extended = false;
+    double tubing = 0.0;
+    double deadVolume = 0.0;
+    bool tubingCounts = false;  // the event marker takes the dead volume
+    std::optional<double> userDeadVolume;
+    double maxVolume = 0.0;
+    double volume = 0.0;
+    // Detector-only.
+    int runMinutes = 0;
+    double flowRate = 0.0;
+};
+
+ScanSetupPage::ScanSetupPage(PageContext& context) : m_context(context) {
+    m_text[kNumber] = "0";
+    m_text[kDistance] = m_text[kVolume] = m_text[kStart] = "0.00";
+}
+
+// ---------------------------------------------------------------- helpers
+
+std::optional<double> ScanSetupPage::Number(Field field) const { return ReadNumber(m_text[field]); }
+
+void ScanSetupPage::SetField(Field field, double value, const char* format) {
+    m_text[field] = platform::CFormat(format, value);
+}
+
+double ScanSetupPage::MaxDist() const { return m_context.scanSetup ? m_context.scanSetup->MaxDist() : 0.0; }
+
+double ScanSetupPage::DefaultScanDistance() const {
+    return m_context.scanSetup ? m_context.scanSetup->DefaultScanDistance() : 0.0;
+}
+
+double ScanSetupPage::VolumePerMm() const {
+    std::optional<RunHeader> header = m_context.run.RunHeaderCopy();
+    return header ? header->volume_per_mm : 0.0;
+}
+
+std::optional<double> ScanSetupPage::StopDistance() const {
+    if (m_fullStroke) return DefaultScanDistance();
+    return Number(kStop);
+}
+
+std::string ScanSetupPage::UserSettingsPath() const {
+    std::optional<RunHeader> header = m_context.run.RunHeaderCopy();
+    if (!header || !header->userName || header->userName->empty()) return {};
+    return GetUserSettingsPath(m_context.startDir, *header->userName);
+}
+
+std::string ScanSetupPage::ModeName() const { return GetDetectionModeName(m_context.run.DetectionMode()); }
+
+std::string ScanSetupPage::RotorText() const {
+    std::optional<RunHeader> header = m_context.run.RunHeaderCopy();
+    return header && header->model ? *header->model : std::string();
+}
+
+std::string ScanSetupPage::EventMarkText() const {
+    if (m_detectorOnly) return "Send event mark pulses to collector.";
+    return platform::CFormat("Send event mark pulses to collector every %.2f mm.", Number(kDistance).value_or(0.0));
+}
+
+std::string ScanSetupPage::VolumeWarningText() const {
+    if (!m_marks.volume || m_detectorOnly) return {};
+    return platform::CFormat(
+        "Volume/fraction setting exceeds the [max vol] setting of %.1f ml above. Adjust vol/dist/num per fraction "
+        "setting or [max volume/sample].",
+        Number(kMaxVolume).value_or(0.0));
+}
+
+void ScanSetupPage::Error(const std::string& text) { m_context.messages.ShowMessage("Error", text, MB_ICONSTOP); }
+
+// ---------------------------------------------------------------- filling
+
+void ScanSetupPage::Fill() {
+    m_detectorOnly = m_context.scanSetup && m_context.scanSetup->IsTimeBasedRun();
+    if (m_context.scanSetup) m_context.scanSetup->EnsureRunRotor();
+    m_marks = {};
+    m_defaultScanDistance = DefaultScanDistance();
+    std::optional<RunHeader> header = m_context.run.RunHeaderCopy();
+    if (header) {
+        m_recoverDeadVolume = m_context.scanSetup && m_context.scanSetup->RecoverDeadVolume();
+        m_wavelength1 = platform::CFormat("%d nm", static_cast<int>(std::lround(header->wavelength_a)));
+        const int mode = m_context.run.DetectionMode();
+        m_showWavelength2 = mode != 0;
+        m_wavelength2 = platform::CFormat("%d nm", static_cast<int>(std::lround(header->wavelength_b)));
+    }
+    m_startRecording = 0;
+    const std::string path = UserSettingsPath();
+    if (header && !path.empty()) {
+        LoadUserSettingsFile(path, *header);
+        m_context.run.StoreRunHeader(*header);
+    } else {
+        m_pistonSpeed = "0.20";
+        m_sendEventMarks = true;
+        filedata prefs(PrefsPath(m_context.startDir));
+        double volume = prefs.GetDouble(kCollection, "volume");
+        SetField(kMaxVolume, volume == 0 ? kDefaultMaxVolume : volume, "%.1f");
+        if (m_context.scanSetup) SetField(kTubing, m_context.scanSetup->Volumes()[3], "%.0f");
+        m_total = m_defaultScanDistance;
+        SetField(kStop, m_total);
+    }
+    if (std::optional<double> stop = StopDistance(); stop && *stop > 0 && *stop <= m_defaultScanDistance)
+        m_total = *stop;
+    else
+        m_total = m_defaultScanDistance;
+}
+
+void ScanSetupPage::LoadUserSettingsFile(const std::string& path, RunHeader& header) {
+    filedata f(path);
+    const int mode = m_context.run.DetectionMode();
+    const RotorVolumes volumes = m_context.scanSetup ? m_context.scanSetup->Volumes() : RotorVolumes{};
+    auto em1Key = [&](const char* name) { return RotorKey(name, kEm1, header, mode, f, false); };
+    auto tubingText = [&](double dead) {
+        SetField(kTubing, TubingLength(dead, volumes[1], volumes[2], volumes[3]), "%.0f");
+    };
+    if (m_detectorOnly) {
+        SetField(kDistance, f.GetDouble(kPelko, "flow_rate"));
+        SetField(kVolume, f.GetDouble(kPelko, "vol_per_frac"));
+        m_text[kNumber] = RunTimeText(std::max(0, f.GetInt(kPelko, "runtime_minutes")));
+        tubingText(f.GetDouble(kEm1, "deadvolume_standalone"));
+    } else {
+        const double interval = f.GetDouble(kUser, "sampleinterval");
+        double speed = f.GetDouble(kUser, "scanspeed");
+        if (speed <= 0) speed = 0.2;
+        m_pistonSpeed = platform::CFormat(speed < 1 ? "%.2f" : "%.1f", speed);
+        m_samplesPerMm = interval > 0 ? platform::CFormat("%.1f", 1000.0 / interval / speed) : std::string();
+        const double d = f.GetDouble(kEm1, em1Key("distance"));
+        SetField(kDistance, d);
+        SetField(kStart, f.GetDouble(kEm1, em1Key("start_dist")));
+        const RotorTable* rotors = m_context.scanSetup ? m_context.scanSetup->Rotors() : nullptr;
+        header.volume_per_mm =
+            GetRotorVolumePerMm(rotors, header.model.value_or(""), header.manufacturer.value_or(""));
+        SetField(kVolume, header.volume_per_mm * d);
+        const int number = f.GetInt(kEm1, em1Key("number"));
+        m_text[kNumber] = platform::CFormat("%d", number == 0 ? kDefaultNumber : number);
+        const double stored = f.GetDouble(kEm1, em1Key("avg_totaldist"));
+        m_fullStroke = !(stored > 0 && stored < m_defaultScanDistance - 0.0001);
+        m_total = stored > 0 ? std::min(stored, m_defaultScanDistance) : m_defaultScanDistance;
+        SetField(kStop, m_total);
+        tubingText(f.GetDouble(kEm1, em1Key("deadvolume")));
+        double maxVolume = f.GetDouble(kCollection, "volume");
+        if (maxVolume == 0) maxVolume = kDefaultMaxVolume;
+        header.maxVolPerFraction = maxVolume;
+        SetField(kMaxVolume, maxVolume, "%.1f");
+        if (Number(kVolume).value_or(0) > maxVolume) m_marks.volume = true;
+        auto active = [&](const char* name) { return f.GetInt(kUser, RotorKey(name, kUser, header, mode, f, false)) != 0; };
+        m_active = active("number_active")     ? Active::kNumber
+                   : active("volume_active")   ? Active::kVolume
+                   : active("distance_active") ? Active::kDistance
+                                               : Active::kNone;
+    }
+    m_sendEventMarks = true;
+    m_startRecording = std::clamp(f.GetInt(kUser, "ignore_meniscus"), 0, 1);
+    header.start_recording_when = m_startRecording > 0 ? 1 : 2;
+}
+
+// ---------------------------------------------------------------- field rules
+
+void ScanSetupPage::SetText(Field field, const std::string& text) {
+    m_text[field] = text;
+    // A stop short of the tube bottom is a "Stop at"; at the bottom the full stroke.
+    if (std::optional<double> stop = ReadNumber(text); field == kStop && stop)
+        m_fullStroke = !(*stop < m_defaultScanDistance - 0.0001);
+    switch (field) {
+        case kDistance: OnDistanceChanged(); break;
+        case kNumber: OnNumberChanged(); break;
+        case kStart: OnStartChanged(); break;
+        case kStop: OnStopChanged(); break;
+        case kVolume: OnVolumeChanged(); break;
+        case kMaxVolume: OnMaxVolumeChanged(); break;
+        default: break;
+    }
+}
+
+void ScanSetupPage::SetVolumeWarning(bool on) { m_marks.volume = !m_detectorOnly && on; }
+
+void ScanSetupPage::UpdateVolumeFromDistance(double d) {
+    const double k = VolumePerMm();
+    if (!(k > 0)) return;
+    const double v = k * d;
+    SetField(kVolume, v);
+    SetVolumeWarning(Number(kMaxVolume).value_or(0) < v);
+}
+
+void ScanSetupPage::OnDistanceChanged() {
+    if (m_detectorOnly) return;
+    std::optional<double> d = Number(kDistance);
+    if (!d || !(*d > 0) || !(m_total > 0)) return;
+    std::optional<int> n = FractionsCovering(m_total - Number(kStart).value_or(0), *d);
+    if (!n) return;
+    m_text[kNumber] = platform::CFormat("%d", *n);
+    UpdateVolumeFromDistance(*d);
+    m_active = Active::kDistance;
+}
+
+void ScanSetupPage::OnNumberChanged() {
+    if (m_detectorOnly) return;
+    std::optional<int> n = ReadInt(m_text[kNumber]);
+    std::optional<double> stop = StopDistance();
+    if (!n || *n <= 0 || !stop || !(*stop > 0)) return;
+    const double d = (*stop - Number(kStart).value_or(0)) / *n;
+    SetField(kDistance, d);
+    const double v = VolumePerMm() * d;
+    SetField(kVolume, v);
+    SetVolumeWarning(v > Number(kMaxVolume).value_or(0));
+    m_active = Active::kNumber;
+}
+
+void ScanSetupPage::OnStartChanged() {
+    if (m_detectorOnly) return;
+    std::optional<double> s = Number(kStart);
+    std::optional<int> n = ReadInt(m_text[kNumber]);
+    if (!s || !n || *n <= 0 || !(m_total > 0) || m_total < *s) return;
+    const double d = (m_total - *s) / *n;
+    SetField(kDistance, d);
+    UpdateVolumeFromDistance(d);
+    m_active = Active::kNone;
+}
+
+void ScanSetupPage::OnStopChanged() {
+    std::optional<double> stop = Number(kStop);
+    if (!stop) return;
+    if (m_defaultScanDistance < *stop) {
+        stop = m_defaultScanDistance;
+        SetField(kStop, *stop);
+    }
+    if (!(*stop > 0) || m_detectorOnly) return;
+    m_total = *stop;
+    const double span = m_total - Number(kStart).value_or(0);
+    if (m_active == Active::kDistance) {
+        if (std::optional<int> n = FractionsForStop(span, Number(kDistance).value_or(0)))
+            m_text[kNumber] = platform::CFormat("%d", *n);
+    } else if (std::optional<int> n = ReadInt(m_text[kNumber]); n && *n > 0) {
+        const double d = span / *n;
+        SetField(kDistance, d);
+        const double v = VolumePerMm() * d;
+        SetField(kVolume, v);
+        SetVolumeWarning(v > Number(kMaxVolume).value_or(0));
+    }
+}
+
+void ScanSetupPage::OnVolumeChanged() {
+    std::optional<double> v = Number(kVolume);
+    if (!v) return;
+    SetVolumeWarning(*v > Number(kMaxVolume).value_or(0));
+    if (m_detectorOnly) return;
+    const double k = VolumePerMm();
+    const double d = k > 0 ? *v / k : 0.0;
+    SetField(kDistance, d);
+    double stop = m_defaultScanDistance;
+    if (!m_fullStroke) stop = Number(kStop).value_or(m_total);
+    if (!(stop > 0)) return;
+    std::optional<int> n = FractionsCovering(stop - Number(kStart).value_or(0), d);
+    m_text[kNumber] = platform::CFormat("%d", n.value_or(0));
+    m_active = Active::kVolume;
+}
+
+void ScanSetupPage::OnMaxVolumeChanged() {
+    SetVolumeWarning(Number(kVolume).value_or(0) > Number(kMaxVolume).value_or(0));
+}
+
+void ScanSetupPage::Spin(Field field, bool up, uint32_t nowMs) {
+    const bool fast = m_spunBefore && nowMs - m_lastSpinMs < kFastSpinMs;
+    m_spunBefore = true;
+    m_lastSpinMs = nowMs;
+    const double maxDist = MaxDist();
+    if (field == kNumber && m_detectorOnly) {
+        std::optional<int> minutes = ParseRunTime(m_text[kNumber]);
+        if (!minutes) return;
+        const int step = SpinStepInt(*minutes, fast);
+        int next = up ? *minutes + step : *minutes - step;
+        if (next >= 6040) next = 6039;
+        if (next <= 0) next = 1;
+        m_text[kNumber] = RunTimeText(next);
+        return;
+    }
+    if (field == kNumber) {
+        std::optional<int> n = ReadInt(m_text[kNumber]);
+        if (!n) return;
+        const int step = SpinStepInt(*n, fast);
+        SetText(kNumber, platform::CFormat("%d", std::clamp(up ? *n + step : *n - step, kMinFractions, kMaxFractions)));
+        return;
+    }
+    std::optional<double> value = Number(field);
+    if (!value) return;
+    if (field == kStop && (*value <= 0 || *value > DefaultScanDistance())) value = DefaultScanDistance();
+    const double minimum = field == kMaxVolume || field == kVolume ? 0.1 : 1.0;
+    const double step = SpinStep(*value, minimum, fast);
+    double next = up ? *value + step : std::max(0.0, *value - step);
+    switch (field) {
+        case kTubing:
+            next = up ? *value + step : *value - step;
+            if (next < 0 && m_context.scanSetup) next = m_context.scanSetup->Volumes()[3];
+            SetText(field, platform::CFormat("%.0f", next));
+            return;
+        case kDistance:
+        case kStart:
+            if (up) next = std::min(next, maxDist);
+            break;
+        case kStop:
+            if (up) next = std::min(next, m_defaultScanDistance > 0 ? m_defaultScanDistance : maxDist);
+            break;
+        case kVolume: {
+            const double k = VolumePerMm();
+            const int n = ReadInt(m_text[kNumber]).value_or(0);
+            if (up && k > 0 && n > 0 && maxDist < n * (next / k)) next = maxDist / n * k;
+            break;
+        }
+        default: break;
+    }
+    SetText(field, platform::CFormat("%.2f", next));
+}
+
+void ScanSetupPage::ChooseFullStroke() {
+    m_fullStroke = true;
+    SetText(kStop, platform::CFormat("%.2f", DefaultScanDistance()));
+}
+
+void ScanSetupPage::ChooseStopAt() { m_fullStroke = false; }
+
+void ScanSetupPage::Reset() {
+    SetText(kStop, platform::CFormat("%.2f", m_defaultScanDistance));
+    SetText(kStart, "0.00");
+    m_fullStroke = true;
+}
+
+void ScanSetupPage::ResetAll() {
+    LogKeyPress(m_context.startDir, "RESET ALL button pressed on SCAN SETUP page.\n");
+    SetText(kStop, platform::CFormat("%.2f", DefaultScanDistance()));
+    m_text[kNumber] = m_detectorOnly ? "00:00" : "0";
+    m_text[kDistance] = m_text[kVolume] = "0.00";
+    m_marks.volume = false;
+    m_fullStroke = true;
+}
+
+void ScanSetupPage::SliderMoved(bool low, double value) {
+    if (low) {
+        SetText(kStart, platform::CFormat("%.2f", value));
+        return;
+    }
+    m_fullStroke = value >= m_defaultScanDistance;
+    SetText(kStop, platform::CFormat("%.2f", value));
+}
+
+void ScanSetupPage::SetStartRecording(int index) {
+    m_startRecording = std::clamp(index, 0, 1);
+    std::optional<RunHeader> header = m_context.run.RunHeaderCopy();
+    const std::string path = UserSettingsPath();
+    if (!header || path.empty()) return;
+    {
+        filedata f(path);
+        f.SetInt(kUser, "ignore_meniscus", m_startRecording);
+        f.SetInt(kUser, "use_rinse", 0);
+    }
+    header->start_recording_when = m_startRecording == 1 ? 1 : 2;
+    m_context.run.StoreRunHeader(*header);
+}
+
+// ---------------------------------------------------------------- saving
+
+bool ScanSetupPage::CheckDetectorOnly(Checked& out) {
+    std::optional<int> minutes = ParseRunTime(m_text[kNumber]);
+    if (!minutes) {
+        m_marks.number = true;
+        Error("Error, invalid value for run time. Must be a time of the form HH:MM.");
+        return false;
+    }
+    std::optional<double> flow = Number(kDistance);
+    if (!flow || !(*flow > 0)) {
+        m_marks.distance = true;
+        Error("Error, invalid value for flow rate.");
+        return false;
+    }
+    std::optional<double> volume = Number(kVolume);
+    if (!volume || !(*volume > 0)) {
+        m_marks.volume = true;
+        Error("Error, invalid value for fraction volume.");
+        return false;
+    }
+    std::optional<double> tubing = Number(kTubing);
+    if (!tubing || *tubing < 0) {
+        m_marks.tubing = true;
+        Error("Error, invalid length of tubing.");
+        return false;
+    }
+    const RotorVolumes volumes = m_context.scanSetup ? m_context.scanSetup->Volumes() : RotorVolumes{};
+    out.runMinutes = *minutes;
+    out.flowRate = *flow;
+    out.volume = *volume;
+    out.tubing = *tubing;
+    out.deadVolume = DeadVolume(*tubing, volumes[1], volumes[2]);
+    return true;
+}
+
+bool ScanSetupPage::Check(bool showErrors, Checked& out) {
+    auto fail = [&](bool& mark, const std::string& text) {
+        mark = true;
+        Error(text);
+        return false;
+    };
+    // A check a quiet save lets pass with the value left unstored.
+    auto skippable = [&](bool& mark, const std::string& text) {
+        mark = true;
+        if (showErrors) Error(text);
+        return !showErrors;
+    };
+    const double maxDist = MaxDist();
+    const double D = DefaultScanDistance();
+    std::optional<double> d = Number(kDistance);
+    if (d && *d >= 0 && *d <= maxDist) {
+        out.distance = d;
+    } else if (!skippable(m_marks.distance, platform::CFormat("Invalid distance. Distance must be between %.2f and "
+                                                             "%.2f mm.",
+                                                             0.0, maxDist))) {
+        return false;
+    }
+    std::optional<int> n = ReadInt(m_text[kNumber]);
+    if (n && *n >= kMinFractions && *n <= kMaxFractions) {
+        out.number = n;
+    } else if (!skippable(m_marks.number, platform::CFormat("Invalid number. Number must be between %d and %d.",
+                                                           kMinFractions, kMaxFractions))) {
+        return false;
+    }
+    std::optional<double> stop = StopDistance();
+    if (!stop) return fail(m_marks.stop, "Error, invalid value for the stop at distance.");
+    if (*stop > D + 0.1) {
+        if (!skippable(m_marks.stop,
+                       platform::CFormat("Error, stop at distance is greater than the maximum distance of: %.1f mm.", D)))
+            return false;
+        stop = D;
+    }
+    out.stop = *stop;
+    // The scan must run downwards from a start inside the tube.
+    std::optional<double> s = Number(kStart);
+    if (!s || *s < 0 || !(*s < out.stop))
+        return fail(m_marks.stop, platform::CFormat("Error, invalid start distance. It must be at least 0 and less "
+                                                    "than the stop distance of %.2f mm.",
+                                                    out.stop));
+    out.start = *s;
+
+    const RotorVolumes volumes = m_context.scanSetup ? m_context.scanSetup->Volumes() : RotorVolumes{};
+    std::shared_ptr<instrument::AcquisitionSession> session = m_context.devices.Session();
+    Em1Settings marker = session && session->GetEventMarker() ? session->GetEventMarker()->Settings() : Em1Settings{};
+    std::optional<double> tubing = Number(kTubing);
+    out.tubingCounts = marker.signal_type == 0 && marker.delaytype != 0;
+    if (tubing && *tubing >= 0) {
+        out.tubing = *tubing;
+        out.userDeadVolume = DeadVolume(*tubing, volumes[1], volumes[2]);
+    }
+    if (out.tubingCounts && !(tubing && *tubing > 0)) {
+        if (!skippable(m_marks.tubing, "Invalid value for tube length. Must be a real number greater than zero."))
+            return false;
+        out.userDeadVolume.reset();
+    } else if (!tubing || *tubing < 0) {
+        if (!skippable(m_marks.tubing, "Error, invalid length of tubing.")) return false;
+    }
+    if (out.tubingCounts && out.userDeadVolume) out.deadVolume = *out.userDeadVolume;
+
+    std::optional<double> maxVolume = Number(kMaxVolume);
+    if (!maxVolume || !(*maxVolume > 0)) {
+        Error("Invalid maximum volume per fraction.");
+        return false;
+    }
+    out.maxVolume = *maxVolume;
+    std::optional<double> v = Number(kVolume);
+    if (!v) {
+        Error("Error, invalid volume per fraction.");
+        return false;
+    }
+    if (*v > *maxVolume) {
+        m_marks.volume = true;
+        Error(VolumeWarningText());
+        return false;
+    }
+    out.volume = *v;
+
+    // Whole last fraction, never past the tube bottom.
+    out.total = out.stop;
+    const double k = VolumePerMm();
+    const double deadDistance = out.tubingCounts && k > 0 ? out.deadVolume / k : 0.0;
+    const double fraction = out.distance.value_or(marker.fraction_distance);
+    if (std::optional<double> longer = WholeLastFraction(out.total, D, fraction, out.start, deadDistance)) {
+        out.total = *longer;
+        out.extended = true;
+    }
+    return true;
+}
+
+bool ScanSetupPage::Save(bool showErrors) {
+    Checked values;
+    if (m_detectorOnly ? !CheckDetectorOnly(values) : !Check(showErrors, values)) return false;
+    // The run's event marker lives in the session.
+    if (!m_context.devices.Session()) return false;
+
+    PageScanSetup* host = m_context.scanSetup;
+    const bool suspended = host && host->IsDisplaySuspended();
+    if (host) host->SetDisplaySuspended(true);
+    const bool sent = m_detectorOnly || SendScanDistance(values.total);
+    if (sent) Store(values);
+    if (host) host->SetDisplaySuspended(suspended);
+    return sent;
+}
+
+void ScanSetupPage::Store(const Checked& c) {
+    std::shared_ptr<instrument::AcquisitionSession> session = m_context.devices.Session();
+    instrument::EventMarker& marker = session->EnsureEventMarker();
+    std::optional<RunHeader> header = m_context.run.RunHeaderCopy();
+    PageScanSetup* host = m_context.scanSetup;
+    filedata prefs(PrefsPath(m_context.startDir));
+    if (m_detectorOnly) {
+        marker.UpdateSettings([&](Em1Settings& em) {
+            em.runtime_minutes = c.runMinutes;
+            em.flow_rate = c.flowRate;
+            em.vol_per_frac = c.volume;
+            if (em.speed == 0) em.speed = 0.2;
+            const double perSecond = c.flowRate / 60.0;
+            em.fraction_distance = c.volume / perSecond * em.speed;
+            em.total_distance = 60.0 * c.runMinutes * em.speed;
+            em.num_fractions = static_cast<int>(em.total_distance / em.fraction_distance);
+        });
+    } else {
+        const double speed = ReadNumber(m_pistonSpeed).value_or(0.2);
+        marker.UpdateSettings([&](Em1Settings& em) {
+            if (c.distance) em.fraction_distance = *c.distance;
+            em.start_dist = c.start;
+            if (c.number) em.num_fractions = *c.number;
+            if (header) {
+                em.chana_wavelength = header->wavelength_a;
+                em.chanb_wavelength = header->wavelength_b;
+            }
+            em.total_distance = c.total;
+            em.deadvolume = c.tubingCounts ? c.deadVolume : 0.0;
+            em.length_of_tubing = c.tubingCounts ? c.tubing : 0.0;
+            em.speed = speed;
+            em.samples_per_sec = ReadNumber(m_samplesPerMm).value_or(0) * speed;
+            em.distance_active = m_active == Active::kDistance;
+            em.number_active = m_active == Active::kNumber;
+            em.volume_active = m_active == Active::kVolume;
+        });
+        if (c.distance) prefs.SetDouble(kEm1, "distance", *c.distance);
+        prefs.SetDouble(kEm1, "start_dist", c.start);
+        if (c.number) prefs.SetInt(kEm1, "number", *c.number);
+        if (c.tubingCounts) prefs.SetDouble(kEm1, "deadvolume", c.deadVolume);
+        prefs.SetDouble(kCollection, "volume", c.maxVolume);
+        if (host) {
+            host->ApplyXAxisRange(c.stop);
+            host->SetStopExtended(c.extended);
+            host->SetRecoverDeadVolume(m_recoverDeadVolume);
+        }
+    }
+    prefs.SetInt(kEm1, "autosend_eventmarks", m_sendEventMarks ? 1 : 0);
+    if (host) host->SetSendEventMarks(m_sendEventMarks);
+    if (header) {
+        if (!m_detectorOnly) header->maxVolPerFraction = c.maxVolume;
+        header->start_recording_when = m_startRecording == 1 ? 1 : 2;
+        m_context.run.StoreRunHeader(*header);
+        const std::string path = UserSettingsPath();
+        if (!path.empty()) WriteUserSettingsFile(path, c, *header);
+    }
+    m_total = c.stop;
+}
+
+void ScanSetupPage::WriteUserSettingsFile(const std::string& path, const Checked& c, const RunHeader& header) {
+    filedata f(path);
+    const int mode = m_context.run.DetectionMode();
+    auto key = [&](const char* name, const char* section) { return RotorKey(name, section, header, mode, f, true); };
+    if (m_detectorOnly) {
+        f.SetInt(kPelko, "runtime_minutes", c.runMinutes);
+        f.SetDouble(kPelko, "flow_rate", c.flowRate);
+        f.SetDouble(kPelko, "vol_per_frac", c.volume);
+        f.SetDouble(kEm1, "deadvolume_standalone", c.deadVolume);
+    } else {
+        if (c.distance) f.SetDouble(kEm1, key("distance", kEm1), *c.distance);
+        f.SetDouble(kEm1, key("start_dist", kEm1), c.start);
+        if (c.number) f.SetInt(kEm1, key("number", kEm1), *c.number);
+        f.SetDouble(kCollection, "volume", c.maxVolume);
+        if (c.userDeadVolume) f.SetDouble(kEm1, key("deadvolume", kEm1), *c.userDeadVolume);
+        f.SetDouble(kEm1, key("avg_totaldist", kEm1), c.stop);
+        f.SetInt(kUser, key("number_active", kUser), m_active == Active::kNumber);
+        f.SetInt(kUser, key("volume_active", kUser), m_active == Active::kVolume);
+        f.SetInt(kUser, key("distance_active", kUser), m_active == Active::kDistance);
+        f.SetInt(kUser, "auto_select_recover_void_volume", m_recoverDeadVolume ? 1 : 0);
+    }
+    f.SetInt(kUser, "ignore_meniscus", m_startRecording);
+    f.SetInt(kUser, "use_rinse", 0);
+    f.SetInt(kEm1, key("autosend_eventmarks", kEm1), m_sendEventMarks ? 1 : 0);
+    f.SetInt(kUser, "start_recording_when", header.start_recording_when);
+}
+
+// ---------------------------------------------------------------- controller link
+
+bool ScanSetupPage::SendScanDistance(double mm) {
+    std::shared_ptr<instrument::AcquisitionSession> session = m_context.devices.Session();
+    instrument::VekDevice* controller = m_context.devices.Controller();
+    if (!session || !controller) return false;
+    std::optional<RunHeader> header = m_context.run.RunHeaderCopy();
+    if (!header) {
+        Error("Error, no experiment info.");
+        return false;
+    }
+    if (!header->manufacturer || !header->model || header->manufacturer->empty() || header->model->empty()) {
+        Error("Error, unable to get upper limit to top of tube distance.");
+        return false;
+    }
+    const RotorTable* rotors = m_context.scanSetup ? m_context.scanSetup->Rotors() : nullptr;
+    const double top = GetRotorTopOfTubeDistance(rotors, *header->manufacturer, *header->model);
+    double distances[3] = {};
+    GetRotorTubeDistances(rotors, distances, m_context.startDir, *header->model, *header->manufacturer);
+    const double tubeEnd = distances[0] + distances[1];
+    std::optional<uint16_t> topField = instrument::EncodeTubePosition(top);
+    std::optional<uint16_t> endField = instrument::EncodeTubePosition(tubeEnd + 0.2);
+    std::optional<uint16_t> distanceField = instrument::EncodeScanDistance(mm);
+    if (!topField || !endField || !distanceField) {
+        Error(platform::CFormat("Error, a scan distance of %.2f mm or a tube end of %.2f mm does not fit the "
+                                "Zurizidodozi ZUR's settings.",
+                                mm, tubeEnd));
+        return false;
+    }
+    controller->SetTubeTopDistance(top);
+    m_status = "Sending scan settings to Zurizidodozi ZUR...";
+
+    enum class Result { kSent, kNoSetup, kNotSent };
+    shell::JobOptions options;
+    options.limitMs = kSendLimitMs;
+    options.cancellable = true;
+    options.text = m_status;
+    options.parent = m_dialogParent;
+    // The job holds the session, and with it the driver.
+    const PausedReaders paused(m_context.scanSetup);
+    auto outcome = m_jobs.Run(
+        [session, controller, t = *topField, e = *endField, s = *distanceField](std::stop_token) {
+            instrument::Cmd0SettingsPacket packet;
+            if (!instrument::WaitForSetupMode(packet, controller)) return Result::kNoSetup;
+            // The speed goes back exactly as the controller reported it.
+            packet.uiTubeTopPistonPos = t;
+            packet.uiTubeEndPistonPos = e;
+            packet.uiScanDist = s;
+            return instrument::SendSettingsPacket(packet, controller, 0) ? Result::kSent : Result::kNotSent;
+        },
+        options);
+    const Result result = outcome.value.value_or(Result::kNotSent);
+    if (result == Result::kNoSetup) {
+        m_status.clear();
+        Error("Error, unable to get setup data.");
+        return false;
+    }
+    if (result != Result::kSent || outcome.end != shell::JobEnd::kDone) {
+        m_status.clear();
+        Error("Error, unable to send scan distance to Zurizidodozi ZUR.");
+        return false;
+    }
+    m_status = "Scan settings sent to Zurizidodozi ZUR.";
+    filedata prefs(PrefsPath(m_context.startDir));
+    prefs.SetDouble("[scan]", "distance", mm);
+    return true;
+}
+
+std::string ScanSetupPage::ProposedPresetPath() const {
+    std::optional<RunHeader> header = m_context.run.RunHeaderCopy();
+    return header ? PresetRunFile::DefaultPresetPath(m_context.startDir, *header) : std::string();
+}
+
+bool ScanSetupPage::WritePresetFile(const std::string& path) {
+    if (!m_context.scanSetup) return false;
+    m_context.scanSetup->SetSendEventMarks(m_sendEventMarks);
+    const double D = DefaultScanDistance();
+    double scanDistance = D;
+    if (std::optional<double> stop = Number(kStop); !m_fullStroke && stop && *stop > 0 && *stop <= D)
+        scanDistance = *stop;
+    const double d = Number(kDistance).value_or(0);
+    const double v = Number(kVolume).value_or(0);
+    return m_context.scanSetup->WritePresetFile(path, scanDistance, Number(kMaxVolume).value_or(0),
+                                                Number(kTubing).value_or(0), d > 0 ? v / d : 0.0);
+}
+
+void ScanSetupPage::GoToSetup() {
+    std::shared_ptr<instrument::AcquisitionSession> session = m_context.devices.Session();
+    instrument::VekDevice* controller = m_context.devices.Controller();
+    if (!session || !controller) return;
+    shell::JobOptions options;
+    options.limitMs = 10000;
+    options.cancellable = true;
+    options.parent = m_dialogParent;
+    const PausedReaders paused(m_context.scanSetup);
+    m_jobs.Run([session, controller](std::stop_token) { return controller->GoToSetupMenu(); }, options);
+}
+
+// ---------------------------------------------------------------- navigation
+
+bool ScanSetupPage::GoToGraph() {
+    LogKeyPress(m_context.startDir, "Clicked GO TO GRAPH button on SCAN SETUP page.\n");
+    if (!Save(true)) return false;
+    if (m_context.scanSetup) m_context.scanSetup->HandOverUserRunSettings();
+    if (std::shared_ptr<instrument::AcquisitionSession> session = m_context.devices.Session()) {
+        session->ApplyDefaultCalibrationA();
+        if (m_context.run.DetectionMode() == 2) session->ApplyDefaultCalibrationB();
+    }
+    m_context.pages.RequestPage(PAGE_GRAPH);
+    return true;
+}
+
+bool ScanSetupPage::Navigate(int button) {
+    const NavRoute* route = FindNavRoute(PAGE_SCAN_SETUP, button);
+    if (!route) return false;
+    if (route->next == PAGE_MODE) {
+        LogKeyPress(m_context.startDir, route->logText);
+        m_context.pages.RequestPage(PAGE_MODE);
+        return true;
+    }
+    // The GRAPH page and the run pages that open from it: the full hand-over.
+    if (route->next == PAGE_GRAPH || route->next == PAGE_PRE_RUN || route->next == PAGE_POST_RUN ||
+        route->next == PAGE_SHUTDOWN) {
+        if (!GoToGraph()) return false;
+        if (route->next != PAGE_GRAPH) m_context.pages.RequestPage(route->next);
+        return true;
+    }
+    if (!Save(false)) return false;
+    GoToSetup();
+    if (route->logText) LogKeyPress(m_context.startDir, route->logText);
+    m_context.pages.RequestPage(route->next);
+    return true;
+}

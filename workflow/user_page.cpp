@@ -1,0 +1,284 @@
+#include "workflow/user_page.h"
+
+#include <algorithm>
+
+#include "graphpage/navigation_table.h"
+#include "graphpage/page_context.h"
+#include "instrument/pelko_device.h"
+#include "instrument/vek_device.h"
+#include "platform/c_locale.h"
+#include "platform/file_system.h"
+#include "shell/big_message_box.h"
+#include "shell/file_utils.h"
+#include "shell/filedata.h"
+#include "shell/log_key_press.h"
+#include "shell/name_check.h"
+#include "shell/nav_buttons.h"
+#include "shell/user_folders.h"
+#include "workflow/choice_lists.h"
+
+namespace {
+
+constexpr const char* kUserSection = "[user_settings]";
+
+// An old-style user file (bob.txt) lists as its name; a name whose only dot
+// leads it (.cfg) stays whole.
+std::string ListedName(const std::string& entry) {
+    const size_t dot = entry.rfind('.');
+    return dot != std::string::npos && dot > 0 ? entry.substr(0, dot) : entry;
+}
+
+// The buttons that reach their page through the MODE page.
+int ForwardTarget(int button) {
+    switch (button) {
+    case CNavButtons::kLed: return kForwardLed;
+    case CNavButtons::kScan: return kForwardScan;
+    case CNavButtons::kGraph: return kForwardGraph;
+    case CNavButtons::kAuto: return kForwardAuto;
+    case CNavButtons::kZero: return kForwardZero;
+    case CNavButtons::kPreRun: return kForwardPreRun;
+    case CNavButtons::kPostRun: return kForwardPostRun;
+    default: return -1;
+    }
+}
+
+}  // namespace
+
+std::string UserPage::SettingsPath(const std::string& userName) const {
+    return GetUserSettingsPath(m_context.startDir, userName);
+}
+
+bool UserPage::UserExists(const std::string& userName) const {
+    if (!CheckTypedName(userName)) return false;
+    const std::string path = SettingsPath(userName);
+    return !path.empty() && platform::FileSize(path) > 0;
+}
+
+void UserPage::ShowError(const std::string& caption, const std::string& text, unsigned type) {
+    m_context.messages.ShowMessage(caption, text, type);
+}
+
+void UserPage::Log(const char* text) { LogKeyPress(m_context.startDir, text); }
+
+void UserPage::FillPage() {
+    m_users.clear();
+    m_selectedUser = -1;
+    m_filled = false;
+    const std::string usersDir = GetUsersFolder(m_context.startDir);
+    if (platform::FolderExists(usersDir)) {
+        for (const platform::FolderEntry& entry : platform::ListFolder(usersDir)) {
+            const std::string name = ListedName(entry.name);
+            if (std::find(m_users.begin(), m_users.end(), name) == m_users.end()) m_users.push_back(name);
+        }
+    } else {
+        int error = 0;
+        if (!platform::MakeFolder(usersDir, &error)) {
+            ShowError("Error", platform::CFormat("Error %u trying to create Users folder.", unsigned(error)),
+                      MB_ICONSTOP);
+            return;
+        }
+    }
+    m_filled = true;
+
+    {
+        // The devices' drivers stay valid while the session is held.
+        std::shared_ptr<instrument::AcquisitionSession> session = m_context.devices.Session();
+        instrument::PelkoDevice* detector = session ? m_context.devices.Detector() : nullptr;
+        instrument::VekDevice* controller = session ? m_context.devices.Controller() : nullptr;
+        m_rotorHidden = m_host.IsTimeBasedRun();
+        m_versionText = platform::CFormat("Nivora software version %s\n", m_host.SoftwareVersion().c_str());
+        if (detector)
+            m_versionText += platform::CFormat("Pelko PCB firmware version %.2f\n", detector->GetFirmwareVersion());
+        if (!m_rotorHidden)
+            m_versionText += "Fractionator firmware version " + (controller ? controller->FirmwareVersionText() : "");
+        if (detector)
+            m_host.CheckDetectorFirmware(detector->IsNewFirmware(), static_cast<float>(detector->GetFirmwareVersion()));
+        m_instruction = session ? "USB connection to the Vek established. Please enter your USER name, ROTOR, CORE "
+                                  "USER if applicable, then press NEXT."
+                                : "Please enter your user name and press NEXT: ";
+    }
+
+    m_maker = 0;
+    m_models = choice_lists::RotorModels(0);
+    m_model = 0;
+
+    filedata prefs(platform::JoinPath(m_context.startDir, "prefs.cfg"));
+    if (std::optional<std::string> last = prefs.GetString("[prefs]", "lastuser")) m_userName = *last;
+    SelectUser();
+}
+
+void UserPage::SelectUser() {
+    if (m_userName.empty()) return;
+    ShowCoreUser(m_userName, UserExists(m_userName) && IsCoreUser(m_context.startDir, m_userName));
+    auto it = std::find(m_users.begin(), m_users.end(), m_userName);
+    if (it == m_users.end()) return;
+    m_selectedUser = static_cast<int>(it - m_users.begin());
+    SetRunHeaderUser(m_userName);
+    LoadRotorSelection();
+    if (UserExists(m_userName)) m_host.LoadAutoSettings(SettingsPath(m_userName));
+}
+
+void UserPage::LoadRotorSelection() {
+    if (!UserExists(m_userName)) return;
+    filedata settings(SettingsPath(m_userName));
+    const int maker = settings.GetInt(kUserSection, "manufacturer");
+    if (maker >= 0 && maker <= 3) {
+        m_maker = maker;
+        m_models = choice_lists::RotorModels(maker);
+    }
+    const int model = settings.GetInt(kUserSection, "rotor_type");
+    m_model = model >= 0 && model < static_cast<int>(m_models.size()) ? model : -1;
+    if (std::optional<RunHeader> header = m_context.run.RunHeaderCopy()) {
+        header->wavelength_type = settings.GetInt(kUserSection, "wavelength_type") - 1;
+        m_host.ReplaceRunHeader(*header);
+    }
+}
+
+void UserPage::StoreCoreUser(const std::string& userName, bool flag) {
+    // Nothing goes into a user that does not exist yet: leaving the page
+    // makes the user and stores the mark then.
+    if (!UserExists(userName)) return;
+    filedata settings(SettingsPath(userName));
+    settings.SetInt(kUserSection, "core_user", flag ? 1 : 0);
+}
+
+void UserPage::ShowCoreUser(const std::string& userName, bool flag) {
+    m_coreChecked = flag;
+    m_host.SetCoreUserFlag(flag);
+    StoreCoreUser(userName, flag);
+}
+
+void UserPage::SetRunHeaderUser(const std::string& userName) {
+    RunHeader header = m_context.run.RunHeaderCopy().value_or(RunHeader{});
+    header.userName = userName;
+    m_host.ReplaceRunHeader(header);
+}
+
+void UserPage::OnUserNameSelChange(int index) {
+    if (index < 0 || index >= static_cast<int>(m_users.size())) return;
+    m_selectedUser = index;
+    m_userName = m_users[static_cast<size_t>(index)];
+    if (!m_userName.empty()) {
+        m_host.ClearLastDataFolder();
+        ShowCoreUser(m_userName, UserExists(m_userName) && IsCoreUser(m_context.startDir, m_userName));
+    }
+    SetRunHeaderUser(m_userName);
+    LoadRotorSelection();
+}
+
+void UserPage::OnUserNameEditChange(const std::string& text) {
+    // A typed name is checked before it reaches the file system; a new name
+    // is made only when the page is left.
+    if (!CheckTypedName(text)) return;
+    if (!platform::FolderExists(platform::JoinPath(GetUsersFolder(m_context.startDir), text))) return;
+    auto it = std::find(m_users.begin(), m_users.end(), text);
+    if (it != m_users.end()) OnUserNameSelChange(static_cast<int>(it - m_users.begin()));
+}
+
+void UserPage::OnManufacturerSelChange(int maker) {
+    if (maker < 0 || maker > 3) return;
+    m_maker = maker;
+    m_models = choice_lists::RotorModels(maker);
+    m_model = 0;
+}
+
+void UserPage::OnCoreUserClicked(const std::string& typedName, bool checked) { ShowCoreUser(typedName, checked); }
+
+bool UserPage::ValidateUser(const std::string& typedName) {
+    m_userName = typedName;
+    if (m_userName.empty()) {
+        ShowError("Select a user name", "Please select an existing user name, or type a new one.", MB_ICONEXCLAMATION);
+        return false;
+    }
+    std::string why;
+    if (!CheckTypedName(m_userName, &why, kUserNameWhat)) {
+        ShowError("Error", why, MB_ICONEXCLAMATION);
+        return false;
+    }
+    m_host.ClearLastDataFolder();
+    const std::string path = SettingsPath(m_userName);
+    if (platform::FileSize(path) == 0) {
+        // CreateUserFolder tells the user itself when Users cannot be made.
+        if (!CreateUserFolder(m_userName, m_context.startDir)) {
+            Log("Error, could not create user folder.\n");
+            if (platform::FolderExists(GetUsersFolder(m_context.startDir)))
+                ShowError("Error", "Error, could not create user folder.", MB_ICONSTOP);
+            return false;
+        }
+        if (!CreateEmptyUserFile(path)) {
+            Log("Error, could not create empty user file.\n");
+            ShowError("Error", "Error, could not create empty user file.", MB_ICONSTOP);
+            return false;
+        }
+        Log("Created empty user file.\n");
+        // The mark chosen before the user existed.
+        if (m_coreChecked) StoreCoreUser(m_userName, true);
+    }
+    SetRunHeaderUser(m_userName);
+    filedata prefs(platform::JoinPath(m_context.startDir, "prefs.cfg"));
+    prefs.SetString("[prefs]", "lastuser", m_userName);
+    return true;
+}
+
+bool UserPage::SaveRotorSelection() {
+    const int maker = m_maker;
+    const int model = m_model;
+    if (maker < 0 || maker > 3) {
+        ShowError("Choose a rotor manufacturer", "Please choose a rotor manufacturer.", MB_ICONEXCLAMATION);
+        return false;
+    }
+    if (!choice_lists::IsChoosableRotorModel(maker, model)) {
+        ShowError("Choose a rotor model", "Please choose a rotor model.", MB_ICONEXCLAMATION);
+        return false;
+    }
+    // A fresh header for the run, in force only once the checks have passed.
+    RunHeader header;
+    header.temperature = 4.0;
+    const std::string makerName = choice_lists::RotorMakers()[static_cast<size_t>(maker)];
+    const std::string modelName = choice_lists::RotorModels(maker)[static_cast<size_t>(model)];
+    header.manufacturer = makerName;
+    header.model = modelName;
+    header.manufacturer_index = maker;
+    header.rotormodel_index = model;
+    header.volume_per_mm = m_host.RotorVolumePerMm(makerName, modelName);
+    header.userName = m_userName;
+    if (UserExists(m_userName)) {
+        filedata settings(SettingsPath(m_userName));
+        int mode = settings.GetInt(kUserSection, "wavelength_type") - 1;
+        {
+            std::shared_ptr<instrument::AcquisitionSession> session = m_context.devices.Session();
+            instrument::PelkoDevice* detector = session ? m_context.devices.Detector() : nullptr;
+            if (detector && !detector->IsNewFirmware() && mode == 7) mode = 0;
+        }
+        const std::string key = MakeRotorSettingKey("temperature", kUserSection, '-', maker, model, mode, settings, false);
+        if (settings.FindKey(kUserSection, key) >= 0) header.temperature = settings.GetDouble(kUserSection, key) + 25.0;
+        settings.SetInt(kUserSection, "manufacturer", maker);
+        settings.SetInt(kUserSection, "rotor_type", model);
+    }
+    m_host.ReplaceRunHeader(header);
+    return true;
+}
+
+bool UserPage::Leave(int button, const std::string& typedName) {
+    const NavRoute* route = FindNavRoute(PAGE_USER, button);
+    if (!route) return false;
+    if (button == CNavButtons::kShutdown) {
+        if (route->logText) Log(route->logText);
+        m_context.pages.SetForwardRequest(kForwardGraph);
+        Leave(CNavButtons::kMode, typedName);
+        m_context.pages.RequestPage(route->next);
+        return true;
+    }
+    if (const int forward = ForwardTarget(button); forward >= 0) m_context.pages.SetForwardRequest(forward);
+    if (route->logText) Log(route->logText);
+    if (!ValidateUser(typedName) || !SaveRotorSelection()) return false;
+    m_context.pages.RequestPage(route->next);
+    return true;
+}
+
+bool UserPage::SaveSettings(const std::string& typedName) {
+    Log("Save Settings button on USER page clicked.\n");
+    if (!ValidateUser(typedName) || !SaveRotorSelection()) return false;
+    ShowError("Settings saved", "Settings saved.", MB_ICONINFORMATION);
+    return true;
+}
