@@ -6,6 +6,7 @@
 
 #include "graph/graph.h"
 #include "graphpage/connection_watch.h"
+#include "graphpage/data_markers.h"
 #include "graphpage/graph_page_axes.h"
 #include "graphpage/graph_page_traces.h"
 #include "graphpage/graph_page_window.h"
@@ -149,6 +150,7 @@ void GraphPageHosts::PostLiveRefresh() {
 
 void GraphPageHosts::OnNewSamples() {
     m_page.Axis().InvalidateFractionCache();
+    if (DataMarkers* markers = m_page.MarkersIfAny()) markers->FollowNewestSample();
     m_page.Display().OnLiveRefresh();
     SelectLiveXAxisType();
 }
@@ -299,6 +301,51 @@ void GraphPageHosts::UpdateAutoScaleControls() {
 
 void GraphPageHosts::RefillDisplayRings() {
     if (GraphPageTraces* traces = m_page.TracesIfAny()) traces->RefillDisplayRings();
+}
+
+void GraphPageHosts::OnRunSampleAppended(const SampleRecord&) {
+    if (DataMarkers* markers = m_page.MarkersIfAny()) markers->NoteNewRunTail();
+}
+
+void GraphPageHosts::SetActiveMarkerX(double x) {
+    if (DataMarkers* markers = m_page.MarkersIfAny()) markers->NoteNewestSampleNumber(int(x));
+}
+
+int GraphPageHosts::GetDataMarkerCount() const {
+    const DataMarkers* markers = m_page.MarkersIfAny();
+    return markers ? markers->Count() : 0;
+}
+
+bool GraphPageHosts::IsDataMarkerMoving(int marker) const {
+    const DataMarkers* markers = m_page.MarkersIfAny();
+    return markers && markers->IsDataMarkerMoving(marker);
+}
+
+int GraphPageHosts::GetDataMarkerRow(int marker) const {
+    const DataMarkers* markers = m_page.MarkersIfAny();
+    return markers ? markers->GetDataMarkerRow(marker) : 0;
+}
+
+void GraphPageHosts::SetDataMarkerTitle(int marker, const QString& title) {
+    if (DataMarkers* markers = m_page.MarkersIfAny()) markers->SetDataMarkerTitle(marker, title);
+}
+
+void GraphPageHosts::SetActiveReadoutSlotColor(GraphColor color, int series) {
+    if (DataMarkers* markers = m_page.MarkersIfAny()) markers->SetActiveReadoutSlotColor(color, series);
+}
+
+void GraphPageHosts::UpdateDataMarkerReadouts() {
+    // The plot control asks while it paints: the boxes follow afterwards.
+    if (DataMarkers* markers = m_page.MarkersIfAny()) markers->RequestReadoutUpdate();
+}
+
+void GraphPageHosts::UpdateVisibleWindow() {
+    if (DataMarkers* markers = m_page.MarkersIfAny()) markers->UpdateVisibleWindow(true, true);
+}
+
+bool GraphPageHosts::IsReadoutColumnFree(int column) const {
+    const DataMarkers* markers = m_page.MarkersIfAny();
+    return markers ? markers->IsReadoutColumnFree(column) : column >= 0 && column <= 3;
 }
 
 // ---------------------------------------------------------------- ConnectHost

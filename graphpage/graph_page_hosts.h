@@ -73,8 +73,9 @@ public:
     std::string GetCurrentFileName() override { return m_currentFileName; }
     bool IsZeroCalibrationPageVisible() override;
     void FeedZeroCalibration(const SampleRecord& sample, int detectionMode) override;
-    void OnRunSampleAppended(const SampleRecord& tail) override {}
-    void SetActiveMarkerX(double x) override {}
+    // Reader threads: the main marker takes the newest sample at the next refresh.
+    void OnRunSampleAppended(const SampleRecord& tail) override;
+    void SetActiveMarkerX(double x) override;
     void FindMeniscus(const SampleRecord& sample) override {}
     void PostLiveRefresh() override;
     void PostRunEnd() override;
@@ -134,6 +135,14 @@ public:
     void UpdateAxisRangeCaptions(bool writeValues) override;
     void UpdateAutoScaleControls() override;
     void RefillDisplayRings() override;
+    // The data markers (graphpage/data_markers.h).
+    int GetDataMarkerCount() const override;
+    bool IsDataMarkerMoving(int marker) const override;
+    int GetDataMarkerRow(int marker) const override;
+    void SetDataMarkerTitle(int marker, const QString& title) override;
+    void SetActiveReadoutSlotColor(GraphColor color, int series) override;
+    void UpdateDataMarkerReadouts() override;
+    void UpdateVisibleWindow() override;
 
     // ---- ConnectHost (GUI thread)
     QWidget* MainWindowWidget() override;
@@ -185,8 +194,8 @@ public:
     void RunAirRinseRoutine(int kind) override;
     bool SaveAutoPageIfOpen() override;
 
-    // The value read-outs' columns 0..3 take a trace.
-    bool IsReadoutColumnFree(int column) const { return column >= 0 && column <= 3; }
+    // No marker's readout box stands in column 0..3.
+    bool IsReadoutColumnFree(int column) const;
 
 private:
     YYAxisTraces YYTraces() const;

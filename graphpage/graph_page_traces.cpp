@@ -229,10 +229,14 @@ void GraphPageTraces::RefillDisplayRings() {
     const XWindowMarkers* markers = m_page.Axis().Markers();
     const std::optional<double> markerX = markers ? markers->MainMarkerX() : std::nullopt;
     if (const DataSet* file = run.DataFile(0)) {
-        // A file's readouts: its sample at the marker (time axis), else none.
+        // A file's readouts: its sample at the marker, else none.
         const double x = markerX.value_or(0.0) - file->GetXOffset() + 0.5;
-        const SampleRef sample =
-            !positionAxis && markerX && x >= 0 && x < 2147483647.0 ? file->GetSampleAt(static_cast<int>(x)) : nullptr;
+        SampleRef sample;
+        if (positionAxis && markerX) {
+            if (const NodeRef node = file->FindNodeAtPosition(*markerX - file->GetXShift())) sample = SampleRef(node);
+        } else if (markerX && x >= 0 && x < 2147483647.0) {
+            sample = file->GetSampleAt(static_cast<int>(x));
+        }
         if (sample) {
             ShowReadoutTexts(SlotOfSample(*sample));
         } else if (positionAxis) {

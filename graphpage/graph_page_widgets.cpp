@@ -10,6 +10,7 @@
 #include <QScreen>
 
 #include "graph/graph.h"
+#include "graphpage/data_markers.h"
 #include "graphpage/graph_page_axes.h"
 #include "graphpage/graph_page_menu.h"
 #include "graphpage/graph_page_traces.h"
@@ -339,6 +340,7 @@ void GraphPageWidgets::OnMenuCommand(int commandId) {
     case ID_SETUP_SCAN_SETUP: OnScanSetup(); break;
     case ID_SETUP_LED_SETUP: m_page.OnLedSetup(); break;
     case ID_FILE_RESCUE_LOST_DATA: m_files.OnRescueLostData(); break;
+    case ID_GRAPH_DATA_MARKERS: m_page.Markers().OnAddRemoveDataMarkers(); break;
     case ID_FILE_OPEN_DATA_FILE: m_page.OnOpenDataFile(); break;
     case ID_FILE_CLOSE_DATA_FILE: m_page.OnCloseDataFile(); break;
     case ID_FILE_SAVE_BUFFERED_DATA: m_page.OnSaveBufferedData(); break;

@@ -6,6 +6,7 @@
 #include <QMenuBar>
 #include <QPainter>
 
+#include "graphpage/data_markers.h"
 #include "graphpage/graph_page_axes.h"
 #include "graphpage/graph_page_template.h"
 #include "graphpage/graph_page_traces.h"
@@ -56,6 +57,7 @@ void GraphPageWindow::OnSize(int type, int cx, int cy) {
     if (m_menuBar) m_menuBar->setGeometry(0, 0, cx, m_menuBar->height());
     // The tick labels stand around the plot: built again at its new place.
     if (GraphPageAxes* axes = m_owner.AxesIfAny()) axes->RebuildTickLabels();
+    if (DataMarkers* markers = m_owner.MarkersIfAny()) markers->OnPageResized();
 }
 
 void GraphPageWindow::paintEvent(QPaintEvent* event) {
@@ -108,6 +110,12 @@ std::string GraphPageWindow::RunHeaderUserName() { return m_owner.Run().RunUserN
 void GraphPageWindow::SetCoreUser(const std::string& userName, bool flag) { m_owner.Prefs().SetCoreUser(flag); }
 void GraphPageWindow::SnapshotZeroPageIfVisible() {}
 bool GraphPageWindow::FilterGraphPageKey(QKeyEvent* event) {
+    // A held arrow key steps faster: its repeats count.
+    if (event->key() == Qt::Key_Left || event->key() == Qt::Key_Right) {
+        DataMarkers* markers = m_owner.MarkersIfAny();
+        if (markers) markers->StepActiveDataMarker(event->key() == Qt::Key_Left);
+        return markers != nullptr;
+    }
     if (event->isAutoRepeat()) return false;
     switch (event->key()) {
     case Qt::Key_F1: m_owner.Widgets().OnStartStopScan(); return true;

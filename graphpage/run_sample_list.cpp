@@ -23,6 +23,7 @@ RunSampleList::Insert RunSampleList::InsertRunSample(const SampleRecord& s) {
         m_samples.push_back(s);
         if (m_samples.size() > kMaxSamples) {
             m_samples.pop_front();
+            ++m_frontSequence;
             ++m_droppedOldest;
         }
         m_size = m_samples.size();
@@ -45,16 +46,30 @@ const SampleRecord* RunSampleList::Last() const { return m_samples.empty() ? nul
 
 const SampleRecord* RunSampleList::FindAt(double x, bool byPositionOnly) const {
     if (m_samples.empty()) return nullptr;
+    return &m_samples[FindIndexAt(x, byPositionOnly)];
+}
+
+size_t RunSampleList::FindIndexAt(double x, bool byPositionOnly) const {
     size_t i = 0;
     while (i + 1 < m_samples.size() && x > m_samples[i][kSlotPosition] &&
            (byPositionOnly || x > m_samples[i][kSlotPosition2]))
         ++i;
-    return &m_samples[i];
+    return i;
+}
+
+std::optional<size_t> RunSampleList::IndexOf(const RunSampleRef& ref) const {
+    if (!ref.valid || ref.generation != m_generation || ref.sequence < m_frontSequence) return std::nullopt;
+    const uint64_t i = ref.sequence - m_frontSequence;
+    if (i >= m_samples.size()) return std::nullopt;
+    return static_cast<size_t>(i);
 }
 
 bool RunSampleList::Clear(bool keepLast) {
     Lock lock(m_mutex, std::defer_lock);
     if (!Take(lock, kClearWaitMs)) return false;
+    // Every ref into the old contents now names nothing.
+    ++m_generation;
+    m_frontSequence = 0;
     if (keepLast && !m_samples.empty()) {
         SampleRecord last = m_samples.back();
         last[kSlotPosition] = 0.0;

@@ -11,6 +11,7 @@
 // Bounded: past kMaxSamples the oldest samples are dropped from the list
 // (the recording keeps every row; the list only feeds the display).
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -19,6 +20,17 @@
 #include <vector>
 
 #include "data/sample_record.h"
+#include "platform/try_lock_for.h"
+
+// A sample of the list named so that it outlives the list's changes: the
+// list's generation (every clear starts a new one) and the sample's number
+// since that clear. A ref to a sample that was cleared or dropped as the
+// oldest names nothing; it never reaches freed memory.
+struct RunSampleRef {
+    uint64_t generation = 0;
+    uint64_t sequence = 0;
+    bool valid = false;
+};
 
 class RunSampleList {
 public:
@@ -38,6 +50,23 @@ public:
     // slot 10 too unless byPositionOnly); the last sample when x lies
     // beyond; null for an empty list.
     const SampleRecord* FindAt(double x, bool byPositionOnly) const;
+    // The same as an index (0 the head); 0 for an empty list.
+    size_t FindIndexAt(double x, bool byPositionOnly) const;
+    size_t Count() const { return m_samples.size(); }
+    const SampleRecord& At(size_t i) const { return m_samples[i]; }
+    RunSampleRef RefAt(size_t i) const { return {m_generation, m_frontSequence + i, true}; }
+    // The index a ref names now; nothing when its sample has gone.
+    std::optional<size_t> IndexOf(const RunSampleRef& ref) const;
+
+    // Runs read(list) under the lock, taken for at most 100 ms; false (read
+    // not run) when it stayed busy.
+    template <class Read>
+    bool ReadLocked(Read&& read) {
+        std::unique_lock<std::timed_mutex> lock(m_mutex, std::defer_lock);
+        if (!platform::TryLockForMs(lock, kLockWaitMs)) return false;
+        read(static_cast<const RunSampleList&>(*this));
+        return true;
+    }
 
     // ---- taking the lock themselves
     // Empties the list; with keepLast the tail survives with positions 0.
@@ -58,6 +87,8 @@ public:
 private:
     mutable std::timed_mutex m_mutex;
     std::deque<SampleRecord> m_samples;
+    uint64_t m_generation = 0;     // under m_mutex
+    uint64_t m_frontSequence = 0;  // number of the head sample in this generation
     std::atomic<size_t> m_size{0};
     std::atomic<uint64_t> m_droppedOldest{0};
 };

@@ -7,6 +7,7 @@
 #include "graph/graph.h"
 #include "graphpage/connection_watch.h"
 #include "graphpage/data_file_viewer.h"
+#include "graphpage/data_markers.h"
 #include "graphpage/graph_page_axes.h"
 #include "graphpage/graph_page_template.h"
 #include "graphpage/graph_page_traces.h"
@@ -52,7 +53,14 @@ CTarvolinDlg::CTarvolinDlg(bool compareWindow, QWidget* parent)
     m_axes = std::make_unique<GraphPageAxes>(*this);
     m_traces = std::make_unique<GraphPageTraces>(*this);
     m_widgets = std::make_unique<GraphPageWidgets>(*this);
+    m_markers = std::make_unique<DataMarkers>(*this);
+    m_axis->SetMarkers(m_markers.get());
     m_viewer = std::make_unique<DataFileViewer>(*this);
+    // A file opened or closed: the main marker alone stays, naming no file sample.
+    m_viewer->SetDataMarkersReset([this] {
+        m_markers->SetActiveMarkerFileNode(-1, -1);
+        m_markers->RemoveSecondaryMarkers();
+    });
     m_zero = std::make_unique<ZeroRoutines>(*this);
     if (auto* zero = m_window->ControlAs<QPushButton>(1014))
         QObject::connect(zero, &QPushButton::clicked, m_window, [this] { OnBnClickedZero(); });
@@ -75,6 +83,8 @@ CTarvolinDlg::~CTarvolinDlg() {
     // Pages first: they may call back into the page while they go.
     m_switcher->ClosePages();
     m_debugWindows.Close();
+    m_axis->SetMarkers(nullptr);
+    m_markers.reset();
     m_traces.reset();
     m_axes.reset();
     m_axis.reset();

@@ -27,6 +27,7 @@
 class CGraph;
 class ConnectionWatch;
 class DataFileViewer;
+class DataMarkers;
 class GraphPageAxes;
 class GraphPageTraces;
 class GraphPageWidgets;
@@ -69,6 +70,8 @@ public:
     // The page as the readers and writers of settings files see it.
     SettingsHost& Settings() { return m_settings; }
     GraphPageWidgets& Widgets() const { return *m_widgets; }
+    DataMarkers& Markers() const { return *m_markers; }
+    DataMarkers* MarkersIfAny() const { return m_markers.get(); }
     DebugWindows& Debug() { return m_debugWindows; }
     LiveView& View() const { return m_view; }
     LiveIntake& Intake() const { return *m_intake; }
@@ -214,6 +217,7 @@ private:
     std::unique_ptr<GraphPageAxes> m_axes;
     std::unique_ptr<GraphPageTraces> m_traces;
     std::unique_ptr<GraphPageWidgets> m_widgets;
+    std::unique_ptr<DataMarkers> m_markers;
     std::unique_ptr<DataFileViewer> m_viewer;
     std::unique_ptr<platform::GuiPostGuard> m_post;
     std::unique_ptr<ConnectionWatch> m_connection;

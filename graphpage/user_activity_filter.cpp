@@ -4,6 +4,8 @@
 #include <QEvent>
 #include <QMouseEvent>
 
+#include "platform/gui_post.h"
+
 UserActivityFilter::UserActivityFilter(std::function<void()> onActivity) : m_onActivity(std::move(onActivity)) {
     if (QCoreApplication* app = QCoreApplication::instance()) app->installEventFilter(this);
 }
@@ -13,6 +15,7 @@ UserActivityFilter::~UserActivityFilter() {
 }
 
 bool UserActivityFilter::eventFilter(QObject* watched, QEvent* event) {
+    platform::AcquirePostedEvent(event);
     const QEvent::Type type = event->type();
     // A press reaches the application filter once per widget it propagates
     // through; setting a flag twice is harmless.

@@ -113,6 +113,8 @@ void GuiPostGuard::Revoke() {
     m_state->receiver = nullptr;
 }
 
+void AcquirePostedEvent(void* event) { AcquireHandOver(event); }
+
 bool IsGuiThread() {
     QCoreApplication* app = QCoreApplication::instance();
     return app && QThread::currentThread() == app->thread();

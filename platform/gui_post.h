@@ -55,6 +55,10 @@ private:
 // True on the thread that runs the application's event loop.
 bool IsGuiThread();
 
+// An application-wide event filter sees a posted call before it runs: it
+// marks the call's hand-over before reading the event (nothing for others).
+void AcquirePostedEvent(void* event);
+
 // Queues fn to run on the GUI thread; false without an application. Nothing
 // keeps what fn uses alive: capture it by value, by shared_ptr, or through a
 // QPointer that fn tests.

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "app/composition_root.h"
 #include "graphpage/live_intake.h"
@@ -117,6 +118,14 @@ protected:
             60000);
         continueAtConnect_.stop();
         return ready;
+    }
+
+    // Peaks along the tube, so the readings change as the piston goes.
+    void GiveTubePeaks() {
+        std::vector<station_sim::Peak> peaks;
+        for (int i = 1; i < 40; ++i) peaks.push_back({static_cast<double>(i) * 0.7, 0.12, 200000.0});
+        sim_->SetChannelPeaks(0, peaks);
+        sim_->SetPistonPosition(300);
     }
 
     void PressKey(Qt::Key key) {

@@ -1,0 +1,299 @@
+#include "graph/data_marker_readout.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+
+#include "platform/c_locale.h"
+#include "platform/gdi_style.h"
+#include "platform/try_lock_for.h"
+#include "shell/window_sizer.h"
+
+namespace {
+
+bool ValidIndex(int slot) { return slot >= 0 && slot < DataBundle::kSlotCount; }
+
+std::string Lower(std::string s) {
+    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    return s;
+}
+
+bool Contains(const std::string& s, const char* word) { return s.find(word) != std::string::npos; }
+
+double WidthRatio(const ReadoutHost& host) { return CWindowSizer::WidthRatio(unsigned(host.ReadoutSizeIndex()), 0); }
+double HeightRatio(const ReadoutHost& host) { return CWindowSizer::HeightRatio(unsigned(host.ReadoutSizeIndex()), 0); }
+
+constexpr int kBoxWidth = 167;
+constexpr int kBoxHeightShort = 43;
+constexpr int kBoxHeightTall = 86;
+// The box never rises closer to the graph than this.
+constexpr int kBelowGraph = 30;
+
+}  // namespace
+
+// ------------------------------------------------------------ DataBundle
+
+DataBundle::DataBundle(ReadoutHost& owner) : m_owner(owner) {}
+
+DataBundle::~DataBundle() {
+    DestroyBox();
+    for (int i = 0; i < kSlotCount; ++i) ClearSlot(i);
+}
+
+void DataBundle::DestroyBox() { m_box.reset(); }
+
+void DataBundle::ClearAll() {
+    DestroyBox();
+    for (int i = 0; i < kSlotCount; ++i) ClearSlot(i);
+}
+
+void DataBundle::ClearSlot(int slot) {
+    if (!ValidIndex(slot)) return;
+    std::unique_lock<std::timed_mutex> lock(m_slotLocks[size_t(slot)], std::defer_lock);
+    // A slot whose lock stays busy keeps its entry.
+    if (!platform::TryLockForMs(lock, kClearWaitMs)) return;
+    m_slots[size_t(slot)].reset();
+}
+
+DataBundleSlot* DataBundle::Ensure(int slot) {
+    if (!ValidIndex(slot)) return nullptr;
+    auto& entry = m_slots[size_t(slot)];
+    if (!entry) entry = std::make_unique<DataBundleSlot>();
+    return entry.get();
+}
+
+void DataBundle::SetSlotValue(double value, int slot) {
+    if (DataBundleSlot* s = Ensure(slot)) {
+        s->value = value;
+        s->valid = true;
+    }
+}
+
+void DataBundle::SetSlotColor(GraphColor color, int slot) {
+    if (DataBundleSlot* s = Ensure(slot)) s->color = color;
+}
+
+void DataBundle::SetSlotName(const std::string& name, int slot) {
+    if (DataBundleSlot* s = Ensure(slot)) s->name = name;
+}
+
+const DataBundleSlot* DataBundle::GetSlot(int slot) const {
+    return ValidIndex(slot) ? m_slots[size_t(slot)].get() : nullptr;
+}
+
+bool DataBundle::IsSlotValid(int slot) const {
+    const DataBundleSlot* s = GetSlot(slot);
+    return s && s->valid;
+}
+
+int DataBundle::ValidSlotCount() const {
+    int n = 0;
+    for (int i = 0; i < kSlotCount; ++i) n += IsSlotValid(i) ? 1 : 0;
+    return n;
+}
+
+void DataBundle::SetTitle(const QString& title) {
+    m_title = title;
+    ShowBox();
+}
+
+void DataBundle::ShowBox() {
+    const int n = ValidSlotCount();
+    if (n == 0) return;
+    QWidget* page = m_owner.ReadoutPage();
+    if (!page) return;
+    if (m_box && m_box->GetPage() != page) DestroyBox();
+    if (!m_box) m_box = std::make_unique<CDataBundleDlg>(*this, page);
+    m_box->SetTitle(m_title);
+    m_box->show();
+
+    const QRect g = m_owner.GraphRectInPage();
+    const int W = g.width();
+    const int bw = m_box->width();
+    m_boxLeft = int(W * 0.1 + g.left() + m_column * 0.27 * W);
+    if (m_owner.IsTimeBasedRun()) {
+        if (m_column == 1) m_boxLeft -= 50;
+        if (m_column == 2) m_boxLeft += 75;
+    }
+    if (m_selected) return;
+    const double wr = WidthRatio(m_owner), hr = HeightRatio(m_owner);
+    const int height = int(hr * (n < 3 ? kBoxHeightShort : kBoxHeightTall));
+    m_box->setGeometry(m_boxLeft - bw / 2, m_boxTop, int(wr * kBoxWidth), height);
+    m_box->raise();
+    m_box->update();
+}
+
+void DataBundle::RepaintBox() {
+    if (m_box) m_box->repaint();
+}
+
+void DataBundle::Deselect() {
+    m_selected = false;
+    if (m_box) m_box->EndDrag();
+    ShowBox();
+}
+
+void DataBundle::TrackDrag(int x, int y) {
+    if (m_box) m_box->TrackDrag(x, y);
+}
+
+void DataBundle::EnsureBoxParent(QWidget* page) {
+    if (m_box && m_box->GetPage() != page) {
+        DestroyBox();
+        ShowBox();
+    }
+}
+
+std::string DataBundle::BoxValueText(const std::string& name, double value) {
+    const std::string lower = Lower(name);
+    const bool counts = Contains(lower, "source") || Contains(lower, "sample") || Contains(lower, "fluor");
+    return platform::CFormat(counts ? "%.3f" : "%.3G", value);
+}
+
+std::string DataBundle::LegendValueText(const std::string& name, double value) {
+    const std::string lower = Lower(name);
+    if (Contains(lower, "source") || Contains(lower, "sample")) return platform::CFormat("%d", int(value));
+    return platform::CFormat("%.3G", value);
+}
+
+void DataBundle::DrawLegend(QPainter& painter, int w, int h, int s) const {
+    if (ValidSlotCount() == 0) return;
+    QRect r(m_legendOrigin.x() - w / 2, m_legendOrigin.y(), w, h);
+    if (!m_legendTitle.isEmpty()) {
+        painter.drawText(r, Qt::AlignHCenter | Qt::AlignVCenter | Qt::TextSingleLine, m_legendTitle);
+        r.translate(0, h);
+    }
+    for (int i = 0; i < kSlotCount; ++i) {
+        const DataBundleSlot* slot = GetSlot(i);
+        if (!slot || !slot->valid || slot->name.empty()) continue;
+        const QString text = QString::fromStdString(slot->name + LegendValueText(slot->name, slot->value));
+        painter.drawText(r, Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, text);
+        const QPen previous = painter.pen();
+        painter.setPen(QPen(platform::ToQColor(slot->color), 1));
+        const int m = r.top() + r.height() / 2;
+        const int from = r.left() + r.width() + s / 6;
+        painter.drawLine(from, m, from + s, m);
+        painter.setPen(previous);
+        r.translate(0, h);
+    }
+}
+
+// ------------------------------------------------------------ CDataBundleDlg
+
+CDataBundleDlg::CDataBundleDlg(DataBundle& bundle, QWidget* page) : QWidget(page), m_bundle(bundle), m_page(page) {
+    setAutoFillBackground(true);
+    setAttribute(Qt::WA_DeleteOnClose, false);
+}
+
+QFont CDataBundleDlg::SizedFont() const {
+    static constexpr double kPoints[3] = {7.0, 6.0, 5.0};
+    const int k = std::clamp(m_bundle.Owner().ReadoutSizeIndex(), 0, 2);
+    QFont f = font();
+    f.setPointSizeF(kPoints[k]);
+    return f;
+}
+
+void CDataBundleDlg::EndDrag() {
+    m_dragging = false;
+    update();
+}
+
+void CDataBundleDlg::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    const ReadoutHost& host = m_bundle.Owner();
+    const double wr = WidthRatio(host), hr = HeightRatio(host);
+    const int lh = int(hr * 12 + 0.5);
+    const int tw = int(wr * 165 + 0.5);
+    const int s = int(wr * 15 + 0.5);
+    painter.setFont(SizedFont());
+    const int bw = width();
+
+    int fw = 0;
+    for (int i = 0; i < DataBundle::kSlotCount; ++i) {
+        const DataBundleSlot* slot = m_bundle.GetSlot(i);
+        if (slot && slot->valid && !slot->name.empty()) {
+            fw = painter.fontMetrics().horizontalAdvance(QString::fromStdString(slot->name));
+            break;
+        }
+    }
+    const int right = bw / 2 + std::min(fw, tw - 1) / 2;
+    QRect line(QPoint(right - tw, 1), QPoint(right, lh + 1));
+    if (!m_title.isEmpty()) {
+        painter.drawText(line, Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, m_title);
+        line.translate(0, lh);
+    }
+    line.setLeft(1);
+    line.setRight(bw - s / 6 - s);
+    for (int i = 0; i < DataBundle::kSlotCount; ++i) {
+        const DataBundleSlot* slot = m_bundle.GetSlot(i);
+        if (!slot || !slot->valid) continue;
+        PaintLine(*slot, painter, line, s, s / 6);
+        line.translate(0, lh);
+    }
+    if (m_dragging) {
+        painter.setPen(QPen(Qt::black, 1, Qt::DotLine));
+        const int w = width(), h = height();
+        painter.drawPolyline(QPolygon({QPoint(0, 0), QPoint(w - 1, 0), QPoint(w - 1, h - 1), QPoint(0, h - 1), QPoint(0, 0)}));
+    }
+}
+
+void CDataBundleDlg::PaintLine(const DataBundleSlot& slot, QPainter& painter, const QRect& line, int s, int g) {
+    if (slot.name.empty()) return;
+    const QString text = QString::fromStdString(slot.name + DataBundle::BoxValueText(slot.name, slot.value));
+    painter.drawText(line, Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, text);
+    const QPen previous = painter.pen();
+    painter.setPen(QPen(platform::ToQColor(slot.color), 1));
+    const int m = (line.top() + line.bottom() + 1) / 2;
+    const int right = line.right() + 1;
+    painter.drawLine(right + g, m, right + g + s, m);
+    painter.setPen(previous);
+}
+
+void CDataBundleDlg::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) return QWidget::mousePressEvent(event);
+    const QPoint p = event->position().toPoint();
+    // Re-places every readout (this one's object stays; its window too).
+    m_bundle.Owner().RefreshMarkerReadouts();
+    m_dragging = true;
+    m_bundle.Select();
+    m_pressBoxLeft = x();
+    m_pressBoxTop = y();
+    m_curLeft = x();
+    m_pressMouseX = p.x() + x();
+    m_pressMouseY = p.y() + y();
+    update();
+}
+
+void CDataBundleDlg::TrackDrag(int px, int py) {
+    m_lastMouse = QPoint(px, py);
+    const int left = m_pressBoxLeft - m_pressMouseX + px;
+    if (left == m_curLeft) return;
+    const int floor = m_bundle.Owner().GraphRectInPage().bottom() + 1 + kBelowGraph;
+    move(left, std::max(m_pressBoxTop, floor));
+    raise();
+    show();
+    m_curLeft = left;
+}
+
+void CDataBundleDlg::mouseMoveEvent(QMouseEvent* event) {
+    if (m_dragging) {
+        const QPoint p = event->position().toPoint();
+        TrackDrag(p.x() + x(), p.y() + y());
+        m_bundle.Owner().RepaintMarkerReadouts();
+    }
+    QWidget::mouseMoveEvent(event);
+}
+
+void CDataBundleDlg::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) return QWidget::mouseReleaseEvent(event);
+    ReadoutHost& host = m_bundle.Owner();
+    const int column = host.FindReadoutColumn(event->position().toPoint().x() + x());
+    if (host.IsReadoutColumnFree(column)) m_bundle.SetColumn(column);
+    // Everything re-placed; this box may be remade meanwhile, so nothing of
+    // it is touched afterwards.
+    QWidget* page = m_page;
+    host.RefreshMarkerReadouts();
+    if (page) page->setFocus();
+}

@@ -1,0 +1,108 @@
+// The main data marker during a live run of the simulated station: it
+// stands on the newest sample of each refresh, the visible window keeps it,
+// and the value statics show that sample.
+#include <QLabel>
+#include <algorithm>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "graphpage/data_markers.h"
+#include "graphpage/graph_page_window.h"
+#include "graphpage/live_axis.h"
+#include "graphpage/live_display.h"
+#include "graphpage/live_intake.h"
+#include "graphpage/scan_control.h"
+#include "shell/big_msg_box_dlg.h"
+#include "shell/time_texts.h"
+#include "tests/app/program_session.h"
+#include "tests/support/modal_driver.h"
+
+namespace {
+
+class MarkersLive : public ProgramSessionTest {
+protected:
+    void SetUp() override {
+        ProgramSessionTest::SetUp();
+        GiveTubePeaks();
+    }
+
+    void Answer(QWidget* w) {
+        if (auto* box = qobject_cast<CBigMsgBoxDlg*>(w)) {
+            boxes_.push_back(box->m_caption + ": " + box->m_text);
+            const bool no = box->m_text == "Do you want to save the run?";
+            (no && box->SecondButton() ? box->SecondButton() : box->FirstButton())->click();
+        } else if (auto* dialog = qobject_cast<QDialog*>(w)) {
+            dialog->reject();
+        }
+    }
+
+    struct Seen {
+        double x = 0;
+        bool onSample = false;   // the marker's sample is in the list, at x
+        double behindTail = 0;   // how far the list's tail is past x
+        std::string sampleA;     // static 1143
+        std::string expectedA;   // its sample's Sample A
+    };
+
+    Seen Look() {
+        Seen seen;
+        DataMarkers& markers = page_->Markers();
+        seen.x = markers.GetActiveMarkerX();
+        const RunSampleRef ref = markers.GetActiveMarkerRunNode();
+        page_->Intake().RunList().ReadLocked([&](const RunSampleList& list) {
+            if (list.Count() == 0) return;
+            const SampleRecord& tail = list.At(list.Count() - 1);
+            seen.behindTail = std::max(tail[kSlotPosition], tail[kSlotPosition2]) - seen.x;
+            if (auto i = list.IndexOf(ref)) {
+                const SampleRecord& s = list.At(*i);
+                seen.onSample = std::max(s[kSlotPosition], s[kSlotPosition2]) == seen.x;
+                seen.expectedA = FormatValueBySize(s[kSlotSampleA]);
+            }
+        });
+        seen.sampleA = page_->PageWindow()->ControlAs<QLabel>(1143)->text().toStdString();
+        return seen;
+    }
+
+    std::vector<std::string> boxes_;
+};
+
+}  // namespace
+
+TEST_F(MarkersLive, MainMarkerFollowsTheNewestSampleOfARun) {
+    ModalDriver driver([this](QWidget* w) { Answer(w); }, 600000);
+    ASSERT_TRUE(StartProgram()) << ::testing::PrintToString(boxes_);
+    PressKey(Qt::Key_F1);
+    ASSERT_TRUE(GuiWait([&] { return page_->Hosts().IsRecording() && page_->Intake().RecordedCount() > 3; }, 60000))
+        << ::testing::PrintToString(boxes_);
+    ASSERT_EQ(page_->Axis().XAxisType(), 1) << "a scan is drawn by position";
+
+    std::vector<Seen> seen;
+    std::set<std::string> texts;
+    for (int i = 0; i < 12 && page_->Hosts().IsRecording(); ++i) {
+        GuiWait([] { return false; }, 700);
+        seen.push_back(Look());
+        texts.insert(seen.back().sampleA);
+    }
+    ASSERT_GE(seen.size(), 6u);
+    int onSample = 0;
+    for (const Seen& s : seen) {
+        if (!s.onSample) continue;
+        ++onSample;
+        EXPECT_EQ(s.sampleA, s.expectedA) << "the statics show the marker's sample at " << s.x;
+        EXPECT_GE(page_->View().xMax, s.x - 1e-9);
+    }
+    EXPECT_GE(onSample, int(seen.size()) - 2) << "the marker stands on a sample of the run";
+    EXPECT_GT(seen.back().x, seen.front().x) << "it moves with the newest sample";
+    for (size_t i = 1; i < seen.size(); ++i) EXPECT_GE(seen[i].x, seen[i - 1].x);
+    // A refresh comes at most once a second: the tail is never far ahead.
+    for (const Seen& s : seen) EXPECT_LT(s.behindTail, 5.0) << s.x;
+    EXPECT_GE(texts.size(), 3u) << "the statics change with the newest sample";
+    EXPECT_EQ(page_->Markers().Marker(0)->readout->Box(), nullptr) << "no boxes while the reader runs";
+
+    // STOP; the run is not kept.
+    PressKey(Qt::Key_F1);
+    EXPECT_TRUE(GuiWait(
+        [&] { return !page_->Hosts().IsRecording() && !QApplication::activeModalWidget() && !page_->Scan().IsBusy(); },
+        90000));
+}
