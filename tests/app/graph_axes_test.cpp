@@ -63,6 +63,14 @@ protected:
             edits.push_back({"[EM1_Settings]\n", "[EM1_Settings]\ndistance" + m + " 2.0\nstart_dist" + m +
                                                      " 0.0\nnumber" + m + " 20\n"});
         }
+        // The LEDs as the MODE page keeps them for the mode (it derives the
+        // mode from them): LED2 at 280 nm for dual UV, at a fluorescence
+        // wavelength otherwise; LED1 off for fluorescence alone.
+        if (mode != 0) {
+            edits.push_back({"led2_off 1", std::string("led2_off 0\nwavelength_chan_b ") +
+                                               (mode == 2 ? "280.000000" : "525.000000")});
+            if (mode == 1) edits.push_back({"led1_off 0", "led1_off 1"});
+        }
         ReplaceInTextFile(platform::JoinPath(folder_, "Users/Demo/settings.txt"), edits);
     }
 
