@@ -188,7 +188,9 @@ TEST_F(GraphAxes, AxisEditsSpinsAndAutoScaleThroughThePage) {
     EXPECT_TRUE(GuiWait([&] { return !axes.TickTexts(TickSet::kY).empty(); }, 5000));
     EXPECT_EQ(axes.TickLabel(TickSet::kY, 0)->thread(), QApplication::instance()->thread());
 
-    // Y auto scale off: the range edits take typed values.
+    // Y auto scale off: the range edits take typed values (once the live
+    // samples have given the axis a range).
+    ASSERT_TRUE(GuiWait([&] { return v.yMin <= v.yMax; }, 10000)) << v.yMin << " " << v.yMax;
     ASSERT_TRUE(v.yAutoScale) << "prefs.cfg's yautoscale 1";
     axes.OnBnClickedYAutoScale();
     EXPECT_FALSE(v.yAutoScale);
