@@ -3,6 +3,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMetaObject>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
@@ -193,7 +194,9 @@ void CAirRinseDlg::StopAndWait() {
     m_firstLine->setText("Finishing current step, please wait...");
     m_jobs.RequestStop();
     platform::WaitCursor wait;
-    platform::PumpEvents(shell::DeviceJobRunner::kStopWaitMs, [this] { return !m_running; });
+    // The owner's finished call may delete this dialog while events pump.
+    QPointer<CAirRinseDlg> self(this);
+    platform::PumpEvents(shell::DeviceJobRunner::kStopWaitMs, [self] { return !self || !self->m_running; });
 }
 
 void CAirRinseDlg::keyPressEvent(QKeyEvent* event) {
@@ -208,8 +211,9 @@ void CAirRinseDlg::keyPressEvent(QKeyEvent* event) {
 }
 
 void CAirRinseDlg::reject() {
+    QPointer<CAirRinseDlg> self(this);
     StopAndWait();
-    if (!m_running) Finish();
+    if (self && !m_running) Finish();
 }
 
 std::unique_ptr<CAirRinseDlg> MakeAirRinseDialog(PageContext& context, int kind, QWidget* parent,
