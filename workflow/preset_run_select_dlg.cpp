@@ -12,18 +12,18 @@ CPresetRunSelectDlg::CPresetRunSelectDlg(PageContext& context, SettingsHost& set
       m_ask(PresetFileDialog(this)) {
     platform::DialogUnits du;
     du.ApplyToDialog(*this, 290, 28);
-    struct Spec {
+    struct ButtonText {
         int id;
         const char* text;
         const char* tip;
     };
-    const Spec buttons[] = {
+    const ButtonText buttons[] = {
         {platform::kIdOk, "SELECT THIS RUN", "Store the settings used for the run shown above in a \"preset\" file."},
         {kIdSelectAnother, "SELECT ANOTHER RUN", "Select a different run to be used for preset settings."},
         {platform::kIdCancel, "CANCEL", "Do not use the run shown above as the basis for a \"preset\" run."},
     };
     int x = 6;
-    for (const Spec& b : buttons) {
+    for (const ButtonText& b : buttons) {
         auto* button = new QPushButton(b.text, this);
         shell::SetControlId(*button, b.id);
         du.Place(*button, x, 6, 88, 16);

@@ -284,13 +284,13 @@ TEST(WriterRecording, TimeBasedTempFileMovesMarksByVolume) {
 TEST(WriterRows, DroppingRepeatsWhileWritingEqualsCleaningTheText) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();
-    struct Spec {
+    struct RowCase {
         double position;
         int mark;
         double volume;
         double other;  // the first value column
     };
-    const std::vector<Spec> specs = {
+    const std::vector<RowCase> cases = {
         {0.0, -1, 0.0, 1.0},   {0.0, -1, 0.0, 2.0},    {0.5, -1, 0.0, 3.0},    {0.5, -1, 0.0, 4.0},
         {1.001, -1, 0.0, 5.0}, {1.004, -1, 0.0, 6.0},  {1.004, 2, 0.131, 7.0}, {0.9, -1, 0.0, 8.0},
         {0.9, 0, 0.05, 9.0},   {0.9, -4, 0.0, 10.0},   {nan, -1, 0.0, 11.0},   {nan, 3, 0.2, 12.0},
@@ -305,7 +305,7 @@ TEST(WriterRows, DroppingRepeatsWhileWritingEqualsCleaningTheText) {
         for (int c = 0; c < info.valueColumnCount; ++c)
             if (info.columns[static_cast<size_t>(c)].kind == ColumnKind::Position) positionColumn = c;
         std::vector<TempFileRecord> rows;
-        for (const Spec& s : specs) {
+        for (const RowCase& s : cases) {
             TempFileRecord r = Row(s.position, s.mark, s.volume);
             r.values = {};
             for (int c = 0; c < info.valueColumnCount; ++c) r.values[static_cast<size_t>(c)] = s.other + c;
