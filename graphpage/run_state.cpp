@@ -90,8 +90,9 @@ RunHeader& RunState::EnsureRunHeader() {
 }
 
 const RunHeader* RunState::RunHeaderNow() const {
+    const auto session = Session();
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    if (HasSession()) return m_runHeader.get();
+    if (session) return m_runHeader.get();
     if (const DataSet* opened = m_dataFiles[0].get()) return opened->GetRunHeader();
     if (const DataSet* partner = PartnerFirstCompared()) return partner->GetRunHeader();
     if (const DataSet* compared = FirstCompared()) return compared->GetRunHeader();
@@ -207,20 +208,20 @@ int RunState::DetectionMode() const {
 }
 
 bool RunState::TimeBased() const {
+    const auto session = Session();
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     // A data set without a position axis is a time-based scan.
     if (const DataSet* opened = m_dataFiles[0].get()) return !opened->HasPositionAxis();
     if (const DataSet* compared = FirstCompared()) return !compared->HasPositionAxis();
     if (const DataSet* partner = PartnerFirstCompared()) return !partner->HasPositionAxis();
-    // Held while read: a reader may drop the last other reference.
-    const auto session = Session();
     instrument::VekDevice* vek = session ? session->GetVekDevice() : nullptr;
     return vek && vek->GetDetector() && !vek->IsOpen();
 }
 
 std::optional<Em1Settings> RunState::RunParameters() const {
+    const auto session = Session();
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    if (auto session = Session()) {
+    if (session) {
         instrument::EventMarker* marker = session->GetEventMarker();
         if (!marker) return std::nullopt;
         return marker->Settings();
@@ -239,8 +240,9 @@ std::optional<Em1Settings> RunState::FileRunParameters() const {
 }
 
 const StandaloneSettings* RunState::GetStandaloneSettings() const {
+    const auto session = Session();
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    if (HasSession()) return m_standaloneSettings.get();
+    if (session) return m_standaloneSettings.get();
     if (const DataSet* opened = m_dataFiles[0].get()) return opened->GetStandaloneSettings();
     if (const DataSet* compared = FirstCompared()) return compared->GetStandaloneSettings();
     if (const DataSet* partner = PartnerFirstCompared()) return partner->GetStandaloneSettings();
@@ -317,8 +319,9 @@ double RunState::DefaultScanDistance() const {
 }
 
 bool RunState::HasStartDistance() const {
+    const auto session = Session();
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    if (auto session = Session()) {
+    if (session) {
         instrument::EventMarker* marker = session->GetEventMarker();
         return marker && marker->Settings().start_dist > 0.0;
     }
@@ -332,8 +335,9 @@ bool RunState::HasStartDistance() const {
 }
 
 bool RunState::HasEventMarkerData() const {
+    const auto session = Session();
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    if (auto session = Session()) return session->GetEventMarker() != nullptr;
+    if (session) return session->GetEventMarker() != nullptr;
     if (m_dataFiles[0]) return m_dataFiles[0]->IsAbsorbanceEventFile();
     if (FirstCompared()) return FirstCompared()->IsAbsorbanceEventFile();
     if (PartnerFirstCompared()) return PartnerFirstCompared()->IsAbsorbanceEventFile();
@@ -341,8 +345,9 @@ bool RunState::HasEventMarkerData() const {
 }
 
 bool RunState::IsDualFluorescence() const {
+    const auto session = Session();
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    if (m_runHeader && HasSession()) return ModeHasTwoFluorescenceChannels(m_runHeader->wavelength_type);
+    if (m_runHeader && session) return ModeHasTwoFluorescenceChannels(m_runHeader->wavelength_type);
     if (m_dataFiles[0]) return m_dataFiles[0]->HasTwoFluorescenceChannels();
     const RunState* source = m_partner ? m_partner : this;
     for (int i = 1; i <= 4; ++i)

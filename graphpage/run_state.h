@@ -45,6 +45,8 @@ public:
 
     // The live session (null when none); set once by the owner.
     void SetSessionSource(SessionSource source) { m_session = std::move(source); }
+    // Under m_mutex, take it before locking: the session's last release
+    // (its destructor tells the readers) must not run under the lock.
     std::shared_ptr<instrument::AcquisitionSession> Session() const;
     bool HasSession() const { return Session() != nullptr; }
     instrument::VekDevice* ControllerDriver() const;

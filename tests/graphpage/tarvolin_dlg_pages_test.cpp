@@ -305,6 +305,10 @@ TEST(TarvolinDlgPages, PostedPageMessages) {
     std::thread([&page] { page.PostPageMessage(UWM_ZERO_CAL_CLOSED); }).join();
     PumpEvents(2000, [&] { return page.PageObject(PAGE_ZERO) == nullptr; });
     EXPECT_EQ(page.PageObject(PAGE_ZERO), nullptr);
+    // The object itself goes later, once the event loop has it back.
+    const std::string deleted = "delete " + std::to_string(PAGE_ZERO);
+    PumpEvents(2000, [&] { return !log.empty() && log.back() == deleted; });
+    ASSERT_EQ(log.back(), deleted);
     // The MODE page message runs MODE over the visible GRAPH page.
     log.clear();
     page.PostPageMessage(UWM_SHOW_MODE_PAGE);
