@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <algorithm>
+#include <future>
 
 #include "data/data_set.h"
 #include "data/export_file.h"
@@ -98,15 +99,24 @@ bool CompareWindow::FromExportFile() const {
 
 int CompareWindow::LoadFiles(const CGraphMultiDataSetsDlg& dialog, std::vector<std::unique_ptr<DataSet>>& out) const {
     out.clear();
-    for (int k = 0; k < dialog.m_fileCount && k < 4; ++k) {
-        auto set = std::make_unique<DataSet>(dialog.m_fileNames[static_cast<size_t>(k)],
-                                             dialog.m_xOffsets[static_cast<size_t>(k)]);
+    // The files are read side by side (each data set is built on its own
+    // thread and touches nothing shared); the GUI thread reads the first.
+    const int n = std::min(dialog.m_fileCount, 4);
+    std::vector<std::future<std::unique_ptr<DataSet>>> reads;
+    for (int k = 1; k < n; ++k)
+        reads.push_back(std::async(std::launch::async, [path = dialog.m_fileNames[static_cast<size_t>(k)],
+                                                        offset = dialog.m_xOffsets[static_cast<size_t>(k)]] {
+            return std::make_unique<DataSet>(path, offset);
+        }));
+    if (n > 0) out.push_back(std::make_unique<DataSet>(dialog.m_fileNames[0], dialog.m_xOffsets[0]));
+    for (auto& read : reads) out.push_back(read.get());
+    for (int k = 0; k < static_cast<int>(out.size()); ++k) {
+        const DataSet& set = *out[static_cast<size_t>(k)];
         // An export file is no single scan: it cannot be one of the compared files.
-        if (!set->m_loaded || set->GetExportFile() != nullptr) {
+        if (!set.m_loaded || set.GetExportFile() != nullptr) {
             out.clear();
             return k + 1;
         }
-        out.push_back(std::move(set));
     }
     return 0;
 }
@@ -139,45 +149,45 @@ void CompareWindow::OnCompareDataSets() {
     }
     CGraphMultiDataSetsDlg dialog(m_page.StartDir(), false, *this);
     bool shown = false;
-    if (platform::RunModal(dialog) == QDialog::Accepted) {
-        m_page.Markers().RefreshDataMarkers();
-        EnableControl(kIdXAxisTypeCombo, true);
-        if (run.DataFile(0)) m_page.OnCloseDataFile();
-        // The old compare window goes before the files are read.
-        m_page.SetPartnerWindow(nullptr);
-        std::vector<std::unique_ptr<DataSet>> sets;
-        const int failed = LoadFiles(dialog, sets);
-        if (failed > 0) {
-            ShowCompareMessage("Error", CFormat("Error, unable to open data file #%d.", failed), MB_ICONERROR);
-            if (statesSaved) m_page.Scan().RestoreControlStates();
-        } else {
-            CompareFileSet files;
-            files.count = dialog.m_fileCount;
-            for (int k = 0; k < files.count; ++k)
-                files.names[static_cast<size_t>(k)] = dialog.m_fileNames[static_cast<size_t>(k)];
-            const bool timeBased = sets.front()->IsTimeBased();
-            CTarvolinDlg* compare = NewCompareWindow(true);
-            compare->Compare().SetUpCompareWindow(dialog.m_plotType, std::move(sets), files, dialog.m_colors);
-            compare->Traces().UpdateTraceLabels();
-            // The main window waits hidden; its next show is no page entry.
-            m_page.SetIgnoreNextShow(true);
-            window->hide();
-            CWindowSizer* mine = m_page.Widgets().WindowSizer();
-            CWindowSizer* theirs = compare->Widgets().WindowSizer();
-            if (mine && theirs && mine->GetSizeIndex() != 0) theirs->SetSize(mine->GetSizeIndex());
-            if (timeBased) compare->Axis().ShowTimeBasedUnits();
-            compare->Compare().PlacePanels();
-            shown = true;
-        }
-    }
+    if (platform::RunModal(dialog) == QDialog::Accepted) shown = ShowComparison(dialog);
     ShowControl(kIdFocusButton, true);
     ShowControl(kIdResetButton, true);
     window->update();
-    if (CTarvolinDlg* compare = m_page.PartnerWindow(); compare && shown)
-        for (int id : kReadoutStatics)
-            if (QWidget* w = compare->PageWindow()->Control(id)) w->hide();
     // Without a compare window the page shows what it showed before.
     if (!shown && statesSaved && run.HasSession() && !m_page.PartnerWindow()) m_page.Scan().RestoreControlStates();
+}
+
+bool CompareWindow::ShowComparison(const CGraphMultiDataSetsDlg& dialog) {
+    RunState& run = m_page.Run();
+    m_page.Markers().RefreshDataMarkers();
+    EnableControl(kIdXAxisTypeCombo, true);
+    if (run.DataFile(0)) m_page.OnCloseDataFile();
+    // The old compare window goes before the files are read.
+    m_page.SetPartnerWindow(nullptr);
+    std::vector<std::unique_ptr<DataSet>> sets;
+    const int failed = LoadFiles(dialog, sets);
+    if (failed > 0) {
+        ShowCompareMessage("Error", CFormat("Error, unable to open data file #%d.", failed), MB_ICONERROR);
+        return false;
+    }
+    CompareFileSet files;
+    files.count = dialog.m_fileCount;
+    for (int k = 0; k < files.count; ++k) files.names[static_cast<size_t>(k)] = dialog.m_fileNames[static_cast<size_t>(k)];
+    const bool timeBased = sets.front()->IsTimeBased();
+    CTarvolinDlg* compare = NewCompareWindow(true);
+    compare->Compare().SetUpCompareWindow(dialog.m_plotType, std::move(sets), files, dialog.m_colors);
+    compare->Traces().UpdateTraceLabels();
+    // The main window waits hidden; its next show is no page entry.
+    m_page.SetIgnoreNextShow(true);
+    m_page.PageWindow()->hide();
+    CWindowSizer* mine = m_page.Widgets().WindowSizer();
+    CWindowSizer* theirs = compare->Widgets().WindowSizer();
+    if (mine && theirs && mine->GetSizeIndex() != 0) theirs->SetSize(mine->GetSizeIndex());
+    if (timeBased) compare->Axis().ShowTimeBasedUnits();
+    compare->Compare().PlacePanels();
+    for (int id : kReadoutStatics)
+        if (QWidget* w = compare->PageWindow()->Control(id)) w->hide();
+    return true;
 }
 
 bool CompareWindow::BuildExportDataSets(std::unique_ptr<DataSet> first, std::vector<std::unique_ptr<DataSet>>& out,

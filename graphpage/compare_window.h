@@ -46,6 +46,10 @@ public:
 
     // ---- the main window's entries
     void OnCompareDataSets();
+    // What OK of the files dialog starts: the files read, the compare
+    // window built, set up and shown, this window hidden. False (with the
+    // message) when a file could not be read; nothing is left built then.
+    bool ShowComparison(const CGraphMultiDataSetsDlg& dialog);
     // D: the opened file, which turned out to hold an export document.
     void OpenExportInCompareWindow(std::unique_ptr<DataSet> opened);
 
