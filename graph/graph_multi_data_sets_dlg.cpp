@@ -158,6 +158,7 @@ void CGraphMultiDataSetsDlg::OnClickedSwatch(int file) {
 }
 
 void CGraphMultiDataSetsDlg::OnBnClickedAdd() {
+    if (!isVisible()) return;  // closed before its chooser came up
     QFileDialog dialog(this, "Select Data Files", QString::fromStdString(m_page.ChooserFolder()));
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setFileMode(QFileDialog::ExistingFiles);

@@ -61,14 +61,18 @@ public:
     // False (with the message) when the list does not hold 2..4 files.
     bool ValidateAndStore();
     QListWidget* FileList() const { return m_list; }
+    // The chooser comes up as soon as the dialog shows (Add File(s)).
+    bool AddsOnShow() const { return m_addOnShow; }
     QPushButton* RemoveButton() const { return m_remove; }
     // Row caption ("Filename #1:" or the file's path) and whether it shows.
     std::string RowCaption(int row) const;
     bool RowShown(int row) const;
 
+    // OK: stays open (with the message) unless ValidateAndStore passes.
+    void accept() override;
+
 protected:
     void showEvent(QShowEvent* event) override;
-    void accept() override;
 
 private:
     void UpdateFileRows();

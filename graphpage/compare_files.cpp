@@ -20,6 +20,7 @@
 #include "graphpage/live_axis.h"
 #include "graphpage/live_display.h"
 #include "graphpage/run_state.h"
+#include "graphpage/scan_control.h"
 #include "graphpage/tarvolin_dlg.h"
 #include "platform/c_locale.h"
 #include "platform/modal.h"

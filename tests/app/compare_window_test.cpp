@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTimer>
 #include <deque>
 #include <filesystem>
 #include <functional>
@@ -34,6 +35,7 @@
 #include "graphpage/graph_page_window.h"
 #include "graphpage/live_intake.h"
 #include "graphpage/run_state.h"
+#include "graphpage/scan_control.h"
 #include "platform/file_system.h"
 #include "platform/serial_ports_file.h"
 #include "platform/text_file.h"
@@ -62,7 +64,7 @@ constexpr const char* kRun4 = "compare_run4_od_fluor.csv";
 struct CompareUser {
     std::vector<std::string> boxes;                            // "caption: text" of every message box
     std::deque<std::vector<std::string>> chooserPaths;         // one entry per file chooser
-    std::deque<std::function<void(CGraphMultiDataSetsDlg&)>> onDialog;  // then OK unless it closed it
+    std::deque<std::function<void(CGraphMultiDataSetsDlg&)>> onDialog;
     std::deque<QColor> colors;                                 // answers of the colour chooser
 
     void Answer(QWidget* w) {
@@ -93,15 +95,17 @@ struct CompareUser {
             if (auto* edit = files->findChild<QLineEdit*>("fileNameEdit")) edit->setText(QString::fromStdString(names));
             QMetaObject::invokeMethod(files, "accept");
         } else if (auto* dialog = qobject_cast<CGraphMultiDataSetsDlg*>(w)) {
+            // The Add File(s) dialog first brings up its chooser.
+            if (dialog->AddsOnShow() && !chooserPaths.empty()) return;
             if (onDialog.empty()) {
                 dialog->reject();
                 return;
             }
-            auto step = onDialog.front();
+            // From the event loop: a step may bring up modal windows of its
+            // own, which this answers in turn. Each step closes the dialog
+            // (or leaves it up for the next step).
+            QTimer::singleShot(0, dialog, [step = onDialog.front(), dialog] { step(*dialog); });
             onDialog.pop_front();
-            QPointer<CGraphMultiDataSetsDlg> guard(dialog);
-            step(*dialog);
-            if (guard && guard->isVisible()) guard->accept();
         }
     }
 };
@@ -124,7 +128,10 @@ protected:
 
     // File | Compare Data Sets with these files (the colour of file 2 chosen anew).
     CTarvolinDlg* Compare(const std::vector<std::string>& paths) {
-        user_.onDialog.push_back([paths](CGraphMultiDataSetsDlg& d) { d.AddPaths(paths); });
+        user_.onDialog.push_back([paths](CGraphMultiDataSetsDlg& d) {
+            d.AddPaths(paths);
+            d.accept();
+        });
         Run([this] { page_->Widgets().OnMenuCommand(ID_FILE_COMPARE_DATA_SETS); });
         return page_->PartnerWindow();
     }
@@ -179,6 +186,7 @@ TEST_F(CompareWindowTest, ComparesTwoToFourFilesInTheirColoursAndGoesBackToTheLi
         user_.onDialog.push_back([&](CGraphMultiDataSetsDlg& d) {
             d.AddPaths(paths);
             d.OnClickedSwatch(1);
+            d.accept();
         });
         Run([this] { page_->Widgets().OnMenuCommand(ID_FILE_COMPARE_DATA_SETS); });
         EXPECT_TRUE(user_.boxes.empty()) << user_.boxes.front();
@@ -258,10 +266,13 @@ TEST_F(CompareWindowTest, AnUnreadableFileLeavesTheGraphPageAsItWas) {
     EXPECT_TRUE(page_->Hosts().IsDeviceReaderRunning());
     // Fewer than two files: the dialog says so and stays until cancelled.
     user_.boxes.clear();
-    user_.onDialog.push_back([&](CGraphMultiDataSetsDlg& d) {
-        d.AddPaths({Copy(kRun1)});
-        d.accept();
-        EXPECT_TRUE(d.isVisible());
+    const std::string one = Copy(kRun1);
+    user_.onDialog.push_back([one](CGraphMultiDataSetsDlg& d) {
+        d.AddPaths({one});
+        d.accept();  // refused: the message, and the dialog stays
+    });
+    user_.onDialog.push_back([](CGraphMultiDataSetsDlg& d) {
+        EXPECT_EQ(d.FileList()->count(), 1);
         d.reject();
     });
     Run([this] { page_->Widgets().OnMenuCommand(ID_FILE_COMPARE_DATA_SETS); });
@@ -309,7 +320,10 @@ TEST_F(CompareWindowTest, AddAndRemoveKeepEachFilesOffsetsAndGains) {
 
     // Add a file: the dialog lists the two, the chooser adds the third.
     user_.chooserPaths.push_back({run4});
-    user_.onDialog.push_back([](CGraphMultiDataSetsDlg& d) { EXPECT_EQ(d.FileList()->count(), 3); });
+    user_.onDialog.push_back([](CGraphMultiDataSetsDlg& d) {
+        EXPECT_EQ(d.FileList()->count(), 3);
+        d.accept();
+    });
     Run([&] { Click(*compare, 1112); });
     ASSERT_EQ(ListRows(*compare).size(), 3u);
     a = compare->Run().DataFile(1);
@@ -439,7 +453,10 @@ TEST(CompareWithoutInstruments, TheViewerStartReachesTheCompareWindow) {
         std::filesystem::copy_file(kFixtures + name, paths.back());
     }
     CompareUser user;
-    user.onDialog.push_back([&](CGraphMultiDataSetsDlg& d) { d.AddPaths(paths); });
+    user.onDialog.push_back([&](CGraphMultiDataSetsDlg& d) {
+        d.AddPaths(paths);
+        d.accept();
+    });
     std::unique_ptr<CTarvolinDlg> page;
     {
         ModalDriver driver([&](QWidget* w) {
