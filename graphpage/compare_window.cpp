@@ -50,6 +50,8 @@ constexpr int kIdShowEventMarks = 1132;
 constexpr int kIdCurrentFileName = 1370;
 constexpr int kIdYYMaxSpin = 1119;
 constexpr int kIdXAxisTypeCombo = 1021;
+// Between the stacked adjustment panels on the right.
+constexpr int kPanelGap = 60;
 // The live-run group a compare window has no use for.
 constexpr int kLiveRunGroup[] = {kIdPositionText, kIdShowEventMarks, kIdRecoverDeadVolume, 1018, kIdAnotherRunButton,
                                  1110, 1000, 1022, 1023, kIdPauseButton, kIdRefreshButton, kIdStartButton, 1024,
@@ -257,7 +259,9 @@ void CompareWindow::OpenExportInCompareWindow(std::unique_ptr<DataSet> opened) {
     }
     compare->Axes().UpdateAutoScaleControls();
     compare->Display().RedrawGraph();
-    // Beside the main window, which stays visible.
+    // Beside the main window, which stays visible: in its own size (the
+    // page framework maximizes every page at its first show).
+    compare->PageWindow()->showNormal();
     compare->PageWindow()->move(400, 200);
     compare->PageWindow()->raise();
     compare->PageWindow()->activateWindow();
@@ -415,8 +419,9 @@ void CompareWindow::SetUpCompareWindow(ComparePlotType plotType, std::vector<std
     if (ModeHasFluorescence(mode)) boxes.on[kTraceSourceB] = boxes.checked[kTraceSourceB] = false;
     // The layout routines choose defaults of a live run; a compare shows one trace.
     int shown = -1;
+    const bool eventData = run.HasEventMarkerData();
     for (int t = 0; t < kTraceCount; ++t)
-        if (boxes.on[t]) {
+        if (boxes.on[t] && !(eventData && t == kTraceRatio)) {
             if (shown < 0) shown = t;
             else boxes.on[t] = boxes.checked[t] = false;
         }
@@ -533,7 +538,7 @@ void CompareWindow::PlacePanels() {
     QWidget* above = m_yAxisOffsetsDlg;
     for (QWidget* panel : std::initializer_list<QWidget*>{m_xAxisScaleDlg, m_axisScaleDlg}) {
         if (!panel) continue;
-        panel->move(above->geometry().left(), above->geometry().bottom() + 1 + 60 / 4);
+        panel->move(above->geometry().left(), above->geometry().bottom() + 1 + kPanelGap);
         panel->show();
         above = panel;
     }
@@ -599,6 +604,9 @@ bool CompareWindow::CloseCompareWindow() {
         theirs.m_compareFileNames = m_compareFileNames;
     }
     DeletePanels();
+    // The compared files go with the view: left in this window they would
+    // still answer the main window's questions about compared files.
+    CloseCompareFiles();
     m_page.PageWindow()->hide();
     if (main) {
         main->PageWindow()->showMaximized();
