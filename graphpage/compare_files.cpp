@@ -241,12 +241,11 @@ bool CompareWindow::RemoveFromExport(const std::vector<int>& rows) {
         }
     }
     if (!document->ResumeUpdates()) {
-        const std::string reason = document->GetWriteError();
-        BigMessageBox("Error",
-                      reason.empty() ? CFormat("Error, unable to write the export file %s; no data set was removed.",
-                                               path.c_str())
-                                     : reason,
-                      MB_ICONERROR, m_page.PageWindow(), 0);
+        // A failed write has told its reason already.
+        if (document->GetWriteError().empty())
+            BigMessageBox("Error",
+                          CFormat("Error, unable to write the export file %s; no data set was removed.", path.c_str()),
+                          MB_ICONERROR, m_page.PageWindow(), 0);
         // Nothing reached the file; the changed copy goes without writing.
         document->EnableWriting(false);
         return false;

@@ -3,10 +3,12 @@
 #include <QAbstractButton>
 #include <QLabel>
 #include <QListWidget>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <algorithm>
 #include <future>
+#include <utility>
 
 #include "data/data_set.h"
 #include "data/export_file.h"
@@ -152,6 +154,7 @@ void CompareWindow::OnCompareDataSets() {
     CGraphMultiDataSetsDlg dialog(m_page.StartDir(), false, *this);
     bool shown = false;
     if (platform::RunModal(dialog) == QDialog::Accepted) shown = ShowComparison(dialog);
+    m_controlStatesSaved = shown && statesSaved;
     ShowControl(kIdFocusButton, true);
     ShowControl(kIdResetButton, true);
     window->update();
@@ -231,6 +234,11 @@ bool CompareWindow::BuildExportDataSets(std::unique_ptr<DataSet> first, std::vec
 
 void CompareWindow::OpenExportInCompareWindow(std::unique_ptr<DataSet> opened) {
     if (!opened || !opened->GetExportFile()) return;
+    // Every change of an export compare rewrites its file: a write that
+    // fails is told, not lost in silence.
+    ExportFile::SetWriteFailureNotifier([window = QPointer<QWidget>(m_page.PageWindow())](const std::string& text) {
+        BigMessageBox("Error", text, MB_ICONERROR, window.data(), 0);
+    });
     EnableControl(kIdXAxisTypeCombo, true);
     if (auto* status = m_page.PageWindow()->ControlAs<QLabel>(kIdStatusText)) status->clear();
     if (m_page.Intake().Session() == nullptr) m_page.Intake().ClearRunSampleList();
@@ -598,10 +606,10 @@ void CompareWindow::SaveLastDataFolder(const std::string& path) {
 bool CompareWindow::CloseCompareWindow() {
     if (!m_page.IsCompareWindow()) return false;
     CTarvolinDlg* main = m_page.MainWindowPage();
-    if (main) {
-        CompareWindow& theirs = main->Compare();
-        theirs.m_compareFileCount = m_compareFileCount;
-        theirs.m_compareFileNames = m_compareFileNames;
+    CompareWindow* theirs = main ? &main->Compare() : nullptr;
+    if (theirs) {
+        theirs->m_compareFileCount = m_compareFileCount;
+        theirs->m_compareFileNames = m_compareFileNames;
     }
     DeletePanels();
     // The compared files go with the view: left in this window they would
@@ -610,7 +618,8 @@ bool CompareWindow::CloseCompareWindow() {
     m_page.PageWindow()->hide();
     if (main) {
         main->PageWindow()->showMaximized();
-        if (main->Run().HasSession()) main->Scan().RestoreControlStates();
+        if (std::exchange(theirs->m_controlStatesSaved, false) && main->Run().HasSession())
+            main->Scan().RestoreControlStates();
         main->PageWindow()->update();
     }
     return true;

@@ -126,4 +126,6 @@ private:
     CYAxisOffsetsDlg* m_yAxisOffsetsDlg = nullptr;
     CAxisScaleDlg* m_xAxisScaleDlg = nullptr;
     CAxisScaleDlg* m_axisScaleDlg = nullptr;
+    // The main window stored its control states for the compare view.
+    bool m_controlStatesSaved = false;
 };

@@ -176,7 +176,8 @@ protected:
 
 TEST_F(CompareWindowTest, ComparesTwoToFourFilesInTheirColoursAndGoesBackToTheLivePage) {
     ASSERT_TRUE(StartProgram());
-    const std::vector<std::string> all = {Copy(kRun1), Copy(kRun3), Copy(kRun4), Copy(kRun2)};
+    // Dual UV first: its detection mode is the window's.
+    const std::vector<std::string> all = {Copy(kRun3), Copy(kRun1), Copy(kRun4), Copy(kRun2)};
     for (int n : {2, 3, 4}) {
         SCOPED_TRACE(n);
         user_.boxes.clear();
@@ -201,7 +202,7 @@ TEST_F(CompareWindowTest, ComparesTwoToFourFilesInTheirColoursAndGoesBackToTheLi
         EXPECT_EQ(compare->PageWindow()->windowTitle().toStdString(), "Compare Data Sets");
 
         // One Abs A trace per file in its colour; the list names each file.
-        const std::vector<GraphColor> colors = {0x000000, 0x00A000, page_->Graph().GetPaletteColor(2),
+        const std::vector<GraphColor> colors = {page_->Graph().GetPaletteColor(0), 0x00A000, page_->Graph().GetPaletteColor(2),
                                                 page_->Graph().GetPaletteColor(3)};
         const std::vector<std::string> rows = ListRows(*compare);
         ASSERT_EQ(rows.size(), size_t(n));
@@ -236,13 +237,14 @@ TEST_F(CompareWindowTest, ComparesTwoToFourFilesInTheirColoursAndGoesBackToTheLi
         if (n == 4) Shot(*compare->PageWindow(), "compare_four_files");
 
         // The channel choice: Abs B alone, drawn for the dual-UV file only.
+        EXPECT_TRUE(Shown(*compare, GraphPageTraces::kBoxIds[kTraceAbsB]));
         auto* absB = compare->PageWindow()->ControlAs<QCheckBox>(GraphPageTraces::kBoxIds[kTraceAbsB]);
         ASSERT_NE(absB, nullptr);
         absB->click();
         EXPECT_TRUE(compare->Prefs().ShowTrace(kTraceAbsB));
         EXPECT_FALSE(compare->Prefs().ShowTrace(kTraceAbsA));
-        EXPECT_EQ(compare->Graph().GetSeriesCount(1), compare->Run().DataFile(2)->GetNodeCount());
-        EXPECT_EQ(compare->Graph().GetSeriesCount(0), 0);
+        EXPECT_EQ(compare->Graph().GetSeriesCount(0), compare->Run().DataFile(1)->GetNodeCount());
+        EXPECT_EQ(compare->Graph().GetSeriesCount(1), 0);
 
         // Closing hands the names back and shows the live page again.
         compare->PageWindow()->close();
@@ -370,7 +372,9 @@ TEST_F(CompareWindowTest, AnExportFileFollowsItsRemovalsAndStaysWholeWhenOneCann
     ASSERT_EQ(ListRows(*compare).size(), 3u);
     for (int k = 0; k < 3; ++k)
         EXPECT_EQ(compare->Graph().GetSeriesColor(k), CompareWindow::kExportColors[size_t(k)]);
-    EXPECT_EQ(compare->Graph().GetSeriesCount(2), 400);
+    ASSERT_NE(compare->Run().DataFile(3), nullptr);
+    EXPECT_GT(compare->Graph().GetSeriesCount(2), 0);
+    EXPECT_EQ(compare->Graph().GetSeriesCount(2), compare->Run().DataFile(3)->GetNodeCount());
 
     // Adjustments go into the document and its file at once.
     CompareWindow& view = compare->Compare();
