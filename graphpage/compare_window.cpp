@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QLabel>
 #include <QListWidget>
+#include <QMenuBar>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
@@ -50,10 +51,10 @@ constexpr int kIdResetAlignment = 1150;
 constexpr int kIdOverlayGraph = 1151;
 constexpr int kIdShowEventMarks = 1132;
 constexpr int kIdCurrentFileName = 1370;
-constexpr int kIdYYMaxSpin = 1119;
 constexpr int kIdXAxisTypeCombo = 1021;
-// Between the stacked adjustment panels on the right.
-constexpr int kPanelGap = 60;
+// The column of adjustment panels on the right: gap between two, margin to the edge.
+constexpr int kPanelGap = 4;
+constexpr int kPanelMargin = 6;
 // The live-run group a compare window has no use for.
 constexpr int kLiveRunGroup[] = {kIdPositionText, kIdShowEventMarks, kIdRecoverDeadVolume, 1018, kIdAnotherRunButton,
                                  1110, 1000, 1022, 1023, kIdPauseButton, kIdRefreshButton, kIdStartButton, 1024,
@@ -528,27 +529,17 @@ void CompareWindow::BuildPanels() {
 void CompareWindow::PlacePanels() {
     GraphPageWindow* window = m_page.PageWindow();
     if (!window) return;
+    // One column at the right edge, where the live-run buttons stood: the X
+    // offsets (with the values at the marker), the Y offsets, the X and the
+    // Y scales, from the top down.
+    int top = window->MenuBar() ? window->MenuBar()->geometry().bottom() + 4 : 4;
     for (QWidget* panel : std::initializer_list<QWidget*>{m_compareOffsetsDlg, m_yAxisOffsetsDlg, m_xAxisScaleDlg,
-                                                          m_axisScaleDlg})
-        if (panel) panel->adjustSize();
-    // The X-offset panel left of and above the compared-files list; the other
-    // three down the right edge where the run buttons stood.
-    if (m_compareOffsetsDlg)
-        if (QWidget* list = window->Control(kIdFileList)) {
-            const QPoint at = list->geometry().topLeft() + QPoint(-320, -70);
-            m_compareOffsetsDlg->move(std::max(0, at.x()), std::max(0, at.y()));
-            m_compareOffsetsDlg->raise();
-        }
-    if (!m_yAxisOffsetsDlg) return;
-    const QWidget* spin = window->Control(kIdYYMaxSpin);
-    const int top = spin ? spin->geometry().top() - 10 : 0;
-    m_yAxisOffsetsDlg->move(window->width() - 45 - m_yAxisOffsetsDlg->width(), std::max(0, top));
-    QWidget* above = m_yAxisOffsetsDlg;
-    for (QWidget* panel : std::initializer_list<QWidget*>{m_xAxisScaleDlg, m_axisScaleDlg}) {
+                                                          m_axisScaleDlg}) {
         if (!panel) continue;
-        panel->move(above->geometry().left(), above->geometry().bottom() + 1 + kPanelGap);
-        panel->show();
-        above = panel;
+        static_cast<AdjustmentPanel*>(panel)->FitToFont();
+        panel->move(std::max(0, window->width() - kPanelMargin - panel->width()), top);
+        panel->raise();
+        top += panel->height() + kPanelGap;
     }
 }
 

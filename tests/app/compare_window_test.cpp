@@ -42,6 +42,7 @@
 #include "platform/text_file.h"
 #include "shell/big_msg_box_dlg.h"
 #include "shell/filedata.h"
+#include "shell/window_sizer.h"
 #include "tests/app/program_session.h"
 #include "tests/support/layout_check.h"
 #include "tests/support/modal_driver.h"
@@ -243,7 +244,19 @@ TEST_F(CompareWindowTest, ComparesTwoToFourFilesInTheirColoursAndGoesBackToTheLi
             for (int k = 0; k < 4; ++k) EXPECT_EQ(panel->RowShown(k), k < n);
         EXPECT_FALSE(view.OffsetsPanel()->RowButtonsShown(0));
         EXPECT_EQ(view.OffsetsPanel()->GetValueHeader(), "Abs A");
-        if (n == 4) Shot(*compare->PageWindow(), "compare_four_files");
+        if (n == 4)
+            for (int size : {0, 1, 2}) {
+                // Every window size the program offers.
+                compare->Widgets().WindowSizer()->SetSize(size);
+                Shot(*compare->PageWindow(), "compare_four_files_size" + std::to_string(size));
+                QWidget* options = compare->PageWindow()->Control(1004);
+                for (AdjustmentPanel* panel : std::initializer_list<AdjustmentPanel*>{
+                         view.OffsetsPanel(), view.YOffsetsPanel(), view.XScalePanel(), view.YScalePanel()}) {
+                    EXPECT_TRUE(compare->PageWindow()->rect().contains(panel->geometry())) << size;
+                    EXPECT_FALSE(panel->geometry().intersects(compare->Graph().geometry())) << size;
+                    EXPECT_FALSE(options && panel->geometry().intersects(options->geometry())) << size;
+                }
+            }
 
         // The channel choice: Abs B alone, drawn for the dual-UV file only.
         EXPECT_TRUE(Shown(*compare, GraphPageTraces::kBoxIds[kTraceAbsB]));
