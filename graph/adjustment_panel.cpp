@@ -79,8 +79,8 @@ AdjustmentPanel::~AdjustmentPanel() = default;
 
 void AdjustmentPanel::FitToFont() {
     // The page's font as its window size has it, bold on the +/- buttons.
-    if (QWidget* page = m_host.PanelPage()) {
-        const QFont font = page->font();
+    {
+        const QFont font = m_host.PanelFont();
         QFont bold = font;
         bold.setBold(true);
         setFont(font);

@@ -49,6 +49,7 @@ constexpr int kIdRemoveFiles = 1113;
 constexpr int kIdAutoAlign = 1355;
 constexpr int kIdResetAlignment = 1150;
 constexpr int kIdOverlayGraph = 1151;
+constexpr int kIdGraphOptions = 1004;
 constexpr int kIdShowEventMarks = 1132;
 constexpr int kIdCurrentFileName = 1370;
 constexpr int kIdXAxisTypeCombo = 1021;
@@ -544,6 +545,12 @@ void CompareWindow::PlacePanels() {
 }
 
 QWidget* CompareWindow::PanelPage() { return m_page.PageWindow(); }
+
+QFont CompareWindow::PanelFont() const {
+    // As the page's buttons have it (the window sizes rescale each control).
+    const QWidget* model = m_page.PageWindow()->Control(kIdGraphOptions);
+    return model ? model->font() : m_page.PageWindow()->font();
+}
 
 void CompareWindow::RefillDisplayRings() { m_page.Markers().RefillDisplayRings(); }
 

@@ -79,6 +79,7 @@ public:
 
     // ---- AdjustmentPanelHost
     QWidget* PanelPage() override;
+    QFont PanelFont() const override;
     void RefillDisplayRings() override;
     void RedrawPage() override;
     bool ScaleTitleIsYY() const override;

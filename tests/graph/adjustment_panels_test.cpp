@@ -27,6 +27,7 @@ struct PanelHost : AdjustmentPanelHost {
     double minStep = 0.01;
     bool yy = false;
     QWidget* PanelPage() override { return window.get(); }
+    QFont PanelFont() const override { return window->font(); }
     void RefillDisplayRings() override { ++refills; }
     void RedrawPage() override { ++redraws; }
     bool ScaleTitleIsYY() const override { return yy; }
