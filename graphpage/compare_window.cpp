@@ -18,6 +18,7 @@
 #include "graph/data_set_adjustments.h"
 #include "graph/graph.h"
 #include "graph/y_axis_offsets_dlg.h"
+#include "graphpage/compare_controls.h"
 #include "graphpage/data_file_viewer.h"
 #include "graphpage/data_markers.h"
 #include "graphpage/graph_page_axes.h"
@@ -42,12 +43,8 @@
 namespace {
 
 using platform::CFormat;
+using namespace compare_controls;
 
-constexpr int kIdFileList = 1111;
-constexpr int kIdAddFiles = 1112;
-constexpr int kIdRemoveFiles = 1113;
-constexpr int kIdAutoAlign = 1355;
-constexpr int kIdResetAlignment = 1150;
 constexpr int kIdOverlayGraph = 1151;
 constexpr int kIdGraphOptions = 1004;
 constexpr int kIdShowEventMarks = 1132;
