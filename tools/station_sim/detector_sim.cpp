@@ -163,6 +163,7 @@ void DetectorSim::SendFrame(uint32_t when) {
         const double drifted =
             driftOffset_[i] + drift_[i] * static_cast<int32_t>(when - driftSince_[i]) / 1000.0;
         ch[i] = PeakSignal(baseline_[i] + drifted, peaks_[i], t, 0xFFFFF);
+        if (ledResponse_) ch[i] = static_cast<uint32_t>(std::min(ch[i] * LedGain(i), double{0xFFFFF}));
     }
     uint8_t frame[kMaxFrameLength];
     uint8_t marker = 0;
@@ -174,6 +175,22 @@ void DetectorSim::SendFrame(uint32_t when) {
     if (TakeCorrupt()) frame[FrameDataBytes(firmware_.frameLength)] ^= 0x01;
     Send(frame, firmware_.frameLength);
     ++record_.framesSent;
+}
+
+// ---- LED response ---------------------------------------------------------------
+// A photodiode gathers light while its LED is on, within one LED cycle: the
+// counts grow with the on-time (the configured signal at 10 ms) and double
+// with each sensitivity step (the configured signal at 7); the 20-bit
+// converter saturates. LED1 lights channels 0 and 2 (UV A), LED2 channels 1,
+// 3 and 4 (UV B, first visible), LED3 channel 5 (second visible).
+double DetectorSim::LedGain(int channel) const {
+    constexpr double kReferenceOnMs = 10.0;
+    constexpr int kReferenceSensitivity = 7;
+    int onMs = record_.led1Ms;
+    if (channel == 1 || channel == 3 || channel == 4) onMs = record_.led2Ms;
+    if (channel == 5) onMs = record_.led3Ms;
+    const double lit = std::min(onMs, std::max(record_.cycleMs, 2));
+    return lit / kReferenceOnMs * std::pow(2.0, record_.sensitivity - kReferenceSensitivity);
 }
 
 }  // namespace station_sim
