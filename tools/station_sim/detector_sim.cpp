@@ -181,14 +181,20 @@ void DetectorSim::SendFrame(uint32_t when) {
 // A photodiode gathers light while its LED is on, within one LED cycle: the
 // counts grow with the on-time (the configured signal at 10 ms) and double
 // with each sensitivity step (the configured signal at 7); the 20-bit
-// converter saturates. LED1 lights channels 0 and 2 (UV A), LED2 channels 1,
-// 3 and 4 (UV B, first visible), LED3 channel 5 (second visible).
+// converter saturates. Which LED lights a channel follows the frame layout:
+// LED1 the UV A photodiodes, LED2 the UV B and first visible ones, LED3 the
+// second visible one.
 double DetectorSim::LedGain(int channel) const {
     constexpr double kReferenceOnMs = 10.0;
     constexpr int kReferenceSensitivity = 7;
-    int onMs = record_.led1Ms;
-    if (channel == 1 || channel == 3 || channel == 4) onMs = record_.led2Ms;
-    if (channel == 5) onMs = record_.led3Ms;
+    // LED (1..3) of each frame channel: long frames carry SAMPLE A, SOURCE A,
+    // visible 1, visible 2, SAMPLE B, SOURCE B; short frames SAMPLE A,
+    // SAMPLE B, SOURCE A, SOURCE B.
+    static constexpr int kLongFrameLed[6] = {1, 1, 2, 3, 2, 2};
+    static constexpr int kShortFrameLed[6] = {1, 2, 1, 2, 2, 3};
+    if (channel < 0 || channel >= 6) return 1.0;
+    const int led = (firmware_.longFrame ? kLongFrameLed : kShortFrameLed)[channel];
+    const int onMs = led == 1 ? record_.led1Ms : led == 2 ? record_.led2Ms : record_.led3Ms;
     const double lit = std::min(onMs, std::max(record_.cycleMs, 2));
     return lit / kReferenceOnMs * std::pow(2.0, record_.sensitivity - kReferenceSensitivity);
 }
