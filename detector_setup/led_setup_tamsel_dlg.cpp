@@ -40,8 +40,8 @@ constexpr int kPartTop = kSocketTop + kSocketHeight + 8;
 constexpr int kPartHeight = 65;
 constexpr int kSettingsTop = 200;
 constexpr int kGridLeft = 560;
-constexpr int kColumnPitch = 190;
-constexpr int kColumnWidth = 180;
+constexpr int kColumnPitch = 188;
+constexpr int kColumnWidth = 184;
 constexpr int kLabelTop = kSettingsTop;
 constexpr int kSampleTop = kLabelTop + 44;
 constexpr int kSourceTop = kSampleTop + 48;
@@ -127,7 +127,7 @@ void CLEDSetupTamselDlg::BuildControls() {
     });
     y += 34;
     QFont small = font();
-    small.setPixelSize(12);
+    small.setPixelSize(11);
     Static(this, "Lowering data pts/mm or piston speed increases integration time", QRect(left, y, 390, 18))
         ->setFont(small);
     Static(this, "Increasing integration time reduces noise", QRect(left, y + 18, 390, 18))->setFont(small);
@@ -160,7 +160,7 @@ void CLEDSetupTamselDlg::BuildControls() {
     shell::SetControlId(*m_slider, 1659);
     AddFixedSizeControl(m_slider);
 
-    const QFont readingFont = Bold(font(), 20);
+    const QFont readingFont = Bold(font(), 17);
     for (int c = 0; c < 3; ++c) {
         m_ledLabels[static_cast<size_t>(c)] =
             Static(this, Q(platform::CFormat("LED%d", c + 1)),
@@ -197,7 +197,8 @@ void CLEDSetupTamselDlg::BuildControls() {
     m_twoPdsLabel->setFont(Bold(font(), 16));
     connect(m_twoPds, &QCheckBox::clicked, this, [this](bool ticked) { m_page.OnTwoPdsTicked(ticked); });
     m_rinseNote = Static(this, "Apply Rinse Adapter and inject water before adjusting ON time.",
-                         QRect(kGridLeft, hintTop + 126, 560, 26));
+                         QRect(kGridLeft, hintTop + 126, 560, 48));
+    m_rinseNote->setWordWrap(true);
     m_rinseNote->setFont(Bold(font(), 16));
     m_rinseNote->setStyleSheet("color: red");
 }
@@ -405,7 +406,7 @@ void CLEDSetupTamselDlg::DrawReadingGrid(QPainter& painter) {
     if (m_ledColumns == 3 && !oneColumn) lastColumn = m_readings[kLed3First];
     const QRect sample = m_readings[kSampleA]->geometry();
     const QRect source = m_readings[kSourceA]->geometry();
-    const int right = lastColumn->geometry().right() + 8;
+    const int right = std::min(lastColumn->geometry().right() + 8, width() - 3);
     const int bottom = (sampleRowOnly ? sample.bottom() : source.bottom()) + 5;
     const QRect frame(QPoint(label.left() - 7, label.top() - 7), QPoint(right, bottom));
     painter.setPen(QPen(Qt::black, 3));
@@ -491,12 +492,17 @@ void CLEDSetupTamselDlg::DrawSliderScale(QPainter& painter) {
     if (!m_slider) return;
     const QRect r = m_slider->geometry();
     const double ms = std::min(m_page.IntegrationMs(), 510.0);
+    // Scaled with the page, as its controls are.
+    const double k = std::min(WidthFactor(), HeightFactor());
+    const int box = static_cast<int>(20 * k + 0.5);
     painter.setPen(QPen(Qt::black, 2));
-    painter.setFont(Bold(font(), 16));
+    painter.setFont(Bold(font(), std::max(8, static_cast<int>(16 * k))));
     const int x = r.right() + 4;
-    painter.drawLine(x, r.top() + 13, x + 20, r.top() + 13);
-    painter.drawText(QRect(x + 14 + 10, r.top() + 3, 80, 20), Qt::AlignLeft | Qt::AlignVCenter,
-                     Q(platform::CFormat("%.0f ms", ms)));
-    painter.drawLine(x, r.bottom() - 13, x + 20, r.bottom() - 13);
-    painter.drawText(QRect(x + 14 + 10, r.bottom() - 23, 80, 20), Qt::AlignLeft | Qt::AlignVCenter, "OFF");
+    const int tick = static_cast<int>(20 * k + 0.5);
+    painter.drawLine(x, r.top() + 13, x + tick, r.top() + 13);
+    painter.drawText(QRect(x + tick + 4, r.top() + 13 - box / 2, static_cast<int>(80 * k), box),
+                     Qt::AlignLeft | Qt::AlignVCenter, Q(platform::CFormat("%.0f ms", ms)));
+    painter.drawLine(x, r.bottom() - 13, x + tick, r.bottom() - 13);
+    painter.drawText(QRect(x + tick + 4, r.bottom() - 13 - box / 2, static_cast<int>(80 * k), box),
+                     Qt::AlignLeft | Qt::AlignVCenter, "OFF");
 }

@@ -45,7 +45,8 @@ protected:
         demo.SetInt("[user_settings]", "led1_off", led1Off);
         demo.SetInt("[user_settings]", "led2_off", led2Off);
         demo.SetInt("[user_settings]", "led3_off", led3Off);
-        demo.SetDouble("[user_settings]", "wavelength_chan_b", 280.0);
+        // Above 340 nm LED2 excites fluorescence.
+        demo.SetDouble("[user_settings]", "wavelength_chan_b", mode == 4 ? 470.0 : 280.0);
     }
 
     void Connect() {
@@ -223,11 +224,10 @@ TEST_P(LedSetupModes, PageWithItsDiagram) {
             Grab(page, "led_setup_mode" + std::to_string(mode) + "_" + name + ".png");
             for (const std::string& p : layout_check::LayoutProblems(page, name)) problems.push_back(p);
         }
-        page.OnNavMode();
     }));
     std::string all;
     for (const std::string& p : problems) all += p + "\n";
     EXPECT_TRUE(problems.empty()) << problems.size() << " problems:\n" << all;
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, LedSetupModes, ::testing::Values(0, 2, 3, 7));
+INSTANTIATE_TEST_SUITE_P(Modes, LedSetupModes, ::testing::Values(0, 2, 4, 7));
