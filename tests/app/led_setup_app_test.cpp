@@ -58,20 +58,7 @@ protected:
     // Opens the LED Setup page through the page switcher and runs act on it
     // once it shows; true once the page has gone again.
     bool OnLedPage(const std::function<void(CLEDSetupTamselDlg&)>& act, uint32_t maxMs = 120000) {
-        bool acted = false;
-        QTimer poll;
-        QObject::connect(&poll, &QTimer::timeout, [&] {
-            auto* page = dynamic_cast<CLEDSetupTamselDlg*>(QApplication::activeModalWidget());
-            if (!page || acted || !page->isVisible()) return;
-            acted = true;
-            poll.stop();
-            act(*page);
-            if (page->isVisible()) page->done(0);
-        });
-        poll.start(20);
-        page_->Pages().pages.RequestPage(PAGE_LED_SETUP);
-        return GuiWait([&] { return acted && !dynamic_cast<CLEDSetupTamselDlg*>(QApplication::activeModalWidget()); },
-                       maxMs);
+        return OnModalPage<CLEDSetupTamselDlg>(PAGE_LED_SETUP, act, maxMs);
     }
 
     static double Count(QLabel* label) {
