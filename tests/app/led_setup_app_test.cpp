@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "detector_setup/choose_zero_cal_dlg.h"
 #include "detector_setup/led_setup_packet.h"
 #include "detector_setup/led_setup_tamsel_dlg.h"
 #include "graphpage/page_code.h"
@@ -21,6 +22,7 @@
 #include "platform/clock.h"
 #include "platform/text_file.h"
 #include "shell/fancy_slider.h"
+#include "shell/nav_buttons.h"
 #include "shell/filedata.h"
 #include "shell/window_sizer.h"
 #include "tests/app/program_session.h"
@@ -218,3 +220,29 @@ TEST_P(LedSetupModes, PageWithItsDiagram) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, LedSetupModes, ::testing::Values(0, 2, 4, 7));
+
+// The MODE page's LED button opens the page; NEXT leads on to the ZERO page
+// once the settings are applied, and the detector streams on.
+TEST_F(LedSetupProgram, TheModePageLeadsToItAndNextLeadsToTheZeroPage) {
+    ASSERT_NO_FATAL_FAILURE(Connect());
+    bool ledShown = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* page = dynamic_cast<CLEDSetupTamselDlg*>(QApplication::activeModalWidget());
+        if (!page || ledShown || !page->isVisible()) return;
+        ledShown = true;
+        poll.stop();
+        EXPECT_TRUE(GuiWait([&] { return page->Page().PostedReadings() >= 1; }, 20000));
+        if (CNavButtons* bar = page->NavButtons()) bar->Click(CNavButtons::kNext);
+    });
+    poll.start(20);
+    ASSERT_TRUE(OnModalPage<CSummaryInfoDlg>(PAGE_MODE, [](CSummaryInfoDlg& mode) { mode.OnNavLed(); }));
+    auto zeroPageUp = [] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (dynamic_cast<CChooseZeroCalDlg*>(w) && w->isVisible()) return true;
+        return false;
+    };
+    EXPECT_TRUE(GuiWait([&] { return ledShown && zeroPageUp(); }, 60000));
+    EXPECT_TRUE(sim_->Detector().streaming);
+    EXPECT_EQ(sim_->Detector().sensitivity, 7);
+}
