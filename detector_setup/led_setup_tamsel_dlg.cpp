@@ -39,9 +39,9 @@ constexpr int kSocketHeight = 30;
 constexpr int kPartTop = kSocketTop + kSocketHeight + 8;
 constexpr int kPartHeight = 65;
 constexpr int kSettingsTop = 200;
-constexpr int kGridLeft = 560;
-constexpr int kColumnPitch = 188;
-constexpr int kColumnWidth = 184;
+constexpr int kGridLeft = 575;
+constexpr int kColumnPitch = 185;
+constexpr int kColumnWidth = 180;
 constexpr int kLabelTop = kSettingsTop;
 constexpr int kSampleTop = kLabelTop + 44;
 constexpr int kSourceTop = kSampleTop + 48;
@@ -165,7 +165,7 @@ void CLEDSetupTamselDlg::BuildControls() {
         m_ledLabels[static_cast<size_t>(c)] =
             Static(this, Q(platform::CFormat("LED%d", c + 1)),
                    QRect(kGridLeft + c * kColumnPitch, kLabelTop, kColumnWidth, 34), Qt::AlignHCenter);
-        m_ledLabels[static_cast<size_t>(c)]->setFont(Bold(font(), 16));
+        m_ledLabels[static_cast<size_t>(c)]->setFont(Bold(font(), 15));
     }
     const int cellColumn[kCellCount] = {0, 1, 0, 1, 2, 2};
     const int cellTop[kCellCount] = {kSampleTop, kSampleTop, kSourceTop, kSourceTop, kSampleTop, kSourceTop};
@@ -496,7 +496,7 @@ void CLEDSetupTamselDlg::DrawSliderScale(QPainter& painter) {
     const double k = std::min(WidthFactor(), HeightFactor());
     const int box = static_cast<int>(20 * k + 0.5);
     painter.setPen(QPen(Qt::black, 2));
-    painter.setFont(Bold(font(), std::max(8, static_cast<int>(16 * k))));
+    painter.setFont(Bold(font(), std::max(8, static_cast<int>(14 * k))));
     const int x = r.right() + 4;
     const int tick = static_cast<int>(20 * k + 0.5);
     painter.drawLine(x, r.top() + 13, x + tick, r.top() + 13);
