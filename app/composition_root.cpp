@@ -11,6 +11,7 @@
 #include "detector_setup/calibrate2_page.h"
 #include "detector_setup/choose_zero_cal_dlg.h"
 #include "detector_setup/get_averaged_samples_dlg.h"
+#include "detector_setup/led_setup_tamsel_dlg.h"
 #include "graphpage/auto_routines.h"
 #include "graphpage/graph_page_widgets.h"
 #include "graphpage/page_context.h"
@@ -69,6 +70,12 @@ std::unique_ptr<QDialog> BuildScanSetup(PageContext& context, int code) {
     return Build<CScanSetupDlg3>(context, code);
 }
 
+// The detector's LED Setup page runs when the controller holds a detector.
+std::unique_ptr<QDialog> BuildLedSetup(PageContext& context, int code) {
+    if (!context.devices.Controller() || !context.devices.Detector()) return nullptr;
+    return Build<CLEDSetupTamselDlg>(context, code);
+}
+
 // Every page the program builds, by PageCode: the one list.
 struct PageEntry {
     int code;
@@ -88,6 +95,7 @@ constexpr PageEntry kPages[] = {
     {PAGE_SCAN_SETUP_SAME_RUN, PageFactory::Kind::kModal, &BuildScanSetup},
     {PAGE_SCAN_SETUP_FROM_GRAPH, PageFactory::Kind::kModal, &BuildScanSetup},
     {PAGE_MODE, PageFactory::Kind::kModal, &Build<CSummaryInfoDlg>},
+    {PAGE_LED_SETUP, PageFactory::Kind::kModal, &BuildLedSetup},
 };
 
 void RegisterPages() {

@@ -155,6 +155,23 @@ const std::vector<NavRoute> kTable = {
     {PAGE_USER, B::kDrop, PAGE_DROP, Via::kSwitch, false, "DROP button pressed on INTRO page.\n"},
     {PAGE_USER, B::kRa, PAGE_RA, Via::kSwitch, false, "RA button pressed on INTRO page.\n"},
     {PAGE_USER, B::kShutdown, PAGE_SHUTDOWN, Via::kSwitch, false, "SHUTDOWN button pressed on INTRO page.\n"},
+    // LED Setup (detector): each applies the page's settings first; MODE
+    // leaves whatever the apply says. NEXT leads on as ZERO, RESTART as USER.
+    {PAGE_LED_SETUP, B::kAuto, PAGE_AUTO, Via::kSwitch, false, "Clicked AUTO button on LED Setup page.\n"},
+    {PAGE_LED_SETUP, B::kDrop, PAGE_DROP, Via::kSwitch, false, "Clicked DROP button on LED Setup page.\n"},
+    {PAGE_LED_SETUP, B::kRa, PAGE_RA, Via::kSwitch, false, "Clicked RA button on LED Setup page.\n"},
+    {PAGE_LED_SETUP, B::kRinse, PAGE_RINSE, Via::kSwitch, false, "Clicked RINSE button on LED Setup page.\n"},
+    {PAGE_LED_SETUP, B::kStart, PAGE_START, Via::kSwitch, false, "Clicked START button on LED Setup page.\n"},
+    {PAGE_LED_SETUP, B::kUser, PAGE_USER, Via::kSwitch, false, "Clicked USER button on LED Setup page.\n"},
+    {PAGE_LED_SETUP, B::kRestart, PAGE_USER, Via::kSwitch, false, "Clicked USER button on LED Setup page.\n"},
+    {PAGE_LED_SETUP, B::kScan, PAGE_SCAN_SETUP, Via::kSwitch, false, "Clicked SCAN Setup button on LED Setup page.\n"},
+    {PAGE_LED_SETUP, B::kMode, PAGE_MODE, Via::kSwitch, false, "Clicked USER button on LED Setup page.\n"},
+    {PAGE_LED_SETUP, B::kGraph, PAGE_GRAPH, Via::kSwitch, false, "Clicked GO TO GRAPH button on LED Setup page.\n"},
+    {PAGE_LED_SETUP, B::kPostRun, PAGE_POST_RUN, Via::kSwitch, false, "Clicked POST RUN button on LED Setup page.\n"},
+    {PAGE_LED_SETUP, B::kPreRun, PAGE_PRE_RUN, Via::kSwitch, false, "Clicked PRE RUN button on LED Setup page.\n"},
+    {PAGE_LED_SETUP, B::kShutdown, PAGE_SHUTDOWN, Via::kSwitch, false, "Clicked SHUTDOWN button on LED Setup page.\n"},
+    {PAGE_LED_SETUP, B::kZero, PAGE_ZERO, Via::kSwitch, false, "Clicked ZERO button on LED Setup page.\n"},
+    {PAGE_LED_SETUP, B::kNext, PAGE_ZERO, Via::kSwitch, false, "Clicked ZERO button on LED Setup page.\n"},
 };
 
 }  // namespace

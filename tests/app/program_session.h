@@ -120,6 +120,25 @@ protected:
         return ready;
     }
 
+    // Opens a modal page through the page switcher and runs act on it once
+    // it shows (ending it if act leaves it up); true once it has gone again.
+    template <class Page>
+    bool OnModalPage(int pageCode, const std::function<void(Page&)>& act, uint32_t maxMs = 120000) {
+        bool acted = false;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto* page = dynamic_cast<Page*>(QApplication::activeModalWidget());
+            if (!page || acted || !page->isVisible()) return;
+            acted = true;
+            poll.stop();
+            act(*page);
+            if (page->isVisible()) page->done(0);
+        });
+        poll.start(20);
+        page_->Pages().pages.RequestPage(pageCode);
+        return GuiWait([&] { return acted && !dynamic_cast<Page*>(QApplication::activeModalWidget()); }, maxMs);
+    }
+
     // Peaks along the tube, so the readings change as the piston goes.
     void GiveTubePeaks() {
         std::vector<station_sim::Peak> peaks;

@@ -48,20 +48,7 @@ protected:
     // Opens SCAN SETUP through the page switcher and runs act on it once it
     // shows; true once the page has gone again.
     bool OnScanSetupPage(const std::function<void(CScanSetupDlg3&)>& act, uint32_t maxMs = 120000) {
-        bool acted = false;
-        QTimer poll;
-        QObject::connect(&poll, &QTimer::timeout, [&] {
-            auto* page = dynamic_cast<CScanSetupDlg3*>(QApplication::activeModalWidget());
-            if (!page || acted || !page->isVisible()) return;
-            acted = true;
-            poll.stop();
-            act(*page);
-            if (page->isVisible()) page->done(0);
-        });
-        poll.start(20);
-        page_->Pages().pages.RequestPage(PAGE_SCAN_SETUP);
-        return GuiWait([&] { return acted && !dynamic_cast<CScanSetupDlg3*>(QApplication::activeModalWidget()); },
-                       maxMs);
+        return OnModalPage<CScanSetupDlg3>(PAGE_SCAN_SETUP, act, maxMs);
     }
 
     uint16_t RunScanDistanceField() const {

@@ -163,6 +163,7 @@ void DetectorSim::SendFrame(uint32_t when) {
         const double drifted =
             driftOffset_[i] + drift_[i] * static_cast<int32_t>(when - driftSince_[i]) / 1000.0;
         ch[i] = PeakSignal(baseline_[i] + drifted, peaks_[i], t, 0xFFFFF);
+        if (ledResponse_) ch[i] = static_cast<uint32_t>(std::min(ch[i] * LedGain(i), double{0xFFFFF}));
     }
     uint8_t frame[kMaxFrameLength];
     uint8_t marker = 0;
@@ -174,6 +175,28 @@ void DetectorSim::SendFrame(uint32_t when) {
     if (TakeCorrupt()) frame[FrameDataBytes(firmware_.frameLength)] ^= 0x01;
     Send(frame, firmware_.frameLength);
     ++record_.framesSent;
+}
+
+// ---- LED response ---------------------------------------------------------------
+// A photodiode gathers light while its LED is on, within one LED cycle: the
+// counts grow with the on-time (the configured signal at 10 ms) and double
+// with each sensitivity step (the configured signal at 7); the 20-bit
+// converter saturates. Which LED lights a channel follows the frame layout:
+// LED1 the UV A photodiodes, LED2 the UV B and first visible ones, LED3 the
+// second visible one.
+double DetectorSim::LedGain(int channel) const {
+    constexpr double kReferenceOnMs = 10.0;
+    constexpr int kReferenceSensitivity = 7;
+    // LED (1..3) of each frame channel: long frames carry SAMPLE A, SOURCE A,
+    // visible 1, visible 2, SAMPLE B, SOURCE B; short frames SAMPLE A,
+    // SAMPLE B, SOURCE A, SOURCE B.
+    static constexpr int kLongFrameLed[6] = {1, 1, 2, 3, 2, 2};
+    static constexpr int kShortFrameLed[6] = {1, 2, 1, 2, 2, 3};
+    if (channel < 0 || channel >= 6) return 1.0;
+    const int led = (firmware_.longFrame ? kLongFrameLed : kShortFrameLed)[channel];
+    const int onMs = led == 1 ? record_.led1Ms : led == 2 ? record_.led2Ms : record_.led3Ms;
+    const double lit = std::min(onMs, std::max(record_.cycleMs, 2));
+    return lit / kReferenceOnMs * std::pow(2.0, record_.sensitivity - kReferenceSensitivity);
 }
 
 }  // namespace station_sim

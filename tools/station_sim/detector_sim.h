@@ -19,6 +19,11 @@ public:
     void SetBaseline(int channel, uint32_t counts);
     void SetPeaks(int channel, std::vector<Peak> peaks);
     void SetDrift(int channel, double countsPerSecond);
+    // Counts follow the LED on-times, the LED cycle and the sensitivity the
+    // host sets (off: the channels give their configured signal as it is).
+    void SetLedResponse(bool on) { ledResponse_ = on; }
+    // The factor a channel's signal gets from the LED timing now in force.
+    double LedGain(int channel) const;
 
 protected:
     void OnBytes(const uint8_t* data, size_t count, uint32_t now) override;
@@ -43,6 +48,7 @@ private:
     uint32_t streamStart_ = 0;
     uint32_t nextFrame_ = 0;
     bool phase_ = false;
+    bool ledResponse_ = false;
 };
 
 // Value of a baseline with peaks at t seconds, clamped to 20 bits.

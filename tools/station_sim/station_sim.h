@@ -136,6 +136,8 @@ public:
     // The channel's baseline moves by this many counts a second from now on
     // (0 holds it where it has got to).
     void SetChannelDrift(int channel, double countsPerSecond);
+    // Counts follow the on-times, LED cycle and sensitivity the host sets.
+    void SetLedResponse(bool on);
 
     // Controller.
     void SetKnob(uint8_t position);

@@ -1,0 +1,611 @@
+#include "detector_setup/led_setup_page.h"
+
+#include <algorithm>
+#include <cmath>
+#include <mutex>
+
+#include "data/led_timing_settings.h"
+#include "graphpage/navigation_table.h"
+#include "graphpage/page_context.h"
+#include "instrument/acquisition_session.h"
+#include "instrument/detector_channels.h"
+#include "instrument/event_marker.h"
+#include "instrument/pelko_device.h"
+#include "instrument/vek_device.h"
+#include "instrument/vek_menus.h"
+#include "platform/c_locale.h"
+#include "platform/clock.h"
+#include "platform/file_system.h"
+#include "platform/try_lock_for.h"
+#include "detector_setup/led_setup_packet.h"
+#include "shell/detection_modes.h"
+#include "shell/device_job_runner.h"
+#include "shell/filedata.h"
+#include "shell/log_key_press.h"
+#include "shell/user_folders.h"
+
+using instrument::PelkoDevice;
+
+namespace {
+
+constexpr uint32_t kDetectorLockMs = 100;
+constexpr uint32_t kCommandLockMs = 1000;
+constexpr int kSettleChecks = 20;
+constexpr uint32_t kSettleCheckMs = 100;
+constexpr int kSensitivity = 7;
+constexpr uint32_t kSendLimitMs = 30000;
+constexpr unsigned kErrorIcon = 16;
+
+// Pages the GRAPH page shows: the detector streams on and the user's
+// settings are taken into the run first.
+bool ShownByGraphPage(int next) {
+    return next == PAGE_GRAPH || next == PAGE_POST_RUN || next == PAGE_PRE_RUN || next == PAGE_SHUTDOWN ||
+           next == PAGE_ZERO;
+}
+
+}  // namespace
+
+LedSetupPage::LedSetupPage(PageContext& context, LedSetupView& view, Poster post)
+    : m_context(context), m_view(view), m_post(std::move(post)) {}
+
+LedSetupPage::~LedSetupPage() { StopBackgroundThreads(); }
+
+int LedSetupPage::DetectionMode() const { return m_context.run.DetectionMode(); }
+
+bool LedSetupPage::NewFirmware() const {
+    PelkoDevice* detector = m_context.devices.Detector();
+    return detector && detector->IsNewFirmware();
+}
+
+double LedSetupPage::IntegrationTimeFor(double speed, double perMm) { return EvenIntegration(1000.0 / (speed * perMm)); }
+
+double LedSetupPage::EvenIntegration(double ms) {
+    double a = std::trunc(ms + 0.5);
+    if (a > 0 && std::fmod(a, 2.0) == 1.0) a -= 1;
+    return a;
+}
+
+int LedSetupPage::HeldKeyStep(uint32_t t) {
+    const int ms = static_cast<int>(std::min<uint32_t>(t, 1000000));
+    if (ms < 500) return 0;
+    if (ms < 1000) return (ms - 500) / 125 + 1;
+    if (ms < 2000) return (ms - 1000) / 40 + 5;
+    if (ms < 3000) return (ms - 2000) / 20 + 30;
+    if (ms < 4000) return (ms - 3000) / 15 + 80;
+    return (ms - 4000) / 3 + 150;
+}
+
+std::optional<double> LedSetupPage::Number(const std::string& text) const {
+    double v = 0;
+    if (platform::CScan(text.c_str(), "%lf", &v) != 1 || !std::isfinite(v)) return std::nullopt;
+    return v;
+}
+
+int LedSetupPage::Refuse(bool quiet, const std::string& text) {
+    if (!quiet) m_view.Message("Error", text, kErrorIcon);
+    return 0;
+}
+
+// ---- showing and loading ---------------------------------------------------
+
+void LedSetupPage::OnShow() {
+    if (m_context.scanSetup) m_context.scanSetup->SetDisplaySuspended(true);
+    LoadUserLedSettings();
+    ShowLabels();
+    ApplyScanSettings(false);
+    m_post([this] { StartStreaming(); });
+}
+
+void LedSetupPage::LoadUserLedSettings() {
+    double speed = 0.2;
+    double perMm = 10;
+    int average = 1;
+    double led1 = 10;
+    m_twoPds = true;
+    const std::optional<RunHeader> header = m_context.run.RunHeaderCopy();
+    if (header && header->userName && !header->userName->empty()) {
+        filedata file(GetUserSettingsPath(m_context.startDir, *header->userName));
+        const char* s = "[user_settings]";
+        if (const double v = file.GetDouble(s, "scanspeed"); v > 0) speed = v;
+        if (const double v = file.GetDouble(s, "samples_per_mm"); v > 0) perMm = v;
+        average = std::clamp(file.GetInt(s, "num_to_avg"), 1, kMaxAverage);
+        if (file.GetString(s, "led1ontime")) led1 = file.GetInt(s, "led1ontime");
+        if (file.GetString(s, "two_pds_for_fluor")) m_twoPds = file.GetInt(s, "two_pds_for_fluor") != 0;
+    }
+    // The nearest of the speed list's items 0.01 .. 1.00.
+    const double item = std::clamp(std::round(speed * 100.0), 1.0, 100.0) / 100.0;
+    m_fields.speedText = platform::CFormat("%.2f", item);
+    m_perMm = perMm;
+    m_fields.perMmText = platform::CFormat("%.1f", perMm);
+    double t = 1000.0 / (perMm * item);
+    if (t < 2 || t > kMaxIntegrationMs) t = 500;
+    led1 = std::clamp(led1, 0.0, t);
+    m_fields.averageText = platform::CFormat("%d", average);
+    double shown = led1 == 1 ? 2 : std::min(EvenIntegration(std::trunc(led1)) , kMaxIntegrationMs);
+    if (std::fmod(std::trunc(led1), 2.0) == 1.0 && led1 > 1) shown = std::trunc(led1) - 1;
+    m_view.ConfigureSlider(shown, std::min(t, kMaxIntegrationMs), 102);
+    SetIntegrationTime(std::clamp(std::trunc(t), 2.0, kMaxIntegrationMs), false);
+    if (header) {
+        RunHeader stored = *header;
+        stored.two_pds_for_fluor = m_twoPds;
+        m_context.run.StoreRunHeader(stored);
+    }
+    ShowDerived();
+}
+
+void LedSetupPage::SetIntegrationTime(double x, bool apply) {
+    const double a = EvenIntegration(x);
+    m_integration = a;
+    const double maximum = std::min(a, kMaxIntegrationMs);
+    if (const std::optional<double> v = m_view.SliderValue(); v && *v > maximum && a > 0) {
+        m_view.SetSliderValue(maximum, false);
+        StartSettle(false);
+    }
+    m_fields.integrationText = platform::CFormat("%.0f", a);
+    const double current = m_view.SliderValue().value_or(0);
+    m_view.ConfigureSlider(std::min(current, maximum), maximum, std::min(static_cast<int>(maximum / 2), 102));
+    m_view.ShowFields(m_fields);
+    m_view.Repaint();
+    if (apply) ApplyScanSettings(true);
+}
+
+double LedSetupPage::GradientLength() {
+    if (const std::optional<Em1Settings> run = m_context.run.RunParameters()) {
+        if (run->total_distance != 0) return run->total_distance - run->start_dist;
+        return m_context.scanSetup ? m_context.scanSetup->DefaultScanDistance() : 0.0;
+    }
+    return 0.0;
+}
+
+void LedSetupPage::ShowDerived() {
+    const double length = GradientLength();
+    const std::optional<double> speed = Number(m_fields.speedText);
+    const std::optional<double> perMm = Number(m_fields.perMmText);
+    if (length > 0) {
+        m_fields.timeToScanLabel = platform::CFormat("Time to scan %.1f mm gradient", length);
+        if (speed && *speed > 0) m_fields.timeToScanText = platform::CFormat("%.2f", length / *speed / 60.0);
+        m_fields.pointsLabel = platform::CFormat("Data points per %.1f mm gradient", length);
+        if (perMm && *perMm > 0)
+            m_fields.pointsText = platform::CFormat("%d", static_cast<int>(std::trunc(*perMm * length + 0.5)));
+    }
+    m_view.ShowFields(m_fields);
+}
+
+void LedSetupPage::ShowLabels() {
+    const std::optional<RunHeader> header = m_context.run.RunHeaderCopy();
+    const int mode = DetectionMode();
+    led_setup::LedColumnLabels labels;
+    if (header) labels = led_setup::MakeLedLabels(mode, *header, m_context.run.FluorLeds());
+    const bool twoPdsShown = mode == 1 || mode == 3 || mode == 6 || mode == 7;
+    const bool ticked = mode == 6 || m_twoPds;
+    m_view.ShowLabels(labels, led_setup::MakeReadingHints(mode, header), twoPdsShown, ticked);
+}
+
+// ---- streaming ---------------------------------------------------------------
+
+bool LedSetupPage::StartStreaming() {
+    PelkoDevice* detector = m_context.devices.Detector();
+    instrument::VekDevice* controller = m_context.devices.Controller();
+    if (!detector || !controller) return false;
+    StopBackgroundThreads();
+    bool started = false;
+    {
+        std::unique_lock<platform::TimedMutex> lock(detector->DetectorMutex(), std::defer_lock);
+        if (platform::TryLockForMs(lock, kCommandLockMs)) {
+            detector->StopStreaming();
+            controller->PurgeDetectorInput();
+            started = detector->StartStreaming();
+        }
+    }
+    if (!started) {
+        m_view.Message("Error", "Error, unable to start streaming Tamsel data.", kErrorIcon);
+        return false;
+    }
+    StartStreamWorker();
+    return true;
+}
+
+void LedSetupPage::RestartStreaming() {
+    if (!m_hold && m_streamStopped) StartStreamWorker();
+}
+
+void LedSetupPage::StartStreamWorker() {
+    std::shared_ptr<instrument::AcquisitionSession> session = m_context.devices.Session();
+    PelkoDevice* detector = m_context.devices.Detector();
+    instrument::VekDevice* controller = m_context.devices.Controller();
+    if (!session || !detector || !controller || m_stream.joinable()) return;
+    controller->PurgeDetectorInput();
+    m_streamStopped = false;
+    m_stream = std::jthread([this, session, detector](std::stop_token stop) { StreamLoop(stop, session, detector); });
+}
+
+void LedSetupPage::StreamLoop(std::stop_token stop, std::shared_ptr<instrument::AcquisitionSession>,
+                              PelkoDevice* detector) {
+    bool first = true;
+    uint32_t lastPost = 0;
+    while (!stop.stop_requested()) {
+        std::unique_lock<platform::TimedMutex> lock(detector->DetectorMutex(), std::defer_lock);
+        if (!platform::TryLockForMs(lock, kDetectorLockMs)) continue;
+        if (!detector->IsStreaming()) detector->StartStreaming();
+        instrument::DetectorReading reading;
+        const bool read = !stop.stop_requested() && detector->ReadAveragedSample(reading);
+        lock.unlock();
+        const uint32_t now = platform::TimeMs();
+        if (read && (first || now - lastPost > kPostEveryMs)) {
+            first = false;
+            lastPost = now;
+            // A copy: the worker reads the next one into its own.
+            m_post([this, reading] { OnReading(reading); });
+        }
+        std::this_thread::yield();
+    }
+    m_streamStopped = true;
+}
+
+void LedSetupPage::OnReading(const instrument::DetectorReading& reading) {
+    const std::optional<RunHeader> header = m_context.run.RunHeaderCopy();
+    if (!header) return;
+    const int mode = DetectionMode();
+    const instrument::ChannelMapSwitches switches = instrument::ChannelMapSwitchesOf(*header);
+    instrument::DetectorChannels channels;
+    if (NewFirmware())
+        instrument::MapDetectorChannelsNew(&reading, &channels, mode, &switches);
+    else
+        instrument::MapDetectorChannels(&reading, &channels, mode, &switches);
+    double zero1 = 0, zero2 = 0;
+    if (std::shared_ptr<instrument::AcquisitionSession> session = m_context.devices.Session()) {
+        zero1 = session->GetFluorescenceZero(1);
+        zero2 = session->GetFluorescenceZero(2);
+    }
+    led_setup::ReadingCells next =
+        led_setup::MakeReadingCells(channels, mode, NewFirmware(), *header, zero1, zero2);
+    auto keep = [](led_setup::ReadingCell& cell, const led_setup::ReadingCell& old) {
+        if (!cell.text) cell = old;
+    };
+    keep(next.sampleA, m_cells.sampleA);
+    keep(next.sampleB, m_cells.sampleB);
+    keep(next.sourceA, m_cells.sourceA);
+    keep(next.sourceB, m_cells.sourceB);
+    keep(next.led3First, m_cells.led3First);
+    keep(next.led3Second, m_cells.led3Second);
+    m_cells = next;
+    ++m_postedReadings;
+    m_view.ShowReadings(m_cells);
+}
+
+void LedSetupPage::StopBackgroundThreads() {
+    if (m_stream.joinable()) {
+        m_stream.request_stop();
+        m_stream.join();  // each pass ends within one bounded lock try and one frame read
+    }
+    m_streamStopped = true;
+    if (m_settle.joinable()) {
+        m_settle.request_stop();
+        m_settle.join();  // checks its stop every 100 ms
+    }
+    m_settleRunning = false;
+}
+
+// ---- settling and the on-times ----------------------------------------------
+
+void LedSetupPage::StartSettle(bool typed) {
+    m_typedPending = m_typedPending || typed;
+    const uint64_t generation = ++m_changeGeneration;
+    if (m_settle.joinable()) {
+        m_settle.request_stop();
+        m_settle.join();
+    }
+    m_settleRunning = true;
+    m_settle = std::jthread([this, generation](std::stop_token stop) {
+        for (int i = 0; i < kSettleChecks; ++i) {
+            platform::SleepMs(kSettleCheckMs);
+            if (stop.stop_requested() || m_changeGeneration != generation) {
+                m_settleRunning = false;
+                return;
+            }
+        }
+        m_post([this, generation] { OnSettled(generation); });
+        m_settleRunning = false;
+    });
+}
+
+void LedSetupPage::OnSettled(uint64_t generation) {
+    if (generation != m_changeGeneration) return;  // a newer change, or the page moved on
+    if (m_settle.joinable()) m_settle.join();
+    if (std::exchange(m_typedPending, false)) {
+        StopBackgroundThreads();
+        ApplyScanSettings(false);
+        RestartStreaming();
+        return;
+    }
+    if (m_activeSlider != 0 || !m_context.devices.Detector()) return;
+    if (!StopDetectorStreaming()) return;
+    const std::optional<double> v = m_view.SliderValue();
+    if (!v) return;
+    const int mode = DetectionMode();
+    const std::optional<RunHeader> header = m_context.run.RunHeaderCopy();
+    SendLedOnTime(0, *v);
+    const bool channelBOff = header && header->dontuse_dual_chanB && mode == 2;
+    if (!ModeUsesOneLed(mode) && !(NewFirmware() && mode == 2) && !channelBOff) {
+        SendLedOnTime(2, *v);
+        if (mode == 4 || mode == 7) SendLedOnTime(4, *v);
+    }
+    RestartStreaming();
+}
+
+bool LedSetupPage::StopDetectorStreaming() {
+    StopBackgroundThreads();
+    PelkoDevice* detector = m_context.devices.Detector();
+    if (!detector) return false;
+    std::unique_lock<platform::TimedMutex> lock(detector->DetectorMutex(), std::defer_lock);
+    if (!platform::TryLockForMs(lock, kCommandLockMs)) return false;
+    return detector->StopStreaming();
+}
+
+void LedSetupPage::SendLedOnTime(int code, double v) {
+    if (code != 0 && code != 2 && code != 4) return;
+    StopBackgroundThreads();
+    if (const std::optional<RunHeader> header = m_context.run.RunHeaderCopy()) {
+        if ((code == 0 && header->led1_off) || (code == 2 && header->led2_off) || (code == 4 && header->led3_off))
+            v = 0;
+    }
+    PelkoDevice* detector = m_context.devices.Detector();
+    if (!detector) return;
+    v = std::max(v, 0.0);  // a negative on-time is no time at all
+    if (const std::optional<double> ms = Number(m_fields.integrationText); ms && *ms > 0 && *ms < v) {
+        // Never longer than the integration time: the slider goes there.
+        v = *ms;
+        m_view.SetSliderValue(v, false);
+    }
+    std::unique_lock<platform::TimedMutex> lock(detector->DetectorMutex(), std::defer_lock);
+    if (!platform::TryLockForMs(lock, kCommandLockMs)) return;
+    const uint32_t ms = static_cast<uint32_t>(std::trunc(v));
+    const int mode = DetectionMode();
+    if (code == 0) detector->SetLed1OnTime(ms, mode);
+    if (code == 2) detector->SetLed2OnTime(ms, mode);
+    if (code == 4) detector->SetLed3OnTime(ms, mode);
+}
+
+void LedSetupPage::StepOnTime(int step, bool settle) {
+    if (m_activeSlider != 0) return;
+    const std::optional<double> v = m_view.SliderValue();
+    if (!v) return;
+    m_view.SetSliderValue(*v + (step == 1 ? 2 : step == -1 ? -2 : step), false);
+    if (settle) StartSettle(false);
+}
+
+// ---- edits ---------------------------------------------------------------------
+
+void LedSetupPage::OnSpeedText(const std::string& text) {
+    m_fields.speedText = text;
+    const std::optional<double> v = Number(text);
+    const std::optional<double> p = Number(m_fields.perMmText);
+    if (v && p && *v > 0 && *p > 0) {
+        m_perMm = *p;
+        SetIntegrationTime(1000.0 / (*v * *p), false);
+        ShowDerived();
+    }
+    StartSettle(true);
+}
+
+void LedSetupPage::OnPerMmText(const std::string& text) {
+    m_fields.perMmText = text;
+    OnSpeedText(m_fields.speedText);
+}
+
+void LedSetupPage::OnAverageText(const std::string& text) {
+    m_fields.averageText = text;
+    m_view.ArmTimer();
+}
+
+void LedSetupPage::OnIntegrationText(const std::string& text) {
+    m_fields.integrationText = text;
+    m_view.ArmTimer();
+}
+
+void LedSetupPage::OnTwoPdsTicked(bool ticked) {
+    LogKeyPress(m_context.startDir, "Clicked Use 2 PDs for Fluorescence checkbox.\n");
+    m_twoPds = ticked;
+    if (std::optional<RunHeader> header = m_context.run.RunHeaderCopy()) {
+        header->two_pds_for_fluor = ticked;
+        m_context.run.StoreRunHeader(*header);
+    }
+    m_view.Repaint();
+}
+
+void LedSetupPage::OnTimer() {
+    const std::optional<double> ms = Number(m_fields.integrationText);
+    int n = 0;
+    if (!ms || platform::CScan(m_fields.averageText.c_str(), "%d", &n) != 1) return;
+    if (*ms < 2 || *ms > kMaxIntegrationMs) return;
+    if (n < 1 || n > kMaxAverage) {
+        n = std::clamp(n, 1, kMaxAverage);
+        m_fields.averageText = platform::CFormat("%d", n);
+        m_view.ShowFields(m_fields);
+        m_view.ArmTimer();
+        return;
+    }
+    SetIntegrationTime(std::trunc(*ms / 2) * 2, false);
+    PelkoDevice* detector = m_context.devices.Detector();
+    if (!detector) return;
+    const bool wasStreaming = !m_streamStopped;
+    StopBackgroundThreads();
+    {
+        std::unique_lock<platform::TimedMutex> lock(detector->DetectorMutex(), std::defer_lock);
+        if (platform::TryLockForMs(lock, kCommandLockMs)) {
+            LedTimingSettings block = detector->GetLedTiming();
+            block.period = static_cast<uint32_t>(m_integration);
+            uint32_t cycle = 0;
+            if (ComputeLedCycle(1000.0 / m_integration, block, cycle))
+                detector->SetSamplePeriod(cycle, static_cast<uint32_t>(m_integration));
+            detector->SetAveraging(n);
+        }
+    }
+    if (wasStreaming) RestartStreaming();
+}
+
+// ---- applying ------------------------------------------------------------------
+
+bool LedSetupPage::ApplyScanSettings(bool quiet) {
+    // A pending change is taken now, whole.
+    ++m_changeGeneration;
+    m_typedPending = false;
+    StopBackgroundThreads();
+    const int mode = DetectionMode();
+    std::shared_ptr<instrument::AcquisitionSession> session = m_context.devices.Session();
+    instrument::VekDevice* controller = m_context.devices.Controller();
+    PelkoDevice* detector = m_context.devices.Detector();
+    const std::optional<RunHeader> header = m_context.run.RunHeaderCopy();
+
+    // Every check first: nothing is written unless all pass.
+    const bool controllerOpen = controller && controller->IsOpen();
+    std::optional<instrument::Cmd0SettingsPacket> last;
+    double speed = 0.2;
+    if (controllerOpen) {
+        last = controller->GetLastCmd0();
+        if (!last) return Refuse(quiet, "Error trying to get settings from Zurizidodozi ZUR.");
+        const std::optional<double> v = Number(m_fields.speedText);
+        if (!v || *v <= 0 || *v > kMaxPistonSpeed)
+            return Refuse(quiet, platform::CFormat("Error, invalid piston speed. Must be greater than %.2f mm/sec and "
+                                                   "less than or equal to %.2f mm/sec.",
+                                                   0.0, kMaxPistonSpeed));
+        speed = *v;
+        const std::optional<double> p = Number(m_fields.perMmText);
+        if (!p || *p <= 0) return Refuse(quiet, "Error, invalid samples per mm.");
+    }
+    const std::optional<double> onTime = m_view.SliderValue();
+    if (!onTime) return Refuse(quiet, "Invalid LED1 On Time.");
+    const std::optional<double> ms = Number(m_fields.integrationText);
+    int n = 0;
+    if (platform::CScan(m_fields.averageText.c_str(), "%d", &n) != 1 || n < 1 || n > kMaxAverage)
+        return Refuse(quiet, platform::CFormat("Invalid number of samples to average. Must be at least 1 and less "
+                                               "than or equal to %d.",
+                                               kMaxAverage));
+    if (!ms || std::trunc(*ms) > kMaxIntegrationMs)
+        return Refuse(quiet, platform::CFormat("Error, integration time must be %.0f ms or less.\n", kMaxIntegrationMs));
+    if (std::trunc(*ms) < 1) return false;
+    if (!detector) return Refuse(quiet, "Error, could not access Tamsel.");
+
+    const uint32_t on = static_cast<uint32_t>(std::max(0.0, std::trunc(*onTime)));
+    LedTimingSettings timing;
+    timing.period = static_cast<uint32_t>(std::trunc(*ms));
+    timing.led1OnTime = header && header->led1_off ? 0 : on;
+    timing.led2OnTime = header && header->led2_off ? 0 : on;
+    timing.led3OnTime = (header && header->led3_off) || !detector->IsNewFirmware() ? 0 : on;
+    timing.framesAveraged = static_cast<uint32_t>(n);
+    uint32_t cycle = 0;
+    if (!ComputeLedCycle(1000.0 / *ms, timing, cycle)) return false;
+
+    // Files.
+    const int interval = static_cast<int>(std::trunc(*ms));
+    m_perMm = 1000.0 / *ms / speed;
+    {
+        filedata prefs(platform::JoinPath(m_context.startDir, "prefs.cfg"));
+        prefs.SetDouble("[scan]", "led1ontime", *onTime);
+        prefs.SetInt("[scan]", "sampleinterval", interval);
+        // With the controller closed no speed was read: the stored one stays.
+        if (controllerOpen) prefs.SetDouble("[scan]", "speed", speed);
+    }
+    if (header && header->userName && !header->userName->empty()) {
+        filedata user(GetUserSettingsPath(m_context.startDir, *header->userName));
+        const char* s = "[user_settings]";
+        user.SetDouble(s, "led1ontime", *onTime);
+        if (!ModeUsesOneLed(mode)) user.SetDouble(s, "led2ontime", *onTime);
+        if (mode == 4) user.SetDouble(s, "led3ontime", *onTime);
+        if (controllerOpen) {
+            user.SetDouble(s, "scanspeed", speed);
+            user.SetDouble(s, "samples_per_mm", m_perMm);
+        }
+        user.SetInt(s, "sampleinterval", interval);
+        user.SetInt(s, "num_to_avg", n);
+        if (mode == 1 || mode == 3 || mode == 6 || mode == 7) user.SetInt(s, "two_pds_for_fluor", m_twoPds ? 1 : 0);
+    }
+    if (header && (mode == 1 || mode == 3 || mode == 6 || mode == 7) && header->two_pds_for_fluor != m_twoPds) {
+        RunHeader stored = *header;
+        stored.two_pds_for_fluor = m_twoPds;
+        m_context.run.StoreRunHeader(stored);
+    }
+
+    // Devices, off the GUI thread; the job holds the session and with it the drivers.
+    enum class Sent { kDone, kController, kDetector };
+    shell::DeviceJobRunner jobs;
+    shell::JobOptions options;
+    options.limitMs = kSendLimitMs;
+    options.text = "Sending the LED settings...";
+    options.parent = m_context.window;
+    if (m_context.scanSetup) m_context.scanSetup->SetReadersPaused(true);
+    const auto outcome = jobs.Run(
+        [session, controller, detector, controllerOpen, last, speed, timing, n](std::stop_token) {
+            detector->SetAveraging(n);
+            if (controllerOpen &&
+                !instrument::SendSettingsPacket(led_setup::MakeSettingsPacket(*last, speed), controller, 0))
+                return Sent::kController;
+            if (!instrument::SendDetectorSettings(detector, timing.period, timing.led1OnTime, timing.led2OnTime,
+                                                  timing.led3OnTime, n, kSensitivity))
+                return Sent::kDetector;
+            return Sent::kDone;
+        },
+        options);
+    if (m_context.scanSetup) m_context.scanSetup->SetReadersPaused(false);
+    const Sent sent = outcome.value.value_or(Sent::kDetector);
+    if (sent == Sent::kController) {
+        const char* text =
+            "Error sending updated info to Zurizidodozi ZUR. It may be necessary to reset power to the Zurizidodozi "
+            "ZUR.";
+        LogKeyPress(m_context.startDir, text);
+        Refuse(quiet, text);
+        return false;
+    }
+    if (sent != Sent::kDone || !session) return false;
+    instrument::EventMarker& marker = session->EnsureEventMarker();
+    marker.UpdateSettings([&](Em1Settings& s) {
+        if (header) {
+            s.chana_wavelength = header->wavelength_a;
+            s.chanb_wavelength = header->wavelength_b;
+        }
+        s.samples_per_sec = 1000.0 / *ms;
+        if (controllerOpen) s.speed = speed;
+    });
+    return true;
+}
+
+// ---- leaving -----------------------------------------------------------------------
+
+bool LedSetupPage::LeaveForGraph(int next) {
+    if (!ApplyScanSettings(false)) return false;
+    m_context.prefs.LoadUserSettings();
+    if (PelkoDevice* detector = m_context.devices.Detector()) {
+        std::unique_lock<platform::TimedMutex> lock(detector->DetectorMutex(), std::defer_lock);
+        if (platform::TryLockForMs(lock, kCommandLockMs)) detector->StartStreaming();
+    }
+    if (m_context.scanSetup) m_context.scanSetup->SetDisplaySuspended(false);
+    m_context.pages.RequestPage(next);
+    return true;
+}
+
+void LedSetupPage::Navigate(int button) {
+    const NavRoute* route = FindNavRoute(PAGE_LED_SETUP, button);
+    if (!route) return;
+    if (route->logText) LogKeyPress(m_context.startDir, route->logText);
+    StopBackgroundThreads();
+    bool left = false;
+    if (ShownByGraphPage(route->next)) {
+        left = LeaveForGraph(route->next);
+    } else if (route->next == PAGE_MODE) {
+        ApplyScanSettings(false);  // MODE leaves whatever the apply says
+        m_context.pages.RequestPage(PAGE_MODE);
+        left = true;
+    } else if (ApplyScanSettings(false)) {
+        m_context.pages.RequestPage(route->next);
+        left = true;
+    }
+    if (!left) RestartStreaming();
+}
+
+void LedSetupPage::Cancel() {
+    StopBackgroundThreads();
+    if (PelkoDevice* detector = m_context.devices.Detector()) {
+        std::unique_lock<platform::TimedMutex> lock(detector->DetectorMutex(), std::defer_lock);
+        if (platform::TryLockForMs(lock, kCommandLockMs)) detector->StartStreaming();
+    }
+}

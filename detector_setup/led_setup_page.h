@@ -1,0 +1,163 @@
+#pragma once
+// The logic of the LED Setup page for the detector: the piston speed, data
+// points per mm and integration time, the LED on-time and the averaging
+// count; the live counts the detector streams while the page is up; and
+// leaving, which stores the settings, sends the settings packet to the
+// controller and the timing to the detector.
+//
+// Threads: the stream worker reads averaged readings under the detector's
+// mutex (bounded tries) and posts copies to the GUI thread at most twice a
+// second; the settle worker reports a change once no newer one came for
+// 2 s. Both are joined before the page sends the detector anything. GUI
+// thread otherwise.
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "detector_setup/led_setup_display.h"
+#include "instrument/detector_reading.h"
+
+struct PageContext;
+
+namespace instrument {
+class AcquisitionSession;
+class PelkoDevice;
+}  // namespace instrument
+
+// The settings area as the page shows it.
+struct LedSetupFields {
+    std::string speedText;        // piston speed, mm/s ("0.20")
+    std::string perMmText;        // data points per mm ("%.1f")
+    std::string integrationText;  // ms ("%.0f")
+    std::string averageText;      // samples to average ("%d")
+    std::string timeToScanLabel, timeToScanText;
+    std::string pointsLabel, pointsText;
+};
+
+// What the page logic asks of its window.
+class LedSetupView {
+public:
+    virtual ~LedSetupView() = default;
+    // Writes the settings edits (the window's change handlers ignore it).
+    virtual void ShowFields(const LedSetupFields& fields) = 0;
+    // The on-time slider: 0..maximum with steps, the value not sent.
+    virtual void ConfigureSlider(double value, double maximum, int steps) = 0;
+    // Sets the slider; a user change sends the on-times at once.
+    virtual void SetSliderValue(double value, bool userChange) = 0;
+    // The slider's value box as a number; none when it holds none.
+    virtual std::optional<double> SliderValue() = 0;
+    virtual void ShowReadings(const led_setup::ReadingCells& cells) = 0;
+    virtual void ShowLabels(const led_setup::LedColumnLabels& labels, const led_setup::ReadingHints& hints,
+                            bool twoPdsShown, bool twoPdsTicked) = 0;
+    // Calls OnTimer once, a second from now (a running one stays).
+    virtual void ArmTimer() = 0;
+    virtual void Repaint() = 0;
+    virtual int Message(const std::string& caption, const std::string& text, unsigned type) = 0;
+};
+
+class LedSetupPage {
+public:
+    using Poster = std::function<void(std::function<void()>)>;
+    static constexpr uint32_t kSettleMs = 2000;
+    static constexpr uint32_t kPostEveryMs = 500;
+    static constexpr double kMaxIntegrationMs = 510;
+    static constexpr double kMaxPistonSpeed = 6.5;
+    static constexpr int kMaxAverage = 500;
+
+    LedSetupPage(PageContext& context, LedSetupView& view, Poster post);
+    ~LedSetupPage();
+    LedSetupPage(const LedSetupPage&) = delete;
+    LedSetupPage& operator=(const LedSetupPage&) = delete;
+
+    // Every showing: loads the user's settings, applies them and starts
+    // streaming.
+    void OnShow();
+    // The detector streams again and the stream worker runs.
+    bool StartStreaming();
+    // A navigation bar button (CNavButtons id) or a key that leads on.
+    void Navigate(int button);
+    // Escape: the page ends and the detector streams on.
+    void Cancel();
+
+    // Inputs from the window.
+    void OnSpeedText(const std::string& text);
+    void OnPerMmText(const std::string& text);
+    void OnAverageText(const std::string& text);
+    void OnIntegrationText(const std::string& text);
+    void OnTwoPdsTicked(bool ticked);
+    // Arrow keys: +1 / -1 move the on-time by 2, anything else by itself.
+    void StepOnTime(int step, bool settle = true);
+    // The one-second timer of the averaging count and integration time.
+    void OnTimer();
+
+    // The on-time slider's calls (the window forwards them).
+    void SetStreamingHold(bool hold) { m_hold = hold; }
+    bool StopDetectorStreaming();
+    void SendLedOnTime(int code, double onTime);
+    void RestartStreaming();
+    void SetActiveSliderId(int id) { m_activeSlider = id; }
+
+    // Stores the page's settings and sends them to the devices; with quiet
+    // clear every refusal is shown. Every check runs before anything is
+    // written.
+    bool ApplyScanSettings(bool quiet);
+    // Stops the stream and settle workers and waits until they have ended.
+    void StopBackgroundThreads();
+
+    // State for the window and tests.
+    const LedSetupFields& Fields() const { return m_fields; }
+    const led_setup::ReadingCells& Cells() const { return m_cells; }
+    bool IsStreamRunning() const { return !m_streamStopped; }
+    bool IsSettleRunning() const { return m_settleRunning; }
+    int DetectionMode() const;
+    bool NewFirmware() const;
+    double IntegrationMs() const { return m_integration; }
+    double PerMm() const { return m_perMm; }
+    bool TwoPds() const { return m_twoPds; }
+    int PostedReadings() const { return m_postedReadings; }
+
+    // T = 1000 / (v x p), rounded and lowered by 1 when odd.
+    static double IntegrationTimeFor(double speed, double perMm);
+    static double EvenIntegration(double ms);
+    // The accumulated on-time step t ms into an arrow key's hold.
+    static int HeldKeyStep(uint32_t heldMs);
+
+private:
+    void LoadUserLedSettings();
+    void SetIntegrationTime(double ms, bool apply);
+    void ShowDerived();
+    void StartStreamWorker();
+    void StreamLoop(std::stop_token stop, std::shared_ptr<instrument::AcquisitionSession> session,
+                    instrument::PelkoDevice* detector);
+    void OnReading(const instrument::DetectorReading& reading);
+    void StartSettle(bool typed);
+    void OnSettled(uint64_t generation);
+    void ShowLabels();
+    double GradientLength();
+    std::optional<double> Number(const std::string& text) const;
+    int Refuse(bool quiet, const std::string& text);
+    bool LeaveForGraph(int next);
+
+    PageContext& m_context;
+    LedSetupView& m_view;
+    Poster m_post;
+    LedSetupFields m_fields;
+    led_setup::ReadingCells m_cells;
+    double m_perMm = 0;
+    double m_integration = 0;
+    bool m_twoPds = true;
+    int m_activeSlider = 0;
+    int m_postedReadings = 0;
+
+    std::atomic<bool> m_hold{false};
+    std::atomic<bool> m_streamStopped{true};
+    std::atomic<bool> m_settleRunning{false};
+    std::atomic<uint64_t> m_changeGeneration{0};
+    bool m_typedPending = false;
+    std::jthread m_stream;
+    std::jthread m_settle;
+};

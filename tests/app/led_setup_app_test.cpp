@@ -1,0 +1,248 @@
+// The LED Setup page for the detector in the program as app/ builds it,
+// against the simulated station whose counts follow the LED timing: the
+// page streams live counts, the on-time slider changes the detector's
+// on-time and with it the counts (up to saturation, drawn red), arrow steps
+// within 2 s reach the detector once, and leaving stores the settings and
+// sends them to the controller and the detector. Screenshots of the page in
+// four detection modes and at saturation go to the test output folder.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QTimer>
+#include <string>
+#include <vector>
+
+#include "detector_setup/choose_zero_cal_dlg.h"
+#include "detector_setup/led_setup_packet.h"
+#include "detector_setup/led_setup_tamsel_dlg.h"
+#include "graphpage/page_code.h"
+#include "instrument/detector_protocol.h"
+#include "platform/clock.h"
+#include "platform/text_file.h"
+#include "shell/fancy_slider.h"
+#include "shell/nav_buttons.h"
+#include "shell/filedata.h"
+#include "shell/window_sizer.h"
+#include "tests/app/program_session.h"
+#include "tests/support/layout_check.h"
+#include "tests/support/scan_user.h"
+
+namespace {
+
+using Cell = CLEDSetupTamselDlg::Cell;
+
+class LedSetupProgram : public ProgramSessionTest {
+protected:
+    void TearDown() override {
+        user_.reset();
+        ProgramSessionTest::TearDown();
+    }
+
+    // The Demo user's detection mode (and LEDs) before the program reads them.
+    void SetDemoMode(int mode, bool led1Off, bool led2Off, bool led3Off) {
+        filedata demo(platform::JoinPath(folder_, "Users/Demo/settings.txt"));
+        demo.SetInt("[user_settings]", "wavelength_type", mode + 1);
+        demo.SetInt("[user_settings]", "led1_off", led1Off);
+        demo.SetInt("[user_settings]", "led2_off", led2Off);
+        demo.SetInt("[user_settings]", "led3_off", led3Off);
+        // Above 340 nm LED2 excites fluorescence.
+        demo.SetDouble("[user_settings]", "wavelength_chan_b", mode == 4 ? 470.0 : 280.0);
+    }
+
+    void Connect() {
+        sim_->SetLedResponse(true);
+        user_ = std::make_unique<ScanUser>(folder_, "run.csv", 180000);
+        ASSERT_TRUE(StartProgram()) << ::testing::PrintToString(user_->boxes);
+    }
+
+    // Opens the LED Setup page through the page switcher and runs act on it
+    // once it shows; true once the page has gone again.
+    bool OnLedPage(const std::function<void(CLEDSetupTamselDlg&)>& act, uint32_t maxMs = 120000) {
+        return OnModalPage<CLEDSetupTamselDlg>(PAGE_LED_SETUP, act, maxMs);
+    }
+
+    static double Count(QLabel* label) {
+        const std::string text = label->text().toStdString();
+        const size_t colon = text.find(": ");
+        return colon == std::string::npos ? -1 : std::stod(text.substr(colon + 2));
+    }
+
+    // Waits for a reading of sample A that satisfies ok; its count.
+    static double WaitForSampleA(CLEDSetupTamselDlg& page, const std::function<bool(double)>& ok,
+                                 uint32_t maxMs = 15000) {
+        double seen = -1;
+        GuiWait(
+            [&] {
+                seen = Count(page.Reading(Cell::kSampleA));
+                return ok(seen);
+            },
+            maxMs);
+        return seen;
+    }
+
+    int DetectorCommands(uint8_t command) const {
+        int n = 0;
+        for (const station_sim::TimedBytes& c : sim_->Detector().commands)
+            if (!c.bytes.empty() && c.bytes[0] == command) ++n;
+        return n;
+    }
+
+    static void Grab(QWidget& widget, const std::string& name) {
+        widget.grab().save(QString::fromStdString(platform::JoinPath(TEST_OUTPUT_DIR, name)));
+    }
+
+    std::unique_ptr<ScanUser> user_;
+};
+
+}  // namespace
+
+TEST_F(LedSetupProgram, CountsFollowTheOnTimeAndLeavingSendsTheSettings) {
+    ASSERT_NO_FATAL_FAILURE(Connect());
+    const int accepted = sim_->Controller().settingsPacketsAccepted;
+    ASSERT_TRUE(OnLedPage([&](CLEDSetupTamselDlg& page) {
+        // The Demo user: 1.0 mm/s, 10 points per mm: 100 ms; LED1 on 4 ms.
+        ASSERT_TRUE(GuiWait([&] { return page.Page().PostedReadings() >= 2; }, 20000)) << "live counts";
+        EXPECT_EQ(page.Page().IntegrationMs(), 100);
+        const double low = WaitForSampleA(page, [](double c) { return c > 0; });
+        EXPECT_NEAR(low, 400000 * 0.4, 400000 * 0.05) << "4 ms of the 10 ms reference";
+        EXPECT_FALSE(page.Reading(Cell::kSampleA)->palette().color(QPalette::WindowText) == QColor(255, 0, 0));
+
+        // The slider as the user moves it: the detector takes it at once.
+        page.Slider()->SetValue(20, true);
+        EXPECT_TRUE(GuiWait([&] { return sim_->Detector().led1Ms == 20; }, 10000));
+        const double brighter = WaitForSampleA(page, [](double c) { return c > 700000 && c < 900000; });
+        EXPECT_NEAR(brighter, 800000, 40000);
+
+        // Three arrow steps within 2 s: one send, 2 s after the last.
+        const int before = DetectorCommands(instrument::PELKO_LED1_ON_TIME);
+        uint32_t lastStep = 0;
+        for (int i = 0; i < 3; ++i) {
+            page.Page().StepOnTime(1);
+            lastStep = platform::TimeMs();
+            GuiWait([] { return false; }, 300);
+        }
+        EXPECT_TRUE(GuiWait([&] { return sim_->Detector().led1Ms == 26; }, 10000));
+        GuiWait([] { return false; }, 1500);
+        EXPECT_EQ(DetectorCommands(instrument::PELKO_LED1_ON_TIME), before + 1);
+        for (const station_sim::TimedBytes& c : sim_->Detector().commands)
+            if (c.bytes[0] == instrument::PELKO_LED1_ON_TIME && c.timeMs > lastStep)
+                EXPECT_GE(c.timeMs - lastStep, 1900u) << "sent after the changes settled";
+
+        // Past full scale the counts saturate and turn red.
+        page.Slider()->SetValue(40, true);
+        const double saturated = WaitForSampleA(page, [](double c) { return c >= 1044125; });
+        EXPECT_GE(saturated, 1044125);
+        GuiWait([] { return false; }, 200);
+        EXPECT_EQ(page.Reading(Cell::kSampleA)->palette().color(QPalette::WindowText), QColor(255, 0, 0));
+        page.resize(1150, 768);
+        page.OnSize(FSDialog::kSizeMaximized, 1150, 768);
+        platform::PumpEvents(200);
+        Grab(page, "led_setup_saturation.png");
+
+        page.OnNavGraph();
+    }));
+    // The controller holds the page's settings packet, the detector its timing.
+    const station_sim::ControllerRecord controller = sim_->Controller();
+    EXPECT_GT(controller.settingsPacketsAccepted, accepted);
+    EXPECT_EQ(controller.settings.ucDutyCycleA, 50);
+    EXPECT_EQ(controller.settings.uiIntegrationTime, 60);
+    EXPECT_EQ(controller.settings.iScanSpeed, led_setup::SpeedIndex(1.0));
+    const station_sim::DetectorRecord detector = sim_->Detector();
+    EXPECT_EQ(detector.led1Ms, 40);
+    EXPECT_EQ(detector.sensitivity, 7);
+    filedata demo(platform::JoinPath(folder_, "Users/Demo/settings.txt"));
+    EXPECT_EQ(demo.GetDouble("[user_settings]", "led1ontime"), 40);
+    EXPECT_EQ(demo.GetInt("[user_settings]", "sampleinterval"), 100);
+    filedata prefs(platform::JoinPath(folder_, "prefs.cfg"));
+    EXPECT_EQ(prefs.GetInt("[scan]", "sampleinterval"), 100);
+    for (const std::string& box : user_->boxes) EXPECT_EQ(box.find("Error"), std::string::npos) << box;
+}
+
+TEST_F(LedSetupProgram, AnInvalidSpeedIsShownOnceTypingSettlesAndNothingIsWritten) {
+    ASSERT_NO_FATAL_FAILURE(Connect());
+    const std::string userFile = platform::JoinPath(folder_, "Users/Demo/settings.txt");
+    ASSERT_TRUE(OnLedPage([&](CLEDSetupTamselDlg& page) {
+        ASSERT_TRUE(GuiWait([&] { return page.Page().PostedReadings() >= 1; }, 20000));
+        std::string before;
+        ASSERT_TRUE(platform::ReadFileBytes(userFile, before));
+        const size_t boxes = user_->boxes.size();
+        // Half-typed: "6", then "6.9"; nothing is applied while typing.
+        page.SpeedCombo()->setEditText("6");
+        GuiWait([] { return false; }, 500);
+        page.SpeedCombo()->setEditText("6.9");
+        GuiWait([] { return false; }, 1000);
+        EXPECT_EQ(user_->boxes.size(), boxes) << "not while typing";
+        ASSERT_TRUE(GuiWait([&] { return user_->boxes.size() > boxes; }, 10000)) << "the refusal is shown";
+        EXPECT_NE(user_->boxes.back().find("Error, invalid piston speed."), std::string::npos) << user_->boxes.back();
+        EXPECT_EQ(user_->boxes.size(), boxes + 1);
+        std::string after;
+        ASSERT_TRUE(platform::ReadFileBytes(userFile, after));
+        EXPECT_EQ(after, before) << "nothing written";
+        // An exit with the invalid speed stays on the page.
+        page.OnNavScan();
+        EXPECT_TRUE(page.isVisible());
+        page.SpeedCombo()->setCurrentIndex(19);  // 0.20
+        GuiWait([] { return false; }, 2600);
+        EXPECT_EQ(page.Page().IntegrationMs(), 500) << "0.2 mm/s and 10 per mm";
+    }));
+}
+
+class LedSetupModes : public LedSetupProgram, public ::testing::WithParamInterface<int> {};
+
+// The page in a detection mode with its diagram and live counts, and every
+// text fits at the sizes the program offers.
+TEST_P(LedSetupModes, PageWithItsDiagram) {
+    const int mode = GetParam();
+    SetDemoMode(mode, false, mode == 0, mode == 0 || mode == 2);
+    ASSERT_NO_FATAL_FAILURE(Connect());
+    std::vector<std::string> problems;
+    ASSERT_TRUE(OnLedPage([&](CLEDSetupTamselDlg& page) {
+        EXPECT_EQ(page.Page().DetectionMode(), mode);
+        EXPECT_TRUE(GuiWait([&] { return page.Page().PostedReadings() >= 2; }, 20000));
+        std::vector<QSize> sizes;
+        for (int index : {0, 1, 2})
+            sizes.push_back({CWindowSizer::PresetWidth(index), CWindowSizer::PresetHeight(index)});
+        sizes.push_back({1920, 1080});
+        for (const QSize& size : sizes) {
+            page.resize(size);
+            page.OnSize(FSDialog::kSizeMaximized, size.width(), size.height());
+            platform::PumpEvents(150);
+            const std::string name = std::to_string(size.width()) + "x" + std::to_string(size.height());
+            Grab(page, "led_setup_mode" + std::to_string(mode) + "_" + name + ".png");
+            for (const std::string& p : layout_check::LayoutProblems(page, name)) problems.push_back(p);
+        }
+    }));
+    std::string all;
+    for (const std::string& p : problems) all += p + "\n";
+    EXPECT_TRUE(problems.empty()) << problems.size() << " problems:\n" << all;
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, LedSetupModes, ::testing::Values(0, 2, 4, 7));
+
+// The MODE page's LED button opens the page; NEXT leads on to the ZERO page
+// once the settings are applied, and the detector streams on.
+TEST_F(LedSetupProgram, TheModePageLeadsToItAndNextLeadsToTheZeroPage) {
+    ASSERT_NO_FATAL_FAILURE(Connect());
+    bool ledShown = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* page = dynamic_cast<CLEDSetupTamselDlg*>(QApplication::activeModalWidget());
+        if (!page || ledShown || !page->isVisible()) return;
+        ledShown = true;
+        poll.stop();
+        EXPECT_TRUE(GuiWait([&] { return page->Page().PostedReadings() >= 1; }, 20000));
+        if (CNavButtons* bar = page->NavButtons()) bar->Click(CNavButtons::kNext);
+    });
+    poll.start(20);
+    ASSERT_TRUE(OnModalPage<CSummaryInfoDlg>(PAGE_MODE, [](CSummaryInfoDlg& mode) { mode.OnNavLed(); }));
+    auto zeroPageUp = [] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (dynamic_cast<CChooseZeroCalDlg*>(w) && w->isVisible()) return true;
+        return false;
+    };
+    EXPECT_TRUE(GuiWait([&] { return ledShown && zeroPageUp(); }, 60000));
+    EXPECT_TRUE(sim_->Detector().streaming);
+    EXPECT_EQ(sim_->Detector().sensitivity, 7);
+}
