@@ -6,6 +6,7 @@
 #include <array>
 
 #include "instrument/detector_protocol.h"
+#include "tools/station_sim/detector_cell.h"
 #include "tools/station_sim/sim_port_device.h"
 
 namespace station_sim {
@@ -19,6 +20,8 @@ public:
     void SetBaseline(int channel, uint32_t counts);
     void SetPeaks(int channel, std::vector<Peak> peaks);
     void SetDrift(int channel, double countsPerSecond);
+    // What fills the flow cell (detector_cell.h).
+    void SetCellContents(const CellContents& cell) { cell_ = cell; }
 
 protected:
     void OnBytes(const uint8_t* data, size_t count, uint32_t now) override;
@@ -43,6 +46,7 @@ private:
     uint32_t streamStart_ = 0;
     uint32_t nextFrame_ = 0;
     bool phase_ = false;
+    CellContents cell_;
 };
 
 // Value of a baseline with peaks at t seconds, clamped to 20 bits.

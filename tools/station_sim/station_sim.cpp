@@ -199,6 +199,7 @@ void StationSim::SetDetectorVersion(const std::string& text) { WITH(detector, Se
 void StationSim::SetChannelBaseline(int channel, uint32_t counts) { WITH(detector, SetBaseline(channel, counts)); }
 void StationSim::SetChannelPeaks(int channel, std::vector<Peak> peaks) { WITH(detector, SetPeaks(channel, std::move(peaks))); }
 void StationSim::SetChannelDrift(int channel, double countsPerSecond) { WITH(detector, SetDrift(channel, countsPerSecond)); }
+void StationSim::SetCellContents(const CellContents& cell) { WITH(detector, SetCellContents(cell)); }
 void StationSim::SetKnob(uint8_t position) { WITH(controller, SetKnob(position)); }
 void StationSim::SetPistonPosition(int pos) { WITH(controller, SetPistonPosition(pos)); }
 void StationSim::SetLowerLimit(int pos) { WITH(controller, SetLowerLimit(pos)); }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "instrument/controller_packet.h"
+#include "tools/station_sim/detector_cell.h"
 
 namespace station_sim {
 
@@ -136,6 +137,8 @@ public:
     // The channel's baseline moves by this many counts a second from now on
     // (0 holds it where it has got to).
     void SetChannelDrift(int channel, double countsPerSecond);
+    // Water or a calibration standard in the detector's flow cell.
+    void SetCellContents(const CellContents& cell);
 
     // Controller.
     void SetKnob(uint8_t position);
