@@ -87,7 +87,7 @@ void CCalibrate2Dlg::Build() {
     }
     shell::SetControlId(*m_columnHeadings[3], kIdRatioHeading);
     grid->addWidget(m_columnHeadings[0], 0, 1);
-    grid->addWidget(m_columnHeadings[1], 0, 2);
+    grid->addWidget(m_columnHeadings[1], 0, 2, 1, 2);
     for (int c = 0; c < 2; ++c) {
         m_odHeading[c] = new QLabel(this);
         m_odHeading[c]->setFont(bold);
@@ -142,12 +142,14 @@ void CCalibrate2Dlg::Build() {
     for (const auto& [id, text] : buttons) {
         auto* button = new QPushButton(text, this);
         button->setAutoDefault(false);
+        button->setMinimumWidth(button->fontMetrics().horizontalAdvance(QString(text)) + 32);
         shell::SetControlId(*button, id);
         nav->addWidget(button);
         connect(button, &QPushButton::clicked, this, [this, id = id] { OnNavigate(id); });
     }
     nav->addStretch();
     m_lamp = new CMyLED(this);
+    m_lamp->setFixedSize(40, 60);
     m_lamp->hide();
     nav->addWidget(m_lamp);
     page->addLayout(nav);

@@ -99,20 +99,6 @@ protected:
             120000);
     }
 
-    SampleRecord FreshSample() {
-        uint64_t before = 0;
-        page_->Intake().LatestSample(&before);
-        uint64_t now = before;
-        SampleRecord latest;
-        EXPECT_TRUE(GuiWait(
-            [&] {
-                latest = page_->Intake().LatestSample(&now);
-                return now >= before + 5;
-            },
-            15000));
-        return latest;
-    }
-
     bool Seen(const std::string& part) const {
         for (const std::string& b : boxes_)
             if (b.find(part) != std::string::npos) return true;
