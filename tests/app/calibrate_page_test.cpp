@@ -70,6 +70,12 @@ protected:
         }
         if (auto* box = qobject_cast<CBigMsgBoxDlg*>(w)) {
             boxes_.push_back(box->m_text);
+            // The GRAPH page's readers stay idle while the calibration
+            // reads the detector itself.
+            uint64_t number = 0;
+            page_->Intake().LatestSample(&number);
+            if (box->m_text.find("Inject AIR") != std::string::npos) liveBefore_ = number;
+            if (box->m_text.find("Calibration complete") != std::string::npos) liveAfter_ = number;
             if (box->m_text.find("Connect calibration standard") != std::string::npos) {
                 CellContents standard;
                 standard.kind = CellContents::Kind::kStandard;
@@ -108,6 +114,7 @@ protected:
     std::string shots_;
     std::vector<std::string> boxes_;
     int calibratePages_ = 0;
+    uint64_t liveBefore_ = 0, liveAfter_ = 1;
     bool scanSetupShown_ = false;
 };
 
@@ -128,6 +135,7 @@ TEST_F(CalibratePage, WaterThenStandardCalibratesTheLiveOd) {
     ASSERT_TRUE(Seen("Calibration complete. Press OK to go to the SCAN SETUP window."))
         << ::testing::PrintToString(boxes_);
     EXPECT_TRUE(scanSetupShown_) << "the page goes on to SCAN SETUP";
+    EXPECT_EQ(liveBefore_, liveAfter_) << "no live sample while the standard was read";
     for (const std::string& b : boxes_) EXPECT_EQ(b.find("Error"), std::string::npos) << b;
 
     // The stored constants: k2 from the water ratio; k1 from a standard
