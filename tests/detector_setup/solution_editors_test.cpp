@@ -2,7 +2,11 @@
 // navigation, without a station.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
+#include <QKeyEvent>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QLineEdit>
 #include <cmath>
 
@@ -19,6 +23,7 @@
 #include "shell/filedata.h"
 #include "shell/user_folders.h"
 #include "tests/support/layout_check.h"
+#include "tests/support/modal_driver.h"
 #include "tests/support/qt_app.h"
 #include "tests/support/test_page_context.h"
 
@@ -295,4 +300,45 @@ TEST_F(SolutionEditors, ScreenshotsOfThePageAndTheEditors) {
     EXPECT_EQ(value.Edit()->text().toStdString(), "20.42");
     EXPECT_TRUE(value.grab().save(QString::fromStdString(platform::JoinPath(Shots(), "edit_solution_value.png"))));
     for (const std::string& problem : layout_check::LayoutProblems(value, "Edit Solution Value")) ADD_FAILURE() << problem;
+}
+
+// A click on the user's concentration edits it: the row shows the new
+// concentration and the mass it derives; Page Down is SCAN SETUP.
+TEST_F(SolutionEditors, ValueClickEditsTheRowAndPageDownGoesOn) {
+    CCalibrate2Dlg page(context);
+    page.show();
+    platform::PumpEvents(50);
+    {
+        ModalDriver driver([](QWidget* w) {
+            if (auto* editor = dynamic_cast<CEditCal2ValDlg*>(w)) {
+                editor->Edit()->setText("2");
+                editor->OkButton()->click();
+            }
+        });
+        page.OnValueClicked(CCalibrate2Dlg::kUserCells[Calibrate2Page::kMm]);
+        EXPECT_FALSE(driver.TimedOut());
+    }
+    EXPECT_EQ(page.RowCell(Calibrate2Page::kUserRow, Calibrate2Page::kMm).toStdString(), "2.000 mM");
+    EXPECT_EQ(page.RowCell(Calibrate2Page::kUserRow, Calibrate2Page::kMg).toStdString(), "40.83 mg/100 ml");
+    EXPECT_EQ(filedata(SolutionsPath()).GetDouble("[saved_solutions]", "conc000"), 2.0);
+    QKeyEvent pageDown(QEvent::KeyPress, Qt::Key_PageDown, Qt::NoModifier);
+    QApplication::sendEvent(&page, &pageDown);
+    ASSERT_FALSE(pages.requests.empty());
+    EXPECT_EQ(pages.requests.back(), PAGE_SCAN_SETUP);
+}
+
+// Fluorescence alone: no standard is loaded; its ZERO goes to the zero page.
+TEST_F(SolutionEditors, FluorescenceOnlyZeroGoesToTheZeroPage) {
+    pages.detectionMode = 1;
+    CCalibrate2Dlg page(context);
+    page.resize(1150, 768);
+    page.show();
+    platform::PumpEvents(50);
+    EXPECT_EQ(page.Button(Calibrate2Page::kIdOk)->text().toStdString(), "ZERO");
+    EXPECT_FALSE(page.Radio(0)->isVisible());
+    EXPECT_EQ(page.Page().GetWorkingSolution(0), nullptr);
+    EXPECT_TRUE(page.grab().save(QString::fromStdString(platform::JoinPath(Shots(), "calibrate_page_fluor.png"))));
+    for (const std::string& problem : layout_check::LayoutProblems(page, "CALIBRATE fluorescence")) ADD_FAILURE() << problem;
+    page.OnOk();
+    EXPECT_EQ(pages.requests.back(), PAGE_ZERO);
 }
