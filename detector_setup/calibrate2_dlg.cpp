@@ -196,6 +196,7 @@ void CCalibrate2Dlg::ShowFluorescenceOnlyLayout() {
     for (QLabel* heading : m_columnHeadings) heading->hide();
     for (QLabel* heading : m_odHeading) heading->hide();
     m_zeroWithSaved->hide();
+    m_instructions[0]->setText("1. Take the zero of the fluorescence channels against pure water.");
     m_instructions[1]->setText("2. Prepare a plastic vessel with pure water in it.");
     m_instructions[2]->setText(
         "3. Connect syringes with pure water to special calibration tip and force 5 ml of liquid through nivora, then "
