@@ -10,7 +10,9 @@
 #include <QLineEdit>
 #include <cmath>
 
+#include "data/preset_run_file.h"
 #include "data/run_header.h"
+#include "data/scan_settings.h"
 #include "detector_setup/calibrate2_dlg.h"
 #include "detector_setup/calibrate2_page.h"
 #include "detector_setup/edit_cal2_val_dlg.h"
@@ -22,6 +24,7 @@
 #include "platform/text_file.h"
 #include "shell/filedata.h"
 #include "shell/user_folders.h"
+#include "tests/data/settings_loader_host.h"
 #include "tests/support/layout_check.h"
 #include "tests/support/modal_driver.h"
 #include "tests/support/qt_app.h"
@@ -341,4 +344,32 @@ TEST_F(SolutionEditors, FluorescenceOnlyZeroGoesToTheZeroPage) {
     for (const std::string& problem : layout_check::LayoutProblems(page, "CALIBRATE fluorescence")) ADD_FAILURE() << problem;
     page.OnOk();
     EXPECT_EQ(pages.requests.back(), PAGE_ZERO);
+}
+
+// A preset run's standard: index 3 (the last user calibration) shows in the
+// user row with ZERO ONLY chosen; index 0 becomes the user's saved standard
+// with USER CALIBRATION chosen.
+TEST_F(SolutionEditors, PresetRunStandardShowsInTheUserRow) {
+    TestSettingsHost host(dir);
+    pages.settingsHost = &host;
+    for (int index : {3, 0}) {
+        SCOPED_TRACE(index);
+        PresetRunFile* preset = pages.OpenActivePreset(platform::JoinPath(dir, "preset.txt"));
+        ASSERT_NE(preset, nullptr);
+        pages.presetActive = true;
+        preset->GetScanSettings()->solutionIndex = index;
+        CalSolution own = standard;
+        own.name = "Preset Std";
+        own.concentration = 2.0;
+        preset->GetScanSettings()->solution = std::make_shared<const CalSolution>(own);
+        Calibrate2Page page(context);
+        page.Show();
+        EXPECT_EQ(page.RowText(Calibrate2Page::kUserRow, Calibrate2Page::kName), "Preset Std");
+        EXPECT_EQ(page.RowText(Calibrate2Page::kUserRow, Calibrate2Page::kMg), "40.84 mg/100 ml");
+        EXPECT_EQ(page.Choice(), index == 3 ? 1 : 0);
+        EXPECT_EQ(filedata(SolutionsPath()).GetInt("[params]", "soln_index"), index);
+    }
+    EXPECT_EQ(filedata(SolutionsPath()).GetString("[saved_solutions]", "soln000"), "Preset Std");
+    pages.settingsHost = nullptr;
+    pages.DropActivePreset();
 }
