@@ -239,8 +239,9 @@ Calibrate2Page::Outcome Calibrate2Page::RunCalibration(Calibrate2View& view) {
                                         header ? header->userName : std::nullopt);
     }
     if (!SaveCalibration(&record, calChoice)) {
-        if (m_zeroOnly) return Outcome::kFailed;  // SaveUserCalibration has told the session already
-        ShowError("Error, unable to save the calibration; the previous calibration is kept.");
+        // A zero only has given the session its new zero already.
+        ShowError(m_zeroOnly ? "Error, unable to save the calibration."
+                             : "Error, unable to save the calibration; the previous calibration is kept.");
         return Outcome::kFailed;
     }
     if (session && !m_zeroOnly) session->SetCalibration(scratch);
