@@ -396,6 +396,7 @@ bool Calibrate2Page::SaveCalibration(const CalSolution* record, int calChoice) {
     const std::string path = GetUserSettingsPath(m_context.startDir, *header->userName);
     if (path.empty()) return false;
     filedata file(path);
+    if (!file.IsOpen()) return false;
     const char* section = "[soln]";
     if (!record) {
         file.SetInt(section, "useusercal", 0);

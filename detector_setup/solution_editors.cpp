@@ -116,15 +116,20 @@ bool CalValueEditor::Save(const CalSolution& s) {
         file.SetDouble(section, platform::CFormat("od260_%03d", m_index), s.constants[K::kOd260]);
         file.SetDouble(section, platform::CFormat("od280_%03d", m_index), s.constants[K::kOd280]);
         file.SetDouble(section, platform::CFormat("mg_per_100ml_%03d", m_index), s.mgPer100ml);
+        const bool open = file.IsOpen();
         file.Save();
-        if (file.IsChanged()) {
+        if (!open || file.IsChanged()) {
             Tell("Error, unable to save solution data.");
             return false;
         }
     }
     const std::optional<RunHeader> header = m_context.run.RunHeaderCopy();
-    if (header && header->userName && !header->userName->empty()) {
-        filedata user(GetUserSettingsPath(m_context.startDir, *header->userName));
+    const std::string userPath = header && header->userName && !header->userName->empty()
+                                     ? GetUserSettingsPath(m_context.startDir, *header->userName)
+                                     : std::string();
+    // A user without a settings file yet keeps the standard in the solutions file only.
+    if (!userPath.empty() && filedata::QueryFileSize(userPath) > 0) {
+        filedata user(userPath);
         const char* section = "[soln]";
         user.SetInt(section, "useusercal", 1);
         user.SetString(section, "name", *s.name);
@@ -133,8 +138,9 @@ bool CalValueEditor::Save(const CalSolution& s) {
         user.SetDouble(section, "od260", s.constants[K::kOd260]);
         user.SetDouble(section, "od280", s.constants[K::kOd280]);
         user.SetInt(section, "soln_index", 1);
+        const bool open = user.IsOpen();
         user.Save();
-        if (user.IsChanged()) {
+        if (!open || user.IsChanged()) {
             Tell("Error, unable to save solution data.");
             return false;
         }
@@ -240,8 +246,9 @@ bool SolutionEditor::Commit(const std::string& name, const std::string& concentr
     file.SetDouble(section, platform::CFormat("conc%03d", m_index), edited.concentration);
     if (m_choice != 1) file.SetDouble(section, platform::CFormat("od260_%03d", m_index), edited.constants[K::kOd260]);
     if (m_choice != 0) file.SetDouble(section, platform::CFormat("od280_%03d", m_index), edited.constants[K::kOd280]);
+    const bool open = file.IsOpen();
     file.Save();
-    if (file.IsChanged()) {
+    if (!open || file.IsChanged()) {
         Tell("Error, unable to save solution data.");
         return false;
     }

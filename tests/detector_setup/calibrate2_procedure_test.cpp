@@ -368,3 +368,25 @@ TEST_F(CalibrationProcedure, SessionWithoutCalibrationNeverGetsAnEmptyRecord) {
         EXPECT_EQ(k, page.GetDefaultSolution()->constants) << "the test context loads nothing stored";
     }
 }
+
+// "Calibration complete" only after the user's file took the constants: a
+// save that fails keeps the session's old calibration.
+TEST_F(CalibrationProcedure, FailedSaveIsNoCompletion) {
+    view.typed = [](CalSolution& s) {
+        s.name = "Std";
+        s.constants[K::kOd260] = 1.0;
+    };
+    view.readings = {Readings(500, 1000), Readings(50, 1000)};
+    Calibrate2Page page(context);
+    page.Show();
+    const std::string fileBefore = UserText();
+    platform::SetAtomicReplaceFailureForTest(10);  // a full disk
+    const Outcome outcome = page.RunCalibration(view);
+    platform::SetAtomicReplaceFailureForTest(-1);
+    EXPECT_EQ(outcome, Outcome::kFailed);
+    EXPECT_TRUE(pages.Asked("Error, unable to save the calibration; the previous calibration is kept."));
+    EXPECT_FALSE(pages.Asked("Calibration complete"));
+    EXPECT_EQ(SessionK(), before);
+    EXPECT_EQ(UserText(), fileBefore);
+    EXPECT_EQ(view.ends, 0);
+}
