@@ -140,6 +140,18 @@ const std::vector<NavRoute> kTable = {
     // LED POWER shares its id with the bar's NEXT, which runs it too.
     {PAGE_MODE, kIdModeLedPowerButton, PAGE_LED_SETUP, Via::kSwitch, false, "Pressed DATA button on MODE page.\n"},
     {PAGE_MODE, B::kLed, PAGE_LED_SETUP, Via::kSwitch, false, "Pressed DATA button on MODE page.\n"},
+    // CALIBRATE: SKIP first gives the session a calibration, then runs SCAN
+    // SETUP (with its log line); USER goes through the MODE page.
+    {PAGE_CALIBRATE, kIdCalibrateSkipButton, PAGE_SCAN_SETUP, Via::kSwitch, false,
+     "Pressed Skip button on CALIBRATE page.\n"},
+    {PAGE_CALIBRATE, kIdCalibrateUserButton, PAGE_MODE, Via::kSwitch, false,
+     "Clicked USER button on the CALIBRATE page.\n"},
+    {PAGE_CALIBRATE, kIdCalibrateLedPowerButton, PAGE_LED_SETUP, Via::kSwitch, false,
+     "Clicked LED Setup button on the CALIBRATE page.\n"},
+    {PAGE_CALIBRATE, kIdCalibrateScanSetupButton, PAGE_SCAN_SETUP, Via::kSwitch, false,
+     "Clicked Scan Setup button on the CALIBRATE page.\n"},
+    {PAGE_CALIBRATE, kIdCalibrateGraphButton, PAGE_GRAPH, Via::kSwitch, false,
+     "Clicked GRAPH button on the CALIBRATE page.\n"},
     // USER: LED, SCAN, GRAPH, AUTO, ZERO, PRE-RUN and POST-RUN lead through
     // the MODE page, which jumps on to them.
     {PAGE_USER, B::kMode, PAGE_MODE, Via::kSwitch, false, "MODE button pressed on INTRO page.\n"},

@@ -18,6 +18,12 @@ constexpr int kIdGraphCalibrateButton = 1024;
 constexpr int kIdModeCalibrateButton = 1679;
 constexpr int kIdModeScanSetupButton = 1680;
 constexpr int kIdModeLedPowerButton = 1;
+// The CALIBRATE page's own SKIP, USER, LED POWER, SCAN SETUP and GRAPH buttons (template 181).
+constexpr int kIdCalibrateSkipButton = 1244;
+constexpr int kIdCalibrateUserButton = 1245;
+constexpr int kIdCalibrateLedPowerButton = 1246;
+constexpr int kIdCalibrateScanSetupButton = 1247;
+constexpr int kIdCalibrateGraphButton = 1248;
 
 struct NavRoute {
     enum class Via {

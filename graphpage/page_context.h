@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "data/cal_solution.h"
 #include "data/em1_settings.h"
 #include "data/prefs_state.h"
 #include "data/rotor_table.h"
@@ -50,6 +51,18 @@ public:
     // A preset run is selected and in use.
     virtual bool PresetActive() = 0;
     virtual void SetPresetActive(bool on) = 0;
+    // The calibration standard the CALIBRATE page chose for the run (none:
+    // the default) and the page's choice. GUI thread.
+    virtual void KeepChosenSolution(const std::optional<CalSolution>& solution, int index) {
+        m_chosenSolution = solution;
+        m_chosenSolutionIndex = index;
+    }
+    virtual std::optional<CalSolution> ChosenSolution() { return m_chosenSolution; }
+    virtual int ChosenSolutionIndex() { return m_chosenSolutionIndex; }
+
+private:
+    std::optional<CalSolution> m_chosenSolution;
+    int m_chosenSolutionIndex = 1;
 };
 
 // prefs.cfg as the program holds it.

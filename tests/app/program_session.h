@@ -147,6 +147,21 @@ protected:
         sim_->SetPistonPosition(300);
     }
 
+    // The newest live sample once the readers have delivered a few more.
+    SampleRecord FreshSample(uint32_t maxMs = 15000) {
+        uint64_t before = 0;
+        page_->Intake().LatestSample(&before);
+        uint64_t now = before;
+        SampleRecord latest;
+        EXPECT_TRUE(GuiWait(
+            [&] {
+                latest = page_->Intake().LatestSample(&now);
+                return now >= before + 5;
+            },
+            maxMs));
+        return latest;
+    }
+
     void PressKey(Qt::Key key) {
         QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
         QApplication::sendEvent(page_->Window(), &press);

@@ -46,21 +46,6 @@ protected:
         ASSERT_TRUE(platform::AtomicReplace(path, text));
     }
 
-    // The newest live sample once the readers have delivered a few more.
-    SampleRecord FreshSample() {
-        uint64_t before = 0;
-        page_->Intake().LatestSample(&before);
-        uint64_t now = before;
-        SampleRecord latest;
-        EXPECT_TRUE(GuiWait(
-            [&] {
-                latest = page_->Intake().LatestSample(&now);
-                return now >= before + 5;
-            },
-            10000));
-        return latest;
-    }
-
     double UserValue(const char* section, const char* key) {
         filedata user(platform::JoinPath(folder_, "Users/Demo/settings.txt"));
         return user.GetDouble(section, key);

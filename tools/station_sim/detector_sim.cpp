@@ -162,7 +162,8 @@ void DetectorSim::SendFrame(uint32_t when) {
     for (int i = 0; i < 6; ++i) {
         const double drifted =
             driftOffset_[i] + drift_[i] * static_cast<int32_t>(when - driftSince_[i]) / 1000.0;
-        ch[i] = PeakSignal(baseline_[i] + drifted, peaks_[i], t, 0xFFFFF);
+        const double water = baseline_[i] + drifted;
+        ch[i] = cell_.HoldsLiquid() ? CellSignal(cell_, i, water) : PeakSignal(water, peaks_[i], t, 0xFFFFF);
         if (ledResponse_) ch[i] = static_cast<uint32_t>(std::min(ch[i] * LedGain(i), double{0xFFFFF}));
     }
     uint8_t frame[kMaxFrameLength];

@@ -6,6 +6,7 @@
 #include <array>
 
 #include "instrument/detector_protocol.h"
+#include "tools/station_sim/detector_cell.h"
 #include "tools/station_sim/sim_port_device.h"
 
 namespace station_sim {
@@ -24,6 +25,8 @@ public:
     void SetLedResponse(bool on) { ledResponse_ = on; }
     // The factor a channel's signal gets from the LED timing now in force.
     double LedGain(int channel) const;
+    // What fills the flow cell (detector_cell.h).
+    void SetCellContents(const CellContents& cell) { cell_ = cell; }
 
 protected:
     void OnBytes(const uint8_t* data, size_t count, uint32_t now) override;
@@ -49,6 +52,7 @@ private:
     uint32_t nextFrame_ = 0;
     bool phase_ = false;
     bool ledResponse_ = false;
+    CellContents cell_;
 };
 
 // Value of a baseline with peaks at t seconds, clamped to 20 bits.

@@ -24,7 +24,8 @@ const char* const kUsage =
     "usage: station_sim [--folder DIR] [--firmware TEXT] [--menu-version N] [--duration-ms N]\n"
     "commands on standard input (DEVICE: controller, detector, za1, plain, decoy):\n"
     "  unplug DEVICE | replug DEVICE | garbage DEVICE N | badcheck DEVICE N\n"
-    "  stall DEVICE MS | slow DEVICE MS | wrongecho DEVICE N | knob N | tube MM | status | quit\n";
+    "  stall DEVICE MS | slow DEVICE MS | wrongecho DEVICE N | knob N | tube MM | status | quit\n"
+    "  cell water | cell standard OD_A OD_B | cell empty  (the detector's flow cell)\n";
 
 int DeviceIndex(station_sim::StationSim& sim, const std::string& name) {
     using station_sim::SimDevice;
@@ -51,6 +52,19 @@ void Command(station_sim::StationSim& sim, const std::string& line) {
     if (verb == "tube") {
         // The lower limit switch, MM below the upper one.
         sim.SetLowerLimit(static_cast<int>(std::atof(device.c_str()) * 100.0 + 0.5));
+        return;
+    }
+    if (verb == "cell") {
+        station_sim::CellContents cell;
+        if (device == "water") cell.kind = station_sim::CellContents::Kind::kWater;
+        if (device == "standard") {
+            cell.kind = station_sim::CellContents::Kind::kStandard;
+            double odB = 0.0;
+            std::istringstream ods(line.substr(line.find("standard") + 8));
+            ods >> cell.odA >> odB;
+            cell.odB = odB;
+        }
+        sim.SetCellContents(cell);
         return;
     }
     if (verb == "status") {

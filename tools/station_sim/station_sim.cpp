@@ -200,6 +200,7 @@ void StationSim::SetChannelBaseline(int channel, uint32_t counts) { WITH(detecto
 void StationSim::SetChannelPeaks(int channel, std::vector<Peak> peaks) { WITH(detector, SetPeaks(channel, std::move(peaks))); }
 void StationSim::SetChannelDrift(int channel, double countsPerSecond) { WITH(detector, SetDrift(channel, countsPerSecond)); }
 void StationSim::SetLedResponse(bool on) { WITH(detector, SetLedResponse(on)); }
+void StationSim::SetCellContents(const CellContents& cell) { WITH(detector, SetCellContents(cell)); }
 void StationSim::SetKnob(uint8_t position) { WITH(controller, SetKnob(position)); }
 void StationSim::SetPistonPosition(int pos) { WITH(controller, SetPistonPosition(pos)); }
 void StationSim::SetLowerLimit(int pos) { WITH(controller, SetLowerLimit(pos)); }

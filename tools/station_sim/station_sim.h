@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "instrument/controller_packet.h"
+#include "tools/station_sim/detector_cell.h"
 
 namespace station_sim {
 
@@ -138,6 +139,8 @@ public:
     void SetChannelDrift(int channel, double countsPerSecond);
     // Counts follow the on-times, LED cycle and sensitivity the host sets.
     void SetLedResponse(bool on);
+    // Water or a calibration standard in the detector's flow cell.
+    void SetCellContents(const CellContents& cell);
 
     // Controller.
     void SetKnob(uint8_t position);

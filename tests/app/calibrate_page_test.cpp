@@ -1,0 +1,176 @@
+// The CALIBRATE page on the program as app/ builds it, against the
+// simulated station: a USER CALIBRATION with water and then a standard in
+// the detector's flow cell, whose stored constants make the standard read
+// back as its O.D.; and ZERO ONLY, which leads to the zero page.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "detector_setup/calibrate2_dlg.h"
+#include "detector_setup/choose_zero_cal_dlg.h"
+#include "detector_setup/solution_edit_dlg.h"
+#include "graphpage/page_code.h"
+#include "graphpage/zero_routines.h"
+#include "platform/file_system.h"
+#include "shell/big_msg_box_dlg.h"
+#include "shell/filedata.h"
+#include "shell/user_folders.h"
+#include "tests/app/program_session.h"
+#include "tests/support/layout_check.h"
+#include "tests/support/modal_driver.h"
+#include "workflow/scan_setup_dlg.h"
+
+namespace {
+
+using K = CalibrationConstants;
+using station_sim::CellContents;
+
+constexpr double kStandardOd = 0.8;
+
+class CalibratePage : public ProgramSessionTest {
+protected:
+    void SetUp() override {
+        ProgramSessionTest::SetUp();
+        shots_ = platform::JoinPath(TEST_OUTPUT_DIR, "layout");
+        platform::MakeFolders(shots_);
+    }
+
+    void Grab(QWidget& w, const std::string& name) {
+        EXPECT_TRUE(w.grab().save(QString::fromStdString(platform::JoinPath(shots_, name))));
+        for (const std::string& problem : layout_check::LayoutProblems(w, name)) ADD_FAILURE() << problem;
+    }
+
+    // The user at the page: looks at it and presses `button`; answers the
+    // Solution dialog (the standard's O.D.) and the boxes (the syringes:
+    // water is in the cell, the standard goes in when it asks for it).
+    void Act(QWidget* w, int button) {
+        if (auto* page = dynamic_cast<CCalibrate2Dlg*>(w)) {
+            ++calibratePages_;
+            for (QSize size : {QSize(1150, 768), QSize(1366, 768), QSize(1920, 1080)}) {
+                page->resize(size);
+                platform::PumpEvents(50);
+                Grab(*page, "calibrate_page_" + std::to_string(size.width()) + "x" + std::to_string(size.height()) +
+                                ".png");
+            }
+            if (QPushButton* b = page->Button(button)) QTimer::singleShot(0, b, [b] { b->click(); });
+            return;
+        }
+        if (auto* solution = dynamic_cast<CSolutionEditDlg*>(w)) {
+            solution->Field(CSolutionEditDlg::kIdOd1)->setText("0.800");
+            Grab(*solution, "solution_dialog_single_uv.png");
+            solution->OkButton()->click();
+            return;
+        }
+        if (auto* box = qobject_cast<CBigMsgBoxDlg*>(w)) {
+            boxes_.push_back(box->m_text);
+            // The GRAPH page's readers stay idle while the calibration
+            // reads the detector itself.
+            uint64_t number = 0;
+            page_->Intake().LatestSample(&number);
+            if (box->m_text.find("Inject AIR") != std::string::npos) liveBefore_ = number;
+            if (box->m_text.find("Calibration complete") != std::string::npos) liveAfter_ = number;
+            if (box->m_text.find("Connect calibration standard") != std::string::npos) {
+                CellContents standard;
+                standard.kind = CellContents::Kind::kStandard;
+                standard.odA = kStandardOd;
+                standard.odB = kStandardOd / 2;
+                sim_->SetCellContents(standard);
+            }
+            box->FirstButton()->click();
+            return;
+        }
+        if (auto* scan = dynamic_cast<CScanSetupDlg3*>(w)) {
+            scanSetupShown_ = true;
+            scan->done(0);
+        }
+    }
+
+    // Opens the CALIBRATE page and presses a button there; true once the
+    // page and what it led to are gone.
+    bool RunPage(int button) {
+        ModalDriver driver([this, button](QWidget* w) { Act(w, button); }, 120000);
+        page_->Pages().pages.RequestPage(PAGE_CALIBRATE);
+        return GuiWait(
+            [&] {
+                return calibratePages_ > 0 && !QApplication::activeModalWidget() &&
+                       !page_->Switcher().SwitchPending();
+            },
+            120000);
+    }
+
+    bool Seen(const std::string& part) const {
+        for (const std::string& b : boxes_)
+            if (b.find(part) != std::string::npos) return true;
+        return false;
+    }
+
+    std::string shots_;
+    std::vector<std::string> boxes_;
+    int calibratePages_ = 0;
+    uint64_t liveBefore_ = 0, liveAfter_ = 1;
+    bool scanSetupShown_ = false;
+};
+
+}  // namespace
+
+TEST_F(CalibratePage, WaterThenStandardCalibratesTheLiveOd) {
+    CellContents water;
+    water.kind = CellContents::Kind::kWater;
+    sim_->SetCellContents(water);
+    ASSERT_TRUE(StartProgram());
+    ASSERT_EQ(page_->Run().DetectionMode(), 0);
+    const SampleRecord onWater = FreshSample();
+    const double waterRatio = onWater[kSlotSampleA] / onWater[kSlotSourceA];
+    // USER CALIBRATION is the user's choice from now on.
+    filedata(GetUserSettingsPath(folder_, "Demo")).SetInt("[soln]", "soln_index", 1);
+
+    ASSERT_TRUE(RunPage(Calibrate2Page::kIdOk)) << ::testing::PrintToString(boxes_);
+    ASSERT_TRUE(Seen("Calibration complete. Press OK to go to the SCAN SETUP window."))
+        << ::testing::PrintToString(boxes_);
+    EXPECT_TRUE(scanSetupShown_) << "the page goes on to SCAN SETUP";
+    EXPECT_EQ(liveBefore_, liveAfter_) << "no live sample while the standard was read";
+    for (const std::string& b : boxes_) EXPECT_EQ(b.find("Error"), std::string::npos) << b;
+
+    // The stored constants: k2 from the water ratio; k1 from a standard
+    // the cell passes less light for than its O.D. says.
+    filedata user(GetUserSettingsPath(folder_, "Demo"));
+    const double k1 = user.GetDouble("[soln]", "k1_a");
+    const double k2 = user.GetDouble("[soln]", "k2_a");
+    EXPECT_NEAR(k2, 1.0 / waterRatio, 0.005 / waterRatio);
+    EXPECT_GT(k1, 1.05);
+    EXPECT_NEAR(page_->Hosts().GetSession()->GetCalibration()->values[K::kK1A], k1, k1 * 1e-6) << "the session too";
+    EXPECT_EQ(user.GetInt("[soln]", "useusercal"), 1);
+    EXPECT_DOUBLE_EQ(user.GetDouble("[soln]", "od260"), kStandardOd);
+
+    // The standard still in the cell reads as its O.D., by the stored
+    // constants and live.
+    const SampleRecord s = FreshSample();
+    const double ratio = s[kSlotSampleA] / s[kSlotSourceA];
+    EXPECT_NEAR(-k1 * std::log10(ratio * k2), kStandardOd, kStandardOd * 0.01);
+    EXPECT_NEAR(s[kSlotOdA], kStandardOd, kStandardOd * 0.01);
+    // And water reads 0 again.
+    sim_->SetCellContents(water);
+    FreshSample();
+    EXPECT_NEAR(FreshSample()[kSlotOdA], 0.0, 0.005);
+}
+
+TEST_F(CalibratePage, ZeroOnlyGivesTheDefaultAndOpensTheZeroPage) {
+    ASSERT_TRUE(StartProgram());
+    filedata(GetUserSettingsPath(folder_, "Demo")).SetInt("[soln]", "soln_index", 2);
+    ASSERT_TRUE(RunPage(Calibrate2Page::kIdOk));
+    EXPECT_TRUE(GuiWait([&] { return page_->PageObject(PAGE_ZERO) && page_->PageObject(PAGE_ZERO)->isVisible(); },
+                        10000));
+    filedata user(GetUserSettingsPath(folder_, "Demo"));
+    EXPECT_EQ(user.GetInt("[soln]", "soln_index"), 2);
+    const std::optional<K> k = page_->Hosts().GetSession()->GetCalibration();
+    ASSERT_TRUE(k);
+    EXPECT_GT((*k)[K::kK1A], 0.0);
+    if (QDialog* zero = page_->PageObject(PAGE_ZERO)) zero->close();
+}
