@@ -84,17 +84,21 @@ bool CPrintGraphData::PrintGraph(PrintablePage& page) {
     return painter.end();
 }
 
-QImage CPrintGraphData::RenderGraphImage(PrintablePage& page) {
+void CPrintGraphData::RenderPage(PrintablePage& page, QPainter& painter, bool landscape, int dpi) {
     m_page = &page;
-    m_landscape = true;
-    m_dpi = 100;
+    m_landscape = landscape;
+    m_dpi = dpi;
+    OnDraw(painter);
+}
+
+QImage CPrintGraphData::RenderGraphImage(PrintablePage& page) {
     QImage image(kImageWidth, kImageHeight, QImage::Format_RGB32);
     image.fill(Qt::white);
     // 100 dots per inch, so a viewer shows the page at its paper size.
     image.setDotsPerMeterX(3937);
     image.setDotsPerMeterY(3937);
     QPainter painter(&image);
-    OnDraw(painter);
+    RenderPage(page, painter, true, 100);
     return image;
 }
 

@@ -54,6 +54,8 @@ public:
 
     // The rendered 1100 x 850 page (landscape, 100 dpi).
     QImage RenderGraphImage(PrintablePage& page);
+    // The page onto any painter in the given layout.
+    void RenderPage(PrintablePage& page, QPainter& painter, bool landscape, int dpi);
     // "png" -> PNG, "tif"/"iff" -> TIFF, anything else BMP (by the last three
     // characters of the path, any case).
     static const char* ImageFormatForPath(const std::string& path);

@@ -1,12 +1,16 @@
 #include "graph/settings_static.h"
 
+#include <QEvent>
 #include <QFontMetrics>
 #include <QPainter>
 #include <QPalette>
 
 #include <algorithm>
 
-CSettingsStatic::CSettingsStatic(QWidget* parent) : QLabel(parent) {}
+CSettingsStatic::CSettingsStatic(QWidget* parent) : QLabel(parent) {
+    // Text only: clicks reach the controls beside and under it.
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+}
 
 void CSettingsStatic::SetSummaryLines(std::vector<std::string> lines) {
     const size_t third = lines.size() / 3;
@@ -38,10 +42,14 @@ int CSettingsStatic::WidestLine(int i) const {
 
 int CSettingsStatic::NeededHeight() const {
     const QFontMetrics metrics(m_panelFont ? *m_panelFont : font());
-    const int h = std::max(14, metrics.height() + 1);
     size_t rows = 0;
     for (const auto& column : m_columns) rows = std::max(rows, column.size());
-    return 1 + int(rows) * h;
+    return 1 + int(rows) * (metrics.height() + 1);
+}
+
+void CSettingsStatic::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::FontChange) m_panelFont.reset();
+    QLabel::changeEvent(event);
 }
 
 void CSettingsStatic::paintEvent(QPaintEvent*) {
@@ -60,7 +68,13 @@ void CSettingsStatic::PaintColumns(QPainter& painter) {
         for (const std::string& line : column)
             tallest = std::max(tallest, metrics.boundingRect(QString::fromStdString(line)).height());
     tallest = std::max(tallest, metrics.height());
-    const int h = tallest < 14 ? 14 : tallest + 1;
+    int h = tallest < 14 ? 14 : tallest + 1;
+    // At the smaller window sizes the font shrinks but 14 pixels would not:
+    // the rows close up to the text's own height rather than fall off the
+    // panel.
+    size_t rows = 0;
+    for (const auto& column : m_columns) rows = std::max(rows, column.size());
+    if (rows > 0 && 1 + int(rows) * h > height()) h = std::max(tallest + 1, (height() - 1) / int(rows));
     m_lineHeight = h;
     const int lefts[3] = {1, w + 5, 2 * w + 9};
     for (int c = 0; c < 3; ++c) {

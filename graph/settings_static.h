@@ -18,7 +18,7 @@ public:
     const std::vector<std::string>& Column(int i) const { return m_columns[i]; }
     // Line height of the last paint (0 before the first).
     int LineHeight() const { return m_lineHeight; }
-    // The height the lines need at the panel font.
+    // The height the lines need at the panel font, rows closed up.
     int NeededHeight() const;
     // Width of the widest line of column i at the panel font.
     int WidestLine(int i) const;
@@ -26,6 +26,8 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    // The window sizes rescale the page's fonts: the panel font follows.
+    void changeEvent(QEvent* event) override;
     virtual void PaintColumns(QPainter& painter);
 
 private:

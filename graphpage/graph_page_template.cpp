@@ -118,7 +118,7 @@ const std::vector<TemplateControl>& GraphPageControls() {
         {1357, C::kButton, "RESET", 452, 344, 72, 12},
         {1226, C::kStatic, "", 590, 376, 24, 22},
         // The run-settings summary, three columns below the graph.
-        {1368, C::kSettings, "", 226, 344, 294, 56},
+        {1368, C::kSettings, "", 160, 344, 358, 56},
     };
     return controls;
 }
@@ -198,7 +198,10 @@ QMenuBar* BuildGraphPage(QDialog& page, QWidget* graph) {
             w = list;
             break;
         }
-        case TemplateControl::kSettings: w = new CSettingsStatic(&page); break;
+        case TemplateControl::kSettings:
+            w = new CSettingsStatic(&page);
+            w->lower();
+            break;
         case TemplateControl::kGraph:
             w = graph;
             if (w) w->setParent(&page);

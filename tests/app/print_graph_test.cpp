@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QImage>
 #include <QLabel>
+#include <QPainter>
 #include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
@@ -150,10 +151,12 @@ TEST_F(PrintPdf, ALoadedDataSetWithFourMarkersPrintsItsSettingsTableAndTitles) {
         printer.setOutputFileName(QString::fromStdString(pdf));
         printer.setResolution(300);
         landscape = printer.pageLayout().orientation() == QPageLayout::Landscape;
+        // Portrait: the layout that has room for the blocks below the plot.
+        printer.setPageOrientation(QPageLayout::Portrait);
         return true;
     });
     page_->Widgets().OnMenuCommand(ID_FILE_PRINT_GRAPH);
-    EXPECT_TRUE(landscape) << "a printer not set to portrait prints in landscape";
+    EXPECT_TRUE(landscape) << "the dialog offers landscape first";
     EXPECT_TRUE(boxes_.empty()) << boxes_.front();
     ASSERT_TRUE(std::filesystem::exists(pdf));
 
@@ -172,9 +175,9 @@ TEST_F(PrintPdf, ALoadedDataSetWithFourMarkersPrintsItsSettingsTableAndTitles) {
     ASSERT_NE(file, nullptr);
     for (const std::string& expected :
          {std::string("Current Settings"), std::string("Version: 2.01B"), std::string("Wavelength A: "),
-          std::string("Wavelength B: "), std::string("Sensitivity: "), std::string("Filename"), std::string("Date"),
+          std::string("Wavelength B: "), std::string("Sensitivity: "), std::string("Filename"),
           std::string("Position (mm)"), std::string("Absorbance"), std::string("AbsA/AbsB"), std::string("Cursor: "),
-          file->GetName(), file->FormatFileDate()})
+          std::string("Calibration"), file->GetName(), file->GetFilePath()})
         EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
     // One legend per marker.
     size_t cursors = 0;
@@ -182,6 +185,14 @@ TEST_F(PrintPdf, ALoadedDataSetWithFourMarkersPrintsItsSettingsTableAndTitles) {
     EXPECT_EQ(cursors, 4u) << text;
     const std::string log = ReadAll(JoinPath(dir_, "pressKeyLog.txt"));
     EXPECT_NE(log.find("File | Print Graph menu item clicked on GRAPH page."), std::string::npos);
+    // The same page as a portrait letter page at 100 dpi, to look at.
+    QImage portrait(850, 1100, QImage::Format_RGB32);
+    portrait.fill(Qt::white);
+    {
+        QPainter painter(&portrait);
+        CPrintGraphData().RenderPage(page_->Print(), painter, false, 100);
+    }
+    EXPECT_TRUE(portrait.save(QString::fromStdString(JoinPath(kShots, "viewer_page_portrait.png"))));
 
     // A printer that cannot be drawn on is told, and the command says so too.
     page_->Print().SetPrinterChooser([&](QPrinter& printer, QWidget*, bool& failed) {
@@ -283,10 +294,17 @@ TEST_F(PrintViewer, ACompareWindowPrintsTheTableOfItsFiles) {
     for (int i = 0; i < 3; ++i)
         compare->Run().SetDataFile(1 + i, std::make_unique<DataSet>(JoinPath(FIXTURES_DIR, std::string("data/") + files[i])));
     compare->Run().DataFile(2)->SetYGain(1.5);
+    // The compare command shows one trace of every file in the file's colour.
+    compare->Prefs().ClearShowTraces();
+    compare->Prefs().SetShowTrace(size_t(kTraceAbsA), true);
+    const GraphColor colours[] = {0x0000FF, 0x00A000, 0xFF0000};
+    for (int i = 0; i < 3; ++i) compare->Graph().SetSeriesColor(i, colours[i]);
+    compare->PageWindow()->resize(page_->PageWindow()->size());
     compare->PageWindow()->show();
     PumpEvents(300);
     compare->Display().RefreshAxesAndScale();
     PumpEvents(300);
+    ASSERT_TRUE(compare->Graph().HasSeriesData(0) && compare->Graph().HasSeriesData(2));
 
     GraphPrintInfo info;
     info.landscape = true;
@@ -303,6 +321,14 @@ TEST_F(PrintViewer, ACompareWindowPrintsTheTableOfItsFiles) {
     const QImage image = op.RenderGraphImage(compare->Print());
     EXPECT_EQ(image.size(), QSize(1100, 850));
     EXPECT_TRUE(image.save(QString::fromStdString(JoinPath(kShots, "compare_page.png"))));
+    // A letter page in portrait at 100 dpi: room for the table below the plot.
+    QImage portrait(850, 1100, QImage::Format_RGB32);
+    portrait.fill(Qt::white);
+    {
+        QPainter painter(&portrait);
+        op.RenderPage(compare->Print(), painter, false, 100);
+    }
+    EXPECT_TRUE(portrait.save(QString::fromStdString(JoinPath(kShots, "compare_page_portrait.png"))));
     compare.reset();
 }
 

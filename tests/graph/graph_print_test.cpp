@@ -32,6 +32,7 @@ struct Geometry {
 }  // namespace
 
 TEST(GraphPrint, PageGeometryFollowsTheInchLayoutAtAnyResolution) {
+    EnsureQtApp();
     const Geometry cases[] = {
         // Portrait at 300 dpi, a control 1.3 times as wide as high: 5 inches
         // wide, 2 inches from the left, 3.5 from the top.
