@@ -339,10 +339,7 @@ protected:
     void SetUp() override {
         ProgramSessionTest::SetUp();
         if (HasFatalFailure()) return;
-        std::vector<station_sim::Peak> peaks;
-        for (int i = 2; i < 60; ++i) peaks.push_back({static_cast<double>(i), 0.12, 200000.0});
-        sim_->SetChannelPeaks(0, peaks);
-        sim_->SetPistonPosition(300);
+        GiveTubePeaks();
         MakeFolders(kShots);
     }
 };
