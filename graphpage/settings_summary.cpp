@@ -17,6 +17,12 @@
 
 using platform::CFormat;
 
+std::string SummaryTimeLine(int hour, int minute, int second) {
+    // Noon to one o'clock is afternoon: a clock reading 12:30 is PM.
+    const int hour12 = hour == 0 ? 12 : hour > 12 ? hour - 12 : hour;
+    return CFormat("Time: %2d:%02d:%02d", hour12, minute, second) + (hour >= 12 ? " PM" : " AM");
+}
+
 SettingsSummary::SettingsSummary(CTarvolinDlg& page) : m_page(page) {}
 
 CSettingsStatic* SettingsSummary::Panel() const {
@@ -199,8 +205,7 @@ std::optional<std::vector<std::string>> SettingsSummary::BuildSummaryLines() con
     if (header->runDateTime) {
         const platform::LocalTime t = platform::LocalTimeOf(*header->runDateTime);
         add(CFormat("Date: %2d/%2d/%d", t.month, t.day, t.year));
-        const int hour12 = t.hour == 0 ? 12 : t.hour > 12 ? t.hour - 12 : t.hour;
-        add(CFormat("Time: %2d:%02d:%02d", hour12, t.minute, t.second) + (t.hour >= 13 ? " PM" : " AM"));
+        add(SummaryTimeLine(t.hour, t.minute, t.second));
     }
     add(header->experimentName ? CFormat("Experiment: %s", header->experimentName->c_str()) : "Experiment: ");
     add(header->gradient ? CFormat("Gradient: %s\n", header->gradient->c_str()) : "Gradient: ");

@@ -12,6 +12,10 @@
 #include "graph/run_settings_info.h"
 
 class CSettingsStatic;
+
+// "Time: %2d:%02d:%02d AM" / "PM" of a 24-hour clock time: 0:05 is
+// 12:05:00 AM, 12:30 is 12:30:00 PM, 13:05 is  1:05:00 PM.
+std::string SummaryTimeLine(int hour, int minute, int second);
 class CTarvolinDlg;
 class DataSet;
 
