@@ -15,8 +15,12 @@
 #include "data/series_target.h"
 #include "graph/graph_series.h"
 
+class GraphPrintHost;
 class QPainter;
 class QPen;
+class QRect;
+struct GraphPrintInfo;
+struct PrintFrame;
 
 class CGraph : public QWidget, public SeriesTarget {
 public:
@@ -99,6 +103,23 @@ public:
     // mutex (without time-out, as a paint must finish) and draws.
     void Render(QPainter& painter, int width, int height);
 
+    // ---- print rendering (graph_print.cpp, print_text_blocks.cpp)
+    // The page of a printout or a saved image onto any painter, in the
+    // target's dots, laid out from this control's size on the screen. host
+    // answers the page's print queries; without one the blocks that need
+    // the page are left out.
+    void DrawGraphToDC(QPainter& painter, const GraphPrintInfo& info, GraphPrintHost* host);
+    static void DrawTextInRect(QPainter& painter, const QRect& rect, const QString& text, int flags);
+    // Width of the widest of the first rowCount names in the painter's font.
+    static int WidestNameWidth(QPainter& painter, const GraphPrintInfo& info);
+    // The "Current Settings" block below the plot; (X0, Y0) where the
+    // data-set table starts (left at 0, 0 when the block is not drawn).
+    void DrawSettingsBlock(QPainter& painter, const PrintFrame& f, int w, int h, const GraphPrintInfo& info,
+                           GraphPrintHost* host, int& X0, int& Y0);
+    void DrawLiveReadings(QPainter& painter, const PrintFrame& f, GraphPrintHost* host);
+    void DrawCalibrationBlock(QPainter& painter, const PrintFrame& f, int x, int y, int w, int h,
+                              GraphPrintHost* host);
+
 protected:
     void paintEvent(QPaintEvent* event) override;
 
@@ -112,6 +133,16 @@ private:
     void DrawMarkerHighlight(int row, int x, QPainter& painter, const QPen& pen, int width,
                              int height);
     GraphHost* Page() const;
+    void PrintSeries(QPainter& painter, const PrintFrame& f, int series);
+    void PrintFractionMarks(QPainter& painter, const PrintFrame& f, int series, bool& m1);
+    void PrintCursors(QPainter& painter, const PrintFrame& f, const GraphPrintInfo& info, GraphPrintHost* host);
+    void PrintAxisTexts(QPainter& painter, const PrintFrame& f, const GraphPrintInfo& info);
+    void PrintSingleTable(QPainter& painter, const PrintFrame& f, const GraphPrintInfo& info, GraphPrintHost* host,
+                          int X0, int Y0);
+    void PrintOverlayTable(QPainter& painter, const PrintFrame& f, const GraphPrintInfo& info,
+                           GraphPrintHost* host, int X0, int Y0);
+    void PrintCompareTable(QPainter& painter, const PrintFrame& f, const GraphPrintInfo& info,
+                           GraphPrintHost* host, int X0, int Y0);
     GraphHost* HostPage() const;
     // update() that is safe from any thread.
     void RequestUpdate();

@@ -15,6 +15,7 @@
 #include "data/export_file.h"
 #include "graph/graph.h"
 #include "graphpage/compare_window.h"
+#include "graphpage/settings_summary.h"
 #include "graphpage/graph_page_widgets.h"
 #include "graphpage/graph_page_window.h"
 #include "graphpage/live_axis.h"
@@ -329,6 +330,7 @@ void DataFileViewer::ShowOpenedFile(const DataSet& file) {
     m_page.SavePrefs();
     ShowControl(kIdFocusButton, true);
     ShowControl(kIdResetButton, true);
+    m_page.Summary().ShowFileSummary(file);
     window.update();
 }
 
@@ -354,6 +356,7 @@ void DataFileViewer::OnCloseDataFile() {
         ShowControl(kIdResetButton, true);
         if (m_controlStatesSaved) m_page.Scan().RestoreControlStates();
         m_controlStatesSaved = false;
+        m_page.Summary().UpdateSettingsSummary();
         m_page.PageWindow()->update();
         return;
     }
@@ -362,6 +365,7 @@ void DataFileViewer::OnCloseDataFile() {
         ResetDataMarkers();
     }
     ResumeLiveSide();
+    m_page.Summary().UpdateSettingsSummary();
 }
 
 void DataFileViewer::ResumeLiveSide() {

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "graph/graph.h"
+#include "graphpage/settings_summary.h"
 #include "graphpage/connection_watch.h"
 #include "graphpage/data_markers.h"
 #include "graphpage/graph_page_axes.h"
@@ -476,3 +477,5 @@ bool GraphPageHosts::IsZeroCalibrationPageVisible() { return m_page.Zero().IsZer
 void GraphPageHosts::FeedZeroCalibration(const SampleRecord& sample, int detectionMode) {
     m_page.Zero().FeedZeroCalibration(sample, detectionMode);
 }
+
+void GraphPageHosts::UpdateSettingsSummary() { m_page.Summary().UpdateSettingsSummary(); }

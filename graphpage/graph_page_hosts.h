@@ -193,6 +193,7 @@ public:
     bool StartMeniscusSearch() override { return false; }
     void RunAirRinseRoutine(int kind) override;
     bool SaveAutoPageIfOpen() override;
+    void UpdateSettingsSummary() override;
 
     // No marker's readout box stands in column 0..3.
     bool IsReadoutColumnFree(int column) const;

@@ -13,6 +13,7 @@
 #include <QRadioButton>
 #include <QSpinBox>
 
+#include "graph/settings_static.h"
 #include "platform/dialog_units.h"
 #include "shell/control_id.h"
 #include "shell/multi_line_button.h"
@@ -116,6 +117,8 @@ const std::vector<TemplateControl>& GraphPageControls() {
         {1356, C::kButton, "FOCUS", 452, 330, 72, 12},
         {1357, C::kButton, "RESET", 452, 344, 72, 12},
         {1226, C::kStatic, "", 590, 376, 24, 22},
+        // The run-settings summary, three columns below the graph.
+        {1368, C::kSettings, "", 160, 344, 358, 56},
     };
     return controls;
 }
@@ -195,6 +198,10 @@ QMenuBar* BuildGraphPage(QDialog& page, QWidget* graph) {
             w = list;
             break;
         }
+        case TemplateControl::kSettings:
+            w = new CSettingsStatic(&page);
+            w->lower();
+            break;
         case TemplateControl::kGraph:
             w = graph;
             if (w) w->setParent(&page);

@@ -9,7 +9,7 @@ class QMenuBar;
 class QWidget;
 
 struct TemplateControl {
-    enum Kind { kButton, kWrapButton, kCheckBox, kRadio, kStatic, kEdit, kSpin, kCombo, kList, kGraph };
+    enum Kind { kButton, kWrapButton, kCheckBox, kRadio, kStatic, kEdit, kSpin, kCombo, kList, kGraph, kSettings };
     int id;
     Kind kind;
     const char* text;

@@ -12,6 +12,7 @@
 
 #include "graph/graph.h"
 #include "graphpage/compare_window.h"
+#include "graphpage/graph_page_print.h"
 #include "graphpage/data_markers.h"
 #include "graphpage/graph_page_axes.h"
 #include "graphpage/graph_page_menu.h"
@@ -357,6 +358,8 @@ void GraphPageWidgets::OnMenuCommand(int commandId) {
     case ID_FILE_CLOSE_DATA_FILE: m_page.OnCloseDataFile(); break;
     case ID_FILE_SAVE_BUFFERED_DATA: m_page.OnSaveBufferedData(); break;
     case ID_FILE_SAVE_GRAPH_DATA_AS: m_page.OnSaveGraphDataAs(); break;
+    case ID_FILE_PRINT_GRAPH: m_page.Print().OnPrintGraph(); break;
+    case ID_FILE_SAVE_GRAPH_IMAGE: m_page.Print().OnSaveGraphImage(); break;
     default: break;
     }
 }

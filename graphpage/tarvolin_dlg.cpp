@@ -10,6 +10,8 @@
 #include "graphpage/data_file_viewer.h"
 #include "graphpage/data_markers.h"
 #include "graphpage/graph_page_axes.h"
+#include "graphpage/graph_page_print.h"
+#include "graphpage/settings_summary.h"
 #include "graphpage/graph_page_template.h"
 #include "graphpage/graph_page_traces.h"
 #include "graphpage/graph_page_widgets.h"
@@ -64,6 +66,8 @@ CTarvolinDlg::CTarvolinDlg(bool compareWindow, QWidget* parent)
     });
     m_compare = std::make_unique<CompareWindow>(*this);
     m_zero = std::make_unique<ZeroRoutines>(*this);
+    m_summary = std::make_unique<SettingsSummary>(*this);
+    m_print = std::make_unique<GraphPagePrint>(*this);
     if (auto* zero = m_window->ControlAs<QPushButton>(1014))
         QObject::connect(zero, &QPushButton::clicked, m_window, [this] { OnBnClickedZero(); });
     m_switcherHost = std::make_unique<MainWindowSwitcherHost>(*this);
@@ -210,6 +214,7 @@ void CTarvolinDlg::ShowGraphPage() {
     m_scan->Refresh();
     m_display->Clear();
     m_axis->SelectWindowRadio(1);
+    m_summary->UpdateSettingsSummary();
     m_window->update();
 }
 

@@ -30,6 +30,7 @@ class ConnectionWatch;
 class DataFileViewer;
 class DataMarkers;
 class GraphPageAxes;
+class GraphPagePrint;
 class GraphPageTraces;
 class GraphPageWidgets;
 class LiveAxis;
@@ -39,6 +40,7 @@ class MainWindowPageContext;
 class MainWindowSwitcherHost;
 class QDialog;
 class ScanControl;
+class SettingsSummary;
 class ZeroRoutines;
 
 class CTarvolinDlg : public AppMainWindow {
@@ -73,6 +75,10 @@ public:
     GraphPageWidgets& Widgets() const { return *m_widgets; }
     DataMarkers& Markers() const { return *m_markers; }
     DataMarkers* MarkersIfAny() const { return m_markers.get(); }
+    // PRINT GRAPH, SAVE GRAPH, SAVE WINDOW and the print-info record.
+    GraphPagePrint& Print() const { return *m_print; }
+    // The run-settings summary beside the graph.
+    SettingsSummary& Summary() const { return *m_summary; }
     DebugWindows& Debug() { return m_debugWindows; }
     LiveView& View() const { return m_view; }
     LiveIntake& Intake() const { return *m_intake; }
@@ -229,6 +235,8 @@ private:
     std::unique_ptr<GraphPageWidgets> m_widgets;
     std::unique_ptr<DataMarkers> m_markers;
     std::unique_ptr<DataFileViewer> m_viewer;
+    std::unique_ptr<SettingsSummary> m_summary;
+    std::unique_ptr<GraphPagePrint> m_print;
     std::unique_ptr<platform::GuiPostGuard> m_post;
     std::unique_ptr<ConnectionWatch> m_connection;
     std::unique_ptr<MainWindowSwitcherHost> m_switcherHost;

@@ -346,8 +346,10 @@ TEST(TarvolinDlgTemplate, MenuItemsFollowTheData) {
             EXPECT_FALSE(item(id)->isEnabled()) << id << " saves live data only";
         // A compare window compares no further files.
         EXPECT_EQ(item(ID_FILE_COMPARE_DATA_SETS)->isEnabled(), !c.compareMode);
-        for (int id : {ID_FILE_EXPORT_DATA_SETS, ID_FILE_PRINT_GRAPH, ID_FILE_SAVE_GRAPH_IMAGE})
+        for (int id : {ID_FILE_EXPORT_DATA_SETS})
             EXPECT_FALSE(item(id)->isEnabled()) << id << " has no job yet";
+        for (int id : {ID_FILE_PRINT_GRAPH, ID_FILE_SAVE_GRAPH_IMAGE})
+            EXPECT_TRUE(item(id)->isEnabled()) << id << " prints or saves what the page shows";
         EXPECT_TRUE(item(ID_FILE_EXIT)->isEnabled());
         EXPECT_EQ(page.Run().CountLoadedDataSets(page.IsCompareMode()), c.compareMode ? c.compared : c.opened);
     }

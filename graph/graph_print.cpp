@@ -1,0 +1,306 @@
+// The print twin of the screen renderer: the plot, its frame, titles, tick
+// labels, fraction marks, cursors and marker legends in target dots, with
+// the text blocks of print_text_blocks.cpp around it.
+#include <QPainter>
+#include <QPolygon>
+
+#include <algorithm>
+#include <cmath>
+#include <mutex>
+
+#include "graph/graph.h"
+#include "graph/data_marker_readout.h"
+#include "graph/graph_print_host.h"
+#include "graph/graph_print_info.h"
+#include "graph/print_frame.h"
+#include "platform/c_locale.h"
+
+namespace {
+
+// Far-off points are held this far out so the int conversion stays defined.
+constexpr double kDotLimit = 1.0e7;
+
+int Dots(double v) { return static_cast<int>(std::clamp(v, -kDotLimit, kDotLimit)); }
+
+AxisRange Usable(AxisRange r) {
+    if (!std::isfinite(r.min) || !std::isfinite(r.max) || r.max == r.min) {
+        const double mid = std::isfinite(r.min) ? r.min : (std::isfinite(r.max) ? r.max : 0.0);
+        return {mid - 0.5, mid + 0.5};
+    }
+    return r;
+}
+
+// A point font measured against the screen, in tenths of a point, as
+// target pixels.
+QFont PointFont(int tenths, int weight) {
+    platform::LogicalFont lf;
+    lf.faceName = "Arial";
+    lf.weight = weight;
+    lf.height = -std::max(1, static_cast<int>(std::lround(tenths / 10.0 * platform::kLogicalDpi / 72.0)));
+    return platform::ToQFont(lf);
+}
+
+QString Fmt(const char* format, double v) { return QString::fromStdString(platform::CFormat(format, v)); }
+
+}  // namespace
+
+PrintFrame PrintFrame::Make(const GraphPrintInfo& info, int Wc, int Hc) {
+    PrintFrame f;
+    f.D = info.dpi > 0 ? info.dpi : 100;
+    Wc = std::max(1, Wc);
+    Hc = std::max(1, Hc);
+    f.S = f.D * (info.landscape ? 9.5 : 5.0) / Wc;
+    f.W = Dots(Wc * f.S);
+    f.H = Dots(Hc * f.S);
+    f.L = info.landscape ? int(0.75 * f.D) : int(2.0 * f.D);
+    f.T = info.landscape ? int(1.2 * f.D) : int(3.5 * f.D);
+    f.R = f.L + f.W;
+    f.B = f.T + f.H;
+    f.a = int(0.5 * f.D);
+    f.b = int(2.0 * f.D);
+    f.c = int(0.2 * f.D);
+    f.u = int(0.75 * f.D);
+    const bool unscaled = f.D == 100;
+    f.textFont = PointFont(unscaled ? 80 : int(f.S * 80), 400);
+    f.boldFont = PointFont(unscaled ? 120 : int(f.S * 120), 700);
+    f.framePen = QPen(Qt::black, int(2 * f.S), Qt::SolidLine);
+    f.gridPen = QPen(QColor(0x80, 0x80, 0x80), int(0.5 * f.S), Qt::DotLine);
+    f.thinPen = QPen(Qt::black, int(f.S), Qt::SolidLine);
+    return f;
+}
+
+QPen PrintFrame::SeriesPen(int i) const {
+    return QPen(seriesColors[std::clamp(i, 0, 9)], int(S), Qt::SolidLine);
+}
+
+void CGraph::DrawTextInRect(QPainter& painter, const QRect& rect, const QString& text, int flags) {
+    painter.drawText(rect, flags | Qt::TextSingleLine, text);
+}
+
+int CGraph::WidestNameWidth(QPainter& painter, const GraphPrintInfo& info) {
+    int widest = 0;
+    const QFontMetrics metrics = painter.fontMetrics();
+    for (int i = 0; i < std::min(info.rowCount, GraphPrintInfo::kRows); ++i)
+        widest = std::max(widest, metrics.horizontalAdvance(QString::fromStdString(info.names[i])));
+    return widest;
+}
+
+void CGraph::DrawGraphToDC(QPainter& painter, const GraphPrintInfo& info, GraphPrintHost* host) {
+    AssignSeriesColors();
+    PrintFrame f = PrintFrame::Make(info, width(), height());
+    {
+        std::lock_guard lock(m_mutex);
+        for (int i = 0; i < kSeriesCount; ++i) f.seriesColors[i] = platform::ToQColor(m_series[i].color);
+    }
+
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.setFont(f.textFont);
+    painter.setClipRect(PrintRect(f.L - 1, f.T - 1, f.R + 1, f.B + 1));
+    painter.fillRect(PrintRect(f.L, f.T, f.R, f.B), Qt::white);
+
+    if (m_showGrid) {
+        painter.setPen(f.gridPen);
+        for (int j = 1; j <= 3; ++j) {
+            const int y = int(f.T + j * f.H * 0.25 + 0.5);
+            painter.drawLine(f.L, y, f.R, y);
+        }
+        const int parts = m_tenthGrid ? 10 : 5;
+        for (int k = 1; k < parts; ++k) {
+            const int x = int(f.L + k * (double(f.W) / parts) + 0.5);
+            painter.drawLine(x, f.T, x, f.B);
+        }
+    }
+
+    {
+        std::lock_guard lock(m_mutex);
+        bool m1 = false;
+        for (int i = 0; i < kSeriesCount; ++i) {
+            const GraphSeries& s = m_series[i];
+            if (!s.HasArrays() || s.count <= 0) continue;
+            painter.setPen(f.SeriesPen(i));
+            painter.setBrush(QBrush(f.seriesColors[i]));
+            if (s.marks.asFractionMarks) PrintFractionMarks(painter, f, i, m1);
+            else PrintSeries(painter, f, i);
+        }
+    }
+    painter.setBrush(Qt::NoBrush);
+    painter.setClipping(false);
+
+    PrintCursors(painter, f, info, host);
+
+    painter.setPen(f.framePen);
+    painter.drawRect(PrintRect(f.L - 2, f.T - 2, f.R + 2, f.B + 2));
+    PrintAxisTexts(painter, f, info);
+
+    // Text blocks around the plot.
+    int X0 = 0, Y0 = 0;
+    painter.setPen(f.framePen);
+    DrawSettingsBlock(painter, f, int(0.87 * f.u), int(0.65 * f.c), info, host, X0, Y0);
+    painter.setFont(f.textFont);
+    if (info.rowCount >= 2) {
+        if (host && host->HasOverlayDataSet()) PrintOverlayTable(painter, f, info, host, X0, Y0);
+        else PrintCompareTable(painter, f, info, host, X0, Y0);
+    } else {
+        DrawLiveReadings(painter, f, host);
+        PrintSingleTable(painter, f, info, host, X0, Y0);
+    }
+    painter.restore();
+}
+
+void CGraph::PrintSeries(QPainter& painter, const PrintFrame& f, int i) {
+    const GraphSeries& s = m_series[i];
+    const AxisRange x = Usable(m_x);
+    const AxisRange r = Usable(UsesLeftAxis(i) ? m_y : m_yy);
+    QPolygon line;
+    auto flush = [&] {
+        if (line.size() >= 2) painter.drawPolyline(line);
+        line.clear();
+    };
+    for (int j = 0; j < s.count; ++j) {
+        const double fx = (s.x[j] * s.xScale - x.min) / (x.max - x.min) * f.W + 0.5;
+        const double v = s.y[j] * s.yScale;
+        const double dy = i == kMarksSeries ? std::trunc(f.H * v * 0.5) : (v - r.min) / (r.max - r.min) * f.H + 0.5;
+        if (!std::isfinite(fx) || !std::isfinite(dy)) {
+            flush();
+            continue;
+        }
+        line << QPoint(Dots(fx) + f.L, f.B - Dots(dy) + s.yPixelOffset);
+    }
+    flush();
+}
+
+void CGraph::PrintFractionMarks(QPainter& painter, const PrintFrame& f, int i, bool& m1) {
+    const GraphSeries& s = m_series[i];
+    GraphHost& page = *Page();
+    const AxisRange x = Usable(m_x);
+    const AxisRange r = Usable(UsesLeftAxis(i) ? m_y : m_yy);
+    const int markTop = Dots(f.B - s.marks.markHeight * f.H);
+    int prev = 0;
+    for (int j = 0; j < s.count; ++j) {
+        const double fx = (s.x[j] * s.xScale - x.min) / (x.max - x.min) * f.W + 0.5;
+        const double v = s.y[j] * s.yScale;
+        const double dy = i == kMarksSeries ? std::trunc(f.H * v * 0.5) : (v - r.min) / (r.max - r.min) * f.H + 0.5;
+        if (!std::isfinite(fx) || !std::isfinite(dy)) continue;
+        const int px = Dots(fx) + f.L;
+        const int py = f.B - Dots(dy) + s.yPixelOffset;
+        const bool due = prev - py > 50 || (j == 0 && s.y[0] > 0);
+        if (!due) {
+            prev = py;
+            continue;
+        }
+        const int n = page.GetFractionNumberAt(i, s.x[j], m_overlayShown && i == 5);
+        const bool live = page.IsLiveViewShown();
+        if (n >= 0 || n == -3 || n == -4) {
+            const int right = Dots(px - f.S);
+            int left = Dots(right - 12 * f.S);
+            const int bottom = Dots(f.B - s.marks.markHeight * f.H * 0.5 + 6 * f.S);
+            const int top = Dots(bottom - 12 * f.S);
+            QString text;
+            if (n == -3) {
+                text = "A";
+            } else if (n == -4) {
+                text = "M1";
+                left -= 4;
+                m1 = true;
+            } else if (!(n == 1 && m1 && live)) {
+                text = QString::number(n);
+            }
+            if (text == "0" && page.HasStartDistance()) text.clear();
+            if (!text.isEmpty())
+                DrawTextInRect(painter, PrintRect(left, top, right, bottom), text, Qt::AlignRight | Qt::AlignVCenter);
+        }
+        if (!(m1 && n == 1 && live)) painter.drawLine(px, f.B, px, markTop);
+        prev = markTop;
+    }
+}
+
+void CGraph::PrintCursors(QPainter& painter, const PrintFrame& f, const GraphPrintInfo& info,
+                          GraphPrintHost* host) {
+    std::vector<double> positions;
+    AxisRange x;
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_cursors.show) return;
+        positions = m_cursors.positions;
+        x = Usable(m_x);
+    }
+    if (positions.empty()) return;
+    GraphHost& page = *Page();
+    const bool timed = page.IsTimeBasedRun() && page.HasRunParameters();
+    const int n = int(positions.size());
+    std::vector<QString> texts(n);
+    std::vector<int> columns(n, 0);
+    painter.setPen(f.thinPen);
+    for (int i = 0; i < n; ++i) {
+        double v = positions[i];
+        if (page.GetXAxisType() == 0) v = std::floor(v + 0.5);
+        const double fx = (v - x.min) / (x.max - x.min) * f.W + 0.5;
+        if (std::isfinite(fx)) {
+            const int px = Dots(fx) + f.L;
+            painter.drawLine(px, f.T, px, f.B);
+        }
+        if (info.xIsPosition) {
+            texts[i] = timed ? Fmt("Cursor: %.3f ml", page.DistanceToVolume(v)) : Fmt("Cursor: %.2f mm", v);
+        } else {
+            texts[i] = timed ? "Cursor: " + page.FormatSampleTime(Dots(v)) : Fmt("Cursor: %.0f", v);
+        }
+        if (DataBundle* readout = host ? host->GetPrintedMarkerReadout(i) : nullptr) {
+            columns[i] = int((std::max(0, readout->Column()) * 0.27 + 0.1) * f.W);
+            readout->SetLegendTitle(texts[i]);
+        }
+    }
+    painter.setFont(f.textFont);
+    painter.setPen(QPen(Qt::black));
+    const bool overlay = host && host->HasOverlayDataSet();
+    for (int i = 0; i < n; ++i) {
+        DataBundle* readout = host ? host->GetPrintedMarkerReadout(i) : nullptr;
+        if (!readout) continue;
+        readout->SetLegendOrigin(f.L + columns[i], f.B + f.a / 2);
+        readout->SetLegendTitle(texts[i]);
+        readout->DrawLegend(painter, overlay ? int(0.8 * f.b) : int(0.5 * f.b), f.c / 2, int(0.1 * f.b));
+    }
+}
+
+void CGraph::PrintAxisTexts(QPainter& painter, const PrintFrame& f, const GraphPrintInfo& info) {
+    GraphHost& page = *Page();
+    painter.setFont(f.textFont);
+    painter.setPen(QPen(Qt::black));
+    const int centre = Qt::AlignHCenter | Qt::AlignVCenter;
+    const bool timed = page.IsTimeBasedRun();
+    const char* xTitle = info.xIsPosition ? (timed ? "Volume (ml)" : "Position (mm)")
+                                          : (timed ? "Time (HH:MM)" : "Sample Number");
+    const int xl = (f.L + f.R) / 2 - f.b / 2;
+    DrawTextInRect(painter, PrintRect(xl, f.B + f.a / 2, xl + f.b, f.B + f.a / 2 + f.c), xTitle, centre);
+    if (info.hasYTitle) {
+        const int l = f.L - f.b / 2;
+        DrawTextInRect(painter, PrintRect(l, f.T - f.a / 4 - f.c, l + f.b, f.T - f.a / 4),
+                       QString::fromStdString(info.yTitle), centre);
+    }
+    if (info.hasYYTitle) {
+        const int l = f.R - f.b / 2;
+        DrawTextInRect(painter, PrintRect(l, f.T - f.a / 4 - f.c, l + f.b, f.T - f.a / 4),
+                       QString::fromStdString(info.yyTitle), centre);
+    }
+
+    const double spacing = m_tenthGrid ? f.W / 10.0 : f.W / 5.0;
+    const int last = m_tenthGrid ? 10 : 5;
+    for (int k = 0; k <= last; ++k) {
+        const int l = int(f.L + k * spacing - f.u / 2);
+        DrawTextInRect(painter, PrintRect(l, f.B + f.a / 8, l + f.u, f.B + f.a / 8 + f.c),
+                       Fmt(m_tenthGrid ? "%.2f" : "%.0f", info.xTicks[k]), centre);
+    }
+    for (int j = 0; j <= 4; ++j) {
+        const int bottom = int(f.B - j * f.H / 4 + f.c / 2);
+        if (info.hasYTitle) {
+            const char* format = std::fabs(info.yTicks[4]) < 10 ? "%.5f" : "%.0f";
+            DrawTextInRect(painter, PrintRect(f.L - f.a / 4 - f.u, bottom - f.c, f.L - f.a / 4, bottom),
+                           Fmt(format, info.yTicks[j]), Qt::AlignRight | Qt::AlignVCenter);
+        }
+        if (info.hasYYTitle) {
+            const char* format = std::fabs(info.yyTicks[4]) < 10 ? "%.5f" : "%.0f";
+            DrawTextInRect(painter, PrintRect(f.R + f.a / 4, bottom - f.c, f.R + f.a / 4 + f.u, bottom),
+                           Fmt(format, info.yyTicks[j]), Qt::AlignLeft | Qt::AlignVCenter);
+        }
+    }
+}
