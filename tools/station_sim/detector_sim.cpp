@@ -164,6 +164,7 @@ void DetectorSim::SendFrame(uint32_t when) {
             driftOffset_[i] + drift_[i] * static_cast<int32_t>(when - driftSince_[i]) / 1000.0;
         ch[i] = PeakSignal(baseline_[i] + drifted, peaks_[i], t, 0xFFFFF);
     }
+    ApplyLiquid(ch);
     uint8_t frame[kMaxFrameLength];
     uint8_t marker = 0;
     if (record_.alternating) {

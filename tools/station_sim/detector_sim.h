@@ -4,8 +4,10 @@
 // real byte rate (230400 baud) with configurable peaks, and notes collector
 // and gutter pulses.
 #include <array>
+#include <functional>
 
 #include "instrument/detector_protocol.h"
+#include "tools/station_sim/liquid_column.h"
 #include "tools/station_sim/sim_port_device.h"
 
 namespace station_sim {
@@ -19,6 +21,8 @@ public:
     void SetBaseline(int channel, uint32_t counts);
     void SetPeaks(int channel, std::vector<Peak> peaks);
     void SetDrift(int channel, double countsPerSecond);
+    // The tube's liquid and where the piston is (both outlive this device).
+    void SetLiquid(const LiquidColumn* liquid, std::function<double()> pistonPosition);
 
 protected:
     void OnBytes(const uint8_t* data, size_t count, uint32_t now) override;
@@ -30,6 +34,7 @@ private:
     void Echo(uint8_t byte);
     void SendFrame(uint32_t now);
     void PulseEdge(std::vector<Pulse>& pulses, bool on, uint32_t now);
+    void ApplyLiquid(uint32_t (&channels)[6]) const;
 
     DetectorRecord record_;
     instrument::DetectorFirmware firmware_;
@@ -43,6 +48,8 @@ private:
     uint32_t streamStart_ = 0;
     uint32_t nextFrame_ = 0;
     bool phase_ = false;
+    const LiquidColumn* liquid_ = nullptr;
+    std::function<double()> pistonPosition_;
 };
 
 // Value of a baseline with peaks at t seconds, clamped to 20 bits.

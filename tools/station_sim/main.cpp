@@ -24,7 +24,8 @@ const char* const kUsage =
     "usage: station_sim [--folder DIR] [--firmware TEXT] [--menu-version N] [--duration-ms N]\n"
     "commands on standard input (DEVICE: controller, detector, za1, plain, decoy):\n"
     "  unplug DEVICE | replug DEVICE | garbage DEVICE N | badcheck DEVICE N\n"
-    "  stall DEVICE MS | slow DEVICE MS | wrongecho DEVICE N | knob N | tube MM | status | quit\n";
+    "  stall DEVICE MS | slow DEVICE MS | wrongecho DEVICE N | knob N | tube MM | liquid MM | status | quit\n"
+    "  (liquid MM: the gradient's surface MM below the upper limit switch; -1 none)\n";
 
 int DeviceIndex(station_sim::StationSim& sim, const std::string& name) {
     using station_sim::SimDevice;
@@ -51,6 +52,11 @@ void Command(station_sim::StationSim& sim, const std::string& line) {
     if (verb == "tube") {
         // The lower limit switch, MM below the upper one.
         sim.SetLowerLimit(static_cast<int>(std::atof(device.c_str()) * 100.0 + 0.5));
+        return;
+    }
+    if (verb == "liquid") {
+        const double mm = std::atof(device.c_str());
+        sim.SetLiquidSurface(mm < 0 ? -1 : static_cast<int>(mm * 100.0 + 0.5));
         return;
     }
     if (verb == "status") {
