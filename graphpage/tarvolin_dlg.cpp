@@ -9,6 +9,7 @@
 #include "graphpage/data_file_viewer.h"
 #include "graphpage/data_markers.h"
 #include "graphpage/graph_page_axes.h"
+#include "graphpage/graph_page_input.h"
 #include "graphpage/graph_page_template.h"
 #include "graphpage/graph_page_traces.h"
 #include "graphpage/graph_page_widgets.h"
@@ -62,6 +63,7 @@ CTarvolinDlg::CTarvolinDlg(bool compareWindow, QWidget* parent)
         m_markers->RemoveSecondaryMarkers();
     });
     m_zero = std::make_unique<ZeroRoutines>(*this);
+    m_input = std::make_unique<GraphPageInput>(*this);
     if (auto* zero = m_window->ControlAs<QPushButton>(1014))
         QObject::connect(zero, &QPushButton::clicked, m_window, [this] { OnBnClickedZero(); });
     m_switcherHost = std::make_unique<MainWindowSwitcherHost>(*this);
@@ -84,6 +86,7 @@ CTarvolinDlg::~CTarvolinDlg() {
     m_switcher->ClosePages();
     m_debugWindows.Close();
     m_axis->SetMarkers(nullptr);
+    m_input.reset();
     m_markers.reset();
     m_traces.reset();
     m_axes.reset();

@@ -29,6 +29,7 @@ class ConnectionWatch;
 class DataFileViewer;
 class DataMarkers;
 class GraphPageAxes;
+class GraphPageInput;
 class GraphPageTraces;
 class GraphPageWidgets;
 class LiveAxis;
@@ -72,6 +73,8 @@ public:
     GraphPageWidgets& Widgets() const { return *m_widgets; }
     DataMarkers& Markers() const { return *m_markers; }
     DataMarkers* MarkersIfAny() const { return m_markers.get(); }
+    // The page's keyboard shortcuts and pointer work on the graph (graphpage/graph_page_input.h).
+    GraphPageInput* InputIfAny() const { return m_input.get(); }
     DebugWindows& Debug() { return m_debugWindows; }
     LiveView& View() const { return m_view; }
     LiveIntake& Intake() const { return *m_intake; }
@@ -218,6 +221,7 @@ private:
     std::unique_ptr<GraphPageTraces> m_traces;
     std::unique_ptr<GraphPageWidgets> m_widgets;
     std::unique_ptr<DataMarkers> m_markers;
+    std::unique_ptr<GraphPageInput> m_input;
     std::unique_ptr<DataFileViewer> m_viewer;
     std::unique_ptr<platform::GuiPostGuard> m_post;
     std::unique_ptr<ConnectionWatch> m_connection;

@@ -226,7 +226,7 @@ TEST_F(DataFileViewerTest, OpenAndCloseDuringARecordingLoseNoRow) {
     {
         ModalDriver driver([this](QWidget* w) { Answer(w); });
         GuiWait([&] { return session->GetRecording().GetRowCount() > rowsAtOpen || !session->IsRecording(); }, 20000);
-        if (session->IsRecording()) PressKey(Qt::Key_F1);
+        if (session->IsRecording()) ClickStop();
         EXPECT_TRUE(GuiWait([&] { return platform::FileExists(saved); }, 60000));
     }
     DataSet data(saved);
