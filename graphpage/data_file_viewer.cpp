@@ -14,6 +14,7 @@
 #include "data/data_set.h"
 #include "data/export_file.h"
 #include "graph/graph.h"
+#include "graphpage/compare_window.h"
 #include "graphpage/graph_page_widgets.h"
 #include "graphpage/graph_page_window.h"
 #include "graphpage/live_axis.h"
@@ -238,18 +239,19 @@ bool DataFileViewer::OpenDataFile(const std::string& path) {
         SetStatusText(std::string());
     }
 
+    // The compared files and their window go before the next file is read.
+    m_page.SetPartnerWindow(nullptr);
+
     auto file = std::make_unique<DataSet>(path);
-    const bool exportFile = file->m_loaded && file->GetExportFile() != nullptr;
-    if (!file->m_loaded || exportFile) {
-        if (exportFile)
-            BigMessageBox("Error",
-                          CFormat("Error, %s is an export file: it opens in the Compare Data Sets window, which this "
-                                  "program does not have yet.",
-                                  path.c_str()),
-                          MB_ICONSTOP, m_page.PageWindow(), 0);
-        else
-            BigMessageBox("Error", CFormat("Error, unable to open file: %s", path.c_str()), MB_ICONQUESTION,
-                          m_page.PageWindow(), 0);
+    if (file->m_loaded && file->GetExportFile() != nullptr) {
+        // An export file opens in a Compare Data Sets window; the live side
+        // of this page goes on as it was.
+        m_page.Compare().OpenExportInCompareWindow(std::move(file));
+        return true;
+    }
+    if (!file->m_loaded) {
+        BigMessageBox("Error", CFormat("Error, unable to open file: %s", path.c_str()), MB_ICONQUESTION,
+                      m_page.PageWindow(), 0);
         ShowControl(kIdFocusButton, true);
         ShowControl(kIdResetButton, true);
         // Nothing is shown now: a parked session goes back to work.

@@ -31,6 +31,10 @@ public:
     // The save dialog for a data file; the chosen path, nothing on Cancel.
     std::optional<std::string> PromptDataFileName();
     void SetDataFileFolder(const std::string& path);
+    // Where a chooser of data files starts; a file chosen in any chooser
+    // makes its folder the next start.
+    std::string ChooserFolder() const { return OpenFolder(); }
+    void NoteDataFileChosen() { m_dataFileChosen = true; }
     void SetCurrentFileName(const std::string& name);
     void ShowCurrentFileName();
     const std::string& CurrentFileName() const { return m_currentFileName; }

@@ -27,6 +27,8 @@ public:
     // What the layout routines know of the shown data.
     TraceRun CurrentRun() const;
 
+    // The boxes and switches as given (the compare window's layout).
+    void ApplyBoxes(const TraceBoxes& boxes) { Apply(boxes); }
     // All switches and boxes off (compare window).
     void ClearTraceSwitches();
     // The defaults of the mode; the user's window size when live.

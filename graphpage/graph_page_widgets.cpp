@@ -5,11 +5,13 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
 #include <QScreen>
 
 #include "graph/graph.h"
+#include "graphpage/compare_window.h"
 #include "graphpage/data_markers.h"
 #include "graphpage/graph_page_axes.h"
 #include "graphpage/graph_page_menu.h"
@@ -314,6 +316,15 @@ void GraphPageWidgets::ConnectControls() {
     for (const auto& [id, handler] : buttons)
         if (auto* button = m_window->ControlAs<QPushButton>(id))
             QObject::connect(button, &QPushButton::clicked, m_window, handler);
+    // The compare window's file list and its buttons.
+    if (auto* add = m_window->ControlAs<QPushButton>(1112))
+        QObject::connect(add, &QPushButton::clicked, m_window, [this] { m_page.Compare().OnBnClickedAddFiles(); });
+    if (auto* remove = m_window->ControlAs<QPushButton>(1113))
+        QObject::connect(remove, &QPushButton::clicked, m_window,
+                         [this] { m_page.Compare().OnBnClickedRemoveFiles(); });
+    if (auto* list = m_window->ControlAs<QListWidget>(1111))
+        QObject::connect(list, &QListWidget::itemSelectionChanged, m_window,
+                         [this] { m_page.Compare().OnLbnSelchangeFileList(); });
     if (auto* recover = m_window->ControlAs<QCheckBox>(kIdRecoverDeadVolume))
         QObject::connect(recover, &QCheckBox::clicked, m_window,
                          [scan](bool checked) { scan->OnBnClickedRecoverDeadVolume(checked); });
@@ -342,6 +353,7 @@ void GraphPageWidgets::OnMenuCommand(int commandId) {
     case ID_FILE_RESCUE_LOST_DATA: m_files.OnRescueLostData(); break;
     case ID_GRAPH_DATA_MARKERS: m_page.Markers().OnAddRemoveDataMarkers(); break;
     case ID_FILE_OPEN_DATA_FILE: m_page.OnOpenDataFile(); break;
+    case ID_FILE_COMPARE_DATA_SETS: m_page.Compare().OnCompareDataSets(); break;
     case ID_FILE_CLOSE_DATA_FILE: m_page.OnCloseDataFile(); break;
     case ID_FILE_SAVE_BUFFERED_DATA: m_page.OnSaveBufferedData(); break;
     case ID_FILE_SAVE_GRAPH_DATA_AS: m_page.OnSaveGraphDataAs(); break;
@@ -400,8 +412,10 @@ bool GraphPageWidgets::ConfirmClose() {
 }
 
 void GraphPageWidgets::OnClose() {
-    if (m_page.IsCompareMode() && m_page.IsCompareWindow()) {
-        m_page.EndModal(platform::kIdOk);
+    // A compare window closes alone: the main window takes over again (it
+    // would otherwise stay hidden with nothing left to show it).
+    if (m_page.IsCompareWindow()) {
+        m_page.Compare().CloseCompareWindow();
         return;
     }
     if (!m_page.IsQuitting() && !ConfirmClose()) return;

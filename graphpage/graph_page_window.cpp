@@ -1,3 +1,4 @@
+#include "graphpage/compare_window.h"
 #include "graphpage/graph_page_window.h"
 
 #include <QAction>
@@ -53,6 +54,7 @@ void GraphPageWindow::OnSize(int type, int cx, int cy) {
     // The tick labels stand around the plot: built again at its new place.
     if (GraphPageAxes* axes = m_owner.AxesIfAny()) axes->RebuildTickLabels();
     if (DataMarkers* markers = m_owner.MarkersIfAny()) markers->OnPageResized();
+    if (CompareWindow* compare = m_owner.CompareIfAny()) compare->PlacePanels();
 }
 
 void GraphPageWindow::paintEvent(QPaintEvent* event) {

@@ -1,3 +1,4 @@
+#include "graphpage/compare_window.h"
 #include "graphpage/main_window_switcher_host.h"
 
 #include "graphpage/graph_page_widgets.h"
@@ -38,3 +39,4 @@ void MainWindowSwitcherHost::LogKeyPress(const std::string& text) { ::LogKeyPres
 void MainWindowSwitcherHost::Unpause() { m_main.SetPaused(false); }
 
 void MainWindowSwitcherHost::StartScanSetup() { m_main.Widgets().OnScanSetup(); }
+void MainWindowSwitcherHost::CompareDataSets() { m_main.Compare().OnCompareDataSets(); }

@@ -20,6 +20,7 @@ public:
     void LogKeyPress(const std::string& text) override;
     void Unpause() override;
     void StartScanSetup() override;
+    void CompareDataSets() override;
 
 private:
     CTarvolinDlg& m_main;

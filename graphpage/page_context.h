@@ -97,6 +97,8 @@ public:
     // The GRAPH page, then (once it is up) the GRAPH page's own action of
     // its navigation-bar button `button` (0: none).
     virtual void RequestGraphPage(int button) = 0;
+    // File | Compare Data Sets of the GRAPH page, once it is up.
+    virtual void RequestCompareDataSets() {}
 };
 
 // Telling the user.

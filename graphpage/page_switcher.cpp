@@ -34,6 +34,10 @@ void PageSwitcher::RequestGraphPage(int button) {
     RequestPage(PAGE_GRAPH);
 }
 
+void PageSwitcher::RequestCompareDataSets() {
+    m_poster.Post([this] { m_host.CompareDataSets(); });
+}
+
 void PageSwitcher::ShowNextPage() {
     // Queued: the switch runs from the event loop after the caller (often a
     // page's own handler) has returned, so no page goes while it works.

@@ -38,6 +38,8 @@ public:
     void SetForwardRequest(int request) override;
     int TakeForwardRequest() override;
     void RequestGraphPage(int button) override;
+    // After the queued switch to the GRAPH page.
+    void RequestCompareDataSets() override;
     void SetNextPage(int pageCode) { m_nextPage = pageCode; }
     int NextPage() const { return m_nextPage; }
     // Queues a switch to the next page; one at a time.

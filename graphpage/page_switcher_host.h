@@ -30,4 +30,6 @@ public:
     // The scan run's way into SCAN SETUP: it drives home and asks whether
     // the run settings stay, then asks for its page.
     virtual void StartScanSetup() = 0;
+    // File | Compare Data Sets of the GRAPH page.
+    virtual void CompareDataSets() {}
 };

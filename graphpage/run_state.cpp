@@ -168,6 +168,12 @@ void RunState::SetDataFile(int slot, std::unique_ptr<DataSet> dataSet) {
     m_dataFiles[static_cast<size_t>(slot)] = std::move(dataSet);
 }
 
+std::unique_ptr<DataSet> RunState::TakeDataFile(int slot) {
+    if (slot < 0 || slot >= kDataFileSlots) return nullptr;
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    return std::move(m_dataFiles[static_cast<size_t>(slot)]);
+}
+
 DataSet* RunState::DataFile(int slot) const {
     if (slot < 0 || slot >= kDataFileSlots) return nullptr;
     std::lock_guard<std::recursive_mutex> lock(m_mutex);

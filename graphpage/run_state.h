@@ -78,6 +78,8 @@ public:
     // ---- data files: 0 the opened file, 1..4 the compared files
     void SetDataFile(int slot, std::unique_ptr<DataSet> dataSet);
     DataSet* DataFile(int slot) const;
+    // The data set of a slot, which is left empty.
+    std::unique_ptr<DataSet> TakeDataFile(int slot);
     const DataSet* FirstCompared() const { return DataFile(1); }
     int CountLoadedDataSets(bool compareMode) const;
     // Drops the header and the files (teardown).

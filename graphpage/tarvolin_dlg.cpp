@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "graph/graph.h"
+#include "graphpage/compare_window.h"
 #include "graphpage/connection_watch.h"
 #include "graphpage/data_file_viewer.h"
 #include "graphpage/data_markers.h"
@@ -62,6 +63,7 @@ CTarvolinDlg::CTarvolinDlg(bool compareWindow, QWidget* parent)
         m_markers->SetActiveMarkerFileNode(-1, -1);
         m_markers->RemoveSecondaryMarkers();
     });
+    m_compare = std::make_unique<CompareWindow>(*this);
     m_zero = std::make_unique<ZeroRoutines>(*this);
     m_input = std::make_unique<GraphPageInput>(*this);
     if (auto* zero = m_window->ControlAs<QPushButton>(1014))
@@ -85,6 +87,10 @@ CTarvolinDlg::~CTarvolinDlg() {
     // Pages first: they may call back into the page while they go.
     m_switcher->ClosePages();
     m_debugWindows.Close();
+    // The compare window and its panels go before the data sets they show.
+    m_partnerWnd.reset();
+    if (m_compare) m_compare->CloseCompareFiles();
+    m_compare.reset();
     m_axis->SetMarkers(nullptr);
     m_input.reset();
     m_markers.reset();
@@ -156,6 +162,7 @@ void CTarvolinDlg::PostPageMessage(int message) {
         case UWM_START_STOP_SCAN: m_widgets->OnStartStopScan(); break;
         case UWM_RETURN_TO_UPPER_LIMIT: m_scan->OnReturnToUpperLimit(); break;
         case UWM_RUN_END: m_scan->OnRunEnd(); break;
+        case UWM_COMPARE_DATA_SETS: m_compare->OnCompareDataSets(); break;
         default: break;
         }
     });
@@ -251,6 +258,7 @@ bool CTarvolinDlg::StartDeviceReaderThread() {
 
 void CTarvolinDlg::SetPartnerWindow(std::unique_ptr<CTarvolinDlg> partner) {
     m_partnerWnd = std::move(partner);
+    if (m_partnerWnd) m_partnerWnd->m_mainPage = this;
     m_run->SetPartner(m_partnerWnd ? &m_partnerWnd->Run() : nullptr);
 }
 

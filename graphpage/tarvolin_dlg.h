@@ -25,6 +25,7 @@
 #include "shell/app_main_window.h"
 
 class CGraph;
+class CompareWindow;
 class ConnectionWatch;
 class DataFileViewer;
 class DataMarkers;
@@ -89,6 +90,13 @@ public:
     // The Compare Data Sets window this main window owns (or null).
     void SetPartnerWindow(std::unique_ptr<CTarvolinDlg> partner);
     CTarvolinDlg* PartnerWindow() const { return m_partnerWnd.get(); }
+    // A compare window's main window (null in the main window).
+    CTarvolinDlg* MainWindowPage() const { return m_mainPage; }
+    // The Compare Data Sets view (graphpage/compare_window.h).
+    CompareWindow& Compare() const { return *m_compare; }
+    CompareWindow* CompareIfAny() const { return m_compare.get(); }
+    // The next show of the window runs no page entry.
+    void SetIgnoreNextShow(bool on) { m_ignoreNextShow = on; }
     // Runs fn on the GUI thread; dropped once the page has gone.
     void Post(std::function<void()> fn) { m_post->Poster().Post(std::move(fn)); }
 
@@ -207,6 +215,8 @@ private:
     AutoRoutines m_routines{*this};
     std::unique_ptr<PrefsStore> m_prefs;
     std::unique_ptr<CTarvolinDlg> m_partnerWnd;
+    CTarvolinDlg* m_mainPage = nullptr;
+    std::unique_ptr<CompareWindow> m_compare;
     DebugWindows m_debugWindows;
 
     CGraph* m_graph = nullptr;           // child of the window

@@ -431,7 +431,9 @@ bool ModePage::GoToGraph(int followUpButton) {
 
 bool ModePage::CompareDataSets() {
     Log("Pressed COMPARE DATA SETS button on MODE page.\n");
-    return GoToGraph(0);
+    if (!GoToGraph(0)) return false;
+    m_context.pages.RequestCompareDataSets();
+    return true;
 }
 
 bool ModePage::SaveSettings() {

@@ -1,0 +1,617 @@
+#include "graphpage/compare_window.h"
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <algorithm>
+#include <future>
+
+#include "data/data_set.h"
+#include "data/export_file.h"
+#include "graph/axis_scale_dlg.h"
+#include "graph/compare_file_offsets_dlg.h"
+#include "graph/data_set_adjustments.h"
+#include "graph/graph.h"
+#include "graph/y_axis_offsets_dlg.h"
+#include "graphpage/data_file_viewer.h"
+#include "graphpage/data_markers.h"
+#include "graphpage/graph_page_axes.h"
+#include "graphpage/graph_page_traces.h"
+#include "graphpage/graph_page_widgets.h"
+#include "graphpage/graph_page_window.h"
+#include "graphpage/live_axis.h"
+#include "graphpage/live_display.h"
+#include "graphpage/live_intake.h"
+#include "graphpage/prefs_store.h"
+#include "graphpage/run_state.h"
+#include "graphpage/scan_control.h"
+#include "graphpage/tarvolin_dlg.h"
+#include "platform/c_locale.h"
+#include "platform/modal.h"
+#include "shell/big_message_box.h"
+#include "shell/detection_modes.h"
+#include "shell/file_utils.h"
+#include "shell/log_key_press.h"
+#include "shell/window_sizer.h"
+
+namespace {
+
+using platform::CFormat;
+
+constexpr int kIdFileList = 1111;
+constexpr int kIdAddFiles = 1112;
+constexpr int kIdRemoveFiles = 1113;
+constexpr int kIdAutoAlign = 1355;
+constexpr int kIdResetAlignment = 1150;
+constexpr int kIdOverlayGraph = 1151;
+constexpr int kIdShowEventMarks = 1132;
+constexpr int kIdCurrentFileName = 1370;
+constexpr int kIdYYMaxSpin = 1119;
+constexpr int kIdXAxisTypeCombo = 1021;
+// Between the stacked adjustment panels on the right.
+constexpr int kPanelGap = 60;
+// The live-run group a compare window has no use for.
+constexpr int kLiveRunGroup[] = {kIdPositionText, kIdShowEventMarks, kIdRecoverDeadVolume, 1018, kIdAnotherRunButton,
+                                 1110, 1000, 1022, 1023, kIdPauseButton, kIdRefreshButton, kIdStartButton, 1024,
+                                 1014, kIdStatusText, kIdUpperLimitButton, kIdFracAdvButton, kIdSaveGraphData, 1025};
+constexpr int kReadoutStatics[] = {1143, 1144, 1145, 1146, 1147, 1148, 1149};
+
+// The trace switch a plot type turns on (-1: none).
+int TraceOfPlotType(ComparePlotType type) {
+    switch (type) {
+    case 0: return kTraceSampleA;
+    case 1: return kTraceSourceA;
+    case 2: return kTraceAbsA;
+    case 3: return kTraceSampleB;
+    case 4: return kTraceSourceB;
+    case 5: return kTraceAbsB;
+    case 6: return kTraceRatio;
+    default: return -1;
+    }
+}
+
+}  // namespace
+
+CompareWindow::CompareWindow(CTarvolinDlg& page) : m_page(page) {}
+
+CompareWindow::~CompareWindow() { DeletePanels(); }
+
+// ---------------------------------------------------------------- small steps
+
+void CompareWindow::ShowControl(int id, bool show) {
+    if (QWidget* w = m_page.PageWindow()->Control(id)) w->setVisible(show);
+}
+
+void CompareWindow::EnableControl(int id, bool on) {
+    if (QWidget* w = m_page.PageWindow()->Control(id)) w->setEnabled(on);
+}
+
+void CompareWindow::ShowCompareMessage(const std::string& caption, const std::string& text, unsigned icon) {
+    BigMessageBox(caption, text, icon, m_page.PageWindow(), 0);
+}
+
+bool CompareWindow::FromExportFile() const {
+    const DataSet* first = m_page.Run().DataFile(1);
+    return first && first->GetExportFile() != nullptr;
+}
+
+// ---------------------------------------------------------------- the main window's entries
+
+int CompareWindow::LoadFiles(const CGraphMultiDataSetsDlg& dialog, std::vector<std::unique_ptr<DataSet>>& out) const {
+    out.clear();
+    // The files are read side by side (each data set is built on its own
+    // thread and touches nothing shared); the GUI thread reads the first.
+    const int n = std::min(dialog.m_fileCount, 4);
+    std::vector<std::future<std::unique_ptr<DataSet>>> reads;
+    for (int k = 1; k < n; ++k)
+        reads.push_back(std::async(std::launch::async, [path = dialog.m_fileNames[static_cast<size_t>(k)],
+                                                        offset = dialog.m_xOffsets[static_cast<size_t>(k)]] {
+            return std::make_unique<DataSet>(path, offset);
+        }));
+    if (n > 0) out.push_back(std::make_unique<DataSet>(dialog.m_fileNames[0], dialog.m_xOffsets[0]));
+    for (auto& read : reads) out.push_back(read.get());
+    for (int k = 0; k < static_cast<int>(out.size()); ++k) {
+        const DataSet& set = *out[static_cast<size_t>(k)];
+        // An export file is no single scan: it cannot be one of the compared files.
+        if (!set.m_loaded || set.GetExportFile() != nullptr) {
+            out.clear();
+            return k + 1;
+        }
+    }
+    return 0;
+}
+
+CTarvolinDlg* CompareWindow::NewCompareWindow(bool maximized) {
+    m_page.SetPartnerWindow(nullptr);
+    m_page.SetPartnerWindow(std::make_unique<CTarvolinDlg>(true));
+    CTarvolinDlg* compare = m_page.PartnerWindow();
+    // The page entry of a compare window runs here, before the set-up, not
+    // later from the event loop (it would undo the set-up's controls).
+    compare->SetIgnoreNextShow(true);
+    if (maximized)
+        compare->PageWindow()->showMaximized();
+    else
+        compare->PageWindow()->show();
+    compare->Widgets().SetUpPageFonts();
+    compare->Widgets().EnterPage();
+    return compare;
+}
+
+void CompareWindow::OnCompareDataSets() {
+    LogKeyPress(m_page.StartDir(), "File|Compare Data Sets menu item clicked on GRAPH page.\n");
+    RunState& run = m_page.Run();
+    GraphPageWindow* window = m_page.PageWindow();
+    const bool session = run.HasSession();
+    bool statesSaved = false;
+    if (!run.DataFile(0) && window->isVisible() && session) {
+        m_page.Scan().SaveControlStates();
+        statesSaved = true;
+    }
+    CGraphMultiDataSetsDlg dialog(m_page.StartDir(), false, *this);
+    bool shown = false;
+    if (platform::RunModal(dialog) == QDialog::Accepted) shown = ShowComparison(dialog);
+    ShowControl(kIdFocusButton, true);
+    ShowControl(kIdResetButton, true);
+    window->update();
+    // Without a compare window the page shows what it showed before.
+    if (!shown && statesSaved && run.HasSession() && !m_page.PartnerWindow()) m_page.Scan().RestoreControlStates();
+}
+
+bool CompareWindow::ShowComparison(const CGraphMultiDataSetsDlg& dialog) {
+    RunState& run = m_page.Run();
+    m_page.Markers().RefreshDataMarkers();
+    EnableControl(kIdXAxisTypeCombo, true);
+    if (run.DataFile(0)) m_page.OnCloseDataFile();
+    // The old compare window goes before the files are read.
+    m_page.SetPartnerWindow(nullptr);
+    std::vector<std::unique_ptr<DataSet>> sets;
+    const int failed = LoadFiles(dialog, sets);
+    if (failed > 0) {
+        ShowCompareMessage("Error", CFormat("Error, unable to open data file #%d.", failed), MB_ICONERROR);
+        return false;
+    }
+    CompareFileSet files;
+    files.count = dialog.m_fileCount;
+    for (int k = 0; k < files.count; ++k) files.names[static_cast<size_t>(k)] = dialog.m_fileNames[static_cast<size_t>(k)];
+    const bool timeBased = sets.front()->IsTimeBased();
+    CTarvolinDlg* compare = NewCompareWindow(true);
+    compare->Compare().SetUpCompareWindow(dialog.m_plotType, std::move(sets), files, dialog.m_colors);
+    compare->Traces().UpdateTraceLabels();
+    // The main window waits hidden; its next show is no page entry.
+    m_page.SetIgnoreNextShow(true);
+    m_page.PageWindow()->hide();
+    CWindowSizer* mine = m_page.Widgets().WindowSizer();
+    CWindowSizer* theirs = compare->Widgets().WindowSizer();
+    if (mine && theirs && mine->GetSizeIndex() != 0) theirs->SetSize(mine->GetSizeIndex());
+    if (timeBased) compare->Axis().ShowTimeBasedUnits();
+    compare->Compare().PlacePanels();
+    for (int id : kReadoutStatics)
+        if (QWidget* w = compare->PageWindow()->Control(id)) w->hide();
+    return true;
+}
+
+bool CompareWindow::BuildExportDataSets(std::unique_ptr<DataSet> first, std::vector<std::unique_ptr<DataSet>>& out,
+                                        CompareFileSet& files) const {
+    out.clear();
+    ExportFile* document = first->GetExportFile();
+    const int n = std::min(document->GetDataSetCount(), 4);
+    // Reading back what the document holds writes nothing.
+    document->EnableWriting(false);
+    first->SetYOffset(document->GetYOffset(0));
+    first->SetYGain(document->GetYGain(0));
+    first->ApplyXOffset(document->GetSampleOffset(0), false, 0.0);
+    if (document->IsTimeBased()) first->LoadEm1SettingsFromExport(document, 0);
+    files.count = n;
+    files.names = {};
+    files.names[0] = document->GetDataSetName(0);
+    out.push_back(std::move(first));
+    for (int i = 1; i < n; ++i) {
+        auto set = std::make_unique<DataSet>(document, i);
+        set->ApplyXOffset(document->GetSampleOffset(i), false, 0.0);
+        if (document->IsTimeBased()) set->LoadEm1SettingsFromExport(document, i);
+        files.names[static_cast<size_t>(i)] = document->GetDataSetName(i);
+        const bool ok = set->m_loaded;
+        out.push_back(std::move(set));
+        if (!ok) {
+            document->EnableWriting(true);
+            const std::string name = files.names[static_cast<size_t>(i)];
+            // The document's owner (data set 0) goes last.
+            while (out.size() > 1) out.pop_back();
+            out.clear();
+            BigMessageBox("Error", CFormat("Error, unable to open data file %s", name.c_str()), MB_ICONERROR,
+                          m_page.PageWindow(), 0);
+            return false;
+        }
+    }
+    document->EnableWriting(true);
+    return n >= 1;
+}
+
+void CompareWindow::OpenExportInCompareWindow(std::unique_ptr<DataSet> opened) {
+    if (!opened || !opened->GetExportFile()) return;
+    EnableControl(kIdXAxisTypeCombo, true);
+    if (auto* status = m_page.PageWindow()->ControlAs<QLabel>(kIdStatusText)) status->clear();
+    if (m_page.Intake().Session() == nullptr) m_page.Intake().ClearRunSampleList();
+    m_page.Markers().SetActiveMarkerFileNode(-1, -1);
+    m_page.SetPartnerWindow(nullptr);
+    std::vector<std::unique_ptr<DataSet>> sets;
+    CompareFileSet files;
+    if (!BuildExportDataSets(std::move(opened), sets, files)) {
+        m_compareFileCount = 0;
+        ShowControl(kIdFocusButton, true);
+        ShowControl(kIdResetButton, true);
+        return;
+    }
+    const int detectionMode = sets.front()->GetDetectionMode();
+    CTarvolinDlg* compare = NewCompareWindow(false);
+    compare->Compare().SetUpCompareWindow(2, std::move(sets), files, kExportColors);
+    compare->Traces().UpdateTraceLabels();
+    LiveView& mine = m_page.View();
+    LiveView& theirs = compare->View();
+    theirs.yAutoScale = mine.yAutoScale;
+    theirs.yMin = mine.yMin;
+    theirs.yMax = mine.yMax;
+    if (!ModeHasTwoFluorescenceChannels(detectionMode)) {
+        if (QWidget* sourceB = compare->PageWindow()->Control(GraphPageTraces::kBoxIds[kTraceSourceB]))
+            sourceB->hide();
+    }
+    compare->Axes().UpdateAutoScaleControls();
+    compare->Display().RedrawGraph();
+    // Beside the main window, which stays visible: in its own size (the
+    // page framework maximizes every page at its first show).
+    compare->PageWindow()->showNormal();
+    compare->PageWindow()->move(400, 200);
+    compare->PageWindow()->raise();
+    compare->PageWindow()->activateWindow();
+    compare->Compare().PlacePanels();
+}
+
+// ---------------------------------------------------------------- the compare view
+
+void CompareWindow::SelectCompareTrace(ComparePlotType plotType) {
+    m_page.Markers().RefreshDataMarkers();
+    m_page.SetCompareMode(true);
+    GraphPageTraces& traces = m_page.Traces();
+    traces.ClearTraceSwitches();
+    const bool ratio = m_page.Run().HasEventMarkerData();
+    m_page.Prefs().SetShowTrace(kTraceRatio, ratio);
+    if (auto* box = m_page.PageWindow()->ControlAs<QAbstractButton>(GraphPageTraces::kBoxIds[kTraceRatio]))
+        box->setChecked(false);
+    if (auto* marks = m_page.PageWindow()->ControlAs<QAbstractButton>(kIdShowEventMarks)) marks->setChecked(false);
+    m_page.View().hideEventMarks = true;
+    ShowControl(kIdOverlayGraph, false);
+    const int trace = TraceOfPlotType(plotType);
+    if (trace >= 0) {
+        m_page.Prefs().SetShowTrace(trace, true);
+        if (auto* box = m_page.PageWindow()->ControlAs<QAbstractButton>(GraphPageTraces::kBoxIds[trace]))
+            box->setChecked(true);
+    }
+    ShowControl(kIdFocusButton, true);
+    ShowControl(kIdResetButton, true);
+    m_page.PageWindow()->update();
+}
+
+void CompareWindow::FillFileList() {
+    auto* list = m_page.PageWindow()->ControlAs<QListWidget>(kIdFileList);
+    if (!list) return;
+    list->clear();
+    for (int k = 0; k < 4; ++k) {
+        const DataSet* set = m_page.Run().DataFile(k + 1);
+        if (!set) continue;
+        list->addItem(QString::fromStdString(CFormat("%s, %d samples",
+                                                     ShortenPath(m_compareFileNames[static_cast<size_t>(k)]).c_str(),
+                                                     set->GetSampleCount())));
+    }
+}
+
+void CompareWindow::SetUpCompareWindow(ComparePlotType plotType, std::vector<std::unique_ptr<DataSet>> dataSets,
+                                       const CompareFileSet& files, const std::array<GraphColor, 4>& colors) {
+    RunState& run = m_page.Run();
+    LiveView& view = m_page.View();
+    SelectCompareTrace(plotType);
+    m_compareFileCount = files.count;
+    m_compareFileNames = files.names;
+    if (!dataSets.empty())
+        for (int k = 0; k < 4; ++k) {
+            std::unique_ptr<DataSet> set =
+                k < static_cast<int>(dataSets.size()) ? std::move(dataSets[static_cast<size_t>(k)]) : nullptr;
+            run.SetDataFile(k + 1, std::move(set));
+        }
+    for (int k = 0; k < 4; ++k) m_page.Graph().SetSeriesColor(k, colors[static_cast<size_t>(k)]);
+
+    const int mode = run.DetectionMode();
+    GraphPageTraces& traces = m_page.Traces();
+    TraceBoxes boxes = traces.Boxes();
+    const TraceRun traceRun = traces.CurrentRun();
+    if (ModeHasFluorescence(mode) && mode != 7) {
+        ShowFluorTraceButtons(boxes, traceRun, true);
+        boxes.on[kTraceSourceB] = boxes.checked[kTraceSourceB] = false;
+    } else {
+        ShowFluorTraceButtons(boxes, traceRun, false);
+    }
+
+    // The X range first: the Y ranges are taken over it.
+    int largest = 0;
+    double largestPosition = 0.0;
+    bool allByPosition = true;
+    for (int k = 1; k <= 4; ++k) {
+        const DataSet* set = run.DataFile(k);
+        if (!set) continue;
+        largest = std::max(largest, set->GetSampleCount());
+        double lo = 0.0, hi = 0.0;
+        set->GetPositionRange(lo, hi);
+        largestPosition = std::max(largestPosition, hi);
+        allByPosition = allByPosition && set->HasPositionAxis();
+    }
+    LiveAxis& axis = m_page.Axis();
+    axis.IgnoreWindowEdits();
+    if (view.xAutoScale) {
+        m_page.Display().ComputeCompareXRange();
+    } else {
+        view.xMin = 0.0;
+        view.xMax = largest;
+        axis.ShowWindowSizeCount(largest);
+        axis.ShowWindowSizeMm(largestPosition);
+        m_page.Markers().SetActiveMarkerX(largest - 1);
+    }
+    if (run.HasEventMarkerData()) {
+        view.yMin = 0.0;
+        view.yyMin = 0.0;
+        view.yyMax = 1.0;
+        view.yMax = 0.0;
+        for (int k = 1; k <= 4; ++k) {
+            const DataSet* set = run.DataFile(k);
+            if (set && set->GetEm1Settings()) view.yMax = std::max(view.yMax, set->GetAufs());
+        }
+    } else {
+        if (view.yAutoScale) {
+            view.yMin = 999999999.9;
+            view.yMax = -999999999.9;
+            m_page.Display().ComputeCompareYRange();
+        }
+        if (view.yyAutoScale) {
+            view.yyMin = 999999999.9;
+            view.yyMax = -999999999.9;
+            m_page.Display().ComputeCompareYYRange();
+        }
+    }
+
+    FillFileList();
+    m_page.PageWindow()->setWindowTitle("Compare Data Sets");
+    for (int id : kLiveRunGroup) ShowControl(id, false);
+    ShowControl(kIdFileList, true);
+    ShowControl(kIdAddFiles, true);
+    ShowControl(kIdRemoveFiles, true);
+    EnableControl(kIdAddFiles, m_compareFileCount < 4);
+    EnableControl(kIdRemoveFiles, false);
+    BuildPanels();
+
+    // The trace boxes by the detection mode.
+    boxes = traces.Boxes();
+    if (mode == 0) {
+        ShowSingleTraceButtons(boxes, traceRun);
+    } else if (mode == 2) {
+        ShowDualUVTraceButtons(boxes, traceRun);
+        boxes.on[kTraceAbsB] = boxes.checked[kTraceAbsB] = false;
+        boxes.on[kTraceRatio] = boxes.checked[kTraceRatio] = false;
+        const DataSet* first = run.DataFile(1);
+        if (first && first->GetRunHeader() && first->GetRunHeader()->dontuse_dual_chanA) {
+            boxes.on[kTraceAbsA] = boxes.checked[kTraceAbsA] = false;
+            boxes.on[kTraceAbsB] = boxes.checked[kTraceAbsB] = true;
+        }
+    } else if (mode == 7) {
+        boxes.on[kTraceAbsA] = boxes.checked[kTraceAbsA] = true;
+    } else if (mode == 1 || mode == 6) {
+        ShowFluorOnlyTraceButtons(boxes);
+    } else {
+        ShowFluorTraceButtons(boxes, traceRun, true);
+    }
+    if (mode == 4 || mode == 5) boxes.on[kTraceSourceB] = boxes.checked[kTraceSourceB] = false;
+    // Compared files of an export document: its rows hold absorbance (and
+    // fluorescence), never raw counts.
+    if (FromExportFile()) {
+        boxes.visible[kTraceSampleA] = boxes.visible[kTraceSourceA] = false;
+        if (!ModeHasFluorescence(mode)) boxes.visible[kTraceSampleB] = false;
+        if (mode == 0) boxes.visible[kTraceSourceB] = false;
+    }
+    if (ModeHasFluorescence(mode)) boxes.on[kTraceSourceB] = boxes.checked[kTraceSourceB] = false;
+    // The layout routines choose defaults of a live run; a compare shows one trace.
+    int shown = -1;
+    const bool eventData = run.HasEventMarkerData();
+    for (int t = 0; t < kTraceCount; ++t)
+        if (boxes.on[t] && !(eventData && t == kTraceRatio)) {
+            if (shown < 0) shown = t;
+            else boxes.on[t] = boxes.checked[t] = false;
+        }
+    for (int t = 0; t < kTraceCount; ++t) boxes.readout[t] = false;
+    traces.ApplyBoxes(boxes);
+    SetValueHeader(false);
+
+    // The X axis: position when every compared file has one.
+    axis.IgnoreWindowEdits();
+    if (allByPosition) {
+        double lo = 999999999.9, hi = -999999999.9;
+        for (int k = 1; k <= 4; ++k)
+            if (const DataSet* set = run.DataFile(k)) {
+                double a = 0.0, b = 0.0;
+                set->GetPositionRange(a, b);
+                lo = std::min(lo, a);
+                hi = std::max(hi, b);
+            }
+        axis.ShowWindowSizeMm(hi - lo);
+        view.xMin = lo;
+        axis.SelectWindowRadio(0);
+    } else {
+        view.xMin = 0.0;
+        axis.ShowWindowSizeCount(largest);
+        axis.SelectWindowRadio(1);
+    }
+    m_page.Markers().UpdateVisibleWindow(true, true);
+    m_page.Axes().UpdateAxisRangeCaptions(true);
+    m_page.Display().RefreshAxesAndScale();
+
+    ShowControl(kIdCurrentFileName, false);
+    ShowControl(kIdAutoAlign, true);
+    ShowControl(kIdResetAlignment, true);
+    ShowControl(kIdFocusButton, true);
+    ShowControl(kIdResetButton, true);
+    for (int id : kReadoutStatics) ShowControl(id, false);
+    m_page.PageWindow()->update();
+}
+
+void CompareWindow::CloseCompareFiles() {
+    m_page.SetCompareMode(false);
+    for (int k = 1; k <= 4; ++k) m_page.Run().SetDataFile(k, nullptr);
+    for (std::string& name : m_compareFileNames) name.clear();
+    if (m_page.PageWindow()) {
+        if (auto* status = m_page.PageWindow()->ControlAs<QLabel>(kIdStatusText)) status->clear();
+        ShowControl(kIdFileList, false);
+        ShowControl(kIdFocusButton, true);
+        ShowControl(kIdResetButton, true);
+        m_page.PageWindow()->update();
+    }
+}
+
+void CompareWindow::SetValueHeader(bool eventHeader) {
+    if (!m_compareOffsetsDlg) return;
+    const int mode = m_page.Run().DetectionMode();
+    auto on = [&](int t) { return m_page.Prefs().ShowTrace(t); };
+    std::string text;
+    if (on(kTraceAbsA)) text = eventHeader && m_page.Run().HasEventMarkerData() ? "Abs" : "Abs A";
+    else if (on(kTraceRatio)) text = "AbsA/AbsB";
+    else if (on(kTraceAbsB)) text = "Abs B";
+    else if (on(kTraceSampleA)) text = "Sample A";
+    else if (on(kTraceSampleB)) text = !eventHeader && ModeHasFluorescence(mode) ? "Fluor 1" : "Sample B";
+    else if (on(kTraceSourceA)) text = "Source A";
+    else if (on(kTraceSourceB)) text = !eventHeader && ModeHasTwoFluorescenceChannels(mode) ? "Fluor 2" : "Source B";
+    if (!text.empty()) m_compareOffsetsDlg->SetValueHeader(text);
+}
+
+// ---------------------------------------------------------------- panels
+
+void CompareWindow::DeletePanels() {
+    delete m_compareOffsetsDlg;
+    delete m_yAxisOffsetsDlg;
+    delete m_xAxisScaleDlg;
+    delete m_axisScaleDlg;
+    m_compareOffsetsDlg = nullptr;
+    m_yAxisOffsetsDlg = nullptr;
+    m_xAxisScaleDlg = nullptr;
+    m_axisScaleDlg = nullptr;
+}
+
+void CompareWindow::BuildPanels() {
+    std::array<DataSet*, 4> sets{};
+    for (int k = 0; k < 4; ++k) sets[static_cast<size_t>(k)] = m_page.Run().DataFile(k + 1);
+    QWidget* window = m_page.PageWindow();
+    if (!m_compareOffsetsDlg) m_compareOffsetsDlg = new CCompareFileOffsetsDlg(sets, false, *this, window);
+    if (!m_yAxisOffsetsDlg) m_yAxisOffsetsDlg = new CYAxisOffsetsDlg(sets, *this, window);
+    if (!m_xAxisScaleDlg) m_xAxisScaleDlg = new CAxisScaleDlg(sets, kAxisScaleX, *this, window);
+    if (!m_axisScaleDlg) m_axisScaleDlg = new CAxisScaleDlg(sets, kAxisScaleY, *this, window);
+    m_compareOffsetsDlg->ShowPanel();
+    m_yAxisOffsetsDlg->ShowPanel();
+    m_xAxisScaleDlg->ShowPanel();
+    m_axisScaleDlg->ShowPanel();
+    PlacePanels();
+}
+
+void CompareWindow::PlacePanels() {
+    GraphPageWindow* window = m_page.PageWindow();
+    if (!window) return;
+    for (QWidget* panel : std::initializer_list<QWidget*>{m_compareOffsetsDlg, m_yAxisOffsetsDlg, m_xAxisScaleDlg,
+                                                          m_axisScaleDlg})
+        if (panel) panel->adjustSize();
+    // The X-offset panel left of and above the compared-files list; the other
+    // three down the right edge where the run buttons stood.
+    if (m_compareOffsetsDlg)
+        if (QWidget* list = window->Control(kIdFileList)) {
+            const QPoint at = list->geometry().topLeft() + QPoint(-320, -70);
+            m_compareOffsetsDlg->move(std::max(0, at.x()), std::max(0, at.y()));
+            m_compareOffsetsDlg->raise();
+        }
+    if (!m_yAxisOffsetsDlg) return;
+    const QWidget* spin = window->Control(kIdYYMaxSpin);
+    const int top = spin ? spin->geometry().top() - 10 : 0;
+    m_yAxisOffsetsDlg->move(window->width() - 45 - m_yAxisOffsetsDlg->width(), std::max(0, top));
+    QWidget* above = m_yAxisOffsetsDlg;
+    for (QWidget* panel : std::initializer_list<QWidget*>{m_xAxisScaleDlg, m_axisScaleDlg}) {
+        if (!panel) continue;
+        panel->move(above->geometry().left(), above->geometry().bottom() + 1 + kPanelGap);
+        panel->show();
+        above = panel;
+    }
+}
+
+QWidget* CompareWindow::PanelPage() { return m_page.PageWindow(); }
+
+void CompareWindow::RefillDisplayRings() { m_page.Markers().RefillDisplayRings(); }
+
+void CompareWindow::RedrawPage() {
+    m_page.Display().RedrawGraph();
+    m_page.Graph().RedrawAll();
+    m_page.PageWindow()->update();
+}
+
+bool CompareWindow::ScaleTitleIsYY() const {
+    GraphPageHosts& hosts = m_page.Hosts();
+    auto on = [&](int t) { return m_page.Prefs().ShowTrace(t); };
+    return (on(kTraceAbsA) && hosts.IsAbsAOnYYAxis()) || (on(kTraceAbsB) && hosts.IsAbsBOnYYAxis()) ||
+           (on(kTraceSampleB) && hosts.IsFluorOnYYAxis()) ||
+           (!on(kTraceAbsA) && !on(kTraceAbsB) && on(kTraceRatio) && m_page.Run().DetectionMode() == 2) ||
+           hosts.IsSourceAOnYYAxis() || hosts.IsSourceBOnYYAxis() || hosts.IsSampleBOnYYAxis();
+}
+
+double CompareWindow::YOffsetMinStep() const {
+    const LiveView& v = m_page.View();
+    const double span = v.yMax - v.yMin;
+    return span > 0.0 ? span / 100.0 : 0.001;
+}
+
+void CompareWindow::StepActiveDataMarker(bool left) { m_page.Markers().StepActiveDataMarker(left); }
+
+// ---------------------------------------------------------------- the dialog's questions
+
+QWidget* CompareWindow::DialogParent() { return m_page.PageWindow(); }
+GraphColor CompareWindow::PaletteColor(int index) const { return m_page.Graph().GetPaletteColor(index); }
+
+std::string CompareWindow::CompareFileName(int i) const {
+    return i >= 0 && i < 4 ? m_compareFileNames[static_cast<size_t>(i)] : std::string();
+}
+
+const DataSet* CompareWindow::ComparedDataSet(int i) const {
+    return i >= 0 && i < 4 ? m_page.Run().DataFile(i + 1) : nullptr;
+}
+
+std::string CompareWindow::ChooserFolder() const { return m_page.Viewer().ChooserFolder(); }
+void CompareWindow::NoteDataFileChosen() { m_page.Viewer().NoteDataFileChosen(); }
+void CompareWindow::SetDataFileFolder(const std::string& path) { m_page.Viewer().SetDataFileFolder(path); }
+
+void CompareWindow::SaveLastDataFolder(const std::string& path) {
+    m_page.Prefs().SetLastDataFolder(GetFolderPart(path));
+    m_page.SavePrefs();
+}
+
+// ---------------------------------------------------------------- closing the compare window
+
+bool CompareWindow::CloseCompareWindow() {
+    if (!m_page.IsCompareWindow()) return false;
+    CTarvolinDlg* main = m_page.MainWindowPage();
+    if (main) {
+        CompareWindow& theirs = main->Compare();
+        theirs.m_compareFileCount = m_compareFileCount;
+        theirs.m_compareFileNames = m_compareFileNames;
+    }
+    DeletePanels();
+    // The compared files go with the view: left in this window they would
+    // still answer the main window's questions about compared files.
+    CloseCompareFiles();
+    m_page.PageWindow()->hide();
+    if (main) {
+        main->PageWindow()->showMaximized();
+        if (main->Run().HasSession()) main->Scan().RestoreControlStates();
+        main->PageWindow()->update();
+    }
+    return true;
+}

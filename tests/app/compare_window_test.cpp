@@ -1,0 +1,499 @@
+// The Compare Data Sets window as the program builds it: File | Compare Data
+// Sets with two, three and four files of different detection modes, their
+// colours and the one channel shown; Add File(s) and Remove File(s) keeping
+// each remaining file's offsets and gains; an export file from File | Open,
+// whose file on disk follows a removal (and stays whole when the removal
+// cannot be done); the compare window closing back to the live GRAPH page;
+// and the viewer start without any instrument.
+#include <QApplication>
+#include <QCheckBox>
+#include <QColorDialog>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTimer>
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "data/data_exporter.h"
+#include "data/data_set.h"
+#include "data/export_file.h"
+#include "graph/axis_scale_dlg.h"
+#include "graph/compare_file_offsets_dlg.h"
+#include "graph/graph.h"
+#include "graph/graph_multi_data_sets_dlg.h"
+#include "graph/y_axis_offsets_dlg.h"
+#include "graphpage/compare_window.h"
+#include "graphpage/graph_page_template.h"
+#include "graphpage/graph_page_traces.h"
+#include "graphpage/graph_page_widgets.h"
+#include "graphpage/graph_page_window.h"
+#include "graphpage/live_intake.h"
+#include "graphpage/run_state.h"
+#include "graphpage/scan_control.h"
+#include "platform/file_system.h"
+#include "platform/serial_ports_file.h"
+#include "platform/text_file.h"
+#include "shell/big_msg_box_dlg.h"
+#include "shell/filedata.h"
+#include "tests/app/program_session.h"
+#include "tests/support/layout_check.h"
+#include "tests/support/modal_driver.h"
+#include "tests/support/scratch_dir.h"
+
+namespace {
+
+const std::string kFixtures = std::string(FIXTURES_DIR) + "/compare/";
+
+std::string ReadBytes(const std::string& path) {
+    std::string bytes;
+    EXPECT_TRUE(platform::ReadFileBytes(path, bytes)) << path;
+    return bytes;
+}
+constexpr const char* kRun1 = "compare_run1_single_od.csv";
+constexpr const char* kRun2 = "compare_run2_single_od.csv";
+constexpr const char* kRun3 = "compare_run3_dual_od.csv";
+constexpr const char* kRun4 = "compare_run4_od_fluor.csv";
+
+// Answers the program's modal windows as a user would, from queues the test fills.
+struct CompareUser {
+    std::vector<std::string> boxes;                            // "caption: text" of every message box
+    std::deque<std::vector<std::string>> chooserPaths;         // one entry per file chooser
+    std::deque<std::function<void(CGraphMultiDataSetsDlg&)>> onDialog;
+    std::deque<QColor> colors;                                 // answers of the colour chooser
+
+    void Answer(QWidget* w) {
+        if (auto* box = qobject_cast<CBigMsgBoxDlg*>(w)) {
+            boxes.push_back(box->m_caption + ": " + box->m_text);
+            box->FirstButton()->click();
+        } else if (auto* chooser = qobject_cast<QColorDialog*>(w)) {
+            if (!colors.empty()) {
+                chooser->setCurrentColor(colors.front());
+                colors.pop_front();
+            }
+            chooser->accept();
+        } else if (auto* files = qobject_cast<QFileDialog*>(w)) {
+            std::vector<std::string> paths;
+            if (!chooserPaths.empty()) {
+                paths = chooserPaths.front();
+                chooserPaths.pop_front();
+            }
+            if (paths.empty()) {
+                files->reject();
+                return;
+            }
+            files->setDirectory(QString::fromStdString(std::filesystem::path(paths[0]).parent_path().string()));
+            std::string names;
+            for (const std::string& p : paths)
+                names += (paths.size() > 1 ? "\"" : "") + std::filesystem::path(p).filename().string() +
+                         (paths.size() > 1 ? "\" " : "");
+            if (auto* edit = files->findChild<QLineEdit*>("fileNameEdit")) edit->setText(QString::fromStdString(names));
+            QMetaObject::invokeMethod(files, "accept");
+        } else if (auto* dialog = qobject_cast<CGraphMultiDataSetsDlg*>(w)) {
+            // The Add File(s) dialog first brings up its chooser.
+            if (dialog->AddsOnShow() && !chooserPaths.empty()) return;
+            if (onDialog.empty()) {
+                dialog->reject();
+                return;
+            }
+            // From the event loop: a step may bring up modal windows of its
+            // own, which this answers in turn. Each step closes the dialog
+            // (or leaves it up for the next step).
+            QTimer::singleShot(0, dialog, [step = onDialog.front(), dialog] { step(*dialog); });
+            onDialog.pop_front();
+        }
+    }
+};
+
+class CompareWindowTest : public ProgramSessionTest {
+protected:
+    std::string Copy(const std::string& name) {
+        const std::string folder = platform::JoinPath(folder_, "Data");
+        platform::MakeFolders(folder);
+        const std::string to = platform::JoinPath(folder, name);
+        std::filesystem::copy_file(kFixtures + name, to, std::filesystem::copy_options::overwrite_existing);
+        return to;
+    }
+
+    void Run(const std::function<void()>& action) {
+        ModalDriver driver([this](QWidget* w) { user_.Answer(w); });
+        action();
+        platform::PumpEvents(50);
+    }
+
+    // File | Compare Data Sets with these files (the colour of file 2 chosen anew).
+    CTarvolinDlg* Compare(const std::vector<std::string>& paths) {
+        user_.onDialog.push_back([paths](CGraphMultiDataSetsDlg& d) {
+            d.AddPaths(paths);
+            d.accept();
+        });
+        Run([this] { page_->Widgets().OnMenuCommand(ID_FILE_COMPARE_DATA_SETS); });
+        return page_->PartnerWindow();
+    }
+
+    static std::vector<std::string> ListRows(CTarvolinDlg& w) {
+        std::vector<std::string> rows;
+        auto* list = w.PageWindow()->ControlAs<QListWidget>(1111);
+        for (int i = 0; list && i < list->count(); ++i) rows.push_back(list->item(i)->text().toStdString());
+        return rows;
+    }
+
+    static void SelectRows(CTarvolinDlg& w, std::initializer_list<int> rows) {
+        auto* list = w.PageWindow()->ControlAs<QListWidget>(1111);
+        list->clearSelection();
+        for (int r : rows) list->item(r)->setSelected(true);
+    }
+
+    static void Click(CTarvolinDlg& w, int id) {
+        auto* button = w.PageWindow()->ControlAs<QPushButton>(id);
+        ASSERT_NE(button, nullptr);
+        ASSERT_TRUE(button->isEnabled()) << id;
+        button->click();
+    }
+
+    static bool Shown(CTarvolinDlg& w, int id) {
+        QWidget* c = w.PageWindow()->Control(id);
+        return c && c->isVisible();
+    }
+
+    void Shot(QWidget& window, const std::string& name) {
+        platform::PumpEvents(100);
+        const std::string dir = platform::JoinPath(TEST_OUTPUT_DIR, "compare");
+        platform::MakeFolders(dir);
+        EXPECT_TRUE(window.grab().save(QString::fromStdString(platform::JoinPath(dir, name + ".png"))));
+        for (const std::string& p : layout_check::LayoutProblems(window, name)) ADD_FAILURE() << p;
+    }
+
+    CompareUser user_;
+};
+
+}  // namespace
+
+TEST_F(CompareWindowTest, ComparesTwoToFourFilesInTheirColoursAndGoesBackToTheLivePage) {
+    ASSERT_TRUE(StartProgram());
+    const std::vector<std::string> all = {Copy(kRun1), Copy(kRun3), Copy(kRun4), Copy(kRun2)};
+    for (int n : {2, 3, 4}) {
+        SCOPED_TRACE(n);
+        user_.boxes.clear();
+        // File 2 gets a colour of its own in the dialog.
+        user_.colors.push_back(QColor(0, 160, 0));
+        const std::vector<std::string> paths(all.begin(), all.begin() + n);
+        user_.onDialog.push_back([&](CGraphMultiDataSetsDlg& d) {
+            d.AddPaths(paths);
+            d.OnClickedSwatch(1);
+            d.accept();
+        });
+        Run([this] { page_->Widgets().OnMenuCommand(ID_FILE_COMPARE_DATA_SETS); });
+        EXPECT_TRUE(user_.boxes.empty()) << user_.boxes.front();
+        CTarvolinDlg* compare = page_->PartnerWindow();
+        ASSERT_NE(compare, nullptr);
+        ASSERT_TRUE(compare->IsCompareMode());
+        // The main window waits hidden with its station still live.
+        EXPECT_FALSE(page_->PageWindow()->isVisible());
+        EXPECT_TRUE(compare->PageWindow()->isVisible());
+        EXPECT_TRUE(page_->Hosts().IsDeviceReaderRunning());
+        EXPECT_FALSE(compare->Hosts().HasSession());
+        EXPECT_EQ(compare->PageWindow()->windowTitle().toStdString(), "Compare Data Sets");
+
+        // One Abs A trace per file in its colour; the list names each file.
+        const std::vector<GraphColor> colors = {0x000000, 0x00A000, page_->Graph().GetPaletteColor(2),
+                                                page_->Graph().GetPaletteColor(3)};
+        const std::vector<std::string> rows = ListRows(*compare);
+        ASSERT_EQ(rows.size(), size_t(n));
+        for (int k = 0; k < n; ++k) {
+            const DataSet* set = compare->Run().DataFile(k + 1);
+            ASSERT_NE(set, nullptr);
+            EXPECT_EQ(compare->Graph().GetSeriesCount(k), set->GetNodeCount());
+            EXPECT_EQ(compare->Graph().GetSeriesColor(k), colors[size_t(k)]);
+            EXPECT_EQ(rows[size_t(k)], ShortenPath(paths[size_t(k)]) + ", 400 samples");
+        }
+        EXPECT_EQ(compare->Graph().GetSeriesCount(n), 0);
+        EXPECT_TRUE(compare->Prefs().ShowTrace(kTraceAbsA));
+        // Chosen colours are kept in prefs.cfg.
+        filedata prefs(platform::JoinPath(folder_, "prefs.cfg"));
+        EXPECT_EQ(prefs.GetInt("[prefs]", "multicolor2"), 0x00A000);
+        EXPECT_EQ(prefs.GetInt("[prefs]", "multi_data_type"), 2);
+
+        // The live-run controls are gone; the file controls and the panels are there.
+        EXPECT_FALSE(Shown(*compare, kIdStartButton));
+        EXPECT_FALSE(Shown(*compare, 1000));
+        EXPECT_TRUE(Shown(*compare, 1111));
+        EXPECT_TRUE(Shown(*compare, 1355));
+        EXPECT_EQ(compare->PageWindow()->Control(1112)->isEnabled(), n < 4);
+        EXPECT_FALSE(compare->PageWindow()->Control(1113)->isEnabled());
+        CompareWindow& view = compare->Compare();
+        ASSERT_NE(view.OffsetsPanel(), nullptr);
+        for (AdjustmentPanel* panel : std::initializer_list<AdjustmentPanel*>{
+                 view.OffsetsPanel(), view.YOffsetsPanel(), view.XScalePanel(), view.YScalePanel()})
+            for (int k = 0; k < 4; ++k) EXPECT_EQ(panel->RowShown(k), k < n);
+        EXPECT_FALSE(view.OffsetsPanel()->RowButtonsShown(0));
+        EXPECT_EQ(view.OffsetsPanel()->GetValueHeader(), "Abs A");
+        if (n == 4) Shot(*compare->PageWindow(), "compare_four_files");
+
+        // The channel choice: Abs B alone, drawn for the dual-UV file only.
+        auto* absB = compare->PageWindow()->ControlAs<QCheckBox>(GraphPageTraces::kBoxIds[kTraceAbsB]);
+        ASSERT_NE(absB, nullptr);
+        absB->click();
+        EXPECT_TRUE(compare->Prefs().ShowTrace(kTraceAbsB));
+        EXPECT_FALSE(compare->Prefs().ShowTrace(kTraceAbsA));
+        EXPECT_EQ(compare->Graph().GetSeriesCount(1), compare->Run().DataFile(2)->GetNodeCount());
+        EXPECT_EQ(compare->Graph().GetSeriesCount(0), 0);
+
+        // Closing hands the names back and shows the live page again.
+        compare->PageWindow()->close();
+        platform::PumpEvents(50);
+        EXPECT_FALSE(compare->PageWindow()->isVisible());
+        EXPECT_TRUE(page_->PageWindow()->isVisible());
+        EXPECT_EQ(page_->Compare().CompareFileCountValue(), n);
+        EXPECT_EQ(page_->Compare().CompareFileNames()[0], paths[0]);
+        EXPECT_TRUE(page_->Hosts().IsDeviceReaderRunning());
+    }
+}
+
+TEST_F(CompareWindowTest, AnUnreadableFileLeavesTheGraphPageAsItWas) {
+    ASSERT_TRUE(StartProgram());
+    const std::string missing = platform::JoinPath(folder_, "Data/gone.csv");
+    CTarvolinDlg* compare = Compare({Copy(kRun1), missing, Copy(kRun2)});
+    EXPECT_EQ(compare, nullptr);
+    ASSERT_EQ(user_.boxes.size(), 1u);
+    EXPECT_EQ(user_.boxes[0], "Error: Error, unable to open data file #2.");
+    EXPECT_TRUE(page_->PageWindow()->isVisible());
+    EXPECT_TRUE(page_->Hosts().IsDeviceReaderRunning());
+    // Fewer than two files: the dialog says so and stays until cancelled.
+    user_.boxes.clear();
+    const std::string one = Copy(kRun1);
+    user_.onDialog.push_back([one](CGraphMultiDataSetsDlg& d) {
+        d.AddPaths({one});
+        d.accept();  // refused: the message, and the dialog stays
+    });
+    user_.onDialog.push_back([](CGraphMultiDataSetsDlg& d) {
+        EXPECT_EQ(d.FileList()->count(), 1);
+        d.reject();
+    });
+    Run([this] { page_->Widgets().OnMenuCommand(ID_FILE_COMPARE_DATA_SETS); });
+    ASSERT_EQ(user_.boxes.size(), 1u);
+    EXPECT_EQ(user_.boxes[0], "Error: Must select at least 2 data files.");
+    EXPECT_EQ(page_->PartnerWindow(), nullptr);
+}
+
+TEST_F(CompareWindowTest, AddAndRemoveKeepEachFilesOffsetsAndGains) {
+    ASSERT_TRUE(StartProgram());
+    const std::string run1 = Copy(kRun1), run2 = Copy(kRun2), run3 = Copy(kRun3), run4 = Copy(kRun4);
+    CTarvolinDlg* compare = Compare({run1, run2, run3});
+    ASSERT_NE(compare, nullptr);
+    CompareWindow& view = compare->Compare();
+    view.OffsetsPanel()->SetOffset(1, 25, 0.0);
+    view.OffsetsPanel()->SetOffset(2, -7, 0.0);
+    view.XScalePanel()->SetScale(2, 1.125);
+    view.YScalePanel()->SetScale(1, 1.5);
+    ASSERT_TRUE(view.YOffsetsPanel()->Press(+3, 1000));
+    const double yOffset3 = compare->Run().DataFile(3)->GetYOffset();
+    EXPECT_GT(yOffset3, 0.0);
+
+    // Remove the first file: the others keep their own adjustments.
+    SelectRows(*compare, {0});
+    EXPECT_TRUE(compare->PageWindow()->Control(1113)->isEnabled());
+    Run([&] { Click(*compare, 1113); });
+    ASSERT_EQ(ListRows(*compare).size(), 2u);
+    const DataSet* a = compare->Run().DataFile(1);
+    const DataSet* b = compare->Run().DataFile(2);
+    ASSERT_TRUE(a && b);
+    EXPECT_EQ(compare->Run().DataFile(3), nullptr);
+    EXPECT_EQ(a->GetFileTitle(), kRun2);
+    EXPECT_DOUBLE_EQ(a->GetXOffset(), 25);
+    EXPECT_DOUBLE_EQ(a->GetYGain(), 1.5);
+    EXPECT_EQ(b->GetFileTitle(), kRun3);
+    EXPECT_DOUBLE_EQ(b->GetXOffset(), -7);
+    EXPECT_DOUBLE_EQ(b->GetXGain(), 1.125);
+    EXPECT_DOUBLE_EQ(b->GetYOffset(), yOffset3);
+    // The panels show them, row by row.
+    EXPECT_EQ(view.OffsetsPanel()->ValueText(0), "25");
+    EXPECT_EQ(view.XScalePanel()->ValueText(1), "1.125");
+    EXPECT_EQ(view.YScalePanel()->ValueText(0), "1.50");
+    EXPECT_TRUE(Shown(*compare, 1355));
+    EXPECT_FALSE(compare->PageWindow()->Control(1113)->isEnabled());
+
+    // Add a file: the dialog lists the two, the chooser adds the third.
+    user_.chooserPaths.push_back({run4});
+    user_.onDialog.push_back([](CGraphMultiDataSetsDlg& d) {
+        EXPECT_EQ(d.FileList()->count(), 3);
+        d.accept();
+    });
+    Run([&] { Click(*compare, 1112); });
+    ASSERT_EQ(ListRows(*compare).size(), 3u);
+    a = compare->Run().DataFile(1);
+    b = compare->Run().DataFile(2);
+    const DataSet* c = compare->Run().DataFile(3);
+    ASSERT_TRUE(a && b && c);
+    EXPECT_EQ(c->GetFileTitle(), kRun4);
+    EXPECT_DOUBLE_EQ(a->GetXOffset(), 25);
+    EXPECT_DOUBLE_EQ(a->GetYGain(), 1.5);
+    EXPECT_DOUBLE_EQ(b->GetXGain(), 1.125);
+    EXPECT_DOUBLE_EQ(b->GetYOffset(), yOffset3);
+    EXPECT_DOUBLE_EQ(c->GetXOffset(), 0);
+    EXPECT_DOUBLE_EQ(c->GetYGain(), 1.0);
+    EXPECT_EQ(compare->Graph().GetSeriesCount(2), c->GetNodeCount());
+
+    // Down to one file: nothing left to align.
+    SelectRows(*compare, {0, 2});
+    Run([&] { Click(*compare, 1113); });
+    EXPECT_EQ(ListRows(*compare).size(), 1u);
+    EXPECT_FALSE(Shown(*compare, 1355));
+    EXPECT_FALSE(Shown(*compare, 1150));
+    EXPECT_TRUE(user_.boxes.empty()) << user_.boxes.front();
+}
+
+TEST_F(CompareWindowTest, AnExportFileFollowsItsRemovalsAndStaysWholeWhenOneCannotBeDone) {
+    ASSERT_TRUE(StartProgram());
+    const std::string run1 = Copy(kRun1), run2 = Copy(kRun2), run3 = Copy(kRun3);
+    const std::string exported = platform::JoinPath(folder_, "Data/three.csv");
+    {
+        DataSet s1(run1), s2(run2), s3(run3);
+        DataExporter exporter(nullptr);
+        exporter.SetDataSets({&s1, &s2, &s3, nullptr}, 3);
+        ASSERT_TRUE(exporter.WriteExportFile(exported));
+    }
+    user_.chooserPaths.push_back({exported});
+    Run([this] { page_->Widgets().OnMenuCommand(ID_FILE_OPEN_DATA_FILE); });
+    EXPECT_TRUE(user_.boxes.empty()) << user_.boxes.front();
+    CTarvolinDlg* compare = page_->PartnerWindow();
+    ASSERT_NE(compare, nullptr);
+    // Beside the main window, which stays visible and live.
+    EXPECT_TRUE(page_->PageWindow()->isVisible());
+    EXPECT_TRUE(page_->Hosts().IsDeviceReaderRunning());
+    EXPECT_FALSE(compare->PageWindow()->isMaximized());
+    ASSERT_EQ(ListRows(*compare).size(), 3u);
+    for (int k = 0; k < 3; ++k)
+        EXPECT_EQ(compare->Graph().GetSeriesColor(k), CompareWindow::kExportColors[size_t(k)]);
+    EXPECT_EQ(compare->Graph().GetSeriesCount(2), 400);
+
+    // Adjustments go into the document and its file at once.
+    CompareWindow& view = compare->Compare();
+    view.OffsetsPanel()->SetOffset(1, 12, 0.0);
+    view.OffsetsPanel()->SetOffset(2, 30, 0.0);
+    view.YScalePanel()->SetScale(2, 2.0);
+    {
+        DataSet reread(exported);
+        ASSERT_TRUE(reread.m_loaded && reread.GetExportFile());
+        EXPECT_EQ(reread.GetExportFile()->GetSampleOffset(2), 30);
+        EXPECT_DOUBLE_EQ(reread.GetExportFile()->GetYGain(2), 2.0);
+    }
+
+    // A removal that cannot read its file again changes neither the window nor the file.
+    const std::string moved = exported + ".away";
+    std::filesystem::rename(exported, moved);
+    SelectRows(*compare, {1});
+    Run([&] { Click(*compare, 1113); });
+    ASSERT_EQ(user_.boxes.size(), 1u);
+    EXPECT_EQ(user_.boxes[0].rfind("Error: Error, unable to read the export file", 0), 0u) << user_.boxes[0];
+    EXPECT_EQ(ListRows(*compare).size(), 3u);
+    EXPECT_FALSE(std::filesystem::exists(exported));
+    std::filesystem::rename(moved, exported);
+    const std::string before = ReadBytes(exported);
+
+    // A write that fails leaves the file as it was and the window too.
+    user_.boxes.clear();
+    platform::SetAtomicReplaceFailureForTest(10);
+    SelectRows(*compare, {1});
+    Run([&] { Click(*compare, 1113); });
+    platform::SetAtomicReplaceFailureForTest(-1);
+    ASSERT_FALSE(user_.boxes.empty());
+    EXPECT_EQ(user_.boxes[0].rfind("Error: Error, unable to write export file", 0), 0u) << user_.boxes[0];
+    EXPECT_EQ(ListRows(*compare).size(), 3u);
+    EXPECT_EQ(ReadBytes(exported), before);
+
+    // Removing the first: the file holds what a fresh export of the other
+    // two writes, the new first data set the reference (offset 0).
+    user_.boxes.clear();
+    SelectRows(*compare, {0});
+    Run([&] { Click(*compare, 1113); });
+    EXPECT_TRUE(user_.boxes.empty()) << user_.boxes.front();
+    ASSERT_EQ(ListRows(*compare).size(), 2u);
+    EXPECT_DOUBLE_EQ(compare->Run().DataFile(1)->GetXOffset(), 0);
+    EXPECT_DOUBLE_EQ(compare->Run().DataFile(2)->GetXOffset(), 18);
+    EXPECT_DOUBLE_EQ(compare->Run().DataFile(2)->GetYGain(), 2.0);
+    {
+        DataSet s2(run2), s3(run3);
+        s3.SetXOffset(18);
+        s3.SetYGain(2.0);
+        DataExporter exporter(nullptr);
+        exporter.SetDataSets({&s2, &s3, nullptr, nullptr}, 2);
+        const std::string fresh = platform::JoinPath(folder_, "Data/fresh.csv");
+        ASSERT_TRUE(exporter.WriteExportFile(fresh));
+        EXPECT_EQ(ReadBytes(exported), ReadBytes(fresh));
+    }
+    // Two data sets are the least an export file keeps.
+    SelectRows(*compare, {1});
+    Run([&] { Click(*compare, 1113); });
+    ASSERT_EQ(user_.boxes.size(), 1u);
+    EXPECT_EQ(user_.boxes[0], ": Error, cannot have fewer than 2 files in an Exported Data Set.");
+    EXPECT_EQ(ListRows(*compare).size(), 2u);
+}
+
+// The viewer start without any instrument: no ports, no station, no session.
+TEST(CompareWithoutInstruments, TheViewerStartReachesTheCompareWindow) {
+    EnsureQtApp();
+    const std::string original = platform::CurrentFolder();
+    const std::string dir = TestScratchDir();
+    std::filesystem::copy(RESOURCES_DIR, dir,
+                          std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
+    platform::SetSerialConfigFolder(dir);
+    platform::SetSysfsRootForTest(platform::JoinPath(dir, "no-sysfs"));
+    RegisterProgramParts();
+    ScopedCurrentFolder in(dir);
+    platform::MakeFolders(platform::JoinPath(dir, "Data"));
+    std::vector<std::string> paths;
+    for (const char* name : {kRun1, kRun4}) {
+        paths.push_back(platform::JoinPath(dir, std::string("Data/") + name));
+        std::filesystem::copy_file(kFixtures + name, paths.back());
+    }
+    CompareUser user;
+    user.onDialog.push_back([&](CGraphMultiDataSetsDlg& d) {
+        d.AddPaths(paths);
+        d.accept();
+    });
+    std::unique_ptr<CTarvolinDlg> page;
+    {
+        ModalDriver driver([&](QWidget* w) {
+            if (auto* intro = qobject_cast<CIntroDlg*>(w)) intro->OnNavMode();
+            else if (qobject_cast<CBigMsgBoxDlg*>(w) || qobject_cast<CGraphMultiDataSetsDlg*>(w)) user.Answer(w);
+            else if (auto* d = qobject_cast<QDialog*>(w)) d->reject();
+        });
+        page = MakeGraphPage();
+        page->PageWindow()->show();
+        ASSERT_TRUE(platform::PumpEvents(10000, [&] { return page->Widgets().WindowSizer() && !QApplication::activeModalWidget(); }));
+        EXPECT_FALSE(page->Hosts().HasSession());
+        page->Widgets().ViewWithoutInstruments();
+        ASSERT_TRUE(platform::PumpEvents(10000, [&] { return page->PartnerWindow() && !QApplication::activeModalWidget(); }));
+    }
+    CTarvolinDlg* compare = page->PartnerWindow();
+    ASSERT_TRUE(compare->IsCompareMode());
+    EXPECT_EQ(compare->Graph().GetSeriesCount(0), 400);
+    EXPECT_EQ(compare->Graph().GetSeriesCount(1), 400);
+    EXPECT_FALSE(page->Hosts().HasSession());
+    compare->PageWindow()->close();
+    platform::PumpEvents(50);
+    EXPECT_TRUE(page->PageWindow()->isVisible());
+    page.reset();
+    platform::SetSysfsRootForTest("/sys");
+    platform::SetSerialConfigFolder(original);
+}
+
+// Opening and closing the compare window many times frees what each built.
+TEST_F(CompareWindowTest, OpensAndClosesFiftyTimes) {
+    ASSERT_TRUE(StartProgram());
+    const std::vector<std::string> paths = {Copy(kRun1), Copy(kRun2), Copy(kRun3)};
+    for (int i = 0; i < 50; ++i) {
+        CTarvolinDlg* compare = Compare(paths);
+        ASSERT_NE(compare, nullptr) << i;
+        compare->PageWindow()->close();
+        platform::PumpEvents(5);
+        ASSERT_TRUE(page_->PageWindow()->isVisible()) << i;
+    }
+    EXPECT_TRUE(user_.boxes.empty()) << user_.boxes.front();
+}
