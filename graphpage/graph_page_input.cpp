@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QKeyEvent>
+#include <QLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -14,8 +15,10 @@
 
 #include "data/data_set.h"
 #include "data/export_file.h"
+#include "graph/auto_align_msg.h"
 #include "graph/data_marker_readout.h"
 #include "graph/graph.h"
+#include "graphpage/compare_alignment_panels.h"
 #include "graphpage/data_markers.h"
 #include "graphpage/graph_page_widgets.h"
 #include "graphpage/graph_page_window.h"
@@ -52,7 +55,8 @@ bool BelongsToPopup(QWidget* w, QWidget* graph) {
 
 }  // namespace
 
-GraphPageInput::GraphPageInput(CTarvolinDlg& page) : m_page(page) {
+GraphPageInput::GraphPageInput(CTarvolinDlg& page)
+    : m_page(page), m_comparePanels(std::make_unique<CompareAlignmentPanels>(page)), m_panels(m_comparePanels.get()) {
     // Moves without a button pressed reach the filter for the hover test.
     m_page.Graph().setMouseTracking(true);
     GraphPageWindow* window = m_page.PageWindow();
@@ -362,6 +366,9 @@ void GraphPageInput::FinishZoom(int cx, int cy) {
     const QRect g = GraphRect();
     const double gW = g.width(), gH = g.height();
     if (gW <= 0 || gH <= 0) return;
+    // Let go beyond the graph: the box as drawn, held to its edges.
+    cx = std::clamp(cx, 0, g.width());
+    cy = std::clamp(cy, 0, g.height());
     LiveView& v = m_page.View();
     auto x = [&](int c) { return v.xMin + c * (v.xMax - v.xMin) / gW; };
     auto y = [&](double lo, double hi, int r) { return lo + (hi - lo) * (gH - r) / gH; };
@@ -455,14 +462,10 @@ void GraphPageInput::OnBnClickedAutoAlign() {
     Log("AUTO_ALIGN button clicked on GRAPH page.\n");
     if (!m_alignHintShown) {
         m_alignHintShown = true;
-        if (!m_hint) ShowHint(kAlignHint);
+        // An empty text: the hint's own standing text.
+        if (!m_hint) ShowHint(std::string());
     }
-    if (m_hint) {
-        CGraph& graph = m_page.Graph();
-        m_hint->move(graph.width() - m_hint->width() - 1, 1);
-        m_hint->show();
-        m_hint->raise();
-    }
+    PlaceHint();
     m_alignMode = true;
 }
 
@@ -510,7 +513,7 @@ void GraphPageInput::FinishAutoAlign(int cx, int cy) {
             if (m_panels && m_panels->HasCompareXOffsets())
                 m_panels->SetCompareXOffset(i, offset, pos);
             else if (timeAxis)
-                set->SetXOffset(offset);  // no panel to apply it
+                set->ApplyXOffset(offset, false, pos);  // no panel to apply it
             if (!timeAxis) set->SetXShift(refPos - pos);
             shown();
         }
@@ -569,20 +572,28 @@ void GraphPageInput::ShowPeakInCursorEdit(int index, const DataSet* set) {
 
 // ---------------------------------------------------------------- hint
 
-void GraphPageInput::ShowHint(const char* text) {
+void GraphPageInput::ShowHint(const std::string& text) {
     DeleteHint();
     CGraph& graph = m_page.Graph();
-    auto* hint = new QLabel(QString::fromUtf8(text), &graph);
-    hint->setWordWrap(true);
-    hint->setAutoFillBackground(true);
-    hint->setFrameShape(QFrame::Box);
-    hint->setMargin(4);
-    hint->setFixedWidth(std::max(120, std::min(graph.width() / 3, 360)));
-    hint->adjustSize();
-    hint->move(graph.width() - hint->width() - 1, 1);
-    hint->show();
-    hint->raise();
+    auto* hint = new CAutoAlignMsg(text, &graph);
+    const int width = std::max(160, std::min(graph.width() / 3, 420));
+    hint->setFixedWidth(width);
+    hint->show();  // takes its text
+    // Tall enough for every wrapped line of the text at this width.
+    hint->ensurePolished();
+    if (QLayout* layout = hint->layout()) layout->activate();
+    const int height = hint->heightForWidth(width);
+    hint->setFixedHeight(height > 0 ? height : hint->sizeHint().height());
     m_hint = hint;
+    PlaceHint();
+}
+
+void GraphPageInput::PlaceHint() {
+    if (!m_hint) return;
+    // In the graph's top-right corner, over the traces.
+    m_hint->move(m_page.Graph().width() - m_hint->width() - 1, 1);
+    m_hint->show();
+    m_hint->raise();
 }
 
 void GraphPageInput::DeleteHint() {

@@ -18,6 +18,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "graphpage/alignment_panels.h"
 #include "graphpage/live_display_host.h"
@@ -25,7 +26,7 @@
 class CTarvolinDlg;
 class DataSet;
 class QKeyEvent;
-class QLabel;
+class CAutoAlignMsg;
 class QMouseEvent;
 class QWidget;
 
@@ -36,9 +37,6 @@ public:
     static constexpr const char* kFocusHint =
         "Drag the cursor from top left to bottom right on the graph to zoom in on that region of the graph. Press "
         "the RESET button to zoom back out.";
-    static constexpr const char* kAlignHint =
-        "Auto-align peaks by left clicking in the graph window to the left of the region of interest, and then drag "
-        "the mouse to the right to bracket any peaks. ";
 
     // The trace being dragged.
     struct TraceDragState {
@@ -58,8 +56,8 @@ public:
     // The filter: true when the event was consumed (it goes no further).
     bool Filter(QObject* watched, QEvent* event);
 
-    // The adjustment panels the alignment and the trace drags write to (the
-    // compare window's or the overlay's); none by default.
+    // The adjustment panels the alignment and the trace drags write to: the
+    // page's compare view's by default; null for none.
     void SetPanels(AlignmentPanels* panels) { m_panels = panels; }
     // The marker menu for the marker nearest a press (its owner shows it);
     // without one such a press moves the main marker like any other.
@@ -105,18 +103,21 @@ private:
     QRect GraphRect() const;
     bool InGraph(QPoint p) const;
     int MarkerColumn(double x, const QRect& g) const;
-    void ShowHint(const char* text);
+    // The hint window in the graph's top-right corner (empty text: its standing text).
+    void ShowHint(const std::string& text);
+    void PlaceHint();
     void DeleteHint();
     void Log(const char* text);
 
     CTarvolinDlg& m_page;
+    std::unique_ptr<AlignmentPanels> m_comparePanels;
     AlignmentPanels* m_panels = nullptr;
     std::function<void(int, int, int)> m_showMarkerMenu;
     bool m_alignMode = false;
     bool m_alignHintShown = false;
     bool m_zoomMode = false;
     std::optional<SavedView> m_zoomSaved;
-    QPointer<QLabel> m_hint;
+    QPointer<CAutoAlignMsg> m_hint;
     std::unique_ptr<TraceDragState> m_traceDragState;
     int m_hoveredSeries = -1;
     bool m_traceHover = false;

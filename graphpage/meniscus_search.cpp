@@ -112,7 +112,6 @@ void MeniscusSearch::Conclude(const SampleRecord& sample, Outcome outcome) {
     LiveIntake& intake = m_host.Intake();
     std::shared_ptr<AcquisitionSession> session = intake.Session();
     const bool found = outcome == Outcome::kFound;
-    const bool fluorescence = ModeIsFluorescenceOnly(m_setup.detectionMode);
     instrument::VekDevice* vek = session ? session->GetVekDevice() : nullptr;
     // The sample's position counts from the controller's current zero.
     if (found && vek) vek->SetPositionZero(vek->GetPositionZero() + sample[kSlotPosition]);
@@ -120,23 +119,20 @@ void MeniscusSearch::Conclude(const SampleRecord& sample, Outcome outcome) {
 
     double newest = 0.0;  // E: where the newest sample of the restarted run lies
     if (found) {
-        const bool recording = session && session->IsRecording();
+        // The two samples around the jump start the run again, the one
+        // before it at position 0. They go into the recording too: the
+        // saved file is aligned at the row where the positions start again
+        // from 0, and the samples after them count on from the later one.
         std::vector<SampleRecord> copies;
-        if (fluorescence) {
-            // The run starts again from the found sample at position 0. It
-            // goes into the recording too: the saved file is aligned at the
-            // row where the positions start again from 0.
-            copies.push_back(sample);
-        } else if (recording && !(intake.RunList().CopyNewest(2, copies) && copies.size() == 2)) {
-            copies.clear();
-        }
-        // The sample before the jump (or the found one) lies at position 0.
-        if (!copies.empty()) {
+        const bool recording = session && session->IsRecording();
+        if (recording && intake.RunList().CopyNewest(2, copies) && copies.size() == 2) {
             const double zero = copies[0][kSlotPosition], zero2 = copies[0][kSlotPosition2];
             for (SampleRecord& c : copies) {
                 c[kSlotPosition] -= zero;
                 c[kSlotPosition2] -= zero2;
             }
+        } else {
+            copies.clear();
         }
         intake.SetKeepLastRunSample(false);
         if (LiveDisplay* display = m_host.ScanDisplay()) display->Clear();
@@ -145,7 +141,7 @@ void MeniscusSearch::Conclude(const SampleRecord& sample, Outcome outcome) {
         m_host.SetStatusText("");
         for (SampleRecord& c : copies) {
             intake.AppendSample(c);
-            if (recording) session->WriteSampleToTempFile(c);
+            session->WriteSampleToTempFile(c);
         }
         if (!copies.empty()) newest = copies.back()[kSlotPosition];
     }

@@ -24,7 +24,9 @@ namespace {
 // The top of the tube of the Demo user's rotor, in hundredths of a mm below
 // the upper limit switch (rotors.txt).
 constexpr int kTopOfTube = 1200;
-constexpr int kLiquidBelowTop = 300;
+// Well past where the recording starts (the top-of-tube approach and the
+// start of the scan carry the piston some millimetres further).
+constexpr int kLiquidBelowTop = 700;
 // The simulator's SAMPLE A counts (raw channel 0) in air, and the liquid's
 // factors for SAMPLE and fluorescence counts.
 constexpr double kSampleAir = 400000, kSampleFactor = 0.6;
@@ -70,6 +72,13 @@ protected:
         ASSERT_TRUE(page_->Scan().IsScanStarted()) << ::testing::PrintToString(user_->boxes);
         ASSERT_TRUE(GuiWait([&] { return page_->Hosts().IsRecording(); }, 60000));
         ASSERT_TRUE(page_->Scan().Meniscus().IsArmed());
+        // F1 never stops a recording run.
+        PressKey(Qt::Key_F1);
+        EXPECT_TRUE(page_->Hosts().IsRecording());
+        // The controller's zero once the search has ended (the drive home resets it).
+        ASSERT_TRUE(GuiWait([&] { return !page_->Scan().Meniscus().IsArmed() || !page_->Hosts().IsRecording(); },
+                            60000));
+        zeroAfterSearch_ = page_->Hosts().GetSession()->GetVekDevice()->GetPositionZero();
         ASSERT_TRUE(GuiWait([&] { return user_->saveDialogs == 1 && !QApplication::activeModalWidget(); }, 90000))
             << ::testing::PrintToString(user_->boxes);
         EXPECT_FALSE(page_->Scan().Meniscus().IsArmed());
@@ -107,6 +116,7 @@ protected:
     }
 
     std::unique_ptr<ScanUser> user_;
+    double zeroAfterSearch_ = 0.0;
 };
 
 TEST_F(MeniscusRun, AbsorbanceRunStartsAgainAtTheLiquidsSurface) {
@@ -114,8 +124,7 @@ TEST_F(MeniscusRun, AbsorbanceRunStartsAgainAtTheLiquidsSurface) {
     sim_->SetLiquidSurface(kTopOfTube + kLiquidBelowTop, kSampleFactor);
     ASSERT_NO_FATAL_FAILURE(RunAndSave("meniscus.csv"));
     EXPECT_EQ(NotFoundBoxes(), 0) << ::testing::PrintToString(user_->boxes);
-    EXPECT_NE(page_->Hosts().GetSession()->GetVekDevice()->GetPositionZero(), 0.0)
-        << "the controller's position was zeroed at the meniscus";
+    EXPECT_GT(zeroAfterSearch_, 0.0) << "the controller's position was zeroed at the meniscus";
     CheckRestartedAtMeniscus("meniscus.csv", kSlotSampleA, kSampleAir, 0.1, false);
 }
 
@@ -125,6 +134,7 @@ TEST_F(MeniscusRun, FluorescenceRunStartsAgainAtTheLiquidsSurface) {
     ASSERT_NO_FATAL_FAILURE(RunAndSave("meniscus_fluor.csv"));
     ASSERT_EQ(page_->Run().DetectionMode(), 1);
     EXPECT_EQ(NotFoundBoxes(), 0) << ::testing::PrintToString(user_->boxes);
+    EXPECT_GT(zeroAfterSearch_, 0.0);
     // Fluorescence is counted above its zero: the file's first row tells the level in air.
     DataSet data(platform::JoinPath(folder_, "meniscus_fluor.csv"));
     ASSERT_GT(data.GetNodeCount(), 20) << data.GetReadMessage();
@@ -137,7 +147,7 @@ TEST_F(MeniscusRun, WithoutLiquidTheSearchGivesUpAndTheRunIsAnOrdinaryOne) {
     ASSERT_NO_FATAL_FAILURE(UseOdSensing(0));
     ASSERT_NO_FATAL_FAILURE(RunAndSave("no_meniscus.csv"));
     EXPECT_EQ(NotFoundBoxes(), 1) << ::testing::PrintToString(user_->boxes);
-    EXPECT_EQ(page_->Hosts().GetSession()->GetVekDevice()->GetPositionZero(), 0.0);
+    EXPECT_EQ(zeroAfterSearch_, 0.0) << "no meniscus, no new zero";
     DataSet data(platform::JoinPath(folder_, "no_meniscus.csv"));
     ASSERT_GT(data.GetNodeCount(), 20) << data.GetReadMessage();
     const auto& nodes = data.Nodes();

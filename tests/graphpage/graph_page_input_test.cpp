@@ -14,7 +14,11 @@
 #include <string>
 
 #include "data/data_set.h"
+#include "graph/auto_align_msg.h"
+#include "graph/compare_file_offsets_dlg.h"
+#include "graph/y_axis_offsets_dlg.h"
 #include "graph/graph.h"
+#include "graphpage/compare_window.h"
 #include "graphpage/data_file_viewer.h"
 #include "graphpage/data_markers.h"
 #include "graphpage/graph_page_input.h"
@@ -114,11 +118,11 @@ TEST_F(GraphPageInputTest, FunctionKeysActOnTheirFirstPressWhereverTheFocusIs) {
         QWidget* target;
         const char* logged;
     };
+    // (F1 and F2 with a run: tarvolin_dlg_scan_test.cpp, zero_calibration_test.cpp.)
     const Case cases[] = {
-        {Qt::Key_F1, window, "START/STOP SCAN button clicked"},
         {Qt::Key_F3, cursorEdit, "PAUSE/RESUME button clicked"},
         {Qt::Key_F4, Button(page, 1357), "REFRESH button clicked"},
-        {Qt::Key_F2, window, "ZERO button clicked"},
+        {Qt::Key_F3, window, "PAUSE/RESUME button clicked"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.logged);
@@ -217,6 +221,7 @@ TEST_F(GraphPageInputTest, ZoomBoxSetsTheRangesAndResetGoesBackToTheFirstView) {
     focus->click();
     const LiveView last = page.View();
     Drag(&graph, {w / 2, h / 2}, {w * 2, h * 2});
+    ASSERT_FALSE(input.IsZoomArmed());
     EXPECT_DOUBLE_EQ(page.View().xMax, last.xMax) << "a box dragged beyond the graph is held to its edges";
     EXPECT_DOUBLE_EQ(page.View().yMin, last.yMin);
 
@@ -264,25 +269,40 @@ TEST_F(GraphPageInputTest, AutoAlignBracketLinesComparedSetsUpOnTheirPeaks) {
 TEST_F(GraphPageInputTest, HintsAndDragShapesAtEachPresetSize) {
     const std::string shots = platform::JoinPath(TEST_OUTPUT_DIR, "input");
     platform::MakeFolders(shots);
+    ModalDriver driver([](QWidget* w) {
+        if (auto* box = qobject_cast<CBigMsgBoxDlg*>(w)) box->FirstButton()->click();
+        else w->close();
+    });
     for (int preset : {0, 2}) {
         CTarvolinDlg page;
         ASSERT_NO_FATAL_FAILURE(OpenFile(page, WritePeakFile(dir_, "peak.csv", 8.0)));
         GraphPageWindow& window = *page.PageWindow();
         const QSize size(CWindowSizer::PresetWidth(preset), CWindowSizer::PresetHeight(preset));
+        // Shown as a viewer: no page entry (no connection to devices).
+        page.SetIgnoreNextShow(true);
+        window.show();
+        QApplication::processEvents();
+        window.showNormal();
         window.resize(size);
         window.OnSize(0, size.width(), size.height());
+        QApplication::processEvents();
+        page.Prefs().SetShowTrace(kTraceAbsA, true);
+        page.Display().RedrawGraph();
         CGraph& graph = page.Graph();
         const std::string name = std::to_string(size.width()) + "x" + std::to_string(size.height());
         auto shot = [&](const std::string& what) {
             EXPECT_TRUE(window.grab().save(QString::fromStdString(platform::JoinPath(shots, what + "_" + name + ".png"))));
         };
         auto hintFits = [&] {
-            QLabel* hint = nullptr;
-            for (QLabel* label : graph.findChildren<QLabel*>())
-                if (label->isVisibleTo(&graph)) hint = label;
+            CAutoAlignMsg* hint = nullptr;
+            for (CAutoAlignMsg* each : graph.findChildren<CAutoAlignMsg*>())
+                if (each->isVisibleTo(&graph)) hint = each;
             ASSERT_NE(hint, nullptr);
             EXPECT_TRUE(graph.rect().contains(hint->geometry())) << "inside the graph";
-            EXPECT_GE(hint->height(), hint->heightForWidth(hint->width())) << "no line cut off";
+            auto* text = hint->findChild<QLabel*>();
+            ASSERT_NE(text, nullptr);
+            EXPECT_TRUE(hint->rect().contains(text->geometry()));
+            EXPECT_GE(text->height(), text->heightForWidth(text->width())) << "no line cut off";
         };
         Button(page, 1356)->click();
         hintFits();
@@ -300,4 +320,76 @@ TEST_F(GraphPageInputTest, HintsAndDragShapesAtEachPresetSize) {
         shot("align_bracket");
         ui_events::Release(&graph, At(page, 10.0, graph.height() / 2));
     }
+}
+
+// A compare window of two scans of one gradient whose first peaks lie 3 mm
+// (15 samples) apart: a trace of the second dragged 10 pixels up raises its
+// Y offset by 10 pixels' worth, shown on the Y-offset panel; an AUTO-ALIGN
+// bracket over the first peaks gives the second set its offset on the
+// X-offset panel and lines the peaks up.
+TEST_F(GraphPageInputTest, CompareWindowTraceDraggedAndPeaksAligned) {
+    CTarvolinDlg compare(true);
+    std::vector<std::unique_ptr<DataSet>> sets;
+    CompareFileSet files;
+    for (const char* name : {"compare_run1_single_od.csv", "compare_run2_single_od.csv"}) {
+        const std::string path = platform::JoinPath(FIXTURES_DIR, std::string("compare/") + name);
+        sets.push_back(std::make_unique<DataSet>(path));
+        ASSERT_TRUE(sets.back()->m_loaded) << path;
+        files.names[size_t(files.count++)] = path;
+    }
+    compare.Compare().SetUpCompareWindow(2, std::move(sets), files, CompareWindow::kExportColors);
+    compare.Compare().PlacePanels();
+    compare.Display().RedrawGraph();
+    ASSERT_TRUE(compare.IsCompareMode());
+    CCompareFileOffsetsDlg* xPanel = compare.Compare().OffsetsPanel();
+    CYAxisOffsetsDlg* yPanel = compare.Compare().YOffsetsPanel();
+    ASSERT_NE(xPanel, nullptr);
+    ASSERT_NE(yPanel, nullptr);
+    DataSet& second = *compare.Run().DataFile(2);
+    CGraph& graph = compare.Graph();
+    GraphPageInput& input = *compare.InputIfAny();
+    const LiveView& v = compare.View();
+    const int W = graph.width(), H = graph.height();
+
+    // A point of the second set's trace (series 1) that is not the first's.
+    QPoint on(-1, -1);
+    for (int j = 0; j < graph.GetSeriesCount(1) && on.x() < 0; j += 3) {
+        double x = 0, y = 0;
+        if (!graph.GetSeriesPoint(1, j, x, y)) continue;
+        const QPoint p(int(std::lround((x - v.xMin) / (v.xMax - v.xMin) * W)),
+                       int(std::lround(H - (y - v.yMin) / (v.yMax - v.yMin) * H)));
+        if (p.x() > 5 && p.x() < W - 5 && p.y() > 20 && p.y() < H - 5 && graph.HitTestSeries(p.x(), p.y()) == 1)
+            on = p;
+    }
+    ASSERT_GE(on.x(), 0) << "a point of the second trace";
+    ui_events::Move(&graph, on);
+    EXPECT_TRUE(input.IsTraceHover());
+    EXPECT_EQ(graph.cursor().shape(), Qt::PointingHandCursor);
+    const double before = second.GetYOffset();
+    ui_events::Press(&graph, on);
+    EXPECT_TRUE(input.IsTraceDragging());
+    ui_events::Move(&graph, on - QPoint(0, 10));
+    const double raised = before + 10 * (v.yMax - v.yMin) / H;
+    EXPECT_NEAR(second.GetYOffset(), raised, 1e-9) << "dragged up: a larger Y offset";
+    EXPECT_EQ(yPanel->ValueText(1), platform::CFormat("%.2E", raised)) << "the Y-offset panel shows it at once";
+    ui_events::Release(&graph, on - QPoint(0, 10));
+    EXPECT_FALSE(input.IsTraceDragging());
+    EXPECT_FALSE(input.IsTraceHover());
+    EXPECT_NE(graph.cursor().shape(), Qt::PointingHandCursor);
+
+    // The bracket over the first peaks (20 and 23 mm, samples 100 and 115).
+    const bool byPosition = compare.Axis().XAxisType() == 1;
+    const double from = byPosition ? 14.0 : 70.0, to = byPosition ? 29.0 : 145.0;
+    QPushButton* align = Button(compare, 1355);
+    align->click();
+    Drag(&graph, At(compare, from, 40), At(compare, to, 80));
+    EXPECT_FALSE(input.IsAlignArmed());
+    EXPECT_NEAR(std::stoi(xPanel->ValueText(1)), -15, 1) << "the second set moves 15 samples back";
+    if (byPosition) {
+        EXPECT_NEAR(second.GetXShift(), -3.0, 0.2);
+    }
+
+    // RESET ALIGNMENT puts the offsets back.
+    Button(compare, 1150)->click();
+    EXPECT_EQ(xPanel->ValueText(1), "0");
 }

@@ -11,10 +11,13 @@ namespace {
 constexpr double kMaxCounts = 0xFFFFF;
 }
 
-double LiquidDetectorSignal(const LiquidColumn& liquid, int channel, double counts, double pistonPos) {
+double LiquidDetectorSignal(const LiquidColumn& liquid, int channel, double counts, double pistonPos,
+                            bool longFrame) {
     if (!liquid.Reached(pistonPos)) return counts;
-    if (channel == 0 || channel == 1) return counts * liquid.sampleFactor;
-    if (channel == 4 || channel == 5) return std::min(counts * liquid.fluorFactor, kMaxCounts);
+    const bool sample = longFrame ? channel == 0 || channel == 4 : channel == 0 || channel == 1;
+    const bool fluor = longFrame && (channel == 2 || channel == 3);
+    if (sample) return counts * liquid.sampleFactor;
+    if (fluor) return std::min(counts * liquid.fluorFactor, kMaxCounts);
     return counts;
 }
 
@@ -31,7 +34,8 @@ void DetectorSim::ApplyLiquid(uint32_t (&channels)[6]) const {
     if (!liquid_ || !pistonPosition_) return;
     const double piston = pistonPosition_();
     for (int i = 0; i < 6; ++i)
-        channels[i] = static_cast<uint32_t>(LiquidDetectorSignal(*liquid_, i, channels[i], piston));
+        channels[i] = static_cast<uint32_t>(
+            LiquidDetectorSignal(*liquid_, i, channels[i], piston, firmware_.frameLength > 13));
 }
 
 uint32_t ControllerSim::LiquidSample(uint32_t counts) const {

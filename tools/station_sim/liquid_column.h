@@ -13,8 +13,11 @@ struct LiquidColumn {
     bool Reached(double pistonPos) const { return surface >= 0 && pistonPos >= surface; }
 };
 
-// The detector's raw channels: 0, 1 SAMPLE, 2, 3 SOURCE, 4, 5 fluorescence.
-double LiquidDetectorSignal(const LiquidColumn& liquid, int channel, double counts, double pistonPos);
+// Channel `channel` of a detector frame as sent: a six-channel (long) frame
+// carries SAMPLE A, SOURCE A, fluorescence 1 and 2, SAMPLE B, SOURCE B; a
+// four-channel one SAMPLE A, SAMPLE B, SOURCE A, SOURCE B.
+double LiquidDetectorSignal(const LiquidColumn& liquid, int channel, double counts, double pistonPos,
+                            bool longFrame);
 // The controller's own SAMPLE readings.
 double LiquidSampleSignal(const LiquidColumn& liquid, double counts, double pistonPos);
 
