@@ -396,18 +396,25 @@ void GraphPageInput::FinishZoom(int cx, int cy) {
     GraphPageWindow* page = m_page.PageWindow();
     for (int id : {kIdYAutoScale, kIdYYAutoScale})
         if (auto* box = page->ControlAs<QCheckBox>(id)) box->setChecked(false);
-    if (m_page.IsPaused()) {
-        m_page.Axis().IgnoreWindowEdits();
-        for (auto [id, value] : {std::pair{kIdXMin, v.xMin}, std::pair{kIdXMax, v.xMax}})
-            if (auto* edit = page->ControlAs<QLineEdit>(id)) {
-                const QSignalBlocker quiet(edit);
-                edit->setText(QString::fromStdString(platform::CFormat("%d", int(value))));
-            }
-        m_page.Axis().ShowWindowSizeCount(v.xMax - v.xMin);
-    }
+    ShowPausedXRange();
     m_page.Display().RefreshAxesAndScale();
     page->update();
     if (DataMarkers* markers = m_page.MarkersIfAny()) markers->MoveActiveMarkerToPixel((g.left() + g.right() + 1) / 2);
+}
+
+void GraphPageInput::ShowPausedXRange() {
+    if (!m_page.IsPaused()) return;
+    // The paused display's X edits show the new window; written by the
+    // program, they change nothing themselves.
+    const LiveView& v = m_page.View();
+    GraphPageWindow* page = m_page.PageWindow();
+    m_page.Axis().IgnoreWindowEdits();
+    for (auto [id, value] : {std::pair{kIdXMin, v.xMin}, std::pair{kIdXMax, v.xMax}})
+        if (auto* edit = page->ControlAs<QLineEdit>(id)) {
+            const QSignalBlocker quiet(edit);
+            edit->setText(QString::fromStdString(platform::CFormat("%d", int(value))));
+        }
+    m_page.Axis().ShowWindowSizeCount(v.xMax - v.xMin);
 }
 
 void GraphPageInput::OnBnClickedFocus() {
@@ -442,15 +449,7 @@ void GraphPageInput::OnBnClickedResetZoom() {
     v.zoomSaved = false;
     if (QWidget* reset = page->Control(kIdResetZoom)) reset->setEnabled(false);
     m_zoomSaved.reset();
-    if (m_page.IsPaused()) {
-        m_page.Axis().IgnoreWindowEdits();
-        for (auto [id, value] : {std::pair{kIdXMin, v.xMin}, std::pair{kIdXMax, v.xMax}})
-            if (auto* edit = page->ControlAs<QLineEdit>(id)) {
-                const QSignalBlocker quiet(edit);
-                edit->setText(QString::fromStdString(platform::CFormat("%d", int(value))));
-            }
-        m_page.Axis().ShowWindowSizeCount(v.xMax - v.xMin);
-    }
+    ShowPausedXRange();
     m_page.Display().RefreshAxesAndScale();
     m_page.Display().RedrawGraph();
     if (QWidget* box = page->Control(kIdYAutoScale)) box->setFocus();

@@ -99,6 +99,8 @@ private:
     void OnMove(bool onPage, QPoint p);
     void OnRelease(bool onPage, QPoint p);
     void TraceDragStep(int cx, int cy);
+    // While paused: the X minimum / maximum edits and the window width.
+    void ShowPausedXRange();
     // The graph's rectangle in page client coordinates, taken anew for each event.
     QRect GraphRect() const;
     bool InGraph(QPoint p) const;
