@@ -7,7 +7,10 @@
 
 #include <unistd.h>
 
+#include <QApplication>
 #include <QPixmap>
+#include <QTimer>
+#include <cstdio>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -16,11 +19,13 @@
 #include "graph/graph.h"
 #include "graph/graph_multi_data_sets_dlg.h"
 #include "graphpage/compare_window.h"
+#include "graphpage/graph_page_widgets.h"
 #include "graphpage/graph_page_window.h"
 #include "graphpage/tarvolin_dlg.h"
 #include "platform/c_locale.h"
 #include "platform/file_system.h"
 #include "platform/text_file.h"
+#include "shell/big_msg_box_dlg.h"
 #include "tests/support/current_folder.h"
 #include "tests/support/qt_app.h"
 
@@ -60,6 +65,23 @@ void BM_CompareFourMillionRowFiles(benchmark::State& state) {
     ScopedCurrentFolder in(folder);
     RegisterProgramParts();
     std::unique_ptr<CTarvolinDlg> page = MakeGraphPage();
+    // A message box would wait for a user: it is told and closed.
+    bool failed = false;
+    QTimer boxes;
+    QObject::connect(&boxes, &QTimer::timeout, [&failed] {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            std::fprintf(stderr, "modal window: %s\n", modal->windowTitle().toStdString().c_str());
+            if (auto* box = qobject_cast<CBigMsgBoxDlg*>(modal)) std::fprintf(stderr, "  %s\n", box->m_text.c_str());
+            modal->close();
+            failed = true;
+        }
+    });
+    boxes.start(100);
+    // The shipped prefs.cfg as the program's first start leaves it (the
+    // compare window reads it at its page entry).
+    page->Widgets().LoadPrefs();
+    page->SavePrefs();
+    failed = false;
     page->PageWindow()->resize(1100, 800);
     for (auto _ : state) {
         state.PauseTiming();
@@ -67,7 +89,10 @@ void BM_CompareFourMillionRowFiles(benchmark::State& state) {
         dialog.AddPaths(paths);
         for (int k = 0; k < 4; ++k) dialog.m_colors[static_cast<size_t>(k)] = page->Graph().GetPaletteColor(k);
         state.ResumeTiming();
-        if (!page->Compare().ShowComparison(dialog)) state.SkipWithError("compare failed");
+        if (!page->Compare().ShowComparison(dialog) || failed) {
+            state.SkipWithError("compare failed");
+            break;
+        }
         CTarvolinDlg* compare = page->PartnerWindow();
         benchmark::DoNotOptimize(compare->PageWindow()->grab());
         state.PauseTiming();

@@ -429,12 +429,13 @@ double DataSet::GetDeadVolumeDistance() const {
 }
 
 std::string ShortenPath(const std::string& path) {
-    int backslashes = 0;
+    // Stored paths use either separator.
+    int separators = 0;
     for (char c : path)
-        if (c == '\\') ++backslashes;
-    if (backslashes < 4) return path;
+        if (c == '\\' || c == '/') ++separators;
+    if (separators < 4) return path;
     std::size_t pos = path.size();
-    for (int k = 0; k < 3; ++k) pos = path.rfind('\\', pos - 1);
+    for (int k = 0; k < 3; ++k) pos = path.find_last_of("\\/", pos - 1);
     return "..." + path.substr(pos);
 }
 

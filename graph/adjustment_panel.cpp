@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPointer>
+#include <QFontMetrics>
 #include <QPushButton>
 #include <QTimer>
 
@@ -13,16 +14,17 @@
 
 AdjustmentPanel::AdjustmentPanel(QWidget* page, const std::array<DataSet*, kRows>& dataSets,
                                  AdjustmentPanelHost& host, const std::string& title, const std::string& subtitle,
-                                 bool valueColumn)
-    : QFrame(page), m_dataSets(dataSets), m_host(host) {
+                                 bool valueColumn, const char* widestValue)
+    : QFrame(page), m_dataSets(dataSets), m_host(host), m_widestValue(widestValue) {
     setFrameShape(QFrame::Panel);
     setFrameShadow(QFrame::Raised);
     setAutoFillBackground(true);
     if (page) setFont(page->font());
     auto* grid = new QGridLayout(this);
-    grid->setContentsMargins(4, 3, 4, 3);
+    // Compact: the four panels stand in one column beside the graph.
+    grid->setContentsMargins(4, 2, 4, 2);
     grid->setHorizontalSpacing(3);
-    grid->setVerticalSpacing(2);
+    grid->setVerticalSpacing(0);
     int line = 0;
     m_title = new QLabel(QString::fromStdString(title), this);
     m_title->setAlignment(Qt::AlignCenter);
@@ -44,7 +46,6 @@ AdjustmentPanel::AdjustmentPanel(QWidget* page, const std::array<DataSet*, kRows
         const size_t k = static_cast<size_t>(r);
         m_values[k] = new QLabel("0", this);
         m_values[k]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        m_values[k]->setMinimumWidth(fontMetrics().horizontalAdvance("-0.00E+00") + 4);
         m_minus[k] = new QPushButton("-", this);
         m_plus[k] = new QPushButton("+", this);
         m_reset[k] = new QPushButton("RESET", this);
@@ -52,11 +53,9 @@ AdjustmentPanel::AdjustmentPanel(QWidget* page, const std::array<DataSet*, kRows
         for (QPushButton* b : {m_minus[k], m_plus[k]}) {
             b->setFlat(true);
             b->setFont(bold);
-            b->setFixedWidth(fontMetrics().horizontalAdvance("+") + 16);
             b->setFocusPolicy(Qt::NoFocus);
         }
         m_reset[k]->setFocusPolicy(Qt::NoFocus);
-        m_reset[k]->setFixedWidth(fontMetrics().horizontalAdvance("RESET") + 8);
         grid->addWidget(m_values[k], line, 0);
         grid->addWidget(m_minus[k], line, 1);
         grid->addWidget(m_plus[k], line, 2);
@@ -64,7 +63,6 @@ AdjustmentPanel::AdjustmentPanel(QWidget* page, const std::array<DataSet*, kRows
         if (valueColumn) {
             m_readouts[k] = new QLabel(QString(), this);
             m_readouts[k]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-            m_readouts[k]->setMinimumWidth(fontMetrics().horizontalAdvance("-0.00000E+00") + 4);
             grid->addWidget(m_readouts[k], line, 4);
         }
         // The press acts at once (and starts the repeat); the release only
@@ -78,6 +76,33 @@ AdjustmentPanel::AdjustmentPanel(QWidget* page, const std::array<DataSet*, kRows
 }
 
 AdjustmentPanel::~AdjustmentPanel() = default;
+
+void AdjustmentPanel::FitToFont() {
+    // The page's font as its window size has it, bold on the +/- buttons.
+    {
+        const QFont font = m_host.PanelFont();
+        QFont bold = font;
+        bold.setBold(true);
+        setFont(font);
+        for (QWidget* child : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) child->setFont(font);
+        for (int r = 0; r < kRows; ++r) {
+            m_minus[static_cast<size_t>(r)]->setFont(bold);
+            m_plus[static_cast<size_t>(r)]->setFont(bold);
+        }
+    }
+    for (int r = 0; r < kRows; ++r) {
+        const size_t k = static_cast<size_t>(r);
+        for (QPushButton* b : {m_minus[k], m_plus[k], m_reset[k]}) {
+            const QFontMetrics fm(b->font());
+            b->setFixedSize(fm.horizontalAdvance(b->text()) + fm.averageCharWidth() * 2 + 4, fm.height() + 4);
+        }
+        m_values[k]->setMinimumWidth(QFontMetrics(m_values[k]->font()).horizontalAdvance(
+                                         QString::fromStdString(m_widestValue)) + 4);
+        if (m_readouts[k])
+            m_readouts[k]->setMinimumWidth(QFontMetrics(m_readouts[k]->font()).horizontalAdvance("-0.0000") + 4);
+    }
+    adjustSize();
+}
 
 QPushButton* AdjustmentPanel::Button(int button) const {
     if (button == 0 || button > kRows || button < -kRows) return nullptr;
@@ -98,6 +123,7 @@ void AdjustmentPanel::Refresh() {
         if (set) m_values[k]->setText(QString::fromStdString(FormatShown(StoredValue(*set))));
     }
     ResetButtonStyles();
+    FitToFont();
 }
 
 bool AdjustmentPanel::RowShown(int row) const {

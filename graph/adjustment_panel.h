@@ -44,10 +44,14 @@ public:
     QPushButton* Button(int button) const;
     // Rows shown or hidden by their data sets, values from them.
     void Refresh();
+    // The buttons and values sized to their fonts as they stand now (the
+    // page's window sizes rescale every child's font).
+    void FitToFont();
 
 protected:
     AdjustmentPanel(QWidget* page, const std::array<DataSet*, kRows>& dataSets, AdjustmentPanelHost& host,
-                    const std::string& title, const std::string& subtitle, bool valueColumn);
+                    const std::string& title, const std::string& subtitle, bool valueColumn,
+                    const char* widestValue);
 
     // The row's value as stored in its data set.
     virtual double StoredValue(const DataSet& set) const = 0;
@@ -92,4 +96,5 @@ private:
     std::array<QPushButton*, kRows> m_minus{};
     std::array<QPushButton*, kRows> m_plus{};
     std::array<QPushButton*, kRows> m_reset{};
+    std::string m_widestValue;
 };

@@ -7,7 +7,7 @@
 CAxisScaleDlg::CAxisScaleDlg(const std::array<DataSet*, kRows>& dataSets, AxisScaleMode mode,
                              AdjustmentPanelHost& page, QWidget* parent)
     : AdjustmentPanel(parent, dataSets, page, mode == kAxisScaleX ? "X-Axis Scale" : "Y-Axis Scale", std::string(),
-                      false),
+                      false, "0.000"),
       m_mode(mode) {
     ResetSteps();
     for (int r = 0; r < kRows; ++r) SetValueText(r, mode == kAxisScaleX ? "1.000" : "1.00");

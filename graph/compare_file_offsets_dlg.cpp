@@ -9,7 +9,7 @@
 
 CCompareFileOffsetsDlg::CCompareFileOffsetsDlg(const std::array<DataSet*, kRows>& dataSets, bool overlayPanel,
                                                AdjustmentPanelHost& page, QWidget* parent)
-    : AdjustmentPanel(parent, dataSets, page, "X-Axis Offset", "(Samples)", true), m_isOverlayPanel(overlayPanel) {}
+    : AdjustmentPanel(parent, dataSets, page, "X-Axis Offset", "(Samples)", true, "-00000"), m_isOverlayPanel(overlayPanel) {}
 
 double CCompareFileOffsetsDlg::StoredValue(const DataSet& set) const { return set.GetXOffset(); }
 

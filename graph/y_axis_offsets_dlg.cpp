@@ -9,7 +9,7 @@
 
 CYAxisOffsetsDlg::CYAxisOffsetsDlg(const std::array<DataSet*, kRows>& dataSets, AdjustmentPanelHost& page,
                                    QWidget* parent)
-    : AdjustmentPanel(parent, dataSets, page, "OD Offset", std::string(), false) {}
+    : AdjustmentPanel(parent, dataSets, page, "OD Offset", std::string(), false, "-0.00E+00") {}
 
 // A zero offset must be movable by a single press: the smallest step is a
 // share of the shown Y range, never 0.

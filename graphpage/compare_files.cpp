@@ -13,6 +13,7 @@
 #include "graph/compare_file_offsets_dlg.h"
 #include "graph/data_set_adjustments.h"
 #include "graph/y_axis_offsets_dlg.h"
+#include "graphpage/compare_controls.h"
 #include "graphpage/compare_window.h"
 #include "graphpage/data_markers.h"
 #include "graphpage/graph_page_axes.h"
@@ -31,13 +32,8 @@
 namespace {
 
 using platform::CFormat;
+using namespace compare_controls;
 
-constexpr int kIdFileList = 1111;
-constexpr int kIdAddFiles = 1112;
-constexpr int kIdRemoveFiles = 1113;
-constexpr int kIdAutoAlign = 1355;
-constexpr int kIdResetAlignment = 1150;
-constexpr int kIdYAutoScale = 1128;
 
 std::array<const DataSet*, 4> ComparedSets(const RunState& run) {
     return {run.DataFile(1), run.DataFile(2), run.DataFile(3), run.DataFile(4)};
@@ -241,12 +237,11 @@ bool CompareWindow::RemoveFromExport(const std::vector<int>& rows) {
         }
     }
     if (!document->ResumeUpdates()) {
-        const std::string reason = document->GetWriteError();
-        BigMessageBox("Error",
-                      reason.empty() ? CFormat("Error, unable to write the export file %s; no data set was removed.",
-                                               path.c_str())
-                                     : reason,
-                      MB_ICONERROR, m_page.PageWindow(), 0);
+        // A failed write has told its reason already.
+        if (document->GetWriteError().empty())
+            BigMessageBox("Error",
+                          CFormat("Error, unable to write the export file %s; no data set was removed.", path.c_str()),
+                          MB_ICONERROR, m_page.PageWindow(), 0);
         // Nothing reached the file; the changed copy goes without writing.
         document->EnableWriting(false);
         return false;

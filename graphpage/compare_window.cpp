@@ -3,10 +3,13 @@
 #include <QAbstractButton>
 #include <QLabel>
 #include <QListWidget>
+#include <QMenuBar>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <algorithm>
 #include <future>
+#include <utility>
 
 #include "data/data_set.h"
 #include "data/export_file.h"
@@ -15,6 +18,7 @@
 #include "graph/data_set_adjustments.h"
 #include "graph/graph.h"
 #include "graph/y_axis_offsets_dlg.h"
+#include "graphpage/compare_controls.h"
 #include "graphpage/data_file_viewer.h"
 #include "graphpage/data_markers.h"
 #include "graphpage/graph_page_axes.h"
@@ -39,19 +43,16 @@
 namespace {
 
 using platform::CFormat;
+using namespace compare_controls;
 
-constexpr int kIdFileList = 1111;
-constexpr int kIdAddFiles = 1112;
-constexpr int kIdRemoveFiles = 1113;
-constexpr int kIdAutoAlign = 1355;
-constexpr int kIdResetAlignment = 1150;
 constexpr int kIdOverlayGraph = 1151;
+constexpr int kIdGraphOptions = 1004;
 constexpr int kIdShowEventMarks = 1132;
 constexpr int kIdCurrentFileName = 1370;
-constexpr int kIdYYMaxSpin = 1119;
 constexpr int kIdXAxisTypeCombo = 1021;
-// Between the stacked adjustment panels on the right.
-constexpr int kPanelGap = 60;
+// The column of adjustment panels on the right: gap between two, margin to the edge.
+constexpr int kPanelGap = 4;
+constexpr int kPanelMargin = 6;
 // The live-run group a compare window has no use for.
 constexpr int kLiveRunGroup[] = {kIdPositionText, kIdShowEventMarks, kIdRecoverDeadVolume, 1018, kIdAnotherRunButton,
                                  1110, 1000, 1022, 1023, kIdPauseButton, kIdRefreshButton, kIdStartButton, 1024,
@@ -152,6 +153,7 @@ void CompareWindow::OnCompareDataSets() {
     CGraphMultiDataSetsDlg dialog(m_page.StartDir(), false, *this);
     bool shown = false;
     if (platform::RunModal(dialog) == QDialog::Accepted) shown = ShowComparison(dialog);
+    m_controlStatesSaved = shown && statesSaved;
     ShowControl(kIdFocusButton, true);
     ShowControl(kIdResetButton, true);
     window->update();
@@ -231,6 +233,11 @@ bool CompareWindow::BuildExportDataSets(std::unique_ptr<DataSet> first, std::vec
 
 void CompareWindow::OpenExportInCompareWindow(std::unique_ptr<DataSet> opened) {
     if (!opened || !opened->GetExportFile()) return;
+    // Every change of an export compare rewrites its file: a write that
+    // fails is told, not lost in silence.
+    ExportFile::SetWriteFailureNotifier([window = QPointer<QWidget>(m_page.PageWindow())](const std::string& text) {
+        BigMessageBox("Error", text, MB_ICONERROR, window.data(), 0);
+    });
     EnableControl(kIdXAxisTypeCombo, true);
     if (auto* status = m_page.PageWindow()->ControlAs<QLabel>(kIdStatusText)) status->clear();
     if (m_page.Intake().Session() == nullptr) m_page.Intake().ClearRunSampleList();
@@ -520,31 +527,27 @@ void CompareWindow::BuildPanels() {
 void CompareWindow::PlacePanels() {
     GraphPageWindow* window = m_page.PageWindow();
     if (!window) return;
+    // One column at the right edge, where the live-run buttons stood: the X
+    // offsets (with the values at the marker), the Y offsets, the X and the
+    // Y scales, from the top down.
+    int top = window->MenuBar() ? window->MenuBar()->geometry().bottom() + 4 : 4;
     for (QWidget* panel : std::initializer_list<QWidget*>{m_compareOffsetsDlg, m_yAxisOffsetsDlg, m_xAxisScaleDlg,
-                                                          m_axisScaleDlg})
-        if (panel) panel->adjustSize();
-    // The X-offset panel left of and above the compared-files list; the other
-    // three down the right edge where the run buttons stood.
-    if (m_compareOffsetsDlg)
-        if (QWidget* list = window->Control(kIdFileList)) {
-            const QPoint at = list->geometry().topLeft() + QPoint(-320, -70);
-            m_compareOffsetsDlg->move(std::max(0, at.x()), std::max(0, at.y()));
-            m_compareOffsetsDlg->raise();
-        }
-    if (!m_yAxisOffsetsDlg) return;
-    const QWidget* spin = window->Control(kIdYYMaxSpin);
-    const int top = spin ? spin->geometry().top() - 10 : 0;
-    m_yAxisOffsetsDlg->move(window->width() - 45 - m_yAxisOffsetsDlg->width(), std::max(0, top));
-    QWidget* above = m_yAxisOffsetsDlg;
-    for (QWidget* panel : std::initializer_list<QWidget*>{m_xAxisScaleDlg, m_axisScaleDlg}) {
+                                                          m_axisScaleDlg}) {
         if (!panel) continue;
-        panel->move(above->geometry().left(), above->geometry().bottom() + 1 + kPanelGap);
-        panel->show();
-        above = panel;
+        static_cast<AdjustmentPanel*>(panel)->FitToFont();
+        panel->move(std::max(0, window->width() - kPanelMargin - panel->width()), top);
+        panel->raise();
+        top += panel->height() + kPanelGap;
     }
 }
 
 QWidget* CompareWindow::PanelPage() { return m_page.PageWindow(); }
+
+QFont CompareWindow::PanelFont() const {
+    // As the page's buttons have it (the window sizes rescale each control).
+    const QWidget* model = m_page.PageWindow()->Control(kIdGraphOptions);
+    return model ? model->font() : m_page.PageWindow()->font();
+}
 
 void CompareWindow::RefillDisplayRings() { m_page.Markers().RefillDisplayRings(); }
 
@@ -598,10 +601,10 @@ void CompareWindow::SaveLastDataFolder(const std::string& path) {
 bool CompareWindow::CloseCompareWindow() {
     if (!m_page.IsCompareWindow()) return false;
     CTarvolinDlg* main = m_page.MainWindowPage();
-    if (main) {
-        CompareWindow& theirs = main->Compare();
-        theirs.m_compareFileCount = m_compareFileCount;
-        theirs.m_compareFileNames = m_compareFileNames;
+    CompareWindow* theirs = main ? &main->Compare() : nullptr;
+    if (theirs) {
+        theirs->m_compareFileCount = m_compareFileCount;
+        theirs->m_compareFileNames = m_compareFileNames;
     }
     DeletePanels();
     // The compared files go with the view: left in this window they would
@@ -610,7 +613,8 @@ bool CompareWindow::CloseCompareWindow() {
     m_page.PageWindow()->hide();
     if (main) {
         main->PageWindow()->showMaximized();
-        if (main->Run().HasSession()) main->Scan().RestoreControlStates();
+        if (std::exchange(theirs->m_controlStatesSaved, false) && main->Run().HasSession())
+            main->Scan().RestoreControlStates();
         main->PageWindow()->update();
     }
     return true;

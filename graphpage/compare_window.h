@@ -79,6 +79,7 @@ public:
 
     // ---- AdjustmentPanelHost
     QWidget* PanelPage() override;
+    QFont PanelFont() const override;
     void RefillDisplayRings() override;
     void RedrawPage() override;
     bool ScaleTitleIsYY() const override;
@@ -126,4 +127,6 @@ private:
     CYAxisOffsetsDlg* m_yAxisOffsetsDlg = nullptr;
     CAxisScaleDlg* m_xAxisScaleDlg = nullptr;
     CAxisScaleDlg* m_axisScaleDlg = nullptr;
+    // The main window stored its control states for the compare view.
+    bool m_controlStatesSaved = false;
 };

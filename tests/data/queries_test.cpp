@@ -187,6 +187,8 @@ TEST(Queries, TextsAndFileHelpers) {
     EXPECT_EQ(none.FormatFileDate(), "");
     EXPECT_EQ(ShortenPath("C:\\data\\run1.csv"), "C:\\data\\run1.csv");
     EXPECT_EQ(ShortenPath("C:\\a\\b\\c\\d.csv"), "...\\b\\c\\d.csv");
+    EXPECT_EQ(ShortenPath("/home/lab/data/runs/d.csv"), ".../data/runs/d.csv");
+    EXPECT_EQ(ShortenPath("/data/run1.csv"), "/data/run1.csv");
     const std::string fixtures = std::string(FIXTURES_DIR) + "/data/";
     EXPECT_EQ(GetDataFileDetectionMode(fixtures + "layout00_distance_single_od.csv"), 0);
     EXPECT_EQ(GetDataFileDetectionMode(fixtures + "layout01_distance_dual_od.csv"), 2);

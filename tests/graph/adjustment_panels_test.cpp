@@ -22,11 +22,12 @@
 namespace {
 
 struct PanelHost : AdjustmentPanelHost {
-    QWidget page;
+    std::unique_ptr<QWidget> window;
     int refills = 0, redraws = 0, steps = 0;
     double minStep = 0.01;
     bool yy = false;
-    QWidget* PanelPage() override { return &page; }
+    QWidget* PanelPage() override { return window.get(); }
+    QFont PanelFont() const override { return window->font(); }
     void RefillDisplayRings() override { ++refills; }
     void RedrawPage() override { ++redraws; }
     bool ScaleTitleIsYY() const override { return yy; }
@@ -40,6 +41,7 @@ class AdjustmentPanelsTest : public ::testing::Test {
 protected:
     void SetUp() override {
         EnsureQtApp();
+        host_.window = std::make_unique<QWidget>();
         for (const char* name : {"compare_run1_single_od.csv", "compare_run2_single_od.csv"})
             sets_.push_back(std::make_unique<DataSet>(kCompareFixtures + name));
         for (auto& s : sets_) ASSERT_TRUE(s->m_loaded);
@@ -80,7 +82,7 @@ std::vector<std::string> Hold(AdjustmentPanel& panel, int button, uint32_t start
 }  // namespace
 
 TEST_F(AdjustmentPanelsTest, ScalePanelsGrowTheirStepWhileHeldOrPressedQuickly) {
-    CAxisScaleDlg yScale(Rows(), kAxisScaleY, host_, &host_.page);
+    CAxisScaleDlg yScale(Rows(), kAxisScaleY, host_, host_.window.get());
     yScale.ShowPanel();
     // Single presses more than 150 ms apart step by one increment.
     EXPECT_EQ(Presses(yScale, +1, {1000, 2000, 3000}), (std::vector<std::string>{"1.01", "1.02", "1.03"}));
@@ -94,7 +96,7 @@ TEST_F(AdjustmentPanelsTest, ScalePanelsGrowTheirStepWhileHeldOrPressedQuickly) 
     EXPECT_EQ(Presses(yScale, -2, {20000, 20100}), (std::vector<std::string>{"0.99", "0.97"}));
     EXPECT_DOUBLE_EQ(sets_[1]->GetYGain(), 0.97);
 
-    CAxisScaleDlg xScale(Rows(), kAxisScaleX, host_, &host_.page);
+    CAxisScaleDlg xScale(Rows(), kAxisScaleX, host_, host_.window.get());
     xScale.ShowPanel();
     EXPECT_EQ(xScale.Title(), "X-Axis Scale");
     EXPECT_EQ(Hold(xScale, +2, 1000, 2), (std::vector<std::string>{"1.001", "1.003", "1.006"}));
@@ -112,7 +114,7 @@ TEST_F(AdjustmentPanelsTest, ScalePanelsGrowTheirStepWhileHeldOrPressedQuickly) 
 }
 
 TEST_F(AdjustmentPanelsTest, OffsetPanelsStepByAQuarterOfTheValue) {
-    CCompareFileOffsetsDlg offsets(Rows(), false, host_, &host_.page);
+    CCompareFileOffsetsDlg offsets(Rows(), false, host_, host_.window.get());
     offsets.ShowPanel();
     // Held from 0: a quarter of the value, truncated, at least 1.
     EXPECT_EQ(Hold(offsets, +2, 1000, 11),
@@ -143,7 +145,7 @@ TEST_F(AdjustmentPanelsTest, OffsetPanelsStepByAQuarterOfTheValue) {
     EXPECT_DOUBLE_EQ(sets_[1]->GetXOffset(), 0.0);
 
     // The overlay's panel has row 0's buttons.
-    CCompareFileOffsetsDlg overlay({sets_[0].get(), nullptr, nullptr, nullptr}, true, host_, &host_.page);
+    CCompareFileOffsetsDlg overlay({sets_[0].get(), nullptr, nullptr, nullptr}, true, host_, host_.window.get());
     overlay.ShowPanel();
     EXPECT_TRUE(overlay.RowButtonsShown(0));
     EXPECT_TRUE(overlay.Press(+1, 1000));
@@ -151,7 +153,7 @@ TEST_F(AdjustmentPanelsTest, OffsetPanelsStepByAQuarterOfTheValue) {
 }
 
 TEST_F(AdjustmentPanelsTest, YOffsetPanelMovesAZeroOffsetAndShowsExponents) {
-    CYAxisOffsetsDlg yOffsets(Rows(), host_, &host_.page);
+    CYAxisOffsetsDlg yOffsets(Rows(), host_, host_.window.get());
     yOffsets.ShowPanel();
     EXPECT_EQ(yOffsets.ValueText(0), "0");
     EXPECT_EQ(yOffsets.Title(), "OD Offset");
@@ -200,6 +202,7 @@ TEST_F(AdjustmentPanelsTest, SnapshotKeysAdjustmentsByFileTitle) {
 TEST(AutoAlignMsg, ShowsItsTextOrTheStandingHint) {
     EnsureQtApp();
     QWidget page;
+    page.show();  // the hint shows on a shown page
     CAutoAlignMsg hint(std::string(), &page);
     hint.show();
     EXPECT_EQ(hint.Text(), CAutoAlignMsg::kDefaultText);

@@ -294,8 +294,8 @@ TEST(TarvolinDlgTemplate, ControlsAndMenuFollowTheTemplateTables) {
 }
 
 // The File menu's items as the data shown stand (no session here: viewer
-// use): a file opens unless comparing, closes when one is shown; the saves of
-// live data need a session. Commands whose jobs the program does not have
+// use): a file opens unless comparing, closes when one is shown; files are
+// compared outside a compare window; the saves of live data need a session. Commands whose jobs the program does not have
 // yet stay disabled.
 TEST(TarvolinDlgTemplate, MenuItemsFollowTheData) {
     EnsureQtApp();
@@ -344,8 +344,9 @@ TEST(TarvolinDlgTemplate, MenuItemsFollowTheData) {
         EXPECT_EQ(item(ID_FILE_CLOSE_DATA_FILE)->isEnabled(), c.close);
         for (int id : {ID_FILE_SAVE_BUFFERED_DATA, ID_FILE_SAVE_GRAPH_DATA_AS})
             EXPECT_FALSE(item(id)->isEnabled()) << id << " saves live data only";
-        for (int id : {ID_FILE_EXPORT_DATA_SETS, ID_FILE_COMPARE_DATA_SETS, ID_FILE_PRINT_GRAPH,
-                       ID_FILE_SAVE_GRAPH_IMAGE})
+        // A compare window compares no further files.
+        EXPECT_EQ(item(ID_FILE_COMPARE_DATA_SETS)->isEnabled(), !c.compareMode);
+        for (int id : {ID_FILE_EXPORT_DATA_SETS, ID_FILE_PRINT_GRAPH, ID_FILE_SAVE_GRAPH_IMAGE})
             EXPECT_FALSE(item(id)->isEnabled()) << id << " has no job yet";
         EXPECT_TRUE(item(ID_FILE_EXIT)->isEnabled());
         EXPECT_EQ(page.Run().CountLoadedDataSets(page.IsCompareMode()), c.compareMode ? c.compared : c.opened);
