@@ -33,8 +33,6 @@
 namespace {
 
 constexpr int kIdCursorEdit = 1158;
-// Half the side of a marker's drag handle, in graph pixels.
-constexpr int kHandleHalf = 8;
 
 // A value wider than its static gets a smaller font rather than losing digits.
 void FitLabelText(QLabel& label) {
@@ -50,7 +48,6 @@ void FitLabelText(QLabel& label) {
 }  // namespace
 
 DataMarkers::DataMarkers(CTarvolinDlg& page) : m_page(page) {
-    m_page.Graph().installEventFilter(this);
     if (auto* edit = m_page.PageWindow()->ControlAs<QLineEdit>(kIdCursorEdit)) {
         connect(edit, &QLineEdit::textChanged, this, [this] {
             // Text the program wrote only clears the flag.
@@ -515,51 +512,3 @@ void DataMarkers::SetActiveReadoutSlotColor(GraphColor color, int series) {
     if (DataBundle* readout = GetActiveMarkerBundle()) readout->SetSlotColor(color, series);
 }
 
-// ------------------------------------------------------------ pointer on the graph
-
-bool DataMarkers::eventFilter(QObject* watched, QEvent* event) {
-    if (watched != &m_page.Graph()) return QObject::eventFilter(watched, event);
-    const QEvent::Type type = event->type();
-    if (type != QEvent::MouseButtonPress && type != QEvent::MouseMove && type != QEvent::MouseButtonRelease)
-        return QObject::eventFilter(watched, event);
-    auto* mouse = static_cast<QMouseEvent*>(event);
-    const QPoint local = mouse->position().toPoint();
-    const QPoint p = local + m_page.Graph().geometry().topLeft();
-    if (type == QEvent::MouseButtonPress && mouse->button() == Qt::LeftButton) {
-        // The main marker's box stops being dragged by any press on the page.
-        if (DataBundle* readout = GetActiveMarkerBundle()) readout->Deselect();
-        if (m_placingMarker) {
-            FinishPlacing(p.x());
-            return true;
-        }
-        const DataMarker* moving = nullptr;
-        for (const auto& m : m_markers)
-            if (m->moveMode) {
-                moving = m.get();
-                break;
-            }
-        if (moving) {
-            const LiveView& v = Window();
-            const double span = v.xMax - v.xMin;
-            const int lineX = span > 0 ? int(std::lround((moving->x - v.xMin) / span * m_page.Graph().width())) : -1;
-            if (std::abs(local.x() - lineX) <= kHandleHalf && std::abs(local.y() - moving->handleY) <= kHandleHalf) {
-                m_draggingMarkerHandle = true;
-                return true;
-            }
-        }
-        MoveActiveMarkerToPixel(p.x());
-        return true;
-    }
-    if (type == QEvent::MouseMove && m_draggingMarkerHandle) {
-        DragMarkerHandle(p.x(), p.y());
-        return true;
-    }
-    if (type == QEvent::MouseButtonRelease && mouse->button() == Qt::LeftButton) {
-        const bool wasMoving = m_draggingMarkerHandle ||
-                               std::any_of(m_markers.begin(), m_markers.end(), [](const auto& m) { return m->moveMode; });
-        OnPageButtonUp();
-        if (wasMoving) m_page.Graph().RedrawAll();
-        return true;
-    }
-    return QObject::eventFilter(watched, event);
-}

@@ -84,6 +84,9 @@ public:
     void SetActiveDataMarker(int index);
     void SelectDataMarkerForMove(int index);
     void DragMarkerHandle(int x, int y);
+    // A press on the handle of the marker in move mode starts dragging it.
+    void BeginHandleDrag() { m_draggingMarkerHandle = true; }
+    bool IsDraggingHandle() const { return m_draggingMarkerHandle; }
     void SetSelectedMarker(int index) { m_selectedMarker = index; }
     int SelectedMarker() const { return m_selectedMarker; }
     void DeleteSelectedDataMarker();
@@ -142,10 +145,6 @@ public:
     void RepaintMarkerReadouts() override;
     int FindReadoutColumn(int x) const override;
     bool IsReadoutColumnFree(int column) const override;
-
-protected:
-    // The plain click on the graph and the press that ends placing.
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     // The page's visible X window (the axis part owns it).

@@ -9,6 +9,7 @@
 #include "graphpage/connection_watch.h"
 #include "graphpage/data_markers.h"
 #include "graphpage/graph_page_axes.h"
+#include "graphpage/graph_page_input.h"
 #include "graphpage/graph_page_traces.h"
 #include "graphpage/graph_page_window.h"
 #include "graphpage/live_axis.h"
@@ -59,7 +60,12 @@ std::string GraphPageHosts::GetUserSettingsPath(const std::string& user) {
 std::string GraphPageHosts::GetLastUserFolder() { return ::GetLastUserFolder(m_page.StartDir()); }
 
 GraphPageHosts::GraphPageHosts(CTarvolinDlg& page)
-    : m_page(page), m_activityFilter(std::make_unique<UserActivityFilter>([this] { NoteUserActivity(); })) {}
+    : m_page(page),
+      m_activityFilter(std::make_unique<UserActivityFilter>([this] { NoteUserActivity(); },
+                                                            [this](QObject* watched, QEvent* event) {
+                                                                GraphPageInput* input = m_page.InputIfAny();
+                                                                return input && input->Filter(watched, event);
+                                                            })) {}
 
 GraphPageHosts::~GraphPageHosts() = default;
 
@@ -116,7 +122,10 @@ bool GraphPageHosts::IsTimeBasedRun() { return m_page.Run().TimeBased(); }
 bool GraphPageHosts::IsTimeBasedRun() const { return m_page.Run().TimeBased(); }
 std::optional<Em1Settings> GraphPageHosts::GetFileRunParameters() { return m_page.Run().FileRunParameters(); }
 bool GraphPageHosts::RecoverDeadVolume() { return m_page.Run().RecoverDeadVolume(); }
-bool GraphPageHosts::IsMeniscusSearching() { return m_page.Run().IsMeniscusSearching(); }
+bool GraphPageHosts::IsMeniscusSearching() { return m_page.Scan().Meniscus().IsArmed(); }
+void GraphPageHosts::FindMeniscus(const SampleRecord& sample) { m_page.Scan().Meniscus().Find(sample); }
+double GraphPageHosts::MeniscusLoss() const { return m_page.Prefs().MeniscusLoss(); }
+std::array<double, 4> GraphPageHosts::ScanRotorVolumes() const { return m_page.Run().GetRotorVolumes(); }
 bool GraphPageHosts::AutoSendEventMarks() { return m_page.Run().AutoSendEventMarks(); }
 RotorVolumes GraphPageHosts::GetRotorVolumes() { return m_page.Run().GetRotorVolumes(); }
 int GraphPageHosts::GetManualFractionCount() { return m_page.Scan().GetManualFractionCount(); }

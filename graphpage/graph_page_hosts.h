@@ -76,7 +76,7 @@ public:
     // Reader threads: the main marker takes the newest sample at the next refresh.
     void OnRunSampleAppended(const SampleRecord& tail) override;
     void SetActiveMarkerX(double x) override;
-    void FindMeniscus(const SampleRecord& sample) override {}
+    void FindMeniscus(const SampleRecord& sample) override;
     void PostLiveRefresh() override;
     void PostRunEnd() override;
     void PostShowNextPage() override;
@@ -189,8 +189,9 @@ public:
     void SetNextPage(int pageCode) override;
     void ShowRepowerFractionatorDialog() override;
     void ReportControllerLost(const std::string& text) override;
-    // The meniscus search is not built: OD Sensing starts are refused.
-    bool StartMeniscusSearch() override { return false; }
+    double MeniscusLoss() const override;
+    int ScanDetectionMode() const override { return GetDetectionMode(); }
+    std::array<double, 4> ScanRotorVolumes() const override;
     void RunAirRinseRoutine(int kind) override;
     bool SaveAutoPageIfOpen() override;
     void UpdateSettingsSummary() override;

@@ -28,11 +28,6 @@ GraphPageWindow::GraphPageWindow(CTarvolinDlg& owner, QWidget* parent, QWidget* 
     if (QWidget* start = Control(kIdStartButton)) start->installEventFilter(this);
 }
 
-void GraphPageWindow::keyPressEvent(QKeyEvent* event) {
-    if (FilterGraphPageKey(event)) return;
-    FSDialog::keyPressEvent(event);
-}
-
 bool GraphPageWindow::eventFilter(QObject* watched, QEvent* event) {
     if (watched == Control(kIdStartButton) &&
         (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease)) {
@@ -111,23 +106,6 @@ void GraphPageWindow::SetCoreUserFlag(bool on) { m_owner.Prefs().SetCoreUser(on)
 std::string GraphPageWindow::RunHeaderUserName() { return m_owner.Run().RunUserName().value_or(std::string()); }
 void GraphPageWindow::SetCoreUser(const std::string& userName, bool flag) { m_owner.Prefs().SetCoreUser(flag); }
 void GraphPageWindow::SnapshotZeroPageIfVisible() {}
-bool GraphPageWindow::FilterGraphPageKey(QKeyEvent* event) {
-    // A held arrow key steps faster: its repeats count.
-    if (event->key() == Qt::Key_Left || event->key() == Qt::Key_Right) {
-        DataMarkers* markers = m_owner.MarkersIfAny();
-        if (markers) markers->StepActiveDataMarker(event->key() == Qt::Key_Left);
-        return markers != nullptr;
-    }
-    if (event->isAutoRepeat()) return false;
-    switch (event->key()) {
-    case Qt::Key_F1: m_owner.Widgets().OnStartStopScan(); return true;
-    case Qt::Key_F2: m_owner.OnBnClickedZero(); return true;
-    case Qt::Key_F3: m_owner.Widgets().OnPauseResume(); return true;
-    case Qt::Key_F4: m_owner.Widgets().OnRefresh(); return true;
-    case Qt::Key_D:
-        if (!(event->modifiers() & Qt::ControlModifier) || m_owner.Hosts().IsRecording()) return false;
-        m_owner.Debug().Open(this, m_owner.Hosts().GetSession());
-        return true;
-    default: return false;
-    }
-}
+// The page's input filter (graphpage/graph_page_input.h) has seen every key
+// addressed to the page or its controls, the navigation bar's included.
+bool GraphPageWindow::FilterGraphPageKey(QKeyEvent*) { return false; }

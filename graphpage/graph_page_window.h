@@ -53,8 +53,6 @@ public:
     bool FilterGraphPageKey(QKeyEvent* event) override;
 
 protected:
-    // F1 START/STOP, F3 PAUSE, F4 REFRESH.
-    void keyPressEvent(QKeyEvent* event) override;
     // Enter and Space on the START button are eaten: only a click or F1
     // starts or stops a run.
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -99,6 +99,13 @@ std::optional<SampleRecord> RunSampleList::CopyLast() {
     return std::nullopt;
 }
 
+bool RunSampleList::MarkLast(int32_t mark) {
+    Lock lock(m_mutex, std::defer_lock);
+    if (!Take(lock, kLockWaitMs) || m_samples.empty()) return false;
+    m_samples.back().mark = mark;
+    return true;
+}
+
 std::optional<SampleRecord> RunSampleList::CopyAt(double x, bool byPositionOnly) {
     Lock lock(m_mutex, std::defer_lock);
     if (!Take(lock, kLockWaitMs)) return std::nullopt;

@@ -75,6 +75,8 @@ public:
     // The newest n samples, oldest first; false when the lock stayed busy.
     bool CopyNewest(int n, std::vector<SampleRecord>& out);
     std::optional<SampleRecord> CopyLast();
+    // The tail's mark becomes mark; false when the list is empty or busy.
+    bool MarkLast(int32_t mark);
     std::optional<SampleRecord> CopyAt(double x, bool byPositionOnly);
     std::vector<SampleRecord> CopyAll();
     // The whole list, waiting at most waitMs; false (out empty) when busy.

@@ -121,7 +121,6 @@ public:
     void SetRecoverDeadVolume(bool on) { m_recoverDeadVolume = on; }
     bool AutoSendEventMarks() const { return m_autoSendEventMarks; }
     void SetAutoSendEventMarks(bool on) { m_autoSendEventMarks = on; }
-    bool IsMeniscusSearching() const { return m_meniscusSearching; }
 
 private:
     const DataSet* PartnerFirstCompared() const;
@@ -140,7 +139,6 @@ private:
     double m_topOfTubeDistance = 0.0;
     bool m_recoverDeadVolume = false;
     std::atomic<bool> m_autoSendEventMarks{false};  // read by the detector reader
-    bool m_meniscusSearching = false;
     bool m_stopExtended = false;
     bool m_scanSetupHandedOver = false;
 };

@@ -526,6 +526,29 @@ void ScanControl::RestartRunAtCurrentPosition() {
     session->SetPositionBase(0.0, platform::TimeMs());
 }
 
+bool ScanControl::StartScan() {
+    auto session = Session();
+    EventMarker* marker = session ? session->GetEventMarker() : nullptr;
+    const RunHeader* header = m_host.ScanRunHeader();
+    if (!marker || !header) return false;
+    const Em1Settings run = marker->Settings();
+    const std::array<double, 4> volumes = m_host.ScanRotorVolumes();
+    MeniscusSearchSetup setup;
+    setup.limit = GetRotorThirdValue(m_host.ScanRotorTable(), header->model.value_or(""),
+                                     header->manufacturer.value_or(""));
+    if (header->volume_per_mm > 0.0)
+        setup.limit += (volumes[2] * run.length_of_tubing + volumes[1]) / header->volume_per_mm;
+    // Without the rotor's numbers the search still ends: at the run's end.
+    if (!(setup.limit > 0.0)) setup.limit = run.total_distance;
+    setup.loss = m_host.MeniscusLoss();
+    setup.detectionMode = m_host.ScanDetectionMode();
+    setup.timeBased = m_host.IsTimeBasedRun();
+    // The detector's travel estimate starts with the recording's first frame.
+    session->SetPositionBase(0.0, 0);
+    m_meniscus.Arm(setup);
+    return true;
+}
+
 bool ScanControl::GoToTopOfTube() {
     platform::WaitCursor wait;
     auto session = Session();
@@ -785,7 +808,7 @@ void ScanControl::OnStartStopScan() {
     m_host.SelectWindowRadio(0);
     if (m_host.IsPaused()) PauseResume();
 
-    const bool meniscus = header->start_recording_when == 2;
+    bool meniscus = header->start_recording_when == 2;
     vek = HoldController(session);
     if (!vek) return;  // the UI changes and the name, no recording
     {
@@ -812,8 +835,10 @@ void ScanControl::OnStartStopScan() {
         if (detector) detector->PurgeReceive();
         m_host.SetDisplaySuspended(false);
 
-        // Without a meniscus search the run starts where the piston is.
-        if (!meniscus || !m_host.StartMeniscusSearch()) RestartRunAtCurrentPosition();
+        // OD Sensing finds the meniscus as the piston goes down; every other
+        // start mode starts the run where the piston is.
+        meniscus = meniscus && StartScan();
+        if (!meniscus) RestartRunAtCurrentPosition();
         if (marker) marker->Start();
         // An ended run that was never saved stays in its temp file for rescue.
         if (session->IsRecording()) session->EndRecording();
@@ -897,6 +922,8 @@ void ScanControl::StopRecording() {
     m_host.SetDisplaySuspended(true);
 
     const bool stopped = intake.StopReaderThreads();
+    // A search the run outlived ends with it; the run was an ordinary one.
+    if (m_meniscus.Disarm()) Message("Error", MeniscusSearch::kNotFoundText, MB_ICONSTOP);
     // Paused only now: a reader still in its last step would otherwise
     // write a row to the temp file that the run list never gets.
     m_host.SetPaused(true);

@@ -25,6 +25,7 @@
 #include <stop_token>
 #include <string>
 
+#include "graphpage/meniscus_search.h"
 #include "instrument/controller_packet.h"
 #include "shell/device_job_runner.h"
 
@@ -105,6 +106,9 @@ public:
     void RestoreControlStates();
     void ResetStartButton();
     void RestartRunAtCurrentPosition();
+    // OD Sensing: arms the meniscus search; false without run parameters.
+    bool StartScan();
+    MeniscusSearch& Meniscus() { return m_meniscus; }
     // Enter or Space reached the START button: the next click only clears this.
     void SwallowNextStart() { m_swallowNextStart = true; }
 
@@ -216,5 +220,6 @@ private:
     std::string m_tempFilePath;
     struct Watch;
     std::unique_ptr<Watch> m_watch;
+    MeniscusSearch m_meniscus{m_host};
     shell::DeviceJobRunner m_jobs;
 };

@@ -7,6 +7,7 @@
 // service interfaces (StartDir, Intake, IsTimeBasedRun, SetStatusText,
 // SetDisplaySuspended, IsDisplaySuspended), so one method of the page
 // answers all of them.
+#include <array>
 #include <string>
 
 #include "data/air_rinse_routine.h"  // AirRinseRoutineKind
@@ -85,8 +86,13 @@ public:
     // A step found the controller gone (once per START or run end): tells
     // the user, by default in the message box.
     virtual void ReportControllerLost(const std::string& text) { ScanMessage("Error", text, MB_ICONSTOP); }
-    // OD Sensing start mode: arms the meniscus search; false when it could not.
-    virtual bool StartMeniscusSearch() = 0;
+    // A worker's message (any thread): the page shows it on the GUI thread.
+    virtual void ShowMessage(const std::string& caption, const std::string& text, unsigned icon) {}
+    // The meniscus search's tolerance (prefs.cfg meniscus_loss), the run's
+    // detection mode and the rotor table's volumes.
+    virtual double MeniscusLoss() const { return 0.1; }
+    virtual int ScanDetectionMode() const { return 0; }
+    virtual std::array<double, 4> ScanRotorVolumes() const { return {}; }
     // The air/rinse routine dialog of that kind (modal for 1 and 2).
     virtual void RunAirRinseRoutine(int kind) = 0;
     // An open AUTO page stores its inputs; false when it refused them.

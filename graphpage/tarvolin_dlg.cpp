@@ -12,6 +12,7 @@
 #include "graphpage/graph_page_axes.h"
 #include "graphpage/graph_page_print.h"
 #include "graphpage/settings_summary.h"
+#include "graphpage/graph_page_input.h"
 #include "graphpage/graph_page_template.h"
 #include "graphpage/graph_page_traces.h"
 #include "graphpage/graph_page_widgets.h"
@@ -68,6 +69,7 @@ CTarvolinDlg::CTarvolinDlg(bool compareWindow, QWidget* parent)
     m_zero = std::make_unique<ZeroRoutines>(*this);
     m_summary = std::make_unique<SettingsSummary>(*this);
     m_print = std::make_unique<GraphPagePrint>(*this);
+    m_input = std::make_unique<GraphPageInput>(*this);
     if (auto* zero = m_window->ControlAs<QPushButton>(1014))
         QObject::connect(zero, &QPushButton::clicked, m_window, [this] { OnBnClickedZero(); });
     m_switcherHost = std::make_unique<MainWindowSwitcherHost>(*this);
@@ -94,6 +96,7 @@ CTarvolinDlg::~CTarvolinDlg() {
     if (m_compare) m_compare->CloseCompareFiles();
     m_compare.reset();
     m_axis->SetMarkers(nullptr);
+    m_input.reset();
     m_markers.reset();
     m_traces.reset();
     m_axes.reset();

@@ -31,6 +31,7 @@ class DataFileViewer;
 class DataMarkers;
 class GraphPageAxes;
 class GraphPagePrint;
+class GraphPageInput;
 class GraphPageTraces;
 class GraphPageWidgets;
 class LiveAxis;
@@ -79,6 +80,8 @@ public:
     GraphPagePrint& Print() const { return *m_print; }
     // The run-settings summary beside the graph.
     SettingsSummary& Summary() const { return *m_summary; }
+    // The page's keyboard shortcuts and pointer work on the graph (graphpage/graph_page_input.h).
+    GraphPageInput* InputIfAny() const { return m_input.get(); }
     DebugWindows& Debug() { return m_debugWindows; }
     LiveView& View() const { return m_view; }
     LiveIntake& Intake() const { return *m_intake; }
@@ -234,6 +237,7 @@ private:
     std::unique_ptr<GraphPageTraces> m_traces;
     std::unique_ptr<GraphPageWidgets> m_widgets;
     std::unique_ptr<DataMarkers> m_markers;
+    std::unique_ptr<GraphPageInput> m_input;
     std::unique_ptr<DataFileViewer> m_viewer;
     std::unique_ptr<SettingsSummary> m_summary;
     std::unique_ptr<GraphPagePrint> m_print;

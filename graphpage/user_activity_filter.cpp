@@ -6,7 +6,9 @@
 
 #include "platform/gui_post.h"
 
-UserActivityFilter::UserActivityFilter(std::function<void()> onActivity) : m_onActivity(std::move(onActivity)) {
+UserActivityFilter::UserActivityFilter(std::function<void()> onActivity,
+                                       std::function<bool(QObject*, QEvent*)> pageInput)
+    : m_onActivity(std::move(onActivity)), m_pageInput(std::move(pageInput)) {
     if (QCoreApplication* app = QCoreApplication::instance()) app->installEventFilter(this);
 }
 
@@ -22,5 +24,5 @@ bool UserActivityFilter::eventFilter(QObject* watched, QEvent* event) {
     if (type == QEvent::KeyPress ||
         (type == QEvent::MouseButtonPress && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton))
         m_onActivity();
-    return false;
+    return m_pageInput && m_pageInput(watched, event);
 }

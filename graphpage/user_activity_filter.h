@@ -8,7 +8,10 @@
 class UserActivityFilter : public QObject {
 public:
     // Installs itself on the application; onActivity runs on the GUI thread.
-    explicit UserActivityFilter(std::function<void()> onActivity);
+    // pageInput, when given, then sees every event first as the GRAPH page's
+    // input filter (true: the event is consumed).
+    explicit UserActivityFilter(std::function<void()> onActivity,
+                                std::function<bool(QObject*, QEvent*)> pageInput = {});
     ~UserActivityFilter() override;
 
 protected:
@@ -16,4 +19,5 @@ protected:
 
 private:
     std::function<void()> m_onActivity;
+    std::function<bool(QObject*, QEvent*)> m_pageInput;
 };

@@ -62,6 +62,11 @@ void FractionTracker::CountFraction() {
     ++m_count;
 }
 
+void FractionTracker::SetMarkPosition(double position) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_lastMarkPosition = position;
+}
+
 void FractionTracker::SetFinished() {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_finished = true;

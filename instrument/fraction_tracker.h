@@ -28,6 +28,8 @@ public:
     // The dead-volume fraction the end of a run adds (not kept in sizes).
     void AddFinalFraction(double size);
     void CountFraction();
+    // Where the current fraction began (the next closed fraction measures from it).
+    void SetMarkPosition(double position);
     void SetFinished();
     bool IsFinished() const;
 

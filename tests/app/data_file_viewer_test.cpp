@@ -226,7 +226,7 @@ TEST_F(DataFileViewerTest, OpenAndCloseDuringARecordingLoseNoRow) {
     {
         ModalDriver driver([this](QWidget* w) { Answer(w); });
         GuiWait([&] { return session->GetRecording().GetRowCount() > rowsAtOpen || !session->IsRecording(); }, 20000);
-        if (session->IsRecording()) PressKey(Qt::Key_F1);
+        if (session->IsRecording()) ClickStop();
         EXPECT_TRUE(GuiWait([&] { return platform::FileExists(saved); }, 60000));
     }
     DataSet data(saved);
@@ -242,7 +242,9 @@ TEST_F(DataFileViewerTest, SavesBufferedAndGraphDataFromARun) {
     sim_->SetPistonPosition(300);
     PressKey(Qt::Key_F1);
     ASSERT_TRUE(GuiWait([&] { return page_->Hosts().IsRecording() && page_->Intake().RecordedCount() > 30; }, 60000));
-    PressKey(Qt::Key_F3);  // the display pauses: rings and run list hold still
+    // The display pauses: rings and run list hold still. (F3 pauses only
+    // outside a recording; the PAUSE handler itself does it during one.)
+    page_->Widgets().OnPauseResume();
     ASSERT_TRUE(GuiWait([&] { return page_->IsPaused(); }, 5000));
     platform::PumpEvents(300);
 

@@ -83,7 +83,7 @@ TEST_F(FirstScan, ShippedSettingsRecordAWholeScanFromTheFirstShow) {
     ASSERT_TRUE(page_->Scan().IsScanStarted()) << ::testing::PrintToString(user_->boxes);
     ASSERT_TRUE(GuiWait([&] { return page_->Intake().RecordedCount() > 30; }, 30000));
     platform::PumpEvents(1000);
-    PressKey(Qt::Key_F1);
+    ClickStop();
     ASSERT_TRUE(SavedOnce(20000)) << ::testing::PrintToString(user_->boxes);
     // The piston went home above the run's zero: the position reads below 0, not as a huge number.
     double shown = 1e9;

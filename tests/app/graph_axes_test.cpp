@@ -161,7 +161,7 @@ TEST_P(GraphAxesByMode, BoxesLegendAndTickLabelsDuringARun) {
     ASSERT_TRUE(Window().grab().save(
         QString::fromStdString(platform::JoinPath(ShotFolder(), std::string("graph_") + c.name + "_samples.png"))));
 
-    PressKey(Qt::Key_F1);  // STOP; the user declines nothing and saves
+    ClickStop();  // the user declines nothing and saves
     EXPECT_TRUE(GuiWait([&] { return user_->saveDialogs == 1 && !QApplication::activeModalWidget(); }, 90000));
 }
 

@@ -101,7 +101,7 @@ TEST_F(MarkersLive, MainMarkerFollowsTheNewestSampleOfARun) {
     EXPECT_EQ(page_->Markers().Marker(0)->readout->Box(), nullptr) << "no boxes while the reader runs";
 
     // STOP; the run is not kept.
-    PressKey(Qt::Key_F1);
+    ClickStop();
     EXPECT_TRUE(GuiWait(
         [&] { return !page_->Hosts().IsRecording() && !QApplication::activeModalWidget() && !page_->Scan().IsBusy(); },
         90000));

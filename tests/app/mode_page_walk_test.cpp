@@ -135,7 +135,7 @@ TEST_F(ModePageWalk, NewUserThroughModeToGraphRunsWithTheModePagesDetectionMode)
     PressKey(Qt::Key_F1);
     ASSERT_TRUE(page_->Scan().IsScanStarted()) << ::testing::PrintToString(user->boxes);
     ASSERT_TRUE(GuiWait([&] { return page_->Intake().RecordedCount() > 20; }, 30000));
-    PressKey(Qt::Key_F1);
+    ClickStop();
     ASSERT_TRUE(GuiWait([&] { return user->saveDialogs == 1 && !QApplication::activeModalWidget(); }, 30000))
         << ::testing::PrintToString(user->boxes);
     const std::string saved = platform::JoinPath(folder_, "walk.csv");

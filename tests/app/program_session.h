@@ -18,9 +18,11 @@
 #include <vector>
 
 #include "app/composition_root.h"
+#include "graphpage/graph_page_window.h"
 #include "graphpage/live_intake.h"
 #include "graphpage/page_code.h"
 #include "graphpage/page_registry.h"
+#include "graphpage/scan_control.h"
 #include "graphpage/tarvolin_dlg.h"
 #include "instrument/acquisition_session.h"
 #include "instrument/vek_device.h"
@@ -165,6 +167,11 @@ protected:
     void PressKey(Qt::Key key) {
         QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
         QApplication::sendEvent(page_->Window(), &press);
+    }
+
+    // STOP SCAN: the START/STOP button (F1 starts a run, never stops one).
+    void ClickStop() {
+        if (auto* button = page_->PageWindow()->ControlAs<QPushButton>(kIdStartButton)) button->click();
     }
 
     std::unique_ptr<CTarvolinDlg> page_;

@@ -160,7 +160,7 @@ TEST_P(StationLostMidRun, OneMessageKeepsTheRunAndTheStationReconnectsForTheNext
     ASSERT_GT(rows.size(), 10u);
     EXPECT_GT(rows.back().position, rows.front().position) << "positions rise";
     EXPECT_NE(page_->Scan().TempFilePath(), tempPath);
-    PressKey(Qt::Key_F1);
+    ClickStop();
     ASSERT_TRUE(GuiWait([&] { return page_->Scan().IsRunEnded() && !QApplication::activeModalWidget(); }, 30000));
     EXPECT_EQ(ErrorBoxes(boxes).size(), 2u) << ::testing::PrintToString(boxes);
 }

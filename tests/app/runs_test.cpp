@@ -165,7 +165,7 @@ TEST_F(ProgramRuns, ThreeScansThenCloseDuringTheFourth) {
             return tracker && tracker->Sizes().size() >= 2 && page_->Intake().RecordedCount() > 8;
         },
         30000));
-    PressKey(Qt::Key_F1);
+    ClickStop();
     ASSERT_TRUE(WaitForRunAnswered(3)) << ::testing::PrintToString(boxes_);
     CheckSavedRun(platform::JoinPath(folder_, "run3.csv"), 2.0, true);
     {

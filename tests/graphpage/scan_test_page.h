@@ -99,6 +99,9 @@ public:
     void SelectWindowRadio(int) override {}
     void ResetLiveAxis() override {}
     void SetStatusText(const std::string& text) override { ReaderTestPage::SetStatusText(text); }
+    void ShowMessage(const std::string& caption, const std::string& text, unsigned icon) override {
+        ReaderTestPage::ShowMessage(caption, text, icon);
+    }
     int ScanMessage(const std::string& caption, const std::string& text, unsigned) override {
         ShowMessage(caption, text, 0);
         return answer;
@@ -106,7 +109,6 @@ public:
     void ShowPage(int pageCode) override { Note(PageName(pageCode)); }
     void SetNextPage(int pageCode) override { Note(std::string("next ") + PageName(pageCode)); }
     void ShowRepowerFractionatorDialog() override { ShowMessage("Error", "repower", 0); }
-    bool StartMeniscusSearch() override { return false; }
     void RunAirRinseRoutine(int kind) override { Note("routine " + std::to_string(kind)); }
     bool SaveAutoPageIfOpen() override { return true; }
 

@@ -237,13 +237,17 @@ TEST_F(TarvolinDlgScan, DecliningTheSaveKeepsTheRecordingAndF1StartsAgain) {
     ASSERT_NE(session, nullptr) << ::testing::PrintToString(boxes);
     page_->Window()->show();
     platform::PumpEvents(300);
-    // F1 on the page starts the scan and F1 again stops it.
+    // F1 on the page starts the scan; while it records F1 does nothing and
+    // the button stops it.
     QKeyEvent f1(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
     QApplication::sendEvent(page_->Window(), &f1);
     ASSERT_TRUE(page_->Scan().IsScanStarted()) << ::testing::PrintToString(boxes);
     ASSERT_TRUE(GuiWait([&] { return page_->Intake().RecordedCount() > 10; }, 8000));
     const std::string temp = page_->Scan().TempFilePath();
     QApplication::sendEvent(page_->Window(), &f1);
+    EXPECT_TRUE(page_->Scan().IsScanStarted()) << "F1 never stops a recording run";
+    EXPECT_TRUE(page_->Hosts().IsRecording());
+    page_->PageWindow()->ControlAs<QPushButton>(kIdStartButton)->click();
     ASSERT_TRUE(GuiWait([&] { return page_->Scan().IsRunEnded() && !QApplication::activeModalWidget(); }, 15000));
     EXPECT_NE(std::find(boxes.begin(), boxes.end(), "Do you want to save the run?"), boxes.end());
     EXPECT_TRUE(platform::FileExists(temp)) << "an unsaved run stays recoverable";

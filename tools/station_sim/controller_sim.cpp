@@ -207,8 +207,8 @@ void ControllerSim::SendStatus(uint32_t now) {
         if (static_cast<int32_t>(now - nextCmd3_) < 0) return;
         nextCmd3_ = now + kCmd3IntervalMs;
         Cmd3ProbePacket p;
-        p.probeA = 900000 + static_cast<int32_t>(1000 * wobble);
-        p.probeB = 950000 + static_cast<int32_t>(1000 * wobble);
+        p.probeA = static_cast<int32_t>(LiquidSample(900000 + static_cast<int32_t>(1000 * wobble)));
+        p.probeB = static_cast<int32_t>(LiquidSample(950000 + static_cast<int32_t>(1000 * wobble)));
         p.probeC = 1200000;
         p.probeD = 1250000;
         p.iPistonPos = static_cast<int16_t>(reported);
@@ -224,8 +224,8 @@ void ControllerSim::SendStatus(uint32_t now) {
         Cmd0SettingsPacket p = record_.settings;
         p.header = kCmd0Header;
         p.complement = 0xFF - kCmd0Header;
-        p.readings[0] = 900000;
-        p.readings[1] = 950000 + static_cast<uint32_t>(1000 + 1000 * wobble);
+        p.readings[0] = LiquidSample(900000);
+        p.readings[1] = LiquidSample(950000 + static_cast<uint32_t>(1000 + 1000 * wobble));
         p.readings[2] = 1200000;
         p.readings[3] = 1250000;
         p.ucCmd0CntlInfo = LimitFlags();
@@ -240,7 +240,7 @@ void ControllerSim::SendStatus(uint32_t now) {
     if (static_cast<int32_t>(now - nextCmd2_) >= 0) {
         nextCmd2_ = now + kCmd2IntervalMs;
         Cmd2DataPacket p;
-        p.ulATODADataSample = cmd2Channel_ == 1 ? 950000 : 900000;
+        p.ulATODADataSample = LiquidSample(cmd2Channel_ == 1 ? 950000 : 900000);
         p.ulATODADataSource = cmd2Channel_ == 1 ? 1250000 : 1200000;
         p.ucCmd2CntlInfo = cmd2Channel_;
         p.uiPistonPos = static_cast<uint16_t>(reported);

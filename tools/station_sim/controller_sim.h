@@ -3,6 +3,7 @@
 // menus, takes settings packets in SETUP, moves the piston between its
 // limit switches, opens the valves and streams CMD0/CMD2 packets (CMD3
 // while a 4SCN scan runs).
+#include "tools/station_sim/liquid_column.h"
 #include "tools/station_sim/sim_port_device.h"
 
 namespace station_sim {
@@ -20,6 +21,8 @@ public:
     void SetMenuVersion(uint8_t version) { menuVersion_ = version; }
     // Absolute piston position, for the plain COM port's lines.
     int PistonPosition() const { return static_cast<int>(position_); }
+    // The tube's liquid (outlives this device): the SAMPLE readings step below its surface.
+    void SetLiquid(const LiquidColumn* liquid) { liquid_ = liquid; }
 
 protected:
     void OnBytes(const uint8_t* data, size_t count, uint32_t now) override;
@@ -35,6 +38,7 @@ private:
     void SendStatus(uint32_t now);
     void UpdateRecord();
     uint8_t LimitFlags() const;
+    uint32_t LiquidSample(uint32_t counts) const;
 
     ControllerRecord record_;
     std::vector<uint8_t> input_;
@@ -51,6 +55,7 @@ private:
     uint32_t nextCmd3_ = 0;
     uint8_t cmd2Channel_ = 1;
     uint32_t valveEnd_[2] = {0, 0};
+    const LiquidColumn* liquid_ = nullptr;
 };
 
 }  // namespace station_sim

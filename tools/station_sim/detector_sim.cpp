@@ -166,6 +166,7 @@ void DetectorSim::SendFrame(uint32_t when) {
         ch[i] = cell_.HoldsLiquid() ? CellSignal(cell_, i, water) : PeakSignal(water, peaks_[i], t, 0xFFFFF);
         if (ledResponse_) ch[i] = static_cast<uint32_t>(std::min(ch[i] * LedGain(i), double{0xFFFFF}));
     }
+    ApplyLiquid(ch);
     uint8_t frame[kMaxFrameLength];
     uint8_t marker = 0;
     if (record_.alternating) {

@@ -4,9 +4,11 @@
 // real byte rate (230400 baud) with configurable peaks, and notes collector
 // and gutter pulses.
 #include <array>
+#include <functional>
 
 #include "instrument/detector_protocol.h"
 #include "tools/station_sim/detector_cell.h"
+#include "tools/station_sim/liquid_column.h"
 #include "tools/station_sim/sim_port_device.h"
 
 namespace station_sim {
@@ -27,6 +29,8 @@ public:
     double LedGain(int channel) const;
     // What fills the flow cell (detector_cell.h).
     void SetCellContents(const CellContents& cell) { cell_ = cell; }
+    // The tube's liquid and where the piston is (both outlive this device).
+    void SetLiquid(const LiquidColumn* liquid, std::function<double()> pistonPosition);
 
 protected:
     void OnBytes(const uint8_t* data, size_t count, uint32_t now) override;
@@ -38,6 +42,7 @@ private:
     void Echo(uint8_t byte);
     void SendFrame(uint32_t now);
     void PulseEdge(std::vector<Pulse>& pulses, bool on, uint32_t now);
+    void ApplyLiquid(uint32_t (&channels)[6]) const;
 
     DetectorRecord record_;
     instrument::DetectorFirmware firmware_;
@@ -53,6 +58,8 @@ private:
     bool phase_ = false;
     bool ledResponse_ = false;
     CellContents cell_;
+    const LiquidColumn* liquid_ = nullptr;
+    std::function<double()> pistonPosition_;
 };
 
 // Value of a baseline with peaks at t seconds, clamped to 20 bits.

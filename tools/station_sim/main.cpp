@@ -24,8 +24,9 @@ const char* const kUsage =
     "usage: station_sim [--folder DIR] [--firmware TEXT] [--menu-version N] [--duration-ms N]\n"
     "commands on standard input (DEVICE: controller, detector, za1, plain, decoy):\n"
     "  unplug DEVICE | replug DEVICE | garbage DEVICE N | badcheck DEVICE N\n"
-    "  stall DEVICE MS | slow DEVICE MS | wrongecho DEVICE N | knob N | tube MM | status | quit\n"
-    "  cell water | cell standard OD_A OD_B | cell empty  (the detector's flow cell)\n";
+    "  stall DEVICE MS | slow DEVICE MS | wrongecho DEVICE N | knob N | tube MM | liquid MM | status | quit\n"
+    "  cell water | cell standard OD_A OD_B | cell empty  (the detector's flow cell)\n"
+    "  (liquid MM: the gradient's surface MM below the upper limit switch; -1 none)\n";
 
 int DeviceIndex(station_sim::StationSim& sim, const std::string& name) {
     using station_sim::SimDevice;
@@ -65,6 +66,11 @@ void Command(station_sim::StationSim& sim, const std::string& line) {
             cell.odB = odB;
         }
         sim.SetCellContents(cell);
+        return;
+    }
+    if (verb == "liquid") {
+        const double mm = std::atof(device.c_str());
+        sim.SetLiquidSurface(mm < 0 ? -1 : static_cast<int>(mm * 100.0 + 0.5));
         return;
     }
     if (verb == "status") {

@@ -45,6 +45,7 @@ struct StationSim::Impl {
     DetectorSim* detector = nullptr;
     Za1Sim* za1 = nullptr;
     PlainComSim* plain = nullptr;
+    LiquidColumn liquid;  // under mutex, as the devices that read it
     std::thread thread;
     std::atomic<bool> stop{false};
     bool running = false;
@@ -123,6 +124,7 @@ StationSim::StationSim(SimOptions options) : impl_(std::make_unique<Impl>()) {
         }
         impl_->devices.push_back(std::move(device));
     }
+    ConnectLiquid();
 }
 
 StationSim::~StationSim() { Stop(); }
@@ -209,6 +211,20 @@ void StationSim::SetMenuState(int state) { WITH(controller, SetMenuState(state))
 void StationSim::SetMenuVersion(uint8_t version) { WITH(controller, SetMenuVersion(version)); }
 void StationSim::SetZa1Signal(uint16_t baseline, std::vector<Peak> peaks) { WITH(za1, SetSignal(baseline, std::move(peaks))); }
 void StationSim::SetZa1Trigger(uint16_t trigger) { WITH(za1, SetTrigger(trigger)); }
+void StationSim::ConnectLiquid() {
+    Impl* impl = impl_.get();
+    if (impl->controller) impl->controller->SetLiquid(&impl->liquid);
+    if (impl->detector)
+        impl->detector->SetLiquid(&impl->liquid, [impl] {
+            return impl->controller ? static_cast<double>(impl->controller->PistonPosition()) : 0.0;
+        });
+}
+
+void StationSim::SetLiquidSurface(int hundredthsMm, double sampleFactor, double fluorFactor) {
+    std::lock_guard<std::mutex> lock(impl_->mutex);
+    impl_->liquid = LiquidColumn{hundredthsMm, sampleFactor, fluorFactor};
+}
+
 void StationSim::SetPlainComValues(int a, int b, int c, int d) { WITH(plain, SetValues(a, b, c, d)); }
 
 #undef WITH

@@ -149,6 +149,11 @@ public:
     void SetManualUpSpeed(int hundredthsMmPerSec);  // KEY_3 travel; default 1000
     void SetMenuState(int state);
     void SetMenuVersion(uint8_t version);
+    // The tube's liquid: from this piston position (hundredths of a mm below
+    // the upper limit switch) down, the detector's and the controller's
+    // SAMPLE counts step down and the fluorescence counts up; < 0: no liquid
+    // (the default). Factors as LiquidColumn's.
+    void SetLiquidSurface(int hundredthsMm, double sampleFactor = 0.6, double fluorFactor = 1.6);
 
     // ZA-1 converter: signal baseline, peaks and the trigger value.
     void SetZa1Signal(uint16_t baseline, std::vector<Peak> peaks);
@@ -178,6 +183,7 @@ public:
     struct Impl;
 
 private:
+    void ConnectLiquid();
     std::unique_ptr<Impl> impl_;
 };
 
