@@ -1,5 +1,7 @@
 #include "graphpage/data_markers.h"
 
+#include "graphpage/data_marker_dialogs.h"
+
 #include <QEvent>
 #include <QFontMetrics>
 #include <QLabel>
@@ -65,6 +67,7 @@ DataMarkers::~DataMarkers() {
     // The boxes are children of the page: they go before it does.
     m_markers.clear();
     if (m_hint) delete m_hint.data();
+    if (m_dataMarkersMenu) delete m_dataMarkersMenu.data();
 }
 
 // ------------------------------------------------------------ the list
@@ -200,11 +203,6 @@ void DataMarkers::BeginPlaceDataMarker() {
     m_placingMarker = true;
 }
 
-void DataMarkers::OnAddRemoveDataMarkers() {
-    LogKeyPress(m_page.StartDir(), "View | Add/Remove Data Markers menu item clicked on GRAPH page.\n");
-    // The add-or-remove question is not built: the command adds.
-    BeginPlaceDataMarker();
-}
 
 void DataMarkers::FinishPlacing(int x) {
     if (m_hint) delete m_hint.data();
@@ -528,6 +526,10 @@ bool DataMarkers::eventFilter(QObject* watched, QEvent* event) {
     if (type == QEvent::MouseButtonPress && mouse->button() == Qt::LeftButton) {
         // The main marker's box stops being dragged by any press on the page.
         if (DataBundle* readout = GetActiveMarkerBundle()) readout->Deselect();
+        if (m_dataMarkersMenu) {
+            OnCloseMarkerMenu();
+            return true;
+        }
         if (m_placingMarker) {
             FinishPlacing(p.x());
             return true;
@@ -546,6 +548,10 @@ bool DataMarkers::eventFilter(QObject* watched, QEvent* event) {
                 m_draggingMarkerHandle = true;
                 return true;
             }
+        }
+        if (const int near = FindMarkerNearColumn(local.x()); near >= 0) {
+            m_selectedMarker = near;
+            ShowMarkerMenu(p.x(), p.y());
         }
         MoveActiveMarkerToPixel(p.x());
         return true;

@@ -10,6 +10,8 @@
 #include <memory>
 #include <string>
 
+#include <QPointer>
+
 #include "graphpage/auto_routines.h"
 #include "graphpage/debug_windows.h"
 #include "graphpage/error_queue.h"
@@ -25,10 +27,12 @@
 #include "shell/app_main_window.h"
 
 class CGraph;
+class CGraphOptionsDlg;
 class ConnectionWatch;
 class DataFileViewer;
 class DataMarkers;
 class GraphPageAxes;
+class GraphPageOverlay;
 class GraphPageTraces;
 class GraphPageWidgets;
 class LiveAxis;
@@ -180,6 +184,13 @@ public:
     void OnSaveGraphDataAs();
     void OnBnClickedSaveGraphData();
 
+    // The overlay over the live or opened data (graphpage/graph_page_overlay.h).
+    GraphPageOverlay& Overlay() const { return *m_overlay; }
+    GraphPageOverlay* OverlayIfAny() const { return m_overlay.get(); }
+    // "Graph Options": made at the first press, kept hidden between uses.
+    void OnBnClickedGraphOptions();
+    CGraphOptionsDlg* GraphOptionsDlg() const;
+
 private:
 
     const bool m_isCompareWindow;
@@ -219,6 +230,8 @@ private:
     std::unique_ptr<GraphPageWidgets> m_widgets;
     std::unique_ptr<DataMarkers> m_markers;
     std::unique_ptr<DataFileViewer> m_viewer;
+    std::unique_ptr<GraphPageOverlay> m_overlay;
+    QPointer<CGraphOptionsDlg> m_graphOptionsDlg;
     std::unique_ptr<platform::GuiPostGuard> m_post;
     std::unique_ptr<ConnectionWatch> m_connection;
     std::unique_ptr<MainWindowSwitcherHost> m_switcherHost;
