@@ -81,7 +81,7 @@ void GraphPageOverlay::OnBnClickedOverlayGraph() {
             if (GetFileLength(*path) == 0) {
                 BigMessageBox("Error",
                               platform::CFormat("Error, file: %s does not exist or could not be opened.", path->c_str()),
-                              MB_ICONHAND, m_page.PageWindow(), 0);
+                              MB_ICONSTOP, m_page.PageWindow(), 0);
                 return;
             }
             m_page.Viewer().SetDataFileFolder(*path);
@@ -194,6 +194,17 @@ void GraphPageOverlay::RemoveOverlay() {
     m_page.Display().RedrawGraph();
     m_page.Hosts().RefillDisplayRings();
     m_page.Traces().ResetTraceSwitches();
+    m_page.PageWindow()->update();
+}
+
+void GraphPageOverlay::ApplyPresetOverlay(const std::optional<std::string>& path) {
+    if (path && !path->empty()) {
+        OpenOverlay(*path);
+        return;
+    }
+    if (m_overlay) RemoveOverlay();
+    ShowControl(kIdAutoAlign, false);
+    ShowControl(kIdResetAlignment, false);
     m_page.PageWindow()->update();
 }
 

@@ -37,6 +37,9 @@ public:
     void OpenOverlay(const std::string& path);
     void ShowOverlayTracesPanel();
     void RemoveOverlay();
+    // A preset run's overlay file: opened when it names one, else any
+    // overlay goes and the alignment buttons with it.
+    void ApplyPresetOverlay(const std::optional<std::string>& path);
 
     // The adjustment panels (X offset; with an opened file also Y offset,
     // Y gain and X gain): opened after the overlay, closed with it.
