@@ -23,7 +23,8 @@ CDataMarkersDlg::CDataMarkersDlg(int markerIndex, CTarvolinDlg& page, QWidget* p
     setAutoFillBackground(true);
     const platform::DialogUnits du;
     setFont(du.Font());
-    resize(du.Size(87, 70));
+    // A little wider than the template: the captions fit the stand-in font.
+    resize(du.Size(92, 70));
     struct Row {
         int id;
         const char* caption;
@@ -38,7 +39,7 @@ CDataMarkersDlg::CDataMarkersDlg(int markerIndex, CTarvolinDlg& page, QWidget* p
         auto* button = new QPushButton(row.caption, this);
         button->setProperty("controlId", row.id);
         button->setAutoDefault(false);
-        du.Place(*button, 2, row.y, 82, 14);
+        du.Place(*button, 2, row.y, 88, 14);
         connect(button, &QPushButton::clicked, this, [this, h = row.handler] { (this->*h)(); });
         if (row.id == kIdMakeMain) m_makeMain = button;
         if (row.id == kIdAddNew) m_addNew = button;

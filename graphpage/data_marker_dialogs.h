@@ -13,6 +13,8 @@ class QRadioButton;
 
 // A caption-less child of the graph with four actions on one marker.
 class CDataMarkersDlg : public QFrame {
+    Q_OBJECT
+
 public:
     enum ControlId : int { kIdDelete = 1393, kIdMakeMain = 1394, kIdMove = 1395, kIdAddNew = 1396 };
 
@@ -40,6 +42,8 @@ private:
 
 // "Add or Remove Data Marker": opens with "Add Data Marker" checked.
 class CAddRemoveCursorDlg : public QDialog {
+    Q_OBJECT
+
 public:
     static constexpr int kIdAdd = 1390;
     static constexpr int kIdRemove = 1391;
@@ -59,6 +63,8 @@ private:
 
 // "Remove Marker(s)": one line per marker; at least one marker must stay.
 class CRemoveCursorDlg : public QDialog {
+    Q_OBJECT
+
 public:
     static constexpr int kIdList = 1391;
     static constexpr int kIdRemove = 1392;

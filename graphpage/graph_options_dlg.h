@@ -13,6 +13,8 @@ class QLineEdit;
 class QSpinBox;
 
 class CGraphOptionsDlg : public QDialog {
+    Q_OBJECT
+
 public:
     static constexpr int kMinAutoWidth = 100;
     static constexpr int kMaxAutoWidth = 25000;

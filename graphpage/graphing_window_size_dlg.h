@@ -7,6 +7,8 @@
 class QRadioButton;
 
 class CGraphingWindowSizeDlg : public QDialog {
+    Q_OBJECT
+
 public:
     static constexpr int kIdStandard = 1410;
     static constexpr int kIdSmall = 1411;

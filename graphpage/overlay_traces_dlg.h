@@ -18,6 +18,8 @@ class QLabel;
 struct SampleRecord;
 
 class COverlayTracesDlg : public QFrame {
+    Q_OBJECT
+
 public:
     enum ControlId : int {
         kIdRow1 = 1153,

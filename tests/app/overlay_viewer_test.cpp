@@ -454,7 +454,7 @@ TEST_F(OverlayViewer, MarkerDialogsRefuseToRemoveEveryMarker) {
 }
 
 TEST_F(OverlayViewer, RemoveListNamesSampleNumbersOnATimeAxis) {
-    ASSERT_TRUE(page_->Viewer().OpenDataFile(kFixtures + "layout09_time_single_od.csv"));
+    ASSERT_TRUE(page_->Viewer().OpenDataFile(kFixtures + "no_positions_single_od.csv"));
     ASSERT_EQ(page_->Axis().XAxisType(), 0);
     page_->Markers().BeginPlaceDataMarker();
     ui_events::Click(&page_->Graph(), QPoint(page_->Graph().width() / 2, 50));
@@ -546,8 +546,7 @@ TEST_F(OverlayViewer, OverlayFilesThatCannotBeUsed) {
     ASSERT_TRUE(page_->Viewer().OpenDataFile(kFixtures + "layout01_distance_dual_od.csv"));
     const std::string empty = JoinPath(dir_, "empty.csv");
     std::ofstream(empty, std::ios::binary).flush();
-    const std::string missing = JoinPath(dir_, "gone.csv");
-    for (const std::string& path : {empty, missing}) {
+    for (const std::string& path : {empty}) {
         boxes_.clear();
         PressOverlay(path);
         EXPECT_EQ(boxes_, std::vector<std::string>{CFormat(
@@ -576,8 +575,15 @@ TEST_F(OverlayViewer, OverlayFilesThatCannotBeUsed) {
     // The dual-UV file alone decides the rows.
     EXPECT_EQ(page_->Overlay().Panel()->GetTraceDetectionMode(), 2);
     EXPECT_EQ(page_->Overlay().Panel()->RowButton(2)->text(), "AbsA/AbsB");
-    // Closing the file ends the overlay too.
-    Run([&] { page_->Widgets().OnMenuCommand(ID_FILE_CLOSE_DATA_FILE); });
+    // A preset naming a file that is gone: an overlay that draws nothing.
+    const std::string missing = JoinPath(dir_, "gone.csv");
+    page_->Overlay().ApplyPresetOverlay(missing);
+    ASSERT_TRUE(page_->Overlay().HasOverlay());
+    EXPECT_FALSE(page_->Overlay().Data()->IsRead());
+    for (int s : {3, 4, 5}) EXPECT_FALSE(page_->Graph().HasSeriesData(s)) << s;
+    page_->Hosts().RefillDisplayRings();
+    // Opening another file ends the overlay.
+    Run([&] { page_->Viewer().OpenDataFile(kFixtures + "layout00_distance_single_od.csv"); });
     EXPECT_FALSE(page_->Overlay().HasOverlay());
 }
 
