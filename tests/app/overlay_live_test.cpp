@@ -81,12 +81,8 @@ std::string WriteEarlierScan(const std::string& folder) {
 TEST_F(OverlayLive, OverlayOverALiveRunReadsBothDataSets) {
     ModalDriver driver([this](QWidget* w) { Answer(w); }, 600000);
     ASSERT_TRUE(StartProgram()) << ::testing::PrintToString(boxes_);
-    PressKey(Qt::Key_F1);
-    ASSERT_TRUE(GuiWait([&] { return page_->Hosts().IsRecording() && page_->Intake().RecordedCount() > 3; }, 60000))
-        << ::testing::PrintToString(boxes_);
-    ASSERT_EQ(page_->Axis().XAxisType(), 1);
     const int runMode = page_->Run().DetectionMode();
-
+    // The overlay is opened on the live view, then the scan starts under it.
     overlayPath_ = WriteEarlierScan(folder_);
     const std::string earlier = overlayPath_;
     page_->PageWindow()->ControlAs<QPushButton>(GraphPageOverlay::kIdOverlayButton)->click();
@@ -96,9 +92,15 @@ TEST_F(OverlayLive, OverlayOverALiveRunReadsBothDataSets) {
     COverlayTracesDlg* panel = overlay.Panel();
     ASSERT_NE(panel, nullptr);
     EXPECT_EQ(panel->OverlayName()->text(), "earlier_run.csv");
-    EXPECT_TRUE(panel->CurrentName()->text().startsWith("tempFile")) << panel->CurrentName()->text().toStdString();
     EXPECT_EQ(panel->GetTraceDetectionMode(), 0);
     EXPECT_EQ(page_->Run().DetectionMode(), runMode) << "the run keeps measuring in its own mode";
+
+    PressKey(Qt::Key_F1);
+    ASSERT_TRUE(GuiWait([&] { return page_->Hosts().IsRecording() && page_->Intake().RecordedCount() > 3; }, 60000))
+        << ::testing::PrintToString(boxes_);
+    ASSERT_EQ(page_->Axis().XAxisType(), 1);
+    ASSERT_TRUE(overlay.HasOverlay()) << "the scan starts under the overlay";
+    EXPECT_EQ(panel->GetTraceDetectionMode(), 0);
 
     // The run goes on and both Abs A traces are drawn.
     const int before = page_->Intake().RecordedCount();
