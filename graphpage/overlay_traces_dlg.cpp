@@ -84,6 +84,10 @@ COverlayTracesDlg::COverlayTracesDlg(CGraph* graph, CTarvolinDlg* page, QWidget*
         grid->addWidget(m_rows[size_t(r)], 2 + r, 2);
         grid->addWidget(m_overlay[size_t(r)], 2 + r, 3);
     }
+    // Room under the names for the single-UV strokes.
+    grid->setRowMinimumHeight(1, m_currentName->sizeHint().height() + 8);
+    grid->setAlignment(m_currentName, Qt::AlignTop);
+    grid->setAlignment(m_overlayName, Qt::AlignTop);
     grid->setColumnStretch(0, 3);
     grid->setColumnMinimumWidth(1, 44);
     grid->setColumnStretch(2, 3);
@@ -343,15 +347,16 @@ void COverlayTracesDlg::ClearOverlayAbsA() { m_overlay[0]->clear(); }
 void COverlayTracesDlg::ClearOverlayAbsB() { m_overlay[1]->clear(); }
 void COverlayTracesDlg::ClearOverlayRatio() { m_overlay[2]->clear(); }
 
-double COverlayTracesDlg::GetCurrentAbsA() const {
+namespace {
+// The number a read-out shows; 0 when its text is none.
+double NumberOf(const QLabel* label) {
     double v = 0.0;
-    return platform::CScan(m_current[0]->text().toStdString().c_str(), "%lf", &v) == 1 ? v : 0.0;
+    return platform::CScan(label->text().toStdString().c_str(), "%lf", &v) == 1 ? v : 0.0;
 }
+}  // namespace
 
-double COverlayTracesDlg::GetOverlayAbsA() const {
-    double v = 0.0;
-    return platform::CScan(m_overlay[0]->text().toStdString().c_str(), "%lf", &v) == 1 ? v : 0.0;
-}
+double COverlayTracesDlg::GetCurrentAbsA() const { return NumberOf(m_current[0]); }
+double COverlayTracesDlg::GetOverlayAbsA() const { return NumberOf(m_overlay[0]); }
 
 void COverlayTracesDlg::SetCurrentFileName(const QString& path) {
     m_currentName->setText(AfterLastSlash(path.toStdString()));

@@ -485,7 +485,7 @@ TEST_F(OverlayViewer, OverlayOverAnOpenedFileShowsBothFilesValues) {
     WriteScan(current, 240, 30.0, 1.2);
     WriteScan(earlier, 200, 22.0, 0.8);
     page_->Prefs().ClearShowTraces();
-    for (int t : {kTraceSampleA, kTraceAbsA, kTraceAbsB}) page_->Prefs().SetShowTrace(t, true);
+    for (int t : {kTraceAbsA, kTraceAbsB}) page_->Prefs().SetShowTrace(t, true);
     ASSERT_TRUE(page_->Viewer().OpenDataFile(current));
     const double xMaxBefore = page_->View().xMax;
 
