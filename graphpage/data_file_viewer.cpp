@@ -227,10 +227,17 @@ void DataFileViewer::OnOpenDataFile() {
     OpenDataFile(*path);
 }
 
+std::optional<std::string> DataFileViewer::AskOpenDataFile() {
+    std::optional<std::string> path = AskPath(false, std::string(), OpenFolder(), kOpenDataFileFilter);
+    if (path) m_dataFileChosen = true;
+    return path;
+}
+
 bool DataFileViewer::OpenDataFile(const std::string& path) {
     LogKeyPress(m_page.StartDir(), CFormat("Chose to open file: %s on GRAPH page.\n", path.c_str()));
     m_dataFileChosen = true;
     m_dataFileFolder = GetFolderPart(path);
+    m_page.Hosts().RemoveOverlay();
     if (m_page.IsPaused()) m_page.Widgets().OnPauseResume();
     ResetDataMarkers();
     // The file shown so far goes before the next one is read.
@@ -337,6 +344,7 @@ void DataFileViewer::ShowOpenedFile(const DataSet& file) {
 void DataFileViewer::OnCloseDataFile() {
     LogKeyPress(m_page.StartDir(), "Clicked File | Close Data File menu item on GRAPH page.\n");
     if (m_page.IsCompareMode()) return;
+    m_page.Hosts().RemoveOverlay();
     RunState& run = m_page.Run();
     if (auto session = m_page.Intake().Session()) {
         if (session->IsRecording()) {

@@ -1,5 +1,7 @@
 #include "graphpage/data_markers.h"
 
+#include "graphpage/data_marker_dialogs.h"
+
 #include <QEvent>
 #include <QFontMetrics>
 #include <QLabel>
@@ -62,6 +64,7 @@ DataMarkers::~DataMarkers() {
     // The boxes are children of the page: they go before it does.
     m_markers.clear();
     if (m_hint) delete m_hint.data();
+    if (m_dataMarkersMenu) delete m_dataMarkersMenu.data();
 }
 
 // ------------------------------------------------------------ the list
@@ -197,11 +200,6 @@ void DataMarkers::BeginPlaceDataMarker() {
     m_placingMarker = true;
 }
 
-void DataMarkers::OnAddRemoveDataMarkers() {
-    LogKeyPress(m_page.StartDir(), "View | Add/Remove Data Markers menu item clicked on GRAPH page.\n");
-    // The add-or-remove question is not built: the command adds.
-    BeginPlaceDataMarker();
-}
 
 void DataMarkers::FinishPlacing(int x) {
     if (m_hint) delete m_hint.data();

@@ -25,6 +25,7 @@
 #include "graphpage/live_axis.h"
 #include "graphpage/run_sample_list.h"
 
+class CDataMarkersDlg;
 class CTarvolinDlg;
 class DataSet;
 class QLabel;
@@ -78,6 +79,17 @@ public:
     void AddDataMarker();
     void BeginPlaceDataMarker();
     void OnAddRemoveDataMarkers();
+    // The marker menu for the selected marker at a click (page client
+    // coordinates); deleted again by its buttons or the next press.
+    void ShowMarkerMenu(int x, int y);
+    void OnCloseMarkerMenu();
+    CDataMarkersDlg* MarkerMenu() const;
+    // The marker whose line lies within 5 pixels of graph column x (the
+    // nearest, the earlier on a tie), or -1.
+    int FindMarkerNearColumn(int x) const;
+    // Deletes the markers of these list indices; the first stays main when
+    // the main one went.
+    void RemoveMarkers(const std::vector<int>& indices);
     bool IsPlacingMarker() const { return m_placingMarker; }
     // The left press on the graph that ends placing (page client x).
     void FinishPlacing(int x);
@@ -173,6 +185,7 @@ private:
     uint32_t m_ignoreGraphClicksUntil = 0;
     bool m_skipNextWindowRefill = false;
     QPointer<QLabel> m_hint;
+    QPointer<CDataMarkersDlg> m_dataMarkersMenu;
     bool m_titlesPending = false;
     bool m_readoutUpdatePending = false;
     std::atomic<bool> m_newTailPending{false};

@@ -1,5 +1,8 @@
 #include "graphpage/graph_page_hosts.h"
 
+#include "graphpage/graph_page_overlay.h"
+#include "graphpage/overlay_data_set.h"
+
 #include <QComboBox>
 #include <QDialog>
 #include <algorithm>
@@ -46,7 +49,13 @@ constexpr int kIdComPortCombo = 1000;
 // ---------------------------------------------------------------- DetectorServices / SessionServices (any thread)
 
 int GraphPageHosts::GetDetectionMode() { return m_page.Run().DetectionMode(); }
-int GraphPageHosts::GetDetectionMode() const { return m_page.Run().DetectionMode(); }
+// The display follows the CURRENT/OVERLAY panel's trace mode while it is
+// open; the readers keep measuring in the run's own mode (above).
+int GraphPageHosts::GetDetectionMode() const {
+    if (const GraphPageOverlay* overlay = m_page.OverlayIfAny())
+        if (const std::optional<int> mode = overlay->PanelTraceMode()) return *mode;
+    return m_page.Run().DetectionMode();
+}
 bool GraphPageHosts::IsDualUvAlternating() { return m_page.Prefs().DualUvAlternating(); }
 bool GraphPageHosts::GetChannelMapSwitches(instrument::ChannelMapSwitches& out) {
     return m_page.Run().ChannelMapSwitches(out);
@@ -187,6 +196,36 @@ void GraphPageHosts::UpdatePositionSpeedLine() {
 
 bool GraphPageHosts::HasRunHeader() const { return m_page.Run().RunHeaderNow() != nullptr; }
 const DataSet* GraphPageHosts::GetLoadedFile() const { return m_page.Run().DataFile(0); }
+
+bool GraphPageHosts::HasOverlay() const {
+    const GraphPageOverlay* overlay = m_page.OverlayIfAny();
+    return overlay && overlay->HasOverlay();
+}
+
+const DataSet* GraphPageHosts::GetOverlayDataSet() const {
+    const GraphPageOverlay* overlay = m_page.OverlayIfAny();
+    const OverlayDataSet* data = overlay ? overlay->Data() : nullptr;
+    return data && data->IsRead() ? data->GetDataSet() : nullptr;
+}
+
+void GraphPageHosts::DrawOverlayTraces(bool byPosition) {
+    if (GraphPageOverlay* overlay = m_page.OverlayIfAny(); overlay && overlay->Data())
+        overlay->Data()->DrawTraces(byPosition);
+}
+
+void GraphPageHosts::MergeOverlayYRange(double& min, double& max, bool logScale, bool byPosition) {
+    if (GraphPageOverlay* overlay = m_page.OverlayIfAny(); overlay && overlay->Data())
+        overlay->Data()->MergeYRange(min, max, logScale, byPosition);
+}
+
+void GraphPageHosts::MergeOverlayYYRange(double& min, double& max, bool logScale, bool byPosition) {
+    if (GraphPageOverlay* overlay = m_page.OverlayIfAny(); overlay && overlay->Data())
+        overlay->Data()->MergeYYRange(min, max, logScale, byPosition);
+}
+
+void GraphPageHosts::RemoveOverlay() {
+    if (GraphPageOverlay* overlay = m_page.OverlayIfAny(); overlay && overlay->HasOverlay()) overlay->RemoveOverlay();
+}
 
 const DataSet* GraphPageHosts::GetComparedFile(int index) const {
     return index >= 0 && index < 4 ? m_page.Run().DataFile(index + 1) : nullptr;

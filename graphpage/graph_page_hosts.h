@@ -95,6 +95,13 @@ public:
     const DataSet* GetComparedFile(int index) const override;
     bool IsOneDualChannelDisabled() const override;
     bool IsFluorescenceTraceShown() const override;
+    // The overlay (graphpage/graph_page_overlay.h).
+    bool HasOverlay() const override;
+    const DataSet* GetOverlayDataSet() const override;
+    void DrawOverlayTraces(bool byPosition) override;
+    void MergeOverlayYRange(double& min, double& max, bool logScale, bool byPosition) override;
+    void MergeOverlayYYRange(double& min, double& max, bool logScale, bool byPosition) override;
+    void RemoveOverlay() override;
     bool HasEventMarkerData() const override;
     bool CopyNewestRunSamples(int n, std::vector<SampleRecord>& out) override;
     int GetRecordedCount() const override;

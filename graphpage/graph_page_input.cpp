@@ -169,6 +169,11 @@ void GraphPageInput::OnPress(QWidget* target, bool onPage, QPoint p) {
     CGraph& graph = m_page.Graph();
     const QRect g = GraphRect();
     const int gT = g.top(), gB = g.top() + g.height();
+    // An open marker menu takes the next press only to close.
+    if (markers && markers->MarkerMenu()) {
+        markers->OnCloseMarkerMenu();
+        return;
+    }
     if (onPage) {
         if (m_traceHover) {
             BeginTraceDrag(p.x() - g.left(), p.y() - gT);
@@ -187,18 +192,10 @@ void GraphPageInput::OnPress(QWidget* target, bool onPage, QPoint p) {
             if (onHandle) markers->BeginHandleDrag();
         }
         if (!onHandle && markers) {
-            if (!markers->IsPlacingMarker() && gT <= p.y() && p.y() <= gB && markers->Count() > 0 && m_showMarkerMenu) {
-                int nearest = -1, best = 0;
-                for (int i = 0; i < markers->Count(); ++i) {
-                    const int d = std::abs(MarkerColumn(markers->Marker(i)->x, g) - p.x());
-                    if (nearest < 0 || d < best) {
-                        nearest = i;
-                        best = d;
-                    }
-                }
-                if (nearest >= 0 && best <= kMarkerLineReach) {
-                    markers->SetSelectedMarker(nearest);
-                    m_showMarkerMenu(nearest, p.x(), p.y());
+            if (!markers->IsPlacingMarker() && gT <= p.y() && p.y() <= gB) {
+                if (const int near = markers->FindMarkerNearColumn(p.x() - g.left()); near >= 0) {
+                    markers->SetSelectedMarker(near);
+                    markers->ShowMarkerMenu(p.x(), p.y());
                 }
             }
             if (InGraph(p)) {

@@ -32,8 +32,6 @@ class QWidget;
 
 class GraphPageInput {
 public:
-    // Pixels either side of a marker line that open its menu.
-    static constexpr int kMarkerLineReach = 5;
     static constexpr const char* kFocusHint =
         "Drag the cursor from top left to bottom right on the graph to zoom in on that region of the graph. Press "
         "the RESET button to zoom back out.";
@@ -59,9 +57,6 @@ public:
     // The adjustment panels the alignment and the trace drags write to: the
     // page's compare view's by default; null for none.
     void SetPanels(AlignmentPanels* panels) { m_panels = panels; }
-    // The marker menu for the marker nearest a press (its owner shows it);
-    // without one such a press moves the main marker like any other.
-    void SetMarkerMenu(std::function<void(int marker, int x, int y)> show) { m_showMarkerMenu = std::move(show); }
 
     // ---- buttons
     void OnBnClickedAutoAlign();
@@ -114,7 +109,6 @@ private:
     CTarvolinDlg& m_page;
     std::unique_ptr<AlignmentPanels> m_comparePanels;
     AlignmentPanels* m_panels = nullptr;
-    std::function<void(int, int, int)> m_showMarkerMenu;
     bool m_alignMode = false;
     bool m_alignHintShown = false;
     bool m_zoomMode = false;

@@ -1,5 +1,7 @@
 #include "graphpage/graph_page_traces.h"
 
+#include "graphpage/graph_page_overlay.h"
+
 #include <QAbstractButton>
 #include <QLabel>
 #include <QPainter>
@@ -224,6 +226,7 @@ void GraphPageTraces::RefillDisplayRings() {
     RunState& run = m_page.Run();
     if (!run.RunHeaderNow()) return;
     m_page.Hosts().UpdateDataMarkerReadouts();
+    if (GraphPageOverlay* overlay = m_page.OverlayIfAny()) overlay->RefreshPanelReadouts();
     LiveDisplay& display = m_page.Display();
     const bool positionAxis = m_page.Axis().XAxisType() == 1;
     const XWindowMarkers* markers = m_page.Axis().Markers();

@@ -1,5 +1,7 @@
 #include "graphpage/graph_page_widgets.h"
 
+#include "graphpage/graphing_window_size_dlg.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGuiApplication>
@@ -353,6 +355,7 @@ void GraphPageWidgets::OnMenuCommand(int commandId) {
     case ID_SETUP_LED_SETUP: m_page.OnLedSetup(); break;
     case ID_FILE_RESCUE_LOST_DATA: m_files.OnRescueLostData(); break;
     case ID_GRAPH_DATA_MARKERS: m_page.Markers().OnAddRemoveDataMarkers(); break;
+    case ID_GRAPH_WINDOW_SIZE: OnGraphingWindowSize(m_page); break;
     case ID_FILE_OPEN_DATA_FILE: m_page.OnOpenDataFile(); break;
     case ID_FILE_COMPARE_DATA_SETS: m_page.Compare().OnCompareDataSets(); break;
     case ID_FILE_CLOSE_DATA_FILE: m_page.OnCloseDataFile(); break;

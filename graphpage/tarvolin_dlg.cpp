@@ -9,10 +9,12 @@
 #include "graphpage/connection_watch.h"
 #include "graphpage/data_file_viewer.h"
 #include "graphpage/data_markers.h"
+#include "graphpage/graph_options_dlg.h"
 #include "graphpage/graph_page_axes.h"
 #include "graphpage/graph_page_print.h"
 #include "graphpage/settings_summary.h"
 #include "graphpage/graph_page_input.h"
+#include "graphpage/graph_page_overlay.h"
 #include "graphpage/graph_page_template.h"
 #include "graphpage/graph_page_traces.h"
 #include "graphpage/graph_page_widgets.h"
@@ -66,6 +68,9 @@ CTarvolinDlg::CTarvolinDlg(bool compareWindow, QWidget* parent)
         m_markers->RemoveSecondaryMarkers();
     });
     m_compare = std::make_unique<CompareWindow>(*this);
+    m_overlay = std::make_unique<GraphPageOverlay>(*this);
+    if (auto* options = m_window->ControlAs<QPushButton>(1004))
+        QObject::connect(options, &QPushButton::clicked, m_window, [this] { OnBnClickedGraphOptions(); });
     m_zero = std::make_unique<ZeroRoutines>(*this);
     m_summary = std::make_unique<SettingsSummary>(*this);
     m_print = std::make_unique<GraphPagePrint>(*this);
@@ -97,6 +102,8 @@ CTarvolinDlg::~CTarvolinDlg() {
     m_compare.reset();
     m_axis->SetMarkers(nullptr);
     m_input.reset();
+    if (m_graphOptionsDlg) delete m_graphOptionsDlg.data();
+    m_overlay.reset();
     m_markers.reset();
     m_traces.reset();
     m_axes.reset();
@@ -242,6 +249,15 @@ void CTarvolinDlg::OnBnClickedGoToLedPage() { m_switcher->Navigate(PAGE_GRAPH, C
 void CTarvolinDlg::OnBnClickedGoToUserPage() { m_switcher->Navigate(PAGE_GRAPH, CNavButtons::kMode); }
 void CTarvolinDlg::OnBnClickedCalibrate() { m_switcher->Navigate(PAGE_GRAPH, kIdGraphCalibrateButton); }
 void CTarvolinDlg::OnBnClickedGoToScanSetup() { m_switcher->Navigate(PAGE_GRAPH, CNavButtons::kScan); }
+void CTarvolinDlg::OnBnClickedGraphOptions() {
+    LogKeyPress(m_startDir, "Graph Options button clicked on GRAPH page.\n");
+    if (!m_graphOptionsDlg) m_graphOptionsDlg = new CGraphOptionsDlg(*this);
+    m_graphOptionsDlg->show();
+    m_graphOptionsDlg->raise();
+}
+
+CGraphOptionsDlg* CTarvolinDlg::GraphOptionsDlg() const { return m_graphOptionsDlg.data(); }
+
 void CTarvolinDlg::OnOpenDataFile() { m_viewer->OnOpenDataFile(); }
 void CTarvolinDlg::OnCloseDataFile() { m_viewer->OnCloseDataFile(); }
 void CTarvolinDlg::OnSaveBufferedData() { m_viewer->OnSaveBufferedData(); }

@@ -10,6 +10,8 @@
 #include <memory>
 #include <string>
 
+#include <QPointer>
+
 #include "graphpage/auto_routines.h"
 #include "graphpage/debug_windows.h"
 #include "graphpage/error_queue.h"
@@ -26,12 +28,14 @@
 
 class CGraph;
 class CompareWindow;
+class CGraphOptionsDlg;
 class ConnectionWatch;
 class DataFileViewer;
 class DataMarkers;
 class GraphPageAxes;
 class GraphPagePrint;
 class GraphPageInput;
+class GraphPageOverlay;
 class GraphPageTraces;
 class GraphPageWidgets;
 class LiveAxis;
@@ -197,6 +201,13 @@ public:
     void OnSaveGraphDataAs();
     void OnBnClickedSaveGraphData();
 
+    // The overlay over the live or opened data (graphpage/graph_page_overlay.h).
+    GraphPageOverlay& Overlay() const { return *m_overlay; }
+    GraphPageOverlay* OverlayIfAny() const { return m_overlay.get(); }
+    // "Graph Options": made at the first press, kept hidden between uses.
+    void OnBnClickedGraphOptions();
+    CGraphOptionsDlg* GraphOptionsDlg() const;
+
 private:
 
     const bool m_isCompareWindow;
@@ -241,6 +252,8 @@ private:
     std::unique_ptr<DataFileViewer> m_viewer;
     std::unique_ptr<SettingsSummary> m_summary;
     std::unique_ptr<GraphPagePrint> m_print;
+    std::unique_ptr<GraphPageOverlay> m_overlay;
+    QPointer<CGraphOptionsDlg> m_graphOptionsDlg;
     std::unique_ptr<platform::GuiPostGuard> m_post;
     std::unique_ptr<ConnectionWatch> m_connection;
     std::unique_ptr<MainWindowSwitcherHost> m_switcherHost;

@@ -18,6 +18,7 @@
 #include "data/data_set.h"
 #include "graph/graph.h"
 #include "graphpage/data_file_viewer.h"
+#include "graphpage/data_marker_dialogs.h"
 #include "graphpage/data_markers.h"
 #include "graphpage/graph_page_template.h"
 #include "graphpage/graph_page_widgets.h"
@@ -52,6 +53,7 @@ TEST(MarkersScreenshot, FourMarkersWithTheirBoxesAtEverySize) {
     ScopedCurrentFolder in(dir);
     ModalDriver driver([](QWidget* w) {
         if (auto* box = qobject_cast<CBigMsgBoxDlg*>(w)) box->FirstButton()->click();
+        else if (auto* choice = qobject_cast<CAddRemoveCursorDlg*>(w)) choice->OnOK();
         else w->close();
     });
     std::unique_ptr<CTarvolinDlg> page = MakeGraphPage();

@@ -19,6 +19,7 @@
 #include "data/data_set.h"
 #include "graph/graph.h"
 #include "graphpage/data_file_viewer.h"
+#include "graphpage/data_marker_dialogs.h"
 #include "graphpage/data_markers.h"
 #include "graphpage/graph_page_template.h"
 #include "graphpage/graph_page_widgets.h"
@@ -89,7 +90,14 @@ void ClickGraph(CTarvolinDlg& page, int x) {
 }
 
 void AddMarkerAt(CTarvolinDlg& page, int x) {
-    page.Widgets().OnMenuCommand(ID_GRAPH_DATA_MARKERS);
+    {
+        // With more than one marker the command first asks: add.
+        ModalDriver driver([](QWidget* w) {
+            if (auto* choice = qobject_cast<CAddRemoveCursorDlg*>(w)) choice->OnOK();
+            else w->close();
+        });
+        page.Widgets().OnMenuCommand(ID_GRAPH_DATA_MARKERS);
+    }
     ASSERT_TRUE(page.Markers().IsPlacingMarker());
     ClickGraph(page, x);
 }

@@ -1,0 +1,56 @@
+#pragma once
+// The overlay: a second stored scan drawn over the GRAPH page's live or
+// opened data. It owns its data set (read with no x offset), narrows the
+// page's trace switches to one absorbance trace, widens the page's X range
+// to itself, draws its shown channels into series 3..5 and answers value
+// queries by page sample index or by position. A file that could not be
+// read leaves a data set that reports it: nothing is drawn or merged and
+// no value is found. GUI thread.
+#include <memory>
+#include <string>
+
+#include "data/node_ref.h"
+
+class CGraph;
+class CTarvolinDlg;
+class DataSet;
+
+class OverlayDataSet {
+public:
+    OverlayDataSet(const std::string& path, CGraph* graph, CTarvolinDlg* page);
+    ~OverlayDataSet();
+    OverlayDataSet(const OverlayDataSet&) = delete;
+    OverlayDataSet& operator=(const OverlayDataSet&) = delete;
+
+    const DataSet* GetDataSet() const { return m_dataSet.get(); }
+    DataSet* GetDataSet() { return m_dataSet.get(); }
+    bool IsRead() const;
+
+    void DrawTraces(bool byPosition);
+    // The node nearest position x (the later one on a tie); the first before
+    // the data, the last past it; null without samples.
+    NodeRef FindNearestSample(double x) const;
+    double GetFirstPosition() const;
+    // Values at page sample index n (n minus the set's x offset); false
+    // outside the data.
+    bool GetAbsA(int n, double& out) const;
+    bool GetAbsB(int n, double& out) const;
+    bool GetAbsRatio(int n, double& out) const;
+    bool GetSampleB(int n, double& out) const;
+    bool GetSourceB(int n, double& out) const;
+    int GetDetectionMode() const;
+    double GetXShift() const;
+    double GetXShift2() const;
+    // Widen min..max by the overlay's values over the page's X range.
+    void MergeYRange(double& min, double& max, bool logScale, bool positionAxis) const;
+    void MergeYYRange(double& min, double& max, bool logScale, bool positionAxis) const;
+
+private:
+    bool ValueAt(int n, int slot, double& out) const;
+    void TrimTraceSwitches();
+    void WidenXRange();
+
+    std::unique_ptr<DataSet> m_dataSet;
+    CGraph* m_graph;
+    CTarvolinDlg* m_page;
+};

@@ -1,0 +1,133 @@
+// An overlay opened over a live run of the simulated station: the run goes
+// on recording in its own mode, the overlay's Abs A is drawn beside the
+// run's, and the CURRENT/OVERLAY panel reads the run's sample at the main
+// marker and the overlay's nearest sample. Screenshot in test-output/overlay/.
+#include <QCheckBox>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "data/data_set.h"
+#include "graph/graph.h"
+#include "graphpage/data_markers.h"
+#include "graphpage/graph_page_overlay.h"
+#include "graphpage/graph_page_window.h"
+#include "graphpage/live_axis.h"
+#include "graphpage/live_intake.h"
+#include "graphpage/overlay_data_set.h"
+#include "graphpage/overlay_traces_dlg.h"
+#include "graphpage/scan_control.h"
+#include "platform/c_locale.h"
+#include "shell/big_msg_box_dlg.h"
+#include "tests/app/program_session.h"
+#include "tests/support/modal_driver.h"
+
+namespace {
+
+class OverlayLive : public ProgramSessionTest {
+protected:
+    void SetUp() override {
+        ProgramSessionTest::SetUp();
+        GiveTubePeaks();
+    }
+
+    void Answer(QWidget* w) {
+        if (auto* box = qobject_cast<CBigMsgBoxDlg*>(w)) {
+            boxes_.push_back(box->m_caption + ": " + box->m_text);
+            const bool no = box->m_text == "Do you want to save the run?";
+            (no && box->SecondButton() ? box->SecondButton() : box->FirstButton())->click();
+        } else if (auto* dialog = qobject_cast<QFileDialog*>(w); dialog && !overlayPath_.empty()) {
+            dialog->setDirectory(QString::fromStdString(std::filesystem::path(overlayPath_).parent_path().string()));
+            if (auto* edit = dialog->findChild<QLineEdit*>("fileNameEdit"))
+                edit->setText(QString::fromStdString(std::filesystem::path(overlayPath_).filename().string()));
+            overlayPath_.clear();
+            QMetaObject::invokeMethod(dialog, "accept");
+        } else if (auto* other = qobject_cast<QDialog*>(w)) {
+            other->reject();
+        }
+    }
+
+    std::vector<std::string> boxes_;
+    std::string overlayPath_;
+};
+
+// A stored single-UV scan: rows 0.25 mm apart, one peak.
+std::string WriteEarlierScan(const std::string& folder) {
+    std::ifstream in(std::string(FIXTURES_DIR) + "/data/layout00_distance_single_od.csv", std::ios::binary);
+    std::string line, text;
+    while (std::getline(in, line)) {
+        text += line + "\n";
+        if (line.rfind("Sample, Source", 0) == 0) break;
+    }
+    for (int i = 0; i < 320; ++i) {
+        const double x = i * 0.25;
+        const double od = 0.1 + 0.6 * std::exp(-(x - 25.0) * (x - 25.0) / 30.0);
+        text += platform::CFormat("%.3f, 2000.000, %.2f, %.6f, , \r\n", 2000.0 * std::pow(10.0, -od), x, od);
+    }
+    const std::string path = platform::JoinPath(folder, "earlier_run.csv");
+    std::ofstream(path, std::ios::binary) << text;
+    return path;
+}
+
+}  // namespace
+
+TEST_F(OverlayLive, OverlayOverALiveRunReadsBothDataSets) {
+    ModalDriver driver([this](QWidget* w) { Answer(w); }, 600000);
+    ASSERT_TRUE(StartProgram()) << ::testing::PrintToString(boxes_);
+    const int runMode = page_->Run().DetectionMode();
+    // The overlay is opened on the live view, then the scan starts under it.
+    overlayPath_ = WriteEarlierScan(folder_);
+    const std::string earlier = overlayPath_;
+    page_->PageWindow()->ControlAs<QPushButton>(GraphPageOverlay::kIdOverlayButton)->click();
+    GraphPageOverlay& overlay = page_->Overlay();
+    ASSERT_TRUE(overlay.HasOverlay()) << ::testing::PrintToString(boxes_);
+    ASSERT_TRUE(overlay.Data()->IsRead());
+    COverlayTracesDlg* panel = overlay.Panel();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->OverlayName()->text(), "earlier_run.csv");
+    EXPECT_EQ(panel->GetTraceDetectionMode(), 0);
+    EXPECT_EQ(page_->Run().DetectionMode(), runMode) << "the run keeps measuring in its own mode";
+
+    PressKey(Qt::Key_F1);
+    ASSERT_TRUE(GuiWait([&] { return page_->Hosts().IsRecording() && page_->Intake().RecordedCount() > 3; }, 60000))
+        << ::testing::PrintToString(boxes_);
+    ASSERT_EQ(page_->Axis().XAxisType(), 1);
+    ASSERT_TRUE(overlay.HasOverlay()) << "the scan starts under the overlay";
+    EXPECT_EQ(panel->GetTraceDetectionMode(), 0);
+
+    // The run goes on and both Abs A traces are drawn.
+    const int before = page_->Intake().RecordedCount();
+    ASSERT_TRUE(GuiWait([&] { return page_->Intake().RecordedCount() > before + 20; }, 30000));
+    GuiWait([] { return false; }, 1500);
+    EXPECT_TRUE(page_->Graph().HasSeriesData(0)) << "the run's Abs A";
+    EXPECT_TRUE(page_->Graph().HasSeriesData(3)) << "the overlay's Abs A";
+
+    // The panel at the main marker: CURRENT from the run, OVERLAY from the
+    // stored scan's nearest row.
+    page_->Hosts().RefillDisplayRings();
+    const double x = page_->Markers().GetActiveMarkerX();
+    std::optional<SampleRecord> current = page_->Intake().RunList().CopyAt(x, false);
+    ASSERT_TRUE(current);
+    EXPECT_EQ(panel->CurrentReadout(0)->text().toStdString(), platform::CFormat("%.6f", (*current)[kSlotOdA]));
+    DataSet stored(earlier);
+    const int row = std::clamp(int(std::floor((*current)[kSlotPosition] / 0.25 + 0.5)), 0, stored.GetNodeCount() - 1);
+    EXPECT_EQ(panel->OverlayReadout(0)->text().toStdString(), platform::CFormat("%.5f", stored.GetAbsAAt(row)))
+        << "marker at " << x;
+
+    const std::string shots = platform::JoinPath(TEST_OUTPUT_DIR, "overlay");
+    platform::MakeFolders(shots);
+    ASSERT_TRUE(page_->PageWindow()->grab().save(QString::fromStdString(platform::JoinPath(shots, "graph_overlay_live.png"))));
+
+    // STOP; the run is not kept.
+    PressKey(Qt::Key_F1);
+    EXPECT_TRUE(GuiWait(
+        [&] { return !page_->Hosts().IsRecording() && !QApplication::activeModalWidget() && !page_->Scan().IsBusy(); },
+        90000));
+}

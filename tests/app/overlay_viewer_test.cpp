@@ -1,0 +1,641 @@
+// The GRAPH page as the program builds it, without a station: an overlay
+// over an opened data file (its panel's values against both files, files it
+// cannot use), the Graph Options and window-size dialogs, and the data-marker
+// dialogs. Screenshots go to test-output/overlay/.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QFileDialog>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <cmath>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/composition_root.h"
+#include "data/data_set.h"
+#include "data/snap_log_range.h"
+#include "graph/graph.h"
+#include "graphpage/data_file_viewer.h"
+#include "graphpage/data_marker_dialogs.h"
+#include "graphpage/data_markers.h"
+#include "graphpage/graph_options_dlg.h"
+#include "graphpage/graph_page_overlay.h"
+#include "graphpage/graph_page_template.h"
+#include "graphpage/graph_page_widgets.h"
+#include "graphpage/graph_page_window.h"
+#include "graphpage/graphing_window_size_dlg.h"
+#include "graphpage/live_axis.h"
+#include "graphpage/overlay_data_set.h"
+#include "graphpage/overlay_traces_dlg.h"
+#include "graphpage/prefs_store.h"
+#include "graphpage/run_state.h"
+#include "graphpage/tarvolin_dlg.h"
+#include "platform/c_locale.h"
+#include "platform/dialog_units.h"
+#include "platform/file_system.h"
+#include "platform/modal.h"
+#include "platform/serial_ports_file.h"
+#include "shell/big_msg_box_dlg.h"
+#include "shell/window_sizer.h"
+#include "tests/support/current_folder.h"
+#include "tests/support/modal_driver.h"
+#include "tests/support/qt_app.h"
+#include "tests/support/scratch_dir.h"
+#include "tests/support/ui_events.h"
+
+using namespace platform;
+
+namespace {
+
+const std::string kFixtures = std::string(FIXTURES_DIR) + "/data/";
+
+// A single-UV scan by position: the header of the layout-00 fixture, then n
+// rows 0.25 mm apart with one absorbance peak at peakMm.
+void WriteScan(const std::string& path, int n, double peakMm, double height) {
+    std::ifstream in(kFixtures + "layout00_distance_single_od.csv", std::ios::binary);
+    std::string line, text;
+    while (std::getline(in, line)) {
+        text += line + "\n";
+        if (line.rfind("Sample, Source", 0) == 0) break;
+    }
+    for (int i = 0; i < n; ++i) {
+        const double x = i * 0.25;
+        const double od = 0.05 + height * std::exp(-(x - peakMm) * (x - peakMm) / 18.0);
+        const double source = 2000.0;
+        const double sample = source * std::pow(10.0, -od);
+        text += CFormat("%.3f, %.3f, %.2f, %.6f, , \r\n", sample, source, x, od);
+    }
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+class OverlayViewer : public ::testing::Test {
+protected:
+    void SetUp() override {
+        EnsureQtApp();
+        QApplication::setFont(DialogUnits().Font());
+        dir_ = TestScratchDir();
+        ASSERT_TRUE(CopyFile(JoinPath(RESOURCES_DIR, "prefs.cfg"), JoinPath(dir_, "prefs.cfg"), true));
+        SetSerialConfigFolder(dir_);
+        SetSysfsRootForTest(JoinPath(dir_, "no-sysfs"));
+        RegisterProgramParts();
+        in_ = std::make_unique<ScopedCurrentFolder>(dir_);
+        {
+            ModalDriver driver([this](QWidget* w) { Answer(w); });
+            page_ = MakeGraphPage();
+            page_->PageWindow()->show();
+            ASSERT_TRUE(PumpEvents(10000, [&] {
+                return page_->Widgets().WindowSizer() && !QApplication::activeModalWidget();
+            }));
+        }
+        boxes_.clear();
+        shots_ = JoinPath(TEST_OUTPUT_DIR, "overlay");
+        MakeFolders(shots_);
+    }
+    void TearDown() override {
+        if (page_) page_->PageWindow()->hide();
+        page_.reset();
+        SetSysfsRootForTest({});
+    }
+
+    // Boxes are recorded and answered with their first button; file dialogs
+    // take the next path; other dialogs go to the test's own handler.
+    void Answer(QWidget* w) {
+        if (auto* box = qobject_cast<CBigMsgBoxDlg*>(w)) {
+            boxes_.push_back(box->m_caption + ": " + box->m_text);
+            box->FirstButton()->click();
+        } else if (auto* dialog = qobject_cast<QFileDialog*>(w)) {
+            std::string path = paths_.empty() ? std::string() : paths_.front();
+            if (!paths_.empty()) paths_.pop_front();
+            if (path.empty()) {
+                dialog->reject();
+                return;
+            }
+            dialog->setDirectory(QString::fromStdString(std::filesystem::path(path).parent_path().string()));
+            if (auto* edit = dialog->findChild<QLineEdit*>("fileNameEdit"))
+                edit->setText(QString::fromStdString(std::filesystem::path(path).filename().string()));
+            QMetaObject::invokeMethod(dialog, "accept");
+        } else if (onDialog_) {
+            onDialog_(w);
+        } else {
+            w->close();
+        }
+    }
+
+    void Run(const std::function<void()>& action) {
+        ModalDriver driver([this](QWidget* w) { Answer(w); });
+        action();
+        PumpEvents(50);
+    }
+
+    // The "Overlay Graph" / "Remove Overlay" button, the file dialog given path.
+    void PressOverlay(const std::string& path = std::string()) {
+        paths_.push_back(path);
+        Run([&] { Button(GraphPageOverlay::kIdOverlayButton)->click(); });
+    }
+
+    QPushButton* Button(int id) const { return page_->PageWindow()->ControlAs<QPushButton>(id); }
+
+    void Shot(QWidget& w, const std::string& name) {
+        PumpEvents(100);
+        ASSERT_TRUE(w.grab().save(QString::fromStdString(JoinPath(shots_, name))));
+    }
+
+    // Every visible label, button and box of w shows its whole text.
+    void ExpectTextsFit(QWidget& w) {
+        for (QWidget* c : w.findChildren<QWidget*>()) {
+            if (!c->isVisibleTo(&w)) continue;
+            QString text;
+            int room = c->width();
+            if (auto* l = qobject_cast<QLabel*>(c)) {
+                if (l->wordWrap()) continue;
+                text = l->text();
+            } else if (auto* b = qobject_cast<QAbstractButton*>(c)) {
+                text = b->text();
+                room -= qobject_cast<QPushButton*>(c) ? 6 : 20;
+            }
+            if (!text.isEmpty())
+                EXPECT_LE(QFontMetrics(c->font()).horizontalAdvance(text), room) << text.toStdString();
+        }
+    }
+
+    std::string dir_, shots_;
+    std::unique_ptr<ScopedCurrentFolder> in_;
+    std::unique_ptr<CTarvolinDlg> page_;
+    std::vector<std::string> boxes_;
+    std::deque<std::string> paths_;
+    std::function<void(QWidget*)> onDialog_;
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------- log ranges
+
+TEST(SnapLogRangeCases, FourDecadesFromTheMinimumOrTheMaximum) {
+    struct Case {
+        double min, max, wantMin, wantMax;
+    };
+    const Case cases[] = {
+        {0.05, 3, 0.01, 100}, {250, 1000, 100, 1000000}, {0, 3, 0.001, 10}, {-1, 0.0005, 0.0000001, 0.001}};
+    for (const Case& c : cases) {
+        double lo = c.min, hi = c.max;
+        SnapLogRange(lo, hi);
+        EXPECT_NEAR(lo, c.wantMin, c.wantMin * 1e-9) << c.min << ".." << c.max;
+        EXPECT_NEAR(hi, c.wantMax, c.wantMax * 1e-9) << c.min << ".." << c.max;
+    }
+}
+
+// ---------------------------------------------------------------- Graph Options
+
+TEST_F(OverlayViewer, GraphOptionsAutoWidthLimitsAndHiddenYEdits) {
+    page_->OnBnClickedGraphOptions();
+    CGraphOptionsDlg* dlg = page_->GraphOptionsDlg();
+    ASSERT_NE(dlg, nullptr);
+    ASSERT_TRUE(PumpEvents(2000, [&] { return dlg->isVisible(); }));
+    auto* width = qobject_cast<QLineEdit*>(dlg->Control(CGraphOptionsDlg::kIdAutoWidth));
+    ASSERT_NE(width, nullptr);
+    EXPECT_EQ(width->text().toInt(), page_->Prefs().WindowSamples());
+    for (int id : {CGraphOptionsDlg::kIdYMin, CGraphOptionsDlg::kIdYYMax, CGraphOptionsDlg::kIdYAutoScale})
+        EXPECT_FALSE(dlg->Control(id)->isVisible()) << id;
+
+    struct Case {
+        const char* text;
+        bool ok;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"99", false, "Error: X-axis Auto Width must be greater than or equal to 100"},
+        {"25001", false, "Error: X-axis Auto Width must be less than or equal to 25000"},
+        {"points", false, "Error: Invalid X-axis Auto Width."},
+        {"100", true, nullptr},
+        {"25000", true, nullptr},
+    };
+    for (const Case& c : cases) {
+        const int before = page_->Prefs().WindowSamples();
+        boxes_.clear();
+        width->setText(c.text);
+        bool ok = false;
+        Run([&] { ok = dlg->ApplyGraphOptions(); });
+        EXPECT_EQ(ok, c.ok) << c.text;
+        if (c.ok) {
+            EXPECT_TRUE(boxes_.empty()) << c.text;
+            EXPECT_EQ(page_->Prefs().WindowSamples(), std::atoi(c.text));
+        } else {
+            ASSERT_EQ(boxes_.size(), 1u) << c.text;
+            EXPECT_EQ(boxes_[0], c.message);
+            EXPECT_EQ(page_->Prefs().WindowSamples(), before) << "a refused width changes nothing";
+        }
+    }
+    // The spin steps by 100 inside the limits.
+    width->setText("24950");
+    dlg->OnDeltaPosAutoWidth(true);
+    EXPECT_EQ(width->text(), "25000");
+    width->setText("150");
+    dlg->OnDeltaPosAutoWidth(false);
+    EXPECT_EQ(width->text(), "100");
+
+    // The hidden Y edits carry the page's range with two decimals.
+    page_->View().yAutoScale = false;
+    page_->View().logScale = false;
+    page_->View().yMin = 0.123;
+    page_->View().yMax = 2.346;
+    dlg->hide();
+    dlg->show();
+    bool ok = false;
+    Run([&] { ok = dlg->ApplyGraphOptions(); });
+    ASSERT_TRUE(ok) << ::testing::PrintToString(boxes_);
+    EXPECT_DOUBLE_EQ(page_->View().yMin, 0.12);
+    EXPECT_DOUBLE_EQ(page_->View().yMax, 2.35);
+
+    // Log scale snaps a fixed Y range to four decades.
+    qobject_cast<QCheckBox*>(dlg->Control(CGraphOptionsDlg::kIdLogScale))->setChecked(true);
+    Run([&] { ok = dlg->ApplyGraphOptions(); });
+    ASSERT_TRUE(ok);
+    EXPECT_TRUE(page_->View().logScale);
+    EXPECT_DOUBLE_EQ(page_->View().yMin, 0.1);
+    EXPECT_DOUBLE_EQ(page_->View().yMax, 1000.0);
+
+    // A refused X minimum keeps what was stored before it.
+    qobject_cast<QCheckBox*>(dlg->Control(CGraphOptionsDlg::kIdLogScale))->setChecked(false);
+    qobject_cast<QCheckBox*>(dlg->Control(CGraphOptionsDlg::kIdXAutoScale))->setChecked(false);
+    dlg->OnBnClickedXAutoScale();
+    qobject_cast<QLineEdit*>(dlg->Control(CGraphOptionsDlg::kIdXMin))->setText("x");
+    boxes_.clear();
+    Run([&] { ok = dlg->ApplyGraphOptions(); });
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(boxes_, std::vector<std::string>{"Error: Invalid x-axis minimum value."});
+    EXPECT_FALSE(page_->View().logScale) << "the boxes before the refused edit were stored";
+    qobject_cast<QLineEdit*>(dlg->Control(CGraphOptionsDlg::kIdXMin))->setText("5");
+    qobject_cast<QLineEdit*>(dlg->Control(CGraphOptionsDlg::kIdXMax))->setText("45.5");
+    Run([&] { ok = dlg->ApplyGraphOptions(); });
+    EXPECT_TRUE(ok);
+    EXPECT_DOUBLE_EQ(page_->View().xMin, 5.0);
+    EXPECT_DOUBLE_EQ(page_->View().xMax, 45.5);
+
+    dlg->hide();
+    dlg->show();
+    Shot(*dlg, "graph_options.png");
+    ExpectTextsFit(*dlg);
+    dlg->hide();
+}
+
+TEST_F(OverlayViewer, WindowSizeDialogOpensOnTheSizeAndOkAppliesIt) {
+    CWindowSizer* sizer = page_->Widgets().WindowSizer();
+    ASSERT_NE(sizer, nullptr);
+    const int start = sizer->GetSizeIndex();
+    int seenChecked = -1;
+    bool shot = false;
+    // The close box changes nothing.
+    onDialog_ = [&](QWidget* w) {
+        auto* dlg = qobject_cast<CGraphingWindowSizeDlg*>(w);
+        ASSERT_NE(dlg, nullptr);
+        for (int i = 0; i < 3; ++i)
+            if (dlg->Radio(i)->isChecked()) seenChecked = i;
+        dlg->Radio((start + 1) % 3)->setChecked(true);
+        if (!shot) {
+            shot = true;
+            Shot(*dlg, "graphing_window_size.png");
+            ExpectTextsFit(*dlg);
+        }
+        dlg->close();
+    };
+    Run([&] { page_->Widgets().OnMenuCommand(ID_GRAPH_WINDOW_SIZE); });
+    EXPECT_EQ(seenChecked, start);
+    EXPECT_EQ(sizer->GetSizeIndex(), start);
+    // OK applies the checked size, and the next opening shows it.
+    const int next = (start + 2) % 3;
+    onDialog_ = [&](QWidget* w) {
+        auto* dlg = qobject_cast<CGraphingWindowSizeDlg*>(w);
+        dlg->Radio(next)->setChecked(true);
+        dlg->OnOK();
+    };
+    Run([&] { page_->Widgets().OnMenuCommand(ID_GRAPH_WINDOW_SIZE); });
+    EXPECT_EQ(sizer->GetSizeIndex(), next);
+    onDialog_ = [&](QWidget* w) {
+        auto* dlg = qobject_cast<CGraphingWindowSizeDlg*>(w);
+        for (int i = 0; i < 3; ++i)
+            if (dlg->Radio(i)->isChecked()) seenChecked = i;
+        dlg->close();
+    };
+    Run([&] { page_->Widgets().OnMenuCommand(ID_GRAPH_WINDOW_SIZE); });
+    EXPECT_EQ(seenChecked, next);
+    sizer->SetSize(0);
+}
+
+// ---------------------------------------------------------------- marker dialogs
+
+TEST_F(OverlayViewer, MarkerDialogsRefuseToRemoveEveryMarker) {
+    ASSERT_TRUE(page_->Viewer().OpenDataFile(kFixtures + "layout01_distance_dual_od.csv"));
+    ASSERT_EQ(page_->Axis().XAxisType(), 1);
+    CGraph& graph = page_->Graph();
+    auto place = [&](double share) {
+        Run([&] { page_->Markers().BeginPlaceDataMarker(); });
+        ui_events::Click(&graph, QPoint(int(graph.width() * share), graph.height() / 2));
+    };
+    for (double share : {0.3, 0.55, 0.8}) place(share);
+    ASSERT_EQ(page_->Markers().Count(), 4);
+
+    // The marker menu: a press beside a line opens it for that marker.
+    const LiveView& v = page_->View();
+    auto column = [&](int i) {
+        return int(std::lround((page_->Markers().Marker(i)->x - v.xMin) / (v.xMax - v.xMin) * graph.width()));
+    };
+    const int main = page_->Markers().ActiveIndex();
+    const int other = main == 0 ? 1 : 0;
+    ui_events::Press(&graph, QPoint(column(main) + 3, 40));
+    ui_events::Release(&graph, QPoint(column(main) + 3, 40));
+    CDataMarkersDlg* menu = page_->Markers().MarkerMenu();
+    ASSERT_NE(menu, nullptr);
+    PumpEvents(50);
+    EXPECT_EQ(menu->MarkerIndex(), main);
+    EXPECT_FALSE(menu->Button(CDataMarkersDlg::kIdAddNew)->isEnabled()) << "four markers: no fifth";
+    EXPECT_FALSE(menu->Button(CDataMarkersDlg::kIdMakeMain)->isEnabled()) << "already the main marker";
+    Shot(*page_->PageWindow(), "marker_menu.png");
+    ExpectTextsFit(*menu);
+    // The next press only closes it.
+    const double mainX = page_->Markers().Marker(main)->x;
+    ui_events::Click(&graph, QPoint(graph.width() / 2 + 7, 40));
+    PumpEvents(50);
+    EXPECT_EQ(page_->Markers().MarkerMenu(), nullptr);
+    EXPECT_DOUBLE_EQ(page_->Markers().Marker(main)->x, mainX);
+
+    ui_events::Press(&graph, QPoint(column(other), 40));
+    ui_events::Release(&graph, QPoint(column(other), 40));
+    menu = page_->Markers().MarkerMenu();
+    ASSERT_NE(menu, nullptr);
+    PumpEvents(50);
+    EXPECT_TRUE(menu->Button(CDataMarkersDlg::kIdMakeMain)->isEnabled());
+    menu->Button(CDataMarkersDlg::kIdDelete)->click();
+    PumpEvents(50);
+    EXPECT_EQ(page_->Markers().MarkerMenu(), nullptr);
+    ASSERT_EQ(page_->Markers().Count(), 3);
+    PumpEvents(1100);  // the click that opened the menu is ignored for a second
+    ui_events::Press(&graph, QPoint(column(0), 40));
+    ui_events::Release(&graph, QPoint(column(0), 40));
+    menu = page_->Markers().MarkerMenu();
+    ASSERT_NE(menu, nullptr);
+    PumpEvents(50);
+    EXPECT_TRUE(menu->Button(CDataMarkersDlg::kIdAddNew)->isEnabled()) << "three markers: one more may come";
+    page_->Markers().OnCloseMarkerMenu();
+
+    // Add or remove: Cancel does nothing; the choice opens on "Add".
+    bool addChecked = false;
+    onDialog_ = [&](QWidget* w) {
+        auto* choice = qobject_cast<CAddRemoveCursorDlg*>(w);
+        ASSERT_NE(choice, nullptr);
+        addChecked = choice->Radio(0)->isChecked();
+        Shot(*choice, "add_remove_marker.png");
+        ExpectTextsFit(*choice);
+        choice->reject();
+    };
+    Run([&] { page_->Widgets().OnMenuCommand(ID_GRAPH_DATA_MARKERS); });
+    EXPECT_TRUE(addChecked);
+    EXPECT_EQ(page_->Markers().Count(), 3);
+    EXPECT_FALSE(page_->Markers().IsPlacingMarker());
+
+    // Remove: every line selected is refused, all but one removes those.
+    std::vector<std::string> lines, expected;
+    bool startedDisabled = false, followsSelection = false;
+    int attempt = 0;
+    onDialog_ = [&](QWidget* w) {
+        if (auto* choice = qobject_cast<CAddRemoveCursorDlg*>(w)) {
+            choice->Radio(1)->setChecked(true);
+            choice->OnOK();
+            return;
+        }
+        auto* remove = qobject_cast<CRemoveCursorDlg*>(w);
+        ASSERT_NE(remove, nullptr);
+        QListWidget* list = remove->List();
+        lines.clear();
+        expected.clear();
+        for (int i = 0; i < list->count(); ++i) {
+            lines.push_back(list->item(i)->text().toStdString());
+            expected.push_back(CFormat("Marker at X = %.2f mm", page_->Markers().Marker(i)->x));
+        }
+        startedDisabled = !remove->RemoveButton()->isEnabled();
+        list->item(0)->setSelected(true);
+        followsSelection = remove->RemoveButton()->isEnabled();
+        for (int i = 0; i < list->count(); ++i) list->item(i)->setSelected(true);
+        if (attempt++ == 0) {
+            Shot(*remove, "remove_markers.png");
+            ExpectTextsFit(*remove);
+        }
+        ModalDriver inner([this](QWidget* box) { Answer(box); });
+        remove->RemoveButton()->click();
+        EXPECT_TRUE(remove->isVisible()) << "refused: the dialog stays";
+        list->item(list->count() - 1)->setSelected(false);
+        remove->RemoveButton()->click();
+    };
+    Run([&] { page_->Widgets().OnMenuCommand(ID_GRAPH_DATA_MARKERS); });
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines, expected);
+    EXPECT_TRUE(startedDisabled);
+    EXPECT_TRUE(followsSelection);
+    EXPECT_EQ(boxes_, std::vector<std::string>{
+                          "Error: Must leave at least one marker in the graph. Please de-select at least one marker."});
+    ASSERT_EQ(page_->Markers().Count(), 1);
+    EXPECT_TRUE(page_->Markers().Marker(0)->isMain) << "the one left is the main marker";
+
+    // With one marker the command places a new one straight away.
+    onDialog_ = nullptr;
+    Run([&] { page_->Widgets().OnMenuCommand(ID_GRAPH_DATA_MARKERS); });
+    EXPECT_TRUE(page_->Markers().IsPlacingMarker());
+    ui_events::Click(&graph, QPoint(graph.width() / 3, graph.height() / 2));
+    EXPECT_EQ(page_->Markers().Count(), 2);
+}
+
+TEST_F(OverlayViewer, RemoveListNamesSampleNumbersOnATimeAxis) {
+    ASSERT_TRUE(page_->Viewer().OpenDataFile(kFixtures + "no_positions_single_od.csv"));
+    ASSERT_EQ(page_->Axis().XAxisType(), 0);
+    page_->Markers().BeginPlaceDataMarker();
+    ui_events::Click(&page_->Graph(), QPoint(page_->Graph().width() / 2, 50));
+    ASSERT_EQ(page_->Markers().Count(), 2);
+    std::vector<std::string> lines;
+    onDialog_ = [&](QWidget* w) {
+        if (auto* choice = qobject_cast<CAddRemoveCursorDlg*>(w)) {
+            choice->Radio(1)->setChecked(true);
+            choice->OnOK();
+        } else if (auto* remove = qobject_cast<CRemoveCursorDlg*>(w)) {
+            for (int i = 0; i < remove->List()->count(); ++i)
+                lines.push_back(remove->List()->item(i)->text().toStdString());
+            remove->close();
+        }
+    };
+    Run([&] { page_->Widgets().OnMenuCommand(ID_GRAPH_DATA_MARKERS); });
+    ASSERT_EQ(lines.size(), 2u);
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ(lines[size_t(i)], CFormat("Marker at sample #%.0f", page_->Markers().Marker(i)->x));
+    EXPECT_EQ(page_->Markers().Count(), 2) << "the close box removes nothing";
+}
+
+// ---------------------------------------------------------------- overlay over a file
+
+TEST_F(OverlayViewer, OverlayOverAnOpenedFileShowsBothFilesValues) {
+    const std::string current = JoinPath(dir_, "current_scan.csv");
+    const std::string earlier = JoinPath(dir_, "earlier_scan.csv");
+    WriteScan(current, 240, 30.0, 1.2);
+    WriteScan(earlier, 200, 22.0, 0.8);
+    page_->Prefs().ClearShowTraces();
+    for (int t : {kTraceAbsA, kTraceAbsB}) page_->Prefs().SetShowTrace(t, true);
+    ASSERT_TRUE(page_->Viewer().OpenDataFile(current));
+    const double xMaxBefore = page_->View().xMax;
+
+    PressOverlay(earlier);
+    ASSERT_TRUE(boxes_.empty()) << ::testing::PrintToString(boxes_);
+    GraphPageOverlay& overlay = page_->Overlay();
+    ASSERT_TRUE(overlay.HasOverlay());
+    COverlayTracesDlg* panel = overlay.Panel();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_EQ(Button(GraphPageOverlay::kIdOverlayButton)->text(), "Remove Overlay");
+    EXPECT_EQ(panel->GetTraceDetectionMode(), 0);
+    EXPECT_EQ(page_->Hosts().GetDetectionMode(), 0);
+    EXPECT_TRUE(page_->Prefs().ShowTrace(kTraceAbsA));
+    EXPECT_FALSE(page_->Prefs().ShowTrace(kTraceAbsB)) << "only Abs A stays of the two";
+    EXPECT_FALSE(page_->Prefs().ShowTrace(kTraceSampleA));
+    EXPECT_GE(page_->View().xMax, xMaxBefore);
+    EXPECT_EQ(panel->CurrentName()->text(), "current_scan.csv");
+    EXPECT_EQ(panel->OverlayName()->text(), "earlier_scan.csv");
+    EXPECT_TRUE(panel->RowButton(0)->isChecked());
+    EXPECT_FALSE(panel->RowButton(1)->isVisible());
+    EXPECT_TRUE(page_->Graph().HasSeriesData(0)) << "the opened file's Abs A";
+    EXPECT_TRUE(page_->Graph().HasSeriesData(3)) << "the overlay's Abs A";
+    EXPECT_TRUE(page_->PageWindow()->ControlAs<QCheckBox>(1132)->isChecked())
+        << "the button's closing steps show the event marks again";
+    for (int id : {1006, 1008, 1011, 1145, 1148})
+        EXPECT_FALSE(page_->PageWindow()->Control(id)->isVisible()) << id;
+
+    // The main marker at 20 mm: CURRENT reads the opened file there, OVERLAY
+    // the overlay's nearest sample.
+    page_->Markers().SetActiveMarkerX(20.0);
+    page_->Hosts().RefillDisplayRings();
+    DataSet cur(current), old(earlier);
+    const double curA = (*cur.FindNodeAtPosition(20.0)).sample[kSlotOdA];
+    const NodeRef near = overlay.Data()->FindNearestSample(20.0);
+    ASSERT_TRUE(near);
+    EXPECT_DOUBLE_EQ(near->sample[kSlotPosition], 20.0);
+    EXPECT_EQ(panel->CurrentReadout(0)->text().toStdString(), CFormat("%.6f", curA));
+    EXPECT_EQ(panel->OverlayReadout(0)->text().toStdString(), CFormat("%.5f", old.GetAbsAAt(80)));
+    EXPECT_NEAR(panel->GetCurrentAbsA(), curA, 1e-6);
+    EXPECT_NEAR(panel->GetOverlayAbsA(), old.GetAbsAAt(80), 1e-5);
+
+    Shot(*page_->PageWindow(), "graph_overlay_on_file.png");
+    ExpectTextsFit(*panel);
+
+    // Removing brings the trace boxes back and the file's adjustments to neutral.
+    page_->Run().DataFile(0)->SetYGain(2.0);
+    PressOverlay();
+    EXPECT_FALSE(overlay.HasOverlay());
+    EXPECT_EQ(overlay.Panel(), nullptr);
+    EXPECT_EQ(Button(GraphPageOverlay::kIdOverlayButton)->text(), "Overlay Graph");
+    EXPECT_DOUBLE_EQ(page_->Run().DataFile(0)->GetYGain(), 1.0);
+    EXPECT_TRUE(page_->PageWindow()->Control(1008)->isVisible());
+    EXPECT_FALSE(page_->Graph().HasSeriesData(3));
+}
+
+TEST_F(OverlayViewer, OverlayFilesThatCannotBeUsed) {
+    ASSERT_TRUE(page_->Viewer().OpenDataFile(kFixtures + "layout01_distance_dual_od.csv"));
+    const std::string empty = JoinPath(dir_, "empty.csv");
+    std::ofstream(empty, std::ios::binary).flush();
+    for (const std::string& path : {empty}) {
+        boxes_.clear();
+        PressOverlay(path);
+        EXPECT_EQ(boxes_, std::vector<std::string>{CFormat(
+                              "Error: Error, file: %s does not exist or could not be opened.", path.c_str())})
+            << path;
+        EXPECT_FALSE(page_->Overlay().HasOverlay());
+        EXPECT_EQ(Button(GraphPageOverlay::kIdOverlayButton)->text(), "Overlay Graph");
+    }
+    // Cancel: nothing opens.
+    PressOverlay();
+    EXPECT_FALSE(page_->Overlay().HasOverlay());
+
+    // A file that exists but is no data file: the panel opens, nothing is drawn.
+    const std::string garbage = JoinPath(dir_, "garbage.csv");
+    std::ofstream(garbage, std::ios::binary) << "\x01\x02 not a data file\r\n,,,\r\n";
+    boxes_.clear();
+    PressOverlay(garbage);
+    ASSERT_TRUE(page_->Overlay().HasOverlay());
+    EXPECT_FALSE(page_->Overlay().Data()->IsRead());
+    for (int s : {3, 4, 5}) EXPECT_FALSE(page_->Graph().HasSeriesData(s)) << s;
+    EXPECT_FALSE(page_->Overlay().Data()->FindNearestSample(12.0));
+    double v = 0;
+    EXPECT_FALSE(page_->Overlay().Data()->GetAbsA(0, v));
+    page_->Hosts().RefillDisplayRings();
+    EXPECT_TRUE(page_->Overlay().Panel()->OverlayReadout(0)->text().isEmpty());
+    // The dual-UV file alone decides the rows.
+    EXPECT_EQ(page_->Overlay().Panel()->GetTraceDetectionMode(), 2);
+    EXPECT_EQ(page_->Overlay().Panel()->RowButton(2)->text(), "AbsA/AbsB");
+    // A preset naming a file that is gone: an overlay that draws nothing.
+    const std::string missing = JoinPath(dir_, "gone.csv");
+    page_->Overlay().ApplyPresetOverlay(missing);
+    ASSERT_TRUE(page_->Overlay().HasOverlay());
+    EXPECT_FALSE(page_->Overlay().Data()->IsRead());
+    for (int s : {3, 4, 5}) EXPECT_FALSE(page_->Graph().HasSeriesData(s)) << s;
+    page_->Hosts().RefillDisplayRings();
+    // Opening another file ends the overlay.
+    Run([&] { page_->Viewer().OpenDataFile(kFixtures + "layout00_distance_single_od.csv"); });
+    EXPECT_FALSE(page_->Overlay().HasOverlay());
+}
+
+TEST_F(OverlayViewer, OverlayDataSetFindsSamplesByPositionAndIndex) {
+    page_->Prefs().ClearShowTraces();
+    page_->Prefs().SetShowTrace(kTraceAbsA, true);
+    page_->Prefs().SetShowTrace(kTraceAbsB, true);
+    ASSERT_TRUE(page_->Viewer().OpenDataFile(kFixtures + "layout01_distance_dual_od.csv"));
+    // Rows at 0.00, 0.50, 1.00 ... mm.
+    OverlayDataSet overlay(kFixtures + "layout00_distance_single_od.csv", &page_->Graph(), page_.get());
+    EXPECT_TRUE(page_->Prefs().ShowTrace(kTraceAbsA));
+    EXPECT_FALSE(page_->Prefs().ShowTrace(kTraceAbsB)) << "both on: only Abs A stays";
+    EXPECT_EQ(overlay.GetDetectionMode(), 0);
+    struct Case {
+        double x, position;
+    };
+    for (const Case& c : {Case{0.25, 0.50}, Case{0.24, 0.00}, Case{-3.0, 0.00}, Case{99.0, 2.50}, Case{1.0, 1.0}}) {
+        const NodeRef node = overlay.FindNearestSample(c.x);
+        ASSERT_TRUE(node) << c.x;
+        EXPECT_DOUBLE_EQ(node->sample[kSlotPosition], c.position) << c.x;
+    }
+    overlay.GetDataSet()->SetXOffset(3);
+    double v = 0;
+    EXPECT_TRUE(overlay.GetAbsA(3, v));
+    EXPECT_DOUBLE_EQ(v, 0.301030) << "offset k: sample k is the first";
+    EXPECT_FALSE(overlay.GetAbsA(2, v));
+    EXPECT_FALSE(overlay.GetAbsA(3 + overlay.GetDataSet()->GetSampleCount(), v));
+    EXPECT_FALSE(overlay.GetAbsRatio(1 << 30, v));
+
+    page_->Prefs().ClearShowTraces();
+    OverlayDataSet none(kFixtures + "layout00_distance_single_od.csv", &page_->Graph(), page_.get());
+    EXPECT_TRUE(page_->Prefs().ShowTrace(kTraceAbsA)) << "neither on: Abs A comes on";
+}
+
+TEST_F(OverlayViewer, APresetsOverlayOpensWithoutTheButtonsClosingSteps) {
+    ASSERT_TRUE(page_->Viewer().OpenDataFile(kFixtures + "layout01_distance_dual_od.csv"));
+    GraphPageOverlay& overlay = page_->Overlay();
+    overlay.ApplyPresetOverlay(kFixtures + "layout00_distance_single_od.csv");
+    ASSERT_TRUE(overlay.HasOverlay());
+    EXPECT_FALSE(page_->PageWindow()->ControlAs<QCheckBox>(1132)->isChecked()) << "event marks stay hidden";
+    EXPECT_TRUE(page_->View().hideEventMarks);
+    EXPECT_TRUE(page_->PageWindow()->Control(1355)->isVisible()) << "AUTO-ALIGN";
+    // Dual UV opened, single UV overlaid: the dual-UV rows.
+    EXPECT_EQ(overlay.Panel()->GetTraceDetectionMode(), 2);
+    EXPECT_EQ(overlay.Panel()->RowButton(1)->text(), "AbsB");
+    EXPECT_FALSE(overlay.Panel()->RowButton(1)->isChecked());
+    EXPECT_TRUE(page_->Prefs().ShowTrace(kTraceRatio));
+    // A row button toggles its trace and its read-outs.
+    overlay.Panel()->RowButton(1)->click();
+    EXPECT_TRUE(page_->Prefs().ShowTrace(kTraceAbsB));
+    EXPECT_TRUE(overlay.Panel()->OverlayReadout(1)->isVisible());
+    overlay.ApplyPresetOverlay(std::nullopt);
+    EXPECT_FALSE(overlay.HasOverlay());
+    EXPECT_FALSE(page_->PageWindow()->Control(1355)->isVisible());
+}
