@@ -1,6 +1,6 @@
 // The whole guided workflow on the program as app/ builds it, against the
 // simulated station: the START page it opens on, a new user on the USER
-// page, MODE, ZERO, SCAN SETUP, AUTO and PRE-RUN, the run with fractions on
+// page, MODE, ZERO, SCAN SETUP, PRE-RUN with its AUTO, the run with fractions on
 // the GRAPH page, POST-RUN saving it, ANOTHER RUN with the same settings,
 // POST-RUN keeping that one's temp file, and the shutdown instructions.
 // Both files are read back; a screenshot of every page goes to the test
@@ -97,10 +97,24 @@ protected:
 
     // START SCAN, then the run to its stop; true once POST-RUN asks.
     CPostRunDlg* RunToPostRun() {
+        // The piston home first, as the page that was left asked.
+        GuiWait([&] { return !page_->Scan().IsBusy() && sim_->Controller().pistonSpeed == 0; }, 20000);
+        platform::PumpEvents(1000);
         PressKey(Qt::Key_F1);
         EXPECT_TRUE(page_->Scan().IsScanStarted()) << ::testing::PrintToString(user_->boxes);
         CPostRunDlg* post = nullptr;
         GuiWait([&] { return (post = Shown<CPostRunDlg>(PAGE_POST_RUN)) != nullptr; }, 90000);
+        if (!post) {
+            auto* status = page_->PageWindow()->ControlAs<QLabel>(1019);
+            ADD_FAILURE() << "no POST-RUN: started " << page_->Scan().IsScanStarted() << " ended "
+                          << page_->Scan().IsRunEnded() << " recorded " << page_->Intake().RecordedCount()
+                          << " piston " << sim_->Controller().pistonPos << " status '"
+                          << (status ? status->text().toStdString() : "") << "' page object "
+                          << page_->PageObject(PAGE_POST_RUN) << " zero page " << page_->PageObject(PAGE_ZERO)
+                          << " busy " << page_->Scan().IsBusy() << " reader "
+                          << page_->Intake().IsDeviceReaderRunning() << " run end posted "
+                          << page_->Intake().IsRunEndPosted() << " paused " << page_->IsPaused();
+        }
         return post;
     }
 
@@ -160,17 +174,8 @@ TEST_F(WorkflowWalk, NewUserThroughEveryPageToTwoRunsAndShutdown) {
     Shot(*zero, "zero");
 
     // SCAN SETUP (ZERO's NEXT): five fractions of 3 mm from 1 mm, stop at
-    // 16 mm; on to AUTO, and from there to PRE-RUN.
-    bool autoShown = false;
-    QTimer autoPoll;
-    QObject::connect(&autoPoll, &QTimer::timeout, [&] {
-        auto* autoPage = dynamic_cast<CAutoDlg*>(QApplication::activeModalWidget());
-        if (!autoPage || autoShown || !autoPage->isVisible()) return;
-        autoShown = true;
-        Shot(*autoPage, "auto");
-        QTimer::singleShot(0, autoPage, [autoPage] { autoPage->OnNavPreRun(); });
-    });
-    autoPoll.start(50);
+    // 16 mm; its NEXT hands the run's setup to the GRAPH page and opens
+    // PRE-RUN.
     ASSERT_NE(zero->NavButtons(), nullptr);
     zero->NavButtons()->Click(CNavButtons::kNext);
     ASSERT_TRUE(OnModalPage<CScanSetupDlg3>([&](CScanSetupDlg3& scan) {
@@ -181,15 +186,23 @@ TEST_F(WorkflowWalk, NewUserThroughEveryPageToTwoRunsAndShutdown) {
         scan.Page().SetText(ScanSetupPage::kDistance, "3");
         EXPECT_EQ(scan.Page().Text(ScanSetupPage::kNumber), "5");
         Shot(scan, "scan_setup");
-        QTimer::singleShot(0, &scan, [&scan] { scan.OnNavAuto(); });
+        QTimer::singleShot(0, &scan, [&scan] { scan.NavButtons()->Click(CNavButtons::kNext); });
     })) << ::testing::PrintToString(user_->boxes);
 
-    // PRE-RUN: the checklist, the run's name, NEXT to the GRAPH page.
+    // PRE-RUN's AUTO: the routines around the run, and back to PRE-RUN.
     CPreRunDlg* preRun = nullptr;
     ASSERT_TRUE(GuiWait([&] { return (preRun = Shown<CPreRunDlg>(PAGE_PRE_RUN)) != nullptr; }, 30000))
         << ::testing::PrintToString(user_->boxes);
-    autoPoll.stop();
-    EXPECT_TRUE(autoShown);
+    preRun->OnNavAuto();
+    ASSERT_TRUE(OnModalPage<CAutoDlg>([&](CAutoDlg& autoPage) {
+        Shot(autoPage, "auto");
+        QTimer::singleShot(0, &autoPage, [&autoPage] { autoPage.OnNavPreRun(); });
+    })) << ::testing::PrintToString(user_->boxes);
+
+    // PRE-RUN: the checklist, the run's name, NEXT to the GRAPH page.
+    preRun = nullptr;
+    ASSERT_TRUE(GuiWait([&] { return (preRun = Shown<CPreRunDlg>(PAGE_PRE_RUN)) != nullptr; }, 30000))
+        << ::testing::PrintToString(user_->boxes);
     const std::string stability =
         static_cast<QLabel*>(preRun->Control(CPreRunDlg::kIdStability))->text().toStdString();
     EXPECT_TRUE(stability == "1. Using last zero calibration." || stability == "Calibration is stable.")
