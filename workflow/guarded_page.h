@@ -2,7 +2,8 @@
 // A page of the run's workflow (START, PRE-RUN, POST-RUN, shutdown,
 // STERILIZE) that the Escape key never closes: a page closed that way would
 // leave no page on screen, and after a run an unsaved recording with it.
-// Its close box runs OnClose; its buttons leave through the page switcher.
+// Its close box runs OnClose; its buttons leave through the page switcher,
+// the page leaving the screen with them (the switcher deletes it later).
 #include <QCloseEvent>
 #include <QKeyEvent>
 

@@ -92,20 +92,29 @@ void CPostRunDlg::OnSaveRunNo() {
     SetStage(m_page.Stage());
 }
 
-void CPostRunDlg::OnBnClickedLastRunYes() { m_page.OnLastRunYes(); }
+void CPostRunDlg::OnBnClickedLastRunYes() {
+    m_page.OnLastRunYes();
+    hide();
+}
 
 void CPostRunDlg::OnLastRunNo() {
     m_page.OnLastRunNo();
     SetStage(m_page.Stage());
 }
 
-void CPostRunDlg::OnAnotherRunYes() { m_page.OnAnotherRunYes(); }
+void CPostRunDlg::OnAnotherRunYes() {
+    if (m_page.OnAnotherRunYes()) hide();
+}
 
-void CPostRunDlg::OnAnotherRunNo() { m_page.OnAnotherRunNo(); }
+void CPostRunDlg::OnAnotherRunNo() {
+    if (m_page.OnAnotherRunNo()) hide();
+}
 
 void CPostRunDlg::OnClose() {
     if (!ConfirmExit()) return;
     if (m_context.runPages) m_context.runPages->Quit();
 }
 
-void CPostRunDlg::Leave(int button) { m_page.Navigate(button); }
+void CPostRunDlg::Leave(int button) {
+    if (m_page.Navigate(button)) hide();
+}

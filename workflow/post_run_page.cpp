@@ -36,8 +36,8 @@ void PostRunPage::OnLastRunNo() {
     if (m_stage == kLastRun) m_stage = kAnotherRun;
 }
 
-void PostRunPage::OnAnotherRunYes() {
-    if (m_stage != kAnotherRun) return;
+bool PostRunPage::OnAnotherRunYes() {
+    if (m_stage != kAnotherRun) return false;
     LogKeyPress(m_context.startDir, "GRAPH button clicked on POST-RUN  page.\n");
     if (m_context.runPages) {
         m_context.runPages->SetIdenticalRunPending();
@@ -45,11 +45,13 @@ void PostRunPage::OnAnotherRunYes() {
     }
     m_context.pages.RequestPage(PAGE_GRAPH);
     if (m_context.runPages) m_context.runPages->PostReturnToUpperLimit();
+    return true;
 }
 
-void PostRunPage::OnAnotherRunNo() {
-    if (m_stage != kAnotherRun) return;
+bool PostRunPage::OnAnotherRunNo() {
+    if (m_stage != kAnotherRun) return false;
     m_context.pages.RequestPage(PAGE_USER);
+    return true;
 }
 
 bool PostRunPage::Navigate(int button) {

@@ -27,9 +27,10 @@ public:
     // Row 2: YES the shutdown instructions, NO the third question.
     void OnLastRunYes();
     void OnLastRunNo();
-    // Row 3: YES the GRAPH page ready for the same run again, NO the USER page.
-    void OnAnotherRunYes();
-    void OnAnotherRunNo();
+    // Row 3: YES the GRAPH page ready for the same run again, NO the USER
+    // page; true when the page is left.
+    bool OnAnotherRunYes();
+    bool OnAnotherRunNo();
     // A bar button (CNavButtons id); false when it leads nowhere from here.
     bool Navigate(int button);
 

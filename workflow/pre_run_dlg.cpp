@@ -159,4 +159,5 @@ void CPreRunDlg::OnClose() {
 void CPreRunDlg::Leave(int button) {
     if (!m_page.Navigate(button, m_runName->text().toStdString())) return;
     m_poll.stop();
+    hide();
 }

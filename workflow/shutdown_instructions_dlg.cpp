@@ -77,6 +77,12 @@ void CShutdownInstructionsDlg::BuildTemplate() {
     connect(sterilize, &QPushButton::clicked, this, [this] { OnSterilize(); });
 }
 
-void CShutdownInstructionsDlg::OnDone() { m_page.OnDone(); }
+void CShutdownInstructionsDlg::OnDone() {
+    hide();
+    m_page.OnDone();
+}
 
-void CShutdownInstructionsDlg::OnSterilize() { m_page.OnSterilize(); }
+void CShutdownInstructionsDlg::OnSterilize() {
+    hide();
+    m_page.OnSterilize();
+}

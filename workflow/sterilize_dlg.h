@@ -16,8 +16,14 @@ public:
     ShutdownPage& Page() { return m_page; }
     QPushButton* DoneButton() const { return m_done; }
 
-    void OnDone() { m_page.OnDone(); }
-    void OnClose() override { m_page.OnSterilizeClosed(); }
+    void OnDone() {
+        hide();
+        m_page.OnDone();
+    }
+    void OnClose() override {
+        hide();
+        m_page.OnSterilizeClosed();
+    }
 
 private:
     ShutdownPage m_page;

@@ -35,7 +35,9 @@ public:
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
-    void Leave(int button) override { m_page.Navigate(button); }
+    void Leave(int button) override {
+        if (m_page.Navigate(button)) hide();
+    }
 
 private:
     void BuildTemplate();

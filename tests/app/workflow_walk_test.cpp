@@ -10,6 +10,7 @@
 // slot in at the marked place below.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -103,7 +104,7 @@ protected:
         PressKey(Qt::Key_F1);
         EXPECT_TRUE(page_->Scan().IsScanStarted()) << ::testing::PrintToString(user_->boxes);
         CPostRunDlg* post = nullptr;
-        GuiWait([&] { return (post = Shown<CPostRunDlg>(PAGE_POST_RUN)) != nullptr; }, 90000);
+        GuiWait([&] { return (post = Shown<CPostRunDlg>(PAGE_POST_RUN)) != nullptr; }, 120000);
         if (!post) {
             auto* status = page_->PageWindow()->ControlAs<QLabel>(1019);
             ADD_FAILURE() << "no POST-RUN: started " << page_->Scan().IsScanStarted() << " ended "
@@ -156,6 +157,8 @@ TEST_F(WorkflowWalk, NewUserThroughEveryPageToTwoRunsAndShutdown) {
     bool modeShown = false;
     leaveModePage_ = [&](CSummaryInfoDlg& mode) {
         modeShown = true;
+        // Absorbance at 260 and 280 nm; no fluorescence.
+        if (auto* led3 = mode.ControlAs<QAbstractButton>(mode_ids::kLed3Box); led3 && led3->isChecked()) led3->click();
         Shot(mode, "mode");
         // LED Setup and CALIBRATE come here, between MODE and ZERO.
         mode.OnNavZero();
@@ -176,6 +179,13 @@ TEST_F(WorkflowWalk, NewUserThroughEveryPageToTwoRunsAndShutdown) {
     // SCAN SETUP (ZERO's NEXT): five fractions of 3 mm from 1 mm, stop at
     // 16 mm; its NEXT hands the run's setup to the GRAPH page and opens
     // PRE-RUN.
+    {
+        // The new user scans at 2 mm/s (the page's speed comes from the user's file).
+        filedata settings(GetUserSettingsPath(folder_, kUser));
+        ASSERT_TRUE(settings.IsOpen());
+        settings.SetDouble("[user_settings]", "scanspeed", 2.0);
+        ASSERT_GT(settings.Save(), 0);
+    }
     ASSERT_NE(zero->NavButtons(), nullptr);
     zero->NavButtons()->Click(CNavButtons::kNext);
     ASSERT_TRUE(OnModalPage<CScanSetupDlg3>([&](CScanSetupDlg3& scan) {

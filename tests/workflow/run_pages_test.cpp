@@ -280,6 +280,7 @@ TEST_F(RunPagesTest, PostRunWindowEnablesTheCurrentRowOnly) {
     ASSERT_NE(page.NavButtons(), nullptr);
     page.NavButtons()->Click(CNavButtons::kShutdown);
     EXPECT_EQ(services_.requests, std::vector<int>{PAGE_SHUTDOWN});
+    EXPECT_FALSE(page.isVisible()) << "a page that is left goes from the screen";
 }
 
 TEST_F(RunPagesTest, StartPageButtonsAndExitQuestion) {
@@ -296,6 +297,7 @@ TEST_F(RunPagesTest, StartPageButtonsAndExitQuestion) {
     EXPECT_GT(notice.front().top(), page.Label(CWelcomeDlg::kIdIntro)->geometry().bottom());
 
     page.NavButtons()->Click(CNavButtons::kRestart);
+    EXPECT_FALSE(page.isVisible());
     page.NavButtons()->Click(CNavButtons::kNext);
     EXPECT_EQ(services_.requests, (std::vector<int>{PAGE_USER, PAGE_RINSE}));
     page.Page().Navigate(CNavButtons::kPreRun);
@@ -304,6 +306,7 @@ TEST_F(RunPagesTest, StartPageButtonsAndExitQuestion) {
     page.Page().Navigate(CNavButtons::kShutdown);
     EXPECT_EQ(services_.graphFollowUps, std::vector<int>{CNavButtons::kShutdown});
 
+    page.show();
     PressEscape(page);
     EXPECT_TRUE(page.isVisible());
     // Enter asks whether to exit: NO keeps the page, YES quits.
@@ -331,12 +334,12 @@ TEST_F(RunPagesTest, ShutdownAndSterilizePages) {
     CheckLayout(shutdown, "shutdown");
     PressEscape(shutdown);
     EXPECT_TRUE(shutdown.isVisible()) << "Escape does nothing";
+    shutdown.close();
+    EXPECT_EQ(runPages_.quits, 1) << "its close box ends the program without a question";
     shutdown.Button(CShutdownInstructionsDlg::kIdDone)->click();
     EXPECT_EQ(services_.requests, std::vector<int>{PAGE_GRAPH});
     EXPECT_EQ(runPages_.homeRequests, 1);
-    runPages_.timeBased = true;
-    shutdown.close();
-    EXPECT_EQ(runPages_.quits, 1) << "its close box ends the program without a question";
+    EXPECT_FALSE(shutdown.isVisible());
     shutdown.OnSterilize();
     EXPECT_EQ(services_.requests.back(), PAGE_STERILIZE);
 
