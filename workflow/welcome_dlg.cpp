@@ -67,8 +67,8 @@ std::vector<QRect> CWelcomeDlg::NoticeRects() const {
     const QFontMetrics metrics(intro->font());
     int x = intro->x();
     const int y = intro->geometry().bottom() + 1 + 10;
-    for (const char* piece : WelcomePage::kNotice) {
-        const int width = metrics.horizontalAdvance(QString::fromLatin1(piece));
+    for (const char* text : WelcomePage::kNotice) {
+        const int width = metrics.horizontalAdvance(QString::fromLatin1(text));
         rects.emplace_back(x, y, width, intro->height());
         x += width + 1;
     }
