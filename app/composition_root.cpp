@@ -1,4 +1,5 @@
 #include "app/composition_root.h"
+#include "app/run_pages_host.h"
 #include "app/user_page_host.h"
 
 #include <QApplication>
@@ -30,10 +31,15 @@
 #include "workflow/air_rinse_dlg.h"
 #include "workflow/auto_dlg.h"
 #include "workflow/initial_prep_dlg.h"
+#include "workflow/post_run_dlg.h"
+#include "workflow/pre_run_dlg.h"
 #include "workflow/prep_dlg.h"
 #include "workflow/prep_steps_settings.h"
 #include "workflow/scan_setup_dlg.h"
+#include "workflow/shutdown_instructions_dlg.h"
+#include "workflow/sterilize_dlg.h"
 #include "workflow/summary_info_dlg.h"
+#include "workflow/welcome_dlg.h"
 
 namespace {
 
@@ -44,8 +50,10 @@ public:
     ComposedGraphPage() : CTarvolinDlg(false, nullptr) {
         RegisterDefaultCalibrationLoader(&Pages());
         SetUserPageMainWindow(&m_userHost);
+        Pages().runPages = &m_runPages;
     }
     ~ComposedGraphPage() override {
+        Pages().runPages = nullptr;
         DetachLiveIntake();
         SetUserPageMainWindow(nullptr);
         RegisterDefaultCalibrationLoader(nullptr);
@@ -53,6 +61,7 @@ public:
 
 private:
     MainWindowUserHost m_userHost{*this};
+    MainWindowRunPages m_runPages{*this};
 };
 
 template <class Page>
@@ -96,6 +105,11 @@ constexpr PageEntry kPages[] = {
     {PAGE_SCAN_SETUP_FROM_GRAPH, PageFactory::Kind::kModal, &BuildScanSetup},
     {PAGE_MODE, PageFactory::Kind::kModal, &Build<CSummaryInfoDlg>},
     {PAGE_LED_SETUP, PageFactory::Kind::kModal, &BuildLedSetup},
+    {PAGE_START, PageFactory::Kind::kModeless, &Build<CWelcomeDlg>},
+    {PAGE_PRE_RUN, PageFactory::Kind::kModeless, &Build<CPreRunDlg>},
+    {PAGE_POST_RUN, PageFactory::Kind::kModeless, &Build<CPostRunDlg>},
+    {PAGE_SHUTDOWN, PageFactory::Kind::kModeless, &Build<CShutdownInstructionsDlg>},
+    {PAGE_STERILIZE, PageFactory::Kind::kModeless, &Build<CSterilizeDlg>},
 };
 
 void RegisterPages() {

@@ -11,7 +11,9 @@
 #include "graphpage/live_intake.h"
 #include "graphpage/tarvolin_dlg.h"
 #include "platform/modal.h"
+#include "app/run_pages_host.h"
 #include "workflow/user_page_dlg.h"
+#include "workflow/welcome_dlg.h"
 
 namespace {
 
@@ -30,6 +32,19 @@ public:
 
 private:
     PageSwitching& m_shared;
+};
+
+// The START page's request while it runs at start-up: kept, and the page's
+// own loop ends with it.
+class StartPageRequest : public KeptRequest {
+public:
+    using KeptRequest::KeptRequest;
+    void RequestPage(int pageCode) override {
+        KeptRequest::RequestPage(pageCode);
+        if (page) page->done(platform::kIdOk);
+    }
+    void RequestGraphPage(int) override { RequestPage(PAGE_GRAPH); }
+    QDialog* page = nullptr;
 };
 
 }  // namespace
@@ -63,13 +78,33 @@ void MainWindowUserHost::LoadAutoSettings(const std::string& settingsPath) {
     m_main.Routines().LoadUserChoices(settingsPath, m_main.Prefs().State().airRinseDefaults);
 }
 
-void MainWindowUserHost::Quit() {
-    m_main.Intake().StopReaderThreads();
-    m_main.SetQuitting(true);
-    m_main.Post([main = &m_main] { main->EndModal(platform::kIdOk); });
+void MainWindowUserHost::Quit() { QuitProgram(m_main); }
+
+int MainWindowUserHost::RunStartPage() {
+    PageContext& shared = m_main.Pages();
+    StartPageRequest kept(shared.pages);
+    PageContext context{shared.run, shared.prefs, shared.devices, kept, shared.messages, shared.startDir,
+                        shared.window};
+    context.runPages = shared.runPages;
+    CWelcomeDlg page(context, context.window);
+    kept.page = &page;
+    platform::RunModal(page);
+    return kept.requested;
 }
 
 instrument::UserPageOutcome MainWindowUserHost::RunWhileConnecting() {
+    if (!m_startPageShown) {
+        // The program opens on the START page; its RESTART (or USER) goes on
+        // to the USER page, its other buttons on with the last user.
+        m_startPageShown = true;
+        const int next = RunStartPage();
+        if (m_main.IsQuitting() || next < 0) return {};
+        if (next != PAGE_USER) {
+            instrument::UserPageOutcome outcome = instrument::LastUserOutcome(m_main.StartDir());
+            outcome.nextPage = next;
+            return outcome;
+        }
+    }
     PageContext& shared = m_main.Pages();
     KeptRequest kept(shared.pages);
     PageContext context{shared.run, shared.prefs, shared.devices, kept, shared.messages, shared.startDir,

@@ -32,7 +32,12 @@ public:
     instrument::UserPageOutcome RunWhileConnecting();
 
 private:
+    // The START page, run modally before the first USER page; the page it
+    // asked for (PageCode), -1 none.
+    int RunStartPage();
+
     CTarvolinDlg& m_main;
+    bool m_startPageShown = false;
 };
 
 // The main window whose USER page the program builds (null removes it);

@@ -152,8 +152,10 @@ void GraphPageWidgets::ApplyUserDetectionMode() {
 void GraphPageWidgets::UpdateNavigationBar() {
     if (!m_run->HasSession()) {
         if (CNavButtons* bar = m_window->NavButtons()) {
+            // Not deleted here: this may run inside one of the bar's own clicks.
             m_window->SetNavButtons(nullptr);
-            delete bar;
+            bar->hide();
+            bar->deleteLater();
         }
         return;
     }

@@ -184,6 +184,40 @@ const std::vector<NavRoute> kTable = {
     {PAGE_LED_SETUP, B::kShutdown, PAGE_SHUTDOWN, Via::kSwitch, false, "Clicked SHUTDOWN button on LED Setup page.\n"},
     {PAGE_LED_SETUP, B::kZero, PAGE_ZERO, Via::kSwitch, false, "Clicked ZERO button on LED Setup page.\n"},
     {PAGE_LED_SETUP, B::kNext, PAGE_ZERO, Via::kSwitch, false, "Clicked ZERO button on LED Setup page.\n"},
+    // PRE-RUN: NEXT leads on as GRAPH does, RESTART as USER.
+    {PAGE_PRE_RUN, B::kAuto, PAGE_AUTO, Via::kSwitch, false, nullptr},
+    {PAGE_PRE_RUN, B::kDrop, PAGE_DROP, Via::kSwitch, false, nullptr},
+    {PAGE_PRE_RUN, B::kGraph, PAGE_GRAPH, Via::kSwitch, false, "GRAPH button clicked on PRE-RUN  page.\n"},
+    {PAGE_PRE_RUN, B::kMode, PAGE_MODE, Via::kSwitch, false, nullptr},
+    {PAGE_PRE_RUN, B::kPostRun, PAGE_POST_RUN, Via::kSwitch, false, nullptr},
+    {PAGE_PRE_RUN, B::kRa, PAGE_RA, Via::kSwitch, false, nullptr},
+    {PAGE_PRE_RUN, B::kRinse, PAGE_RINSE, Via::kSwitch, false, nullptr},
+    {PAGE_PRE_RUN, B::kScan, PAGE_SCAN_SETUP, Via::kSwitch, false, nullptr},
+    {PAGE_PRE_RUN, B::kShutdown, PAGE_SHUTDOWN, Via::kSwitch, false, nullptr},
+    {PAGE_PRE_RUN, B::kStart, PAGE_START, Via::kSwitch, false, nullptr},
+    {PAGE_PRE_RUN, B::kUser, PAGE_USER, Via::kSwitch, false, nullptr},
+    {PAGE_PRE_RUN, B::kRestart, PAGE_USER, Via::kSwitch, false, nullptr},
+    {PAGE_PRE_RUN, B::kZero, PAGE_ZERO, Via::kSwitch, false, nullptr},
+    // POST-RUN: its SHUTDOWN is the last-run question's YES.
+    {PAGE_POST_RUN, B::kAuto, PAGE_AUTO, Via::kSwitch, false, nullptr},
+    {PAGE_POST_RUN, B::kDrop, PAGE_DROP, Via::kSwitch, false, nullptr},
+    {PAGE_POST_RUN, B::kPreRun, PAGE_PRE_RUN, Via::kSwitch, false, nullptr},
+    {PAGE_POST_RUN, B::kRa, PAGE_RA, Via::kSwitch, false, nullptr},
+    {PAGE_POST_RUN, B::kRinse, PAGE_RINSE, Via::kSwitch, false, nullptr},
+    {PAGE_POST_RUN, B::kShutdown, PAGE_SHUTDOWN, Via::kSwitch, false, nullptr},
+    {PAGE_POST_RUN, B::kStart, PAGE_START, Via::kSwitch, false, nullptr},
+    // START: AUTO, PRE-RUN and POST-RUN through the MODE page; NEXT as
+    // RINSE; SHUTDOWN through the GRAPH page's own.
+    {PAGE_START, B::kAuto, PAGE_MODE, Via::kSwitch, false, nullptr},
+    {PAGE_START, B::kDrop, PAGE_DROP, Via::kSwitch, false, nullptr},
+    {PAGE_START, B::kPostRun, PAGE_MODE, Via::kSwitch, false, nullptr},
+    {PAGE_START, B::kPreRun, PAGE_MODE, Via::kSwitch, false, nullptr},
+    {PAGE_START, B::kRa, PAGE_RA, Via::kSwitch, false, nullptr},
+    {PAGE_START, B::kRinse, PAGE_RINSE, Via::kSwitch, false, nullptr},
+    {PAGE_START, B::kShutdown, PAGE_SHUTDOWN, Via::kSwitch, false, nullptr},
+    {PAGE_START, B::kStart, PAGE_START, Via::kSwitch, false, nullptr},
+    {PAGE_START, B::kUser, PAGE_USER, Via::kSwitch, false, nullptr},
+    {PAGE_START, B::kRestart, PAGE_USER, Via::kSwitch, false, nullptr},
 };
 
 }  // namespace

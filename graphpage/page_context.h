@@ -187,6 +187,38 @@ public:
                                  double volumePerMm) = 0;
 };
 
+// What the pages around a run (PRE-RUN, POST-RUN, START, shutdown) reach of
+// the GRAPH page. GUI thread.
+class PageRunPages {
+public:
+    virtual ~PageRunPages() = default;
+    // The GRAPH page's current file name (the run's name).
+    virtual std::string CurrentFileName() = 0;
+    virtual void SetCurrentFileName(const std::string& name) = 0;
+    virtual bool IsCoreUser() = 0;
+    virtual bool IsTimeBasedRun() = 0;
+    // The page object the switcher keeps for a PageCode; null when none.
+    virtual QWidget* PageObject(int pageCode) = 0;
+    // A recording has ended and waits for its save question.
+    virtual bool HasRecordedRun() = 0;
+    // The save-as dialog over the run's name; empty when cancelled.
+    virtual std::string PromptDataFileName() = 0;
+    // Writes the recording as a data file (temp file removed), remembers its
+    // folder, says so in the status line and saves prefs.cfg; false when
+    // nothing was written (the recording is kept as it was).
+    virtual bool SaveRecordedRun(const std::string& path) = 0;
+    // Ends the recording; its temp file stays for Rescue Lost Data.
+    virtual void KeepRecordedRun() = 0;
+    // The next START on the GRAPH page first resets the live display.
+    virtual void SetIdenticalRunPending() = 0;
+    virtual void ShowScanButtons() = 0;
+    // The piston goes back to the upper limit once the GRAPH page is up
+    // (nothing without a controller or in a time-based run).
+    virtual void PostReturnToUpperLimit() = 0;
+    // The readers stop and the program ends.
+    virtual void Quit() = 0;
+};
+
 struct PageContext {
     PageRunState& run;
     PagePrefs& prefs;
@@ -204,4 +236,6 @@ struct PageContext {
     PageZeroRoutines* zero = nullptr;
     // Null where no GRAPH page stands behind the pages.
     PageScanSetup* scanSetup = nullptr;
+    // Null where no GRAPH page stands behind the pages.
+    PageRunPages* runPages = nullptr;
 };

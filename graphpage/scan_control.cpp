@@ -1254,6 +1254,8 @@ void ScanControl::OnScanSetup(bool straightToSetup) {
 int ScanControl::OnReturnToUpperLimit() {
     const HeldVek vek = HeldController();
     if (!vek) return 1;
+    // Posted by a page as it was left: a run started meanwhile keeps its piston.
+    if (IsRunInProgress()) return 0;
     if (!Await(vek, AtUpperLimit)) GoToUpperLimit(true);
     return 0;
 }

@@ -135,6 +135,7 @@ public:
     void SetPaused(bool paused);
     // The POST-RUN page asked for a reset before the next START; true once.
     bool TakeResetBeforeNextStart() { return std::exchange(m_resetBeforeNextStart, false); }
+    void SetResetBeforeNextStart() { m_resetBeforeNextStart = true; }
     void OnGraphPageShow(bool shown);
     // Closing: the running modal page ends, the pages of a run go.
     void EndRunningPages();

@@ -31,6 +31,10 @@ UserPageOutcome RunUserPage(QWidget* mainWindow, const std::string& startDir) {
         runner = g_runner;
     }
     if (runner) return runner(mainWindow);
+    return LastUserOutcome(startDir);
+}
+
+UserPageOutcome LastUserOutcome(const std::string& startDir) {
     UserPageOutcome outcome;
     outcome.ok = true;
     filedata prefs(platform::JoinPath(startDir, "prefs.cfg"));

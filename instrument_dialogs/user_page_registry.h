@@ -25,5 +25,7 @@ bool HasUserPageRunner();
 // The registered page's outcome; without one, OK with prefs.cfg's lastuser
 // of [prefs] (empty when there is none) and value 0.
 UserPageOutcome RunUserPage(QWidget* mainWindow, const std::string& startDir);
+// The outcome without a page: OK with prefs.cfg's lastuser.
+UserPageOutcome LastUserOutcome(const std::string& startDir);
 
 }  // namespace instrument

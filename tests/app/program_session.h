@@ -1,7 +1,8 @@
 #pragma once
 // The GRAPH page as app/ builds it, in a folder laid out like `./run`'s (the
 // shipped resources), against the simulated station: what a user starts.
-// The user's Continue on the connection dialog is pressed as it appears, and
+// The user's Continue on the connection dialog is pressed as it appears, on
+// the START page the program opens on RESTART leads to the USER page, and
 // on the USER page the user (the last one, or userAtConnect_) goes on with
 // MODE, and on the MODE page (run data typed where a new user has none) to
 // the GRAPH page.
@@ -34,8 +35,10 @@
 #include "tests/support/sim_station.h"
 #include "shell/big_msg_box_dlg.h"
 #include "shell/my_combo_box.h"
+#include "shell/nav_buttons.h"
 #include "workflow/summary_info_dlg.h"
 #include "workflow/user_page_dlg.h"
+#include "workflow/welcome_dlg.h"
 
 // What the switcher says after the USER page while no MODE page is built;
 // the session answers it on the way to the GRAPH page.
@@ -62,6 +65,11 @@ protected:
         inFolder_ = std::make_unique<ScopedCurrentFolder>(folder_);
         QObject::connect(&continueAtConnect_, &QTimer::timeout, [this] {
             QWidget* modal = QApplication::activeModalWidget();
+            if (auto* startPage = dynamic_cast<CWelcomeDlg*>(modal); startPage && startPage->NavButtons()) {
+                if (onStartPage_) onStartPage_(*startPage);
+                startPage->NavButtons()->Click(CNavButtons::kRestart);
+                return;
+            }
             if (auto* userPage = qobject_cast<CIntroDlg*>(modal)) {
                 if (onUserPage_) onUserPage_(*userPage);
                 if (!userAtConnect_.empty()) userPage->UserBox()->setEditText(QString::fromStdString(userAtConnect_));
@@ -78,7 +86,12 @@ protected:
                                                std::pair{1230, "40"}, std::pair{1227, "0.5"}, std::pair{1482, "4"}})
                     if (auto* edit = modePage->ControlAs<QLineEdit>(id); edit && edit->text().isEmpty())
                         edit->setText(text);
-                QTimer::singleShot(0, modePage, [modePage] { modePage->OnNavGraph(); });
+                QTimer::singleShot(0, modePage, [this, modePage] {
+                    if (leaveModePage_)
+                        leaveModePage_(*modePage);
+                    else
+                        modePage->OnNavGraph();
+                });
                 return;
             }
             if (auto* box = qobject_cast<CBigMsgBoxDlg*>(modal); box && box->m_text == kModePageMissing) {
@@ -179,6 +192,9 @@ protected:
     QTimer continueAtConnect_;
     std::string userAtConnect_;
     std::function<void(CIntroDlg&)> onUserPage_;  // before the user leaves it
+    std::function<void(CWelcomeDlg&)> onStartPage_;  // before its RESTART
+    // How the user leaves the MODE page (GRAPH when not set).
+    std::function<void(CSummaryInfoDlg&)> leaveModePage_;
     bool userPageLeft_ = false;
     bool modePageLeft_ = false;
 };

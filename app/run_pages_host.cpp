@@ -1,0 +1,63 @@
+#include "app/run_pages_host.h"
+
+#include <QDialog>
+
+#include "graphpage/data_file_viewer.h"
+#include "graphpage/graph_page_window.h"
+#include "graphpage/live_intake.h"
+#include "graphpage/prefs_store.h"
+#include "graphpage/run_state.h"
+#include "graphpage/scan_control.h"
+#include "graphpage/tarvolin_dlg.h"
+#include "instrument/acquisition_session.h"
+#include "platform/c_locale.h"
+#include "shell/file_utils.h"
+
+std::string MainWindowRunPages::CurrentFileName() { return m_main.Viewer().CurrentFileName(); }
+
+void MainWindowRunPages::SetCurrentFileName(const std::string& name) { m_main.Viewer().SetCurrentFileName(name); }
+
+bool MainWindowRunPages::IsCoreUser() { return m_main.Prefs().CoreUser(); }
+
+bool MainWindowRunPages::IsTimeBasedRun() { return m_main.Run().TimeBased(); }
+
+QWidget* MainWindowRunPages::PageObject(int pageCode) { return m_main.PageObject(pageCode); }
+
+bool MainWindowRunPages::HasRecordedRun() {
+    auto session = m_main.Hosts().GetSession();
+    return session && session->IsRecording() && !m_main.Scan().IsRunInProgress();
+}
+
+std::string MainWindowRunPages::PromptDataFileName() { return m_main.Viewer().PromptDataFileName().value_or(""); }
+
+bool MainWindowRunPages::SaveRecordedRun(const std::string& path) {
+    if (!m_main.Scan().SaveRecordedRun(path)) return false;
+    m_main.Prefs().SetLastDataFolder(GetFolderPart(path));
+    m_main.Hosts().SetStatusText(platform::CFormat("Data saved to file: %s", GetFileNamePart(path).c_str()));
+    m_main.SavePrefs();
+    return true;
+}
+
+void MainWindowRunPages::KeepRecordedRun() {
+    if (auto session = m_main.Hosts().GetSession()) session->EndRecording();
+}
+
+void MainWindowRunPages::SetIdenticalRunPending() { m_main.SetResetBeforeNextStart(); }
+
+void MainWindowRunPages::ShowScanButtons() {
+    // The run buttons back where the page has them, ready for the next START.
+    if (GraphPageWindow* window = m_main.PageWindow()) window->ScaleControls();
+    m_main.Scan().ShowScanButtons();
+}
+
+void MainWindowRunPages::PostReturnToUpperLimit() {
+    if (!m_main.Run().TimeBased() && m_main.Run().ControllerDriver()) m_main.PostPageMessage(UWM_RETURN_TO_UPPER_LIMIT);
+}
+
+void QuitProgram(CTarvolinDlg& mainWindow) {
+    mainWindow.Intake().StopReaderThreads();
+    mainWindow.SetQuitting(true);
+    mainWindow.Post([main = &mainWindow] { main->EndModal(platform::kIdOk); });
+}
+
+void MainWindowRunPages::Quit() { QuitProgram(m_main); }

@@ -1,0 +1,289 @@
+// The whole guided workflow on the program as app/ builds it, against the
+// simulated station: the START page it opens on, a new user on the USER
+// page, MODE, ZERO, SCAN SETUP, PRE-RUN with its AUTO, the run with fractions on
+// the GRAPH page, POST-RUN saving it, ANOTHER RUN with the same settings,
+// POST-RUN keeping that one's temp file, and the shutdown instructions.
+// Both files are read back; a screenshot of every page goes to the test
+// output folder (layout/walk_*.png).
+//
+// The LED Setup and CALIBRATE pages come between MODE and ZERO: their steps
+// slot in at the marked place below.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTimer>
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <sstream>
+
+#include "data/data_file_format.h"
+#include "data/data_set.h"
+#include "detector_setup/choose_zero_cal_dlg.h"
+#include "graphpage/data_file_viewer.h"
+#include "graphpage/graph_page_window.h"
+#include "graphpage/scan_control.h"
+#include "platform/text_file.h"
+#include "shell/filedata.h"
+#include "shell/user_folders.h"
+#include "tests/app/program_session.h"
+#include "tests/support/scan_user.h"
+#include "workflow/auto_dlg.h"
+#include "workflow/post_run_dlg.h"
+#include "workflow/pre_run_dlg.h"
+#include "workflow/scan_setup_dlg.h"
+#include "workflow/shutdown_instructions_dlg.h"
+
+namespace {
+
+constexpr const char* kUser = "Walker";
+constexpr double kStart = 1.0, kDistance = 3.0, kStop = 16.0;
+constexpr int kFractions = 5;
+
+class WorkflowWalk : public ProgramSessionTest {
+protected:
+    void SetUp() override {
+        ProgramSessionTest::SetUp();
+        if (HasFatalFailure()) return;
+        // The program's own page list, POST-RUN page included.
+        RegisterProgramParts();
+        std::string prefs;
+        ASSERT_TRUE(platform::ReadFileBytes(platform::JoinPath(folder_, "prefs.cfg"), prefs));
+        const size_t at = prefs.find("[prefs]");
+        ASSERT_NE(at, std::string::npos);
+        prefs.insert(at + 7, "\r\nzero_cal_time 5");
+        ASSERT_TRUE(platform::AtomicReplace(platform::JoinPath(folder_, "prefs.cfg"), prefs));
+        sim_->SetPistonPosition(300);
+        shots_ = platform::JoinPath(TEST_OUTPUT_DIR, "layout");
+        platform::MakeFolders(shots_);
+    }
+
+    void TearDown() override {
+        ProgramSessionTest::TearDown();
+        user_.reset();
+    }
+
+    void Shot(QWidget& page, const std::string& name) {
+        platform::PumpEvents(200);
+        EXPECT_TRUE(page.grab().save(QString::fromStdString(platform::JoinPath(shots_, "walk_" + name + ".png"))))
+            << name;
+    }
+
+    template <class Page>
+    Page* Shown(int code) {
+        auto* page = dynamic_cast<Page*>(page_->PageObject(code));
+        return page && page->isVisible() ? page : nullptr;
+    }
+
+    // Runs act on the modal page of that type once it is up; true once it
+    // has gone again.
+    template <class Page>
+    bool OnModalPage(const std::function<void(Page&)>& act, uint32_t maxMs = 60000) {
+        bool acted = false;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto* page = dynamic_cast<Page*>(QApplication::activeModalWidget());
+            if (!page || acted || !page->isVisible()) return;
+            acted = true;
+            poll.stop();
+            act(*page);
+        });
+        poll.start(50);
+        return GuiWait([&] { return acted && !dynamic_cast<Page*>(QApplication::activeModalWidget()); }, maxMs);
+    }
+
+    // START SCAN, then the run to its stop; true once POST-RUN asks.
+    CPostRunDlg* RunToPostRun() {
+        // The piston home first, as the page that was left asked.
+        GuiWait([&] { return !page_->Scan().IsBusy() && sim_->Controller().pistonSpeed == 0; }, 20000);
+        platform::PumpEvents(1000);
+        PressKey(Qt::Key_F1);
+        EXPECT_TRUE(page_->Scan().IsScanStarted()) << ::testing::PrintToString(user_->boxes);
+        CPostRunDlg* post = nullptr;
+        GuiWait([&] { return (post = Shown<CPostRunDlg>(PAGE_POST_RUN)) != nullptr; }, 120000);
+        if (!post) {
+            auto* status = page_->PageWindow()->ControlAs<QLabel>(1019);
+            ADD_FAILURE() << "no POST-RUN: started " << page_->Scan().IsScanStarted() << " ended "
+                          << page_->Scan().IsRunEnded() << " recorded " << page_->Intake().RecordedCount()
+                          << " piston " << sim_->Controller().pistonPos << " status '"
+                          << (status ? status->text().toStdString() : "") << "' page object "
+                          << page_->PageObject(PAGE_POST_RUN) << " zero page " << page_->PageObject(PAGE_ZERO)
+                          << " busy " << page_->Scan().IsBusy() << " reader "
+                          << page_->Intake().IsDeviceReaderRunning() << " run end posted "
+                          << page_->Intake().IsRunEndPosted() << " paused " << page_->IsPaused();
+        }
+        return post;
+    }
+
+    // The rows of a file's text after its column line: how many, and how many
+    // carry a fraction mark.
+    static std::pair<int, int> RowsAndMarks(const std::string& path) {
+        std::string text;
+        EXPECT_TRUE(platform::ReadFileBytes(path, text)) << path;
+        std::istringstream lines(text);
+        std::string line;
+        int rows = 0, marks = 0;
+        while (std::getline(lines, line)) {
+            line.erase(0, line.find_first_not_of(' '));
+            if (line.empty() || !(std::isdigit(static_cast<unsigned char>(line[0])) || line[0] == '-')) continue;
+            if (std::count(line.begin(), line.end(), ',') < 3) continue;
+            ++rows;
+            // "..., <mark>, <volume>": a positive whole number before the last field.
+            const size_t last = line.rfind(',');
+            const size_t before = line.rfind(',', last - 1);
+            const std::string field = line.substr(before + 1, last - before - 1);
+            if (std::atoi(field.c_str()) > 0) ++marks;
+        }
+        return {rows, marks};
+    }
+
+    std::string shots_;
+    std::unique_ptr<ScanUser> user_;
+};
+
+TEST_F(WorkflowWalk, NewUserThroughEveryPageToTwoRunsAndShutdown) {
+    user_ = std::make_unique<ScanUser>(folder_, "walk1.csv", 200000);
+    bool startShown = false;
+    onStartPage_ = [&](CWelcomeDlg& start) {
+        startShown = true;
+        Shot(start, "start");
+    };
+    userAtConnect_ = kUser;
+    onUserPage_ = [&](CIntroDlg& user) { Shot(user, "user"); };
+    bool modeShown = false;
+    leaveModePage_ = [&](CSummaryInfoDlg& mode) {
+        modeShown = true;
+        // Absorbance at 260 and 280 nm; no fluorescence.
+        if (auto* led3 = mode.ControlAs<QAbstractButton>(mode_ids::kLed3Box); led3 && led3->isChecked()) led3->click();
+        Shot(mode, "mode");
+        // LED Setup and CALIBRATE come here, between MODE and ZERO.
+        mode.OnNavZero();
+    };
+    ASSERT_TRUE(StartProgram()) << ::testing::PrintToString(user_->boxes);
+    EXPECT_TRUE(startShown) << "the program opens on the START page";
+    EXPECT_TRUE(modeShown);
+
+    // ZERO: the zero taken and verified stable.
+    CChooseZeroCalDlg* zero = nullptr;
+    ASSERT_TRUE(GuiWait([&] { return (zero = Shown<CChooseZeroCalDlg>(PAGE_ZERO)) != nullptr; }, 20000))
+        << ::testing::PrintToString(user_->boxes);
+    zero->StartButton()->click();
+    ASSERT_TRUE(GuiWait([&] { return zero->Page().State() == ZeroPageState::kAccepted; }, 40000))
+        << ::testing::PrintToString(user_->boxes);
+    Shot(*zero, "zero");
+
+    // SCAN SETUP (ZERO's NEXT): five fractions of 3 mm from 1 mm, stop at
+    // 16 mm; its NEXT hands the run's setup to the GRAPH page and opens
+    // PRE-RUN.
+    {
+        // The new user scans at 2 mm/s (the page's speed comes from the user's file).
+        filedata settings(GetUserSettingsPath(folder_, kUser));
+        ASSERT_TRUE(settings.IsOpen());
+        settings.SetDouble("[user_settings]", "scanspeed", 2.0);
+        ASSERT_GT(settings.Save(), 0);
+    }
+    ASSERT_NE(zero->NavButtons(), nullptr);
+    zero->NavButtons()->Click(CNavButtons::kNext);
+    ASSERT_TRUE(OnModalPage<CScanSetupDlg3>([&](CScanSetupDlg3& scan) {
+        scan.Page().ChooseStopAt();
+        scan.Page().SetText(ScanSetupPage::kStop, "16");
+        scan.Page().SetText(ScanSetupPage::kStart, "1");
+        scan.Page().SetText(ScanSetupPage::kTubing, "50");
+        scan.Page().SetText(ScanSetupPage::kDistance, "3");
+        EXPECT_EQ(scan.Page().Text(ScanSetupPage::kNumber), "5");
+        Shot(scan, "scan_setup");
+        QTimer::singleShot(0, &scan, [&scan] { scan.NavButtons()->Click(CNavButtons::kNext); });
+    })) << ::testing::PrintToString(user_->boxes);
+
+    // PRE-RUN's AUTO: the routines around the run, and back to PRE-RUN.
+    CPreRunDlg* preRun = nullptr;
+    ASSERT_TRUE(GuiWait([&] { return (preRun = Shown<CPreRunDlg>(PAGE_PRE_RUN)) != nullptr; }, 30000))
+        << ::testing::PrintToString(user_->boxes);
+    preRun->OnNavAuto();
+    ASSERT_TRUE(OnModalPage<CAutoDlg>([&](CAutoDlg& autoPage) {
+        Shot(autoPage, "auto");
+        QTimer::singleShot(0, &autoPage, [&autoPage] { autoPage.OnNavPreRun(); });
+    })) << ::testing::PrintToString(user_->boxes);
+
+    // PRE-RUN: the checklist, the run's name, NEXT to the GRAPH page.
+    preRun = nullptr;
+    ASSERT_TRUE(GuiWait([&] { return (preRun = Shown<CPreRunDlg>(PAGE_PRE_RUN)) != nullptr; }, 30000))
+        << ::testing::PrintToString(user_->boxes);
+    const std::string stability =
+        static_cast<QLabel*>(preRun->Control(CPreRunDlg::kIdStability))->text().toStdString();
+    EXPECT_TRUE(stability == "1. Using last zero calibration." || stability == "Calibration is stable.")
+        << stability;
+    preRun->RunNameBox()->setText("walk1");
+    Shot(*preRun, "pre_run");
+    ASSERT_NE(preRun->NavButtons(), nullptr);
+    preRun->NavButtons()->Click(CNavButtons::kNext);
+    ASSERT_TRUE(GuiWait([&] { return page_->PageWindow()->isVisible() && !page_->Switcher().SwitchPending(); }, 30000));
+    EXPECT_EQ(page_->Viewer().CurrentFileName(), "walk1");
+    {
+        filedata settings(GetUserSettingsPath(folder_, kUser));
+        EXPECT_EQ(settings.GetString("[user_settings]", "lastscanname").value_or(""), "walk1");
+    }
+    Shot(*page_->PageWindow(), "graph");
+
+    // The first run, saved on POST-RUN.
+    CPostRunDlg* post = RunToPostRun();
+    ASSERT_NE(post, nullptr) << ::testing::PrintToString(user_->boxes);
+    Shot(*post, "post_run");
+    EXPECT_TRUE(post->Button(CPostRunDlg::kIdSaveYes)->isEnabled());
+    EXPECT_FALSE(post->Button(CPostRunDlg::kIdLastYes)->isEnabled());
+    post->Button(CPostRunDlg::kIdSaveYes)->click();
+    ASSERT_EQ(user_->saveDialogs, 1);
+    EXPECT_FALSE(post->Button(CPostRunDlg::kIdSaveYes)->isEnabled());
+    EXPECT_EQ(page_->Prefs().LastDataFolder(), folder_);
+    post->Button(CPostRunDlg::kIdLastNo)->click();
+    Shot(*post, "post_run_another");
+    post->Button(CPostRunDlg::kIdAnotherYes)->click();
+    ASSERT_TRUE(GuiWait([&] { return page_->PageWindow()->isVisible() && !page_->Switcher().SwitchPending(); }, 30000));
+
+    // ANOTHER RUN with the same settings; its temp file is kept.
+    post = RunToPostRun();
+    ASSERT_NE(post, nullptr) << ::testing::PrintToString(user_->boxes);
+    const std::string temp = page_->Scan().TempFilePath();
+    ASSERT_FALSE(temp.empty());
+    post->Button(CPostRunDlg::kIdSaveNo)->click();
+    EXPECT_EQ(user_->saveDialogs, 1) << "no second save dialog";
+    EXPECT_FALSE(page_->Hosts().GetSession()->IsRecording());
+    post->Button(CPostRunDlg::kIdLastYes)->click();
+
+    // The shutdown instructions; DONE returns to the GRAPH page.
+    CShutdownInstructionsDlg* shutdown = nullptr;
+    ASSERT_TRUE(GuiWait([&] { return (shutdown = Shown<CShutdownInstructionsDlg>(PAGE_SHUTDOWN)) != nullptr; }, 20000));
+    Shot(*shutdown, "shutdown");
+    shutdown->Button(CShutdownInstructionsDlg::kIdDone)->click();
+    ASSERT_TRUE(GuiWait([&] { return page_->PageWindow()->isVisible() && !page_->Switcher().SwitchPending(); }, 30000));
+    for (const std::string& box : user_->boxes) EXPECT_EQ(box.find("Error"), std::string::npos) << box;
+
+    // The saved run: its header holds the SCAN SETUP page's fractions, its
+    // rows the scan with a mark at each boundary.
+    const std::string saved = platform::JoinPath(folder_, "walk1.csv");
+    DataSet data(saved);
+    ASSERT_TRUE(data.m_loaded) << data.GetReadMessage();
+    EXPECT_EQ(data.ReadHeaderValue(header::kNumberOfFractions.label), kFractions);
+    EXPECT_DOUBLE_EQ(data.ReadHeaderValue(header::kDistancePerFraction.label), kDistance);
+    EXPECT_DOUBLE_EQ(data.ReadHeaderValue(header::kStartDistance.label), kStart);
+    // A row per millimetre (the detector's 500 ms at 2 mm/s) over the 16 mm.
+    ASSERT_GT(data.GetNodeCount(), 12);
+    const auto [savedRows, savedMarks] = RowsAndMarks(saved);
+    EXPECT_EQ(savedRows, data.GetNodeCount());
+    EXPECT_GE(savedMarks, 3) << "a mark at the fraction boundaries";
+    EXPECT_LE(data.Nodes().back().sample[kSlotPosition], kStop + 1.0);
+
+    // The second run waits in TEMP with the same header and its own rows.
+    std::string tempText;
+    ASSERT_TRUE(platform::ReadFileBytes(temp, tempText)) << temp;
+    EXPECT_NE(tempText.find(std::string(header::kNumberOfFractions.label) + " 5"), std::string::npos);
+    EXPECT_NE(tempText.find(std::string(header::kDistancePerFraction.label) + " 3.00 mm"), std::string::npos);
+    const auto [rows, tempMarks] = RowsAndMarks(temp);
+    EXPECT_GT(rows, 12);
+    EXPECT_GE(tempMarks, 3);
+}
+
+}  // namespace

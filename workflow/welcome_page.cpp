@@ -1,0 +1,24 @@
+#include "workflow/welcome_page.h"
+
+#include "graphpage/navigation_table.h"
+#include "graphpage/page_code.h"
+#include "shell/log_key_press.h"
+#include "shell/nav_buttons.h"
+
+bool WelcomePage::Navigate(int button) {
+    const NavRoute* route = FindNavRoute(PAGE_START, button);
+    if (!route) return false;
+    if (route->logText) LogKeyPress(m_context.startDir, route->logText);
+    switch (button) {
+    case CNavButtons::kAuto: m_context.pages.SetForwardRequest(kForwardAuto); break;
+    case CNavButtons::kPreRun: m_context.pages.SetForwardRequest(kForwardPreRun); break;
+    case CNavButtons::kPostRun: m_context.pages.SetForwardRequest(kForwardPostRun); break;
+    case CNavButtons::kShutdown:
+        // The GRAPH page comes up and runs its own SHUTDOWN.
+        m_context.pages.RequestGraphPage(CNavButtons::kShutdown);
+        return true;
+    default: break;
+    }
+    m_context.pages.RequestPage(route->next);
+    return true;
+}
