@@ -1,4 +1,5 @@
 #include "app/composition_root.h"
+#include "app/preset_dialogs.h"
 #include "app/user_page_host.h"
 
 #include <QApplication>
@@ -141,6 +142,7 @@ void RegisterProgramParts() {
         return prep.Save();
     }});
     RegisterZeroAveragingWindow();
+    RegisterPresetDialogs();
     SetComPortStep([](const std::string& startDir, AppMainWindow& mainWindow) {
         auto* page = dynamic_cast<CTarvolinDlg*>(&mainWindow);
         instrument::CSelectCOMPortDlg dialog(startDir, mainWindow.Window(), page ? &page->Hosts() : nullptr);

@@ -220,9 +220,13 @@ void DataFileViewer::ShowCurrentFileName() {
 
 void DataFileViewer::OnOpenDataFile() {
     LogKeyPress(m_page.StartDir(), "Clicked File | Open Data File on GRAPH page.\n");
-    const std::optional<std::string> path = AskPath(false, std::string(), OpenFolder(), kOpenDataFileFilter);
+    const std::optional<std::string> path = AskOpenDataFilePath(std::string());
     if (!path) return;  // the page stays as it was
     OpenDataFile(*path);
+}
+
+std::optional<std::string> DataFileViewer::AskOpenDataFilePath(const std::string& title) {
+    return AskPath(false, title, OpenFolder(), kOpenDataFileFilter);
 }
 
 bool DataFileViewer::OpenDataFile(const std::string& path) {

@@ -28,6 +28,9 @@ public:
     // message) when it could not be read. The page stays usable either way.
     bool OpenDataFile(const std::string& path);
     void OnCloseDataFile();
+    // The open dialog for a data file with its title (empty: the system's);
+    // nothing on Cancel.
+    std::optional<std::string> AskOpenDataFilePath(const std::string& title);
     // The save dialog for a data file; the chosen path, nothing on Cancel.
     std::optional<std::string> PromptDataFileName();
     void SetDataFileFolder(const std::string& path);

@@ -7,6 +7,7 @@
 #include "graph/graph.h"
 #include "graphpage/connection_watch.h"
 #include "graphpage/data_file_viewer.h"
+#include "graphpage/preset_commands.h"
 #include "graphpage/data_markers.h"
 #include "graphpage/graph_page_axes.h"
 #include "graphpage/graph_page_template.h"
@@ -61,6 +62,9 @@ CTarvolinDlg::CTarvolinDlg(bool compareWindow, QWidget* parent)
         m_markers->SetActiveMarkerFileNode(-1, -1);
         m_markers->RemoveSecondaryMarkers();
     });
+    m_presets = std::make_unique<PresetCommands>(*this);
+    if (auto* preset = m_window->ControlAs<QPushButton>(1025))
+        QObject::connect(preset, &QPushButton::clicked, m_window, [this] { m_presets->OnBnClickedSaveAsPreset(); });
     m_zero = std::make_unique<ZeroRoutines>(*this);
     if (auto* zero = m_window->ControlAs<QPushButton>(1014))
         QObject::connect(zero, &QPushButton::clicked, m_window, [this] { OnBnClickedZero(); });
@@ -97,6 +101,7 @@ CTarvolinDlg::~CTarvolinDlg() {
     m_run->Clear();
     m_partnerWnd.reset();
     m_display.reset();
+    m_presets.reset();
     m_viewer.reset();
     m_widgets.reset();
     m_windowOwner.reset();  // the window deletes the plot control
@@ -153,6 +158,7 @@ void CTarvolinDlg::PostPageMessage(int message) {
         case UWM_START_STOP_SCAN: m_widgets->OnStartStopScan(); break;
         case UWM_RETURN_TO_UPPER_LIMIT: m_scan->OnReturnToUpperLimit(); break;
         case UWM_RUN_END: m_scan->OnRunEnd(); break;
+        case UWM_OPEN_DATA_FILE_AS_PRESET: m_presets->OnOpenDataFileAsPreset(); break;
         default: break;
         }
     });

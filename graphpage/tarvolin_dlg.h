@@ -27,6 +27,7 @@
 class CGraph;
 class ConnectionWatch;
 class DataFileViewer;
+class PresetCommands;
 class DataMarkers;
 class GraphPageAxes;
 class GraphPageTraces;
@@ -179,6 +180,9 @@ public:
     void OnSaveBufferedData();
     void OnSaveGraphDataAs();
     void OnBnClickedSaveGraphData();
+    // SAVE AS PRESET, a data file opened for use as a preset, a preset's
+    // graph settings (graphpage/preset_commands.h).
+    PresetCommands& Presets() const { return *m_presets; }
 
 private:
 
@@ -219,6 +223,7 @@ private:
     std::unique_ptr<GraphPageWidgets> m_widgets;
     std::unique_ptr<DataMarkers> m_markers;
     std::unique_ptr<DataFileViewer> m_viewer;
+    std::unique_ptr<PresetCommands> m_presets;
     std::unique_ptr<platform::GuiPostGuard> m_post;
     std::unique_ptr<ConnectionWatch> m_connection;
     std::unique_ptr<MainWindowSwitcherHost> m_switcherHost;
