@@ -1,5 +1,6 @@
 #include "app/composition_root.h"
 #include "app/run_pages_host.h"
+#include "app/preset_dialogs.h"
 #include "app/user_page_host.h"
 
 #include <QApplication>
@@ -163,6 +164,7 @@ void RegisterProgramParts() {
         return prep.Save();
     }});
     RegisterZeroAveragingWindow();
+    RegisterPresetDialogs();
     SetComPortStep([](const std::string& startDir, AppMainWindow& mainWindow) {
         auto* page = dynamic_cast<CTarvolinDlg*>(&mainWindow);
         instrument::CSelectCOMPortDlg dialog(startDir, mainWindow.Window(), page ? &page->Hosts() : nullptr);

@@ -20,6 +20,7 @@ using platform::CFormat;
 namespace {
 constexpr unsigned kNoIcon = 0;
 constexpr unsigned kInformationIcon = 64;
+constexpr unsigned kStopIcon = 16;
 constexpr const char* kExperiment = "[experiment_settings]";
 constexpr const char* kEm1 = "[em1_settings]";
 constexpr const char* kScan = "[scan_settings]";
@@ -395,6 +396,38 @@ bool PresetRunFile::Write(double maxVolPerFraction, double tubingLength, double 
     }
     page_.ShowMessage("Preset", CFormat("Preset run saved successfully to: %s", path_.c_str()), kInformationIcon);
     return true;
+}
+
+bool PresetRunFile::UpdateGraphSettings(const ScanSettings& s, const std::string& path) {
+    if (!CheckUpdateTarget(path)) return false;
+    filedata f(path);
+    f.SetInt(kScan, "auto_y_axis", s.auto_y_axis ? 1 : 0);
+    f.SetInt(kScan, "auto_yy_axis", s.auto_yy_axis ? 1 : 0);
+    f.SetDouble(kScan, "ymax", s.ymax);
+    f.SetDouble(kScan, "ymin", s.ymin);
+    f.SetDouble(kScan, "yy_max", s.yy_max);
+    f.SetDouble(kScan, "yy_min", s.yy_min);
+    f.SetString(kScan, "overlay", s.overlay.value_or(""));
+    f.Save();
+    if (f.IsChanged()) {
+        page_.ShowMessage("Error", CFormat("Error, unable to create file: %s for writing.", path.c_str()), kNoIcon);
+        return false;
+    }
+    return true;
+}
+
+bool PresetRunFile::WriteFromRecords(RunHeader header, std::optional<Em1Settings> em1, ScanSettings scan,
+                                     const std::string& path, SettingsHost& page) {
+    const bool existed = platform::FileExists(path);
+    scan.runHeader = &header;
+    bool written = platform::AtomicReplace(path, "\r\n\r\n");
+    if (written) {
+        PresetRunFile preset(&header, em1 ? &*em1 : nullptr, path, page);
+        written = preset.UpdateAll(&scan, path);
+    }
+    if (!written && !existed) platform::RemoveFile(path);
+    if (!written) page.ShowMessage("Error", CFormat("Error saving preset file: %s", path.c_str()), kStopIcon);
+    return written;
 }
 
 bool PresetRunFile::CheckUpdateTarget(const std::string& path) {

@@ -64,6 +64,16 @@ public:
     bool UpdateExperimentSettings(RunHeader* header, const std::string& path);
     bool UpdateLedTiming(const LedTimingSettings* timing, const std::string& path);
     bool UpdateAll(ScanSettings* settings, const std::string& path);
+    // The Y and YY axes and the overlay of settings into the file's
+    // [scan_settings], nothing else; false (with the message) when the file
+    // cannot be written.
+    bool UpdateGraphSettings(const ScanSettings& settings, const std::string& path);
+    // A new preset at path made from the records alone (a stored run, no
+    // controller): nothing of an older file there is kept. False (with the
+    // message) when it cannot be written; a file that was not there before
+    // is not left behind.
+    static bool WriteFromRecords(RunHeader header, std::optional<Em1Settings> em1, ScanSettings scan,
+                                 const std::string& path, SettingsHost& page);
     // Appends the [solution] section.
     static void WriteSolutionSection(const CalSolution& solution, int index, std::string& out);
 

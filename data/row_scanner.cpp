@@ -1,6 +1,9 @@
 #include "data/row_scanner.h"
 
+#include <fast_float/fast_float.h>
+
 #include <charconv>
+#include <cmath>
 #include <cstdint>
 
 namespace row_scanner {
@@ -15,26 +18,14 @@ const char* SkipSpace(const char* p, const char* end) {
 
 // Reads a number as scanf's %lf would take it: optional sign, then what
 // from_chars accepts (decimal, exponent, inf, nan). Out-of-range values are
-// refused: such a cell is not a usable measurement.
-// Plain decimals ("1234.567") of at most 19 digits whose mantissa fits in 53
-// bits: one exact division by a power of ten that is itself exact, so the
-// result is the correctly rounded value that from_chars would give.
-const char* FastDecimal(const char* p, const char* end, double& value) {
-    static constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-                                        1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-    uint64_t mantissa = 0;
-    int digits = 0, fraction = 0;
-    const char* q = p;
-    for (; q < end && *q >= '0' && *q <= '9'; ++q, ++digits) mantissa = mantissa * 10 + static_cast<uint64_t>(*q - '0');
-    if (q < end && *q == '.') {
-        for (++q; q < end && *q >= '0' && *q <= '9'; ++q, ++digits, ++fraction)
-            mantissa = mantissa * 10 + static_cast<uint64_t>(*q - '0');
-    }
-    if (digits == 0 || digits > 19 || mantissa > (uint64_t{1} << 53)) return nullptr;
-    // An exponent or a letter after the digits needs the full parser.
-    if (q < end && ((*q | 0x20) >= 'a' && (*q | 0x20) <= 'z')) return nullptr;
-    value = static_cast<double>(mantissa) / kPow10[fraction];
-    return q;
+// refused as from_chars refuses them (a finite text that rounds to infinity,
+// or a text with a non-zero digit that rounds to zero): such a cell is not a
+// usable measurement. fast_float gives the same correctly rounded values as
+// the standard from_chars, at about twice its speed on these rows.
+bool HasNonZeroDigit(const char* p, const char* end) {
+    for (; p < end && *p != 'e' && *p != 'E'; ++p)
+        if (*p >= '1' && *p <= '9') return true;
+    return false;
 }
 
 const char* ParseDouble(const char* p, const char* end, double& value) {
@@ -44,12 +35,10 @@ const char* ParseDouble(const char* p, const char* end, double& value) {
         ++p;
         if (p < end && (*p == '+' || *p == '-')) return nullptr;
     }
-    if (const char* fast = FastDecimal(p, end, value)) {
-        if (negative) value = -value;
-        return fast;
-    }
-    auto [ptr, ec] = std::from_chars(p, end, value, std::chars_format::general);
+    auto [ptr, ec] = fast_float::from_chars(p, end, value, fast_float::chars_format::general);
     if (ec != std::errc() || ptr == p) return nullptr;
+    const bool digits = *p == '.' || (*p >= '0' && *p <= '9');
+    if (digits && (std::isinf(value) || (value == 0.0 && HasNonZeroDigit(p, ptr)))) return nullptr;
     if (negative) value = -value;
     return ptr;
 }

@@ -3,8 +3,8 @@
 // language is "%lf", "%d", "%%", white space (matches any run of blanks, also none)
 // and literal characters, with the C library's counting rules (the result is
 // the number of values taken before the first mismatch; -1 when the text ends
-// before the first value). Numbers are read in the C locale with
-// std::from_chars, which is far faster than sscanf on million-row files.
+// before the first value). Numbers are read in the C locale with fast_float,
+// far faster than sscanf on million-row files, with std::from_chars' results.
 #include <string>
 #include <string_view>
 

@@ -25,11 +25,8 @@ bool Contains(const std::string& s, const char* word) { return s.find(word) != s
 double WidthRatio(const ReadoutHost& host) { return CWindowSizer::WidthRatio(unsigned(host.ReadoutSizeIndex()), 0); }
 double HeightRatio(const ReadoutHost& host) { return CWindowSizer::HeightRatio(unsigned(host.ReadoutSizeIndex()), 0); }
 
-constexpr int kBoxWidth = 167;
-constexpr int kBoxHeightShort = 43;
-constexpr int kBoxHeightTall = 86;
-// The box never rises closer to the graph than this.
-constexpr int kBelowGraph = 30;
+// The smallest font the lines shrink to.
+constexpr double kMinPoints = 3.5;
 
 }  // namespace
 
@@ -109,18 +106,10 @@ void DataBundle::ShowBox() {
     m_box->SetTitle(m_title);
     m_box->show();
 
-    const QRect g = m_owner.GraphRectInPage();
-    const int W = g.width();
-    const int bw = m_box->width();
-    m_boxLeft = int(W * 0.1 + g.left() + m_column * 0.27 * W);
-    if (m_owner.IsTimeBasedRun()) {
-        if (m_column == 1) m_boxLeft -= 50;
-        if (m_column == 2) m_boxLeft += 75;
-    }
+    const QRect cell = m_owner.ReadoutCell(std::clamp(m_column, 0, 3));
+    m_boxLeft = cell.center().x();
     if (m_selected) return;
-    const double wr = WidthRatio(m_owner), hr = HeightRatio(m_owner);
-    const int height = int(hr * (n < 3 ? kBoxHeightShort : kBoxHeightTall));
-    m_box->setGeometry(m_boxLeft - bw / 2, m_boxTop, int(wr * kBoxWidth), height);
+    m_box->setGeometry(cell);
     m_box->raise();
     m_box->update();
 }
@@ -200,32 +189,59 @@ void CDataBundleDlg::EndDrag() {
     update();
 }
 
-void CDataBundleDlg::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    const ReadoutHost& host = m_bundle.Owner();
-    const double wr = WidthRatio(host), hr = HeightRatio(host);
-    const int lh = int(hr * 12 + 0.5);
-    const int tw = int(wr * 165 + 0.5);
-    const int s = int(wr * 15 + 0.5);
-    painter.setFont(SizedFont());
-    const int bw = width();
-
-    int fw = 0;
+std::vector<QString> CDataBundleDlg::LineTexts() const {
+    std::vector<QString> texts;
+    if (!m_title.isEmpty()) texts.push_back(m_title);
     for (int i = 0; i < DataBundle::kSlotCount; ++i) {
         const DataBundleSlot* slot = m_bundle.GetSlot(i);
-        if (slot && slot->valid && !slot->name.empty()) {
-            fw = painter.fontMetrics().horizontalAdvance(QString::fromStdString(slot->name));
-            break;
-        }
+        if (slot && slot->valid && !slot->name.empty())
+            texts.push_back(QString::fromStdString(slot->name + DataBundle::BoxValueText(slot->name, slot->value)));
     }
-    const int right = bw / 2 + std::min(fw, tw - 1) / 2;
-    QRect line(QPoint(right - tw, 1), QPoint(right, lh + 1));
+    return texts;
+}
+
+int CDataBundleDlg::StrokeLength() const { return int(WidthRatio(m_bundle.Owner()) * 15 + 0.5); }
+
+QFont CDataBundleDlg::LineFont() const {
+    // Lines are as many as the valid slots (a valid slot without a name
+    // keeps its line empty), plus the title.
+    const int lines = std::max(1, m_bundle.ValidSlotCount() + (m_title.isEmpty() ? 0 : 1));
+    const int room = width() - 2 - StrokeLength() - StrokeLength() / 6;
+    const int lineRoom = std::max(1, (height() - 2) / lines);
+    const int fullLine = int(HeightRatio(m_bundle.Owner()) * 12 + 0.5);
+    QFont f = SizedFont();
+    const std::vector<QString> texts = LineTexts();
+    for (double points = f.pointSizeF(); points >= kMinPoints; points -= 0.25) {
+        f.setPointSizeF(points);
+        const QFontMetrics metrics(f);
+        if (metrics.height() > std::min(lineRoom, fullLine + 2)) continue;
+        bool fits = true;
+        for (size_t i = 0; i < texts.size() && fits; ++i)
+            fits = metrics.horizontalAdvance(texts[i]) <= (i == 0 && !m_title.isEmpty() ? width() - 2 : room);
+        if (fits) return f;
+    }
+    f.setPointSizeF(kMinPoints);
+    return f;
+}
+
+int CDataBundleDlg::LineHeight() const {
+    const int lines = std::max(1, m_bundle.ValidSlotCount() + (m_title.isEmpty() ? 0 : 1));
+    const int fullLine = int(HeightRatio(m_bundle.Owner()) * 12 + 0.5);
+    return std::max(1, std::min(fullLine, (height() - 2) / lines));
+}
+
+void CDataBundleDlg::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    const int lh = LineHeight();
+    const int s = StrokeLength();
+    painter.setFont(LineFont());
+    const int bw = width();
+    QRect line(1, 1, bw - 2, lh);
     if (!m_title.isEmpty()) {
-        painter.drawText(line, Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, m_title);
+        painter.drawText(line, Qt::AlignHCenter | Qt::AlignVCenter | Qt::TextSingleLine, m_title);
         line.translate(0, lh);
     }
-    line.setLeft(1);
-    line.setRight(bw - s / 6 - s);
+    line.setRight(bw - s / 6 - s - 1);
     for (int i = 0; i < DataBundle::kSlotCount; ++i) {
         const DataBundleSlot* slot = m_bundle.GetSlot(i);
         if (!slot || !slot->valid) continue;
@@ -269,12 +285,16 @@ void CDataBundleDlg::mousePressEvent(QMouseEvent* event) {
 void CDataBundleDlg::TrackDrag(int px, int py) {
     m_lastMouse = QPoint(px, py);
     const int left = m_pressBoxLeft - m_pressMouseX + px;
-    if (left == m_curLeft) return;
-    const int floor = m_bundle.Owner().GraphRectInPage().bottom() + 1 + kBelowGraph;
-    move(left, std::max(m_pressBoxTop, floor));
+    const int top = m_pressBoxTop - m_pressMouseY + py;
+    if (QPoint(left, top) == pos()) return;
+    // The box stays inside the cells' area.
+    QRect area;
+    for (int c = 0; c < 4; ++c) area |= m_bundle.Owner().ReadoutCell(c);
+    move(std::clamp(left, area.left(), std::max(area.left(), area.right() + 1 - width())),
+         std::clamp(top, area.top(), std::max(area.top(), area.bottom() + 1 - height())));
     raise();
     show();
-    m_curLeft = left;
+    m_curLeft = x();
 }
 
 void CDataBundleDlg::mouseMoveEvent(QMouseEvent* event) {
@@ -289,7 +309,7 @@ void CDataBundleDlg::mouseMoveEvent(QMouseEvent* event) {
 void CDataBundleDlg::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) return QWidget::mouseReleaseEvent(event);
     ReadoutHost& host = m_bundle.Owner();
-    const int column = host.FindReadoutColumn(event->position().toPoint().x() + x());
+    const int column = host.FindReadoutColumn(geometry().center());
     if (host.IsReadoutColumnFree(column)) m_bundle.SetColumn(column);
     // Everything re-placed; this box may be remade meanwhile, so nothing of
     // it is touched afterwards.

@@ -1,8 +1,9 @@
 #pragma once
 // The readout of one data marker: up to ten named values, each with a
-// coloured stroke that ties it to a trace, shown in a small floating box
-// below the graph in one of four columns (the user may drag it sideways into
-// a free column) and drawn as a legend block on a printout. GUI thread only.
+// coloured stroke that ties it to a trace, shown in a small floating box in
+// one of four cells the page keeps free for them (the user may drag a box
+// into a free cell) and drawn as a legend block on a printout. The box's
+// lines shrink to fit its cell, so no text is cut off. GUI thread only.
 #include <QPoint>
 #include <QRect>
 #include <QString>
@@ -11,6 +12,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "graph/graph_series.h"
 
@@ -25,13 +27,17 @@ public:
     virtual QWidget* ReadoutPage() = 0;
     // The graph's rectangle in page client coordinates.
     virtual QRect GraphRectInPage() const = 0;
+    // The page rectangle of readout cell 0..3 (page client coordinates): a
+    // box fills its cell.
+    virtual QRect ReadoutCell(int column) const = 0;
     virtual bool IsTimeBasedRun() const = 0;
     // Window size index 0..2 of the page (0 without a window sizer).
     virtual int ReadoutSizeIndex() const = 0;
     // Every readout deselected and placed at its column.
     virtual void RefreshMarkerReadouts() = 0;
     virtual void RepaintMarkerReadouts() = 0;
-    virtual int FindReadoutColumn(int x) const = 0;
+    // The cell nearest a page point.
+    virtual int FindReadoutColumn(QPoint p) const = 0;
     virtual bool IsReadoutColumnFree(int column) const = 0;
 };
 
@@ -129,6 +135,17 @@ protected:
 private:
     void PaintLine(const DataBundleSlot& slot, QPainter& painter, const QRect& line, int s, int g);
     QFont SizedFont() const;
+
+public:
+    // The lines' font and height as painted: the window size's font, made
+    // smaller until the title and every line fit the box.
+    QFont LineFont() const;
+    int LineHeight() const;
+    int StrokeLength() const;
+    // The texts of the box, title first.
+    std::vector<QString> LineTexts() const;
+
+private:
 
     DataBundle& m_bundle;
     QWidget* m_page;

@@ -222,15 +222,19 @@ void DataFileViewer::ShowCurrentFileName() {
 
 void DataFileViewer::OnOpenDataFile() {
     LogKeyPress(m_page.StartDir(), "Clicked File | Open Data File on GRAPH page.\n");
-    const std::optional<std::string> path = AskPath(false, std::string(), OpenFolder(), kOpenDataFileFilter);
+    const std::optional<std::string> path = AskOpenDataFilePath(std::string());
     if (!path) return;  // the page stays as it was
     OpenDataFile(*path);
 }
 
 std::optional<std::string> DataFileViewer::AskOpenDataFile() {
-    std::optional<std::string> path = AskPath(false, std::string(), OpenFolder(), kOpenDataFileFilter);
+    std::optional<std::string> path = AskOpenDataFilePath(std::string());
     if (path) m_dataFileChosen = true;
     return path;
+}
+
+std::optional<std::string> DataFileViewer::AskOpenDataFilePath(const std::string& title) {
+    return AskPath(false, title, OpenFolder(), kOpenDataFileFilter);
 }
 
 bool DataFileViewer::OpenDataFile(const std::string& path) {

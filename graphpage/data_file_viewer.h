@@ -31,6 +31,9 @@ public:
     // The open dialog for a data file in the usual folder; on OK the folder
     // counts as chosen. The chosen path, nothing on Cancel.
     std::optional<std::string> AskOpenDataFile();
+    // The open dialog for a data file with its title (empty: the system's);
+    // nothing on Cancel.
+    std::optional<std::string> AskOpenDataFilePath(const std::string& title);
     // The save dialog for a data file; the chosen path, nothing on Cancel.
     std::optional<std::string> PromptDataFileName();
     void SetDataFileFolder(const std::string& path);

@@ -58,8 +58,8 @@ const std::vector<TemplateControl>& GraphPageControls() {
         {1666, C::kEdit, "", 340, 289, 32, 12},
         {1668, C::kSpin, "", 372, 289, 8, 12},
         {1669, C::kButton, "RESET", 384, 288, 30, 14},
-        {1158, C::kEdit, "", 420, 289, 40, 12},
-        {1157, C::kSpin, "", 460, 289, 8, 12},
+        {1158, C::kEdit, "", 416, 289, 36, 12},
+        {1157, C::kSpin, "", 452, 289, 8, 12},
         {1213, C::kCheckBox, "Show Grid Lines", 2, 298, 70, 10},
         {1132, C::kCheckBox, "Show Event Marks", 2, 308, 76, 10},
         // Trace switches in two columns (A: Sample A, Source A, Abs A, Fluor;
@@ -81,11 +81,12 @@ const std::vector<TemplateControl>& GraphPageControls() {
         {1147, C::kStatic, "", 253, 328, 50, 10},
         {1148, C::kStatic, "", 253, 338, 50, 10},
         {1149, C::kStatic, "", 253, 348, 50, 10},
-        // Status lines.
-        {1019, C::kStatic, "", 40, 358, 300, 8},
-        {1212, C::kStatic, "", 40, 366, 300, 8},
-        {1222, C::kStatic, "", 40, 374, 300, 8},
-        {1370, C::kStatic, "Current Filename", 40, 383, 300, 16},
+        // Status lines, as wide as the trace rows: the data markers' readout
+        // boxes take the room right of them.
+        {1019, C::kStatic, "", 40, 358, 263, 8},
+        {1212, C::kStatic, "", 40, 366, 263, 8},
+        {1222, C::kStatic, "", 40, 374, 263, 8},
+        {1370, C::kStatic, "Current Filename", 40, 383, 263, 16},
         // Run buttons.
         {1110, C::kStatic, "COM Port", 524, 4, 92, 8},
         {1000, C::kCombo, "", 524, 12, 92, 80},

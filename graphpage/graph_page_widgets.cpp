@@ -377,9 +377,8 @@ void GraphPageWidgets::PrepareRunHeader() {
     // scan speed, fractions and detector timing.
     if (!FindPage(PAGE_SCAN_SETUP).create || !m_run->ScanSetupHandedOver())
         m_scan->LoadRunSettings([this] { return m_prefs->Loader().LoadUserSettings(); });
-    // And the user's AUTO choices as the AUTO page last saved them.
-    if (std::optional<std::string> user = m_run->RunUserName(); user && !user->empty())
-        m_page.Routines().LoadUserChoices(GetUserSettingsPath(m_startDir, *user), m_prefs->State().airRinseDefaults);
+    // The AUTO choices are the record's as the user's load (USER and MODE
+    // pages) and the AUTO page left them.
 }
 
 void GraphPageWidgets::OnStartStopScan() {

@@ -5,6 +5,7 @@
 #include "graphpage/graph_page_widgets.h"
 #include "graphpage/live_intake.h"
 #include "graphpage/prefs_store.h"
+#include "graphpage/preset_commands.h"
 #include "graphpage/run_state.h"
 #include "graphpage/scan_control.h"
 #include "graphpage/tarvolin_dlg.h"
@@ -31,6 +32,17 @@ PresetRunFile* MainWindowPageContext::OpenActivePreset(const std::string& path) 
 }
 
 void MainWindowPageContext::DropActivePreset() { m_activePreset.reset(); }
+
+std::optional<StandaloneSettings> MainWindowPageContext::StandaloneCopy() {
+    const StandaloneSettings* settings = m_main.Run().GetStandaloneSettings();
+    return settings ? std::optional<StandaloneSettings>(*settings) : std::nullopt;
+}
+
+void MainWindowPageContext::SetStandaloneSettings(const StandaloneSettings& settings) {
+    m_main.Run().CopyStandaloneSettings(settings);
+}
+
+void MainWindowPageContext::ApplyPresetGraphSettings() { m_main.Presets().ApplyPresetGraphSettings(); }
 
 void MainWindowPageContext::SetShowTrace(int trace, bool on) {
     // prefs.cfg's order: the six channel traces, then A/B.

@@ -31,6 +31,9 @@ public:
     void DropActivePreset() override;
     bool PresetActive() override { return m_presetActive; }
     void SetPresetActive(bool on) override { m_presetActive = on; }
+    std::optional<StandaloneSettings> StandaloneCopy() override;
+    void SetStandaloneSettings(const StandaloneSettings& settings) override;
+    void ApplyPresetGraphSettings() override;
     // PagePrefs
     const PrefsState& Prefs() override;
     bool LoadPrefs() override;

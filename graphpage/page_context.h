@@ -13,6 +13,7 @@
 #include "data/prefs_state.h"
 #include "data/rotor_table.h"
 #include "data/run_header.h"
+#include "data/standalone_settings.h"
 
 class AutoSettings;
 class FluorLEDSettings;
@@ -51,6 +52,14 @@ public:
     // A preset run is selected and in use.
     virtual bool PresetActive() = 0;
     virtual void SetPresetActive(bool on) = 0;
+    // The run goes by time (the detector behind a chromatography column).
+    virtual bool IsTimeBasedRun() { return false; }
+    // The run's FPLC/LC record (the live one, else a shown file's); none
+    // without one. SetStandaloneSettings replaces the live one.
+    virtual std::optional<StandaloneSettings> StandaloneCopy() { return std::nullopt; }
+    virtual void SetStandaloneSettings(const StandaloneSettings&) {}
+    // The active preset's Y and YY axes on the GRAPH page.
+    virtual void ApplyPresetGraphSettings() {}
     // The calibration standard the CALIBRATE page chose for the run (none:
     // the default) and the page's choice. GUI thread.
     virtual void KeepChosenSolution(const std::optional<CalSolution>& solution, int index) {

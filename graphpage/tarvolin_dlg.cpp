@@ -8,6 +8,7 @@
 #include "graphpage/compare_window.h"
 #include "graphpage/connection_watch.h"
 #include "graphpage/data_file_viewer.h"
+#include "graphpage/preset_commands.h"
 #include "graphpage/data_markers.h"
 #include "graphpage/graph_options_dlg.h"
 #include "graphpage/graph_page_axes.h"
@@ -71,6 +72,9 @@ CTarvolinDlg::CTarvolinDlg(bool compareWindow, QWidget* parent)
     m_overlay = std::make_unique<GraphPageOverlay>(*this);
     if (auto* options = m_window->ControlAs<QPushButton>(1004))
         QObject::connect(options, &QPushButton::clicked, m_window, [this] { OnBnClickedGraphOptions(); });
+    m_presets = std::make_unique<PresetCommands>(*this);
+    if (auto* preset = m_window->ControlAs<QPushButton>(1025))
+        QObject::connect(preset, &QPushButton::clicked, m_window, [this] { m_presets->OnBnClickedSaveAsPreset(); });
     m_zero = std::make_unique<ZeroRoutines>(*this);
     m_summary = std::make_unique<SettingsSummary>(*this);
     m_print = std::make_unique<GraphPagePrint>(*this);
@@ -117,6 +121,7 @@ CTarvolinDlg::~CTarvolinDlg() {
     m_run->Clear();
     m_partnerWnd.reset();
     m_display.reset();
+    m_presets.reset();
     m_viewer.reset();
     m_widgets.reset();
     m_windowOwner.reset();  // the window deletes the plot control
@@ -174,6 +179,7 @@ void CTarvolinDlg::PostPageMessage(int message) {
         case UWM_RETURN_TO_UPPER_LIMIT: m_scan->OnReturnToUpperLimit(); break;
         case UWM_RUN_END: m_scan->OnRunEnd(); break;
         case UWM_COMPARE_DATA_SETS: m_compare->OnCompareDataSets(); break;
+        case UWM_OPEN_DATA_FILE_AS_PRESET: m_presets->OnOpenDataFileAsPreset(); break;
         default: break;
         }
     });

@@ -31,6 +31,7 @@ class CompareWindow;
 class CGraphOptionsDlg;
 class ConnectionWatch;
 class DataFileViewer;
+class PresetCommands;
 class DataMarkers;
 class GraphPageAxes;
 class GraphPagePrint;
@@ -201,6 +202,9 @@ public:
     void OnSaveBufferedData();
     void OnSaveGraphDataAs();
     void OnBnClickedSaveGraphData();
+    // SAVE AS PRESET, a data file opened for use as a preset, a preset's
+    // graph settings (graphpage/preset_commands.h).
+    PresetCommands& Presets() const { return *m_presets; }
 
     // The overlay over the live or opened data (graphpage/graph_page_overlay.h).
     GraphPageOverlay& Overlay() const { return *m_overlay; }
@@ -255,6 +259,7 @@ private:
     std::unique_ptr<GraphPagePrint> m_print;
     std::unique_ptr<GraphPageOverlay> m_overlay;
     QPointer<CGraphOptionsDlg> m_graphOptionsDlg;
+    std::unique_ptr<PresetCommands> m_presets;
     std::unique_ptr<platform::GuiPostGuard> m_post;
     std::unique_ptr<ConnectionWatch> m_connection;
     std::unique_ptr<MainWindowSwitcherHost> m_switcherHost;

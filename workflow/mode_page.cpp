@@ -4,6 +4,7 @@
 #include <cmath>
 #include <utility>
 
+#include "data/auto_settings.h"
 #include "data/fluor_led_settings.h"
 #include "data/preset_run_file.h"
 #include "data/text_fields.h"
@@ -216,7 +217,11 @@ void ModePage::InitModePage() {
         LayoutForMode();
     }
 
-    if (m_ownHeader) {
+    std::optional<StandaloneSettings> standalone = TimeBasedRun() ? m_context.run.StandaloneCopy() : std::nullopt;
+    if (m_ownHeader && standalone) {
+        ShowStandalonePanel(*standalone);
+        m_form.runButtonsEnabled = true;
+    } else if (m_ownHeader) {
         const RunHeader& h = *m_ownHeader;
         m_form.run.gradientUnit = h.grad_units;
         m_form.run.tubes = h.numtubes == 3 || h.numtubes == 4 || h.numtubes == 6 ? std::to_string(h.numtubes) : "2";
@@ -271,8 +276,15 @@ bool ModePage::SaveModePage(bool showMessages) {
     // Every check first: a refused page writes nothing anywhere.
     if (auto error = CheckUserName(user)) return ShowError(showMessages, *error);
     if (auto error = CheckLedFields(leds, fluor)) return ShowError(true, *error);
-    if (auto error = CheckRunFields(m_form.run))
+    // With the FPLC/LC panel its fields stand in for the rotor run data.
+    std::optional<StandaloneSettings> standalone;
+    if (m_form.standalonePanel) {
+        StandalonePanelRead read = ReadStandalonePanelTexts(m_form.standalone);
+        if (!read.settings) return ShowError(true, {"Error", read.error});
+        standalone = std::move(read.settings);
+    } else if (auto error = CheckRunFields(m_form.run)) {
         return ShowError(showMessages || error->text == "Error, invalid temperature.", *error);
+    }
 
     // The user's folder and file.
     const std::string usersFolder = GetUsersFolder(m_context.startDir);
@@ -301,7 +313,10 @@ bool ModePage::SaveModePage(bool showMessages) {
         file.SetString(kUser, "time", platform::CFormat("%02d:%02d:%02d", t.hour, t.minute, t.second));
         WriteLedKeys(file, leds, fluor, header, &absB);
         m_mode = header.wavelength_type;
-        WriteRunKeys(file, m_form.run, maker, model, m_mode);
+        if (standalone)
+            standalone->SaveIndexed(&file, m_mode);
+        else
+            WriteRunKeys(file, m_form.run, maker, model, m_mode);
         file.Save();
         if (file.IsChanged())
             return ShowError(true, {"Error", platform::CFormat("Error, unable to write file: %s", path.c_str())});
@@ -321,12 +336,18 @@ bool ModePage::SaveModePage(bool showMessages) {
 
     header.userName = user;
     header.experimentName = std::string();
-    RunFieldsToHeader(m_form.run, header);
-    // The rotor's names stay as the rotor's chooser gave them: they key the
-    // rotor table, whose names need not be the built-in lists'.
-    header.runDateTime =
-        platform::MakeLocalTime(m_form.when.year, m_form.when.month, m_form.when.day, m_form.when.hour,
-                                m_form.when.minute, m_form.when.second);
+    if (standalone) {
+        m_context.run.SetStandaloneSettings(*standalone);
+        header.temperature = standalone->temp;
+        standalone->CopySampleVolumeTo(&header);
+    } else {
+        RunFieldsToHeader(m_form.run, header);
+        // The rotor's names stay as the rotor's chooser gave them: they key
+        // the rotor table, whose names need not be the built-in lists'.
+        header.runDateTime =
+            platform::MakeLocalTime(m_form.when.year, m_form.when.month, m_form.when.day, m_form.when.hour,
+                                    m_form.when.minute, m_form.when.second);
+    }
     m_context.run.StoreRunHeader(header);
     m_loadedUser = user;
 
@@ -343,8 +364,11 @@ void ModePage::LoadModePage(const std::string& userName, bool readFile) {
     m_loadedUser = userName;
     m_form.user = userName;
     if (std::find(m_form.users.begin(), m_form.users.end(), userName) == m_form.users.end()) return;
-    if (!readFile) return;
     const std::string path = UserFile(userName);
+    if (!readFile) {
+        if (TimeBasedRun() && !path.empty()) LoadStandalone(path, m_mode);
+        return;
+    }
     if (path.empty()) return;
     filedata file(path);
     m_mode = std::max(0, file.GetInt(kUser, "wavelength_type") - 1);
@@ -379,8 +403,32 @@ void ModePage::LoadModePage(const std::string& userName, bool readFile) {
     }
     ShowFluor1ForLed2();
     ShowFluorLabels(2);
-    ReadRunKeys(file, live ? live->manufacturer_index : -1, live ? live->rotormodel_index : -1, m_mode, m_form.run);
-    if (m_form.run.gradientUnit < 0 || m_form.run.gradientUnit > 2) m_form.run.gradientUnit = 0;
+    if (TimeBasedRun()) {
+        LoadStandalone(path, m_mode);
+    } else {
+        ReadRunKeys(file, live ? live->manufacturer_index : -1, live ? live->rotormodel_index : -1, m_mode,
+                    m_form.run);
+        if (m_form.run.gradientUnit < 0 || m_form.run.gradientUnit > 2) m_form.run.gradientUnit = 0;
+    }
+    // The user's AUTO choices and routines come with the user.
+    if (m_context.routines) m_context.routines->Auto().LoadFromUserSection(m_context.prefs.Prefs().airRinseDefaults, file);
+}
+
+bool ModePage::TimeBasedRun() const { return m_context.run.IsTimeBasedRun(); }
+
+void ModePage::ShowStandalonePanel(const StandaloneSettings& settings) {
+    m_form.standalonePanel = true;
+    m_form.standalone = StandalonePanelShownTexts(settings);
+}
+
+void ModePage::LoadStandalone(const std::string& userFile, int mode) {
+    filedata file(userFile);
+    // A user who never saved a column for this mode keeps the run's.
+    if (file.FindKey("[standalone_settings]", platform::CFormat("column_size_width_%02d", mode)) < 0) return;
+    if (std::optional<StandaloneSettings> standalone = StandaloneSettings::LoadIndexed(&file, mode)) {
+        ShowStandalonePanel(*standalone);
+        m_context.run.SetStandaloneSettings(*standalone);
+    }
 }
 
 void ModePage::OnSelChangeUser(const std::string& name) {
@@ -402,11 +450,17 @@ void ModePage::OnEditChangeUser(const std::string& text) {
 
 // ------------------------------------------------------------------ leaving
 
+bool ModePage::SaveForLeaving() {
+    if (!SaveModePage(true)) return false;
+    if (m_context.run.PresetActive()) m_context.run.ApplyPresetGraphSettings();
+    return true;
+}
+
 bool ModePage::SaveAndSwitch(int button) {
     const NavRoute* route = FindNavRoute(PAGE_MODE, button);
     if (!route) return false;
     if (route->logText) Log(route->logText);
-    if (!SaveModePage(true)) return false;
+    if (!SaveForLeaving()) return false;
     m_context.pages.RequestPage(route->next);
     return true;
 }
@@ -415,7 +469,7 @@ bool ModePage::LedPower() { return SaveAndSwitch(CNavButtons::kLed); }
 
 bool ModePage::GoToGraph(int followUpButton) {
     Log("Pressed GO TO GRAPH button on MODE page.\n");
-    if (!SaveModePage(true)) return false;
+    if (!SaveForLeaving()) return false;
     if (std::shared_ptr<instrument::AcquisitionSession> session = m_context.devices.Session())
         session->EnsureEventMarker();
     m_context.prefs.LoadUserSettings();
@@ -685,6 +739,11 @@ void ModePage::AddPreset(const std::string& presetPath) {
 }
 
 void ModePage::LoadPresetRunFile(const std::string& path) {
+    // The preset's AUTO choices and routines become the run's.
+    if (m_context.routines) {
+        filedata file(path);
+        if (file.IsOpen()) m_context.routines->Auto().LoadFromAutoSection(m_context.prefs.Prefs().airRinseDefaults, &file);
+    }
     PresetRunFile* preset = m_context.run.ActivePreset();
     if (!preset || preset->GetPath() != path) preset = m_context.run.OpenActivePreset(path);
     // The run's header takes the preset's values as a copy: the preset keeps
@@ -699,6 +758,27 @@ void ModePage::LoadPresetRunFile(const std::string& path) {
     if (RunHeader* own = preset->GetRunHeader()) *own = header;
     m_context.run.StoreRunHeader(header);
 
+    if (TimeBasedRun()) {
+        // A time-based run takes the preset's FPLC/LC column instead.
+        if (const std::optional<StandaloneSettings>& standalone = preset->GetStandaloneSettings()) {
+            m_context.run.SetStandaloneSettings(*standalone);
+            ShowStandalonePanel(*standalone);
+        }
+    } else {
+        FillRunFieldsFromPreset(header);
+    }
+    if (header.wavelength_a > 0.0) SelectLed1Wavelength(header.wavelength_a);
+    m_mode = header.wavelength_type;
+    ShowFluorLabels(1);
+    ShowFluorLabels(2);
+    m_form.leds.led[0].used = !header.led1_off;
+    m_form.leds.led[1].used = !header.led2_off;
+    m_form.leds.led[2].used = !header.led3_off;
+    for (int led = 1; led <= 3; ++led) OnLedBox(led);
+    LayoutForMode();
+}
+
+void ModePage::FillRunFieldsFromPreset(const RunHeader& header) {
     ModeRunFields& run = m_form.run;
     run.gradient = header.gradient.value_or("");
     run.pct1 = platform::CFormat("%.0f", header.grad_pct1);
@@ -712,15 +792,6 @@ void ModePage::LoadPresetRunFile(const std::string& path) {
     run.temperature = platform::CFormat("%.1f", header.temperature);
     run.w2t = header.W2T.value_or("");
     run.w2tExponent = platform::CFormat("%d", header.time_exponent);
-    if (header.wavelength_a > 0.0) SelectLed1Wavelength(header.wavelength_a);
-    m_mode = header.wavelength_type;
-    ShowFluorLabels(1);
-    ShowFluorLabels(2);
-    m_form.leds.led[0].used = !header.led1_off;
-    m_form.leds.led[1].used = !header.led2_off;
-    m_form.leds.led[2].used = !header.led3_off;
-    for (int led = 1; led <= 3; ++led) OnLedBox(led);
-    LayoutForMode();
 }
 
 void ModePage::PromptSavePresetChanges(const RunHeader& current) {

@@ -17,6 +17,7 @@
 #include "workflow/mode_page_leds.h"
 #include "workflow/mode_page_presets.h"
 #include "workflow/mode_page_settings.h"
+#include "workflow/standalone_panel_fields.h"
 
 struct PageContext;
 
@@ -47,6 +48,9 @@ struct ModeForm {
     int presetRadio = -1;
     bool addPresetEnabled = false;
     bool runButtonsEnabled = false;  // LED POWER, GO TO GRAPH, COMPARE DATA SETS
+    // A time-based run: the FPLC/LC panel stands in for the rotor run data.
+    bool standalonePanel = false;
+    StandalonePanelTexts standalone;
 };
 
 // Ids of controls that show or hide beyond the LED part.
@@ -128,8 +132,16 @@ private:
     void SelectLed2Wavelength(double nm);
     void LayoutForMode();
     void LoadPresetRunList(const std::string& user, bool noSelection);
+    // The FPLC/LC panel with these settings (made once, then kept).
+    void ShowStandalonePanel(const StandaloneSettings& settings);
+    // The user's FPLC/LC settings of the mode into the panel and the run.
+    void LoadStandalone(const std::string& userFile, int mode);
+    bool TimeBasedRun() const;
+    // A save that went through, then the active preset's graph settings.
+    bool SaveForLeaving();
     void HidePresetRunButtons();
     void LoadPresetRunFile(const std::string& path);
+    void FillRunFieldsFromPreset(const RunHeader& header);
     void ClearPresetRunSelection();
     void PromptSavePresetChanges(const RunHeader& current);
     std::string UserFile(const std::string& user) const;

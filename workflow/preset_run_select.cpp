@@ -20,19 +20,8 @@ bool PresetRunSelect::OnSelectThisRun(const DataSet& data, const PresetPathAsker
     if (path.empty()) return false;
     // The user chose this file (and agreed to replace it): the preset is
     // made afresh there, keeping no keys of an older one.
-    const bool existed = platform::FileExists(path);
-    RunHeader header = data.GetRunHeader() ? *data.GetRunHeader() : RunHeader{};
     std::optional<Em1Settings> em1;
     if (data.GetEm1Settings()) em1 = *data.GetEm1Settings();
-    scan.runHeader = &header;
-    bool written = platform::AtomicReplace(path, "\r\n\r\n");
-    if (written) {
-        PresetRunFile preset(&header, em1 ? &*em1 : nullptr, path, m_settings);
-        written = preset.UpdateAll(&scan, path);
-    }
-    if (!written && !existed) platform::RemoveFile(path);
-    if (!written)
-        m_context.messages.ShowMessage("Error", platform::CFormat("Error saving preset file: %s", path.c_str()),
-                                       MB_ICONSTOP);
-    return written;
+    return PresetRunFile::WriteFromRecords(data.GetRunHeader() ? *data.GetRunHeader() : RunHeader{}, em1, scan, path,
+                                           m_settings);
 }

@@ -28,6 +28,7 @@
 #include "shell/my_edit.h"
 #include "shell/nav_buttons.h"
 #include "workflow/choice_lists.h"
+#include "workflow/standalone_panel.h"
 
 using namespace mode_ids;
 
@@ -39,7 +40,17 @@ constexpr int kHeightDu = 334;
 constexpr int kUserCombo = 1079, kDate = 1080, kTime = 1082, kSpeed = 1085, kSpinTime = 1086, kGradient = 1087,
     kW2t = 1088, kW2tExponent = 1090, kSpinTimeLabel = 1089, kVolume = 1227, kPct1 = 1229, kPct2 = 1230,
     kUnits = 1231, kTubes = 1232, kTemperature = 1482, kDegrees = 1483, kModeGroup = 1595,
-    kGradientsTitle = 1673, kW2tLabel = 1696, kW2tExponentLabel = 1697;
+    kGradientsTitle = 1673, kW2tLabel = 1696, kW2tExponentLabel = 1697, kVolumeLabel = 1689, kVolumeUnit = 1690,
+    kTemperatureLabel = 1691, kSizeLabel = 1692, kSizeUnit = 1693, kMatrixLabel = 1694, kPctDashLabel = 1695,
+    kRpmLabel = 1698, kTubesLabel = 1699;
+
+// The FPLC/LC panel takes these controls over, in its order; the rest of
+// the rotor run data hides behind it.
+constexpr int kStandaloneIds[StandalonePanel::kControlCount] = {
+    kGradientsTitle, kSizeLabel, kPct2, kPct1, kSizeUnit, kTemperatureLabel, kTemperature, kDegrees, kMatrixLabel,
+    kSpeed, kVolumeLabel, kVolume, kVolumeUnit, kW2tLabel, kW2tExponentLabel, kW2t, kW2tExponent};
+constexpr int kHiddenByStandalone[] = {kSpinTimeLabel, kSpinTime, kGradient, kUnits, kTubes,
+                                       kPctDashLabel, kRpmLabel, kTubesLabel};
 
 enum class Kind { kLabel, kEdit, kCombo, kEditCombo, kButton, kCheck, kRadio, kDate, kTime, kGroup, kReadOnly };
 
@@ -59,29 +70,29 @@ const TemplateItem kTemplate[] = {
     {0, Kind::kLabel, "Time:", 292, 10, 24, 10},
     {kTime, Kind::kTime, "", 318, 8, 60, 14},
     {kGradientsTitle, Kind::kLabel, "Gradients", 14, 30, 60, 12},
-    {0, Kind::kLabel, "Gradient:", 16, 50, 40, 10},
+    {kSizeLabel, Kind::kLabel, "Gradient:", 16, 50, 40, 10},
     {kGradient, Kind::kEdit, "", 60, 48, 110, 14},
     {kPct1, Kind::kEdit, "", 174, 48, 24, 14},
-    {0, Kind::kLabel, "% -", 200, 50, 14, 10},
+    {kPctDashLabel, Kind::kLabel, "% -", 200, 50, 14, 10},
     {kPct2, Kind::kEdit, "", 216, 48, 24, 14},
-    {0, Kind::kLabel, "%", 242, 50, 8, 10},
+    {kSizeUnit, Kind::kLabel, "%", 242, 50, 8, 10},
     {kUnits, Kind::kEditCombo, "", 252, 48, 44, 14},
-    {0, Kind::kLabel, "Speed:", 16, 70, 40, 10},
+    {kMatrixLabel, Kind::kLabel, "Speed:", 16, 70, 40, 10},
     {kSpeed, Kind::kEdit, "", 60, 68, 40, 14},
-    {0, Kind::kLabel, "kRPM", 102, 70, 24, 10},
+    {kRpmLabel, Kind::kLabel, "kRPM", 102, 70, 24, 10},
     {kSpinTimeLabel, Kind::kLabel, "Time:", 130, 70, 24, 10},
     {kSpinTime, Kind::kEdit, "", 156, 68, 40, 14},
     {kW2tLabel, Kind::kLabel, "w2t:", 204, 70, 20, 10},
     {kW2t, Kind::kEdit, "", 226, 68, 40, 14},
     {kW2tExponentLabel, Kind::kLabel, "x10^", 268, 70, 20, 10},
     {kW2tExponent, Kind::kEdit, "", 290, 68, 20, 14},
-    {0, Kind::kLabel, "Sample Vol:", 16, 90, 44, 10},
+    {kVolumeLabel, Kind::kLabel, "Sample Vol:", 16, 90, 44, 10},
     {kVolume, Kind::kEdit, "", 60, 88, 40, 14},
-    {0, Kind::kLabel, "ml", 102, 90, 12, 10},
-    {0, Kind::kLabel, "Temperature:", 122, 90, 50, 10},
+    {kVolumeUnit, Kind::kLabel, "ml", 102, 90, 12, 10},
+    {kTemperatureLabel, Kind::kLabel, "Temperature:", 122, 90, 50, 10},
     {kTemperature, Kind::kEdit, "", 174, 88, 30, 14},
     {kDegrees, Kind::kLabel, "deg C", 206, 90, 22, 10},
-    {0, Kind::kLabel, "No. of tubes:", 232, 90, 50, 10},
+    {kTubesLabel, Kind::kLabel, "No. of tubes:", 232, 90, 50, 10},
     {kTubes, Kind::kEditCombo, "", 284, 88, 30, 14},
     {CSummaryInfoDlg::kAddPresetButton, Kind::kButton, "Add Preset Run", 336, 44, 90, 14},
     {kPresetRadio1, Kind::kRadio, "Preset Run #1", 336, 62, 170, 11},
@@ -299,6 +310,16 @@ void CSummaryInfoDlg::Collect() {
     f.leds.led[1].text = text(kLed2List);
     f.deviceType1 = Checked(kDeviceType1);
     f.deviceType2 = Checked(kDeviceType2);
+    if (m_standalone) {
+        StandalonePanelTexts& t = f.standalone;
+        t.width = text(kPct1);
+        t.length = text(kPct2);
+        t.temperature = text(kTemperature);
+        t.matrix = text(kSpeed);
+        t.sampleVolume = text(kVolume);
+        t.eluant1 = text(kW2t);
+        t.eluant2 = text(kW2tExponent);
+    }
 }
 
 void CSummaryInfoDlg::ShowForm() {
@@ -328,6 +349,7 @@ void CSummaryInfoDlg::ShowForm() {
     setText(kTemperature, r.temperature);
     setText(kTubes, r.tubes);
     if (auto* units = ControlAs<QComboBox>(kUnits)) units->setCurrentIndex(r.gradientUnit);
+    if (f.standalonePanel) ShowStandalonePanel(f.standalone);
     setText(kLed1List, f.leds.led[0].text);
     setText(kLed2List, f.leds.led[1].text);
     setText(kLed3Edit, f.led3Text);
@@ -360,6 +382,22 @@ void CSummaryInfoDlg::ShowForm() {
         control->setVisible(shown);
     }
     update();
+}
+
+void CSummaryInfoDlg::ShowStandalonePanel(const StandalonePanelTexts& texts) {
+    if (!m_standalone) {
+        StandalonePanel::Controls controls{};
+        for (size_t i = 0; i < controls.size(); ++i) controls[i] = Control(kStandaloneIds[i]);
+        m_standalone = std::make_unique<StandalonePanel>(controls, this);
+        for (int id : kHiddenByStandalone)
+            if (QWidget* w = Control(id)) w->hide();
+    }
+    const std::pair<int, const std::string*> fields[] = {
+        {kPct1, &texts.width},       {kPct2, &texts.length}, {kTemperature, &texts.temperature},
+        {kSpeed, &texts.matrix},     {kVolume, &texts.sampleVolume}, {kW2t, &texts.eluant1},
+        {kW2tExponent, &texts.eluant2}};
+    for (const auto& [id, text] : fields)
+        if (auto* edit = ControlAs<QLineEdit>(id)) edit->setText(Q(*text));
 }
 
 void CSummaryInfoDlg::Act(const std::function<void()>& action) {

@@ -12,6 +12,7 @@
 
 class CCheckBox;
 class CNavButtons;
+class StandalonePanel;
 struct PageContext;
 
 class CSummaryInfoDlg : public FSDialog {
@@ -35,6 +36,7 @@ public:
     // Moves the controls into the logic's form, and the form back.
     void Collect();
     void ShowForm();
+    void ShowStandalonePanel(const StandalonePanelTexts& texts);
 
     void OnShowWindow(bool show, int status) override;
 
@@ -78,6 +80,8 @@ private:
     PageContext& m_context;
     ModePage m_page;
     std::array<std::unique_ptr<CCheckBox>, 5> m_boxes;
+    // The FPLC/LC panel, made the first time a time-based run shows it.
+    std::unique_ptr<StandalonePanel> m_standalone;
     QPointer<CNavButtons> m_bar;
     bool m_fontsMade = false;
     bool m_showing = false;

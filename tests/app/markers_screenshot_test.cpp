@@ -1,10 +1,9 @@
 // The GRAPH page as the program builds it, with an opened data file and
-// four data markers, at each of its window sizes: every readout box lies
-// under the graph inside the window and every line of it fits the box.
-// Screenshots go to test-output/markers/.
-//
-// File | Open is not on this page yet: the data set is shown the way that
-// command leaves it (slot 0, the window over its positions, the mm radio).
+// four data markers, at every window size it offers (the three presets,
+// maximized on common screens, its restore size): every readout box lies
+// inside the window, covers no control and no other box, every line of it
+// fits the box, and every text of the page fits its control. Screenshots go
+// to test-output/markers/.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -35,6 +34,7 @@
 #include "shell/big_msg_box_dlg.h"
 #include "shell/window_sizer.h"
 #include "tests/support/current_folder.h"
+#include "tests/support/layout_check.h"
 #include "tests/support/modal_driver.h"
 #include "tests/support/qt_app.h"
 #include "tests/support/scratch_dir.h"
@@ -80,52 +80,53 @@ TEST(MarkersScreenshot, FourMarkersWithTheirBoxesAtEverySize) {
 
     const std::string shots = JoinPath(TEST_OUTPUT_DIR, "markers");
     MakeFolders(shots);
-    for (int index : {0, 1, 2}) {
-        page->Widgets().WindowSizer()->SetSize(index);
+    std::vector<std::string> problems;
+    auto check = [&](const std::string& name) {
+        SCOPED_TRACE(name);
         PumpEvents(100);
-        const std::string name = "graph_four_markers_preset" + std::to_string(index) + ".png";
-        ASSERT_TRUE(window.grab().save(QString::fromStdString(JoinPath(shots, name))));
-        for (int id : {1143, 1144, 1145, 1146, 1147, 1148, 1149, 1152}) {
-            auto* label = window.ControlAs<QLabel>(id);
-            ASSERT_NE(label, nullptr);
-            if (label->isVisible() && !label->text().isEmpty())
-                EXPECT_LE(QFontMetrics(label->font()).horizontalAdvance(label->text()), label->width())
-                    << "static " << id << " \"" << label->text().toStdString() << "\" at size " << index;
-        }
-        const QRect g = graph.geometry();
+        ASSERT_TRUE(window.grab().save(QString::fromStdString(JoinPath(shots, "graph_four_markers_" + name + ".png"))));
+        for (const std::string& p : layout_check::LayoutProblems(window, name)) problems.push_back(p);
+        std::vector<const QWidget*> boxes;
         for (int i = 0; i < 4; ++i) {
-            SCOPED_TRACE("size " + std::to_string(index) + " marker " + std::to_string(i));
+            SCOPED_TRACE("marker " + std::to_string(i));
             const DataBundle& readout = *page->Markers().Marker(i)->readout;
             const CDataBundleDlg* box = readout.Box();
             ASSERT_NE(box, nullptr);
             EXPECT_TRUE(box->isVisible());
-            EXPECT_TRUE(window.rect().contains(box->geometry())) << "inside the window";
-            EXPECT_GE(box->y(), g.bottom() + 1 + 30) << "below the graph";
-            if (i > 0) {
-                const CDataBundleDlg* left = page->Markers().Marker(i - 1)->readout->Box();
-                EXPECT_LE(left->geometry().right(), box->geometry().left()) << "boxes do not overlap";
-            }
+            EXPECT_GE(box->y(), graph.geometry().bottom()) << "below the graph";
+            for (const QWidget* other : boxes)
+                EXPECT_FALSE(other->geometry().intersects(box->geometry())) << "boxes do not overlap";
+            boxes.push_back(box);
             // Every line (and the title) fits the box beside its stroke.
-            QFont font = box->font();
-            font.setPointSizeF(std::vector<double>{7.0, 6.0, 5.0}[size_t(index)]);
-            const QFontMetrics fm(font);
-            const double wr = CWindowSizer::WidthRatio(unsigned(index), 0);
-            const int stroke = int(wr * 15 + 0.5);
-            int lines = readout.Title().isEmpty() ? 0 : 1;
-            EXPECT_LE(fm.horizontalAdvance(readout.Title()), box->width());
-            for (int slot = 0; slot < DataBundle::kSlotCount; ++slot) {
-                const DataBundleSlot* line = readout.GetSlot(slot);
-                if (!line || !line->valid) continue;
-                ++lines;
-                const QString text = QString::fromStdString(line->name + DataBundle::BoxValueText(line->name, line->value));
-                EXPECT_LE(fm.horizontalAdvance(text) + stroke + stroke / 6, box->width()) << text.toStdString();
-            }
-            const int lineHeight = int(CWindowSizer::HeightRatio(unsigned(index), 0) * 12 + 0.5);
-            EXPECT_LE(lines * lineHeight + 1, box->height()) << "every line inside the box";
-            EXPECT_GE(fm.height(), 1);
-            EXPECT_LE(fm.height(), lineHeight + 2) << "the font fits its line";
+            const QFontMetrics fm(box->LineFont());
+            const std::vector<QString> texts = box->LineTexts();
+            EXPECT_EQ(int(texts.size()), readout.ValidSlotCount() + 1) << "the title and every valid line";
+            EXPECT_GE(readout.ValidSlotCount(), 4);
+            const int stroke = box->StrokeLength();
+            for (const QString& text : texts)
+                EXPECT_LE(fm.horizontalAdvance(text) + stroke + stroke / 6, box->width() - 2) << text.toStdString();
+            EXPECT_LE(int(texts.size()) * box->LineHeight(), box->height() - 2) << "every line inside the box";
+            EXPECT_LE(fm.height(), box->LineHeight() + 2) << "the font fits its line";
+            EXPECT_GE(fm.height(), 6) << "readable";
         }
+        for (const std::string& p : layout_check::OverlapProblems(window, boxes, name)) problems.push_back(p);
+    };
+    const QSize restore = window.InitialClientRect().size();
+    for (int index : {0, 1, 2}) {
+        page->Widgets().WindowSizer()->SetSize(index);
+        check("preset" + std::to_string(index) + "_" + std::to_string(CWindowSizer::PresetWidth(index)) + "x" +
+              std::to_string(CWindowSizer::PresetHeight(index)));
     }
+    for (QSize screen : {QSize(1280, 1024), QSize(1366, 768), QSize(1920, 1080)}) {
+        window.resize(screen);
+        window.OnSize(FSDialog::kSizeMaximized, screen.width(), screen.height());
+        check("screen_" + std::to_string(screen.width()) + "x" + std::to_string(screen.height()));
+    }
+    window.resize(restore);
+    check("restore");
+    std::string all;
+    for (const std::string& p : problems) all += p + "\n";
+    EXPECT_TRUE(problems.empty()) << problems.size() << " problems:\n" << all;
     window.hide();
     SetSysfsRootForTest({});
 }

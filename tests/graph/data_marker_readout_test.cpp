@@ -1,12 +1,14 @@
-// The readout box of a data marker: its size by the number of lines, its
-// column points, its value texts on screen and on paper, and the sideways
-// drag into a free column.
+// The readout box of a data marker: it fills its cell and its lines shrink
+// to fit it, its value texts on screen and on paper, and the drag into a
+// free cell.
 #include <gtest/gtest.h>
 
+#include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
 #include <QWidget>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "graph/data_marker_readout.h"
@@ -15,23 +17,25 @@
 
 namespace {
 
-// A page 1200 pixels wide whose graph is 1000 wide at x 20.
+// A page 1200 pixels wide whose graph is 1000 wide at x 20; the readout
+// cells, two by two, take 400 x 200 pixels from (600, 460).
 class TestReadoutPage : public ReadoutHost {
 public:
     TestReadoutPage() { page.resize(1200, 700); }
 
     QWidget* ReadoutPage() override { return &page; }
     QRect GraphRectInPage() const override { return QRect(20, 40, 1000, 400); }
-    bool IsTimeBasedRun() const override { return timeBased; }
-    int ReadoutSizeIndex() const override { return 0; }
+    QRect ReadoutCell(int column) const override { return ReadoutCellSized(column); }
+    bool IsTimeBasedRun() const override { return false; }
+    int ReadoutSizeIndex() const override { return sizeIndex; }
     void RefreshMarkerReadouts() override {
         for (DataBundle* b : bundles) b->Deselect();
     }
     void RepaintMarkerReadouts() override {}
-    int FindReadoutColumn(int x) const override {
+    int FindReadoutColumn(QPoint p) const override {
         int best = 0;
         for (int i = 1; i < 4; ++i)
-            if (std::abs(x - Point(i)) < std::abs(x - Point(best))) best = i;
+            if ((p - Cell(i).center()).manhattanLength() < (p - Cell(best).center()).manhattanLength()) best = i;
         return best;
     }
     bool IsReadoutColumnFree(int column) const override {
@@ -39,10 +43,12 @@ public:
             if (b->Column() == column) return false;
         return column >= 0 && column <= 3;
     }
-    static int Point(int i) { return int(1000 * 0.1 + 20 + i * 0.27 * 1000); }
+    static QRect Cell(int i) { return QRect(600 + (i % 2) * 200, 460 + (i / 2) * 100, 198, 98); }
+    QRect ReadoutCellSized(int i) const { return QRect(Cell(i).topLeft(), cellSize); }
 
     QWidget page;
-    bool timeBased = false;
+    int sizeIndex = 0;
+    QSize cellSize{198, 98};
     std::vector<DataBundle*> bundles;
 };
 
@@ -53,42 +59,61 @@ void Fill(DataBundle& b, int lines) {
     }
 }
 
-}  // namespace
-
-TEST(DataMarkerReadout, BoxSizeFollowsTheNumberOfLines) {
-    EnsureQtApp();
-    TestReadoutPage host;
-    DataBundle b(host);
-    b.SetColumn(0);
-    Fill(b, 2);
-    b.ShowBox();
-    ASSERT_NE(b.Box(), nullptr);
-    EXPECT_EQ(b.Box()->size(), QSize(167, 43));
-    Fill(b, 3);
-    b.ShowBox();
-    EXPECT_EQ(b.Box()->size(), QSize(167, 86));
+// Every text of a shown box fits it at the font it is painted with.
+void ExpectLinesFit(const CDataBundleDlg& box) {
+    const QFontMetrics metrics(box.LineFont());
+    const std::vector<QString> texts = box.LineTexts();
+    const int stroke = box.StrokeLength();
+    EXPECT_LE(int(texts.size()) * box.LineHeight(), box.height() - 2) << "every line inside the box";
+    EXPECT_LE(metrics.height(), box.LineHeight() + 2) << "the font fits its line";
+    for (const QString& text : texts)
+        EXPECT_LE(metrics.horizontalAdvance(text) + stroke + stroke / 6, box.width() - 2) << text.toStdString();
 }
 
-TEST(DataMarkerReadout, ColumnPointsAndCentring) {
+}  // namespace
+
+TEST(DataMarkerReadout, BoxFillsItsCellAndItsLinesShrinkToFit) {
     EnsureQtApp();
+    TestReadoutPage host;
+    for (int column = 0; column < 4; ++column) {
+        DataBundle b(host);
+        b.SetColumn(column);
+        Fill(b, 2);
+        b.ShowBox();
+        ASSERT_NE(b.Box(), nullptr);
+        EXPECT_EQ(b.Box()->geometry(), TestReadoutPage::Cell(column));
+        EXPECT_EQ(b.BoxLeft(), TestReadoutPage::Cell(column).center().x());
+    }
+    // Few short lines keep the window size's font; many long ones in a
+    // small cell get a smaller one, and still every text fits.
     struct Case {
-        bool timeBased;
-        int points[4];
+        int sizeIndex;
+        int lines;
+        const char* name;
+        QSize cell;
+        bool smaller;
     };
-    for (const Case& c : {Case{false, {120, 390, 660, 930}}, Case{true, {120, 340, 735, 930}}}) {
-        TestReadoutPage host;
-        host.timeBased = c.timeBased;
-        for (int column = 0; column < 4; ++column) {
-            DataBundle b(host);
-            b.SetColumn(column);
-            b.SetBoxTop(470);
-            Fill(b, 1);
-            b.ShowBox();
-            b.ShowBox();  // once the box has its width it is centred on its point
-            EXPECT_EQ(b.BoxLeft(), c.points[column]) << column;
-            EXPECT_EQ(b.Box()->x(), c.points[column] - 83) << column;
-            EXPECT_EQ(b.Box()->y(), 470);
+    const Case cases[] = {
+        {0, 2, "Abs A: ", {198, 98}, false},
+        {0, 8, "OVERLAY SourceB: ", {130, 88}, true},
+        {2, 8, "CURRENT AbsA/AbsB: ", {96, 68}, true},
+        {1, 10, "Sample B: ", {160, 140}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.lines) + " lines of " + c.name);
+        host.sizeIndex = c.sizeIndex;
+        host.cellSize = c.cell;
+        DataBundle b(host);
+        b.SetColumn(1);
+        for (int i = 0; i < c.lines; ++i) {
+            b.SetSlotName(c.name, i);
+            b.SetSlotValue(12345.678, i);
         }
+        b.SetTitle("Cursor: 123.45 mm");
+        ASSERT_NE(b.Box(), nullptr);
+        const double full = std::vector<double>{7.0, 6.0, 5.0}[size_t(c.sizeIndex)];
+        EXPECT_EQ(b.Box()->LineFont().pointSizeF() < full, c.smaller);
+        ExpectLinesFit(*b.Box());
     }
 }
 
@@ -152,7 +177,7 @@ TEST(DataMarkerReadout, PrintedLegendDrawsNamedLinesOnly) {
     EXPECT_EQ(QColor(image.pixel(160 + 2 + 5, y + 12)), QColor(Qt::white)) << "one line only";
 }
 
-TEST(DataMarkerReadout, DragMovesSidewaysIntoAFreeColumnOnly) {
+TEST(DataMarkerReadout, DragMovesIntoAFreeCellOnly) {
     EnsureQtApp();
     TestReadoutPage host;
     DataBundle a(host), b(host);
@@ -160,30 +185,31 @@ TEST(DataMarkerReadout, DragMovesSidewaysIntoAFreeColumnOnly) {
     a.SetColumn(0);
     b.SetColumn(2);
     for (DataBundle* d : {&a, &b}) {
-        d->SetBoxTop(470);
         Fill(*d, 2);
-        d->ShowBox();
         d->ShowBox();
     }
     CDataBundleDlg* box = a.Box();
     ASSERT_NE(box, nullptr);
     const QPoint grip(83, 20);
-    // Pressed, pulled up and right over column 1's point, released there.
+    const QPoint toCell3 = TestReadoutPage::Cell(3).topLeft() - TestReadoutPage::Cell(0).topLeft();
+    // Pressed, pulled far up and left: the box stays inside the cells' area.
     ui_events::Press(box, grip);
     EXPECT_TRUE(a.IsSelected());
-    ui_events::Move(box, grip + QPoint(TestReadoutPage::Point(1) - TestReadoutPage::Point(0), -200));
-    EXPECT_GE(box->y(), 440 + 30) << "never closer than 30 pixels below the graph";
-    EXPECT_EQ(box->x(), TestReadoutPage::Point(1) - 83);
+    ui_events::Move(box, grip + QPoint(-900, -400));
+    EXPECT_EQ(box->pos(), TestReadoutPage::Cell(0).topLeft());
+    // Over cell 3, released there.
+    ui_events::Move(box, grip + toCell3);
+    EXPECT_EQ(box->pos(), TestReadoutPage::Cell(3).topLeft());
     ui_events::Release(box, grip);
-    EXPECT_EQ(a.Column(), 1);
+    EXPECT_EQ(a.Column(), 3);
     EXPECT_FALSE(a.IsSelected());
-    EXPECT_EQ(a.Box()->x(), TestReadoutPage::Point(1) - 83);
+    EXPECT_EQ(a.Box()->geometry(), TestReadoutPage::Cell(3));
 
-    // Over column 2, which b holds: a goes back to its own column.
+    // Over cell 2, which b holds: a goes back to its own cell.
     box = a.Box();
     ui_events::Press(box, grip);
-    ui_events::Move(box, grip + QPoint(TestReadoutPage::Point(2) - TestReadoutPage::Point(1), 0));
+    ui_events::Move(box, grip + QPoint(-200, 0));
     ui_events::Release(box, grip);
-    EXPECT_EQ(a.Column(), 1);
-    EXPECT_EQ(a.Box()->x(), TestReadoutPage::Point(1) - 83);
+    EXPECT_EQ(a.Column(), 3);
+    EXPECT_EQ(a.Box()->geometry(), TestReadoutPage::Cell(3));
 }

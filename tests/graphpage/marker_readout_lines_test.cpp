@@ -19,7 +19,8 @@ public:
     int ReadoutSizeIndex() const override { return 0; }
     void RefreshMarkerReadouts() override {}
     void RepaintMarkerReadouts() override {}
-    int FindReadoutColumn(int) const override { return 0; }
+    QRect ReadoutCell(int) const override { return {}; }
+    int FindReadoutColumn(QPoint) const override { return 0; }
     bool IsReadoutColumnFree(int) const override { return true; }
 };
 

@@ -193,6 +193,38 @@ inline void Walk(const QWidget& window, const QWidget& parent, std::vector<std::
     }
 }
 
+inline void CollectControls(const QWidget& window, const QWidget& parent, std::vector<const QWidget*>& out) {
+    for (QObject* child : parent.children()) {
+        auto* w = qobject_cast<QWidget*>(child);
+        if (!w || w->isWindow() || !w->isVisibleTo(&window)) continue;
+        if (IsControl(*w)) out.push_back(w);
+        else CollectControls(window, *w, out);
+    }
+}
+
+// Every visible control of the window that one of `floating` (widgets laid
+// over the page, such as readout boxes) covers, even in part.
+inline std::vector<std::string> OverlapProblems(const QWidget& window, const std::vector<const QWidget*>& floating,
+                                                const std::string& where = {}) {
+    std::vector<const QWidget*> controls;
+    CollectControls(window, window, controls);
+    std::vector<std::string> problems;
+    for (const QWidget* f : floating) {
+        if (!f || !f->isVisibleTo(&window)) continue;
+        const QRect over(f->mapTo(&window, QPoint(0, 0)), f->size());
+        for (const QWidget* c : controls) {
+            if (c == f || f->isAncestorOf(c)) continue;
+            const QRect place(c->mapTo(&window, QPoint(0, 0)), c->size());
+            if (place.isEmpty() || !over.intersects(place)) continue;
+            const QRect both = over.intersected(place);
+            problems.push_back((where.empty() ? "" : where + ": ") + Name(*f, {}) + " covers " + Name(*c, {}) + " (" +
+                               Px(both.size()) + " px at " + std::to_string(both.x()) + "," +
+                               std::to_string(both.y()) + ")");
+        }
+    }
+    return problems;
+}
+
 // Every problem of the window's visible controls, each naming its control;
 // `where` (a size, a page name) starts each line.
 inline std::vector<std::string> LayoutProblems(const QWidget& window, const std::string& where = {}) {

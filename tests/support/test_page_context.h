@@ -47,6 +47,9 @@ public:
     std::array<bool, kForwardRequestCount> forwardRequests{};
     // Each RequestGraphPage's follow-up button.
     std::vector<int> graphFollowUps;
+    bool timeBased = false;
+    std::optional<StandaloneSettings> standalone;
+    int presetGraphApplies = 0;
 
     // The context over these services for pages in `startDir` on `window`.
     PageContext Context(const std::string& startDir, QWidget* window = nullptr) {
@@ -71,6 +74,10 @@ public:
     void DropActivePreset() override { activePreset.reset(); }
     bool PresetActive() override { return presetActive; }
     void SetPresetActive(bool on) override { presetActive = on; }
+    bool IsTimeBasedRun() override { return timeBased; }
+    std::optional<StandaloneSettings> StandaloneCopy() override { return standalone; }
+    void SetStandaloneSettings(const StandaloneSettings& settings) override { standalone = settings; }
+    void ApplyPresetGraphSettings() override { ++presetGraphApplies; }
 
     const PrefsState& Prefs() override { return prefs; }
     bool LoadPrefs() override { return ++prefsLoads, true; }

@@ -457,3 +457,94 @@ TEST_F(ModePageSave, APresetKeepsItsOwnHeader) {
     EXPECT_EQ(services_.ActivePreset(), nullptr);
     EXPECT_FALSE(services_.PresetActive());
 }
+
+// ---------------------------------------------------------------- FPLC/LC panel
+
+TEST_F(ModePageSave, TheFplcPanelStandsInForTheRotorDataOfATimeBasedRun) {
+    services_.timeBased = true;
+    const std::string userFile = GetUserSettingsPath(dir_, "Walker");
+    platform::MakeFolders(GetUserFolder(dir_, "Walker"));
+    ASSERT_TRUE(platform::AtomicReplace(userFile, "[user_settings]\r\n\r\n"));
+    {
+        filedata file(userFile);
+        file.SetInt("[user_settings]", "wavelength_type", 1);
+        StandaloneSettings(1.0, 30.0, 8.0, "Superose", 0.5, "PBS", "").SaveIndexed(&file, 0);
+    }
+    PageContext context = services_.Context(dir_);
+    ModePage page(context);
+    Fill(page, "Walker");
+    page.Form().users = {"Walker"};
+    page.LoadModePage("Walker", false);
+    ASSERT_TRUE(page.Form().standalonePanel);
+    EXPECT_EQ(page.Form().standalone.width, "1");
+    EXPECT_EQ(page.Form().standalone.length, "30");
+    EXPECT_EQ(page.Form().standalone.sampleVolume, "0.50");
+    EXPECT_EQ(page.Form().standalone.matrix, "Superose");
+    ASSERT_TRUE(services_.standalone);
+    EXPECT_EQ(services_.standalone->column_size_length, 30.0);
+
+    // A field the panel refuses: one message, and nothing stored anywhere.
+    std::string fileBefore;
+    ASSERT_TRUE(platform::ReadTextFile(userFile, fileBefore));
+    const RunHeader headerBefore = *services_.header;
+    const std::string prefsBefore = Prefs();
+    struct Case {
+        const char* what;
+        void (*spoil)(StandalonePanelTexts&);
+        const char* message;
+    };
+    const Case cases[] = {
+        {"no width", [](StandalonePanelTexts& t) { t.width.clear(); }, "Error|Error, invalid column size."},
+        {"bad temperature", [](StandalonePanelTexts& t) { t.temperature = "cold"; },
+         "Error|Error, invalid run temperature."},
+        {"no volume", [](StandalonePanelTexts& t) { t.sampleVolume = "ml"; }, "Error|Error, invalid sample volume."},
+    };
+    for (const Case& c : cases) {
+        StandalonePanelTexts texts = page.Form().standalone;
+        c.spoil(page.Form().standalone);
+        services_.messages.clear();
+        EXPECT_FALSE(page.SaveModePage(true)) << c.what;
+        EXPECT_EQ(services_.messages, std::vector<std::string>{c.message}) << c.what;
+        std::string fileAfter;
+        ASSERT_TRUE(platform::ReadTextFile(userFile, fileAfter));
+        EXPECT_EQ(fileAfter, fileBefore) << c.what << ": the user's file is untouched";
+        EXPECT_EQ(*services_.header, headerBefore) << c.what;
+        EXPECT_EQ(Prefs(), prefsBefore) << c.what;
+        EXPECT_EQ(services_.standalone->column_size_length, 30.0) << c.what;
+        page.Form().standalone = texts;
+    }
+
+    // The rotor run data are not asked for: the panel's record is saved for
+    // the mode and handed to the run, and the header takes its temperature
+    // and sample volume.
+    page.Form().run.gradient.clear();
+    page.Form().standalone.length = "25";
+    page.Form().standalone.temperature = "6";
+    page.Form().standalone.sampleVolume = "0.25";
+    page.Form().leds.led[1].used = false;
+    ASSERT_TRUE(page.SaveModePage(true)) << ::testing::PrintToString(services_.messages);
+    EXPECT_EQ(services_.standalone->column_size_length, 25.0);
+    EXPECT_EQ(services_.header->temperature, 6.0);
+    EXPECT_EQ(services_.header->samplevolume.value_or(""), "0.25");
+    filedata file(userFile);
+    const std::optional<StandaloneSettings> stored = StandaloneSettings::LoadIndexed(&file, 0);
+    ASSERT_TRUE(stored);
+    EXPECT_FALSE(stored->Differs(*services_.standalone));
+}
+
+TEST_F(ModePageSave, LeavingAppliesTheActivePresetsGraphSettingsAfterASave) {
+    PageContext context = services_.Context(dir_);
+    ModePage page(context);
+    Fill(page, "Walker");
+    page.Form().run.gradient.clear();
+    EXPECT_FALSE(page.SaveAndSwitch(CNavButtons::kAuto));
+    services_.presetActive = true;
+    EXPECT_FALSE(page.SaveAndSwitch(CNavButtons::kAuto));
+    EXPECT_EQ(services_.presetGraphApplies, 0) << "a failed save applies nothing";
+    Fill(page, "Walker");
+    ASSERT_TRUE(page.SaveAndSwitch(CNavButtons::kAuto));
+    EXPECT_EQ(services_.presetGraphApplies, 1);
+    services_.presetActive = false;
+    ASSERT_TRUE(page.GoToGraph());
+    EXPECT_EQ(services_.presetGraphApplies, 1) << "no preset active";
+}

@@ -166,3 +166,35 @@ TEST_F(ModePageWindow, DeviceTypesHideWhatTheDetectorLacks) {
     for (const std::string& p : problems_) all += p + "\n";
     EXPECT_TRUE(problems_.empty()) << all;
 }
+
+// A time-based run: the FPLC/LC panel takes the rotor run data's place,
+// shows the run's column settings, and fits at every size.
+TEST_F(ModePageWindow, TheFplcPanelStandsInForTheRotorRunData) {
+    page_.reset();
+    services_.timeBased = true;
+    services_.standalone = StandaloneSettings(1.0, 30.0, 8.0, "Superose 6", 0.5, "PBS", "NaCl");
+    page_ = std::make_unique<CSummaryInfoDlg>(*context_);
+    page_->show();
+    ASSERT_TRUE(platform::PumpEvents(5000, [&] { return page_->isVisible(); }));
+    auto text = [&](int id) {
+        auto* edit = page_->ControlAs<QLineEdit>(id);
+        return edit ? edit->text().toStdString() : std::string("(none)");
+    };
+    // Width, length, temperature, matrix, volume, eluants in their edits.
+    EXPECT_EQ(text(1229), "1");
+    EXPECT_EQ(text(1230), "30");
+    EXPECT_EQ(text(1482), "8");
+    EXPECT_EQ(text(1085), "Superose 6");
+    EXPECT_EQ(text(1227), "0.50");
+    EXPECT_EQ(text(1088), "PBS");
+    EXPECT_EQ(text(1090), "NaCl");
+    for (int id : {1086, 1087, 1231, 1232}) EXPECT_FALSE(Shown(id)) << id << " hides behind the panel";
+    for (int id : {1229, 1230, 1482, 1085, 1227, 1088, 1090}) EXPECT_TRUE(Shown(id)) << id;
+    Check("fplc_panel");
+    EXPECT_TRUE(problems_.empty()) << ::testing::PrintToString(problems_);
+    // What the user types there is what the page saves.
+    page_->ControlAs<QLineEdit>(1230)->setText("25");
+    page_->Collect();
+    EXPECT_EQ(page_->Page().Form().standalone.length, "25");
+    EXPECT_EQ(page_->Page().Form().standalone.matrix, "Superose 6");
+}

@@ -1,0 +1,168 @@
+// The GRAPH page's presets as the program builds them against the simulated
+// station: SAVE AS PRESET writes the live run's settings with the axes the
+// page shows, a preset's graph settings come back onto the page, and a
+// stored run opened "For Use as Preset" brings up the run choice, is closed
+// again and the page goes on to the MODE page (also when cancelled).
+#include <QCheckBox>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <deque>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "data/preset_run_file.h"
+#include "graphpage/graph_page_axes.h"
+#include "graphpage/graph_page_window.h"
+#include "graphpage/live_display_host.h"
+#include "graphpage/page_code.h"
+#include "graphpage/page_context.h"
+#include "graphpage/preset_commands.h"
+#include "graphpage/run_state.h"
+#include "platform/file_system.h"
+#include "platform/text_file.h"
+#include "shell/big_msg_box_dlg.h"
+#include "shell/filedata.h"
+#include "tests/app/program_session.h"
+#include "tests/support/modal_driver.h"
+#include "workflow/confirm_presets_dlg.h"
+#include "workflow/preset_run_select_dlg.h"
+#include "workflow/summary_info_dlg.h"
+
+namespace {
+
+class PresetCommandsTest : public ProgramSessionTest {
+protected:
+    // Boxes are recorded and answered with their first button, file dialogs
+    // take the next path, the summary is confirmed and the run chosen.
+    void Answer(QWidget* w) {
+        if (auto* box = qobject_cast<CBigMsgBoxDlg*>(w)) {
+            boxes_.push_back(box->m_caption + ": " + box->m_text);
+            box->FirstButton()->click();
+        } else if (auto* dialog = qobject_cast<QFileDialog*>(w)) {
+            const std::string path = paths_.empty() ? std::string() : paths_.front();
+            if (!paths_.empty()) paths_.pop_front();
+            if (path.empty()) {
+                dialog->reject();
+                return;
+            }
+            dialog->setDirectory(QString::fromStdString(std::filesystem::path(path).parent_path().string()));
+            if (auto* edit = dialog->findChild<QLineEdit*>("fileNameEdit"))
+                edit->setText(QString::fromStdString(path.substr(path.find_last_of('/') + 1)));
+            QMetaObject::invokeMethod(dialog, "accept");
+        } else if (auto* confirm = dynamic_cast<CConfirmPresetsDlg*>(w)) {
+            ++summaries_;
+            // From the event loop: OK runs the file dialog modally.
+            QTimer::singleShot(0, confirm, [confirm] { confirm->OnOK(); });
+        } else if (auto* select = dynamic_cast<CPresetRunSelectDlg*>(w)) {
+            ++selections_;
+            QTimer::singleShot(0, select, [select] { select->OnSelectThisRun(); });
+        } else if (auto* mode = qobject_cast<CSummaryInfoDlg*>(w)) {
+            // The MODE page the command ends on: straight back to GRAPH.
+            ++modePages_;
+            QTimer::singleShot(0, mode, [mode] { mode->OnNavGraph(); });
+        }
+    }
+
+    // The command, then the MODE page it ends on, back on the GRAPH page.
+    void OpenForUseAsPreset() {
+        ModalDriver driver([this](QWidget* w) { Answer(w); });
+        page_->Presets().OnOpenDataFileAsPreset();
+        EXPECT_EQ(page_->NextPage(), PAGE_MODE);
+        EXPECT_TRUE(GuiWait([&] { return modePages_ > 0 && !page_->Switcher().SwitchPending() &&
+                                          !QApplication::activeModalWidget(); },
+                            20000));
+    }
+
+    std::string PresetFolder() const { return platform::JoinPath(folder_, "PRESET RUNS"); }
+
+    std::deque<std::string> paths_;
+    std::vector<std::string> boxes_;
+    int summaries_ = 0;
+    int selections_ = 0;
+    int modePages_ = 0;
+};
+
+TEST_F(PresetCommandsTest, SaveAsPresetKeepsTheShownAxesAndTheyComeBack) {
+    ASSERT_TRUE(StartProgram());
+    GraphPageWindow& window = *page_->PageWindow();
+    // The preset takes the axes as the page shows them.
+    const bool autoY = window.ControlAs<QCheckBox>(1128)->isChecked();
+    const bool autoYY = window.ControlAs<QCheckBox>(1129)->isChecked();
+    const double shownMin = window.ControlAs<QLineEdit>(1116)->text().toDouble();
+    const double shownMax = window.ControlAs<QLineEdit>(1114)->text().toDouble();
+    platform::MakeFolders(PresetFolder());
+    const std::string path = platform::JoinPath(PresetFolder(), "live_preset.txt");
+    paths_.push_back(path);
+    {
+        ModalDriver driver([this](QWidget* w) { Answer(w); });
+        auto* button = window.ControlAs<QPushButton>(1025);
+        ASSERT_NE(button, nullptr);
+        button->click();
+        EXPECT_TRUE(GuiWait([&] { return !boxes_.empty(); }, 10000));
+    }
+    EXPECT_EQ(summaries_, 1);
+    ASSERT_TRUE(platform::FileExists(path)) << ::testing::PrintToString(boxes_);
+    EXPECT_EQ(boxes_, std::vector<std::string>{"Preset: Preset run saved successfully to: " + path});
+
+    // Read back: the run's experiment, the controller's scan and the axes.
+    RunHeader header;
+    PresetRunFile preset(&header, nullptr, path, page_->Settings());
+    ScanSettings scan;
+    preset.ReadScanSettings(scan);
+    EXPECT_EQ(scan.auto_y_axis, autoY);
+    EXPECT_EQ(scan.auto_yy_axis, autoYY);
+    if (!autoY) {
+        EXPECT_NEAR(scan.ymin, shownMin, 1e-6);
+        EXPECT_NEAR(scan.ymax, shownMax, 1e-6);
+    }
+    EXPECT_GT(scan.scan_speed, 0.0);
+    ASSERT_NE(preset.LoadRunHeader(), nullptr);
+
+    // A preset whose Y axis is fixed, in use: its axes go onto the page.
+    {
+        filedata file(path);
+        file.SetInt("[scan_settings]", "auto_y_axis", 0);
+        file.SetDouble("[scan_settings]", "ymin", 0.1);
+        file.SetDouble("[scan_settings]", "ymax", 2.5);
+    }
+    PageContext& context = page_->Pages();
+    ASSERT_NE(context.run.OpenActivePreset(path), nullptr);
+    context.run.SetPresetActive(true);
+    context.run.ApplyPresetGraphSettings();
+    EXPECT_FALSE(page_->View().yAutoScale);
+    EXPECT_DOUBLE_EQ(page_->View().yMin, 0.1);
+    EXPECT_DOUBLE_EQ(page_->View().yMax, 2.5);
+    EXPECT_FALSE(window.ControlAs<QCheckBox>(1128)->isChecked());
+    EXPECT_EQ(window.ControlAs<QLineEdit>(1114)->text().toStdString(), "2.50");
+    EXPECT_EQ(window.ControlAs<QLineEdit>(1116)->text().toStdString(), "0.10");
+    context.run.SetPresetActive(false);
+    context.run.DropActivePreset();
+}
+
+TEST_F(PresetCommandsTest, AStoredRunOpenedForUseAsPresetBecomesAPreset) {
+    ASSERT_TRUE(StartProgram());
+    platform::MakeFolders(PresetFolder());
+    // A stored run: the run choice comes up over it (what it writes is the
+    // choice dialog's own, tested with it).
+    std::string text;
+    ASSERT_TRUE(platform::ReadTextFile(std::string(FIXTURES_DIR) + "/data/layout01_distance_dual_od.csv", text));
+    text.insert(text.find('\n') + 1, "Calibration: default\r\n");
+    const std::string data = platform::JoinPath(folder_, "stored_run.csv");
+    ASSERT_TRUE(platform::AtomicReplace(data, text));
+    const std::string path = platform::JoinPath(PresetFolder(), "stored_preset.txt");
+    paths_ = {data, path};
+    OpenForUseAsPreset();
+    EXPECT_EQ(selections_, 1) << ::testing::PrintToString(boxes_);
+    EXPECT_EQ(page_->Run().DataFile(0), nullptr) << "the stored run is closed again";
+
+    // Cancelled at the open dialog: no preset, and still the MODE page.
+    paths_ = {std::string()};
+    selections_ = modePages_ = 0;
+    OpenForUseAsPreset();
+    EXPECT_EQ(selections_, 0);
+}
+
+}  // namespace
