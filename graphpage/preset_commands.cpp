@@ -11,6 +11,7 @@
 #include "data/settings_host.h"
 #include "graphpage/data_file_viewer.h"
 #include "graphpage/graph_page_axes.h"
+#include "graphpage/graph_page_overlay.h"
 #include "graphpage/graph_page_hosts.h"
 #include "graphpage/graph_page_window.h"
 #include "graphpage/live_display.h"
@@ -193,7 +194,7 @@ void PresetCommands::ApplyPresetGraphSettings() {
         if (!scan.auto_y_axis) write(kIdYMax, scan.ymax), write(kIdYMin, scan.ymin);
         if (!scan.auto_yy_axis) write(kIdYYMax, scan.yy_max), write(kIdYYMin, scan.yy_min);
     }
-    // A preset's overlay file is opened once the page has overlays.
+    if (GraphPageOverlay* overlay = m_page.OverlayIfAny()) overlay->ApplyPresetOverlay(scan.overlay);
     m_page.Display().RedrawGraph();
     if (GraphPageWindow* window = m_page.PageWindow()) window->repaint();
 }
