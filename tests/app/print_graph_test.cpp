@@ -362,7 +362,7 @@ TEST_F(PrintLive, ALiveRunShowsItsSettingsSummaryAndRendersItsPage) {
     page_->Widgets().OnMenuCommand(ID_FILE_SAVE_GRAPH_IMAGE);
     EXPECT_EQ(QImage(QString::fromStdString(running)).size(), QSize(1100, 850));
 
-    PressKey(Qt::Key_F1);
+    ClickStop();
     ASSERT_TRUE(GuiWait([&] { return user->saveDialogs == 1 && !QApplication::activeModalWidget(); }, 30000));
     PumpEvents(500);
 
