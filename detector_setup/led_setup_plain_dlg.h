@@ -34,7 +34,7 @@ public:
     void ShowCounts(const std::array<std::string, 4>& counts) override;
     int Message(const std::string& caption, const std::string& text, unsigned type) override;
 
-protected:
+    // Escape: the page ends; the next page stays as it was.
     void reject() override;
 
 private:

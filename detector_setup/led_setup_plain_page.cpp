@@ -32,7 +32,10 @@ std::vector<std::string> MakeItems(int count, const std::function<std::string(in
 PlainLedSetupPage::PlainLedSetupPage(PageContext& context, PlainLedSetupView& view, Poster post)
     : m_context(context), m_view(view), m_post(std::move(post)) {}
 
-PlainLedSetupPage::~PlainLedSetupPage() { StopPoll(); }
+PlainLedSetupPage::~PlainLedSetupPage() {
+    StopPoll();
+    if (m_readersPaused && m_context.scanSetup) m_context.scanSetup->SetReadersPaused(false);
+}
 
 const std::vector<std::string>& PlainLedSetupPage::PerMmItems() {
     static const std::vector<std::string> items =
@@ -112,6 +115,8 @@ void PlainLedSetupPage::OnShow() {
 void PlainLedSetupPage::OnStart() {
     instrument::VekDevice* controller = m_context.devices.Controller();
     if (!controller) return;
+    // The GRAPH page's reader leaves the controller's packets to this page.
+    if (m_context.scanSetup && !std::exchange(m_readersPaused, true)) m_context.scanSetup->SetReadersPaused(true);
     shell::DeviceJobRunner jobs;
     shell::JobOptions options;
     options.cancellable = true;
@@ -308,6 +313,8 @@ bool PlainLedSetupPage::Leave(int next) {
         StartPoll();
         return false;
     }
+    if (m_readersPaused && m_context.scanSetup) m_context.scanSetup->SetReadersPaused(false);
+    m_readersPaused = false;
     m_context.pages.RequestPage(next);
     return true;
 }

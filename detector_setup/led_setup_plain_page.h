@@ -100,6 +100,7 @@ private:
     PlainLedSetupFields m_fields;
     bool m_holdPerMm = false;
     bool m_refreshedAtSaturation = false;
+    bool m_readersPaused = false;
     int m_statusPosts = 0;
 
     std::mutex m_statusMutex;
