@@ -9,8 +9,6 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
-#include <QTimer>
-#include <iostream>
 
 #include "detector_setup/led_setup_plain_dlg.h"
 #include "graphpage/page_code.h"
@@ -40,12 +38,6 @@ TEST_F(PlainLedSetupProgram, DISABLED_CountsRefreshAndSixSendsWithoutEcho) {
     user_ = std::make_unique<ScanUser>(folder_, "run.csv", 180000);
     ASSERT_TRUE(StartProgram()) << ::testing::PrintToString(user_->boxes);
     const int accepted = sim_->Controller().settingsPacketsAccepted;
-    QTimer spy;
-    QObject::connect(&spy, &QTimer::timeout, [&] {
-        if (QWidget* modal = QApplication::activeModalWidget())
-            std::cerr << "modal: " << modal->metaObject()->className() << " " << modal->windowTitle().toStdString() << "\n";
-    });
-    spy.start(3000);
     ASSERT_TRUE(OnModalPage<CLEDSetupDlg>(PAGE_LED_SETUP, [&](CLEDSetupDlg& page) {
         EXPECT_TRUE(GuiWait([&] { return page.Page().StatusPosts() >= 2; }, 5000))
             << "live counts " << page.Page().IsPolling();
