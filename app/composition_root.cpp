@@ -13,6 +13,8 @@
 #include "detector_setup/calibrate2_page.h"
 #include "detector_setup/choose_zero_cal_dlg.h"
 #include "detector_setup/get_averaged_samples_dlg.h"
+#include "detector_setup/led_setup_plain_dlg.h"
+#include "instrument/pelko_device.h"
 #include "detector_setup/led_setup_tamsel_dlg.h"
 #include "graphpage/auto_routines.h"
 #include "graphpage/graph_page_widgets.h"
@@ -81,8 +83,11 @@ std::unique_ptr<QDialog> BuildScanSetup(PageContext& context, int code) {
 }
 
 // The detector's LED Setup page runs when the controller holds a detector.
+// Without the detector board the controller's own LED Setup page runs.
 std::unique_ptr<QDialog> BuildLedSetup(PageContext& context, int code) {
-    if (!context.devices.Controller() || !context.devices.Detector()) return nullptr;
+    if (!context.devices.Controller()) return nullptr;
+    const instrument::PelkoDevice* detector = context.devices.Detector();
+    if (!detector || !detector->IsOpen()) return Build<CLEDSetupDlg>(context, code);
     return Build<CLEDSetupTamselDlg>(context, code);
 }
 

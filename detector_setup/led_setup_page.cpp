@@ -32,7 +32,9 @@ constexpr uint32_t kDetectorLockMs = 100;
 constexpr uint32_t kCommandLockMs = 1000;
 constexpr int kSettleChecks = 20;
 constexpr uint32_t kSettleCheckMs = 100;
-constexpr int kSensitivity = 7;
+constexpr uint32_t kAutoSetCancelMs = 5000;
+constexpr uint32_t kWarmUpStopMs = 5000;
+constexpr unsigned kInfoIcon = 64;
 constexpr uint32_t kSendLimitMs = 30000;
 constexpr unsigned kErrorIcon = 16;
 
@@ -48,7 +50,13 @@ bool ShownByGraphPage(int next) {
 LedSetupPage::LedSetupPage(PageContext& context, LedSetupView& view, Poster post)
     : m_context(context), m_view(view), m_post(std::move(post)) {}
 
-LedSetupPage::~LedSetupPage() { StopBackgroundThreads(); }
+LedSetupPage::~LedSetupPage() {
+    // The worker's device steps are each bounded; it looks at the request
+    // before every pass.
+    m_autoSetCancel = true;
+    if (m_autoSet.joinable()) m_autoSet.join();
+    StopBackgroundThreads();
+}
 
 int LedSetupPage::DetectionMode() const { return m_context.run.DetectionMode(); }
 
@@ -351,6 +359,7 @@ void LedSetupPage::SendLedOnTime(int code, double v) {
     }
     PelkoDevice* detector = m_context.devices.Detector();
     if (!detector) return;
+    if (code == 2) m_foundLed2.reset();  // the user's on-time now
     v = std::max(v, 0.0);  // a negative on-time is no time at all
     if (const std::optional<double> ms = Number(m_fields.integrationText); ms && *ms > 0 && *ms < v) {
         // Never longer than the integration time: the slider goes there.
@@ -490,7 +499,8 @@ bool LedSetupPage::ApplyScanSettings(bool quiet) {
     LedTimingSettings timing;
     timing.period = static_cast<uint32_t>(std::trunc(*ms));
     timing.led1OnTime = header && header->led1_off ? 0 : on;
-    timing.led2OnTime = header && header->led2_off ? 0 : on;
+    // LED2's own on-time from an auto-set holds until the user moves the on-time.
+    timing.led2OnTime = header && header->led2_off ? 0 : m_foundLed2.value_or(on);
     timing.led3OnTime = (header && header->led3_off) || !detector->IsNewFirmware() ? 0 : on;
     timing.framesAveraged = static_cast<uint32_t>(n);
     uint32_t cycle = 0;
@@ -535,13 +545,14 @@ bool LedSetupPage::ApplyScanSettings(bool quiet) {
     options.parent = m_context.window;
     if (m_context.scanSetup) m_context.scanSetup->SetReadersPaused(true);
     const auto outcome = jobs.Run(
-        [session, controller, detector, controllerOpen, last, speed, timing, n](std::stop_token) {
+        [session, controller, detector, controllerOpen, last, speed, timing, n,
+         sensitivity = m_sensitivity](std::stop_token) {
             detector->SetAveraging(n);
             if (controllerOpen &&
                 !instrument::SendSettingsPacket(led_setup::MakeSettingsPacket(*last, speed), controller, 0))
                 return Sent::kController;
             if (!instrument::SendDetectorSettings(detector, timing.period, timing.led1OnTime, timing.led2OnTime,
-                                                  timing.led3OnTime, n, kSensitivity))
+                                                  timing.led3OnTime, n, sensitivity))
                 return Sent::kDetector;
             return Sent::kDone;
         },
@@ -571,6 +582,109 @@ bool LedSetupPage::ApplyScanSettings(bool quiet) {
 
 // ---- leaving -----------------------------------------------------------------------
 
+// ---- auto-set --------------------------------------------------------------------
+
+void LedSetupPage::OnAutoSet() {
+    if (m_autoSet.joinable()) {
+        m_view.ShowAutoSetState("Auto-set", true, 0);
+        if (CancelAutoSet()) FinishAutoSet(true);
+        return;
+    }
+    LogKeyPress(m_context.startDir, "Clicked Auto-set button on LED Setup page.\n");
+    m_view.ShowAutoSetState("Cancel", false, 0);
+    PelkoDevice* detector = m_context.devices.Detector();
+    // The GRAPH page's readers and the detector's warm-up worker leave the
+    // detector to the auto-set.
+    if (m_context.scanSetup) m_context.scanSetup->SetReadersPaused(true);
+    const bool warmUpStopped = !detector || !detector->IsWarmUpRunning() || detector->StopWarmUpThread(kWarmUpStopMs);
+    StopBackgroundThreads();
+    m_view.ShowAutoSetState("Cancel", true, 0);
+    m_view.Repaint();
+    m_view.Message("Check", "Please ensure that water is in the nivora.", kInfoIcon);
+
+    const int mode = DetectionMode();
+    const bool newFirmware = NewFirmware();
+    const std::optional<RunHeader> header = m_context.run.RunHeaderCopy();
+    const std::optional<instrument::ChannelMapSwitches> switches =
+        header ? std::optional(instrument::ChannelMapSwitchesOf(*header)) : std::nullopt;
+    auto map = [mode, newFirmware, switches](const instrument::DetectorReading& r) {
+        instrument::DetectorChannels c;
+        const instrument::ChannelMapSwitches* s = switches ? &*switches : nullptr;
+        if (newFirmware)
+            instrument::MapDetectorChannelsNew(&r, &c, mode, s);
+        else
+            instrument::MapDetectorChannels(&r, &c, mode, s);
+        return c;
+    };
+    led_setup::LedAutoSet::Hooks hooks;
+    hooks.channelA = [mode, map](const instrument::DetectorReading& r) -> led_setup::LedAutoSet::Pair {
+        if (mode == 1) return std::nullopt;
+        const instrument::DetectorChannels c = map(r);
+        return std::pair(c.sampleA, c.sourceA);
+    };
+    hooks.channelB = [mode, map](const instrument::DetectorReading& r) -> led_setup::LedAutoSet::Pair {
+        if (mode != 2) return std::nullopt;
+        const instrument::DetectorChannels c = map(r);
+        return std::pair(c.sampleB, c.sourceB);
+    };
+    hooks.report = [this](const led_setup::AutoSetProgress& p) { m_post([this, p] { OnAutoSetProgress(p); }); };
+
+    m_autoSetCancel = false;
+    m_autoSetRunning = true;
+    m_autoSet = std::jthread([this, detector, mode, warmUpStopped, hooks = std::move(hooks)] {
+        led_setup::AutoSetResult result;
+        if (detector && warmUpStopped) result = led_setup::LedAutoSet(*detector, mode, m_autoSetCancel, hooks).Run();
+        m_autoSetResult = result;
+        m_autoSetRunning = false;
+        m_post([this] {
+            // Handled already when a cancel waited for the end.
+            if (m_autoSet.joinable()) FinishAutoSet(true);
+        });
+    });
+}
+
+bool LedSetupPage::CancelAutoSet() {
+    if (!m_autoSet.joinable()) return true;
+    m_autoSetCancel = true;
+    const uint32_t start = platform::TimeMs();
+    while (m_autoSetRunning && platform::TimeMs() - start < kAutoSetCancelMs) platform::SleepMs(10);
+    if (m_autoSetRunning) return false;
+    FinishAutoSet(false);
+    return true;
+}
+
+void LedSetupPage::OnAutoSetProgress(const led_setup::AutoSetProgress& p) {
+    OnReading(p.reading);
+    if (!m_autoSet.joinable()) return;
+    m_view.SetSliderValue(p.led1OnTime, false);
+    m_view.ShowAutoSetState("Cancel", true, p.percent);
+}
+
+void LedSetupPage::FinishAutoSet(bool restartStreaming) {
+    m_autoSet.join();  // the worker has cleared its running flag: it is ending
+    if (m_context.scanSetup) m_context.scanSetup->SetReadersPaused(false);
+    const led_setup::AutoSetResult r = m_autoSetResult;
+    m_view.SetSliderValue(r.led1OnTime, false);
+    m_view.ShowAutoSetState("Auto-set", false, 0);
+    m_view.Repaint();
+    if (r.end == led_setup::AutoSetEnd::kDone) {
+        // The next apply keeps what was found.
+        m_sensitivity = r.sensitivity;
+        if (DetectionMode() == 2) m_foundLed2 = r.led2OnTime;
+    }
+    // A cancel on the way out of the page ends it quietly.
+    if (!restartStreaming) return;
+    if (r.end == led_setup::AutoSetEnd::kDone) {
+        m_view.Message("Success",
+                       platform::CFormat("Auto-set on %s completed successfully.",
+                                         DetectionMode() == 2 ? "LED1 and LED2" : "LED1"),
+                       kInfoIcon);
+    } else if (r.end == led_setup::AutoSetEnd::kFailed) {
+        m_view.Message("Error", "Error, auto-set function failed.", kErrorIcon);
+    }
+    RestartStreaming();
+}
+
 bool LedSetupPage::LeaveForGraph(int next) {
     if (!ApplyScanSettings(false)) return false;
     m_context.prefs.LoadUserSettings();
@@ -587,6 +701,8 @@ void LedSetupPage::Navigate(int button) {
     const NavRoute* route = FindNavRoute(PAGE_LED_SETUP, button);
     if (!route) return;
     if (route->logText) LogKeyPress(m_context.startDir, route->logText);
+    // The page is left only once the auto-set has ended.
+    if (!CancelAutoSet()) return;
     StopBackgroundThreads();
     bool left = false;
     if (ShownByGraphPage(route->next)) {
@@ -602,10 +718,12 @@ void LedSetupPage::Navigate(int button) {
     if (!left) RestartStreaming();
 }
 
-void LedSetupPage::Cancel() {
+bool LedSetupPage::Cancel() {
+    if (!CancelAutoSet()) return false;
     StopBackgroundThreads();
     if (PelkoDevice* detector = m_context.devices.Detector()) {
         std::unique_lock<platform::TimedMutex> lock(detector->DetectorMutex(), std::defer_lock);
         if (platform::TryLockForMs(lock, kCommandLockMs)) detector->StartStreaming();
     }
+    return true;
 }

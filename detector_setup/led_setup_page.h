@@ -18,6 +18,7 @@
 #include <string>
 #include <thread>
 
+#include "detector_setup/led_auto_set.h"
 #include "detector_setup/led_setup_display.h"
 #include "instrument/detector_reading.h"
 
@@ -57,6 +58,10 @@ public:
     virtual void ArmTimer() = 0;
     virtual void Repaint() = 0;
     virtual int Message(const std::string& caption, const std::string& text, unsigned type) = 0;
+    // The Auto-set button's text and the progress bar (hidden when not shown).
+    virtual void ShowAutoSetState(const std::string& buttonText, bool progressShown, int percent) {
+        (void)buttonText, (void)progressShown, (void)percent;
+    }
 };
 
 class LedSetupPage {
@@ -80,8 +85,9 @@ public:
     bool StartStreaming();
     // A navigation bar button (CNavButtons id) or a key that leads on.
     void Navigate(int button);
-    // Escape: the page ends and the detector streams on.
-    void Cancel();
+    // Escape: the page ends and the detector streams on; false (the page
+    // stays) while an auto-set does not end.
+    bool Cancel();
 
     // Inputs from the window.
     void OnSpeedText(const std::string& text);
@@ -107,6 +113,17 @@ public:
     bool ApplyScanSettings(bool quiet);
     // Stops the stream and settle workers and waits until they have ended.
     void StopBackgroundThreads();
+
+    // The Auto-set button: starts an auto-set, or cancels the one running.
+    void OnAutoSet();
+    // Asks a running auto-set to end and waits for it a bounded time; true
+    // when none runs any more (its end is then handled here).
+    bool CancelAutoSet();
+    bool IsAutoSetRunning() const { return m_autoSet.joinable(); }
+    // The sensitivity and LED2 on-time the next apply sends: what the last
+    // successful auto-set found (LED2 until the user moves the on-time).
+    int Sensitivity() const { return m_sensitivity; }
+    std::optional<uint32_t> FoundLed2OnTime() const { return m_foundLed2; }
 
     // State for the window and tests.
     const LedSetupFields& Fields() const { return m_fields; }
@@ -141,6 +158,8 @@ private:
     std::optional<double> Number(const std::string& text) const;
     int Refuse(bool quiet, const std::string& text);
     bool LeaveForGraph(int next);
+    void OnAutoSetProgress(const led_setup::AutoSetProgress& progress);
+    void FinishAutoSet(bool restartStreaming);
 
     PageContext& m_context;
     LedSetupView& m_view;
@@ -160,4 +179,11 @@ private:
     bool m_typedPending = false;
     std::jthread m_stream;
     std::jthread m_settle;
+
+    int m_sensitivity = led_setup::LedAutoSet::kStartSensitivity;
+    std::optional<uint32_t> m_foundLed2;
+    std::atomic<bool> m_autoSetRunning{false};
+    std::atomic<bool> m_autoSetCancel{false};
+    led_setup::AutoSetResult m_autoSetResult;  // written by the worker before it clears running
+    std::jthread m_autoSet;
 };

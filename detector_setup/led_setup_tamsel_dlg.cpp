@@ -7,6 +7,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QTimer>
 #include <algorithm>
 #include <cmath>
@@ -85,6 +87,7 @@ CLEDSetupTamselDlg::CLEDSetupTamselDlg(PageContext& context, QWidget* parent)
 
 CLEDSetupTamselDlg::~CLEDSetupTamselDlg() {
     // The workers end before the page does; nothing they posted arrives later.
+    m_page.CancelAutoSet();
     m_page.StopBackgroundThreads();
     m_post.Revoke();
     StopBlinkThread();
@@ -201,6 +204,27 @@ void CLEDSetupTamselDlg::BuildControls() {
     m_rinseNote->setWordWrap(true);
     m_rinseNote->setFont(Bold(font(), 16));
     m_rinseNote->setStyleSheet("color: red");
+
+    m_autoSet = new QPushButton("Auto-set", this);
+    m_autoSet->setGeometry(kGridLeft, hintTop + 184, 140, 36);
+    m_autoSet->setFont(Bold(font(), 15));
+    shell::SetControlId(*m_autoSet, 1690);
+    connect(m_autoSet, &QPushButton::clicked, this, [this] {
+        m_autoSet->setEnabled(false);  // one press at a time; the page enables it again
+        m_page.OnAutoSet();
+        m_autoSet->setEnabled(true);
+    });
+    m_progress = new QProgressBar(this);
+    m_progress->setGeometry(kGridLeft + 156, hintTop + 190, 300, 24);
+    m_progress->setRange(0, 100);
+    shell::SetControlId(*m_progress, 1670);
+    m_progress->hide();
+}
+
+void CLEDSetupTamselDlg::ShowAutoSetState(const std::string& buttonText, bool progressShown, int percent) {
+    m_autoSet->setText(Q(buttonText));
+    m_progress->setValue(std::clamp(percent, 0, 100));
+    m_progress->setVisible(progressShown);
 }
 
 void CLEDSetupTamselDlg::OnShowWindow(bool show, int status) {
@@ -376,7 +400,7 @@ void CLEDSetupTamselDlg::keyReleaseEvent(QKeyEvent* event) {
 
 void CLEDSetupTamselDlg::reject() {
     // Escape: the page ends, the detector streams on, the next page stays.
-    m_page.Cancel();
+    if (!m_page.Cancel()) return;
     CUIDlg::reject();
 }
 

@@ -16,6 +16,8 @@ class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QProgressBar;
+class QPushButton;
 
 class CLEDSetupTamselDlg : public CUIDlg, public FancySliderPage, public LedSetupView {
 public:
@@ -73,6 +75,9 @@ public:
     void ArmTimer() override;
     void Repaint() override { update(); }
     int Message(const std::string& caption, const std::string& text, unsigned type) override;
+    void ShowAutoSetState(const std::string& buttonText, bool progressShown, int percent) override;
+    QPushButton* AutoSetButton() const { return m_autoSet; }
+    QProgressBar* AutoSetProgress() const { return m_progress; }
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -108,6 +113,8 @@ private:
     QCheckBox* m_twoPds = nullptr;
     QLabel* m_twoPdsLabel = nullptr;
     CFancySlider* m_slider = nullptr;
+    QPushButton* m_autoSet = nullptr;
+    QProgressBar* m_progress = nullptr;
     std::array<QLabel*, kCellCount> m_readings{};
     std::array<QLabel*, 3> m_ledLabels{};
     std::array<QLabel*, 4> m_hints{};

@@ -10,6 +10,8 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QTimer>
 #include <string>
 #include <vector>
@@ -245,4 +247,35 @@ TEST_F(LedSetupProgram, TheModePageLeadsToItAndNextLeadsToTheZeroPage) {
     EXPECT_TRUE(GuiWait([&] { return ledShown && zeroPageUp(); }, 60000));
     EXPECT_TRUE(sim_->Detector().streaming);
     EXPECT_EQ(sim_->Detector().sensitivity, 7);
+}
+
+TEST_F(LedSetupProgram, AutoSetFindsTheOnTimeShowsItsProgressAndLeavingKeepsIt) {
+    ASSERT_NO_FATAL_FAILURE(Connect());
+    ASSERT_TRUE(OnLedPage([&](CLEDSetupTamselDlg& page) {
+        ASSERT_TRUE(GuiWait([&] { return page.Page().PostedReadings() >= 1; }, 20000)) << "live counts";
+        EXPECT_FALSE(page.AutoSetProgress()->isVisible());
+        page.AutoSetButton()->click();
+        // The user answered the water check; the auto-set runs.
+        EXPECT_TRUE(page.Page().IsAutoSetRunning());
+        EXPECT_EQ(page.AutoSetButton()->text(), "Cancel");
+        EXPECT_TRUE(GuiWait([&] { return page.AutoSetProgress()->value() > 0; }, 20000)) << "progress";
+        EXPECT_TRUE(page.AutoSetProgress()->isVisible());
+        Grab(page, "led_setup_auto_set_running.png");
+        ASSERT_TRUE(GuiWait([&] { return !page.Page().IsAutoSetRunning(); }, 60000));
+        EXPECT_EQ(page.AutoSetButton()->text(), "Auto-set");
+        EXPECT_FALSE(page.AutoSetProgress()->isVisible());
+        // 100 ms integration: 24 ms reaches the target at setting 7, one step back.
+        EXPECT_EQ(sim_->Detector().led1Ms, 22);
+        EXPECT_EQ(page.SliderValue(), 22);
+        EXPECT_TRUE(GuiWait([&] { return page.Page().IsStreamRunning(); }, 5000)) << "streaming again";
+        page.OnNavGraph();
+    }));
+    EXPECT_EQ(sim_->Detector().led1Ms, 22);
+    EXPECT_EQ(sim_->Detector().sensitivity, 7);
+    bool success = false;
+    for (const std::string& box : user_->boxes) {
+        EXPECT_EQ(box.find("Error"), std::string::npos) << box;
+        success = success || box == "Success: Auto-set on LED1 completed successfully.";
+    }
+    EXPECT_TRUE(success) << ::testing::PrintToString(user_->boxes);
 }

@@ -1,5 +1,5 @@
 // The simulated detector's counts follow the LED timing the driver sets:
-// more on-time and more sensitivity give more counts, up to the converter's
+// more on-time and a more sensitive (lower) setting give more counts, up to the converter's
 // full scale; a cycle shorter than the on-time limits the light.
 #include <gtest/gtest.h>
 
@@ -40,7 +40,7 @@ TEST_F(DetectorLedResponse, CountsFollowOnTimeSensitivityAndSaturate) {
         double sampleA, sampleB;  // as a share of the reading at 10 ms and sensitivity 7
     } cases[] = {
         {20, 4, 7, 100, 2.0, 0.4},
-        {10, 10, 6, 100, 0.5, 0.5},
+        {10, 10, 6, 100, 2.0, 2.0},  // one setting lower: twice as sensitive
         {40, 2, 7, 100, -1, 0.2},  // full scale: saturated
         {40, 40, 7, 20, 2.0, 2.0},  // the cycle limits the light
         {0, 10, 7, 100, 0, 1.0},

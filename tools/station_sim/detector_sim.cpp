@@ -182,7 +182,8 @@ void DetectorSim::SendFrame(uint32_t when) {
 // ---- LED response ---------------------------------------------------------------
 // A photodiode gathers light while its LED is on, within one LED cycle: the
 // counts grow with the on-time (the configured signal at 10 ms) and double
-// with each sensitivity step (the configured signal at 7); the 20-bit
+// with each step to a lower, more sensitive setting (the configured signal
+// at 7); the 20-bit
 // converter saturates. Which LED lights a channel follows the frame layout:
 // LED1 the UV A photodiodes, LED2 the UV B and first visible ones, LED3 the
 // second visible one.
@@ -198,7 +199,7 @@ double DetectorSim::LedGain(int channel) const {
     const int led = (firmware_.longFrame ? kLongFrameLed : kShortFrameLed)[channel];
     const int onMs = led == 1 ? record_.led1Ms : led == 2 ? record_.led2Ms : record_.led3Ms;
     const double lit = std::min(onMs, std::max(record_.cycleMs, 2));
-    return lit / kReferenceOnMs * std::pow(2.0, record_.sensitivity - kReferenceSensitivity);
+    return lit / kReferenceOnMs * std::pow(2.0, kReferenceSensitivity - record_.sensitivity);
 }
 
 }  // namespace station_sim

@@ -1,0 +1,109 @@
+#pragma once
+// The logic of the LED Setup page for a controller without the detector
+// board: the controller's own SAMPLE and SOURCE counts live, the A-to-D gain
+// (pC), piston speed, samples per mm and pulse time; applying stores them in
+// prefs.cfg and the user settings file and sends the settings packet.
+//
+// Threads: the poll worker reads the controller's packets, sleeping between
+// reads, and holds the status lock only to copy the last one; the GUI gets
+// copies posted at most twice a second. Device sends run as device jobs
+// (progress and STOP) after the poll worker has been joined.
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "instrument/controller_packet.h"
+
+struct PageContext;
+
+struct PlainLedSetupFields {
+    int perMmIndex = -1;    // samples per mm list, "10".."30"
+    std::string speedText;  // piston speed combo text
+    std::string pulseText;  // pulse time combo text, ms
+    int pcIndex = 6;        // "50".."350"
+    std::string timeToScanLabel, timeToScanText;
+    std::string pointsLabel, pointsText;
+};
+
+class PlainLedSetupView {
+public:
+    virtual ~PlainLedSetupView() = default;
+    virtual void ShowFields(const PlainLedSetupFields& fields) = 0;
+    // Channel A SAMPLE, SOURCE; channel B SAMPLE, SOURCE.
+    virtual void ShowCounts(const std::array<std::string, 4>& counts) = 0;
+    virtual int Message(const std::string& caption, const std::string& text, unsigned type) = 0;
+};
+
+class PlainLedSetupPage {
+public:
+    using Poster = std::function<void(std::function<void()>)>;
+    static constexpr double kMaxSpeed = 6.5;
+    static constexpr uint32_t kPollSleepMs = 20;
+    static constexpr uint32_t kPostEveryMs = 500;
+    static constexpr uint32_t kSaturated = 1044125;
+
+    PlainLedSetupPage(PageContext& context, PlainLedSetupView& view, Poster post);
+    ~PlainLedSetupPage();
+    PlainLedSetupPage(const PlainLedSetupPage&) = delete;
+    PlainLedSetupPage& operator=(const PlainLedSetupPage&) = delete;
+
+    static const std::vector<std::string>& PerMmItems();
+    static const std::vector<std::string>& SpeedItems();
+    static const std::vector<std::string>& PulseItems();
+    static const std::vector<std::string>& PcItems();
+    // The first entry strictly nearer than the best so far (from 1000).
+    static int SelectNearestEntry(const std::vector<std::string>& items, double value);
+    // REFRESH's pulse: 1000 / (speed x per mm) within 60..500 in tens; none
+    // when the speed is outside (0, 6.5].
+    static std::optional<int> RefreshPulse(double speed, double perMm);
+    // pcpotval 0 is "350" (the last entry), 6 is "50"; others are held to 0..6.
+    static int PcIndexForPot(int pot);
+    static int PotForPcIndex(int index) { return 6 - index; }
+
+    // Every showing: the lists from the user's settings, then apply, then
+    // the setup menu and the poll worker.
+    void OnShow();
+    void OnStart();
+    void OnRefresh();
+    void OnPerMmChanged(int index);
+    void OnPulseText(const std::string& text);
+    void OnSpeedText(const std::string& text);
+    void OnSpeedIndex(int index);
+    void OnPcChanged(int index);
+    // CALIBRATE, SCAN SETUP (apply must succeed) and USER (leaves anyway).
+    bool Leave(int next);
+
+    bool ApplyLedSetupSettings();
+    void StartPoll();
+    void StopPoll();
+    bool IsPolling() const { return m_poll.joinable(); }
+
+    const PlainLedSetupFields& Fields() const { return m_fields; }
+    int StatusPosts() const { return m_statusPosts; }
+
+private:
+    void OnStatus(const instrument::Cmd0SettingsPacket& status);
+    void ShowDerived();
+    double GradientLength();
+    std::optional<double> Number(const std::string& text) const;
+    bool Send(const instrument::Cmd0SettingsPacket& last, double speed, uint16_t interval, uint8_t gain);
+
+    PageContext& m_context;
+    PlainLedSetupView& m_view;
+    Poster m_post;
+    PlainLedSetupFields m_fields;
+    bool m_holdPerMm = false;
+    bool m_refreshedAtSaturation = false;
+    bool m_readersPaused = false;
+    int m_statusPosts = 0;
+
+    std::mutex m_statusMutex;
+    instrument::Cmd0SettingsPacket m_status;
+    std::jthread m_poll;
+};
