@@ -25,6 +25,7 @@
 #include "graph/graph_print_info.h"
 #include "graph/settings_static.h"
 #include "graphpage/data_file_viewer.h"
+#include "graphpage/data_marker_dialogs.h"
 #include "graphpage/data_markers.h"
 #include "graphpage/graph_page_print.h"
 #include "graphpage/graph_page_template.h"
@@ -83,6 +84,8 @@ protected:
             if (auto* box = qobject_cast<CBigMsgBoxDlg*>(w)) {
                 boxes_.push_back(box->m_caption + ": " + box->m_text);
                 box->FirstButton()->click();
+            } else if (auto* choice = qobject_cast<CAddRemoveCursorDlg*>(w)) {
+                choice->OnOK();  // "Add Data Marker", the choice it opens with
             } else {
                 w->close();
             }

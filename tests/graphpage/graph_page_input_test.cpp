@@ -200,6 +200,9 @@ TEST_F(GraphPageInputTest, ZoomBoxSetsTheRangesAndResetGoesBackToTheFirstView) {
                          {{w / 2, h / 2}, {w / 4, h / 4}},
                          {{w / 4, h / 4}, {w / 2, h / 2}}};
     for (const Box& b : boxes) {
+        // A press on the main marker's line (the middle after a zoom) opens
+        // its menu; the marker is clicked aside so the box starts on the graph.
+        ui_events::Click(&graph, QPoint(w * 9 / 10, h / 2));
         focus->click();
         ASSERT_TRUE(input.IsZoomArmed());
         EXPECT_TRUE(reset->isEnabled());
@@ -218,6 +221,7 @@ TEST_F(GraphPageInputTest, ZoomBoxSetsTheRangesAndResetGoesBackToTheFirstView) {
         EXPECT_NEAR(page.Markers().GetActiveMarkerX(), (v.xMin + v.xMax) / 2, (v.xMax - v.xMin) / 50)
             << "the main marker in the middle";
     }
+    ui_events::Click(&graph, QPoint(w * 9 / 10, h / 2));
     focus->click();
     const LiveView last = page.View();
     Drag(&graph, {w / 2, h / 2}, {w * 2, h * 2});
