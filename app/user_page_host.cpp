@@ -93,9 +93,11 @@ int MainWindowUserHost::RunStartPage() {
 }
 
 instrument::UserPageOutcome MainWindowUserHost::RunWhileConnecting() {
-    if (!m_startPageShown) {
+    if (!m_startPageShown && m_main.Run().HasSession()) {
         // The program opens on the START page; its RESTART (or USER) goes on
-        // to the USER page, its other buttons on with the last user.
+        // to the USER page, its other buttons on with the last user. The
+        // start without instruments goes straight to the USER page: every
+        // page the START page leads to needs the instruments.
         m_startPageShown = true;
         const int next = RunStartPage();
         if (m_main.IsQuitting() || next < 0) return {};
