@@ -1,19 +1,18 @@
 // The whole guided workflow on the program as app/ builds it, against the
 // simulated station: the START page it opens on, a new user on the USER
-// page, MODE, ZERO, SCAN SETUP, PRE-RUN with its AUTO, the run with fractions on
-// the GRAPH page, POST-RUN saving it, ANOTHER RUN with the same settings,
-// POST-RUN keeping that one's temp file, and the shutdown instructions.
-// Both files are read back; a screenshot of every page goes to the test
-// output folder (layout/walk_*.png).
-//
-// The LED Setup and CALIBRATE pages come between MODE and ZERO: their steps
-// slot in at the marked place below.
+// page, MODE, LED Setup, back to MODE for CALIBRATE (ZERO ONLY), ZERO, SCAN
+// SETUP, AUTO, PRE-RUN, the run with fractions on the GRAPH page, POST-RUN
+// saving it, ANOTHER RUN with the same settings, POST-RUN keeping that one's
+// temp file, and the shutdown instructions. Both files are read back; a
+// screenshot of every page goes to the test output folder (layout/walk_*.png).
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QTimer>
 #include <algorithm>
 #include <cctype>
@@ -22,7 +21,9 @@
 
 #include "data/data_file_format.h"
 #include "data/data_set.h"
+#include "detector_setup/calibrate2_dlg.h"
 #include "detector_setup/choose_zero_cal_dlg.h"
+#include "detector_setup/led_setup_tamsel_dlg.h"
 #include "graphpage/data_file_viewer.h"
 #include "graphpage/graph_page_window.h"
 #include "graphpage/scan_control.h"
@@ -159,12 +160,44 @@ TEST_F(WorkflowWalk, NewUserThroughEveryPageToTwoRunsAndShutdown) {
         // Absorbance at 260 and 280 nm; no fluorescence.
         if (auto* led3 = mode.ControlAs<QAbstractButton>(mode_ids::kLed3Box); led3 && led3->isChecked()) led3->click();
         Shot(mode, "mode");
-        // LED Setup and CALIBRATE come here, between MODE and ZERO.
-        mode.OnNavZero();
+        ASSERT_NE(mode.NavButtons(), nullptr);
+        mode.NavButtons()->Click(CNavButtons::kNext);
     };
+    // MODE's NEXT opens LED Setup; its MODE button goes back, and MODE's
+    // CALIBRATE takes the zero only, which leads to the ZERO page.
+    bool ledShown = false, calibrateShown = false;
+    int modeVisits = 0;
+    QTimer pages;
+    QObject::connect(&pages, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (auto* led = dynamic_cast<CLEDSetupTamselDlg*>(modal); led && !ledShown && led->isVisible()) {
+            ledShown = true;
+            EXPECT_TRUE(GuiWait([&] { return led->Page().PostedReadings() >= 2; }, 20000)) << "live counts";
+            Shot(*led, "led_setup");
+            QTimer::singleShot(0, led, [led] { led->NavButtons()->Click(CNavButtons::kMode); });
+            return;
+        }
+        if (auto* mode = qobject_cast<CSummaryInfoDlg*>(modal); mode && ledShown && modeVisits == 0) {
+            ++modeVisits;
+            QTimer::singleShot(0, mode, [mode] {
+                if (auto* b = mode->ControlAs<QPushButton>(CSummaryInfoDlg::kCalibrateButton)) b->click();
+            });
+            return;
+        }
+        if (auto* calibrate = dynamic_cast<CCalibrate2Dlg*>(modal); calibrate && !calibrateShown) {
+            calibrateShown = true;
+            calibrate->Radio(1)->click();
+            Shot(*calibrate, "calibrate");
+            QTimer::singleShot(0, calibrate, [calibrate] { calibrate->Button(Calibrate2Page::kIdOk)->click(); });
+        }
+    });
+    pages.start(50);
     ASSERT_TRUE(StartProgram()) << ::testing::PrintToString(user_->boxes);
     EXPECT_TRUE(startShown) << "the program opens on the START page";
     EXPECT_TRUE(modeShown);
+    EXPECT_TRUE(ledShown);
+    EXPECT_TRUE(calibrateShown) << ::testing::PrintToString(user_->boxes);
+    pages.stop();
 
     // ZERO: the zero taken and verified stable.
     CChooseZeroCalDlg* zero = nullptr;
@@ -176,8 +209,7 @@ TEST_F(WorkflowWalk, NewUserThroughEveryPageToTwoRunsAndShutdown) {
     Shot(*zero, "zero");
 
     // SCAN SETUP (ZERO's NEXT): five fractions of 3 mm from 1 mm, stop at
-    // 16 mm; its NEXT hands the run's setup to the GRAPH page and opens
-    // PRE-RUN.
+    // 16 mm; on to AUTO.
     {
         // The new user scans at 2 mm/s (the page's speed comes from the user's file).
         filedata settings(GetUserSettingsPath(folder_, kUser));
@@ -185,31 +217,43 @@ TEST_F(WorkflowWalk, NewUserThroughEveryPageToTwoRunsAndShutdown) {
         settings.SetDouble("[user_settings]", "scanspeed", 2.0);
         ASSERT_GT(settings.Save(), 0);
     }
+    // AUTO runs modally inside the switch that SCAN SETUP's end queues, so
+    // one driver serves both pages: a wait begun after SCAN SETUP would sit
+    // under AUTO's own loop until AUTO had gone.
+    bool scanShown = false, autoShown = false;
+    QTimer drive;
+    QObject::connect(&drive, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (auto* scan = dynamic_cast<CScanSetupDlg3*>(modal); scan && !scanShown && scan->isVisible()) {
+            scanShown = true;
+            scan->Page().ChooseStopAt();
+            scan->Page().SetText(ScanSetupPage::kStop, "16");
+            scan->Page().SetText(ScanSetupPage::kStart, "1");
+            scan->Page().SetText(ScanSetupPage::kTubing, "50");
+            scan->Page().SetText(ScanSetupPage::kDistance, "3");
+            EXPECT_EQ(scan->Page().Text(ScanSetupPage::kNumber), "5");
+            Shot(*scan, "scan_setup");
+            QTimer::singleShot(0, scan, [scan] { scan->NavButtons()->Click(CNavButtons::kAuto); });
+            return;
+        }
+        // AUTO: the routines around the run; its PRE-RUN.
+        if (auto* autoPage = dynamic_cast<CAutoDlg*>(modal); autoPage && !autoShown && autoPage->isVisible()) {
+            autoShown = true;
+            Shot(*autoPage, "auto");
+            QTimer::singleShot(0, autoPage, [autoPage] { autoPage->NavButtons()->Click(CNavButtons::kPreRun); });
+        }
+    });
+    drive.start(50);
     ASSERT_NE(zero->NavButtons(), nullptr);
     zero->NavButtons()->Click(CNavButtons::kNext);
-    ASSERT_TRUE(OnModalPage<CScanSetupDlg3>([&](CScanSetupDlg3& scan) {
-        scan.Page().ChooseStopAt();
-        scan.Page().SetText(ScanSetupPage::kStop, "16");
-        scan.Page().SetText(ScanSetupPage::kStart, "1");
-        scan.Page().SetText(ScanSetupPage::kTubing, "50");
-        scan.Page().SetText(ScanSetupPage::kDistance, "3");
-        EXPECT_EQ(scan.Page().Text(ScanSetupPage::kNumber), "5");
-        Shot(scan, "scan_setup");
-        QTimer::singleShot(0, &scan, [&scan] { scan.NavButtons()->Click(CNavButtons::kNext); });
-    })) << ::testing::PrintToString(user_->boxes);
-
-    // PRE-RUN's AUTO: the routines around the run, and back to PRE-RUN.
-    CPreRunDlg* preRun = nullptr;
-    ASSERT_TRUE(GuiWait([&] { return (preRun = Shown<CPreRunDlg>(PAGE_PRE_RUN)) != nullptr; }, 30000))
-        << ::testing::PrintToString(user_->boxes);
-    preRun->OnNavAuto();
-    ASSERT_TRUE(OnModalPage<CAutoDlg>([&](CAutoDlg& autoPage) {
-        Shot(autoPage, "auto");
-        QTimer::singleShot(0, &autoPage, [&autoPage] { autoPage.OnNavPreRun(); });
-    })) << ::testing::PrintToString(user_->boxes);
+    ASSERT_TRUE(GuiWait([&] { return Shown<CPreRunDlg>(PAGE_PRE_RUN) != nullptr; }, 60000))
+        << scanShown << autoShown << ::testing::PrintToString(user_->boxes);
+    drive.stop();
+    EXPECT_TRUE(scanShown);
+    EXPECT_TRUE(autoShown);
 
     // PRE-RUN: the checklist, the run's name, NEXT to the GRAPH page.
-    preRun = nullptr;
+    CPreRunDlg* preRun = nullptr;
     ASSERT_TRUE(GuiWait([&] { return (preRun = Shown<CPreRunDlg>(PAGE_PRE_RUN)) != nullptr; }, 30000))
         << ::testing::PrintToString(user_->boxes);
     const std::string stability =
