@@ -1,6 +1,7 @@
 // The main data marker during a live run of the simulated station: it
 // stands on the newest sample of each refresh, the visible window keeps it,
 // and the value statics show that sample.
+#include <QFileDialog>
 #include <QLabel>
 #include <algorithm>
 #include <set>
@@ -32,7 +33,8 @@ protected:
             boxes_.push_back(box->m_caption + ": " + box->m_text);
             const bool no = box->m_text == "Do you want to save the run?";
             (no && box->SecondButton() ? box->SecondButton() : box->FirstButton())->click();
-        } else if (auto* dialog = qobject_cast<QDialog*>(w)) {
+        } else if (auto* dialog = qobject_cast<QFileDialog*>(w)) {
+            // The pages the program leads through are the session's to answer.
             dialog->reject();
         }
     }

@@ -49,7 +49,8 @@ protected:
                 edit->setText(QString::fromStdString(std::filesystem::path(overlayPath_).filename().string()));
             overlayPath_.clear();
             QMetaObject::invokeMethod(dialog, "accept");
-        } else if (auto* other = qobject_cast<QDialog*>(w)) {
+        } else if (auto* other = qobject_cast<QFileDialog*>(w)) {
+            // The pages the program leads through are the session's to answer.
             other->reject();
         }
     }

@@ -303,7 +303,17 @@ TEST_F(WorkflowWalk, NewUserThroughEveryPageToTwoRunsAndShutdown) {
     Shot(*shutdown, "shutdown");
     shutdown->Button(CShutdownInstructionsDlg::kIdDone)->click();
     ASSERT_TRUE(GuiWait([&] { return page_->PageWindow()->isVisible() && !page_->Switcher().SwitchPending(); }, 30000));
-    for (const std::string& box : user_->boxes) EXPECT_EQ(box.find("Error"), std::string::npos) << box;
+    // The new user starts by meniscus sensing over a tube without liquid: each
+    // run says once that none was found and goes on; nothing else went wrong.
+    int noMeniscus = 0;
+    for (const std::string& box : user_->boxes) {
+        if (box.find("Error, no meniscus was found") != std::string::npos) {
+            ++noMeniscus;
+            continue;
+        }
+        EXPECT_EQ(box.find("Error"), std::string::npos) << box;
+    }
+    EXPECT_EQ(noMeniscus, 2) << "one for each run";
 
     // The saved run: its header holds the SCAN SETUP page's fractions, its
     // rows the scan with a mark at each boundary.
