@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "detector_setup/led_setup_widgets.h"
 #include "graphpage/page_code.h"
 #include "graphpage/page_context.h"
 #include "shell/big_message_box.h"
@@ -15,14 +16,8 @@ namespace {
 constexpr int kPageWidth = 1000;
 constexpr int kPageHeight = 640;
 
-QString Q(const std::string& text) { return QString::fromStdString(text); }
-
-QLabel* Static(QWidget* parent, const QString& text, const QRect& rect, Qt::Alignment align = Qt::AlignLeft) {
-    auto* label = new QLabel(text, parent);
-    label->setGeometry(rect);
-    label->setAlignment(align | Qt::AlignVCenter);
-    return label;
-}
+using led_setup_widgets::Q;
+using led_setup_widgets::Static;
 
 QComboBox* List(QWidget* parent, const std::vector<std::string>& items, const QRect& rect, bool editable, int id) {
     auto* combo = new QComboBox(parent);

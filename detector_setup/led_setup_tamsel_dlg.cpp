@@ -14,6 +14,7 @@
 #include <cmath>
 
 #include "detector_setup/connections_diagram.h"
+#include "detector_setup/led_setup_widgets.h"
 #include "graphpage/page_context.h"
 #include "instrument/pelko_device.h"
 #include "platform/c_locale.h"
@@ -51,14 +52,8 @@ constexpr int kRowHeight = 40;
 constexpr QRect kSliderRect(440, kSettingsTop + 40, 40, 320);
 constexpr uint32_t kArrowShortMs = 500;
 
-QString Q(const std::string& text) { return QString::fromStdString(text); }
-
-QLabel* Static(QWidget* parent, const QString& text, const QRect& rect, Qt::Alignment align = Qt::AlignLeft) {
-    auto* label = new QLabel(text, parent);
-    label->setGeometry(rect);
-    label->setAlignment(align | Qt::AlignVCenter);
-    return label;
-}
+using led_setup_widgets::Q;
+using led_setup_widgets::Static;
 
 QLineEdit* Edit(QWidget* parent, const QRect& rect, bool readOnly, int id) {
     auto* edit = new QLineEdit(parent);
