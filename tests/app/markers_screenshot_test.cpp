@@ -83,7 +83,18 @@ TEST(MarkersScreenshot, FourMarkersWithTheirBoxesAtEverySize) {
     std::vector<std::string> problems;
     auto check = [&](const std::string& name) {
         SCOPED_TRACE(name);
-        PumpEvents(100);
+        // A marker's title comes from the graph's paint and reaches its box
+        // one event later: paint, let the boxes follow, then take the picture.
+        window.grab();
+        PumpEvents(5000, [&] {
+            for (int i = 0; i < 4; ++i) {
+                const DataBundle& readout = *page->Markers().Marker(i)->readout;
+                if (!readout.Box() || int(readout.Box()->LineTexts().size()) != readout.ValidSlotCount() + 1)
+                    return false;
+            }
+            return true;
+        });
+        PumpEvents(50);
         ASSERT_TRUE(window.grab().save(QString::fromStdString(JoinPath(shots, "graph_four_markers_" + name + ".png"))));
         for (const std::string& p : layout_check::LayoutProblems(window, name)) problems.push_back(p);
         std::vector<const QWidget*> boxes;
