@@ -323,8 +323,9 @@ void DataMarkers::AssignReadoutColumns() {
 
 QRect DataMarkers::ReadoutArea() const {
     // The readout cells take the room right of the trace rows and the status
-    // lines, left of the alignment buttons, below the X-axis row, down to the
-    // page's bottom; the controls' own places give it at every window size.
+    // lines, left of the alignment buttons, below the X-axis row, above the
+    // run-settings summary; the controls' own places give it at every window
+    // size.
     GraphPageWindow* window = m_page.PageWindow();
     if (!window) return {};
     auto rect = [&](int id) { QWidget* w = window->Control(id); return w ? w->geometry() : QRect(); };
@@ -333,6 +334,8 @@ QRect DataMarkers::ReadoutArea() const {
     for (int id : kReadoutAreaTopIds) top = std::max(top, rect(id).bottom() + 1);
     for (int id : kReadoutAreaRightIds)
         if (const QRect r = rect(id); r.isValid()) right = std::min(right, r.left());
+    for (int id : kReadoutAreaBottomIds)
+        if (const QRect r = rect(id); r.isValid()) bottom = std::min(bottom, r.top());
     const int gap = std::max(2, window->width() / 300);
     return QRect(QPoint(left + gap, top + gap), QPoint(right - 1 - gap, bottom - 1 - gap));
 }
