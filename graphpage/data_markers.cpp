@@ -282,8 +282,18 @@ void DataMarkers::RemoveSecondaryMarkers() {
 
 void DataMarkers::AssignReadoutColumns() {
     for (auto& m : m_markers) m->readout->SetColumn(-1);
+    std::vector<const DataMarker*> before;
+    for (const auto& m : m_markers) before.push_back(m.get());
     // Equal x keep their order.
     std::stable_sort(m_markers.begin(), m_markers.end(), [](const auto& a, const auto& b) { return a->x < b->x; });
+    // Marker i is cursor i of the plot, whose paint titles box i: a new
+    // order goes to the plot, or the boxes would carry other markers' titles.
+    bool reordered = false;
+    for (size_t i = 0; i < before.size(); ++i) reordered = reordered || before[i] != m_markers[i].get();
+    if (reordered) {
+        SendCursorsToGraph();
+        m_page.Graph().RedrawAll();
+    }
     const LiveView& v = Window();
     const double q = (v.xMax - v.xMin) * 0.25;
     const double q1 = v.xMin + q, mid = v.xMin + (v.xMax - v.xMin) * 0.5, q3 = v.xMax - q;

@@ -72,8 +72,10 @@ TEST(MarkersScreenshot, FourMarkersWithTheirBoxesAtEverySize) {
     auto click = [&](double share) {
         ui_events::Click(&graph, QPoint(int(graph.width() * share), graph.height() / 2));
     };
-    click(0.12);
-    for (double share : {0.37, 0.63, 0.88}) {
+    // Right to left: each new marker comes before the others in x, and every
+    // box must still carry its own marker's title.
+    click(0.88);
+    for (double share : {0.63, 0.37, 0.12}) {
         page->Widgets().OnMenuCommand(ID_GRAPH_DATA_MARKERS);
         click(share);
     }
@@ -105,6 +107,8 @@ TEST(MarkersScreenshot, FourMarkersWithTheirBoxesAtEverySize) {
             const CDataBundleDlg* box = readout.Box();
             ASSERT_NE(box, nullptr);
             EXPECT_TRUE(box->isVisible());
+            EXPECT_TRUE(readout.Title().contains(QString::asprintf("%.2f", page->Markers().Marker(i)->x)))
+                << readout.Title().toStdString() << " for the marker at " << page->Markers().Marker(i)->x;
             EXPECT_GE(box->y(), graph.geometry().bottom()) << "below the graph";
             for (const QWidget* other : boxes)
                 EXPECT_FALSE(other->geometry().intersects(box->geometry())) << "boxes do not overlap";
