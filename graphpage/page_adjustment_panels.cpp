@@ -59,9 +59,13 @@ int PageAdjustmentPanels::FitColumn() const {
 }
 
 void PageAdjustmentPanels::PlaceColumn(int right, int top) const {
+    int width = 0;
+    for (AdjustmentPanel* panel : Column())
+        if (panel && !panel->isHidden()) width = std::max(width, panel->width());
+    // One width for the column: the panels' edges line up.
     for (AdjustmentPanel* panel : Column()) {
         if (!panel || panel->isHidden()) continue;
-        panel->move(std::max(0, right - panel->width()), top);
+        panel->setGeometry(std::max(0, right - width), top, width, panel->height());
         panel->raise();
         top += panel->height() + kPanelGap;
     }

@@ -42,7 +42,8 @@ public:
 
     // Fits every panel to the page's font; the width of the widest shown one.
     int FitColumn() const;
-    // The shown panels one under the other from `top`, right-aligned at `right`.
+    // The shown panels one under the other from `top`, as wide as the widest,
+    // ending at `right` (call FitColumn first).
     void PlaceColumn(int right, int top) const;
 
     // ---- AdjustmentPanelHost
