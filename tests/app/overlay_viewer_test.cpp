@@ -803,6 +803,33 @@ TEST_F(OverlayViewer, AdjustmentPanelsMoveBothFilesTracesAndGoWithTheOverlay) {
     EXPECT_EQ(graph.geometry(), graphBefore);
     EXPECT_DOUBLE_EQ(file->GetXGain(), 1.0);
     EXPECT_DOUBLE_EQ(file->GetYOffset(), 0.0);
+
+    // A preset's overlay laid over a shown one: the panels are built anew
+    // over the new overlay's data set (the one they pointed at is gone).
+    page_->Overlay().ApplyPresetOverlay(earlier);
+    const QPointer<QWidget> first(panels.XOffsets());
+    page_->Overlay().ApplyPresetOverlay(JoinPath(dir_, "current_scan.csv"));
+    EXPECT_TRUE(first.isNull());
+    ASSERT_TRUE(panels.XOffsets() && panels.YScale());
+    DataSet* now = page_->Overlay().Data()->GetDataSet();
+    EXPECT_EQ(panels.XOffsets()->RowDataSet(0), now);
+    EXPECT_EQ(panels.YScale()->RowDataSet(1), now);
+    EXPECT_TRUE(panels.XOffsets()->Press(+1, 1000));
+    EXPECT_DOUBLE_EQ(now->GetXOffset(), 1.0);
+
+    // An overlay file that cannot be read: its panel has no row to move and
+    // its trace none to drag.
+    const std::string garbage = JoinPath(dir_, "garbage.csv");
+    std::ofstream(garbage, std::ios::binary) << "\x01\x02 not a data file\r\n";
+    page_->Overlay().ApplyPresetOverlay(garbage);
+    ASSERT_NE(panels.XOffsets(), nullptr);
+    EXPECT_FALSE(panels.XOffsets()->RowShown(0));
+    EXPECT_FALSE(panels.XOffsets()->Press(+1, 5000));
+    EXPECT_EQ(panels.YScale()->RowDataSet(1), nullptr);
+    EXPECT_EQ(input.DraggedDataSet(3), nullptr);
+    Button(1150)->click();  // RESET ALIGNMENT with nothing to reset
+    page_->Overlay().ApplyPresetOverlay(std::nullopt);
+    EXPECT_FALSE(panels.Any());
 }
 
 // The page with an overlay and its panels at each window size the program
