@@ -793,6 +793,18 @@ TEST_F(OverlayViewer, AdjustmentPanelsMoveBothFilesTracesAndGoWithTheOverlay) {
     Button(1150)->click();
     EXPECT_EQ(xOffsets->ValueText(0), "0");
 
+    // Abs A off on the CURRENT/OVERLAY panel: no absorbance trace is left
+    // for the Y panels to move, and they step aside until it is back.
+    COverlayTracesDlg* traces = page_->Overlay().Panel();
+    traces->RowButton(0)->click();
+    EXPECT_FALSE(page_->Prefs().ShowTrace(kTraceAbsA));
+    EXPECT_FALSE(yOffsets->isVisible() || yScale->isVisible());
+    EXPECT_TRUE(xOffsets->isVisible() && xScale->isVisible());
+    traces->RowButton(0)->click();
+    EXPECT_TRUE(yOffsets->isVisible() && yScale->isVisible());
+    EXPECT_EQ(yScale->Title(), "Y-Axis Scale");
+    EXPECT_EQ(CoveredControls(*page_), std::vector<std::string>{});
+
     // Remove Overlay: the panels go, the graph has its width again and the
     // opened file's adjustments are neutral.
     QPointer<QWidget> gone[] = {xOffsets, yOffsets, xScale, yScale};
