@@ -3,6 +3,7 @@
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QWindow>
 #include <QLabel>
 #include <QPointer>
 #include <QFontMetrics>
@@ -16,6 +17,14 @@ AdjustmentPanel::AdjustmentPanel(QWidget* page, const std::array<DataSet*, kRows
                                  AdjustmentPanelHost& host, const std::string& title, const std::string& subtitle,
                                  bool valueColumn, const char* widestValue)
     : QFrame(page), m_dataSets(dataSets), m_host(host), m_widestValue(widestValue) {
+    m_repeatTimer.setInterval(kPollMs);
+    connect(&m_repeatTimer, &QTimer::timeout, this, [this] { OnAutoRepeat(); });
+    // Another window taking the focus may swallow the release: the repeat
+    // ends with the focus.
+    connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* focus) {
+        const QWidget* top = window();
+        if (!focus || !top || focus != top->windowHandle()) StopRepeat();
+    });
     setFrameShape(QFrame::Panel);
     setFrameShadow(QFrame::Raised);
     setAutoFillBackground(true);
@@ -69,8 +78,10 @@ AdjustmentPanel::AdjustmentPanel(QWidget* page, const std::array<DataSet*, kRows
         // gives the keyboard back to the page.
         connect(m_plus[k], &QPushButton::pressed, this, [this, r] { OnButtonPressed(r + 1); });
         connect(m_minus[k], &QPushButton::pressed, this, [this, r] { OnButtonPressed(-(r + 1)); });
-        for (QPushButton* b : {m_minus[k], m_plus[k]})
+        for (QPushButton* b : {m_minus[k], m_plus[k]}) {
+            connect(b, &QPushButton::released, this, [this] { StopRepeat(); });
             connect(b, &QPushButton::clicked, this, [this] { ResetButtonStyles(); });
+        }
         connect(m_reset[k], &QPushButton::clicked, this, [this, r] { ResetRow(r); });
     }
 }
@@ -194,14 +205,22 @@ bool AdjustmentPanel::IsLeftButtonDown() const {
 
 void AdjustmentPanel::OnButtonPressed(int button) {
     if (!Press(button, platform::TimeMs())) return;
-    QTimer::singleShot(kPollMs, this, [this] { OnAutoRepeat(); });
+    // One poll runs at a time, whatever number of presses started it.
+    m_repeatTimer.start();
 }
 
 void AdjustmentPanel::OnAutoRepeat() {
     // The repeat ends with the button's release, wherever the pointer is.
-    if (!IsLeftButtonDown()) return;
+    if (!IsLeftButtonDown() || !isVisible()) {
+        StopRepeat();
+        return;
+    }
     Repeat(platform::TimeMs());
-    QTimer::singleShot(kPollMs, this, [this] { OnAutoRepeat(); });
+}
+
+void AdjustmentPanel::hideEvent(QHideEvent* event) {
+    StopRepeat();
+    QFrame::hideEvent(event);
 }
 
 void AdjustmentPanel::ResetButtonStyles() {

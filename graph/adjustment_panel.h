@@ -6,6 +6,7 @@
 // repeat to itself and changes the value again every 500 ms. The panel never
 // owns its data sets. GUI thread only.
 #include <QFrame>
+#include <QTimer>
 #include <array>
 #include <cstdint>
 #include <string>
@@ -35,6 +36,9 @@ public:
     // The row's RESET.
     void ResetRow(int row);
     int HeldButton() const { return m_heldButton; }
+    // A held button is being polled for its repeat.
+    bool IsRepeating() const { return m_repeatTimer.isActive(); }
+    void StopRepeat() { m_repeatTimer.stop(); }
     // Texts as shown (tests and printing).
     std::string ValueText(int row) const;
     std::string Title() const;
@@ -78,6 +82,7 @@ protected:
     virtual bool IsLeftButtonDown() const;
 
     void keyPressEvent(QKeyEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     void OnButtonPressed(int button);
@@ -97,4 +102,5 @@ private:
     std::array<QPushButton*, kRows> m_plus{};
     std::array<QPushButton*, kRows> m_reset{};
     std::string m_widestValue;
+    QTimer m_repeatTimer;
 };

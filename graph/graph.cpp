@@ -253,6 +253,18 @@ void CGraph::SetSeriesYOffset(int series, double offset) {
     m_series[series].yPixelOffset = pixels;
 }
 
+double CGraph::GetXScale(int series) const {
+    if (!ValidSeries(series)) return 1.0;
+    Lock lock(m_mutex);
+    return m_series[series].xScale;
+}
+
+double CGraph::GetYScale(int series) const {
+    if (!ValidSeries(series)) return 1.0;
+    Lock lock(m_mutex);
+    return m_series[series].yScale;
+}
+
 int CGraph::GetSeriesYPixelOffset(int series) const {
     if (!ValidSeries(series)) return 0;
     Lock lock(m_mutex);

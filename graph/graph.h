@@ -54,6 +54,8 @@ public:
     void SetYScale(int series, double f) override;
     void SetSeriesYOffset(int series, double offset) override;
     int GetSeriesYPixelOffset(int series) const;
+    double GetXScale(int series) const;
+    double GetYScale(int series) const;
 
     // Colours and pens.
     void SetSeriesColor(int series, GraphColor c);

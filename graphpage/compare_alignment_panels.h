@@ -1,7 +1,8 @@
 #pragma once
-// The alignment panels of a page as its Compare Data Sets view holds them:
-// the compared data sets' X-offset and Y-offset panels. The overlay's
-// panels and data set are not here (no overlay on this page).
+// The alignment panels of a page as it holds them: in its Compare Data Sets
+// view the compared data sets' X-offset and Y-offset panels; under an
+// overlay the overlay's X-offset panel, its Y-offset panel (rows: the opened
+// file, the overlay) and the overlay's data set.
 #include "graphpage/alignment_panels.h"
 
 class CTarvolinDlg;
@@ -12,11 +13,11 @@ public:
 
     bool HasCompareXOffsets() const override;
     void SetCompareXOffset(int row, int offset, double reference) override;
-    bool HasOverlayXOffsets() const override { return false; }
-    void SetOverlayXOffset(int, int, double) override {}
+    bool HasOverlayXOffsets() const override;
+    void SetOverlayXOffset(int row, int offset, double reference) override;
     void ShowYOffset(int row, double y) override;
     void ResetAllOffsets() override;
-    DataSet* OverlayDataSet() const override { return nullptr; }
+    DataSet* OverlayDataSet() const override;
 
 private:
     CTarvolinDlg& m_page;

@@ -47,12 +47,12 @@ void CompareWindow::RestoreAdjustments(const DataSetAdjustments& snapshot) {
         if (!set) continue;
         const std::string title = set->GetFileTitle();
         if (title.empty()) continue;
-        if (m_compareOffsetsDlg) m_compareOffsetsDlg->SetOffset(k, snapshot.GetXOffset(title), 0.0);
-        if (m_xAxisScaleDlg) m_xAxisScaleDlg->SetScale(k, snapshot.GetXGain(title));
-        if (m_axisScaleDlg) m_axisScaleDlg->SetScale(k, snapshot.GetYGain(title));
+        if (CCompareFileOffsetsDlg* panel = OffsetsPanel()) panel->SetOffset(k, snapshot.GetXOffset(title), 0.0);
+        if (CAxisScaleDlg* panel = XScalePanel()) panel->SetScale(k, snapshot.GetXGain(title));
+        if (CAxisScaleDlg* panel = YScalePanel()) panel->SetScale(k, snapshot.GetYGain(title));
         const double yOffset = snapshot.GetYOffset(title);
         set->SetYOffset(yOffset);
-        if (m_yAxisOffsetsDlg) m_yAxisOffsetsDlg->SetOffsetText(k, yOffset);
+        if (CYAxisOffsetsDlg* panel = YOffsetsPanel()) panel->SetOffsetText(k, yOffset);
     }
 }
 

@@ -46,15 +46,13 @@ using platform::CFormat;
 using namespace compare_controls;
 
 constexpr int kIdOverlayGraph = 1151;
-constexpr int kIdGraphOptions = 1004;
 constexpr int kIdShowEventMarks = 1132;
 constexpr int kIdCurrentFileName = 1370;
 constexpr int kIdXAxisTypeCombo = 1021;
 // The upper-limit-switch line, which only a live station fills: the file
 // list takes the status lines' place.
 constexpr int kIdLimitSwitchText = 1222;
-// The column of adjustment panels on the right: gap between two, margin to the edge.
-constexpr int kPanelGap = 4;
+// The column of adjustment panels on the right: margin to the edge.
 constexpr int kPanelMargin = 6;
 // The live-run group a compare window has no use for.
 constexpr int kLiveRunGroup[] = {kIdPositionText, kIdShowEventMarks, kIdRecoverDeadVolume, 1018, kIdAnotherRunButton,
@@ -81,7 +79,7 @@ int TraceOfPlotType(ComparePlotType type) {
 
 CompareWindow::CompareWindow(CTarvolinDlg& page) : m_page(page) {}
 
-CompareWindow::~CompareWindow() { DeletePanels(); }
+CompareWindow::~CompareWindow() = default;
 
 // ---------------------------------------------------------------- small steps
 
@@ -486,7 +484,8 @@ void CompareWindow::CloseCompareFiles() {
 }
 
 void CompareWindow::SetValueHeader(bool eventHeader) {
-    if (!m_compareOffsetsDlg) return;
+    CCompareFileOffsetsDlg* panel = OffsetsPanel();
+    if (!panel) return;
     const int mode = m_page.Run().DetectionMode();
     auto on = [&](int t) { return m_page.Prefs().ShowTrace(t); };
     std::string text;
@@ -497,34 +496,15 @@ void CompareWindow::SetValueHeader(bool eventHeader) {
     else if (on(kTraceSampleB)) text = !eventHeader && ModeHasFluorescence(mode) ? "Fluor 1" : "Sample B";
     else if (on(kTraceSourceA)) text = "Source A";
     else if (on(kTraceSourceB)) text = !eventHeader && ModeHasTwoFluorescenceChannels(mode) ? "Fluor 2" : "Source B";
-    if (!text.empty()) m_compareOffsetsDlg->SetValueHeader(text);
+    if (!text.empty()) panel->SetValueHeader(text);
 }
 
 // ---------------------------------------------------------------- panels
 
-void CompareWindow::DeletePanels() {
-    delete m_compareOffsetsDlg;
-    delete m_yAxisOffsetsDlg;
-    delete m_xAxisScaleDlg;
-    delete m_axisScaleDlg;
-    m_compareOffsetsDlg = nullptr;
-    m_yAxisOffsetsDlg = nullptr;
-    m_xAxisScaleDlg = nullptr;
-    m_axisScaleDlg = nullptr;
-}
-
 void CompareWindow::BuildPanels() {
-    std::array<DataSet*, 4> sets{};
+    PageAdjustmentPanels::DataSets sets{};
     for (int k = 0; k < 4; ++k) sets[static_cast<size_t>(k)] = m_page.Run().DataFile(k + 1);
-    QWidget* window = m_page.PageWindow();
-    if (!m_compareOffsetsDlg) m_compareOffsetsDlg = new CCompareFileOffsetsDlg(sets, false, *this, window);
-    if (!m_yAxisOffsetsDlg) m_yAxisOffsetsDlg = new CYAxisOffsetsDlg(sets, *this, window);
-    if (!m_xAxisScaleDlg) m_xAxisScaleDlg = new CAxisScaleDlg(sets, kAxisScaleX, *this, window);
-    if (!m_axisScaleDlg) m_axisScaleDlg = new CAxisScaleDlg(sets, kAxisScaleY, *this, window);
-    m_compareOffsetsDlg->ShowPanel();
-    m_yAxisOffsetsDlg->ShowPanel();
-    m_xAxisScaleDlg->ShowPanel();
-    m_axisScaleDlg->ShowPanel();
+    m_panels.Build(sets, false, &sets);
     PlacePanels();
 }
 
@@ -534,49 +514,10 @@ void CompareWindow::PlacePanels() {
     // One column at the right edge, where the live-run buttons stood: the X
     // offsets (with the values at the marker), the Y offsets, the X and the
     // Y scales, from the top down.
-    int top = window->MenuBar() ? window->MenuBar()->geometry().bottom() + 4 : 4;
-    for (QWidget* panel : std::initializer_list<QWidget*>{m_compareOffsetsDlg, m_yAxisOffsetsDlg, m_xAxisScaleDlg,
-                                                          m_axisScaleDlg}) {
-        if (!panel) continue;
-        static_cast<AdjustmentPanel*>(panel)->FitToFont();
-        panel->move(std::max(0, window->width() - kPanelMargin - panel->width()), top);
-        panel->raise();
-        top += panel->height() + kPanelGap;
-    }
+    const int top = window->MenuBar() ? window->MenuBar()->geometry().bottom() + 4 : 4;
+    m_panels.FitColumn();
+    m_panels.PlaceColumn(window->width() - kPanelMargin, top);
 }
-
-QWidget* CompareWindow::PanelPage() { return m_page.PageWindow(); }
-
-QFont CompareWindow::PanelFont() const {
-    // As the page's buttons have it (the window sizes rescale each control).
-    const QWidget* model = m_page.PageWindow()->Control(kIdGraphOptions);
-    return model ? model->font() : m_page.PageWindow()->font();
-}
-
-void CompareWindow::RefillDisplayRings() { m_page.Markers().RefillDisplayRings(); }
-
-void CompareWindow::RedrawPage() {
-    m_page.Display().RedrawGraph();
-    m_page.Graph().RedrawAll();
-    m_page.PageWindow()->update();
-}
-
-bool CompareWindow::ScaleTitleIsYY() const {
-    GraphPageHosts& hosts = m_page.Hosts();
-    auto on = [&](int t) { return m_page.Prefs().ShowTrace(t); };
-    return (on(kTraceAbsA) && hosts.IsAbsAOnYYAxis()) || (on(kTraceAbsB) && hosts.IsAbsBOnYYAxis()) ||
-           (on(kTraceSampleB) && hosts.IsFluorOnYYAxis()) ||
-           (!on(kTraceAbsA) && !on(kTraceAbsB) && on(kTraceRatio) && m_page.Run().DetectionMode() == 2) ||
-           hosts.IsSourceAOnYYAxis() || hosts.IsSourceBOnYYAxis() || hosts.IsSampleBOnYYAxis();
-}
-
-double CompareWindow::YOffsetMinStep() const {
-    const LiveView& v = m_page.View();
-    const double span = v.yMax - v.yMin;
-    return span > 0.0 ? span / 100.0 : 0.001;
-}
-
-void CompareWindow::StepActiveDataMarker(bool left) { m_page.Markers().StepActiveDataMarker(left); }
 
 // ---------------------------------------------------------------- the dialog's questions
 

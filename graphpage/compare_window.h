@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "graph/adjustment_panel_host.h"
 #include "graph/graph_multi_data_sets_dlg.h"
 #include "graph/graph_series.h"
+#include "graphpage/page_adjustment_panels.h"
 
 class CAxisScaleDlg;
 class CCompareFileOffsetsDlg;
@@ -34,7 +34,7 @@ struct CompareFileSet {
     std::array<std::string, 4> names;
 };
 
-class CompareWindow : public AdjustmentPanelHost, public MultiDataSetsHost {
+class CompareWindow : public MultiDataSetsHost {
 public:
     // The colours of an export file's data sets: red, blue, black, green.
     static constexpr std::array<GraphColor, 4> kExportColors = {0x0000FF, 0xFF0000, 0x000000, 0x00FF00};
@@ -71,20 +71,11 @@ public:
     int CompareFileCountValue() const { return m_compareFileCount; }
     const std::array<std::string, 4>& CompareFileNames() const { return m_compareFileNames; }
     bool FromExportFile() const;
-    CCompareFileOffsetsDlg* OffsetsPanel() const { return m_compareOffsetsDlg; }
-    CYAxisOffsetsDlg* YOffsetsPanel() const { return m_yAxisOffsetsDlg; }
-    CAxisScaleDlg* XScalePanel() const { return m_xAxisScaleDlg; }
-    CAxisScaleDlg* YScalePanel() const { return m_axisScaleDlg; }
-    void DeletePanels();
-
-    // ---- AdjustmentPanelHost
-    QWidget* PanelPage() override;
-    QFont PanelFont() const override;
-    void RefillDisplayRings() override;
-    void RedrawPage() override;
-    bool ScaleTitleIsYY() const override;
-    double YOffsetMinStep() const override;
-    void StepActiveDataMarker(bool left) override;
+    CCompareFileOffsetsDlg* OffsetsPanel() const { return m_panels.XOffsets(); }
+    CYAxisOffsetsDlg* YOffsetsPanel() const { return m_panels.YOffsets(); }
+    CAxisScaleDlg* XScalePanel() const { return m_panels.XScale(); }
+    CAxisScaleDlg* YScalePanel() const { return m_panels.YScale(); }
+    void DeletePanels() { m_panels.Delete(); }
 
     // ---- MultiDataSetsHost
     QWidget* DialogParent() override;
@@ -123,10 +114,7 @@ private:
     CTarvolinDlg& m_page;
     int m_compareFileCount = 0;
     std::array<std::string, 4> m_compareFileNames;
-    CCompareFileOffsetsDlg* m_compareOffsetsDlg = nullptr;  // children of the page window
-    CYAxisOffsetsDlg* m_yAxisOffsetsDlg = nullptr;
-    CAxisScaleDlg* m_xAxisScaleDlg = nullptr;
-    CAxisScaleDlg* m_axisScaleDlg = nullptr;
+    PageAdjustmentPanels m_panels{m_page};  // children of the page window
     // The main window stored its control states for the compare view.
     bool m_controlStatesSaved = false;
 };

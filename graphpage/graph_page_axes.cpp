@@ -309,6 +309,12 @@ void GraphPageAxes::PostAxisLabelUpdate() {
     });
 }
 
+int GraphPageAxes::RightTickRoom() const {
+    const QRect g = m_page.Graph().geometry();
+    const QRect yy = LabelRect(TickSet::kYY, 0, g, LabelScale(*m_page.PageWindow()));
+    return yy.left() + yy.width() - (g.left() + g.width());
+}
+
 void GraphPageAxes::RebuildTickLabels() {
     for (int s = 0; s < 4; ++s) DeleteTickLabels(static_cast<TickSet>(s));
     OnUpdateAxisLabels();

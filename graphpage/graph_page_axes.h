@@ -35,6 +35,8 @@ public:
     void PostAxisLabelUpdate();
     // The page was resized: every label is built again at its new place.
     void RebuildTickLabels();
+    // The room right of the plot its YY and last X tick labels take (px).
+    int RightTickRoom() const;
     void DeleteTickLabels(TickSet set);
     // The texts of a set as shown; empty when the set does not exist.
     std::vector<std::string> TickTexts(TickSet set) const;

@@ -13,6 +13,8 @@
 #include "graphpage/graph_page_traces.h"
 #include "graphpage/scan_control.h"
 #include "graphpage/graph_page_widgets.h"
+#include "graphpage/overlay_adjustment_panels.h"
+#include "graphpage/overlay_traces_dlg.h"
 #include "graphpage/tarvolin_dlg.h"
 #include "shell/control_id.h"
 
@@ -51,6 +53,9 @@ void GraphPageWindow::OnShowWindow(bool show, int status) {
 void GraphPageWindow::OnSize(int type, int cx, int cy) {
     FSDialog::OnSize(type, cx, cy);
     if (m_menuBar) m_menuBar->setGeometry(0, 0, cx, m_menuBar->height());
+    if (OverlayAdjustmentPanels* panels = m_owner.OverlayPanelsIfAny()) panels->Place(false);
+    if (GraphPageOverlay* overlay = m_owner.OverlayIfAny(); overlay && overlay->Panel())
+        overlay->Panel()->PlaceOverTraceArea();
     // The tick labels stand around the plot: built again at its new place.
     if (GraphPageAxes* axes = m_owner.AxesIfAny()) axes->RebuildTickLabels();
     if (DataMarkers* markers = m_owner.MarkersIfAny()) markers->OnPageResized();

@@ -112,7 +112,10 @@ void COverlayTracesDlg::PlaceOverTraceArea() {
     const int top = first->geometry().top() - row / 2;
     const int right = std::max(status->geometry().right(), columnB ? columnB->geometry().right() : 0);
     setGeometry(QRect(QPoint(first->geometry().left(), top), QPoint(right, status->geometry().top() - 1)));
-    setFont(first->font());
+    // The page's statics at its window size now (the page's resize places it
+    // again); its children may have been given a font of another size.
+    setFont(status->font());
+    for (QWidget* child : findChildren<QWidget*>()) child->setFont(status->font());
 }
 
 // ---------------------------------------------------------------- switches and modes

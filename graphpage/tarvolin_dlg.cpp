@@ -25,6 +25,7 @@
 #include "graphpage/main_window_page_context.h"
 #include "graphpage/main_window_switcher_host.h"
 #include "graphpage/navigation_table.h"
+#include "graphpage/overlay_adjustment_panels.h"
 #include "graphpage/page_registry.h"
 #include "graphpage/scan_control.h"
 #include "graphpage/zero_routines.h"
@@ -70,6 +71,8 @@ CTarvolinDlg::CTarvolinDlg(bool compareWindow, QWidget* parent)
     });
     m_compare = std::make_unique<CompareWindow>(*this);
     m_overlay = std::make_unique<GraphPageOverlay>(*this);
+    m_overlayPanels = std::make_unique<OverlayAdjustmentPanels>(*this);
+    m_overlay->SetAdjustmentPanels(m_overlayPanels->Seam());
     if (auto* options = m_window->ControlAs<QPushButton>(1004))
         QObject::connect(options, &QPushButton::clicked, m_window, [this] { OnBnClickedGraphOptions(); });
     m_presets = std::make_unique<PresetCommands>(*this);
@@ -107,6 +110,8 @@ CTarvolinDlg::~CTarvolinDlg() {
     m_axis->SetMarkers(nullptr);
     m_input.reset();
     if (m_graphOptionsDlg) delete m_graphOptionsDlg.data();
+    // The overlay's panels go before the data sets they adjust.
+    m_overlayPanels.reset();
     m_overlay.reset();
     m_markers.reset();
     m_traces.reset();

@@ -44,6 +44,7 @@ class LiveDisplay;
 class LiveIntake;
 class MainWindowPageContext;
 class MainWindowSwitcherHost;
+class OverlayAdjustmentPanels;
 class QDialog;
 class ScanControl;
 class SettingsSummary;
@@ -209,6 +210,8 @@ public:
     // The overlay over the live or opened data (graphpage/graph_page_overlay.h).
     GraphPageOverlay& Overlay() const { return *m_overlay; }
     GraphPageOverlay* OverlayIfAny() const { return m_overlay.get(); }
+    // The adjustment panels beside the overlay (graphpage/overlay_adjustment_panels.h).
+    OverlayAdjustmentPanels* OverlayPanelsIfAny() const { return m_overlayPanels.get(); }
     // "Graph Options": made at the first press, kept hidden between uses.
     void OnBnClickedGraphOptions();
     CGraphOptionsDlg* GraphOptionsDlg() const;
@@ -258,6 +261,7 @@ private:
     std::unique_ptr<SettingsSummary> m_summary;
     std::unique_ptr<GraphPagePrint> m_print;
     std::unique_ptr<GraphPageOverlay> m_overlay;
+    std::unique_ptr<OverlayAdjustmentPanels> m_overlayPanels;
     QPointer<CGraphOptionsDlg> m_graphOptionsDlg;
     std::unique_ptr<PresetCommands> m_presets;
     std::unique_ptr<platform::GuiPostGuard> m_post;

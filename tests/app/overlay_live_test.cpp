@@ -1,7 +1,9 @@
 // An overlay opened over a live run of the simulated station: the run goes
 // on recording in its own mode, the overlay's Abs A is drawn beside the
-// run's, and the CURRENT/OVERLAY panel reads the run's sample at the main
-// marker and the overlay's nearest sample. Screenshot in test-output/overlay/.
+// run's, the CURRENT/OVERLAY panel reads the run's sample at the main
+// marker and the overlay's nearest sample, and the overlay's X-offset panel
+// (the only adjustment panel without an opened file) shifts the overlay's
+// trace and read-outs. Screenshot in test-output/overlay/.
 #include <QCheckBox>
 #include <QFileDialog>
 #include <QLabel>
@@ -25,9 +27,12 @@
 #include "graphpage/overlay_traces_dlg.h"
 #include "graphpage/scan_control.h"
 #include "platform/c_locale.h"
+#include "graph/compare_file_offsets_dlg.h"
 #include "shell/big_msg_box_dlg.h"
+#include "tests/app/overlay_panels_check.h"
 #include "tests/app/program_session.h"
 #include "tests/support/modal_driver.h"
+#include "tests/support/ui_events.h"
 
 namespace {
 
@@ -95,6 +100,13 @@ TEST_F(OverlayLive, OverlayOverALiveRunReadsBothDataSets) {
     EXPECT_EQ(panel->OverlayName()->text(), "earlier_run.csv");
     EXPECT_EQ(panel->GetTraceDetectionMode(), 0);
     EXPECT_EQ(page_->Run().DetectionMode(), runMode) << "the run keeps measuring in its own mode";
+    const PageAdjustmentPanels& panels = page_->OverlayPanelsIfAny()->Panels();
+    CCompareFileOffsetsDlg* xOffsets = panels.XOffsets();
+    ASSERT_NE(xOffsets, nullptr);
+    EXPECT_EQ(xOffsets->RowDataSet(0), overlay.Data()->GetDataSet());
+    EXPECT_TRUE(xOffsets->RowButtonsShown(0));
+    EXPECT_TRUE(!panels.YOffsets() && !panels.XScale() && !panels.YScale()) << "no opened file: the X offset alone";
+    EXPECT_EQ(CoveredControls(*page_), std::vector<std::string>{});
 
     PressKey(Qt::Key_F1);
     ASSERT_TRUE(GuiWait([&] { return page_->Hosts().IsRecording() && page_->Intake().RecordedCount() > 3; }, 60000))
@@ -122,6 +134,26 @@ TEST_F(OverlayLive, OverlayOverALiveRunReadsBothDataSets) {
     EXPECT_EQ(panel->OverlayReadout(0)->text().toStdString(), platform::CFormat("%.5f", stored.GetAbsAAt(row)))
         << "marker at " << x;
 
+    // "+" on the overlay's row: its trace one row (0.25 mm) on, and its
+    // read-out from the row that now lies under the marker.
+    QPushButton* plus = xOffsets->Button(+1);
+    ui_events::Click(plus, plus->rect().center());
+    EXPECT_EQ(xOffsets->ValueText(0), "1");
+    EXPECT_FALSE(xOffsets->IsRepeating());
+    EXPECT_DOUBLE_EQ(overlay.Data()->GetDataSet()->GetXShift(), 0.25);
+    double sx = 0, sy = 0;
+    ASSERT_TRUE(page_->Graph().GetSeriesPoint(3, 40, sx, sy));
+    EXPECT_DOUBLE_EQ(sx, stored.GetPositionAt(40) + 0.25);
+    page_->Hosts().RefillDisplayRings();
+    const double shiftedX = page_->Markers().GetActiveMarkerX();
+    current = page_->Intake().RunList().CopyAt(shiftedX, false);
+    ASSERT_TRUE(current);
+    const int shiftedRow =
+        std::clamp(int(std::floor(((*current)[kSlotPosition] - 0.25) / 0.25 + 0.5)), 0, stored.GetNodeCount() - 1);
+    EXPECT_EQ(panel->OverlayReadout(0)->text().toStdString(), platform::CFormat("%.5f", stored.GetAbsAAt(shiftedRow)))
+        << "marker at " << shiftedX;
+    EXPECT_EQ(CoveredControls(*page_), std::vector<std::string>{});
+
     const std::string shots = platform::JoinPath(TEST_OUTPUT_DIR, "overlay");
     platform::MakeFolders(shots);
     ASSERT_TRUE(page_->PageWindow()->grab().save(QString::fromStdString(platform::JoinPath(shots, "graph_overlay_live.png"))));
@@ -131,4 +163,15 @@ TEST_F(OverlayLive, OverlayOverALiveRunReadsBothDataSets) {
     EXPECT_TRUE(GuiWait(
         [&] { return !page_->Hosts().IsRecording() && !QApplication::activeModalWidget() && !page_->Scan().IsBusy(); },
         90000));
+
+    // RESET ALIGNMENT, then Remove Overlay takes the panel with it.
+    ASSERT_TRUE(overlay.HasOverlay()) << "the run's end keeps the overlay";
+    page_->PageWindow()->ControlAs<QPushButton>(1150)->click();
+    EXPECT_EQ(xOffsets->ValueText(0), "0");
+    EXPECT_DOUBLE_EQ(overlay.Data()->GetDataSet()->GetXShift(), 0.0);
+    QPointer<QWidget> gone(xOffsets);
+    page_->PageWindow()->ControlAs<QPushButton>(GraphPageOverlay::kIdOverlayButton)->click();
+    EXPECT_FALSE(overlay.HasOverlay());
+    EXPECT_TRUE(gone.isNull());
+    EXPECT_FALSE(panels.Any());
 }

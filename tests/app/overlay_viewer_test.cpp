@@ -1,7 +1,8 @@
 // The GRAPH page as the program builds it, without a station: an overlay
 // over an opened data file (its panel's values against both files, files it
-// cannot use), the Graph Options and window-size dialogs, and the data-marker
-// dialogs. Screenshots go to test-output/overlay/.
+// cannot use, its adjustment panels moving both files' traces), the Graph
+// Options and window-size dialogs, and the data-marker dialogs. Screenshots
+// go to test-output/overlay/.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -13,6 +14,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <algorithm>
 #include <cmath>
 #include <deque>
 #include <filesystem>
@@ -25,6 +27,9 @@
 #include "data/data_set.h"
 #include "data/snap_log_range.h"
 #include "graph/graph.h"
+#include "graph/axis_scale_dlg.h"
+#include "graph/compare_file_offsets_dlg.h"
+#include "graph/y_axis_offsets_dlg.h"
 #include "graphpage/data_file_viewer.h"
 #include "graphpage/data_marker_dialogs.h"
 #include "graphpage/data_markers.h"
@@ -35,6 +40,8 @@
 #include "graphpage/graph_page_window.h"
 #include "graphpage/graphing_window_size_dlg.h"
 #include "graphpage/live_axis.h"
+#include "graphpage/graph_page_input.h"
+#include "graphpage/overlay_adjustment_panels.h"
 #include "graphpage/overlay_data_set.h"
 #include "graphpage/overlay_traces_dlg.h"
 #include "graphpage/prefs_store.h"
@@ -46,7 +53,9 @@
 #include "platform/modal.h"
 #include "platform/serial_ports_file.h"
 #include "shell/big_msg_box_dlg.h"
+#include "shell/control_id.h"
 #include "shell/window_sizer.h"
+#include "tests/app/overlay_panels_check.h"
 #include "tests/support/current_folder.h"
 #include "tests/support/modal_driver.h"
 #include "tests/support/qt_app.h"
@@ -76,6 +85,22 @@ void WriteScan(const std::string& path, int n, double peakMm, double height) {
         text += CFormat("%.3f, %.3f, %.2f, %.6f, , \r\n", sample, source, x, od);
     }
     std::ofstream(path, std::ios::binary) << text;
+}
+
+// A graph client point on series s that no other series is drawn at.
+QPoint PointOnSeries(CTarvolinDlg& page, int s) {
+    CGraph& graph = page.Graph();
+    const LiveView& v = page.View();
+    const int W = graph.width(), H = graph.height();
+    for (int j = 0; j < graph.GetSeriesCount(s); j += 2) {
+        double x = 0, y = 0;
+        if (!graph.GetSeriesPoint(s, j, x, y)) continue;
+        const QPoint p(int(std::lround((x - v.xMin) / (v.xMax - v.xMin) * W)),
+                       int(std::lround(H - (y - v.yMin) / (v.yMax - v.yMin) * H)));
+        if (p.x() > 5 && p.x() < W - 5 && p.y() > 20 && p.y() < H - 5 && graph.HitTestSeries(p.x(), p.y()) == s)
+            return p;
+    }
+    return QPoint(-1, -1);
 }
 
 class OverlayViewer : public ::testing::Test {
@@ -144,6 +169,17 @@ protected:
     }
 
     QPushButton* Button(int id) const { return page_->PageWindow()->ControlAs<QPushButton>(id); }
+
+    // Opens a scan with its Abs A peak at 30 mm; the path of an earlier one
+    // (peak at 22 mm) to lay over it.
+    std::string OpenCurrentScan() {
+        const std::string current = JoinPath(dir_, "current_scan.csv");
+        const std::string earlier = JoinPath(dir_, "earlier_scan.csv");
+        WriteScan(current, 240, 30.0, 1.2);
+        WriteScan(earlier, 200, 22.0, 0.8);
+        EXPECT_TRUE(page_->Viewer().OpenDataFile(current));
+        return earlier;
+    }
 
     void Shot(QWidget& w, const std::string& name) {
         PumpEvents(100);
@@ -480,13 +516,10 @@ TEST_F(OverlayViewer, RemoveListNamesSampleNumbersOnATimeAxis) {
 // ---------------------------------------------------------------- overlay over a file
 
 TEST_F(OverlayViewer, OverlayOverAnOpenedFileShowsBothFilesValues) {
-    const std::string current = JoinPath(dir_, "current_scan.csv");
-    const std::string earlier = JoinPath(dir_, "earlier_scan.csv");
-    WriteScan(current, 240, 30.0, 1.2);
-    WriteScan(earlier, 200, 22.0, 0.8);
     page_->Prefs().ClearShowTraces();
     for (int t : {kTraceAbsA, kTraceAbsB}) page_->Prefs().SetShowTrace(t, true);
-    ASSERT_TRUE(page_->Viewer().OpenDataFile(current));
+    const std::string current = JoinPath(dir_, "current_scan.csv");
+    const std::string earlier = OpenCurrentScan();
     const double xMaxBefore = page_->View().xMax;
 
     PressOverlay(earlier);
@@ -638,4 +671,201 @@ TEST_F(OverlayViewer, APresetsOverlayOpensWithoutTheButtonsClosingSteps) {
     overlay.ApplyPresetOverlay(std::nullopt);
     EXPECT_FALSE(overlay.HasOverlay());
     EXPECT_FALSE(page_->PageWindow()->Control(1355)->isVisible());
+}
+
+// ---------------------------------------------------------------- adjustment panels
+
+// An overlay over an opened file: the X-offset panel moves the overlay, the
+// Y-offset and scale panels move the opened file (row 0) and the overlay
+// (row 1); a dragged overlay trace and an AUTO-ALIGN bracket show on the
+// panels; RESET ALIGNMENT puts the overlay back; Remove Overlay takes the
+// panels away and gives the graph its width back.
+TEST_F(OverlayViewer, AdjustmentPanelsMoveBothFilesTracesAndGoWithTheOverlay) {
+    page_->Prefs().ClearShowTraces();
+    page_->Prefs().SetShowTrace(kTraceAbsA, true);
+    const std::string earlier = OpenCurrentScan();
+    CGraph& graph = page_->Graph();
+    const QRect graphBefore = graph.geometry();
+
+    PressOverlay(earlier);
+    ASSERT_TRUE(page_->Overlay().HasOverlay());
+    OverlayAdjustmentPanels* overlayPanels = page_->OverlayPanelsIfAny();
+    ASSERT_NE(overlayPanels, nullptr);
+    const PageAdjustmentPanels& panels = overlayPanels->Panels();
+    CCompareFileOffsetsDlg* xOffsets = panels.XOffsets();
+    CYAxisOffsetsDlg* yOffsets = panels.YOffsets();
+    CAxisScaleDlg* xScale = panels.XScale();
+    CAxisScaleDlg* yScale = panels.YScale();
+    ASSERT_TRUE(xOffsets && yOffsets && xScale && yScale);
+    DataSet* file = page_->Run().DataFile(0);
+    DataSet* over = page_->Overlay().Data()->GetDataSet();
+    EXPECT_TRUE(xOffsets->IsOverlayPanel());
+    EXPECT_EQ(xOffsets->RowDataSet(0), over);
+    EXPECT_TRUE(xOffsets->RowButtonsShown(0)) << "the overlay's row has buttons";
+    EXPECT_FALSE(xOffsets->RowShown(1));
+    for (AdjustmentPanel* p : std::initializer_list<AdjustmentPanel*>{yOffsets, xScale, yScale}) {
+        EXPECT_EQ(p->RowDataSet(0), file) << p->Title();
+        EXPECT_EQ(p->RowDataSet(1), over) << p->Title();
+        EXPECT_TRUE(p->RowShown(0) && p->RowShown(1) && !p->RowShown(2)) << p->Title();
+    }
+    EXPECT_EQ(yOffsets->ValueText(1), "0");
+    EXPECT_EQ(xScale->ValueText(0), "1.000");
+    EXPECT_EQ(yScale->ValueText(1), "1.00");
+    EXPECT_EQ(ShownPanels(*page_).size(), 4u);
+    EXPECT_EQ(CoveredControls(*page_), std::vector<std::string>{});
+
+    // "+" of the overlay's X offset: one sample (0.25 mm) to the right.
+    auto click = [&](AdjustmentPanel* p, int button) {
+        QPushButton* b = p->Button(button);
+        ui_events::Click(b, b->rect().center());
+        PumpEvents(20);
+    };
+    click(xOffsets, +1);
+    EXPECT_EQ(xOffsets->ValueText(0), "1");
+    EXPECT_DOUBLE_EQ(over->GetXOffset(), 1.0);
+    EXPECT_DOUBLE_EQ(over->GetXShift(), 0.25);
+    double x = 0, y = 0;
+    ASSERT_TRUE(graph.GetSeriesPoint(3, 40, x, y));
+    EXPECT_DOUBLE_EQ(x, over->GetPositionAt(40) + 0.25) << "the overlay's trace moved";
+    ASSERT_TRUE(graph.GetSeriesPoint(0, 40, x, y));
+    EXPECT_DOUBLE_EQ(x, file->GetPositionAt(40)) << "the opened file's did not";
+
+    // Gains and offsets: row 0 the opened file, row 1 the overlay.
+    click(yScale, +2);
+    EXPECT_EQ(yScale->ValueText(1), "1.01");
+    EXPECT_DOUBLE_EQ(over->GetYGain(), 1.01);
+    EXPECT_DOUBLE_EQ(graph.GetYScale(3), 1.01);
+    EXPECT_DOUBLE_EQ(graph.GetYScale(0), 1.0);
+    click(xScale, -1);
+    EXPECT_EQ(xScale->ValueText(0), "0.999");
+    EXPECT_DOUBLE_EQ(file->GetXGain(), 0.999);
+    EXPECT_DOUBLE_EQ(graph.GetXScale(0), 0.999);
+    EXPECT_DOUBLE_EQ(graph.GetXScale(3), 1.0);
+    click(yOffsets, +1);
+    EXPECT_GT(file->GetYOffset(), 0.0);
+    EXPECT_EQ(yOffsets->ValueText(0), CFormat("%.2E", file->GetYOffset()));
+    EXPECT_NE(graph.GetSeriesYPixelOffset(0), 0);
+    EXPECT_EQ(graph.GetSeriesYPixelOffset(3), 0);
+    EXPECT_DOUBLE_EQ(over->GetYOffset(), 0.0);
+    EXPECT_FALSE(xOffsets->IsRepeating() || yOffsets->IsRepeating() || xScale->IsRepeating() ||
+                 yScale->IsRepeating())
+        << "released: no repeat left running";
+
+    // The overlay's trace dragged up and right: its Y offset on row 1, its
+    // X offset on the X-offset panel.
+    GraphPageInput& input = *page_->InputIfAny();
+    const QPoint on = PointOnSeries(*page_, 3);
+    ASSERT_GE(on.x(), 0) << "a point of the overlay's trace";
+    const LiveView& v = page_->View();
+    const double ySpan = v.yMax - v.yMin;
+    ui_events::Move(&graph, on);
+    ASSERT_TRUE(input.IsTraceHover());
+    ui_events::Press(&graph, on);
+    ASSERT_TRUE(input.IsTraceDragging());
+    ui_events::Move(&graph, on + QPoint(12, -10));
+    EXPECT_NEAR(over->GetYOffset(), 10 * ySpan / graph.height(), 1e-9) << "dragged up: raised";
+    EXPECT_EQ(yOffsets->ValueText(1), CFormat("%.2E", over->GetYOffset()));
+    EXPECT_GT(over->GetXOffset(), 1.0) << "dragged right";
+    EXPECT_EQ(xOffsets->ValueText(0), CFormat("%d", int(over->GetXOffset())));
+    ui_events::Release(&graph, on + QPoint(12, -10));
+    EXPECT_FALSE(input.IsTraceDragging());
+
+    // RESET ALIGNMENT: the overlay back where it was read.
+    Button(1150)->click();
+    EXPECT_EQ(xOffsets->ValueText(0), "0");
+    EXPECT_DOUBLE_EQ(over->GetXOffset(), 0.0);
+    EXPECT_DOUBLE_EQ(over->GetXShift(), 0.0);
+
+    // AUTO-ALIGN over both peaks (22 mm overlay, 30 mm file): the overlay's
+    // peak moves onto the file's.
+    Button(1355)->click();
+    auto at = [&](double mm, int yPx) {
+        return QPoint(int(std::lround((mm - v.xMin) / (v.xMax - v.xMin) * graph.width())), yPx);
+    };
+    ui_events::Press(&graph, at(15.0, 30));
+    ui_events::Move(&graph, at(26.0, 60));
+    ui_events::Move(&graph, at(37.0, 80));
+    ui_events::Release(&graph, at(37.0, 80));
+    EXPECT_FALSE(input.IsAlignArmed());
+    EXPECT_NEAR(over->GetXShift(), 8.0, 0.26);
+    EXPECT_NEAR(over->GetXOffset(), 32.0, 1.0) << "8 mm is 32 samples of 0.25 mm";
+    EXPECT_EQ(xOffsets->ValueText(0), CFormat("%d", int(over->GetXOffset())));
+    Button(1150)->click();
+    EXPECT_EQ(xOffsets->ValueText(0), "0");
+
+    // Abs A off on the CURRENT/OVERLAY panel: no absorbance trace is left
+    // for the Y panels to move, and they step aside until it is back.
+    COverlayTracesDlg* traces = page_->Overlay().Panel();
+    traces->RowButton(0)->click();
+    EXPECT_FALSE(page_->Prefs().ShowTrace(kTraceAbsA));
+    EXPECT_FALSE(yOffsets->isVisible() || yScale->isVisible());
+    EXPECT_TRUE(xOffsets->isVisible() && xScale->isVisible());
+    traces->RowButton(0)->click();
+    EXPECT_TRUE(yOffsets->isVisible() && yScale->isVisible());
+    EXPECT_EQ(yScale->Title(), "Y-Axis Scale");
+    EXPECT_EQ(CoveredControls(*page_), std::vector<std::string>{});
+
+    // Remove Overlay: the panels go, the graph has its width again and the
+    // opened file's adjustments are neutral.
+    QPointer<QWidget> gone[] = {xOffsets, yOffsets, xScale, yScale};
+    PressOverlay();
+    EXPECT_FALSE(page_->Overlay().HasOverlay());
+    for (const QPointer<QWidget>& p : gone) EXPECT_TRUE(p.isNull());
+    EXPECT_FALSE(panels.Any());
+    EXPECT_EQ(graph.geometry(), graphBefore);
+    EXPECT_DOUBLE_EQ(file->GetXGain(), 1.0);
+    EXPECT_DOUBLE_EQ(file->GetYOffset(), 0.0);
+
+    // A preset's overlay laid over a shown one: the panels are built anew
+    // over the new overlay's data set (the one they pointed at is gone).
+    page_->Overlay().ApplyPresetOverlay(earlier);
+    const QPointer<QWidget> first(panels.XOffsets());
+    page_->Overlay().ApplyPresetOverlay(JoinPath(dir_, "current_scan.csv"));
+    EXPECT_TRUE(first.isNull());
+    ASSERT_TRUE(panels.XOffsets() && panels.YScale());
+    DataSet* now = page_->Overlay().Data()->GetDataSet();
+    EXPECT_EQ(panels.XOffsets()->RowDataSet(0), now);
+    EXPECT_EQ(panels.YScale()->RowDataSet(1), now);
+    EXPECT_TRUE(panels.XOffsets()->Press(+1, 1000));
+    EXPECT_DOUBLE_EQ(now->GetXOffset(), 1.0);
+
+    // An overlay file that cannot be read: its panel has no row to move and
+    // its trace none to drag.
+    const std::string garbage = JoinPath(dir_, "garbage.csv");
+    std::ofstream(garbage, std::ios::binary) << "\x01\x02 not a data file\r\n";
+    page_->Overlay().ApplyPresetOverlay(garbage);
+    ASSERT_NE(panels.XOffsets(), nullptr);
+    EXPECT_FALSE(panels.XOffsets()->RowShown(0));
+    EXPECT_FALSE(panels.XOffsets()->Press(+1, 5000));
+    EXPECT_EQ(panels.YScale()->RowDataSet(1), nullptr);
+    EXPECT_EQ(input.DraggedDataSet(3), nullptr);
+    Button(1150)->click();  // RESET ALIGNMENT with nothing to reset
+    page_->Overlay().ApplyPresetOverlay(std::nullopt);
+    EXPECT_FALSE(panels.Any());
+}
+
+// The page with an overlay and its panels at each window size the program
+// offers: every panel's text fits, no panel covers a control.
+TEST_F(OverlayViewer, OverlayPanelsCoverNoControlAtEveryWindowSize) {
+    const std::string earlier = OpenCurrentScan();
+    PressOverlay(earlier);
+    ASSERT_TRUE(page_->Overlay().HasOverlay());
+    CWindowSizer* sizer = page_->Widgets().WindowSizer();
+    ASSERT_NE(sizer, nullptr);
+    for (int index : {0, 1, 2}) {
+        sizer->SetSize(index);
+        PumpEvents(100);
+        const std::string size =
+            std::to_string(page_->PageWindow()->width()) + "x" + std::to_string(page_->PageWindow()->height());
+        SCOPED_TRACE(size);
+        const std::vector<AdjustmentPanel*> shown = ShownPanels(*page_);
+        ASSERT_EQ(shown.size(), 4u);
+        EXPECT_EQ(CoveredControls(*page_), std::vector<std::string>{});
+        for (AdjustmentPanel* p : shown) {
+            EXPECT_TRUE(page_->PageWindow()->rect().contains(p->geometry())) << p->Title();
+            ExpectTextsFit(*p);
+        }
+        Shot(*page_->PageWindow(), "graph_overlay_panels_" + size + ".png");
+    }
+    sizer->SetSize(0);
 }

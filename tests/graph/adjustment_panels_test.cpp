@@ -1,11 +1,14 @@
 // The adjustment panels of compared data sets: the press and repeat rules of
 // each panel (a held button accelerates, quick presses grow the step, a slow
 // press starts again), RESET, the rows shown by the data sets, the X-offset
-// panel's Value column, and the adjustments snapshot keyed by file title.
+// panel's Value column, the end of a held button's repeat, and the
+// adjustments snapshot keyed by file title.
 #include <gtest/gtest.h>
 
+#include <QPointer>
 #include <QPushButton>
 #include <array>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,7 +20,9 @@
 #include "graph/compare_file_offsets_dlg.h"
 #include "graph/data_set_adjustments.h"
 #include "graph/y_axis_offsets_dlg.h"
+#include "platform/modal.h"
 #include "tests/support/qt_app.h"
+#include "tests/support/ui_events.h"
 
 namespace {
 
@@ -209,4 +214,84 @@ TEST(AutoAlignMsg, ShowsItsTextOrTheStandingHint) {
     CAutoAlignMsg told("Left click to place the marker.", &page);
     told.show();
     EXPECT_EQ(told.Text(), "Left click to place the marker.");
+}
+
+namespace {
+
+using platform::PumpEvents;
+
+// The window system's left-button state, which offscreen events do not set.
+class HeldScalePanel : public CAxisScaleDlg {
+public:
+    using CAxisScaleDlg::CAxisScaleDlg;
+    bool held = false;
+
+protected:
+    bool IsLeftButtonDown() const override { return held; }
+};
+
+}  // namespace
+
+TEST_F(AdjustmentPanelsTest, AHeldButtonsRepeatEndsOnReleaseFocusLossHidingAndDeletion) {
+    host_.window->resize(400, 300);
+    host_.window->show();
+    auto* panel = new HeldScalePanel(Rows(), kAxisScaleY, host_, host_.window.get());
+    QPointer<HeldScalePanel> alive(panel);
+    panel->ShowPanel();
+    panel->show();
+    QPushButton* plus = panel->Button(+1);
+    ASSERT_NE(plus, nullptr);
+    const QPoint mid = plus->rect().center();
+    auto press = [&] {
+        panel->held = true;
+        ui_events::Press(plus, mid);
+    };
+
+    struct Case {
+        const char* what;
+        std::function<void()> end;
+    };
+    QWidget other;
+    const Case cases[] = {
+        {"released on the button", [&] { panel->held = false, ui_events::Release(plus, mid); }},
+        // The release went elsewhere: the polled button state ends it.
+        {"released anywhere", [&] {
+             panel->held = false;
+             PumpEvents(2000, [&] { return !panel->IsRepeating(); });
+         }},
+        {"panel hidden", [&] { panel->hide(); }},
+        {"focus to another window", [&] {
+             other.show();
+             other.activateWindow();
+             PumpEvents(2000, [&] { return !panel->IsRepeating(); });
+         }},
+    };
+    for (const Case& c : cases) {
+        panel->show();
+        host_.window->activateWindow();
+        PumpEvents(50);
+        const double before = sets_[0]->GetYGain();
+        press();
+        EXPECT_NEAR(sets_[0]->GetYGain(), before + 0.01, 1e-9) << c.what << ": the press acts at once";
+        EXPECT_TRUE(panel->IsRepeating()) << c.what;
+        c.end();
+        EXPECT_FALSE(panel->IsRepeating()) << c.what;
+        // Nothing more changes once the repeat has ended, even with the
+        // button reported down past the half second of a repeat step.
+        const double after = sets_[0]->GetYGain();
+        panel->held = true;
+        PumpEvents(700);
+        EXPECT_DOUBLE_EQ(sets_[0]->GetYGain(), after) << c.what;
+        panel->held = false;
+        ui_events::Release(plus, mid);
+        other.hide();
+    }
+
+    // A panel deleted while its button is held takes the repeat with it.
+    panel->show();
+    press();
+    ASSERT_TRUE(panel->IsRepeating());
+    delete panel;
+    PumpEvents(600);
+    EXPECT_TRUE(alive.isNull());
 }
