@@ -49,12 +49,16 @@ constexpr int kIdOverlayGraph = 1151;
 constexpr int kIdShowEventMarks = 1132;
 constexpr int kIdCurrentFileName = 1370;
 constexpr int kIdXAxisTypeCombo = 1021;
+// The upper-limit-switch line, which only a live station fills: the file
+// list takes the status lines' place.
+constexpr int kIdLimitSwitchText = 1222;
 // The column of adjustment panels on the right: margin to the edge.
 constexpr int kPanelMargin = 6;
 // The live-run group a compare window has no use for.
 constexpr int kLiveRunGroup[] = {kIdPositionText, kIdShowEventMarks, kIdRecoverDeadVolume, 1018, kIdAnotherRunButton,
                                  1110, 1000, 1022, 1023, kIdPauseButton, kIdRefreshButton, kIdStartButton, 1024,
-                                 1014, kIdStatusText, kIdUpperLimitButton, kIdFracAdvButton, kIdSaveGraphData, 1025};
+                                 1014, kIdStatusText, kIdUpperLimitButton, kIdFracAdvButton, kIdSaveGraphData, 1025,
+                                 kIdLimitSwitchText};
 constexpr int kReadoutStatics[] = {1143, 1144, 1145, 1146, 1147, 1148, 1149};
 
 // The trace switch a plot type turns on (-1: none).

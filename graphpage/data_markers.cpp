@@ -282,8 +282,18 @@ void DataMarkers::RemoveSecondaryMarkers() {
 
 void DataMarkers::AssignReadoutColumns() {
     for (auto& m : m_markers) m->readout->SetColumn(-1);
+    std::vector<const DataMarker*> before;
+    for (const auto& m : m_markers) before.push_back(m.get());
     // Equal x keep their order.
     std::stable_sort(m_markers.begin(), m_markers.end(), [](const auto& a, const auto& b) { return a->x < b->x; });
+    // Marker i is cursor i of the plot, whose paint titles box i: a new
+    // order goes to the plot, or the boxes would carry other markers' titles.
+    bool reordered = false;
+    for (size_t i = 0; i < before.size(); ++i) reordered = reordered || before[i] != m_markers[i].get();
+    if (reordered) {
+        SendCursorsToGraph();
+        m_page.Graph().RedrawAll();
+    }
     const LiveView& v = Window();
     const double q = (v.xMax - v.xMin) * 0.25;
     const double q1 = v.xMin + q, mid = v.xMin + (v.xMax - v.xMin) * 0.5, q3 = v.xMax - q;
@@ -323,8 +333,9 @@ void DataMarkers::AssignReadoutColumns() {
 
 QRect DataMarkers::ReadoutArea() const {
     // The readout cells take the room right of the trace rows and the status
-    // lines, left of the alignment buttons, below the X-axis row, down to the
-    // page's bottom; the controls' own places give it at every window size.
+    // lines, left of the alignment buttons, below the X-axis row, above the
+    // run-settings summary; the controls' own places give it at every window
+    // size.
     GraphPageWindow* window = m_page.PageWindow();
     if (!window) return {};
     auto rect = [&](int id) { QWidget* w = window->Control(id); return w ? w->geometry() : QRect(); };
@@ -333,6 +344,8 @@ QRect DataMarkers::ReadoutArea() const {
     for (int id : kReadoutAreaTopIds) top = std::max(top, rect(id).bottom() + 1);
     for (int id : kReadoutAreaRightIds)
         if (const QRect r = rect(id); r.isValid()) right = std::min(right, r.left());
+    for (int id : kReadoutAreaBottomIds)
+        if (const QRect r = rect(id); r.isValid()) bottom = std::min(bottom, r.top());
     const int gap = std::max(2, window->width() / 300);
     return QRect(QPoint(left + gap, top + gap), QPoint(right - 1 - gap, bottom - 1 - gap));
 }

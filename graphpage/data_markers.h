@@ -54,10 +54,12 @@ public:
     static constexpr uint32_t kIgnoreClicksMs = 1000;
     // The controls the readout cells keep clear of: the trace rows' B column
     // and the status lines on the left, the X-axis row above, the alignment
-    // and zoom buttons on the right.
+    // and zoom buttons on the right, the run-settings summary below (shown
+    // or not: the boxes keep their place when it comes and goes).
     static constexpr int kReadoutAreaLeftIds[] = {1146, 1147, 1148, 1149, 1019, 1212, 1222, 1370};
     static constexpr int kReadoutAreaTopIds[] = {1158, 1157, 1129, 1669, 1666, 1668, 1021, 1219, 1221};
     static constexpr int kReadoutAreaRightIds[] = {1355, 1150, 1356, 1357, 1129};
+    static constexpr int kReadoutAreaBottomIds[] = {1368};
 
     // Adds the page's first marker (main, at x 0).
     explicit DataMarkers(CTarvolinDlg& page);

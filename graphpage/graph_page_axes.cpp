@@ -45,6 +45,8 @@ constexpr int kIdYMinCaption = 1131;
 constexpr int kIdYYMaxCaption = 1120;
 constexpr int kIdYYMinCaption = 1121;
 constexpr int kYGroup[] = {1114, 1116, 1115, 1117, 1128, 1130, 1131};
+constexpr int kYRangeControls[] = {kIdYMax, kIdYMaxSpin, kIdYMin, kIdYMinSpin};
+constexpr int kYYRangeControls[] = {kIdYYMax, kIdYYMaxSpin, kIdYYMin, kIdYYMinSpin};
 constexpr int kYYGroup[] = {1118, 1122, 1119, 1123, 1129, 1120, 1121};
 
 // Where label i of a set stands around the plot (page coordinates) and its
@@ -157,6 +159,17 @@ bool GraphPageAxes::PlaceLabel(TickSet set, int i, const std::string& text, bool
         if (set == TickSet::kY) place.setLeft(place.right() - needed + 1);
         else if (set == TickSet::kYY) place.setWidth(needed);
         else place.adjust(-(needed - place.width()) / 2, 0, (needed - place.width() + 1) / 2, 0);
+    }
+    // At the smaller window sizes a Y (YY) label would reach into the range
+    // edits beside the plot: it gives way towards the plot as far as its
+    // text allows.
+    if (set == TickSet::kY || set == TickSet::kYY) {
+        const int needed = QFontMetrics(font).horizontalAdvance(qtext) + 2;
+        for (int id : set == TickSet::kY ? kYRangeControls : kYYRangeControls)
+            if (const QWidget* w = window->Control(id); w && place.intersects(w->geometry())) {
+                if (set == TickSet::kY) place.setLeft(std::min(w->geometry().right() + 2, place.right() + 1 - needed));
+                else place.setRight(std::max(w->geometry().left() - 2, place.left() + needed - 1));
+            }
     }
     if (label) {
         if (label->text() != qtext) {

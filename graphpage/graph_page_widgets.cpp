@@ -77,6 +77,9 @@ bool GraphPageWidgets::EnterPage() {
     bool portsFound = false;
     if (!m_page.IsCompareWindow()) portsFound = FillComPortList();
     LoadPrefs();
+    // The loaded ranges and the axis in use show while the station connects
+    // (its dialogs and pages come up over this page).
+    ShowPageAxes();
     for (int id : {1111, 1112, 1113, 1024})
         if (QWidget* w = m_window->Control(id)) w->hide();
 

@@ -90,19 +90,23 @@ void LiveAxis::ApplyXAxisWindow(bool updateMarker) {
     auto* caption = m_p.window.ControlAs<QLabel>(kIdAxisCaption);
     auto* timeCaption = m_p.window.ControlAs<QLabel>(kIdTimeCaption);
     double width = 0.0;
+    // The captions name the axis in use whatever the width edit holds: an
+    // empty or unreadable width leaves the range, never a stale caption.
     if (!timeBased) {
-        if (platform::CScan(text.c_str(), "%lf", &width) != 1) return;
         if (caption) caption->setText("POSITION");
         if (timeCaption) timeCaption->hide();
+        if (platform::CScan(text.c_str(), "%lf", &width) != 1) return;
     } else {
         if (timeCaption) timeCaption->show();
         if (byPosition && params) {
+            if (caption) caption->setText("VOLUME");
+            if (timeCaption) timeCaption->setText("Volume (ml)");
             double volume = 0.0;
             if (platform::CScan(text.c_str(), "%lf", &volume) != 1 || !(volume > 0)) return;
             width = VolumeToDistance(volume, params->speed, params->flow_rate);
-            if (caption) caption->setText("VOLUME");
-            if (timeCaption) timeCaption->setText("Volume (ml)");
         } else {
+            if (caption) caption->setText("TIME");
+            if (timeCaption) timeCaption->setText("Time (HH:MM)");
             if (!byPosition && params && text.find(':') != std::string::npos) {
                 if (const DataSet* opened = m_p.run.DataFile(0)) width = opened->GetNodeCount();
                 else if (const DataSet* compared = m_p.run.FirstCompared()) width = compared->GetNodeCount();
@@ -110,8 +114,6 @@ void LiveAxis::ApplyXAxisWindow(bool updateMarker) {
             } else if (platform::CScan(text.c_str(), "%lf", &width) != 1) {
                 return;
             }
-            if (caption) caption->setText("TIME");
-            if (timeCaption) timeCaption->setText("Time (HH:MM)");
         }
     }
     // A zero, negative or unreadable width leaves the range as it is.

@@ -1,5 +1,7 @@
 #include "graphpage/overlay_traces_dlg.h"
 
+#include <algorithm>
+
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QLabel>
@@ -103,11 +105,13 @@ void COverlayTracesDlg::PlaceOverTraceArea() {
     QWidget* first = w->Control(1006);
     QWidget* second = w->Control(1007);
     QWidget* status = w->Control(1019);
+    // The trace rows end at the B column's read-outs; the status lines start below them.
+    QWidget* columnB = w->Control(1149);
     if (!first || !second || !status) return;
     const int row = second->geometry().top() - first->geometry().top();
     const int top = first->geometry().top() - row / 2;
-    setGeometry(QRect(QPoint(first->geometry().left(), top),
-                      QPoint(status->geometry().right(), status->geometry().top() - 1)));
+    const int right = std::max(status->geometry().right(), columnB ? columnB->geometry().right() : 0);
+    setGeometry(QRect(QPoint(first->geometry().left(), top), QPoint(right, status->geometry().top() - 1)));
     // The page's statics at its window size now (the page's resize places it
     // again); its children may have been given a font of another size.
     setFont(status->font());

@@ -149,6 +149,9 @@ void CTarvolinDlg::OnGraphPageShow(bool shown) {
         return;
     }
     m_widgets->SetUpPageFonts();
+    // The page shows the ranges it draws with and the caption of its X axis
+    // from its first paint, before the entry loads the preferences.
+    m_widgets->ShowPageAxes();
     // The entry may run dialogs (connection, messages): not inside the show event.
     m_post->Poster().Post([this] { m_pageEntryDone = m_widgets->EnterPage() || m_pageEntryDone; });
 }

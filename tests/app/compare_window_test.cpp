@@ -244,19 +244,41 @@ TEST_F(CompareWindowTest, ComparesTwoToFourFilesInTheirColoursAndGoesBackToTheLi
             for (int k = 0; k < 4; ++k) EXPECT_EQ(panel->RowShown(k), k < n);
         EXPECT_FALSE(view.OffsetsPanel()->RowButtonsShown(0));
         EXPECT_EQ(view.OffsetsPanel()->GetValueHeader(), "Abs A");
-        if (n == 4)
-            for (int size : {0, 1, 2}) {
-                // Every window size the program offers.
-                compare->Widgets().WindowSizer()->SetSize(size);
-                Shot(*compare->PageWindow(), "compare_four_files_size" + std::to_string(size));
-                QWidget* options = compare->PageWindow()->Control(1004);
+        if (n == 4) {
+            GraphPageWindow& window = *compare->PageWindow();
+            // The file list, its buttons, the zoom and alignment buttons and
+            // the run-settings summary stand apart from every other control.
+            std::vector<const QWidget*> bottom;
+            for (int id : {1111, 1112, 1113, 1355, 1150, 1356, 1357, 1368})
+                if (QWidget* w = window.Control(id); w && w->isVisible()) bottom.push_back(w);
+            EXPECT_GE(bottom.size(), 7u);
+            auto check = [&](const std::string& name) {
+                SCOPED_TRACE(name);
+                Shot(window, "compare_four_files_" + name);
+                for (const std::string& p : layout_check::OverlapProblems(window, bottom, name)) ADD_FAILURE() << p;
+                QWidget* options = window.Control(1004);
                 for (AdjustmentPanel* panel : std::initializer_list<AdjustmentPanel*>{
                          view.OffsetsPanel(), view.YOffsetsPanel(), view.XScalePanel(), view.YScalePanel()}) {
-                    EXPECT_TRUE(compare->PageWindow()->rect().contains(panel->geometry())) << size;
-                    EXPECT_FALSE(panel->geometry().intersects(compare->Graph().geometry())) << size;
-                    EXPECT_FALSE(options && panel->geometry().intersects(options->geometry())) << size;
+                    EXPECT_TRUE(window.rect().contains(panel->geometry()));
+                    EXPECT_FALSE(panel->geometry().intersects(compare->Graph().geometry()));
+                    EXPECT_FALSE(options && panel->geometry().intersects(options->geometry()));
                 }
+            };
+            // Every window size the program offers: the presets, maximized on
+            // common screens.
+            const QSize restore = window.size();
+            for (int size : {0, 1, 2}) {
+                compare->Widgets().WindowSizer()->SetSize(size);
+                check("size" + std::to_string(size));
             }
+            for (QSize screen : {QSize(1280, 1024), QSize(1366, 768), QSize(1920, 1080)}) {
+                window.resize(screen);
+                window.OnSize(FSDialog::kSizeMaximized, screen.width(), screen.height());
+                check("screen_" + std::to_string(screen.width()) + "x" + std::to_string(screen.height()));
+            }
+            window.resize(restore);
+            compare->Widgets().WindowSizer()->SetSize(0);
+        }
 
         // The channel choice: Abs B alone, drawn for the dual-UV file only.
         EXPECT_TRUE(Shown(*compare, GraphPageTraces::kBoxIds[kTraceAbsB]));

@@ -1,8 +1,9 @@
 // The GRAPH page as the program builds it, with an opened data file and
 // four data markers, at every window size it offers (the three presets,
 // maximized on common screens, its restore size): every readout box lies
-// inside the window, covers no control and no other box, every line of it
-// fits the box, and every text of the page fits its control. Screenshots go
+// inside the window, covers no control (the run-settings summary included)
+// and no other box, every line of it fits the box, the summary covers no
+// control either, and every text of the page fits its control. Screenshots go
 // to test-output/markers/.
 #include <gtest/gtest.h>
 
@@ -71,8 +72,10 @@ TEST(MarkersScreenshot, FourMarkersWithTheirBoxesAtEverySize) {
     auto click = [&](double share) {
         ui_events::Click(&graph, QPoint(int(graph.width() * share), graph.height() / 2));
     };
-    click(0.12);
-    for (double share : {0.37, 0.63, 0.88}) {
+    // Right to left: each new marker comes before the others in x, and every
+    // box must still carry its own marker's title.
+    click(0.88);
+    for (double share : {0.63, 0.37, 0.12}) {
         page->Widgets().OnMenuCommand(ID_GRAPH_DATA_MARKERS);
         click(share);
     }
@@ -104,6 +107,8 @@ TEST(MarkersScreenshot, FourMarkersWithTheirBoxesAtEverySize) {
             const CDataBundleDlg* box = readout.Box();
             ASSERT_NE(box, nullptr);
             EXPECT_TRUE(box->isVisible());
+            EXPECT_TRUE(readout.Title().contains(QString::asprintf("%.2f", page->Markers().Marker(i)->x)))
+                << readout.Title().toStdString() << " for the marker at " << page->Markers().Marker(i)->x;
             EXPECT_GE(box->y(), graph.geometry().bottom()) << "below the graph";
             for (const QWidget* other : boxes)
                 EXPECT_FALSE(other->geometry().intersects(box->geometry())) << "boxes do not overlap";
@@ -120,10 +125,14 @@ TEST(MarkersScreenshot, FourMarkersWithTheirBoxesAtEverySize) {
             EXPECT_LE(fm.height(), box->LineHeight() + 2) << "the font fits its line";
             EXPECT_GE(fm.height(), 6) << "readable";
         }
-        // The run-settings summary shares the band under the graph; the boxes
-        // float over it (and can be dragged off), every other control stays clear.
-        for (const std::string& p : layout_check::OverlapProblems(window, boxes, name))
-            if (p.find("covers QLabel 1368 ") == std::string::npos) problems.push_back(p);
+        // The boxes and the run-settings summary share the band under the
+        // graph: neither covers the other nor any other control.
+        const QWidget* summary = window.Control(1368);
+        ASSERT_NE(summary, nullptr);
+        EXPECT_TRUE(summary->isVisible()) << "the opened file's settings";
+        std::vector<const QWidget*> floating = boxes;
+        floating.push_back(summary);
+        for (const std::string& p : layout_check::OverlapProblems(window, floating, name)) problems.push_back(p);
     };
     const QSize restore = window.InitialClientRect().size();
     for (int index : {0, 1, 2}) {
