@@ -426,6 +426,9 @@ void DataSet::ReadRowLines(std::string_view rows, int layout, RowReadState& stat
         }
         return;
     }
+    // The current layouts' rows all set the same fields of a node: one node
+    // serves them all (clearing 136 bytes a row cost a tenth of the load).
+    DataSetNode written;
     while (!state.ended && NextLine(rows, pos, line)) {
         std::string_view row = text_fields::Trim(line);
         if (row.empty()) {
@@ -435,18 +438,22 @@ void DataSet::ReadRowLines(std::string_view rows, int layout, RowReadState& stat
         // The current layouts' numbers read the same in any letter case and
         // their letter cells are looked at by the row parser itself: no
         // pass over the row for letters first.
-        const bool written = layout < kWrittenLayoutCount;
-        if (!written && HasLetter(row)) {
-            state.lower = Lower(row);
-            row = state.lower;
-            // The current layouts read such a cell as a missing value.
-            if (Contains(row, "nan") || Contains(row, "inf")) continue;
-        }
-        DataSetNode node;
-        const bool ok = written ? ParseFamilyRow(row, node, m_timeBased) : ParseLegacyRow(row, layout, node);
-        if (ok) {
-            m_nodes.push_back(node);
+        bool ok = false;
+        if (layout < kWrittenLayoutCount) {
+            ok = ParseFamilyRow(row, written, m_timeBased);
+            if (ok) m_nodes.push_back(written);
         } else {
+            if (HasLetter(row)) {
+                state.lower = Lower(row);
+                row = state.lower;
+                // The current layouts read such a cell as a missing value.
+                if (Contains(row, "nan") || Contains(row, "inf")) continue;
+            }
+            DataSetNode node;
+            ok = ParseLegacyRow(row, layout, node);
+            if (ok) m_nodes.push_back(node);
+        }
+        if (!ok) {
             ++m_skippedRows;
             if (state.firstBad.empty()) state.firstBad = Lower(row.substr(0, 200));
         }
@@ -464,7 +471,8 @@ bool DataSet::ParseTimeRow(std::string_view row, DataSetNode& node) const {
 
 // One row of the written layouts. The family's representative layout gives
 // the columns (layouts 2 and 3 read like 0, 11 and 12 like 9); fraction cells
-// without a letter skip the letter tests.
+// without a letter skip the letter tests. A row read sets every field its
+// file's rows set, so the reader passes one node for all of them.
 bool DataSet::ParseFamilyRow(std::string_view row, DataSetNode& node, bool timeBased) const {
     LayoutFamily family = FamilyFromFlags(*this);
     if (family == LayoutFamily::None) return false;
@@ -479,7 +487,10 @@ bool DataSet::ParseFamilyRow(std::string_view row, DataSetNode& node, bool timeB
         for (int c = 0; c < n; ++c) {
             const DataColumn& col = info.columns[static_cast<std::size_t>(c)];
             if (col.kind == ColumnKind::Position) continue;
-            if (k < got && !StoreCell(s, col, v[k])) return false;
+            if (k >= got)
+                s[col.slot] = 0.0;  // a short row: the cell is not there
+            else if (!StoreCell(s, col, v[k]))
+                return false;
             ++k;
         }
         node.fraction = got > k ? static_cast<int>(v[k]) : -1;
