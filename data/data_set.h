@@ -92,7 +92,8 @@ public:
 
     // ---- Reading (the path constructor calls ReadDataFile) ----
     bool ReadDataFile();
-    // Parse one row of the current layouts (trimmed, lower case) into node.
+    // Parse one row of the current layouts (trimmed; letters in any case) into
+    // node, setting every field such a row sets.
     bool ParseRow(std::string_view row, DataSetNode& node) const;
     bool ParseTimeRow(std::string_view row, DataSetNode& node) const;
     void DetectMissingPositions();
