@@ -84,6 +84,7 @@ void BM_BareScanAndStoreLoop(benchmark::State& state) {
         bool header = true;
         SampleColumns list;
         list.reserve(static_cast<std::size_t>(kRows));
+        DataSetNode node;  // one node for every row, as the reader does
         for (bool more = f != nullptr; more;) {
             const std::size_t old = buffer.size();
             buffer.resize(old + (1u << 20));
@@ -105,7 +106,6 @@ void BM_BareScanAndStoreLoop(benchmark::State& state) {
                 if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
                 double v[7];
                 if (row_scanner::ScanRow(line, 5, v) >= 5) {
-                    DataSetNode node;
                     node.sample[kSlotSampleA] = v[0];
                     node.sample[kSlotSourceA] = v[1];
                     node.sample[kSlotSampleB] = v[2];

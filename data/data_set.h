@@ -92,7 +92,8 @@ public:
 
     // ---- Reading (the path constructor calls ReadDataFile) ----
     bool ReadDataFile();
-    // Parse one row of the current layouts (trimmed, lower case) into node.
+    // Parse one row of the current layouts (trimmed; letters in any case) into
+    // node, setting every field such a row sets.
     bool ParseRow(std::string_view row, DataSetNode& node) const;
     bool ParseTimeRow(std::string_view row, DataSetNode& node) const;
     void DetectMissingPositions();
@@ -204,6 +205,7 @@ private:
         bool ended = false;
         std::size_t remainingEstimate = 0;  // bytes of the file, for the list's size
         std::size_t bytesRead = 0;
+        std::string_view Text() const { return buffer; }
         bool ReadMore();                    // appends the next chunk; false at the end
         void Drop(std::size_t n);           // forgets the first n bytes
     };
@@ -215,7 +217,7 @@ private:
     void ReadRows(ChunkedFile& src, int layout);
     void ReadRowLines(std::string_view rows, int layout, RowReadState& state);
     bool ParseLegacyRow(std::string_view row, int layout, DataSetNode& node) const;
-    bool ParseFamilyRow(std::string_view row, DataSetNode& node, bool timeBased, bool mayHaveLetters) const;
+    bool ParseFamilyRow(std::string_view row, DataSetNode& node, bool timeBased) const;
     void DetectLegacyDistances(std::string_view rows);
     void DetectMissingPositionsIn(std::string_view rows);
     bool InRange(double position, std::size_t index, double xFrom, double xTo, bool byPosition) const;

@@ -571,7 +571,10 @@ bool DataSet::MakeScanSettings(ScanSettings& out, const std::string& folder) con
 
     std::string text = GetHeaderText(h::kCalibration);
     const std::string name = text.substr(0, text.find(' '));
-    if (Contains(text, "default")) {
+    // Files of this program's writer carry no calibration line: no standard
+    // was named, which is the default one (an empty name would otherwise
+    // match the first solution on file and its numbers be looked for here).
+    if (text_fields::Trim(text).empty() || Contains(text, "default")) {
         out.solutionIndex = 1;
         return true;
     }

@@ -16,6 +16,7 @@
 #include "data/snap_log_range.h"
 #include "platform/c_locale.h"
 #include "platform/file_system.h"
+#include "platform/large_allocator.h"
 #include "platform/text_file.h"
 #include "shell/detection_modes.h"
 
@@ -244,9 +245,15 @@ void DataSet::GetYYRange(double& lo, double& hi, double xFrom, double xTo, bool,
 
 // ---- Plot arrays ----
 
+namespace {
+// The arrays handed to the plot: large pages for a large file (a million
+// rows are 16 MB an array, made for every trace it draws).
+using PlotArray = std::vector<double, platform::LargeAllocator<double>>;
+}  // namespace
+
 void DataSet::PlotOverlayChannel(SeriesTarget& graph, int channel, int series, bool byPosition) const {
     const std::size_t n = m_nodes.size();
-    std::vector<double> x(n), y(n);
+    PlotArray x(n), y(n);
     const bool fluor = HasFluorescence();
     int kind = 0;
     const SampleColumns::Reader rows = m_nodes.Read();
@@ -285,7 +292,10 @@ void DataSet::PlotOverlayChannel(SeriesTarget& graph, int channel, int series, b
 
 void DataSet::PlotChannel(SeriesTarget& graph, int channel, bool byPosition, bool processed) const {
     const std::size_t n = m_nodes.size();
-    std::vector<double> x(n), y(n);
+    // Filled once and handed on: no zero-fill first.
+    PlotArray x, y;
+    x.reserve(n);
+    y.reserve(n);
     const bool firstPosition = channel <= 2 || m_legacyDistanceAbs || m_singleOd || m_odSingleFluor ||
                                m_odDualFluor || m_singleFluor || m_dualFluor || m_dualOdSingleFluor;
     const double indexBase = (m_timeBased || m_noPositions) ? m_xOffset : m_xOffset + 1.0;
@@ -295,9 +305,9 @@ void DataSet::PlotChannel(SeriesTarget& graph, int channel, bool byPosition, boo
         const auto s = rows.Row(i);
         const int fraction = m_nodes.Fraction(i);
         if (byPosition)
-            x[i] = firstPosition ? s[kSlotPosition] + m_xShift : s[kSlotPosition2] + m_xShift2;
+            x.push_back(firstPosition ? s[kSlotPosition] + m_xShift : s[kSlotPosition2] + m_xShift2);
         else
-            x[i] = static_cast<double>(i) + indexBase;
+            x.push_back(static_cast<double>(i) + indexBase);
         double v = 0.0;
         if (channel == 9) {
             v = fraction >= 0 || fraction == -2 || fraction == -3 || fraction == -4 ? 1.0 : 0.0;
@@ -328,7 +338,7 @@ void DataSet::PlotChannel(SeriesTarget& graph, int channel, bool byPosition, boo
                 default: v = 0.0; break;
             }
         }
-        y[i] = v;
+        y.push_back(v);
     }
     if (channel == 9) {
         kind = 3;

@@ -251,17 +251,18 @@ bool DataSet::ReadDataFile() {
     std::size_t pos = 0;
     int found = -1;
     for (;;) {
-        const std::size_t nl = src.buffer.find('\n', pos);
+        const std::string_view text = src.Text();
+        const std::size_t nl = text.find('\n', pos);
         if (nl == std::string::npos && src.ReadMore()) continue;  // an unfinished line: read on
-        if (pos >= src.buffer.size()) break;
-        const std::size_t end = nl == std::string::npos ? src.buffer.size() : nl;
-        std::string_view line(src.buffer.data() + pos, end - pos);
+        if (pos >= text.size()) break;
+        const std::size_t end = nl == std::string::npos ? text.size() : nl;
+        std::string_view line(text.data() + pos, end - pos);
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
         pos = end + 1;
         found = RecogniseLine(line);
         if (found >= 0) break;
     }
-    pos = std::min(pos, src.buffer.size());
+    pos = std::min(pos, src.Text().size());
     if (found < 0) {
         m_readMessage = "Error, " + m_path + " is not a data file: no known column line was found.";
         return false;
@@ -271,7 +272,7 @@ bool DataSet::ReadDataFile() {
         // The text after the banner line goes to the export document.
         while (src.ReadMore()) {
         }
-        return HandOffToExport(rec.exportFormat, src.buffer.substr(pos));
+        return HandOffToExport(rec.exportFormat, std::string(src.Text().substr(pos)));
     }
     const int layout = rec.layout;
     m_layout = layout;
@@ -303,14 +304,14 @@ bool DataSet::ReadDataFile() {
 
     ClearSamples();
     // The header block, column line included, stays for the header lookups.
-    m_header = platform::FromDiskText(std::string_view(src.buffer).substr(0, pos));
+    m_header = platform::FromDiskText(src.Text().substr(0, pos));
     src.Drop(pos);
     // The first rows decide how the rest is read; have a good stretch of them.
-    while (src.buffer.size() < (256u << 10) && src.ReadMore()) {
+    while (src.Text().size() < (256u << 10) && src.ReadMore()) {
     }
 
     if (layout != static_cast<int>(DataFileLayout::LegacyDualPositionFluor)) {
-        const std::string_view whole = std::string_view(src.buffer).substr(0, src.buffer.rfind('\n') + 1);
+        const std::string_view whole = src.Text().substr(0, src.Text().rfind('\n') + 1);
         DetectMissingPositionsIn(whole);
         if (layout == static_cast<int>(DataFileLayout::LegacyAbsorbanceFraction)) DetectLegacyDistances(whole);
 
@@ -337,7 +338,7 @@ bool DataSet::ReadDataFile() {
 
 void DataSet::DetectMissingPositions() {
     // Only while a file is being read: its rows follow the header just read.
-    if (m_source != nullptr) DetectMissingPositionsIn(m_source->buffer);
+    if (m_source != nullptr) DetectMissingPositionsIn(m_source->Text());
 }
 
 void DataSet::DetectMissingPositionsIn(std::string_view rows) {
@@ -375,7 +376,7 @@ void DataSet::ReadRows(ChunkedFile& src, int layout) {
     // One allocation for the whole list, from the file's size and the length
     // of its first rows.
     {
-        std::string_view head(src.buffer);
+        std::string_view head = src.Text();
         std::size_t p = 0, lines = 0, bytes = 0;
         std::string_view l;
         while (lines < 100 && NextLine(head, p, l)) {
@@ -383,14 +384,14 @@ void DataSet::ReadRows(ChunkedFile& src, int layout) {
             bytes = p;
         }
         const std::size_t average = lines > 0 ? std::max<std::size_t>(bytes / lines, 4) : 64;
-        const std::size_t remaining = std::max<std::size_t>(src.remainingEstimate, src.buffer.size());
+        const std::size_t remaining = std::max<std::size_t>(src.remainingEstimate, src.Text().size());
         m_nodes.reserve(std::min<std::size_t>(remaining / average + remaining / average / 8 + 16, 100'000'000));
     }
     RowReadState state;
     for (;;) {
         // Whole lines only; the last, unfinished one waits for the next chunk.
-        const std::size_t complete = src.buffer.rfind('\n') + 1;  // 0 without a line end
-        ReadRowLines(std::string_view(src.buffer).substr(0, complete), layout, state);
+        const std::size_t complete = src.Text().rfind('\n') + 1;  // 0 without a line end
+        ReadRowLines(src.Text().substr(0, complete), layout, state);
         src.Drop(complete);
         if (state.ended || src.ended) break;
         if (!src.ReadMore()) {
@@ -400,7 +401,7 @@ void DataSet::ReadRows(ChunkedFile& src, int layout) {
     }
     // Text after the last line end: a row cut short by a write that failed
     // (a full disk) or never finished. Its numbers are not the sample's.
-    const std::string_view torn = text_fields::Trim(src.buffer);
+    const std::string_view torn = text_fields::Trim(src.Text());
     if (!state.ended && !torn.empty()) {
         ++m_skippedRows;
         if (state.firstBad.empty()) state.firstBad = std::string(torn.substr(0, 200));
@@ -425,44 +426,54 @@ void DataSet::ReadRowLines(std::string_view rows, int layout, RowReadState& stat
         }
         return;
     }
+    // The current layouts' rows all set the same fields of a node: one node
+    // serves them all (clearing 136 bytes a row cost a tenth of the load).
+    DataSetNode written;
     while (!state.ended && NextLine(rows, pos, line)) {
         std::string_view row = text_fields::Trim(line);
         if (row.empty()) {
             state.ended = true;  // a blank line ends the data
             break;
         }
-        const bool letters = HasLetter(row);
-        if (letters) {
-            state.lower = Lower(row);
-            row = state.lower;
-            // The current layouts read such a cell as a missing value.
-            if (layout >= kWrittenLayoutCount && (Contains(row, "nan") || Contains(row, "inf"))) continue;
-        }
-        DataSetNode node;
-        bool ok = layout < kWrittenLayoutCount ? ParseFamilyRow(row, node, m_timeBased, letters)
-                                               : ParseLegacyRow(row, layout, node);
-        if (ok) {
-            m_nodes.push_back(node);
+        // The current layouts' numbers read the same in any letter case and
+        // their letter cells are looked at by the row parser itself: no
+        // pass over the row for letters first.
+        bool ok = false;
+        if (layout < kWrittenLayoutCount) {
+            ok = ParseFamilyRow(row, written, m_timeBased);
+            if (ok) m_nodes.push_back(written);
         } else {
+            if (HasLetter(row)) {
+                state.lower = Lower(row);
+                row = state.lower;
+                // The current layouts read such a cell as a missing value.
+                if (Contains(row, "nan") || Contains(row, "inf")) continue;
+            }
+            DataSetNode node;
+            ok = ParseLegacyRow(row, layout, node);
+            if (ok) m_nodes.push_back(node);
+        }
+        if (!ok) {
             ++m_skippedRows;
-            if (state.firstBad.empty()) state.firstBad = std::string(row.substr(0, 200));
+            if (state.firstBad.empty()) state.firstBad = Lower(row.substr(0, 200));
         }
     }
 }
 
 bool DataSet::ParseRow(std::string_view row, DataSetNode& node) const {
     if (m_timeBased) return ParseTimeRow(row, node);
-    return ParseFamilyRow(row, node, false, true);
+    return ParseFamilyRow(row, node, false);
 }
 
 bool DataSet::ParseTimeRow(std::string_view row, DataSetNode& node) const {
-    return ParseFamilyRow(row, node, true, true);
+    return ParseFamilyRow(row, node, true);
 }
 
 // One row of the written layouts. The family's representative layout gives
-// the columns (layouts 2 and 3 read like 0, 11 and 12 like 9); rows without a
-// letter skip the letter tests of the fraction cell.
-bool DataSet::ParseFamilyRow(std::string_view row, DataSetNode& node, bool timeBased, bool mayHaveLetters) const {
+// the columns (layouts 2 and 3 read like 0, 11 and 12 like 9); fraction cells
+// without a letter skip the letter tests. A row read sets every field its
+// file's rows set, so the reader passes one node for all of them.
+bool DataSet::ParseFamilyRow(std::string_view row, DataSetNode& node, bool timeBased) const {
     LayoutFamily family = FamilyFromFlags(*this);
     if (family == LayoutFamily::None) return false;
     const DataFileLayout layout = FamilyLayout(family, timeBased);
@@ -476,7 +487,10 @@ bool DataSet::ParseFamilyRow(std::string_view row, DataSetNode& node, bool timeB
         for (int c = 0; c < n; ++c) {
             const DataColumn& col = info.columns[static_cast<std::size_t>(c)];
             if (col.kind == ColumnKind::Position) continue;
-            if (k < got && !StoreCell(s, col, v[k])) return false;
+            if (k >= got)
+                s[col.slot] = 0.0;  // a short row: the cell is not there
+            else if (!StoreCell(s, col, v[k]))
+                return false;
             ++k;
         }
         node.fraction = got > k ? static_cast<int>(v[k]) : -1;
@@ -485,7 +499,8 @@ bool DataSet::ParseFamilyRow(std::string_view row, DataSetNode& node, bool timeB
         s[kSlotPosition2] = 0.0;
         s.mark = node.fraction > 0 ? 1 : 0;
     } else {
-        const int got = row_scanner::ScanRow(row, n, v);
+        std::size_t valuesEnd = 0;
+        const int got = row_scanner::ScanRow(row, n, v, &valuesEnd);
         if (got != n + 2 && got != n) return false;
         for (int c = 0; c < n; ++c)
             if (!StoreCell(s, info.columns[static_cast<std::size_t>(c)], v[c])) return false;
@@ -499,13 +514,16 @@ bool DataSet::ParseFamilyRow(std::string_view row, DataSetNode& node, bool timeB
         if (got == n + 2) {
             node.fraction = static_cast<int>(v[n]);
             node.fractionVolume = std::isfinite(v[n + 1]) ? v[n + 1] : 0.0;
-        } else if (!mayHaveLetters) {
+        } else if (const std::string_view cells = valuesEnd < row.size() && row[valuesEnd] == ','
+                                                      ? row.substr(valuesEnd + 1)
+                                                      : FractionCells(row, n);
+                   !HasLetter(cells)) {
             node.fraction = -1;
             node.fractionVolume = 0.0;
         } else {
             // Letters of the fraction cell only: a "nan" value cell is no "A".
-            const std::string_view cells = FractionCells(row, n);
-            node.fraction = Contains(cells, "r") ? 0 : Contains(cells, "a") ? -3 : Contains(cells, "m") ? -4 : -1;
+            const std::string lower = Lower(cells);
+            node.fraction = Contains(lower, "r") ? 0 : Contains(lower, "a") ? -3 : Contains(lower, "m") ? -4 : -1;
             node.fractionVolume = node.fraction == -1 ? 0.0 : LetterCellVolume(row);
         }
     }

@@ -423,6 +423,9 @@ bool PresetRunFile::WriteFromRecords(RunHeader header, std::optional<Em1Settings
     bool written = platform::AtomicReplace(path, "\r\n\r\n");
     if (written) {
         PresetRunFile preset(&header, em1 ? &*em1 : nullptr, path, page);
+        // The blank file gives no LED timing: what its reader made of it
+        // (defaults) must not replace the run's own sample interval.
+        preset.ledTiming_.reset();
         written = preset.UpdateAll(&scan, path);
     }
     if (!written && !existed) platform::RemoveFile(path);

@@ -15,8 +15,10 @@ namespace row_scanner {
 int Scan(std::string_view text, std::string_view pattern, double* out, int maxOut);
 
 // The data rows' own pattern without interpreting it: `values` times "%lf,"
-// followed by "%d,%lf" -- the same count Scan gives for that pattern.
-int ScanRow(std::string_view text, int values, double* out);
+// followed by "%d,%lf" -- the same count Scan gives for that pattern. When
+// exactly `values` values are read, valuesEnd (when given) gets the offset
+// just past the last of them.
+int ScanRow(std::string_view text, int values, double* out, std::size_t* valuesEnd = nullptr);
 
 // One "%lf" at the start of text (after white space); false when none.
 bool ReadDouble(std::string_view text, double& value);

@@ -1,15 +1,20 @@
 // The GRAPH page's presets as the program builds them against the simulated
 // station: SAVE AS PRESET writes the live run's settings with the axes the
 // page shows, a preset's graph settings come back onto the page, and a
-// stored run opened "For Use as Preset" brings up the run choice, is closed
-// again and the page goes on to the MODE page (also when cancelled).
+// stored run opened "For Use as Preset" becomes a preset file with the run's
+// settings which, chosen on the MODE page the command ends on, gives the run
+// those settings (a cancelled open still ends on the MODE page).
 #include <QCheckBox>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTimer>
 #include <deque>
 #include <filesystem>
+#include <functional>
+#include <optional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -28,6 +33,8 @@
 #include "tests/app/program_session.h"
 #include "tests/support/modal_driver.h"
 #include "workflow/confirm_presets_dlg.h"
+#include "workflow/mode_page.h"
+#include "workflow/mode_page_presets.h"
 #include "workflow/preset_run_select_dlg.h"
 #include "workflow/summary_info_dlg.h"
 
@@ -60,9 +67,13 @@ protected:
             ++selections_;
             QTimer::singleShot(0, select, [select] { select->OnSelectThisRun(); });
         } else if (auto* mode = qobject_cast<CSummaryInfoDlg*>(w)) {
-            // The MODE page the command ends on: straight back to GRAPH.
+            // The MODE page the command ends on: what the test does there,
+            // then back to GRAPH.
             ++modePages_;
-            QTimer::singleShot(0, mode, [mode] { mode->OnNavGraph(); });
+            QTimer::singleShot(0, mode, [this, mode] {
+                if (onModePage_) std::exchange(onModePage_, {})(*mode);
+                mode->OnNavGraph();
+            });
         }
     }
 
@@ -78,6 +89,7 @@ protected:
 
     std::string PresetFolder() const { return platform::JoinPath(folder_, "PRESET RUNS"); }
 
+    std::function<void(CSummaryInfoDlg&)> onModePage_;
     std::deque<std::string> paths_;
     std::vector<std::string> boxes_;
     int summaries_ = 0;
@@ -145,18 +157,79 @@ TEST_F(PresetCommandsTest, SaveAsPresetKeepsTheShownAxesAndTheyComeBack) {
 TEST_F(PresetCommandsTest, AStoredRunOpenedForUseAsPresetBecomesAPreset) {
     ASSERT_TRUE(StartProgram());
     platform::MakeFolders(PresetFolder());
-    // A stored run: the run choice comes up over it (what it writes is the
-    // choice dialog's own, tested with it).
-    std::string text;
-    ASSERT_TRUE(platform::ReadTextFile(std::string(FIXTURES_DIR) + "/data/layout01_distance_dual_od.csv", text));
-    text.insert(text.find('\n') + 1, "Calibration: default\r\n");
+    // A stored run as this program writes it: no calibration line, so the
+    // preset takes the default standard.
     const std::string data = platform::JoinPath(folder_, "stored_run.csv");
-    ASSERT_TRUE(platform::AtomicReplace(data, text));
+    ASSERT_TRUE(platform::CopyFile(std::string(FIXTURES_DIR) + "/data/layout01_distance_dual_od.csv", data, true));
     const std::string path = platform::JoinPath(PresetFolder(), "stored_preset.txt");
     paths_ = {data, path};
+    // On the MODE page the command ends on: the new preset added to the
+    // user's list and chosen; the run then has the stored run's settings.
+    std::optional<RunHeader> chosen;
+    std::string activePath;
+    ModeForm form;
+    onModePage_ = [&](CSummaryInfoDlg& mode) {
+        paths_ = {path};
+        mode.ControlAs<QPushButton>(CSummaryInfoDlg::kAddPresetButton)->click();
+        for (int i = 0; i < kMaxShownPresets; ++i) {
+            auto* radio = mode.ControlAs<QRadioButton>(mode_ids::kPresetRadio1 + i);
+            if (!radio || !radio->isVisible() || !radio->text().contains("stored_preset")) continue;
+            radio->click();
+            chosen = page_->Pages().run.RunHeaderCopy();
+            if (const PresetRunFile* active = page_->Pages().run.ActivePreset()) activePath = active->GetPath();
+            form = mode.Page().Form();
+            radio->click();  // chosen again: no preset, so GRAPH comes next
+            break;
+        }
+    };
     OpenForUseAsPreset();
-    EXPECT_EQ(selections_, 1) << ::testing::PrintToString(boxes_);
+    EXPECT_EQ(selections_, 1);
+    // Written, not refused ("Error generating preset parameters ...").
+    EXPECT_EQ(boxes_, std::vector<std::string>{"Preset: Preset run saved successfully to: " + path});
     EXPECT_EQ(page_->Run().DataFile(0), nullptr) << "the stored run is closed again";
+
+    // The preset written from the stored run's header.
+    ASSERT_TRUE(platform::FileExists(path));
+    RunHeader header;
+    PresetRunFile preset(&header, nullptr, path, page_->Settings());
+    ScanSettings scan;
+    preset.ReadScanSettings(scan);
+    EXPECT_DOUBLE_EQ(scan.scan_speed, 0.5);
+    EXPECT_DOUBLE_EQ(scan.samples_per_mm, 40.0);
+    EXPECT_DOUBLE_EQ(scan.scan_distance, 80.0);
+    EXPECT_DOUBLE_EQ(scan.sample_interval, 25.0);
+    EXPECT_EQ(scan.atod_gain, 3);
+    EXPECT_EQ(scan.solutionIndex, 1);
+    RunHeader stored;
+    ASSERT_TRUE(preset.ReadExperimentSettings(&stored));
+    EXPECT_EQ(stored.model.value_or(""), "SW41Ti");
+    EXPECT_EQ(stored.gradient.value_or(""), "Sucrose");
+    EXPECT_DOUBLE_EQ(stored.grad_pct1, 10.0);
+    EXPECT_DOUBLE_EQ(stored.grad_pct2, 50.0);
+    EXPECT_EQ(stored.speed.value_or(""), "35000");
+    EXPECT_EQ(stored.numtubes, 6);
+    EXPECT_DOUBLE_EQ(stored.temperature, 4.0);
+    EXPECT_EQ(stored.wavelength_type, 2);
+    EXPECT_DOUBLE_EQ(stored.wavelength_a, 260.0);
+    const Em1Settings* fractions = preset.ReadEm1Settings();
+    ASSERT_NE(fractions, nullptr);
+    EXPECT_EQ(fractions->num_fractions, 10);
+    EXPECT_DOUBLE_EQ(fractions->fraction_distance, 8.0);
+    EXPECT_DOUBLE_EQ(fractions->start_dist, 1.0);
+    EXPECT_DOUBLE_EQ(fractions->speed, 0.5);
+
+    // Chosen on the MODE page, it gives the run those settings.
+    EXPECT_EQ(activePath, path);
+    ASSERT_TRUE(chosen.has_value()) << "the preset was not listed on the MODE page";
+    EXPECT_EQ(chosen->gradient.value_or(""), "Sucrose");
+    EXPECT_DOUBLE_EQ(chosen->grad_pct1, 10.0);
+    EXPECT_DOUBLE_EQ(chosen->grad_pct2, 50.0);
+    EXPECT_EQ(chosen->speed.value_or(""), "35000");
+    EXPECT_EQ(chosen->rotormodel_index, stored.rotormodel_index);
+    EXPECT_EQ(chosen->wavelength_type, 2);
+    EXPECT_EQ(form.run.gradient, "Sucrose");
+    EXPECT_EQ(form.run.speed, "35000");
+    EXPECT_EQ(form.run.tubes, "6");
 
     // Cancelled at the open dialog: no preset, and still the MODE page.
     paths_ = {std::string()};

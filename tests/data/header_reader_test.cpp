@@ -162,6 +162,10 @@ TEST(HeaderReader, ScanSettingsWithTheCalibrationStandard) {
         {"Calibration: salmon 1.5 ; 0.9;  0.45", true, 3, 1.5},
         {"Calibration: dye unreadable", false, 2, -1},
         {"Calibration: unknown 1 ; 2; 3", true, 1, -1},
+        // This program's own files name no standard: the default one, not
+        // the first solution on file with numbers looked for in nothing.
+        {"Experiment name: no calibration line", true, 1, -1},
+        {"Calibration:   ", true, 1, -1},
     };
     int k = 0;
     for (const Case& c : cases) {

@@ -380,3 +380,22 @@ TEST(PresetRunFile, FluorescenceRowsAreStoredAndSelectedAgain) {
     ASSERT_EQ(other.messages.size(), 1u);
     EXPECT_NE(other.messages[0].find("fluor_chan1_index"), std::string::npos);
 }
+
+TEST(PresetRunFile, APresetFromRecordsKeepsTheRunsSampleInterval) {
+    // A preset made from a stored run's records starts from a blank file:
+    // nothing read from that blank may stand in for the run's values.
+    Preset t("preset_from_records");
+    ScanSettings scan;
+    scan.sample_interval = 25;
+    scan.scan_speed = 0.5;
+    scan.samples_per_mm = 40;
+    scan.atod_gain = 3;
+    ASSERT_TRUE(PresetRunFile::WriteFromRecords(SampleHeader(), SampleEm1(), scan, t.path, t.host));
+    PresetRunFile back(nullptr, nullptr, t.path, t.host);
+    ScanSettings read;
+    back.ReadScanSettings(read);
+    EXPECT_DOUBLE_EQ(read.sample_interval, 25.0);
+    EXPECT_DOUBLE_EQ(read.samples_per_mm, 40.0);
+    EXPECT_EQ(read.atod_gain, 3);
+    EXPECT_EQ(ReadMemoryText(t.path).find("led1ontime"), std::string::npos);
+}
