@@ -20,7 +20,6 @@
 #include "shell/big_msg_box_dlg.h"
 #include "shell/filedata.h"
 #include "shell/user_folders.h"
-#include "shell/window_sizer.h"
 #include "tests/app/program_session.h"
 #include "tests/support/layout_check.h"
 #include "tests/support/modal_driver.h"
@@ -114,12 +113,8 @@ TEST_F(PlainLedSetupProgram, CountsRefreshAndSixSendsWithoutEcho) {
         page.RefreshButton()->click();
         EXPECT_TRUE(CountsArrive(page));
 
-        std::vector<QSize> sizes;
-        for (int index : {0, 1, 2}) sizes.push_back({CWindowSizer::PresetWidth(index), CWindowSizer::PresetHeight(index)});
-        for (QSize screen : {QSize(1280, 1024), QSize(1366, 768), QSize(1920, 1080)}) sizes.push_back(screen);
-        for (const QSize& size : sizes) {
-            page.resize(size);
-            page.OnSize(FSDialog::kSizeMaximized, size.width(), size.height());
+        for (const QSize& size : PageSizes()) {
+            ShowAtSize(page, size);
             // Counts shown, not in their blank blink phase.
             GuiWait([&] { return !page.Count(1)->text().isEmpty(); }, 3000);
             const std::string name = std::to_string(size.width()) + "x" + std::to_string(size.height());
