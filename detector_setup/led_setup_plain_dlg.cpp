@@ -1,5 +1,6 @@
 #include "detector_setup/led_setup_plain_dlg.h"
 
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -8,7 +9,9 @@
 #include "detector_setup/led_setup_widgets.h"
 #include "graphpage/page_code.h"
 #include "graphpage/page_context.h"
+#include "platform/modal.h"
 #include "shell/big_message_box.h"
+#include "shell/confirm_exit.h"
 #include "shell/control_id.h"
 
 namespace {
@@ -141,11 +144,18 @@ void CLEDSetupDlg::BuildControls() {
     connect(m_pc, &QComboBox::activated, this, [this](int index) {
         if (!m_writing) m_page.OnPcChanged(index);
     });
+
+    // Every control that acts forms row 0.
+    for (QWidget* control : std::initializer_list<QWidget*>{m_perMm, m_speed, m_pulse, m_pc, m_timeToScan, m_points,
+                                                            m_refresh, user, calibrate, scan})
+        AddRowControl(0, control);
 }
 
 void CLEDSetupDlg::OnShowWindow(bool show, int status) {
     CUIDlg::OnShowWindow(show, status);
     if (!show) return;
+    UnlockRow(0);
+    ActivateRow(0);
     m_channelBLabels[0]->hide();
     m_counts[2]->hide();
     m_counts[3]->hide();
@@ -161,9 +171,39 @@ void CLEDSetupDlg::Leave(int next) {
 
 void CLEDSetupDlg::reject() {
     // Escape: the page ends; the next page stays as it was.
-    m_page.StopPoll();
+    m_page.EndVisit();
     CUIDlg::reject();
 }
+
+void CLEDSetupDlg::closeEvent(QCloseEvent* event) {
+    event->ignore();
+    if (!ConfirmExit()) return;
+    m_page.Quit();
+    done(platform::kIdCancel);
+}
+
+// The tick thread: the frame blinks as the base draws it, and saturated
+// counts blink with the same phase.
+void CLEDSetupDlg::OnBlink() {
+    CUIDlg::OnBlink();
+    m_post.Poster().Post([this, phase = BlinkPhase()] { m_page.OnBlinkTick(phase); });
+}
+
+void CLEDSetupDlg::SetPcFrame(PcFrame frame) {
+    switch (frame) {
+    case PcFrame::kNone: StopBlinkingAndClearFrames(); break;
+    case PcFrame::kBlinking:
+        ClearFrames();
+        SetBlinkControl(m_pc);
+        AddBlinkingFrame(m_pc);
+        break;
+    case PcFrame::kSteady: AddSteadyFrame(m_pc); break;
+    }
+    update();
+}
+
+// The count labels repaint themselves when their text changes.
+void CLEDSetupDlg::KeepBlinkTick() { StartBlinkTick(); }
 
 void CLEDSetupDlg::ShowFields(const PlainLedSetupFields& f) {
     m_writing = true;

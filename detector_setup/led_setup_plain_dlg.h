@@ -28,14 +28,21 @@ public:
     QPushButton* RefreshButton() const { return m_refresh; }
 
     void OnShowWindow(bool show, int status) override;
+    void OnBlink() override;
 
     // PlainLedSetupView
     void ShowFields(const PlainLedSetupFields& fields) override;
     void ShowCounts(const std::array<std::string, 4>& counts) override;
     int Message(const std::string& caption, const std::string& text, unsigned type) override;
+    void SetPcFrame(PcFrame frame) override;
+    void KeepBlinkTick() override;
 
     // Escape: the page ends; the next page stays as it was.
     void reject() override;
+
+protected:
+    // The close box asks whether to exit; YES ends the program.
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     void BuildControls();

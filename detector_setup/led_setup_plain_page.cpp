@@ -34,7 +34,7 @@ PlainLedSetupPage::PlainLedSetupPage(PageContext& context, PlainLedSetupView& vi
 
 PlainLedSetupPage::~PlainLedSetupPage() {
     StopPoll();
-    if (m_readersPaused && m_context.scanSetup) m_context.scanSetup->SetReadersPaused(false);
+    ResumeReaders();
 }
 
 const std::vector<std::string>& PlainLedSetupPage::PerMmItems() {
@@ -107,32 +107,46 @@ void PlainLedSetupPage::OnShow() {
     m_fields.pcIndex = PcIndexForPot(pot);
     m_fields.perMmIndex = SelectNearestEntry(PerMmItems(), 1000.0 / interval / speed);
     m_refreshedAtSaturation = false;
+    m_haveCounts = false;
+    ++m_visit;
     ShowDerived();
+    m_view.SetPcFrame(PlainLedSetupView::PcFrame::kBlinking);
+    // The GRAPH page's reader leaves the controller's packets to this page
+    // from its first send on.
+    if (m_context.devices.Controller() && m_context.scanSetup && !std::exchange(m_readersPaused, true))
+        m_context.scanSetup->SetReadersPaused(true);
     ApplyLedSetupSettings();
     m_post([this] { OnStart(); });
 }
 
+// The setup menu is entered without holding the GUI: the page takes events
+// while the menu walk runs (a send from a button queues behind it), and
+// the poll worker starts when it ends, unless the visit ended meanwhile.
 void PlainLedSetupPage::OnStart() {
     instrument::VekDevice* controller = m_context.devices.Controller();
     if (!controller) return;
-    // The GRAPH page's reader leaves the controller's packets to this page.
-    if (m_context.scanSetup && !std::exchange(m_readersPaused, true)) m_context.scanSetup->SetReadersPaused(true);
-    shell::DeviceJobRunner jobs;
+    const int visit = m_visit;
+    auto entered = [this, visit](shell::JobOutcome<bool> outcome) {
+        if (visit != m_visit) return;
+        if (!outcome.Done() || !*outcome.value) {
+            m_view.Message("LED Setup", "Error, unable to enter setup mode.", kOk);
+            return;
+        }
+        m_view.SetPcFrame(PlainLedSetupView::PcFrame::kBlinking);
+        StartPoll();
+    };
+    auto enter = [controller](std::stop_token) {
+        controller->Purge();
+        return controller->GoToSetupMenu();
+    };
+    if (m_jobs.Start(enter, entered, kSendLimitMs)) return;
+    // Only a menu walk of an earlier visit can still run: wait behind it.
     shell::JobOptions options;
+    options.limitMs = kSendLimitMs;
     options.cancellable = true;
     options.text = "Entering the controller's setup mode...";
     options.parent = m_context.window;
-    const auto outcome = jobs.Run(
-        [controller](std::stop_token) {
-            controller->Purge();
-            return controller->GoToSetupMenu();
-        },
-        options);
-    if (!outcome.value.value_or(false)) {
-        m_view.Message("LED Setup", "Error, unable to enter setup mode.", kOk);
-        return;
-    }
-    StartPoll();
+    entered(m_jobs.Run(enter, options));
 }
 
 double PlainLedSetupPage::GradientLength() {
@@ -195,7 +209,7 @@ void PlainLedSetupPage::OnSpeedIndex(int index) {
 void PlainLedSetupPage::OnPcChanged(int index) {
     if (index < 0) return;
     const bool wasPolling = IsPolling();
-    StopPoll();
+    StopLive();
     m_fields.pcIndex = index;
     instrument::VekDevice* controller = m_context.devices.Controller();
     if (controller) {
@@ -204,13 +218,14 @@ void PlainLedSetupPage::OnPcChanged(int index) {
             const std::optional<double> pulse = Number(m_fields.pulseText);
             Send(*last, speed.value_or(0.2), static_cast<uint16_t>(pulse.value_or(100)),
                  static_cast<uint8_t>(index + 1));
+            m_view.SetPcFrame(PlainLedSetupView::PcFrame::kSteady);
         }
     }
     if (wasPolling) StartPoll();
 }
 
 void PlainLedSetupPage::OnRefresh() {
-    StopPoll();
+    StopLive();
     if (m_fields.perMmIndex < 0) return;
     const double perMm = 10.0 + m_fields.perMmIndex;
     const std::optional<double> speed = Number(m_fields.speedText);
@@ -231,13 +246,12 @@ bool PlainLedSetupPage::Send(const instrument::Cmd0SettingsPacket& last, double 
     instrument::Cmd0SettingsPacket base = last;
     base.ucATODGain = gain;
     const instrument::Cmd0SettingsPacket packet = led_setup::MakeSettingsPacket(base, speed, interval);
-    shell::DeviceJobRunner jobs;
     shell::JobOptions options;
     options.limitMs = kSendLimitMs;
     options.cancellable = true;
     options.text = "Sending the settings to the controller...";
     options.parent = m_context.window;
-    const auto outcome = jobs.Run(
+    const auto outcome = m_jobs.Run(
         [controller, packet](std::stop_token) {
             const bool sent = instrument::SendSettingsPacket(packet, controller, 0);
             controller->Purge();
@@ -307,16 +321,39 @@ bool PlainLedSetupPage::ApplyLedSetupSettings() {
 }
 
 bool PlainLedSetupPage::Leave(int next) {
-    StopPoll();
+    StopLive();
     const bool applied = ApplyLedSetupSettings();
     if (!applied && next != PAGE_MODE) {
         StartPoll();
         return false;
     }
-    if (m_readersPaused && m_context.scanSetup) m_context.scanSetup->SetReadersPaused(false);
-    m_readersPaused = false;
+    ++m_visit;
+    ResumeReaders();
     m_context.pages.RequestPage(next);
     return true;
+}
+
+void PlainLedSetupPage::EndVisit() {
+    ++m_visit;
+    StopLive();
+    ResumeReaders();
+}
+
+void PlainLedSetupPage::Quit() {
+    EndVisit();
+    if (m_context.runPages) m_context.runPages->Quit();
+}
+
+void PlainLedSetupPage::ResumeReaders() {
+    if (std::exchange(m_readersPaused, false) && m_context.scanSetup) m_context.scanSetup->SetReadersPaused(false);
+}
+
+// Every button, the pC list and REFRESH stop the blinking, the frames and
+// the poll worker first; a stopped tick leaves every count shown.
+void PlainLedSetupPage::StopLive() {
+    m_view.SetPcFrame(PlainLedSetupView::PcFrame::kNone);
+    m_blinkPhase = false;
+    StopPoll();
 }
 
 // ---- the poll worker ------------------------------------------------------------------
@@ -325,6 +362,7 @@ void PlainLedSetupPage::StartPoll() {
     instrument::VekDevice* controller = m_context.devices.Controller();
     if (!controller || m_poll.joinable()) return;
     controller->Purge();
+    m_view.KeepBlinkTick();
     m_poll = std::jthread([this, controller](std::stop_token stop) {
         uint8_t count = 0;
         uint32_t lastPost = 0;
@@ -357,18 +395,34 @@ void PlainLedSetupPage::StopPoll() {
     m_poll.join();  // one bounded read and one sleep at most
 }
 
+std::array<std::string, 4> PlainLedSetupPage::CountTexts(const std::array<uint32_t, 4>& values, bool fluorescence,
+                                                         bool blinkPhase) {
+    std::array<std::string, 4> counts;
+    for (size_t i = 0; i < 4; ++i) {
+        if (blinkPhase && values[i] >= kSaturated) continue;
+        const long long shown = static_cast<long long>(values[i]) - (i == 3 && fluorescence ? 3500 : 0);
+        counts[i] = platform::CFormat("%d", static_cast<int>(shown));
+    }
+    return counts;
+}
+
+void PlainLedSetupPage::ShowCounts() {
+    if (!m_haveCounts) return;
+    m_view.ShowCounts(CountTexts(m_lastCounts, ModeHasFluorescence(m_context.run.DetectionMode()), m_blinkPhase));
+}
+
+void PlainLedSetupPage::OnBlinkTick(bool phase) {
+    m_blinkPhase = phase;
+    ShowCounts();
+}
+
 void PlainLedSetupPage::OnStatus(const instrument::Cmd0SettingsPacket& status) {
     ++m_statusPosts;
     // Channel A SAMPLE, SOURCE; channel B SAMPLE, SOURCE.
-    const uint32_t values[4] = {status.readings[1], status.readings[3], status.readings[0], status.readings[2]};
-    std::array<std::string, 4> counts;
-    bool saturated = false;
-    const bool fluor = ModeHasFluorescence(m_context.run.DetectionMode());
-    for (int i = 0; i < 4; ++i) {
-        const long long shown = static_cast<long long>(values[i]) - (i == 3 && fluor ? 3500 : 0);
-        counts[static_cast<size_t>(i)] = platform::CFormat("%d", static_cast<int>(shown));
-        saturated = saturated || values[i] >= kSaturated;
-    }
-    m_view.ShowCounts(counts);
+    m_lastCounts = {status.readings[1], status.readings[3], status.readings[0], status.readings[2]};
+    m_haveCounts = true;
+    ShowCounts();
+    const bool saturated =
+        std::any_of(m_lastCounts.begin(), m_lastCounts.end(), [](uint32_t v) { return v >= kSaturated; });
     if (saturated && !std::exchange(m_refreshedAtSaturation, true)) OnRefresh();
 }

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "instrument/controller_packet.h"
+#include "shell/device_job_runner.h"
 
 struct PageContext;
 
@@ -38,6 +39,12 @@ public:
     // Channel A SAMPLE, SOURCE; channel B SAMPLE, SOURCE.
     virtual void ShowCounts(const std::array<std::string, 4>& counts) = 0;
     virtual int Message(const std::string& caption, const std::string& text, unsigned type) = 0;
+    // The frame on the pC list: none (the blink tick stops too), the
+    // blinking red one, or the steady magenta one after a pC send.
+    enum class PcFrame { kNone, kBlinking, kSteady };
+    virtual void SetPcFrame(PcFrame frame) = 0;
+    // While counts come in the blink tick runs, so saturated counts blink.
+    virtual void KeepBlinkTick() = 0;
 };
 
 class PlainLedSetupPage {
@@ -65,6 +72,11 @@ public:
     // pcpotval 0 is "350" (the last entry), 6 is "50"; others are held to 0..6.
     static int PcIndexForPot(int pot);
     static int PotForPcIndex(int index) { return 6 - index; }
+    // The four count texts (A SAMPLE, A SOURCE, B SAMPLE, B SOURCE): in the
+    // blink phase a saturated count is empty; in fluorescence B SOURCE is
+    // shown 3500 lower.
+    static std::array<std::string, 4> CountTexts(const std::array<uint32_t, 4>& values, bool fluorescence,
+                                                  bool blinkPhase);
 
     // Every showing: the lists from the user's settings, then apply, then
     // the setup menu and the poll worker.
@@ -78,6 +90,12 @@ public:
     void OnPcChanged(int index);
     // CALIBRATE, SCAN SETUP (apply must succeed) and USER (leaves anyway).
     bool Leave(int next);
+    // The close box answered YES: the poll worker ends and the program quits.
+    void Quit();
+    // Escape: the visit ends where it stands; the GRAPH page reads again.
+    void EndVisit();
+    // The blink tick (GUI thread): saturated counts blink with it.
+    void OnBlinkTick(bool phase);
 
     bool ApplyLedSetupSettings();
     void StartPoll();
@@ -86,9 +104,14 @@ public:
 
     const PlainLedSetupFields& Fields() const { return m_fields; }
     int StatusPosts() const { return m_statusPosts; }
+    // The readings last shown: A SAMPLE, A SOURCE, B SAMPLE, B SOURCE.
+    const std::array<uint32_t, 4>& LastCounts() const { return m_lastCounts; }
 
 private:
     void OnStatus(const instrument::Cmd0SettingsPacket& status);
+    void ShowCounts();
+    void StopLive();
+    void ResumeReaders();
     void ShowDerived();
     double GradientLength();
     std::optional<double> Number(const std::string& text) const;
@@ -102,7 +125,15 @@ private:
     bool m_refreshedAtSaturation = false;
     bool m_readersPaused = false;
     int m_statusPosts = 0;
+    // Counts the visits; a setup-menu walk that ends after its visit did
+    // starts nothing.
+    int m_visit = 0;
+    std::array<uint32_t, 4> m_lastCounts{};
+    bool m_haveCounts = false;
+    bool m_blinkPhase = false;
 
+    // Every device job of the page, one at a time.
+    shell::DeviceJobRunner m_jobs;
     std::mutex m_statusMutex;
     instrument::Cmd0SettingsPacket m_status;
     std::jthread m_poll;

@@ -205,7 +205,9 @@ std::optional<Cmd2DataPacket> VekDevice::GetLastCmd2() const {
 bool VekDevice::WaitForCmd0Echo(const Cmd0SettingsPacket& sent) {
     if (!link_) return false;
     const uint32_t start = platform::TimeMs();
-    Purge();
+    // Only what came in before the echo goes: purging the output too could
+    // drop the packet just written before it has all gone out.
+    PurgeInput();
     while (platform::TimeMs() - start < kEchoWaitMs) {
         Cmd0SettingsPacket received;
         if (ReadCmd0Packet(received) && SettingsEchoMatches(sent, received)) return true;
@@ -324,12 +326,19 @@ void VekDevice::Purge() {
     PurgeHeld();
 }
 
-void VekDevice::PurgeHeld() {
+void VekDevice::PurgeHeld() { ClearInput(platform::kFtdiPurgeRx | platform::kFtdiPurgeTx); }
+
+void VekDevice::PurgeInput() {
+    TimedHold hold(externalLock_, kPurgeLockWaitMs);
+    ClearInput(platform::kFtdiPurgeRx);
+}
+
+void VekDevice::ClearInput(int linkMask) {
     // A read step holds the read lock for at most its read time-out.
     std::lock_guard<platform::TimedMutex> lock(readLock_);
     written_ = consumed_ = 0;
     std::fill(std::begin(ring_), std::end(ring_), 0);
-    if (link_) link_->Purge(platform::kFtdiPurgeRx | platform::kFtdiPurgeTx);
+    if (link_) link_->Purge(linkMask);
 }
 
 void VekDevice::PurgeDetectorInput() {

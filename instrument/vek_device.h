@@ -117,6 +117,11 @@ public:
     }
 
 private:
+    // Drops what came in (the ring and the link's input); the output too
+    // with kFtdiPurgeTx in linkMask.
+    void PurgeInput();
+    void ClearInput(int linkMask);
+
     bool Open();
     void CheckMenuVersion();
     // Reads up to n bytes into the ring; false on a failed or empty read.

@@ -49,6 +49,10 @@ void CUIDlg::AddSteadyFrame(QWidget* control) {
 
 void CUIDlg::AddBlinkingFrame(QWidget* control) {
     m_blinking.emplace_back(control);
+    StartBlinkTick();
+}
+
+void CUIDlg::StartBlinkTick() {
     if (m_tickRunning.load()) return;
     if (m_tickThread.joinable()) m_tickThread.join();
     m_tickRunning = true;

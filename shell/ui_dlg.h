@@ -39,6 +39,9 @@ public:
     void UnlockRow(int row);
     void AddSteadyFrame(QWidget* control);
     void AddBlinkingFrame(QWidget* control);
+    // Starts the one-second tick when it is not running (also without a
+    // blinking frame, for a page whose own contents blink).
+    void StartBlinkTick();
     void ClearFrames();
     void StopBlinkThread();
     void StopBlinkingAndClearFrames();

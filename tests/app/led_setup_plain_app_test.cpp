@@ -1,8 +1,11 @@
 // The LED Setup page of a station whose controller has no detector board,
 // in the program as app/ builds it against the simulator: the page shows
-// the controller's counts live, REFRESH works out the pulse time and sends
-// the settings packet, and a controller that echoes nothing gets six sends
-// and the error. A screenshot of the page goes to the test output folder.
+// the controller's counts live (a saturated one blinks), REFRESH works out
+// the pulse time and sends the settings packet, the pC choice is stored as
+// pcpotval and shown again on the next visit, a controller that echoes
+// nothing gets six sends and the error, and the close box asks before the
+// program ends. Screenshots of the page with live counts go to the test
+// output folder, at the window sizes the program offers.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -14,8 +17,12 @@
 #include "graphpage/page_code.h"
 #include "instrument/controller_packet.h"
 #include "platform/file_system.h"
+#include "shell/big_msg_box_dlg.h"
 #include "shell/filedata.h"
+#include "shell/user_folders.h"
 #include "tests/app/program_session.h"
+#include "tests/support/layout_check.h"
+#include "tests/support/modal_driver.h"
 #include "tests/support/scan_user.h"
 
 namespace {
@@ -26,23 +33,60 @@ protected:
         user_.reset();
         ProgramSessionTest::TearDown();
     }
+
+    // Live counts: the status posts go on arriving.
+    static bool CountsArrive(CLEDSetupDlg& page, int more = 2) {
+        const int before = page.Page().StatusPosts();
+        return GuiWait([&] { return page.Page().StatusPosts() >= before + more; }, 10000);
+    }
+
+    // The user picks an entry of a list.
+    static void Pick(QComboBox* list, int index) {
+        list->setCurrentIndex(index);
+        emit list->activated(index);
+    }
+
+    bool BoxSeen(const std::string& text) const {
+        for (const std::string& box : boxes_)
+            if (box.find(text) != std::string::npos) return true;
+        return false;
+    }
+
+    void KeepBoxes() {
+        if (user_) boxes_.insert(boxes_.end(), user_->boxes.begin(), user_->boxes.end());
+        user_.reset();
+    }
+
     std::unique_ptr<ScanUser> user_;
+    std::vector<std::string> boxes_;
 };
 
 }  // namespace
 
-// Disabled: the page's poll worker does not start in this session yet (the
-// setup-menu step after showing); the rest is to be checked once it does.
-TEST_F(PlainLedSetupProgram, DISABLED_CountsRefreshAndSixSendsWithoutEcho) {
+TEST_F(PlainLedSetupProgram, CountsRefreshAndSixSendsWithoutEcho) {
     ASSERT_TRUE(sim_->Unplug(sim_->PortIndex(station_sim::SimDevice::Detector)));
     user_ = std::make_unique<ScanUser>(folder_, "run.csv", 180000);
     ASSERT_TRUE(StartProgram()) << ::testing::PrintToString(user_->boxes);
     const int accepted = sim_->Controller().settingsPacketsAccepted;
+    std::vector<std::string> layoutProblems;
     ASSERT_TRUE(OnModalPage<CLEDSetupDlg>(PAGE_LED_SETUP, [&](CLEDSetupDlg& page) {
-        EXPECT_TRUE(GuiWait([&] { return page.Page().StatusPosts() >= 2; }, 5000))
-            << "live counts " << page.Page().IsPolling();
+        EXPECT_TRUE(CountsArrive(page)) << "live counts " << page.Page().IsPolling();
         EXPECT_TRUE(page.Page().IsPolling());
         EXPECT_FALSE(page.Count(2)->isVisible()) << "channel B is hidden";
+        EXPECT_EQ(page.Count(0)->text().toStdString(), std::to_string(page.Page().LastCounts()[0]));
+
+        // The controller's channel A SOURCE stands above saturation: it
+        // blinks (empty, then shown), the SAMPLE below it does not.
+        ASSERT_GE(page.Page().LastCounts()[1], PlainLedSetupPage::kSaturated);
+        ASSERT_LT(page.Page().LastCounts()[0], PlainLedSetupPage::kSaturated);
+        bool sampleBlanked = false;
+        auto watch = [&] {
+            sampleBlanked = sampleBlanked || page.Count(0)->text().isEmpty();
+            return false;
+        };
+        EXPECT_TRUE(GuiWait([&] { return watch() || page.Count(1)->text().isEmpty(); }, 5000)) << "blinks off";
+        EXPECT_TRUE(GuiWait([&] { return watch() || !page.Count(1)->text().isEmpty(); }, 5000)) << "and on";
+        EXPECT_FALSE(sampleBlanked);
 
         // REFRESH at 0.2 mm/s and 20 per mm: a 250 ms pulse, sent.
         page.PerMmList()->setCurrentIndex(10);  // the samples handler sets the speed: type it after
@@ -53,22 +97,88 @@ TEST_F(PlainLedSetupProgram, DISABLED_CountsRefreshAndSixSendsWithoutEcho) {
         EXPECT_EQ(sim_->Controller().settings.uiIntegrationTime, 250);
         EXPECT_EQ(sim_->Controller().settings.iScanSpeed, 19);
         EXPECT_TRUE(page.Page().IsPolling()) << "polling again";
-        page.resize(1024, 768);
-        platform::PumpEvents(300);
-        page.grab().save(QString::fromStdString(platform::JoinPath(TEST_OUTPUT_DIR, "led_setup_plain.png")));
 
-        // Out of SETUP the controller echoes nothing: six sends, then the error.
-        sim_->SetMenuState(instrument::VEK_MAIN);
+        // 1.00 mm/s goes out as 99 hundredths; at 20 per mm the pulse is
+        // held to the shortest, 60 ms.
+        page.SpeedCombo()->setEditText("1.00");
+        page.RefreshButton()->click();
+        EXPECT_EQ(page.PulseCombo()->currentText(), "60");
+        EXPECT_EQ(sim_->Controller().settings.iScanSpeed, 99);
+        EXPECT_EQ(sim_->Controller().settings.uiIntegrationTime, 60);
+
+        // pC "200": its gain byte goes out at once, REFRESH stores it.
+        Pick(page.PcList(), 3);
+        EXPECT_EQ(sim_->Controller().settings.ucATODGain, 4);
+        EXPECT_TRUE(page.Page().IsPolling());
+        page.RefreshButton()->click();
+        EXPECT_TRUE(CountsArrive(page));
+
+        for (const QSize& size : PageSizes()) {
+            ShowAtSize(page, size);
+            // Counts shown, not in their blank blink phase.
+            GuiWait([&] { return !page.Count(1)->text().isEmpty(); }, 3000);
+            const std::string name = std::to_string(size.width()) + "x" + std::to_string(size.height());
+            page.grab().save(
+                QString::fromStdString(platform::JoinPath(TEST_OUTPUT_DIR, "led_setup_plain_" + name + ".png")));
+            for (const std::string& p : layout_check::LayoutProblems(page, name)) layoutProblems.push_back(p);
+        }
+        page.reject();  // Escape
+    }, 60000)) << ::testing::PrintToString(user_->boxes);
+    std::string all;
+    for (const std::string& p : layoutProblems) all += p + "\n";
+    EXPECT_TRUE(layoutProblems.empty()) << all;
+    {
+        filedata prefs(platform::JoinPath(folder_, "prefs.cfg"));
+        EXPECT_EQ(prefs.GetDouble("[scan]", "sampleinterval"), 60);
+        EXPECT_EQ(prefs.GetDouble("[scan]", "speed"), 1.0);
+        EXPECT_EQ(prefs.GetInt("[scan]", "pcpotval"), 3) << "\"200\"";
+        filedata user(GetUserSettingsPath(folder_, "Demo"));
+        EXPECT_EQ(user.GetInt("[scan]", "pcpotval"), 3);
+        EXPECT_EQ(user.GetDouble("[user_settings]", "scanspeed"), 1.0);
+    }
+
+    // The next visit shows "200" again and polls again.
+    ASSERT_TRUE(OnModalPage<CLEDSetupDlg>(PAGE_LED_SETUP, [&](CLEDSetupDlg& page) {
+        EXPECT_EQ(page.PcList()->currentText(), "200");
+        EXPECT_TRUE(CountsArrive(page));
+        // The pC list's frame blinks red; a screenshot in its red phase.
+        EXPECT_TRUE(GuiWait([&] { return page.BlinkPhase() && !page.Count(0)->text().isEmpty(); }, 3000));
+        page.repaint();
+        page.grab().save(QString::fromStdString(platform::JoinPath(TEST_OUTPUT_DIR, "led_setup_plain_blink.png")));
+
+        // A controller that drops the settings never echoes them: six
+        // sends, then the error.
+        sim_->WrongEcho(sim_->PortIndex(station_sim::SimDevice::Controller), 100);
         const int rejected = sim_->Controller().settingsPacketsRejected;
+        page.SpeedCombo()->setEditText("0.20");
         page.RefreshButton()->click();
         EXPECT_EQ(sim_->Controller().settingsPacketsRejected - rejected, 6);
-        page.reject();
-    }, 60000)) << ::testing::PrintToString(user_->boxes);
-    filedata prefs(platform::JoinPath(folder_, "prefs.cfg"));
-    EXPECT_EQ(prefs.GetDouble("[scan]", "sampleinterval"), 250);
-    EXPECT_EQ(prefs.GetDouble("[scan]", "speed"), 0.2);
-    bool sendError = false;
-    for (const std::string& box : user_->boxes)
-        sendError = sendError || box.find("Error sending updated info to Zurizidodozi ZUR.") != std::string::npos;
-    EXPECT_TRUE(sendError) << ::testing::PrintToString(user_->boxes);
+        EXPECT_FALSE(page.Page().IsPolling()) << "a failed apply leaves the poll stopped";
+        sim_->WrongEcho(sim_->PortIndex(station_sim::SimDevice::Controller), 0);
+
+        // The close box asks; NO keeps the page.
+        KeepBoxes();
+        std::vector<std::string> asked;
+        bool yes = false;
+        ModalDriver answer([&](QWidget* w) {
+            if (auto* box = qobject_cast<CBigMsgBoxDlg*>(w)) {
+                asked.push_back(box->m_text);
+                (yes ? box->FirstButton() : box->SecondButton())->click();
+            }
+        });
+        page.close();
+        EXPECT_TRUE(page.isVisible());
+        EXPECT_FALSE(page_->IsQuitting());
+        // YES ends the program.
+        yes = true;
+        page.close();
+        EXPECT_FALSE(page.isVisible());
+        EXPECT_EQ(asked, (std::vector<std::string>{"Are you sure you wish to exit?", "Are you sure you wish to exit?"}));
+    }, 90000)) << ::testing::PrintToString(boxes_);
+    EXPECT_TRUE(page_->IsQuitting());
+    {
+        filedata prefs(platform::JoinPath(folder_, "prefs.cfg"));
+        EXPECT_EQ(prefs.GetDouble("[scan]", "speed"), 0.2) << "a failed send keeps what was written";
+    }
+    EXPECT_TRUE(BoxSeen("Error sending updated info to Zurizidodozi ZUR.")) << ::testing::PrintToString(boxes_);
 }

@@ -30,12 +30,14 @@
 #include "platform/file_system.h"
 #include "platform/modal.h"
 #include "shell/filedata.h"
+#include "shell/fs_dialog.h"
 #include "tests/support/current_folder.h"
 #include "tests/support/qt_app.h"
 #include "tests/support/sim_station.h"
 #include "shell/big_msg_box_dlg.h"
 #include "shell/my_combo_box.h"
 #include "shell/nav_buttons.h"
+#include "shell/window_sizer.h"
 #include "workflow/summary_info_dlg.h"
 #include "workflow/user_page_dlg.h"
 #include "workflow/welcome_dlg.h"
@@ -111,6 +113,20 @@ protected:
         inFolder_.reset();
         instrument::SetVekWarningHandler({});
         SimStationTest::TearDown();
+    }
+
+    // The window sizes the program offers, then common screens.
+    static std::vector<QSize> PageSizes() {
+        std::vector<QSize> sizes;
+        for (int index : {0, 1, 2}) sizes.push_back({CWindowSizer::PresetWidth(index), CWindowSizer::PresetHeight(index)});
+        for (QSize screen : {QSize(1280, 1024), QSize(1366, 768), QSize(1920, 1080)}) sizes.push_back(screen);
+        return sizes;
+    }
+
+    // A full-screen page laid out at a size, as the program maximises it.
+    static void ShowAtSize(FSDialog& page, QSize size) {
+        page.resize(size);
+        page.OnSize(FSDialog::kSizeMaximized, size.width(), size.height());
     }
 
     static bool GuiWait(const std::function<bool()>& done, uint32_t maxMs) {

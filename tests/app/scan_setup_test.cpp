@@ -248,12 +248,8 @@ TEST_F(ScanSetupProgram, PageTextsFitAtEverySize) {
     ASSERT_NO_FATAL_FAILURE(Connect());
     std::vector<std::string> problems;
     ASSERT_TRUE(OnScanSetupPage([&](CScanSetupDlg3& page) {
-        std::vector<QSize> sizes;
-        for (int index : {0, 1, 2}) sizes.push_back({CWindowSizer::PresetWidth(index), CWindowSizer::PresetHeight(index)});
-        for (QSize screen : {QSize(1280, 1024), QSize(1366, 768), QSize(1920, 1080)}) sizes.push_back(screen);
-        for (const QSize& size : sizes) {
-            page.resize(size);
-            page.OnSize(FSDialog::kSizeMaximized, size.width(), size.height());
+        for (const QSize& size : PageSizes()) {
+            ShowAtSize(page, size);
             platform::PumpEvents(100);
             const std::string name = std::to_string(size.width()) + "x" + std::to_string(size.height());
             Grab(page, ("scan_setup_page_" + name + ".png").c_str());

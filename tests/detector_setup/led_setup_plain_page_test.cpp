@@ -67,3 +67,21 @@ TEST(PlainLedSetupSpeed, TheSpeedIndexIsAHundredthBelowTheEnteredSpeed) {
     EXPECT_EQ(led_setup::SpeedIndex(0.20), 19);
     EXPECT_EQ(led_setup::SpeedIndex(6.5), 649);
 }
+
+TEST(PlainLedSetupCounts, SaturatedCountsAreEmptyInTheBlinkPhase) {
+    // A SAMPLE, A SOURCE, B SAMPLE, B SOURCE.
+    const std::array<uint32_t, 4> values = {1044125, 1044124, 5000, 1250000};
+    const struct {
+        bool fluorescence, blinkPhase;
+        std::array<std::string, 4> shown;
+    } cases[] = {
+        {false, false, {"1044125", "1044124", "5000", "1250000"}},
+        {false, true, {"", "1044124", "5000", ""}},
+        // Fluorescence shows B SOURCE 3500 lower; saturation looks at the reading.
+        {true, false, {"1044125", "1044124", "5000", "1246500"}},
+        {true, true, {"", "1044124", "5000", ""}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Page::CountTexts(values, c.fluorescence, c.blinkPhase), c.shown) << c.fluorescence << c.blinkPhase;
+    EXPECT_EQ(Page::CountTexts({0, 0, 0, 100}, true, false)[3], "-3400");
+}

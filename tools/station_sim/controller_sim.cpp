@@ -129,7 +129,8 @@ void ControllerSim::HandleKey(const Cmd1KeyPacket& key, uint32_t now) {
 }
 
 void ControllerSim::HandleSettings(const Cmd0SettingsPacket& p) {
-    if (record_.menuState != VEK_SETUP) {
+    // A dropped packet leaves the settings as they were: no echo comes.
+    if (record_.menuState != VEK_SETUP || TakeWrongEcho()) {
         ++record_.settingsPacketsRejected;
         return;
     }

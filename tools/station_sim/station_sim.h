@@ -99,7 +99,7 @@ struct ControllerRecord {
     bool scanning = false;    // 4SCN travel (CMD3 stream) running
     instrument::Cmd0SettingsPacket settings;  // last settings accepted in SETUP
     int settingsPacketsAccepted = 0;
-    int settingsPacketsRejected = 0;          // bad check byte or wrong menu
+    int settingsPacketsRejected = 0;          // bad check byte, wrong menu or dropped (WrongEcho)
     uint8_t knob = 128;
     uint64_t packetsSent = 0;
 };
@@ -170,7 +170,9 @@ public:
     void CorruptChecks(int port, int count);         // next packets/frames/ZA-1 blocks
     void Stall(int port, uint32_t ms);               // neither reads nor sends
     void SetSlowBytes(int port, uint32_t msPerByte); // 0 = normal pace
-    void WrongEcho(int port, int count);             // next detector echoes
+    // Next detector echoes; on the controller the next settings packets are
+    // dropped, so the settings they carry never come back.
+    void WrongEcho(int port, int count);
 
     // What the devices saw.
     DetectorRecord Detector() const;
