@@ -108,6 +108,7 @@ void PlainLedSetupPage::OnShow() {
     m_fields.perMmIndex = SelectNearestEntry(PerMmItems(), 1000.0 / interval / speed);
     m_refreshedAtSaturation = false;
     ShowDerived();
+    LoadPresetIntoPage();
     ApplyLedSetupSettings();
     m_post([this] { OnStart(); });
 }
@@ -219,7 +220,7 @@ void PlainLedSetupPage::OnRefresh() {
         m_fields.pulseText = platform::CFormat("%d", *pulse);
         ShowDerived();
     }
-    if (ApplyLedSetupSettings()) StartPoll();
+    if (ApplyLedSetupSettings() && !m_loadingPreset) StartPoll();
 }
 
 // ---- applying ----------------------------------------------------------------------
@@ -303,6 +304,8 @@ bool PlainLedSetupPage::ApplyLedSetupSettings() {
                        kOk);
         return false;
     }
+    if (!m_loadingPreset && m_context.run.ActivePreset())
+        OfferPresetUpdate(*speed, 10.0 + m_fields.perMmIndex, *interval, gain);
     return true;
 }
 
