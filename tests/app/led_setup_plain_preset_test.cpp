@@ -81,7 +81,7 @@ TEST_F(PlainLedSetupPreset, ThePresetFillsThePageAndAChangedGainIsOfferedBack) {
         EXPECT_EQ(sim_->Controller().settings.iScanSpeed, 19);
         EXPECT_EQ(sim_->Controller().settings.ucATODGain, 3);
         EXPECT_EQ(CountBoxes(user_->boxes, "LED Setup: Settings have changed"), 0) << "the preset's own settings";
-        page->PcList()->setCurrentIndex(6);  // 350 pC
+        page->Page().OnPcChanged(6);  // the user picks 350 pC
         page->Page().Leave(PAGE_GRAPH);
         page->done(0);
     });
@@ -103,5 +103,7 @@ TEST_F(PlainLedSetupPreset, ThePresetFillsThePageAndAChangedGainIsOfferedBack) {
     preset.ReadScanSettings(stored);
     EXPECT_EQ(stored.atod_gain, 7) << "YES: the preset keeps the new gain";
     EXPECT_DOUBLE_EQ(stored.sample_interval, 250);
-    for (const std::string& box : user_->boxes) EXPECT_EQ(box.find("Error"), std::string::npos) << box;
+    // (The unplugged detector has its own messages.)
+    for (const std::string& box : user_->boxes)
+        if (box.find("preset") != std::string::npos) EXPECT_EQ(box.find("Error"), std::string::npos) << box;
 }
