@@ -258,6 +258,8 @@ void CLEDSetupTamselDlg::OnShowWindow(bool show, int status) {
     if (show && !NavButtons()) {
         auto* nav = new CNavButtons(kNavIndex, this);
         nav->show();
+        // The page's SAVE SETTINGS AS is reached through the bar.
+        if (QPushButton* save = nav->Button(CNavButtons::kSaveSettings)) save->show();
     }
     if (show && !m_countdownStarted) {
         // The rinse note blinks twice, then stays (in black).

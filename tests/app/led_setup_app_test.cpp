@@ -325,7 +325,11 @@ TEST_F(LedSetupProgram, SaveSettingsAsMakesThePresetThatChangesAreOfferedTo) {
     PageRunState& run = page_->Pages().run;
     ASSERT_TRUE(OnLedPage([&](CLEDSetupTamselDlg& page) {
         ASSERT_TRUE(GuiWait([&] { return page.Page().PostedReadings() >= 1; }, 20000));
-        page.OnNavSaveSettings();
+        ASSERT_NE(page.NavButtons(), nullptr);
+        QPushButton* save = page.NavButtons()->Button(CNavButtons::kSaveSettings);
+        ASSERT_NE(save, nullptr);
+        EXPECT_TRUE(save->isVisible());
+        page.NavButtons()->Click(CNavButtons::kSaveSettings);
         EXPECT_EQ(user_->saveDialogs, 1);
         ASSERT_NE(run.ActivePreset(), nullptr) << ::testing::PrintToString(user_->boxes);
         EXPECT_EQ(run.ActivePreset()->GetPath(), path);
@@ -492,12 +496,14 @@ protected:
         page_->SetReaderStopWaitMs(5000);
         page_->SetComPorts(0, Com(station_sim::SimDevice::Detector));
         page_->Window()->show();
+        // Up once the pages after connecting have been left (a page the
+        // switcher still holds ends when the test asks for LED Setup).
         const bool ready = GuiWait(
             [&] {
-                return page_->Hosts().HasSession() && !page_->Switcher().SwitchPending() &&
-                       !QApplication::activeModalWidget();
+                return page_->Hosts().HasSession() && modePageLeft_ && !QApplication::activeModalWidget();
             },
             60000);
+        GuiWait([] { return false; }, 500);
         continueAtConnect_.stop();
         if (!ready)
             std::fprintf(stderr, "not ready: session %d pending %d modal %s\n", page_->Hosts().HasSession(),
@@ -505,6 +511,9 @@ protected:
                          QApplication::activeModalWidget()
                              ? QApplication::activeModalWidget()->metaObject()->className()
                              : "none");
+        if (!ready)
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (w->isVisible()) std::fprintf(stderr, "  up: %s\n", w->metaObject()->className());
         return ready;
     }
 };
