@@ -307,12 +307,6 @@ PresetBack ReadPresetBack(CTarvolinDlg& graph, const std::string& path) {
     return back;
 }
 
-int CountBoxes(const std::vector<std::string>& boxes, const std::string& start) {
-    int n = 0;
-    for (const std::string& box : boxes) n += box.rfind(start, 0) == 0 ? 1 : 0;
-    return n;
-}
-
 }  // namespace
 
 // SAVE SETTINGS on the navigation bar writes the run's settings as a preset
@@ -339,14 +333,14 @@ TEST_F(LedSetupProgram, SaveSettingsAsMakesThePresetThatChangesAreOfferedTo) {
         const int accepted = sim_->Controller().settingsPacketsAccepted;
         page.RefreshButton()->click();
         EXPECT_GT(sim_->Controller().settingsPacketsAccepted, accepted);
-        EXPECT_EQ(CountBoxes(user_->boxes, "Settings changed"), 0) << ::testing::PrintToString(user_->boxes);
+        EXPECT_EQ(user_->BoxesStartingWith("Settings changed"), 0) << ::testing::PrintToString(user_->boxes);
         EXPECT_TRUE(GuiWait([&] { return page.Page().IsStreamRunning(); }, 5000));
 
         page.Slider()->SetValue(20, true);
         EXPECT_TRUE(GuiWait([&] { return sim_->Detector().led1Ms == 20; }, 10000));
         page.OnNavGraph();
     }));
-    EXPECT_EQ(CountBoxes(user_->boxes, "Settings changed: Settings have changed. Would you like to save the new "
+    EXPECT_EQ(user_->BoxesStartingWith("Settings changed: Settings have changed. Would you like to save the new "
                                        "settings in the preset file: " + path),
               1)
         << ::testing::PrintToString(user_->boxes);
@@ -407,7 +401,7 @@ TEST_F(LedSetupProgram, APresetRunLoadsIntoThePageAndNoDetachesIt) {
         EXPECT_TRUE(GuiWait([&] { return page->Page().PostedReadings() >= 1; }, 20000));
         EXPECT_EQ(sim_->Detector().led1Ms, 30);
         EXPECT_EQ(page_->Hosts().GetSession()->GetDetector()->GetLedTiming().framesAveraged, 3u);
-        EXPECT_EQ(CountBoxes(user_->boxes, "Settings changed"), 0) << "the preset's own settings";
+        EXPECT_EQ(user_->BoxesStartingWith("Settings changed"), 0) << "the preset's own settings";
         page->Slider()->SetValue(40, true);
         GuiWait([&] { return sim_->Detector().led1Ms == 40; }, 10000);
         page->OnNavGraph();
@@ -418,7 +412,7 @@ TEST_F(LedSetupProgram, APresetRunLoadsIntoThePageAndNoDetachesIt) {
         mode.OnNavLed();
     }));
     ASSERT_TRUE(GuiWait([&] { return checked && !QApplication::activeModalWidget(); }, 60000));
-    EXPECT_EQ(CountBoxes(user_->boxes, "Settings changed"), 1) << ::testing::PrintToString(user_->boxes);
+    EXPECT_EQ(user_->BoxesStartingWith("Settings changed"), 1) << ::testing::PrintToString(user_->boxes);
     EXPECT_FALSE(run.PresetActive());
     EXPECT_EQ(run.ActivePreset(), nullptr) << "NO: the run no longer follows the preset";
     EXPECT_EQ(ReadPresetBack(*page_, path).timing.led1OnTime, 30u) << "the preset kept";

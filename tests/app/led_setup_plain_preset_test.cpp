@@ -29,12 +29,6 @@ protected:
     std::unique_ptr<ScanUser> user_;
 };
 
-int CountBoxes(const std::vector<std::string>& boxes, const std::string& start) {
-    int n = 0;
-    for (const std::string& box : boxes) n += box.rfind(start, 0) == 0 ? 1 : 0;
-    return n;
-}
-
 }  // namespace
 
 TEST_F(PlainLedSetupPreset, ThePresetFillsThePageAndAChangedGainIsOfferedBack) {
@@ -80,7 +74,7 @@ TEST_F(PlainLedSetupPreset, ThePresetFillsThePageAndAChangedGainIsOfferedBack) {
         EXPECT_EQ(sim_->Controller().settings.uiIntegrationTime, 250);
         EXPECT_EQ(sim_->Controller().settings.iScanSpeed, 19);
         EXPECT_EQ(sim_->Controller().settings.ucATODGain, 3);
-        EXPECT_EQ(CountBoxes(user_->boxes, "LED Setup: Settings have changed"), 0) << "the preset's own settings";
+        EXPECT_EQ(user_->BoxesStartingWith("LED Setup: Settings have changed"), 0) << "the preset's own settings";
         page->Page().OnPcChanged(6);  // the user picks 350 pC
         page->Page().Leave(PAGE_GRAPH);
         page->done(0);
@@ -92,7 +86,7 @@ TEST_F(PlainLedSetupPreset, ThePresetFillsThePageAndAChangedGainIsOfferedBack) {
     }));
     ASSERT_TRUE(GuiWait([&] { return checked && !dynamic_cast<CLEDSetupDlg*>(QApplication::activeModalWidget()); },
                         60000));
-    EXPECT_EQ(CountBoxes(user_->boxes, "LED Setup: Settings have changed. Would you like to save the new settings in "
+    EXPECT_EQ(user_->BoxesStartingWith("LED Setup: Settings have changed. Would you like to save the new settings in "
                                        "the preset file: " + path),
               1)
         << ::testing::PrintToString(user_->boxes);

@@ -46,6 +46,13 @@ public:
     int saveDialogs = 0;
     std::string noTo;  // boxes of this caption get NO (the second button)
 
+    // How many boxes answered so far began with start ("caption: text").
+    int BoxesStartingWith(const std::string& start) const {
+        int n = 0;
+        for (const std::string& box : boxes) n += box.rfind(start, 0) == 0 ? 1 : 0;
+        return n;
+    }
+
 private:
     ModalDriver m_driver;
     QTimer m_continueAtConnect;
