@@ -6,7 +6,7 @@
 #include "instrument/pelko_device.h"
 #include "platform/modal.h"
 #include "workflow/confirm_presets_dlg.h"
-#include "workflow/preset_path.h"
+#include "graphpage/preset_path.h"
 #include "workflow/preset_run_select_dlg.h"
 
 void RegisterPresetDialogs() {

@@ -191,6 +191,13 @@ bool PresetRunFile::ReadExperimentSettings(RunHeader* h) {
     return true;
 }
 
+bool PresetRunFile::ReadExperimentSettingsInto(RunHeader& out) {
+    RunHeader* own = runHeader_;
+    const bool read = ReadExperimentSettings(&out);
+    runHeader_ = own;
+    return read;
+}
+
 void PresetRunFile::ReadScanSettings(ScanSettings& s) {
     s.runHeader = runHeader_;
     if (!FileReadable()) return;

@@ -56,6 +56,8 @@ public:
     // old header's user); null when the file cannot be read.
     RunHeader* LoadRunHeader();
     bool ReadExperimentSettings(RunHeader* header);
+    // The [experiment_settings] into out, the preset keeping its own header.
+    bool ReadExperimentSettingsInto(RunHeader& out);
     void ReadScanSettings(ScanSettings& settings);
 
     // Writes the whole file. False (with a message where one is due) when it

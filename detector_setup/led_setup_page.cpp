@@ -20,6 +20,7 @@
 #include "detector_setup/led_setup_packet.h"
 #include "shell/detection_modes.h"
 #include "shell/device_job_runner.h"
+#include "shell/file_utils.h"
 #include "shell/filedata.h"
 #include "shell/log_key_press.h"
 #include "shell/user_folders.h"
@@ -99,6 +100,7 @@ int LedSetupPage::Refuse(bool quiet, const std::string& text) {
 void LedSetupPage::OnShow() {
     if (m_context.scanSetup) m_context.scanSetup->SetDisplaySuspended(true);
     LoadUserLedSettings();
+    LoadPresetIntoPage();
     ShowLabels();
     ApplyScanSettings(false);
     m_post([this] { StartStreaming(); });
@@ -119,19 +121,17 @@ void LedSetupPage::LoadUserLedSettings() {
         average = std::clamp(file.GetInt(s, "num_to_avg"), 1, kMaxAverage);
         if (file.GetString(s, "led1ontime")) led1 = file.GetInt(s, "led1ontime");
         if (file.GetString(s, "two_pds_for_fluor")) m_twoPds = file.GetInt(s, "two_pds_for_fluor") != 0;
+        LoadRunParameters(file, *header);
     }
-    // The nearest of the speed list's items 0.01 .. 1.00.
-    const double item = std::clamp(std::round(speed * 100.0), 1.0, 100.0) / 100.0;
-    m_fields.speedText = platform::CFormat("%.2f", item);
+    m_fields.speedText = NearestSpeedText(speed);
+    const double item = Number(m_fields.speedText).value_or(0.2);
     m_perMm = perMm;
     m_fields.perMmText = platform::CFormat("%.1f", perMm);
     double t = 1000.0 / (perMm * item);
     if (t < 2 || t > kMaxIntegrationMs) t = 500;
     led1 = std::clamp(led1, 0.0, t);
     m_fields.averageText = platform::CFormat("%d", average);
-    double shown = led1 == 1 ? 2 : std::min(EvenIntegration(std::trunc(led1)) , kMaxIntegrationMs);
-    if (std::fmod(std::trunc(led1), 2.0) == 1.0 && led1 > 1) shown = std::trunc(led1) - 1;
-    m_view.ConfigureSlider(shown, std::min(t, kMaxIntegrationMs), 102);
+    ConfigureOnTimeSlider(led1, t);
     SetIntegrationTime(std::clamp(std::trunc(t), 2.0, kMaxIntegrationMs), false);
     if (header) {
         RunHeader stored = *header;
@@ -140,6 +140,48 @@ void LedSetupPage::LoadUserLedSettings() {
     }
     ShowDerived();
 }
+
+void LedSetupPage::LoadRunParameters(filedata& file, const RunHeader& header) {
+    std::shared_ptr<instrument::AcquisitionSession> session = m_context.devices.Session();
+    if (!session) return;
+    const char* em1 = "[EM1_Settings]";
+    const int mode = DetectionMode();
+    auto key = [&](const char* name) {
+        return MakeRotorSettingKey(name, em1, '_', header.manufacturer_index, header.rotormodel_index, mode, file,
+                                   false);
+    };
+    const std::string distanceKey = key("distance");
+    const std::string numberKey = key("number");
+    // A user without them keeps the run's fractions as they are.
+    if (!file.GetString(em1, distanceKey) || !file.GetString(em1, numberKey)) return;
+    const double distance = file.GetDouble(em1, distanceKey);
+    const int number = file.GetInt(em1, numberKey);
+    session->EnsureEventMarker().UpdateSettings([&](Em1Settings& s) {
+        s.fraction_distance = distance;
+        s.num_fractions = number;
+        s.total_distance = number * distance;
+    });
+}
+
+std::string LedSetupPage::NearestSpeedText(double speed) {
+    // The speed list's items 0.01 .. 1.00; of two as near, the first.
+    int best = 1;
+    for (int i = 2; i <= 100; ++i)
+        if (std::fabs(i / 100.0 - speed) < std::fabs(best / 100.0 - speed) - 1e-12) best = i;
+    return platform::CFormat("%.2f", best / 100.0);
+}
+
+void LedSetupPage::ConfigureOnTimeSlider(double on, double maximum) {
+    double shown = std::trunc(on);
+    if (shown == 1)
+        shown = 2;
+    else if (shown > 1 && std::fmod(shown, 2.0) == 1.0)
+        shown -= 1;
+    shown = std::clamp(shown, 0.0, kMaxIntegrationMs);
+    m_view.ConfigureSlider(shown, std::min(maximum, kMaxIntegrationMs), 102);
+}
+
+bool LedSetupPage::TimeBased() const { return m_context.run.IsTimeBasedRun(); }
 
 void LedSetupPage::SetIntegrationTime(double x, bool apply) {
     const double a = EvenIntegration(x);
@@ -409,7 +451,8 @@ void LedSetupPage::OnAverageText(const std::string& text) {
 
 void LedSetupPage::OnIntegrationText(const std::string& text) {
     m_fields.integrationText = text;
-    m_view.ArmTimer();
+    // Typed only in a time-based run: applied once typing has settled.
+    if (TimeBased()) m_view.ArmTimer();
 }
 
 void LedSetupPage::OnTwoPdsTicked(bool ticked) {
@@ -564,7 +607,10 @@ bool LedSetupPage::ApplyScanSettings(bool quiet) {
             "Error sending updated info to Zurizidodozi ZUR. It may be necessary to reset power to the Zurizidodozi "
             "ZUR.";
         LogKeyPress(m_context.startDir, text);
-        Refuse(quiet, text);
+        if (m_context.scanSetup)
+            m_context.scanSetup->ShowRepowerFractionatorDialog();
+        else
+            Refuse(quiet, text);
         return false;
     }
     if (sent != Sent::kDone || !session) return false;
@@ -577,6 +623,8 @@ bool LedSetupPage::ApplyScanSettings(bool quiet) {
         s.samples_per_sec = 1000.0 / *ms;
         if (controllerOpen) s.speed = speed;
     });
+    if (m_context.run.ActivePreset())
+        OfferPresetUpdate(speed, m_perMm, std::trunc(*ms), n, on, on, on, m_sensitivity);
     return true;
 }
 

@@ -20,9 +20,12 @@
 
 #include "detector_setup/led_auto_set.h"
 #include "detector_setup/led_setup_display.h"
+#include "graphpage/preset_path.h"
 #include "instrument/detector_reading.h"
 
 struct PageContext;
+class filedata;
+struct RunHeader;
 
 namespace instrument {
 class AcquisitionSession;
@@ -114,6 +117,18 @@ public:
     // Stops the stream and settle workers and waits until they have ended.
     void StopBackgroundThreads();
 
+    // REFRESH: the integration time from the speed and points per mm, then
+    // the whole apply; the stream runs again when it succeeded.
+    void OnRefresh();
+    // SAVE SETTINGS: applies, then writes the run's settings as a preset-run
+    // file where the user chooses (ask: the file dialog); that file becomes
+    // the active preset.
+    void SaveRunParametersAs(const PresetPathAsker& ask);
+    bool SavePresetFile(const std::string& path);
+    // No controller link: the run goes by time, the integration time is
+    // typed (2..510 ms) and the speed and points per mm are not used.
+    bool TimeBased() const;
+
     // The Auto-set button: starts an auto-set, or cancels the one running.
     void OnAutoSet();
     // Asks a running auto-set to end and waits for it a bounded time; true
@@ -145,6 +160,18 @@ public:
 
 private:
     void LoadUserLedSettings();
+    // The fraction distance and number the user keeps for the run's rotor
+    // and mode become the run parameters (nothing when the keys are absent).
+    void LoadRunParameters(filedata& file, const RunHeader& header);
+    // With a preset run: its run header, timing, speed and points per mm.
+    void LoadPresetIntoPage();
+    // After an apply with an active preset: changed settings are offered
+    // for the preset file.
+    void OfferPresetUpdate(double speed, double perMm, double ms, int average, uint32_t led1, uint32_t led2,
+                           uint32_t led3, int sensitivity);
+    // The slider at on (2 for 1, odd lowered, at most 510) within 0..maximum.
+    void ConfigureOnTimeSlider(double on, double maximum);
+    static std::string NearestSpeedText(double speed);
     void SetIntegrationTime(double ms, bool apply);
     void ShowDerived();
     void StartStreamWorker();

@@ -115,6 +115,7 @@ void PlainLedSetupPage::OnShow() {
     // from its first send on.
     if (m_context.devices.Controller() && m_context.scanSetup && !std::exchange(m_readersPaused, true))
         m_context.scanSetup->SetReadersPaused(true);
+    LoadPresetIntoPage();
     ApplyLedSetupSettings();
     m_post([this] { OnStart(); });
 }
@@ -234,7 +235,7 @@ void PlainLedSetupPage::OnRefresh() {
         m_fields.pulseText = platform::CFormat("%d", *pulse);
         ShowDerived();
     }
-    if (ApplyLedSetupSettings()) StartPoll();
+    if (ApplyLedSetupSettings() && !m_loadingPreset) StartPoll();
 }
 
 // ---- applying ----------------------------------------------------------------------
@@ -317,6 +318,8 @@ bool PlainLedSetupPage::ApplyLedSetupSettings() {
                        kOk);
         return false;
     }
+    if (!m_loadingPreset && m_context.run.ActivePreset())
+        OfferPresetUpdate(*speed, 10.0 + m_fields.perMmIndex, *interval, gain);
     return true;
 }
 

@@ -102,6 +102,11 @@ public:
     void StopPoll();
     bool IsPolling() const { return m_poll.joinable(); }
 
+    // The preset run the run follows: its settings into the page, applied
+    // (OnShow); after an apply, changed settings offered back to it.
+    void LoadPresetIntoPage();
+    void OfferPresetUpdate(double speed, double perMm, double interval, int gain);
+
     const PlainLedSetupFields& Fields() const { return m_fields; }
     int StatusPosts() const { return m_statusPosts; }
     // The readings last shown: A SAMPLE, A SOURCE, B SAMPLE, B SOURCE.
@@ -123,6 +128,7 @@ private:
     PlainLedSetupFields m_fields;
     bool m_holdPerMm = false;
     bool m_refreshedAtSaturation = false;
+    bool m_loadingPreset = false;  // REFRESH applies the preset; nothing is offered back meanwhile
     bool m_readersPaused = false;
     int m_statusPosts = 0;
     // Counts the visits; a setup-menu walk that ends after its visit did

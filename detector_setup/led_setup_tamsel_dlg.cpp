@@ -17,7 +17,9 @@
 #include "detector_setup/led_setup_widgets.h"
 #include "graphpage/page_context.h"
 #include "instrument/pelko_device.h"
+#include "graphpage/preset_path.h"
 #include "platform/c_locale.h"
+#include "platform/wait_cursor.h"
 #include "shell/big_message_box.h"
 #include "shell/control_id.h"
 #include "shell/detection_modes.h"
@@ -95,20 +97,23 @@ void CLEDSetupTamselDlg::BuildControls() {
     auto* settings = Static(this, "SETTINGS", QRect(left, y, 200, 26));
     settings->setFont(Bold(font(), 18));
     y += 40;
-    Static(this, "Piston Speed", QRect(left, y, 160, 28));
+    m_distanceControls.push_back(Static(this, "Piston Speed", QRect(left, y, 160, 28)));
     m_speed = new QComboBox(this);
+    m_distanceControls.push_back(m_speed);
     m_speed->setEditable(true);
     m_speed->setGeometry(editX, y, 90, 28);
     shell::SetControlId(*m_speed, 1622);
     for (int i = 1; i <= 100; ++i) m_speed->addItem(Q(platform::CFormat("%.2f", i / 100.0)));
-    Static(this, "mm/sec", QRect(editX + 96, y, 70, 28));
+    m_distanceControls.push_back(Static(this, "mm/sec", QRect(editX + 96, y, 70, 28)));
     connect(m_speed, &QComboBox::currentTextChanged, this, [this](const QString& text) {
         if (!m_writing) m_page.OnSpeedText(text.toStdString());
     });
     y += 40;
-    Static(this, "Data points/mm", QRect(left, y, 160, 28));
+    m_distanceControls.push_back(Static(this, "Data points/mm", QRect(left, y, 160, 28)));
     m_perMm = Edit(this, QRect(editX, y, 70, 28), false, 1633);
     auto* perMmSpin = new CMySpinButtonCtrl(false, 1, 1.0, this);
+    m_distanceControls.push_back(m_perMm);
+    m_distanceControls.push_back(perMmSpin);
     perMmSpin->setGeometry(editX + 72, y, 18, 28);
     perMmSpin->SetBuddyEdit(m_perMm);
     perMmSpin->SetMinimum(true, 1);
@@ -117,9 +122,9 @@ void CLEDSetupTamselDlg::BuildControls() {
         if (!m_writing) m_page.OnPerMmText(text.toStdString());
     });
     y += 40;
-    Static(this, "integration time", QRect(left, y, 160, 28));
+    m_integrationLabel = Static(this, "integration time", QRect(left, y, 160, 28));
     m_integration = Edit(this, QRect(editX, y, 90, 28), true, 1688);
-    Static(this, "ms", QRect(editX + 96, y, 40, 28));
+    m_integrationUnit = Static(this, "ms", QRect(editX + 96, y, 40, 28));
     connect(m_integration, &QLineEdit::textChanged, this, [this](const QString& text) {
         if (!m_writing) m_page.OnIntegrationText(text.toStdString());
     });
@@ -142,13 +147,27 @@ void CLEDSetupTamselDlg::BuildControls() {
     });
     y += 44;
     m_timeToScanLabel = Static(this, "Time to scan ##### mm gradient", QRect(left, y, 260, 28));
-    Static(this, "=", QRect(left + 262, y, 14, 28));
+    m_distanceControls.push_back(m_timeToScanLabel);
+    m_distanceControls.push_back(Static(this, "=", QRect(left + 262, y, 14, 28)));
     m_timeToScan = Edit(this, QRect(left + 280, y, 70, 28), true, 1625);
-    Static(this, "minutes", QRect(left + 354, y, 70, 28));
+    m_distanceControls.push_back(m_timeToScan);
+    m_distanceControls.push_back(Static(this, "minutes", QRect(left + 354, y, 70, 28)));
     y += 36;
     m_pointsLabel = Static(this, "Data points per ##### mm gradient", QRect(left, y, 260, 28));
-    Static(this, "=", QRect(left + 262, y, 14, 28));
+    m_distanceControls.push_back(m_pointsLabel);
+    m_distanceControls.push_back(Static(this, "=", QRect(left + 262, y, 14, 28)));
     m_points = Edit(this, QRect(left + 280, y, 70, 28), true, 1627);
+    m_distanceControls.push_back(m_points);
+    y += 44;
+    // Hidden at every showing; its action stays (REFRESH).
+    m_refresh = new QPushButton("REFRESH", this);
+    m_refresh->setGeometry(left, y, 120, 32);
+    shell::SetControlId(*m_refresh, 1639);
+    m_refresh->hide();
+    connect(m_refresh, &QPushButton::clicked, this, [this] {
+        platform::WaitCursor wait;
+        m_page.OnRefresh();
+    });
 
     auto* onTimeLabel = Static(this, "LED On Time\n(ms)", QRect(kSliderRect.left() - 40, kSettingsTop - 4, 120, 40),
                                Qt::AlignHCenter);
@@ -230,13 +249,17 @@ void CLEDSetupTamselDlg::OnShowWindow(bool show, int status) {
                                GetModeLedCount(m_page.DetectionMode(), true) > 2
                            ? 3
                            : 2;
+        m_refresh->hide();
         m_page.OnShow();
+        if (m_page.TimeBased() && !m_integrationSpin) ApplyTimeBasedLayout();
     }
     CUIDlg::OnShowWindow(show, status);
     FSDialog::OnShowWindow(show, status);
     if (show && !NavButtons()) {
         auto* nav = new CNavButtons(kNavIndex, this);
         nav->show();
+        // The page's SAVE SETTINGS AS is reached through the bar.
+        if (QPushButton* save = nav->Button(CNavButtons::kSaveSettings)) save->show();
     }
     if (show && !m_countdownStarted) {
         // The rinse note blinks twice, then stays (in black).
@@ -252,6 +275,29 @@ void CLEDSetupTamselDlg::OnShowWindow(bool show, int status) {
             BigMessageBox("Instructions", led_setup::FillPromptText(mode, newFirmware), 64, this, 0);
         });
     }
+}
+
+void CLEDSetupTamselDlg::ApplyTimeBasedLayout() {
+    for (QWidget* control : m_distanceControls) control->hide();
+    // The integration row closes up to its label and gets a spin of its own.
+    constexpr int kCloser = 40;
+    const QRect edit = m_integration->geometry().translated(-kCloser, 0);
+    m_integrationLabel->resize(edit.left() - m_integrationLabel->x() - 4, m_integrationLabel->height());
+    m_integration->setGeometry(edit);
+    m_integration->setReadOnly(false);
+    m_integrationSpin = new CMySpinButtonCtrl(true, 0, 2.0, this);
+    m_integrationSpin->setGeometry(edit.right() + 1, edit.top(), 20, edit.height());
+    shell::SetControlId(*m_integrationSpin, 100);
+    m_integrationSpin->SetBuddyEdit(m_integration);
+    m_integrationSpin->SetMaximum(true, LedSetupPage::kMaxIntegrationMs);
+    m_integrationSpin->SetMinimum(true, 2);
+    m_integrationSpin->show();
+    m_integrationUnit->move(edit.right() + 26, m_integrationUnit->y());
+}
+
+void CLEDSetupTamselDlg::OnNavSaveSettings() {
+    platform::WaitCursor wait;
+    m_page.SaveRunParametersAs(PresetFileDialog(this));
 }
 
 void CLEDSetupTamselDlg::OnCountdown(int tick) {

@@ -5,6 +5,7 @@
 // LED and photodiode go into which socket; input goes to the logic.
 #include <QPointer>
 #include <array>
+#include <vector>
 
 #include "detector_setup/led_setup_page.h"
 #include "platform/gui_post.h"
@@ -12,6 +13,7 @@
 #include "shell/ui_dlg.h"
 
 class CFancySlider;
+class CMySpinButtonCtrl;
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -54,6 +56,7 @@ public:
     void OnNavPostRun() override { Leave(kNavPostRun); }
     void OnNavZero() override { Leave(kNavZero); }
     void OnNavShutdown() override { Leave(kNavShutdown); }
+    void OnNavSaveSettings() override;
 
     // FancySliderPage
     void SetStreamingHold(bool hold) override { m_page.SetStreamingHold(hold); }
@@ -78,6 +81,10 @@ public:
     void ShowAutoSetState(const std::string& buttonText, bool progressShown, int percent) override;
     QPushButton* AutoSetButton() const { return m_autoSet; }
     QProgressBar* AutoSetProgress() const { return m_progress; }
+    QPushButton* RefreshButton() const { return m_refresh; }
+    QLineEdit* IntegrationEdit() const { return m_integration; }
+    // The spin of the integration time (control 100); only in a time-based run.
+    CMySpinButtonCtrl* IntegrationSpin() const { return m_integrationSpin; }
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -97,6 +104,9 @@ private:
     void DrawReadingGrid(QPainter& painter);
     void DrawSliderScale(QPainter& painter);
     void OnCountdown(int tick);
+    // Time-based runs: no speed or points per mm; the integration time is
+    // typed, with its own spin.
+    void ApplyTimeBasedLayout();
 
     PageContext& m_context;
     platform::GuiPostGuard m_post{this};
@@ -115,6 +125,12 @@ private:
     CFancySlider* m_slider = nullptr;
     QPushButton* m_autoSet = nullptr;
     QProgressBar* m_progress = nullptr;
+    QPushButton* m_refresh = nullptr;
+    // What a time-based run hides, and the integration row it moves.
+    std::vector<QWidget*> m_distanceControls;
+    QLabel* m_integrationLabel = nullptr;
+    QLabel* m_integrationUnit = nullptr;
+    CMySpinButtonCtrl* m_integrationSpin = nullptr;
     std::array<QLabel*, kCellCount> m_readings{};
     std::array<QLabel*, 3> m_ledLabels{};
     std::array<QLabel*, 4> m_hints{};

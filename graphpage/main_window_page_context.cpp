@@ -131,3 +131,5 @@ bool MainWindowPageContext::WritePresetFile(const std::string& path, double scan
     }
     return true;
 }
+
+void MainWindowPageContext::ShowRepowerFractionatorDialog() { m_main.Hosts().ShowRepowerFractionatorDialog(); }

@@ -68,6 +68,7 @@ public:
     void SaveMaxTubeDistance(double mm) override;
     bool WritePresetFile(const std::string& path, double scanDistance, double maxVolume, double tubingLength,
                          double volumePerMm) override;
+    void ShowRepowerFractionatorDialog() override;
 
 private:
     CTarvolinDlg& m_main;

@@ -194,6 +194,9 @@ public:
     // the writer's message) when it cannot.
     virtual bool WritePresetFile(const std::string& path, double scanDistance, double maxVolume, double tubingLength,
                                  double volumePerMm) = 0;
+    // The controller took no settings: the user is asked to switch it off
+    // and on, and the link is opened again (modal).
+    virtual void ShowRepowerFractionatorDialog() {}
 };
 
 // What the pages around a run (PRE-RUN, POST-RUN, START, shutdown) reach of

@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
+#include <QFontMetrics>
 #include <QPushButton>
 #include <cmath>
 
@@ -234,7 +235,16 @@ void CNavButtons::showEvent(QShowEvent* event) {
             m_boldFont = shell::WithLogicalHeight(font, height);
             m_boldFontMade = true;
         }
-        for (int id : {kNext, kSaveSettings, kSkip, kRestart}) m_buttons[id]->setFont(m_boldFont);
+        for (int id : {kNext, kSkip, kRestart}) m_buttons[id]->setFont(m_boldFont);
+        // SAVE SETTINGS has twice their text: bold too, no taller than fits.
+        QPushButton* save = m_buttons[kSaveSettings];
+        QFont saveFont = m_boldFont;
+        const int logical = shell::LogicalHeight(m_boldFont);
+        const int sign = logical < 0 ? -1 : 1;  // the sign says cell or character height
+        for (int height = std::abs(logical);
+             height > 6 && QFontMetrics(saveFont).horizontalAdvance(save->text()) > save->width() - 10; --height)
+            saveFont = shell::WithLogicalHeight(m_boldFont, sign * (height - 1));
+        save->setFont(saveFont);
     } else {
         GraphRowLayout();
     }

@@ -4,7 +4,7 @@
 // replaced) and every setting is written there.
 #include <string>
 
-#include "workflow/preset_path.h"
+#include "graphpage/preset_path.h"
 
 class DataSet;
 class SettingsHost;

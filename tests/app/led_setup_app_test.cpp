@@ -12,24 +12,34 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QLineEdit>
 #include <QTimer>
+#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "data/led_timing_settings.h"
+#include "data/preset_run_file.h"
 #include "detector_setup/choose_zero_cal_dlg.h"
 #include "detector_setup/led_setup_packet.h"
 #include "detector_setup/led_setup_tamsel_dlg.h"
 #include "graphpage/page_code.h"
 #include "instrument/detector_protocol.h"
+#include "instrument/pelko_device.h"
+#include "instrument/controller_packet.h"
+#include "instrument_dialogs/reset_frac_power_dlg.h"
 #include "platform/clock.h"
 #include "platform/text_file.h"
 #include "shell/fancy_slider.h"
 #include "shell/nav_buttons.h"
 #include "shell/filedata.h"
+#include "shell/my_spin_button_ctrl.h"
 #include "shell/window_sizer.h"
 #include "tests/app/program_session.h"
 #include "tests/support/layout_check.h"
+#include "tests/support/modal_driver.h"
 #include "tests/support/scan_user.h"
+#include "workflow/mode_page_presets.h"
 
 namespace {
 
@@ -278,4 +288,283 @@ TEST_F(LedSetupProgram, AutoSetFindsTheOnTimeShowsItsProgressAndLeavingKeepsIt) 
         success = success || box == "Success: Auto-set on LED1 completed successfully.";
     }
     EXPECT_TRUE(success) << ::testing::PrintToString(user_->boxes);
+}
+
+namespace {
+
+// The preset-run file as the preset reader reads it back.
+struct PresetBack {
+    ScanSettings scan;
+    LedTimingSettings timing;
+};
+
+PresetBack ReadPresetBack(CTarvolinDlg& graph, const std::string& path) {
+    RunHeader header;
+    PresetRunFile preset(&header, nullptr, path, graph.Settings());
+    PresetBack back;
+    preset.ReadScanSettings(back.scan);
+    if (const LedTimingSettings* timing = preset.ReadLedTiming()) back.timing = *timing;
+    return back;
+}
+
+}  // namespace
+
+// SAVE SETTINGS on the navigation bar writes the run's settings as a preset
+// run that the run then follows; REFRESH with nothing changed asks nothing;
+// a changed on-time is offered to the preset on leaving and YES writes it.
+TEST_F(LedSetupProgram, SaveSettingsAsMakesThePresetThatChangesAreOfferedTo) {
+    ASSERT_NO_FATAL_FAILURE(Connect());
+    const std::string path = platform::JoinPath(folder_, "led_preset.txt");
+    user_ = std::make_unique<ScanUser>(folder_, "led_preset.txt", 180000);
+    PageRunState& run = page_->Pages().run;
+    ASSERT_TRUE(OnLedPage([&](CLEDSetupTamselDlg& page) {
+        ASSERT_TRUE(GuiWait([&] { return page.Page().PostedReadings() >= 1; }, 20000));
+        ASSERT_NE(page.NavButtons(), nullptr);
+        QPushButton* save = page.NavButtons()->Button(CNavButtons::kSaveSettings);
+        ASSERT_NE(save, nullptr);
+        EXPECT_TRUE(save->isVisible());
+        page.NavButtons()->Click(CNavButtons::kSaveSettings);
+        EXPECT_EQ(user_->saveDialogs, 1);
+        ASSERT_NE(run.ActivePreset(), nullptr) << ::testing::PrintToString(user_->boxes);
+        EXPECT_EQ(run.ActivePreset()->GetPath(), path);
+        EXPECT_TRUE(GuiWait([&] { return page.Page().IsStreamRunning(); }, 5000)) << "streaming again";
+
+        // REFRESH: applied and sent again, nothing changed for the preset.
+        const int accepted = sim_->Controller().settingsPacketsAccepted;
+        page.RefreshButton()->click();
+        EXPECT_GT(sim_->Controller().settingsPacketsAccepted, accepted);
+        EXPECT_EQ(user_->BoxesStartingWith("Settings changed"), 0) << ::testing::PrintToString(user_->boxes);
+        EXPECT_TRUE(GuiWait([&] { return page.Page().IsStreamRunning(); }, 5000));
+
+        page.Slider()->SetValue(20, true);
+        EXPECT_TRUE(GuiWait([&] { return sim_->Detector().led1Ms == 20; }, 10000));
+        page.OnNavGraph();
+    }));
+    EXPECT_EQ(user_->BoxesStartingWith("Settings changed: Settings have changed. Would you like to save the new "
+                                       "settings in the preset file: " + path),
+              1)
+        << ::testing::PrintToString(user_->boxes);
+    for (const std::string& box : user_->boxes) EXPECT_EQ(box.find("Error"), std::string::npos) << box;
+    // The Demo user: 1.0 mm/s and 10 per mm; the on-time the user set.
+    const PresetBack back = ReadPresetBack(*page_, path);
+    EXPECT_DOUBLE_EQ(back.scan.scan_speed, 1.0);
+    EXPECT_NEAR(back.scan.samples_per_mm, 10.0, 1e-6);
+    EXPECT_EQ(back.timing.period, 100u);
+    EXPECT_EQ(back.timing.led1OnTime, 20u);
+    filedata preset(path);
+    EXPECT_TRUE(preset.GetString("[auto_settings]", "auto_select_cleaning").has_value()) << "the AUTO settings";
+    EXPECT_NE(run.ActivePreset(), nullptr) << "YES keeps the run on its preset" << ::testing::PrintToString(user_->boxes);
+}
+
+// A preset run chosen on the MODE page fills the page (speed, points per mm,
+// integration time, on-time, averaging) and the detector gets its timing;
+// a change the user then declines to keep detaches the run from the preset.
+TEST_F(LedSetupProgram, APresetRunLoadsIntoThePageAndNoDetachesIt) {
+    ASSERT_NO_FATAL_FAILURE(Connect());
+    const std::string path = platform::JoinPath(folder_, "slow_preset.txt");
+    user_ = std::make_unique<ScanUser>(folder_, "slow_preset.txt", 180000);
+    // A preset saved by the page, then kept for a slower scan.
+    ASSERT_TRUE(OnLedPage([&](CLEDSetupTamselDlg& page) {
+        ASSERT_TRUE(GuiWait([&] { return page.Page().PostedReadings() >= 1; }, 20000));
+        page.OnNavSaveSettings();
+        page.OnNavGraph();
+    }));
+    ASSERT_GT(platform::FileSize(path), 0) << ::testing::PrintToString(user_->boxes);
+    {
+        filedata preset(path);
+        preset.SetDouble("[scan_settings]", "scan_speed", 0.5);
+        preset.SetDouble("[scan_settings]", "samples_per_mm", 10);
+        preset.SetInt("[scan_settings]", "sample_interval", 200);
+        preset.SetInt("[scan_settings]", "led1ontime", 30);
+        preset.SetInt("[scan_settings]", "num_to_avg", 3);
+    }
+    PageRunState& run = page_->Pages().run;
+    const std::optional<RunHeader> header = run.RunHeaderCopy();
+    ASSERT_TRUE(header.has_value());
+    {
+        filedata demo(platform::JoinPath(folder_, "Users/Demo/settings.txt"));
+        ASSERT_TRUE(AddPresetEntry(demo, PresetListKeys{header->manufacturer_index, header->rotormodel_index}, path));
+    }
+    bool checked = false;
+    user_->noTo = "Settings changed";
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* page = dynamic_cast<CLEDSetupTamselDlg*>(QApplication::activeModalWidget());
+        if (!page || checked || !page->isVisible()) return;
+        checked = true;
+        poll.stop();
+        EXPECT_EQ(page->SpeedCombo()->currentText(), "0.50");
+        EXPECT_EQ(page->PerMmEdit()->text(), "10.0");
+        EXPECT_EQ(page->IntegrationEdit()->text(), "200");
+        EXPECT_EQ(page->SliderValue(), 30);
+        EXPECT_EQ(page->AverageEdit()->text(), "3");
+        EXPECT_TRUE(GuiWait([&] { return page->Page().PostedReadings() >= 1; }, 20000));
+        EXPECT_EQ(sim_->Detector().led1Ms, 30);
+        EXPECT_EQ(page_->Hosts().GetSession()->GetDetector()->GetLedTiming().framesAveraged, 3u);
+        EXPECT_EQ(user_->BoxesStartingWith("Settings changed"), 0) << "the preset's own settings";
+        page->Slider()->SetValue(40, true);
+        GuiWait([&] { return sim_->Detector().led1Ms == 40; }, 10000);
+        page->OnNavGraph();
+    });
+    poll.start(20);
+    ASSERT_TRUE(OnModalPage<CSummaryInfoDlg>(PAGE_MODE, [](CSummaryInfoDlg& mode) {
+        mode.Page().OnPresetRadio(0);
+        mode.OnNavLed();
+    }));
+    ASSERT_TRUE(GuiWait([&] { return checked && !QApplication::activeModalWidget(); }, 60000));
+    EXPECT_EQ(user_->BoxesStartingWith("Settings changed"), 1) << ::testing::PrintToString(user_->boxes);
+    EXPECT_FALSE(run.PresetActive());
+    EXPECT_EQ(run.ActivePreset(), nullptr) << "NO: the run no longer follows the preset";
+    EXPECT_EQ(ReadPresetBack(*page_, path).timing.led1OnTime, 30u) << "the preset kept";
+    EXPECT_EQ(sim_->Detector().led1Ms, 40);
+}
+
+// A controller that takes no settings packet: the sends, the key-press
+// log and the repower dialog instead of a message, and the page stays;
+// with the controller back the page is left with its settings.
+TEST_F(LedSetupProgram, AControllerThatTakesNoSettingsGetsTheRepowerDialog) {
+    ASSERT_NO_FATAL_FAILURE(Connect());
+    int prompts = 0;
+    ModalDriver repower(
+        [&](QWidget* w) {
+            if (auto* prompt = dynamic_cast<instrument::CResetFracPowerDlg*>(w)) {
+                ++prompts;
+                // Switched off and on again: OK once the controller answers again.
+                QTimer::singleShot(4000, prompt, [prompt] { prompt->OnOK(); });
+            }
+        },
+        60000);
+    ASSERT_TRUE(OnLedPage([&](CLEDSetupTamselDlg& page) {
+        ASSERT_TRUE(GuiWait([&] { return page.Page().PostedReadings() >= 1; }, 20000));
+        // Six sends of 3 s each go unanswered.
+        sim_->Stall(Index(station_sim::SimDevice::Controller), 19000);
+        page.OnNavScan();
+        EXPECT_EQ(prompts, 1);
+        GuiWait([] { return false; }, 500);
+        EXPECT_TRUE(page.isVisible()) << "the page stays";
+        page.Slider()->SetValue(24, true);
+        page.OnNavGraph();
+        EXPECT_TRUE(GuiWait([&] { return !page.isVisible(); }, 10000)) << ::testing::PrintToString(user_->boxes);
+        EXPECT_EQ(prompts, 1);
+    }));
+    for (const std::string& box : user_->boxes) EXPECT_EQ(box.find("Error sending"), std::string::npos) << box;
+    EXPECT_EQ(sim_->Detector().led1Ms, 24);
+    EXPECT_EQ(sim_->Controller().settings.uiIntegrationTime, 60);
+    std::string log;
+    ASSERT_TRUE(platform::ReadFileBytes(platform::JoinPath(folder_, "pressKeyLog.txt"), log));
+    EXPECT_NE(log.find("Error sending updated info to Zurizidodozi ZUR. It may be necessary to reset power to the "
+                       "Zurizidodozi ZUR."),
+              std::string::npos);
+}
+
+// Loading the user's file sets the run's fractions from the distance and
+// number kept for the rotor and mode.
+TEST_F(LedSetupProgram, LoadingTheUserFileSetsTheRunsFractions) {
+    ASSERT_NO_FATAL_FAILURE(Connect());
+    {
+        filedata demo(platform::JoinPath(folder_, "Users/Demo/settings.txt"));
+        demo.SetDouble("[EM1_Settings]", "distance_00_00_00", 3.5);
+        demo.SetInt("[EM1_Settings]", "number_00_00_00", 12);
+    }
+    ASSERT_TRUE(OnLedPage([&](CLEDSetupTamselDlg& page) {
+        const std::optional<Em1Settings> fractions = page_->Pages().run.RunParameters();
+        ASSERT_TRUE(fractions.has_value());
+        EXPECT_DOUBLE_EQ(fractions->fraction_distance, 3.5);
+        EXPECT_EQ(fractions->num_fractions, 12);
+        EXPECT_DOUBLE_EQ(fractions->total_distance, 42.0);
+        page.OnNavGraph();
+    }));
+}
+
+namespace {
+
+// The station with the detector alone: no controller link, the run goes
+// by time.
+class TimeBasedLedSetup : public LedSetupProgram {
+protected:
+    bool StartDetectorOnly() {
+        sim_->SetLedResponse(true);
+        user_ = std::make_unique<ScanUser>(folder_, "run.csv", 180000);
+        continueAtConnect_.start(50);
+        page_ = MakeGraphPage();
+        page_->SetReaderStopWaitMs(5000);
+        page_->SetComPorts(0, Com(station_sim::SimDevice::Detector));
+        page_->Window()->show();
+        // Up once the pages after connecting have been left (a page the
+        // switcher still holds ends when the test asks for LED Setup).
+        const bool ready = GuiWait(
+            [&] {
+                return page_->Hosts().HasSession() && modePageLeft_ && !QApplication::activeModalWidget();
+            },
+            60000);
+        GuiWait([] { return false; }, 500);
+        continueAtConnect_.stop();
+        if (!ready)
+            std::fprintf(stderr, "not ready: session %d pending %d modal %s\n", page_->Hosts().HasSession(),
+                         page_->Switcher().SwitchPending(),
+                         QApplication::activeModalWidget()
+                             ? QApplication::activeModalWidget()->metaObject()->className()
+                             : "none");
+        if (!ready)
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (w->isVisible()) std::fprintf(stderr, "  up: %s\n", w->metaObject()->className());
+        return ready;
+    }
+};
+
+}  // namespace
+
+// Without the controller the speed and points per mm go; the integration
+// time is typed or stepped by 2 with its spin, and applied with the
+// averaging count once typing has settled: outside 2..510 nothing is
+// applied, an odd time is lowered to even.
+TEST_F(TimeBasedLedSetup, TheIntegrationTimeIsTypedAndApplied) {
+    ASSERT_TRUE(StartDetectorOnly()) << ::testing::PrintToString(user_->boxes);
+    ASSERT_TRUE(page_->Pages().run.IsTimeBasedRun());
+    std::vector<std::string> problems;
+    ASSERT_TRUE(OnLedPage([&](CLEDSetupTamselDlg& page) {
+        EXPECT_TRUE(page.Page().TimeBased());
+        EXPECT_FALSE(page.SpeedCombo()->isVisible());
+        EXPECT_FALSE(page.PerMmEdit()->isVisible());
+        ASSERT_NE(page.IntegrationSpin(), nullptr);
+        EXPECT_TRUE(page.IntegrationSpin()->isVisible());
+        EXPECT_FALSE(page.IntegrationEdit()->isReadOnly());
+        EXPECT_TRUE(GuiWait([&] { return page.Page().PostedReadings() >= 1; }, 20000)) << "live counts";
+        instrument::PelkoDevice* detector = page_->Hosts().GetSession()->GetDetector();
+        const std::string start = page.IntegrationEdit()->text().toStdString();
+
+        // Typed: 513 is outside 2..510 and nothing is applied.
+        page.IntegrationEdit()->setText("513");
+        GuiWait([] { return false; }, 1600);
+        EXPECT_EQ(std::to_string(detector->GetLedTiming().period), start);
+        // 33 is applied as 32, with the averaging count.
+        page.AverageEdit()->setText("4");
+        page.IntegrationEdit()->setText("33");
+        EXPECT_TRUE(GuiWait([&] { return detector->GetLedTiming().period == 32; }, 5000));
+        EXPECT_EQ(page.IntegrationEdit()->text(), "32");
+        EXPECT_EQ(detector->GetLedTiming().framesAveraged, 4u);
+        // The spin steps by 2.
+        page.IntegrationSpin()->OnDeltaPos(-1);
+        EXPECT_EQ(page.IntegrationEdit()->text(), "34");
+        EXPECT_TRUE(GuiWait([&] { return detector->GetLedTiming().period == 34; }, 5000));
+
+        std::vector<QSize> sizes;
+        for (int index : {0, 1, 2})
+            sizes.push_back({CWindowSizer::PresetWidth(index), CWindowSizer::PresetHeight(index)});
+        for (const QSize& size : sizes) {
+            page.resize(size);
+            page.OnSize(FSDialog::kSizeMaximized, size.width(), size.height());
+            platform::PumpEvents(150);
+            const std::string name = std::to_string(size.width()) + "x" + std::to_string(size.height());
+            Grab(page, "led_setup_time_based_" + name + ".png");
+            for (const std::string& p : layout_check::LayoutProblems(page, name)) problems.push_back(p);
+        }
+        page.OnNavGraph();
+    }));
+    std::string all;
+    for (const std::string& p : problems) all += p + "\n";
+    EXPECT_TRUE(problems.empty()) << problems.size() << " problems:\n" << all;
+    filedata demo(platform::JoinPath(folder_, "Users/Demo/settings.txt"));
+    EXPECT_EQ(demo.GetInt("[user_settings]", "sampleinterval"), 34);
+    EXPECT_EQ(demo.GetInt("[user_settings]", "num_to_avg"), 4);
 }

@@ -21,7 +21,10 @@ public:
               [this, folder, fileName](QWidget* w) {
                   if (auto* box = qobject_cast<CBigMsgBoxDlg*>(w)) {
                       boxes.push_back(box->m_caption + ": " + box->m_text);
-                      box->FirstButton()->click();
+                      if (box->m_caption == noTo && box->SecondButton())
+                          box->SecondButton()->click();
+                      else
+                          box->FirstButton()->click();
                   } else if (auto* dialog = qobject_cast<QFileDialog*>(w)) {
                       ++saveDialogs;
                       dialog->setDirectory(QString::fromStdString(folder));
@@ -41,6 +44,14 @@ public:
 
     std::vector<std::string> boxes;  // "caption: text" of each box answered
     int saveDialogs = 0;
+    std::string noTo;  // boxes of this caption get NO (the second button)
+
+    // How many boxes answered so far began with start ("caption: text").
+    int BoxesStartingWith(const std::string& start) const {
+        int n = 0;
+        for (const std::string& box : boxes) n += box.rfind(start, 0) == 0 ? 1 : 0;
+        return n;
+    }
 
 private:
     ModalDriver m_driver;

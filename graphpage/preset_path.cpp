@@ -1,4 +1,4 @@
-#include "workflow/preset_path.h"
+#include "graphpage/preset_path.h"
 
 #include <QFileDialog>
 
