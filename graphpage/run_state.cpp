@@ -224,7 +224,10 @@ bool RunState::TimeBased() const {
     // A data set without a position axis is a time-based scan.
     if (const DataSet* opened = m_dataFiles[0].get()) return !opened->HasPositionAxis();
     if (const DataSet* compared = FirstCompared()) return !compared->HasPositionAxis();
-    if (const DataSet* partner = PartnerFirstCompared()) return !partner->HasPositionAxis();
+    if (m_partner) {
+        std::lock_guard<std::recursive_mutex> partnerLock(m_partner->m_mutex);  // its files change under it
+        if (const DataSet* partner = PartnerFirstCompared()) return !partner->HasPositionAxis();
+    }
     instrument::VekDevice* vek = session ? session->GetVekDevice() : nullptr;
     return vek && vek->GetDetector() && !vek->IsOpen();
 }
