@@ -71,7 +71,7 @@ GraphPageInput::GraphPageInput(CTarvolinDlg& page)
     if (QWidget* reset = window->Control(kIdResetZoom)) reset->setEnabled(false);
     for (const auto& [id, handler] : buttons)
         if (auto* button = window->ControlAs<QPushButton>(id))
-            QObject::connect(button, &QPushButton::clicked, button, [this, handler] { (this->*handler)(); });
+            QObject::connect(button, &QPushButton::clicked, button, [this, h = handler] { (this->*h)(); });
 }
 
 GraphPageInput::~GraphPageInput() { DeleteHint(); }

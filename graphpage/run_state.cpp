@@ -195,6 +195,11 @@ void RunState::Clear() {
     m_standaloneSettings.reset();
 }
 
+void RunState::SetPartner(const RunState* partner) {
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    m_partner = partner;
+}
+
 const DataSet* RunState::PartnerFirstCompared() const { return m_partner ? m_partner->FirstCompared() : nullptr; }
 
 // ---------------------------------------------------------------- queries
@@ -219,7 +224,10 @@ bool RunState::TimeBased() const {
     // A data set without a position axis is a time-based scan.
     if (const DataSet* opened = m_dataFiles[0].get()) return !opened->HasPositionAxis();
     if (const DataSet* compared = FirstCompared()) return !compared->HasPositionAxis();
-    if (const DataSet* partner = PartnerFirstCompared()) return !partner->HasPositionAxis();
+    if (m_partner) {
+        std::lock_guard<std::recursive_mutex> partnerLock(m_partner->m_mutex);  // its files change under it
+        if (const DataSet* partner = PartnerFirstCompared()) return !partner->HasPositionAxis();
+    }
     instrument::VekDevice* vek = session ? session->GetVekDevice() : nullptr;
     return vek && vek->GetDetector() && !vek->IsOpen();
 }
@@ -237,6 +245,10 @@ std::optional<Em1Settings> RunState::RunParameters() const {
 
 std::optional<Em1Settings> RunState::FileRunParameters() const {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    // The compare window replaces its files on the GUI thread under its own
+    // lock while readers ask here: copy its settings under that lock too.
+    std::unique_lock<std::recursive_mutex> partnerLock;
+    if (m_partner) partnerLock = std::unique_lock<std::recursive_mutex>(m_partner->m_mutex);
     const Em1Settings* settings = nullptr;
     if (const DataSet* opened = m_dataFiles[0].get()) settings = opened->GetEm1Settings();
     else if (const DataSet* partner = PartnerFirstCompared()) settings = partner->GetEm1Settings();

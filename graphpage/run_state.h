@@ -53,7 +53,9 @@ public:
     instrument::PelkoDevice* DetectorDevice() const;
     bool IsDetectorStreaming() const;
     // The Compare Data Sets window's run state (or null).
-    void SetPartner(const RunState* partner) { m_partner = partner; }
+    // Under the lock: a reader inside a query is done with the old one when
+    // this returns, so the caller may then destroy it.
+    void SetPartner(const RunState* partner);
 
     // ---- the live run header
     // Writable (GUI thread), or null.

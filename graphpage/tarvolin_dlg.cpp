@@ -292,6 +292,8 @@ bool CTarvolinDlg::StartDeviceReaderThread() {
 }
 
 void CTarvolinDlg::SetPartnerWindow(std::unique_ptr<CTarvolinDlg> partner) {
+    // Readers leave the old partner's state before it goes.
+    m_run->SetPartner(nullptr);
     m_partnerWnd = std::move(partner);
     if (m_partnerWnd) m_partnerWnd->m_mainPage = this;
     m_run->SetPartner(m_partnerWnd ? &m_partnerWnd->Run() : nullptr);

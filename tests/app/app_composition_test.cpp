@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QInputDevice>
 #include <QPushButton>
+#include <QTimer>
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -48,13 +51,24 @@ TEST(AppComposition, StartUpRunsThePortStepThenTheGraphPageUntilExit) {
         w->close();
     });
     bool mainWindowSeen = false;
+    const auto entryDone = [&seen] {
+        return std::find(seen.begin(), seen.end(), "CBigMsgBoxDlg: No serial COM ports available!") != seen.end();
+    };
     CTarvolinApp app({"tarvolin"}, [&]() -> std::unique_ptr<AppMainWindow> {
         auto page = std::make_unique<CTarvolinDlg>(false, nullptr);
-        // Once the GRAPH page is up, ask to leave.
-        QTimer::singleShot(300, page->Window(), [window = page->Window(), &mainWindowSeen] {
+        // Once the GRAPH page is up and its entry has ended, ask to leave (a
+        // loaded machine takes its time; bounded all the same).
+        auto* leave = new QTimer(page->Window());
+        QObject::connect(leave, &QTimer::timeout, [leave, window = page->Window(), &mainWindowSeen, entryDone,
+                                                   clock = std::make_shared<QElapsedTimer>()] {
+            if (!clock->isValid()) clock->start();
+            const bool ready = window->isVisible() && !QApplication::activeModalWidget() && entryDone();
+            if (!ready && clock->elapsed() < 30000) return;
+            leave->stop();
             mainWindowSeen = window->isVisible();
             window->close();
         });
+        leave->start(20);
         return page;
     });
     app.SetScreenSizeSource([] { return std::optional<QSize>(QSize(1600, 1000)); });

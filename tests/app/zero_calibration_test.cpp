@@ -132,20 +132,24 @@ TEST_F(ZeroCalibration, CancelledAveragingStoresNothing) {
     ModalDriver driver([this](QWidget* w) { Answer(w); }, 30000);
     // The averaging window counts down; its Cancel ends the zero early.
     QString shown;
+    // Timed from the countdown's first sight: the device work before it
+    // takes longer on a loaded machine and is not what is measured.
+    uint32_t countdownSeenAt = 0;
     QTimer cancel;
     QObject::connect(&cancel, &QTimer::timeout, [&] {
         for (QWidget* w : QApplication::topLevelWidgets()) {
             auto* window = dynamic_cast<CGetAveragedSamplesDlg*>(w);
             if (!window || !window->isVisible() || window->RemainingText().isEmpty()) continue;
+            if (shown.isEmpty()) countdownSeenAt = platform::TimeMs();
             shown = window->RemainingText();
             if (shown != "Time Remaining: 5 sec") window->CancelButton()->click();
         }
     });
     cancel.start(200);
-    const uint32_t start = platform::TimeMs();
     EXPECT_FALSE(page_->ZeroOD(0, true));
     cancel.stop();
-    EXPECT_LT(platform::TimeMs() - start, 4800u) << "ended before its 5 s";
+    ASSERT_NE(countdownSeenAt, 0u) << "the averaging window counted down";
+    EXPECT_LT(platform::TimeMs() - countdownSeenAt, 4800u) << "ended before its 5 s";
     EXPECT_TRUE(shown.startsWith("Time Remaining: ")) << shown.toStdString();
     EXPECT_TRUE(boxes_.empty()) << "a cancel is no failure to report";
     EXPECT_EQ(UserValue("[soln]", "k2_a"), k2Before);

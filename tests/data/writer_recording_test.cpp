@@ -223,6 +223,7 @@ TEST(WriterRecording, AFailedWriteLeavesTheRowsForTheNextSave) {
     const std::string folder = FreshTestFolder();
     auto record = [&](FakeRecordingHost& host, Recording& recording, const std::string& temp) {
         host.mode = 0;
+        host.context.now = platform::LocalTime{2026, 3, 4, 12, 30, 15};  // both saves in the same second
         host.header.start_recording_when = 1;
         host.deadDistance = 1.0;
         host.boundaries = {{1.0, 0, 0.0}, {3.0, 1, 0.131}, {5.0, 2, 0.131}};

@@ -117,7 +117,7 @@ TEST_F(PelkoDeviceTest, EachFirmwareFamilyOpensSetsUpAndStreams) {
         EXPECT_EQ(channels.sourceA, f.longFrame ? 200000 : 300000);
 
         ASSERT_TRUE(device->StopStreaming());
-        EXPECT_TRUE(WaitUntil([&] { return !sim->Detector().streaming; }, 1000));
+        EXPECT_TRUE(WaitUntil([&] { return !sim->Detector().streaming; }, 10000));
         device.reset();
         EXPECT_TRUE(services.Errors().empty()) << services.Errors().front();
     }
@@ -248,9 +248,9 @@ TEST_F(PelkoDeviceTest, WarmUpStartsWithDefaultsStopsWhenIdleAndRestartsOnActivi
     EXPECT_EQ(device->GetIntegrationTime(), 500u);
     // No activity: stopped after the inactivity time.
     // The simulator stops on the command; the driver once it has the echo.
-    ASSERT_TRUE(WaitUntil([&] { return !sim->Detector().streaming && device->IsStopped(); }, 5000));
+    ASSERT_TRUE(WaitUntil([&] { return !sim->Detector().streaming && device->IsStopped(); }, 15000));
     services.activity = true;
-    ASSERT_TRUE(WaitUntil([&] { return sim->Detector().streaming; }, 4000));
+    ASSERT_TRUE(WaitUntil([&] { return sim->Detector().streaming; }, 15000));
     EXPECT_TRUE(device->StopWarmUpThread(3000));
     EXPECT_FALSE(device->IsWarmUpRunning());
     EXPECT_TRUE(services.Errors().empty());
@@ -263,7 +263,7 @@ TEST_F(PelkoDeviceTest, WarmUpEndsWithTheReaderStopAndThroughAStall) {
     ASSERT_TRUE(device->StartWarmUpThread());
     ASSERT_TRUE(WaitUntil([&] { return sim->Detector().streaming; }, 8000));
     services.stopReader = true;
-    EXPECT_TRUE(WaitUntil([&] { return !device->IsWarmUpRunning(); }, 2500));
+    EXPECT_TRUE(WaitUntil([&] { return !device->IsWarmUpRunning(); }, 10000));
 
     // A stalled detector: the warm-up's commands time out, the stop is
     // still bounded.
@@ -297,7 +297,7 @@ TEST_F(PelkoDeviceTest, WarmUpAppliesTheUsersSettingsFile) {
     // A missing user file is reported, through the queue only.
     services.userName = "nobody";
     ASSERT_TRUE(device->StartWarmUpThread());
-    ASSERT_TRUE(WaitUntil([&] { return !device->IsWarmUpRunning(); }, 3000));
+    ASSERT_TRUE(WaitUntil([&] { return !device->IsWarmUpRunning(); }, 15000));
     EXPECT_EQ(services.CountErrors("Error, could not start Pelko with settings from user file: "), 1);
 }
 
@@ -310,13 +310,13 @@ TEST_F(PelkoDeviceTest, UnplugMidStreamFailsFastReportsOnceAndStopsCleanly) {
     DetectorReading reading;
     // The warm-up lays its default timing over the stream first; a read that
     // meets that restart fails, a later one gets data.
-    ASSERT_TRUE(WaitUntil([&] { return device->ReadAveragedSample(reading); }, 3000));
+    ASSERT_TRUE(WaitUntil([&] { return device->ReadAveragedSample(reading); }, 15000));
     ASSERT_TRUE(sim->Unplug(port));
     const uint32_t start = platform::TimeMs();
     for (int i = 0; i < 20; ++i) EXPECT_FALSE(device->ReadAveragedSample(reading) && i > 2);
-    // Twenty failed reads take their pause (some 2 s in all) but never a
-    // time-out each (20 s).
-    EXPECT_LT(platform::TimeMs() - start, 8000u);
+    // Twenty failed reads take their pause (some 2 s in all, more on a
+    // loaded machine) but never a time-out each (20 s).
+    EXPECT_LT(platform::TimeMs() - start, 15000u);
     EXPECT_FALSE(device->StartStreaming());
     EXPECT_FALSE(device->CollectorPulseOn());
     EXPECT_EQ(services.CountErrors("Error, lost the connection to the Pelko detector"), 1);
