@@ -330,7 +330,13 @@ TEST_F(WorkflowWalk, NewUserThroughEveryPageToTwoRunsAndShutdown) {
     const auto [savedRows, savedMarks] = RowsAndMarks(saved);
     EXPECT_EQ(savedRows, data.GetNodeCount());
     EXPECT_GE(savedMarks, 3) << "a mark at the fraction boundaries";
-    EXPECT_LE(data.Nodes().back().sample[kSlotPosition], kStop + 1.0);
+    // The run goes to its total distance (the stop, made a whole last
+    // fraction longer) and no further; its last row is the furthest.
+    const double total = data.ReadHeaderValue(header::kTotalDistance.label);
+    EXPECT_GE(total, kStop);
+    EXPECT_LE(total, kStop + kDistance);
+    EXPECT_LE(data.Nodes().back().sample[kSlotPosition], total + 0.5);
+    EXPECT_GE(data.Nodes().back().sample[kSlotPosition], kStop - 1.0) << "the last row is the run's end";
 
     // The second run waits in TEMP with the same header and its own rows.
     std::string tempText;
