@@ -102,6 +102,10 @@ std::string AirRinseRoutine::FormatStep(int index, int wholeSeconds) const {
     return LetterOfKind(kinds_[static_cast<size_t>(index)]) + digits;
 }
 
+bool IsReadableRoutineText(const std::string& text) {
+    return ScanSteps(text, AirRinseRoutine::kMaxSteps, [](int, int) {});
+}
+
 std::string CheckRoutineForController(const std::string& text) {
     int steps = 0;
     int longValveStep = 0;  // 1-based, first air or rinse step too long for the valve

@@ -62,6 +62,11 @@ private:
 // valve time is one byte of tenths).
 constexpr int kMaxValveSeconds = 25;
 
+// Whether a stored routine text (settings file, preset-run file, prefs.cfg)
+// reads as a routine, by the rule AirRinseRoutine reads it with: an empty
+// text is a routine of no steps, and steps past kMaxSteps are not looked at.
+bool IsReadableRoutineText(const std::string& text);
+
 // Whether the controller can carry out the routine text a user entered:
 // an empty result when it can, else a message for the user (the text does
 // not parse, has more than AirRinseRoutine::kMaxSteps steps, or opens a

@@ -3,11 +3,11 @@
 #include <climits>
 #include <cmath>
 
+#include "data/air_rinse_routine.h"
 #include "data/cal_solution.h"
 #include "data/checked_settings.h"
 #include "data/fluor_led_settings.h"
 #include "data/run_header.h"
-#include "data/settings_loader.h"
 #include "platform/c_locale.h"
 #include "platform/file_system.h"
 #include "platform/text_file.h"
@@ -253,7 +253,7 @@ void PresetRunFile::ReadScanSettings(ScanSettings& s) {
         for (int slot = 0; slot < 3; ++slot) {
             std::optional<std::string> text = file.GetString(kAirRinse, kRoutineKeys[slot][0]);
             if (!text || text->empty()) continue;
-            if (!SettingsLoader::IsRoutineText(*text)) {
+            if (!IsReadableRoutineText(*text)) {
                 c.NoteWrong(kRoutineKeys[slot][0]);
                 continue;
             }

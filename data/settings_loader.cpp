@@ -4,6 +4,7 @@
 #include <cmath>
 #include <optional>
 
+#include "data/air_rinse_routine.h"
 #include "data/em1_settings.h"
 #include "data/led_timing_settings.h"
 #include "data/preset_run_file.h"
@@ -30,20 +31,6 @@ constexpr double kMaxDistanceMm = 10000.0;  // far beyond any tube
 constexpr int kMaxFractions = 10000;
 constexpr int kMaxLedMs = 510;
 }  // namespace
-
-bool SettingsLoader::IsRoutineText(const std::string& text) {
-    int steps = 0;
-    size_t i = 0;
-    while (i < text.size()) {
-        char c = text[i];
-        if (c != 'A' && c != 'R' && c != 'P') return false;
-        size_t digits = ++i;
-        while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
-        if (i == digits || i - digits > 4) return false;
-        if (++steps > 15) return false;
-    }
-    return steps > 0;
-}
 
 std::string SettingsLoader::PrefsPath() { return platform::JoinPath(host_.StartDir(), "prefs.cfg"); }
 
@@ -156,7 +143,8 @@ bool SettingsLoader::LoadPrefs(PrefsState& s) {
             prefs.SetString(kPrefs, key, fallback);
             return std::string(fallback);
         }
-        if (!IsRoutineText(*text)) {
+        // A default routine has steps.
+        if (text->empty() || !IsReadableRoutineText(*text)) {
             c.NoteWrong(key);
             return std::string(fallback);
         }

@@ -42,8 +42,6 @@ public:
 
     // The cleaning routine prefs.cfg always holds.
     static constexpr const char* kCleaningRoutine = "R3A2R3A2R3A2R4A15";
-    // An air/rinse routine text: 1 to 15 steps, each A, R or P and seconds.
-    static bool IsRoutineText(const std::string& text);
 
 private:
     std::string PrefsPath();

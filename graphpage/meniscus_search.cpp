@@ -1,7 +1,10 @@
 #include "graphpage/meniscus_search.h"
 
+#include <algorithm>
 #include <vector>
 
+#include "data/recording.h"
+#include "data/run_settings.h"
 #include "graph/graph.h"
 #include "graphpage/live_display.h"
 #include "graphpage/live_intake.h"
@@ -118,6 +121,7 @@ void MeniscusSearch::Conclude(const SampleRecord& sample, Outcome outcome) {
     Disarm();
 
     double newest = 0.0;  // E: where the newest sample of the restarted run lies
+    double newZero = sample[kSlotPosition];  // where the restarted run's 0 lies, as the run counted so far
     if (found) {
         // The two samples around the jump start the run again, the one
         // before it at position 0. They go into the recording too: the
@@ -127,6 +131,7 @@ void MeniscusSearch::Conclude(const SampleRecord& sample, Outcome outcome) {
         const bool recording = session && session->IsRecording();
         if (recording && intake.RunList().CopyNewest(2, copies) && copies.size() == 2) {
             const double zero = copies[0][kSlotPosition], zero2 = copies[0][kSlotPosition2];
+            newZero = zero;
             for (SampleRecord& c : copies) {
                 c[kSlotPosition] -= zero;
                 c[kSlotPosition2] -= zero2;
@@ -144,6 +149,16 @@ void MeniscusSearch::Conclude(const SampleRecord& sample, Outcome outcome) {
             session->WriteSampleToTempFile(c);
         }
         if (!copies.empty()) newest = copies.back()[kSlotPosition];
+        // The run still ends where it was set to end: the piston must not
+        // travel its whole distance again from the meniscus (past the
+        // tube's bottom). Counted from the new zero, that is less by the
+        // distance already travelled.
+        if (session && session->IsRecording() && newZero > 0.0)
+            session->GetRecording().ChangeFrozenSettings([newZero](RunSettings& run) {
+                if (run.markerParameters && run.markerParameters->total_distance > 0.0)
+                    run.markerParameters->total_distance =
+                        std::max(0.0, run.markerParameters->total_distance - newZero);
+            });
     }
 
     instrument::EventMarker* marker = session ? session->GetEventMarker() : nullptr;

@@ -1,5 +1,6 @@
 #include "graphpage/navigation_table.h"
 
+#include "graphpage/page_context.h"
 #include "shell/nav_buttons.h"
 
 namespace {
@@ -26,62 +27,64 @@ const std::vector<NavRoute> kTable = {
     {PAGE_GRAPH, B::kZero, PAGE_ZERO, Via::kSwitch, false, nullptr},
     {PAGE_GRAPH, kIdGraphCalibrateButton, PAGE_CALIBRATE, Via::kSwitch, false,
      "Calibrate button clicked on GRAPH page.\n"},
-    // AUTO: pages the MODE page would forward to are reached at once.
-    {PAGE_AUTO, B::kLed, PAGE_LED_SETUP, Via::kSwitch, false, "DATA button clicked on AUTO page.\n"},
+    // AUTO: LED, SCAN, GRAPH, ZERO, PRE-RUN and POST-RUN lead through the
+    // MODE page, which saves and loads the user's settings and jumps on.
+    {PAGE_AUTO, B::kLed, PAGE_MODE, Via::kSwitch, false, "DATA button clicked on AUTO page.\n"},
     {PAGE_AUTO, B::kDrop, PAGE_DROP, Via::kSwitch, false, "DROP button clicked on AUTO page.\n"},
-    {PAGE_AUTO, B::kGraph, PAGE_GRAPH, Via::kSwitch, false, "GRAPH button clicked on AUTO page.\n"},
+    {PAGE_AUTO, B::kGraph, PAGE_MODE, Via::kSwitch, false, "GRAPH button clicked on AUTO page.\n"},
     {PAGE_AUTO, B::kMode, PAGE_MODE, Via::kSwitch, false, "MODE button clicked on AUTO page.\n"},
-    {PAGE_AUTO, B::kPostRun, PAGE_POST_RUN, Via::kSwitch, false, "POST RUN button clicked on AUTO page.\n"},
-    {PAGE_AUTO, B::kPreRun, PAGE_PRE_RUN, Via::kSwitch, false, "PRE RUN button clicked on AUTO page.\n"},
+    {PAGE_AUTO, B::kPostRun, PAGE_MODE, Via::kSwitch, false, "POST RUN button clicked on AUTO page.\n"},
+    {PAGE_AUTO, B::kPreRun, PAGE_MODE, Via::kSwitch, false, "PRE RUN button clicked on AUTO page.\n"},
     {PAGE_AUTO, B::kRa, PAGE_RA, Via::kSwitch, false, "RA button clicked on AUTO page.\n"},
     {PAGE_AUTO, B::kRinse, PAGE_RINSE, Via::kSwitch, false, "RINSE button clicked on AUTO page.\n"},
-    {PAGE_AUTO, B::kScan, PAGE_SCAN_SETUP, Via::kSwitch, false, "SS button clicked on AUTO page.\n"},
+    {PAGE_AUTO, B::kScan, PAGE_MODE, Via::kSwitch, false, "SS button clicked on AUTO page.\n"},
     {PAGE_AUTO, B::kShutdown, PAGE_SHUTDOWN, Via::kSwitch, false, "SHUTDOWN button clicked on AUTO page.\n"},
     {PAGE_AUTO, B::kStart, PAGE_START, Via::kSwitch, false, "START button clicked on AUTO page.\n"},
     {PAGE_AUTO, B::kUser, PAGE_USER, Via::kSwitch, false, "USER button clicked on AUTO page.\n"},
     {PAGE_AUTO, B::kRestart, PAGE_USER, Via::kSwitch, false, "USER button clicked on AUTO page.\n"},
-    {PAGE_AUTO, B::kZero, PAGE_ZERO, Via::kSwitch, false, "ZERO button clicked on AUTO page.\n"},
-    // INITIAL PREP, its three steps alike.
+    {PAGE_AUTO, B::kZero, PAGE_MODE, Via::kSwitch, false, "ZERO button clicked on AUTO page.\n"},
+    // INITIAL PREP, its three steps alike; LED, SCAN, GRAPH, PRE-RUN and
+    // POST-RUN through the MODE page.
     {PAGE_RINSE, B::kAuto, PAGE_AUTO, Via::kSwitch, false, "AUTO button clicked on initial prep page.\r\n"},
-    {PAGE_RINSE, B::kLed, PAGE_LED_SETUP, Via::kSwitch, false, "DATA button clicked on initial prep page.\r\n"},
+    {PAGE_RINSE, B::kLed, PAGE_MODE, Via::kSwitch, false, "DATA button clicked on initial prep page.\r\n"},
     {PAGE_RINSE, B::kDrop, PAGE_DROP, Via::kSwitch, false, "DROP button clicked on initial prep page.\r\n"},
-    {PAGE_RINSE, B::kGraph, PAGE_GRAPH, Via::kSwitch, false, "GRAPH button clicked on initial prep page.\r\n"},
+    {PAGE_RINSE, B::kGraph, PAGE_MODE, Via::kSwitch, false, "GRAPH button clicked on initial prep page.\r\n"},
     {PAGE_RINSE, B::kMode, PAGE_MODE, Via::kSwitch, false, "MODE button clicked on initial prep page.\r\n"},
-    {PAGE_RINSE, B::kPostRun, PAGE_POST_RUN, Via::kSwitch, false, "POST RUN button clicked on initial prep page.\r\n"},
-    {PAGE_RINSE, B::kPreRun, PAGE_PRE_RUN, Via::kSwitch, false, "PRE RUN button clicked on initial prep page.\r\n"},
+    {PAGE_RINSE, B::kPostRun, PAGE_MODE, Via::kSwitch, false, "POST RUN button clicked on initial prep page.\r\n"},
+    {PAGE_RINSE, B::kPreRun, PAGE_MODE, Via::kSwitch, false, "PRE RUN button clicked on initial prep page.\r\n"},
     {PAGE_RINSE, B::kRa, PAGE_RA, Via::kSwitch, false, "RA button clicked on initial prep page.\r\n"},
     {PAGE_RINSE, B::kRinse, PAGE_RINSE, Via::kSwitch, false, "RINSE button clicked on initial prep page.\r\n"},
-    {PAGE_RINSE, B::kScan, PAGE_SCAN_SETUP, Via::kSwitch, false, "SS button clicked on initial prep page.\r\n"},
+    {PAGE_RINSE, B::kScan, PAGE_MODE, Via::kSwitch, false, "SS button clicked on initial prep page.\r\n"},
     {PAGE_RINSE, B::kShutdown, PAGE_SHUTDOWN, Via::kSwitch, false, "GRAPH button clicked on initial prep page.\r\n"},
     {PAGE_RINSE, B::kStart, PAGE_START, Via::kSwitch, false, "START button clicked on initial prep page.\r\n"},
     {PAGE_RINSE, B::kUser, PAGE_USER, Via::kSwitch, false, "USER button clicked on initial prep page.\r\n"},
     {PAGE_RINSE, B::kRestart, PAGE_USER, Via::kSwitch, false, "USER button clicked on initial prep page.\r\n"},
     {PAGE_RINSE, B::kZero, PAGE_ZERO, Via::kSwitch, false, "ZERO button clicked on initial prep page.\r\n"},
     {PAGE_DROP, B::kAuto, PAGE_AUTO, Via::kSwitch, false, "AUTO button clicked on initial prep page.\r\n"},
-    {PAGE_DROP, B::kLed, PAGE_LED_SETUP, Via::kSwitch, false, "DATA button clicked on initial prep page.\r\n"},
+    {PAGE_DROP, B::kLed, PAGE_MODE, Via::kSwitch, false, "DATA button clicked on initial prep page.\r\n"},
     {PAGE_DROP, B::kDrop, PAGE_DROP, Via::kSwitch, false, "DROP button clicked on initial prep page.\r\n"},
-    {PAGE_DROP, B::kGraph, PAGE_GRAPH, Via::kSwitch, false, "GRAPH button clicked on initial prep page.\r\n"},
+    {PAGE_DROP, B::kGraph, PAGE_MODE, Via::kSwitch, false, "GRAPH button clicked on initial prep page.\r\n"},
     {PAGE_DROP, B::kMode, PAGE_MODE, Via::kSwitch, false, "MODE button clicked on initial prep page.\r\n"},
-    {PAGE_DROP, B::kPostRun, PAGE_POST_RUN, Via::kSwitch, false, "POST RUN button clicked on initial prep page.\r\n"},
-    {PAGE_DROP, B::kPreRun, PAGE_PRE_RUN, Via::kSwitch, false, "PRE RUN button clicked on initial prep page.\r\n"},
+    {PAGE_DROP, B::kPostRun, PAGE_MODE, Via::kSwitch, false, "POST RUN button clicked on initial prep page.\r\n"},
+    {PAGE_DROP, B::kPreRun, PAGE_MODE, Via::kSwitch, false, "PRE RUN button clicked on initial prep page.\r\n"},
     {PAGE_DROP, B::kRa, PAGE_RA, Via::kSwitch, false, "RA button clicked on initial prep page.\r\n"},
     {PAGE_DROP, B::kRinse, PAGE_RINSE, Via::kSwitch, false, "RINSE button clicked on initial prep page.\r\n"},
-    {PAGE_DROP, B::kScan, PAGE_SCAN_SETUP, Via::kSwitch, false, "SS button clicked on initial prep page.\r\n"},
+    {PAGE_DROP, B::kScan, PAGE_MODE, Via::kSwitch, false, "SS button clicked on initial prep page.\r\n"},
     {PAGE_DROP, B::kShutdown, PAGE_SHUTDOWN, Via::kSwitch, false, "GRAPH button clicked on initial prep page.\r\n"},
     {PAGE_DROP, B::kStart, PAGE_START, Via::kSwitch, false, "START button clicked on initial prep page.\r\n"},
     {PAGE_DROP, B::kUser, PAGE_USER, Via::kSwitch, false, "USER button clicked on initial prep page.\r\n"},
     {PAGE_DROP, B::kRestart, PAGE_USER, Via::kSwitch, false, "USER button clicked on initial prep page.\r\n"},
     {PAGE_DROP, B::kZero, PAGE_ZERO, Via::kSwitch, false, "ZERO button clicked on initial prep page.\r\n"},
     {PAGE_RA, B::kAuto, PAGE_AUTO, Via::kSwitch, false, "AUTO button clicked on initial prep page.\r\n"},
-    {PAGE_RA, B::kLed, PAGE_LED_SETUP, Via::kSwitch, false, "DATA button clicked on initial prep page.\r\n"},
+    {PAGE_RA, B::kLed, PAGE_MODE, Via::kSwitch, false, "DATA button clicked on initial prep page.\r\n"},
     {PAGE_RA, B::kDrop, PAGE_DROP, Via::kSwitch, false, "DROP button clicked on initial prep page.\r\n"},
-    {PAGE_RA, B::kGraph, PAGE_GRAPH, Via::kSwitch, false, "GRAPH button clicked on initial prep page.\r\n"},
+    {PAGE_RA, B::kGraph, PAGE_MODE, Via::kSwitch, false, "GRAPH button clicked on initial prep page.\r\n"},
     {PAGE_RA, B::kMode, PAGE_MODE, Via::kSwitch, false, "MODE button clicked on initial prep page.\r\n"},
-    {PAGE_RA, B::kPostRun, PAGE_POST_RUN, Via::kSwitch, false, "POST RUN button clicked on initial prep page.\r\n"},
-    {PAGE_RA, B::kPreRun, PAGE_PRE_RUN, Via::kSwitch, false, "PRE RUN button clicked on initial prep page.\r\n"},
+    {PAGE_RA, B::kPostRun, PAGE_MODE, Via::kSwitch, false, "POST RUN button clicked on initial prep page.\r\n"},
+    {PAGE_RA, B::kPreRun, PAGE_MODE, Via::kSwitch, false, "PRE RUN button clicked on initial prep page.\r\n"},
     {PAGE_RA, B::kRa, PAGE_RA, Via::kSwitch, false, "RA button clicked on initial prep page.\r\n"},
     {PAGE_RA, B::kRinse, PAGE_RINSE, Via::kSwitch, false, "RINSE button clicked on initial prep page.\r\n"},
-    {PAGE_RA, B::kScan, PAGE_SCAN_SETUP, Via::kSwitch, false, "SS button clicked on initial prep page.\r\n"},
+    {PAGE_RA, B::kScan, PAGE_MODE, Via::kSwitch, false, "SS button clicked on initial prep page.\r\n"},
     {PAGE_RA, B::kShutdown, PAGE_SHUTDOWN, Via::kSwitch, false, "GRAPH button clicked on initial prep page.\r\n"},
     {PAGE_RA, B::kStart, PAGE_START, Via::kSwitch, false, "START button clicked on initial prep page.\r\n"},
     {PAGE_RA, B::kUser, PAGE_USER, Via::kSwitch, false, "USER button clicked on initial prep page.\r\n"},
@@ -228,4 +231,23 @@ const NavRoute* FindNavRoute(int page, int button) {
     for (const NavRoute& route : kTable)
         if (route.page == page && route.button == button) return &route;
     return nullptr;
+}
+
+int ForwardRequestOf(int button) {
+    switch (button) {
+    case B::kLed: return kForwardLed;
+    case B::kScan: return kForwardScan;
+    case B::kGraph: return kForwardGraph;
+    case B::kAuto: return kForwardAuto;
+    case B::kZero: return kForwardZero;
+    case B::kPreRun: return kForwardPreRun;
+    case B::kPostRun: return kForwardPostRun;
+    default: return -1;
+    }
+}
+
+void RequestNavRoute(PageSwitching& pages, const NavRoute& route) {
+    if (route.next == PAGE_MODE && route.page != PAGE_MODE)
+        if (const int forward = ForwardRequestOf(route.button); forward >= 0) pages.SetForwardRequest(forward);
+    pages.RequestPage(route.next);
 }

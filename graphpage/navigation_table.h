@@ -47,3 +47,15 @@ const std::vector<NavRoute>& NavigationTable();
 // The route of that button on that page; null when the button switches no
 // page there.
 const NavRoute* FindNavRoute(int page, int button);
+
+// The forward request (PageForwardRequest) of a navigation-bar button whose
+// route leads to the MODE page although the button names a page further on
+// (LED, SCAN, GRAPH, AUTO, ZERO, PRE-RUN, POST-RUN); -1 for other buttons.
+int ForwardRequestOf(int button);
+
+class PageSwitching;
+// Asks for the route's page. A route to the MODE page for a button that
+// names a page further on sets that page's forward request too: the MODE
+// page, once shown, saves the user's settings, loads them into the run and
+// jumps on.
+void RequestNavRoute(PageSwitching& pages, const NavRoute& route);

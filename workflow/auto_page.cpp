@@ -188,6 +188,10 @@ bool AutoPage::Navigate(int button) {
     if (NeedsMarker(button))
         if (std::shared_ptr<instrument::AcquisitionSession> session = m_context.devices.Session())
             session->EnsureEventMarker();
-    m_context.pages.RequestPage(route->next);
+    // Leaving through the MODE page is leaving as its MODE button does.
+    if (route->next == PAGE_MODE && button != CNavButtons::kMode)
+        if (const NavRoute* mode = FindNavRoute(PAGE_AUTO, CNavButtons::kMode); mode && mode->logText)
+            LogKeyPress(m_context.startDir, mode->logText);
+    RequestNavRoute(m_context.pages, *route);
     return true;
 }

@@ -4,6 +4,7 @@
 #include "graphpage/page_code.h"
 #include "platform/file_system.h"
 #include "shell/log_key_press.h"
+#include "shell/nav_buttons.h"
 #include "shell/user_folders.h"
 
 int InitialPrepPage::StepOfPage(int pageCode) {
@@ -101,6 +102,10 @@ bool InitialPrepPage::Navigate(int button) {
     const NavRoute* route = FindNavRoute(page, button);
     if (!route) return false;
     if (route->logText) LogKeyPress(m_context.startDir, route->logText);
-    m_context.pages.RequestPage(route->next);
+    // A forward through the MODE page logs the MODE button's line as well.
+    if (route->next == PAGE_MODE && button != CNavButtons::kMode)
+        if (const NavRoute* mode = FindNavRoute(page, CNavButtons::kMode); mode && mode->logText)
+            LogKeyPress(m_context.startDir, mode->logText);
+    RequestNavRoute(m_context.pages, *route);
     return true;
 }

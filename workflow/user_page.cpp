@@ -28,20 +28,6 @@ std::string ListedName(const std::string& entry) {
     return dot != std::string::npos && dot > 0 ? entry.substr(0, dot) : entry;
 }
 
-// The buttons that reach their page through the MODE page.
-int ForwardTarget(int button) {
-    switch (button) {
-    case CNavButtons::kLed: return kForwardLed;
-    case CNavButtons::kScan: return kForwardScan;
-    case CNavButtons::kGraph: return kForwardGraph;
-    case CNavButtons::kAuto: return kForwardAuto;
-    case CNavButtons::kZero: return kForwardZero;
-    case CNavButtons::kPreRun: return kForwardPreRun;
-    case CNavButtons::kPostRun: return kForwardPostRun;
-    default: return -1;
-    }
-}
-
 }  // namespace
 
 std::string UserPage::SettingsPath(const std::string& userName) const {
@@ -269,10 +255,9 @@ bool UserPage::Leave(int button, const std::string& typedName) {
         m_context.pages.RequestPage(route->next);
         return true;
     }
-    if (const int forward = ForwardTarget(button); forward >= 0) m_context.pages.SetForwardRequest(forward);
     if (route->logText) Log(route->logText);
     if (!ValidateUser(typedName) || !SaveRotorSelection()) return false;
-    m_context.pages.RequestPage(route->next);
+    RequestNavRoute(m_context.pages, *route);
     return true;
 }
 

@@ -9,16 +9,11 @@ bool WelcomePage::Navigate(int button) {
     const NavRoute* route = FindNavRoute(PAGE_START, button);
     if (!route) return false;
     if (route->logText) LogKeyPress(m_context.startDir, route->logText);
-    switch (button) {
-    case CNavButtons::kAuto: m_context.pages.SetForwardRequest(kForwardAuto); break;
-    case CNavButtons::kPreRun: m_context.pages.SetForwardRequest(kForwardPreRun); break;
-    case CNavButtons::kPostRun: m_context.pages.SetForwardRequest(kForwardPostRun); break;
-    case CNavButtons::kShutdown:
+    if (button == CNavButtons::kShutdown) {
         // The GRAPH page comes up and runs its own SHUTDOWN.
         m_context.pages.RequestGraphPage(CNavButtons::kShutdown);
         return true;
-    default: break;
     }
-    m_context.pages.RequestPage(route->next);
+    RequestNavRoute(m_context.pages, *route);
     return true;
 }

@@ -7,10 +7,12 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QTimer>
 #include <algorithm>
 #include <string>
 #include <vector>
 
+#include "data/data_file_format.h"
 #include "data/data_set.h"
 #include "graphpage/meniscus_search.h"
 #include "graphpage/scan_control.h"
@@ -71,6 +73,12 @@ protected:
         PressKey(Qt::Key_F1);
         ASSERT_TRUE(page_->Scan().IsScanStarted()) << ::testing::PrintToString(user_->boxes);
         ASSERT_TRUE(GuiWait([&] { return page_->Hosts().IsRecording(); }, 60000));
+        // Where the piston is as the recording begins, and the deepest it goes.
+        recordingStart_ = deepest_ = sim_->Controller().pistonPos;
+        QTimer depth;
+        QObject::connect(&depth, &QTimer::timeout,
+                         [this] { deepest_ = std::max(deepest_, sim_->Controller().pistonPos); });
+        depth.start(20);
         ASSERT_TRUE(page_->Scan().Meniscus().IsArmed());
         // F1 never stops a recording run.
         PressKey(Qt::Key_F1);
@@ -113,10 +121,24 @@ protected:
             last = s[kSlotPosition];
         }
         EXPECT_GT(last, 10.0) << "the run went on after the meniscus";
+        // The run still ends where it was set to end, counted from where
+        // the recording began: the restarted run is shorter by the way to
+        // the meniscus, and the piston goes no further than the run's
+        // distance (in hundredths below the upper limit).
+        const double total = data.ReadHeaderValue(header::kTotalDistance.label);
+        EXPECT_GT(total, 10.0);
+        // The controller's new zero is the way to the meniscus as the run
+        // counted it (from the recording's start).
+        EXPECT_GT(zeroAfterSearch_, 1.0);
+        EXPECT_LE(zeroAfterSearch_ + last, total + 1.5) << "total " << total << ", meniscus " << zeroAfterSearch_;
+        // Stopping takes the piston on for a moment: up to a second at the
+        // run's 4 mm/s.
+        EXPECT_LE(deepest_, recordingStart_ + (total + 1.0 + 4.0) * 100) << "the piston stopped at the run's end";
     }
 
     std::unique_ptr<ScanUser> user_;
     double zeroAfterSearch_ = 0.0;
+    int recordingStart_ = 0, deepest_ = 0;  // piston, hundredths below the upper limit
 };
 
 TEST_F(MeniscusRun, AbsorbanceRunStartsAgainAtTheLiquidsSurface) {

@@ -69,7 +69,7 @@ protected:
             QWidget* modal = QApplication::activeModalWidget();
             if (auto* startPage = dynamic_cast<CWelcomeDlg*>(modal); startPage && startPage->NavButtons()) {
                 if (onStartPage_) onStartPage_(*startPage);
-                startPage->NavButtons()->Click(CNavButtons::kRestart);
+                startPage->NavButtons()->Click(startPageButton_);
                 return;
             }
             if (auto* userPage = qobject_cast<CIntroDlg*>(modal)) {
@@ -209,6 +209,9 @@ protected:
     std::string userAtConnect_;
     std::function<void(CIntroDlg&)> onUserPage_;  // before the user leaves it
     std::function<void(CWelcomeDlg&)> onStartPage_;  // before its RESTART
+    // How the user leaves the START page: RESTART (to the USER page), or
+    // NEXT going on with the last user.
+    int startPageButton_ = CNavButtons::kRestart;
     // How the user leaves the MODE page (GRAPH when not set).
     std::function<void(CSummaryInfoDlg&)> leaveModePage_;
     bool userPageLeft_ = false;

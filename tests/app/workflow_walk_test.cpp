@@ -32,7 +32,9 @@
 #include "shell/user_folders.h"
 #include "tests/app/program_session.h"
 #include "tests/support/scan_user.h"
+#include "tests/support/text_file_edit.h"
 #include "workflow/auto_dlg.h"
+#include "workflow/initial_prep_dlg.h"
 #include "workflow/post_run_dlg.h"
 #include "workflow/pre_run_dlg.h"
 #include "workflow/scan_setup_dlg.h"
@@ -328,7 +330,13 @@ TEST_F(WorkflowWalk, NewUserThroughEveryPageToTwoRunsAndShutdown) {
     const auto [savedRows, savedMarks] = RowsAndMarks(saved);
     EXPECT_EQ(savedRows, data.GetNodeCount());
     EXPECT_GE(savedMarks, 3) << "a mark at the fraction boundaries";
-    EXPECT_LE(data.Nodes().back().sample[kSlotPosition], kStop + 1.0);
+    // The run goes to its total distance (the stop, made a whole last
+    // fraction longer) and no further; its last row is the furthest.
+    const double total = data.ReadHeaderValue(header::kTotalDistance.label);
+    EXPECT_GE(total, kStop);
+    EXPECT_LE(total, kStop + kDistance);
+    EXPECT_LE(data.Nodes().back().sample[kSlotPosition], total + 0.5);
+    EXPECT_GE(data.Nodes().back().sample[kSlotPosition], kStop - 1.0) << "the last row is the run's end";
 
     // The second run waits in TEMP with the same header and its own rows.
     std::string tempText;
@@ -338,6 +346,85 @@ TEST_F(WorkflowWalk, NewUserThroughEveryPageToTwoRunsAndShutdown) {
     const auto [rows, tempMarks] = RowsAndMarks(temp);
     EXPECT_GT(rows, 12);
     EXPECT_GE(tempMarks, 3);
+}
+
+// The program opens on the START page and NEXT goes on with the last user
+// (Demo), without RESTART: the three preparation steps, AUTO, and AUTO's
+// PRE-RUN, which leads through the MODE page (it saves the user's page and
+// loads the user's settings into the run) to the GRAPH page and PRE-RUN.
+// START SCAN then records with the user's own speed and distance.
+TEST_F(WorkflowWalk, StartPagesNextGoesOnWithTheLastUsersSettings) {
+    // Demo scans 5 fractions of 2 mm at 4 mm/s, as saved on an earlier day.
+    ReplaceInTextFile(platform::JoinPath(folder_, "Users/Demo/settings.txt"),
+                      {{"scanspeed 1.0", "scanspeed 4.0"}, {"number_00_00_00 20", "number_00_00_00 5"}});
+    user_ = std::make_unique<ScanUser>(folder_, "demo_next.csv", 200000);
+    startPageButton_ = CNavButtons::kNext;
+    std::vector<int> prepSteps;
+    bool autoShown = false, preRunShown = false;
+    QTimer drive;
+    QObject::connect(&drive, &QTimer::timeout, [&] {
+        if (!page_) return;
+        for (int code : {PAGE_RINSE, PAGE_DROP, PAGE_RA}) {
+            auto* prep = Shown<CInitialPrepDlg>(code);
+            // Each step once (a new page may take an old one's address).
+            if (!prep || !prep->NavButtons() ||
+                std::find(prepSteps.begin(), prepSteps.end(), code) != prepSteps.end())
+                continue;
+            prepSteps.push_back(code);
+            QTimer::singleShot(0, prep, [prep] { prep->NavButtons()->Click(CNavButtons::kNext); });
+            return;
+        }
+        if (auto* autoPage = dynamic_cast<CAutoDlg*>(QApplication::activeModalWidget());
+            autoPage && autoPage->isVisible() && !autoShown) {
+            autoShown = true;
+            QTimer::singleShot(0, autoPage, [autoPage] { autoPage->NavButtons()->Click(CNavButtons::kPreRun); });
+            return;
+        }
+        if (auto* preRun = Shown<CPreRunDlg>(PAGE_PRE_RUN); preRun && !preRunShown) {
+            preRunShown = true;
+            QTimer::singleShot(0, preRun, [preRun] { preRun->NavButtons()->Click(CNavButtons::kNext); });
+        }
+    });
+    drive.start(50);
+    continueAtConnect_.start(50);
+    page_ = MakeGraphPage();
+    page_->SetReaderStopWaitMs(5000);
+    page_->SetComPorts(Com(station_sim::SimDevice::Controller), Com(station_sim::SimDevice::Detector));
+    page_->Window()->show();
+    ASSERT_TRUE(GuiWait(
+        [&] {
+            return preRunShown && page_->PageWindow()->isVisible() && !page_->Switcher().SwitchPending() &&
+                   !QApplication::activeModalWidget();
+        },
+        120000))
+        << ::testing::PrintToString(prepSteps) << autoShown << ::testing::PrintToString(user_->boxes);
+    drive.stop();
+    continueAtConnect_.stop();
+    EXPECT_EQ(prepSteps, (std::vector<int>{PAGE_RINSE, PAGE_DROP, PAGE_RA}));
+    EXPECT_TRUE(autoShown);
+    {
+        // The MODE page did the jump on to PRE-RUN.
+        std::string log;
+        ASSERT_TRUE(platform::ReadFileBytes(platform::JoinPath(folder_, "pressKeyLog.txt"), log));
+        const size_t preRun = log.find("PRE RUN button clicked on AUTO page.");
+        ASSERT_NE(preRun, std::string::npos) << log;
+        EXPECT_NE(log.find("Pressed GO TO GRAPH button on MODE page.", preRun), std::string::npos) << log;
+    }
+
+    CPostRunDlg* post = RunToPostRun();
+    ASSERT_NE(post, nullptr) << ::testing::PrintToString(user_->boxes);
+    post->Button(CPostRunDlg::kIdSaveYes)->click();
+    ASSERT_EQ(user_->saveDialogs, 1);
+    for (const std::string& box : user_->boxes) EXPECT_EQ(box.find("Error"), std::string::npos) << box;
+
+    DataSet data(platform::JoinPath(folder_, "demo_next.csv"));
+    ASSERT_TRUE(data.m_loaded) << data.GetReadMessage();
+    EXPECT_DOUBLE_EQ(data.ReadHeaderValue(header::kScanSpeed.label), 4.0);
+    EXPECT_DOUBLE_EQ(data.ReadHeaderValue(header::kTotalDistance.label), 10.0);
+    EXPECT_EQ(data.ReadHeaderValue(header::kNumberOfFractions.label), 5);
+    ASSERT_GT(data.GetNodeCount(), 5);
+    EXPECT_GT(data.Nodes().back().sample[kSlotPosition], 8.0) << "scanned the user's distance";
+    EXPECT_LE(data.Nodes().back().sample[kSlotPosition], 11.0);
 }
 
 }  // namespace

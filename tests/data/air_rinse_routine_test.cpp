@@ -164,4 +164,18 @@ TEST(AirRinseRoutine, ControllerCheckRefusesWhatTheControllerCannotRun) {
     }
 }
 
+// Loaders of stored texts and the routine itself read by one rule.
+TEST(AirRinseRoutine, StoredTextsAreReadableExactlyWhenTheRoutineParsesThem) {
+    const std::string texts[] = {"",        "A15",     "A0",   "R3A2R3A2R3A2R4A15", Repeat("A1", 16),
+                                 Repeat("A1", 15) + "x", "A26", "a15", "A",        "A123",
+                                 "X5",      " A15",    "A15 ", "A1 R1"};
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(IsReadableRoutineText(text), AirRinseRoutine(text).IsValid());
+    }
+    EXPECT_TRUE(IsReadableRoutineText(Repeat("A1", 16)));
+    EXPECT_TRUE(IsReadableRoutineText("A26")) << "the controller's limits are for texts a user enters";
+    EXPECT_FALSE(IsReadableRoutineText("A123"));
+}
+
 }  // namespace

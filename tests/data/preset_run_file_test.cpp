@@ -242,6 +242,16 @@ TEST(PresetRunFile, StoredValuesAndTheirFallbacks) {
              ASSERT_TRUE(host.routines[2]);
              EXPECT_EQ(host.routines[2]->text, "A5");
          }},
+        // The routine's own rule: a longer text is kept (its first 15 steps
+        // run), a third digit is refused.
+        {"[air_rinse]\nair_rinse_dry A1A1A1A1A1A1A1A1A1A1A1A1A1A1A1A1\nair_rinse_test A123\n",
+         [](PresetRunFile&, TestSettingsHost& host) {
+             ASSERT_TRUE(host.routines[0]);
+             EXPECT_EQ(host.routines[0]->text, "A1A1A1A1A1A1A1A1A1A1A1A1A1A1A1A1");
+             EXPECT_FALSE(host.routines[2]);
+             ASSERT_EQ(host.messages.size(), 1u);
+             EXPECT_NE(host.messages[0].find("air_rinse_test"), std::string::npos) << host.messages[0];
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

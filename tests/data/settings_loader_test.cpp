@@ -142,6 +142,11 @@ TEST(SettingsLoaderPrefs, MalformedValuesTakeDefaultsAndAreReportedOnce) {
         {"xaxisposrange -3", "xaxisposrange", [](const PrefsState& s) { EXPECT_EQ(s.windowSizeMm, 0.0); }},
         {"comport 5x", "comport", [](const PrefsState& s) { EXPECT_EQ(s.comPorts[0], 0); }},
         {"default_a1_dry Z9", "default_a1_dry", [](const PrefsState& s) { EXPECT_EQ(s.airRinseDefaults.dry, "A15"); }},
+        // Stored routines read by the routine's own rule: two digits at most.
+        {"default_a1_dry A123", "default_a1_dry", [](const PrefsState& s) { EXPECT_EQ(s.airRinseDefaults.dry, "A15"); }},
+        // A default routine has steps.
+        {"default_a2_airpressure ", "default_a2_airpressure",
+         [](const PrefsState& s) { EXPECT_EQ(s.airRinseDefaults.airPressure, "R1A10"); }},
         {"default_a3_airdescenttime 1e9", "default_a3_airdescenttime",
          [](const PrefsState& s) { EXPECT_EQ(s.airRinseDefaults.airDescentSeconds, 3); }},
     };

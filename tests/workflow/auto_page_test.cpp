@@ -156,6 +156,45 @@ TEST_F(AutoPageTest, NavigationSavesThenSwitches) {
     EXPECT_EQ(services_.requests.back(), PAGE_USER);
 }
 
+// The pages the MODE page forwards to are left for the MODE page, which
+// saves and loads the user's settings on the way; logged as the button and
+// as MODE.
+TEST_F(AutoPageTest, PagesFurtherOnAreReachedThroughTheModePage) {
+    const struct {
+        int button;
+        int forward;
+        const char* line;
+    } cases[] = {
+        {CNavButtons::kLed, kForwardLed, "DATA button clicked on AUTO page."},
+        {CNavButtons::kScan, kForwardScan, "SS button clicked on AUTO page."},
+        {CNavButtons::kGraph, kForwardGraph, "GRAPH button clicked on AUTO page."},
+        {CNavButtons::kZero, kForwardZero, "ZERO button clicked on AUTO page."},
+        {CNavButtons::kPreRun, kForwardPreRun, "PRE RUN button clicked on AUTO page."},
+        {CNavButtons::kPostRun, kForwardPostRun, "POST RUN button clicked on AUTO page."},
+    };
+    const std::string logPath = platform::JoinPath(dir_, "pressKeyLog.txt");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        services_.requests.clear();
+        platform::RemoveFile(logPath);
+        EXPECT_TRUE(page_.Navigate(c.button));
+        EXPECT_EQ(services_.requests, std::vector<int>{PAGE_MODE});
+        EXPECT_EQ(services_.TakeForwardRequest(), c.forward);
+        EXPECT_EQ(services_.TakeForwardRequest(), -1) << "one request";
+        std::string log;
+        ASSERT_TRUE(platform::ReadTextFile(logPath, log));
+        const size_t own = log.find(c.line), mode = log.find("MODE button clicked on AUTO page.");
+        EXPECT_NE(own, std::string::npos) << log;
+        EXPECT_NE(mode, std::string::npos) << log;
+        EXPECT_LT(own, mode) << log;
+    }
+    // MODE itself asks for nothing further.
+    services_.requests.clear();
+    EXPECT_TRUE(page_.Navigate(CNavButtons::kMode));
+    EXPECT_EQ(services_.requests, std::vector<int>{PAGE_MODE});
+    EXPECT_EQ(services_.TakeForwardRequest(), -1);
+}
+
 TEST_F(AutoPageTest, WithoutAUserNavigationSaysSoAndLeaves) {
     services_.header.reset();
     EXPECT_FALSE(page_.SaveAutoPage());

@@ -9,6 +9,7 @@
 #include "platform/file_system.h"
 #include "platform/text_file.h"
 #include "shell/filedata.h"
+#include "shell/nav_buttons.h"
 #include "shell/user_folders.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/test_page_context.h"
@@ -76,6 +77,40 @@ TEST_F(InitialPrepTest, MissingOrEmptyFileShowsEverythingAndTakesNoSave) {
     page.OnSkip();
     EXPECT_EQ(services_.requests, std::vector<int>{PAGE_RA});
     EXPECT_TRUE(PrepStepsSettings(path_).m_showCheckAirPressure);
+}
+
+// LED, SCAN, GRAPH, PRE-RUN and POST-RUN of every step go through the MODE
+// page with their forward request; the steps, AUTO and ZERO are reached at once.
+TEST_F(InitialPrepTest, PagesFurtherOnAreReachedThroughTheModePage) {
+    const struct {
+        int button;
+        int next;
+        int forward;
+    } cases[] = {
+        {CNavButtons::kLed, PAGE_MODE, kForwardLed},         {CNavButtons::kScan, PAGE_MODE, kForwardScan},
+        {CNavButtons::kGraph, PAGE_MODE, kForwardGraph},     {CNavButtons::kPreRun, PAGE_MODE, kForwardPreRun},
+        {CNavButtons::kPostRun, PAGE_MODE, kForwardPostRun}, {CNavButtons::kMode, PAGE_MODE, -1},
+        {CNavButtons::kAuto, PAGE_AUTO, -1},                 {CNavButtons::kZero, PAGE_ZERO, -1},
+        {CNavButtons::kDrop, PAGE_DROP, -1},
+    };
+    for (int step = 0; step < 3; ++step) {
+        InitialPrepPage page(context_, step, PrepStepsSettings(path_));
+        for (const auto& c : cases) {
+            SCOPED_TRACE(::testing::Message() << "step " << step << " button " << c.button);
+            services_.requests.clear();
+            EXPECT_TRUE(page.Navigate(c.button));
+            EXPECT_EQ(services_.requests, std::vector<int>{c.next});
+            EXPECT_EQ(services_.TakeForwardRequest(), c.forward);
+        }
+    }
+    std::string log;
+    ASSERT_TRUE(platform::ReadTextFile(platform::JoinPath(dir_, "pressKeyLog.txt"), log));
+    // The button's own line, then MODE's (each after its time-stamp line).
+    const size_t preRun = log.find("PRE RUN button clicked on initial prep page.");
+    ASSERT_NE(preRun, std::string::npos) << log;
+    const size_t mode = log.find("MODE button clicked on initial prep page.", preRun);
+    ASSERT_NE(mode, std::string::npos) << log;
+    EXPECT_EQ(log.find(" button clicked", preRun + 10), mode + 4) << "nothing between them\n" << log;
 }
 
 TEST_F(InitialPrepTest, SkipHidesTheStepForGoodAndMovesOnAsNext) {
