@@ -28,6 +28,9 @@ public:
     // message) when it could not be read. The page stays usable either way.
     bool OpenDataFile(const std::string& path);
     void OnCloseDataFile();
+    // File | Export Data Sets: the opened file and its overlay, or the
+    // compared files, into one new export file.
+    void OnExportDataSets();
     // The open dialog for a data file in the usual folder; on OK the folder
     // counts as chosen. The chosen path, nothing on Cancel.
     std::optional<std::string> AskOpenDataFile();

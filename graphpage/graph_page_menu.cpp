@@ -66,7 +66,7 @@ void ApplyDataRules(QMenu& menu, const GraphMenuFacts& f) {
 
 void DisableUnbuiltCommands(QMenu& menu, const GraphMenuFacts& f) {
     // Commands whose windows and jobs this program does not have yet.
-    static constexpr int kUnbuilt[] = {ID_SAVE_RECORDING, ID_FILE_EXPORT_DATA_SETS};
+    static constexpr int kUnbuilt[] = {ID_SAVE_RECORDING};
     std::vector<int> off(std::begin(kUnbuilt), std::end(kUnbuilt));
     if (!f.ledSetupBuilt) off.push_back(ID_SETUP_LED_SETUP);
     if (!f.scanSetupBuilt) off.push_back(ID_SETUP_SCAN_SETUP);

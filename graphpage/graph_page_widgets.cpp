@@ -16,6 +16,8 @@
 #include "graphpage/compare_window.h"
 #include "graphpage/graph_page_print.h"
 #include "graphpage/data_markers.h"
+#include "graphpage/data_file_viewer.h"
+#include "graphpage/graph_page_overlay.h"
 #include "graphpage/graph_page_axes.h"
 #include "graphpage/graph_page_menu.h"
 #include "graphpage/graph_page_traces.h"
@@ -185,6 +187,7 @@ void GraphPageWidgets::OnInitMenuPopup(QMenu& menu) {
     facts.lampVisible = lamp && lamp->isVisible();
     facts.paused = m_page.IsPaused();
     facts.loadedDataSets = m_run->CountLoadedDataSets(m_page.IsCompareMode());
+    if (!m_page.IsCompareMode() && m_page.OverlayIfAny() && m_page.OverlayIfAny()->Data()) ++facts.loadedDataSets;
     facts.displaySamples = m_display->SampleCount();
     facts.ledSetupBuilt = static_cast<bool>(FindPage(PAGE_LED_SETUP).create);
     facts.scanSetupBuilt = static_cast<bool>(FindPage(PAGE_SCAN_SETUP_FROM_GRAPH).create);
@@ -363,6 +366,7 @@ void GraphPageWidgets::OnMenuCommand(int commandId) {
     case ID_GRAPH_WINDOW_SIZE: OnGraphingWindowSize(m_page); break;
     case ID_FILE_OPEN_DATA_FILE: m_page.OnOpenDataFile(); break;
     case ID_FILE_COMPARE_DATA_SETS: m_page.Compare().OnCompareDataSets(); break;
+    case ID_FILE_EXPORT_DATA_SETS: m_page.Viewer().OnExportDataSets(); break;
     case ID_FILE_CLOSE_DATA_FILE: m_page.OnCloseDataFile(); break;
     case ID_FILE_SAVE_BUFFERED_DATA: m_page.OnSaveBufferedData(); break;
     case ID_FILE_SAVE_GRAPH_DATA_AS: m_page.OnSaveGraphDataAs(); break;

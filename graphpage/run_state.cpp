@@ -183,7 +183,7 @@ DataSet* RunState::DataFile(int slot) const {
 
 int RunState::CountLoadedDataSets(bool compareMode) const {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    if (!compareMode) return m_dataFiles[0] ? 1 : 0;  // no overlay is built
+    if (!compareMode) return m_dataFiles[0] ? 1 : 0;  // the page adds its overlay
     return static_cast<int>(std::count_if(m_dataFiles.begin() + 1, m_dataFiles.end(),
                                           [](const std::unique_ptr<DataSet>& d) { return d != nullptr; }));
 }

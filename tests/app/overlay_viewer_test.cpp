@@ -25,6 +25,7 @@
 
 #include "app/composition_root.h"
 #include "data/data_set.h"
+#include "data/export_file.h"
 #include "data/snap_log_range.h"
 #include "graph/graph.h"
 #include "graph/axis_scale_dlg.h"
@@ -868,4 +869,33 @@ TEST_F(OverlayViewer, OverlayPanelsCoverNoControlAtEveryWindowSize) {
         Shot(*page_->PageWindow(), "graph_overlay_panels_" + size + ".png");
     }
     sizer->SetSize(0);
+}
+
+// File | Export Data Sets writes the opened file and its overlay into one
+// export file that reads back with both; without an overlay it says so.
+TEST_F(OverlayViewer, ExportDataSetsWritesTheOpenedFileAndItsOverlay) {
+    const std::string earlier = OpenCurrentScan();
+    const std::string exported = JoinPath(dir_, "both.csv");
+    paths_.push_back(exported);
+    Run([&] { page_->Widgets().OnMenuCommand(ID_FILE_EXPORT_DATA_SETS); });
+    EXPECT_EQ(boxes_, std::vector<std::string>{"Error: Error, no data files available for export."});
+    EXPECT_FALSE(FileExists(exported));
+
+    PressOverlay(earlier);
+    ASSERT_TRUE(page_->Overlay().HasOverlay());
+    boxes_.clear();
+    paths_.push_back(exported);
+    Run([&] { page_->Widgets().OnMenuCommand(ID_FILE_EXPORT_DATA_SETS); });
+    EXPECT_EQ(boxes_, std::vector<std::string>{"Success: Data exported successfully to: " + exported});
+    DataSet reread(exported);
+    ASSERT_TRUE(reread.m_loaded && reread.GetExportFile());
+    ASSERT_EQ(reread.GetExportFile()->GetDataSetCount(), 2);
+    EXPECT_EQ(reread.GetExportFile()->GetRowCount(0), 240) << "the opened file";
+    EXPECT_EQ(reread.GetExportFile()->GetRowCount(1), 200) << "the overlay";
+
+    // A cancelled dialog writes nothing and says nothing.
+    boxes_.clear();
+    paths_.push_back(std::string());
+    Run([&] { page_->Widgets().OnMenuCommand(ID_FILE_EXPORT_DATA_SETS); });
+    EXPECT_TRUE(boxes_.empty());
 }

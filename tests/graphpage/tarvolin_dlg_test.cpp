@@ -295,8 +295,8 @@ TEST(TarvolinDlgTemplate, ControlsAndMenuFollowTheTemplateTables) {
 
 // The File menu's items as the data shown stand (no session here: viewer
 // use): a file opens unless comparing, closes when one is shown; files are
-// compared outside a compare window; the saves of live data need a session. Commands whose jobs the program does not have
-// yet stay disabled.
+// compared outside a compare window; the saves of live data need a session;
+// Export Data Sets needs an opened file or two compared ones.
 TEST(TarvolinDlgTemplate, MenuItemsFollowTheData) {
     EnsureQtApp();
     struct Case {
@@ -309,12 +309,13 @@ TEST(TarvolinDlgTemplate, MenuItemsFollowTheData) {
         const char* closeText;
         bool open;
         bool close;
+        bool exportSets;
     } cases[] = {
-        {"nothing", false, 0, 0, false, false, "&Close Data File", true, false},
-        {"a lost run in TEMP", true, 0, 0, false, true, "&Close Data File", true, false},
-        {"an opened file", false, 1, 0, false, false, "Close File", true, true},
-        {"comparing two", false, 0, 2, true, false, "Close Compare Data Sets", false, true},
-        {"comparing one", false, 0, 1, true, false, "Close Compare Data Sets", false, true},
+        {"nothing", false, 0, 0, false, false, "&Close Data File", true, false, false},
+        {"a lost run in TEMP", true, 0, 0, false, true, "&Close Data File", true, false, false},
+        {"an opened file", false, 1, 0, false, false, "Close File", true, true, true},
+        {"comparing two", false, 0, 2, true, false, "Close Compare Data Sets", false, true, true},
+        {"comparing one", false, 0, 1, true, false, "Close Compare Data Sets", false, true, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -346,8 +347,7 @@ TEST(TarvolinDlgTemplate, MenuItemsFollowTheData) {
             EXPECT_FALSE(item(id)->isEnabled()) << id << " saves live data only";
         // A compare window compares no further files.
         EXPECT_EQ(item(ID_FILE_COMPARE_DATA_SETS)->isEnabled(), !c.compareMode);
-        for (int id : {ID_FILE_EXPORT_DATA_SETS})
-            EXPECT_FALSE(item(id)->isEnabled()) << id << " has no job yet";
+        EXPECT_EQ(item(ID_FILE_EXPORT_DATA_SETS)->isEnabled(), c.exportSets);
         for (int id : {ID_FILE_PRINT_GRAPH, ID_FILE_SAVE_GRAPH_IMAGE})
             EXPECT_TRUE(item(id)->isEnabled()) << id << " prints or saves what the page shows";
         EXPECT_TRUE(item(ID_FILE_EXIT)->isEnabled());
