@@ -125,7 +125,7 @@ void BM_BareScanAndStoreLoop(benchmark::State& state) {
 }
 
 BENCHMARK(BM_BareScanAndStoreLoop)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK(BM_LoadDataSet)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_LoadDataSet)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRealTime();
 
 }  // namespace
 

@@ -201,22 +201,29 @@ private:
     // The data file while it is read: a growing buffer fed from the file.
     struct ChunkedFile {
         std::FILE* file = nullptr;
-        std::string buffer;
+        std::vector<char, platform::LargeAllocator<char>> buffer;
         bool ended = false;
         std::size_t remainingEstimate = 0;  // bytes of the file, for the list's size
         std::size_t bytesRead = 0;
-        std::string_view Text() const { return buffer; }
+        std::string_view Text() const { return {buffer.data(), buffer.size()}; }
         bool ReadMore();                    // appends the next chunk; false at the end
         void Drop(std::size_t n);           // forgets the first n bytes
     };
-    struct RowReadState {
+    // The rows of one stretch of lines, parsed apart from the data set so
+    // stretches can be parsed side by side and appended in file order.
+    struct RowBatch {
+        SampleColumns nodes;
+        int skipped = 0;
         bool ended = false;  // a blank line ended the data
         std::string firstBad;
         std::string lower;
     };
     void ReadRows(ChunkedFile& src, int layout);
-    void ReadRowLines(std::string_view rows, int layout, RowReadState& state);
-    bool ParseLegacyRow(std::string_view row, int layout, DataSetNode& node) const;
+    // Appends the rows of whole lines; true when a blank line ended the data.
+    bool ReadRowLines(std::string_view rows, int layout, std::vector<RowBatch>& batches, std::string& firstBad);
+    // Rows into nodes; the batch gets the counts.
+    void ParseRowLines(std::string_view rows, int layout, SampleColumns& nodes, RowBatch& batch) const;
+    bool ParseLegacyRow(std::string_view row, int layout, DataSetNode& node, double previousOd) const;
     bool ParseFamilyRow(std::string_view row, DataSetNode& node, bool timeBased) const;
     void DetectLegacyDistances(std::string_view rows);
     void DetectMissingPositionsIn(std::string_view rows);

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <exception>
+#include <thread>
 
 #include "data/data_file_format.h"
 #include "data/data_set.h"
@@ -17,6 +19,7 @@
 #include "data/text_fields.h"
 #include "platform/c_locale.h"
 #include "platform/text_file.h"
+#include "platform/thread_cpu.h"
 #include "shell/units.h"
 
 using row_scanner::Contains;
@@ -25,6 +28,11 @@ using row_scanner::Lower;
 namespace {
 
 using row_scanner::Scan;
+
+// Parts smaller than this are not worth a thread of their own.
+constexpr std::size_t kMinParsePart = 256u << 10;
+
+std::size_t ParseWorkerCount() { return static_cast<std::size_t>(std::clamp(platform::UsableCpuCount(), 1, 8)); }
 
 // Next line of text from pos (without its LF, and without a CR before it);
 // false at the end.
@@ -218,11 +226,14 @@ bool DataSet::ChunkedFile::ReadMore() {
         ended = true;
         return false;
     }
-    // Up to 1 MB at a time, less for a small file (the buffer is zero-filled
-    // before the read).
+    // Up to 16 MB at a time, enough to share among the parse workers; less for
+    // a small file (the buffer is zero-filled before the read).
     const std::size_t left = remainingEstimate > bytesRead ? remainingEstimate - bytesRead : 0;
-    const std::size_t chunk = std::clamp<std::size_t>(left + 1, 4096, 1u << 20);
+    const std::size_t chunk = std::clamp<std::size_t>(left + 1, 4096, 16u << 20);
     const std::size_t old = buffer.size();
+    // Fresh memory is costly to touch on a virtual machine: the buffer is
+    // large-page memory, grown seldom and reused for every chunk.
+    if (buffer.capacity() < old + chunk) buffer.reserve(std::max(old + chunk + (64u << 10), 2 * buffer.capacity()));
     buffer.resize(old + chunk);
     const std::size_t got = std::fread(buffer.data() + old, 1, chunk, file);
     buffer.resize(old + got);
@@ -237,7 +248,9 @@ bool DataSet::ChunkedFile::ReadMore() {
     return got > 0;
 }
 
-void DataSet::ChunkedFile::Drop(std::size_t n) { buffer.erase(0, std::min(n, buffer.size())); }
+void DataSet::ChunkedFile::Drop(std::size_t n) {
+    buffer.erase(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(std::min(n, buffer.size())));
+}
 
 bool DataSet::ReadDataFile() {
     ClearLayoutFlags();
@@ -387,13 +400,15 @@ void DataSet::ReadRows(ChunkedFile& src, int layout) {
         const std::size_t remaining = std::max<std::size_t>(src.remainingEstimate, src.Text().size());
         m_nodes.reserve(std::min<std::size_t>(remaining / average + remaining / average / 8 + 16, 100'000'000));
     }
-    RowReadState state;
+    std::vector<RowBatch> batches(ParseWorkerCount());
+    std::string firstBad;
+    bool ended = false;
     for (;;) {
         // Whole lines only; the last, unfinished one waits for the next chunk.
         const std::size_t complete = src.Text().rfind('\n') + 1;  // 0 without a line end
-        ReadRowLines(src.Text().substr(0, complete), layout, state);
+        ended = ReadRowLines(src.Text().substr(0, complete), layout, batches, firstBad);
         src.Drop(complete);
-        if (state.ended || src.ended) break;
+        if (ended || src.ended) break;
         if (!src.ReadMore()) {
             src.ended = true;
             break;
@@ -402,16 +417,63 @@ void DataSet::ReadRows(ChunkedFile& src, int layout) {
     // Text after the last line end: a row cut short by a write that failed
     // (a full disk) or never finished. Its numbers are not the sample's.
     const std::string_view torn = text_fields::Trim(src.Text());
-    if (!state.ended && !torn.empty()) {
+    if (!ended && !torn.empty()) {
         ++m_skippedRows;
-        if (state.firstBad.empty()) state.firstBad = std::string(torn.substr(0, 200));
+        if (firstBad.empty()) firstBad = std::string(torn.substr(0, 200));
     }
     if (m_skippedRows > 0)
         m_readMessage = platform::CFormat("Data file contains %d invalid line(s), which were skipped. First: %s",
-                                          m_skippedRows, state.firstBad.c_str());
+                                          m_skippedRows, firstBad.c_str());
 }
 
-void DataSet::ReadRowLines(std::string_view rows, int layout, RowReadState& state) {
+bool DataSet::ReadRowLines(std::string_view rows, int layout, std::vector<RowBatch>& batches, std::string& firstBad) {
+    // A large stretch is cut at line ends into parts parsed side by side;
+    // parsing is most of a load's time. Parts are appended in file order, and
+    // a blank line ends the data in its part and drops the parts after it.
+    // Older layouts may read the row before: one part, read straight in.
+    const std::size_t parts =
+        layout < kWrittenLayoutCount ? std::clamp<std::size_t>(rows.size() / kMinParsePart, 1, batches.size()) : 1;
+    std::vector<std::string_view> pieces;
+    std::size_t from = 0;
+    for (std::size_t i = 1; i < parts && from < rows.size(); ++i) {
+        const std::size_t nl = rows.find('\n', std::max(from, rows.size() * i / parts));
+        if (nl == std::string_view::npos) break;
+        pieces.push_back(rows.substr(from, nl + 1 - from));
+        from = nl + 1;
+    }
+    pieces.push_back(rows.substr(from));
+    std::vector<std::exception_ptr> failures(pieces.size());
+    {
+        std::vector<std::jthread> workers;
+        for (std::size_t i = 1; i < pieces.size(); ++i)
+            workers.emplace_back([this, &pieces, &batches, &failures, layout, i] {
+                try {
+                    RowBatch& batch = batches[i];
+                    batch.nodes.ClearRows();
+                    batch.nodes.reserve(static_cast<std::size_t>(std::count(pieces[i].begin(), pieces[i].end(), '\n')) + 1);
+                    ParseRowLines(pieces[i], layout, batch.nodes, batch);
+                } catch (...) {
+                    failures[i] = std::current_exception();
+                }
+            });
+        ParseRowLines(pieces[0], layout, m_nodes, batches[0]);  // the first part goes straight in
+    }  // the workers join here; parsing a buffer in memory always ends
+    for (const std::exception_ptr& failure : failures)
+        if (failure) std::rethrow_exception(failure);
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        const RowBatch& batch = batches[i];
+        if (i > 0) m_nodes.Append(batch.nodes);
+        m_skippedRows += batch.skipped;
+        if (firstBad.empty()) firstBad = batch.firstBad;
+        if (batch.ended) return true;
+    }
+    return false;
+}
+
+void DataSet::ParseRowLines(std::string_view rows, int layout, SampleColumns& nodes, RowBatch& batch) const {
+    batch.skipped = 0;
+    batch.ended = false;
+    batch.firstBad.clear();
     std::size_t pos = 0;
     std::string_view line;
     if (layout == static_cast<int>(DataFileLayout::LegacyDualPositionFluor)) {
@@ -422,18 +484,18 @@ void DataSet::ReadRowLines(std::string_view rows, int layout, RowReadState& stat
             DataSetNode node;
             SampleRecord& s = node.sample;
             s[0] = v[0], s[1] = v[1], s[2] = v[2], s[3] = v[3], s[9] = v[4], s[6] = v[5], s[10] = v[6], s[7] = v[7];
-            m_nodes.push_back(node);
+            nodes.push_back(node);
         }
         return;
     }
     // The current layouts' rows all set the same fields of a node: one node
     // serves them all (clearing 136 bytes a row cost a tenth of the load).
     DataSetNode written;
-    while (!state.ended && NextLine(rows, pos, line)) {
+    while (NextLine(rows, pos, line)) {
         std::string_view row = text_fields::Trim(line);
         if (row.empty()) {
-            state.ended = true;  // a blank line ends the data
-            break;
+            batch.ended = true;  // a blank line ends the data
+            return;
         }
         // The current layouts' numbers read the same in any letter case and
         // their letter cells are looked at by the row parser itself: no
@@ -441,21 +503,22 @@ void DataSet::ReadRowLines(std::string_view rows, int layout, RowReadState& stat
         bool ok = false;
         if (layout < kWrittenLayoutCount) {
             ok = ParseFamilyRow(row, written, m_timeBased);
-            if (ok) m_nodes.push_back(written);
+            if (ok) nodes.push_back(written);
         } else {
             if (HasLetter(row)) {
-                state.lower = Lower(row);
-                row = state.lower;
+                batch.lower = Lower(row);
+                row = batch.lower;
                 // The current layouts read such a cell as a missing value.
                 if (Contains(row, "nan") || Contains(row, "inf")) continue;
             }
             DataSetNode node;
-            ok = ParseLegacyRow(row, layout, node);
-            if (ok) m_nodes.push_back(node);
+            const double previousOd = !nodes.empty() ? nodes.Value(nodes.size() - 1, 6) : 0.0;
+            ok = ParseLegacyRow(row, layout, node, previousOd);
+            if (ok) nodes.push_back(node);
         }
         if (!ok) {
-            ++m_skippedRows;
-            if (state.firstBad.empty()) state.firstBad = Lower(row.substr(0, 200));
+            ++batch.skipped;
+            if (batch.firstBad.empty()) batch.firstBad = Lower(row.substr(0, 200));
         }
     }
 }
@@ -535,7 +598,7 @@ bool DataSet::ParseFamilyRow(std::string_view row, DataSetNode& node, bool timeB
     return true;
 }
 
-bool DataSet::ParseLegacyRow(std::string_view row, int layout, DataSetNode& node) const {
+bool DataSet::ParseLegacyRow(std::string_view row, int layout, DataSetNode& node, double previousOd) const {
     SampleRecord& s = node.sample;
     double v[10];
     switch (static_cast<DataFileLayout>(layout)) {
@@ -593,7 +656,7 @@ bool DataSet::ParseLegacyRow(std::string_view row, int layout, DataSetNode& node
                         s[8] = 2.0;
                     }
                     // The previous row's absorbance.
-                    if (!m_nodes.empty()) s[6] = m_nodes.Value(m_nodes.size() - 1, 6);
+                    s[6] = previousOd;
                     return true;
                 default: node.fraction = -1; return false;
             }

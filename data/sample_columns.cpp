@@ -26,6 +26,15 @@ void SampleColumns::clear() {
     m_capacity = 0;
 }
 
+void SampleColumns::ClearRows() {
+    for (auto& c : m_columns) c.clear();
+    m_source.fill(0);
+    m_fraction.clear();
+    m_volumes.clear();
+    m_marks.clear();
+    m_size = 0;
+}
+
 void SampleColumns::reserve(std::size_t n) {
     m_capacity = std::max(m_capacity, n);
     m_fraction.reserve(n);
@@ -110,6 +119,34 @@ void SampleColumns::push_back(const DataSetNode& node) {
     if (!SameBits(node.fractionVolume, 0.0)) m_volumes.emplace_back(row, node.fractionVolume);
     if (node.sample.mark != 0) m_marks.emplace_back(row, node.sample.mark);
     ++m_size;
+}
+
+void SampleColumns::Append(const SampleColumns& other) {
+    if (other.m_size == 0) return;
+    // Each side's slot sources hold for all of its rows, so when they agree
+    // (or this side is empty) the columns can be joined whole; otherwise
+    // row by row, which settles the sources anew.
+    if (m_size > 0 && m_source != other.m_source) {
+        reserve(m_size + other.m_size);
+        for (std::size_t i = 0; i < other.m_size; ++i) push_back(other[i]);
+        return;
+    }
+    if (m_size == 0) m_source = other.m_source;
+    const std::size_t total = m_size + other.m_size;
+    m_capacity = std::max(m_capacity, total);
+    for (int s = 0; s < kSlots; ++s) {
+        if (m_source[static_cast<std::size_t>(s)] != kOwn) continue;
+        Column& to = m_columns[static_cast<std::size_t>(s)];
+        const Column& from = other.m_columns[static_cast<std::size_t>(s)];
+        to.reserve(std::max(to.capacity(), m_capacity));
+        to.insert(to.end(), from.begin(), from.end());
+    }
+    m_fraction.reserve(std::max(m_fraction.capacity(), m_capacity));
+    m_fraction.insert(m_fraction.end(), other.m_fraction.begin(), other.m_fraction.end());
+    const auto offset = static_cast<uint32_t>(m_size);
+    for (const auto& [row, volume] : other.m_volumes) m_volumes.emplace_back(row + offset, volume);
+    for (const auto& [row, mark] : other.m_marks) m_marks.emplace_back(row + offset, mark);
+    m_size = total;
 }
 
 SampleColumns::SlotReader SampleColumns::Slot(int slot) const {

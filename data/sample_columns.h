@@ -19,9 +19,13 @@ public:
     std::size_t size() const { return m_size; }
     bool empty() const { return m_size == 0; }
     void clear();
+    // No rows, but the memory kept for a list filled again.
+    void ClearRows();
     // Room for n rows in every column that holds values.
     void reserve(std::size_t n);
     void push_back(const DataSetNode& node);
+    // The rows of other after these, as push_back of each would leave them.
+    void Append(const SampleColumns& other);
 
     DataSetNode operator[](std::size_t i) const;
     DataSetNode front() const { return (*this)[0]; }

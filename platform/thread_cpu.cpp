@@ -1,6 +1,7 @@
 #include "platform/thread_cpu.h"
 
 #include <dirent.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -54,5 +55,12 @@ int64_t ProcessCpuUs() {
 }
 
 int CurrentThreadId() { return static_cast<int>(syscall(SYS_gettid)); }
+
+int UsableCpuCount() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof(set), &set) != 0) return 1;
+    return CPU_COUNT(&set) > 0 ? CPU_COUNT(&set) : 1;
+}
 
 }  // namespace platform

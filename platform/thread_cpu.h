@@ -1,6 +1,6 @@
 #pragma once
 // CPU time of the running process and of each of its threads, for
-// benchmarks that must tell where the time goes.
+// benchmarks that must tell where the time goes; the processors it may use.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -19,5 +19,8 @@ std::vector<ThreadCpu> ThreadCpuTimes();
 int64_t ProcessCpuUs();
 // The calling thread's kernel id.
 int CurrentThreadId();
+// Processors this process may run on (its affinity, not the machine's
+// count); at least 1.
+int UsableCpuCount();
 
 }  // namespace platform

@@ -10,6 +10,7 @@
 
 #include "data/data_set.h"
 #include "data/export_file_format.h"
+#include "platform/c_locale.h"
 #include "tests/data/records_test_dir.h"
 
 namespace {
@@ -167,3 +168,38 @@ TEST(ReaderMalformed, NumbersReadInTheCLocaleWhateverTheUserLocale) {
 }
 
 }  // namespace
+
+// A file of many rows is parsed in parts side by side: its rows, marks, bad
+// rows and the blank line that ends the data come out as from one pass, in
+// file order, wherever the parts are cut.
+TEST(ReaderMalformed, LargeFileReadsAsOnePass) {
+    const std::string folder = FreshTestFolder();
+    std::string text = std::string(kColumnLine) + "\n";
+    constexpr int kLines = 60000, kBlankAfter = 50000;
+    for (int i = 0; i < kLines; ++i) {
+        if (i == 7)
+            text += "bad row seven\n";
+        else if (i == 40000 || i == kBlankAfter + 99)
+            text += "1, 2\n";
+        else
+            text += platform::CFormat("%d.000, 2000.000, %.2f, 0.%06d, %s\n", 1000 + i, i * 0.01, i % 1000000,
+                                      i % 1000 == 500 ? "7, 0.500" : ", ");
+        if (i == kBlankAfter) text += "\n";
+    }
+    const std::string path = folder + "/large.csv";
+    WriteDiskText(path, text);
+    DataSet ds(path);
+    ASSERT_TRUE(ds.m_loaded) << ds.GetReadMessage();
+    ASSERT_EQ(ds.GetSampleCount(), kBlankAfter + 1 - 2);
+    EXPECT_EQ(ds.GetSkippedRowCount(), 2);
+    EXPECT_NE(ds.GetReadMessage().find("2 invalid line(s)"), std::string::npos) << ds.GetReadMessage();
+    EXPECT_NE(ds.GetReadMessage().find("First: bad row seven"), std::string::npos) << ds.GetReadMessage();
+    int marks = 0;
+    for (int j = 0; j < ds.GetSampleCount(); ++j) {
+        const int i = j < 7 ? j : j + 1 < 40000 ? j + 1 : j + 2;  // the line a sample came from
+        ASSERT_NEAR(ds.GetPositionAt(j), i * 0.01, 1e-9) << j;
+        ASSERT_EQ(ds.GetNodeAt(j)->fraction, i % 1000 == 500 ? 7 : -1) << j;
+        marks += ds.GetNodeAt(j)->fraction == 7;
+    }
+    EXPECT_EQ(marks, kBlankAfter / 1000);
+}

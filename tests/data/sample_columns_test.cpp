@@ -89,3 +89,32 @@ TEST(SampleColumns, ZeroAndCopiedSlotsTakeNoMemory) {
     EXPECT_EQ(columns.MemoryBytes(), kRows * (4 * sizeof(double) + sizeof(int32_t)));
     EXPECT_EQ(columns.Value(kRows - 1, kSlotOdB), 0.0001 * static_cast<double>(kRows - 1));
 }
+
+// Two lists joined read back as the rows pushed one by one, wherever the
+// second starts: its slots may settle like the first's (joined whole) or
+// differently (joined row by row); a list emptied for reuse joins the same.
+TEST(SampleColumns, AppendedListsReadBackAsOne) {
+    std::vector<DataSetNode> rows;
+    for (int i = 0; i < 300; ++i) {
+        DataSetNode n;
+        SampleRecord& s = n.sample;
+        s[kSlotSampleA] = 1000.0 + i;
+        s[kSlotSampleB] = s[kSlotSampleA];
+        s[kSlotSourceB] = i < 150 ? s[kSlotSampleB] : 5.0;
+        s[kSlotOdA] = i == 0 ? 0.0 : 0.001 * i;
+        s[kSlotPosition] = 0.01 * i;
+        s[kSlotPosition2] = i < 200 ? s[kSlotPosition] : 9.0;
+        if (i % 100 == 99) s.mark = 1, n.fraction = i / 100 + 1, n.fractionVolume = 0.125 * i;
+        rows.push_back(n);
+    }
+    SampleColumns reused;
+    for (size_t split : {0, 1, 2, 100, 150, 151, 199, 200, 250, 299, 300}) {
+        SCOPED_TRACE(split);
+        SampleColumns first;
+        for (size_t i = 0; i < split; ++i) first.push_back(rows[i]);
+        reused.ClearRows();
+        for (size_t i = split; i < rows.size(); ++i) reused.push_back(rows[i]);
+        first.Append(reused);
+        ExpectSameRows(first, rows);
+    }
+}
