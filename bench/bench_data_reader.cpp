@@ -3,7 +3,10 @@
 // lines, parses each row with the data set's own row scanner and stores it in
 // the data set's own sample list: the same parser and storage without the
 // layout handling. Targets: at least 600 MB/s for the million rows, and the
-// loaded rows' memory ("mem/file") at most 1.2 times the file size.
+// loaded rows' memory ("mem/file") at most 1.2 times the file size. The data
+// set parses a large file on one worker per usable processor, so its load is
+// timed by the clock; the bare loop is one thread (run under taskset to see
+// the load on fewer processors).
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
