@@ -28,6 +28,7 @@ public:
     void SetForwardRequest(int request) override { m_shared.SetForwardRequest(request); }
     int TakeForwardRequest() override { return m_shared.TakeForwardRequest(); }
     void RequestGraphPage(int) override { requested = PAGE_GRAPH; }
+    void SetGraphFollowUp(int button) override { m_shared.SetGraphFollowUp(button); }
     int requested = -1;
 
 private:

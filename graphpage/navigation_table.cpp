@@ -246,6 +246,12 @@ int ForwardRequestOf(int button) {
     }
 }
 
+void RequestGraphActionThroughMode(PageSwitching& pages, int button) {
+    pages.SetForwardRequest(kForwardGraph);
+    pages.SetGraphFollowUp(button);
+    pages.RequestPage(PAGE_MODE);
+}
+
 void RequestNavRoute(PageSwitching& pages, const NavRoute& route) {
     if (route.next == PAGE_MODE && route.page != PAGE_MODE)
         if (const int forward = ForwardRequestOf(route.button); forward >= 0) pages.SetForwardRequest(forward);

@@ -59,3 +59,7 @@ class PageSwitching;
 // page, once shown, saves the user's settings, loads them into the run and
 // jumps on.
 void RequestNavRoute(PageSwitching& pages, const NavRoute& route);
+// Pages that may not jump straight to the GRAPH page's action `button`
+// (SHUTDOWN): the MODE page with the GRAPH forward request, then the action
+// once the GRAPH page is up.
+void RequestGraphActionThroughMode(PageSwitching& pages, int button);

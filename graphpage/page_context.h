@@ -119,6 +119,10 @@ public:
     // The GRAPH page, then (once it is up) the GRAPH page's own action of
     // its navigation-bar button `button` (0: none).
     virtual void RequestGraphPage(int button) = 0;
+    // The GRAPH page's action of `button`, to run when a page's forward
+    // request next brings the GRAPH page up (through the MODE page); a
+    // request for any page other than MODE or GRAPH drops it.
+    virtual void SetGraphFollowUp(int /*button*/) {}
     // File | Compare Data Sets of the GRAPH page, once it is up.
     virtual void RequestCompareDataSets() {}
 };

@@ -15,6 +15,7 @@ PageSwitcher::PageSwitcher(PageSwitcherHost& host, platform::GuiPoster poster)
 PageSwitcher::~PageSwitcher() { ClosePages(); }
 
 void PageSwitcher::RequestPage(int pageCode) {
+    if (pageCode != PAGE_MODE && pageCode != PAGE_GRAPH) m_pendingFollowUp = 0;
     m_nextPage = pageCode;
     ShowNextPage();
 }
@@ -30,7 +31,7 @@ int PageSwitcher::TakeForwardRequest() {
 }
 
 void PageSwitcher::RequestGraphPage(int button) {
-    m_graphFollowUp = button;
+    m_graphFollowUp = button != 0 ? button : std::exchange(m_pendingFollowUp, 0);
     RequestPage(PAGE_GRAPH);
 }
 

@@ -38,6 +38,7 @@ public:
     void SetForwardRequest(int request) override;
     int TakeForwardRequest() override;
     void RequestGraphPage(int button) override;
+    void SetGraphFollowUp(int button) override { m_pendingFollowUp = button; }
     // After the queued switch to the GRAPH page.
     void RequestCompareDataSets() override;
     void SetNextPage(int pageCode) { m_nextPage = pageCode; }
@@ -81,6 +82,7 @@ private:
     int m_maxPageNesting = 0;
     std::array<bool, kForwardRequestCount> m_forwardRequests{};
     int m_graphFollowUp = 0;  // a GRAPH page button to run once the page is up
+    int m_pendingFollowUp = 0;  // the same, once a forward brings the page up
     bool m_switchQueued = false;
     bool m_switchAfterModal = false;
     QDialog* m_runningModal = nullptr;

@@ -103,9 +103,13 @@ bool InitialPrepPage::Navigate(int button) {
     if (!route) return false;
     if (route->logText) LogKeyPress(m_context.startDir, route->logText);
     // A forward through the MODE page logs the MODE button's line as well.
-    if (route->next == PAGE_MODE && button != CNavButtons::kMode)
+    const bool shutdown = button == CNavButtons::kShutdown;
+    if ((route->next == PAGE_MODE || shutdown) && button != CNavButtons::kMode)
         if (const NavRoute* mode = FindNavRoute(page, CNavButtons::kMode); mode && mode->logText)
             LogKeyPress(m_context.startDir, mode->logText);
-    RequestNavRoute(m_context.pages, *route);
+    if (shutdown)
+        RequestGraphActionThroughMode(m_context.pages, CNavButtons::kShutdown);
+    else
+        RequestNavRoute(m_context.pages, *route);
     return true;
 }

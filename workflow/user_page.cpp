@@ -249,10 +249,16 @@ bool UserPage::Leave(int button, const std::string& typedName) {
     const NavRoute* route = FindNavRoute(PAGE_USER, button);
     if (!route) return false;
     if (button == CNavButtons::kShutdown) {
+        // Through the MODE page when its checks pass, which loads the user's
+        // settings; the GRAPH page then runs its own SHUTDOWN. Otherwise
+        // straight to the shutdown page, the forward request dropped.
         if (route->logText) Log(route->logText);
         m_context.pages.SetForwardRequest(kForwardGraph);
-        Leave(CNavButtons::kMode, typedName);
-        m_context.pages.RequestPage(route->next);
+        m_context.pages.SetGraphFollowUp(CNavButtons::kShutdown);
+        if (!Leave(CNavButtons::kMode, typedName)) {
+            m_context.pages.TakeForwardRequest();
+            m_context.pages.RequestPage(route->next);
+        }
         return true;
     }
     if (route->logText) Log(route->logText);

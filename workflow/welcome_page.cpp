@@ -10,8 +10,9 @@ bool WelcomePage::Navigate(int button) {
     if (!route) return false;
     if (route->logText) LogKeyPress(m_context.startDir, route->logText);
     if (button == CNavButtons::kShutdown) {
-        // The GRAPH page comes up and runs its own SHUTDOWN.
-        m_context.pages.RequestGraphPage(CNavButtons::kShutdown);
+        // Through the MODE page, which loads the user's settings; the GRAPH
+        // page then runs its own SHUTDOWN.
+        RequestGraphActionThroughMode(m_context.pages, CNavButtons::kShutdown);
         return true;
     }
     RequestNavRoute(m_context.pages, *route);

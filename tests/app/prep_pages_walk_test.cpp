@@ -16,6 +16,8 @@
 #include "tests/app/program_session.h"
 #include "workflow/auto_dlg.h"
 #include "workflow/initial_prep_dlg.h"
+#include "workflow/shutdown_instructions_dlg.h"
+#include "workflow/summary_info_dlg.h"
 
 namespace {
 
@@ -91,6 +93,67 @@ TEST_F(PrepPagesWalk, AutoThenTheInitialPrepStepsThenBack) {
     for (const char* line : {"AUTO button clicked on GRAPH page.", "RINSE button clicked on AUTO page.",
                              "Clicked NEXT button.", "GRAPH button clicked on AUTO page."})
         EXPECT_NE(log.find(line), std::string::npos) << line;
+}
+
+}  // namespace
+
+namespace {
+
+// SHUTDOWN on the START page and on an INITIAL PREP step goes through the
+// MODE page (which loads the user's settings) to the GRAPH page, and the
+// GRAPH page's own SHUTDOWN brings up the shutdown page; nothing of the
+// detour is left behind for the next visit of the MODE page.
+TEST_F(PrepPagesWalk, ShutdownFromStartAndInitialPrepGoesThroughMode) {
+    ASSERT_TRUE(StartProgram());
+    CNavButtons* graphBar = page_->PageWindow()->NavButtons();
+    ASSERT_NE(graphBar, nullptr);
+    struct Case {
+        int graphButton, pageCode;
+        const char* pageLine;
+    };
+    const Case cases[] = {
+        {CNavButtons::kStart, PAGE_START, nullptr},
+        {CNavButtons::kRinse, PAGE_RINSE, "GRAPH button clicked on initial prep page."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pageCode);
+        const std::string logPath = platform::JoinPath(folder_, "pressKeyLog.txt");
+        platform::AtomicReplace(logPath, "", nullptr);
+        graphBar->Click(c.graphButton);
+        QDialog* step = nullptr;
+        ASSERT_TRUE(GuiWait([&] {
+            step = qobject_cast<QDialog*>(page_->PageObject(c.pageCode));
+            return step && step->isVisible();
+        }, 10000));
+        auto* bar = step->findChild<CNavButtons*>();
+        ASSERT_NE(bar, nullptr);
+        bar->Click(CNavButtons::kShutdown);
+        ASSERT_TRUE(GuiWait([&] { return Shown<CShutdownInstructionsDlg>(*page_, PAGE_SHUTDOWN) != nullptr; }, 20000));
+        std::string log;
+        ASSERT_TRUE(platform::ReadTextFile(logPath, log));
+        if (c.pageLine) EXPECT_NE(log.find(c.pageLine), std::string::npos) << log;
+        const size_t graphLine = log.find("SHUTDOWN button clicked on GRAPH page.");
+        EXPECT_NE(graphLine, std::string::npos) << "the GRAPH page's own SHUTDOWN ran: " << log;
+        EXPECT_LT(log.find("Pressed GO TO GRAPH button on MODE page."), graphLine) << "through MODE: " << log;
+        EXPECT_EQ(page_->MaxPageNesting(), 1);
+
+        Shown<CShutdownInstructionsDlg>(*page_, PAGE_SHUTDOWN)->Button(CShutdownInstructionsDlg::kIdDone)->click();
+        ASSERT_TRUE(GuiWait([&] { return page_->PageWindow()->isVisible() && !QApplication::activeModalWidget(); }, 10000));
+    }
+    // The MODE page shown now stays up (no forward request was left over)
+    // until its GRAPH button. It runs its own loop: watched from a timer.
+    int modeTicks = 0;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        auto* mode = qobject_cast<CSummaryInfoDlg*>(QApplication::activeModalWidget());
+        if (mode && ++modeTicks == 4) mode->NavButtons()->Click(CNavButtons::kGraph);
+    });
+    watch.start(100);
+    graphBar->Click(CNavButtons::kMode);
+    ASSERT_TRUE(GuiWait([&] { return modeTicks >= 4 && page_->PageWindow()->isVisible() && !QApplication::activeModalWidget(); },
+                        20000))
+        << modeTicks;
+    EXPECT_EQ(Shown<CShutdownInstructionsDlg>(*page_, PAGE_SHUTDOWN), nullptr) << "no SHUTDOWN left to run";
 }
 
 }  // namespace

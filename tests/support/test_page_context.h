@@ -47,6 +47,7 @@ public:
     std::array<bool, kForwardRequestCount> forwardRequests{};
     // Each RequestGraphPage's follow-up button.
     std::vector<int> graphFollowUps;
+    int pendingGraphFollowUp = 0;  // SetGraphFollowUp
     bool timeBased = false;
     std::optional<StandaloneSettings> standalone;
     int presetGraphApplies = 0;
@@ -104,6 +105,10 @@ public:
         for (int request = 0; request < kForwardRequestCount; ++request)
             if (std::exchange(forwardRequests[static_cast<size_t>(request)], false)) return request;
         return -1;
+    }
+    void SetGraphFollowUp(int button) override {
+        pendingGraphFollowUp = button;
+        if (switching) switching->SetGraphFollowUp(button);
     }
     void RequestGraphPage(int button) override {
         graphFollowUps.push_back(button);

@@ -304,7 +304,9 @@ TEST_F(RunPagesTest, StartPageButtonsAndExitQuestion) {
     EXPECT_EQ(services_.requests.back(), PAGE_MODE);
     EXPECT_EQ(services_.TakeForwardRequest(), kForwardPreRun) << "the MODE page goes on to PRE-RUN";
     page.Page().Navigate(CNavButtons::kShutdown);
-    EXPECT_EQ(services_.graphFollowUps, std::vector<int>{CNavButtons::kShutdown});
+    EXPECT_EQ(services_.requests.back(), PAGE_MODE);
+    EXPECT_EQ(services_.TakeForwardRequest(), kForwardGraph);
+    EXPECT_EQ(services_.pendingGraphFollowUp, CNavButtons::kShutdown) << "then the GRAPH page's SHUTDOWN";
 
     page.show();
     PressEscape(page);

@@ -227,8 +227,8 @@ TEST_F(UserPageTest, CreationFailureIsShown) {
     EXPECT_EQ(LastUser(), "Nobody");
 }
 
-// SHUTDOWN goes through MODE with the GRAPH forward request, then asks for
-// the shutdown page; SAVE SETTINGS saves and stays.
+// SHUTDOWN goes through MODE with the GRAPH forward request and the GRAPH
+// page's SHUTDOWN to follow; SAVE SETTINGS saves and stays.
 TEST_F(UserPageTest, ShutdownAndSaveSettings) {
     context_.startDir = dir_;
     UserPage page(context_, host_);
@@ -239,5 +239,6 @@ TEST_F(UserPageTest, ShutdownAndSaveSettings) {
     EXPECT_TRUE(page.Leave(CNavButtons::kShutdown, "zoe"));
     EXPECT_EQ(services_.TakeForwardRequest(), kForwardGraph);
     EXPECT_EQ(services_.TakeForwardRequest(), -1);
-    EXPECT_EQ(services_.requests, (std::vector<int>{PAGE_MODE, PAGE_SHUTDOWN}));
+    EXPECT_EQ(services_.requests, (std::vector<int>{PAGE_MODE}));
+    EXPECT_EQ(services_.pendingGraphFollowUp, CNavButtons::kShutdown);
 }
