@@ -27,13 +27,10 @@ void ExpectSameRows(const SampleColumns& columns, const std::vector<DataSetNode>
     }
 }
 
-}  // namespace
-
-// Rows read back bit for bit however their slots start and later change: a
-// slot zero at first that takes values, copies of another slot that stop
-// being copies (also in a chain), negative zero, the ratio's NaN marker,
-// rare marks and fraction volumes.
-TEST(SampleColumns, RowsReadBackExactly) {
+// Rows whose slots start one way and change later: a slot zero at first that
+// takes values, copies of another slot that stop being copies (also in a
+// chain), negative zero, the ratio's NaN marker, rare marks and volumes.
+std::vector<DataSetNode> ChangingRows() {
     std::vector<DataSetNode> rows;
     for (int i = 0; i < 300; ++i) {
         DataSetNode n;
@@ -50,6 +47,14 @@ TEST(SampleColumns, RowsReadBackExactly) {
         if (i % 100 == 99) s.mark = 1, n.fraction = i / 100 + 1, n.fractionVolume = 0.125 * i;
         rows.push_back(n);
     }
+    return rows;
+}
+
+}  // namespace
+
+// Rows read back bit for bit however their slots start and later change.
+TEST(SampleColumns, RowsReadBackExactly) {
+    const std::vector<DataSetNode> rows = ChangingRows();
     SampleColumns columns;
     columns.reserve(rows.size());
     for (const DataSetNode& n : rows) columns.push_back(n);
@@ -94,19 +99,7 @@ TEST(SampleColumns, ZeroAndCopiedSlotsTakeNoMemory) {
 // second starts: its slots may settle like the first's (joined whole) or
 // differently (joined row by row); a list emptied for reuse joins the same.
 TEST(SampleColumns, AppendedListsReadBackAsOne) {
-    std::vector<DataSetNode> rows;
-    for (int i = 0; i < 300; ++i) {
-        DataSetNode n;
-        SampleRecord& s = n.sample;
-        s[kSlotSampleA] = 1000.0 + i;
-        s[kSlotSampleB] = s[kSlotSampleA];
-        s[kSlotSourceB] = i < 150 ? s[kSlotSampleB] : 5.0;
-        s[kSlotOdA] = i == 0 ? 0.0 : 0.001 * i;
-        s[kSlotPosition] = 0.01 * i;
-        s[kSlotPosition2] = i < 200 ? s[kSlotPosition] : 9.0;
-        if (i % 100 == 99) s.mark = 1, n.fraction = i / 100 + 1, n.fractionVolume = 0.125 * i;
-        rows.push_back(n);
-    }
+    const std::vector<DataSetNode> rows = ChangingRows();
     SampleColumns reused;
     for (size_t split : {0, 1, 2, 100, 150, 151, 199, 200, 250, 299, 300}) {
         SCOPED_TRACE(split);
