@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <system_error>
 #include <thread>
 
 #include "data/data_file_format.h"
@@ -443,20 +444,26 @@ bool DataSet::ReadRowLines(std::string_view rows, int layout, std::vector<RowBat
     }
     pieces.push_back(rows.substr(from));
     std::vector<std::exception_ptr> failures(pieces.size());
+    auto parsePart = [this, &pieces, &batches, &failures, layout](std::size_t i) {
+        try {
+            RowBatch& batch = batches[i];
+            batch.nodes.ClearRows();
+            batch.nodes.reserve(static_cast<std::size_t>(std::count(pieces[i].begin(), pieces[i].end(), '\n')) + 1);
+            ParseRowLines(pieces[i], layout, batch.nodes, batch);
+        } catch (...) {
+            failures[i] = std::current_exception();
+        }
+    };
     {
         std::vector<std::jthread> workers;
-        for (std::size_t i = 1; i < pieces.size(); ++i)
-            workers.emplace_back([this, &pieces, &batches, &failures, layout, i] {
-                try {
-                    RowBatch& batch = batches[i];
-                    batch.nodes.ClearRows();
-                    batch.nodes.reserve(static_cast<std::size_t>(std::count(pieces[i].begin(), pieces[i].end(), '\n')) + 1);
-                    ParseRowLines(pieces[i], layout, batch.nodes, batch);
-                } catch (...) {
-                    failures[i] = std::current_exception();
-                }
-            });
+        std::size_t started = 1;
+        try {
+            for (; started < pieces.size(); ++started) workers.emplace_back(parsePart, started);
+        } catch (const std::system_error&) {
+            // No thread to be had: the rest is parsed here.
+        }
         ParseRowLines(pieces[0], layout, m_nodes, batches[0]);  // the first part goes straight in
+        for (std::size_t i = started; i < pieces.size(); ++i) parsePart(i);
     }  // the workers join here; parsing a buffer in memory always ends
     for (const std::exception_ptr& failure : failures)
         if (failure) std::rethrow_exception(failure);
