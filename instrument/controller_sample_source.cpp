@@ -7,16 +7,17 @@
 namespace instrument {
 
 int ControllerSampleSource::Next(SampleRecord& out, const SampleRequest& request) {
+    if (m_resetPending.exchange(false)) {
+        m_current = SampleRecord{};
+        m_previous = SampleRecord{};
+    }
     if (request.recording) return FromScanPacket(out);
     const int result = FromSettingsPacket(out);
     out = m_current;
     return result;
 }
 
-void ControllerSampleSource::Reset() {
-    m_current = SampleRecord{};
-    m_previous = SampleRecord{};
-}
+void ControllerSampleSource::Reset() { m_resetPending = true; }
 
 int ControllerSampleSource::FromScanPacket(SampleRecord& out) {
     Cmd3ProbePacket packet;

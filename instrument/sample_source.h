@@ -41,7 +41,9 @@ public:
     // The next sample into out: kSampleOk, or why there is none (out may
     // then hold what the source last gave). One reader thread at a time.
     virtual int Next(SampleRecord& out, const SampleRequest& request) = 0;
-    // Forgets what earlier samples left behind (REFRESH).
+    // Forgets what earlier samples left behind (REFRESH). Any thread: the
+    // GUI asks while the reader may be inside Next, so a source forgets on
+    // the reader's thread, before its next sample.
     virtual void Reset() {}
 };
 

@@ -2,7 +2,9 @@
 // plain COM port, test mode on testFile.txt and a ZA-1 converter.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <thread>
 #include <functional>
 #include <memory>
 
@@ -114,6 +116,33 @@ TEST_F(SessionSimTest, ControllerSettingsPacketsGiveCountsAndPositions) {
     session->GetVekDevice()->SetPositionZero(5.0);
     ASSERT_EQ(ReadUntilSample([&](SampleRecord& r) { return session->ReadNextSample(r, false, false); }, s, 3000), 0);
     EXPECT_NEAR(s[kSlotPosition], 15.0 - 0.00035, 1e-9) << "after the position zero";
+}
+
+// REFRESH forgets the last samples from the GUI thread, which may not wait
+// for the reader's lock: the reader keeps reading meanwhile (a race the
+// thread checker sees when the source is cleared from the GUI side), and
+// after a reset the next sample is whole again.
+TEST_F(SessionSimTest, ResetWhileTheReaderReadsLeavesWholeSamples) {
+    sim->SetPistonPosition(2000);
+    session = std::make_unique<AcquisitionSession>(folder, Com(SimDevice::Controller), 57600, true, nullptr, false, 2,
+                                                   0, svc);
+    ASSERT_TRUE(session->HasVekDevice());
+    std::atomic<bool> stop{false};
+    std::atomic<int> samples{0};
+    std::thread reader([&] {
+        SampleRecord r;
+        while (!stop)
+            if (session->ReadNextSample(r, false, false) == AcquisitionSession::kSampleOk && r[kSlotSourceA] == 1250000)
+                ++samples;
+    });
+    const uint32_t start = platform::TimeMs();
+    while (samples < 20 && platform::TimeMs() - start < 10000) {
+        session->ResetLastSamples();
+        platform::SleepMs(1);
+    }
+    stop = true;
+    reader.join();
+    EXPECT_GE(samples, 20);
 }
 
 TEST_F(SessionSimTest, TestModeCyclesThroughTestFile) {
