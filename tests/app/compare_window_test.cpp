@@ -306,7 +306,7 @@ TEST_F(CompareWindowTest, AnUnreadableFileLeavesTheGraphPageAsItWas) {
     const std::string missing = platform::JoinPath(folder_, "Data/gone.csv");
     CTarvolinDlg* compare = Compare({Copy(kRun1), missing, Copy(kRun2)});
     EXPECT_EQ(compare, nullptr);
-    ASSERT_EQ(user_.boxes.size(), 1u);
+    ASSERT_EQ(user_.boxes.size(), 1u) << ::testing::PrintToString(user_.boxes);
     EXPECT_EQ(user_.boxes[0], "Error: Error, unable to open data file #2.");
     EXPECT_TRUE(page_->PageWindow()->isVisible());
     EXPECT_TRUE(page_->Hosts().IsDeviceReaderRunning());
