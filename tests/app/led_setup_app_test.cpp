@@ -238,16 +238,11 @@ INSTANTIATE_TEST_SUITE_P(Modes, LedSetupModes, ::testing::Values(0, 2, 4, 7));
 TEST_F(LedSetupProgram, TheModePageLeadsToItAndNextLeadsToTheZeroPage) {
     ASSERT_NO_FATAL_FAILURE(Connect());
     bool ledShown = false;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        auto* page = dynamic_cast<CLEDSetupTamselDlg*>(QApplication::activeModalWidget());
-        if (!page || ledShown || !page->isVisible()) return;
-        ledShown = true;
-        poll.stop();
+    const auto poll = WhenModalShows<CLEDSetupTamselDlg>(ledShown, [&](CLEDSetupTamselDlg& shown) {
+        CLEDSetupTamselDlg* page = &shown;
         EXPECT_TRUE(GuiWait([&] { return page->Page().PostedReadings() >= 1; }, 20000));
         if (CNavButtons* bar = page->NavButtons()) bar->Click(CNavButtons::kNext);
     });
-    poll.start(20);
     ASSERT_TRUE(OnModalPage<CSummaryInfoDlg>(PAGE_MODE, [](CSummaryInfoDlg& mode) { mode.OnNavLed(); }));
     auto zeroPageUp = [] {
         for (QWidget* w : QApplication::topLevelWidgets())
@@ -387,12 +382,8 @@ TEST_F(LedSetupProgram, APresetRunLoadsIntoThePageAndNoDetachesIt) {
     }
     bool checked = false;
     user_->noTo = "Settings changed";
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        auto* page = dynamic_cast<CLEDSetupTamselDlg*>(QApplication::activeModalWidget());
-        if (!page || checked || !page->isVisible()) return;
-        checked = true;
-        poll.stop();
+    const auto poll = WhenModalShows<CLEDSetupTamselDlg>(checked, [&](CLEDSetupTamselDlg& shown) {
+        CLEDSetupTamselDlg* page = &shown;
         EXPECT_EQ(page->SpeedCombo()->currentText(), "0.50");
         EXPECT_EQ(page->PerMmEdit()->text(), "10.0");
         EXPECT_EQ(page->IntegrationEdit()->text(), "200");
@@ -406,7 +397,6 @@ TEST_F(LedSetupProgram, APresetRunLoadsIntoThePageAndNoDetachesIt) {
         GuiWait([&] { return sim_->Detector().led1Ms == 40; }, 10000);
         page->OnNavGraph();
     });
-    poll.start(20);
     ASSERT_TRUE(OnModalPage<CSummaryInfoDlg>(PAGE_MODE, [](CSummaryInfoDlg& mode) {
         mode.Page().OnPresetRadio(0);
         mode.OnNavLed();

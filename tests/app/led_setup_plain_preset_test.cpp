@@ -60,12 +60,8 @@ TEST_F(PlainLedSetupPreset, ThePresetFillsThePageAndAChangedGainIsOfferedBack) {
     }
     const int accepted = sim_->Controller().settingsPacketsAccepted;
     bool checked = false;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        auto* page = dynamic_cast<CLEDSetupDlg*>(QApplication::activeModalWidget());
-        if (!page || checked || !page->isVisible()) return;
-        checked = true;
-        poll.stop();
+    const auto poll = WhenModalShows<CLEDSetupDlg>(checked, [&](CLEDSetupDlg& shown) {
+        CLEDSetupDlg* page = &shown;
         EXPECT_EQ(page->SpeedCombo()->currentText(), "0.20");
         EXPECT_EQ(page->PulseCombo()->currentText(), "250");
         EXPECT_EQ(page->PerMmList()->currentText(), "20");
@@ -79,7 +75,6 @@ TEST_F(PlainLedSetupPreset, ThePresetFillsThePageAndAChangedGainIsOfferedBack) {
         page->Page().Leave(PAGE_GRAPH);
         page->done(0);
     });
-    poll.start(20);
     ASSERT_TRUE(OnModalPage<CSummaryInfoDlg>(PAGE_MODE, [](CSummaryInfoDlg& mode) {
         mode.Page().OnPresetRadio(0);
         mode.OnNavLed();

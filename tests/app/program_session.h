@@ -46,6 +46,24 @@
 // the session answers it on the way to the GRAPH page.
 inline constexpr const char* kModePageMissing = "Error, the MODE page is not available.";
 
+// Runs act once on the first visible modal Page while the returned timer
+// lives (modal pages run their own loops: they are watched from a timer);
+// `seen` turns true as act starts.
+template <class Page>
+std::unique_ptr<QTimer> WhenModalShows(bool& seen, std::function<void(Page&)> act, int intervalMs = 20) {
+    auto poll = std::make_unique<QTimer>();
+    QTimer* timer = poll.get();
+    QObject::connect(timer, &QTimer::timeout, [timer, &seen, act = std::move(act)] {
+        auto* page = dynamic_cast<Page*>(QApplication::activeModalWidget());
+        if (!page || seen || !page->isVisible()) return;
+        seen = true;
+        timer->stop();
+        act(*page);
+    });
+    timer->start(intervalMs);
+    return poll;
+}
+
 class ProgramSessionTest : public SimStationTest {
 protected:
     void SetUp() override {
@@ -156,16 +174,10 @@ protected:
     template <class Page>
     bool OnModalPage(int pageCode, const std::function<void(Page&)>& act, uint32_t maxMs = 120000) {
         bool acted = false;
-        QTimer poll;
-        QObject::connect(&poll, &QTimer::timeout, [&] {
-            auto* page = dynamic_cast<Page*>(QApplication::activeModalWidget());
-            if (!page || acted || !page->isVisible()) return;
-            acted = true;
-            poll.stop();
-            act(*page);
-            if (page->isVisible()) page->done(0);
+        const auto poll = WhenModalShows<Page>(acted, [&](Page& page) {
+            act(page);
+            if (page.isVisible()) page.done(0);
         });
-        poll.start(20);
         page_->Pages().pages.RequestPage(pageCode);
         return GuiWait([&] { return acted && !dynamic_cast<Page*>(QApplication::activeModalWidget()); }, maxMs);
     }

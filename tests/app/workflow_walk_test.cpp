@@ -86,15 +86,7 @@ protected:
     template <class Page>
     bool OnModalPage(const std::function<void(Page&)>& act, uint32_t maxMs = 60000) {
         bool acted = false;
-        QTimer poll;
-        QObject::connect(&poll, &QTimer::timeout, [&] {
-            auto* page = dynamic_cast<Page*>(QApplication::activeModalWidget());
-            if (!page || acted || !page->isVisible()) return;
-            acted = true;
-            poll.stop();
-            act(*page);
-        });
-        poll.start(50);
+        const auto poll = WhenModalShows<Page>(acted, act, 50);
         return GuiWait([&] { return acted && !dynamic_cast<Page*>(QApplication::activeModalWidget()); }, maxMs);
     }
 
