@@ -241,7 +241,7 @@ double DecodeSpeed(int field) {
 bool SettingsEchoMatches(const Cmd0SettingsPacket& s, const Cmd0SettingsPacket& r) {
     return s.ucATODGain == r.ucATODGain && s.ucDutyCycleA == r.ucDutyCycleA && s.ucRotor == r.ucRotor &&
            s.ucWavelenghtA == r.ucWavelenghtA && s.ucWavelenghtB == r.ucWavelenghtB &&
-           s.uiIntegrationTime == r.uiIntegrationTime && s.iScanSpeed == r.iScanSpeed && s.uiScanDist == r.uiScanDist;
+           s.uiIntegrationTime == r.uiIntegrationTime && s.uiScanDist == r.uiScanDist;
 }
 
 const char* VekKeyName(uint8_t key) {

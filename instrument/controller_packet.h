@@ -173,7 +173,9 @@ std::optional<uint16_t> EncodeTubePosition(double mm);
 double DecodeSpeed(int field);
 
 // Settings comparison of the settings exchange: gain, duty cycle, rotor,
-// both wavelengths, integration time, scan speed and scan distance.
+// both wavelengths, integration time and scan distance. The scan speed and
+// the tube positions are not compared: the controller's echo is not bound to
+// repeat them as sent.
 bool SettingsEchoMatches(const Cmd0SettingsPacket& sent, const Cmd0SettingsPacket& received);
 
 // Names the debug windows and messages use ("NO_KEY", "KEY_1" ...; "MAIN",

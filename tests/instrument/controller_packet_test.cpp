@@ -282,15 +282,39 @@ TEST(ControllerPacketScanFields, TubePositionsAndWireBytes) {
     EXPECT_EQ(back.iScanSpeed, 5120);
 }
 
-TEST(ControllerPacketScanFields, EchoMustRepeatTheSpeed) {
+TEST(ControllerPacketScanFields, EchoRepeatsTheSettingsButNeedNotRepeatSpeedOrTubePositions) {
     Cmd0SettingsPacket sent;
+    sent.ucATODGain = 2;
+    sent.ucDutyCycleA = 50;
+    sent.ucRotor = 3;
+    sent.ucWavelenghtA = 26;
+    sent.ucWavelenghtB = 28;
+    sent.uiIntegrationTime = 500;
     sent.uiScanDist = 8020;
     sent.iScanSpeed = 199;
-    Cmd0SettingsPacket echo = sent;
-    EXPECT_TRUE(SettingsEchoMatches(sent, echo));
-    echo.iScanSpeed = static_cast<int16_t>(0xC700);  // the same bytes swapped
-    EXPECT_FALSE(SettingsEchoMatches(sent, echo));
-    echo = sent;
-    echo.uiScanDist = 8000;
-    EXPECT_FALSE(SettingsEchoMatches(sent, echo));
+    sent.uiTubeTopPistonPos = 100;
+    sent.uiTubeEndPistonPos = 9000;
+    struct Case {
+        const char* field;
+        void (*change)(Cmd0SettingsPacket&);
+        bool matches;
+    };
+    const Case cases[] = {
+        {"nothing", [](Cmd0SettingsPacket&) {}, true},
+        {"speed, bytes swapped", [](Cmd0SettingsPacket& p) { p.iScanSpeed = static_cast<int16_t>(0xC700); }, true},
+        {"tube top", [](Cmd0SettingsPacket& p) { p.uiTubeTopPistonPos = 0; }, true},
+        {"tube end", [](Cmd0SettingsPacket& p) { p.uiTubeEndPistonPos = 0; }, true},
+        {"gain", [](Cmd0SettingsPacket& p) { p.ucATODGain = 1; }, false},
+        {"duty cycle", [](Cmd0SettingsPacket& p) { p.ucDutyCycleA = 49; }, false},
+        {"rotor", [](Cmd0SettingsPacket& p) { p.ucRotor = 4; }, false},
+        {"wavelength A", [](Cmd0SettingsPacket& p) { p.ucWavelenghtA = 25; }, false},
+        {"wavelength B", [](Cmd0SettingsPacket& p) { p.ucWavelenghtB = 29; }, false},
+        {"integration time", [](Cmd0SettingsPacket& p) { p.uiIntegrationTime = 499; }, false},
+        {"scan distance", [](Cmd0SettingsPacket& p) { p.uiScanDist = 8000; }, false},
+    };
+    for (const Case& c : cases) {
+        Cmd0SettingsPacket echo = sent;
+        c.change(echo);
+        EXPECT_EQ(SettingsEchoMatches(sent, echo), c.matches) << c.field;
+    }
 }
