@@ -288,8 +288,11 @@ bool CNavButtons::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
-void CNavButtons::Click(int id) {
-    if (QPushButton* button = Button(id)) emit button->clicked();
+bool CNavButtons::Click(int id) {
+    QPushButton* button = Button(id);
+    if (!button || !button->isEnabled() || !button->isVisible()) return false;
+    button->click();
+    return true;
 }
 
 // Steps run before every button; false when the click is to be dropped.

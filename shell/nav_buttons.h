@@ -61,8 +61,9 @@ public:
     QLabel* CurrentPageLabel() const { return m_label; }
     NavPageIndex Index() const { return m_index; }
 
-    // A click of the button with that id, as its clicked() signal runs it.
-    void Click(int id);
+    // A user's click of the button with that id: nothing happens, and false
+    // comes back, when the button is disabled or not on the screen.
+    [[nodiscard]] bool Click(int id);
 
 protected:
     void showEvent(QShowEvent* event) override;

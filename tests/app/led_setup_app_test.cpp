@@ -233,7 +233,7 @@ TEST_P(LedSetupModes, PageWithItsDiagram) {
 
 INSTANTIATE_TEST_SUITE_P(Modes, LedSetupModes, ::testing::Values(0, 2, 4, 7));
 
-// The MODE page's LED button opens the page; NEXT leads on to the ZERO page
+// The MODE page's NEXT opens the page; its own NEXT leads on to the ZERO page
 // once the settings are applied, and the detector streams on.
 TEST_F(LedSetupProgram, TheModePageLeadsToItAndNextLeadsToTheZeroPage) {
     ASSERT_NO_FATAL_FAILURE(Connect());
@@ -241,9 +241,13 @@ TEST_F(LedSetupProgram, TheModePageLeadsToItAndNextLeadsToTheZeroPage) {
     const auto poll = WhenModalShows<CLEDSetupTamselDlg>(ledShown, [&](CLEDSetupTamselDlg& shown) {
         CLEDSetupTamselDlg* page = &shown;
         EXPECT_TRUE(GuiWait([&] { return page->Page().PostedReadings() >= 1; }, 20000));
-        if (CNavButtons* bar = page->NavButtons()) bar->Click(CNavButtons::kNext);
+        CNavButtons* bar = page->NavButtons();
+        EXPECT_TRUE(bar && bar->Click(CNavButtons::kNext));
     });
-    ASSERT_TRUE(OnModalPage<CSummaryInfoDlg>(PAGE_MODE, [](CSummaryInfoDlg& mode) { mode.OnNavLed(); }));
+    ASSERT_TRUE(OnModalPage<CSummaryInfoDlg>(PAGE_MODE, [](CSummaryInfoDlg& mode) {
+        ASSERT_NE(mode.NavButtons(), nullptr);
+        EXPECT_TRUE(mode.NavButtons()->Click(CNavButtons::kNext));
+    }));
     auto zeroPageUp = [] {
         for (QWidget* w : QApplication::topLevelWidgets())
             if (dynamic_cast<CChooseZeroCalDlg*>(w) && w->isVisible()) return true;
@@ -318,7 +322,7 @@ TEST_F(LedSetupProgram, SaveSettingsAsMakesThePresetThatChangesAreOfferedTo) {
         QPushButton* save = page.NavButtons()->Button(CNavButtons::kSaveSettings);
         ASSERT_NE(save, nullptr);
         EXPECT_TRUE(save->isVisible());
-        page.NavButtons()->Click(CNavButtons::kSaveSettings);
+        EXPECT_TRUE(page.NavButtons()->Click(CNavButtons::kSaveSettings));
         EXPECT_EQ(user_->saveDialogs, 1);
         ASSERT_NE(run.ActivePreset(), nullptr) << ::testing::PrintToString(user_->boxes);
         EXPECT_EQ(run.ActivePreset()->GetPath(), path);

@@ -1,7 +1,7 @@
 // A new user's way through the program: the USER stand-in (prefs.cfg's last
-// user, who has no folder yet) connects to the simulated station, the GRAPH
-// page's MODE button opens the MODE page, the user types the run data, ticks
-// two UV LEDs (one of them typed as 254 nm) and goes to the GRAPH page. The
+// user, who has no folder yet) connects to the simulated station and goes on
+// to the MODE page, the user types the run data, ticks two UV LEDs (one of
+// them typed as 254 nm) and presses GO TO GRAPH. The
 // run then carries the MODE page's detection mode and wavelengths, in the
 // live run header and in the saved data file's header; the user's settings
 // file holds them under the rotor keys.
@@ -10,6 +10,7 @@
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPushButton>
 
 #include "data/data_file_format.h"
 #include "data/data_set.h"
@@ -25,6 +26,7 @@
 #include "tests/support/layout_check.h"
 #include "tests/support/modal_driver.h"
 #include "tests/support/scan_user.h"
+#include "tests/support/ui_events.h"
 #include "workflow/summary_info_dlg.h"
 
 namespace {
@@ -44,7 +46,7 @@ protected:
     }
 
     // The user on the MODE page: the run data, LED1 typed as 254 nm, LED2 at
-    // 280 nm, LED3 off, then the navigation bar's GRAPH.
+    // 280 nm, LED3 off, then GO TO GRAPH.
     void FillAndGoToGraph(CSummaryInfoDlg& page) {
         ++modeShows_;
         auto edit = [&](int id, const char* text) {
@@ -74,8 +76,10 @@ protected:
         const std::string shots = platform::JoinPath(TEST_OUTPUT_DIR, "layout");
         platform::MakeFolders(shots);
         EXPECT_TRUE(page.grab().save(QString::fromStdString(platform::JoinPath(shots, "mode_walk_three_leds.png"))));
-        ASSERT_NE(page.NavButtons(), nullptr);
-        page.NavButtons()->Click(CNavButtons::kGraph);
+        auto* goToGraph = page.ControlAs<QPushButton>(CSummaryInfoDlg::kGoToGraphButton);
+        ASSERT_NE(goToGraph, nullptr);
+        ASSERT_TRUE(goToGraph->isEnabled() && goToGraph->isVisible());
+        ui_events::Click(goToGraph, goToGraph->rect().center());
     }
 
     static constexpr const char* kUser = "Walker";
@@ -86,17 +90,14 @@ protected:
 
 TEST_F(ModePageWalk, NewUserThroughModeToGraphRunsWithTheModePagesDetectionMode) {
     auto user = std::make_unique<ScanUser>(folder_, "walk.csv", 90000);
+    // The MODE page the user reaches from the USER page.
+    leaveModePage_ = [this](CSummaryInfoDlg& page) { FillAndGoToGraph(page); };
     ASSERT_TRUE(StartProgram()) << ::testing::PrintToString(user->boxes);
     {
         std::optional<RunHeader> header = page_->Run().RunHeaderSnapshot();
         ASSERT_TRUE(header && header->userName);
         EXPECT_EQ(*header->userName, kUser);
     }
-
-    ModalDriver mode([this](QWidget* w) {
-        if (auto* page = qobject_cast<CSummaryInfoDlg*>(w)) FillAndGoToGraph(*page);
-    });
-    page_->OnBnClickedGoToUserPage();
     ASSERT_TRUE(GuiWait(
         [&] {
             return modeShows_ > 0 && !QApplication::activeModalWidget() && page_->Window()->isVisible() &&

@@ -1,10 +1,14 @@
-// The preparation pages as the program shows them: from the GRAPH page's AUTO
-// button to the AUTO page, a change there saved for the shipped user on the
-// way out, the INITIAL PREP steps one after the other by NEXT, back to the
-// AUTO page and on to the GRAPH page; one page at a time, never nested.
+// The preparation pages as the program shows them, reached the way a user
+// goes: RESTART on the GRAPH page, NEXT on the USER page, on the START page
+// and through the INITIAL PREP steps one after the other to the AUTO page,
+// whose change is saved for the shipped user on the way out; AUTO's NEXT to
+// the MODE page and its GO TO GRAPH; one page at a time, never nested.
 #include <QApplication>
 #include <QCheckBox>
 #include <QElapsedTimer>
+#include <QPointer>
+#include <QPushButton>
+#include <functional>
 #include <QTimer>
 #include <string>
 #include <vector>
@@ -14,14 +18,69 @@
 #include "shell/filedata.h"
 #include "shell/nav_buttons.h"
 #include "tests/app/program_session.h"
+#include "tests/support/ui_events.h"
 #include "workflow/auto_dlg.h"
 #include "workflow/initial_prep_dlg.h"
 #include "workflow/shutdown_instructions_dlg.h"
 #include "workflow/summary_info_dlg.h"
+#include "workflow/user_page_dlg.h"
+#include "workflow/welcome_dlg.h"
 
 namespace {
 
-class PrepPagesWalk : public ProgramSessionTest {};
+class PrepPagesWalk : public ProgramSessionTest {
+protected:
+    // RESTART on the bar given, then NEXT on every page that follows until
+    // the page `last` shows; onPage sees each page before its NEXT (on the
+    // last page it leaves the page itself). The codes of the pages passed.
+    std::vector<int> WalkByNext(CNavButtons& from, int last, const std::function<void(int, FSDialog&)>& onPage,
+                                uint32_t maxMs = 60000) {
+        std::vector<int> seen;
+        QElapsedTimer sinceClick;
+        sinceClick.start();
+        QTimer walk;
+        QObject::connect(&walk, &QTimer::timeout, [&] {
+            if (sinceClick.elapsed() < 600) return;  // NEXT is taken once in 500 ms
+            QWidget* modal = QApplication::activeModalWidget();
+            if (modal)
+                for (QPushButton* button : modal->findChildren<QPushButton*>())
+                    if (button->text() == "Continue" && button->isEnabled() && button->isVisible()) {
+                        ui_events::Click(button, button->rect().center());
+                        return;
+                    }
+            for (int code : {PAGE_USER, PAGE_START, PAGE_RINSE, PAGE_DROP, PAGE_RA, PAGE_AUTO, PAGE_MODE}) {
+                auto* page = dynamic_cast<FSDialog*>(page_->PageObject(code));
+                if (!page || !page->isVisible() || !page->NavButtons()) continue;
+                if (!seen.empty() && seen.back() == code) return;  // left already, still going
+                seen.push_back(code);
+                sinceClick.restart();
+                QPointer<FSDialog> guarded(page);
+                QTimer::singleShot(0, page, [&, code, guarded] {
+                    if (!guarded) return;
+                    onPage(code, *guarded);
+                    if (code != last && guarded && guarded->NavButtons())
+                        EXPECT_TRUE(guarded->NavButtons()->Click(CNavButtons::kNext)) << "NEXT on page " << code;
+                });
+                return;
+            }
+        });
+        walk.start(100);
+        EXPECT_TRUE(from.Click(CNavButtons::kRestart));
+        EXPECT_TRUE(GuiWait([&] { return !seen.empty() && seen.back() == last; }, maxMs))
+            << ::testing::PrintToString(seen);
+        GuiWait([&] { return sinceClick.elapsed() > 700; }, 2000);  // the last page's own action has run
+        return seen;
+    }
+
+    // The MODE page's GO TO GRAPH, as the user clicks it.
+    static void PressGoToGraph(FSDialog& page) {
+        auto* mode = dynamic_cast<CSummaryInfoDlg*>(&page);
+        ASSERT_NE(mode, nullptr);
+        auto* go = mode->ControlAs<QPushButton>(CSummaryInfoDlg::kGoToGraphButton);
+        ASSERT_TRUE(go && go->isEnabled() && go->isVisible());
+        ui_events::Click(go, go->rect().center());
+    }
+};
 
 template <class Page>
 Page* Shown(CTarvolinDlg& program, int code) {
@@ -29,69 +88,44 @@ Page* Shown(CTarvolinDlg& program, int code) {
     return page && page->isVisible() ? page : nullptr;
 }
 
-TEST_F(PrepPagesWalk, AutoThenTheInitialPrepStepsThenBack) {
+TEST_F(PrepPagesWalk, NextThroughTheInitialPrepStepsToAutoThenMode) {
     ASSERT_TRUE(StartProgram());
     CNavButtons* graphBar = page_->PageWindow()->NavButtons();
     ASSERT_NE(graphBar, nullptr);
-    // The modal AUTO page runs its own loop: the walk goes on from a timer.
-    int stage = 0;
     bool gilsonAfterSave = true;
     std::string savedRoutine;
     std::vector<int> stepsSeen;
     bool oneStepAtATime = true;
-    bool g1StillOff = false;
-    QElapsedTimer sinceClick;
-    sinceClick.start();
-    QTimer walk;
-    QObject::connect(&walk, &QTimer::timeout, [&] {
-        if (sinceClick.elapsed() < 600) return;  // NEXT is taken once in 500 ms
-        auto click = [&](CNavButtons* bar, int id) {
-            sinceClick.restart();
-            ++stage;
-            bar->Click(id);
-        };
-        if (stage == 0 || stage == 4) {
-            CAutoDlg* autoPage = Shown<CAutoDlg>(*page_, PAGE_AUTO);
-            if (!autoPage) return;
-            if (stage == 0) {
-                autoPage->Check(CAutoDlg::kIdCheckG1)->setChecked(false);
-                click(autoPage->NavButtons(), CNavButtons::kRinse);
-            } else {
-                g1StillOff = !autoPage->Check(CAutoDlg::kIdCheckG1)->isChecked();
-                click(autoPage->NavButtons(), CNavButtons::kGraph);
-            }
-            return;
+    const std::vector<int> seen = WalkByNext(*graphBar, PAGE_MODE, [&](int code, FSDialog& page) {
+        if (auto* step = dynamic_cast<CInitialPrepDlg*>(&page)) {
+            stepsSeen.push_back(step->Page().CurrentStep());
+            for (int other : {PAGE_RINSE, PAGE_DROP, PAGE_RA})
+                if (other != code && page_->PageObject(other)) oneStepAtATime = false;
         }
-        const int code = stage == 1 ? PAGE_RINSE : stage == 2 ? PAGE_DROP : stage == 3 ? PAGE_RA : -1;
-        if (code < 0) return;
-        CInitialPrepDlg* step = Shown<CInitialPrepDlg>(*page_, code);
-        if (!step) return;
-        if (stage == 1) {
+        if (auto* autoPage = dynamic_cast<CAutoDlg*>(&page)) {
+            QCheckBox* g1 = autoPage->Check(CAutoDlg::kIdCheckG1);
+            ASSERT_TRUE(g1 && g1->isVisible() && g1->isEnabled());
+            if (g1->isChecked()) ui_events::Click(g1, g1->rect().center());
+            EXPECT_FALSE(g1->isChecked());
+        }
+        if (code == PAGE_MODE) {
             gilsonAfterSave = page_->Routines().Auto().collectorEndPulse;
             filedata demo(platform::JoinPath(folder_, "Users/Demo/settings.txt"));
             savedRoutine = demo.GetString("[user_settings]", "air_rinse_before_run").value_or("");
+            PressGoToGraph(page);
         }
-        stepsSeen.push_back(step->Page().CurrentStep());
-        for (int other : {PAGE_RINSE, PAGE_DROP, PAGE_RA})
-            if (other != code && page_->PageObject(other)) oneStepAtATime = false;
-        click(step->NavButtons(), CNavButtons::kNext);
     });
-    walk.start(100);
-    graphBar->Click(CNavButtons::kAuto);
-    ASSERT_TRUE(GuiWait([&] { return stage == 5 && page_->PageWindow()->isVisible() && !QApplication::activeModalWidget(); },
-                        30000))
-        << "stage " << stage;
-    walk.stop();
+    EXPECT_EQ(seen, (std::vector<int>{PAGE_USER, PAGE_START, PAGE_RINSE, PAGE_DROP, PAGE_RA, PAGE_AUTO, PAGE_MODE}));
+    ASSERT_TRUE(GuiWait([&] { return page_->PageWindow()->isVisible() && !QApplication::activeModalWidget(); }, 30000));
     EXPECT_FALSE(gilsonAfterSave) << "G-1 stored on the way out";
     EXPECT_EQ(savedRoutine, "R3A2R3A2R3A2R4A15") << "the AUTO page saved for the shipped user";
     EXPECT_EQ(stepsSeen, (std::vector<int>{0, 1, 2})) << "the shipped user hides no step";
     EXPECT_TRUE(oneStepAtATime);
-    EXPECT_TRUE(g1StillOff);
     EXPECT_EQ(page_->MaxPageNesting(), 1);
     std::string log;
     ASSERT_TRUE(platform::ReadTextFile(platform::JoinPath(folder_, "pressKeyLog.txt"), log));
-    for (const char* line : {"AUTO button clicked on GRAPH page.", "RINSE button clicked on AUTO page.",
-                             "Clicked NEXT button.", "GRAPH button clicked on AUTO page."})
+    for (const char* line : {"USER button clicked on GRAPH page.", "Clicked NEXT button.",
+                             "Pressed GO TO GRAPH button on MODE page."})
         EXPECT_NE(log.find(line), std::string::npos) << line;
 }
 
@@ -99,7 +133,8 @@ TEST_F(PrepPagesWalk, AutoThenTheInitialPrepStepsThenBack) {
 
 namespace {
 
-// SHUTDOWN on the START page and on an INITIAL PREP step goes through the
+// SHUTDOWN on the START page and on an INITIAL PREP step (each reached by
+// RESTART and NEXT) goes through the
 // MODE page (which loads the user's settings) to the GRAPH page, and the
 // GRAPH page's own SHUTDOWN brings up the shutdown page; nothing of the
 // detour is left behind for the next visit of the MODE page.
@@ -108,26 +143,20 @@ TEST_F(PrepPagesWalk, ShutdownFromStartAndInitialPrepGoesThroughMode) {
     CNavButtons* graphBar = page_->PageWindow()->NavButtons();
     ASSERT_NE(graphBar, nullptr);
     struct Case {
-        int graphButton, pageCode;
+        int pageCode;
         const char* pageLine;
     };
     const Case cases[] = {
-        {CNavButtons::kStart, PAGE_START, nullptr},
-        {CNavButtons::kRinse, PAGE_RINSE, "GRAPH button clicked on initial prep page."},
+        {PAGE_START, nullptr},
+        {PAGE_RINSE, "GRAPH button clicked on initial prep page."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.pageCode);
         const std::string logPath = platform::JoinPath(folder_, "pressKeyLog.txt");
         platform::AtomicReplace(logPath, "", nullptr);
-        graphBar->Click(c.graphButton);
-        QDialog* step = nullptr;
-        ASSERT_TRUE(GuiWait([&] {
-            step = qobject_cast<QDialog*>(page_->PageObject(c.pageCode));
-            return step && step->isVisible();
-        }, 10000));
-        auto* bar = step->findChild<CNavButtons*>();
-        ASSERT_NE(bar, nullptr);
-        bar->Click(CNavButtons::kShutdown);
+        WalkByNext(*graphBar, c.pageCode, [&](int code, FSDialog& page) {
+            if (code == c.pageCode) EXPECT_TRUE(page.NavButtons()->Click(CNavButtons::kShutdown));
+        });
         ASSERT_TRUE(GuiWait([&] { return Shown<CShutdownInstructionsDlg>(*page_, PAGE_SHUTDOWN) != nullptr; }, 20000));
         std::string log;
         ASSERT_TRUE(platform::ReadTextFile(logPath, log));
@@ -140,16 +169,17 @@ TEST_F(PrepPagesWalk, ShutdownFromStartAndInitialPrepGoesThroughMode) {
         Shown<CShutdownInstructionsDlg>(*page_, PAGE_SHUTDOWN)->Button(CShutdownInstructionsDlg::kIdDone)->click();
         ASSERT_TRUE(GuiWait([&] { return page_->PageWindow()->isVisible() && !QApplication::activeModalWidget(); }, 10000));
     }
-    // The MODE page shown now stays up (no forward request was left over)
-    // until its GRAPH button. It runs its own loop: watched from a timer.
+    // The MODE page reached next stays up (no forward request was left
+    // over) until its GO TO GRAPH. It runs its own loop: watched from a timer.
     int modeTicks = 0;
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, [&] {
         auto* mode = qobject_cast<CSummaryInfoDlg*>(QApplication::activeModalWidget());
-        if (mode && ++modeTicks == 4) mode->NavButtons()->Click(CNavButtons::kGraph);
+        if (mode && ++modeTicks == 4) PressGoToGraph(*mode);
     });
-    watch.start(100);
-    graphBar->Click(CNavButtons::kMode);
+    WalkByNext(*graphBar, PAGE_MODE, [&](int code, FSDialog&) {
+        if (code == PAGE_MODE) watch.start(100);
+    });
     ASSERT_TRUE(GuiWait([&] { return modeTicks >= 4 && page_->PageWindow()->isVisible() && !QApplication::activeModalWidget(); },
                         20000))
         << modeTicks;

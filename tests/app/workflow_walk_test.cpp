@@ -1,7 +1,8 @@
 // The whole guided workflow on the program as app/ builds it, against the
-// simulated station: the START page it opens on, a new user on the USER
-// page, MODE, LED Setup, back to MODE for CALIBRATE (ZERO ONLY), ZERO, SCAN
-// SETUP, AUTO, PRE-RUN, the run with fractions on the GRAPH page, POST-RUN
+// simulated station, pressing only what a user can press: the START page it
+// opens on, a new user on the USER page, MODE, NEXT to LED Setup, NEXT to
+// ZERO, NEXT to SCAN SETUP, NEXT to PRE-RUN and NEXT to the GRAPH page, the
+// run with fractions on the GRAPH page, POST-RUN
 // saving it, ANOTHER RUN with the same settings, POST-RUN keeping that one's
 // temp file, and the shutdown instructions. Both files are read back; a
 // screenshot of every page goes to the test output folder (layout/walk_*.png).
@@ -155,12 +156,10 @@ TEST_F(WorkflowWalk, NewUserThroughEveryPageToTwoRunsAndShutdown) {
         if (auto* led3 = mode.ControlAs<QAbstractButton>(mode_ids::kLed3Box); led3 && led3->isChecked()) led3->click();
         Shot(mode, "mode");
         ASSERT_NE(mode.NavButtons(), nullptr);
-        mode.NavButtons()->Click(CNavButtons::kNext);
+        EXPECT_TRUE(mode.NavButtons()->Click(CNavButtons::kNext));
     };
-    // MODE's NEXT opens LED Setup; its MODE button goes back, and MODE's
-    // CALIBRATE takes the zero only, which leads to the ZERO page.
-    bool ledShown = false, calibrateShown = false;
-    int modeVisits = 0;
+    // MODE's NEXT opens LED Setup, whose NEXT leads to the ZERO page.
+    bool ledShown = false;
     QTimer pages;
     QObject::connect(&pages, &QTimer::timeout, [&] {
         QWidget* modal = QApplication::activeModalWidget();
@@ -168,21 +167,7 @@ TEST_F(WorkflowWalk, NewUserThroughEveryPageToTwoRunsAndShutdown) {
             ledShown = true;
             EXPECT_TRUE(GuiWait([&] { return led->Page().PostedReadings() >= 2; }, 20000)) << "live counts";
             Shot(*led, "led_setup");
-            QTimer::singleShot(0, led, [led] { led->NavButtons()->Click(CNavButtons::kMode); });
-            return;
-        }
-        if (auto* mode = qobject_cast<CSummaryInfoDlg*>(modal); mode && ledShown && modeVisits == 0) {
-            ++modeVisits;
-            QTimer::singleShot(0, mode, [mode] {
-                if (auto* b = mode->ControlAs<QPushButton>(CSummaryInfoDlg::kCalibrateButton)) b->click();
-            });
-            return;
-        }
-        if (auto* calibrate = dynamic_cast<CCalibrate2Dlg*>(modal); calibrate && !calibrateShown) {
-            calibrateShown = true;
-            calibrate->Radio(1)->click();
-            Shot(*calibrate, "calibrate");
-            QTimer::singleShot(0, calibrate, [calibrate] { calibrate->Button(Calibrate2Page::kIdOk)->click(); });
+            QTimer::singleShot(0, led, [led] { EXPECT_TRUE(led->NavButtons()->Click(CNavButtons::kNext)); });
         }
     });
     pages.start(50);
@@ -190,7 +175,6 @@ TEST_F(WorkflowWalk, NewUserThroughEveryPageToTwoRunsAndShutdown) {
     EXPECT_TRUE(startShown) << "the program opens on the START page";
     EXPECT_TRUE(modeShown);
     EXPECT_TRUE(ledShown);
-    EXPECT_TRUE(calibrateShown) << ::testing::PrintToString(user_->boxes);
     pages.stop();
 
     // ZERO: the zero taken and verified stable.
@@ -203,7 +187,7 @@ TEST_F(WorkflowWalk, NewUserThroughEveryPageToTwoRunsAndShutdown) {
     Shot(*zero, "zero");
 
     // SCAN SETUP (ZERO's NEXT): five fractions of 3 mm from 1 mm, stop at
-    // 16 mm; on to AUTO.
+    // 16 mm; its NEXT leads to PRE-RUN.
     {
         // The new user scans at 2 mm/s (the page's speed comes from the user's file).
         filedata settings(GetUserSettingsPath(folder_, kUser));
@@ -211,10 +195,7 @@ TEST_F(WorkflowWalk, NewUserThroughEveryPageToTwoRunsAndShutdown) {
         settings.SetDouble("[user_settings]", "scanspeed", 2.0);
         ASSERT_GT(settings.Save(), 0);
     }
-    // AUTO runs modally inside the switch that SCAN SETUP's end queues, so
-    // one driver serves both pages: a wait begun after SCAN SETUP would sit
-    // under AUTO's own loop until AUTO had gone.
-    bool scanShown = false, autoShown = false;
+    bool scanShown = false;
     QTimer drive;
     QObject::connect(&drive, &QTimer::timeout, [&] {
         QWidget* modal = QApplication::activeModalWidget();
@@ -227,24 +208,16 @@ TEST_F(WorkflowWalk, NewUserThroughEveryPageToTwoRunsAndShutdown) {
             scan->Page().SetText(ScanSetupPage::kDistance, "3");
             EXPECT_EQ(scan->Page().Text(ScanSetupPage::kNumber), "5");
             Shot(*scan, "scan_setup");
-            QTimer::singleShot(0, scan, [scan] { scan->NavButtons()->Click(CNavButtons::kAuto); });
-            return;
-        }
-        // AUTO: the routines around the run; its PRE-RUN.
-        if (auto* autoPage = dynamic_cast<CAutoDlg*>(modal); autoPage && !autoShown && autoPage->isVisible()) {
-            autoShown = true;
-            Shot(*autoPage, "auto");
-            QTimer::singleShot(0, autoPage, [autoPage] { autoPage->NavButtons()->Click(CNavButtons::kPreRun); });
+            QTimer::singleShot(0, scan, [scan] { EXPECT_TRUE(scan->NavButtons()->Click(CNavButtons::kNext)); });
         }
     });
     drive.start(50);
     ASSERT_NE(zero->NavButtons(), nullptr);
-    zero->NavButtons()->Click(CNavButtons::kNext);
+    EXPECT_TRUE(zero->NavButtons()->Click(CNavButtons::kNext));
     ASSERT_TRUE(GuiWait([&] { return Shown<CPreRunDlg>(PAGE_PRE_RUN) != nullptr; }, 60000))
-        << scanShown << autoShown << ::testing::PrintToString(user_->boxes);
+        << scanShown << ::testing::PrintToString(user_->boxes);
     drive.stop();
     EXPECT_TRUE(scanShown);
-    EXPECT_TRUE(autoShown);
 
     // PRE-RUN: the checklist, the run's name, NEXT to the GRAPH page.
     CPreRunDlg* preRun = nullptr;
@@ -257,7 +230,7 @@ TEST_F(WorkflowWalk, NewUserThroughEveryPageToTwoRunsAndShutdown) {
     preRun->RunNameBox()->setText("walk1");
     Shot(*preRun, "pre_run");
     ASSERT_NE(preRun->NavButtons(), nullptr);
-    preRun->NavButtons()->Click(CNavButtons::kNext);
+    EXPECT_TRUE(preRun->NavButtons()->Click(CNavButtons::kNext));
     ASSERT_TRUE(GuiWait([&] { return page_->PageWindow()->isVisible() && !page_->Switcher().SwitchPending(); }, 30000));
     EXPECT_EQ(page_->Viewer().CurrentFileName(), "walk1");
     {
@@ -342,8 +315,8 @@ TEST_F(WorkflowWalk, NewUserThroughEveryPageToTwoRunsAndShutdown) {
 
 // The program opens on the START page and NEXT goes on with the last user
 // (Demo), without RESTART: the three preparation steps, AUTO, and AUTO's
-// PRE-RUN, which leads through the MODE page (it saves the user's page and
-// loads the user's settings into the run) to the GRAPH page and PRE-RUN.
+// NEXT to the MODE page, whose GO TO GRAPH (it saves the user's page and
+// loads the user's settings into the run) leads to the GRAPH page.
 // START SCAN then records with the user's own speed and distance.
 TEST_F(WorkflowWalk, StartPagesNextGoesOnWithTheLastUsersSettings) {
     // Demo scans 5 fractions of 2 mm at 4 mm/s, as saved on an earlier day.
@@ -352,7 +325,7 @@ TEST_F(WorkflowWalk, StartPagesNextGoesOnWithTheLastUsersSettings) {
     user_ = std::make_unique<ScanUser>(folder_, "demo_next.csv", 200000);
     startPageButton_ = CNavButtons::kNext;
     std::vector<int> prepSteps;
-    bool autoShown = false, preRunShown = false;
+    bool autoShown = false;
     QTimer drive;
     QObject::connect(&drive, &QTimer::timeout, [&] {
         if (!page_) return;
@@ -363,18 +336,14 @@ TEST_F(WorkflowWalk, StartPagesNextGoesOnWithTheLastUsersSettings) {
                 std::find(prepSteps.begin(), prepSteps.end(), code) != prepSteps.end())
                 continue;
             prepSteps.push_back(code);
-            QTimer::singleShot(0, prep, [prep] { prep->NavButtons()->Click(CNavButtons::kNext); });
+            QTimer::singleShot(0, prep, [prep] { EXPECT_TRUE(prep->NavButtons()->Click(CNavButtons::kNext)); });
             return;
         }
         if (auto* autoPage = dynamic_cast<CAutoDlg*>(QApplication::activeModalWidget());
             autoPage && autoPage->isVisible() && !autoShown) {
             autoShown = true;
-            QTimer::singleShot(0, autoPage, [autoPage] { autoPage->NavButtons()->Click(CNavButtons::kPreRun); });
-            return;
-        }
-        if (auto* preRun = Shown<CPreRunDlg>(PAGE_PRE_RUN); preRun && !preRunShown) {
-            preRunShown = true;
-            QTimer::singleShot(0, preRun, [preRun] { preRun->NavButtons()->Click(CNavButtons::kNext); });
+            Shot(*autoPage, "auto");
+            QTimer::singleShot(0, autoPage, [autoPage] { EXPECT_TRUE(autoPage->NavButtons()->Click(CNavButtons::kNext)); });
         }
     });
     drive.start(50);
@@ -385,7 +354,7 @@ TEST_F(WorkflowWalk, StartPagesNextGoesOnWithTheLastUsersSettings) {
     page_->Window()->show();
     ASSERT_TRUE(GuiWait(
         [&] {
-            return preRunShown && page_->PageWindow()->isVisible() && !page_->Switcher().SwitchPending() &&
+            return autoShown && page_->PageWindow()->isVisible() && !page_->Switcher().SwitchPending() &&
                    !QApplication::activeModalWidget();
         },
         120000))
@@ -395,12 +364,10 @@ TEST_F(WorkflowWalk, StartPagesNextGoesOnWithTheLastUsersSettings) {
     EXPECT_EQ(prepSteps, (std::vector<int>{PAGE_RINSE, PAGE_DROP, PAGE_RA}));
     EXPECT_TRUE(autoShown);
     {
-        // The MODE page did the jump on to PRE-RUN.
+        // The MODE page's GO TO GRAPH led to the GRAPH page.
         std::string log;
         ASSERT_TRUE(platform::ReadFileBytes(platform::JoinPath(folder_, "pressKeyLog.txt"), log));
-        const size_t preRun = log.find("PRE RUN button clicked on AUTO page.");
-        ASSERT_NE(preRun, std::string::npos) << log;
-        EXPECT_NE(log.find("Pressed GO TO GRAPH button on MODE page.", preRun), std::string::npos) << log;
+        EXPECT_NE(log.find("Pressed GO TO GRAPH button on MODE page."), std::string::npos) << log;
     }
 
     CPostRunDlg* post = RunToPostRun();

@@ -194,17 +194,22 @@ TEST(NavigationTable, GraphPageBarClicksAskForTheTablesPages) {
     ScopedCurrentFolder in(dir);
     CTarvolinDlg page;
     page.SetPaused(true);
+    page.PageWindow()->show();
     // The window owns the bar (the page entry removes it without a session).
     QPointer<B> bar = new B(B::kGraphIndex, page.PageWindow());
+    bar->show();
+    ASSERT_TRUE(bar->isVisible());
+    // A user reaches RESTART and SHUTDOWN on the shown bar; every other
+    // page button is disabled or hidden, and a click on it does nothing.
     for (const Expected& e : kGraphPage) {
         if (e.button == kIdGraphCalibrateButton) continue;  // not on the bar
-        if (e.button == B::kZero) continue;                 // needs a session: below
         SCOPED_TRACE(e.button);
         page.SetNextPage(PAGE_GRAPH);
         page.SetPaused(true);
-        bar->Click(e.button);
-        EXPECT_EQ(page.NextPage(), e.next);
-        EXPECT_EQ(page.IsPaused(), !e.resume);
+        const bool usable = e.button == B::kRestart || e.button == B::kShutdown;
+        EXPECT_EQ(bar->Click(e.button), usable);
+        EXPECT_EQ(page.NextPage(), usable ? e.next : PAGE_GRAPH);
+        EXPECT_EQ(page.IsPaused(), usable ? !e.resume : true);
     }
     page.SetNextPage(PAGE_GRAPH);
     page.OnBnClickedCalibrate();
@@ -212,7 +217,8 @@ TEST(NavigationTable, GraphPageBarClicksAskForTheTablesPages) {
     std::string log;
     ASSERT_TRUE(platform::ReadFileBytes(platform::JoinPath(dir, "pressKeyLog.txt"), log));
     for (const Expected& e : kGraphPage) {
-        if (!e.log) continue;
+        if (!e.log || !(e.button == B::kRestart || e.button == B::kShutdown || e.button == kIdGraphCalibrateButton))
+            continue;
         std::string line = e.log;
         line.insert(line.size() - 1, "\r");  // CR LF on disk
         EXPECT_NE(log.find(line), std::string::npos) << e.log;

@@ -65,20 +65,42 @@ struct Fixture : ui_events::QtAppFirst {
     std::vector<std::string> log;
     LoggingPage page{&host, &log};
     CNavButtons* bar;
-    explicit Fixture(int index, bool show = true) {
+    // everyButtonUsable: the page shows and enables every button of its bar
+    // after the bar's showing, as the bar leaves to its pages.
+    explicit Fixture(int index, bool show = true, bool everyButtonUsable = false) {
         EnsureQtApp();
         bar = new CNavButtons(index, &page);
         if (show) page.show();
+        if (everyButtonUsable)
+            for (QPushButton* button : bar->findChildren<QPushButton*>()) {
+                button->show();
+                button->setEnabled(true);
+            }
         log.clear();
     }
     // Every click is a fresh one, well apart from the previous NEXT.
     std::string Press(int id) {
         clock.now += 1000;
         log.clear();
-        bar->Click(id);
+        EXPECT_TRUE(bar->Click(id)) << "button " << id << " can be clicked";
         return log.empty() ? "" : log.front();
     }
 };
+
+TEST(page_NavButtons, AClickOnADisabledOrHiddenButtonDoesNothing) {
+    Fixture f(4);
+    for (int id : {B::kMode, B::kLed, B::kGraph, B::kPreRun, B::kSkip, B::kSaveSettings}) {
+        EXPECT_FALSE(f.bar->Click(id)) << id;
+        EXPECT_TRUE(f.log.empty()) << id;
+    }
+    EXPECT_TRUE(f.bar->Click(B::kAuto)) << "the current page";
+    EXPECT_TRUE(f.log.empty()) << "only repaints";
+    EXPECT_TRUE(f.bar->Click(B::kShutdown));
+    EXPECT_EQ(f.log, (std::vector<std::string>{"OnNavShutdown"}));
+    Fixture hidden(1, false);
+    EXPECT_FALSE(hidden.bar->Click(B::kNext)) << "the bar of a page not shown";
+    EXPECT_TRUE(hidden.log.empty());
+}
 
 TEST(page_NavButtons, PageButtonsCallTheActionNamedAfterThem) {
     struct Case {
@@ -104,7 +126,7 @@ TEST(page_NavButtons, PageButtonsCallTheActionNamedAfterThem) {
         {1, B::kRestart, "OnNavUser"},      {13, B::kRestart, "OnNavUser"},
     };
     for (const Case& c : cases) {
-        Fixture f(c.index);
+        Fixture f(c.index, true, true);
         EXPECT_EQ(f.Press(c.button), c.action) << "index " << c.index << " button " << c.button;
     }
 }
@@ -123,15 +145,13 @@ TEST(page_NavButtons, NextAndSaveSettingsByPage) {
         {11, "OnNavGraph", ""}, {12, "", ""},         {13, "OnNavScan", "OnNavGraph"}, {14, "", ""},
     };
     for (const Case& c : cases) {
-        Fixture f(c.index);
+        Fixture f(c.index, true, true);
         EXPECT_EQ(f.Press(B::kNext), c.next) << "NEXT on index " << c.index;
         EXPECT_EQ(f.Press(B::kSaveSettings), c.save) << "SAVE SETTINGS on index " << c.index;
     }
     Fixture core(0);
     core.host.coreUser = true;
     EXPECT_EQ(core.Press(B::kNext), "OnNavMode") << "a core user goes on to MODE";
-    Fixture hidden(6, false);
-    EXPECT_EQ(hidden.Press(B::kNext), "") << "NEXT on the GRAPH page only while it is visible";
 }
 
 TEST(page_NavButtons, TheCurrentPageLabelLetsClicksThrough) {
@@ -145,13 +165,13 @@ TEST(page_NavButtons, TheCurrentPageLabelLetsClicksThrough) {
 
 TEST(page_NavButtons, NextIsIgnoredWithin500ms) {
     Fixture f(1);
-    f.bar->Click(B::kNext);
+    EXPECT_TRUE(f.bar->Click(B::kNext));
     EXPECT_EQ(f.log.size(), 1u) << "the first NEXT of a bar is never dropped";
     f.clock.now += 499;
-    f.bar->Click(B::kNext);
+    EXPECT_TRUE(f.bar->Click(B::kNext));
     EXPECT_EQ(f.log.size(), 1u);
     f.clock.now += 1;  // 500 ms after the accepted one
-    f.bar->Click(B::kNext);
+    EXPECT_TRUE(f.bar->Click(B::kNext));
     EXPECT_EQ(f.log.size(), 2u);
 }
 
@@ -160,11 +180,11 @@ TEST(page_NavButtons, SpaceBarClickIsIgnoredOnTheGraphPageOnly) {
         Fixture f(index);
         QPushButton* shutdown = f.bar->Button(B::kShutdown);
         ui_events::KeyDown(shutdown, Qt::Key_Space, " ");
-        f.bar->Click(B::kShutdown);
+        EXPECT_TRUE(f.bar->Click(B::kShutdown));
         if (index == 6) EXPECT_TRUE(f.log.empty()) << "space-bar click on the GRAPH page";
         else EXPECT_EQ(f.log, (std::vector<std::string>{"OnNavShutdown"}));
         f.log.clear();
-        f.bar->Click(B::kShutdown);
+        EXPECT_TRUE(f.bar->Click(B::kShutdown));
         EXPECT_EQ(f.log, (std::vector<std::string>{"OnNavShutdown"})) << "a mouse click works";
     }
     Fixture graph(6);
@@ -175,7 +195,7 @@ TEST(page_NavButtons, SpaceBarClickIsIgnoredOnTheGraphPageOnly) {
 }
 
 TEST(page_NavButtons, PrologueSnapshotsTheZeroPageAndResetsTheCoreUser) {
-    Fixture f(1);
+    Fixture f(1, true, true);
     f.host.zeroPageVisible = true;
     f.host.user = "anna";
     f.host.coreUser = true;
@@ -197,7 +217,7 @@ TEST(page_NavButtons, SkipHidesTheStepThenGoesOn) {
         return true;
     }});
     {
-        Fixture f(4);
+        Fixture f(4, true, true);
         f.host.user = "anna";
         f.Press(B::kSkip);
         EXPECT_EQ(f.log, (std::vector<std::string>{"OnNavMode"})) << "then as NEXT";
@@ -206,7 +226,7 @@ TEST(page_NavButtons, SkipHidesTheStepThenGoesOn) {
     }
     hidden.clear();
     {
-        Fixture f(9);
+        Fixture f(9, true, true);
         f.host.user = "ben";
         f.Press(B::kSkip);
         EXPECT_EQ(f.log, (std::vector<std::string>{"OnBnClickedSkip"}));
@@ -214,16 +234,16 @@ TEST(page_NavButtons, SkipHidesTheStepThenGoesOn) {
     }
     hidden.clear();
     {
-        Fixture f(11);  // no user: nothing stored, NEXT still runs
+        Fixture f(11, true, true);  // no user: nothing stored, NEXT still runs
         f.Press(B::kSkip);
         EXPECT_TRUE(hidden.empty());
         EXPECT_EQ(f.log, (std::vector<std::string>{"OnNavGraph"}));
         f.clock.now += 100;
-        f.bar->Click(B::kSkip);
+        EXPECT_TRUE(f.bar->Click(B::kSkip));
         EXPECT_EQ(f.log.size(), 1u) << "the NEXT that SKIP runs keeps its debounce";
     }
     {
-        Fixture f(1);
+        Fixture f(1, true, true);
         f.Press(B::kSkip);
         EXPECT_TRUE(f.log.empty());
     }

@@ -194,7 +194,7 @@ TEST_F(RunPagesTest, PreRunWholeListFitsAndLeavesByNext) {
     CheckLayout(page, "pre_run");
     page.RunNameBox()->setText("first");
     ASSERT_NE(page.NavButtons(), nullptr);
-    page.NavButtons()->Click(CNavButtons::kNext);
+    EXPECT_TRUE(page.NavButtons()->Click(CNavButtons::kNext));
     EXPECT_EQ(services_.requests, std::vector<int>{PAGE_GRAPH});
     EXPECT_EQ(runPages_.currentFileName, "first");
 }
@@ -278,7 +278,7 @@ TEST_F(RunPagesTest, PostRunWindowEnablesTheCurrentRowOnly) {
     EXPECT_TRUE(page.isVisible()) << "Escape leaves the page up, and the run's questions with it";
     // The bar's SHUTDOWN is the last-run YES, whatever the stage.
     ASSERT_NE(page.NavButtons(), nullptr);
-    page.NavButtons()->Click(CNavButtons::kShutdown);
+    EXPECT_TRUE(page.NavButtons()->Click(CNavButtons::kShutdown));
     EXPECT_EQ(services_.requests, std::vector<int>{PAGE_SHUTDOWN});
     EXPECT_FALSE(page.isVisible()) << "a page that is left goes from the screen";
 }
@@ -296,9 +296,12 @@ TEST_F(RunPagesTest, StartPageButtonsAndExitQuestion) {
     EXPECT_LT(notice.front().bottom(), page.Label(CWelcomeDlg::kIdSequence)->y());
     EXPECT_GT(notice.front().top(), page.Label(CWelcomeDlg::kIdIntro)->geometry().bottom());
 
-    page.NavButtons()->Click(CNavButtons::kRestart);
+    EXPECT_TRUE(page.NavButtons()->Click(CNavButtons::kRestart));
     EXPECT_FALSE(page.isVisible());
-    page.NavButtons()->Click(CNavButtons::kNext);
+    EXPECT_FALSE(page.NavButtons()->Click(CNavButtons::kNext)) << "the page has gone from the screen";
+    page.show();  // shown again, as the switcher does on the page's next visit
+    platform::PumpEvents(100);
+    EXPECT_TRUE(page.NavButtons()->Click(CNavButtons::kNext));
     EXPECT_EQ(services_.requests, (std::vector<int>{PAGE_USER, PAGE_RINSE}));
     page.Page().Navigate(CNavButtons::kPreRun);
     EXPECT_EQ(services_.requests.back(), PAGE_MODE);
