@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <string>
 
 #include "data/cal_solution.h"
@@ -68,10 +69,17 @@ public:
     }
     virtual std::optional<CalSolution> ChosenSolution() { return m_chosenSolution; }
     virtual int ChosenSolutionIndex() { return m_chosenSolutionIndex; }
+    // The MODE page's GO TO GRAPH with a preset run opens the SCAN SETUP
+    // page for the preset: that page fills from the preset, saves and goes
+    // on to the GRAPH page with its action `followUp` (a navigation-bar
+    // button, 0: none). The page takes the hand-over once.
+    void HandScanSetupToPreset(int followUp) { m_scanSetupForPreset = followUp; }
+    std::optional<int> TakeScanSetupForPreset() { return std::exchange(m_scanSetupForPreset, std::nullopt); }
 
 private:
     std::optional<CalSolution> m_chosenSolution;
     int m_chosenSolutionIndex = 1;
+    std::optional<int> m_scanSetupForPreset;
 };
 
 // prefs.cfg as the program holds it.

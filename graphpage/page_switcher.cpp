@@ -15,7 +15,10 @@ PageSwitcher::PageSwitcher(PageSwitcherHost& host, platform::GuiPoster poster)
 PageSwitcher::~PageSwitcher() { ClosePages(); }
 
 void PageSwitcher::RequestPage(int pageCode) {
-    if (pageCode != PAGE_MODE && pageCode != PAGE_GRAPH) m_pendingFollowUp = 0;
+    // The MODE page hands a preset run to SCAN SETUP on its way to the GRAPH
+    // page: the follow-up waits for it there too.
+    if (pageCode != PAGE_MODE && pageCode != PAGE_GRAPH && pageCode != PAGE_SCAN_SETUP_FROM_GRAPH)
+        m_pendingFollowUp = 0;
     m_nextPage = pageCode;
     ShowNextPage();
 }

@@ -175,6 +175,8 @@ void CAutoDlg::OnShowWindow(bool show, int status) {
             for (const SelectionRow& row : kSelections) Check(row.checkId)->hide();
         }
         m_bar = new CNavButtons(4, this);
+        // Saving is the bar's SAVE SETTINGS (and every page change).
+        if (QPushButton* save = m_bar->Button(CNavButtons::kSaveSettings)) save->show();
         m_bar->show();
     }
     FSDialog::OnShowWindow(show, status);

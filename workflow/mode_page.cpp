@@ -477,8 +477,10 @@ bool ModePage::GoToGraph(int followUpButton) {
         m_context.pages.RequestGraphPage(followUpButton);
         return true;
     }
-    // A preset run goes through its SCAN SETUP page first.
+    // A preset run goes through its SCAN SETUP page first, which takes the
+    // preset's fractions and then goes on with the GRAPH page's action.
     if (!SaveModePage(true)) return false;
+    m_context.run.HandScanSetupToPreset(followUpButton);
     m_context.pages.RequestPage(PAGE_SCAN_SETUP_FROM_GRAPH);
     return true;
 }
@@ -692,18 +694,24 @@ void ModePage::ClearPresetRunSelection() {
     m_context.run.DropActivePreset();
 }
 
-void ModePage::DeletePreset() {
-    const int index = m_form.presetRadio;
+void ModePage::DeletePreset(int index) {
     if (index < 0 || !m_context.run.RunHeaderCopy() || m_form.user.empty() || CheckUserName(m_form.user)) return;
     const std::string path = UserFile(m_form.user);
     if (!FileUsable(path)) return;
+    const int selected = m_form.presetRadio;
+    // The entry the user pointed at goes; a selection of another entry stays
+    // on that entry, which may have moved up by one.
+    const int keep = selected < 0 || selected == index ? -1 : selected > index ? selected - 1 : selected;
     int count = 0;
     {
         filedata file(path);
         count = RemovePresetEntry(file, PresetKeys(), index);
+        if (keep >= 0) SelectPresetEntry(file, PresetKeys(), keep);
     }
-    // The entry shown as selected is gone.
-    ClearPresetRunSelection();
+    if (keep < 0)
+        ClearPresetRunSelection();
+    else
+        m_form.presetRadio = keep;
     if (count <= 0)
         HidePresetRunButtons();
     else

@@ -109,7 +109,8 @@ public:
 
     // ---- presets
     void OnPresetRadio(int index);
-    void DeletePreset();
+    // Delete Preset Run on the entry at index (the one right-clicked).
+    void DeletePreset(int index);
     // Add Preset Run: false when five are there already (told) or nothing
     // could be added.
     bool CanAddPreset();

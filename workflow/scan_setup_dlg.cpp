@@ -54,7 +54,9 @@ CScanSetupDlg3::CScanSetupDlg3(PageContext& context, QWidget* parent)
     m_volumeTimer = new QTimer(this);
     m_volumeTimer->setSingleShot(true);
     connect(m_volumeTimer, &QTimer::timeout, this, [this] { VolumeWarningDue(); });
-    new CNavButtons(kNavIndex, this);
+    // The bar's SAVE SETTINGS leads to SAVE SETTINGS AS on this page.
+    auto* bar = new CNavButtons(kNavIndex, this);
+    if (QPushButton* save = bar->Button(CNavButtons::kSaveSettings)) save->show();
 }
 
 CScanSetupDlg3::~CScanSetupDlg3() = default;
@@ -214,6 +216,10 @@ void CScanSetupDlg3::OnShowWindow(bool show, int status) {
         }
         AddFixedSizeControl(m_startRecording);
         ShowPage();
+        // Handed a preset run by the MODE page: its settings are saved and
+        // the GRAPH page comes up without waiting for the user; a failing
+        // save keeps the page up with its message.
+        if (m_page.PassThrough()) QTimer::singleShot(0, this, [this] { GoToGraph(); });
     }
     FSDialog::OnShowWindow(show, status);
 }

@@ -3,15 +3,18 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <utility>
 
 #include "graphpage/navigation_table.h"
 #include "graphpage/page_code.h"
+#include "data/auto_settings.h"
 #include "data/preset_run_file.h"
 #include "instrument/acquisition_session.h"
 #include "instrument/event_marker.h"
 #include "instrument/vek_device.h"
 #include "instrument/vek_menus.h"
 #include "platform/c_locale.h"
+#include "platform/modal.h"
 #include "shell/big_message_box.h"
 #include "shell/detection_modes.h"
 #include "shell/file_utils.h"
@@ -123,6 +126,8 @@ void ScanSetupPage::Error(const std::string& text) { m_context.messages.ShowMess
 // ---------------------------------------------------------------- filling
 
 void ScanSetupPage::Fill() {
+    if (std::optional<int> followUp = m_context.run.TakeScanSetupForPreset()) m_passThrough = followUp;
+    m_preset = m_context.run.PresetActive() ? m_context.run.ActivePreset() : nullptr;
     m_detectorOnly = m_context.scanSetup && m_context.scanSetup->IsTimeBasedRun();
     if (m_context.scanSetup) m_context.scanSetup->EnsureRunRotor();
     m_marks = {};
@@ -150,6 +155,7 @@ void ScanSetupPage::Fill() {
         m_total = m_defaultScanDistance;
         SetField(kStop, m_total);
     }
+    FillFromPreset();
     if (std::optional<double> stop = StopDistance(); stop && *stop > 0 && *stop <= m_defaultScanDistance)
         m_total = *stop;
     else
@@ -203,6 +209,106 @@ void ScanSetupPage::LoadUserSettingsFile(const std::string& path, RunHeader& hea
     m_sendEventMarks = true;
     m_startRecording = std::clamp(f.GetInt(kUser, "ignore_meniscus"), 0, 1);
     header.start_recording_when = m_startRecording > 0 ? 1 : 2;
+}
+
+void ScanSetupPage::FillFromPreset() {
+    if (!m_preset || m_preset->GetPath().empty()) return;
+    Em1Settings* em = m_preset->ReadEm1Settings();
+    if (!em) return;
+    const RotorVolumes volumes = m_context.scanSetup ? m_context.scanSetup->Volumes() : RotorVolumes{};
+    const double D = m_defaultScanDistance;
+    if (!m_detectorOnly) {
+        SetField(kTubing, TubingLength(em->deadvolume, volumes[1], volumes[2], volumes[3]), "%.0f");
+        if (em->fraction_distance == 0 && em->total_distance == 0) {
+            em->num_fractions = kDefaultNumber;
+            em->fraction_distance = D / kDefaultNumber;
+        }
+        SetField(kDistance, em->fraction_distance);
+        SetField(kStart, em->start_dist);
+        const double speed = em->speed;
+        m_pistonSpeed = platform::CFormat("%.2f", speed);
+        m_samplesPerMm = speed > 0 ? platform::CFormat("%.1f", em->samples_per_sec / speed) : std::string();
+        if (em->total_distance > 0 && D - em->total_distance > 0.1) {
+            m_fullStroke = false;
+            SetField(kStop, em->total_distance);
+        } else {
+            m_fullStroke = true;
+            SetField(kStop, D);
+            em->total_distance = D;
+        }
+        m_total = em->total_distance;
+    } else {
+        m_text[kNumber] = RunTimeText(static_cast<int>(em->runtime_minutes));
+        SetField(kDistance, em->flow_rate);
+    }
+    m_wavelength1 = std::fabs(em->chana_wavelength - 280.0) < 0.001 ? "280 nm" : "260 nm";
+    if (const int mode = m_context.run.DetectionMode(); mode == 2 || mode == 7)
+        m_wavelength2 = std::fabs(em->chanb_wavelength - 260.0) < 0.001 ? "260 nm" : "280 nm";
+    if (!m_detectorOnly) {
+        m_text[kNumber] = platform::CFormat("%d", em->num_fractions);
+        SetField(kVolume, em->fraction_distance * VolumePerMm());
+    }
+    ScanSettings* scan = m_preset->GetScanSettings();
+    m_sendEventMarks = scan->autosend_eventmarks;
+    if (!m_detectorOnly) {
+        if (scan->maxvol_per_fraction == 0) scan->maxvol_per_fraction = kDefaultMaxVolume;
+        SetField(kMaxVolume, scan->maxvol_per_fraction);
+        m_active = em->number_active     ? Active::kNumber
+                   : em->volume_active   ? Active::kVolume
+                   : em->distance_active ? Active::kDistance
+                                         : Active::kNone;
+        SetVolumeWarning(Number(kVolume).value_or(0) > scan->maxvol_per_fraction);
+    }
+    RunHeader presetHeader;
+    const bool read = m_preset->ReadExperimentSettingsInto(presetHeader);
+    m_startRecording = read && presetHeader.start_recording_when == 2 ? 0 : 1;
+}
+
+void ScanSetupPage::OfferPresetUpdate(const RunHeader& header, double maxVolume, double tubing, int number,
+                                      double distance, double volume, double stop, double start) {
+    if (!m_preset) return;
+    ScanSettings scan;
+    m_preset->ReadScanSettings(scan);
+    auto differs = [](double a, double b) { return std::fabs(a - b) > 0.001; };
+    RunHeader stored;
+    const bool headerRead = m_preset->ReadExperimentSettingsInto(stored);
+    Em1Settings* em = m_preset->ReadEm1Settings();
+    bool changed = differs(scan.maxvol_per_fraction, maxVolume) || !em;
+    if (em)
+        changed = changed || differs(em->length_of_tubing, tubing) || em->num_fractions != number ||
+                  differs(em->fraction_distance, distance) || differs(em->start_dist, start) ||
+                  differs(em->total_distance, stop) ||
+                  (headerRead && stored.start_recording_when != header.start_recording_when);
+    changed = changed || scan.autosend_eventmarks != m_sendEventMarks;
+    // The preset keeps its own copy of the run header: it takes the live one.
+    if (RunHeader* own = m_preset->GetRunHeader()) *own = header;
+    if (!changed) return;
+    const std::string path = m_preset->GetPath();
+    const int answer = m_context.messages.ShowMessage(
+        "Nivora", "Settings have changed. Would you like to save the new settings in the preset file: " + path,
+        MB_YESNO);
+    if (answer == platform::kIdYes) {
+        scan.maxvol_per_fraction = maxVolume;
+        scan.autosend_eventmarks = m_sendEventMarks;
+        m_preset->SetScanSettings(scan);
+        if (em) {
+            em->length_of_tubing = tubing;
+            em->num_fractions = number;
+            em->fraction_distance = distance;
+            em->total_distance = stop;
+            em->start_dist = start;
+        }
+        RunHeader* own = m_preset->GetRunHeader();
+        const double perMm = own && distance > 0 ? volume / distance : 0.0;
+        if (own) own->volume_per_mm = perMm;
+        if (!m_preset->Write(maxVolume, tubing, perMm))
+            m_context.messages.ShowMessage("Nivora", "There was a problem saving preset data to the file: " + path,
+                                           MB_OK);
+        return;
+    }
+    m_context.run.SetPresetActive(false);
+    m_context.run.DropActivePreset();
+    m_preset = nullptr;
 }
 
 // ---------------------------------------------------------------- field rules
@@ -547,6 +653,10 @@ bool ScanSetupPage::Save(bool showErrors) {
     const bool suspended = host && host->IsDisplaySuspended();
     if (host) host->SetDisplaySuspended(true);
     const bool sent = m_detectorOnly || SendScanDistance(values.total);
+    if (sent && m_preset && !m_detectorOnly)
+        if (std::optional<RunHeader> header = m_context.run.RunHeaderCopy())
+            OfferPresetUpdate(*header, values.maxVolume, values.tubing, values.number.value_or(0),
+                              values.distance.value_or(0), values.volume, values.stop, values.start);
     if (sent) Store(values);
     if (host) host->SetDisplaySuspended(suspended);
     return sent;
@@ -707,6 +817,7 @@ bool ScanSetupPage::SendScanDistance(double mm) {
 }
 
 std::string ScanSetupPage::ProposedPresetPath() const {
+    if (PresetRunFile* preset = m_preset ? m_preset : m_context.run.ActivePreset()) return preset->GetPath();
     std::optional<RunHeader> header = m_context.run.RunHeaderCopy();
     return header ? PresetRunFile::DefaultPresetPath(m_context.startDir, *header) : std::string();
 }
@@ -720,8 +831,16 @@ bool ScanSetupPage::WritePresetFile(const std::string& path) {
         scanDistance = *stop;
     const double d = Number(kDistance).value_or(0);
     const double v = Number(kVolume).value_or(0);
-    return m_context.scanSetup->WritePresetFile(path, scanDistance, Number(kMaxVolume).value_or(0),
-                                                Number(kTubing).value_or(0), d > 0 ? v / d : 0.0);
+    if (!m_context.scanSetup->WritePresetFile(path, scanDistance, Number(kMaxVolume).value_or(0),
+                                              Number(kTubing).value_or(0), d > 0 ? v / d : 0.0))
+        return false;
+    if (m_context.routines) {
+        filedata file(path);
+        m_context.routines->Auto().Save(&file);
+    }
+    // The run follows the file it was saved as from now on.
+    m_preset = m_context.run.OpenActivePreset(path);
+    return true;
 }
 
 void ScanSetupPage::GoToSetup() {
@@ -746,7 +865,12 @@ bool ScanSetupPage::GoToGraph() {
         session->ApplyDefaultCalibrationA();
         if (m_context.run.DetectionMode() == 2) session->ApplyDefaultCalibrationB();
     }
-    m_context.pages.RequestPage(PAGE_GRAPH);
+    // A preset run handed over by the MODE page goes on with the GRAPH
+    // page's action that was asked for there.
+    if (m_passThrough)
+        m_context.pages.RequestGraphPage(*std::exchange(m_passThrough, std::nullopt));
+    else
+        m_context.pages.RequestPage(PAGE_GRAPH);
     return true;
 }
 

@@ -31,6 +31,8 @@ private:
     PageScanSetup* m_host;
 };
 
+class PresetRunFile;
+
 class ScanSetupPage {
 public:
     enum Field { kMaxVolume, kTubing, kNumber, kDistance, kVolume, kStart, kStop, kFieldCount };
@@ -50,8 +52,14 @@ public:
     explicit ScanSetupPage(PageContext& context);
 
     // Fills every field from the user's settings file (or prefs.cfg without
-    // one) and the run header.
+    // one) and the run header, then, with a preset run in use, from the
+    // preset.
     void Fill();
+    // Opened by the MODE page's GO TO GRAPH for a preset run: the page goes
+    // on to the GRAPH page by itself once filled.
+    bool PassThrough() const { return m_passThrough.has_value(); }
+    // The preset run whose settings the page shows; null when none.
+    PresetRunFile* Preset() const { return m_preset; }
 
     // ---- fields
     const std::string& Text(Field field) const { return m_text[field]; }
@@ -138,6 +146,11 @@ private:
     double MaxDist() const;
     double DefaultScanDistance() const;
     void LoadUserSettingsFile(const std::string& path, RunHeader& header);
+    void FillFromPreset();
+    // After a save: offers to write the page's values into the preset file
+    // when they differ from it; No drops the preset run.
+    void OfferPresetUpdate(const RunHeader& header, double maxVolume, double tubing, int number, double distance,
+                           double volume, double stop, double start);
     bool Check(bool showErrors, Checked& out);
     bool CheckDetectorOnly(Checked& out);
     void Store(const Checked& values);
@@ -146,6 +159,8 @@ private:
     void GoToSetup();
 
     PageContext& m_context;
+    PresetRunFile* m_preset = nullptr;
+    std::optional<int> m_passThrough;  // the GRAPH page's action to run after it
     shell::DeviceJobRunner m_jobs;
     QWidget* m_dialogParent = nullptr;
     std::string m_text[kFieldCount];

@@ -237,10 +237,10 @@ void CSummaryInfoDlg::Connect() {
     for (int i = 0; i < kMaxShownPresets; ++i) {
         button(kPresetRadio1 + i, [this, i] { m_page.OnPresetRadio(i); });
         if (auto* radio = ControlAs<QRadioButton>(kPresetRadio1 + i))
-            connect(radio, &QWidget::customContextMenuRequested, this, [this, radio](const QPoint& at) {
+            connect(radio, &QWidget::customContextMenuRequested, this, [this, radio, i](const QPoint& at) {
                 QMenu menu(this);
                 QAction* remove = menu.addAction("Delete Preset Run");
-                if (menu.exec(radio->mapToGlobal(at)) == remove) Act([this] { m_page.DeletePreset(); });
+                if (menu.exec(radio->mapToGlobal(at)) == remove) Act([this, i] { m_page.DeletePreset(i); });
             });
     }
     if (auto* add = ControlAs<QPushButton>(kAddPresetButton))
