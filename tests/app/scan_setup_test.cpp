@@ -21,6 +21,7 @@
 #include "platform/file_system.h"
 #include "shell/big_msg_box_dlg.h"
 #include "shell/filedata.h"
+#include "shell/nav_buttons.h"
 #include "shell/user_folders.h"
 #include "shell/window_sizer.h"
 #include "tests/support/layout_check.h"
@@ -221,7 +222,8 @@ TEST_F(ScanSetupProgram, SaveSettingsAsWritesAPresetTheReaderReads) {
     ASSERT_TRUE(OnScanSetupPage([&](CScanSetupDlg3& page) {
         page.Page().SetText(F::kDistance, "6");
         page.Page().SetText(F::kMaxVolume, "2.5");
-        page.OnNavSaveSettings();
+        ASSERT_NE(page.NavButtons(), nullptr);
+        EXPECT_TRUE(page.NavButtons()->Click(CNavButtons::kSaveSettings));
         page.done(0);
     }));
     ExpectNoErrorBoxes();
