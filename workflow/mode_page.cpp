@@ -809,15 +809,25 @@ void ModePage::PromptSavePresetChanges(const RunHeader& current) {
     if (!ReadPresetHeader(*preset, stored)) return;
     const RunHeader& a = stored;
     const RunHeader& b = current;
-    const bool changed =
-        a.wavelength_a != b.wavelength_a || a.experimentName.value_or("") != b.experimentName.value_or("") ||
-        a.manufacturer_index != b.manufacturer_index || a.wavelength_type != b.wavelength_type ||
-        a.collectionvolume != b.collectionvolume || a.grad_pct1 != b.grad_pct1 || a.grad_pct2 != b.grad_pct2 ||
-        std::abs(a.temperature - b.temperature) > 1e-6 || a.volume_per_mm != b.volume_per_mm ||
-        a.gradient != b.gradient || a.grad_units != b.grad_units || a.numtubes != b.numtubes ||
-        a.rotormodel_index != b.rotormodel_index || a.time_exponent != b.time_exponent ||
-        a.manufacturer != b.manufacturer || a.model != b.model || a.samplevolume != b.samplevolume ||
-        a.speed != b.speed || a.time_w2t != b.time_w2t || a.W2T != b.W2T;
+    bool changed = a.wavelength_a != b.wavelength_a ||
+                   a.experimentName.value_or("") != b.experimentName.value_or("") ||
+                   a.manufacturer_index != b.manufacturer_index || a.wavelength_type != b.wavelength_type;
+    if (TimeBasedRun()) {
+        // The FPLC/LC panel stands in for the rotor run data.
+        if (m_form.standalonePanel && m_context.run.StandaloneCopy()) {
+            const StandalonePanelRead read = ReadStandalonePanelTexts(m_form.standalone);
+            const std::optional<StandaloneSettings>& kept = preset->GetStandaloneSettings();
+            if (read.settings) changed = changed || !kept || read.settings->Differs(*kept);
+        }
+    } else {
+        changed = changed || a.collectionvolume != b.collectionvolume || a.grad_pct1 != b.grad_pct1 ||
+                  a.grad_pct2 != b.grad_pct2 || std::abs(a.temperature - b.temperature) > 1e-6 ||
+                  a.volume_per_mm != b.volume_per_mm || a.gradient != b.gradient || a.grad_units != b.grad_units ||
+                  a.numtubes != b.numtubes || a.rotormodel_index != b.rotormodel_index ||
+                  a.time_exponent != b.time_exponent || a.manufacturer != b.manufacturer || a.model != b.model ||
+                  a.samplevolume != b.samplevolume || a.speed != b.speed || a.time_w2t != b.time_w2t ||
+                  a.W2T != b.W2T;
+    }
     if (changed) {
         const std::string path = preset->GetPath();
         const int answer = m_context.messages.ShowMessage(
