@@ -619,7 +619,18 @@ void ModePage::LayoutForMode() {
     if (laidOut == 0 || laidOut == 2 || laidOut == 7) {
         if (h) {
             SelectLed1Wavelength(h->wavelength_a);
-            SelectLed2Wavelength(h->wavelength_b == 0.0 ? 260.0 : h->wavelength_b);
+            // LED2 of these modes is 260 or 280 nm; any other value the
+            // header held becomes 260 nm, as the list shows.
+            if (h->wavelength_b == 280.0) {
+                m_form.leds.led[1].text = "280 nm";
+            } else {
+                m_form.leds.led[1].text = "260 nm";
+                if (h->wavelength_b != 260.0) {
+                    RunHeader reset = *h;
+                    reset.wavelength_b = 260.0;
+                    m_context.run.StoreRunHeader(reset);
+                }
+            }
         }
     } else if (laidOut == 5) {
         m_form.leds.led[1].text = "Fluorescence";
