@@ -80,9 +80,9 @@ void CScanSetupDlg3::BuildControls() {
     // Left: what the run is (read only) and the collection settings.
     AddLabel(this, du, "Mode", 10, 32, 80);
     m_mode = AddEdit(this, du, kIdMode, 95, 30, 105, true);
-    AddLabel(this, du, "LED1 Wavelength", 10, 48, 80);
+    m_wavelength1Label = AddLabel(this, du, "LED1 Wavelength", 10, 48, 84);
     m_wavelength1 = AddEdit(this, du, kIdWavelength1, 95, 46, 60, true);
-    m_wavelength2Label = AddLabel(this, du, "LED2 Wavelength", 10, 64, 80);
+    m_wavelength2Label = AddLabel(this, du, "LED2 Wavelength", 10, 64, 84);
     m_wavelength2 = AddEdit(this, du, kIdWavelength2, 95, 62, 60, true);
     AddLabel(this, du, "Piston Speed", 10, 80, 80);
     m_speed = AddEdit(this, du, kIdPistonSpeed, 95, 78, 40, true);
@@ -240,6 +240,8 @@ void CScanSetupDlg3::ShowPage() {
     m_mode->setText(QString::fromStdString(m_page.ModeName()));
     m_wavelength1->setText(QString::fromStdString(m_page.Wavelength1Text()));
     m_wavelength2->setText(QString::fromStdString(m_page.Wavelength2Text()));
+    m_wavelength1Label->setText(QString::fromStdString(m_page.Wavelength1Label()));
+    m_wavelength2Label->setText(QString::fromStdString(m_page.Wavelength2Label()));
     m_wavelength2->setVisible(m_page.ShowsWavelength2());
     m_wavelength2Label->setVisible(m_page.ShowsWavelength2());
     m_speed->setText(QString::fromStdString(m_page.PistonSpeedText()));

@@ -99,6 +99,7 @@ private:
     QLineEdit* m_mode = nullptr;
     QLineEdit* m_wavelength1 = nullptr;
     QLineEdit* m_wavelength2 = nullptr;
+    QLabel* m_wavelength1Label = nullptr;
     QLabel* m_wavelength2Label = nullptr;
     QLineEdit* m_speed = nullptr;
     QLineEdit* m_samplesPerMm = nullptr;

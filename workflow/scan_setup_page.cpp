@@ -8,9 +8,11 @@
 #include "graphpage/navigation_table.h"
 #include "graphpage/page_code.h"
 #include "data/auto_settings.h"
+#include "data/fluor_led_settings.h"
 #include "data/preset_run_file.h"
 #include "instrument/acquisition_session.h"
 #include "instrument/event_marker.h"
+#include "instrument/pelko_device.h"
 #include "instrument/vek_device.h"
 #include "instrument/vek_menus.h"
 #include "platform/c_locale.h"
@@ -139,6 +141,7 @@ void ScanSetupPage::Fill() {
         const int mode = m_context.run.DetectionMode();
         m_showWavelength2 = mode != 0;
         m_wavelength2 = platform::CFormat("%d nm", static_cast<int>(std::lround(header->wavelength_b)));
+        ShowFluorescenceWavelengths(mode);
     }
     m_startRecording = 0;
     const std::string path = UserSettingsPath();
@@ -160,6 +163,42 @@ void ScanSetupPage::Fill() {
         m_total = *stop;
     else
         m_total = m_defaultScanDistance;
+}
+
+void ScanSetupPage::ShowFluorescenceWavelengths(int mode) {
+    m_wavelength1Label = "LED1 Wavelength";
+    m_wavelength2Label = "LED2 Wavelength";
+    const FluorLEDSettings* fluor = m_context.run.FluorLeds();
+    const FluorLEDEntry* f1 = fluor ? fluor->GetSelectedFluor1() : nullptr;
+    const FluorLEDEntry* f2 = fluor ? fluor->GetSelectedFluor2() : nullptr;
+    auto nm = [](double value) { return static_cast<int>(value); };
+    switch (mode) {
+    case 2:
+        if (const instrument::PelkoDevice* detector = m_context.devices.Detector(); detector && detector->IsNewFirmware())
+            m_wavelength2Label = "LED3 Wavelength";
+        break;
+    case 1:
+    case 3:
+    case 6:
+        m_wavelength2Label = "Emission Wavelength";
+        if (f1) m_wavelength2 = platform::CFormat("%d nm", nm(f1->emFilterCentre));
+        if (mode != 3) {
+            m_wavelength1Label = "Excitation Wavelength";
+            if (f1) m_wavelength1 = platform::CFormat("%d nm", nm(f1->excitationWavelength));
+        }
+        break;
+    case 4:
+    case 5:
+        m_wavelength2Label = "Emission Wavelengths";
+        if (f1 && f2) m_wavelength2 = platform::CFormat("%d nm, %d nm", nm(f1->emFilterCentre), nm(f2->emFilterCentre));
+        if (mode == 5) {
+            m_wavelength1Label = "Excitation Wavelengths";
+            if (f1 && f2)
+                m_wavelength1 = platform::CFormat("%d nm, %d nm", nm(f1->excitationWavelength), nm(f2->firstNumber));
+        }
+        break;
+    default: break;
+    }
 }
 
 void ScanSetupPage::LoadUserSettingsFile(const std::string& path, RunHeader& header) {

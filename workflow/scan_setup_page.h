@@ -92,6 +92,10 @@ public:
     double TotalDistance() const { return m_total; }
     std::string ModeName() const;
     const std::string& Wavelength1Text() const { return m_wavelength1; }
+    // The labels of the two wavelengths: LED1/LED2 (LED3 on a three-LED
+    // detector in mode 2), excitation and emission in fluorescence modes.
+    const std::string& Wavelength1Label() const { return m_wavelength1Label; }
+    const std::string& Wavelength2Label() const { return m_wavelength2Label; }
     const std::string& Wavelength2Text() const { return m_wavelength2; }
     bool ShowsWavelength2() const { return m_showWavelength2; }
     const std::string& PistonSpeedText() const { return m_pistonSpeed; }
@@ -147,6 +151,7 @@ private:
     double DefaultScanDistance() const;
     void LoadUserSettingsFile(const std::string& path, RunHeader& header);
     void FillFromPreset();
+    void ShowFluorescenceWavelengths(int mode);
     // After a save: offers to write the page's values into the preset file
     // when they differ from it; No drops the preset run.
     void OfferPresetUpdate(const RunHeader& header, double maxVolume, double tubing, int number, double distance,
@@ -176,6 +181,7 @@ private:
     uint32_t m_lastSpinMs = 0;
     bool m_spunBefore = false;
     std::string m_wavelength1, m_wavelength2, m_pistonSpeed = "0.20", m_samplesPerMm;
+    std::string m_wavelength1Label = "LED1 Wavelength", m_wavelength2Label = "LED2 Wavelength";
     bool m_showWavelength2 = false;
     std::string m_status;
 };

@@ -8,6 +8,7 @@
 #include "graphpage/page_code.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/test_page_context.h"
+#include "tests/workflow/two_dye_fluor_table.h"
 #include "workflow/scan_setup_page.h"
 
 namespace {
@@ -199,4 +200,39 @@ TEST_F(ScanSetupPageTest, NavigationSavesExceptForMode) {
     EXPECT_TRUE(services_.messages.empty()) << "a quiet save shows nothing";
     EXPECT_TRUE(page->Navigate(CNavButtons::kMode));
     EXPECT_EQ(services_.requests, std::vector<int>{PAGE_MODE});
+}
+
+// The wavelengths the page shows, by detection mode: LED wavelengths, or the
+// chosen fluorescence rows' excitation and emission wavelengths.
+TEST_F(ScanSetupPageTest, WavelengthLabelsFollowTheDetectionMode) {
+    FluorLEDSettings table = TwoDyeFluorTable();
+    services_.fluorLeds = &table;
+    services_.header->wavelength_a = 260.0;
+    services_.header->wavelength_b = 280.0;
+    struct Case {
+        int mode;
+        const char* label1;
+        const char* text1;
+        const char* label2;
+        const char* text2;
+        bool shows2;
+    };
+    const Case cases[] = {
+        {0, "LED1 Wavelength", "260 nm", "LED2 Wavelength", "280 nm", false},
+        {2, "LED1 Wavelength", "260 nm", "LED2 Wavelength", "280 nm", true},
+        {1, "Excitation Wavelength", "470 nm", "Emission Wavelength", "525 nm", true},
+        {3, "LED1 Wavelength", "260 nm", "Emission Wavelength", "525 nm", true},
+        {6, "Excitation Wavelength", "470 nm", "Emission Wavelength", "525 nm", true},
+        {4, "LED1 Wavelength", "260 nm", "Emission Wavelengths", "525 nm, 630 nm", true},
+        {5, "Excitation Wavelengths", "470 nm, 587 nm", "Emission Wavelengths", "525 nm, 630 nm", true},
+    };
+    for (const Case& c : cases) {
+        services_.detectionMode = c.mode;
+        const std::unique_ptr<ScanSetupPage> page = FilledPage();
+        EXPECT_EQ(page->Wavelength1Label(), c.label1) << c.mode;
+        EXPECT_EQ(page->Wavelength1Text(), c.text1) << c.mode;
+        EXPECT_EQ(page->Wavelength2Label(), c.label2) << c.mode;
+        EXPECT_EQ(page->Wavelength2Text(), c.text2) << c.mode;
+        EXPECT_EQ(page->ShowsWavelength2(), c.shows2) << c.mode;
+    }
 }
