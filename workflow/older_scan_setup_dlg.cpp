@@ -6,6 +6,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
+#include <QToolButton>
 
 #include "instrument/acquisition_session.h"
 #include "instrument/vek_device.h"
@@ -35,14 +37,19 @@ CScanSetupDlg::CScanSetupDlg(PageContext& context, QWidget* parent) : QDialog(pa
         return std::make_pair(text, edit);
     };
     m_distance = field("Scan Distance (meniscus to bottom of tube):", "mm").second;
+    AddSpin(kSpinDistance, m_distance, 1.0, std::nullopt, std::nullopt, "%.1f", row - 1);
     m_speed = field("Scan Speed", "mm/sec").second;
+    AddSpin(kSpinSpeed, m_speed, 0.01, 0.0, older_scan_setup::kMaxSpeed, "%.2f", row - 1);
     m_duty = field("Duty Cycle", "(express as A:B ratio, ex: 65:35) ").second;
     m_rate = field("A/D Sampling Rate", "samples/sec").second;
+    AddSpin(kSpinRate, m_rate, 1.0, older_scan_setup::kMinRate, older_scan_setup::kMaxRate, "%.0f", row - 1);
     grid->addWidget(new QLabel("pot pC Value", this), row, 0);
     m_pc = new QComboBox(this);
     grid->addWidget(m_pc, row++, 1);
     std::tie(m_topLabel, m_top) = field("Distance From Upper Limit to Top of Tube:", "mm");
+    AddSpin(kSpinTop, m_top, 0.01, 0.0, std::nullopt, "%.2f", row - 1);
     std::tie(m_bottomLabel, m_bottom) = field("Distance From Top to Bottom of Tube:", "mm");
+    AddSpin(kSpinBottom, m_bottom, 0.01, 0.0, std::nullopt, "%.2f", row - 1);
     m_position = new QLabel("Motor Position:", this);
     grid->addWidget(m_position, row++, 0, 1, 3);
     auto* buttons = new QHBoxLayout;
@@ -53,11 +60,48 @@ CScanSetupDlg::CScanSetupDlg(PageContext& context, QWidget* parent) : QDialog(pa
     };
     add("Zero Vek Position", [this] { OnZeroPosition(); });
     add("Return Piston to Upper Limit Switch", [this] { OnReturnToUpperLimit(); });
+    add("Start/Stop Scan", [this] { OnStartStopScan(); });
+    m_startStop = qobject_cast<QPushButton*>(buttons->itemAt(buttons->count() - 1)->widget());
+    m_startStop->hide();  // kept off the dialog, as its template has it
     add("OK", [this] { OnOK(); });
     add("Apply", [this] { OnApply(); });
     add("Cancel", [this] { reject(); });
     grid->addLayout(buttons, row, 0, 1, 3);
     connect(m_duty, &QLineEdit::textChanged, this, [this] { OnDutyCycleChange(); });
+    for (QLineEdit* edit : {m_distance, m_speed, m_rate})
+        connect(edit, &QLineEdit::textChanged, this, [this] { m_changed = true; });
+    connect(m_pc, &QComboBox::currentIndexChanged, this, [this] { m_changed = true; });
+}
+
+void CScanSetupDlg::AddSpin(int spinId, QLineEdit* edit, double step, std::optional<double> low,
+                            std::optional<double> high, const char* format, int row) {
+    auto* up = new QToolButton(this);
+    auto* down = new QToolButton(this);
+    up->setArrowType(Qt::UpArrow);
+    down->setArrowType(Qt::DownArrow);
+    auto* grid = static_cast<QGridLayout*>(layout());
+    auto* pair = new QHBoxLayout;
+    pair->setSpacing(0);
+    pair->addWidget(up);
+    pair->addWidget(down);
+    grid->addLayout(pair, row, 3);
+    m_spins[spinId] = {up, down};
+    auto stepBy = [this, edit, low, high, format](double delta) {
+        double value = 0;
+        if (platform::CScan(edit->text().toStdString().c_str(), "%lf", &value) != 1) return;  // no number: nothing
+        value += delta;
+        if (low && value < *low) value = *low;
+        if (high && value > *high) value = *high;
+        edit->setText(QString::fromStdString(platform::CFormat(format, value)));
+    };
+    connect(up, &QToolButton::clicked, this, [stepBy, step] { stepBy(step); });
+    connect(down, &QToolButton::clicked, this, [stepBy, step] { stepBy(-step); });
+}
+
+QToolButton* CScanSetupDlg::SpinButton(int spinId, bool up) const {
+    auto it = m_spins.find(spinId);
+    if (it == m_spins.end()) return nullptr;
+    return up ? it->second.first : it->second.second;
 }
 
 std::string CScanSetupDlg::PrefsPath() const { return m_context.startDir + "/prefs.cfg"; }
@@ -111,6 +155,7 @@ void CScanSetupDlg::OnDutyCycleChange() {
         m_ignoreDutyChange = false;
         return;
     }
+    m_changed = true;
     const int caret = m_duty->cursorPosition();
     bool ignoreNext = false;
     std::optional<std::string> completed =
@@ -148,6 +193,7 @@ bool CScanSetupDlg::SendScanSetupToUvUnit() {
             Message(error);
             return false;
         }
+        m_changed = false;
         prefs.SetDouble("[scan]", "distance", v->distance);
         prefs.SetDouble("[scan]", "a_dutycycle", v->dutyA);
         prefs.SetDouble("[scan]", "b_dutycycle", v->dutyB);
@@ -167,7 +213,7 @@ bool CScanSetupDlg::SendScanSetupToUvUnit() {
     options.limitMs = kDeviceLimitMs;
     options.cancellable = true;
     options.parent = this;
-    // Up to five sends, each until its echo (scan speed included) comes back.
+    // Up to five sends, each until its echo comes back.
     auto outcome = m_jobs.Run(
         [session, controller, p = *packet](std::stop_token) { return instrument::SendSettingsPacket(p, controller, 0); },
         options);
@@ -260,4 +306,47 @@ void CScanSetupDlg::showEvent(QShowEvent* event) {
     if (m_shown) return;
     m_shown = true;
     FillFromPrefs();
+    m_changed = false;
+    // The controller takes the settings as the dialog comes up (device work
+    // waits until the showing is done).
+    QTimer::singleShot(0, this, [this] {
+        if (m_context.devices.Controller() && !ToSetupMenu()) return;
+        if (!SendScanSetupToUvUnit()) Message("Error, unable to send settings to uv unit.");
+    });
+}
+
+bool CScanSetupDlg::ToSetupMenu() {
+    std::shared_ptr<instrument::AcquisitionSession> session = m_context.devices.Session();
+    instrument::VekDevice* controller = m_context.devices.Controller();
+    if (!controller) return false;
+    shell::JobOptions options;
+    options.limitMs = kDeviceLimitMs;
+    options.parent = this;
+    auto outcome = m_jobs.Run([session, controller](std::stop_token) { return controller->GoToSetupMenu(); }, options);
+    if (outcome.Done() && *outcome.value) return true;
+    Message("Error, could not put UV unit in setup mode.");
+    return false;
+}
+
+void CScanSetupDlg::OnStartStopScan() {
+    if (m_changed) {
+        if (!ToSetupMenu()) return;
+        if (!SendScanSetupToUvUnit()) {
+            Message("Error sending settings to uv unit.");
+            return;
+        }
+    }
+    std::shared_ptr<instrument::AcquisitionSession> session = m_context.devices.Session();
+    instrument::VekDevice* controller = m_context.devices.Controller();
+    shell::JobOptions options;
+    options.limitMs = kDeviceLimitMs;
+    options.parent = this;
+    auto outcome = m_jobs.Run(
+        [session, controller](std::stop_token) {
+            if (!controller || !controller->GoToMscnMenu()) return false;
+            controller->PressKey(instrument::KEY_4);
+            return true;
+        },
+        options);
+    if (!outcome.Done() || !*outcome.value) Message("Error trying to go to manual scan mode.");
 }

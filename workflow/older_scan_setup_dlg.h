@@ -5,7 +5,9 @@
 // back as its echo; plus zeroing the position and the drive to the upper
 // limit switch. Device work runs on the job runner with a STOP.
 #include <QDialog>
+#include <map>
 #include <optional>
+#include <utility>
 
 #include "graphpage/page_context.h"
 #include "shell/device_job_runner.h"
@@ -14,6 +16,8 @@
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QPushButton;
+class QToolButton;
 
 class CScanSetupDlg : public QDialog {
 public:
@@ -31,6 +35,15 @@ public:
     void OnZeroPosition();
     void OnReturnToUpperLimit();
     void OnDutyCycleChange();
+    // Start/Stop Scan: unsent changes go first, then the controller's manual
+    // scan starts or stops.
+    void OnStartStopScan();
+    // Spin ids of the template: distance, speed, rate, top and bottom.
+    static constexpr int kSpinDistance = 1133, kSpinSpeed = 1135, kSpinRate = 1139, kSpinTop = 1143,
+                         kSpinBottom = 1145;
+    QToolButton* SpinButton(int spinId, bool up) const;
+    // A field changed since the last packet was built.
+    bool Changed() const { return m_changed; }
 
     QLineEdit* DistanceEdit() const { return m_distance; }
     QLineEdit* SpeedEdit() const { return m_speed; }
@@ -48,6 +61,10 @@ private:
     std::string PrefsPath() const;
     std::string RotorKey() const;
     void Message(const std::string& text);
+    // The controller to its SETUP menu; false (with the message) when not.
+    bool ToSetupMenu();
+    void AddSpin(int spinId, QLineEdit* edit, double step, std::optional<double> low, std::optional<double> high,
+                 const char* format, int row);
 
     PageContext& m_context;
     shell::DeviceJobRunner m_jobs;
@@ -62,6 +79,9 @@ private:
     QLabel* m_bottomLabel = nullptr;
     QLabel* m_position = nullptr;
     bool m_ignoreDutyChange = false;
+    bool m_changed = false;
+    QPushButton* m_startStop = nullptr;
+    std::map<int, std::pair<QToolButton*, QToolButton*>> m_spins;
     bool m_shown = false;
     std::optional<double> m_confirmed;
 };

@@ -1,18 +1,22 @@
 // The older Scan Setup against the simulated controller: its fields from
-// prefs.cfg, the checked send that the controller echoes back (scan speed
-// included), and a refused check that sends and stores nothing.
+// prefs.cfg, the checked send that the controller echoes back, the send as
+// the dialog shows, the spin buttons, and a refused check that sends and
+// stores nothing.
 #include <gtest/gtest.h>
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <QToolButton>
 
 #include "instrument/vek_device.h"
 #include "platform/file_system.h"
+#include "platform/modal.h"
 #include "platform/text_file.h"
 #include "shell/filedata.h"
 #include "tests/support/qt_app.h"
 #include "tests/support/sim_station.h"
 #include "tests/support/test_page_context.h"
+#include "tests/support/ui_events.h"
 #include "workflow/older_scan_setup_dlg.h"
 
 namespace {
@@ -81,4 +85,49 @@ TEST_F(OlderScanSetupDlgTest, ARefusedCheckSendsAndStoresNothing) {
     EXPECT_EQ(sim_->Controller().settingsPacketsAccepted, accepted);
     filedata prefs(platform::JoinPath(folder_, "prefs.cfg"));
     EXPECT_DOUBLE_EQ(prefs.GetDouble("[scan]", "a_dutycycle"), 65.0);
+}
+
+// Shown, the dialog sends its settings at once; the spin buttons step their
+// fields within their limits and mark the dialog changed; a field without a
+// number is left alone.
+TEST_F(OlderScanSetupDlgTest, ShowingSendsAndTheSpinsStepWithinTheirLimits) {
+    CScanSetupDlg dialog(*context_);
+    const int accepted = sim_->Controller().settingsPacketsAccepted;
+    dialog.show();
+    ASSERT_TRUE(platform::PumpEvents(20000, [&] { return sim_->Controller().settingsPacketsAccepted > accepted; }))
+        << ::testing::PrintToString(services_.messages);
+    EXPECT_EQ(sim_->Controller().settings.uiScanDist, 8020);
+    EXPECT_FALSE(dialog.Changed()) << "sent as shown";
+    EXPECT_TRUE(services_.messages.empty()) << ::testing::PrintToString(services_.messages);
+
+    auto click = [&](int spin, bool up) {
+        QToolButton* button = dialog.SpinButton(spin, up);
+        ASSERT_TRUE(button && button->isVisible() && button->isEnabled()) << spin;
+        ui_events::Click(button, button->rect().center());
+    };
+    struct Case {
+        int spin;
+        bool up;
+        QLineEdit* edit;
+        const char* before;
+        const char* after;
+    };
+    const Case cases[] = {
+        {CScanSetupDlg::kSpinDistance, true, dialog.DistanceEdit(), "80.0", "81.0"},
+        {CScanSetupDlg::kSpinSpeed, false, dialog.SpeedEdit(), "0.01", "0.00"},
+        {CScanSetupDlg::kSpinSpeed, false, dialog.SpeedEdit(), "0.00", "0.00"},
+        {CScanSetupDlg::kSpinSpeed, true, dialog.SpeedEdit(), "6.50", "6.50"},
+        {CScanSetupDlg::kSpinRate, true, dialog.RateEdit(), "16", "17"},
+        {CScanSetupDlg::kSpinRate, true, dialog.RateEdit(), "17", "17"},
+        {CScanSetupDlg::kSpinRate, false, dialog.RateEdit(), "5", "5"},
+        {CScanSetupDlg::kSpinTop, false, dialog.TopEdit(), "0.00", "0.00"},
+        {CScanSetupDlg::kSpinBottom, true, dialog.BottomEdit(), "78.00", "78.01"},
+        {CScanSetupDlg::kSpinDistance, true, dialog.DistanceEdit(), "x", "x"},
+    };
+    for (const Case& c : cases) {
+        c.edit->setText(c.before);
+        ASSERT_NO_FATAL_FAILURE(click(c.spin, c.up));
+        EXPECT_EQ(c.edit->text().toStdString(), c.after) << c.spin << " from " << c.before;
+    }
+    EXPECT_TRUE(dialog.Changed());
 }
