@@ -90,10 +90,11 @@ const std::vector<NavRoute> kTable = {
     {PAGE_RA, B::kUser, PAGE_USER, Via::kSwitch, false, "USER button clicked on initial prep page.\r\n"},
     {PAGE_RA, B::kRestart, PAGE_USER, Via::kSwitch, false, "USER button clicked on initial prep page.\r\n"},
     {PAGE_RA, B::kZero, PAGE_ZERO, Via::kSwitch, false, "ZERO button clicked on initial prep page.\r\n"},
-    // INSTRUMENT PREP: its bar's AUTO, GRAPH and SCAN.
-    {PAGE_PREP, B::kAuto, PAGE_AUTO, Via::kSwitch, false, nullptr},
-    {PAGE_PREP, B::kGraph, PAGE_GRAPH, Via::kSwitch, false, nullptr},
-    {PAGE_PREP, B::kScan, PAGE_SCAN_SETUP, Via::kSwitch, false, nullptr},
+    // INSTRUMENT PREP: its bar's AUTO, GRAPH and SCAN, as the INITIAL PREP
+    // steps have them (GRAPH and SCAN through the MODE page).
+    {PAGE_PREP, B::kAuto, PAGE_AUTO, Via::kSwitch, false, "AUTO button clicked on initial prep page.\r\n"},
+    {PAGE_PREP, B::kGraph, PAGE_MODE, Via::kSwitch, false, "GRAPH button clicked on initial prep page.\r\n"},
+    {PAGE_PREP, B::kScan, PAGE_MODE, Via::kSwitch, false, "SS button clicked on initial prep page.\r\n"},
     // ZERO: the bar logs its presses itself. NEXT leads on as SCAN does,
     // SAVE SETTINGS as GRAPH, RESTART as USER.
     {PAGE_ZERO, B::kMode, PAGE_MODE, Via::kSwitch, false, nullptr},
@@ -191,6 +192,8 @@ const std::vector<NavRoute> kTable = {
     {PAGE_PRE_RUN, B::kAuto, PAGE_AUTO, Via::kSwitch, false, nullptr},
     {PAGE_PRE_RUN, B::kDrop, PAGE_DROP, Via::kSwitch, false, nullptr},
     {PAGE_PRE_RUN, B::kGraph, PAGE_GRAPH, Via::kSwitch, false, "GRAPH button clicked on PRE-RUN  page.\n"},
+    // LED through the MODE page, as on the INITIAL PREP steps.
+    {PAGE_PRE_RUN, B::kLed, PAGE_MODE, Via::kSwitch, false, "DATA button clicked on initial prep page.\r\n"},
     {PAGE_PRE_RUN, B::kMode, PAGE_MODE, Via::kSwitch, false, nullptr},
     {PAGE_PRE_RUN, B::kPostRun, PAGE_POST_RUN, Via::kSwitch, false, nullptr},
     {PAGE_PRE_RUN, B::kRa, PAGE_RA, Via::kSwitch, false, nullptr},
@@ -204,6 +207,7 @@ const std::vector<NavRoute> kTable = {
     // POST-RUN: its SHUTDOWN is the last-run question's YES.
     {PAGE_POST_RUN, B::kAuto, PAGE_AUTO, Via::kSwitch, false, nullptr},
     {PAGE_POST_RUN, B::kDrop, PAGE_DROP, Via::kSwitch, false, nullptr},
+    {PAGE_POST_RUN, B::kLed, PAGE_MODE, Via::kSwitch, false, "DATA button clicked on initial prep page.\r\n"},
     {PAGE_POST_RUN, B::kPreRun, PAGE_PRE_RUN, Via::kSwitch, false, nullptr},
     {PAGE_POST_RUN, B::kRa, PAGE_RA, Via::kSwitch, false, nullptr},
     {PAGE_POST_RUN, B::kRinse, PAGE_RINSE, Via::kSwitch, false, nullptr},

@@ -61,7 +61,8 @@ bool PreRunPage::Navigate(int button, const std::string& runName) {
     if (!route) return false;
     if (route->logText) LogKeyPress(m_context.startDir, route->logText);
     SaveRunName(runName);
-    m_context.pages.RequestPage(route->next);
+    // A way through the MODE page leaves it the forward request.
+    RequestNavRoute(m_context.pages, *route);
     // The piston goes home once the GRAPH page is up.
     if (route->next == PAGE_GRAPH && m_context.runPages) m_context.runPages->PostReturnToUpperLimit();
     return true;

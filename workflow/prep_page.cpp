@@ -23,6 +23,7 @@ bool PrepPage::Navigate(int button) {
     const NavRoute* route = FindNavRoute(PAGE_PREP, button);
     if (!route) return false;
     if (route->logText) LogKeyPress(m_context.startDir, route->logText);
-    m_context.pages.RequestPage(route->next);
+    // A way through the MODE page leaves it the forward request.
+    RequestNavRoute(m_context.pages, *route);
     return true;
 }

@@ -239,3 +239,36 @@ TEST(NavigationTable, GraphPageBarClicksAskForTheTablesPages) {
     EXPECT_NE(std::find(texts.begin(), texts.end(), "No data available to save!"), texts.end());
     EXPECT_EQ(page.NextPage(), PAGE_GRAPH);
 }
+
+// The ways through the MODE page of the PRE-RUN, POST-RUN and INSTRUMENT
+// PREP bars: each goes to the MODE page with its forward request.
+TEST(NavigationTable, WaysThroughModeLeaveTheirForwardRequest) {
+    EnsureQtApp();
+    QObject receiver;
+    platform::GuiPostGuard guard(&receiver);
+    RecordingHost host;
+    PageSwitcher switcher(host, guard.Poster());
+    struct Case {
+        int page, button, forward;
+        const char* log;
+    };
+    const Case cases[] = {
+        {PAGE_PRE_RUN, B::kLed, kForwardLed, "DATA button clicked on initial prep page.\r\n"},
+        {PAGE_POST_RUN, B::kLed, kForwardLed, "DATA button clicked on initial prep page.\r\n"},
+        {PAGE_PREP, B::kGraph, kForwardGraph, "GRAPH button clicked on initial prep page.\r\n"},
+        {PAGE_PREP, B::kScan, kForwardScan, "SS button clicked on initial prep page.\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.page * 10000 + c.button);
+        const NavRoute* route = FindNavRoute(c.page, c.button);
+        ASSERT_NE(route, nullptr);
+        EXPECT_EQ(route->next, PAGE_MODE);
+        EXPECT_EQ(std::string(route->logText), c.log);
+        switcher.SetNextPage(-1);
+        RequestNavRoute(switcher, *route);
+        EXPECT_EQ(switcher.NextPage(), PAGE_MODE);
+        EXPECT_EQ(switcher.TakeForwardRequest(), c.forward);
+        EXPECT_EQ(switcher.TakeForwardRequest(), -1) << "one request";
+    }
+    guard.Revoke();  // the queued switches never run
+}
