@@ -693,9 +693,12 @@ bool ScanSetupPage::Save(bool showErrors) {
     if (host) host->SetDisplaySuspended(true);
     const bool sent = m_detectorOnly || SendScanDistance(values.total);
     if (sent && m_preset && !m_detectorOnly)
-        if (std::optional<RunHeader> header = m_context.run.RunHeaderCopy())
+        if (std::optional<RunHeader> header = m_context.run.RunHeaderCopy()) {
+            // Compared with the start-recording choice this save stores.
+            header->start_recording_when = m_startRecording == 1 ? 1 : 2;
             OfferPresetUpdate(*header, values.maxVolume, values.tubing, values.number.value_or(0),
                               values.distance.value_or(0), values.volume, values.stop, values.start);
+        }
     if (sent) Store(values);
     if (host) host->SetDisplaySuspended(suspended);
     return sent;
