@@ -169,6 +169,9 @@ TEST_F(PresetScanSetup, APresetRunGoesThroughScanSetupWithItsFractionsAndTakesCh
 
     // SCAN SETUP shows the preset's fractions; a change is offered back to
     // the preset file, and YES writes it there.
+    const std::string offer =
+        "Nivora: Settings have changed. Would you like to save the new settings in the preset file: " + preset;
+    const int offersBefore = user_->BoxesStartingWith(offer);
     bool shownPreset = false;
     ASSERT_TRUE(OnModalPage<CScanSetupDlg3>(PAGE_SCAN_SETUP, [&](CScanSetupDlg3& page) {
         shownPreset = page.Page().Text(F::kNumber) == "5" && page.Page().Text(F::kDistance) == "3.00" &&
@@ -177,10 +180,7 @@ TEST_F(PresetScanSetup, APresetRunGoesThroughScanSetupWithItsFractionsAndTakesCh
         page.Page().SetText(F::kDistance, "2.5");
         EXPECT_TRUE(page.NavButtons()->Click(CNavButtons::kNext));
     }));
-    EXPECT_EQ(user_->BoxesStartingWith("Nivora: Settings have changed. Would you like to save the new settings in "
-                                       "the preset file: " + preset),
-              1)
-        << ::testing::PrintToString(user_->boxes);
+    EXPECT_EQ(user_->BoxesStartingWith(offer), offersBefore + 1) << ::testing::PrintToString(user_->boxes);
     RunHeader header;
     PresetRunFile back(&header, nullptr, preset, page_->Settings());
     const Em1Settings* em1 = back.ReadEm1Settings();
