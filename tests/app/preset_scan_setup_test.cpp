@@ -1,5 +1,6 @@
 // Preset runs through the program as app/ builds it, against the simulated
-// station: a preset chosen on the MODE page goes through SCAN SETUP with its
+// station: a preset chosen on the MODE page goes (by SHUTDOWN, which leaves
+// the page as GO TO GRAPH does) through SCAN SETUP with its
 // own fractions (not the user's), its run records them, and a later change
 // on SCAN SETUP is offered back to the preset file; SAVE SETTINGS on the
 // SCAN SETUP and AUTO pages; Delete Preset Run on the entry right-clicked.
@@ -31,6 +32,7 @@
 #include "workflow/mode_page_presets.h"
 #include "workflow/pre_run_dlg.h"
 #include "workflow/scan_setup_dlg.h"
+#include "workflow/shutdown_instructions_dlg.h"
 #include "workflow/summary_info_dlg.h"
 
 namespace {
@@ -130,7 +132,8 @@ TEST_F(PresetScanSetup, APresetRunGoesThroughScanSetupWithItsFractionsAndTakesCh
                         30000));
     preRunWatch.stop();
 
-    // The MODE page: the preset chosen, GO TO GRAPH.
+    // The MODE page: the preset chosen, then SHUTDOWN, which goes to the
+    // GRAPH page the way GO TO GRAPH does and then shows the shutdown page.
     {
         filedata demo(GetUserSettingsPath(folder_, "Demo"));
         ASSERT_TRUE(AddPresetEntry(demo, Keys(), preset));
@@ -140,9 +143,20 @@ TEST_F(PresetScanSetup, APresetRunGoesThroughScanSetupWithItsFractionsAndTakesCh
         auto* radio = mode.ControlAs<QRadioButton>(kPresetRadio1);
         ASSERT_NO_FATAL_FAILURE(Press(radio));
         EXPECT_TRUE(radio->isChecked());
-        ASSERT_NO_FATAL_FAILURE(Press(mode.ControlAs<QPushButton>(CSummaryInfoDlg::kGoToGraphButton)));
+        ASSERT_NE(mode.NavButtons(), nullptr);
+        EXPECT_TRUE(mode.NavButtons()->Click(CNavButtons::kShutdown));
     }));
-    // SCAN SETUP passes the preset's settings on to the GRAPH page by itself.
+    // SCAN SETUP passes the preset's settings on to the GRAPH page by itself,
+    // which then runs the SHUTDOWN asked for; DONE returns to the GRAPH page.
+    CShutdownInstructionsDlg* shutdown = nullptr;
+    ASSERT_TRUE(GuiWait(
+        [&] {
+            shutdown = dynamic_cast<CShutdownInstructionsDlg*>(page_->PageObject(PAGE_SHUTDOWN));
+            return shutdown && shutdown->isVisible();
+        },
+        60000))
+        << ::testing::PrintToString(user_->boxes);
+    ASSERT_NO_FATAL_FAILURE(Press(shutdown->Button(CShutdownInstructionsDlg::kIdDone)));
     ASSERT_TRUE(GuiWait([&] { return page_->PageWindow()->isVisible() && !QApplication::activeModalWidget() &&
                                      !page_->Switcher().SwitchPending(); },
                         60000))
