@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <algorithm>
 #include <QCheckBox>
 #include <QContextMenuEvent>
 #include <QMenu>
@@ -64,7 +65,9 @@ protected:
     static void Press(QAbstractButton* button) {
         ASSERT_NE(button, nullptr);
         ASSERT_TRUE(button->isEnabled() && button->isVisible()) << button->text().toStdString();
-        ui_events::Click(button, button->rect().center());
+        // On the indicator and the start of the label, where a wide button
+        // takes its clicks.
+        ui_events::Click(button, QPoint(std::min(12, button->width() / 2), button->height() / 2));
     }
 
     // The fractions the user types on SCAN SETUP.
@@ -250,7 +253,8 @@ TEST_F(PresetScanSetup, DeletePresetRunRemovesTheEntryRightClicked) {
         QObject::connect(&menuUser, &QTimer::timeout, [&] {
             if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
                 menuUser.stop();
-                ui_events::KeyDown(menu, Qt::Key_Down);
+                ASSERT_FALSE(menu->actions().isEmpty());
+                menu->setActiveAction(menu->actions().first());
                 ui_events::KeyDown(menu, Qt::Key_Return);
             }
         });
