@@ -20,6 +20,7 @@
 #include "data/preset_run_file.h"
 #include "graphpage/page_code.h"
 #include "graphpage/scan_control.h"
+#include "platform/c_locale.h"
 #include "platform/file_system.h"
 #include "platform/text_file.h"
 #include "shell/filedata.h"
@@ -113,6 +114,18 @@ TEST_F(PresetScanSetup, APresetRunGoesThroughScanSetupWithItsFractionsAndTakesCh
         EXPECT_NE(text.find("[auto_settings]"), std::string::npos) << "a whole preset";
     }
     EXPECT_NE(page_->Pages().run.ActivePreset(), nullptr) << "the run follows the file written";
+    // The fractions as the preset holds them (the page's rules settle the
+    // distance that five fractions from 1 mm to the stop take).
+    Em1Settings held;
+    {
+        RunHeader header;
+        PresetRunFile file(&header, nullptr, preset, page_->Settings());
+        const Em1Settings* em1 = file.ReadEm1Settings();
+        ASSERT_NE(em1, nullptr);
+        held = *em1;
+    }
+    EXPECT_EQ(held.num_fractions, 5);
+    EXPECT_DOUBLE_EQ(held.start_dist, 1.0);
 
     // The user's own fractions differ: 4 of 4 mm from 0 mm. NEXT saves them
     // and leads to PRE-RUN, whose NEXT leads to the GRAPH page.
@@ -168,8 +181,9 @@ TEST_F(PresetScanSetup, APresetRunGoesThroughScanSetupWithItsFractionsAndTakesCh
     {
         const std::optional<Em1Settings> run = page_->Run().RunParameters();
         ASSERT_TRUE(run.has_value());
-        EXPECT_EQ(run->num_fractions, 5);
-        EXPECT_DOUBLE_EQ(run->fraction_distance, 3.0);
+        EXPECT_EQ(run->num_fractions, held.num_fractions);
+        EXPECT_NEAR(run->fraction_distance, held.fraction_distance, 0.005);
+        EXPECT_NE(run->fraction_distance, 4.0) << "not the user's own";
         EXPECT_DOUBLE_EQ(run->start_dist, 1.0);
     }
 
@@ -180,8 +194,8 @@ TEST_F(PresetScanSetup, APresetRunGoesThroughScanSetupWithItsFractionsAndTakesCh
         << ::testing::PrintToString(user_->boxes);
     DataSet data(platform::JoinPath(folder_, "preset_run.csv"));
     ASSERT_TRUE(data.m_loaded) << data.GetReadMessage();
-    EXPECT_EQ(data.ReadHeaderValue(header::kNumberOfFractions.label), 5);
-    EXPECT_DOUBLE_EQ(data.ReadHeaderValue(header::kDistancePerFraction.label), 3.0);
+    EXPECT_EQ(data.ReadHeaderValue(header::kNumberOfFractions.label), held.num_fractions);
+    EXPECT_NEAR(data.ReadHeaderValue(header::kDistancePerFraction.label), held.fraction_distance, 0.005);
     EXPECT_DOUBLE_EQ(data.ReadHeaderValue(header::kStartDistance.label), 1.0);
 
     // SCAN SETUP shows the preset's fractions; a change is offered back to
@@ -191,7 +205,8 @@ TEST_F(PresetScanSetup, APresetRunGoesThroughScanSetupWithItsFractionsAndTakesCh
     const int offersBefore = user_->BoxesStartingWith(offer);
     bool shownPreset = false;
     ASSERT_TRUE(OnModalPage<CScanSetupDlg3>(PAGE_SCAN_SETUP, [&](CScanSetupDlg3& page) {
-        shownPreset = page.Page().Text(F::kNumber) == "5" && page.Page().Text(F::kDistance) == "3.00" &&
+        shownPreset = page.Page().Text(F::kNumber) == "5" &&
+                      page.Page().Text(F::kDistance) == platform::CFormat("%.2f", held.fraction_distance) &&
                       page.Page().Text(F::kStart) == "1.00";
         EXPECT_TRUE(shownPreset) << page.Page().Text(F::kNumber) << " " << page.Page().Text(F::kDistance);
         page.Page().SetText(F::kDistance, "2.5");
