@@ -92,6 +92,9 @@ TEST(LedSetupDisplay, LabelsByMode) {
     EXPECT_EQ(MakeLedLabels(0, h, &leds).led1.value_or(""), "LED2(280 nm)");
     // No table: a placeholder, never a crash.
     EXPECT_EQ(MakeLedLabels(5, h, nullptr).led2.value_or(""), "LED3(Fluorescence)");
+    // The third column: its fluor, or what it shows without one.
+    EXPECT_EQ(MakeLedLabels(4, h, &leds).led3.value_or(""), "LED3(Cy5 - 625 nm)");
+    for (int mode : {4, 7}) EXPECT_EQ(MakeLedLabels(mode, h, nullptr).led3.value_or(""), "Fluorescence") << mode;
 }
 
 TEST(LedSetupDisplay, HintsAndTheZeroButton) {
