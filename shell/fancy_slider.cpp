@@ -2,6 +2,7 @@
 
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QWheelEvent>
 #include <QStyle>
 #include <QStyleOptionSlider>
 #include <algorithm>
@@ -128,6 +129,19 @@ void CFancySlider::DragTo(int globalY) {
 void CFancySlider::mousePressEvent(QMouseEvent* event) {
     // The thumb moves only through the value box.
     event->accept();
+}
+
+void CFancySlider::keyPressEvent(QKeyEvent* event) { event->ignore(); }
+
+void CFancySlider::keyReleaseEvent(QKeyEvent* event) { event->ignore(); }
+
+void CFancySlider::wheelEvent(QWheelEvent* event) { event->ignore(); }
+
+bool CFancySlider::CommitTyped() {
+    if (!m_typing) return false;
+    m_idleTimer.stop();
+    ApplyTyped();
+    return true;
 }
 
 void CFancySlider::showEvent(QShowEvent* event) {
