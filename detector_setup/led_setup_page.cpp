@@ -723,15 +723,18 @@ void LedSetupPage::OnAutoSet() {
 
     m_autoSetCancel = false;
     m_autoSetRunning = true;
+    const uint64_t id = ++m_autoSetId;
     try {
-        m_autoSet = std::jthread([this, detector, mode, warmUpStopped, hooks = std::move(hooks)] {
+        m_autoSet = std::jthread([this, id, detector, mode, warmUpStopped, hooks = std::move(hooks)] {
             led_setup::AutoSetResult result;
             if (detector && warmUpStopped)
                 result = led_setup::LedAutoSet(*detector, mode, m_autoSetCancel, hooks).Run();
             m_autoSetResult = result;
             m_autoSetRunning = false;
             // Handled already when a cancel waited for the end.
-            m_post([this] { FinishAutoSet(true); });
+            m_post([this, id] {
+                if (id == m_autoSetId) FinishAutoSet(true);
+            });
         });
     } catch (const std::system_error&) {
         // No thread to be had: the auto-set fails as a device step would.

@@ -138,6 +138,8 @@ public:
     // when none runs any more (its end is then handled here).
     bool CancelAutoSet();
     bool IsAutoSetRunning() const { return m_autoSet.joinable(); }
+    // The auto-set's worker still walks (its end may wait to be handled).
+    bool IsAutoSetWorkerRunning() const { return m_autoSetRunning; }
     // How the last auto-set ended, as the page handled it.
     std::optional<led_setup::AutoSetEnd> LastAutoSetEnd() const { return m_lastAutoSetEnd; }
     // The sensitivity and LED2 on-time the next apply sends: what the last
@@ -229,5 +231,6 @@ private:
     std::atomic<bool> m_autoSetCancel{false};
     led_setup::AutoSetResult m_autoSetResult;  // written by the worker before it clears running
     std::optional<led_setup::AutoSetEnd> m_lastAutoSetEnd;
+    uint64_t m_autoSetId = 0;  // which auto-set a posted end belongs to
     std::jthread m_autoSet;
 };

@@ -70,6 +70,15 @@ protected:
         }
         if (auto* box = qobject_cast<CBigMsgBoxDlg*>(w)) {
             boxes_.push_back(box->m_text);
+            if (box->m_text.find("is out of the normal range") != std::string::npos) {
+                Grab(*box, "calibration_ratio_question.png");
+                if (!ratioYes_) {
+                    // NO: the user fixes the water before pressing OK again.
+                    sim_->SetChannelBaseline(0, 240000);
+                    box->SecondButton()->click();
+                    return;
+                }
+            }
             // The GRAPH page's readers stay idle while the calibration
             // reads the detector itself.
             uint64_t number = 0;
@@ -116,6 +125,7 @@ protected:
     int calibratePages_ = 0;
     uint64_t liveBefore_ = 0, liveAfter_ = 1;
     bool scanSetupShown_ = false;
+    bool ratioYes_ = true;
 };
 
 }  // namespace
@@ -174,3 +184,38 @@ TEST_F(CalibratePage, ZeroOnlyGivesTheDefaultAndOpensTheZeroPage) {
     EXPECT_GT((*k)[K::kK1A], 0.0);
     if (QDialog* zero = page_->PageObject(PAGE_ZERO)) zero->close();
 }
+
+namespace {
+class CalibrateRatio : public CalibratePage, public ::testing::WithParamInterface<bool> {};
+}  // namespace
+
+// USER CALIBRATION on water whose sample/source ratio is 0.08: the ratio
+// question comes; YES calibrates with k2 = 1 / 0.08; NO stops with nothing
+// stored and the page open, where OK on good water then calibrates.
+TEST_P(CalibrateRatio, AWaterRatioOutOfRangeIsAskedAbout) {
+    const bool yes = GetParam();
+    ratioYes_ = yes;
+    // Sample A 24000 on source A 300000.
+    sim_->SetChannelBaseline(0, 24000);
+    ASSERT_TRUE(StartProgram());
+    ASSERT_EQ(page_->Run().DetectionMode(), 0);
+    filedata(GetUserSettingsPath(folder_, "Demo")).SetInt("[soln]", "soln_index", 1);
+    ASSERT_TRUE(RunPage(Calibrate2Page::kIdOk)) << ::testing::PrintToString(boxes_);
+    int asked = 0, completed = 0;
+    for (const std::string& b : boxes_) {
+        asked += b.find("is out of the normal range.  Sample/Source should be > 0.1 and < 10.") != std::string::npos;
+        completed += b == "Calibration complete. Press OK to go to the SCAN SETUP window.";
+        EXPECT_EQ(b.find("Error"), std::string::npos) << b;
+    }
+    EXPECT_EQ(asked, 1) << ::testing::PrintToString(boxes_);
+    EXPECT_EQ(completed, 1) << ::testing::PrintToString(boxes_);
+    EXPECT_TRUE(scanSetupShown_);
+    // YES: the unusual water's k2; NO: the good water's, from the second OK.
+    const double ratio = yes ? 0.08 : 0.8;
+    const double k2 = filedata(GetUserSettingsPath(folder_, "Demo")).GetDouble("[soln]", "k2_a");
+    EXPECT_NEAR(k2, 1.0 / ratio, 0.02 / ratio);
+    EXPECT_NEAR(page_->Hosts().GetSession()->GetCalibration()->values[K::kK2A], k2, k2 * 1e-6);
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, CalibrateRatio, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Yes" : "No"; });
