@@ -447,6 +447,28 @@ TEST_F(LedSetupProgram, AHeldUpArrowStepsTheOnTimeAsTheTableGives) {
     }));
 }
 
+// An on-time typed into the slider's value box is taken when the user
+// presses on the box again: the detector gets it, and its LED cycle for the
+// integration time.
+TEST_F(LedSetupProgram, ATypedOnTimeIsCommittedWithTheLedCycle) {
+    ASSERT_NO_FATAL_FAILURE(Connect());
+    ASSERT_TRUE(OnLedPage([&](CLEDSetupTamselDlg& page) {
+        ASSERT_TRUE(GuiWait([&] { return page.Page().PostedReadings() >= 1; }, 20000));
+        QLineEdit* box = page.Slider()->GetEdit();
+        ASSERT_TRUE(box->isVisible() && box->isEnabled());
+        ui_events::Click(box, box->rect().center());
+        ui_events::Type(box, "30");
+        const int cycles = DetectorCommands(instrument::PELKO_LED_CYCLE);
+        ui_events::Press(box, box->rect().center());
+        ui_events::Release(box, box->rect().center());
+        EXPECT_EQ(page.SliderValue(), 30);
+        EXPECT_EQ(box->text(), "30");
+        EXPECT_TRUE(GuiWait([&] { return sim_->Detector().led1Ms == 30; }, 10000));
+        EXPECT_GT(DetectorCommands(instrument::PELKO_LED_CYCLE), cycles) << "the LED cycle with it";
+        EXPECT_TRUE(GuiWait([&] { return page.Page().IsStreamRunning(); }, 5000)) << "streaming again";
+    }));
+}
+
 // Hovering a reading shows its tool tip, as on the slider's value box.
 TEST_F(LedSetupProgram, ToolTipsTellWhatEachControlIs) {
     ASSERT_NO_FATAL_FAILURE(Connect());

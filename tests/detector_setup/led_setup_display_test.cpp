@@ -132,3 +132,18 @@ TEST(LedSetupTiming, HeldArrowKeyStepsGrowWithTheHold) {
                  {2000, 30}, {3000, 80}, {4000, 150}, {4300, 250}};
     for (const auto& c : cases) EXPECT_EQ(LedSetupPage::HeldKeyStep(c.ms), c.step) << c.ms;
 }
+
+// The data points per mm spin: 1 a step, a fifth of the value when the
+// steps come quickly (and that is more than 1); within 1..10000.
+TEST(LedSetupTiming, PerMmSpinStepsByAFifthWhenQuick) {
+    const struct {
+        double value;
+        bool up, quick;
+        double next;
+    } cases[] = {{10, true, false, 11},   {10, true, true, 12},      {10, false, true, 8},
+                 {4, true, true, 5},      {5, true, true, 6},        {9000, true, true, 10000},
+                 {1.5, false, false, 0.5}, {1, false, false, 1},     {0.5, false, true, 1}};
+    for (const auto& c : cases)
+        EXPECT_DOUBLE_EQ(LedSetupPage::PerMmSpinStep(c.value, c.up, c.quick), c.next)
+            << c.value << (c.up ? " up" : " down") << (c.quick ? " quick" : "");
+}
