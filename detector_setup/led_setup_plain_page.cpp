@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <system_error>
 
 #include "data/rotor_table.h"
 #include "detector_setup/led_setup_packet.h"
@@ -375,7 +376,7 @@ void PlainLedSetupPage::StartPoll() {
     if (!controller || m_poll.joinable()) return;
     controller->Purge();
     m_view.KeepBlinkTick();
-    m_poll = std::jthread([this, controller](std::stop_token stop) {
+    auto poll = [this, controller](std::stop_token stop) {
         uint8_t count = 0;
         uint32_t lastPost = 0;
         while (!stop.stop_requested()) {
@@ -398,7 +399,12 @@ void PlainLedSetupPage::StartPoll() {
             }
             platform::SleepMs(kPollSleepMs);
         }
-    });
+    };
+    try {
+        m_poll = std::jthread(poll);
+    } catch (const std::system_error&) {
+        // No thread to be had: no live counts until the next start.
+    }
 }
 
 void PlainLedSetupPage::StopPoll() {
