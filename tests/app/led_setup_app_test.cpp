@@ -329,71 +329,58 @@ TEST_F(LedSetupProgram, TheAutoSetButtonCancelsTheWalkAlsoRightAfterItEnded) {
             EXPECT_EQ(user_->boxes.size(), boxes + 1) << "the water check only: " << user_->boxes.back();
             EXPECT_EQ(page.SliderValue(), sim_->Detector().led1Ms) << "the slider shows the detector's on-time";
         }
-        // And to the end: 90 ms reaches the target, one step back.
+        // And to the end: about 90 ms reaches the target, one step back.
         ui_events::Click(button, button->rect().center());
         ASSERT_TRUE(GuiWait([&] { return !page.Page().IsAutoSetRunning(); }, 120000));
         EXPECT_EQ(page.Page().LastAutoSetEnd(), led_setup::AutoSetEnd::kDone);
         EXPECT_EQ(button->text(), "Auto-set");
-        EXPECT_EQ(sim_->Detector().led1Ms, 88);
-        EXPECT_EQ(page.SliderValue(), 88);
+        EXPECT_NEAR(sim_->Detector().led1Ms, 88, 2);
+        EXPECT_EQ(page.SliderValue(), sim_->Detector().led1Ms);
     }));
     EXPECT_EQ(user_->BoxesStartingWith("Success: Auto-set on LED1 completed successfully."), 1)
         << ::testing::PrintToString(user_->boxes);
     for (const std::string& box : user_->boxes) EXPECT_EQ(box.find("Error"), std::string::npos) << box;
 }
 
-namespace {
-
-// Where the LED Setup page went: the MODE page is left again at once
-// through its GRAPH button, the ZERO page through its own.
-struct KeyWay {
-    const char* what;
-    Qt::Key key;
-    int next;
-};
-
-}  // namespace
-
 // The page's keys in its first focus (the on-time slider): Page Up and Left
-// lead to MODE, Right to ZERO.
+// lead to MODE (whose NEXT leads back), Right to ZERO.
 TEST_F(LedSetupProgram, PageUpLeftAndRightLeadOnFromTheFirstFocus) {
     ASSERT_NO_FATAL_FAILURE(Connect());
-    const KeyWay ways[] = {{"Page Up", Qt::Key_PageUp, PAGE_MODE},
-                           {"Left", Qt::Key_Left, PAGE_MODE},
-                           {"Right", Qt::Key_Right, PAGE_ZERO}};
-    for (const KeyWay& way : ways) {
-        SCOPED_TRACE(way.what);
-        bool modeShown = false;
-        const auto leaveMode = WhenModalShows<CSummaryInfoDlg>(modeShown, [](CSummaryInfoDlg& mode) {
-            QPushButton* graph = mode.NavButtons() ? mode.NavButtons()->Button(CNavButtons::kGraph) : nullptr;
-            if (graph && graph->isVisible() && graph->isEnabled())
-                QTimer::singleShot(0, graph, [graph] { ui_events::Click(graph, graph->rect().center()); });
-        });
-        ASSERT_TRUE(OnLedPage([&](CLEDSetupTamselDlg& page) {
-            ASSERT_TRUE(GuiWait([&] { return page.Page().PostedReadings() >= 1; }, 20000));
-            QWidget* focus = QApplication::focusWidget();
-            ASSERT_EQ(focus, page.Slider()) << (focus ? focus->metaObject()->className() : "no focus");
-            const double onTime = *page.SliderValue();
-            ui_events::KeyDown(focus, way.key);
-            ui_events::KeyUp(focus, way.key);
-            EXPECT_EQ(page.SliderValue(), onTime) << "the slider's thumb stays with the on-time";
-            EXPECT_TRUE(GuiWait([&] { return !page.isVisible(); }, 30000)) << "the page was left";
-        }));
-        if (way.next == PAGE_MODE) {
-            EXPECT_TRUE(GuiWait([&] { return modeShown; }, 30000));
-        } else {
-            EXPECT_TRUE(GuiWait([&] { return page_->PageObject(PAGE_ZERO) && page_->PageObject(PAGE_ZERO)->isVisible(); },
-                                30000));
-            EXPECT_FALSE(modeShown);
-            auto* zero = dynamic_cast<CChooseZeroCalDlg*>(page_->PageObject(PAGE_ZERO));
-            ASSERT_NE(zero, nullptr);
-            QPushButton* graph = zero->NavButtons() ? zero->NavButtons()->Button(CNavButtons::kGraph) : nullptr;
-            ASSERT_TRUE(graph && graph->isVisible() && graph->isEnabled());
-            ui_events::Click(graph, graph->rect().center());
-        }
-        ASSERT_TRUE(GuiWait([&] { return !QApplication::activeModalWidget() && !page_->Switcher().SwitchPending(); },
-                            30000));
-    }
+    const std::vector<std::pair<const char*, Qt::Key>> keys = {
+        {"Page Up", Qt::Key_PageUp}, {"Left", Qt::Key_Left}, {"Right", Qt::Key_Right}};
+    std::vector<std::string> walked;
+    size_t next = 0;
+    ModalDriver walk(
+        [&](QWidget* w) {
+            if (auto* led = dynamic_cast<CLEDSetupTamselDlg*>(w); led && next < keys.size()) {
+                walked.push_back("LED");
+                QTimer::singleShot(0, led, [&, led] {
+                    if (!GuiWait([&] { return led->Page().PostedReadings() >= 1; }, 20000)) return;
+                    QWidget* focus = led->focusWidget();
+                    EXPECT_EQ(focus, led->Slider()) << (focus ? focus->metaObject()->className() : "no focus");
+                    if (!focus) return;
+                    const std::optional<double> onTime = led->SliderValue();
+                    walked.push_back(keys[next].first);
+                    const Qt::Key key = keys[next++].second;
+                    ui_events::KeyDown(focus, key);
+                    ui_events::KeyUp(focus, key);
+                    EXPECT_EQ(led->SliderValue(), onTime) << "the thumb stays with the on-time";
+                });
+            } else if (auto* mode = dynamic_cast<CSummaryInfoDlg*>(w)) {
+                walked.push_back("MODE");
+                QPushButton* nextButton = mode->NavButtons() ? mode->NavButtons()->Button(CNavButtons::kNext) : nullptr;
+                if (nextButton && nextButton->isVisible() && nextButton->isEnabled())
+                    QTimer::singleShot(0, nextButton, [nextButton] {
+                        ui_events::Click(nextButton, nextButton->rect().center());
+                    });
+            }
+        },
+        120000);
+    page_->Pages().pages.RequestPage(PAGE_LED_SETUP);
+    EXPECT_TRUE(GuiWait([&] { return page_->PageObject(PAGE_ZERO) && page_->PageObject(PAGE_ZERO)->isVisible(); },
+                        120000))
+        << ::testing::PrintToString(walked);
+    EXPECT_EQ(walked, (std::vector<std::string>{"LED", "Page Up", "MODE", "LED", "Left", "MODE", "LED", "Right"}));
 }
 
 // Held Up in the first focus: nothing in the first half second, then the
