@@ -182,7 +182,6 @@ TEST_F(CalibratePage, ZeroOnlyGivesTheDefaultAndOpensTheZeroPage) {
     const std::optional<K> k = page_->Hosts().GetSession()->GetCalibration();
     ASSERT_TRUE(k);
     EXPECT_GT((*k)[K::kK1A], 0.0);
-    if (QDialog* zero = page_->PageObject(PAGE_ZERO)) zero->close();
 }
 
 namespace {
