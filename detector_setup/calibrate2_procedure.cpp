@@ -289,24 +289,21 @@ bool Calibrate2Page::RunZeroStep(Calibrate2View& view, CalSolution& record, Cali
     const double ratioA = a.sourceSumAZero ? 0.0 : a[S::kRatioA];
     const double ratioB = a.sourceSumBZero ? 0.0 : a[S::kRatioB];
     for (int channel = 0; channel < 2; ++channel) {
-        if (!(channel == 0 ? needA : needB)) continue;
+        // The zero-only path renews k2 of channel A, and of B in dual UV,
+        // whatever the saved calibration covers.
+        const bool checked = m_zeroOnly ? channel == 0 || mode == 2 : channel == 0 ? needA : needB;
+        if (!checked) continue;
         const double ratio = channel == 0 ? ratioA : ratioB;
-        if (!UsableRatio(ratio)) {
+        const bool calibrated = channel == 0 ? needA : needB;
+        if (calibrated && !UsableRatio(ratio)) {
             ShowError(platform::CFormat("Error, the water readings of channel %c give no usable ratio (%.6f); the "
                                         "previous calibration is kept.",
                                         channel == 0 ? 'A' : 'B', ratio));
             return false;
         }
-        if (NormalRatio(ratio)) continue;
-        if (m_zeroOnly) {
-            if (Ask(RatioQuestion(ratio), MB_YESNO) != platform::kIdYes) return false;
-            continue;
-        }
-        ShowError(platform::CFormat(
-            "Error, the ratio of the sample and source values (%.6f) is out of the normal range.  Sample/Source "
-            "should be > 0.1 and < 10.  The previous calibration is kept.",
-            ratio));
-        return false;
+        // Any water ratio calibrates (k2 = 1 / ratio); an unusual one only
+        // once the user has said to go on.
+        if (!NormalRatio(ratio) && Ask(RatioQuestion(ratio), MB_YESNO) != platform::kIdYes) return false;
     }
     m_zeroRatioA = ratioA;
     m_zeroRatioB = ratioB;

@@ -15,6 +15,7 @@
 #include "platform/gdi_style.h"
 #include "platform/modal.h"
 #include "shell/big_message_box.h"
+#include "shell/confirm_exit.h"
 #include "shell/detection_modes.h"
 #include "shell/nav_buttons.h"
 
@@ -157,9 +158,8 @@ void CChooseZeroCalDlg::hideEvent(QHideEvent* event) {
 }
 
 void CChooseZeroCalDlg::closeEvent(QCloseEvent* event) {
-    // The close box leaves the page as the GRAPH button does.
     event->ignore();
-    m_page.Navigate(kNavGraph);
+    if (ConfirmExit()) m_page.Quit();
 }
 
 void CChooseZeroCalDlg::BringUp() {

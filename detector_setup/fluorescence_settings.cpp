@@ -15,9 +15,7 @@ std::optional<double> FieldNumber(const std::string& text) { return text_fields:
 }  // namespace
 
 FluorSettingsEditor::FluorSettingsEditor(FluorLEDSettings* table, int listIndex, bool hasDetector)
-    : m_table(table), m_list(listIndex == 1 ? 1 : 0), m_hasDetector(hasDetector) {
-    m_openingIndex = SelectedIndex();
-}
+    : m_table(table), m_list(listIndex == 1 ? 1 : 0), m_hasDetector(hasDetector) {}
 
 int FluorSettingsEditor::Count() const {
     if (!m_table) return 0;
@@ -110,4 +108,3 @@ bool FluorSettingsEditor::Save(const FluorFieldTexts& texts, std::string* error)
     return false;
 }
 
-void FluorSettingsEditor::Cancel() { SetSelectedIndex(m_openingIndex); }

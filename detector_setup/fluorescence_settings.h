@@ -19,8 +19,8 @@ class FluorSettingsEditor {
 public:
     enum Field { LedWavelength, ExCentre, ExWidth, EmCentre, EmWidth };
 
-    // The table outlives the editor. The selection it holds now is the one
-    // Cancel goes back to.
+    // The table outlives the editor. A fluor picked in the list is the
+    // table's selected row at once (a cancel keeps it).
     FluorSettingsEditor(FluorLEDSettings* table, int listIndex, bool hasDetector);
 
     bool HasTable() const { return m_table != nullptr; }
@@ -52,8 +52,6 @@ public:
     // reads back (FluorLEDSettings::kMaxNm) keeps the stored one. Then rewrites the table file;
     // false with the error text in *error when that fails.
     bool Save(const FluorFieldTexts& texts, std::string* error);
-    // Cancel: the selection held at opening comes back.
-    void Cancel();
 
 private:
     FluorLEDEntry* ShownEntry() const;
@@ -64,6 +62,5 @@ private:
     FluorLEDSettings* m_table;
     int m_list;
     bool m_hasDetector;
-    int m_openingIndex = 0;
     bool m_changed = false;
 };

@@ -108,6 +108,6 @@ void CEditFluorSettingsDlg::accept() {
 }
 
 void CEditFluorSettingsDlg::reject() {
-    m_editor.Cancel();
+    // The edits go unsaved; a fluor picked in the list stays selected.
     QDialog::reject();
 }

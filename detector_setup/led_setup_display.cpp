@@ -110,7 +110,8 @@ LedColumnLabels MakeLedLabels(int mode, const RunHeader& h, const FluorLEDSettin
             break;
         default: break;  // mode 6 keeps the labels as they are
     }
-    if (mode == 7 || mode == 4) l.led3 = FluorLabel("LED%d(%s - %.0f nm)", 3, list2);
+    // The third column without a selected fluor reads as the light it shows.
+    if (mode == 7 || mode == 4) l.led3 = list2 ? FluorLabel("LED%d(%s - %.0f nm)", 3, list2) : "Fluorescence";
     return l;
 }
 
@@ -140,6 +141,36 @@ std::string FillPromptText(int mode, bool newFirmware) {
         return "Please fill the nivora with pure water before adjusting the LED2 and LED3 ON times.";
     if (mode == 5) return "Please fill the nivora with pure water before adjusting the LED1 and LED2 ON times.";
     return "Please fill the nivora with pure water before adjusting the LED1 ON time.";
+}
+
+std::string ToolTipText(int id, int mode) {
+    switch (id) {
+        case 1625: return "The estimated length of time in minutes required to complete the scan.";
+        case 1627: return "The estimated number of data points per complete scan.";
+        case 1631: return "Channel A sample output in counts.";
+        case 1632: return "Channel B sample output in counts.";
+        case 1633: return "The desired number of samples per mm during the scan of the tube.";
+        case 1637: return "Channel A source output in counts.";
+        case 1638: return "Channel B source output in counts.";
+        case 1676: return "The number of individual LED samples to average together for each output data sample.";
+        case 1688: return "The time in milliseconds allocated for each sample.";
+        case 1622: return "The speed at which the piston is moved down through the tube during a scan.";
+        case 1634: return "Time constant / delay from averaging = LED ON time x (Number of points to average).";
+        case 1641: return "Proceed to the next setup window.";
+        case 1643: return "Go back to the user summary page.";
+        case 1644:
+            return ModeIsFluorescenceOnly(mode) ? "Perform zero calibration."
+                                                : "Go forwards to the calibration setup page.";
+        case 1645: return "Go forwards to the scan setup page.";
+        case 1659: return "Length of time per sample that LED is on [ms]. Cannot exceed integration time.";
+        default: return {};
+    }
+}
+
+const std::vector<int>& ToolTipIds() {
+    static const std::vector<int> ids = {1625, 1627, 1631, 1632, 1633, 1637, 1638, 1676,
+                                         1688, 1622, 1634, 1641, 1643, 1644, 1645, 1659};
+    return ids;
 }
 
 }  // namespace led_setup

@@ -4,6 +4,7 @@
 // the counts to aim for, and which count is at saturation. Plain functions.
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "data/run_header.h"
 #include "instrument/detector_channels.h"
@@ -53,5 +54,11 @@ ReadingHints MakeReadingHints(int detectionMode, const std::optional<RunHeader>&
 
 // The fill-with-water prompt of the fluorescence-only modes.
 std::string FillPromptText(int detectionMode, bool newFirmware);
+
+// The tool tip of a control of the page (by control id; the on-time
+// slider's value box shares the slider's); empty for other ids.
+std::string ToolTipText(int controlId, int detectionMode);
+// The ids that have one.
+const std::vector<int>& ToolTipIds();
 
 }  // namespace led_setup

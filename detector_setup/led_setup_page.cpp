@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <mutex>
+#include <system_error>
 
 #include "data/led_timing_settings.h"
 #include "graphpage/navigation_table.h"
 #include "graphpage/page_context.h"
+#include "graphpage/zero_routines.h"
 #include "instrument/acquisition_session.h"
 #include "instrument/detector_channels.h"
 #include "instrument/event_marker.h"
@@ -84,6 +86,13 @@ int LedSetupPage::HeldKeyStep(uint32_t t) {
     return (ms - 4000) / 3 + 150;
 }
 
+double LedSetupPage::PerMmSpinStep(double v, bool up, bool quick) {
+    const double step = quick && 0.2 * v > 1 ? 0.2 * v : 1;
+    if (up) return std::min(v + step, 10000.0);
+    const double next = v - step;
+    return next <= 0 ? 1 : next;
+}
+
 std::optional<double> LedSetupPage::Number(const std::string& text) const {
     double v = 0;
     if (platform::CScan(text.c_str(), "%lf", &v) != 1 || !std::isfinite(v)) return std::nullopt;
@@ -98,6 +107,9 @@ int LedSetupPage::Refuse(bool quiet, const std::string& text) {
 // ---- showing and loading ---------------------------------------------------
 
 void LedSetupPage::OnShow() {
+    // A zero page still verifying behind other pages goes: the detector is
+    // this page's now, and no zero may be taken from its stream.
+    if (m_context.zero) m_context.zero->CloseZeroPage();
     if (m_context.scanSetup) m_context.scanSetup->SetDisplaySuspended(true);
     LoadUserLedSettings();
     LoadPresetIntoPage();
@@ -266,7 +278,12 @@ void LedSetupPage::StartStreamWorker() {
     if (!session || !detector || !controller || m_stream.joinable()) return;
     controller->PurgeDetectorInput();
     m_streamStopped = false;
-    m_stream = std::jthread([this, session, detector](std::stop_token stop) { StreamLoop(stop, session, detector); });
+    try {
+        m_stream =
+            std::jthread([this, session, detector](std::stop_token stop) { StreamLoop(stop, session, detector); });
+    } catch (const std::system_error&) {
+        m_streamStopped = true;  // no live counts; the next restart tries again
+    }
 }
 
 void LedSetupPage::StreamLoop(std::stop_token stop, std::shared_ptr<instrument::AcquisitionSession>,
@@ -346,7 +363,7 @@ void LedSetupPage::StartSettle(bool typed) {
         m_settle.join();
     }
     m_settleRunning = true;
-    m_settle = std::jthread([this, generation](std::stop_token stop) {
+    auto settle = [this, generation](std::stop_token stop) {
         for (int i = 0; i < kSettleChecks; ++i) {
             platform::SleepMs(kSettleCheckMs);
             if (stop.stop_requested() || m_changeGeneration != generation) {
@@ -356,7 +373,14 @@ void LedSetupPage::StartSettle(bool typed) {
         }
         m_post([this, generation] { OnSettled(generation); });
         m_settleRunning = false;
-    });
+    };
+    try {
+        m_settle = std::jthread(settle);
+    } catch (const std::system_error&) {
+        // No thread to be had: the change goes to the detector at once.
+        m_settleRunning = false;
+        m_post([this, generation] { OnSettled(generation); });
+    }
 }
 
 void LedSetupPage::OnSettled(uint64_t generation) {
@@ -381,6 +405,24 @@ void LedSetupPage::OnSettled(uint64_t generation) {
         if (mode == 4 || mode == 7) SendLedOnTime(4, *v);
     }
     RestartStreaming();
+}
+
+void LedSetupPage::CommitSliderEdit() {
+    PelkoDevice* detector = m_context.devices.Detector();
+    const std::optional<double> ms = Number(m_fields.integrationText);
+    if (!detector || !ms || *ms <= 0) return;
+    const bool wasStreaming = !m_streamStopped;
+    StopBackgroundThreads();
+    {
+        std::unique_lock<platform::TimedMutex> lock(detector->DetectorMutex(), std::defer_lock);
+        if (platform::TryLockForMs(lock, kCommandLockMs)) {
+            LedTimingSettings block = detector->GetLedTiming();
+            uint32_t cycle = 0;
+            if (ComputeLedCycle(1000.0 / *ms, block, cycle))
+                detector->SetSamplePeriod(cycle, static_cast<uint32_t>(*ms));
+        }
+    }
+    if (wasStreaming) RestartStreaming();
 }
 
 bool LedSetupPage::StopDetectorStreaming() {
@@ -634,8 +676,10 @@ bool LedSetupPage::ApplyScanSettings(bool quiet) {
 
 void LedSetupPage::OnAutoSet() {
     if (m_autoSet.joinable()) {
+        // The button cancels the auto-set under way; even one whose worker
+        // has just ended (its result not yet handled) ends as cancelled.
         m_view.ShowAutoSetState("Auto-set", true, 0);
-        if (CancelAutoSet()) FinishAutoSet(true);
+        EndAutoSet(true);
         return;
     }
     LogKeyPress(m_context.startDir, "Clicked Auto-set button on LED Setup page.\n");
@@ -679,25 +723,39 @@ void LedSetupPage::OnAutoSet() {
 
     m_autoSetCancel = false;
     m_autoSetRunning = true;
-    m_autoSet = std::jthread([this, detector, mode, warmUpStopped, hooks = std::move(hooks)] {
-        led_setup::AutoSetResult result;
-        if (detector && warmUpStopped) result = led_setup::LedAutoSet(*detector, mode, m_autoSetCancel, hooks).Run();
-        m_autoSetResult = result;
-        m_autoSetRunning = false;
-        m_post([this] {
+    const uint64_t id = ++m_autoSetId;
+    try {
+        m_autoSet = std::jthread([this, id, detector, mode, warmUpStopped, hooks = std::move(hooks)] {
+            led_setup::AutoSetResult result;
+            if (detector && warmUpStopped)
+                result = led_setup::LedAutoSet(*detector, mode, m_autoSetCancel, hooks).Run();
+            m_autoSetResult = result;
+            m_autoSetRunning = false;
             // Handled already when a cancel waited for the end.
-            if (m_autoSet.joinable()) FinishAutoSet(true);
+            m_post([this, id] {
+                if (id == m_autoSetId) FinishAutoSet(true);
+            });
         });
-    });
+    } catch (const std::system_error&) {
+        // No thread to be had: the auto-set fails as a device step would.
+        m_autoSetRunning = false;
+        m_autoSetResult = led_setup::AutoSetResult{};
+        m_view.ShowAutoSetState("Auto-set", false, 0);
+        if (m_context.scanSetup) m_context.scanSetup->SetReadersPaused(false);
+        m_view.Message("Error", "Error, auto-set function failed.", kErrorIcon);
+        RestartStreaming();
+    }
 }
 
-bool LedSetupPage::CancelAutoSet() {
+bool LedSetupPage::CancelAutoSet() { return EndAutoSet(false); }
+
+bool LedSetupPage::EndAutoSet(bool restartStreaming) {
     if (!m_autoSet.joinable()) return true;
     m_autoSetCancel = true;
     const uint32_t start = platform::TimeMs();
     while (m_autoSetRunning && platform::TimeMs() - start < kAutoSetCancelMs) platform::SleepMs(10);
     if (m_autoSetRunning) return false;
-    FinishAutoSet(false);
+    FinishAutoSet(restartStreaming);
     return true;
 }
 
@@ -709,9 +767,12 @@ void LedSetupPage::OnAutoSetProgress(const led_setup::AutoSetProgress& p) {
 }
 
 void LedSetupPage::FinishAutoSet(bool restartStreaming) {
+    // Once per auto-set: a cancel and the worker's posted end both lead here.
+    if (!m_autoSet.joinable()) return;
     m_autoSet.join();  // the worker has cleared its running flag: it is ending
     if (m_context.scanSetup) m_context.scanSetup->SetReadersPaused(false);
-    const led_setup::AutoSetResult r = m_autoSetResult;
+    led_setup::AutoSetResult r = m_autoSetResult;
+    if (m_autoSetCancel) r.end = led_setup::AutoSetEnd::kCancelled;  // the user's cancel holds
     m_view.SetSliderValue(r.led1OnTime, false);
     m_view.ShowAutoSetState("Auto-set", false, 0);
     m_view.Repaint();
@@ -720,6 +781,7 @@ void LedSetupPage::FinishAutoSet(bool restartStreaming) {
         m_sensitivity = r.sensitivity;
         if (DetectionMode() == 2) m_foundLed2 = r.led2OnTime;
     }
+    m_lastAutoSetEnd = r.end;
     // A cancel on the way out of the page ends it quietly.
     if (!restartStreaming) return;
     if (r.end == led_setup::AutoSetEnd::kDone) {
@@ -764,6 +826,12 @@ void LedSetupPage::Navigate(int button) {
         left = true;
     }
     if (!left) RestartStreaming();
+}
+
+void LedSetupPage::Quit() {
+    CancelAutoSet();
+    StopBackgroundThreads();
+    if (m_context.runPages) m_context.runPages->Quit();
 }
 
 bool LedSetupPage::Cancel() {

@@ -91,6 +91,9 @@ public:
     // Escape: the page ends and the detector streams on; false (the page
     // stays) while an auto-set does not end.
     bool Cancel();
+    // The close box answered YES: the auto-set and the workers end and the
+    // program ends through its normal exit.
+    void Quit();
 
     // Inputs from the window.
     void OnSpeedText(const std::string& text);
@@ -135,6 +138,10 @@ public:
     // when none runs any more (its end is then handled here).
     bool CancelAutoSet();
     bool IsAutoSetRunning() const { return m_autoSet.joinable(); }
+    // The auto-set's worker still walks (its end may wait to be handled).
+    bool IsAutoSetWorkerRunning() const { return m_autoSetRunning; }
+    // How the last auto-set ended, as the page handled it.
+    std::optional<led_setup::AutoSetEnd> LastAutoSetEnd() const { return m_lastAutoSetEnd; }
     // The sensitivity and LED2 on-time the next apply sends: what the last
     // successful auto-set found (LED2 until the user moves the on-time).
     int Sensitivity() const { return m_sensitivity; }
@@ -157,6 +164,14 @@ public:
     static double EvenIntegration(double ms);
     // The accumulated on-time step t ms into an arrow key's hold.
     static int HeldKeyStep(uint32_t heldMs);
+    // The data points per mm after one step of its spin: 1, or a fifth of
+    // the value when steps come quickly; within 1..10000 (a step down to 0
+    // or below gives 1).
+    static double PerMmSpinStep(double value, bool up, bool quick);
+    // The user ended an edit of the on-time's value box (Enter, or a
+    // press on the box): a typed value is applied and the detector's LED
+    // cycle follows the integration time.
+    void CommitSliderEdit();
 
 private:
     void LoadUserLedSettings();
@@ -186,6 +201,9 @@ private:
     int Refuse(bool quiet, const std::string& text);
     bool LeaveForGraph(int next);
     void OnAutoSetProgress(const led_setup::AutoSetProgress& progress);
+    // Asks the auto-set to end and, once it has, handles its end (as a
+    // cancelled one); false when it did not end in time.
+    bool EndAutoSet(bool restartStreaming);
     void FinishAutoSet(bool restartStreaming);
 
     PageContext& m_context;
@@ -212,5 +230,7 @@ private:
     std::atomic<bool> m_autoSetRunning{false};
     std::atomic<bool> m_autoSetCancel{false};
     led_setup::AutoSetResult m_autoSetResult;  // written by the worker before it clears running
+    std::optional<led_setup::AutoSetEnd> m_lastAutoSetEnd;
+    uint64_t m_autoSetId = 0;  // which auto-set a posted end belongs to
     std::jthread m_autoSet;
 };

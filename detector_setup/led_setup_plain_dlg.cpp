@@ -171,8 +171,8 @@ void CLEDSetupDlg::Leave(int next) {
 
 void CLEDSetupDlg::reject() {
     // Escape: the page ends; the next page stays as it was.
-    m_page.EndVisit();
     CUIDlg::reject();
+    m_page.Escape();
 }
 
 void CLEDSetupDlg::closeEvent(QCloseEvent* event) {

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <system_error>
 
+#include "data/rotor_table.h"
 #include "detector_setup/led_setup_packet.h"
 #include "graphpage/page_code.h"
 #include "graphpage/page_context.h"
@@ -150,24 +152,17 @@ void PlainLedSetupPage::OnStart() {
     entered(m_jobs.Run(enter, options));
 }
 
-double PlainLedSetupPage::GradientLength() {
-    if (const std::optional<Em1Settings> run = m_context.run.RunParameters()) {
-        if (run->total_distance != 0) return run->total_distance - run->start_dist;
-        return m_context.scanSetup ? m_context.scanSetup->DefaultScanDistance() : 0.0;
-    }
-    return 0.0;
-}
-
 void PlainLedSetupPage::ShowDerived() {
-    const double length = GradientLength();
-    if (length > 0) {
+    // The whole tube the piston can scan, as prefs.cfg keeps it.
+    const double maxDist = m_context.run.RunHeaderCopy() ? ReadMaxDist(m_context.startDir) : 0.0;
+    if (maxDist > 0) {
         const std::optional<double> speed = Number(m_fields.speedText);
-        m_fields.timeToScanLabel = platform::CFormat("Time to scan %.1f mm gradient", length);
-        if (speed && *speed > 0) m_fields.timeToScanText = platform::CFormat("%.2f", length / *speed / 60.0);
-        m_fields.pointsLabel = platform::CFormat("Data points per %.1f mm gradient", length);
+        m_fields.timeToScanLabel = platform::CFormat("Time to scan %.1f mm gradient", maxDist);
+        if (speed && *speed > 0) m_fields.timeToScanText = platform::CFormat("%.2f", maxDist / *speed / 60.0);
+        m_fields.pointsLabel = platform::CFormat("Data points per %.1f mm gradient", maxDist);
         if (m_fields.perMmIndex >= 0)
             m_fields.pointsText = platform::CFormat(
-                "%d", static_cast<int>(std::trunc((10.0 + m_fields.perMmIndex) * length + 0.5)));
+                "%d", static_cast<int>(std::trunc((10.0 + m_fields.perMmIndex) * maxDist + 0.5)));
     }
     m_view.ShowFields(m_fields);
 }
@@ -217,8 +212,9 @@ void PlainLedSetupPage::OnPcChanged(int index) {
         if (const std::optional<instrument::Cmd0SettingsPacket> last = controller->GetLastCmd0()) {
             const std::optional<double> speed = Number(m_fields.speedText);
             const std::optional<double> pulse = Number(m_fields.pulseText);
+            // The controller settles on the new gain for a second first.
             Send(*last, speed.value_or(0.2), static_cast<uint16_t>(pulse.value_or(100)),
-                 static_cast<uint8_t>(index + 1));
+                 static_cast<uint8_t>(index + 1), kPcSettleMs);
             m_view.SetPcFrame(PlainLedSetupView::PcFrame::kSteady);
         }
     }
@@ -241,7 +237,7 @@ void PlainLedSetupPage::OnRefresh() {
 // ---- applying ----------------------------------------------------------------------
 
 bool PlainLedSetupPage::Send(const instrument::Cmd0SettingsPacket& last, double speed, uint16_t interval,
-                             uint8_t gain) {
+                             uint8_t gain, uint32_t waitMs) {
     instrument::VekDevice* controller = m_context.devices.Controller();
     if (!controller) return false;
     instrument::Cmd0SettingsPacket base = last;
@@ -253,7 +249,9 @@ bool PlainLedSetupPage::Send(const instrument::Cmd0SettingsPacket& last, double 
     options.text = "Sending the settings to the controller...";
     options.parent = m_context.window;
     const auto outcome = m_jobs.Run(
-        [controller, packet](std::stop_token) {
+        [controller, packet, waitMs](std::stop_token) {
+            if (waitMs) platform::SleepMs(waitMs);
+            controller->Purge();
             const bool sent = instrument::SendSettingsPacket(packet, controller, 0);
             controller->Purge();
             return sent;
@@ -342,6 +340,18 @@ void PlainLedSetupPage::EndVisit() {
     ResumeReaders();
 }
 
+void PlainLedSetupPage::Escape() {
+    EndVisit();
+    instrument::VekDevice* controller = m_context.devices.Controller();
+    if (!controller) return;
+    shell::JobOptions options;
+    options.limitMs = kSendLimitMs;
+    options.cancellable = true;
+    options.text = "Entering the controller's setup mode...";
+    options.parent = m_context.window;
+    m_jobs.Run([controller](std::stop_token) { return controller->GoToSetupMenu(); }, options);
+}
+
 void PlainLedSetupPage::Quit() {
     EndVisit();
     if (m_context.runPages) m_context.runPages->Quit();
@@ -366,7 +376,7 @@ void PlainLedSetupPage::StartPoll() {
     if (!controller || m_poll.joinable()) return;
     controller->Purge();
     m_view.KeepBlinkTick();
-    m_poll = std::jthread([this, controller](std::stop_token stop) {
+    auto poll = [this, controller](std::stop_token stop) {
         uint8_t count = 0;
         uint32_t lastPost = 0;
         while (!stop.stop_requested()) {
@@ -389,7 +399,12 @@ void PlainLedSetupPage::StartPoll() {
             }
             platform::SleepMs(kPollSleepMs);
         }
-    });
+    };
+    try {
+        m_poll = std::jthread(poll);
+    } catch (const std::system_error&) {
+        // No thread to be had: no live counts until the next start.
+    }
 }
 
 void PlainLedSetupPage::StopPoll() {
@@ -424,6 +439,8 @@ void PlainLedSetupPage::OnStatus(const instrument::Cmd0SettingsPacket& status) {
     // Channel A SAMPLE, SOURCE; channel B SAMPLE, SOURCE.
     m_lastCounts = {status.readings[1], status.readings[3], status.readings[0], status.readings[2]};
     m_haveCounts = true;
+    if (m_context.scanSetup)
+        m_context.scanSetup->SetLatestCounts(m_lastCounts[0], m_lastCounts[1], m_lastCounts[2], m_lastCounts[3]);
     ShowCounts();
     const bool saturated =
         std::any_of(m_lastCounts.begin(), m_lastCounts.end(), [](uint32_t v) { return v >= kSaturated; });

@@ -52,6 +52,7 @@ public:
     using Poster = std::function<void(std::function<void()>)>;
     static constexpr double kMaxSpeed = 6.5;
     static constexpr uint32_t kPollSleepMs = 20;
+    static constexpr uint32_t kPcSettleMs = 1000;
     static constexpr uint32_t kPostEveryMs = 500;
     static constexpr uint32_t kSaturated = 1044125;
 
@@ -94,6 +95,9 @@ public:
     void Quit();
     // Escape: the visit ends where it stands; the GRAPH page reads again.
     void EndVisit();
+    // Escape: the visit ends and the controller goes back to its setup
+    // menu; the next page stays as it was.
+    void Escape();
     // The blink tick (GUI thread): saturated counts blink with it.
     void OnBlinkTick(bool phase);
 
@@ -118,9 +122,10 @@ private:
     void StopLive();
     void ResumeReaders();
     void ShowDerived();
-    double GradientLength();
     std::optional<double> Number(const std::string& text) const;
-    bool Send(const instrument::Cmd0SettingsPacket& last, double speed, uint16_t interval, uint8_t gain);
+    // waitMs: a pause before the send (off the GUI thread).
+    bool Send(const instrument::Cmd0SettingsPacket& last, double speed, uint16_t interval, uint8_t gain,
+              uint32_t waitMs = 0);
 
     PageContext& m_context;
     PlainLedSetupView& m_view;

@@ -19,8 +19,10 @@
 #include "instrument/pelko_device.h"
 #include "graphpage/preset_path.h"
 #include "platform/c_locale.h"
+#include "platform/modal.h"
 #include "platform/wait_cursor.h"
 #include "shell/big_message_box.h"
+#include "shell/confirm_exit.h"
 #include "shell/control_id.h"
 #include "shell/detection_modes.h"
 #include "shell/fancy_slider.h"
@@ -53,6 +55,7 @@ constexpr int kSourceTop = kSampleTop + 48;
 constexpr int kRowHeight = 40;
 constexpr QRect kSliderRect(440, kSettingsTop + 40, 40, 320);
 constexpr uint32_t kArrowShortMs = 500;
+constexpr int kArrowRepeatMs = 250;
 
 using led_setup_widgets::Q;
 using led_setup_widgets::Static;
@@ -80,6 +83,8 @@ CLEDSetupTamselDlg::CLEDSetupTamselDlg(PageContext& context, QWidget* parent)
     setWindowTitle("LED Setup");
     resize(kPageWidth, kPageHeight);
     BuildControls();
+    m_arrowRepeat.setInterval(kArrowRepeatMs);
+    connect(&m_arrowRepeat, &QTimer::timeout, this, [this] { OnArrowRepeat(); });
 }
 
 CLEDSetupTamselDlg::~CLEDSetupTamselDlg() {
@@ -116,8 +121,10 @@ void CLEDSetupTamselDlg::BuildControls() {
     m_distanceControls.push_back(perMmSpin);
     perMmSpin->setGeometry(editX + 72, y, 18, 28);
     perMmSpin->SetBuddyEdit(m_perMm);
-    perMmSpin->SetMinimum(true, 1);
-    perMmSpin->SetMaximum(true, 10000);
+    perMmSpin->SetStepRule([](double v, bool up, bool quick) {
+        // Edits that do not hold a positive number are left alone.
+        return v > 0 ? LedSetupPage::PerMmSpinStep(v, up, quick) : v;
+    });
     connect(m_perMm, &QLineEdit::textChanged, this, [this](const QString& text) {
         if (!m_writing) m_page.OnPerMmText(text.toStdString());
     });
@@ -252,6 +259,7 @@ void CLEDSetupTamselDlg::OnShowWindow(bool show, int status) {
         m_refresh->hide();
         m_page.OnShow();
         if (m_page.TimeBased() && !m_integrationSpin) ApplyTimeBasedLayout();
+        ApplyToolTips();
     }
     CUIDlg::OnShowWindow(show, status);
     FSDialog::OnShowWindow(show, status);
@@ -275,6 +283,14 @@ void CLEDSetupTamselDlg::OnShowWindow(bool show, int status) {
             BigMessageBox("Instructions", led_setup::FillPromptText(mode, newFirmware), 64, this, 0);
         });
     }
+}
+
+void CLEDSetupTamselDlg::ApplyToolTips() {
+    const int mode = m_page.DetectionMode();
+    for (int id : led_setup::ToolTipIds())
+        if (QWidget* control = shell::FindControl(this, id)) control->setToolTip(Q(led_setup::ToolTipText(id, mode)));
+    // The slider's value box shares its text.
+    if (QLineEdit* box = m_slider ? m_slider->GetEdit() : nullptr) box->setToolTip(Q(led_setup::ToolTipText(1659, mode)));
 }
 
 void CLEDSetupTamselDlg::ApplyTimeBasedLayout() {
@@ -310,7 +326,10 @@ void CLEDSetupTamselDlg::Leave(int button) { m_page.Navigate(button); }
 
 void CLEDSetupTamselDlg::CommitSliderEdit() {
     if (m_points) m_points->setFocus(Qt::OtherFocusReason);
-    if (m_slider) m_slider->update();
+    if (!m_slider) return;
+    m_slider->update();
+    m_slider->CommitTyped();
+    m_page.CommitSliderEdit();
 }
 
 void CLEDSetupTamselDlg::ShowFields(const LedSetupFields& f) {
@@ -404,31 +423,36 @@ void CLEDSetupTamselDlg::keyPressEvent(QKeyEvent* event) {
     const bool comboHasFocus = m_speed && m_speed->hasFocus();
     if (key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter) return Leave(kNavZero);
     if (key == Qt::Key_PageUp) return Leave(kNavMode);
-    if ((key == Qt::Key_Right || key == Qt::Key_Left) && (focusWidget() == nullptr || focusWidget() == this ||
-                                                          focusWidget() == m_points || focusWidget() == m_slider))
+    QWidget* focus = focusWidget();
+    if ((key == Qt::Key_Right || key == Qt::Key_Left) &&
+        (focus == nullptr || focus == this || focus == m_points || focus == m_slider))
         return Leave(key == Qt::Key_Right ? kNavZero : kNavMode);
     if ((key == Qt::Key_Up || key == Qt::Key_Down) && !comboHasFocus) {
-        const int direction = key == Qt::Key_Up ? 1 : -1;
-        const uint32_t now = shell::UiTimeMs();
-        if (!event->isAutoRepeat() || m_arrowHeld == 0) {
-            m_arrowHeld = direction;
-            m_arrowPressedAt = now;
-            m_arrowAccumulated = 0;
-            return;
-        }
-        // Held: the on-time moves by the growth of the accumulated step.
-        const int accumulated = LedSetupPage::HeldKeyStep(now - m_arrowPressedAt);
-        const int growth = accumulated - m_arrowAccumulated;
-        m_arrowAccumulated = accumulated;
-        if (growth != 0) m_page.StepOnTime(direction * growth, false);
+        // The key's own repeats change nothing: while it is held the repeat
+        // timer steps the on-time.
+        if (event->isAutoRepeat() || m_arrowHeld != 0) return;
+        m_arrowHeld = key == Qt::Key_Up ? 1 : -1;
+        m_arrowPressedAt = shell::UiTimeMs();
+        m_arrowAccumulated = 0;
+        m_arrowRepeat.start();
         return;
     }
     CUIDlg::keyPressEvent(event);
 }
 
+void CLEDSetupTamselDlg::OnArrowRepeat() {
+    if (m_arrowHeld == 0) return m_arrowRepeat.stop();
+    // Held: the on-time moves by the growth of the accumulated step.
+    const int accumulated = LedSetupPage::HeldKeyStep(shell::UiTimeMs() - m_arrowPressedAt);
+    const int growth = accumulated - m_arrowAccumulated;
+    m_arrowAccumulated = accumulated;
+    if (growth != 0) m_page.StepOnTime(m_arrowHeld * growth, false);
+}
+
 void CLEDSetupTamselDlg::keyReleaseEvent(QKeyEvent* event) {
     const int key = event->key();
     if ((key == Qt::Key_Up || key == Qt::Key_Down) && !event->isAutoRepeat() && m_arrowHeld != 0) {
+        m_arrowRepeat.stop();
         const int direction = m_arrowHeld;
         m_arrowHeld = 0;
         m_arrowAccumulated = 0;
@@ -447,7 +471,9 @@ void CLEDSetupTamselDlg::reject() {
 
 void CLEDSetupTamselDlg::closeEvent(QCloseEvent* event) {
     event->ignore();
-    reject();
+    if (!ConfirmExit()) return;
+    m_page.Quit();
+    done(platform::kIdCancel);
 }
 
 // ---- painting ------------------------------------------------------------------

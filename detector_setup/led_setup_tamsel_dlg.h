@@ -4,6 +4,7 @@
 // counts by LED column with saturation in red, and the diagram of which
 // LED and photodiode go into which socket; input goes to the logic.
 #include <QPointer>
+#include <QTimer>
 #include <array>
 #include <vector>
 
@@ -104,9 +105,12 @@ private:
     void DrawReadingGrid(QPainter& painter);
     void DrawSliderScale(QPainter& painter);
     void OnCountdown(int tick);
+    void OnArrowRepeat();
     // Time-based runs: no speed or points per mm; the integration time is
     // typed, with its own spin.
     void ApplyTimeBasedLayout();
+    // The controls' tool tips (one of them follows the detection mode).
+    void ApplyToolTips();
 
     PageContext& m_context;
     platform::GuiPostGuard m_post{this};
@@ -143,4 +147,5 @@ private:
     uint32_t m_arrowPressedAt = 0;
     int m_arrowHeld = 0;  // +1 Up, -1 Down
     int m_arrowAccumulated = 0;
+    QTimer m_arrowRepeat;
 };

@@ -47,6 +47,9 @@ public:
     void BringUp() override {
         if (m_view) m_view->BringUp();
     }
+    void Leave() override {
+        if (m_page) m_page->LeaveZeroPage();
+    }
 
     std::shared_ptr<ZeroStability> m_stability;
     ZeroCalPage::Poster m_post;
@@ -260,6 +263,11 @@ void ZeroCalPage::LeaveZeroPage() {
         // goes once it has returned.
         if (!m_zeroRunning) zero->PostZeroPageClosed();
     }
+}
+
+void ZeroCalPage::Quit() {
+    LeaveZeroPage();
+    if (m_context.runPages) m_context.runPages->Quit();
 }
 
 void ZeroCalPage::Navigate(int button) {

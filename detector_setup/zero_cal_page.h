@@ -70,6 +70,8 @@ public:
     // ZERO SETTINGS ended with OK.
     void ApplySettings(const ZeroCalSettings& settings);
     void LeaveZeroPage();
+    // The close box answered YES: the page is left and the program ends.
+    void Quit();
     // A navigation bar button (CNavButtons id).
     void Navigate(int button);
 

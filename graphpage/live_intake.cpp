@@ -715,6 +715,15 @@ SampleRecord LiveIntake::LatestSample(uint64_t* number) const {
     return m_shared->latest;
 }
 
+void LiveIntake::SetLatestCounts(double sampleA, double sourceA, double sampleB, double sourceB) {
+    std::lock_guard<std::mutex> lock(m_shared->latestMutex);
+    m_shared->latest[kSlotSampleA] = sampleA;
+    m_shared->latest[kSlotSourceA] = sourceA;
+    m_shared->latest[kSlotSampleB] = sampleB;
+    m_shared->latest[kSlotSourceB] = sourceB;
+    ++m_shared->latestNumber;
+}
+
 bool LiveIntake::LiveAxisIsPosition() const { return m_shared->liveAxisIsPosition; }
 uint64_t LiveIntake::DroppedSamples() const { return m_shared->droppedSamples; }
 

@@ -119,6 +119,10 @@ public:
     // number: set to the latest sample's number, which grows by one with
     // every new sample (equal values included).
     SampleRecord LatestSample(uint64_t* number = nullptr) const;
+    // The controller's own counts (SAMPLE and SOURCE of A and B) become the
+    // latest sample's first four values (the LED Setup page without the
+    // detector reads them itself).
+    void SetLatestCounts(double sampleA, double sourceA, double sampleB, double sourceB);
     bool LiveAxisIsPosition() const;
     uint64_t DroppedSamples() const;  // the run list stayed locked
     std::vector<int> EventMarkIndices() const;

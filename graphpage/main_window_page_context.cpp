@@ -106,6 +106,10 @@ void MainWindowPageContext::SetDisplaySuspended(bool on) { m_main.SetDisplaySusp
 
 void MainWindowPageContext::SetReadersPaused(bool paused) { m_main.Intake().SetReadersPaused(paused); }
 
+void MainWindowPageContext::SetLatestCounts(double sampleA, double sourceA, double sampleB, double sourceB) {
+    m_main.Intake().SetLatestCounts(sampleA, sourceA, sampleB, sourceB);
+}
+
 bool MainWindowPageContext::HandOverUserRunSettings() {
     // With the controller in SETUP, as a run's settings are always taken.
     const bool loaded = m_main.Scan().LoadRunSettings([this] { return m_main.Prefs().Loader().LoadUserSettings(); });

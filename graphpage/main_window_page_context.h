@@ -64,6 +64,7 @@ public:
     bool IsDisplaySuspended() override;
     void SetDisplaySuspended(bool on) override;
     void SetReadersPaused(bool paused) override;
+    void SetLatestCounts(double sampleA, double sourceA, double sampleB, double sourceB) override;
     bool HandOverUserRunSettings() override;
     void SaveMaxTubeDistance(double mm) override;
     bool WritePresetFile(const std::string& path, double scanDistance, double maxVolume, double tubingLength,

@@ -197,6 +197,9 @@ public:
     // While paused the GRAPH page's readers leave the controller's packets
     // to the page's own device work.
     virtual void SetReadersPaused(bool paused) = 0;
+    // The controller's counts read by a setup page become the GRAPH page's
+    // latest sample (SAMPLE A, SOURCE A, SAMPLE B, SOURCE B).
+    virtual void SetLatestCounts(double, double, double, double) {}
     // The GRAPH page rereads the user's settings file into the run and takes
     // them as handed over by the setup page.
     virtual bool HandOverUserRunSettings() = 0;

@@ -103,6 +103,10 @@ bool ZeroRoutines::StoreZero(double ratioA, double meanSourceA, double ratioB, d
 
 void ZeroRoutines::PostZeroPageClosed() { m_page.PostPageMessage(UWM_ZERO_CAL_CLOSED); }
 
+void ZeroRoutines::CloseZeroPage() {
+    if (const std::shared_ptr<ZeroPageLink> link = Link(); link && !link->IsClosing()) link->Leave();
+}
+
 int ZeroRoutines::Message(const std::string& caption, const std::string& text, unsigned type) {
     return BigMessageBox(caption, text, type, m_page.Window(), 0);
 }

@@ -81,6 +81,8 @@ public:
     virtual bool IsBusy() const = 0;
     virtual bool IsClosing() const = 0;
     virtual void BringUp() = 0;
+    // GUI thread: the page is left (it goes from the event loop).
+    virtual void Leave() {}
 };
 
 // What the zero calibration page asks of the GRAPH page.
@@ -106,6 +108,9 @@ public:
     virtual bool StoreZero(double ratioA, double meanSourceA, double ratioB, double meanSourceB) = 0;
     // The page was left: the GRAPH page deletes it from its event loop.
     virtual void PostZeroPageClosed() = 0;
+    // An open zero calibration page is left (the LED Setup page takes the
+    // detector); nothing without one.
+    virtual void CloseZeroPage() {}
 };
 
 class ZeroRoutines : public PageZeroRoutines {
@@ -144,6 +149,7 @@ public:
     int DetectorIntegrationMs() override;
     bool StoreZero(double ratioA, double meanSourceA, double ratioB, double meanSourceB) override;
     void PostZeroPageClosed() override;
+    void CloseZeroPage() override;
 
 private:
     std::shared_ptr<ZeroPageLink> Link() const;

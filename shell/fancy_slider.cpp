@@ -2,6 +2,7 @@
 
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QWheelEvent>
 #include <QStyle>
 #include <QStyleOptionSlider>
 #include <algorithm>
@@ -130,6 +131,19 @@ void CFancySlider::mousePressEvent(QMouseEvent* event) {
     event->accept();
 }
 
+void CFancySlider::keyPressEvent(QKeyEvent* event) { event->ignore(); }
+
+void CFancySlider::keyReleaseEvent(QKeyEvent* event) { event->ignore(); }
+
+void CFancySlider::wheelEvent(QWheelEvent* event) { event->ignore(); }
+
+bool CFancySlider::CommitTyped() {
+    if (!m_typing) return false;
+    m_idleTimer.stop();
+    ApplyTyped();
+    return true;
+}
+
 void CFancySlider::showEvent(QShowEvent* event) {
     QSlider::showEvent(event);
     PlaceValueBox();
@@ -157,6 +171,8 @@ void CFancySlider::ApplyTyped() {
     double value = 0;
     if (m_valueBox && platform::CScan(m_valueBox->text().toStdString().c_str(), "%lf", &value) == 1)
         SetValue(std::clamp(value, std::min(m_minimum, m_maximum), std::max(m_minimum, m_maximum)), true);
+    else
+        ShowValue();  // no number typed: the box shows the value again
     m_typing = 0;
 }
 
@@ -191,11 +207,12 @@ bool CFancySlider::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::KeyPress: {
         auto* key = static_cast<QKeyEvent*>(event);
         const int k = key->key();
-        if (k != Qt::Key_Up && k != Qt::Key_Down && !m_typing) {
+        const bool enter = k == Qt::Key_Return || k == Qt::Key_Enter;
+        if (k != Qt::Key_Up && k != Qt::Key_Down && !enter && !m_typing) {
             m_valueBox->clear();
             m_typing = 1;
         }
-        if (k == Qt::Key_Return || k == Qt::Key_Enter) {
+        if (enter) {
             if (m_page) m_page->CommitSliderEdit();
             return false;
         }

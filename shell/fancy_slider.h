@@ -23,6 +23,9 @@ public:
     int ReadEditValue(double* value) const;
     QLineEdit* GetEdit() const { return m_valueBox; }
     void EndDrag() { m_dragging = 0; }
+    // A value typed into the box and not yet applied is applied now (as the
+    // user's change); true when there was one.
+    bool CommitTyped();
 
     double Value() const { return m_value; }
     bool IsTyping() const { return m_typing != 0; }
@@ -31,6 +34,11 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    // Keys and the wheel never move the thumb on their own: they go to the
+    // page, which moves the value (and with it the thumb).
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
 private:

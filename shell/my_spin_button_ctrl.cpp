@@ -32,11 +32,13 @@ void CMySpinButtonCtrl::OnDeltaPos(int delta) {
     if (platform::CScan(m_buddy->text().toStdString().c_str(), "%lf", &value) != 1) return;
     double step = m_step;
     const uint32_t now = shell::UiTimeMs();
-    if (m_accelerate && now - m_lastStepTime < 200)
-        step = std::max(step, std::max(1.0, std::trunc(value * 0.1)) * m_step);
+    const bool quick = m_lastStepTime != 0 && now - m_lastStepTime < 200;
+    if (m_accelerate && quick) step = std::max(step, std::max(1.0, std::trunc(value * 0.1)) * m_step);
     m_lastStepTime = now;
     double next;
-    if (delta < 0) {
+    if (m_rule) {
+        next = m_rule(value, delta < 0, quick);
+    } else if (delta < 0) {
         next = value + step;
         if (m_maximumEnabled && next >= m_maximum) next = m_maximum;
     } else {

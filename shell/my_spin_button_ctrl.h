@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QWidget>
 #include <cstdint>
+#include <functional>
 
 class QLineEdit;
 
@@ -15,6 +16,11 @@ public:
     void SetBuddyEdit(QLineEdit* edit) { m_buddy = edit; }
     void SetMaximum(bool enabled, double maximum);
     void SetMinimum(bool enabled, double minimum);
+    // Replaces the stepping: called with the value in the buddy box, the
+    // direction (true up) and whether the previous step came less than
+    // 200 ms before; returns the new value.
+    using StepRule = std::function<double(double value, bool up, bool quick)>;
+    void SetStepRule(StepRule rule) { m_rule = std::move(rule); }
 
     // One step as the up-down notification gives it: a negative delta is the
     // up arrow (the value grows), any other delta the down arrow.
@@ -35,4 +41,5 @@ private:
     uint8_t m_minimumEnabled = 0;
     double m_maximum = 0.0;
     double m_minimum = 0.0;
+    StepRule m_rule;
 };

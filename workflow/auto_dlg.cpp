@@ -1,6 +1,7 @@
 #include "workflow/auto_dlg.h"
 
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
@@ -11,8 +12,11 @@
 #include <algorithm>
 
 #include "data/auto_settings.h"
+#include "graphpage/page_context.h"
 #include "platform/dialog_units.h"
+#include "platform/modal.h"
 #include "shell/big_message_box.h"
+#include "shell/confirm_exit.h"
 #include "shell/control_id.h"
 #include "shell/log_key_press.h"
 #include "shell/nav_buttons.h"
@@ -383,3 +387,11 @@ void CAutoDlg::OnNavSaveSettings() {
 
 // Escape does not leave the page: its buttons do.
 void CAutoDlg::reject() {}
+
+void CAutoDlg::closeEvent(QCloseEvent* event) {
+    event->ignore();
+    if (!ConfirmExit()) return;
+    LogKeyPress(m_context.startDir, "Chose to close application on AUTO page.\n");
+    if (m_context.runPages) m_context.runPages->Quit();
+    done(platform::kIdCancel);
+}

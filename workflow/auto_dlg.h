@@ -76,6 +76,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void reject() override;
+    // The close box: YES to the exit question ends the program.
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     void BuildTemplate();

@@ -70,6 +70,15 @@ protected:
         }
         if (auto* box = qobject_cast<CBigMsgBoxDlg*>(w)) {
             boxes_.push_back(box->m_text);
+            if (box->m_text.find("is out of the normal range") != std::string::npos) {
+                Grab(*box, "calibration_ratio_question.png");
+                if (!ratioYes_) {
+                    // NO: the user fixes the water before pressing OK again.
+                    sim_->SetChannelBaseline(0, 240000);
+                    box->SecondButton()->click();
+                    return;
+                }
+            }
             // The GRAPH page's readers stay idle while the calibration
             // reads the detector itself.
             uint64_t number = 0;
@@ -116,6 +125,7 @@ protected:
     int calibratePages_ = 0;
     uint64_t liveBefore_ = 0, liveAfter_ = 1;
     bool scanSetupShown_ = false;
+    bool ratioYes_ = true;
 };
 
 }  // namespace
@@ -172,5 +182,48 @@ TEST_F(CalibratePage, ZeroOnlyGivesTheDefaultAndOpensTheZeroPage) {
     const std::optional<K> k = page_->Hosts().GetSession()->GetCalibration();
     ASSERT_TRUE(k);
     EXPECT_GT((*k)[K::kK1A], 0.0);
-    if (QDialog* zero = page_->PageObject(PAGE_ZERO)) zero->close();
 }
+
+namespace {
+class CalibrateRatio : public CalibratePage, public ::testing::WithParamInterface<bool> {};
+}  // namespace
+
+// USER CALIBRATION on water whose sample/source ratio is 0.08: the ratio
+// question comes; YES calibrates with k2 = 1 / 0.08; NO stops with nothing
+// stored and the page open, where OK on good water then calibrates.
+TEST_P(CalibrateRatio, AWaterRatioOutOfRangeIsAskedAbout) {
+    const bool yes = GetParam();
+    ratioYes_ = yes;
+    // Sample A 24000 on source A 300000.
+    sim_->SetChannelBaseline(0, 24000);
+    ASSERT_TRUE(StartProgram());
+    ASSERT_EQ(page_->Run().DetectionMode(), 0);
+    filedata(GetUserSettingsPath(folder_, "Demo")).SetInt("[soln]", "soln_index", 1);
+    ASSERT_TRUE(RunPage(Calibrate2Page::kIdOk)) << ::testing::PrintToString(boxes_);
+    int asked = 0, completed = 0;
+    double askedRatio = 0;
+    for (const std::string& b : boxes_) {
+        if (b.find("is out of the normal range.  Sample/Source should be > 0.1 and < 10.") != std::string::npos) {
+            ++asked;
+            askedRatio = std::stod(b.substr(b.find('(') + 1));
+        }
+        completed += b == "Calibration complete. Press OK to go to the SCAN SETUP window.";
+        EXPECT_EQ(b.find("Error"), std::string::npos) << b;
+    }
+    EXPECT_EQ(asked, 1) << ::testing::PrintToString(boxes_);
+    EXPECT_EQ(completed, 1) << ::testing::PrintToString(boxes_);
+    EXPECT_TRUE(scanSetupShown_);
+    // About 0.08 (the reading path takes a small offset off each count).
+    EXPECT_NEAR(askedRatio, 0.07, 0.015);
+    // YES: the unusual water's k2; NO: the good water's, from the second OK.
+    const double k2 = filedata(GetUserSettingsPath(folder_, "Demo")).GetDouble("[soln]", "k2_a");
+    if (yes) {
+        EXPECT_NEAR(k2, 1.0 / askedRatio, 0.01 / askedRatio);
+    } else {
+        EXPECT_NEAR(k2, 1.0 / 0.8, 0.1) << "the good water's";
+    }
+    EXPECT_NEAR(page_->Hosts().GetSession()->GetCalibration()->values[K::kK2A], k2, k2 * 1e-6);
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, CalibrateRatio, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Yes" : "No"; });

@@ -9,11 +9,15 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QHelpEvent>
 #include <QLabel>
+#include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QLineEdit>
 #include <QTimer>
+#include <QToolTip>
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -39,7 +43,9 @@
 #include "tests/support/layout_check.h"
 #include "tests/support/modal_driver.h"
 #include "tests/support/scan_user.h"
+#include "tests/support/ui_events.h"
 #include "workflow/mode_page_presets.h"
+#include "workflow/summary_info_dlg.h"
 
 namespace {
 
@@ -287,6 +293,207 @@ TEST_F(LedSetupProgram, AutoSetFindsTheOnTimeShowsItsProgressAndLeavingKeepsIt) 
         success = success || box == "Success: Auto-set on LED1 completed successfully.";
     }
     EXPECT_TRUE(success) << ::testing::PrintToString(user_->boxes);
+}
+
+// Pressing the Auto-set button while the auto-set walks cancels it: the
+// button reads "Auto-set" at once and the end is a cancelled one (no box,
+// the counts stream again); so too a press that comes after the walk has
+// ended but before its end was handled. The page then still auto-sets to
+// the end.
+TEST_F(LedSetupProgram, TheAutoSetButtonCancelsTheWalkAlsoRightAfterItEnded) {
+    ASSERT_NO_FATAL_FAILURE(Connect());
+    // Dim light: the walk takes many steps (the target near 90 ms).
+    for (int channel : {0, 1}) sim_->SetChannelBaseline(channel, 100000);
+    ASSERT_TRUE(OnLedPage([&](CLEDSetupTamselDlg& page) {
+        ASSERT_TRUE(GuiWait([&] { return page.Page().PostedReadings() >= 1; }, 20000)) << "live counts";
+        QPushButton* button = page.AutoSetButton();
+        for (const bool afterTheWalk : {false, true}) {
+            SCOPED_TRACE(afterTheWalk ? "pressed after the walk ended" : "pressed mid-walk");
+            ASSERT_TRUE(button->isVisible() && button->isEnabled());
+            const size_t boxes = user_->boxes.size();
+            ui_events::Click(button, button->rect().center());  // the water check is answered and the walk starts
+            ASSERT_TRUE(page.Page().IsAutoSetRunning());
+            EXPECT_EQ(button->text(), "Cancel");
+            if (afterTheWalk) {
+                // Not one event handled meanwhile: the worker's end waits in the queue.
+                ASSERT_TRUE(WaitFor([&] { return !page.Page().IsAutoSetWorkerRunning(); }, 120000));
+            } else {
+                ASSERT_TRUE(GuiWait([&] { return page.AutoSetProgress()->value() > 0; }, 20000)) << "progress";
+                ASSERT_TRUE(page.Page().IsAutoSetWorkerRunning()) << "still walking";
+            }
+            ASSERT_TRUE(button->isVisible() && button->isEnabled());
+            ui_events::Click(button, button->rect().center());
+            EXPECT_EQ(button->text(), "Auto-set");
+            EXPECT_FALSE(page.Page().IsAutoSetRunning());
+            EXPECT_EQ(page.Page().LastAutoSetEnd(), led_setup::AutoSetEnd::kCancelled);
+            EXPECT_FALSE(page.AutoSetProgress()->isVisible());
+            EXPECT_TRUE(GuiWait([&] { return page.Page().IsStreamRunning(); }, 10000)) << "streaming again";
+            GuiWait([] { return false; }, 500);  // a queued end changes nothing
+            EXPECT_EQ(button->text(), "Auto-set");
+            EXPECT_EQ(user_->boxes.size(), boxes + 1) << "the water check only: " << user_->boxes.back();
+            EXPECT_EQ(page.SliderValue(), sim_->Detector().led1Ms) << "the slider shows the detector's on-time";
+        }
+        // And to the end: about 90 ms reaches the target, one step back.
+        ui_events::Click(button, button->rect().center());
+        ASSERT_TRUE(GuiWait([&] { return !page.Page().IsAutoSetRunning(); }, 120000));
+        EXPECT_EQ(page.Page().LastAutoSetEnd(), led_setup::AutoSetEnd::kDone);
+        EXPECT_EQ(button->text(), "Auto-set");
+        EXPECT_NEAR(sim_->Detector().led1Ms, 88, 2);
+        EXPECT_EQ(page.SliderValue(), sim_->Detector().led1Ms);
+    }));
+    EXPECT_EQ(user_->BoxesStartingWith("Success: Auto-set on LED1 completed successfully."), 1)
+        << ::testing::PrintToString(user_->boxes);
+    for (const std::string& box : user_->boxes) EXPECT_EQ(box.find("Error"), std::string::npos) << box;
+}
+
+// The page's keys in its first focus (the on-time slider): Page Up and Left
+// lead to MODE (whose NEXT leads back), Right to ZERO.
+TEST_F(LedSetupProgram, PageUpLeftAndRightLeadOnFromTheFirstFocus) {
+    ASSERT_NO_FATAL_FAILURE(Connect());
+    const std::vector<std::pair<const char*, Qt::Key>> keys = {
+        {"Page Up", Qt::Key_PageUp}, {"Left", Qt::Key_Left}, {"Right", Qt::Key_Right}};
+    std::vector<std::string> walked;
+    size_t next = 0;
+    ModalDriver walk(
+        [&](QWidget* w) {
+            if (auto* led = dynamic_cast<CLEDSetupTamselDlg*>(w); led && next < keys.size()) {
+                walked.push_back("LED");
+                QTimer::singleShot(0, led, [&, led] {
+                    if (!GuiWait([&] { return led->Page().PostedReadings() >= 1; }, 20000)) return;
+                    QWidget* focus = led->focusWidget();
+                    EXPECT_EQ(focus, led->Slider()) << (focus ? focus->metaObject()->className() : "no focus");
+                    if (!focus) return;
+                    const std::optional<double> onTime = led->SliderValue();
+                    walked.push_back(keys[next].first);
+                    const Qt::Key key = keys[next++].second;
+                    ui_events::KeyDown(focus, key);
+                    ui_events::KeyUp(focus, key);
+                    EXPECT_EQ(led->SliderValue(), onTime) << "the thumb stays with the on-time";
+                });
+            } else if (auto* mode = dynamic_cast<CSummaryInfoDlg*>(w)) {
+                walked.push_back("MODE");
+                QPushButton* nextButton = mode->NavButtons() ? mode->NavButtons()->Button(CNavButtons::kNext) : nullptr;
+                if (nextButton && nextButton->isVisible() && nextButton->isEnabled())
+                    QTimer::singleShot(0, nextButton, [nextButton] {
+                        ui_events::Click(nextButton, nextButton->rect().center());
+                    });
+            }
+        },
+        120000);
+    page_->Pages().pages.RequestPage(PAGE_LED_SETUP);
+    EXPECT_TRUE(GuiWait([&] { return page_->PageObject(PAGE_ZERO) && page_->PageObject(PAGE_ZERO)->isVisible(); },
+                        120000))
+        << ::testing::PrintToString(walked);
+    EXPECT_EQ(walked, (std::vector<std::string>{"LED", "Page Up", "MODE", "LED", "Left", "MODE", "LED", "Right"}));
+}
+
+// Held Up in the first focus: nothing in the first half second, then the
+// on-time grows as the held-key table gives, the thumb and the value box
+// with it, and 2 s after the release the detector has it. A short Down
+// steps it back by 2.
+TEST_F(LedSetupProgram, AHeldUpArrowStepsTheOnTimeAsTheTableGives) {
+    ASSERT_NO_FATAL_FAILURE(Connect());
+    ASSERT_TRUE(OnLedPage([&](CLEDSetupTamselDlg& page) {
+        ASSERT_TRUE(GuiWait([&] { return page.Page().PostedReadings() >= 1; }, 20000));
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_EQ(focus, page.Slider());
+        CFancySlider& slider = *page.Slider();
+        const double start = *page.SliderValue();
+        auto agrees = [&] {
+            // Value box, thumb and on-time are one number.
+            const double v = slider.Value();
+            const double span = page.Page().IntegrationMs();
+            const int position = static_cast<int>(std::trunc((span - v) * slider.maximum() / span));
+            return page.SliderValue() == v && slider.sliderPosition() == position;
+        };
+        constexpr uint32_t kHoldMs = 1700;
+        const uint32_t pressed = platform::TimeMs();
+        ui_events::KeyDown(focus, Qt::Key_Up);
+        bool movedEarly = false;
+        GuiWait(
+            [&] {
+                if (platform::TimeMs() - pressed < 480 && *page.SliderValue() != start) movedEarly = true;
+                return platform::TimeMs() - pressed >= kHoldMs;
+            },
+            kHoldMs + 1000);
+        ui_events::KeyUp(focus, Qt::Key_Up);
+        const uint32_t held = platform::TimeMs() - pressed;
+        EXPECT_FALSE(movedEarly) << "nothing in the first half second";
+        const double moved = *page.SliderValue() - start;
+        // Steps come every 250 ms, each by the table's growth since the last
+        // (1 counts as 2; the slider keeps even values).
+        EXPECT_GE(moved, LedSetupPage::HeldKeyStep(held - 500) - 6) << held << " ms";
+        EXPECT_LE(moved, LedSetupPage::HeldKeyStep(held) + static_cast<int>(held / 250) + 2) << held << " ms";
+        EXPECT_GT(moved, 10);
+        EXPECT_TRUE(agrees());
+        EXPECT_TRUE(page.isVisible());
+        const double reached = *page.SliderValue();
+        EXPECT_TRUE(GuiWait([&] { return sim_->Detector().led1Ms == reached; }, 10000)) << "sent once settled";
+
+        ui_events::KeyDown(focus, Qt::Key_Down);
+        ui_events::KeyUp(focus, Qt::Key_Down);
+        EXPECT_EQ(page.SliderValue(), reached - 2);
+        EXPECT_TRUE(agrees());
+        EXPECT_TRUE(GuiWait([&] { return sim_->Detector().led1Ms == reached - 2; }, 10000));
+    }));
+}
+
+// An on-time typed into the slider's value box is taken when the user
+// presses on the box again: the detector gets it, and its LED cycle for the
+// integration time.
+TEST_F(LedSetupProgram, ATypedOnTimeIsCommittedWithTheLedCycle) {
+    ASSERT_NO_FATAL_FAILURE(Connect());
+    ASSERT_TRUE(OnLedPage([&](CLEDSetupTamselDlg& page) {
+        ASSERT_TRUE(GuiWait([&] { return page.Page().PostedReadings() >= 1; }, 20000));
+        QLineEdit* box = page.Slider()->GetEdit();
+        ASSERT_TRUE(box->isVisible() && box->isEnabled());
+        ui_events::Click(box, box->rect().center());
+        ui_events::Type(box, "30");
+        const int cycles = DetectorCommands(instrument::PELKO_LED_CYCLE);
+        ui_events::Press(box, box->rect().center());
+        ui_events::Release(box, box->rect().center());
+        EXPECT_EQ(page.SliderValue(), 30);
+        EXPECT_EQ(box->text(), "30");
+        EXPECT_TRUE(GuiWait([&] { return sim_->Detector().led1Ms == 30; }, 10000));
+        EXPECT_GT(DetectorCommands(instrument::PELKO_LED_CYCLE), cycles) << "the LED cycle with it";
+        EXPECT_TRUE(GuiWait([&] { return page.Page().IsStreamRunning(); }, 5000)) << "streaming again";
+    }));
+}
+
+// Hovering a reading shows its tool tip, as on the slider's value box.
+TEST_F(LedSetupProgram, ToolTipsTellWhatEachControlIs) {
+    ASSERT_NO_FATAL_FAILURE(Connect());
+    ASSERT_TRUE(OnLedPage([&](CLEDSetupTamselDlg& page) {
+        ASSERT_TRUE(GuiWait([&] { return page.Page().PostedReadings() >= 1; }, 20000));
+        ShowAtSize(page, QSize(1366, 768));
+        platform::PumpEvents(200);
+        const struct {
+            QWidget* control;
+            const char* text;
+        } hovered[] = {
+            {page.Slider()->GetEdit(), "Length of time per sample that LED is on [ms]. Cannot exceed integration time."},
+            {page.SpeedCombo(), "The speed at which the piston is moved down through the tube during a scan."},
+            {page.Reading(Cell::kSampleA), "Channel A sample output in counts."},
+        };
+        for (const auto& h : hovered) {
+            QToolTip::hideText();
+            // The mouse rests on the control: the tool tip event the window system then gives.
+            QHelpEvent help(QEvent::ToolTip, h.control->rect().center(),
+                            h.control->mapToGlobal(h.control->rect().center()));
+            QApplication::sendEvent(h.control, &help);
+            ASSERT_TRUE(GuiWait([] { return QToolTip::isVisible(); }, 5000)) << h.text;
+            EXPECT_EQ(QToolTip::text().toStdString(), h.text);
+        }
+        // The page with the last tip over it.
+        QImage shot = page.grab().toImage();
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible() && w->inherits("QTipLabel")) {
+                QPainter painter(&shot);
+                painter.drawPixmap(page.mapFromGlobal(w->pos()), w->grab());
+            }
+        shot.save(QString::fromStdString(platform::JoinPath(TEST_OUTPUT_DIR, "led_setup_tooltip.png")));
+        QToolTip::hideText();
+    }));
 }
 
 namespace {

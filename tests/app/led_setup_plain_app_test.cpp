@@ -13,9 +13,11 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include "data/rotor_table.h"
 #include "detector_setup/led_setup_plain_dlg.h"
 #include "graphpage/page_code.h"
 #include "instrument/controller_packet.h"
+#include "platform/c_locale.h"
 #include "platform/file_system.h"
 #include "shell/big_msg_box_dlg.h"
 #include "shell/filedata.h"
@@ -74,6 +76,25 @@ TEST_F(PlainLedSetupProgram, CountsRefreshAndSixSendsWithoutEcho) {
         EXPECT_TRUE(page.Page().IsPolling());
         EXPECT_FALSE(page.Count(2)->isVisible()) << "channel B is hidden";
         EXPECT_EQ(page.Count(0)->text().toStdString(), std::to_string(page.Page().LastCounts()[0]));
+        // The GRAPH page's latest sample holds the controller's counts.
+        EXPECT_TRUE(GuiWait(
+            [&] {
+                const SampleRecord latest = page_->Intake().LatestSample();
+                const auto counts = page.Page().LastCounts();
+                return latest[kSlotSampleA] == counts[0] && latest[kSlotSourceA] == counts[1] &&
+                       latest[kSlotSampleB] == counts[2] && latest[kSlotSourceB] == counts[3];
+            },
+            5000));
+        // Time to scan and points: over the whole tube prefs.cfg keeps (maxdist).
+        const double maxDist = ReadMaxDist(folder_);
+        ASSERT_GT(maxDist, 0);
+        const PlainLedSetupFields& fields = page.Page().Fields();
+        EXPECT_EQ(fields.timeToScanLabel, platform::CFormat("Time to scan %.1f mm gradient", maxDist));
+        EXPECT_EQ(fields.pointsLabel, platform::CFormat("Data points per %.1f mm gradient", maxDist));
+        const double speed = std::stod(page.SpeedCombo()->currentText().toStdString());
+        EXPECT_EQ(fields.timeToScanText, platform::CFormat("%.2f", maxDist / speed / 60.0));
+        EXPECT_EQ(fields.pointsText,
+                  platform::CFormat("%d", static_cast<int>((10.0 + fields.perMmIndex) * maxDist + 0.5)));
 
         // The controller's channel A SOURCE stands above saturation: it
         // blinks (empty, then shown), the SAMPLE below it does not.
@@ -122,7 +143,11 @@ TEST_F(PlainLedSetupProgram, CountsRefreshAndSixSendsWithoutEcho) {
                 QString::fromStdString(platform::JoinPath(TEST_OUTPUT_DIR, "led_setup_plain_" + name + ".png")));
             for (const std::string& p : layout_check::LayoutProblems(page, name)) layoutProblems.push_back(p);
         }
+        // The controller was left in its main menu (its own keys): Escape
+        // takes it back to its setup menu.
+        sim_->SetMenuState(instrument::VEK_MAIN);
         page.reject();  // Escape
+        EXPECT_EQ(sim_->Controller().menuState, instrument::VEK_SETUP);
     }, 60000)) << ::testing::PrintToString(user_->boxes);
     std::string all;
     for (const std::string& p : layoutProblems) all += p + "\n";

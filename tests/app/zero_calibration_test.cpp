@@ -7,11 +7,13 @@
 #include <QPushButton>
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "detector_setup/choose_zero_cal_dlg.h"
 #include "detector_setup/get_averaged_samples_dlg.h"
+#include "detector_setup/led_setup_tamsel_dlg.h"
 #include "graph/graph.h"
 #include "graphpage/zero_routines.h"
 #include "platform/clock.h"
@@ -19,9 +21,12 @@
 #include "platform/text_file.h"
 #include "shell/big_msg_box_dlg.h"
 #include "shell/filedata.h"
+#include "shell/nav_buttons.h"
 #include "tests/app/program_session.h"
 #include "tests/support/layout_check.h"
 #include "tests/support/modal_driver.h"
+#include "tests/support/ui_events.h"
+#include "workflow/pre_run_dlg.h"
 
 namespace {
 
@@ -208,4 +213,76 @@ TEST_F(ZeroCalibration, ZeroPageRefusesADriftingSignal) {
     // Leaving the page ends the verification and the GRAPH page takes over.
     zero.OnNavGraph();
     EXPECT_TRUE(GuiWait([&] { return ZeroPage() == nullptr; }, 5000));
+}
+
+namespace {
+
+// A press on a page's navigation bar button, once it is up and enabled;
+// false when the page has no such button to press.
+bool PressNav(FSDialog& page, int button) {
+    QPushButton* b = page.NavButtons() ? page.NavButtons()->Button(button) : nullptr;
+    if (b && !b->isVisible()) {
+        // Full screen, as the program shows its pages: the bar lays out.
+        page.resize(1366, 768);
+        page.OnSize(FSDialog::kSizeMaximized, 1366, 768);
+        platform::PumpEvents(100);
+    }
+    if (!b || !b->isVisible() || !b->isEnabled()) {
+        std::fprintf(stderr, "nav %d on %s: %s\n", button, page.metaObject()->className(),
+                     !b ? "none" : !b->isVisible() ? "hidden" : "disabled");
+        return false;
+    }
+    QTimer::singleShot(0, b, [b] { ui_events::Click(b, b->rect().center()); });
+    return true;
+}
+
+}  // namespace
+
+// A zero verifying behind PRE-RUN, then MODE and LED Setup: showing LED
+// Setup leaves the zero page, so no zero is taken from the counts the LED
+// page streams, and the run goes on from the GRAPH page.
+TEST_F(ZeroCalibration, LedSetupLeavesAZeroPageVerifyingBehindOtherPages) {
+    ReplaceInFile("prefs.cfg", "[prefs]", "[prefs]\r\nzero_cal_time 5");
+    ASSERT_TRUE(StartProgram());
+    std::vector<std::string> walked;
+    int ledReadings = 0;
+    ModalDriver driver(
+        [&](QWidget* w) {
+            Answer(w);
+            if (auto* preRun = dynamic_cast<CPreRunDlg*>(w)) {
+                walked.push_back("PRE-RUN");
+                EXPECT_TRUE(PressNav(*preRun, CNavButtons::kMode));
+            } else if (auto* mode = dynamic_cast<CSummaryInfoDlg*>(w)) {
+                walked.push_back("MODE");
+                EXPECT_TRUE(PressNav(*mode, CNavButtons::kLed));
+            } else if (auto* led = dynamic_cast<CLEDSetupTamselDlg*>(w)) {
+                walked.push_back("LED");
+                // Longer than the verification on the LED page's stream.
+                QTimer::singleShot(9000, led, [&, led] {
+                    EXPECT_EQ(ZeroPage(), nullptr) << "the zero page went as LED Setup showed";
+                    ledReadings = led->Page().PostedReadings();
+                    EXPECT_TRUE(PressNav(*led, CNavButtons::kGraph));
+                });
+            }
+        },
+        60000);
+    ASSERT_TRUE(StartVerification());
+    const double k2 = UserValue("[soln]", "k2_a");
+    const double sourceZero = UserValue("[soln]", "source_a_zero");
+    QPushButton* preRun = ZeroPage()->NavButtons() ? ZeroPage()->NavButtons()->Button(CNavButtons::kPreRun) : nullptr;
+    if (!preRun || !preRun->isEnabled())
+        GTEST_SKIP() << "the ZERO page's bar offers no PRE-RUN while the zero verifies";
+    ASSERT_TRUE(PressNav(*ZeroPage(), CNavButtons::kPreRun));
+    ASSERT_TRUE(GuiWait([&] { return walked.size() == 3 && !QApplication::activeModalWidget() &&
+                                     !page_->Switcher().SwitchPending(); },
+                        90000))
+        << ::testing::PrintToString(walked);
+    EXPECT_EQ(walked, (std::vector<std::string>{"PRE-RUN", "MODE", "LED"}));
+    EXPECT_GT(ledReadings, 0) << "the LED page had the detector's counts";
+    EXPECT_EQ(ZeroPage(), nullptr);
+    EXPECT_FALSE(Seen("Calibrated: Zero Calculated.")) << ::testing::PrintToString(boxes_);
+    EXPECT_EQ(UserValue("[soln]", "k2_a"), k2) << "no zero stored";
+    EXPECT_EQ(UserValue("[soln]", "source_a_zero"), sourceZero);
+    // The GRAPH page reads live again.
+    FreshSample();
 }

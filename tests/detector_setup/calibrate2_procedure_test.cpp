@@ -30,8 +30,11 @@ using Outcome = Calibrate2Page::Outcome;
 class AnsweringServices : public TestPageServices {
 public:
     bool yes = true;
+    // When set, answers every box instead (by its text).
+    std::function<int(const std::string&)> answer;
     int ShowMessage(const std::string& caption, const std::string& text, unsigned type) override {
         TestPageServices::ShowMessage(caption, text, type);
+        if (answer) return answer(text);
         return type == 4 ? (yes ? 6 : 7) : 1;
     }
     bool Asked(const std::string& part) const {
@@ -243,8 +246,6 @@ TEST_F(CalibrationProcedure, UnusableReadingsKeepTheOldCalibration) {
         {"the averaging failed", {failed}, "could not put Tamsel in run mode"},
         {"no readings", {none}, "no readings arrived"},
         {"no source light on water", {Readings(500, 0)}, "no usable ratio"},
-        {"water ratio below 0.1", {Readings(50, 1000)}, "out of the normal range"},
-        {"water ratio above 10", {Readings(10001, 1000)}, "out of the normal range"},
         {"standard reads like water", {Readings(500, 1000), Readings(500, 1000)}, "give no calibration"},
         {"standard passes more light than water", {Readings(500, 1000), Readings(900, 1000)}, "give no calibration"},
         {"standard ratio not a number", {Readings(500, 1000), notANumber}, "give no calibration"},
@@ -267,6 +268,95 @@ TEST_F(CalibrationProcedure, UnusableReadingsKeepTheOldCalibration) {
         EXPECT_EQ(SessionK(), before);
         EXPECT_EQ(UserText(), fileBefore);
         EXPECT_EQ(view.ends, 0) << "the page stays open";
+    }
+}
+
+// USER CALIBRATION at any water ratio: outside 0.1..10 the ratio question
+// comes first; YES calibrates with k2 = 1 / ratio, NO stops with nothing
+// changed and the page open.
+TEST_F(CalibrationProcedure, UserCalibrationAsksOutsideTheNormalRatios) {
+    struct Case {
+        double ratio;
+        bool asks, yes, completed;
+    };
+    const Case cases[] = {{0.08, true, true, true},   {0.08, true, false, false}, {12.0, true, true, true},
+                          {12.0, true, false, false}, {0.1, false, false, true},  {10.0, false, false, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.ratio) + (c.yes ? " YES" : " NO"));
+        SetUp();
+        pages.yes = c.yes;
+        view.typed = [](CalSolution& s) {
+            s.name = "Std";
+            s.constants[K::kOd260] = 1.0;
+        };
+        // The standard passes a tenth of the water's light: O.D. 1.
+        view.readings = {Readings(c.ratio * 1000, 1000), Readings(c.ratio * 100, 1000)};
+        const std::string fileBefore = UserText();
+        Calibrate2Page page(context);
+        page.Show();
+        const Outcome outcome = page.RunCalibration(view);
+        EXPECT_EQ(pages.Asked("is out of the normal range.  Sample/Source should be > 0.1 and < 10.  Your instrument "
+                              "may need calibration, please contact Quorvane. Do you wish to continue with the "
+                              "calibration?"),
+                  c.asks);
+        EXPECT_FALSE(pages.Asked("Error")) << ::testing::PrintToString(pages.messages);
+        if (!c.completed) {
+            EXPECT_EQ(outcome, Outcome::kStopped);
+            EXPECT_EQ(view.averagings, 1) << "no standard is measured";
+            EXPECT_EQ(SessionK(), before);
+            EXPECT_EQ(UserText(), fileBefore);
+            EXPECT_EQ(view.ends, 0) << "the page stays open";
+            continue;
+        }
+        EXPECT_EQ(outcome, Outcome::kCompleted);
+        const K k = SessionK();
+        EXPECT_NEAR(k[K::kK2A], 1.0 / c.ratio, 1e-9);
+        EXPECT_NEAR(k[K::kK1A], 1.0, 1e-9);
+        EXPECT_NEAR(filedata(UserPath()).GetDouble("[soln]", "k2_a"), 1.0 / c.ratio, 1e-6);
+        EXPECT_TRUE(pages.Asked("Calibration complete. Press OK to go to the SCAN SETUP window."));
+    }
+}
+
+// The zero only in dual UV asks for each channel whose water ratio is out
+// of range, channel B too, whatever the saved calibration covers.
+TEST_F(CalibrationProcedure, ZeroOnlyInDualUvAsksForChannelB) {
+    struct Case {
+        double ratioA, ratioB;
+        std::vector<bool> answers;  // in the order asked
+        int asked;
+        bool stored;
+    };
+    const Case cases[] = {{0.5, 0.05, {true}, 1, true},        {0.5, 0.05, {false}, 1, false},
+                          {0.05, 0.05, {true, true}, 2, true}, {0.05, 0.05, {true, false}, 2, false},
+                          {0.05, 0.5, {false}, 1, false},      {0.5, 0.5, {}, 0, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.ratioA) + " / " + std::to_string(c.ratioB));
+        SetUp();
+        SetMode(2);
+        sessionServices.hasRunHeader = true;
+        sessionServices.runHeader = *pages.header;
+        view.typed = [](CalSolution& s) { s.name = "Std"; };
+        view.readings = {Readings(c.ratioA * 2000, 2000, c.ratioB * 2000, 2000)};
+        std::deque<bool> answers(c.answers.begin(), c.answers.end());
+        int asked = 0;
+        pages.answer = [&](const std::string& text) {
+            if (text.find("out of the normal range") == std::string::npos) return 1;
+            ++asked;
+            const bool yes = !answers.empty() && answers.front();
+            if (!answers.empty()) answers.pop_front();
+            return yes ? 6 : 7;
+        };
+        Calibrate2Page page(context);
+        page.Show();
+        const Outcome outcome = page.OnZeroWithSavedCalibration(view);
+        EXPECT_EQ(asked, c.asked);
+        EXPECT_EQ(outcome, c.stored ? Outcome::kCompleted : Outcome::kStopped);
+        const K k = SessionK();
+        if (c.stored) {
+            EXPECT_NEAR(k[K::kK2B], 1.0 / c.ratioB, 1e-9);
+        } else {
+            EXPECT_EQ(k, before);
+        }
     }
 }
 

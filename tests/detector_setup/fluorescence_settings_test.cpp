@@ -148,7 +148,7 @@ TEST(FluorescenceSettings, AShortEditIsAskedAboutBeforeTheFluorChanges) {
         const std::string question = "Settings changed|Settings have changed, do you wish to save these changes?";
         EXPECT_EQ(run.boxes, std::vector<std::string>{question});
         EXPECT_EQ(FluorLEDSettings(dir).GetFluor1Entry(0)->excitationWavelength, yes ? 5.0 : 470.0);
-        EXPECT_EQ(table.GetFluor1Index(), 0) << "cancel goes back to the fluor held at opening";
+        EXPECT_EQ(table.GetFluor1Index(), 1) << "the fluor picked in the list stays selected after a cancel";
     }
 }
 

@@ -92,6 +92,9 @@ TEST(LedSetupDisplay, LabelsByMode) {
     EXPECT_EQ(MakeLedLabels(0, h, &leds).led1.value_or(""), "LED2(280 nm)");
     // No table: a placeholder, never a crash.
     EXPECT_EQ(MakeLedLabels(5, h, nullptr).led2.value_or(""), "LED3(Fluorescence)");
+    // The third column: its fluor, or what it shows without one.
+    EXPECT_EQ(MakeLedLabels(4, h, &leds).led3.value_or(""), "LED3(Cy5 - 625 nm)");
+    for (int mode : {4, 7}) EXPECT_EQ(MakeLedLabels(mode, h, nullptr).led3.value_or(""), "Fluorescence") << mode;
 }
 
 TEST(LedSetupDisplay, HintsAndTheZeroButton) {
@@ -128,4 +131,19 @@ TEST(LedSetupTiming, HeldArrowKeyStepsGrowWithTheHold) {
     } cases[] = {{0, 0}, {499, 0}, {500, 1}, {624, 1}, {625, 2}, {999, 4}, {1000, 5}, {1999, 29},
                  {2000, 30}, {3000, 80}, {4000, 150}, {4300, 250}};
     for (const auto& c : cases) EXPECT_EQ(LedSetupPage::HeldKeyStep(c.ms), c.step) << c.ms;
+}
+
+// The data points per mm spin: 1 a step, a fifth of the value when the
+// steps come quickly (and that is more than 1); within 1..10000.
+TEST(LedSetupTiming, PerMmSpinStepsByAFifthWhenQuick) {
+    const struct {
+        double value;
+        bool up, quick;
+        double next;
+    } cases[] = {{10, true, false, 11},   {10, true, true, 12},      {10, false, true, 8},
+                 {4, true, true, 5},      {5, true, true, 6},        {9000, true, true, 10000},
+                 {1.5, false, false, 0.5}, {1, false, false, 1},     {0.5, false, true, 1}};
+    for (const auto& c : cases)
+        EXPECT_DOUBLE_EQ(LedSetupPage::PerMmSpinStep(c.value, c.up, c.quick), c.next)
+            << c.value << (c.up ? " up" : " down") << (c.quick ? " quick" : "");
 }

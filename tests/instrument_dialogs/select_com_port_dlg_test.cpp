@@ -41,7 +41,8 @@ protected:
 class ComPortDialogNoZa1Test : public ComPortDialogTest {
 protected:
     station_sim::SimOptions Options() override {
-        station_sim::SimOptions o;
+        station_sim::SimOptions o = ComPortDialogTest::Options();
+        o.ports.clear();
         for (const auto& p : station_sim::DefaultPorts())
             if (p.kind != SimDevice::Za1) o.ports.push_back(p);
         return o;

@@ -1,7 +1,9 @@
 // The two-thumb range slider and the value-box slider.
 #include <gtest/gtest.h>
 
+#include <QKeyEvent>
 #include <QLineEdit>
+#include <QWheelEvent>
 #include <vector>
 
 #include "platform/modal.h"
@@ -252,6 +254,9 @@ TEST(control_FancySlider, TextThatIsNotANumberIsIgnored) {
     EXPECT_DOUBLE_EQ(f.slider->Value(), 50);
     EXPECT_FALSE(f.slider->IsTyping());
     double value = 0;
+    EXPECT_EQ(f.slider->ReadEditValue(&value), 0) << "the box shows the value again";
+    EXPECT_DOUBLE_EQ(value, 50);
+    box->setText("ab");
     EXPECT_EQ(f.slider->ReadEditValue(&value), -2);
     box->setText("250");
     EXPECT_EQ(f.slider->ReadEditValue(&value), 0);
@@ -265,6 +270,8 @@ TEST(control_FancySlider, EnterCommitsAndDraggingTheBoxChangesTheValue) {
     QLineEdit* box = f.slider->GetEdit();
     ui_events::KeyDown(box, Qt::Key_Return, "\r");
     EXPECT_EQ(f.recorder.calls.front(), "commit");
+    EXPECT_EQ(box->text(), "50") << "Enter alone keeps the value shown";
+    EXPECT_FALSE(f.slider->IsTyping());
     f.recorder.calls.clear();
 
     ui_events::Press(box, {10, 10});
@@ -283,3 +290,40 @@ TEST(control_FancySlider, EnterCommitsAndDraggingTheBoxChangesTheValue) {
 }
 
 }  // namespace
+
+namespace {
+
+// A page that notes the keys that reach it.
+class KeyPage : public QWidget {
+public:
+    std::vector<int> keys;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override { keys.push_back(event->key()); }
+};
+
+}  // namespace
+
+// The arrows, Page Up/Down, Home and End and the wheel never move the thumb
+// on their own: the keys go on to the page the slider sits on.
+TEST(control_FancySlider, KeysAndTheWheelLeaveTheThumbToThePage) {
+    EnsureQtApp();
+    KeyPage page;
+    page.resize(200, 400);
+    auto* slider = new CFancySlider(&page);
+    slider->setGeometry(50, 20, 60, 300);
+    page.show();
+    RecordingPage recorder;
+    slider->Configure(0, 100, 100, 50, 0, 1500, &recorder);
+    const int position = slider->sliderPosition();
+    const std::vector<int> keys = {Qt::Key_Up, Qt::Key_Down, Qt::Key_PageUp, Qt::Key_PageDown,
+                                   Qt::Key_Left, Qt::Key_Right, Qt::Key_Home, Qt::Key_End};
+    for (int key : keys) ui_events::KeyDown(slider, key);
+    EXPECT_EQ(page.keys, keys);
+    QWheelEvent wheel(QPointF(30, 150), slider->mapToGlobal(QPointF(30, 150)), QPoint(), QPoint(0, 120),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(slider, &wheel);
+    EXPECT_EQ(slider->sliderPosition(), position);
+    EXPECT_DOUBLE_EQ(slider->Value(), 50);
+    EXPECT_EQ(slider->GetEdit()->text(), "50");
+}

@@ -23,8 +23,14 @@ inline void ExpectCollectorPulse(const station_sim::Pulse& pulse) {
 
 class SimStationTest : public ::testing::Test {
 protected:
-    // Override to change the simulator before it starts.
-    virtual station_sim::SimOptions Options() { return {}; }
+    // Override to change the simulator before it starts. The tests are
+    // written against each channel's configured signal: the counts do not
+    // follow the LED timing unless a test turns that on (SetLedResponse).
+    virtual station_sim::SimOptions Options() {
+        station_sim::SimOptions options;
+        options.ledResponse = false;
+        return options;
+    }
 
     void SetUp() override {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();

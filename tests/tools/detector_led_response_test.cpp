@@ -63,7 +63,8 @@ TEST_F(DetectorLedResponse, CountsFollowOnTimeSensitivityAndSaturate) {
     EXPECT_EQ(sim_->Detector().sensitivity, 7);
 }
 
-TEST_F(DetectorLedResponse, OffByDefaultTheConfiguredSignalStays) {
+TEST_F(DetectorLedResponse, OffTheConfiguredSignalStays) {
+    sim_->SetLedResponse(false);
     PelkoDevice detector(Com(SimDevice::Detector), nullptr);
     ASSERT_TRUE(detector.IsOpen());
     detector.SetAveraging(1);
@@ -72,4 +73,22 @@ TEST_F(DetectorLedResponse, OffByDefaultTheConfiguredSignalStays) {
     instrument::DetectorReading r;
     for (int i = 0; i < 3; ++i) ASSERT_TRUE(detector.ReadAveragedSample(r));
     EXPECT_NEAR(r.r[0], 400000, 10000) << "as configured, whatever the on-time";
+}
+
+namespace {
+// The simulator with the options `./run` starts it with.
+class DetectorLedResponseAsRun : public DetectorLedResponse {
+protected:
+    station_sim::SimOptions Options() override { return {}; }
+};
+}  // namespace
+
+TEST_F(DetectorLedResponseAsRun, CountsFollowTheOnTimeUnlessAskedOtherwise) {
+    PelkoDevice detector(Com(SimDevice::Detector), nullptr);
+    ASSERT_TRUE(detector.IsOpen());
+    detector.SetAveraging(1);
+    const auto [a10, b10] = Counts(detector, 10, 10, 7);
+    const auto [a20, b20] = Counts(detector, 20, 10, 7);
+    EXPECT_NEAR(a20, 2 * a10, a10 * 0.03 + 5000);
+    EXPECT_NEAR(b20, b10, b10 * 0.03 + 5000);
 }

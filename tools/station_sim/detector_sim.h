@@ -56,7 +56,7 @@ private:
     uint32_t streamStart_ = 0;
     uint32_t nextFrame_ = 0;
     bool phase_ = false;
-    bool ledResponse_ = false;
+    bool ledResponse_ = true;
     CellContents cell_;
     const LiquidColumn* liquid_ = nullptr;
     std::function<double()> pistonPosition_;

@@ -101,6 +101,7 @@ StationSim::StationSim(SimOptions options) : impl_(std::make_unique<Impl>()) {
             }
             case SimDevice::Detector: {
                 auto d = std::make_unique<DetectorSim>(port, impl_->options.detectorVersion);
+                d->SetLedResponse(impl_->options.ledResponse);
                 if (!impl_->detector) impl_->detector = d.get();
                 device = std::move(d);
                 break;

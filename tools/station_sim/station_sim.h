@@ -38,6 +38,9 @@ struct SimOptions {
     std::vector<SimPort> ports;   // empty: DefaultPorts()
     std::string detectorVersion = "Tamsel 0.63";
     uint8_t controllerMenuVersion = 26;
+    // The detector's counts follow the LED timing and sensitivity the host
+    // sets, as on a station (off: each channel gives its configured signal).
+    bool ledResponse = true;
 };
 
 // Controller COM 5, detector 6, ZA-1 7, decoy 8 (all FTDI), plain COM port 9.

@@ -1,0 +1,82 @@
+// The window's close box on the LED Setup, ZERO and AUTO pages of the
+// program as app/ builds it, against the simulated station: it asks "Are
+// you sure you wish to exit?"; NO keeps the page as it was, YES ends the
+// program through its normal exit (readers stopped, quitting).
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <string>
+#include <vector>
+
+#include "detector_setup/choose_zero_cal_dlg.h"
+#include "detector_setup/led_setup_tamsel_dlg.h"
+#include "graphpage/live_intake.h"
+#include "graphpage/page_code.h"
+#include "shell/big_msg_box_dlg.h"
+#include "tests/app/program_session.h"
+#include "tests/support/modal_driver.h"
+#include "workflow/auto_dlg.h"
+
+namespace {
+
+class CloseBox : public ProgramSessionTest, public ::testing::WithParamInterface<int> {
+protected:
+    // The close box pressed twice: NO, then YES.
+    void CloseTwice(QWidget& page) {
+        std::vector<std::string> asked;
+        bool yes = false;
+        ModalDriver answer(
+            [&](QWidget* w) {
+                if (auto* box = qobject_cast<CBigMsgBoxDlg*>(w)) {
+                    asked.push_back(box->m_caption + ": " + box->m_text);
+                    (yes ? box->FirstButton() : box->SecondButton())->click();
+                }
+            },
+            30000);
+        page.close();
+        EXPECT_TRUE(page.isVisible()) << "NO keeps the page";
+        EXPECT_FALSE(page_->IsQuitting());
+        yes = true;
+        page.close();
+        EXPECT_EQ(asked, (std::vector<std::string>{"Exit?: Are you sure you wish to exit?",
+                                                   "Exit?: Are you sure you wish to exit?"}));
+        EXPECT_TRUE(page_->IsQuitting());
+    }
+};
+
+}  // namespace
+
+TEST_P(CloseBox, NoKeepsThePageYesEndsTheProgram) {
+    ASSERT_TRUE(StartProgram());
+    const int code = GetParam();
+    if (code == PAGE_ZERO) {
+        page_->OpenZeroCalibration();
+        ASSERT_TRUE(GuiWait([&] { return page_->PageObject(PAGE_ZERO) && page_->PageObject(PAGE_ZERO)->isVisible(); },
+                            10000));
+        QWidget& zero = *page_->PageObject(PAGE_ZERO);
+        CloseTwice(zero);
+        EXPECT_TRUE(GuiWait([&] { return !page_->PageObject(PAGE_ZERO) || !zero.isVisible(); }, 10000));
+    } else if (code == PAGE_LED_SETUP) {
+        ASSERT_TRUE(OnModalPage<CLEDSetupTamselDlg>(code, [&](CLEDSetupTamselDlg& page) {
+            EXPECT_TRUE(GuiWait([&] { return page.Page().PostedReadings() >= 1; }, 20000));
+            CloseTwice(page);
+            EXPECT_TRUE(GuiWait([&] { return !page.isVisible(); }, 10000)) << "the page ended";
+        }));
+    } else {
+        ASSERT_TRUE(OnModalPage<CAutoDlg>(code, [&](CAutoDlg& page) {
+            CloseTwice(page);
+            EXPECT_TRUE(GuiWait([&] { return !page.isVisible(); }, 10000)) << "the page ended";
+        }));
+    }
+    // The normal exit: the readers have stopped and the program's loop ends.
+    EXPECT_TRUE(GuiWait([&] { return !page_->Hosts().IsDeviceReaderRunning(); }, 30000));
+    EXPECT_TRUE(GuiWait([] { return LiveIntake::LiveThreadCount() == 0; }, 30000));
+    EXPECT_TRUE(page_->IsQuitting());
+}
+
+INSTANTIATE_TEST_SUITE_P(Pages, CloseBox, ::testing::Values(PAGE_LED_SETUP, PAGE_ZERO, PAGE_AUTO),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return info.param == PAGE_LED_SETUP ? "LedSetup"
+                                    : info.param == PAGE_ZERO    ? "Zero"
+                                                                 : "Auto";
+                         });
