@@ -331,7 +331,8 @@ bool ScanControl::EnterSetupMode(Cmd0SettingsPacket& out) {
 }
 
 bool ScanControl::LoadRunSettings(const std::function<bool()>& load) {
-    if (!Controller()) return load();
+    // A time-based run has the detector alone: no SETUP menu to walk to.
+    if (!Controller() || m_host.IsTimeBasedRun()) return load();
     BusyScope busy(*this);
     ReadersIdle idle(m_host.Intake());
     Cmd0SettingsPacket current;
