@@ -61,6 +61,7 @@ void ConnectionWatch::Stop() {
     // A probe still running ends unheard.
     m_stopped = true;
     m_probe.RequestStop();
+    m_halt.RequestStop();
     m_post->Revoke();
     m_timer.stop();
 }
@@ -101,6 +102,11 @@ void ConnectionWatch::Check() {
     Notice();
     if (IsConnected()) return;
     ShowLost();
+    if (m_haltOwed && m_controllerLost) {
+        // First the piston, whatever the page is doing.
+        if (!m_halting) StartHalt();
+        return;
+    }
     if (m_probing || !ReadyToReconnect()) return;
     if (m_page.Hosts().GetSession()) Release();
     if (PortsListed()) StartProbe();
@@ -143,6 +149,10 @@ void ConnectionWatch::Release() {
 }
 
 void ConnectionWatch::NoteLoss(bool controller, bool detector) {
+    // A run, its START or a drive was under way: the piston may go on moving.
+    if (controller && !m_controllerLost && m_controllerWatched &&
+        (m_page.Scan().IsRunInProgress() || m_page.Scan().IsScanStarted()))
+        m_haltOwed = true;
     if (IsConnected()) {
         // The first loss: which ports must come back.
         std::shared_ptr<AcquisitionSession> session = m_watched.lock();
@@ -246,6 +256,38 @@ void ConnectionWatch::Reconnect() {
     ++m_reconnections;
     Restored();
     m_page.StartDeviceReaderThread();
+    ShowPistonSoon();
+}
+
+void ConnectionWatch::ShowPistonSoon() {
+    // The position text still tells where the piston was when the link
+    // went: read afresh once the controller's packets come again.
+    QTimer::singleShot(kCheckMs * 3, m_context.get(), [this] {
+        if (!m_stopped && IsConnected()) m_page.Scan().UpdatePositionDisplay();
+    });
+}
+
+void ConnectionWatch::StartHalt() {
+    if (m_controllerCom <= 0 || !IsListed(platform::ListFtdiDevices(), m_controllerCom)) return;
+    m_halting = m_halt.Start(
+        [controllerCom = m_controllerCom, baud = m_page.Prefs().BaudRate()](std::stop_token stop) {
+            std::unique_ptr<platform::FtdiLink> link = instrument::OpenControllerLink(controllerCom, baud);
+            return link && !stop.stop_requested() && instrument::GoToVekSetup(link.get(), nullptr);
+        },
+        [this](shell::JobOutcome<bool> outcome) { OnHaltDone(outcome.Done() && *outcome.value); }, kProbeLimitMs);
+}
+
+void ConnectionWatch::OnHaltDone(bool ok) {
+    m_halting = false;
+    if (m_stopped || !ok) return;  // the next check tries again
+    m_haltOwed = false;
+    ShowPistonSoon();
+    m_telling = true;
+    BigMessageBox("Warning",
+                  std::string("The Zurizidodozi ZUR answers again: its piston, left moving when the connection was lost, "
+                              "was stopped where it is."),
+                  MB_ICONWARNING, m_page.Window(), 0);
+    m_telling = false;
 }
 
 void ConnectionWatch::Restored() {

@@ -20,6 +20,10 @@
 // A controller that the repower dialog reopened on the same session counts
 // as back at once.
 //
+// A controller lost during a run (or a drive) may still be moving its
+// piston: as soon as its port is listed again and answers, the watch walks
+// it to its SETUP menu, which halts any travel, and tells the user.
+//
 // Threads: TakeLossReport may be called on any thread; everything else on
 // the GUI thread.
 #include <QTimer>
@@ -87,6 +91,11 @@ private:
     void Release();
     void Reconnect();
     void Restored();
+    // A controller lost while its piston was driven is halted as soon as
+    // its link answers again (before the page is idle enough to reconnect).
+    void StartHalt();
+    void OnHaltDone(bool ok);
+    void ShowPistonSoon();
 
     CTarvolinDlg& m_page;
     QTimer m_timer;
@@ -105,6 +114,8 @@ private:
     int m_reconnections = 0;
     std::string m_shownStatus;
     bool m_probing = false;
+    bool m_haltOwed = false;  // the piston may still be moving
+    bool m_halting = false;
     std::optional<Em1Settings> m_runSettings;  // of the released session
     bool m_stopped = false;
     bool m_held = false;
@@ -112,5 +123,6 @@ private:
     std::unique_ptr<QObject> m_context;
     std::unique_ptr<platform::GuiPostGuard> m_post;
     // Last: gone first, so no probe outcome reaches a watch being torn down.
+    shell::DeviceJobRunner m_halt;
     shell::DeviceJobRunner m_probe;
 };

@@ -91,6 +91,7 @@ struct LiveIntake::Shared final : instrument::SessionServices {
     std::atomic<bool> tickerRunning{false}, tickerStop{false};
     std::atomic<bool> liveIntakeActive{false};
     std::atomic<bool> paused{false}, readersPaused{false}, displaySuspended{false}, quitting{false};
+    std::atomic<bool> rowsHeld{false};
     std::atomic<bool> eventMarkPending{false}, startMarkWithoutPulse{false}, setupMenuRequest{false};
     std::atomic<bool> keepLastRunSample{false}, runEndPosted{false};
     std::atomic<bool> keepSession{false}, parkSession{false};
@@ -354,7 +355,7 @@ void LiveIntake::Shared::DeviceReader() {
                 vek->GoToSetupMenu();
             }
         }
-        if (readersPaused || displaySuspended ||
+        if (readersPaused || displaySuspended || rowsHeld ||
             Ask(false, [](auto& h) { return h.IsZeroCalibrationPageVisible(); })) {
             // An idle reader hears nothing: the pause is no silence of the
             // instrument and must not end the run once reading resumes.
@@ -431,7 +432,7 @@ void LiveIntake::Shared::DetectorReader() {
     };
     bool endThread = false;
     while (!stopDetector && !endThread) {
-        if (readersPaused || displaySuspended) {
+        if (readersPaused || displaySuspended || rowsHeld) {
             if (!endPulse(true)) platform::SleepMs(kPausedSleepMs);
             continue;
         }
@@ -613,6 +614,7 @@ bool LiveIntake::StartDeviceReaderThread() {
     if (s.Ask(false, [](auto& h) { return h.IsQuitting(); })) return false;
     s.deviceRunning = true;
     s.stopDevice = false;
+    s.rowsHeld = false;
     const bool started = Launch(m_shared, &Shared::deviceThread, [](Shared& shared) {
         shared.DeviceReader();
     });
@@ -745,7 +747,11 @@ void LiveIntake::SetKeepLastRunSample(bool keep) { m_shared->keepLastRunSample =
 void LiveIntake::ResetRunEnd() {
     m_shared->runEndPosted = false;
     m_shared->lastDataTime = 0;
+    m_shared->rowsHeld = false;
 }
+
+void LiveIntake::HoldRows() { m_shared->rowsHeld = true; }
+bool LiveIntake::AreRowsHeld() const { return m_shared->rowsHeld; }
 
 bool LiveIntake::IsRunEndPosted() const { return m_shared->runEndPosted; }
 uint32_t LiveIntake::LastDataTime() const { return m_shared->lastDataTime; }

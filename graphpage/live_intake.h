@@ -129,6 +129,11 @@ public:
     void SetPaused(bool paused);
     bool IsPaused() const;
     void SetReadersPaused(bool paused);
+    // The piston was halted: the readers take no more samples (a detector
+    // sample's position is an estimate from time and speed, which would go
+    // on past where the piston stopped). Until the next START or reader start.
+    void HoldRows();
+    bool AreRowsHeld() const;
     void SetDisplaySuspended(bool suspended);
     void SetQuitting(bool quitting);
     void SetEventMarkPending();  // FRAC ADV while not recording

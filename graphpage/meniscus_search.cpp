@@ -24,6 +24,7 @@ void MeniscusSearch::Arm(const MeniscusSearchSetup& setup) {
     m_skipCount = 0;
     m_reference = 0.0;
     m_fluorReference[0] = m_fluorReference[1] = 0.0;
+    m_gaveUp = false;
     m_armed = true;
 }
 
@@ -178,6 +179,6 @@ void MeniscusSearch::Conclude(const SampleRecord& sample, Outcome outcome) {
         intake.RunList().MarkLast(-4);
         // The run goes on as one without a meniscus: its first fraction starts here.
         if (tracker) tracker->CountFraction();
-        m_host.ShowMessage("Error", kNotFoundText, MB_ICONSTOP);
+        m_gaveUp = true;
     }
 }

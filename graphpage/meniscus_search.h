@@ -42,6 +42,9 @@ public:
     // Ends a search without a result (the run ended first); true when one was armed.
     bool Disarm();
     bool IsArmed() const { return m_armed.load(); }
+    // The search gave up during the run: told at the run's end (true once),
+    // as a box during the run would cover the graph and hold STOP.
+    bool TakeGaveUpNotice() { return m_gaveUp.exchange(false); }
 
     // One stored sample. Returns what it concluded.
     Outcome Find(const SampleRecord& sample);
@@ -58,6 +61,7 @@ private:
 
     ScanHost& m_host;
     std::atomic<bool> m_armed{false};
+    std::atomic<bool> m_gaveUp{false};
     std::mutex m_mutex;  // the fields below
     MeniscusSearchSetup m_setup;
     int m_skipCount = 0;

@@ -153,6 +153,8 @@ private:
 // a run when only the detector is lost (the controller still reports).
 struct ScanControl::Watch {
     QTimer timer;
+    uint64_t lastSample = 0;  // the intake's sample number last seen
+    uint32_t lastChange = 0;  // when it last changed
 };
 
 ScanControl::ScanControl(ScanHost& host) : m_host(host) {
@@ -206,7 +208,8 @@ void ScanControl::Log(const std::string& text) { LogKeyPress(m_host.StartDir(), 
 
 bool ScanControl::ControllerLost() {
     const HeldVek vek = HeldController();
-    if (!vek) return false;
+    // A time-based run goes without the controller: nothing to lose.
+    if (!vek || m_host.IsTimeBasedRun()) return false;
     platform::FtdiLink* link = vek->GetFtdiHandle();
     if (!link || !link->IsOpen()) return true;
     // An idle key packet: a hung-up link refuses the write at once.
@@ -328,7 +331,8 @@ bool ScanControl::EnterSetupMode(Cmd0SettingsPacket& out) {
 }
 
 bool ScanControl::LoadRunSettings(const std::function<bool()>& load) {
-    if (!Controller()) return load();
+    // A time-based run has the detector alone: no SETUP menu to walk to.
+    if (!Controller() || m_host.IsTimeBasedRun()) return load();
     BusyScope busy(*this);
     ReadersIdle idle(m_host.Intake());
     Cmd0SettingsPacket current;
@@ -684,6 +688,17 @@ bool ScanControl::GoToTopOfTube() {
     return !failed;
 }
 
+void ScanControl::HaltPistonNow() {
+    // The rows end where the piston stops.
+    m_host.Intake().HoldRows();
+    if (m_host.IsTimeBasedRun()) return;
+    const HeldVek vek = HeldController();
+    if (!vek || !vek->IsOpen()) return;
+    // The SETUP menu ends any travel; a key 4 would start a piston that
+    // had already stopped at the scan's end.
+    if (!Await(vek, GoToSetup)) Log("Error trying to stop the piston on Zurizidodozi ZUR.\n");
+}
+
 void ScanControl::AbortStart(bool backToUpperLimit) {
     // The stop that ended the START must not also stop the drive home.
     m_stopWait = false;
@@ -728,6 +743,9 @@ void ScanControl::OnStartStopScan() {
     if (recording) {
         m_scanStarted = false;
         Enable(kIdStartButton, true);
+        // The piston stops at the click, not once the readers have ended.
+        m_userStopped = true;
+        HaltPistonNow();
         StopRecording();
         return;
     }
@@ -854,6 +872,11 @@ void ScanControl::OnStartStopScan() {
     m_tempFilePath = session->GetTempFilePath();
     m_runEnded = false;
     intake.ResetRunEnd();
+    // The readers may have been stopped while START waited on the devices
+    // (a page switch, a reconnect): the run needs them.
+    if (!intake.IsDeviceReaderRunning()) intake.StartDeviceReaderThread();
+    // STOP from here on; a time-based run had no approach to enable it.
+    Enable(kIdStartButton, true);
     if (CGraph* graph = m_host.ScanGraph()) graph->RedrawAll();
     m_host.ShowEventMarks();
     WatchRun();
@@ -873,10 +896,37 @@ void ScanControl::WatchRun() {
                 return;
             }
             // The detector reported its loss itself: the run just ends.
-            if (DetectorLost()) OnRunEnd();
+            if (DetectorLost()) {
+                OnRunEnd();
+                return;
+            }
+            CheckSamplesCome();
         });
     }
+    m_host.Intake().LatestSample(&m_watch->lastSample);
+    m_watch->lastChange = platform::TimeMs();
     m_watch->timer.start();
+}
+
+void ScanControl::CheckSamplesCome() {
+    // A run whose samples stop (a detector that no longer sends, readers
+    // that were stopped) would drive the piston to the end of its scan
+    // with nothing recorded and nothing said.
+    uint64_t number = 0;
+    m_host.Intake().LatestSample(&number);
+    const uint32_t now = platform::TimeMs();
+    if (number != m_watch->lastSample || m_busy > 0 || m_host.IsPaused()) {
+        m_watch->lastSample = number;
+        m_watch->lastChange = now;
+        return;
+    }
+    if (now - m_watch->lastChange < kNoSamplesLimitMs) return;
+    StopWatch();
+    Log("Error, no samples came while recording: the run was stopped.\n");
+    m_userStopped = true;  // no search result to tell: the run was cut short
+    HaltPistonNow();
+    Message("Error", kNoSamplesText, MB_ICONSTOP);
+    OnRunEnd();
 }
 
 void ScanControl::StopWatch() {
@@ -923,7 +973,10 @@ void ScanControl::StopRecording() {
 
     const bool stopped = intake.StopReaderThreads();
     // A search the run outlived ends with it; the run was an ordinary one.
-    if (m_meniscus.Disarm()) Message("Error", MeniscusSearch::kNotFoundText, MB_ICONSTOP);
+    // Told once the piston is home (a box now would hold the piston's stop),
+    // and not when the user's STOP ended the search.
+    const bool searchCut = m_meniscus.Disarm() && !m_userStopped;
+    const bool searchGaveUp = m_meniscus.TakeGaveUpNotice();
     // Paused only now: a reader still in its last step would otherwise
     // write a row to the temp file that the run list never gets.
     m_host.SetPaused(true);
@@ -934,6 +987,7 @@ void ScanControl::StopRecording() {
         CheckKnobPosition();
         GoToUpperLimit(true);
     }
+    if (searchCut || searchGaveUp) Message("Error", MeniscusSearch::kNotFoundText, MB_ICONSTOP);
     if (marker) marker->Stop();
     FractionTracker* tracker = session->GetFractionTracker();
     if (tracker) tracker->CloseFraction();
@@ -997,12 +1051,15 @@ void ScanControl::StopRecording() {
     Show(kIdRefreshButton, true);
     Enable(kIdOverlayGraph, true);
     ResetStartButton();
+    // The next run's START, however this one ended.
+    Enable(kIdStartButton, true);
     m_host.ShowNavBar(true);
     Show(kIdFocusButton, true);
     Show(kIdResetButton, true);
     m_host.UpdateSettingsSummary();
     m_host.RefillDisplayRings();
     m_stopping = false;
+    m_userStopped = false;
     // Last: the POST-RUN page asks whether to save (modeless).
     if (!m_host.IsQuitting()) m_host.ShowPage(PAGE_POST_RUN);
 }
@@ -1022,6 +1079,8 @@ void ScanControl::OnGoToUpperLimit() {
     if (session && session->IsRecording() && !m_runEnded) {
         SetText(kIdPauseButton, "PAUSE (F3)");
         m_host.SetPaused(false);
+        m_userStopped = true;
+        m_host.Intake().HoldRows();
         PressKeyOnce(instrument::KEY_4);
         StopRecording();
     }
@@ -1305,6 +1364,7 @@ void ScanControl::EndRunForExit() {
     // Key 4 halts the piston in the scan and manual menus; a wait in
     // progress is stopped first (this press waits for it to end).
     m_jobs.RequestStop();
+    if (moving) m_host.Intake().HoldRows();
     if (moving && vek && !Await(vek, HaltPiston))
         Log("Error pressing KEY_4 to stop moving piston.\n");
     if (PelkoDevice* detector = Detector()) detector->CollectorPulseOff(false);

@@ -67,6 +67,11 @@ public:
     static constexpr uint32_t kReaderSettleMs = 20;
     static constexpr uint32_t kCollectorPulseMs = 260;
     static constexpr double kMaxPistonSpeed = 6.5;
+    // A recording that gets no sample for this long is stopped with a message.
+    static constexpr uint32_t kNoSamplesLimitMs = 5000;
+    static constexpr const char* kNoSamplesText =
+        "Error, no samples came from the station for 5 seconds: the run was stopped and the piston halted. Its "
+        "data so far are kept. Check the detector and the USB cables, then start the run again.";
     static constexpr int kControlCount = 16;
     // The control ids whose states SaveControlStates keeps, in order.
     static const std::array<int, kControlCount> kSavedControls;
@@ -188,6 +193,7 @@ private:
     bool ControllerLost();
     bool DetectorLost();
     void WatchRun();
+    void CheckSamplesCome();
     void StopWatch();
     void Show(int id, bool show);
     void Enable(int id, bool enable);
@@ -197,6 +203,8 @@ private:
     bool PressKeyOnce(uint8_t key);
     void SettleReaders(instrument::AcquisitionSession& session);
     void AbortStart(bool backToUpperLimit);
+    // STOP: no more rows, and the piston stops where it is.
+    void HaltPistonNow();
     // The scan distance saved at the first pause goes back to the controller.
     void RestoreSavedScanDistance();
 
@@ -212,6 +220,7 @@ private:
     bool m_runEndPending = false;
     bool m_lostReported = false;
     bool m_stopping = false;
+    bool m_userStopped = false;  // STOP or GO TO UPPER LIMIT ends this run
     int m_busy = 0;
     int m_manualFractionCount = 0;
     double m_savedScanDistance = 0.0;

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QPushButton>
 #include <QTimer>
 #include <algorithm>
 #include <string>
@@ -20,6 +21,7 @@
 #include "tests/app/program_session.h"
 #include "tests/support/scan_user.h"
 #include "tests/support/text_file_edit.h"
+#include "tests/support/ui_events.h"
 
 namespace {
 
@@ -181,6 +183,53 @@ TEST_F(MeniscusRun, WithoutLiquidTheSearchGivesUpAndTheRunIsAnOrdinaryOne) {
     }
     EXPECT_GT(nodes.back().sample[kSlotPosition], 14.0) << "recorded to the run's end";
     EXPECT_GE(marks, 2) << "fractions marked once the search gave up";
+}
+
+// STOP SCAN while the search runs: the piston stops at the click, no box
+// about a meniscus the user did not wait for, and the run is saved and the
+// next one records.
+TEST_F(MeniscusRun, StopDuringTheSearchStopsThePistonAtOnce) {
+    ASSERT_NO_FATAL_FAILURE(UseOdSensing(0));
+    user_ = std::make_unique<ScanUser>(folder_, "stopped.csv", 120000);
+    ASSERT_TRUE(StartProgram()) << ::testing::PrintToString(user_->boxes);
+    PressKey(Qt::Key_F1);
+    ASSERT_TRUE(GuiWait([&] { return page_->Hosts().IsRecording() && page_->Intake().RecordedCount() > 8; }, 60000))
+        << ::testing::PrintToString(user_->boxes);
+    ASSERT_TRUE(page_->Scan().Meniscus().IsArmed());
+    ASSERT_GT(sim_->Controller().pistonSpeed, 0) << "the piston goes down while the search runs";
+
+    auto* stop = page_->PageWindow()->ControlAs<QPushButton>(kIdStartButton);
+    ASSERT_NE(stop, nullptr);
+    ASSERT_TRUE(stop->isVisible() && stop->isEnabled()) << "STOP can be clicked during the search";
+    ASSERT_EQ(QApplication::activeModalWidget(), nullptr) << "nothing covers the page";
+    const uint32_t clicked = platform::TimeMs();
+    uint32_t stoppedAfter = 0;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (stoppedAfter == 0 && sim_->Controller().pistonSpeed == 0) stoppedAfter = platform::TimeMs() - clicked;
+    });
+    watch.start(10);
+    ui_events::Click(stop, stop->rect().center());
+    ASSERT_TRUE(GuiWait([&] { return user_->saveDialogs == 1 && !QApplication::activeModalWidget(); }, 90000))
+        << ::testing::PrintToString(user_->boxes);
+    watch.stop();
+    EXPECT_GT(stoppedAfter, 0u);
+    EXPECT_LE(stoppedAfter, 1000u) << "the piston stopped within a second of STOP";
+    EXPECT_EQ(NotFoundBoxes(), 0) << ::testing::PrintToString(user_->boxes);
+    EXPECT_FALSE(page_->Scan().Meniscus().IsArmed());
+
+    // The next run records.
+    ASSERT_TRUE(GuiWait([&] { return !page_->Scan().IsBusy() && page_->Hosts().IsDeviceReaderRunning(); }, 60000));
+    const int before = page_->Intake().RecordedCount();
+    PressKey(Qt::Key_F1);
+    EXPECT_TRUE(GuiWait([&] { return page_->Hosts().IsRecording() && page_->Scan().IsScanStarted(); }, 60000))
+        << ::testing::PrintToString(user_->boxes);
+    EXPECT_TRUE(GuiWait([&] { return page_->Intake().RecordedCount() > 8; }, 60000)) << before;
+    ASSERT_TRUE(GuiWait([&] { return stop->isVisible() && stop->isEnabled(); }, 30000));
+    user_ = std::make_unique<ScanUser>(folder_, "next.csv", 120000);
+    ui_events::Click(stop, stop->rect().center());
+    EXPECT_TRUE(GuiWait([&] { return user_->saveDialogs == 1 && !QApplication::activeModalWidget(); }, 90000))
+        << ::testing::PrintToString(user_->boxes);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <algorithm>
+#include <cmath>
 
 #include "graphpage/connection_watch.h"
 #include "graphpage/graph_page_window.h"
@@ -25,6 +26,7 @@
 #include "shell/big_msg_box_dlg.h"
 #include "tests/app/program_session.h"
 #include "tests/support/modal_driver.h"
+#include "tests/support/text_file_edit.h"
 
 using station_sim::SimDevice;
 
@@ -34,6 +36,14 @@ namespace {
 // these tests read of the page.
 class StationPage : public ProgramSessionTest {
 protected:
+    void SetUp() override {
+        ProgramSessionTest::SetUp();
+        // The shipped user, set to a quicker scan of 8 fractions of 2 mm.
+        ASSERT_NO_FATAL_FAILURE(ReplaceInTextFile(platform::JoinPath(folder_, "Users/Demo/settings.txt"),
+                                                  {{"scanspeed 1.0", "scanspeed 4.0"},
+                                                   {"number_00_00_00 20", "number_00_00_00 8"}}));
+    }
+
     bool Connected() {
         return page_->Hosts().HasSession() && page_->Hosts().IsDeviceReaderRunning() && page_->Connection()->IsConnected();
     }
@@ -132,7 +142,13 @@ TEST_P(StationLostMidRun, OneMessageKeepsTheRunAndTheStationReconnectsForTheNext
                                         " is not connected. Check the USB cable; the program reconnects when it "
                                         "is back.");
 
-    // Plugged back in: the page reconnects by itself, asking nothing.
+    // A controller cut off mid-scan goes on driving its piston.
+    if (c.controller) {
+        EXPECT_GT(sim_->Controller().pistonSpeed, 0) << "the piston moves on without its link";
+    }
+
+    // Plugged back in: the page reconnects by itself, asking nothing; a
+    // piston still moving is halted at once, and the user is told.
     const size_t boxesBefore = boxes.size();
     if (c.detector) {
         ASSERT_TRUE(sim_->Replug(Index(SimDevice::Detector)));
@@ -140,9 +156,23 @@ TEST_P(StationLostMidRun, OneMessageKeepsTheRunAndTheStationReconnectsForTheNext
     if (c.controller) {
         ASSERT_TRUE(sim_->Replug(Index(SimDevice::Controller)));
     }
+    const uint32_t replugged = platform::TimeMs();
     ASSERT_TRUE(GuiWait([&] { return Connected(); }, 30000)) << ::testing::PrintToString(boxes);
     EXPECT_EQ(page_->Connection()->Reconnections(), 1);
-    EXPECT_EQ(boxes.size(), boxesBefore) << ::testing::PrintToString(boxes);
+    if (c.controller) {
+        EXPECT_TRUE(GuiWait([&] { return sim_->Controller().pistonSpeed == 0; }, 5000));
+        EXPECT_LT(platform::TimeMs() - replugged, 10000u) << "halted as soon as the link answered";
+        ASSERT_EQ(boxes.size(), boxesBefore + 1) << ::testing::PrintToString(boxes);
+        EXPECT_EQ(boxes.back(), "Warning: The Zurizidodozi ZUR answers again: its piston, left moving when the "
+                                "connection was lost, was stopped where it is.");
+        // The position text is read afresh: the piston stands.
+        auto* position = page_->PageWindow()->ControlAs<QLabel>(kIdPositionText);
+        ASSERT_NE(position, nullptr);
+        EXPECT_TRUE(GuiWait([&] { return position->text().endsWith("Speed 0.00 mm/sec"); }, 5000))
+            << position->text().toStdString();
+    } else {
+        EXPECT_EQ(boxes.size(), boxesBefore) << ::testing::PrintToString(boxes);
+    }
     GuiWait([&] { return StatusText().empty(); }, 2000);
     EXPECT_EQ(StatusText(), "");
     {
@@ -151,18 +181,30 @@ TEST_P(StationLostMidRun, OneMessageKeepsTheRunAndTheStationReconnectsForTheNext
         EXPECT_TRUE(session->GetCalibration().has_value()) << "the user's calibration again";
     }
 
-    // The next START records, with the piston moving.
-    sim_->SetPistonPosition(300);
+    // The next START records a whole run from wherever the piston was left.
+    const size_t boxesBeforeRun = boxes.size();
     PressKey(Qt::Key_F1);
     ASSERT_TRUE(page_->Scan().IsScanStarted()) << ::testing::PrintToString(boxes);
-    ASSERT_TRUE(GuiWait([&] { return page_->Intake().RecordedCount() > 20; }, 30000));
+    ASSERT_TRUE(GuiWait([&] { return page_->Hosts().IsRecording(); }, 90000)) << ::testing::PrintToString(boxes);
+    EXPECT_NE(page_->Scan().TempFilePath(), tempPath);
+    ASSERT_TRUE(GuiWait([&] { return page_->Scan().IsRunEnded() && !page_->Scan().IsBusy(); }, 90000))
+        << ::testing::PrintToString(boxes);
+    ASSERT_TRUE(GuiWait([&] { return !QApplication::activeModalWidget(); }, 30000));
     std::vector<TempFileRecord> rows = page_->Hosts().GetSession()->GetRecording().GetRows();
     ASSERT_GT(rows.size(), 10u);
-    EXPECT_GT(rows.back().position, rows.front().position) << "positions rise";
-    EXPECT_NE(page_->Scan().TempFilePath(), tempPath);
-    ClickStop();
-    ASSERT_TRUE(GuiWait([&] { return page_->Scan().IsRunEnded() && !QApplication::activeModalWidget(); }, 30000));
+    // Rising (the estimate stands still at the run's end).
+    for (size_t i = 1; i < rows.size(); ++i) EXPECT_GE(rows[i].position, rows[i - 1].position) << "row " << i;
+    EXPECT_LE(rows.front().position, 1.0);
+    EXPECT_GE(rows.back().position, 15.0) << "the whole run of 16 mm";
+    for (const TempFileRecord& row : rows) {
+        EXPECT_GT(row.values[0], 1000.0) << "a reading at " << row.position;
+        EXPECT_LT(row.values[0], 2e6) << "a reading at " << row.position;
+        EXPECT_LT(std::abs(row.values[3]), 10.0) << "an O.D. at " << row.position;
+    }
+    EXPECT_TRUE(TextLines(page_->Scan().TempFilePath()) > rows.size()) << "the run's temp file";
     EXPECT_EQ(ErrorBoxes(boxes).size(), 2u) << ::testing::PrintToString(boxes);
+    for (size_t i = boxesBeforeRun; i < boxes.size(); ++i)
+        EXPECT_EQ(boxes[i].find("Error"), std::string::npos) << boxes[i];
 }
 
 INSTANTIATE_TEST_SUITE_P(Unplugged, StationLostMidRun,
@@ -256,4 +298,57 @@ TEST_F(RepowerPrompt, OkReopensTheControllerWithoutARestart) {
     EXPECT_TRUE(GuiWait([&] { return page_->Connection()->IsConnected(); }, 5000));
     EXPECT_EQ(page_->Hosts().GetSession(), session);
     EXPECT_EQ(page_->Connection()->Reconnections(), 0);
+}
+
+// The detector falls silent mid-run while its cable stays in: the run
+// would go on with the piston moving and nothing recorded. It is stopped
+// with the reason; once the detector sends again the next run records.
+class SilentDetector : public StationPage {};
+
+TEST_F(SilentDetector, ARunWithoutSamplesStopsThePistonAndSaysWhy) {
+    std::vector<std::string> boxes;
+    ModalDriver driver(
+        [&](QWidget* w) {
+            if (auto* box = qobject_cast<CBigMsgBoxDlg*>(w)) {
+                boxes.push_back(box->m_caption + ": " + box->m_text);
+                if (box->m_text == "Do you want to save the run?" && box->SecondButton())
+                    box->SecondButton()->click();
+                else
+                    box->FirstButton()->click();
+            } else if (auto* dialog = qobject_cast<QFileDialog*>(w)) {
+                dialog->reject();
+            }
+        },
+        60000);
+    sim_->SetPistonPosition(300);
+    ASSERT_TRUE(StartProgram()) << ::testing::PrintToString(boxes);
+    PressKey(Qt::Key_F1);
+    ASSERT_TRUE(GuiWait([&] { return page_->Intake().RecordedCount() > 5; }, 60000))
+        << ::testing::PrintToString(boxes);
+
+    sim_->Stall(Index(SimDevice::Detector), 12000);
+    const uint32_t silent = platform::TimeMs();
+    ASSERT_TRUE(GuiWait([&] { return sim_->Controller().pistonSpeed == 0; }, 15000))
+        << "the piston was left moving";
+    // The limit, then the detector's read in progress and the halt itself.
+    EXPECT_LT(platform::TimeMs() - silent, ScanControl::kNoSamplesLimitMs + 8000);
+    ASSERT_TRUE(GuiWait([&] { return page_->Scan().IsRunEnded() && !page_->Scan().IsBusy(); }, 60000))
+        << ::testing::PrintToString(boxes);
+    EXPECT_EQ(std::count(boxes.begin(), boxes.end(), std::string("Error: ") + ScanControl::kNoSamplesText), 1)
+        << ::testing::PrintToString(boxes);
+
+    // The detector sends again: the next run records to its end.
+    const size_t before = boxes.size();
+    ASSERT_TRUE(GuiWait([&] { return platform::TimeMs() - silent > 13000 && !QApplication::activeModalWidget(); },
+                        30000));
+    ASSERT_TRUE(GuiWait([&] { return Connected(); }, 30000)) << ::testing::PrintToString(boxes);
+    PressKey(Qt::Key_F1);
+    ASSERT_TRUE(page_->Scan().IsScanStarted()) << ::testing::PrintToString(boxes);
+    ASSERT_TRUE(GuiWait([&] { return page_->Hosts().IsRecording(); }, 90000)) << ::testing::PrintToString(boxes);
+    ASSERT_TRUE(GuiWait([&] { return page_->Scan().IsRunEnded() && !page_->Scan().IsBusy(); }, 90000))
+        << ::testing::PrintToString(boxes);
+    const std::vector<TempFileRecord> rows = page_->Hosts().GetSession()->GetRecording().GetRows();
+    ASSERT_GT(rows.size(), 10u);
+    EXPECT_GE(rows.back().position, 15.0) << "the whole run of 16 mm";
+    for (size_t i = before; i < boxes.size(); ++i) EXPECT_EQ(boxes[i].find("Error"), std::string::npos) << boxes[i];
 }

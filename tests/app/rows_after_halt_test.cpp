@@ -1,0 +1,95 @@
+// A quit signal during a scan halts the piston where it is. The detector's
+// rows take their positions from time and speed, so every row recorded
+// after the halt would lie at a position the piston never reached: once
+// the piston is halted the recording takes no more rows.
+#include <algorithm>
+#include <csignal>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/signal_bridge.h"
+#include "platform/text_file.h"
+#include "shell/app_main_window.h"
+#include "shell/big_msg_box_dlg.h"
+#include "tests/app/program_session.h"
+#include "tests/support/modal_driver.h"
+
+namespace {
+
+struct TempRow {
+    double position = 0.0;
+    bool marked = false;
+};
+
+// The rows of a temp file of the single-absorbance layout (count, count,
+// position, O.D., fraction, volume).
+std::vector<TempRow> TempRows(const std::string& path) {
+    std::string text;
+    std::vector<TempRow> rows;
+    if (!platform::ReadTextFile(path, text)) return rows;
+    std::istringstream lines(text);
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (line.empty() || !std::isdigit(static_cast<unsigned char>(line[0]))) continue;
+        std::vector<std::string> fields;
+        std::istringstream cells(line);
+        std::string cell;
+        while (std::getline(cells, cell, ',')) fields.push_back(cell);
+        if (fields.size() < 5) continue;
+        TempRow row;
+        row.position = std::stod(fields[2]);
+        row.marked = fields[4].find_first_of("0123456789R") != std::string::npos;
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+class RowsAfterHalt : public ProgramSessionTest, public ::testing::WithParamInterface<int> {};
+
+}  // namespace
+
+TEST_P(RowsAfterHalt, NoRowLiesBeyondWhereTheSignalHaltedThePiston) {
+    sim_->SetPistonPosition(300);
+    ModalDriver driver(
+        [&](QWidget* w) {
+            if (auto* box = qobject_cast<CBigMsgBoxDlg*>(w)) box->FirstButton()->click();
+        },
+        28000);
+    ASSERT_TRUE(StartProgram());
+    PressKey(Qt::Key_F1);
+    // Where the piston is as the recording starts: the rows' 0.
+    ASSERT_TRUE(GuiWait([&] { return page_->Hosts().IsRecording(); }, 60000));
+    const int recordingStart = sim_->Controller().pistonPos;
+    ASSERT_TRUE(GuiWait([&] { return page_->Intake().RecordedCount() > 20; }, 60000));
+    const std::string tempPath = page_->Hosts().GetSession()->GetTempFilePath();
+    ASSERT_FALSE(tempPath.empty());
+
+    SetAppMainWindow(page_.get());
+    const std::unique_ptr<platform::SignalBridge> bridge = BridgeQuitSignals();
+    ASSERT_TRUE(bridge->Installed());
+    ASSERT_EQ(std::raise(GetParam()), 0);
+    ASSERT_TRUE(GuiWait([&] { return !page_->Hosts().HasSession(); }, 30000)) << "the page did not close";
+    ASSERT_TRUE(GuiWait([&] { return sim_->Controller().pistonSpeed == 0; }, 10000)) << "the piston still moves";
+    SetAppMainWindow(nullptr);
+    const double haltedAt = (sim_->Controller().pistonPos - recordingStart) * 0.01;
+
+    const std::vector<TempRow> rows = TempRows(tempPath);
+    ASSERT_GT(rows.size(), 20u);
+    // The recording starts a moment after the piston: its rows lie a little
+    // short of the piston, never beyond it.
+    int beyond = 0;
+    double furthest = 0.0;
+    for (const TempRow& row : rows) {
+        furthest = std::max(furthest, row.position);
+        if (row.position > haltedAt + 0.2) ++beyond;
+    }
+    EXPECT_EQ(beyond, 0) << "rows past the halted piston; furthest " << furthest << " mm, halted at " << haltedAt
+                         << " mm";
+    EXPECT_GT(furthest, haltedAt - 1.0) << "the rows reach the piston";
+}
+
+INSTANTIATE_TEST_SUITE_P(QuitSignals, RowsAfterHalt, ::testing::Values(SIGTERM, SIGHUP),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return std::string(info.param == SIGTERM ? "Term" : "Hangup");
+                         });
