@@ -150,6 +150,12 @@ std::string AdjustmentPanel::ValueText(int row) const {
     return m_values[static_cast<size_t>(row)]->text().toStdString();
 }
 
+QRect AdjustmentPanel::RowRect(int row) const {
+    if (row < 0 || row >= kRows) return QRect();
+    const QLabel* value = m_values[static_cast<size_t>(row)];
+    return value->isHidden() ? QRect() : QRect(value->mapTo(this, QPoint(0, 0)), value->size());
+}
+
 std::string AdjustmentPanel::Title() const { return m_title->text().toStdString(); }
 
 void AdjustmentPanel::SetTitleText(const std::string& text) { m_title->setText(QString::fromStdString(text)); }
