@@ -31,6 +31,7 @@
 #include "graphpage/prefs_store.h"
 #include "graphpage/run_state.h"
 #include "graphpage/scan_control.h"
+#include "graphpage/settings_summary.h"
 #include "graphpage/tarvolin_dlg.h"
 #include "platform/c_locale.h"
 #include "platform/modal.h"
@@ -50,6 +51,7 @@ constexpr int kIdOverlayGraph = 1151;
 constexpr int kIdShowEventMarks = 1132;
 constexpr int kIdCurrentFileName = 1370;
 constexpr int kIdXAxisTypeCombo = 1021;
+constexpr int kIdSettingsSummary = 1368;
 // The upper-limit-switch line, which only a live station fills: the file
 // list takes the status lines' place.
 constexpr int kIdLimitSwitchText = 1222;
@@ -147,6 +149,8 @@ void CompareWindow::ShowNoComparedFiles() {
     }
     EnableControl(kIdAddFiles, true);
     EnableControl(kIdRemoveFiles, false);
+    // No file, no settings to show.
+    ShowControl(kIdSettingsSummary, false);
     ShowControl(kIdAutoAlign, false);
     ShowControl(kIdResetAlignment, false);
     m_page.PageWindow()->update();
@@ -508,6 +512,9 @@ void CompareWindow::SetUpCompareWindow(ComparePlotType plotType, std::vector<std
     ShowControl(kIdFocusButton, true);
     ShowControl(kIdResetButton, true);
     for (int id : kReadoutStatics) ShowControl(id, false);
+    // The first compared file's settings.
+    m_page.Summary().UpdateSettingsSummary();
+    ShowControl(kIdCurrentFileName, false);
     m_page.PageWindow()->update();
 }
 

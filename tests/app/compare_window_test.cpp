@@ -741,6 +741,7 @@ TEST_F(CompareWindowTest, AnUnreadableAddedFileEmptiesTheWindowUntilTheNextAdd) 
     EXPECT_EQ(compare->Compare().YOffsetsPanel(), nullptr);
     EXPECT_EQ(compare->Markers().GetActiveMarker()->readout->ValidSlotCount(), 0);
     EXPECT_FALSE(Shown(*compare, 1355));
+    EXPECT_FALSE(Shown(*compare, 1368)) << "no settings of files no longer shown";
 
     // The next Add starts from an empty list and compares again.
     user_.boxes.clear();
@@ -758,6 +759,7 @@ TEST_F(CompareWindowTest, AnUnreadableAddedFileEmptiesTheWindowUntilTheNextAdd) 
     EXPECT_EQ(compare->Graph().GetSeriesCount(1), compare->Run().DataFile(2)->GetNodeCount());
     ASSERT_NE(compare->Compare().OffsetsPanel(), nullptr);
     EXPECT_TRUE(Shown(*compare, 1355));
+    EXPECT_TRUE(Shown(*compare, 1368)) << "the first compared file's settings";
     ASSERT_TRUE(platform::PumpEvents(5000, [&] {
         return compare->Markers().GetActiveMarker()->readout->ValidSlotCount() == 2;
     }));
