@@ -226,7 +226,12 @@ void GraphPageTraces::ShowReadoutTexts(const std::array<double, 10>& slot) {
 }
 
 void GraphPageTraces::RefillDisplayRings() {
-    if (m_page.IsCompareMode() || !m_page.PageWindow()) return;
+    if (!m_page.PageWindow()) return;
+    // The compare window has no value statics: its markers read each file.
+    if (m_page.IsCompareMode()) {
+        m_page.Hosts().UpdateDataMarkerReadouts();
+        return;
+    }
     RunState& run = m_page.Run();
     if (!run.RunHeaderNow()) return;
     m_page.Hosts().UpdateDataMarkerReadouts();

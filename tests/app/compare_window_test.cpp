@@ -660,7 +660,9 @@ TEST_F(CompareWindowTest, MarkersReadEveryComparedFilesRowWithItsOffsets) {
         SCOPED_TRACE("marker " + std::to_string(m));
         const DataMarker& marker = *compare->Markers().Marker(m);
         const DataBundle& readout = *marker.readout;
-        ASSERT_TRUE(platform::PumpEvents(5000, [&] { return readout.Box() && readout.Box()->isVisible(); }));
+        ASSERT_TRUE(platform::PumpEvents(5000, [&] {
+            return readout.Box() && readout.Box()->isVisible() && readout.Box()->LineTexts().size() == 4u;
+        }));
         EXPECT_EQ(readout.ValidSlotCount(), 3);
         const std::vector<QString> texts = readout.Box()->LineTexts();
         ASSERT_EQ(texts.size(), 4u);
@@ -690,13 +692,14 @@ TEST_F(CompareWindowTest, MarkersReadEveryComparedFilesRowWithItsOffsets) {
     auto* sampleA = compare->PageWindow()->ControlAs<QCheckBox>(GraphPageTraces::kBoxIds[kTraceSampleA]);
     ASSERT_NE(sampleA, nullptr);
     ClickWidget(sampleA);
-    platform::PumpEvents(50);
+    const DataBundle& main = *compare->Markers().GetActiveMarker()->readout;
+    ASSERT_TRUE(platform::PumpEvents(5000, [&] {
+        return main.GetSlot(0) && main.GetSlot(0)->name == "compare_run1_single_od, Sample A: ";
+    }));
     EXPECT_TRUE(compare->Prefs().ShowTrace(kTraceSampleA));
     EXPECT_FALSE(compare->Prefs().ShowTrace(kTraceAbsA));
     EXPECT_EQ(view.OffsetsPanel()->GetValueHeader(), "Sample A");
     EXPECT_EQ(view.YOffsetsPanel()->Title(), "Y-Axis Offset");
-    const DataBundle& main = *compare->Markers().GetActiveMarker()->readout;
-    EXPECT_EQ(main.GetSlot(0)->name, "compare_run1_single_od, Sample A: ");
     // Raw counts in the panel: three decimals.
     EXPECT_EQ(view.OffsetsPanel()->GetRowValue(0), std::stod(platform::CFormat("%.3f", main.GetSlot(0)->value)));
     auto* absA = compare->PageWindow()->ControlAs<QCheckBox>(GraphPageTraces::kBoxIds[kTraceAbsA]);
@@ -792,6 +795,52 @@ TEST_F(CompareWindowTest, EachFileKeepsItsColourWhenAnotherIsRemoved) {
             EXPECT_EQ(compare->Graph().GetSeriesColor(int(k)), colors[c.after[k]]) << k;
             EXPECT_EQ(compare->Graph().GetSeriesCount(int(k)), compare->Run().DataFile(int(k) + 1)->GetNodeCount());
         }
+    }
+    EXPECT_TRUE(user_.boxes.empty()) << user_.boxes.front();
+}
+
+TEST_F(CompareWindowTest, WindowRadiosEndAFocusZoomAndCarryTheMarkerIntoTheNewUnit) {
+    ASSERT_TRUE(StartProgram());
+    CTarvolinDlg* compare = Compare({Copy(kRun1), Copy(kRun2)});
+    ASSERT_NE(compare, nullptr);
+    ASSERT_EQ(compare->Axis().XAxisType(), 1);
+    GraphPageWindow& window = *compare->PageWindow();
+
+    // FOCUS, then a box drawn over the middle of the graph (the press puts
+    // the marker there too).
+    ClickWidget(window.Control(1356));
+    CGraph& graph = compare->Graph();
+    const QPoint from(int(graph.width() * 0.3), int(graph.height() * 0.2));
+    const QPoint to(int(graph.width() * 0.7), int(graph.height() * 0.8));
+    ui_events::Press(&graph, from);
+    ui_events::Move(&graph, to);
+    ui_events::Release(&graph, to);
+    platform::PumpEvents(50);
+    ASSERT_TRUE(compare->View().zoomSaved);
+    ASSERT_TRUE(window.Control(1357)->isEnabled());
+    const double mm = compare->Markers().MainMarkerX().value_or(-1);
+    ASSERT_GT(mm, 0.0);
+
+    struct Case {
+        int radio;
+        int axisType;
+        double x;  // the marker's x in the new unit: 0.2 mm a sample
+        double tolerance;
+    };
+    for (const Case& c : {Case{1215, 0, mm / 0.2, 1.0}, Case{1214, 1, mm, 0.21}}) {
+        SCOPED_TRACE(c.radio);
+        ClickWidget(window.Control(c.radio));
+        platform::PumpEvents(50);
+        EXPECT_EQ(compare->Axis().XAxisType(), c.axisType);
+        // The zoom ended as RESET ends it: nothing saved, RESET disabled.
+        EXPECT_FALSE(compare->View().zoomSaved);
+        EXPECT_FALSE(window.Control(1357)->isEnabled());
+        const double x = compare->Markers().MainMarkerX().value_or(-1);
+        EXPECT_NEAR(x, c.x, c.tolerance);
+        EXPECT_EQ(window.ControlAs<QLineEdit>(1158)->text().toStdString(),
+                  platform::CFormat(c.axisType == 1 ? "%.2f" : "%.0f", x));
+        EXPECT_LE(compare->View().xMin, x);
+        EXPECT_GE(compare->View().xMax, x);
     }
     EXPECT_TRUE(user_.boxes.empty()) << user_.boxes.front();
 }
