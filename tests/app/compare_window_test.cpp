@@ -190,6 +190,61 @@ protected:
 
 }  // namespace
 
+namespace {
+
+// One row of a compare fixture as the file holds it.
+struct FixtureRow {
+    double position = 0.0;
+    double absorbance = 0.0;
+};
+
+// The rows of a single-absorbance fixture (Sample, Source, Position, Absorbance, ...).
+std::vector<FixtureRow> ReadFixtureRows(const std::string& path) {
+    std::vector<FixtureRow> rows;
+    const std::string text = ReadBytes(path);
+    const size_t columns = text.find("Data Columns:");
+    EXPECT_NE(columns, std::string::npos) << path;
+    size_t at = text.find('\n', text.find('\n', columns) + 1) + 1;
+    while (at < text.size()) {
+        const size_t end = text.find('\n', at);
+        const std::string line = text.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        at = end == std::string::npos ? text.size() : end + 1;
+        double sample = 0, source = 0;
+        FixtureRow row;
+        if (std::sscanf(line.c_str(), "%lf, %lf, %lf, %lf", &sample, &source, &row.position, &row.absorbance) == 4)
+            rows.push_back(row);
+    }
+    return rows;
+}
+
+// The row nearest a position.
+const FixtureRow& RowNear(const std::vector<FixtureRow>& rows, double position) {
+    size_t best = 0;
+    for (size_t i = 1; i < rows.size(); ++i)
+        if (std::fabs(rows[i].position - position) < std::fabs(rows[best].position - position)) best = i;
+    return rows[best];
+}
+
+void ClickWidget(QWidget* w) {
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(w->isVisible() && w->isEnabled());
+    ui_events::Click(w, w->rect().center());
+}
+
+void ClickListRow(CTarvolinDlg& page, int row) {
+    auto* list = page.PageWindow()->ControlAs<QListWidget>(1111);
+    ASSERT_TRUE(list && list->isVisible() && row < list->count());
+    ui_events::Click(list->viewport(), list->visualItemRect(list->item(row)).center());
+}
+
+// A click on the graph at a share of its width.
+void ClickGraph(CTarvolinDlg& page, double share) {
+    CGraph& graph = page.Graph();
+    ui_events::Click(&graph, QPoint(int(graph.width() * share), graph.height() / 2));
+}
+
+}  // namespace
+
 TEST_F(CompareWindowTest, ComparesTwoToFourFilesInTheirColoursAndGoesBackToTheLivePage) {
     ASSERT_TRUE(StartProgram());
     // Dual UV first: its detection mode is the window's.
@@ -423,6 +478,15 @@ TEST_F(CompareWindowTest, AnExportFileFollowsItsRemovalsAndStaysWholeWhenOneCann
     for (int k = 0; k < 3; ++k)
         EXPECT_EQ(compare->Graph().GetSeriesColor(k), CompareWindow::kExportColors[size_t(k)]);
     ASSERT_NE(compare->Run().DataFile(3), nullptr);
+    // The export's distance axis and its own Y range, its highest peak inside.
+    EXPECT_EQ(compare->Axis().XAxisType(), 1);
+    if (QWidget* timeCaption = compare->PageWindow()->Control(1701); timeCaption && timeCaption->isVisible())
+        EXPECT_NE(compare->PageWindow()->ControlAs<QLabel>(1701)->text().toStdString(), "Time (HH:MM)");
+    double highest = 0.0;
+    for (const std::string& p : {run1, run2, run3})
+        for (const FixtureRow& row : ReadFixtureRows(p)) highest = std::max(highest, row.absorbance);
+    EXPECT_GE(compare->View().yMax, highest);
+    EXPECT_LT(compare->View().yMin, 0.06);
     EXPECT_GT(compare->Graph().GetSeriesCount(2), 0);
     EXPECT_EQ(compare->Graph().GetSeriesCount(2), compare->Run().DataFile(3)->GetNodeCount());
 
@@ -557,60 +621,6 @@ TEST_F(CompareWindowTest, OpensAndClosesFiftyTimes) {
     EXPECT_TRUE(user_.boxes.empty()) << user_.boxes.front();
 }
 
-namespace {
-
-// One row of a compare fixture as the file holds it.
-struct FixtureRow {
-    double position = 0.0;
-    double absorbance = 0.0;
-};
-
-// The rows of a single-absorbance fixture (Sample, Source, Position, Absorbance, ...).
-std::vector<FixtureRow> ReadFixtureRows(const std::string& path) {
-    std::vector<FixtureRow> rows;
-    const std::string text = ReadBytes(path);
-    const size_t columns = text.find("Data Columns:");
-    EXPECT_NE(columns, std::string::npos) << path;
-    size_t at = text.find('\n', text.find('\n', columns) + 1) + 1;
-    while (at < text.size()) {
-        const size_t end = text.find('\n', at);
-        const std::string line = text.substr(at, end == std::string::npos ? std::string::npos : end - at);
-        at = end == std::string::npos ? text.size() : end + 1;
-        double sample = 0, source = 0;
-        FixtureRow row;
-        if (std::sscanf(line.c_str(), "%lf, %lf, %lf, %lf", &sample, &source, &row.position, &row.absorbance) == 4)
-            rows.push_back(row);
-    }
-    return rows;
-}
-
-// The row nearest a position.
-const FixtureRow& RowNear(const std::vector<FixtureRow>& rows, double position) {
-    size_t best = 0;
-    for (size_t i = 1; i < rows.size(); ++i)
-        if (std::fabs(rows[i].position - position) < std::fabs(rows[best].position - position)) best = i;
-    return rows[best];
-}
-
-void ClickWidget(QWidget* w) {
-    ASSERT_NE(w, nullptr);
-    ASSERT_TRUE(w->isVisible() && w->isEnabled());
-    ui_events::Click(w, w->rect().center());
-}
-
-void ClickListRow(CTarvolinDlg& page, int row) {
-    auto* list = page.PageWindow()->ControlAs<QListWidget>(1111);
-    ASSERT_TRUE(list && list->isVisible() && row < list->count());
-    ui_events::Click(list->viewport(), list->visualItemRect(list->item(row)).center());
-}
-
-// A click on the graph at a share of its width.
-void ClickGraph(CTarvolinDlg& page, double share) {
-    CGraph& graph = page.Graph();
-    ui_events::Click(&graph, QPoint(int(graph.width() * share), graph.height() / 2));
-}
-
-}  // namespace
 
 TEST_F(CompareWindowTest, MarkersReadEveryComparedFilesRowWithItsOffsets) {
     ASSERT_TRUE(StartProgram());
