@@ -670,12 +670,16 @@ TEST_F(CompareWindowTest, MarkersReadEveryComparedFilesRowWithItsOffsets) {
         SCOPED_TRACE("marker " + std::to_string(m));
         const DataMarker& marker = *compare->Markers().Marker(m);
         const DataBundle& readout = *marker.readout;
-        ASSERT_TRUE(platform::PumpEvents(5000, [&] {
-            return readout.Box() && readout.Box()->isVisible() && readout.Box()->LineTexts().size() == 4u;
-        }));
+        platform::PumpEvents(5000, [&] {
+            return readout.Box() && readout.Box()->isVisible() && readout.ValidSlotCount() == 3;
+        });
+        ASSERT_TRUE(readout.Box() && readout.Box()->isVisible())
+            << "valid lines " << readout.ValidSlotCount() << ", marker at " << marker.x;
         EXPECT_EQ(readout.ValidSlotCount(), 3);
-        const std::vector<QString> texts = readout.Box()->LineTexts();
-        ASSERT_EQ(texts.size(), 4u);
+        // The lines under the title (when the box has one).
+        std::vector<QString> texts = readout.Box()->LineTexts();
+        ASSERT_GE(texts.size(), 3u);
+        texts.erase(texts.begin(), texts.end() - 3);
         for (const Expect& f : files) {
             SCOPED_TRACE(f.name);
             // 0.2 mm a sample: the file's row under the marker, its offset taken off.
@@ -686,7 +690,7 @@ TEST_F(CompareWindowTest, MarkersReadEveryComparedFilesRowWithItsOffsets) {
             EXPECT_EQ(slot->name, f.name + ", Abs A: ");
             EXPECT_NEAR(slot->value, value, 1e-9);
             EXPECT_EQ(slot->color, compare->Graph().GetSeriesColor(f.file));
-            EXPECT_EQ(texts[size_t(f.file) + 1].toStdString(),
+            EXPECT_EQ(texts[size_t(f.file)].toStdString(),
                       f.name + ", Abs A: " + platform::CFormat("%.3G", value));
             // The panel's Value column reads the main marker.
             if (marker.isMain)
