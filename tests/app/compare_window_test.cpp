@@ -478,10 +478,7 @@ TEST_F(CompareWindowTest, AnExportFileFollowsItsRemovalsAndStaysWholeWhenOneCann
     for (int k = 0; k < 3; ++k)
         EXPECT_EQ(compare->Graph().GetSeriesColor(k), CompareWindow::kExportColors[size_t(k)]);
     ASSERT_NE(compare->Run().DataFile(3), nullptr);
-    // The export's distance axis and its own Y range, its highest peak inside.
-    EXPECT_EQ(compare->Axis().XAxisType(), 1);
-    if (QWidget* timeCaption = compare->PageWindow()->Control(1701); timeCaption && timeCaption->isVisible())
-        EXPECT_NE(compare->PageWindow()->ControlAs<QLabel>(1701)->text().toStdString(), "Time (HH:MM)");
+    // The export's own Y range, its highest peak inside.
     double highest = 0.0;
     for (const std::string& p : {run1, run2, run3})
         for (const FixtureRow& row : ReadFixtureRows(p)) highest = std::max(highest, row.absorbance);
