@@ -110,7 +110,7 @@ void AdjustmentPanel::FitToFont() {
         m_values[k]->setMinimumWidth(QFontMetrics(m_values[k]->font()).horizontalAdvance(
                                          QString::fromStdString(m_widestValue)) + 4);
         if (m_readouts[k])
-            m_readouts[k]->setMinimumWidth(QFontMetrics(m_readouts[k]->font()).horizontalAdvance("-0.0000") + 4);
+            m_readouts[k]->setMinimumWidth(QFontMetrics(m_readouts[k]->font()).horizontalAdvance("-0.000000E+00") + 4);
     }
     adjustSize();
 }

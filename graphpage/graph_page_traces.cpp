@@ -290,14 +290,19 @@ void GraphPageTraces::PaintCompareLegend(QPainter& painter) {
         if (color == kNoSeriesColor) return;
         painter.fillRect(QRect(right - 3 - length, middle - 1, length, 2), platform::ToQColor(color));
     };
-    if (auto* list = window->ControlAs<QListWidget>(1111); list && list->isVisible()) {
+    // Right of the list, where the controls beside it leave room.
+    auto* list = window->ControlAs<QListWidget>(1111);
+    const QWidget* summary = window->Control(1368);
+    const bool room = list && (!summary || !summary->isVisible() || summary->y() > list->geometry().bottom() ||
+                               summary->x() - list->geometry().right() >= length + 8);
+    if (list && list->isVisible() && room) {
         int file = 0;
         for (int row = 0; row < list->count() && file < 4; ++row, ++file) {
             while (file < 4 && !m_page.Run().DataFile(file + 1)) ++file;
             const QRect item = list->visualItemRect(list->item(row));
             if (item.isEmpty()) continue;
             const QPoint at = list->viewport()->mapTo(window, item.center());
-            stroke(file, list->x(), at.y());
+            stroke(file, list->geometry().right() + 3 + length + 3, at.y());
         }
     }
     CompareWindow& compare = m_page.Compare();
