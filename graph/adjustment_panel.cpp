@@ -110,7 +110,7 @@ void AdjustmentPanel::FitToFont() {
         m_values[k]->setMinimumWidth(QFontMetrics(m_values[k]->font()).horizontalAdvance(
                                          QString::fromStdString(m_widestValue)) + 4);
         if (m_readouts[k])
-            m_readouts[k]->setMinimumWidth(QFontMetrics(m_readouts[k]->font()).horizontalAdvance("-0.0000") + 4);
+            m_readouts[k]->setMinimumWidth(QFontMetrics(m_readouts[k]->font()).horizontalAdvance("-0.000000E+00") + 4);
     }
     adjustSize();
 }
@@ -148,6 +148,12 @@ bool AdjustmentPanel::RowButtonsShown(int row) const {
 std::string AdjustmentPanel::ValueText(int row) const {
     if (row < 0 || row >= kRows) return std::string();
     return m_values[static_cast<size_t>(row)]->text().toStdString();
+}
+
+QRect AdjustmentPanel::RowRect(int row) const {
+    if (row < 0 || row >= kRows) return QRect();
+    const QLabel* value = m_values[static_cast<size_t>(row)];
+    return value->isHidden() ? QRect() : QRect(value->mapTo(this, QPoint(0, 0)), value->size());
 }
 
 std::string AdjustmentPanel::Title() const { return m_title->text().toStdString(); }

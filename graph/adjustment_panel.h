@@ -44,6 +44,8 @@ public:
     std::string Title() const;
     bool RowShown(int row) const;
     bool RowButtonsShown(int row) const;
+    // The row's value field in panel coordinates (empty when hidden).
+    QRect RowRect(int row) const;
     DataSet* RowDataSet(int row) const { return row >= 0 && row < kRows ? m_dataSets[static_cast<size_t>(row)] : nullptr; }
     QPushButton* Button(int button) const;
     // Rows shown or hidden by their data sets, values from them.

@@ -109,7 +109,7 @@ void CGraphMultiDataSetsDlg::FillFromPage() {
     for (int i = 0; i < m_fileCount && i < kMaxFiles; ++i) {
         const std::string name = m_page.CompareFileName(i);
         if (name.empty()) continue;
-        const size_t k = static_cast<size_t>(i);
+        const size_t k = static_cast<size_t>(m_list->count());
         if (const DataSet* set = m_page.ComparedDataSet(i)) {
             m_xOffsets[k] = set->GetXOffset();
             m_yOffsets[k] = set->GetYOffset();
@@ -119,6 +119,9 @@ void CGraphMultiDataSetsDlg::FillFromPage() {
         m_fileNames[k] = name;
         m_names[k]->setText(QString::fromStdString(name));
     }
+    // The count is what the list holds: a compare that failed leaves names
+    // behind that were never read, or none at all.
+    m_fileCount = m_list->count();
     UpdateFileRows();
 }
 

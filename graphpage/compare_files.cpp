@@ -12,6 +12,7 @@
 #include "graph/axis_scale_dlg.h"
 #include "graph/compare_file_offsets_dlg.h"
 #include "graph/data_set_adjustments.h"
+#include "graph/graph.h"
 #include "graph/y_axis_offsets_dlg.h"
 #include "graphpage/compare_controls.h"
 #include "graphpage/compare_window.h"
@@ -25,6 +26,7 @@
 #include "graphpage/tarvolin_dlg.h"
 #include "platform/c_locale.h"
 #include "platform/modal.h"
+#include "platform/wait_cursor.h"
 #include "shell/big_message_box.h"
 #include "shell/file_utils.h"
 #include "shell/log_key_press.h"
@@ -69,6 +71,7 @@ void CompareWindow::OnBnClickedAddFiles() {
     const bool fromExport = FromExportFile();
     const DataSetAdjustments snapshot(ComparedSets(run));
     CGraphMultiDataSetsDlg dialog(m_page.StartDir(), true, *this);
+    bool failed = false;
     if (platform::RunModal(dialog) == QDialog::Accepted) {
         auto* list = m_page.PageWindow()->ControlAs<QListWidget>(kIdFileList);
         const int rows = list ? list->count() : 0;
@@ -83,12 +86,17 @@ void CompareWindow::OnBnClickedAddFiles() {
             files.names = m_compareFileNames;
         } else {
             CloseCompareFiles();
-            const int failed = LoadFiles(dialog, sets);
-            if (failed > 0) {
+            int unreadable = 0;
+            {
+                platform::WaitCursor wait;
+                unreadable = LoadFiles(dialog, sets);
+            }
+            if (unreadable > 0) {
                 ok = false;
-                DeletePanels();
-                BigMessageBox("Error", CFormat("Error, unable to open data file #%d.", failed), MB_ICONERROR,
-                              m_page.PageWindow(), 0);
+                failed = true;
+                ShowNoComparedFiles();
+                BigMessageBox("Error", UnreadableFileMessage(dialog, unreadable), MB_ICONERROR, m_page.PageWindow(),
+                              0);
             } else {
                 for (int k = 0; k < dialog.m_fileCount; ++k) {
                     DataSet& set = *sets[static_cast<size_t>(k)];
@@ -102,6 +110,7 @@ void CompareWindow::OnBnClickedAddFiles() {
             }
         }
         if (ok) {
+            platform::WaitCursor wait;
             DeletePanels();
             LiveView& view = m_page.View();
             const double xMin = view.xMin, xMax = view.xMax;
@@ -118,7 +127,7 @@ void CompareWindow::OnBnClickedAddFiles() {
         }
     }
     RestoreAdjustments(snapshot);
-    if (m_page.PageWindow()) {
+    if (m_page.PageWindow() && !failed) {
         ShowControl(kIdAutoAlign, true);
         ShowControl(kIdResetAlignment, true);
         m_page.PageWindow()->update();
@@ -158,6 +167,12 @@ void CompareWindow::OnBnClickedRemoveFiles() {
         if (list->item(i)->isSelected()) rows.push_back(i);
     if (rows.empty()) return;
     const int n = list->count();
+    // Each file keeps its colour: the colours move down with the files, a
+    // removed file's colour goes to the end.
+    std::array<GraphColor, 4> colors{};
+    for (int k = 0; k < 4; ++k) colors[static_cast<size_t>(k)] = m_page.Graph().GetSeriesColor(k);
+    for (auto it = rows.rbegin(); it != rows.rend(); ++it)
+        if (*it >= 0 && *it < 4) std::rotate(colors.begin() + *it, colors.begin() + *it + 1, colors.end());
     if (FromExportFile()) {
         if (n - static_cast<int>(rows.size()) < 2) {
             BigMessageBox("", "Error, cannot have fewer than 2 files in an Exported Data Set.", MB_ICONEXCLAMATION,
@@ -168,6 +183,7 @@ void CompareWindow::OnBnClickedRemoveFiles() {
     } else {
         RemovePlainFiles(rows);
     }
+    for (int k = 0; k < 4; ++k) m_page.Graph().SetSeriesColor(k, colors[static_cast<size_t>(k)]);
     AfterRemoval();
 }
 

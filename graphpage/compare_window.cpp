@@ -31,9 +31,11 @@
 #include "graphpage/prefs_store.h"
 #include "graphpage/run_state.h"
 #include "graphpage/scan_control.h"
+#include "graphpage/settings_summary.h"
 #include "graphpage/tarvolin_dlg.h"
 #include "platform/c_locale.h"
 #include "platform/modal.h"
+#include "platform/wait_cursor.h"
 #include "shell/big_message_box.h"
 #include "shell/detection_modes.h"
 #include "shell/file_utils.h"
@@ -49,6 +51,7 @@ constexpr int kIdOverlayGraph = 1151;
 constexpr int kIdShowEventMarks = 1132;
 constexpr int kIdCurrentFileName = 1370;
 constexpr int kIdXAxisTypeCombo = 1021;
+constexpr int kIdSettingsSummary = 1368;
 // The upper-limit-switch line, which only a live station fills: the file
 // list takes the status lines' place.
 constexpr int kIdLimitSwitchText = 1222;
@@ -126,6 +129,33 @@ int CompareWindow::LoadFiles(const CGraphMultiDataSetsDlg& dialog, std::vector<s
     return 0;
 }
 
+std::string CompareWindow::UnreadableFileMessage(const CGraphMultiDataSetsDlg& dialog, int failed) {
+    const std::string path =
+        failed >= 1 && failed <= 4 ? dialog.m_fileNames[static_cast<size_t>(failed - 1)] : std::string();
+    return CFormat("Error, unable to open data file #%d (%s).", failed, path.c_str());
+}
+
+void CompareWindow::ShowNoComparedFiles() {
+    // The compared files are gone until the next successful Add File(s):
+    // no trace, readout or panel may still show them.
+    DeletePanels();
+    m_compareFileCount = 0;
+    m_page.Markers().ClearMarkerReadouts();
+    m_page.Graph().ClearAllSeries();
+    m_page.Graph().RedrawAll();
+    if (auto* list = m_page.PageWindow()->ControlAs<QListWidget>(kIdFileList)) {
+        list->clear();
+        list->show();
+    }
+    EnableControl(kIdAddFiles, true);
+    EnableControl(kIdRemoveFiles, false);
+    // No file, no settings to show.
+    ShowControl(kIdSettingsSummary, false);
+    ShowControl(kIdAutoAlign, false);
+    ShowControl(kIdResetAlignment, false);
+    m_page.PageWindow()->update();
+}
+
 CTarvolinDlg* CompareWindow::NewCompareWindow(bool maximized) {
     m_page.SetPartnerWindow(nullptr);
     m_page.SetPartnerWindow(std::make_unique<CTarvolinDlg>(true));
@@ -171,11 +201,17 @@ bool CompareWindow::ShowComparison(const CGraphMultiDataSetsDlg& dialog) {
     // The old compare window goes before the files are read.
     m_page.SetPartnerWindow(nullptr);
     std::vector<std::unique_ptr<DataSet>> sets;
-    const int failed = LoadFiles(dialog, sets);
+    int failed = 0;
+    {
+        // Reading large files takes a while: the user sees the program busy.
+        platform::WaitCursor wait;
+        failed = LoadFiles(dialog, sets);
+    }
     if (failed > 0) {
-        ShowCompareMessage("Error", CFormat("Error, unable to open data file #%d.", failed), MB_ICONERROR);
+        ShowCompareMessage("Error", UnreadableFileMessage(dialog, failed), MB_ICONERROR);
         return false;
     }
+    platform::WaitCursor wait;
     CompareFileSet files;
     files.count = dialog.m_fileCount;
     for (int k = 0; k < files.count; ++k) files.names[static_cast<size_t>(k)] = dialog.m_fileNames[static_cast<size_t>(k)];
@@ -257,11 +293,14 @@ void CompareWindow::OpenExportInCompareWindow(std::unique_ptr<DataSet> opened) {
     CTarvolinDlg* compare = NewCompareWindow(false);
     compare->Compare().SetUpCompareWindow(2, std::move(sets), files, kExportColors);
     compare->Traces().UpdateTraceLabels();
-    LiveView& mine = m_page.View();
+    // The export's own Y range: the main window's would clip its peaks.
     LiveView& theirs = compare->View();
-    theirs.yAutoScale = mine.yAutoScale;
-    theirs.yMin = mine.yMin;
-    theirs.yMax = mine.yMax;
+    theirs.yAutoScale = m_page.View().yAutoScale;
+    if (!compare->Run().HasEventMarkerData()) {
+        theirs.yMin = 999999999.9;
+        theirs.yMax = -999999999.9;
+        compare->Display().ComputeCompareYRange();
+    }
     if (!ModeHasTwoFluorescenceChannels(detectionMode)) {
         if (QWidget* sourceB = compare->PageWindow()->Control(GraphPageTraces::kBoxIds[kTraceSourceB]))
             sourceB->hide();
@@ -437,6 +476,12 @@ void CompareWindow::SetUpCompareWindow(ComparePlotType plotType, std::vector<std
     for (int t = 0; t < kTraceCount; ++t) boxes.readout[t] = false;
     traces.ApplyBoxes(boxes);
     SetValueHeader(false);
+    if (shown >= 0) {
+        // The panels' titles name the compared channel's unit.
+        if (CYAxisOffsetsDlg* offsets = YOffsetsPanel())
+            offsets->SetTitle(shown == kTraceAbsA || shown == kTraceAbsB, shown == kTraceRatio);
+        if (CAxisScaleDlg* scale = YScalePanel()) scale->UpdateTitle();
+    }
 
     // The X axis: position when every compared file has one.
     axis.IgnoreWindowEdits();
@@ -467,6 +512,9 @@ void CompareWindow::SetUpCompareWindow(ComparePlotType plotType, std::vector<std
     ShowControl(kIdFocusButton, true);
     ShowControl(kIdResetButton, true);
     for (int id : kReadoutStatics) ShowControl(id, false);
+    // The first compared file's settings.
+    m_page.Summary().UpdateSettingsSummary();
+    ShowControl(kIdCurrentFileName, false);
     m_page.PageWindow()->update();
 }
 
@@ -497,6 +545,35 @@ void CompareWindow::SetValueHeader(bool eventHeader) {
     else if (on(kTraceSourceA)) text = "Source A";
     else if (on(kTraceSourceB)) text = !eventHeader && ModeHasTwoFluorescenceChannels(mode) ? "Fluor 2" : "Source B";
     if (!text.empty()) panel->SetValueHeader(text);
+}
+
+void CompareWindow::ApplyTraceChoice(int trace, bool checked) {
+    const int mode = m_page.Run().DetectionMode();
+    const bool fluorescence = ModeHasFluorescence(mode);
+    if (CCompareFileOffsetsDlg* panel = OffsetsPanel(); panel && checked) {
+        std::string text;
+        switch (trace) {
+        case kTraceSampleA: text = "Sample A"; break;
+        case kTraceSourceA: text = "Source A"; break;
+        case kTraceAbsA: text = "Abs A"; break;
+        case kTraceSampleB: text = "Sample B"; break;
+        case kTraceSourceB: text = mode == 4 || mode == 5 ? "Fluor 2" : "Source B"; break;
+        case kTraceAbsB: text = fluorescence ? "Fluorescence" : "Abs B"; break;
+        case kTraceRatio: text = m_page.Run().IsDualFluorescence() ? "Fluorescence" : "AbsA/AbsB"; break;
+        case kTraceFluor: text = "Fluor"; break;
+        default: break;
+        }
+        if (!text.empty()) panel->SetValueHeader(text);
+    }
+    if (CAxisScaleDlg* scale = YScalePanel()) scale->UpdateTitle();
+    if (CYAxisOffsetsDlg* offsets = YOffsetsPanel()) {
+        const bool od = (trace == kTraceAbsA && checked) || trace == kTraceAbsB;
+        offsets->SetTitle(od, trace == kTraceRatio);
+    }
+}
+
+void CompareWindow::ClearTraceTitles() {
+    if (CYAxisOffsetsDlg* offsets = YOffsetsPanel()) offsets->SetTitle(false, false);
 }
 
 // ---------------------------------------------------------------- panels

@@ -62,6 +62,11 @@ public:
     void OnBnClickedAddFiles();
     void OnBnClickedRemoveFiles();
     void OnLbnSelchangeFileList();
+    // A trace box of the compare window was clicked: the Value header and the
+    // panel titles follow the one channel now compared (checked) or none.
+    void ApplyTraceChoice(int trace, bool checked);
+    // The Y-offset panel's title for no shown channel.
+    void ClearTraceTitles();
     // The compare window's close box: the names go back to the main window,
     // which shows again. False when this is no compare window.
     bool CloseCompareWindow();
@@ -93,6 +98,10 @@ private:
     // Data sets of the chosen paths with the dialog's X offsets; the 1-based
     // number of the first file that could not be read, 0 when all were.
     int LoadFiles(const CGraphMultiDataSetsDlg& dialog, std::vector<std::unique_ptr<DataSet>>& out) const;
+    // The message for file number `failed` (1-based) that could not be read.
+    static std::string UnreadableFileMessage(const CGraphMultiDataSetsDlg& dialog, int failed);
+    // After a failed Add File(s): an empty compare window.
+    void ShowNoComparedFiles();
     // The data sets of the document that `first` (data set 0, read from the
     // export file) holds; false (with the message) when one cannot be read.
     bool BuildExportDataSets(std::unique_ptr<DataSet> first, std::vector<std::unique_ptr<DataSet>>& out,

@@ -2,6 +2,7 @@
 
 #include <QFileDialog>
 #include <QLabel>
+#include <QTimer>
 #include <QWidget>
 #include <array>
 #include <cmath>
@@ -347,6 +348,11 @@ void DataFileViewer::ShowOpenedFile(const DataSet& file) {
 
 void DataFileViewer::OnCloseDataFile() {
     LogKeyPress(m_page.StartDir(), "Clicked File | Close Data File menu item on GRAPH page.\n");
+    if (m_page.IsCompareWindow()) {
+        // Closing the compared files closes their window, once the menu is done.
+        QTimer::singleShot(0, m_page.PageWindow(), [window = m_page.PageWindow()] { window->close(); });
+        return;
+    }
     if (m_page.IsCompareMode()) return;
     m_page.Hosts().RemoveOverlay();
     RunState& run = m_page.Run();

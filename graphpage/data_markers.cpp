@@ -12,7 +12,10 @@
 #include <cmath>
 
 #include "data/data_set.h"
+#include "data/export_file.h"
+#include "graph/compare_file_offsets_dlg.h"
 #include "graph/graph.h"
+#include "graphpage/compare_window.h"
 #include "graphpage/graph_page_traces.h"
 #include "graphpage/graph_page_widgets.h"
 #include "graphpage/graph_page_window.h"
@@ -28,6 +31,7 @@
 #include "platform/gdi_style.h"
 #include "shell/big_message_box.h"
 #include "shell/detection_modes.h"
+#include "shell/file_utils.h"
 #include "shell/log_key_press.h"
 #include "shell/logical_font_height.h"
 #include "shell/window_sizer.h"
@@ -101,6 +105,47 @@ std::optional<double> DataMarkers::MainMarkerX() const {
 
 void DataMarkers::SetActiveMarkerX(double x) {
     if (DataMarker* m = GetActiveMarker()) m->x = x;
+}
+
+void DataMarkers::ConvertMainMarkerToAxis(int xAxisType) {
+    DataMarker* m = GetActiveMarker();
+    if (!m) return;
+    const bool toPosition = xAxisType == 1;
+    // The file the marker reads: the opened one, else the first compared.
+    const DataSet* file = FileAt(0);
+    for (int k = 1; !file && k <= 4; ++k) file = FileAt(k);
+    std::optional<double> x;
+    if (file) {
+        if (toPosition) {
+            const double i = std::floor(m->x - file->GetXOffset() + 0.5);
+            if (const NodeRef node = i >= 0 ? file->GetNodeAt(int(i)) : nullptr)
+                x = (*node).sample[kSlotPosition] + file->GetXShift();
+        } else if (const NodeRef node = file->FindNodeAtPosition(m->x - file->GetXShift())) {
+            x = double(node.Index()) + file->GetXOffset();
+        }
+    } else {
+        const bool positionOnly = m_page.Run().HasEventMarkerData();
+        m_page.Intake().RunList().ReadLocked([&](const RunSampleList& list) {
+            if (list.Count() == 0) return;
+            if (toPosition) {
+                const double walk = std::floor(m->x + 0.5);
+                const SampleRecord& s = list.At(walk <= 0 ? 0 : std::min(size_t(walk), list.Count() - 1));
+                x = positionOnly ? s[kSlotPosition] : std::min(s[kSlotPosition], s[kSlotPosition2]);
+            } else {
+                x = double(list.FindIndexAt(m->x, positionOnly));
+            }
+        });
+    }
+    m->x = x.value_or(0.0);
+    m->runNode = {};
+    m->fileSlot = -1;
+    m->fileNode = -1;
+    m_cursorText = platform::CFormat(toPosition ? "%.2f" : "%.0f", m->x);
+    if (auto* edit = m_page.PageWindow() ? m_page.PageWindow()->ControlAs<QLineEdit>(kIdCursorEdit) : nullptr) {
+        m_cursorTextByProgram = true;
+        edit->setText(QString::fromStdString(m_cursorText));
+        m_cursorTextByProgram = false;
+    }
 }
 
 uint32_t DataMarkers::GetActiveMarkerStepTime() const {
@@ -445,7 +490,7 @@ void DataMarkers::RefreshDataMarkers() {
 void DataMarkers::RefillDisplayRings() {
     // The boxes at once; the value readouts at the main marker are the
     // trace part's (it reads MainMarkerX).
-    if (m_page.PageWindow() && m_page.Run().RunHeaderNow()) UpdateDataMarkerReadouts();
+    if (m_page.PageWindow() && (m_page.IsCompareMode() || m_page.Run().RunHeaderNow())) UpdateDataMarkerReadouts();
     m_page.Traces().RefillDisplayRings();
 }
 
@@ -480,6 +525,10 @@ std::optional<SampleRecord> DataMarkers::CurrentSampleAt(double x) {
 
 void DataMarkers::UpdateDataMarkerReadouts() {
     if (!m_page.PageWindow()) return;
+    if (m_page.IsCompareMode()) {
+        UpdateCompareMarkerReadouts();
+        return;
+    }
     GraphPageHosts& hosts = m_page.Hosts();
     ReadoutLineFacts facts;
     for (int t = 0; t < kTraceCount; ++t) facts.shown[size_t(t)] = hosts.IsTraceShown(t);
@@ -504,6 +553,59 @@ void DataMarkers::UpdateDataMarkerReadouts() {
         }
         FillReadoutLines(*m->readout, current ? &*current : nullptr, overlaySample ? &*overlaySample : nullptr,
                          facts);
+    }
+    PlaceMarkerReadouts();
+}
+
+void DataMarkers::UpdateCompareMarkerReadouts() {
+    if (!m_page.PageWindow()) return;
+    CompareWindow& compare = m_page.Compare();
+    CCompareFileOffsetsDlg* panel = compare.OffsetsPanel();
+    if (!panel || !compare.YOffsetsPanel() || !compare.XScalePanel() || !compare.YScalePanel()) return;
+    std::array<bool, kTraceCount> shown{};
+    for (int t = 0; t < kTraceCount; ++t) shown[size_t(t)] = m_page.Prefs().ShowTrace(t);
+    const bool byPosition = XAxisType() == 1;
+    const DataMarker* main = GetActiveMarker();
+    for (auto& m : m_markers) {
+        if (!m->readout) continue;
+        DataBundle& readout = *m->readout;
+        // The panel's Value column reads the main marker.
+        const bool fillPanel = m.get() == main;
+        std::string lastName;
+        for (int j = 0; j < 4; ++j) {
+            const DataSet* set = m_page.Run().DataFile(j + 1);
+            if (!set) {
+                readout.ClearSlot(j);
+                if (fillPanel) panel->SetRowValueText(j, "");
+                continue;
+            }
+            const NodeRef node = byPosition
+                                     ? set->FindNodeAtPosition(m->x - set->GetXShift())
+                                     : set->GetNodeAt(int(std::floor(m->x + 0.5)) - int(set->GetXOffset()));
+            if (!node) {
+                readout.ClearSlot(j);
+                if (fillPanel) panel->SetRowValueG(j, 0.0);
+                continue;
+            }
+            std::string name = set->GetFileTitle();
+            if (const ExportFile* document = set->GetExportFile())
+                name = document->GetDataSetName(std::max(0, set->GetExportIndex()));
+            name = name.substr(0, name.find('.'));
+            const std::optional<CompareReadoutLine> line = MakeCompareReadoutLine(
+                name, set->GetDetectionMode(), set->HasFluorescence(), shown, (*node).sample, set->GetYOffset());
+            // A set no rule reads keeps the name of the line before it.
+            if (line) lastName = line->name;
+            const double value = line ? line->value : 0.0;
+            readout.SetSlotName(lastName, j);
+            readout.SetSlotValue(value, j);
+            // Series j draws compared file j: the stroke ties the line to it.
+            readout.SetSlotColor(m_page.Graph().GetSeriesColor(j), j);
+            if (fillPanel) {
+                if (line && line->raw) panel->SetRowValue(j, value);
+                else panel->SetRowValueG(j, value);
+            }
+        }
+        for (int j = 4; j < DataBundle::kSlotCount; ++j) readout.ClearSlot(j);
     }
     PlaceMarkerReadouts();
 }

@@ -126,6 +126,7 @@ public:
     // ---- the main marker's movements
     void StepActiveDataMarker(bool left);
     void UpdateVisibleWindow(bool updateText, bool snapToData) override;
+    void ConvertMainMarkerToAxis(int xAxisType) override;
     void KeepActiveMarkerInView(bool updateText);
     void ApplyCursorText();
     void MoveActiveMarkerToPixel(int px);
@@ -143,6 +144,9 @@ public:
 
     // ---- readouts
     void UpdateDataMarkerReadouts();
+    // Compare window: one line per compared file, and the X-offset panel's
+    // Value column at the main marker.
+    void UpdateCompareMarkerReadouts();
     // The same once the current event is done (the plot control asks while
     // it paints; the boxes are windows of their own).
     void RequestReadoutUpdate();

@@ -348,6 +348,10 @@ void GraphPageHosts::UpdateAutoScaleControls() {
     if (GraphPageAxes* axes = m_page.AxesIfAny()) axes->UpdateAutoScaleControls();
 }
 
+void GraphPageHosts::EndFocusZoom() {
+    if (GraphPageInput* input = m_page.InputIfAny(); input && input->IsZoomSaved()) input->OnBnClickedResetZoom();
+}
+
 void GraphPageHosts::RefillDisplayRings() {
     if (GraphPageTraces* traces = m_page.TracesIfAny()) traces->RefillDisplayRings();
 }

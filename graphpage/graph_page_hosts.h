@@ -142,6 +142,7 @@ public:
     void UpdateAxisRangeCaptions(bool writeValues) override;
     void UpdateAutoScaleControls() override;
     void RefillDisplayRings() override;
+    void EndFocusZoom() override;
     // The data markers (graphpage/data_markers.h).
     int GetDataMarkerCount() const override;
     bool IsDataMarkerMoving(int marker) const override;

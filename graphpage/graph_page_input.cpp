@@ -435,9 +435,18 @@ void GraphPageInput::OnBnClickedResetZoom() {
     GraphPageWindow* page = m_page.PageWindow();
     LiveView& v = m_page.View();
     if (m_zoomSaved) {
-        const bool paused = v.paused;
-        v = m_zoomSaved->view;
-        v.paused = paused;
+        // The ranges and auto-scale switches FOCUS saved, nothing else: a
+        // log scale or event marks changed since then stay as they are.
+        const LiveView& saved = m_zoomSaved->view;
+        v.xMin = saved.xMin;
+        v.xMax = saved.xMax;
+        v.yMin = saved.yMin;
+        v.yMax = saved.yMax;
+        v.yyMin = saved.yyMin;
+        v.yyMax = saved.yyMax;
+        v.xAutoScale = saved.xAutoScale;
+        v.yAutoScale = saved.yAutoScale;
+        v.yyAutoScale = saved.yyAutoScale;
         for (int t = 0; t < int(m_zoomSaved->traces.size()); ++t)
             m_page.Prefs().SetShowTrace(t, m_zoomSaved->traces[size_t(t)]);
         if (auto* box = page->ControlAs<QCheckBox>(kIdYAutoScale)) box->setChecked(v.yAutoScale);

@@ -4,10 +4,12 @@
 
 #include <QAbstractButton>
 #include <QLabel>
+#include <QListWidget>
 #include <QPainter>
 #include <cmath>
 
 #include "graph/graph.h"
+#include "graphpage/compare_window.h"
 #include "graphpage/graph_page_axes.h"
 #include "graphpage/graph_page_window.h"
 #include "graphpage/live_axis.h"
@@ -106,6 +108,7 @@ void GraphPageTraces::OnBnClickedTrace(int trace) {
         }
     }
     prefs.SetShowTrace(trace, checked);
+    if (m_page.IsCompareMode()) m_page.Compare().ApplyTraceChoice(trace, checked);
     ApplyYY(YYControlsAfterClick(trace, checked, prefs.ShowTraces(), m_page.Run().DetectionMode()));
     if (trace == kTraceRatio && checked) m_page.Display().AutoScaleYY();
     m_page.Display().ApplyAutoScale();
@@ -123,6 +126,7 @@ void GraphPageTraces::ClearTraceSwitches() {
         m_page.Prefs().SetShowTrace(t, false);
         if (auto* readout = qobject_cast<QLabel*>(Readout(t))) readout->clear();
     }
+    if (m_page.IsCompareMode()) m_page.Compare().ClearTraceTitles();
     m_page.PageWindow()->update();
 }
 
@@ -222,7 +226,12 @@ void GraphPageTraces::ShowReadoutTexts(const std::array<double, 10>& slot) {
 }
 
 void GraphPageTraces::RefillDisplayRings() {
-    if (m_page.IsCompareMode() || !m_page.PageWindow()) return;
+    if (!m_page.PageWindow()) return;
+    // The compare window has no value statics: its markers read each file.
+    if (m_page.IsCompareMode()) {
+        m_page.Hosts().UpdateDataMarkerReadouts();
+        return;
+    }
     RunState& run = m_page.Run();
     if (!run.RunHeaderNow()) return;
     m_page.Hosts().UpdateDataMarkerReadouts();
@@ -270,8 +279,51 @@ void GraphPageTraces::RefillDisplayRings() {
     ShowReadoutTexts(values);
 }
 
+void GraphPageTraces::PaintCompareLegend(QPainter& painter) {
+    GraphPageWindow* window = m_page.PageWindow();
+    CGraph& graph = m_page.Graph();
+    const int length = 15;
+    // A short stroke in file k's colour left of row k: the file list's rows
+    // and the rows of the panels tie each file to its trace.
+    auto stroke = [&](int file, int right, int middle) {
+        const GraphColor color = graph.GetSeriesColor(file);
+        if (color == kNoSeriesColor) return;
+        painter.fillRect(QRect(right - 3 - length, middle - 1, length, 2), platform::ToQColor(color));
+    };
+    // Right of the list, where the controls beside it leave room.
+    auto* list = window->ControlAs<QListWidget>(1111);
+    const QWidget* summary = window->Control(1368);
+    const bool room = list && (!summary || !summary->isVisible() || summary->y() > list->geometry().bottom() ||
+                               summary->x() - list->geometry().right() >= length + 8);
+    if (list && list->isVisible() && room) {
+        int file = 0;
+        for (int row = 0; row < list->count() && file < 4; ++row, ++file) {
+            while (file < 4 && !m_page.Run().DataFile(file + 1)) ++file;
+            const QRect item = list->visualItemRect(list->item(row));
+            if (item.isEmpty()) continue;
+            const QPoint at = list->viewport()->mapTo(window, item.center());
+            stroke(file, list->geometry().right() + 3 + length + 3, at.y());
+        }
+    }
+    CompareWindow& compare = m_page.Compare();
+    for (const AdjustmentPanel* panel : {static_cast<const AdjustmentPanel*>(compare.OffsetsPanel()),
+                                         static_cast<const AdjustmentPanel*>(compare.YOffsetsPanel()),
+                                         static_cast<const AdjustmentPanel*>(compare.XScalePanel()),
+                                         static_cast<const AdjustmentPanel*>(compare.YScalePanel())}) {
+        if (!panel || !panel->isVisible()) continue;
+        for (int row = 0; row < AdjustmentPanel::kRows; ++row) {
+            const QRect r = panel->RowRect(row);
+            if (r.isEmpty() || !panel->RowDataSet(row)) continue;
+            stroke(row, panel->x(), panel->y() + r.center().y());
+        }
+    }
+}
+
 void GraphPageTraces::PaintTraceLegend(QPainter& painter) {
-    if (m_page.IsCompareMode()) return;
+    if (m_page.IsCompareMode()) {
+        PaintCompareLegend(painter);
+        return;
+    }
     const TraceBoxes boxes = Boxes();
     TraceFlags checked{}, hasData{};
     CGraph& graph = m_page.Graph();

@@ -45,6 +45,9 @@ public:
     // Each paint of the page: a stroke in its trace's colour left of each
     // checked box whose trace has data.
     void PaintTraceLegend(QPainter& painter);
+    // Compare window: each compared file's colour beside its list row and
+    // its panel rows.
+    void PaintCompareLegend(QPainter& painter);
 
 private:
     void Apply(const TraceBoxes& boxes);

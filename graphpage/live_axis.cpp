@@ -149,11 +149,16 @@ void LiveAxis::SelectLiveXAxisType() {
 }
 
 void LiveAxis::OnBnClickedWindowRadio(int radio) {
+    // A FOCUS zoom holds the X range still: the new window replaces it.
+    m_p.graphHost.EndFocusZoom();
     m_p.view.xMin = 0.0;
     // The user chose the axis: it is no longer chosen by the samples.
     m_xAxisChosen = true;
     m_windowRadio = radio;
+    const int type = radio == 0 ? 1 : 0;
+    if (m_markers && type != m_xAxisType) m_markers->ConvertMainMarkerToAxis(type);
     ApplyXAxisWindow(false);
+    if (m_markers) m_markers->UpdateVisibleWindow(true, true);
     m_p.display.RedrawGraph();
 }
 

@@ -44,6 +44,8 @@ public:
     virtual LiveView& View() = 0;
 
     virtual bool HasRunHeader() const = 0;
+    // A FOCUS zoom ends as the top RESET ends it (nothing without one).
+    virtual void EndFocusZoom() {}
     // The opened data file; the compared files 0..3 (compare window); the
     // overlay's data set. Null when there is none.
     virtual const DataSet* GetLoadedFile() const { return nullptr; }

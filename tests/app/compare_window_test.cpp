@@ -14,6 +14,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QTimer>
+#include <cmath>
 #include <cstdio>
 #include <deque>
 #include <filesystem>
@@ -30,13 +31,17 @@
 #include "graph/graph_multi_data_sets_dlg.h"
 #include "graph/y_axis_offsets_dlg.h"
 #include "graphpage/compare_window.h"
+#include "graphpage/data_marker_dialogs.h"
+#include "graphpage/data_markers.h"
 #include "graphpage/graph_page_template.h"
 #include "graphpage/graph_page_traces.h"
 #include "graphpage/graph_page_widgets.h"
 #include "graphpage/graph_page_window.h"
+#include "graphpage/live_axis.h"
 #include "graphpage/live_intake.h"
 #include "graphpage/run_state.h"
 #include "graphpage/scan_control.h"
+#include "platform/c_locale.h"
 #include "platform/file_system.h"
 #include "platform/serial_ports_file.h"
 #include "platform/text_file.h"
@@ -47,6 +52,7 @@
 #include "tests/support/layout_check.h"
 #include "tests/support/modal_driver.h"
 #include "tests/support/scratch_dir.h"
+#include "tests/support/ui_events.h"
 
 namespace {
 
@@ -184,6 +190,61 @@ protected:
 
 }  // namespace
 
+namespace {
+
+// One row of a compare fixture as the file holds it.
+struct FixtureRow {
+    double position = 0.0;
+    double absorbance = 0.0;
+};
+
+// The rows of a single-absorbance fixture (Sample, Source, Position, Absorbance, ...).
+std::vector<FixtureRow> ReadFixtureRows(const std::string& path) {
+    std::vector<FixtureRow> rows;
+    const std::string text = ReadBytes(path);
+    const size_t columns = text.find("Data Columns:");
+    EXPECT_NE(columns, std::string::npos) << path;
+    size_t at = text.find('\n', text.find('\n', columns) + 1) + 1;
+    while (at < text.size()) {
+        const size_t end = text.find('\n', at);
+        const std::string line = text.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        at = end == std::string::npos ? text.size() : end + 1;
+        double sample = 0, source = 0;
+        FixtureRow row;
+        if (std::sscanf(line.c_str(), "%lf, %lf, %lf, %lf", &sample, &source, &row.position, &row.absorbance) == 4)
+            rows.push_back(row);
+    }
+    return rows;
+}
+
+// The row nearest a position.
+const FixtureRow& RowNear(const std::vector<FixtureRow>& rows, double position) {
+    size_t best = 0;
+    for (size_t i = 1; i < rows.size(); ++i)
+        if (std::fabs(rows[i].position - position) < std::fabs(rows[best].position - position)) best = i;
+    return rows[best];
+}
+
+void ClickWidget(QWidget* w) {
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(w->isVisible() && w->isEnabled());
+    ui_events::Click(w, w->rect().center());
+}
+
+void ClickListRow(CTarvolinDlg& page, int row) {
+    auto* list = page.PageWindow()->ControlAs<QListWidget>(1111);
+    ASSERT_TRUE(list && list->isVisible() && row < list->count());
+    ui_events::Click(list->viewport(), list->visualItemRect(list->item(row)).center());
+}
+
+// A click on the graph at a share of its width.
+void ClickGraph(CTarvolinDlg& page, double share) {
+    CGraph& graph = page.Graph();
+    ui_events::Click(&graph, QPoint(int(graph.width() * share), graph.height() / 2));
+}
+
+}  // namespace
+
 TEST_F(CompareWindowTest, ComparesTwoToFourFilesInTheirColoursAndGoesBackToTheLivePage) {
     ASSERT_TRUE(StartProgram());
     // Dual UV first: its detection mode is the window's.
@@ -307,7 +368,7 @@ TEST_F(CompareWindowTest, AnUnreadableFileLeavesTheGraphPageAsItWas) {
     CTarvolinDlg* compare = Compare({Copy(kRun1), missing, Copy(kRun2)});
     EXPECT_EQ(compare, nullptr);
     ASSERT_EQ(user_.boxes.size(), 1u) << ::testing::PrintToString(user_.boxes);
-    EXPECT_EQ(user_.boxes[0], "Error: Error, unable to open data file #2.");
+    EXPECT_EQ(user_.boxes[0], "Error: Error, unable to open data file #2 (" + missing + ").");
     EXPECT_TRUE(page_->PageWindow()->isVisible());
     EXPECT_TRUE(page_->Hosts().IsDeviceReaderRunning());
     // Fewer than two files: the dialog says so and stays until cancelled.
@@ -417,6 +478,12 @@ TEST_F(CompareWindowTest, AnExportFileFollowsItsRemovalsAndStaysWholeWhenOneCann
     for (int k = 0; k < 3; ++k)
         EXPECT_EQ(compare->Graph().GetSeriesColor(k), CompareWindow::kExportColors[size_t(k)]);
     ASSERT_NE(compare->Run().DataFile(3), nullptr);
+    // The export's own Y range, its highest peak inside.
+    double highest = 0.0;
+    for (const std::string& p : {run1, run2, run3})
+        for (const FixtureRow& row : ReadFixtureRows(p)) highest = std::max(highest, row.absorbance);
+    EXPECT_GE(compare->View().yMax, highest);
+    EXPECT_LT(compare->View().yMin, 0.06);
     EXPECT_GT(compare->Graph().GetSeriesCount(2), 0);
     EXPECT_EQ(compare->Graph().GetSeriesCount(2), compare->Run().DataFile(3)->GetNodeCount());
 
@@ -547,6 +614,244 @@ TEST_F(CompareWindowTest, OpensAndClosesFiftyTimes) {
         compare->PageWindow()->close();
         platform::PumpEvents(5);
         ASSERT_TRUE(page_->PageWindow()->isVisible()) << i;
+    }
+    EXPECT_TRUE(user_.boxes.empty()) << user_.boxes.front();
+}
+
+
+TEST_F(CompareWindowTest, MarkersReadEveryComparedFilesRowWithItsOffsets) {
+    ASSERT_TRUE(StartProgram());
+    const std::vector<std::string> paths = {Copy(kRun1), Copy(kRun2), Copy(kRun5)};
+    CTarvolinDlg* compare = Compare(paths);
+    ASSERT_NE(compare, nullptr);
+    ASSERT_TRUE(user_.boxes.empty()) << user_.boxes.front();
+    ASSERT_EQ(compare->Axis().XAxisType(), 1);
+    CompareWindow& view = compare->Compare();
+    ASSERT_NE(view.OffsetsPanel(), nullptr);
+
+    // File 2 moved 3 samples right, file 3 one left; file 3 raised a little.
+    for (int i = 0; i < 3; ++i) ClickWidget(view.OffsetsPanel()->Button(+2));
+    ClickWidget(view.OffsetsPanel()->Button(-3));
+    ClickWidget(view.YOffsetsPanel()->Button(+3));
+    EXPECT_EQ(view.OffsetsPanel()->ValueText(1), "3");
+    EXPECT_EQ(view.OffsetsPanel()->ValueText(2), "-1");
+    const double yOffset3 = compare->Run().DataFile(3)->GetYOffset();
+    EXPECT_GT(yOffset3, 0.0);
+
+    // Two markers, over the first and over the second peak.
+    user_.onDialog.clear();
+    ClickGraph(*compare, 0.27);
+    {
+        ModalDriver driver([](QWidget* w) {
+            if (auto* choice = qobject_cast<CAddRemoveCursorDlg*>(w)) choice->OnOK();
+        });
+        compare->Widgets().OnMenuCommand(ID_GRAPH_DATA_MARKERS);
+        platform::PumpEvents(50);
+    }
+    ClickGraph(*compare, 0.58);
+    platform::PumpEvents(100);
+    ASSERT_EQ(compare->Markers().Count(), 2);
+
+    struct Expect {
+        int file;
+        std::string name;
+        double shiftSamples;
+        double yOffset;
+    };
+    const std::vector<Expect> files = {{0, "compare_run1_single_od", 0, 0.0},
+                                       {1, "compare_run2_single_od", 3, 0.0},
+                                       {2, "compare_run5_single_od", -1, yOffset3}};
+    std::vector<std::vector<FixtureRow>> rows;
+    for (const std::string& p : paths) rows.push_back(ReadFixtureRows(p));
+    for (int m = 0; m < 2; ++m) {
+        SCOPED_TRACE("marker " + std::to_string(m));
+        const DataMarker& marker = *compare->Markers().Marker(m);
+        const DataBundle& readout = *marker.readout;
+        platform::PumpEvents(5000, [&] {
+            return readout.Box() && readout.Box()->isVisible() && readout.ValidSlotCount() == 3;
+        });
+        ASSERT_TRUE(readout.Box() && readout.Box()->isVisible())
+            << "valid lines " << readout.ValidSlotCount() << ", marker at " << marker.x;
+        EXPECT_EQ(readout.ValidSlotCount(), 3);
+        // The lines under the title (when the box has one).
+        std::vector<QString> texts = readout.Box()->LineTexts();
+        ASSERT_GE(texts.size(), 3u);
+        texts.erase(texts.begin(), texts.end() - 3);
+        for (const Expect& f : files) {
+            SCOPED_TRACE(f.name);
+            // 0.2 mm a sample: the file's row under the marker, its offset taken off.
+            const FixtureRow& row = RowNear(rows[size_t(f.file)], marker.x - f.shiftSamples * 0.2);
+            const double value = row.absorbance + f.yOffset;
+            const DataBundleSlot* slot = readout.GetSlot(f.file);
+            ASSERT_TRUE(slot && slot->valid);
+            EXPECT_EQ(slot->name, f.name + ", Abs A: ");
+            EXPECT_NEAR(slot->value, value, 1e-9);
+            EXPECT_EQ(slot->color, compare->Graph().GetSeriesColor(f.file));
+            EXPECT_EQ(texts[size_t(f.file)].toStdString(),
+                      f.name + ", Abs A: " + platform::CFormat("%.3G", value));
+            // The panel's Value column reads the main marker.
+            if (marker.isMain)
+                EXPECT_EQ(view.OffsetsPanel()->GetRowValue(f.file), std::stod(platform::CFormat("%.6G", value)));
+        }
+        // Different peaks, different values: the marker reads its own rows.
+        EXPECT_NE(readout.GetSlot(0)->value, readout.GetSlot(1)->value);
+    }
+    EXPECT_NE(compare->Markers().Marker(0)->readout->GetSlot(0)->value,
+              compare->Markers().Marker(1)->readout->GetSlot(0)->value);
+
+    // Another channel: the Value header and the panel titles follow it.
+    auto* sampleA = compare->PageWindow()->ControlAs<QCheckBox>(GraphPageTraces::kBoxIds[kTraceSampleA]);
+    ASSERT_NE(sampleA, nullptr);
+    ClickWidget(sampleA);
+    const DataBundle& main = *compare->Markers().GetActiveMarker()->readout;
+    ASSERT_TRUE(platform::PumpEvents(5000, [&] {
+        return main.GetSlot(0) && main.GetSlot(0)->name == "compare_run1_single_od, Sample A: ";
+    }));
+    EXPECT_TRUE(compare->Prefs().ShowTrace(kTraceSampleA));
+    EXPECT_FALSE(compare->Prefs().ShowTrace(kTraceAbsA));
+    EXPECT_EQ(view.OffsetsPanel()->GetValueHeader(), "Sample A");
+    EXPECT_EQ(view.YOffsetsPanel()->Title(), "Y-Axis Offset");
+    // Raw counts in the panel: three decimals.
+    EXPECT_EQ(view.OffsetsPanel()->GetRowValue(0), std::stod(platform::CFormat("%.3f", main.GetSlot(0)->value)));
+    auto* absA = compare->PageWindow()->ControlAs<QCheckBox>(GraphPageTraces::kBoxIds[kTraceAbsA]);
+    ClickWidget(absA);
+    EXPECT_EQ(view.OffsetsPanel()->GetValueHeader(), "Abs A");
+    EXPECT_EQ(view.YOffsetsPanel()->Title(), "OD Offset");
+
+    // The picture: three files, two markers with their boxes.
+    GraphPageWindow& window = *compare->PageWindow();
+    for (QSize screen : {QSize(1024, 768), QSize(1280, 1024)}) {
+        window.resize(screen);
+        window.OnSize(FSDialog::kSizeMaximized, screen.width(), screen.height());
+        platform::PumpEvents(100);
+        Shot(window, "compare_three_files_markers_" + std::to_string(screen.width()) + "x" +
+                         std::to_string(screen.height()));
+    }
+    EXPECT_TRUE(user_.boxes.empty()) << user_.boxes.front();
+}
+
+TEST_F(CompareWindowTest, AnUnreadableAddedFileEmptiesTheWindowUntilTheNextAdd) {
+    ASSERT_TRUE(StartProgram());
+    const std::string run1 = Copy(kRun1), run2 = Copy(kRun2), run3 = Copy(kRun5);
+    const std::string broken = platform::JoinPath(folder_, "Data/broken.csv");
+    ASSERT_TRUE(platform::AtomicReplace(broken, "not a data file\r\n"));
+    CTarvolinDlg* compare = Compare({run1, run2, run3});
+    ASSERT_NE(compare, nullptr);
+    ClickGraph(*compare, 0.4);
+
+    // Add File(s): the chooser brings the unreadable file as the fourth.
+    user_.chooserPaths.push_back({broken});
+    user_.onDialog.push_back([](CGraphMultiDataSetsDlg& d) {
+        EXPECT_EQ(d.FileList()->count(), 4);
+        d.accept();
+    });
+    Run([&] { ClickWidget(compare->PageWindow()->Control(1112)); });
+    ASSERT_EQ(user_.boxes.size(), 1u) << ::testing::PrintToString(user_.boxes);
+    EXPECT_EQ(user_.boxes[0], "Error: Error, unable to open data file #4 (" + broken + ").");
+    // No compared file is shown any more: no list row, trace, panel or readout.
+    EXPECT_TRUE(ListRows(*compare).empty());
+    for (int k = 0; k < 4; ++k) EXPECT_EQ(compare->Graph().GetSeriesCount(k), 0) << k;
+    EXPECT_EQ(compare->Compare().OffsetsPanel(), nullptr);
+    EXPECT_EQ(compare->Compare().YOffsetsPanel(), nullptr);
+    EXPECT_EQ(compare->Markers().GetActiveMarker()->readout->ValidSlotCount(), 0);
+    EXPECT_FALSE(Shown(*compare, 1355));
+    EXPECT_FALSE(Shown(*compare, 1368)) << "no settings of files no longer shown";
+
+    // The next Add starts from an empty list and compares again.
+    user_.boxes.clear();
+    user_.chooserPaths.push_back({run2, run3});
+    user_.onDialog.push_back([](CGraphMultiDataSetsDlg& d) {
+        EXPECT_EQ(d.FileList()->count(), 2);
+        d.accept();
+    });
+    Run([&] { ClickWidget(compare->PageWindow()->Control(1112)); });
+    EXPECT_TRUE(user_.boxes.empty()) << user_.boxes.front();
+    ASSERT_EQ(ListRows(*compare).size(), 2u);
+    EXPECT_TRUE(compare->IsCompareMode());
+    EXPECT_EQ(compare->Run().DataFile(1)->GetFileTitle(), kRun2);
+    EXPECT_EQ(compare->Graph().GetSeriesCount(0), compare->Run().DataFile(1)->GetNodeCount());
+    EXPECT_EQ(compare->Graph().GetSeriesCount(1), compare->Run().DataFile(2)->GetNodeCount());
+    ASSERT_NE(compare->Compare().OffsetsPanel(), nullptr);
+    EXPECT_TRUE(Shown(*compare, 1355));
+    EXPECT_TRUE(Shown(*compare, 1368)) << "the first compared file's settings";
+    ASSERT_TRUE(platform::PumpEvents(5000, [&] {
+        return compare->Markers().GetActiveMarker()->readout->ValidSlotCount() == 2;
+    }));
+
+    // File | Close Data File closes the compare window.
+    Run([&] { compare->Widgets().OnMenuCommand(ID_FILE_CLOSE_DATA_FILE); });
+    EXPECT_FALSE(compare->PageWindow()->isVisible());
+    EXPECT_TRUE(page_->PageWindow()->isVisible());
+}
+
+TEST_F(CompareWindowTest, EachFileKeepsItsColourWhenAnotherIsRemoved) {
+    ASSERT_TRUE(StartProgram());
+    CTarvolinDlg* compare = Compare({Copy(kRun1), Copy(kRun2), Copy(kRun5)});
+    ASSERT_NE(compare, nullptr);
+    std::vector<GraphColor> colors;
+    for (int k = 0; k < 3; ++k) colors.push_back(compare->Graph().GetSeriesColor(k));
+    ASSERT_NE(colors[0], colors[1]);
+    ASSERT_NE(colors[1], colors[2]);
+    struct Case {
+        int row;                    // the row removed
+        std::vector<size_t> after;  // the remaining files' colours, by their first index
+    };
+    // First the middle file, then the first of the two left.
+    for (const Case& c : {Case{1, {0, 2}}, Case{0, {2}}}) {
+        SCOPED_TRACE(c.row);
+        ClickListRow(*compare, c.row);
+        Run([&] { ClickWidget(compare->PageWindow()->Control(1113)); });
+        ASSERT_EQ(ListRows(*compare).size(), c.after.size());
+        for (size_t k = 0; k < c.after.size(); ++k) {
+            EXPECT_EQ(compare->Graph().GetSeriesColor(int(k)), colors[c.after[k]]) << k;
+            EXPECT_EQ(compare->Graph().GetSeriesCount(int(k)), compare->Run().DataFile(int(k) + 1)->GetNodeCount());
+        }
+    }
+    EXPECT_TRUE(user_.boxes.empty()) << user_.boxes.front();
+}
+
+TEST_F(CompareWindowTest, WindowRadiosEndAFocusZoomAndCarryTheMarkerIntoTheNewUnit) {
+    ASSERT_TRUE(StartProgram());
+    CTarvolinDlg* compare = Compare({Copy(kRun1), Copy(kRun2)});
+    ASSERT_NE(compare, nullptr);
+    ASSERT_EQ(compare->Axis().XAxisType(), 1);
+    GraphPageWindow& window = *compare->PageWindow();
+
+    // FOCUS, then a box drawn over the middle of the graph (the press puts
+    // the marker there too).
+    ClickWidget(window.Control(1356));
+    CGraph& graph = compare->Graph();
+    const QPoint from(int(graph.width() * 0.3), int(graph.height() * 0.2));
+    const QPoint to(int(graph.width() * 0.7), int(graph.height() * 0.8));
+    ui_events::Press(&graph, from);
+    ui_events::Move(&graph, to);
+    ui_events::Release(&graph, to);
+    platform::PumpEvents(50);
+    ASSERT_TRUE(compare->View().zoomSaved);
+    ASSERT_TRUE(window.Control(1357)->isEnabled());
+    const double mm = compare->Markers().MainMarkerX().value_or(-1);
+    ASSERT_GT(mm, 0.0);
+
+    struct Case {
+        int radio;
+        int axisType;
+        double x;  // the marker's x in the new unit: 0.2 mm a sample
+        double tolerance;
+    };
+    for (const Case& c : {Case{1215, 0, mm / 0.2, 1.0}, Case{1214, 1, mm, 0.21}}) {
+        SCOPED_TRACE(c.radio);
+        ClickWidget(window.Control(c.radio));
+        platform::PumpEvents(50);
+        EXPECT_EQ(compare->Axis().XAxisType(), c.axisType);
+        // The zoom ended as RESET ends it: nothing saved, RESET disabled.
+        EXPECT_FALSE(compare->View().zoomSaved);
+        EXPECT_FALSE(window.Control(1357)->isEnabled());
+        const double x = compare->Markers().MainMarkerX().value_or(-1);
+        EXPECT_NEAR(x, c.x, c.tolerance);
+        EXPECT_EQ(window.ControlAs<QLineEdit>(1158)->text().toStdString(),
+                  platform::CFormat(c.axisType == 1 ? "%.2f" : "%.0f", x));
+        EXPECT_LE(compare->View().xMin, x);
+        EXPECT_GE(compare->View().xMax, x);
     }
     EXPECT_TRUE(user_.boxes.empty()) << user_.boxes.front();
 }
