@@ -6,7 +6,6 @@
 #include <QRadioButton>
 #include <string>
 
-#include "graphpage/live_axis.h"
 #include "graphpage/typed_apply.h"
 #include "platform/clock.h"
 #include "platform/file_system.h"
@@ -18,6 +17,7 @@
 namespace {
 
 constexpr int kIdRadioPosition = 1214;
+constexpr int kIdWindowMm = 1216;  // the POSITION window width
 constexpr int kIdOverlayGraph = 1151;
 
 class GraphPageControls : public ProgramSessionTest {
@@ -37,7 +37,7 @@ TEST_F(GraphPageControls, TypedWindowWidthIsTakenWholeWhenTypingPausesOrOnEnter)
     ASSERT_TRUE(Usable(radio));
     ui_events::Click(radio, radio->rect().center());
     ASSERT_TRUE(radio->isChecked());
-    auto* edit = Control<QLineEdit>(LiveAxis::kIdWindowMm);
+    auto* edit = Control<QLineEdit>(kIdWindowMm);
     ASSERT_TRUE(Usable(edit));
 
     struct Case {
