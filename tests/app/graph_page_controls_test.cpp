@@ -32,6 +32,8 @@ protected:
 
 TEST_F(GraphPageControls, TypedWindowWidthIsTakenWholeWhenTypingPausesOrOnEnter) {
     ASSERT_TRUE(StartProgram());
+    page_->PageWindow()->activateWindow();  // the user's focus is on the page
+    ASSERT_TRUE(GuiWait([&] { return page_->PageWindow()->isActiveWindow(); }, 10000));
     // The window by position: the user picks its radio button.
     auto* radio = Control<QRadioButton>(kIdRadioPosition);
     ASSERT_TRUE(Usable(radio));
@@ -47,6 +49,8 @@ TEST_F(GraphPageControls, TypedWindowWidthIsTakenWholeWhenTypingPausesOrOnEnter)
     } cases[] = {{"20", false, 20.0}, {"35", true, 35.0}, {"7.5", false, 7.5}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
+        // A click in the edit: the window system gives it the focus first.
+        edit->setFocus(Qt::MouseFocusReason);
         ui_events::Click(edit, edit->rect().center());
         ASSERT_TRUE(edit->hasFocus());
         edit->selectAll();
