@@ -148,6 +148,7 @@ void BM_SimulatedScanLoad(benchmark::State& state) {
                                            !page->Switcher().SwitchPending() && !QApplication::activeModalWidget() &&
                                            page->PageWindow()->isVisible());
         });
+        std::fprintf(stderr, "start pages: %s\n", user.Pressed().c_str());
         if (!ready || !user.stuck.empty()) {
             Fail(state, "the GRAPH page was not reached: " + (user.stuck.empty() ? "no session" : user.stuck) +
                             " (pressed: " + user.Pressed() + ")");

@@ -7,6 +7,7 @@
 // thread while the walk runs.
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDialog>
 #include <QPushButton>
 #include <QTimer>
 #include <string>
@@ -51,6 +52,12 @@ private:
     void Step() {
         QWidget* modal = QApplication::activeModalWidget();
         if (!modal) return;
+        if (!stuck.empty()) {
+            // The walk cannot go on: the page goes, so whoever waits on the
+            // walk (from outside the page's own loop) hears of it.
+            if (auto* dialog = qobject_cast<QDialog*>(modal)) dialog->reject();
+            return;
+        }
         if (auto* box = qobject_cast<CBigMsgBoxDlg*>(modal)) {
             Press("box " + box->m_text, box->FirstButton());
         } else if (auto* start = dynamic_cast<CWelcomeDlg*>(modal)) {
@@ -69,8 +76,10 @@ private:
             if (!Press("MODE", mode->ControlAs<QPushButton>(CSummaryInfoDlg::kGoToGraphButton)))
                 stuck = "the MODE page's GO TO GRAPH is not usable";
         } else {
-            for (QPushButton* button : modal->findChildren<QPushButton*>())
-                if (button->text() == "Continue" && Press("connection", button)) return;
+            // The connection dialog's Continue, else a notice's OK.
+            for (const char* text : {"Continue", "OK"})
+                for (QPushButton* button : modal->findChildren<QPushButton*>())
+                    if (button->text() == text && Press(modal->metaObject()->className(), button)) return;
         }
     }
 
