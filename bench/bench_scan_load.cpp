@@ -4,6 +4,10 @@
 // one core (the simulator's own thread excluded) and the GUI thread's share,
 // and the longest time the GUI thread's event loop did not run (with the CPU
 // time the GUI thread used in it: work, not waiting, when near the stall).
+// The program is started the way a user starts it (START, USER and MODE
+// pages, pressing only the buttons it enables). A run that cannot do its
+// work exits with a failure, so a short run in the test suite catches a
+// bench that no longer measures anything.
 // SCAN_BENCH_SECONDS sets the scan length (default 60); SCAN_BENCH_THREADS=1
 // lists the CPU time of every thread and what the GUI thread was doing (its
 // kernel state and wait channel, sampled) while it stalled.
@@ -38,7 +42,9 @@
 #include "platform/serial_ports_file.h"
 #include "platform/text_file.h"
 #include "platform/thread_cpu.h"
+#include "graphpage/page_switcher.h"
 #include "tests/support/current_folder.h"
+#include "tests/support/first_pages_user.h"
 #include "tests/support/qt_app.h"
 #include "tests/support/scan_user.h"
 #include "tools/station_sim/station_sim.h"
@@ -46,6 +52,14 @@
 namespace {
 
 using station_sim::SimDevice;
+
+bool g_failed = false;
+
+void Fail(benchmark::State& state, const std::string& why) {
+    g_failed = true;
+    std::fprintf(stderr, "bench_scan_load: %s\n", why.c_str());
+    state.SkipWithError(why.c_str());
+}
 
 std::map<int, int64_t> CpuByThread() {
     std::map<int, int64_t> byTid;
@@ -93,7 +107,7 @@ void BM_SimulatedScanLoad(benchmark::State& state) {
     platform::ReadFileBytes(settings, text);
     const size_t number = text.find("number_00_00_00 20");
     if (number == std::string::npos) {
-        state.SkipWithError("the demo user's settings changed");
+        Fail(state, "the demo user's settings changed");
         return;
     }
     text.replace(number, 18, "number_00_00_00 45");
@@ -112,7 +126,7 @@ void BM_SimulatedScanLoad(benchmark::State& state) {
     auto sim = std::make_unique<station_sim::StationSim>(options);
     std::string error;
     if (!sim->Start(&error)) {
-        state.SkipWithError(error.c_str());
+        Fail(state, error);
         return;
     }
     std::set<int> simThreads;
@@ -125,18 +139,28 @@ void BM_SimulatedScanLoad(benchmark::State& state) {
     sim->SetPistonPosition(300);
 
     std::unique_ptr<CTarvolinDlg> page = MakeGraphPage();
+    page->SetComPorts(sim->Port(SimDevice::Controller).comNumber, sim->Port(SimDevice::Detector).comNumber);
     {
-        ScanUser user(folder, "scan.csv");
-        page->SetComPorts(sim->Port(SimDevice::Controller).comNumber, sim->Port(SimDevice::Detector).comNumber);
+        FirstPagesUser user;
         page->Window()->show();
-        if (!platform::PumpEvents(20000, [&] { return page->Hosts().HasSession() && page->Hosts().IsDeviceReaderRunning(); })) {
-            state.SkipWithError("no session with the simulator");
+        const bool ready = platform::PumpEvents(60000, [&] {
+            return !user.stuck.empty() || (page->Hosts().HasSession() && page->Hosts().IsDeviceReaderRunning() &&
+                                           !page->Switcher().SwitchPending() && !QApplication::activeModalWidget() &&
+                                           page->PageWindow()->isVisible());
+        });
+        std::fprintf(stderr, "start pages: %s\n", user.Pressed().c_str());
+        if (!ready || !user.stuck.empty()) {
+            Fail(state, "the GRAPH page was not reached: " + (user.stuck.empty() ? "no session" : user.stuck) +
+                            " (pressed: " + user.Pressed() + ")");
             return;
         }
+    }
+    {
+        ScanUser user(folder, "scan.csv");
         SendF1(page->Window());
         if (!page->Scan().IsScanStarted() ||
             !platform::PumpEvents(20000, [&] { return page->Intake().RecordedCount() > 5; })) {
-            state.SkipWithError("the scan did not start");
+            Fail(state, "the scan did not start");
             return;
         }
     }
@@ -201,7 +225,7 @@ void BM_SimulatedScanLoad(benchmark::State& state) {
         recorded = page->Intake().RecordedCount() - recordedBefore;
         frames = sim->Detector().framesSent - framesBefore;
     }
-    if (endedEarly || !page->Scan().IsScanStarted()) state.SkipWithError("the run ended before the measurement did");
+    if (endedEarly || !page->Scan().IsScanStarted()) Fail(state, "the run ended before the measurement did");
     const double perSecond = 100.0 / static_cast<double>(wallUs);
     state.counters["cpu_pct"] = static_cast<double>(cpuUs) * perSecond;
     state.counters["gui_cpu_pct"] = static_cast<double>(guiUs) * perSecond;
@@ -237,4 +261,11 @@ void BM_SimulatedScanLoad(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_SimulatedScanLoad)->Iterations(1)->Unit(benchmark::kSecond);
-BENCHMARK_MAIN();
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return g_failed ? 1 : 0;
+}

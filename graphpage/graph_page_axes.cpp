@@ -24,6 +24,7 @@
 #include "graphpage/spin_arrows.h"
 #include "graphpage/tarvolin_dlg.h"
 #include "graphpage/trace_layout.h"
+#include "graphpage/typed_apply.h"
 #include "platform/c_locale.h"
 #include "shell/detection_modes.h"
 #include "shell/window_sizer.h"
@@ -110,9 +111,7 @@ const GraphPageAxes::LabelSet& GraphPageAxes::Set(TickSet set) const { return *m
 void GraphPageAxes::ConnectControls() {
     GraphPageWindow* window = m_page.PageWindow();
     for (int id : {kIdYMax, kIdYMin, kIdYYMax, kIdYYMin})
-        if (auto* edit = window->ControlAs<QLineEdit>(id))
-            // Typed text only: values the program writes are never applied back.
-            QObject::connect(edit, &QLineEdit::textEdited, window, [this, id] { OnEditChanged(id); });
+        ConnectTypedApply(window->ControlAs<QLineEdit>(id), [this, id] { OnEditChanged(id); });
     const std::pair<int, int> spins[] = {
         {kIdYMaxSpin, kIdYMax}, {kIdYMinSpin, kIdYMin}, {kIdYYMaxSpin, kIdYYMax}, {kIdYYMinSpin, kIdYYMin}};
     for (const auto& [spin, edit] : spins)

@@ -18,6 +18,23 @@
 #include "shell/control_id.h"
 #include "shell/multi_line_button.h"
 
+namespace {
+
+// The template's spin controls are a pair of arrows beside an edit: the box
+// shows no number of its own (scaled up, a sliver of it would stand clipped
+// beside the arrows).
+class ArrowsOnlySpin : public QSpinBox {
+public:
+    using QSpinBox::QSpinBox;
+
+protected:
+    QString textFromValue(int) const override { return {}; }
+    int valueFromText(const QString&) const override { return value(); }
+    QValidator::State validate(QString&, int&) const override { return QValidator::Acceptable; }
+};
+
+}  // namespace
+
 const std::vector<TemplateControl>& GraphPageControls() {
     using C = TemplateControl;
     static const std::vector<TemplateControl> controls = {
@@ -191,7 +208,7 @@ QMenuBar* BuildGraphPage(QDialog& page, QWidget* graph) {
         }
         case TemplateControl::kEdit: w = new QLineEdit(&page); break;
         case TemplateControl::kSpin: {
-            auto* spin = new QSpinBox(&page);
+            auto* spin = new ArrowsOnlySpin(&page);
             spin->setButtonSymbols(QAbstractSpinBox::UpDownArrows);
             w = spin;
             break;

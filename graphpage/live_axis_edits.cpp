@@ -16,6 +16,7 @@
 #include "graphpage/prefs_store.h"
 #include "graphpage/run_state.h"
 #include "graphpage/spin_arrows.h"
+#include "graphpage/typed_apply.h"
 #include "platform/c_locale.h"
 #include "platform/file_system.h"
 #include "shell/filedata.h"
@@ -57,8 +58,7 @@ void LiveAxis::ConnectEditControls() {
                                                           {kIdXMin, &LiveAxis::OnEnChangeXMin},
                                                           {kIdXMax, &LiveAxis::OnEnChangeXMax}};
     for (const auto& [id, handler] : edits)
-        if (auto* edit = m_p.window.ControlAs<QLineEdit>(id))
-            QObject::connect(edit, &QLineEdit::textEdited, &m_p.window, [this, handler = handler] { (this->*handler)(); });
+        ConnectTypedApply(m_p.window.ControlAs<QLineEdit>(id), [this, handler = handler] { (this->*handler)(); });
     const std::pair<int, void (LiveAxis::*)(bool)> spins[] = {{kIdWindowMmSpin, &LiveAxis::OnDeltaPosWindow1},
                                                               {kIdWindowCountSpin, &LiveAxis::OnDeltaPosWindow2},
                                                               {kIdXMinSpin, &LiveAxis::OnDeltaPosXMin},

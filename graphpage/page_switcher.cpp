@@ -47,10 +47,18 @@ void PageSwitcher::ShowNextPage() {
     // page's own handler) has returned, so no page goes while it works.
     if (m_switchQueued) return;
     m_switchQueued = true;
-    m_poster.Post([this] {
-        m_switchQueued = false;
-        SwitchPage();
-    });
+    m_poster.Post([this] { RunQueuedSwitch(); });
+}
+
+void PageSwitcher::RunQueuedSwitch() {
+    // A page shown now would cover a message box that waits for its answer
+    // (nothing keeps the box on top): the switch comes after the answer.
+    if (platform::BoxOpen()) {
+        platform::WhenNoBoxOpen([poster = m_poster, this] { poster.Post([this] { RunQueuedSwitch(); }); });
+        return;
+    }
+    m_switchQueued = false;
+    SwitchPage();
 }
 
 bool PageSwitcher::Navigate(int fromPage, int button) {

@@ -5,7 +5,8 @@
 // Switching is queued: a page asks for the next page and returns; the switch
 // runs from the event loop, so no page is deleted while one of its handlers
 // runs (old pages go with deleteLater). A modal page that asks for another
-// ends first and its end takes the switch, so modal pages never nest.
+// ends first and its end takes the switch, so modal pages never nest. No
+// page comes while a message box is open: the switch waits for its answer.
 // GUI thread only.
 #include <array>
 #include <memory>
@@ -68,6 +69,7 @@ public:
     int MaxPageNesting() const { return m_maxPageNesting; }
 
 private:
+    void RunQueuedSwitch();
     void SwitchPage();
     void ReturnToGraphPage(const std::string& message);
     // Runs the page modally; true when it asked for another page meanwhile.

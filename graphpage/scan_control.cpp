@@ -1049,6 +1049,9 @@ void ScanControl::StopRecording() {
     if (pause && another && refresh && start) pause->move(another->x(), another->y() + (refresh->y() - start->y()));
     Enable(kIdCalibrate, true);
     Show(kIdRefreshButton, true);
+    // Hidden for the run: shown again, or a finished run takes it away for
+    // the rest of the session.
+    Show(kIdOverlayGraph, true);
     Enable(kIdOverlayGraph, true);
     ResetStartButton();
     // The next run's START, however this one ended.

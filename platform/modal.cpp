@@ -5,6 +5,8 @@
 #include <QEventLoop>
 #include <QTimer>
 #include <QWidget>
+#include <QPointer>
+#include <vector>
 
 #include "platform/clock.h"
 
@@ -76,6 +78,59 @@ QWidget* TopLiveWindow(QWidget* preferred) {
     // application still knows it.
     if (preferred && QApplication::allWidgets().contains(preferred)) return preferred->window();
     return QApplication::activeWindow();
+}
+
+namespace {
+
+std::vector<QPointer<QDialog>>& OpenBoxes() {
+    static std::vector<QPointer<QDialog>> boxes;
+    return boxes;
+}
+
+std::vector<std::function<void()>>& BoxWaiters() {
+    static std::vector<std::function<void()>> waiters;
+    return waiters;
+}
+
+void ForgetBox(const QObject* box) {
+    auto& boxes = OpenBoxes();
+    std::erase_if(boxes, [box](const QPointer<QDialog>& open) { return !open || open.data() == box; });
+    if (!boxes.empty()) return;
+    // Waiters may open boxes of their own: the ones after such a waiter wait
+    // again for that box.
+    std::vector<std::function<void()>> waiters;
+    waiters.swap(BoxWaiters());
+    for (size_t i = 0; i < waiters.size(); ++i) {
+        if (BoxOpen()) {
+            for (size_t j = i; j < waiters.size(); ++j) BoxWaiters().push_back(std::move(waiters[j]));
+            return;
+        }
+        waiters[i]();
+    }
+}
+
+}  // namespace
+
+void MarkBoxOpen(QDialog& box) {
+    OpenBoxes().emplace_back(&box);
+    const QObject* key = &box;
+    QObject::connect(&box, &QDialog::finished, [key] { ForgetBox(key); });
+    QObject::connect(&box, &QObject::destroyed, [key] { ForgetBox(key); });
+}
+
+bool BoxOpen() {
+    auto& boxes = OpenBoxes();
+    std::erase_if(boxes, [](const QPointer<QDialog>& open) { return !open; });
+    return !boxes.empty();
+}
+
+void WhenNoBoxOpen(std::function<void()> fn) {
+    if (!fn) return;
+    if (!BoxOpen()) {
+        fn();
+        return;
+    }
+    BoxWaiters().push_back(std::move(fn));
 }
 
 }  // namespace platform

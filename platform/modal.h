@@ -58,4 +58,17 @@ bool PumpEvents(uint32_t maxMs, const std::function<bool()>& done = {});
 // active window, else null. A pointer to a deleted widget is never returned.
 QWidget* TopLiveWindow(QWidget* preferred);
 
+// Message boxes that wait for an answer. Without a window manager nothing
+// keeps a box above a window shown after it, so a page (or a second box) that
+// comes while a box is open waits until the box is answered.
+//
+// The box counts as open from MarkBoxOpen until it finishes (is answered or
+// closed) or is deleted. GUI thread only.
+void MarkBoxOpen(QDialog& box);
+bool BoxOpen();
+// Runs fn once no box is open: at once when none is, else right after the
+// last open box finishes (from inside its handler: post on from fn when what
+// fn does must not run there). fn must guard what it uses.
+void WhenNoBoxOpen(std::function<void()> fn);
+
 }  // namespace platform

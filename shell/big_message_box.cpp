@@ -27,7 +27,13 @@ QWidget* ParentFor(QWidget* requested) {
 }
 
 int RunBox(const std::string& caption, const std::string& text, unsigned type, QWidget* parent,
-           unsigned autoCloseMs, QPointer<CBigMsgBoxDlg>* handle) {
+           unsigned autoCloseMs, QPointer<CBigMsgBoxDlg>* handle, const std::atomic<bool>* abandoned) {
+    // One box at a time: a box shown over another would hide its text, and
+    // the user would answer the wrong one. This one waits for the answer to
+    // the box that is up (as long as a worker waits for a box at most).
+    // ParentFor passes over a parent that went meanwhile.
+    if (platform::BoxOpen()) platform::PumpEvents(kWorkerAnswerWaitMs, [] { return !platform::BoxOpen(); });
+    if (abandoned && *abandoned) return platform::kIdCancel;  // nobody waits for this one any more
     QPointer<CBigMsgBoxDlg> box = new CBigMsgBoxDlg(ParentFor(parent));
     box->setAttribute(Qt::WA_DeleteOnClose, false);
     box->m_caption = caption;
@@ -37,6 +43,7 @@ int RunBox(const std::string& caption, const std::string& text, unsigned type, Q
     box->m_result = platform::kIdCancel;
     if (handle) *handle = box;
     box->setWindowModality(Qt::ApplicationModal);
+    platform::MarkBoxOpen(*box);
     box->exec();
     // The box goes with its parent when that is deleted during the loop:
     // that counts as closing it.
@@ -51,14 +58,14 @@ int RunBox(const std::string& caption, const std::string& text, unsigned type, Q
 int BigMessageBox(const std::string& caption, const std::string& text, unsigned type, QWidget* parent,
                   unsigned autoCloseMs) {
     if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return platform::kIdCancel;
-    if (platform::IsGuiThread()) return RunBox(caption, text, type, parent, autoCloseMs, nullptr);
+    if (platform::IsGuiThread()) return RunBox(caption, text, type, parent, autoCloseMs, nullptr, nullptr);
 
     auto call = std::make_shared<WorkerCall>();
     uint32_t bound = autoCloseMs != 0 ? autoCloseMs + 10000u : kWorkerAnswerWaitMs;
     bool answered = platform::CallOnGuiThread(
         [call, caption, text, type, autoCloseMs] {
             if (call->abandoned) return;
-            call->result = RunBox(caption, text, type, nullptr, autoCloseMs, &call->box);
+            call->result = RunBox(caption, text, type, nullptr, autoCloseMs, &call->box, &call->abandoned);
         },
         bound);
     if (answered) return call->result;

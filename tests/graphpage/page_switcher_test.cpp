@@ -3,22 +3,30 @@
 #include <gtest/gtest.h>
 
 #include <QDialog>
+#include <QApplication>
 #include <QObject>
+#include <QPushButton>
 #include <QTimer>
 #include <algorithm>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "graphpage/page_registry.h"
 #include "graphpage/page_switcher.h"
 #include "platform/gui_post.h"
 #include "platform/modal.h"
+#include "shell/big_message_box.h"
+#include "shell/big_msg_box_dlg.h"
 #include "shell/nav_buttons.h"
 #include "tests/support/qt_app.h"
 #include "tests/support/test_page_context.h"
+#include "tests/support/ui_events.h"
 
+using platform::kIdOk;
 using platform::PumpEvents;
 
 namespace {
@@ -265,4 +273,81 @@ TEST(PageSwitcher, QuittingEndsInsteadOfSwitching) {
     PumpEvents(50);
     EXPECT_EQ(created, std::vector<int>{PAGE_AUTO});
     EXPECT_TRUE(rig.host.Logged("quit"));
+}
+
+// A page asked for while a message box is open (the run ends while the
+// "lost" box of a pulled cable waits) comes only after the box is answered:
+// offscreen no window manager keeps the box above a page shown later, and
+// the box, modal underneath the page, would block the page's buttons. Then
+// the page takes its button and leads on.
+TEST(PageSwitcher, APageAskedForWhileABoxIsOpenComesAfterTheAnswer) {
+    struct Case {
+        const char* name;
+        int code;
+        PageFactory::Kind kind;
+        bool boxFromWorker;
+    } cases[] = {
+        {"modeless page, box from a worker", PAGE_POST_RUN, PageFactory::Kind::kModeless, true},
+        {"modeless page, box from the GUI thread", PAGE_POST_RUN, PageFactory::Kind::kModeless, false},
+        {"modal page, box from a worker", PAGE_AUTO, PageFactory::Kind::kModal, true},
+        {"modal page, box from the GUI thread", PAGE_AUTO, PageFactory::Kind::kModal, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig rig;
+        int alive = 0;
+        QPushButton* pageButton = nullptr;
+        Register(c.code, c.kind,
+                 [&](HandlerPage& page) {
+                     if (pageButton) return;
+                     pageButton = new QPushButton("YES", &page);
+                     pageButton->setGeometry(10, 10, 80, 30);
+                     QObject::connect(pageButton, &QPushButton::clicked, &page,
+                                      [&page] { page.context.pages.RequestPage(PAGE_GRAPH); });
+                     pageButton->show();
+                 },
+                 alive);
+        auto openBox = [] { return qobject_cast<CBigMsgBoxDlg*>(QApplication::activeModalWidget()); };
+        // The user, from a timer (a box from the GUI thread runs its own loop).
+        int step = 0, waited = 0;
+        bool pageBeforeAnswer = false, boxAboveBeforeAnswer = false, blockedPage = true;
+        QTimer user;
+        QObject::connect(&user, &QTimer::timeout, [&] {
+            if (step == 0 && openBox() && openBox()->isVisible()) {
+                // The run ends: its page is asked for while the box waits.
+                rig.switcher.RequestPage(c.code);
+                step = 1;
+            } else if (step == 1 && ++waited > 30) {
+                pageBeforeAnswer = rig.switcher.PageObject(c.code) != nullptr;
+                boxAboveBeforeAnswer = openBox() && openBox()->isVisible();
+                if (!openBox()) return;
+                QPushButton* ok = openBox()->FirstButton();
+                ui_events::Click(ok, ok->rect().center());
+                step = 2;
+            } else if (step == 2 && pageButton && pageButton->isVisible()) {
+                // Nothing blocks the page: its own modality at most.
+                QWidget* modal = QApplication::activeModalWidget();
+                blockedPage = modal && modal != pageButton->window();
+                ui_events::Click(pageButton, pageButton->rect().center());
+                step = 3;
+            }
+        });
+        user.start(10);
+        std::atomic<int> boxResult{-1};
+        std::thread worker;
+        auto showBox = [&] { boxResult = BigMessageBox("Error", "Error, the fractionator was lost.", 16, nullptr, 0); };
+        if (c.boxFromWorker)
+            worker = std::thread(showBox);
+        else
+            QTimer::singleShot(0, showBox);
+        EXPECT_TRUE(PumpEvents(20000, [&] { return rig.host.Logged("graph") && boxResult != -1; })) << "step " << step;
+        user.stop();
+        EXPECT_FALSE(pageBeforeAnswer) << "the page came over the open box";
+        EXPECT_TRUE(boxAboveBeforeAnswer);
+        EXPECT_EQ(boxResult, kIdOk);
+        EXPECT_FALSE(blockedPage) << "a box was still up over the page";
+        if (worker.joinable()) worker.join();
+        rig.switcher.ClosePages();
+        PumpEvents(50);
+    }
 }

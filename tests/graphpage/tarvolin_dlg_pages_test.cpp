@@ -254,7 +254,9 @@ TEST(TarvolinDlgErrors, WorkerErrorsAreShownOnceEachNewestFirst) {
     std::thread([&page] { page.Hosts().QueueErrorMessage("Error, detector warm-up failed."); }).join();
     PumpEvents(3000, [&] { return shown.size() >= 2; });
     PumpEvents(100);
-    EXPECT_EQ(shown, (std::vector<std::string>{"Error, collector pulse failed.", "Error, detector warm-up failed."}));
+    // One box at a time: the first post shows the newest text, the second
+    // the other once the first box is answered.
+    EXPECT_EQ(shown, (std::vector<std::string>{"Error, detector warm-up failed.", "Error, collector pulse failed."}));
     EXPECT_EQ(page.Hosts().OnShowQueuedError(), 1);  // nothing left to show
     EXPECT_EQ(page.Errors().Texts().size(), 2u);
     // The same failure again after the user saw it is news: shown again.

@@ -85,7 +85,10 @@ TEST_F(TarvolinDlgSim, CloseWithAReaderStuckInADeviceCallEndsAndTeardownIsSafe) 
     // between short reads, so it may also have ended within the wait.)
     ASSERT_FALSE(boxes.empty());
     if (LiveIntake::LiveThreadCount() > 0) {
-        EXPECT_NE(boxes.back().find("did not stop in time"), std::string::npos) << boxes.back();
+        // Boxes come one at a time, in the order they were asked for.
+        EXPECT_TRUE(std::any_of(boxes.begin(), boxes.end(),
+                                [](const std::string& box) { return box.find("did not stop in time") != std::string::npos; }))
+            << ::testing::PrintToString(boxes);
     }
     page.reset();  // teardown while the reader may still be inside its call
     ASSERT_TRUE(WaitFor([] { return LiveIntake::LiveThreadCount() == 0; }, 10000));

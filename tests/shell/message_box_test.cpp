@@ -3,6 +3,8 @@
 #include <QDialog>
 #include <QKeyEvent>
 #include <QPushButton>
+#include <QTimer>
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <thread>
@@ -17,6 +19,7 @@
 #include "tests/support/modal_driver.h"
 #include "tests/support/qt_app.h"
 #include "tests/support/scratch_dir.h"
+#include "tests/support/ui_events.h"
 
 using namespace platform;
 
@@ -241,4 +244,65 @@ TEST(MessageBox, GoneParentOrAnotherModalBoxDoesNotCrash) {
     owner->show();
     ModalDriver killer([&](QWidget*) { delete owner; });
     EXPECT_EQ(BigMessageBox("Error", "Error, owner goes.", 16, owner, 0), kIdNo);
+}
+
+// Without a window manager nothing keeps an open box above a window shown
+// after it. A box asked for while another is open waits for that box's
+// answer, from a worker (the device threads) or from the GUI thread (a timer
+// that fires during the first box); each caller gets its own box's answer.
+TEST(MessageBox, ASecondBoxWaitsUntilTheOpenOneIsAnswered) {
+    EnsureQtApp();
+    for (const bool fromWorker : {true, false}) {
+        SCOPED_TRACE(fromWorker ? "second box from a worker" : "second box from a GUI timer");
+        std::atomic<int> secondResult{-1};
+        std::thread worker;
+        std::vector<std::string> shown;  // texts of the boxes on show, as they came
+        int visibleAtOnce = 0;
+        CBigMsgBoxDlg* first = nullptr;
+        bool firstClicked = false, secondAsked = false;
+        int reads = 0;
+        QTimer user;
+        QObject::connect(&user, &QTimer::timeout, [&] {
+            int visible = 0;
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* box = Box(w); box && box->isVisible()) {
+                    ++visible;
+                    if (std::find(shown.begin(), shown.end(), box->m_text) == shown.end()) shown.push_back(box->m_text);
+                    if (box->m_text == "First") first = box;
+                }
+            visibleAtOnce = std::max(visibleAtOnce, visible);
+            if (first && !secondAsked) {
+                secondAsked = true;
+                if (fromWorker)
+                    worker = std::thread([&] { secondResult = BigMessageBox("Error", "Second", 4, nullptr, 0); });
+                else
+                    QTimer::singleShot(0, [&] { secondResult = BigMessageBox("Error", "Second", 4, nullptr, 0); });
+                return;
+            }
+            // The user reads the first box a while, then clicks its button.
+            if (secondAsked && !firstClicked && shown.size() == 1 && first && first->isVisible()) {
+                if (++reads < 20) return;
+                firstClicked = true;
+                QPushButton* ok = first->FirstButton();
+                ui_events::Click(ok, ok->rect().center());
+                return;
+            }
+            if (QApplication::activeModalWidget()) {
+                if (auto* second = Box(QApplication::activeModalWidget()); second && second->m_text == "Second") {
+                    QPushButton* no = second->SecondButton();
+                    ui_events::Click(no, no->rect().center());
+                }
+            }
+        });
+        user.start(10);
+        const int firstResult = BigMessageBox("Error", "First", 4, nullptr, 0);
+        EXPECT_TRUE(PumpEvents(10000, [&] { return secondResult != -1; }));
+        if (worker.joinable()) worker.join();
+        user.stop();
+        EXPECT_EQ(firstResult, kIdYes);
+        EXPECT_EQ(secondResult, kIdNo);
+        EXPECT_EQ(shown, (std::vector<std::string>{"First", "Second"}));
+        EXPECT_EQ(visibleAtOnce, 1) << "the second box came over the first";
+        EXPECT_FALSE(BoxOpen());
+    }
 }

@@ -167,6 +167,22 @@ inline std::string CheckCombo(const QComboBox& combo) {
     return Fit(combo, combo.currentText(), TextNeed(metrics, combo.currentText()), room);
 }
 
+// A spin box's own number in the edit field beside its arrows.
+inline std::string CheckSpin(const QAbstractSpinBox& spin) {
+    const QString text = spin.text();
+    if (text.isEmpty()) return {};
+    QStyleOptionSpinBox option;
+    option.initFrom(&spin);
+    option.frame = spin.hasFrame();
+    option.buttonSymbols = spin.buttonSymbols();
+    option.subControls = QStyle::SC_SpinBoxEditField | QStyle::SC_SpinBoxFrame;
+    if (spin.buttonSymbols() != QAbstractSpinBox::NoButtons) option.subControls |= QStyle::SC_SpinBoxUp | QStyle::SC_SpinBoxDown;
+    const QRect room = spin.style()->subControlRect(QStyle::CC_SpinBox, &option, QStyle::SC_SpinBoxEditField, &spin)
+                           .adjusted(2, 1, -2, -1);
+    QFontMetrics metrics(spin.font());
+    return Fit(spin, text, TextNeed(metrics, text), room);
+}
+
 // Controls are leaves; plain widgets, frames and group boxes hold controls.
 inline bool IsControl(const QWidget& w) {
     return qobject_cast<const QAbstractButton*>(&w) || qobject_cast<const QLabel*>(&w) ||
@@ -188,6 +204,7 @@ inline void Walk(const QWidget& window, const QWidget& parent, std::vector<std::
         else if (auto* button = qobject_cast<QAbstractButton*>(w)) fit = CheckButton(*button);
         else if (auto* edit = qobject_cast<QLineEdit*>(w)) fit = CheckLineEdit(*edit);
         else if (auto* combo = qobject_cast<QComboBox*>(w)) fit = CheckCombo(*combo);
+        else if (auto* spin = qobject_cast<QAbstractSpinBox*>(w)) fit = CheckSpin(*spin);
         if (!fit.empty()) problems.push_back(fit);
         if (!IsControl(*w)) Walk(window, *w, problems);
     }
