@@ -108,6 +108,7 @@ TEST_F(ScanSetupProgram, SaveSendsTheScanDistanceAndTubeGeometry) {
         platform::PumpEvents(200);
         Grab(page, "scan_setup_page.png");
         EXPECT_EQ(page.Page().StoredDefaultScanDistance(), 78.0);
+        page.Page().SetText(F::kStop, "78");
         page.Page().SetText(F::kDistance, "6");
         EXPECT_EQ(page.Page().Text(F::kNumber), "13") << "78 / 6";
         page.GoToGraph();
@@ -247,6 +248,7 @@ TEST_F(ScanSetupProgram, WalkScanSetupGraphStartUsesThePagesFractions) {
 TEST_F(ScanSetupProgram, SaveSettingsAsWritesAPresetTheReaderReads) {
     ASSERT_NO_FATAL_FAILURE(Connect("preset.txt"));
     ASSERT_TRUE(OnScanSetupPage([&](CScanSetupDlg3& page) {
+        page.Page().SetText(F::kStop, "78");
         page.Page().SetText(F::kDistance, "6");
         page.Page().SetText(F::kMaxVolume, "2.5");
         page.OnNavSaveSettings();
