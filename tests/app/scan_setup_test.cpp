@@ -307,14 +307,18 @@ TEST_F(ScanSetupProgram, NextAloneKeepsTheUsersFractions) {
             EXPECT_EQ(page.Edit(F::kNumber)->text(), "20");
             EXPECT_EQ(page.Edit(F::kDistance)->text(), "2.00");
             stopShown = page.Edit(F::kStop)->text().toStdString();
-            if (visit == 1) EXPECT_EQ(stopShown, "40.00") << "20 x 2 mm";
+            if (visit == 1) {
+                EXPECT_EQ(stopShown, "40.00") << "20 x 2 mm";
+            }
             ClickNav(page, CNavButtons::kNext);
         }));
         filedata user(GetUserSettingsPath(folder_, "Demo"));
         EXPECT_DOUBLE_EQ(user.GetDouble("[EM1_Settings]", "distance_00_00_00"), 2.0);
         EXPECT_EQ(user.GetInt("[EM1_Settings]", "number_00_00_00"), 20);
         const double stop = user.GetDouble("[EM1_Settings]", "avg_totaldist_00_00_00");
-        if (visit == 2) EXPECT_EQ(platform::CFormat("%.2f", stop), stopShown) << "the page showed the stop kept";
+        if (visit == 2) {
+            EXPECT_EQ(platform::CFormat("%.2f", stop), stopShown) << "the page showed the stop kept";
+        }
         const std::optional<Em1Settings> run = page_->Run().RunParameters();
         ASSERT_TRUE(run);
         EXPECT_DOUBLE_EQ(run->fraction_distance, 2.0);
@@ -356,7 +360,9 @@ TEST_F(ScanSetupProgram, HalfMillilitreFractionsMarkedAlikeEverywhereAndTheRunEn
     std::vector<SampleRecord> live;
     user_->atFileDialog = [&] {
         if (!tempBytes.empty()) return;
-        if (auto session = page_->Hosts().GetSession()) EXPECT_TRUE(session->GetRecording().CopyTempFile(tempBytes));
+        if (auto session = page_->Hosts().GetSession()) {
+            EXPECT_TRUE(session->GetRecording().CopyTempFile(tempBytes));
+        }
         live = page_->Intake().RunList().CopyAll();
     };
     PressKey(Qt::Key_F1);
@@ -424,7 +430,12 @@ TEST_F(ScanSetupProgram, HalfMillilitreFractionsMarkedAlikeEverywhereAndTheRunEn
         EXPECT_EQ(savedMarks[k].first, static_cast<int>(k)) << table;
         EXPECT_NEAR(savedMarks[k].second, boundaries[k], slack) << "mark " << k << "\n" << table;
     }
-    EXPECT_EQ(rescuedMarks, savedMarks) << "the rescued file's marks are the saved file's, row for row\n" << table;
+    // Row for row: the temp file keeps positions to 0.001 mm, the data file to 0.01 mm.
+    ASSERT_EQ(rescuedMarks.size(), savedMarks.size()) << table;
+    for (size_t k = 0; k < savedMarks.size(); ++k) {
+        EXPECT_EQ(rescuedMarks[k].first, savedMarks[k].first) << "rescued mark " << k << "\n" << table;
+        EXPECT_NEAR(rescuedMarks[k].second, savedMarks[k].second, 0.006) << "rescued mark " << k << "\n" << table;
+    }
     ASSERT_EQ(liveMarks.size(), boundaries.size()) << table;
     for (size_t k = 0; k < boundaries.size(); ++k)
         EXPECT_NEAR(liveMarks[k], savedMarks[k].second, slack) << "live mark " << k << "\n" << table;
@@ -434,7 +445,9 @@ TEST_F(ScanSetupProgram, HalfMillilitreFractionsMarkedAlikeEverywhereAndTheRunEn
         const double x = nodes[i].sample[kSlotPosition];
         const bool alone = (i == 0 || nodes[i - 1].sample[kSlotPosition] != x) &&
                            (i + 1 == nodes.size() || nodes[i + 1].sample[kSlotPosition] != x);
-        if (alone) EXPECT_EQ(saved.GetFractionAt(x, true), nodes[i].fraction) << "row " << i;
+        if (alone) {
+            EXPECT_EQ(saved.GetFractionAt(x, true), nodes[i].fraction) << "row " << i;
+        }
         EXPECT_EQ(saved.GetFractionAt(static_cast<double>(i), false), nodes[i].fraction) << "sample view, row " << i;
     }
 }

@@ -225,9 +225,9 @@ TEST(MaintenanceSaveTemp, RescuedFluorescenceRunReadsBack) {
     }
 }
 
-// A run with 7.85 mm of dead volume between detector and collector, from a
+// A run with 7.87 mm of dead volume between detector and collector, from a
 // slow start point, 7.63 mm fractions: each mark reaches the recording when
-// the collector gets it, 7.85 mm after its boundary. The save and Rescue
+// the collector gets it, 7.87 mm after its boundary. The save and Rescue
 // Lost Data of the run's own temp file (taken as a crash would leave it, and
 // as an older temp file without the shift line) put the marks on the same
 // rows, at the boundaries.
@@ -244,12 +244,16 @@ TEST(MaintenanceSaveTemp, RescuedTempFileCarriesTheMarksOfTheSave) {
     host.run.fraction_distance = 7.63;
     host.run.num_fractions = 3;
     host.run.total_distance = 40;
-    constexpr double kDead = 7.85, kFraction = 7.63;
+    constexpr double kDead = 7.87, kFraction = 7.63;
     host.deadDistance = kDead;
     // The run's "0" mark where its start reaches the collector, then one mark
-    // per fraction with the volume of the fraction it closes.
-    host.boundaries = {{kDead, 0, 0.514}, {kDead + kFraction, 1, 0.5}, {kDead + 2 * kFraction, 2, 0.5},
-                       {kDead + 3 * kFraction, 3, 0.5}};
+    // per fraction with the volume of the fraction it closes; each a little
+    // after its boundary, as the collector's pulse goes out between samples.
+    constexpr double kLate = 0.02;
+    host.boundaries = {{kDead + kLate, 0, 0.514},
+                       {kDead + kFraction + kLate, 1, 0.5},
+                       {kDead + 2 * kFraction + kLate, 2, 0.5},
+                       {kDead + 3 * kFraction + kLate, 3, 0.5}};
 
     Recording recording(host);
     ASSERT_TRUE(recording.StartRecording(platform::JoinPath(folder, "tempFile1.csv"), &host.header));
