@@ -349,9 +349,9 @@ TEST_F(ScanSetupProgram, HalfMillilitreFractionsMarkedAlikeEverywhereAndTheRunEn
         EXPECT_EQ(page.Edit(F::kNumber)->text(), "11");
         platform::PumpEvents(300);
         stopText = page.Edit(F::kStop)->text().toStdString();
-        ClickNav(page, CNavButtons::kGraph);
+        ClickNav(page, CNavButtons::kNext);
     }));
-    ASSERT_EQ(stopText, "78.00");
+    ASSERT_EQ(stopText, "78");
     const double stop = 78.0, d = 7.63;
     const double dead = (0.05 + 290 * 0.0016) / 0.0655;  // the shipped tubing's travel to the collector
 
