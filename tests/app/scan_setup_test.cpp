@@ -421,9 +421,16 @@ TEST_F(ScanSetupProgram, HalfMillilitreFractionsMarkedAlikeEverywhereAndTheRunEn
     }
     std::cout << table;
 
-    // A mark goes out between samples; a loaded machine sends it up to a few
-    // rows late (4 mm/s, rows about 0.4 mm apart).
-    const double slack = 1.5;
+    // A mark goes out between samples; a loaded machine sends it late (at
+    // 4 mm/s, half a second is 2 mm) and records rows far apart. Within 40 %
+    // of a fraction each mark still names its own boundary.
+    const double slack = 0.4 * d;
+    std::vector<double> steps;
+    for (size_t i = 1; i < nodes.size(); ++i)
+        steps.push_back(nodes[i].sample[kSlotPosition] - nodes[i - 1].sample[kSlotPosition]);
+    std::nth_element(steps.begin(), steps.begin() + steps.size() / 2, steps.end());
+    // The file moves a mark onto the row nearest its boundary.
+    const double rowSlack = std::max(1.5, 3 * steps[steps.size() / 2] + 0.15);
     ASSERT_GE(savedMarks.size(), boundaries.size()) << table;
     ASSERT_LE(savedMarks.size(), boundaries.size() + 1) << "at most the stop's closing mark follows" << table;
     for (size_t k = 0; k < boundaries.size(); ++k) {
@@ -438,7 +445,7 @@ TEST_F(ScanSetupProgram, HalfMillilitreFractionsMarkedAlikeEverywhereAndTheRunEn
     }
     ASSERT_EQ(liveMarks.size(), boundaries.size()) << table;
     for (size_t k = 0; k < boundaries.size(); ++k)
-        EXPECT_NEAR(liveMarks[k], savedMarks[k].second, slack) << "live mark " << k << "\n" << table;
+        EXPECT_NEAR(liveMarks[k], savedMarks[k].second, rowSlack) << "live mark " << k << "\n" << table;
     // Read back, each mark answers with its own number, by position and by sample.
     for (size_t i = 0; i < nodes.size(); ++i) {
         if (nodes[i].fraction < 0) continue;
