@@ -217,6 +217,8 @@ bool SaveTempFileAsDataFile(const std::string& tempPath, const std::string& init
         Error(ui, CFormat("Error, unable to open temporary file: %s", tempPath.c_str()));
         return false;
     }
+    // The marks where a save of the run would have put them.
+    text = Recording::PlaceTempFileMarks(text);
     const std::optional<std::string> chosen = ui.askSavePath ? ui.askSavePath(initialFolder, title) : std::nullopt;
     if (!chosen) return false;
     // The file name was typed in the save dialog.

@@ -89,15 +89,20 @@ int DataSet::GetFractionAt(double x, bool byPosition) const {
     const SampleColumns::SlotReader ratio = m_nodes.Slot(kSlotRatio);
     int counter = 1;
     int result = 1;
+    std::size_t best = 0;
     double bestDistance = -1.0;
     for (std::size_t i = 0; i < m_nodes.size(); ++i) {
         double d = std::fabs(static_cast<double>(i) - x);
         if (bestDistance < 0.0 || d < bestDistance) {  // the earlier node wins a tie
             bestDistance = d;
             result = counter;
+            best = i;
         }
         if (m_nodes.Fraction(i) >= 0 || (slot8Marks && ratio[i] > 0.5)) ++counter;
     }
+    // A numbered mark is labelled with its own number, as on the position axis.
+    const int own = m_nodes.Fraction(best);
+    if (own >= 0) return own;
     return result;
 }
 

@@ -119,13 +119,18 @@ bool Recording::StartRecording(const std::string& tempPath, RunHeader* header, R
     const int mode = run.detectionMode;
     const bool chanAOff = run.ChannelAOff();
     const bool chanBOff = run.ChannelBOff();
-    // The temp file moves marks among rows whose positions are volumes in a
-    // time-based run, so its offset is the dead volume's volume there.
+    // Marks move among rows whose positions are volumes in a time-based run,
+    // so the shift is the dead volume's volume there.
     double markOffset = 0.0;
     if (const std::optional<Em1Settings>& marker = run.markerParameters) {
         markOffset = run.deadVolumeDistance;
         if (run.timeBased) markOffset = DistanceToVolume(markOffset, marker->speed, marker->flow_rate);
     }
+    // A distance run's temp file keeps each mark where it arrived and names
+    // the shift for Rescue Lost Data: moving a mark back among the rows not
+    // yet written would move it only a part of the way.
+    const bool shiftOnRescue = markOffset != 0.0 && !run.timeBased && header != nullptr;
+    const int lowestMark = LowestShiftedMark(run);
     const HeaderBlockContext context = host_.GetHeaderContext();
 
     StopFlusher();
@@ -146,7 +151,7 @@ bool Recording::StartRecording(const std::string& tempPath, RunHeader* header, R
             recording_ = false;
         }
         lastRecordingPath_.clear();
-        auto file = std::make_unique<CTempFile>(markOffset, mode, chanAOff, chanBOff);
+        auto file = std::make_unique<CTempFile>(shiftOnRescue ? 0.0 : markOffset, mode, chanAOff, chanBOff);
         rows_.clear();
         finalRows_ = SIZE_MAX;
         host_.NewFractionTracker();
@@ -161,7 +166,10 @@ bool Recording::StartRecording(const std::string& tempPath, RunHeader* header, R
                 const std::string block = WriteHeaderBlock(DataFileName(file->GetFilePath()), *header, context);
                 const size_t bannerEnd = block.find('\n');
                 if (bannerEnd != std::string::npos) headerBody_ = block.substr(bannerEnd + 1);
-                if (!block.empty()) file->WriteText(block);
+                std::string text = block;
+                if (shiftOnRescue && bannerEnd != std::string::npos)
+                    text.insert(bannerEnd + 1, MarkShiftLine(markOffset, lowestMark));
+                if (!text.empty()) file->WriteText(text);
             }
             tempFile_ = std::move(file);
             NoteWriteError(errors);
@@ -262,12 +270,7 @@ size_t Recording::PrepareRows(const RunSettings& settings, SaveUndo& undo) {
     if (const std::optional<Em1Settings>& run = settings.markerParameters) {
         double shift = settings.deadVolumeDistance;
         if (timeBased) shift = DistanceToVolume(shift, run->speed, run->flow_rate);
-        int lowest = 1;
-        if (header != nullptr) {
-            const int when = header->start_recording_when;
-            if (when == 1 || when == 3 || (when == 2 && run->start_dist > 0.5)) lowest = 0;
-        }
-        if (shift != 0.0) ShiftMarks(rows, shift, lowest, host_.RecoverDeadVolume());
+        if (shift != 0.0) ShiftMarks(rows, shift, LowestShiftedMark(settings), host_.RecoverDeadVolume());
     }
     if (header != nullptr) {
         if (header->start_recording_when == 2) {
@@ -441,6 +444,107 @@ std::optional<std::string> Recording::RemoveDuplicateRows(std::string_view text)
         if (!full && !(position > last || position == 0.0)) continue;
         last = position;
         out.append(line).push_back('\n');
+    }
+    return out;
+}
+
+int Recording::LowestShiftedMark(const RunSettings& run) {
+    if (!run.header) return 1;
+    const int when = run.header->start_recording_when;
+    const double start = run.markerParameters ? run.markerParameters->start_dist : 0.0;
+    return when == 1 || when == 3 || (when == 2 && start > 0.5) ? 0 : 1;
+}
+
+namespace {
+constexpr std::string_view kMarkShiftKey = "Fraction marks lie behind their rows by: ";
+
+// A temp-file fraction cell as a code: a number, 0 for "R" (the run's
+// start), -4 for "M", -3 for "A", -1 when empty.
+int TempFractionCode(std::string_view cell) {
+    cell = text_fields::Trim(cell);
+    if (cell.empty()) return -1;
+    if (cell.front() == 'R') return 0;
+    if (cell.front() == 'M') return -4;
+    if (cell.front() == 'A') return -3;
+    const std::optional<double> n = text_fields::LeadingNumber(cell);
+    return n ? static_cast<int>(*n) : -1;
+}
+}  // namespace
+
+std::string Recording::MarkShiftLine(double shift, int lowestMark) {
+    return CFormat("%s%.6f mm, from mark %d\n", std::string(kMarkShiftKey).c_str(), shift, lowestMark);
+}
+
+std::string Recording::PlaceTempFileMarks(std::string_view text) {
+    const size_t bannerEnd = text.find('\n');
+    if (bannerEnd == std::string_view::npos || text.substr(bannerEnd + 1, kMarkShiftKey.size()) != kMarkShiftKey)
+        return std::string(text);
+    const size_t lineEnd = text.find('\n', bannerEnd + 1);
+    if (lineEnd == std::string_view::npos) return std::string(text);
+    double shift = 0.0;
+    int lowest = 1;
+    const std::string line(text.substr(bannerEnd + 1 + kMarkShiftKey.size(), lineEnd - bannerEnd - 1 - kMarkShiftKey.size()));
+    platform::CScan(line.c_str(), "%lf mm, from mark %d", &shift, &lowest);
+    std::string rest = std::string(text.substr(0, bannerEnd + 1));
+    rest.append(text.substr(lineEnd + 1));
+
+    const std::vector<std::string_view> lines = text_fields::Lines(rest);
+    const ColumnLineHit hit = FindDistanceColumnLine(lines);
+    if (hit.layout == nullptr || !(shift > 0.0)) return rest;
+    const int n = hit.layout->valueColumnCount;
+    int positionColumn = 0;
+    for (int c = 0; c < n; ++c)
+        if (hit.layout->columns[static_cast<size_t>(c)].kind == ColumnKind::Position) positionColumn = c;
+
+    // The rows with their positions and marks; where each row's fraction
+    // cells begin (its n-th comma).
+    std::vector<TempFileRecord> rows;
+    std::vector<size_t> rowLine, cellsAt;
+    for (size_t i = hit.rowsLine; i < lines.size(); ++i) {
+        const std::string_view row = lines[i];
+        std::vector<size_t> commas;
+        for (size_t k = 0; k < row.size(); ++k)
+            if (row[k] == ',') commas.push_back(k);
+        if (commas.size() < static_cast<size_t>(n) + 1) continue;
+        const size_t from = positionColumn == 0 ? 0 : commas[static_cast<size_t>(positionColumn) - 1] + 1;
+        const std::optional<double> position =
+            text_fields::LeadingNumber(text_fields::Trim(row.substr(from, commas[static_cast<size_t>(positionColumn)] - from)));
+        if (!position) continue;
+        const size_t cells = commas[static_cast<size_t>(n) - 1];
+        const size_t volumeAt = commas[static_cast<size_t>(n)];
+        TempFileRecord r;
+        r.position = *position;
+        r.mark = TempFractionCode(row.substr(cells + 1, volumeAt - cells - 1));
+        r.marked = r.mark >= 0 || r.mark == -4 || r.mark == -3;
+        r.fractionVolume = text_fields::LeadingNumber(text_fields::Trim(row.substr(volumeAt + 1))).value_or(0.0);
+        rows.push_back(r);
+        rowLine.push_back(i);
+        cellsAt.push_back(cells);
+    }
+    const std::vector<TempFileRecord> before = rows;
+    ShiftMarks(rows, shift, lowest, false);
+
+    std::string out;
+    out.reserve(rest.size() + 64);
+    size_t next = 0;  // the next row that may have changed
+    for (size_t i = 0; i < lines.size(); ++i) {
+        while (next < rowLine.size() && rowLine[next] < i) ++next;
+        const bool isRow = next < rowLine.size() && rowLine[next] == i;
+        if (!isRow || (rows[next].mark == before[next].mark &&
+                       rows[next].fractionVolume == before[next].fractionVolume)) {
+            out.append(lines[i]);
+        } else {
+            // The value cells as they were; the fraction cells as a data file has them.
+            out.append(lines[i].substr(0, cellsAt[next]));
+            const TempFileRecord& r = rows[next];
+            if (r.mark >= 0)
+                out += CFormat(", %d, %.3f", r.mark, r.fractionVolume);
+            else if (r.mark == -4)
+                out += CFormat(", M, %.3f", r.fractionVolume);
+            else
+                out += ", , ";
+        }
+        if (i + 1 < lines.size() || (!rest.empty() && rest.back() == '\n')) out.push_back('\n');
     }
     return out;
 }

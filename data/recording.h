@@ -110,6 +110,19 @@ public:
     // The session's duplicate removal on a file's memory text; nothing with
     // the error text when the text has no distance column line.
     static std::optional<std::string> RemoveDuplicateRows(std::string_view text);
+    // Which marks a save moves back by the dead volume: 0 and up when the run
+    // starts at a slow start point (its first boundary is the "0" mark) or
+    // after a start distance in meniscus mode, else 1 and up.
+    static int LowestShiftedMark(const RunSettings& run);
+    // The temp file's line after its banner that tells Rescue Lost Data how
+    // far its marks lie behind their rows: the temp file writes each mark
+    // where the collector got it, and the rows it belongs to may be on disk
+    // already.
+    static std::string MarkShiftLine(double shift, int lowestMark);
+    // A temp file's text with the marks moved back as a save moves them, and
+    // the mark shift line taken out. Text without that line (older temp
+    // files, runs without a dead volume) comes back unchanged.
+    static std::string PlaceTempFileMarks(std::string_view text);
     // The marks moved as the buffered writers move them.
     static std::vector<int> MergeMarks(const std::vector<int>& marks, const std::vector<double>& positions,
                                        double offset, bool excludeLast);

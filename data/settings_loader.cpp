@@ -270,8 +270,12 @@ bool SettingsLoader::LoadUserSettings() {
     em.fraction_distance = c.Number(kEm1, rotorKey("distance"), 0.0, kMaxDistanceMm).value_or(0.0);
     em.start_dist = c.Number(kEm1, rotorKey("start_dist"), 0.0, kMaxDistanceMm).value_or(0.0);
     em.num_fractions = c.Int(kEm1, rotorKey("number"), 0, kMaxFractions).value_or(0);
-    if (!host_.TotalDistanceAdjusted())
-        em.total_distance = em.num_fractions * em.fraction_distance + em.start_dist;
+    if (!host_.TotalDistanceAdjusted()) {
+        // The stop the SCAN SETUP page showed and stored ends the scan; without
+        // one, the user's fractions do.
+        const double stop = c.Number(kEm1, rotorKey("avg_totaldist"), 0.0, kMaxDistanceMm).value_or(0.0);
+        em.total_distance = stop > 0 ? stop : em.num_fractions * em.fraction_distance + em.start_dist;
+    }
     host_.SetAutoSendEventMarks(true);
 
     header->start_recording_when = c.Int(kUser, "ignore_meniscus", INT_MIN, INT_MAX).value_or(0) >= 1 ? 1 : 2;

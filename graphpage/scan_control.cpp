@@ -867,7 +867,10 @@ void ScanControl::OnStartStopScan() {
         }
     }
     // The first fraction begins here (the recording made a new tracker).
-    if (!meniscus)
+    // From a slow start point the first boundary's own mark is the run's
+    // "0" mark, as the live marks number it; it is not counted ahead.
+    const int startMode = header->start_recording_when;
+    if (!meniscus && startMode != 1 && startMode != 3)
         if (FractionTracker* tracker = session->GetFractionTracker()) tracker->CountFraction();
     m_tempFilePath = session->GetTempFilePath();
     m_runEnded = false;

@@ -229,7 +229,14 @@ void ScanSetupPage::LoadUserSettingsFile(const std::string& path, RunHeader& hea
         SetField(kVolume, header.volume_per_mm * d);
         const int number = f.GetInt(kEm1, em1Key("number"));
         m_text[kNumber] = platform::CFormat("%d", number == 0 ? kDefaultNumber : number);
-        const double stored = f.GetDouble(kEm1, em1Key("avg_totaldist"));
+        // Without a stored stop the user's fractions give it (start + number x
+        // distance) when they fit the tube: the full stroke would stretch the
+        // user's fractions over the whole tube.
+        double stored = f.GetDouble(kEm1, em1Key("avg_totaldist"));
+        if (!(stored > 0)) {
+            const double fractionsEnd = Number(kStart).value_or(0) + ReadInt(m_text[kNumber]).value_or(0) * d;
+            if (fractionsEnd > 0 && fractionsEnd <= m_defaultScanDistance) stored = fractionsEnd;
+        }
         m_fullStroke = !(stored > 0 && stored < m_defaultScanDistance - 0.0001);
         m_total = stored > 0 ? std::min(stored, m_defaultScanDistance) : m_defaultScanDistance;
         SetField(kStop, m_total);
@@ -423,7 +430,8 @@ void ScanSetupPage::OnStopChanged() {
     if (!(*stop > 0) || m_detectorOnly) return;
     m_total = *stop;
     const double span = m_total - Number(kStart).value_or(0);
-    if (m_active == Active::kDistance) {
+    // A distance or volume the user set stays; the number follows the stop.
+    if (m_active == Active::kDistance || m_active == Active::kVolume) {
         if (std::optional<int> n = FractionsForStop(span, Number(kDistance).value_or(0)))
             m_text[kNumber] = platform::CFormat("%d", *n);
     } else if (std::optional<int> n = ReadInt(m_text[kNumber]); n && *n > 0) {
@@ -530,6 +538,10 @@ void ScanSetupPage::ResetAll() {
 }
 
 void ScanSetupPage::SliderMoved(bool low, double value) {
+    // A thumb placed where its field already stands (the slider reports both
+    // thumbs when it shows) changes nothing: it must not recompute the
+    // fractions the user set.
+    if (std::optional<double> now = Number(low ? kStart : kStop); now && std::fabs(*now - value) < 0.005) return;
     if (low) {
         SetText(kStart, platform::CFormat("%.2f", value));
         return;
@@ -753,6 +765,13 @@ void ScanSetupPage::Store(const Checked& c) {
     }
     prefs.SetInt(kEm1, "autosend_eventmarks", m_sendEventMarks ? 1 : 0);
     if (host) host->SetSendEventMarks(m_sendEventMarks);
+    if (c.extended) {
+        // The page shows the stop the piston will go to.
+        m_fullStroke = !(c.total < m_defaultScanDistance - 0.0001);
+        SetField(kStop, c.total);
+        m_status = platform::CFormat("Stop lengthened to %.2f mm: the last fraction is whole and reaches the collector.",
+                                     c.total);
+    }
     if (header) {
         if (!m_detectorOnly) header->maxVolPerFraction = c.maxVolume;
         header->start_recording_when = m_startRecording == 1 ? 1 : 2;
@@ -760,7 +779,7 @@ void ScanSetupPage::Store(const Checked& c) {
         const std::string path = UserSettingsPath();
         if (!path.empty()) WriteUserSettingsFile(path, c, *header);
     }
-    m_total = c.stop;
+    m_total = c.total;
 }
 
 void ScanSetupPage::WriteUserSettingsFile(const std::string& path, const Checked& c, const RunHeader& header) {
@@ -778,7 +797,9 @@ void ScanSetupPage::WriteUserSettingsFile(const std::string& path, const Checked
         if (c.number) f.SetInt(kEm1, key("number", kEm1), *c.number);
         f.SetDouble(kCollection, "volume", c.maxVolume);
         if (c.userDeadVolume) f.SetDouble(kEm1, key("deadvolume", kEm1), *c.userDeadVolume);
-        f.SetDouble(kEm1, key("avg_totaldist", kEm1), c.stop);
+        // The stop the run goes to, lengthened or not: the page, this file,
+        // the run and the controller agree.
+        f.SetDouble(kEm1, key("avg_totaldist", kEm1), c.total);
         f.SetInt(kUser, key("number_active", kUser), m_active == Active::kNumber);
         f.SetInt(kUser, key("volume_active", kUser), m_active == Active::kVolume);
         f.SetInt(kUser, key("distance_active", kUser), m_active == Active::kDistance);

@@ -99,7 +99,7 @@ TEST_F(FirstScan, ShippedSettingsRecordAWholeScanFromTheFirstShow) {
     double last = first, counts = 0.0, od = 0.0;
     int marks = 0;
     for (const DataSetNode& node : data.Nodes()) {
-        if (node.fraction > 0) ++marks;
+        if (node.fraction >= 0) ++marks;
         last = node.sample[kSlotPosition];
         counts = std::max(counts, node.sample[kSlotSampleA]);
         od = std::max(od, std::abs(node.sample[kSlotOdA]));
@@ -107,7 +107,7 @@ TEST_F(FirstScan, ShippedSettingsRecordAWholeScanFromTheFirstShow) {
     EXPECT_GT(last, first) << "the piston moved during the run";
     EXPECT_GT(counts, 0.0) << "the detector's counts were recorded";
     EXPECT_GT(od, 0.0) << "absorbance from the default calibration";
-    EXPECT_GE(marks, 1) << "the demo user's 2 mm fractions";
+    EXPECT_GE(marks, 1) << "the run's start mark";
 }
 
 // The Demo user scanning 10 fractions of 2 mm at 2 mm/s (100 ms samples)
@@ -154,7 +154,7 @@ TEST_F(FirstScan, SavedHeaderAgreesWithTheRowsOfARunToItsLimit) {
 
     std::vector<DataSetNode> marked;
     for (const DataSetNode& node : data.Nodes())
-        if (node.fraction > 0) marked.push_back(node);
+        if (node.fraction >= 0) marked.push_back(node);
     const double first = data.Nodes().front().sample[kSlotPosition];
     const double last = data.Nodes().back().sample[kSlotPosition];
     EXPECT_GT(last, kFractions * kFractionMm - 1.0) << "the run went to its limit";
@@ -171,7 +171,8 @@ TEST_F(FirstScan, SavedHeaderAgreesWithTheRowsOfARunToItsLimit) {
     // volume + i x fraction distance (i = 0 .. number), the first one where
     // the run's start reaches the collector; the stop closes a last, shorter
     // fraction. The rows carry the marks moved back by the dead volume,
-    // numbered from 1, each with the volume of the fraction it closes.
+    // numbered from 0 (the slow start point's "0" mark, as the live marks number
+    // it), each with the volume of the travel it closes.
     const double dead = kDeadVolumeMl / perMm;
     int due = 0;
     for (int i = 0; i <= kFractions; ++i)
@@ -194,7 +195,7 @@ TEST_F(FirstScan, SavedHeaderAgreesWithTheRowsOfARunToItsLimit) {
     const double slack = 0.5 * kFractionMm;
     double wholeMl = 0.0;
     for (size_t k = 0; k < marked.size(); ++k) {
-        EXPECT_EQ(marked[k].fraction, static_cast<int>(k) + 1);
+        EXPECT_EQ(marked[k].fraction, static_cast<int>(k));
         const bool atStop = static_cast<int>(k) == due;
         EXPECT_NEAR(marked[k].sample[kSlotPosition], atStop ? last - dead : start + k * kFractionMm, slack)
             << "fraction " << k + 1;

@@ -7,24 +7,34 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
+#include <algorithm>
 #include <cmath>
+#include <iostream>
 
 #include "data/data_file_format.h"
 #include "data/data_set.h"
 #include "data/preset_run_file.h"
 #include "graphpage/page_code.h"
+#include "graphpage/graph_page_template.h"
+#include "graphpage/graph_page_widgets.h"
 #include "graphpage/page_registry.h"
 #include "graphpage/scan_control.h"
 #include "instrument/controller_packet.h"
+#include "platform/c_locale.h"
 #include "platform/file_system.h"
+#include "platform/text_file.h"
 #include "shell/big_msg_box_dlg.h"
 #include "shell/filedata.h"
 #include "shell/nav_buttons.h"
+#include "shell/temp_data_files.h"
 #include "shell/user_folders.h"
 #include "shell/window_sizer.h"
 #include "tests/support/layout_check.h"
+#include "tests/support/text_file_edit.h"
+#include "tests/support/ui_events.h"
 #include "tests/app/program_session.h"
 #include "tests/support/scan_user.h"
 #include "workflow/measuring_max_tube_dist_dlg.h"
@@ -65,6 +75,24 @@ protected:
         for (const std::string& box : user_->boxes) EXPECT_EQ(box.find("Error"), std::string::npos) << box;
     }
 
+    // The user replaces an edit's text, key by key.
+    static void TypeInto(QLineEdit* edit, const QString& text) {
+        ASSERT_TRUE(edit->isVisible() && edit->isEnabled());
+        edit->setFocus();
+        ui_events::KeyDown(edit, Qt::Key_End);
+        for (qsizetype i = edit->text().size(); i > 0; --i) ui_events::KeyDown(edit, Qt::Key_Backspace);
+        ui_events::Type(edit, text);
+        ASSERT_EQ(edit->text(), text);
+    }
+
+    // A click on the page's navigation bar.
+    static void ClickNav(CScanSetupDlg3& page, int id) {
+        QPushButton* button = page.NavButtons() ? page.NavButtons()->Button(id) : nullptr;
+        ASSERT_NE(button, nullptr);
+        ASSERT_TRUE(button->isVisible() && button->isEnabled());
+        ui_events::Click(button, button->rect().center());
+    }
+
     std::unique_ptr<ScanUser> user_;
 };
 
@@ -81,6 +109,7 @@ TEST_F(ScanSetupProgram, SaveSendsTheScanDistanceAndTubeGeometry) {
         platform::PumpEvents(200);
         Grab(page, "scan_setup_page.png");
         EXPECT_EQ(page.Page().StoredDefaultScanDistance(), 78.0);
+        page.Page().SetText(F::kStop, "78");
         page.Page().SetText(F::kDistance, "6");
         EXPECT_EQ(page.Page().Text(F::kNumber), "13") << "78 / 6";
         page.GoToGraph();
@@ -207,11 +236,11 @@ TEST_F(ScanSetupProgram, WalkScanSetupGraphStartUsesThePagesFractions) {
     EXPECT_DOUBLE_EQ(data.ReadHeaderValue(header::kStartDistance.label), kStart);
     std::vector<double> marks;
     for (const DataSetNode& node : data.Nodes())
-        if (node.fraction > 0) marks.push_back(node.sample[kSlotPosition]);
+        if (node.fraction >= 0) marks.push_back(node.sample[kSlotPosition]);
     ASSERT_GE(marks.size(), 3u);
     // The last mark may be the stop's; the boundaries before it are the page's.
     for (size_t k = 0; k + 1 < marks.size(); ++k)
-        EXPECT_NEAR(marks[k], kStart + k * kDistance, 0.5 * kDistance) << "fraction " << k + 1;
+        EXPECT_NEAR(marks[k], kStart + k * kDistance, 0.5 * kDistance) << "mark " << k;
 }
 
 // SAVE SETTINGS AS on the navigation bar: the page is saved and the preset
@@ -220,6 +249,7 @@ TEST_F(ScanSetupProgram, WalkScanSetupGraphStartUsesThePagesFractions) {
 TEST_F(ScanSetupProgram, SaveSettingsAsWritesAPresetTheReaderReads) {
     ASSERT_NO_FATAL_FAILURE(Connect("preset.txt"));
     ASSERT_TRUE(OnScanSetupPage([&](CScanSetupDlg3& page) {
+        page.Page().SetText(F::kStop, "78");
         page.Page().SetText(F::kDistance, "6");
         page.Page().SetText(F::kMaxVolume, "2.5");
         ASSERT_NE(page.NavButtons(), nullptr);
@@ -261,4 +291,172 @@ TEST_F(ScanSetupProgram, PageTextsFitAtEverySize) {
     std::string all;
     for (const std::string& p : problems) all += p + "\n";
     EXPECT_TRUE(problems.empty()) << problems.size() << " problems:\n" << all;
+}
+
+// The shipped user's 20 fractions of 2 mm, through SCAN SETUP twice with
+// NEXT alone: the page shows them with the stop they reach, the user's file
+// keeps them, and the stop the save settles on is the one the file, the run
+// and the controller hold and the page shows the next time.
+TEST_F(ScanSetupProgram, NextAloneKeepsTheUsersFractions) {
+    ASSERT_NO_FATAL_FAILURE(Connect());
+    std::string stopShown;
+    for (int visit = 1; visit <= 2; ++visit) {
+        SCOPED_TRACE(visit);
+        ASSERT_TRUE(OnScanSetupPage([&](CScanSetupDlg3& page) {
+            // Once shown the slider reports where its thumbs stand.
+            ASSERT_TRUE(GuiWait([&] { return page.Slider() && page.Slider()->isVisible(); }, 5000));
+            platform::PumpEvents(300);
+            EXPECT_EQ(page.Edit(F::kNumber)->text(), "20");
+            EXPECT_EQ(page.Edit(F::kDistance)->text(), "2.00");
+            stopShown = page.Edit(F::kStop)->text().toStdString();
+            if (visit == 1) {
+                EXPECT_EQ(stopShown, "40.00") << "20 x 2 mm";
+            }
+            ClickNav(page, CNavButtons::kNext);
+        }));
+        filedata user(GetUserSettingsPath(folder_, "Demo"));
+        EXPECT_DOUBLE_EQ(user.GetDouble("[EM1_Settings]", "distance_00_00_00"), 2.0);
+        EXPECT_EQ(user.GetInt("[EM1_Settings]", "number_00_00_00"), 20);
+        const double stop = user.GetDouble("[EM1_Settings]", "avg_totaldist_00_00_00");
+        if (visit == 2) {
+            EXPECT_EQ(platform::CFormat("%.2f", stop), stopShown) << "the page showed the stop kept";
+        }
+        const std::optional<Em1Settings> run = page_->Run().RunParameters();
+        ASSERT_TRUE(run);
+        EXPECT_DOUBLE_EQ(run->fraction_distance, 2.0);
+        EXPECT_EQ(run->num_fractions, 20);
+        EXPECT_NEAR(run->total_distance, stop, 1e-6);
+        EXPECT_EQ(sim_->Controller().settings.uiScanDist, instrument::EncodeScanDistance(stop).value_or(0));
+    }
+    ExpectNoErrorBoxes();
+}
+
+// 0.5 ml fractions (7.63 mm of the rotor's 0.0655 ml/mm) typed on SCAN
+// SETUP for the whole stroke, with the shipped tubing (7.85 mm of travel
+// from detector to collector): the run goes as far as the page's stop, and
+// each fraction boundary the collector is given carries its number at the
+// boundary in the live run, the saved file, the run's own temp file rescued
+// and the saved file read back, from the slow start point's "0" on.
+TEST_F(ScanSetupProgram, HalfMillilitreFractionsMarkedAlikeEverywhereAndTheRunEndsAtTheStop) {
+    ASSERT_NO_FATAL_FAILURE(
+        ReplaceInTextFile(GetUserSettingsPath(folder_, "Demo"), {{"scanspeed 1.0", "scanspeed 4.0"}}));
+    sim_->SetPistonPosition(300);
+    ASSERT_NO_FATAL_FAILURE(Connect("half.csv"));
+    std::string stopText;
+    ASSERT_TRUE(OnScanSetupPage([&](CScanSetupDlg3& page) {
+        ASSERT_TRUE(GuiWait([&] { return page.Slider() && page.Slider()->isVisible(); }, 5000));
+        TypeInto(page.Edit(F::kStop), "78");
+        TypeInto(page.Edit(F::kVolume), "0.5");
+        EXPECT_EQ(page.Edit(F::kDistance)->text(), "7.63");
+        EXPECT_EQ(page.Edit(F::kNumber)->text(), "11");
+        platform::PumpEvents(300);
+        stopText = page.Edit(F::kStop)->text().toStdString();
+        ClickNav(page, CNavButtons::kNext);
+    }));
+    ASSERT_EQ(stopText, "78");
+    const double stop = 78.0, d = 7.63;
+    const double dead = (0.05 + 290 * 0.0016) / 0.0655;  // the shipped tubing's travel to the collector
+
+    // As the run ends: the temp file (Rescue Lost Data's input) and the live run.
+    std::string tempBytes;
+    std::vector<SampleRecord> live;
+    user_->atFileDialog = [&] {
+        if (!tempBytes.empty()) return;
+        if (auto session = page_->Hosts().GetSession()) {
+            EXPECT_TRUE(session->GetRecording().CopyTempFile(tempBytes));
+        }
+        live = page_->Intake().RunList().CopyAll();
+    };
+    PressKey(Qt::Key_F1);
+    ASSERT_TRUE(page_->Scan().IsScanStarted()) << ::testing::PrintToString(user_->boxes);
+    ASSERT_TRUE(GuiWait([&] { return user_->saveDialogs == 1 && !QApplication::activeModalWidget(); }, 120000))
+        << ::testing::PrintToString(user_->boxes);
+    ExpectNoErrorBoxes();
+    EXPECT_EQ(sim_->Controller().settings.uiScanDist, 7820) << "the controller's scan distance is the page's";
+
+    const std::string savedPath = platform::JoinPath(folder_, "half.csv");
+    DataSet saved(savedPath);
+    ASSERT_TRUE(saved.m_loaded) << saved.GetReadMessage();
+    EXPECT_DOUBLE_EQ(saved.ReadHeaderValue(header::kTotalDistance.label), stop);
+    const auto& nodes = saved.Nodes();
+    ASSERT_GT(nodes.size(), 50u);
+    EXPECT_NEAR(nodes.back().sample[kSlotPosition], stop, 0.6) << "the piston stopped at the page's stop";
+
+    // Rescue Lost Data of the run's own temp file, as a crash would have left it.
+    ASSERT_FALSE(tempBytes.empty());
+    const std::string tempCopy = platform::JoinPath(GetTempFolder(folder_), "tempFileHalf.csv");
+    ASSERT_TRUE(platform::AtomicReplace(tempCopy, tempBytes));
+    user_->fileNames = {tempCopy, "rescued.csv"};
+    page_->Widgets().OnMenuCommand(ID_FILE_RESCUE_LOST_DATA);
+    DataSet rescued(platform::JoinPath(folder_, "rescued.csv"));
+    ASSERT_TRUE(rescued.m_loaded) << rescued.GetReadMessage();
+
+    auto marksOf = [](const DataSet& data) {
+        std::vector<std::pair<int, double>> out;
+        for (const DataSetNode& node : data.Nodes())
+            if (node.fraction >= 0) out.emplace_back(node.fraction, node.sample[kSlotPosition]);
+        return out;
+    };
+    const auto savedMarks = marksOf(saved);
+    std::vector<double> liveMarks;
+    for (const SampleRecord& s : live)
+        if (s.mark > 0) liveMarks.push_back(s[kSlotPosition] - dead);
+
+    // The boundaries the collector gets: those whose liquid reaches it
+    // before the piston stops.
+    std::vector<double> boundaries;
+    for (int k = 0; k * d + dead <= stop; ++k) boundaries.push_back(k * d);
+    std::string table = "boundary | live | saved | rescued\n";
+    const auto rescuedMarks = marksOf(rescued);
+    for (size_t k = 0; k < std::max({boundaries.size(), savedMarks.size(), liveMarks.size()}); ++k) {
+        auto cell = [](bool has, double v, int n = -1) {
+            return has ? (n >= 0 ? platform::CFormat("%d@%.2f", n, v) : platform::CFormat("%.2f", v)) : std::string("-");
+        };
+        table += cell(k < boundaries.size(), k < boundaries.size() ? boundaries[k] : 0) + " | " +
+                 cell(k < liveMarks.size(), k < liveMarks.size() ? liveMarks[k] : 0) + " | " +
+                 cell(k < savedMarks.size(), k < savedMarks.size() ? savedMarks[k].second : 0,
+                      k < savedMarks.size() ? savedMarks[k].first : -1) +
+                 " | " +
+                 cell(k < rescuedMarks.size(), k < rescuedMarks.size() ? rescuedMarks[k].second : 0,
+                      k < rescuedMarks.size() ? rescuedMarks[k].first : -1) +
+                 "\n";
+    }
+    std::cout << table;
+
+    // A mark goes out between samples; a loaded machine sends it late (at
+    // 4 mm/s, half a second is 2 mm) and records rows far apart. Within 40 %
+    // of a fraction each mark still names its own boundary.
+    const double slack = 0.4 * d;
+    std::vector<double> steps;
+    for (size_t i = 1; i < nodes.size(); ++i)
+        steps.push_back(nodes[i].sample[kSlotPosition] - nodes[i - 1].sample[kSlotPosition]);
+    std::nth_element(steps.begin(), steps.begin() + steps.size() / 2, steps.end());
+    // The file moves a mark onto the row nearest its boundary.
+    const double rowSlack = std::max(1.5, 3 * steps[steps.size() / 2] + 0.15);
+    ASSERT_GE(savedMarks.size(), boundaries.size()) << table;
+    ASSERT_LE(savedMarks.size(), boundaries.size() + 1) << "at most the stop's closing mark follows" << table;
+    for (size_t k = 0; k < boundaries.size(); ++k) {
+        EXPECT_EQ(savedMarks[k].first, static_cast<int>(k)) << table;
+        EXPECT_NEAR(savedMarks[k].second, boundaries[k], slack) << "mark " << k << "\n" << table;
+    }
+    // Row for row: the temp file keeps positions to 0.001 mm, the data file to 0.01 mm.
+    ASSERT_EQ(rescuedMarks.size(), savedMarks.size()) << table;
+    for (size_t k = 0; k < savedMarks.size(); ++k) {
+        EXPECT_EQ(rescuedMarks[k].first, savedMarks[k].first) << "rescued mark " << k << "\n" << table;
+        EXPECT_NEAR(rescuedMarks[k].second, savedMarks[k].second, 0.006) << "rescued mark " << k << "\n" << table;
+    }
+    ASSERT_EQ(liveMarks.size(), boundaries.size()) << table;
+    for (size_t k = 0; k < boundaries.size(); ++k)
+        EXPECT_NEAR(liveMarks[k], savedMarks[k].second, rowSlack) << "live mark " << k << "\n" << table;
+    // Read back, each mark answers with its own number, by position and by sample.
+    for (size_t i = 0; i < nodes.size(); ++i) {
+        if (nodes[i].fraction < 0) continue;
+        const double x = nodes[i].sample[kSlotPosition];
+        const bool alone = (i == 0 || nodes[i - 1].sample[kSlotPosition] != x) &&
+                           (i + 1 == nodes.size() || nodes[i + 1].sample[kSlotPosition] != x);
+        if (alone) {
+            EXPECT_EQ(saved.GetFractionAt(x, true), nodes[i].fraction) << "row " << i;
+        }
+        EXPECT_EQ(saved.GetFractionAt(static_cast<double>(i), false), nodes[i].fraction) << "sample view, row " << i;
+    }
 }

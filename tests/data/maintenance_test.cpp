@@ -38,6 +38,14 @@ std::string CopyFixture(const std::string& folder, const std::string& name) {
 
 const RotorVolumeConstants kVolumes = {0.11, 0.05, 0.0016};
 
+SampleRecord Sample(double position, std::initializer_list<std::pair<int, double>> values) {
+    SampleRecord s;
+    s[kSlotPosition] = position;
+    s[kSlotPosition2] = position;
+    for (const auto& [slot, value] : values) s[slot] = value;
+    return s;
+}
+
 }  // namespace
 
 TEST(MaintenanceMergeEvents, MarksMoveBackByTheDeadVolume) {
@@ -215,4 +223,77 @@ TEST(MaintenanceSaveTemp, RescuedFluorescenceRunReadsBack) {
         EXPECT_DOUBLE_EQ(data.GetPositionAt(i), 0.5 * i);
         EXPECT_EQ(data.GetSampleAt(i)->slot[kSlotSampleB], 400 + i) << i;
     }
+}
+
+// A run with 7.87 mm of dead volume between detector and collector, from a
+// slow start point, 7.63 mm fractions: each mark reaches the recording when
+// the collector gets it, 7.87 mm after its boundary. The save and Rescue
+// Lost Data of the run's own temp file (taken as a crash would leave it, and
+// as an older temp file without the shift line) put the marks on the same
+// rows, at the boundaries.
+TEST(MaintenanceSaveTemp, RescuedTempFileCarriesTheMarksOfTheSave) {
+    const std::string folder = FreshTestFolder();
+    const RotorTable rotors = RotorTable::Parse("Beckman\nSW41Ti 12.0 0.0655 3.5\n");
+    FakeRecordingHost host;
+    host.context.rotorTable = &rotors;
+    host.context.hasSession = true;
+    host.mode = 0;
+    host.header.manufacturer = "Beckman", host.header.model = "SW41Ti";
+    host.header.wavelength_a = 260;
+    host.header.start_recording_when = 1;
+    host.run.fraction_distance = 7.63;
+    host.run.num_fractions = 3;
+    host.run.total_distance = 40;
+    constexpr double kDead = 7.87, kFraction = 7.63;
+    host.deadDistance = kDead;
+    // The run's "0" mark where its start reaches the collector, then one mark
+    // per fraction with the volume of the fraction it closes; each a little
+    // after its boundary, as the collector's pulse goes out between samples.
+    constexpr double kLate = 0.02;
+    host.boundaries = {{kDead + kLate, 0, 0.514},
+                       {kDead + kFraction + kLate, 1, 0.5},
+                       {kDead + 2 * kFraction + kLate, 2, 0.5},
+                       {kDead + 3 * kFraction + kLate, 3, 0.5}};
+
+    Recording recording(host);
+    ASSERT_TRUE(recording.StartRecording(platform::JoinPath(folder, "tempFile1.csv"), &host.header));
+    for (int i = 0; i <= 320; ++i)
+        recording.WriteSampleToTempFile(
+            Sample(i * 0.1, {{kSlotSampleA, 1000.0 + i}, {kSlotSourceA, 2000.0}, {kSlotOdA, 0.3}}));
+    std::string temp;
+    ASSERT_TRUE(recording.CopyTempFile(temp));
+    const std::string crashed = platform::JoinPath(folder, "tempFile2.csv");
+    ASSERT_TRUE(platform::AtomicReplace(crashed, temp));
+    const std::string saved = platform::JoinPath(folder, "saved.csv");
+    ASSERT_TRUE(recording.SaveDataFile(saved));
+
+    RecordedUi ui;
+    std::string rescuedPath;
+    ui.answer = platform::JoinPath(folder, "rescued.csv");
+    ASSERT_TRUE(SaveTempFileAsDataFile(crashed, folder, "Choose new filename for lost data", true, rescuedPath, false,
+                                       false, kVolumes, ui.ui));
+
+    auto marks = [](const std::string& path) {
+        DataSet data(path);
+        EXPECT_TRUE(data.m_loaded) << path << ": " << data.GetReadMessage();
+        std::vector<std::pair<int, double>> out;
+        for (const DataSetNode& node : data.Nodes())
+            if (node.fraction >= 0) out.emplace_back(node.fraction, node.sample[kSlotPosition]);
+        return out;
+    };
+    const auto savedMarks = marks(saved);
+    ASSERT_EQ(savedMarks.size(), 4u) << ::testing::PrintToString(savedMarks);
+    for (size_t k = 0; k < savedMarks.size(); ++k) {
+        EXPECT_EQ(savedMarks[k].first, static_cast<int>(k));
+        EXPECT_NEAR(savedMarks[k].second, k * kFraction, 0.1) << "mark " << k << " at its boundary (rows 0.1 mm apart)";
+    }
+    EXPECT_EQ(marks(rescuedPath), savedMarks) << "the rescued file's marks are the saved file's, row for row";
+    EXPECT_EQ(Text(rescuedPath).find("behind their rows"), std::string::npos) << "the shift line is the temp file's";
+
+    // An older temp file (no shift line) is rescued as it was written.
+    const std::string older = platform::JoinPath(folder, "tempFile3.csv");
+    WriteDiskText(older, "Nivora Text Data File: tempFile3.csv\nUser: x\n1, 2, 3.000, 0.1, 4, 0.500\n");
+    ui.answer = platform::JoinPath(folder, "older.csv");
+    ASSERT_TRUE(SaveTempFileAsDataFile(older, folder, "t", true, rescuedPath, false, false, kVolumes, ui.ui));
+    EXPECT_EQ(Text(rescuedPath), "Nivora Text Data File: older.csv\nUser: x\n1, 2, 3.000, 0.1, 4, 0.500\n");
 }

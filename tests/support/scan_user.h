@@ -8,6 +8,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
+#include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -27,9 +29,15 @@ public:
                           box->FirstButton()->click();
                   } else if (auto* dialog = qobject_cast<QFileDialog*>(w)) {
                       ++saveDialogs;
+                      if (atFileDialog) atFileDialog();
+                      std::string chosen = fileName;
+                      if (!fileNames.empty()) {
+                          chosen = fileNames.front();
+                          fileNames.pop_front();
+                      }
                       dialog->setDirectory(QString::fromStdString(folder));
                       if (auto* name = dialog->findChild<QLineEdit*>("fileNameEdit"))
-                          name->setText(QString::fromStdString(fileName));
+                          name->setText(QString::fromStdString(chosen));
                       QMetaObject::invokeMethod(dialog, "accept");
                   }
               },
@@ -45,6 +53,11 @@ public:
     std::vector<std::string> boxes;  // "caption: text" of each box answered
     int saveDialogs = 0;
     std::string noTo;  // boxes of this caption get NO (the second button)
+    // Names for the next file dialogs (a full path picks a file elsewhere);
+    // fileName once they are used up.
+    std::deque<std::string> fileNames;
+    // Runs as a file dialog shows, before it is answered.
+    std::function<void()> atFileDialog;
 
     // How many boxes answered so far began with start ("caption: text").
     int BoxesStartingWith(const std::string& start) const {

@@ -106,6 +106,21 @@ TEST_F(ScanSetupPageTest, DistanceNumberAndVolumeFollowEachOther) {
     EXPECT_NE(page->VolumeWarningText().find("1.3 ml"), std::string::npos);
     page->SetText(F::kMaxVolume, "2.5");
     EXPECT_FALSE(page->Marks().volume);
+
+    // The volume the user set stays when the stop moves; the number follows.
+    page->SetText(F::kVolume, "0.5");
+    EXPECT_EQ(page->Text(F::kNumber), "21");
+    page->SetText(F::kStop, "30");
+    EXPECT_EQ(page->Text(F::kDistance), "2.00");
+    EXPECT_EQ(page->Text(F::kVolume), "0.5");
+    EXPECT_EQ(page->Text(F::kNumber), "15");
+    EXPECT_EQ(page->ActiveField(), F::Active::kVolume);
+    // The slider reporting its thumbs where the fields stand changes nothing.
+    page->SetText(F::kNumber, "4");
+    page->SliderMoved(true, 0.0);
+    page->SliderMoved(false, 30.0);
+    EXPECT_EQ(page->Text(F::kDistance), "7.50");
+    EXPECT_EQ(page->ActiveField(), F::Active::kNumber);
 }
 
 TEST_F(ScanSetupPageTest, SpinsKeepTheirLimits) {
