@@ -88,6 +88,7 @@ void CGraph::DrawSettingsBlock(QPainter& painter, const PrintFrame& f, int w, in
             excludeB = header->dontuse_dual_chanB;
         }
         if (header->model && !header->model->empty()) cell.Draw(painter, Fmt("Rotor: %s", header->model->c_str()));
+        if (header->solute && !header->solute->empty()) cell.Draw(painter, Fmt("Solute: %s", header->solute->c_str()));
         const char* units = header->grad_units == 1 ? "w/w" : header->grad_units == 2 ? "v/v" : "w/v";
         cell.Draw(painter, Fmt("End Points: %.0f-%.0f%% %s", header->grad_pct1, header->grad_pct2, units));
         if (header->samplevolume && !header->samplevolume->empty())
