@@ -117,7 +117,10 @@ public:
     // The "Current Settings" block below the plot; (X0, Y0) where the
     // data-set table starts (left at 0, 0 when the block is not drawn).
     void DrawSettingsBlock(QPainter& painter, const PrintFrame& f, int w, int h, const GraphPrintInfo& info,
-                           GraphPrintHost* host, int& X0, int& Y0);
+                           GraphPrintHost* host, int& X0, int& Y0, int* bottom = nullptr);
+    // Width of the data-set table of this page, its file column as wide as
+    // the longest path (in the painter's font).
+    int TableWidth(QPainter& painter, const PrintFrame& f, const GraphPrintInfo& info, GraphPrintHost* host) const;
     void DrawLiveReadings(QPainter& painter, const PrintFrame& f, GraphPrintHost* host);
     void DrawCalibrationBlock(QPainter& painter, const PrintFrame& f, int x, int y, int w, int h,
                               GraphPrintHost* host);

@@ -69,12 +69,46 @@ PrintFrame PrintFrame::Make(const GraphPrintInfo& info, int Wc, int Hc) {
     return f;
 }
 
+void PrintFrame::FitToPage(const GraphPrintInfo& info, int width, int height, int tableWidth) {
+    const int w = SettingsW(), h = SettingsH();
+    settingsTop = B + 6 * h;
+    if (width <= 0 || height <= 0) return;
+    pageWidth = width;
+    pageHeight = height;
+    // The YY tick labels right of the plot.
+    const int widest = width - L - a / 4 - u - 2;
+    if (widest > 0 && W > widest) {
+        W = widest;
+        R = L + W;
+    }
+    // Settings in up to three columns of eight rows; the table beside them
+    // when the page is wide enough, else under them.
+    const int settingsRight = w / 2 + 4 * w + int(2.25 * w);
+    tableBelow = settingsRight + tableWidth > width;
+    const int tableRows = std::max(1, std::min(info.rowCount, GraphPrintInfo::kRows)) + 1;
+    // Below the plot: tick labels and the X title, the marker legends,
+    // then the settings heading (2h) and eight rows.
+    const int legends = a / 2 + legendLines * (c / 2);
+    const int headingOffset = std::max(6 * h, legends + h / 2);
+    int below = headingOffset + 10 * h;
+    if (tableBelow) below += c + tableRows * c;
+    else below = std::max(below, headingOffset + tableRows * c);
+    below += c / 2;
+    const int tallest = height - T - below;
+    if (tallest > c && H > tallest) {
+        H = tallest;
+        B = T + H;
+    }
+    settingsTop = B + headingOffset;
+}
+
 QPen PrintFrame::SeriesPen(int i) const {
     return QPen(seriesColors[std::clamp(i, 0, 9)], int(S), Qt::SolidLine);
 }
 
 void CGraph::DrawTextInRect(QPainter& painter, const QRect& rect, const QString& text, int flags) {
-    painter.drawText(rect, flags | Qt::TextSingleLine, text);
+    // A text wider than its cell is drawn whole; the layout keeps cells apart.
+    painter.drawText(rect, flags | Qt::TextSingleLine | Qt::TextDontClip, text);
 }
 
 int CGraph::WidestNameWidth(QPainter& painter, const GraphPrintInfo& info) {
@@ -88,6 +122,21 @@ int CGraph::WidestNameWidth(QPainter& painter, const GraphPrintInfo& info) {
 void CGraph::DrawGraphToDC(QPainter& painter, const GraphPrintInfo& info, GraphPrintHost* host) {
     AssignSeriesColors();
     PrintFrame f = PrintFrame::Make(info, width(), height());
+    if (host) {
+        // The plot gives up room to the blocks around it on this page.
+        for (int i = 0;; ++i) {
+            const DataBundle* readout = host->GetPrintedMarkerReadout(i);
+            if (!readout || i >= 64) break;
+            f.legendLines = std::max(f.legendLines, 1 + readout->ValidSlotCount());
+        }
+        painter.save();
+        painter.setFont(f.textFont);
+        const int table = TableWidth(painter, f, info, host);
+        painter.restore();
+        f.FitToPage(info, painter.device()->width(), painter.device()->height(), table);
+    } else {
+        f.settingsTop = f.B + 6 * f.SettingsH();
+    }
     {
         std::lock_guard lock(m_mutex);
         for (int i = 0; i < kSeriesCount; ++i) f.seriesColors[i] = platform::ToQColor(m_series[i].color);
@@ -134,10 +183,14 @@ void CGraph::DrawGraphToDC(QPainter& painter, const GraphPrintInfo& info, GraphP
     PrintAxisTexts(painter, f, info);
 
     // Text blocks around the plot.
-    int X0 = 0, Y0 = 0;
+    int X0 = 0, Y0 = 0, settingsBottom = 0;
     painter.setPen(f.framePen);
-    DrawSettingsBlock(painter, f, int(0.87 * f.u), int(0.65 * f.c), info, host, X0, Y0);
+    DrawSettingsBlock(painter, f, f.SettingsW(), f.SettingsH(), info, host, X0, Y0, &settingsBottom);
     painter.setFont(f.textFont);
+    if (f.tableBelow && settingsBottom > 0) {
+        X0 = f.SettingsW() / 2;
+        Y0 = settingsBottom + f.c;
+    }
     if (info.rowCount >= 2) {
         if (host && host->HasOverlayDataSet()) PrintOverlayTable(painter, f, info, host, X0, Y0);
         else PrintCompareTable(painter, f, info, host, X0, Y0);
