@@ -16,6 +16,8 @@
 #include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
+#include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <filesystem>
 #include <functional>
@@ -363,4 +365,112 @@ TEST_F(ViewerPrint, AnOverlaysValuesReachTheMarkersAndThePrintout) {
           std::string("X-axis"), std::string("Y-axis"), std::string("0 samples"), std::string("Cursor: ")})
         EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
     SaveShot(*page_->PageWindow(), "overlay_on_file.png");
+}
+
+namespace {
+
+// The words of a PDF page with their boxes, as pdftotext -bbox gives them.
+struct PdfWord {
+    double xMin, yMin, xMax, yMax;
+    std::string text;
+};
+struct PdfPage {
+    double width = 0, height = 0;
+    std::vector<PdfWord> words;
+};
+
+PdfPage ReadPdfWords(const std::string& pdf) {
+    QProcess extract;
+    extract.start("pdftotext", {"-bbox", QString::fromStdString(pdf), "-"});
+    EXPECT_TRUE(extract.waitForFinished(30000));
+    const std::string html = extract.readAllStandardOutput().toStdString();
+    PdfPage page;
+    auto number = [&](size_t at, const char* key) {
+        const size_t k = html.find(key, at);
+        return k == std::string::npos ? 0.0 : std::atof(html.c_str() + k + std::strlen(key));
+    };
+    const size_t pageAt = html.find("<page ");
+    if (pageAt != std::string::npos) {
+        page.width = number(pageAt, "width=\"");
+        page.height = number(pageAt, "height=\"");
+    }
+    for (size_t at = html.find("<word "); at != std::string::npos; at = html.find("<word ", at + 1)) {
+        PdfWord w{number(at, "xMin=\""), number(at, "yMin=\""), number(at, "xMax=\""), number(at, "yMax=\""), {}};
+        const size_t open = html.find('>', at), close = html.find("</word>", at);
+        if (open == std::string::npos || close == std::string::npos) break;
+        w.text = html.substr(open + 1, close - open - 1);
+        page.words.push_back(w);
+    }
+    return page;
+}
+
+std::string PageText(const PdfPage& page) {
+    std::string text;
+    for (const PdfWord& w : page.words) text += w.text + " ";
+    return text;
+}
+
+}  // namespace
+
+// The printed page of one file, and of a file with its overlay, on Letter
+// and A4 in both orientations: every block is there, on the page, whole
+// (its longest texts too) and apart from the others (no two words share
+// ink). Pictures of the pages go to test-output/viewer_channels/.
+TEST_F(ViewerPrint, EveryPrintedBlockIsWholeAndApartOnEveryPage) {
+    ASSERT_NO_FATAL_FAILURE(Open("dual_uv_254_405.csv"));
+    ClickGraph(0.45);
+    ASSERT_GE(page_->Markers().Count(), 1);
+    struct Paper {
+        const char* name;
+        QPageSize::PageSizeId size;
+        QPageLayout::Orientation orientation;
+    } papers[] = {{"letter_landscape", QPageSize::Letter, QPageLayout::Landscape},
+                  {"letter_portrait", QPageSize::Letter, QPageLayout::Portrait},
+                  {"a4_landscape", QPageSize::A4, QPageLayout::Landscape},
+                  {"a4_portrait", QPageSize::A4, QPageLayout::Portrait}};
+    for (bool overlay : {false, true}) {
+        if (overlay) {
+            answers_.paths.push_back(kFixtures + "layout01_distance_dual_od.csv");
+            answers_.Run([&] { page_->PageWindow()->ControlAs<QPushButton>(GraphPageOverlay::kIdOverlayButton)->click(); });
+            ASSERT_TRUE(page_->Overlay().HasOverlay());
+        }
+        for (const Paper& p : papers) {
+            const std::string name = std::string(overlay ? "overlay_" : "single_") + p.name;
+            SCOPED_TRACE(name);
+            PrintToPdf(name, p.orientation, p.size);
+            const std::string pdf = JoinPath(kShots, name + ".pdf");
+            const PdfPage page = ReadPdfWords(pdf);
+            ASSERT_GT(page.words.size(), 20u);
+            const std::string text = PageText(page);
+            std::vector<std::string> expected = {"Current Settings", "Version: ", "Wavelength B: 405 nm", "Filename",
+                                                 "dual_uv_254_405.csv", "Calibration", "Sample A Zero: 12.0",
+                                                 "Source B Zero: 16.5", "Cursor: ", "mm"};
+            if (overlay)
+                for (const char* more : {"OVERLAY: layout01_distance_dual_od", "layout01_distance_dual_od.csv",
+                                         "Offset", "Scale"})
+                    expected.push_back(more);
+            for (const std::string& e : expected) EXPECT_NE(text.find(e), std::string::npos) << e << "\n" << text;
+            for (size_t i = 0; i < page.words.size(); ++i) {
+                const PdfWord& a = page.words[i];
+                EXPECT_TRUE(a.xMin >= 0 && a.yMin >= 0 && a.xMax <= page.width && a.yMax <= page.height)
+                    << a.text << " leaves the page";
+                for (size_t j = i + 1; j < page.words.size(); ++j) {
+                    const PdfWord& b = page.words[j];
+                    const double w = std::min(a.xMax, b.xMax) - std::max(a.xMin, b.xMin);
+                    const double h = std::min(a.yMax, b.yMax) - std::max(a.yMin, b.yMin);
+                    EXPECT_FALSE(w > 0.5 && h > 0.5 * std::min(a.yMax - a.yMin, b.yMax - b.yMin))
+                        << "\"" << a.text << "\" on \"" << b.text << "\"";
+                }
+            }
+            QProcess picture;
+            picture.start("pdftoppm", {"-png", "-r", "60", "-singlefile", QString::fromStdString(pdf),
+                                       QString::fromStdString(JoinPath(kShots, name))});
+            EXPECT_TRUE(picture.waitForFinished(30000));
+        }
+        // The saved image of the same page.
+        const std::string image = JoinPath(kShots, std::string(overlay ? "overlay" : "single") + "_image.png");
+        page_->Print().SetPathChooser([&](QWidget*) -> std::optional<std::string> { return image; });
+        answers_.Run([&] { page_->PageWindow()->ControlAs<QPushButton>(1028)->click(); });
+        EXPECT_EQ(QImage(QString::fromStdString(image)).size(), QSize(1100, 850));
+    }
 }
