@@ -262,7 +262,8 @@ bool DataFileViewer::OpenDataFile(const std::string& path) {
     ResetDataMarkers();
     // The file shown so far goes before the next one is read.
     RunState& run = m_page.Run();
-    if (run.DataFile(0)) {
+    const bool fileShown = run.DataFile(0) != nullptr;
+    if (fileShown) {
         run.SetDataFile(0, nullptr);
         SetStatusText(std::string());
     }
@@ -278,7 +279,7 @@ bool DataFileViewer::OpenDataFile(const std::string& path) {
         // An export file opens in a Compare Data Sets window; this page
         // shows the live side again (a file shown before parked it).
         busy.reset();
-        if (!m_page.Intake().Session()) ResumeLiveSide();
+        if (fileShown || (!m_page.Intake().Session() && m_page.Intake().HasParkedSession())) ResumeLiveSide();
         m_page.Compare().OpenExportInCompareWindow(std::move(file));
         return true;
     }
@@ -289,7 +290,7 @@ bool DataFileViewer::OpenDataFile(const std::string& path) {
         ShowControl(kIdFocusButton, true);
         ShowControl(kIdResetButton, true);
         // Nothing is shown now: a parked session goes back to work.
-        if (!m_page.Intake().Session()) ResumeLiveSide();
+        if (fileShown || (!m_page.Intake().Session() && m_page.Intake().HasParkedSession())) ResumeLiveSide();
         m_page.PageWindow()->update();
         return false;
     }

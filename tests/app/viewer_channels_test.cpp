@@ -206,6 +206,18 @@ TEST_F(ViewerChannels, FilesOfOtherModesShowTheirOwnBoxesAndLabels) {
     EXPECT_EQ(VisibleBoxes(*page_), liveBoxes);
     EXPECT_EQ(BoxText(*page_, 1008), liveAbsA);
     EXPECT_TRUE(page_->PageWindow()->Control(kIdRefreshButton)->isEnabled());
+
+    // An export file after a plain one: the export goes to the compare
+    // window and this page is the station's live page again.
+    Menu(ID_FILE_OPEN_DATA_FILE, Copy("dual_uv_254_405.csv"));
+    ASSERT_NE(page_->Run().DataFile(0), nullptr);
+    ASSERT_FALSE(Live());
+    Menu(ID_FILE_OPEN_DATA_FILE, Copy("export_tarvolin.csv"));
+    EXPECT_EQ(page_->Run().DataFile(0), nullptr);
+    EXPECT_NE(page_->PartnerWindow(), nullptr);
+    EXPECT_TRUE(GuiWait([&] { return Live(); }, 10000));
+    EXPECT_EQ(VisibleBoxes(*page_), liveBoxes);
+    EXPECT_TRUE(page_->PageWindow()->Control(kIdRefreshButton)->isEnabled());
 }
 
 namespace {
