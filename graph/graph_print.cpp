@@ -88,7 +88,7 @@ void PrintFrame::FitToPage(const GraphPrintInfo& info, int width, int height, in
     const int tableRows = std::max(1, std::min(info.rowCount, GraphPrintInfo::kRows)) + 1;
     // Below the plot: tick labels and the X title, the marker legends,
     // then the settings heading (2h) and eight rows.
-    const int legends = a / 2 + legendLines * (c / 2);
+    const int legends = a / 2 + c + legendLines * (c / 2);
     const int headingOffset = std::max(6 * h, legends + h / 2);
     int below = headingOffset + 10 * h;
     if (tableBelow) below += c + tableRows * c;
@@ -309,7 +309,8 @@ void CGraph::PrintCursors(QPainter& painter, const PrintFrame& f, const GraphPri
     for (int i = 0; i < n; ++i) {
         DataBundle* readout = host ? host->GetPrintedMarkerReadout(i) : nullptr;
         if (!readout) continue;
-        readout->SetLegendOrigin(f.L + columns[i], f.B + f.a / 2);
+        // Under the X title, which shares the first line's height otherwise.
+        readout->SetLegendOrigin(f.L + columns[i], f.B + f.a / 2 + f.c);
         readout->SetLegendTitle(texts[i]);
         readout->DrawLegend(painter, overlay ? int(0.8 * f.b) : int(0.5 * f.b), f.c / 2, int(0.1 * f.b));
     }
