@@ -70,6 +70,8 @@ public:
     void SetEventMarks(int series, bool asFractionMarks, double markHeight, double xOffset,
                        bool enabled, GraphHost* page);
     bool EventMarksOn() const { return m_eventMarksOn; }
+    // The series is drawn as labelled fraction marks (not as a trace).
+    bool DrawsFractionMarks(int series) const;
     double EventMarkShift() const { return m_eventMarkShift; }
     void SetCursors(bool show, const std::vector<double>& positions);
     void BeginAlignRect(int x, int y);

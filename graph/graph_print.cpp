@@ -75,6 +75,11 @@ void PrintFrame::FitToPage(const GraphPrintInfo& info, int width, int height, in
     if (width <= 0 || height <= 0) return;
     pageWidth = width;
     pageHeight = height;
+    // The band above the plot holds its titles and the calibration rows.
+    if (topBand > T) {
+        T = topBand;
+        B = T + H;
+    }
     // The YY tick labels right of the plot.
     const int widest = width - L - a / 4 - u - 2;
     if (widest > 0 && W > widest) {
@@ -83,14 +88,14 @@ void PrintFrame::FitToPage(const GraphPrintInfo& info, int width, int height, in
     }
     // Settings in up to three columns of eight rows; the table beside them
     // when the page is wide enough, else under them.
-    const int settingsRight = w / 2 + 4 * w + int(2.25 * w);
+    const int settingsRight = w / 2 + 4 * w + int(2.25 * w) + 2 * w;  // columns widen with their texts
     tableBelow = settingsRight + tableWidth > width;
     const int tableRows = std::max(1, std::min(info.rowCount, GraphPrintInfo::kRows)) + 1;
     // Below the plot: tick labels and the X title, the marker legends,
     // then the settings heading (2h) and eight rows.
     const int legends = a / 2 + c + legendLines * (c / 2);
     const int headingOffset = std::max(6 * h, legends + h / 2);
-    int below = headingOffset + 10 * h;
+    int below = headingOffset + 2 * h + 8 * std::max(h, settingsStep);
     if (tableBelow) below += c + tableRows * c;
     else below = std::max(below, headingOffset + tableRows * c);
     below += c / 2;
@@ -133,6 +138,19 @@ void CGraph::DrawGraphToDC(QPainter& painter, const GraphPrintInfo& info, GraphP
         painter.setFont(f.textFont);
         const int table = TableWidth(painter, f, info, host);
         painter.restore();
+        // Above the plot: the titles, their legend and the calibration rows.
+        painter.save();
+        painter.setFont(f.textFont);
+        const int line = std::max(f.c / 2, painter.fontMetrics().height());
+        painter.setFont(f.boldFont);
+        const int bold = std::max(f.c, painter.fontMetrics().height());
+        painter.restore();
+        double zeros[6] = {};
+        const int calibration = host->GetZeroValues(zeros) ? bold + 6 * line : 0;
+        f.settingsStep = std::max(f.SettingsH(), line);
+        f.titleStep = bold;
+        const int titles = info.rowCount >= 2 ? std::max(info.seriesCount, 2) * bold + bold : 2 * bold;
+        f.topBand = std::max(calibration, titles) + f.a / 4 + f.c + f.c / 2;
         f.FitToPage(info, painter.device()->width(), painter.device()->height(), table);
     } else {
         f.settingsTop = f.B + 6 * f.SettingsH();
@@ -187,7 +205,15 @@ void CGraph::DrawGraphToDC(QPainter& painter, const GraphPrintInfo& info, GraphP
     painter.setPen(f.framePen);
     DrawSettingsBlock(painter, f, f.SettingsW(), f.SettingsH(), info, host, X0, Y0, &settingsBottom);
     painter.setFont(f.textFont);
-    if (f.tableBelow && settingsBottom > 0) {
+    // A table that would leave the page beside the settings goes under them.
+    int tableWidth = 0;
+    if (host) {
+        painter.save();
+        painter.setFont(f.textFont);
+        tableWidth = TableWidth(painter, f, info, host);
+        painter.restore();
+    }
+    if ((f.tableBelow || (f.pageWidth > 0 && X0 + tableWidth > f.pageWidth)) && settingsBottom > 0) {
         X0 = f.SettingsW() / 2;
         Y0 = settingsBottom + f.c;
     }

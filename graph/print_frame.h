@@ -27,6 +27,9 @@ struct PrintFrame {
     int settingsTop = 0;                // the "Current Settings" heading
     bool tableBelow = false;            // the data-set table under the settings, not beside them
     int legendLines = 0;                // lines of the tallest marker legend under the plot
+    int topBand = 0;                    // room the blocks above the plot need
+    int settingsStep = 0;               // a settings row: h, or the text's height when taller
+    int titleStep = 0;                  // a title line over the plot: c, or the bold text's height
 
     // controlWidth / controlHeight: the graph control on the screen.
     static PrintFrame Make(const GraphPrintInfo& info, int controlWidth, int controlHeight);

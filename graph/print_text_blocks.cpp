@@ -5,6 +5,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <vector>
 
@@ -52,16 +53,18 @@ struct SettingsCells {
     // Draws the gathered rows; the bottom of the tallest column.
     int Flush(QPainter& painter) {
         const QFontMetrics metrics = painter.fontMetrics();
+        const int step = std::max(h, metrics.height());  // rows apart at any font size
         int colLeft = left, bottom = firstTop;
         for (size_t first = 0; first < rows.size(); first += 8) {
             const size_t last = std::min(rows.size(), first + 8);
             int colRight = colLeft;
             for (size_t i = first; i < last; ++i) {
-                const int cellTop = firstTop + int(i - first) * h;
+                const int cellTop = firstTop + int(i - first) * step;
                 const int right = colLeft + std::max(rows[i].second, metrics.horizontalAdvance(rows[i].first) + w / 8);
-                CGraph::DrawTextInRect(painter, PrintRect(colLeft, cellTop, right, cellTop + h), rows[i].first, kLeft);
+                CGraph::DrawTextInRect(painter, PrintRect(colLeft, cellTop, right, cellTop + step), rows[i].first,
+                                       kLeft);
                 colRight = std::max(colRight, right);
-                bottom = std::max(bottom, cellTop + h);
+                bottom = std::max(bottom, cellTop + step);
             }
             X0 = colRight;
             colLeft = std::max(colLeft + 2 * w, colRight + w / 8);
@@ -102,8 +105,19 @@ QString FitPath(const QFontMetrics& metrics, const std::string& path, int width)
 
 int CGraph::TableWidth(QPainter& painter, const PrintFrame& f, const GraphPrintInfo& info,
                        GraphPrintHost* host) const {
-    const TableColumns t = ColumnsOf(f, info, host && host->HasOverlayDataSet());
-    return t.before + std::max(t.nominal, WidestPath(painter.fontMetrics(), info) + f.c / 2) + t.after;
+    const bool overlay = host && host->HasOverlayDataSet();
+    const TableColumns t = ColumnsOf(f, info, overlay);
+    const QFontMetrics metrics = painter.fontMetrics();
+    int after = t.after;
+    if (overlay) {
+        // Date, time and the four columns as wide as their texts.
+        auto fit = [&](int nominal, const char* text) {
+            return std::max(nominal, metrics.horizontalAdvance(QString(text)) + f.c / 2);
+        };
+        after = f.u / 4 + fit(int(0.85 * f.u), "2026-12-31") + fit(int(0.85 * f.u), "23:59:59") + f.u / 2 +
+                4 * fit(f.u, "-00000 samples");
+    }
+    return t.before + std::max(t.nominal, WidestPath(metrics, info) + f.c / 2) + after;
 }
 
 void CGraph::DrawSettingsBlock(QPainter& painter, const PrintFrame& f, int w, int h, const GraphPrintInfo& info,
@@ -246,7 +260,7 @@ void CGraph::DrawCalibrationBlock(QPainter& painter, const PrintFrame& f, int x,
         const int rows = (mode != 1 ? 2 : 0) + (mode == 2 ? 2 : 0) + (page.IsFluorescenceMode() ? 1 : 0) +
                          (mode == 4 ? 1 : 0);
         const int needed = h + rows * std::max(h / 2, painter.fontMetrics().height());
-        y = std::max(0, std::min(y, f.T - 4 - needed));
+        y = std::max(0, std::min(y, f.T - f.a / 4 - f.c - 4 - needed));
     }
     painter.setFont(f.boldFont);
     DrawTextInRect(painter, PrintRect(x, y, x + w, y + h), "Calibration", kLeft);
@@ -278,8 +292,9 @@ void CGraph::PrintSingleTable(QPainter& painter, const PrintFrame& f, const Grap
     const QFontMetrics metrics = painter.fontMetrics();
     const int fileWidth = FileColumnWidth(metrics, f, info, ColumnsOf(f, info, false), X0);
     const int fileRight = X0 + fileWidth;
-    const int dateLeft = fileRight + u / 2, dateRight = int(dateLeft + 0.85 * u);
-    const int timeRight = int(dateRight + 0.85 * u);
+    const int dateLeft = fileRight + u / 2;
+    const int dateRight = dateLeft + std::max(int(0.85 * u), metrics.horizontalAdvance(Text(info.dates[0])) + u / 4);
+    const int timeRight = dateRight + std::max(int(0.85 * u), metrics.horizontalAdvance(Text(info.times[0])) + u / 4);
     DrawTextInRect(painter, PrintRect(X0, Y0, fileRight, Y0 + c), "Filename", kLeft);
     DrawTextInRect(painter, PrintRect(dateLeft, Y0, dateRight, Y0 + c), "Date", kLeft);
     DrawTextInRect(painter, PrintRect(dateRight, Y0, timeRight, Y0 + c), "Time", kLeft);
@@ -303,31 +318,49 @@ void CGraph::PrintOverlayTable(QPainter& painter, const PrintFrame& f, const Gra
     painter.setPen(QPen(Qt::black));
     painter.setFont(f.textFont);
     const QFontMetrics metrics = painter.fontMetrics();
-    const int fileWidth = FileColumnWidth(metrics, f, info, ColumnsOf(f, info, true), X0);
+    // Columns as wide as their texts, at least the nominal widths.
+    auto fit = [&](int nominal, std::initializer_list<QString> texts) {
+        int width = nominal;
+        for (const QString& t : texts) width = std::max(width, metrics.horizontalAdvance(t) + c / 2);
+        return width;
+    };
+    static const char* kUpper[4] = {"X-axis", "X-axis", "Y-axis", "Y-axis"};
+    static const char* kLower[4] = {"Offset", "Scale", "Offset", "Scale"};
+    std::array<QString, 4> cells[2];
+    for (int r = 0; r < 2; ++r)
+        cells[r] = {r == 0 ? QString("0 samples") : Fmt("%.0f samples", info.xOffsets[1]),
+                    Fmt("%.3f", info.xGains[r]), Fmt("%.0f", info.yOffsets[r]), Fmt("%.2f", info.yGains[r])};
+    const int dateWidth = fit(int(0.85 * u), {Text(info.dates[0]), Text(info.dates[1])}) + u / 4;
+    const int timeWidth = fit(int(0.85 * u), {Text(info.times[0]), Text(info.times[1])}) + u / 4;
+    std::array<int, 4> columnWidth{};
+    int after = u / 4 + dateWidth + timeWidth;
+    for (int k = 0; k < 4; ++k) after += columnWidth[k] = fit(u, {cells[0][k], cells[1][k], kUpper[k], kLower[k]});
+    int fileWidth = std::max(int(3.5 * u), WidestPath(metrics, info) + c / 2);
+    if (f.pageWidth > 0) fileWidth = std::min(fileWidth, std::max(f.pageWidth - X0 - after - 2, u));
     const int fileRight = X0 + fileWidth;
-    const int dateLeft = fileRight + u / 4, dateRight = int(dateLeft + 0.85 * u);
-    const int timeRight = int(dateRight + 0.85 * u);
+    const int dateLeft = fileRight + u / 4;
+    const int dateRight = dateLeft + dateWidth;
+    const int timeRight = dateRight + timeWidth;
     DrawTextInRect(painter, PrintRect(X0, Y0, fileRight, Y0 + c), "Filename", kLeft);
     DrawTextInRect(painter, PrintRect(dateLeft, Y0, dateRight, Y0 + c), "Date", kLeft);
     DrawTextInRect(painter, PrintRect(dateRight, Y0, timeRight, Y0 + c), "Time", kLeft);
-    static const char* kUpper[4] = {"X-axis", "X-axis", "Y-axis", "Y-axis"};
-    static const char* kLower[4] = {"Offset", "Scale", "Offset", "Scale"};
+    std::array<int, 5> columnLeft{};
+    columnLeft[0] = timeRight;
+    for (int k = 0; k < 4; ++k) columnLeft[k + 1] = columnLeft[k] + columnWidth[k];
+    // Two header lines a line of the font apart.
+    const int line = std::max(c / 2, metrics.height());
     for (int k = 0; k < 4; ++k) {
-        const int l = timeRight + k * u;
-        DrawTextInRect(painter, PrintRect(l, Y0 - c / 2 + 5, l + u, Y0 + 5), kUpper[k], kLeft);
-        DrawTextInRect(painter, PrintRect(l, Y0 + 5, l + u, Y0 + 5 + c / 2), kLower[k], kLeft);
+        const int l = columnLeft[k], r = columnLeft[k + 1];
+        DrawTextInRect(painter, PrintRect(l, Y0 + 5 - line, r, Y0 + 5), kUpper[k], kLeft);
+        DrawTextInRect(painter, PrintRect(l, Y0 + 5, r, Y0 + 5 + line), kLower[k], kLeft);
     }
     for (int r = 0; r < 2; ++r) {
-        const int top = Y0 + (r + 1) * c, bottom = top + c;
+        const int top = Y0 + (r + 1) * c + (line > c / 2 ? line - c / 2 : 0), bottom = top + c;
         DrawTextInRect(painter, PrintRect(X0, top, fileRight, bottom), FitPath(metrics, info.paths[r], fileWidth), kRight);
         DrawTextInRect(painter, PrintRect(dateLeft, top, dateRight, bottom), Text(info.dates[r]), kLeft);
         DrawTextInRect(painter, PrintRect(dateRight, top, timeRight, bottom), Text(info.times[r]), kLeft);
-        const QString cells[4] = {r == 0 ? QString("0 samples") : Fmt("%.0f samples", info.xOffsets[1]),
-                                  Fmt("%.3f", info.xGains[r]), Fmt("%.0f", info.yOffsets[r]),
-                                  Fmt("%.2f", info.yGains[r])};
         for (int k = 0; k < 4; ++k)
-            DrawTextInRect(painter, PrintRect(timeRight + k * u, top, timeRight + (k + 1) * u, bottom), cells[k],
-                           kLeft);
+            DrawTextInRect(painter, PrintRect(columnLeft[k], top, columnLeft[k + 1], bottom), cells[r][k], kLeft);
     }
 
     // Legend of the trace shown against the overlay.
@@ -336,13 +369,18 @@ void CGraph::PrintOverlayTable(QPainter& painter, const PrintFrame& f, const Gra
     else if (page.IsTraceShown(5) || page.IsTraceShown(3)) current = 1, overlay = 4;
     else if (page.IsTraceShown(7)) current = 2, overlay = 5;
     const int left = (f.L + f.R) / 2 - 3 * u;
-    int top = f.T / 2 - (info.seriesCount * c) / 2;
+    // Lines a bold text's height apart.
+    const int step = std::max(c, f.titleStep);
+    int top = std::max(0, f.T / 2 - (info.seriesCount * step) / 2);
     painter.setFont(f.boldFont);
-    DrawTextInRect(painter, PrintRect(left, top, left + 6 * u, top + c), Text(info.names[0]), kCentre);
+    DrawTextInRect(painter, PrintRect(left, top, left + 6 * u, top + step), Text(info.names[0]), kCentre);
     const int w2 = WidestNameWidth(painter, info);
-    DrawCalibrationBlock(painter, f, (f.L + f.R) / 2 + 3 * u, top - c, 2 * u, c, host);
+    // Left of the titles: their strokes and trace labels take the right.
+    DrawCalibrationBlock(painter, f, std::max(c / 2, (f.L + f.R) / 2 - w2 / 2 - u / 2 - 2 * u), top - c, 2 * u, c,
+                         host);
+    painter.setFont(f.boldFont);
     const int sx = (f.L + f.R) / 2 + u / 4 + w2 / 2;
-    int sy = top + c / 2;
+    int sy = top + step / 2;
     QString label;
     if (info.seriesCount > 2) {
         if (page.IsTraceShown(2)) label = "(Abs A)";
@@ -353,20 +391,20 @@ void CGraph::PrintOverlayTable(QPainter& painter, const PrintFrame& f, const Gra
         painter.drawLine(sx, sy, sx + u / 2, sy);
         painter.setPen(QPen(Qt::black));
         if (!text.isEmpty())
-            DrawTextInRect(painter, PrintRect(int(sx + 0.75 * u), top, int(sx + 0.75 * u + 1.5 * u), top + c), text,
+            DrawTextInRect(painter, PrintRect(int(sx + 0.75 * u), top, int(sx + 0.75 * u + 1.5 * u), top + step), text,
                            kLeft);
     };
     strokeLine(current, label);
-    top += c;
-    sy += c;
-    DrawTextInRect(painter, PrintRect(left, top, left + 6 * u, top + c), Text(info.names[1]), kCentre);
+    top += step;
+    sy += step;
+    DrawTextInRect(painter, PrintRect(left, top, left + 6 * u, top + step), Text(info.names[1]), kCentre);
     painter.setFont(f.textFont);
     strokeLine(overlay, label);
     if (info.seriesCount > 2) {
         for (int r = 0; r < 2; ++r) {
-            top += c;
-            sy += c;
-            DrawTextInRect(painter, PrintRect(left, top, left + 6 * u, top + c), Text(info.names[r]), kCentre);
+            top += step;
+            sy += step;
+            DrawTextInRect(painter, PrintRect(left, top, left + 6 * u, top + step), Text(info.names[r]), kCentre);
             strokeLine(r == 0 ? 2 : 5, "(AbsA/AbsB)");
         }
     }
@@ -378,9 +416,10 @@ void CGraph::PrintCompareTable(QPainter& painter, const PrintFrame& f, const Gra
     const int rows = std::min(info.rowCount, GraphPrintInfo::kRows);
     painter.setPen(QPen(Qt::black));
     painter.setFont(f.textFont);
+    const int line = std::max(c / 2, painter.fontMetrics().height());
     auto twoLine = [&](int l, int r, const char* upper, const char* lower) {
-        DrawTextInRect(painter, PrintRect(l, Y0, r, Y0 + c / 2), upper, kLeft);
-        DrawTextInRect(painter, PrintRect(l, Y0 + c / 2, r, Y0 + c), lower, kLeft);
+        DrawTextInRect(painter, PrintRect(l, Y0 + c - 2 * line, r, Y0 + c - line), upper, kLeft);
+        DrawTextInRect(painter, PrintRect(l, Y0 + c - line, r, Y0 + c), lower, kLeft);
     };
     auto rowRect = [&](int l, int r, int i) { return PrintRect(l, Y0 + (i + 1) * c, r, Y0 + (i + 2) * c); };
     const int narrow = int(0.85 * u);

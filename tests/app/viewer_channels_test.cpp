@@ -188,7 +188,7 @@ TEST_F(ViewerChannels, FilesOfOtherModesShowTheirOwnBoxesAndLabels) {
         EXPECT_EQ(CheckedBoxes(*page_), c.checked);
         for (const auto& [id, text] : c.labels) EXPECT_EQ(BoxText(*page_, id), text) << id;
         EXPECT_TRUE(page_->Graph().HasSeriesData(c.traceSlot));
-        EXPECT_TRUE(page_->Graph().EventMarksOn()) << "the file's marks are fraction marks";
+        EXPECT_TRUE(page_->Graph().DrawsFractionMarks(CGraph::kMarksSeries)) << "the file's marks are fraction marks";
         // A position scan: the units of distance.
         EXPECT_EQ(LabelText(*page_, 1712), "POSITION");
         SaveShot(*page_->PageWindow(), c.shot);
@@ -326,7 +326,7 @@ TEST_F(ViewerPrint, PositionAxisPrintsTheScreensElevenTicks) {
         SCOPED_TRACE(c.file);
         ASSERT_NO_FATAL_FAILURE(Open(c.file));
         ASSERT_EQ(page_->Axis().XAxisType(), 1);
-        EXPECT_TRUE(page_->Graph().EventMarksOn());
+        EXPECT_TRUE(page_->Graph().DrawsFractionMarks(CGraph::kMarksSeries));
         const std::vector<std::string> screen = page_->Axes().TickTexts(GraphPageAxes::TickSet::kPosition);
         ASSERT_EQ(screen.size(), 11u);
         EXPECT_EQ(screen.front(), c.first);
@@ -484,5 +484,6 @@ TEST_F(ViewerPrint, EveryPrintedBlockIsWholeAndApartOnEveryPage) {
         page_->Print().SetPathChooser([&](QWidget*) -> std::optional<std::string> { return image; });
         answers_.Run([&] { page_->PageWindow()->ControlAs<QPushButton>(1028)->click(); });
         EXPECT_EQ(QImage(QString::fromStdString(image)).size(), QSize(1100, 850));
+        answers_.boxes.clear();
     }
 }
