@@ -158,7 +158,6 @@ void DataBundle::DrawLegend(QPainter& painter, int w, int h, int s) const {
         if (const DataBundleSlot* slot = GetSlot(i); slot && slot->valid && !slot->name.empty())
             w = std::max(w, metrics.horizontalAdvance(QString::fromStdString(
                                 slot->name + LegendValueText(slot->name, slot->value))) + 4);
-    h = std::max(h, metrics.height());  // lines apart at any font size
     QRect r(m_legendOrigin.x() - w / 2, m_legendOrigin.y(), w, h);
     if (!m_legendTitle.isEmpty()) {
         painter.drawText(r, Qt::AlignHCenter | Qt::AlignVCenter | Qt::TextSingleLine, m_legendTitle);

@@ -338,7 +338,9 @@ void CGraph::PrintCursors(QPainter& painter, const PrintFrame& f, const GraphPri
         // Under the X title, which shares the first line's height otherwise.
         readout->SetLegendOrigin(f.L + columns[i], f.B + f.a / 2 + f.c);
         readout->SetLegendTitle(texts[i]);
-        readout->DrawLegend(painter, overlay ? int(0.8 * f.b) : int(0.5 * f.b), f.c / 2, int(0.1 * f.b));
+        // Lines a line of the font apart at any font size.
+        readout->DrawLegend(painter, overlay ? int(0.8 * f.b) : int(0.5 * f.b),
+                            std::max(f.c / 2, painter.fontMetrics().height()), int(0.1 * f.b));
     }
 }
 
