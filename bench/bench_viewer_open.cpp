@@ -4,11 +4,18 @@
 // traces handed to the plot control and one paint of the page. Target:
 // under 0.5 s. The file reading alone is BM_LoadDataSet of
 // bench_data_reader (the same file).
+//
+// BM_OpenAsTheUserTimesIt is the same open as the user meets it: the page
+// shown at its size, the menu command, its file dialog answered, timed from
+// the dialog's OK until the page has painted the file.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QPixmap>
 #include <cstdlib>
 #include <string>
@@ -17,13 +24,17 @@
 #include "data/data_set.h"
 #include "graph/graph.h"
 #include "graphpage/data_file_viewer.h"
+#include "graphpage/graph_page_template.h"
+#include "graphpage/graph_page_widgets.h"
 #include "graphpage/graph_page_window.h"
 #include "graphpage/run_state.h"
 #include "graphpage/tarvolin_dlg.h"
 #include "platform/c_locale.h"
 #include "platform/file_system.h"
+#include "platform/modal.h"
 #include "platform/text_file.h"
 #include "tests/support/current_folder.h"
+#include "tests/support/modal_driver.h"
 #include "tests/support/qt_app.h"
 
 namespace {
@@ -73,7 +84,53 @@ void BM_OpenMillionRowFileOnThePage(benchmark::State& state) {
     platform::RemoveFolderTree(folder);
 }
 
+void BM_OpenAsTheUserTimesIt(benchmark::State& state) {
+    EnsureQtApp();
+    const char* base = platform::FolderExists("/dev/shm") ? "/dev/shm" : "/tmp";
+    const std::string folder = platform::JoinPath(base, "bench_viewer_user_" + std::to_string(::getpid()));
+    platform::MakeFolders(folder);
+    platform::CopyFile(platform::JoinPath(RESOURCES_DIR, "prefs.cfg"), platform::JoinPath(folder, "prefs.cfg"), true);
+    const std::string path = WriteFile(folder);
+    ScopedCurrentFolder in(folder);
+    RegisterProgramParts();
+    std::unique_ptr<CTarvolinDlg> page;
+    {
+        ModalDriver driver([](QWidget* w) { w->close(); });
+        page = MakeGraphPage();
+        page->PageWindow()->resize(1100, 800);
+        page->PageWindow()->show();
+        platform::PumpEvents(3000, [] { return !QApplication::activeModalWidget(); });
+    }
+    QElapsedTimer clock;
+    for (auto _ : state) {
+        {
+            ModalDriver driver([&](QWidget* w) {
+                auto* dialog = qobject_cast<QFileDialog*>(w);
+                if (!dialog) {
+                    w->close();
+                    return;
+                }
+                dialog->setDirectory(QString::fromStdString(folder));
+                if (auto* edit = dialog->findChild<QLineEdit*>("fileNameEdit")) edit->setText("million.csv");
+                clock.start();
+                QMetaObject::invokeMethod(dialog, "accept");
+            });
+            page->Widgets().OnMenuCommand(ID_FILE_OPEN_DATA_FILE);
+            // The posted paints and axis labels run too: the user sees the trace then.
+            page->PageWindow()->repaint();
+            QApplication::processEvents();
+        }
+        state.SetIterationTime(clock.nsecsElapsed() / 1e9);
+        if (!page->Run().DataFile(0)) state.SkipWithError("open failed");
+        page->Viewer().OnCloseDataFile();
+    }
+    state.counters["rows"] = kRows;
+    page.reset();
+    platform::RemoveFolderTree(folder);
+}
+
 }  // namespace
 
+BENCHMARK(BM_OpenAsTheUserTimesIt)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 BENCHMARK(BM_OpenMillionRowFileOnThePage)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK_MAIN();

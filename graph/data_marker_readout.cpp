@@ -1,5 +1,7 @@
 #include "graph/data_marker_readout.h"
 
+#include <QFontMetrics>
+
 #include <QMouseEvent>
 #include <QPainter>
 #include <algorithm>
@@ -149,6 +151,13 @@ std::string DataBundle::LegendValueText(const std::string& name, double value) {
 
 void DataBundle::DrawLegend(QPainter& painter, int w, int h, int s) const {
     if (ValidSlotCount() == 0) return;
+    // As wide as its widest line, so that no text is cut.
+    const QFontMetrics metrics = painter.fontMetrics();
+    w = std::max(w, metrics.horizontalAdvance(m_legendTitle) + 4);
+    for (int i = 0; i < kSlotCount; ++i)
+        if (const DataBundleSlot* slot = GetSlot(i); slot && slot->valid && !slot->name.empty())
+            w = std::max(w, metrics.horizontalAdvance(QString::fromStdString(
+                                slot->name + LegendValueText(slot->name, slot->value))) + 4);
     QRect r(m_legendOrigin.x() - w / 2, m_legendOrigin.y(), w, h);
     if (!m_legendTitle.isEmpty()) {
         painter.drawText(r, Qt::AlignHCenter | Qt::AlignVCenter | Qt::TextSingleLine, m_legendTitle);

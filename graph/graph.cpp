@@ -362,6 +362,12 @@ void CGraph::SetEventMarks(int series, bool asFractionMarks, double markHeight, 
     if (m_eventMarksOn && page) m_eventMarkShift = -page->GetDeadVolumeDistance();
 }
 
+bool CGraph::DrawsFractionMarks(int series) const {
+    if (!ValidSeries(series)) return false;
+    Lock lock(m_mutex);
+    return m_series[series].marks.asFractionMarks;
+}
+
 void CGraph::SetCursors(bool show, const std::vector<double>& positions) {
     m_cursors.show = show;
     m_cursors.positions = positions;

@@ -70,6 +70,8 @@ public:
     void SetEventMarks(int series, bool asFractionMarks, double markHeight, double xOffset,
                        bool enabled, GraphHost* page);
     bool EventMarksOn() const { return m_eventMarksOn; }
+    // The series is drawn as labelled fraction marks (not as a trace).
+    bool DrawsFractionMarks(int series) const;
     double EventMarkShift() const { return m_eventMarkShift; }
     void SetCursors(bool show, const std::vector<double>& positions);
     void BeginAlignRect(int x, int y);
@@ -117,7 +119,10 @@ public:
     // The "Current Settings" block below the plot; (X0, Y0) where the
     // data-set table starts (left at 0, 0 when the block is not drawn).
     void DrawSettingsBlock(QPainter& painter, const PrintFrame& f, int w, int h, const GraphPrintInfo& info,
-                           GraphPrintHost* host, int& X0, int& Y0);
+                           GraphPrintHost* host, int& X0, int& Y0, int* bottom = nullptr);
+    // Width of the data-set table of this page, its file column as wide as
+    // the longest path (in the painter's font).
+    int TableWidth(QPainter& painter, const PrintFrame& f, const GraphPrintInfo& info, GraphPrintHost* host) const;
     void DrawLiveReadings(QPainter& painter, const PrintFrame& f, GraphPrintHost* host);
     void DrawCalibrationBlock(QPainter& painter, const PrintFrame& f, int x, int y, int w, int h,
                               GraphPrintHost* host);

@@ -69,12 +69,51 @@ PrintFrame PrintFrame::Make(const GraphPrintInfo& info, int Wc, int Hc) {
     return f;
 }
 
+void PrintFrame::FitToPage(const GraphPrintInfo& info, int width, int height, int tableWidth) {
+    const int w = SettingsW(), h = SettingsH();
+    settingsTop = B + 6 * h;
+    if (width <= 0 || height <= 0) return;
+    pageWidth = width;
+    pageHeight = height;
+    // The band above the plot holds its titles and the calibration rows.
+    if (topBand > T) {
+        T = topBand;
+        B = T + H;
+    }
+    // The YY tick labels right of the plot.
+    const int widest = width - L - a / 4 - u - 2;
+    if (widest > 0 && W > widest) {
+        W = widest;
+        R = L + W;
+    }
+    // Settings in up to three columns of eight rows; the table beside them
+    // when the page is wide enough, else under them.
+    const int settingsRight = w / 2 + 4 * w + int(2.25 * w) + 2 * w;  // columns widen with their texts
+    tableBelow = settingsRight + tableWidth > width;
+    const int tableRows = std::max(1, std::min(info.rowCount, GraphPrintInfo::kRows)) + 1;
+    // Below the plot: tick labels and the X title, the marker legends,
+    // then the settings heading (2h) and eight rows.
+    const int legends = a / 2 + c + legendLines * (c / 2);
+    const int headingOffset = std::max(6 * h, legends + h / 2);
+    int below = headingOffset + 2 * h + 8 * std::max(h, settingsStep);
+    if (tableBelow) below += c + tableRows * c;
+    else below = std::max(below, headingOffset + tableRows * c);
+    below += c / 2;
+    const int tallest = height - T - below;
+    if (tallest > c && H > tallest) {
+        H = tallest;
+        B = T + H;
+    }
+    settingsTop = B + headingOffset;
+}
+
 QPen PrintFrame::SeriesPen(int i) const {
     return QPen(seriesColors[std::clamp(i, 0, 9)], int(S), Qt::SolidLine);
 }
 
 void CGraph::DrawTextInRect(QPainter& painter, const QRect& rect, const QString& text, int flags) {
-    painter.drawText(rect, flags | Qt::TextSingleLine, text);
+    // A text wider than its cell is drawn whole; the layout keeps cells apart.
+    painter.drawText(rect, flags | Qt::TextSingleLine | Qt::TextDontClip, text);
 }
 
 int CGraph::WidestNameWidth(QPainter& painter, const GraphPrintInfo& info) {
@@ -88,6 +127,34 @@ int CGraph::WidestNameWidth(QPainter& painter, const GraphPrintInfo& info) {
 void CGraph::DrawGraphToDC(QPainter& painter, const GraphPrintInfo& info, GraphPrintHost* host) {
     AssignSeriesColors();
     PrintFrame f = PrintFrame::Make(info, width(), height());
+    if (host) {
+        // The plot gives up room to the blocks around it on this page.
+        for (int i = 0;; ++i) {
+            const DataBundle* readout = host->GetPrintedMarkerReadout(i);
+            if (!readout || i >= 64) break;
+            f.legendLines = std::max(f.legendLines, 1 + readout->ValidSlotCount());
+        }
+        painter.save();
+        painter.setFont(f.textFont);
+        const int table = TableWidth(painter, f, info, host);
+        painter.restore();
+        // Above the plot: the titles, their legend and the calibration rows.
+        painter.save();
+        painter.setFont(f.textFont);
+        const int line = std::max(f.c / 2, painter.fontMetrics().height());
+        painter.setFont(f.boldFont);
+        const int bold = std::max(f.c, painter.fontMetrics().height());
+        painter.restore();
+        double zeros[6] = {};
+        const int calibration = host->GetZeroValues(zeros) ? bold + 6 * line : 0;
+        f.settingsStep = std::max(f.SettingsH(), line);
+        f.titleStep = bold;
+        const int titles = info.rowCount >= 2 ? std::max(info.seriesCount, 2) * bold + bold : 2 * bold;
+        f.topBand = std::max(calibration, titles) + f.a / 4 + f.c + f.c / 2;
+        f.FitToPage(info, painter.device()->width(), painter.device()->height(), table);
+    } else {
+        f.settingsTop = f.B + 6 * f.SettingsH();
+    }
     {
         std::lock_guard lock(m_mutex);
         for (int i = 0; i < kSeriesCount; ++i) f.seriesColors[i] = platform::ToQColor(m_series[i].color);
@@ -134,10 +201,22 @@ void CGraph::DrawGraphToDC(QPainter& painter, const GraphPrintInfo& info, GraphP
     PrintAxisTexts(painter, f, info);
 
     // Text blocks around the plot.
-    int X0 = 0, Y0 = 0;
+    int X0 = 0, Y0 = 0, settingsBottom = 0;
     painter.setPen(f.framePen);
-    DrawSettingsBlock(painter, f, int(0.87 * f.u), int(0.65 * f.c), info, host, X0, Y0);
+    DrawSettingsBlock(painter, f, f.SettingsW(), f.SettingsH(), info, host, X0, Y0, &settingsBottom);
     painter.setFont(f.textFont);
+    // A table that would leave the page beside the settings goes under them.
+    int tableWidth = 0;
+    if (host) {
+        painter.save();
+        painter.setFont(f.textFont);
+        tableWidth = TableWidth(painter, f, info, host);
+        painter.restore();
+    }
+    if ((f.tableBelow || (f.pageWidth > 0 && X0 + tableWidth > f.pageWidth)) && settingsBottom > 0) {
+        X0 = f.SettingsW() / 2;
+        Y0 = settingsBottom + f.c;
+    }
     if (info.rowCount >= 2) {
         if (host && host->HasOverlayDataSet()) PrintOverlayTable(painter, f, info, host, X0, Y0);
         else PrintCompareTable(painter, f, info, host, X0, Y0);
@@ -256,9 +335,12 @@ void CGraph::PrintCursors(QPainter& painter, const PrintFrame& f, const GraphPri
     for (int i = 0; i < n; ++i) {
         DataBundle* readout = host ? host->GetPrintedMarkerReadout(i) : nullptr;
         if (!readout) continue;
-        readout->SetLegendOrigin(f.L + columns[i], f.B + f.a / 2);
+        // Under the X title, which shares the first line's height otherwise.
+        readout->SetLegendOrigin(f.L + columns[i], f.B + f.a / 2 + f.c);
         readout->SetLegendTitle(texts[i]);
-        readout->DrawLegend(painter, overlay ? int(0.8 * f.b) : int(0.5 * f.b), f.c / 2, int(0.1 * f.b));
+        // Lines a line of the font apart at any font size.
+        readout->DrawLegend(painter, overlay ? int(0.8 * f.b) : int(0.5 * f.b),
+                            std::max(f.c / 2, painter.fontMetrics().height()), int(0.1 * f.b));
     }
 }
 

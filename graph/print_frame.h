@@ -22,8 +22,24 @@ struct PrintFrame {
     QPen thinPen;
     std::array<QColor, 10> seriesColors{};
 
+    // Where the blocks around the plot go once the page is known.
+    int pageWidth = 0, pageHeight = 0;  // 0: not known, nothing is fitted
+    int settingsTop = 0;                // the "Current Settings" heading
+    bool tableBelow = false;            // the data-set table under the settings, not beside them
+    int legendLines = 0;                // lines of the tallest marker legend under the plot
+    int topBand = 0;                    // room the blocks above the plot need
+    int settingsStep = 0;               // a settings row: h, or the text's height when taller
+    int titleStep = 0;                  // a title line over the plot: c, or the bold text's height
+
     // controlWidth / controlHeight: the graph control on the screen.
     static PrintFrame Make(const GraphPrintInfo& info, int controlWidth, int controlHeight);
+    // Gives up plot width and height so that the tick labels and the
+    // blocks below the plot (settings, the data-set table beside or under
+    // them, the marker legends) lie whole on a page of this size.
+    void FitToPage(const GraphPrintInfo& info, int width, int height, int tableWidth);
+    // Settings columns: unit w and row height h.
+    int SettingsW() const { return int(0.87 * u); }
+    int SettingsH() const { return int(0.65 * c); }
     QPen SeriesPen(int i) const;
 };
 

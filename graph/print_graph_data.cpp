@@ -17,6 +17,7 @@
 #include "platform/file_dialog_filter.h"
 #include "platform/modal.h"
 #include "platform/text_file.h"
+#include "platform/wait_cursor.h"
 #include "shell/big_message_box.h"
 
 class CPrintGraphData::StandardSize {
@@ -80,6 +81,8 @@ bool CPrintGraphData::PrintGraph(PrintablePage& page) {
         BigMessageBox("Error", "Error, unable to attach printer device context.", MB_ICONSTOP, page.PrintParent(), 0);
         return false;
     }
+    // A long run takes a while to draw and to hand to the printer.
+    platform::WaitCursor busy;
     OnDraw(painter);
     return painter.end();
 }
@@ -107,8 +110,11 @@ bool CPrintGraphData::SaveGraphImage(PrintablePage& page) {
     StandardSize standard(page);
     const std::optional<std::string> path = m_choosePath(page.PrintParent());
     if (!path) return true;
-    const QImage image = RenderGraphImage(page);
-    if (!WriteImage(image, *path)) return false;
+    {
+        platform::WaitCursor busy;
+        const QImage image = RenderGraphImage(page);
+        if (!WriteImage(image, *path)) return false;
+    }
     BigMessageBox("Success", "File saved successfully to: " + *path, MB_ICONINFORMATION, page.PrintParent(), 0);
     return true;
 }

@@ -1,10 +1,13 @@
 // The text blocks of a printed graph page: "Current Settings" below the
 // plot, the table of the data sets shown, the titles with the calibration
 // zeros, and the live readouts with their colour strokes.
+#include <QFontMetrics>
 #include <QPainter>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <vector>
 
 #include "data/standalone_settings.h"
 #include "graph/graph.h"
@@ -28,35 +31,97 @@ QString Fmt(const char* format, Args... args) {
 QString Text(const std::string& s) { return QString::fromStdString(s); }
 
 // The cells of the settings block: eight rows to a column, then the next
-// column at the first row's height, 2w to the right and 2.25w wide.
+// column at the first row's height, 2w to the right (further when a row of
+// the column is wider) and 2.25w wide. The rows are gathered first and laid
+// out at the end, so that no text runs into the next column.
 struct SettingsCells {
     int w, h, firstTop;
     int left, top, width, row = 1;
     int& X0;
+    std::vector<std::pair<QString, int>> rows{};  // text, cell width
 
-    void Draw(QPainter& painter, const QString& text) {
-        CGraph::DrawTextInRect(painter, PrintRect(left, top, left + width, top + h), text, kLeft);
-        X0 = left + width;
-        Next();
-    }
+    void Draw(QPainter&, const QString& text) { rows.push_back({text, width}); Next(); }
     // NextSettingsCell
     void Next() {
         if (row >= 8) {
-            left += 2 * w;
-            top = firstTop;
             width = int(2.25 * w);
             row = 1;
         } else {
-            top += h;
             ++row;
         }
     }
+    // Draws the gathered rows; the bottom of the tallest column.
+    int Flush(QPainter& painter) {
+        const QFontMetrics metrics = painter.fontMetrics();
+        const int step = std::max(h, metrics.height());  // rows apart at any font size
+        int colLeft = left, bottom = firstTop;
+        for (size_t first = 0; first < rows.size(); first += 8) {
+            const size_t last = std::min(rows.size(), first + 8);
+            int colRight = colLeft;
+            for (size_t i = first; i < last; ++i) {
+                const int cellTop = firstTop + int(i - first) * step;
+                const int right = colLeft + std::max(rows[i].second, metrics.horizontalAdvance(rows[i].first) + w / 8);
+                CGraph::DrawTextInRect(painter, PrintRect(colLeft, cellTop, right, cellTop + step), rows[i].first,
+                                       kLeft);
+                colRight = std::max(colRight, right);
+                bottom = std::max(bottom, cellTop + step);
+            }
+            X0 = colRight;
+            colLeft = std::max(colLeft + 2 * w, colRight + w / 8);
+        }
+        return bottom;
+    }
 };
+
+// A table's file column: the nominal width, or the longest path's, within
+// what the page leaves beside the other columns.
+struct TableColumns {
+    int before = 0, nominal = 0, after = 0;
+};
+TableColumns ColumnsOf(const PrintFrame& f, const GraphPrintInfo& info, bool overlay) {
+    const int u = f.u, narrow = int(0.85 * u);
+    if (info.rowCount < 2) return {0, 5 * u, u / 2 + 2 * narrow};
+    if (overlay) return {0, int(3.5 * u), u / 4 + 2 * narrow + 4 * u};
+    return {4 * narrow + int(0.65 * u), int(3.5 * u), int(0.3 * u) + 2 * narrow};
+}
+int WidestPath(const QFontMetrics& metrics, const GraphPrintInfo& info) {
+    int widest = 0;
+    const int rows = std::max(1, std::min(info.rowCount, GraphPrintInfo::kRows));
+    for (int i = 0; i < rows; ++i) widest = std::max(widest, metrics.horizontalAdvance(Text(info.paths[i])));
+    return widest;
+}
+int FileColumnWidth(const QFontMetrics& metrics, const PrintFrame& f, const GraphPrintInfo& info,
+                    const TableColumns& t, int X0) {
+    int width = std::max(t.nominal, WidestPath(metrics, info) + f.c / 2);
+    if (f.pageWidth > 0) width = std::min(width, std::max(f.pageWidth - X0 - t.before - t.after - 2, f.u));
+    return width;
+}
+// A path that does not fit its column loses its front, never its name.
+QString FitPath(const QFontMetrics& metrics, const std::string& path, int width) {
+    return metrics.elidedText(Text(path), Qt::ElideLeft, width);
+}
 
 }  // namespace
 
+int CGraph::TableWidth(QPainter& painter, const PrintFrame& f, const GraphPrintInfo& info,
+                       GraphPrintHost* host) const {
+    const bool overlay = host && host->HasOverlayDataSet();
+    const TableColumns t = ColumnsOf(f, info, overlay);
+    const QFontMetrics metrics = painter.fontMetrics();
+    int after = t.after;
+    if (overlay) {
+        // Date, time and the four columns as wide as their texts.
+        auto fit = [&](int nominal, const char* text) {
+            return std::max(nominal, metrics.horizontalAdvance(QString(text)) + f.c / 2);
+        };
+        after = f.u / 4 + fit(int(0.85 * f.u), "2026-12-31") + fit(int(0.85 * f.u), "23:59:59") + f.u / 2 +
+                4 * fit(f.u, "-00000 samples");
+    }
+    return t.before + std::max(t.nominal, WidestPath(metrics, info) + f.c / 2) + after;
+}
+
 void CGraph::DrawSettingsBlock(QPainter& painter, const PrintFrame& f, int w, int h, const GraphPrintInfo& info,
-                               GraphPrintHost* host, int& X0, int& Y0) {
+                               GraphPrintHost* host, int& X0, int& Y0, int* bottom) {
     RunSettingsInfo rs;
     if (!host || !host->GetRunSettingsInfo(rs)) return;
     GraphHost& page = *Page();
@@ -65,11 +130,12 @@ void CGraph::DrawSettingsBlock(QPainter& painter, const PrintFrame& f, int w, in
 
     painter.setPen(QPen(Qt::black));
     painter.setFont(f.boldFont);
-    DrawTextInRect(painter, PrintRect(w / 2, f.B + 6 * h, w / 2 + 2 * w, f.B + 8 * h), "Current Settings", kLeft);
-    Y0 = f.B + 6 * h;
+    const int headingTop = f.settingsTop > 0 ? f.settingsTop : f.B + 6 * h;
+    DrawTextInRect(painter, PrintRect(w / 2, headingTop, w / 2 + 2 * w, headingTop + 2 * h), "Current Settings", kLeft);
+    Y0 = headingTop;
     painter.setFont(f.textFont);
 
-    SettingsCells cell{w, h, f.B + 8 * h, w / 2, f.B + 8 * h, 2 * w, 1, X0};
+    SettingsCells cell{w, h, headingTop + 2 * h, w / 2, headingTop + 2 * h, 2 * w, 1, X0};
     cell.Draw(painter, Fmt("Version: %s", host->VersionText().c_str()));
 
     bool excludeA = false, excludeB = false;
@@ -88,6 +154,7 @@ void CGraph::DrawSettingsBlock(QPainter& painter, const PrintFrame& f, int w, in
             excludeB = header->dontuse_dual_chanB;
         }
         if (header->model && !header->model->empty()) cell.Draw(painter, Fmt("Rotor: %s", header->model->c_str()));
+        if (header->solute && !header->solute->empty()) cell.Draw(painter, Fmt("Solute: %s", header->solute->c_str()));
         const char* units = header->grad_units == 1 ? "w/w" : header->grad_units == 2 ? "v/v" : "w/v";
         cell.Draw(painter, Fmt("End Points: %.0f-%.0f%% %s", header->grad_pct1, header->grad_pct2, units));
         if (header->samplevolume && !header->samplevolume->empty())
@@ -131,6 +198,8 @@ void CGraph::DrawSettingsBlock(QPainter& painter, const PrintFrame& f, int w, in
         else cell.Draw(painter, QString());
     }
     cell.Draw(painter, Fmt("Sensitivity: %d", 7 - int(timing.sensitivity)));
+    const int last = cell.Flush(painter);
+    if (bottom) *bottom = last;
 }
 
 void CGraph::DrawLiveReadings(QPainter& painter, const PrintFrame& f, GraphPrintHost* host) {
@@ -153,14 +222,23 @@ void CGraph::DrawLiveReadings(QPainter& painter, const PrintFrame& f, GraphPrint
         {5, 5, Fmt(page.IsFluorescenceMode() ? "Fluorescence: %.3G" : "Abs B: %.3G", v[kSlotOdB])},
         {7, 6, Fmt("AbsA/AbsB: %.3G", v[kSlotRatio])},
     };
-    const int x0 = f.L - 2 * f.u;
-    int y = f.T - 10 * f.c;
+    // Two inches above the plot and two label widths left of it, kept on
+    // the page: where that leaves no room (landscape) the rows start at the
+    // page's top left corner and wrap into columns above the axis titles.
+    int x0 = std::max(f.L - 2 * f.u, f.c / 2);
+    const int firstY = std::max(f.T - 10 * f.c, f.c);
+    const int lastY = std::max(firstY, f.T - f.a / 4 - f.c - f.c / 2);
+    int y = firstY;
     const int s = int(0.4 * f.u);
-    const int textLeft = int(x0 + 0.5 * f.u);
-    const int textRight = int(textLeft + 4.5 * f.u);
     painter.setFont(f.textFont);
     for (const Row& row : rows) {
         if (!page.IsTraceShown(row.trace)) continue;
+        if (y > lastY) {
+            y = firstY;
+            x0 += 2 * f.u;
+        }
+        const int textLeft = int(x0 + 0.5 * f.u);
+        const int textRight = int(textLeft + 4.5 * f.u);
         painter.setPen(f.SeriesPen(row.series));
         painter.drawLine(x0, y, x0 + s, y);
         painter.setPen(QPen(Qt::black));
@@ -176,13 +254,23 @@ void CGraph::DrawCalibrationBlock(QPainter& painter, const PrintFrame& f, int x,
     GraphHost& page = *Page();
     const int mode = page.GetDetectionMode();
     painter.setPen(QPen(Qt::black));
+    {
+        // The whole block above the plot's frame, on the page.
+        painter.setFont(f.textFont);
+        const int rows = (mode != 1 ? 2 : 0) + (mode == 2 ? 2 : 0) + (page.IsFluorescenceMode() ? 1 : 0) +
+                         (mode == 4 ? 1 : 0);
+        const int needed = h + rows * std::max(h / 2, painter.fontMetrics().height());
+        y = std::max(0, std::min(y, f.T - f.a / 4 - f.c - 4 - needed));
+    }
     painter.setFont(f.boldFont);
     DrawTextInRect(painter, PrintRect(x, y, x + w, y + h), "Calibration", kLeft);
     painter.setFont(f.textFont);
+    // Rows a line of the font apart, so that none overlaps the next.
+    const int step = std::max(h / 2, painter.fontMetrics().height());
     int top = y + h;
     auto row = [&](const QString& text) {
-        DrawTextInRect(painter, PrintRect(x, top, x + w, top + h / 2), text, kLeft);
-        top += h / 2;
+        DrawTextInRect(painter, PrintRect(x, top, x + w, top + step), text, kLeft);
+        top += step;
     };
     if (mode != 1) {
         row(Fmt("Sample A Zero: %.1f", z[0]));
@@ -201,13 +289,17 @@ void CGraph::PrintSingleTable(QPainter& painter, const PrintFrame& f, const Grap
     const int c = f.c, u = f.u;
     painter.setPen(QPen(Qt::black));
     painter.setFont(f.textFont);
-    const int fileRight = X0 + 5 * u;
-    const int dateLeft = fileRight + u / 2, dateRight = int(dateLeft + 0.85 * u);
-    const int timeRight = int(dateRight + 0.85 * u);
+    const QFontMetrics metrics = painter.fontMetrics();
+    const int fileWidth = FileColumnWidth(metrics, f, info, ColumnsOf(f, info, false), X0);
+    const int fileRight = X0 + fileWidth;
+    const int dateLeft = fileRight + u / 2;
+    const int dateRight = dateLeft + std::max(int(0.85 * u), metrics.horizontalAdvance(Text(info.dates[0])) + u / 4);
+    const int timeRight = dateRight + std::max(int(0.85 * u), metrics.horizontalAdvance(Text(info.times[0])) + u / 4);
     DrawTextInRect(painter, PrintRect(X0, Y0, fileRight, Y0 + c), "Filename", kLeft);
     DrawTextInRect(painter, PrintRect(dateLeft, Y0, dateRight, Y0 + c), "Date", kLeft);
     DrawTextInRect(painter, PrintRect(dateRight, Y0, timeRight, Y0 + c), "Time", kLeft);
-    DrawTextInRect(painter, PrintRect(X0, Y0 + c, fileRight, Y0 + 2 * c), Text(info.paths[0]), kRight);
+    DrawTextInRect(painter, PrintRect(X0, Y0 + c, fileRight, Y0 + 2 * c), FitPath(metrics, info.paths[0], fileWidth),
+                   kRight);
     DrawTextInRect(painter, PrintRect(dateLeft, Y0 + c, dateRight, Y0 + 2 * c), Text(info.dates[0]), kLeft);
     DrawTextInRect(painter, PrintRect(dateRight, Y0 + c, timeRight, Y0 + 2 * c), Text(info.times[0]), kLeft);
 
@@ -225,30 +317,50 @@ void CGraph::PrintOverlayTable(QPainter& painter, const PrintFrame& f, const Gra
     const int c = f.c, u = f.u;
     painter.setPen(QPen(Qt::black));
     painter.setFont(f.textFont);
-    const int fileRight = int(X0 + 3.5 * u);
-    const int dateLeft = fileRight + u / 4, dateRight = int(dateLeft + 0.85 * u);
-    const int timeRight = int(dateRight + 0.85 * u);
+    const QFontMetrics metrics = painter.fontMetrics();
+    // Columns as wide as their texts, at least the nominal widths.
+    auto fit = [&](int nominal, std::initializer_list<QString> texts) {
+        int width = nominal;
+        for (const QString& t : texts) width = std::max(width, metrics.horizontalAdvance(t) + c / 2);
+        return width;
+    };
+    static const char* kUpper[4] = {"X-axis", "X-axis", "Y-axis", "Y-axis"};
+    static const char* kLower[4] = {"Offset", "Scale", "Offset", "Scale"};
+    std::array<QString, 4> cells[2];
+    for (int r = 0; r < 2; ++r)
+        cells[r] = {r == 0 ? QString("0 samples") : Fmt("%.0f samples", info.xOffsets[1]),
+                    Fmt("%.3f", info.xGains[r]), Fmt("%.0f", info.yOffsets[r]), Fmt("%.2f", info.yGains[r])};
+    const int dateWidth = fit(int(0.85 * u), {Text(info.dates[0]), Text(info.dates[1])}) + u / 4;
+    const int timeWidth = fit(int(0.85 * u), {Text(info.times[0]), Text(info.times[1])}) + u / 4;
+    std::array<int, 4> columnWidth{};
+    int after = u / 4 + dateWidth + timeWidth;
+    for (int k = 0; k < 4; ++k) after += columnWidth[k] = fit(u, {cells[0][k], cells[1][k], kUpper[k], kLower[k]});
+    int fileWidth = std::max(int(3.5 * u), WidestPath(metrics, info) + c / 2);
+    if (f.pageWidth > 0) fileWidth = std::min(fileWidth, std::max(f.pageWidth - X0 - after - 2, u));
+    const int fileRight = X0 + fileWidth;
+    const int dateLeft = fileRight + u / 4;
+    const int dateRight = dateLeft + dateWidth;
+    const int timeRight = dateRight + timeWidth;
     DrawTextInRect(painter, PrintRect(X0, Y0, fileRight, Y0 + c), "Filename", kLeft);
     DrawTextInRect(painter, PrintRect(dateLeft, Y0, dateRight, Y0 + c), "Date", kLeft);
     DrawTextInRect(painter, PrintRect(dateRight, Y0, timeRight, Y0 + c), "Time", kLeft);
-    static const char* kUpper[4] = {"X-axis", "X-axis", "Y-axis", "Y-axis"};
-    static const char* kLower[4] = {"Offset", "Scale", "Offset", "Scale"};
+    std::array<int, 5> columnLeft{};
+    columnLeft[0] = timeRight;
+    for (int k = 0; k < 4; ++k) columnLeft[k + 1] = columnLeft[k] + columnWidth[k];
+    // Two header lines a line of the font apart.
+    const int line = std::max(c / 2, metrics.height());
     for (int k = 0; k < 4; ++k) {
-        const int l = timeRight + k * u;
-        DrawTextInRect(painter, PrintRect(l, Y0 - c / 2 + 5, l + u, Y0 + 5), kUpper[k], kLeft);
-        DrawTextInRect(painter, PrintRect(l, Y0 + 5, l + u, Y0 + 5 + c / 2), kLower[k], kLeft);
+        const int l = columnLeft[k], r = columnLeft[k + 1];
+        DrawTextInRect(painter, PrintRect(l, Y0 + 5 - line, r, Y0 + 5), kUpper[k], kLeft);
+        DrawTextInRect(painter, PrintRect(l, Y0 + 5, r, Y0 + 5 + line), kLower[k], kLeft);
     }
     for (int r = 0; r < 2; ++r) {
-        const int top = Y0 + (r + 1) * c, bottom = top + c;
-        DrawTextInRect(painter, PrintRect(X0, top, fileRight, bottom), Text(info.paths[r]), kRight);
+        const int top = Y0 + (r + 1) * c + (line > c / 2 ? line - c / 2 : 0), bottom = top + c;
+        DrawTextInRect(painter, PrintRect(X0, top, fileRight, bottom), FitPath(metrics, info.paths[r], fileWidth), kRight);
         DrawTextInRect(painter, PrintRect(dateLeft, top, dateRight, bottom), Text(info.dates[r]), kLeft);
         DrawTextInRect(painter, PrintRect(dateRight, top, timeRight, bottom), Text(info.times[r]), kLeft);
-        const QString cells[4] = {r == 0 ? QString("0 samples") : Fmt("%.0f samples", info.xOffsets[1]),
-                                  Fmt("%.3f", info.xGains[r]), Fmt("%.0f", info.yOffsets[r]),
-                                  Fmt("%.2f", info.yGains[r])};
         for (int k = 0; k < 4; ++k)
-            DrawTextInRect(painter, PrintRect(timeRight + k * u, top, timeRight + (k + 1) * u, bottom), cells[k],
-                           kLeft);
+            DrawTextInRect(painter, PrintRect(columnLeft[k], top, columnLeft[k + 1], bottom), cells[r][k], kLeft);
     }
 
     // Legend of the trace shown against the overlay.
@@ -257,13 +369,18 @@ void CGraph::PrintOverlayTable(QPainter& painter, const PrintFrame& f, const Gra
     else if (page.IsTraceShown(5) || page.IsTraceShown(3)) current = 1, overlay = 4;
     else if (page.IsTraceShown(7)) current = 2, overlay = 5;
     const int left = (f.L + f.R) / 2 - 3 * u;
-    int top = f.T / 2 - (info.seriesCount * c) / 2;
+    // Lines a bold text's height apart.
+    const int step = std::max(c, f.titleStep);
+    int top = std::max(0, f.T / 2 - (info.seriesCount * step) / 2);
     painter.setFont(f.boldFont);
-    DrawTextInRect(painter, PrintRect(left, top, left + 6 * u, top + c), Text(info.names[0]), kCentre);
+    DrawTextInRect(painter, PrintRect(left, top, left + 6 * u, top + step), Text(info.names[0]), kCentre);
     const int w2 = WidestNameWidth(painter, info);
-    DrawCalibrationBlock(painter, f, (f.L + f.R) / 2 + 3 * u, top - c, 2 * u, c, host);
+    // Left of the titles: their strokes and trace labels take the right.
+    DrawCalibrationBlock(painter, f, std::max(c / 2, (f.L + f.R) / 2 - w2 / 2 - u / 2 - 2 * u), top - c, 2 * u, c,
+                         host);
+    painter.setFont(f.boldFont);
     const int sx = (f.L + f.R) / 2 + u / 4 + w2 / 2;
-    int sy = top + c / 2;
+    int sy = top + step / 2;
     QString label;
     if (info.seriesCount > 2) {
         if (page.IsTraceShown(2)) label = "(Abs A)";
@@ -274,20 +391,20 @@ void CGraph::PrintOverlayTable(QPainter& painter, const PrintFrame& f, const Gra
         painter.drawLine(sx, sy, sx + u / 2, sy);
         painter.setPen(QPen(Qt::black));
         if (!text.isEmpty())
-            DrawTextInRect(painter, PrintRect(int(sx + 0.75 * u), top, int(sx + 0.75 * u + 1.5 * u), top + c), text,
+            DrawTextInRect(painter, PrintRect(int(sx + 0.75 * u), top, int(sx + 0.75 * u + 1.5 * u), top + step), text,
                            kLeft);
     };
     strokeLine(current, label);
-    top += c;
-    sy += c;
-    DrawTextInRect(painter, PrintRect(left, top, left + 6 * u, top + c), Text(info.names[1]), kCentre);
+    top += step;
+    sy += step;
+    DrawTextInRect(painter, PrintRect(left, top, left + 6 * u, top + step), Text(info.names[1]), kCentre);
     painter.setFont(f.textFont);
     strokeLine(overlay, label);
     if (info.seriesCount > 2) {
         for (int r = 0; r < 2; ++r) {
-            top += c;
-            sy += c;
-            DrawTextInRect(painter, PrintRect(left, top, left + 6 * u, top + c), Text(info.names[r]), kCentre);
+            top += step;
+            sy += step;
+            DrawTextInRect(painter, PrintRect(left, top, left + 6 * u, top + step), Text(info.names[r]), kCentre);
             strokeLine(r == 0 ? 2 : 5, "(AbsA/AbsB)");
         }
     }
@@ -299,9 +416,10 @@ void CGraph::PrintCompareTable(QPainter& painter, const PrintFrame& f, const Gra
     const int rows = std::min(info.rowCount, GraphPrintInfo::kRows);
     painter.setPen(QPen(Qt::black));
     painter.setFont(f.textFont);
+    const int line = std::max(c / 2, painter.fontMetrics().height());
     auto twoLine = [&](int l, int r, const char* upper, const char* lower) {
-        DrawTextInRect(painter, PrintRect(l, Y0, r, Y0 + c / 2), upper, kLeft);
-        DrawTextInRect(painter, PrintRect(l, Y0 + c / 2, r, Y0 + c), lower, kLeft);
+        DrawTextInRect(painter, PrintRect(l, Y0 + c - 2 * line, r, Y0 + c - line), upper, kLeft);
+        DrawTextInRect(painter, PrintRect(l, Y0 + c - line, r, Y0 + c), lower, kLeft);
     };
     auto rowRect = [&](int l, int r, int i) { return PrintRect(l, Y0 + (i + 1) * c, r, Y0 + (i + 2) * c); };
     const int narrow = int(0.85 * u);
@@ -333,7 +451,9 @@ void CGraph::PrintCompareTable(QPainter& painter, const PrintFrame& f, const Gra
     }
     painter.setPen(QPen(Qt::black));
     l += colour;
-    const int fileRight = int(l + 3.5 * u);
+    const QFontMetrics metrics = painter.fontMetrics();
+    const int fileWidth = FileColumnWidth(metrics, f, info, ColumnsOf(f, info, false), X0);
+    const int fileRight = l + fileWidth;
     painter.setFont(f.boldFont);
     DrawTextInRect(painter, PrintRect(l, Y0, fileRight, Y0 + c), "Filenames", kLeft);
     painter.setFont(f.textFont);
@@ -341,7 +461,7 @@ void CGraph::PrintCompareTable(QPainter& painter, const PrintFrame& f, const Gra
     DrawTextInRect(painter, PrintRect(dateLeft, Y0, dateRight, Y0 + c), "Date", kLeft);
     DrawTextInRect(painter, PrintRect(dateRight, Y0, dateRight + narrow, Y0 + c), "Time", kLeft);
     for (int i = 0; i < rows; ++i) {
-        DrawTextInRect(painter, rowRect(l, fileRight, i), Text(info.paths[i]), kRight);
+        DrawTextInRect(painter, rowRect(l, fileRight, i), FitPath(metrics, info.paths[i], fileWidth), kRight);
         DrawTextInRect(painter, rowRect(dateLeft, dateRight, i), Text(info.dates[i]), kLeft);
         DrawTextInRect(painter, rowRect(dateRight, dateRight + narrow, i), Text(info.times[i]), kLeft);
     }

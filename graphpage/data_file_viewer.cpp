@@ -17,6 +17,7 @@
 #include "graph/graph.h"
 #include "graphpage/compare_window.h"
 #include "graphpage/settings_summary.h"
+#include "graphpage/graph_page_traces.h"
 #include "graphpage/graph_page_widgets.h"
 #include "graphpage/graph_page_window.h"
 #include "graphpage/live_axis.h"
@@ -30,6 +31,7 @@
 #include "platform/c_locale.h"
 #include "platform/file_dialog_filter.h"
 #include "platform/modal.h"
+#include "platform/wait_cursor.h"
 #include "shell/big_message_box.h"
 #include "shell/detection_modes.h"
 #include "shell/file_utils.h"
@@ -224,8 +226,22 @@ void DataFileViewer::ShowCurrentFileName() {
 void DataFileViewer::OnOpenDataFile() {
     LogKeyPress(m_page.StartDir(), "Clicked File | Open Data File on GRAPH page.\n");
     const std::optional<std::string> path = AskOpenDataFilePath(std::string());
-    if (!path) return;  // the page stays as it was
+    if (!path) {
+        // Cancel: the page's layout for what it shows now.
+        ApplyShownDataLayout();
+        ShowControl(kIdFocusButton, true);
+        ShowControl(kIdResetButton, true);
+        m_page.PageWindow()->update();
+        return;
+    }
     OpenDataFile(*path);
+}
+
+void DataFileViewer::ApplyShownDataLayout() {
+    GraphPageTraces& traces = m_page.Traces();
+    traces.ResetTraceSwitches();
+    traces.ApplyModeLayout();
+    traces.UpdateTraceLabels();
 }
 
 std::optional<std::string> DataFileViewer::AskOpenDataFile() {
@@ -247,7 +263,8 @@ bool DataFileViewer::OpenDataFile(const std::string& path) {
     ResetDataMarkers();
     // The file shown so far goes before the next one is read.
     RunState& run = m_page.Run();
-    if (run.DataFile(0)) {
+    const bool fileShown = run.DataFile(0) != nullptr;
+    if (fileShown) {
         run.SetDataFile(0, nullptr);
         SetStatusText(std::string());
     }
@@ -255,20 +272,26 @@ bool DataFileViewer::OpenDataFile(const std::string& path) {
     // The compared files and their window go before the next file is read.
     m_page.SetPartnerWindow(nullptr);
 
+    // Reading and drawing a long run takes a while: the wait cursor says so
+    // until the page shows it (or the message says why not).
+    std::optional<platform::WaitCursor> busy(std::in_place);
     auto file = std::make_unique<DataSet>(path);
     if (file->m_loaded && file->GetExportFile() != nullptr) {
-        // An export file opens in a Compare Data Sets window; the live side
-        // of this page goes on as it was.
+        // An export file opens in a Compare Data Sets window; this page
+        // shows the live side again (a file shown before parked it).
+        busy.reset();
+        if (fileShown || (!m_page.Intake().Session() && m_page.Intake().HasParkedSession())) ResumeLiveSide();
         m_page.Compare().OpenExportInCompareWindow(std::move(file));
         return true;
     }
     if (!file->m_loaded) {
+        busy.reset();
         BigMessageBox("Error", CFormat("Error, unable to open file: %s", path.c_str()), MB_ICONQUESTION,
                       m_page.PageWindow(), 0);
         ShowControl(kIdFocusButton, true);
         ShowControl(kIdResetButton, true);
         // Nothing is shown now: a parked session goes back to work.
-        if (!m_page.Intake().Session()) ResumeLiveSide();
+        if (fileShown || (!m_page.Intake().Session() && m_page.Intake().HasParkedSession())) ResumeLiveSide();
         m_page.PageWindow()->update();
         return false;
     }
@@ -277,6 +300,7 @@ bool DataFileViewer::OpenDataFile(const std::string& path) {
     StopLiveSide();
     run.SetDataFile(0, std::move(file));
     ShowOpenedFile(*run.DataFile(0));
+    busy.reset();
     if (!skipped.empty()) BigMessageBox("Warning", skipped, MB_ICONEXCLAMATION, m_page.PageWindow(), 0);
     return true;
 }
@@ -304,6 +328,10 @@ void DataFileViewer::ShowOpenedFile(const DataSet& file) {
     if (QWidget* combo = window.Control(kIdXAxisTypeCombo)) combo->setEnabled(true);
     for (int id : {kIdAnotherRunButton, kIdPauseButton, kIdStartButton, kIdSaveGraphData}) ShowControl(id, false);
 
+    // The file's own channels: boxes, default switches and labels by its
+    // detection mode, before its ranges and traces are worked out from them.
+    ApplyShownDataLayout();
+
     const bool byPosition = file.HasPositionAxis();
     for (int id : {kIdWindowMm, kIdWindowMmSpin, kIdWindowRadioMm})
         if (QWidget* w = window.Control(id)) w->setEnabled(byPosition);
@@ -329,7 +357,11 @@ void DataFileViewer::ShowOpenedFile(const DataSet& file) {
     ResetDataMarkers();
     // Selecting the radio applies the window: the file is scaled and drawn.
     axis.SelectWindowRadio(byPosition ? 0 : 1);
+    // Units, range captions and tick labels of the file's axis.
+    m_page.Widgets().ShowPageAxes();
     m_page.Display().RefreshAxesAndScale();
+    // The file's mark column drawn as numbered fraction marks.
+    if (!m_page.View().hideEventMarks) axis.ShowEventMarks();
 
     SetStatusText(std::string());
     window.setWindowTitle(QString::fromStdString(CFormat("Nivora, version %s", CTarvolinDlg::kVersionText)));
@@ -369,6 +401,8 @@ void DataFileViewer::OnCloseDataFile() {
             ResetDataMarkers();
             SetStatusText(std::string());
         }
+        ApplyShownDataLayout();
+        m_page.Widgets().ShowPageAxes();
         ShowControl(kIdCurrentFileName, false);
         ShowControl(kIdFocusButton, true);
         ShowControl(kIdResetButton, true);
@@ -400,7 +434,10 @@ void DataFileViewer::ResumeLiveSide() {
     m_controlStatesSaved = false;
     SetStatusText(std::string());
     m_page.Graph().ClearAllSeries();
+    // The live run's layout, labels and units again.
+    ApplyShownDataLayout();
     m_page.Axis().SelectWindowRadio(1);
+    m_page.Widgets().ShowPageAxes();
     m_currentFileName.clear();
     ShowControl(kIdCurrentFileName, false);
     ShowControl(kIdFocusButton, true);

@@ -75,6 +75,9 @@ private:
                                        const char* filter);
     // Shows the loaded file: axes, ranges, plot, name.
     void ShowOpenedFile(const DataSet& file);
+    // Boxes, default switches and labels by the detection mode of what the
+    // page shows (the opened file, else the live run).
+    void ApplyShownDataLayout();
     // The live side back after a file: the parked session, its reader and
     // the run controls.
     void ResumeLiveSide();

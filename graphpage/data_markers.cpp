@@ -22,6 +22,7 @@
 #include "graphpage/live_axis.h"
 #include "graphpage/live_display.h"
 #include "graphpage/live_intake.h"
+#include "graphpage/overlay_adjustment_panels.h"
 #include "graphpage/marker_readout_lines.h"
 #include "graphpage/prefs_store.h"
 #include "graphpage/run_state.h"
@@ -535,6 +536,10 @@ void DataMarkers::UpdateDataMarkerReadouts() {
     facts.mode = m_page.Run().DetectionMode();
     facts.dualFluorescence = hosts.IsDualFluorescence();
     facts.overlayShown = hosts.HasOverlay();
+    const OverlayAdjustmentPanels* panels = m_page.OverlayPanelsIfAny();
+    facts.overlayOffsetsPanel = facts.overlayShown && panels && panels->Panels().XOffsets() != nullptr;
+    const GraphPageOverlay* overlayPart = m_page.OverlayIfAny();
+    facts.overlayTracesPanel = facts.overlayShown && overlayPart && overlayPart->Panel() != nullptr;
     for (int k = 0; k < 10; ++k) facts.seriesColors[size_t(k)] = m_page.Graph().GetSeriesColor(k);
     const DataSet* overlay = hosts.GetOverlayDataSet();
     const bool byPosition = XAxisType() == 1;

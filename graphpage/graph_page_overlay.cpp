@@ -49,6 +49,7 @@ GraphPageOverlay::GraphPageOverlay(CTarvolinDlg& page) : m_page(page) {
 
 GraphPageOverlay::~GraphPageOverlay() {
     if (m_panel) delete m_panel.data();
+    m_page.Run().SetOverlayDataSet(nullptr);
 }
 
 COverlayTracesDlg* GraphPageOverlay::Panel() const { return m_panel.data(); }
@@ -111,8 +112,10 @@ void GraphPageOverlay::ClosingSteps() {
 // ---------------------------------------------------------------- opening
 
 void GraphPageOverlay::OpenOverlay(const std::string& path) {
+    m_page.Run().SetOverlayDataSet(nullptr);
     m_overlay.reset();
     m_overlay = std::make_unique<OverlayDataSet>(path, &m_page.Graph(), &m_page);
+    m_page.Run().SetOverlayDataSet(m_overlay->GetDataSet());
     ShowOverlayTracesPanel();
     // The active marker stays where it is: the overlay opens under it.
     if (m_panels.open) m_panels.open(m_page.Run().DataFile(0) != nullptr);
@@ -172,6 +175,7 @@ void GraphPageOverlay::ShowOverlayTracesPanel() {
 void GraphPageOverlay::RemoveOverlay() {
     if (m_panel) delete m_panel.data();
     m_panel = nullptr;
+    m_page.Run().SetOverlayDataSet(nullptr);
     m_overlay.reset();
     if (m_panels.close) m_panels.close();
     if (DataSet* file = m_page.Run().DataFile(0)) file->ResetAdjustments();

@@ -10,6 +10,8 @@
 #include "graph/graph_print_info.h"
 #include "graphpage/data_markers.h"
 #include "graphpage/graph_page_axes.h"
+#include "graphpage/graph_page_overlay.h"
+#include "graphpage/overlay_data_set.h"
 #include "graphpage/graph_page_template.h"
 #include "graphpage/graph_page_widgets.h"
 #include "graphpage/graph_page_window.h"
@@ -203,12 +205,21 @@ void GraphPagePrint::FillGraphPrintInfo(GraphPrintInfo& info) {
                 readYY();
                 info.hasYYTitle = true;
             }
+        } else {
+            info.seriesCount += (shown(kTraceAbsA) && !excludeA) ? 2 : 0;
+            info.seriesCount += (shown(kTraceAbsB) && !excludeB) ? 2 : 0;
+            info.seriesCount += (shown(kTraceRatio) && !excludeRatio) ? 2 : 0;
+            FillOverlayAdjustments(info);
         }
     } else {
         const std::string current = h.GetCurrentFileName();
         info.names[0] = (overlay ? "CURRENT: " : "") + StripExtension(current);
         info.rowCount = overlay ? 2 : 1;
-        if (!overlay) {
+        if (overlay) {
+            info.seriesCount += (shown(kTraceAbsA) && !excludeA) ? 2 : 0;
+            info.seriesCount += (shown(kTraceAbsB) && !excludeB) ? 2 : 0;
+            FillOverlayAdjustments(info);
+        } else {
             if (shown(kTraceSampleA) && !excludeA) info.yTitle = "Value";
             if (shown(kTraceSampleB) && !excludeB) info.yTitle = fluorMode ? "Fluor" : "Value";
             if (shown(kTraceSourceA) && !excludeA) info.yTitle = "Value";
@@ -223,12 +234,37 @@ void GraphPagePrint::FillGraphPrintInfo(GraphPrintInfo& info) {
             info.times[0] = platform::CFormat("%02d:%02d:%02d", t.hour, t.minute, t.second);
         }
     }
+    // The overlay's own row, in every case.
+    if (const DataSet* set = OverlaySet()) {
+        info.paths[1] = set->GetFilePath();
+        info.names[1] = "OVERLAY: " + set->GetName();
+        info.dates[1] = set->FormatFileDate();
+        info.times[1] = set->FormatFileTime();
+        info.overlayPanelShown = m_page.OverlayIfAny()->Panel() != nullptr;
+    }
     ReadTicks(axes.TickTexts(GraphPageAxes::TickSet::kY), info.yTicks, 5);
     if (info.xIsPosition) ReadTicks(axes.TickTexts(GraphPageAxes::TickSet::kPosition), info.xTicks, 11);
     else ReadTicks(axes.TickTexts(GraphPageAxes::TickSet::kTime), info.xTicks, 6);
 }
 
+const DataSet* GraphPagePrint::OverlaySet() const {
+    const GraphPageOverlay* part = m_page.OverlayIfAny();
+    const OverlayDataSet* overlay = part ? part->Data() : nullptr;
+    return overlay ? overlay->GetDataSet() : nullptr;
+}
+
+void GraphPagePrint::FillOverlayAdjustments(GraphPrintInfo& info) const {
+    const DataSet* set = OverlaySet();
+    if (!set) return;
+    info.xOffsets[1] = set->GetXOffset();
+    info.xGains[1] = set->GetXGain();
+    info.yOffsets[1] = set->GetYOffset();
+    info.yGains[1] = set->GetYGain();
+}
+
 // ---------------------------------------------------------------- GraphPrintHost
+
+bool GraphPagePrint::HasOverlayDataSet() const { return OverlaySet() != nullptr; }
 
 bool GraphPagePrint::GetRunSettingsInfo(RunSettingsInfo& out) { return m_page.Summary().GetRunSettingsInfo(out); }
 

@@ -10,6 +10,7 @@
 #include "graph/print_graph_data.h"
 
 class CTarvolinDlg;
+class DataSet;
 struct GraphPrintInfo;
 
 class GraphPagePrint : public PrintablePage, public GraphPrintHost {
@@ -50,8 +51,13 @@ public:
     bool GetReadoutValues(SampleRecord& out) const override;
     std::string VersionText() const override;
     DataBundle* GetPrintedMarkerReadout(int i) const override;
+    bool HasOverlayDataSet() const override;
 
 private:
+    // The overlay's data set, null without an overlay.
+    const DataSet* OverlaySet() const;
+    // Row 1's offsets and gains from the overlay.
+    void FillOverlayAdjustments(GraphPrintInfo& info) const;
     void ConnectButtons();
     CPrintGraphData MakeOperation() const;
     void ShowError(const char* text);

@@ -83,7 +83,7 @@ void LiveAxis::ApplyXAxisWindow(bool updateMarker) {
     enable(kIdWindowMmSpin, byPosition);
     enable(kIdWindowCount, !byPosition);
     enable(kIdWindowCountSpin, !byPosition);
-    m_xAxisType = byPosition ? 1 : 0;
+    SetXAxisType(byPosition ? 1 : 0);
 
     const bool timeBased = m_p.run.TimeBased();
     const std::optional<Em1Settings> params = timeBased ? m_p.run.RunParameters() : std::nullopt;
@@ -143,7 +143,7 @@ void LiveAxis::SelectLiveXAxisType() {
     const bool timeDue = m_p.intake.RecordedCount() < 4 || m_p.intake.NotAdvancedCount() > 4;
     const int due = timeDue ? 0 : 1;
     if (m_xAxisType != due) {
-        m_xAxisType = due;
+        SetXAxisType(due);
         m_p.display.RedrawGraph();
     }
 }
@@ -230,8 +230,14 @@ int LiveAxis::GetFractionNumberAt(int series, double x, bool fromOverlay) {
     return LiveFractionNumberAt(query, x);
 }
 
+void LiveAxis::SetXAxisType(int type) {
+    m_xAxisType = type;
+    // The position axis is labelled in tenths: its grid follows the labels.
+    m_p.graph.SetTenthGrid(type == 1);
+}
+
 void LiveAxis::ResetToTimeAxis() {
-    m_xAxisType = 0;
+    SetXAxisType(0);
     m_xAxisChosen = false;
 }
 
@@ -260,7 +266,7 @@ void LiveAxis::SelectWindowRadio(int radio) {
 }
 
 void LiveAxis::ResetLiveAxis() {
-    m_xAxisType = 0;
+    SetXAxisType(0);
     m_p.view.xAutoScale = true;
     m_p.view.zoomSaved = false;
     m_p.display.RedrawGraph();

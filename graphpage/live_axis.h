@@ -131,6 +131,8 @@ private:
     static constexpr int kIdAxisCaption = 1712;
 
     void ConnectAxisControls();
+    // The axis type and the plot's grid that goes with it.
+    void SetXAxisType(int type);
     void ConnectEditControls();
     // The run parameters of a time-based run (null otherwise).
     std::optional<Em1Settings> TimeParams() const;

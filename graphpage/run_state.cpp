@@ -94,6 +94,7 @@ const RunHeader* RunState::RunHeaderNow() const {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     if (session) return m_runHeader.get();
     if (const DataSet* opened = m_dataFiles[0].get()) return opened->GetRunHeader();
+    if (m_overlaySet) return m_overlaySet->GetRunHeader();
     if (const DataSet* partner = PartnerFirstCompared()) return partner->GetRunHeader();
     if (const DataSet* compared = FirstCompared()) return compared->GetRunHeader();
     return nullptr;
@@ -218,6 +219,11 @@ int RunState::DetectionMode() const {
     return 0;
 }
 
+void RunState::SetOverlayDataSet(const DataSet* set) {
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    m_overlaySet = set;
+}
+
 bool RunState::TimeBased() const {
     const auto session = Session();
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
@@ -251,6 +257,7 @@ std::optional<Em1Settings> RunState::FileRunParameters() const {
     if (m_partner) partnerLock = std::unique_lock<std::recursive_mutex>(m_partner->m_mutex);
     const Em1Settings* settings = nullptr;
     if (const DataSet* opened = m_dataFiles[0].get()) settings = opened->GetEm1Settings();
+    else if (m_overlaySet) settings = m_overlaySet->GetEm1Settings();
     else if (const DataSet* partner = PartnerFirstCompared()) settings = partner->GetEm1Settings();
     else if (const DataSet* compared = FirstCompared()) settings = compared->GetEm1Settings();
     if (!settings) return std::nullopt;

@@ -7,9 +7,9 @@
 // (RunHeaderSnapshot) and hand them back whole (StoreRunHeader).
 //
 // The answers follow one precedence: a live session first (its event
-// marker holds the run parameters), then the opened file (slot 0), the
-// partner window's first compared file, then this window's first compared
-// file (slots 1..4).
+// marker holds the run parameters), then the opened file (slot 0), for the
+// run header and parameters the overlay's data set, the partner window's
+// first compared file, then this window's first compared file (slots 1..4).
 #include <array>
 #include <atomic>
 #include <functional>
@@ -85,6 +85,9 @@ public:
     // The data set of a slot, which is left empty.
     std::unique_ptr<DataSet> TakeDataFile(int slot);
     const DataSet* FirstCompared() const { return DataFile(1); }
+    // The overlay's data set (null when none); its owner clears it before
+    // the set goes.
+    void SetOverlayDataSet(const DataSet* set);
     int CountLoadedDataSets(bool compareMode) const;
     // Drops the header and the files (teardown).
     void Clear();
@@ -131,6 +134,7 @@ private:
     std::string m_startDir;
     SessionSource m_session;
     const RunState* m_partner = nullptr;
+    const DataSet* m_overlaySet = nullptr;
     std::unique_ptr<RunHeader> m_runHeader;
     std::array<std::unique_ptr<DataSet>, kDataFileSlots> m_dataFiles;
     std::unique_ptr<StandaloneSettings> m_standaloneSettings;

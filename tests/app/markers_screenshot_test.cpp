@@ -63,9 +63,10 @@ TEST(MarkersScreenshot, FourMarkersWithTheirBoxesAtEverySize) {
     ASSERT_TRUE(PumpEvents(10000, [&] { return page->Widgets().WindowSizer() && !QApplication::activeModalWidget(); }));
 
     // A file with positions, opened through File | Open.
+    ASSERT_TRUE(page->Viewer().OpenDataFile(JoinPath(FIXTURES_DIR, "data/layout01_distance_dual_od.csv")));
+    // The file opened with its mode's default traces; then four lines' worth.
     page->Prefs().ClearShowTraces();
     for (int t : {kTraceAbsA, kTraceSampleB, kTraceAbsB, kTraceRatio}) page->Prefs().SetShowTrace(size_t(t), true);
-    ASSERT_TRUE(page->Viewer().OpenDataFile(JoinPath(FIXTURES_DIR, "data/layout01_distance_dual_od.csv")));
     ASSERT_EQ(page->Axis().XAxisType(), 1);
 
     CGraph& graph = page->Graph();

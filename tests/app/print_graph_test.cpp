@@ -103,8 +103,7 @@ protected:
     }
 
     void OpenWithFourMarkers(const char* fixture) {
-        page_->Prefs().ClearShowTraces();
-        for (int t : {kTraceAbsA, kTraceAbsB, kTraceRatio}) page_->Prefs().SetShowTrace(size_t(t), true);
+        // The file opens with its mode's default traces (dual UV: Abs A and Abs B).
         ASSERT_TRUE(page_->Viewer().OpenDataFile(JoinPath(FIXTURES_DIR, std::string("data/") + fixture)));
         CGraph& graph = page_->Graph();
         auto click = [&](double share) {
@@ -179,7 +178,7 @@ TEST_F(PrintPdf, ALoadedDataSetWithFourMarkersPrintsItsSettingsTableAndTitles) {
     for (const std::string& expected :
          {std::string("Current Settings"), std::string("Version: 2.01B"), std::string("Wavelength A: "),
           std::string("Wavelength B: "), std::string("Sensitivity: "), std::string("Filename"),
-          std::string("Position (mm)"), std::string("Absorbance"), std::string("AbsA/AbsB"), std::string("Cursor: "),
+          std::string("Position (mm)"), std::string("Absorbance"), std::string("Cursor: "),
           std::string("Calibration"), file->GetName(), file->GetFilePath()})
         EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
     // One legend per marker.

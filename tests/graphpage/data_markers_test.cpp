@@ -133,9 +133,10 @@ TEST_F(DataMarkersTest, FourMarkersReadTheFileRowsInThreeModes) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
         CTarvolinDlg page;
-        ShowTraces(page, c.traces);
         const DataSet& file = ShowFileByPosition(page, c.file);
         ASSERT_TRUE(file.m_loaded);
+        // The file opened with its mode's default traces; then the case's.
+        ShowTraces(page, c.traces);
         EXPECT_EQ(page.Run().DetectionMode(), c.mode);
         DataMarkers& markers = page.Markers();
         ASSERT_EQ(markers.Count(), 1) << "a page starts with one marker";

@@ -1,0 +1,489 @@
+// An opened data file shown with its own channels, as the program builds the
+// GRAPH page: files of other detection modes than the station's show their
+// boxes, labels, units and numbered fraction marks, and closing brings the
+// station's layout back; the position axis is printed with the screen's
+// eleven tick labels; an overlay's values reach the marker readouts and the
+// printed page. Screenshots go to test-output/viewer_channels/.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QFileDialog>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPrinter>
+#include <QProcess>
+#include <QPushButton>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/composition_root.h"
+#include "data/data_set.h"
+#include "graph/data_marker_readout.h"
+#include "graph/graph.h"
+#include "graph/print_graph_data.h"
+#include "graphpage/data_file_viewer.h"
+#include "graphpage/data_markers.h"
+#include "graphpage/graph_page_axes.h"
+#include "graphpage/graph_page_overlay.h"
+#include "graphpage/graph_page_print.h"
+#include "graphpage/graph_page_template.h"
+#include "graphpage/graph_page_widgets.h"
+#include "graphpage/graph_page_window.h"
+#include "graphpage/live_axis.h"
+#include "graphpage/overlay_traces_dlg.h"
+#include "graphpage/prefs_store.h"
+#include "graphpage/run_state.h"
+#include "graphpage/tarvolin_dlg.h"
+#include "platform/c_locale.h"
+#include "platform/dialog_units.h"
+#include "platform/file_system.h"
+#include "platform/modal.h"
+#include "platform/serial_ports_file.h"
+#include "shell/big_msg_box_dlg.h"
+#include "tests/app/program_session.h"
+#include "tests/support/current_folder.h"
+#include "tests/support/modal_driver.h"
+#include "tests/support/qt_app.h"
+#include "tests/support/scratch_dir.h"
+#include "tests/support/ui_events.h"
+
+using namespace platform;
+
+namespace {
+
+const std::string kFixtures = std::string(FIXTURES_DIR) + "/data/";
+const std::string kShots = JoinPath(TEST_OUTPUT_DIR, "viewer_channels");
+
+// Box ids in trace order: Sample A, Source A, Abs A, Sample B, Source B,
+// Abs B, Fluor, AbsA/AbsB.
+constexpr int kBoxes[] = {1006, 1007, 1008, 1009, 1010, 1011, 1029, 1017};
+
+// File dialogs take the next path of the queue (none: Cancel); message
+// boxes are recorded and answered with their first button.
+class DialogAnswers {
+public:
+    void Answer(QWidget* w) {
+        if (auto* box = qobject_cast<CBigMsgBoxDlg*>(w)) {
+            boxes.push_back(box->m_caption + ": " + box->m_text);
+            box->FirstButton()->click();
+        } else if (auto* dialog = qobject_cast<QFileDialog*>(w)) {
+            const std::string path = paths.empty() ? std::string() : paths.front();
+            if (!paths.empty()) paths.pop_front();
+            if (path.empty()) {
+                dialog->reject();
+                return;
+            }
+            dialog->setDirectory(QString::fromStdString(std::filesystem::path(path).parent_path().string()));
+            if (auto* edit = dialog->findChild<QLineEdit*>("fileNameEdit"))
+                edit->setText(QString::fromStdString(std::filesystem::path(path).filename().string()));
+            QMetaObject::invokeMethod(dialog, "accept");
+        } else {
+            w->close();
+        }
+    }
+    void Run(const std::function<void()>& action) {
+        ModalDriver driver([this](QWidget* w) { Answer(w); });
+        action();
+        PumpEvents(50);
+    }
+
+    std::deque<std::string> paths;
+    std::vector<std::string> boxes;
+};
+
+std::string BoxText(CTarvolinDlg& page, int id) {
+    auto* box = page.PageWindow()->ControlAs<QAbstractButton>(id);
+    return box ? box->text().toStdString() : std::string();
+}
+
+std::set<int> VisibleBoxes(CTarvolinDlg& page) {
+    std::set<int> shown;
+    for (int id : kBoxes)
+        if (QWidget* w = page.PageWindow()->Control(id); w && w->isVisible()) shown.insert(id);
+    return shown;
+}
+
+std::set<int> CheckedBoxes(CTarvolinDlg& page) {
+    std::set<int> checked;
+    for (int id : kBoxes)
+        if (auto* b = page.PageWindow()->ControlAs<QAbstractButton>(id); b && b->isVisible() && b->isChecked())
+            checked.insert(id);
+    return checked;
+}
+
+std::string LabelText(CTarvolinDlg& page, int id) {
+    auto* label = page.PageWindow()->ControlAs<QLabel>(id);
+    return label ? label->text().toStdString() : std::string();
+}
+
+void SaveShot(QWidget& w, const std::string& name) {
+    PumpEvents(100);
+    MakeFolders(kShots);
+    EXPECT_TRUE(w.grab().save(QString::fromStdString(JoinPath(kShots, name))));
+}
+
+// ---------------------------------------------------------------- against the station
+
+class ViewerChannels : public ProgramSessionTest {
+protected:
+    std::string Copy(const std::string& name) {
+        const std::string folder = JoinPath(folder_, "Data");
+        MakeFolders(folder);
+        const std::string to = JoinPath(folder, name);
+        std::filesystem::copy_file(kFixtures + name, to, std::filesystem::copy_options::overwrite_existing);
+        return to;
+    }
+    void Menu(int command, const std::string& path = std::string()) {
+        if (!path.empty()) answers_.paths.push_back(path);
+        answers_.Run([&] { page_->Widgets().OnMenuCommand(command); });
+    }
+    bool Live() const { return page_->Hosts().HasSession() && page_->Hosts().IsDeviceReaderRunning(); }
+
+    DialogAnswers answers_;
+};
+
+}  // namespace
+
+// The station measures single UV at its own wavelength; files of two other
+// modes open over it with their own boxes, labels and units, and the close
+// (and a cancelled open) put the station's layout back.
+TEST_F(ViewerChannels, FilesOfOtherModesShowTheirOwnBoxesAndLabels) {
+    ASSERT_TRUE(StartProgram());
+    ASSERT_EQ(page_->Run().DetectionMode(), 0);
+    const std::set<int> liveBoxes = VisibleBoxes(*page_);
+    const std::string liveAbsA = BoxText(*page_, 1008);
+    ASSERT_EQ(liveBoxes, (std::set<int>{1006, 1007, 1008}));
+    ASSERT_NE(liveAbsA.find("nm"), std::string::npos) << liveAbsA;
+
+    struct Case {
+        const char* file;
+        std::set<int> visible;
+        std::set<int> checked;
+        std::map<int, std::string> labels;
+        int traceSlot;  // a plot slot the file's default traces fill
+        const char* shot;
+    } cases[] = {
+        {"dual_uv_254_405.csv", {1006, 1007, 1008, 1009, 1010, 1011}, {1008, 1011},
+         {{1006, "Sample 254nm"}, {1008, "Abs 254nm"}, {1009, "Sample 405nm"}, {1011, "Abs 405nm"}}, 5,
+         "dual_uv_file.png"},
+        {"uv_fluor_230.csv", {1006, 1007, 1008, 1009}, {1008}, {{1007, "Source 230nm"}, {1008, "Abs 230nm"}, {1009, "Cy3"}},
+         2, "uv_fluor_file.png"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        Menu(ID_FILE_OPEN_DATA_FILE, Copy(c.file));
+        ASSERT_NE(page_->Run().DataFile(0), nullptr) << ::testing::PrintToString(answers_.boxes);
+        PumpEvents(200);
+        EXPECT_EQ(VisibleBoxes(*page_), c.visible);
+        EXPECT_EQ(CheckedBoxes(*page_), c.checked);
+        for (const auto& [id, text] : c.labels) EXPECT_EQ(BoxText(*page_, id), text) << id;
+        EXPECT_TRUE(page_->Graph().HasSeriesData(c.traceSlot));
+        EXPECT_TRUE(page_->Graph().DrawsFractionMarks(CGraph::kMarksSeries)) << "the file's marks are fraction marks";
+        // A position scan: the units of distance.
+        EXPECT_EQ(LabelText(*page_, 1712), "POSITION");
+        SaveShot(*page_->PageWindow(), c.shot);
+    }
+
+    // Cancel in the open dialog: the shown file's layout stays whole.
+    Menu(ID_FILE_OPEN_DATA_FILE);
+    ASSERT_NE(page_->Run().DataFile(0), nullptr);
+    EXPECT_EQ(BoxText(*page_, 1009), "Cy3");
+    EXPECT_EQ(VisibleBoxes(*page_), (std::set<int>{1006, 1007, 1008, 1009}));
+
+    // Closing: the station's single-UV layout and its wavelength again.
+    Menu(ID_FILE_CLOSE_DATA_FILE);
+    ASSERT_TRUE(GuiWait([&] { return Live(); }, 10000));
+    EXPECT_EQ(VisibleBoxes(*page_), liveBoxes);
+    EXPECT_EQ(BoxText(*page_, 1008), liveAbsA);
+    EXPECT_TRUE(page_->PageWindow()->Control(kIdRefreshButton)->isEnabled());
+
+    // An export file after a plain one: the export goes to the compare
+    // window and this page is the station's live page again.
+    Menu(ID_FILE_OPEN_DATA_FILE, Copy("dual_uv_254_405.csv"));
+    ASSERT_NE(page_->Run().DataFile(0), nullptr);
+    ASSERT_FALSE(Live());
+    Menu(ID_FILE_OPEN_DATA_FILE, Copy("export_tarvolin.csv"));
+    EXPECT_EQ(page_->Run().DataFile(0), nullptr);
+    EXPECT_NE(page_->PartnerWindow(), nullptr);
+    EXPECT_TRUE(GuiWait([&] { return Live(); }, 10000));
+    EXPECT_EQ(VisibleBoxes(*page_), liveBoxes);
+    EXPECT_TRUE(page_->PageWindow()->Control(kIdRefreshButton)->isEnabled());
+}
+
+namespace {
+
+// ---------------------------------------------------------------- without a station
+
+class ViewerPrint : public ::testing::Test {
+protected:
+    void SetUp() override {
+        EnsureQtApp();
+        QApplication::setFont(DialogUnits().Font());
+        dir_ = TestScratchDir();
+        ASSERT_TRUE(CopyFile(JoinPath(RESOURCES_DIR, "prefs.cfg"), JoinPath(dir_, "prefs.cfg"), true));
+        SetSerialConfigFolder(dir_);
+        SetSysfsRootForTest(JoinPath(dir_, "no-sysfs"));
+        RegisterProgramParts();
+        in_ = std::make_unique<ScopedCurrentFolder>(dir_);
+        answers_.Run([&] {
+            page_ = MakeGraphPage();
+            page_->PageWindow()->show();
+            ASSERT_TRUE(PumpEvents(10000, [&] {
+                return page_->Widgets().WindowSizer() && !QApplication::activeModalWidget();
+            }));
+        });
+        answers_.boxes.clear();
+        MakeFolders(kShots);
+    }
+    void TearDown() override {
+        if (page_) page_->PageWindow()->hide();
+        page_.reset();
+        in_.reset();
+        SetSysfsRootForTest({});
+    }
+
+    void Open(const std::string& fixture) {
+        answers_.paths.push_back(kFixtures + fixture);
+        answers_.Run([&] { page_->Widgets().OnMenuCommand(ID_FILE_OPEN_DATA_FILE); });
+        ASSERT_NE(page_->Run().DataFile(0), nullptr) << ::testing::PrintToString(answers_.boxes);
+        PumpEvents(200);
+    }
+
+    // PRINT GRAPH onto a PDF file; its text as pdftotext lays it out.
+    std::string PrintToPdf(const std::string& name, QPageLayout::Orientation orientation,
+                           QPageSize::PageSizeId size = QPageSize::Letter) {
+        const std::string pdf = JoinPath(kShots, name + ".pdf");
+        std::filesystem::remove(pdf);
+        page_->Print().SetPrinterChooser([&](QPrinter& printer, QWidget*, bool& failed) {
+            failed = false;
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(QString::fromStdString(pdf));
+            printer.setResolution(300);
+            printer.setPageSize(QPageSize(size));
+            printer.setPageOrientation(orientation);
+            return true;
+        });
+        answers_.Run([&] { page_->PageWindow()->ControlAs<QPushButton>(1026)->click(); });
+        EXPECT_TRUE(answers_.boxes.empty()) << ::testing::PrintToString(answers_.boxes);
+        EXPECT_TRUE(std::filesystem::exists(pdf));
+        QProcess extract;
+        extract.start("pdftotext", {"-layout", QString::fromStdString(pdf), "-"});
+        EXPECT_TRUE(extract.waitForFinished(30000));
+        return extract.readAllStandardOutput().toStdString();
+    }
+
+    // A click on the graph at a share of its width: the main marker there.
+    void ClickGraph(double share) {
+        CGraph& graph = page_->Graph();
+        ui_events::Click(&graph, QPoint(int(graph.width() * share), graph.height() / 2));
+        PumpEvents(100);
+    }
+
+    std::string dir_;
+    std::unique_ptr<ScopedCurrentFolder> in_;
+    std::unique_ptr<CTarvolinDlg> page_;
+    DialogAnswers answers_;
+};
+
+// The numbers of a printed line, in order.
+std::vector<std::string> Words(const std::string& line) {
+    std::vector<std::string> words;
+    std::string word;
+    for (char ch : line + " ") {
+        if (ch == ' ') {
+            if (!word.empty()) words.push_back(word);
+            word.clear();
+        } else {
+            word += ch;
+        }
+    }
+    return words;
+}
+
+}  // namespace
+
+// The position axis: ten grid divisions under eleven labels on the screen,
+// and the printout's X labels are the screen's eleven, for a whole scan and
+// for a range of less than a millimetre. No station: the file's marks are
+// fraction marks on the screen too.
+TEST_F(ViewerPrint, PositionAxisPrintsTheScreensElevenTicks) {
+    struct Case {
+        const char* file;
+        const char* first;  // the first and last tick as the screen shows them
+        const char* last;
+    } cases[] = {{"dual_uv_254_405.csv", "0.00", "10.75"}, {"layout01_distance_dual_od.csv", "10.00", "10.75"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        ASSERT_NO_FATAL_FAILURE(Open(c.file));
+        ASSERT_EQ(page_->Axis().XAxisType(), 1);
+        EXPECT_TRUE(page_->Graph().DrawsFractionMarks(CGraph::kMarksSeries));
+        const std::vector<std::string> screen = page_->Axes().TickTexts(GraphPageAxes::TickSet::kPosition);
+        ASSERT_EQ(screen.size(), 11u);
+        EXPECT_EQ(screen.front(), c.first);
+        EXPECT_EQ(screen.back(), c.last);
+        const std::string text = PrintToPdf(std::string("ticks_") + c.file, QPageLayout::Landscape);
+        // The line that carries the first and the last tick holds all eleven.
+        std::vector<std::string> printed;
+        size_t start = 0;
+        while (start < text.size()) {
+            const size_t end = text.find('\n', start);
+            const std::string line = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+            const std::vector<std::string> words = Words(line);
+            if (words.size() >= 11 && words.front() == screen.front() && words.back() == screen.back()) printed = words;
+            if (end == std::string::npos) break;
+            start = end + 1;
+        }
+        EXPECT_EQ(printed, screen) << text;
+    }
+    SaveShot(*page_->PageWindow(), "position_axis_grid.png");
+}
+
+// An overlay over an opened file: the marker readout reads both files, and
+// the printed page names the overlay with its offsets and scales.
+TEST_F(ViewerPrint, AnOverlaysValuesReachTheMarkersAndThePrintout) {
+    ASSERT_NO_FATAL_FAILURE(Open("dual_uv_254_405.csv"));
+    answers_.paths.push_back(kFixtures + "layout01_distance_dual_od.csv");
+    answers_.Run([&] { page_->PageWindow()->ControlAs<QPushButton>(GraphPageOverlay::kIdOverlayButton)->click(); });
+    ASSERT_TRUE(page_->Overlay().HasOverlay()) << ::testing::PrintToString(answers_.boxes);
+    ASSERT_TRUE(page_->Overlay().Panel());
+    EXPECT_EQ(page_->Overlay().Panel()->CurrentName()->text(), "dual_uv_254_405.csv");
+
+    // A marker at the overlay's range (10.0 .. 10.75 mm), where both files have samples.
+    const double share = (10.25 - page_->View().xMin) / (page_->View().xMax - page_->View().xMin);
+    ClickGraph(share);
+    ASSERT_GE(page_->Markers().Count(), 1);
+    const DataBundle* readout = page_->Markers().Marker(0)->readout.get();
+    ASSERT_NE(readout, nullptr);
+    std::vector<std::string> names;
+    for (int s = 0; s < DataBundle::kSlotCount; ++s)
+        if (const DataBundleSlot* slot = readout->GetSlot(s); slot && slot->valid) names.push_back(slot->name);
+    EXPECT_NE(std::find(names.begin(), names.end(), "CURRENT Abs A: "), names.end()) << ::testing::PrintToString(names);
+    EXPECT_NE(std::find(names.begin(), names.end(), "OVERLAY Abs A: "), names.end()) << ::testing::PrintToString(names);
+
+    // Without a live run the run header is the opened file's; both print.
+    const std::string text = PrintToPdf("overlay_page", QPageLayout::Portrait);
+    for (const std::string& expected :
+         {std::string("CURRENT: dual_uv_254_405"), std::string("OVERLAY: layout01_distance_dual_od"),
+          std::string("X-axis"), std::string("Y-axis"), std::string("0 samples"), std::string("Cursor: ")})
+        EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
+    SaveShot(*page_->PageWindow(), "overlay_on_file.png");
+}
+
+namespace {
+
+// The words of a PDF page with their boxes, as pdftotext -bbox gives them.
+struct PdfWord {
+    double xMin, yMin, xMax, yMax;
+    std::string text;
+};
+struct PdfPage {
+    double width = 0, height = 0;
+    std::vector<PdfWord> words;
+};
+
+PdfPage ReadPdfWords(const std::string& pdf) {
+    QProcess extract;
+    extract.start("pdftotext", {"-bbox", QString::fromStdString(pdf), "-"});
+    EXPECT_TRUE(extract.waitForFinished(30000));
+    const std::string html = extract.readAllStandardOutput().toStdString();
+    PdfPage page;
+    auto number = [&](size_t at, const char* key) {
+        const size_t k = html.find(key, at);
+        return k == std::string::npos ? 0.0 : std::atof(html.c_str() + k + std::strlen(key));
+    };
+    const size_t pageAt = html.find("<page ");
+    if (pageAt != std::string::npos) {
+        page.width = number(pageAt, "width=\"");
+        page.height = number(pageAt, "height=\"");
+    }
+    for (size_t at = html.find("<word "); at != std::string::npos; at = html.find("<word ", at + 1)) {
+        PdfWord w{number(at, "xMin=\""), number(at, "yMin=\""), number(at, "xMax=\""), number(at, "yMax=\""), {}};
+        const size_t open = html.find('>', at), close = html.find("</word>", at);
+        if (open == std::string::npos || close == std::string::npos) break;
+        w.text = html.substr(open + 1, close - open - 1);
+        page.words.push_back(w);
+    }
+    return page;
+}
+
+std::string PageText(const PdfPage& page) {
+    std::string text;
+    for (const PdfWord& w : page.words) text += w.text + " ";
+    return text;
+}
+
+}  // namespace
+
+// The printed page of one file, and of a file with its overlay, on Letter
+// and A4 in both orientations: every block is there, on the page, whole
+// (its longest texts too) and apart from the others (no two words share
+// ink). Pictures of the pages go to test-output/viewer_channels/.
+TEST_F(ViewerPrint, EveryPrintedBlockIsWholeAndApartOnEveryPage) {
+    ASSERT_NO_FATAL_FAILURE(Open("dual_uv_254_405.csv"));
+    ClickGraph(0.45);
+    ASSERT_GE(page_->Markers().Count(), 1);
+    struct Paper {
+        const char* name;
+        QPageSize::PageSizeId size;
+        QPageLayout::Orientation orientation;
+    } papers[] = {{"letter_landscape", QPageSize::Letter, QPageLayout::Landscape},
+                  {"letter_portrait", QPageSize::Letter, QPageLayout::Portrait},
+                  {"a4_landscape", QPageSize::A4, QPageLayout::Landscape},
+                  {"a4_portrait", QPageSize::A4, QPageLayout::Portrait}};
+    for (bool overlay : {false, true}) {
+        if (overlay) {
+            answers_.paths.push_back(kFixtures + "layout01_distance_dual_od.csv");
+            answers_.Run([&] { page_->PageWindow()->ControlAs<QPushButton>(GraphPageOverlay::kIdOverlayButton)->click(); });
+            ASSERT_TRUE(page_->Overlay().HasOverlay());
+        }
+        for (const Paper& p : papers) {
+            const std::string name = std::string(overlay ? "overlay_" : "single_") + p.name;
+            SCOPED_TRACE(name);
+            PrintToPdf(name, p.orientation, p.size);
+            const std::string pdf = JoinPath(kShots, name + ".pdf");
+            const PdfPage page = ReadPdfWords(pdf);
+            ASSERT_GT(page.words.size(), 20u);
+            const std::string text = PageText(page);
+            std::vector<std::string> expected = {"Current Settings", "Version: ", "Wavelength B: 405 nm", "Filename",
+                                                 "dual_uv_254_405.csv", "Calibration", "Sample A Zero: 12.0",
+                                                 "Source B Zero: 16.5", "Cursor: ", "mm"};
+            if (overlay)
+                for (const char* more : {"OVERLAY: layout01_distance_dual_od", "layout01_distance_dual_od.csv",
+                                         "Offset", "Scale"})
+                    expected.push_back(more);
+            for (const std::string& e : expected) EXPECT_NE(text.find(e), std::string::npos) << e << "\n" << text;
+            for (size_t i = 0; i < page.words.size(); ++i) {
+                const PdfWord& a = page.words[i];
+                EXPECT_TRUE(a.xMin >= 0 && a.yMin >= 0 && a.xMax <= page.width && a.yMax <= page.height)
+                    << a.text << " leaves the page";
+                for (size_t j = i + 1; j < page.words.size(); ++j) {
+                    const PdfWord& b = page.words[j];
+                    const double w = std::min(a.xMax, b.xMax) - std::max(a.xMin, b.xMin);
+                    const double h = std::min(a.yMax, b.yMax) - std::max(a.yMin, b.yMin);
+                    EXPECT_FALSE(w > 0.5 && h > 0.5 * std::min(a.yMax - a.yMin, b.yMax - b.yMin))
+                        << "\"" << a.text << "\" on \"" << b.text << "\"";
+                }
+            }
+            QProcess picture;
+            picture.start("pdftoppm", {"-png", "-r", "60", "-singlefile", QString::fromStdString(pdf),
+                                       QString::fromStdString(JoinPath(kShots, name))});
+            EXPECT_TRUE(picture.waitForFinished(30000));
+        }
+        // The saved image of the same page.
+        const std::string image = JoinPath(kShots, std::string(overlay ? "overlay" : "single") + "_image.png");
+        page_->Print().SetPathChooser([&](QWidget*) -> std::optional<std::string> { return image; });
+        answers_.Run([&] { page_->PageWindow()->ControlAs<QPushButton>(1028)->click(); });
+        EXPECT_EQ(QImage(QString::fromStdString(image)).size(), QSize(1100, 850));
+        answers_.boxes.clear();
+    }
+}
