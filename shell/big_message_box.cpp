@@ -1,4 +1,5 @@
 #include "shell/big_message_box.h"
+#include "shell/confirm_exit.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -51,6 +52,8 @@ int RunBox(const std::string& caption, const std::string& text, unsigned type, Q
 int BigMessageBox(const std::string& caption, const std::string& text, unsigned type, QWidget* parent,
                   unsigned autoCloseMs) {
     if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return platform::kIdCancel;
+    // Closing on a signal: answered as a closed box, so nothing waits for a user.
+    if (IsClosingOnSignal()) return platform::kIdNo;
     if (platform::IsGuiThread()) return RunBox(caption, text, type, parent, autoCloseMs, nullptr);
 
     auto call = std::make_shared<WorkerCall>();
