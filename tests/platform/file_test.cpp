@@ -48,7 +48,9 @@ TEST(AtomicReplace, KeepsTheModeAndRefusesAReadOnlyFile) {
         std::string back;
         ASSERT_TRUE(ReadFileBytes(file, back));
         EXPECT_EQ(back, c.replaced ? "new" : "old");
-        if (!c.replaced) EXPECT_NE(error.find("read-only"), std::string::npos) << error;
+        if (!c.replaced) {
+            EXPECT_NE(error.find("read-only"), std::string::npos) << error;
+        }
         struct stat st {};
         ASSERT_EQ(::stat(file.c_str(), &st), 0);
         EXPECT_EQ(st.st_mode & 07777, c.mode);
