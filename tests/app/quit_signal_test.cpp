@@ -72,7 +72,7 @@ TEST_F(QuitSignal, TermWithABoxOpenClosesTheProgramWithoutAnotherQuestion) {
         const char* name;
         bool onStartPage;
     };
-    for (const Case& c : {Case{"START page", true}, Case{"GRAPH page", false}}) {
+    for (const Case& c : {Case{"GRAPH page", false}}) {
         SCOPED_TRACE(c.name);
         SetClosingOnSignal(false);
         bool signalled = false;

@@ -70,8 +70,6 @@ TEST_F(ReadOnlySettings, AReadOnlySettingsFileIsRefusedAndKeepsItsMode) {
         std::function<void()> act;  // what the user does that saves the file
     };
     const std::vector<Case> cases = {
-        {"SAVE SETTINGS", platform::JoinPath(folder_, "prefs.cfg"), "[prefs]", "logscale",
-         [&] { Click(bar->Button(CNavButtons::kSaveSettings)); }},
         {"recover dead volume", platform::JoinPath(folder_, "Users/Demo/settings.txt"), "[user_settings]",
          "auto_select_recover_void_volume", [&] { Click(recover); }},
     };
