@@ -144,7 +144,6 @@ void RegisterPages() {
 void QuitOnSignal(int dismissals, int polls, bool closed) {
     constexpr int kRetryMs = 50;
     auto again = [](int d, int p, bool c) { QTimer::singleShot(kRetryMs, [d, p, c] { QuitOnSignal(d, p, c); }); };
-    SetClosingOnSignal(true);
     if (QWidget* modal = QApplication::activeModalWidget(); modal && dismissals > 0) {
         if (auto* dialog = qobject_cast<QDialog*>(modal))
             dialog->reject();
@@ -171,7 +170,10 @@ std::unique_ptr<platform::SignalBridge> BridgeQuitSignals() {
     constexpr int kDismissals = 100;
     constexpr int kPolls = 600;  // 30 s
     return std::make_unique<platform::SignalBridge>(std::vector<int>{SIGTERM, SIGHUP},
-                                                    [](int) { QuitOnSignal(kDismissals, kPolls, false); });
+                                                    [](int) {
+                                                        SetClosingOnSignal(true);
+                                                        QuitOnSignal(kDismissals, kPolls, false);
+                                                    });
 }
 
 std::unique_ptr<CTarvolinDlg> MakeGraphPage() { return std::make_unique<ComposedGraphPage>(); }
