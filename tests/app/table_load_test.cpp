@@ -4,6 +4,7 @@
 // without the rotor table names the file; with the file put right the next
 // program start is quiet and scans.
 #include <QApplication>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -20,13 +21,24 @@ class TableLoad : public ProgramSessionTest {
 protected:
     // Every box is answered with its first button and noted.
     std::vector<std::string> boxes_;
-    ModalDriver driver_{[this](QWidget* w) {
-                            auto* box = qobject_cast<CBigMsgBoxDlg*>(w);
-                            if (!box) return;
-                            boxes_.push_back(box->m_text);
-                            box->FirstButton()->click();
-                        },
-                        60000};
+    std::unique_ptr<ModalDriver> driver_;
+
+    void SetUp() override {
+        ProgramSessionTest::SetUp();
+        // Built once the application exists: its timer needs the event loop.
+        driver_ = std::make_unique<ModalDriver>(
+            [this](QWidget* w) {
+                auto* box = qobject_cast<CBigMsgBoxDlg*>(w);
+                if (!box) return;
+                boxes_.push_back(box->m_text);
+                box->FirstButton()->click();
+            },
+            60000);
+    }
+    void TearDown() override {
+        driver_.reset();
+        ProgramSessionTest::TearDown();
+    }
 
     int BoxesNaming(const std::string& file) const {
         int n = 0;
