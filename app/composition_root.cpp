@@ -20,13 +20,18 @@
 #include "graphpage/graph_page_widgets.h"
 #include "graphpage/page_context.h"
 #include "graphpage/page_registry.h"
+#include "graphpage/run_state.h"
 #include "graphpage/tarvolin_dlg.h"
 #include "instrument_dialogs/select_com_port_dlg.h"
 #include "platform/dialog_units.h"
 #include "platform/file_system.h"
+#include "platform/gui_post.h"
 #include "platform/modal.h"
 #include "platform/restart.h"
 #include "platform/signal_bridge.h"
+#include "shell/big_message_box.h"
+#include "shell/confirm_exit.h"
+#include "shell/filedata.h"
 #include "shell/log_key_press.h"
 #include "shell/nav_settings_hooks.h"
 #include "shell/tarvolin_app.h"
@@ -54,6 +59,13 @@ public:
         RegisterDefaultCalibrationLoader(&Pages());
         SetUserPageMainWindow(&m_userHost);
         Pages().runPages = &m_runPages;
+        // A table that did not load is told as the program starts, each
+        // loader's text in one box, not first when a scan is refused.
+        if (!Run().TableLoadMessages().empty())
+            Post([this] {
+                for (const std::string& text : Run().TableLoadMessages())
+                    BigMessageBox("Error", text, MB_ICONSTOP, PageWindow(), 0);
+            });
     }
     ~ComposedGraphPage() override {
         Pages().runPages = nullptr;
@@ -123,10 +135,12 @@ void RegisterPages() {
 }
 
 // A quit signal's close. A modal box would hold the close until answered,
-// and before the GRAPH page runs there is no close to take: boxes are
-// dismissed and the page is waited for, then the close runs; boxes that a
-// flow interrupted by the close still opens are dismissed too, for a while
-// (polls) and up to a number (dismissals), so no box can keep the program up.
+// and before the GRAPH page runs there is no close to take: from the signal
+// on no box shows and no page asks whether to exit; boxes and pages already
+// open are dismissed and the page is waited for, then the close runs. The
+// next look is set before the close, whose waits pump events: whatever a
+// flow interrupted by the close still opens is dismissed too, for a while
+// (polls) and up to a number (dismissals), so nothing can keep the program up.
 void QuitOnSignal(int dismissals, int polls, bool closed) {
     constexpr int kRetryMs = 50;
     auto again = [](int d, int p, bool c) { QTimer::singleShot(kRetryMs, [d, p, c] { QuitOnSignal(d, p, c); }); };
@@ -143,8 +157,11 @@ void QuitOnSignal(int dismissals, int polls, bool closed) {
         if (!closed) again(dismissals, polls, closed);  // not yet running
         return;                                         // or gone
     }
-    if (!closed) page->Widgets().CloseNow();
     if (polls > 0) again(dismissals, polls - 1, true);
+    if (!closed)
+        page->Widgets().CloseNow();
+    else
+        page->EndModal(platform::kIdOk);  // its loop may not have run yet when the close came
 }
 
 }  // namespace
@@ -153,13 +170,22 @@ std::unique_ptr<platform::SignalBridge> BridgeQuitSignals() {
     constexpr int kDismissals = 100;
     constexpr int kPolls = 600;  // 30 s
     return std::make_unique<platform::SignalBridge>(std::vector<int>{SIGTERM, SIGHUP},
-                                                    [](int) { QuitOnSignal(kDismissals, kPolls, false); });
+                                                    [](int) {
+                                                        SetClosingOnSignal(true);
+                                                        QuitOnSignal(kDismissals, kPolls, false);
+                                                    });
 }
 
 std::unique_ptr<CTarvolinDlg> MakeGraphPage() { return std::make_unique<ComposedGraphPage>(); }
 
 void RegisterProgramParts() {
     RegisterPages();
+    // A settings file that could not be saved (read-only, full disk) is told
+    // on the GUI thread, whichever thread wrote.
+    filedata::SetWriteFailureNotifier([](const std::string& text) {
+        platform::PostToGuiThread(
+            [text] { BigMessageBox("Error", text, MB_ICONSTOP, platform::TopLiveWindow(nullptr), 0); });
+    });
     SetAirRinseStarter([](PageContext& context, int kind) { RunAirRinseRoutine(context, kind); });
     SetNavSettingsHooks(NavSettingsHooks{[](const std::string& user, PrepStep step) {
         PrepStepsSettings prep(GetUserSettingsPath(platform::CurrentFolder(), user));

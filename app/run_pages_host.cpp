@@ -38,8 +38,9 @@ bool MainWindowRunPages::SaveRecordedRun(const std::string& path) {
     return true;
 }
 
-void MainWindowRunPages::KeepRecordedRun() {
-    if (auto session = m_main.Hosts().GetSession()) session->EndRecording();
+bool MainWindowRunPages::KeepRecordedRun(std::string* why) {
+    auto session = m_main.Hosts().GetSession();
+    return !session || session->EndRecordingWhenWritten(why);
 }
 
 void MainWindowRunPages::SetIdenticalRunPending() { m_main.SetResetBeforeNextStart(); }

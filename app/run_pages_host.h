@@ -20,7 +20,7 @@ public:
     bool HasRecordedRun() override;
     std::string PromptDataFileName() override;
     bool SaveRecordedRun(const std::string& path) override;
-    void KeepRecordedRun() override;
+    bool KeepRecordedRun(std::string* why) override;
     void SetIdenticalRunPending() override;
     void ShowScanButtons() override;
     void PostReturnToUpperLimit() override;

@@ -99,6 +99,8 @@ public:
     void DetectMissingPositions();
     // Rows of a current layout that could not be read and were left out.
     int GetSkippedRowCount() const { return m_skippedRows; }
+    // A Ctrl-Z byte with more of the file after it ended the rows read.
+    bool EndedEarly() const { return m_endedEarly; }
     // What the reader has to tell the user: "Error, ..." when the file was
     // refused, a note when rows were skipped; empty otherwise.
     const std::string& GetReadMessage() const { return m_readMessage; }
@@ -205,6 +207,8 @@ private:
         bool ended = false;
         std::size_t remainingEstimate = 0;  // bytes of the file, for the list's size
         std::size_t bytesRead = 0;
+        // File offset of a Ctrl-Z that ended the text; npos when none did.
+        std::size_t ctrlZAt = std::string_view::npos;
         std::string_view Text() const { return {buffer.data(), buffer.size()}; }
         bool ReadMore();                    // appends the next chunk; false at the end
         void Drop(std::size_t n);           // forgets the first n bytes
@@ -236,6 +240,7 @@ private:
     int m_layout = -1;  // DataFileLayout of the column line; -1 none or export
     int m_sampleCount = 0;
     int m_skippedRows = 0;
+    bool m_endedEarly = false;
     std::string m_readMessage;
 
     // The data file: its path and the header block (every line before the

@@ -241,6 +241,7 @@ bool DataSet::ChunkedFile::ReadMore() {
     bytesRead += got;
     // Text mode: a Ctrl-Z ends the text.
     if (const void* z = std::memchr(buffer.data() + old, 0x1a, got)) {
+        ctrlZAt = bytesRead - got + static_cast<std::size_t>(static_cast<const char*>(z) - (buffer.data() + old));
         buffer.resize(static_cast<std::size_t>(static_cast<const char*>(z) - buffer.data()));
         ended = true;
         return buffer.size() > old;
@@ -256,6 +257,7 @@ void DataSet::ChunkedFile::Drop(std::size_t n) {
 bool DataSet::ReadDataFile() {
     ClearLayoutFlags();
     m_skippedRows = 0;
+    m_endedEarly = false;
     m_readMessage.clear();
     if (m_source == nullptr) return false;
     // The file is read in chunks: the header as far as its column line, then
@@ -425,6 +427,15 @@ void DataSet::ReadRows(ChunkedFile& src, int layout) {
     if (m_skippedRows > 0)
         m_readMessage = platform::CFormat("Data file contains %d invalid line(s), which were skipped. First: %s",
                                           m_skippedRows, firstBad.c_str());
+    // A Ctrl-Z ends text as an old editor's end mark; one with more of the
+    // file after it hides those rows, which the user is told of.
+    if (src.ctrlZAt != std::string_view::npos && src.ctrlZAt + 1 < src.remainingEstimate) {
+        m_endedEarly = true;
+        if (!m_readMessage.empty()) m_readMessage += "\n";
+        m_readMessage += platform::CFormat(
+            "Data file ends early: a byte 0x1A at offset %zu ends its text; the %zu bytes after it were not read.",
+            src.ctrlZAt, src.remainingEstimate - src.ctrlZAt - 1);
+    }
 }
 
 bool DataSet::ReadRowLines(std::string_view rows, int layout, std::vector<RowBatch>& batches, std::string& firstBad) {

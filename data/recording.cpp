@@ -382,6 +382,28 @@ void Recording::EndRecording() {
     if (!tempPath.empty()) RemoveDuplicateSamples(tempPath);
 }
 
+bool Recording::EndRecordingWhenWritten(std::string* why) {
+    {
+        std::unique_lock lock(mutex_, std::defer_lock);
+        if (!LockWithin(lock, kLockWait)) {
+            if (why) *why = "Error, the recording is busy; the run was not ended. Try again.";
+            return false;
+        }
+        if (recording_ && tempFile_ && !tempFile_->Flush()) {
+            const std::string unwritten = tempFile_->UnwrittenText();
+            const long rows = static_cast<long>(std::count(unwritten.begin(), unwritten.end(), '\n'));
+            if (why)
+                *why = CFormat("Error, %ld rows of the run could not be written to the temp file %s (%s). They are "
+                               "held in memory and would be lost: save the run to another folder, or free disk "
+                               "space and answer NO again.",
+                               rows, tempFile_->GetFilePath().c_str(), tempFile_->LastError().c_str());
+            return false;
+        }
+    }
+    EndRecording();
+    return true;
+}
+
 void Recording::RemoveDuplicateSamples(const std::string& path) {
     if (host_.IsTimeBasedRun()) return;
     std::string text;

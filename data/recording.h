@@ -77,6 +77,10 @@ public:
     bool SaveDataFile(const std::string& path);
     // Ends the recording; the temp file stays, cleaned of duplicate samples.
     void EndRecording();
+    // The same, but only when the temp file takes every row: rows it cannot
+    // take (full disk) would be lost, so the recording is left as it is and
+    // *why tells how many rows are held and where (false then).
+    bool EndRecordingWhenWritten(std::string* why);
     // Rewrites a data or temp file without rows whose position does not
     // advance (distance runs only).
     void RemoveDuplicateSamples(const std::string& path);

@@ -193,10 +193,16 @@ bool SettingsLoader::SavePrefs(const PrefsState& s) {
     prefs.SetInt(kPrefs, "comport", port);
     prefs.SetDouble(kPrefs, "xmin", s.xMin);
     prefs.SetDouble(kPrefs, "xmax", s.xMax);
-    prefs.SetDouble(kPrefs, "ymin", s.yMin);
-    prefs.SetDouble(kPrefs, "ymax", s.yMax);
-    prefs.SetDouble(kPrefs, "yy_min", s.yyMin);
-    prefs.SetDouble(kPrefs, "yy_max", s.yyMax);
+    // An automatic scale that found nothing to show holds its search values
+    // (minimum above maximum): no range is in use, the stored one stays.
+    if (s.yMin <= s.yMax) {
+        prefs.SetDouble(kPrefs, "ymin", s.yMin);
+        prefs.SetDouble(kPrefs, "ymax", s.yMax);
+    }
+    if (s.yyMin <= s.yyMax) {
+        prefs.SetDouble(kPrefs, "yy_min", s.yyMin);
+        prefs.SetDouble(kPrefs, "yy_max", s.yyMax);
+    }
     prefs.SetInt(kPrefs, "bufsize", s.windowSamples);
 
     const std::optional<Em1Settings> run = host_.IsTimeBasedRun() ? host_.GetRunParameters() : std::nullopt;

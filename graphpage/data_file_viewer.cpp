@@ -295,7 +295,8 @@ bool DataFileViewer::OpenDataFile(const std::string& path) {
         m_page.PageWindow()->update();
         return false;
     }
-    const std::string skipped = file->GetSkippedRowCount() > 0 ? file->GetReadMessage() : std::string();
+    const std::string skipped =
+        file->GetSkippedRowCount() > 0 || file->EndedEarly() ? file->GetReadMessage() : std::string();
 
     StopLiveSide();
     run.SetDataFile(0, std::move(file));

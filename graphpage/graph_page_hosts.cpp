@@ -452,6 +452,7 @@ LiveDisplay* GraphPageHosts::ScanDisplay() { return &m_page.Display(); }
 CGraph* GraphPageHosts::ScanGraph() { return &m_page.Graph(); }
 RunHeader* GraphPageHosts::ScanRunHeader() { return m_page.Run().LiveRunHeader(); }
 const RotorTable* GraphPageHosts::ScanRotorTable() { return m_page.Run().GetRotorTable(); }
+std::string GraphPageHosts::RotorTableFailure() { return m_page.Run().RotorTableFailure(); }
 void GraphPageHosts::SetTopOfTubeDistance(double mm) { m_page.Run().SetTopOfTubeDistance(mm); }
 
 ScanAutoChoices GraphPageHosts::GetAutoChoices() {

@@ -175,6 +175,7 @@ public:
     CGraph* ScanGraph() override;
     RunHeader* ScanRunHeader() override;
     const RotorTable* ScanRotorTable() override;
+    std::string RotorTableFailure() override;
     void SetTopOfTubeDistance(double mm) override;
     ScanAutoChoices GetAutoChoices() override;
     void SetRecoverDeadVolume(bool on) override;

@@ -417,6 +417,7 @@ void GraphPageWidgets::OnScanSetup() {
 
 bool GraphPageWidgets::ConfirmClose() {
     auto session = m_intake->Session();
+    if (IsClosingOnSignal()) return true;
     if (!session || !session->IsRecording() || !m_scan->IsRunInProgress()) return ConfirmExit();
     const std::string text = platform::CFormat(
         "Are you sure you wish to exit? The run in progress is stopped. Its data so far are kept in %s; File | "

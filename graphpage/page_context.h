@@ -234,8 +234,10 @@ public:
     // folder, says so in the status line and saves prefs.cfg; false when
     // nothing was written (the recording is kept as it was).
     virtual bool SaveRecordedRun(const std::string& path) = 0;
-    // Ends the recording; its temp file stays for Rescue Lost Data.
-    virtual void KeepRecordedRun() = 0;
+    // Ends the recording; its temp file stays for Rescue Lost Data. False,
+    // with *why, when the temp file cannot take every row (full disk): the
+    // recording is kept as it was, nothing dropped.
+    virtual bool KeepRecordedRun(std::string* why) = 0;
     // The next START on the GRAPH page first resets the live display.
     virtual void SetIdenticalRunPending() = 0;
     virtual void ShowScanButtons() = 0;

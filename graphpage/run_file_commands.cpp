@@ -15,6 +15,7 @@
 #include "shell/file_utils.h"
 #include "shell/log_key_press.h"
 #include "shell/temp_data_files.h"
+#include "shell/user_folders.h"
 
 bool RunFileCommands::AskSaveRecordedRun() {
     auto session = m_intake.Session();
@@ -77,9 +78,15 @@ void RunFileCommands::OnRescueLostData() {
     };
     const RotorVolumes rotor = m_run.GetRotorVolumes();
     const RotorVolumeConstants volumes = {rotor[0], rotor[1], rotor[2]};
+    // The save opens where the run's save would: the last data folder, else
+    // the user's own folder, never the program's folder when a user is known.
+    std::string folder = m_prefs.LastDataFolder();
+    if (folder.empty())
+        if (const std::optional<std::string> user = m_run.RunUserName()) folder = GetUserFolder(m_startDir, *user);
+    if (folder.empty()) folder = m_startDir;
     std::string saved;
-    if (SaveTempFileAsDataFile(*temp, m_prefs.LastDataFolder().empty() ? m_startDir : m_prefs.LastDataFolder(),
-                               "Choose new filename for lost data", true, saved, false, false, volumes, ui)) {
+    if (SaveTempFileAsDataFile(*temp, folder, "Choose new filename for lost data", true, saved, false, false, volumes,
+                               ui)) {
         m_prefs.SetLastDataFolder(GetFolderPart(saved));
         m_prefs.Save(m_view);
     }

@@ -44,8 +44,20 @@ std::optional<std::pair<std::string, std::string>> FirstRotorOfTable(const Rotor
 }  // namespace
 
 RunState::RunState(const std::string& startDir) : m_startDir(startDir) {
+    auto joined = [](const std::vector<std::string>& texts) {
+        std::string text;
+        for (const std::string& line : texts) text += (text.empty() ? "" : "\n") + line;
+        return text;
+    };
     m_fluorLedSettings = std::make_unique<FluorLEDSettings>(m_startDir);
-    LoadRotorVolumes(m_startDir, m_rotorTable, m_rotorVolumes, m_maxDist);
+    const std::string fluor = joined(m_fluorLedSettings->Messages());
+    m_fluorLedSettings->ClearMessages();
+    const RotorLoadResult rotors = LoadRotorVolumes(m_startDir, m_rotorTable, m_rotorVolumes, m_maxDist);
+    if (std::string text = joined(rotors.errors); !text.empty()) {
+        if (!rotors.loaded) m_rotorTableFailure = text;
+        m_tableLoadMessages.push_back(std::move(text));
+    }
+    if (!fluor.empty()) m_tableLoadMessages.push_back(fluor);
 }
 
 RunState::~RunState() = default;

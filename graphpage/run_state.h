@@ -120,6 +120,11 @@ public:
     void SetScanSetupHandedOver(bool on) { m_scanSetupHandedOver = on; }
     void SetStopExtended(bool on) { m_stopExtended = on; }
     FluorLEDSettings* GetFluorLedSettings() const { return m_fluorLedSettings.get(); }
+    // What loading the rotor table and the fluorescence LED table at
+    // construction told: one text per table, empty ones left out.
+    const std::vector<std::string>& TableLoadMessages() const { return m_tableLoadMessages; }
+    // Why there is no rotor table (its loader's text); empty when there is one.
+    const std::string& RotorTableFailure() const { return m_rotorTableFailure; }
     double TopOfTubeDistance() const { return m_topOfTubeDistance; }
     void SetTopOfTubeDistance(double mm) { m_topOfTubeDistance = mm; }
     bool RecoverDeadVolume() const { return m_recoverDeadVolume; }
@@ -141,6 +146,8 @@ private:
     std::unique_ptr<RotorTable> m_rotorTable;
     std::unique_ptr<FluorLEDSettings> m_fluorLedSettings;
     RotorVolumes m_rotorVolumes{};
+    std::vector<std::string> m_tableLoadMessages;
+    std::string m_rotorTableFailure;
     double m_maxDist = 0.0;
     double m_topOfTubeDistance = 0.0;
     bool m_recoverDeadVolume = false;

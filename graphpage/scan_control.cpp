@@ -750,6 +750,15 @@ void ScanControl::OnStartStopScan() {
         return;
     }
 
+    // A scan is measured along the tube with the rotor table: without it the
+    // START goes no further, and says which file kept it from loading.
+    if (!timeBased && !m_host.ScanRotorTable()) {
+        const std::string why = m_host.RotorTableFailure();
+        Message("Error", "Error, the scan cannot start without the rotor table. " + (why.empty() ? std::string() : why),
+                MB_ICONSTOP);
+        return;
+    }
+
     m_scanStarted = true;
     intake.ResetRunEnd();
     // Every run needs the readers: an earlier run's end stopped them.

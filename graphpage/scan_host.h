@@ -44,6 +44,9 @@ public:
     virtual RunHeader* ScanRunHeader() = 0;
     virtual bool IsTimeBasedRun() const = 0;
     virtual const RotorTable* ScanRotorTable() = 0;
+    // Why the rotor table could not be loaded (naming its file); empty when
+    // it was.
+    virtual std::string RotorTableFailure() { return {}; }
     // The top-of-tube distance of the run (the data-file header reads it).
     virtual void SetTopOfTubeDistance(double mm) = 0;
     virtual ScanAutoChoices GetAutoChoices() = 0;

@@ -230,7 +230,8 @@ std::optional<std::vector<std::string>> SettingsSummary::BuildSummaryLines() con
     // Without a detector or the file's timing nothing in the run gives a
     // sensitivity: the line is left out.
     if (detector || fileTiming) {
-        const int sensitivity = detector ? 7 - detector->GetSensitivity() : 7 - int(fileTiming->sensitivity);
+        // The detector reports its level, a data file the value it stored.
+        const int sensitivity = detector ? 7 - detector->GetSensitivity() : int(fileTiming->sensitivity);
         const bool plain = detector ? (mode == 0 || mode == 1 || mode == 2 || mode == 6) : (mode == 0 || mode == 2);
         add(CFormat(plain ? "Sensitivity: %d" : "Sensitivity: %d\n", sensitivity));
     }

@@ -127,6 +127,7 @@ public:
     void AddSample(const SampleRecord& sample) { m_recording.AddSample(sample); }
     bool SaveDataFile(const std::string& path) { return m_recording.SaveDataFile(path); }
     void EndRecording() { m_recording.EndRecording(); }
+    bool EndRecordingWhenWritten(std::string* why) { return m_recording.EndRecordingWhenWritten(why); }
     void RemoveDuplicateSamples(const std::string& path) { m_recording.RemoveDuplicateSamples(path); }
     // A collector mark closes the current fraction while recording.
     void CloseFractionOnMark();

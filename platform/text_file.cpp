@@ -29,6 +29,13 @@ bool WriteAll(int fd, const char* data, size_t size) {
     return true;
 }
 
+// The write bit of the class (owner, group, others) the process falls in.
+bool ModeAllowsWriting(const struct stat& st) {
+    if (st.st_uid == ::geteuid()) return (st.st_mode & S_IWUSR) != 0;
+    if (st.st_gid == ::getegid()) return (st.st_mode & S_IWGRP) != 0;
+    return (st.st_mode & S_IWOTH) != 0;
+}
+
 std::string Folder(const std::string& path) {
     size_t slash = path.rfind('/');
     if (slash == std::string::npos) return ".";
@@ -96,12 +103,19 @@ bool AtomicReplace(const std::string& path, std::string_view bytes, std::string*
     };
     const std::string target = ResolvePath(path);
     const std::string folder = Folder(target);
+    // A file that exists keeps its mode; one its mode bars us from writing is
+    // left alone (renaming over it would otherwise make it writable). The
+    // mode bits decide, not access(): a superuser may write anything.
+    struct stat old {};
+    const bool exists = ::stat(target.c_str(), &old) == 0;
+    if (exists && !ModeAllowsWriting(old)) return fail("the file is read-only", 0);
     static std::atomic<unsigned> counter{0};
     std::random_device rd;
     std::string temp = target + ".tmp" + std::to_string(::getpid()) + "_" + std::to_string(counter++) + "_" +
                        std::to_string(rd() & 0xFFFF);
     int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0) return fail("cannot create temporary file", errno);
+    if (exists) (void)::fchmod(fd, old.st_mode & 07777);
     long long limit = g_failAfterBytes.load();
     bool ok;
     if (limit >= 0 && static_cast<unsigned long long>(limit) < bytes.size()) {

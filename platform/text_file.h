@@ -20,6 +20,8 @@ std::string FromDiskText(std::string_view diskText);
 // named temporary beside the target, flushes and fsyncs it, renames it over
 // the target and syncs the folder. A failure at any step leaves the old file
 // untouched and removes the temporary. On failure *error gets a short reason.
+// A file replaced keeps its permission bits; a file whose bits deny the
+// process writing (read-only) is refused and left as it is.
 bool AtomicReplace(const std::string& path, std::string_view bytes, std::string* error = nullptr);
 
 // Appends bytes to a file (creating it when missing); with sync true the data

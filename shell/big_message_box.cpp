@@ -1,4 +1,5 @@
 #include "shell/big_message_box.h"
+#include "shell/confirm_exit.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -34,6 +35,7 @@ int RunBox(const std::string& caption, const std::string& text, unsigned type, Q
     // ParentFor passes over a parent that went meanwhile.
     if (platform::BoxOpen()) platform::PumpEvents(kWorkerAnswerWaitMs, [] { return !platform::BoxOpen(); });
     if (abandoned && *abandoned) return platform::kIdCancel;  // nobody waits for this one any more
+    if (IsClosingOnSignal()) return platform::kIdNo;  // a signal came while this one waited its turn
     QPointer<CBigMsgBoxDlg> box = new CBigMsgBoxDlg(ParentFor(parent));
     box->setAttribute(Qt::WA_DeleteOnClose, false);
     box->m_caption = caption;
@@ -58,6 +60,8 @@ int RunBox(const std::string& caption, const std::string& text, unsigned type, Q
 int BigMessageBox(const std::string& caption, const std::string& text, unsigned type, QWidget* parent,
                   unsigned autoCloseMs) {
     if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return platform::kIdCancel;
+    // Closing on a signal: answered as a closed box, so nothing waits for a user.
+    if (IsClosingOnSignal()) return platform::kIdNo;
     if (platform::IsGuiThread()) return RunBox(caption, text, type, parent, autoCloseMs, nullptr, nullptr);
 
     auto call = std::make_shared<WorkerCall>();

@@ -4,6 +4,7 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <mutex>
 
 #include "platform/c_locale.h"
 #include "platform/clock.h"
@@ -82,6 +83,20 @@ filedata::filedata(const std::string& fileName) {
     }
 }
 
+namespace {
+
+std::mutex& WriteFailureMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+std::function<void(const std::string&)>& WriteFailureNotifier() {
+    static std::function<void(const std::string&)> notifier;
+    return notifier;
+}
+
+}  // namespace
+
 filedata::~filedata() {
     if (open_) WriteBack();
 }
@@ -97,9 +112,24 @@ bool filedata::WriteBack() {
     // Write a temporary and rename it over the file: a failure leaves the old
     // file whole instead of no file or half a file.
     writeError_.clear();
-    if (!platform::AtomicReplace(path_, mark_ + platform::ToDiskText(text_) + tail_, &writeError_)) return false;
+    if (!platform::AtomicReplace(path_, mark_ + platform::ToDiskText(text_) + tail_, &writeError_)) {
+        std::function<void(const std::string&)> notify;
+        {
+            std::lock_guard<std::mutex> lock(WriteFailureMutex());
+            notify = WriteFailureNotifier();
+        }
+        if (notify)
+            notify(platform::CFormat("Error, unable to save file %s (%s); the file is left as it was.", path_.c_str(),
+                                     writeError_.c_str()));
+        return false;
+    }
     readText_ = text_;
     return true;
+}
+
+void filedata::SetWriteFailureNotifier(std::function<void(const std::string&)> notifier) {
+    std::lock_guard<std::mutex> lock(WriteFailureMutex());
+    WriteFailureNotifier() = std::move(notifier);
 }
 
 long long filedata::QueryFileSize(const std::string& fileName) {

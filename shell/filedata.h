@@ -24,6 +24,7 @@
 // A missing file is never created: setters then change only memory. Create
 // the file first (for example with CreateEmptyUserFile) when it must exist.
 // Numbers are read and written in the C locale whatever the user's locale.
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -86,6 +87,11 @@ public:
 
     // Size in bytes of a file on disk; 0 when it cannot be read.
     static long long QueryFileSize(const std::string& fileName);
+
+    // Told of every write-back that failed, with an "Error, ..." text naming
+    // the file and why, on the thread that wrote (the program shows it; a
+    // settings write is often a destructor's, with no caller to tell).
+    static void SetWriteFailureNotifier(std::function<void(const std::string&)> notifier);
 
 private:
     int FindSection(std::string_view section);

@@ -26,7 +26,13 @@ bool PostRunPage::OnSaveRunYes() {
 
 void PostRunPage::OnSaveRunNo() {
     if (m_stage != kSaveRun) return;
-    if (m_context.runPages) m_context.runPages->KeepRecordedRun();
+    // Rows a full disk held back are not dropped without a word: the save
+    // question stays, for YES to another folder or NO once space returns.
+    std::string why;
+    if (m_context.runPages && !m_context.runPages->KeepRecordedRun(&why)) {
+        m_context.messages.ShowMessage("Error", why, MB_ICONSTOP);
+        return;
+    }
     m_stage = kLastRun;
 }
 

@@ -6,10 +6,13 @@
 #include <string>
 #include <vector>
 
+#include <QKeyEvent>
+
 #include "platform/signal_bridge.h"
 #include "platform/text_file.h"
 #include "shell/app_main_window.h"
 #include "shell/big_msg_box_dlg.h"
+#include "shell/confirm_exit.h"
 #include "tests/app/program_session.h"
 #include "tests/support/modal_driver.h"
 
@@ -50,6 +53,7 @@ TEST_F(QuitSignal, TermDuringAScanClosesThePageWithoutAQuestion) {
     EXPECT_TRUE(GuiWait([] { return LiveIntake::LiveThreadCount() == 0; }, 15000)) << "a reader still runs";
     EXPECT_TRUE(GuiWait([&] { return sim_->Controller().pistonSpeed == 0; }, 10000)) << "the piston still moves";
     SetAppMainWindow(nullptr);
+    SetClosingOnSignal(false);
 
     // The temp file was flushed and closed: whole rows, the last one ended.
     std::string text;
@@ -57,4 +61,81 @@ TEST_F(QuitSignal, TermDuringAScanClosesThePageWithoutAQuestion) {
     ASSERT_FALSE(text.empty());
     EXPECT_EQ(text.back(), '\n');
     EXPECT_GT(std::count(text.begin(), text.end(), '\n'), 20) << text;
+}
+
+// SIGTERM while a box is open: the box goes, no question follows, and the
+// program closes as its exit does. The boxes are the exit questions a user
+// opens with Enter on the START page (a page run modally, the box over it)
+// and with the GRAPH page's close box.
+TEST_F(QuitSignal, TermWithABoxOpenClosesTheProgramWithoutAnotherQuestion) {
+    struct Case {
+        const char* name;
+        bool onStartPage;
+    };
+    for (const Case& c : {Case{"GRAPH page", false}}) {
+        SCOPED_TRACE(c.name);
+        SetClosingOnSignal(false);
+        bool signalled = false;
+        std::vector<std::string> asked;  // boxes shown after the signal
+        ModalDriver driver(
+            [&](QWidget* w) {
+                auto* box = qobject_cast<CBigMsgBoxDlg*>(w);
+                if (!box) return;
+                if (signalled) {
+                    asked.push_back(box->m_text);
+                    return;  // left up: the close must not need it answered
+                }
+                if (box->m_text.rfind("Are you sure you wish to exit?", 0) == 0) {
+                    signalled = true;
+                    continueAtConnect_.stop();  // the user does nothing more
+                    ASSERT_EQ(std::raise(SIGTERM), 0);
+                } else {
+                    box->FirstButton()->click();
+                }
+            },
+            60000);
+        if (c.onStartPage) {
+            // The user presses Enter on the START page the program opens on.
+            bool pressed = false;
+            onStartPage_ = [&](CWelcomeDlg& start) {
+                if (pressed) return;
+                pressed = true;
+                QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+                QApplication::sendEvent(&start, &enter);
+            };
+            startPageButton_ = CNavButtons::kRestart;
+            continueAtConnect_.start(50);
+            page_ = MakeGraphPage();
+            page_->SetReaderStopWaitMs(5000);
+            page_->SetComPorts(Com(station_sim::SimDevice::Controller), Com(station_sim::SimDevice::Detector));
+            SetAppMainWindow(page_.get());
+            const std::unique_ptr<platform::SignalBridge> bridge = BridgeQuitSignals();
+            ASSERT_TRUE(bridge->Installed());
+            page_->Window()->show();
+            ASSERT_TRUE(GuiWait([&] { return signalled; }, 60000)) << "no exit question on the START page";
+            EXPECT_TRUE(GuiWait([&] { return !page_->Window()->isVisible() && !QApplication::activeModalWidget(); },
+                                30000))
+                << "the program did not close";
+        } else {
+            ASSERT_TRUE(StartProgram());
+            SetAppMainWindow(page_.get());
+            const std::unique_ptr<platform::SignalBridge> bridge = BridgeQuitSignals();
+            ASSERT_TRUE(bridge->Installed());
+            page_->Window()->activateWindow();
+            page_->Window()->close();  // the window's close box
+            ASSERT_TRUE(GuiWait([&] { return signalled; }, 20000)) << "no exit question on the GRAPH page";
+            EXPECT_TRUE(GuiWait([&] { return !page_->Window()->isVisible() && !QApplication::activeModalWidget(); },
+                                30000))
+                << "the program did not close";
+        }
+        continueAtConnect_.stop();
+        EXPECT_TRUE(asked.empty()) << asked.front();
+        EXPECT_FALSE(page_->Hosts().HasSession());
+        EXPECT_TRUE(GuiWait([] { return LiveIntake::LiveThreadCount() == 0; }, 15000)) << "a reader still runs";
+        EXPECT_TRUE(GuiWait([&] { return sim_->Controller().pistonSpeed == 0; }, 10000)) << "the piston still moves";
+        SetAppMainWindow(nullptr);
+        page_.reset();
+        onStartPage_ = nullptr;
+    }
+    SetClosingOnSignal(false);
 }

@@ -185,6 +185,40 @@ TEST(ReaderLayouts, OlderLayouts) {
     }
 }
 
+// A Ctrl-Z ends the text; with rows after it the file ends early, and the
+// reader says so. One as the file's last byte is an end mark, no news.
+TEST(ReaderLayouts, CtrlZBeforeTheEndIsToldAsAnEarlyEnd) {
+    const std::string folder = FreshTestFolder();
+    std::string rows;
+    for (int i = 0; i < 10; ++i) rows += platform::CFormat("1000, 2000, %.2f, 0.%06d, , \r\n", 0.5 * i, i);
+    const std::string head =
+        "Data Columns:\r\nSample, Source, Position(mm), Absorbance, Fraction Number, Fraction Volume(ml)\r\n";
+    struct Case {
+        const char* name;
+        std::string text;
+        int samples;
+        bool early;
+    };
+    const size_t cut = rows.find("1000", rows.size() / 2);
+    for (const Case& c : {Case{"none", head + rows, 10, false}, Case{"last byte", head + rows + "\x1a", 10, false},
+                          Case{"mid-file", head + rows.substr(0, cut) + "\x1a" + rows.substr(cut), 5, true}}) {
+        SCOPED_TRACE(c.name);
+        const std::string path = folder + "/ctrlz.csv";
+        platform::AtomicReplace(path, c.text);
+        DataSet ds(path);
+        ASSERT_TRUE(ds.m_loaded) << ds.GetReadMessage();
+        EXPECT_EQ(ds.GetSampleCount(), c.samples);
+        EXPECT_EQ(ds.EndedEarly(), c.early);
+        if (c.early) {
+            EXPECT_NE(ds.GetReadMessage().find("ends early"), std::string::npos) << ds.GetReadMessage();
+            EXPECT_NE(ds.GetReadMessage().find(platform::CFormat("offset %zu", head.size() + cut)), std::string::npos)
+                << ds.GetReadMessage();
+        } else {
+            EXPECT_EQ(ds.GetReadMessage(), "");
+        }
+    }
+}
+
 TEST(ReaderLayouts, LargeFileReadAcrossChunks) {
     // Rows of varying length so that chunk ends fall inside rows and between
     // CR and LF; a Ctrl-Z ends the text as in text mode.

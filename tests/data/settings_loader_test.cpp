@@ -74,6 +74,27 @@ TEST(SettingsLoaderPrefs, MissingFileIsReportedAndEmptyFileGivesEveryDefault) {
     EXPECT_EQ(t.loader.GetInactivityTimeout(), 60 * 60000);
 }
 
+// An automatic scale that found nothing holds its search values (minimum
+// above maximum); saving then leaves the stored range as it was.
+TEST(SettingsLoaderPrefs, SaveLeavesTheStoredRangeWhenNoneIsInUse) {
+    Loader t("prefs_search_values");
+    WriteFile(t.Prefs(), "[prefs]\nymin -0.25\nymax 1.5\nyy_min 0.5\nyy_max 4\n");
+    PrefsState s;
+    ASSERT_TRUE(t.loader.LoadPrefs(s));
+    s.yMin = 99999999999.9;
+    s.yMax = -9999999999.9;
+    s.yyMin = 0.2;
+    s.yyMax = 3.5;
+    ASSERT_TRUE(t.loader.SavePrefs(s));
+    PrefsState back;
+    ASSERT_TRUE(t.loader.LoadPrefs(back));
+    EXPECT_EQ(back.yMin, -0.25);
+    EXPECT_EQ(back.yMax, 1.5);
+    EXPECT_EQ(back.yyMin, 0.2);
+    EXPECT_EQ(back.yyMax, 3.5);
+    EXPECT_EQ(ReadMemoryText(t.Prefs()).find("99999999999"), std::string::npos) << ReadMemoryText(t.Prefs());
+}
+
 TEST(SettingsLoaderPrefs, SaveThenLoadGivesTheSameState) {
     Loader t("prefs_roundtrip");
     WriteFile(t.Prefs(), "[prefs]\ndefault_r1_cleaning R1\nuse_tamsel 1\ntamsel_port 4\n");

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <string>
 
 #include "platform/file_system.h"
@@ -25,6 +27,40 @@ TEST(AtomicReplace, FailureKeepsOldFileAndLeavesNoTemporary) {
     ASSERT_TRUE(ReadFileBytes(file, back));
     EXPECT_EQ(back, "old contents");
     EXPECT_EQ(ListFolder(dir).size(), 1u);
+}
+
+// A replaced file keeps its permission bits; one whose bits deny writing is
+// refused and left as it was (the bits decide, also for a superuser).
+TEST(AtomicReplace, KeepsTheModeAndRefusesAReadOnlyFile) {
+    const std::string dir = Scratch("atomic_modes");
+    struct Case {
+        mode_t mode;
+        bool replaced;
+    };
+    for (const Case& c : {Case{0644, true}, Case{0600, true}, Case{0664, true}, Case{0444, false}, Case{0400, false}}) {
+        SCOPED_TRACE(c.mode);
+        const std::string file = JoinPath(dir, "settings.cfg");
+        ::chmod(file.c_str(), 0644);
+        ASSERT_TRUE(AtomicReplace(file, "old"));
+        ASSERT_EQ(::chmod(file.c_str(), c.mode), 0);
+        std::string error;
+        EXPECT_EQ(AtomicReplace(file, "new", &error), c.replaced) << error;
+        std::string back;
+        ASSERT_TRUE(ReadFileBytes(file, back));
+        EXPECT_EQ(back, c.replaced ? "new" : "old");
+        if (!c.replaced) {
+            EXPECT_NE(error.find("read-only"), std::string::npos) << error;
+        }
+        struct stat st {};
+        ASSERT_EQ(::stat(file.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, c.mode);
+        EXPECT_EQ(ListFolder(dir).size(), 1u) << "a temporary was left";
+        // Writable again, it is replaced as before.
+        ASSERT_EQ(::chmod(file.c_str(), 0644), 0);
+        EXPECT_TRUE(AtomicReplace(file, "again"));
+        ASSERT_TRUE(ReadFileBytes(file, back));
+        EXPECT_EQ(back, "again");
+    }
 }
 
 TEST(TextFile, LineEndsRoundTripAndEofByteEndsText) {

@@ -1,10 +1,12 @@
 #include "shell/filedata.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <clocale>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/clock.h"
 #include "platform/file_system.h"
@@ -229,6 +231,41 @@ TEST(FileData, FailedWriteKeepsTheOldFile) {
     }
     EXPECT_EQ(Bytes(path), old);
     EXPECT_EQ(platform::ListFolder(dir).size(), 1u);  // no temporary left behind
+}
+
+// A settings file made read-only stays so: the change is refused, the file
+// keeps its bytes and mode, and the failure is told, naming the file; made
+// writable again the same change is saved.
+TEST(FileData, ReadOnlyFileIsRefusedAndTold) {
+    const std::string dir = ShellScratchDir("filedata_read_only");
+    const std::string path = JoinPath(dir, "settings.txt");
+    const std::string old = Fixture("basic.cfg");
+    ASSERT_TRUE(platform::AtomicReplace(path, old));
+    ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+    std::vector<std::string> told;
+    filedata::SetWriteFailureNotifier([&](const std::string& text) { told.push_back(text); });
+    {
+        filedata f(path);
+        f.SetString("[prefs]", "lastuser", "someone");
+    }
+    EXPECT_EQ(Bytes(path), old);
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0444u);
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].rfind("Error, unable to save file " + path, 0), 0u) << told[0];
+    EXPECT_NE(told[0].find("read-only"), std::string::npos) << told[0];
+
+    ASSERT_EQ(::chmod(path.c_str(), 0644), 0);
+    {
+        filedata f(path);
+        f.SetString("[prefs]", "lastuser", "someone");
+    }
+    filedata::SetWriteFailureNotifier(nullptr);
+    EXPECT_EQ(told.size(), 1u);
+    EXPECT_NE(Bytes(path).find("lastuser someone"), std::string::npos);
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0644u);
 }
 
 TEST(FileData, DecimalCommaLocaleStillWritesAndReadsPoints) {

@@ -60,9 +60,10 @@ public:
         if (saveWorks) recorded = false;
         return saveWorks;
     }
-    void KeepRecordedRun() override {
+    bool KeepRecordedRun(std::string*) override {
         ++kept;
         recorded = false;
+        return true;
     }
     void SetIdenticalRunPending() override { ++identicalRuns; }
     void ShowScanButtons() override { ++scanButtons; }

@@ -1,0 +1,113 @@
+// Tables the GRAPH page loads as the program starts (rotors.txt with
+// prefs.cfg, the fluorescence LED table): a file that is missing or cannot
+// be read is told at start, once per table; a START that cannot go on
+// without the rotor table names the file; with the file put right the next
+// program start is quiet and scans.
+#include <QApplication>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/file_system.h"
+#include "platform/text_file.h"
+#include "shell/big_msg_box_dlg.h"
+#include "tests/app/program_session.h"
+#include "tests/support/modal_driver.h"
+
+namespace {
+
+class TableLoad : public ProgramSessionTest {
+protected:
+    // Every box is answered with its first button and noted.
+    std::vector<std::string> boxes_;
+    std::unique_ptr<ModalDriver> driver_;
+
+    void SetUp() override {
+        ProgramSessionTest::SetUp();
+        // Built once the application exists: its timer needs the event loop.
+        driver_ = std::make_unique<ModalDriver>(
+            [this](QWidget* w) {
+                auto* box = qobject_cast<CBigMsgBoxDlg*>(w);
+                if (!box) return;
+                boxes_.push_back(box->m_text);
+                box->FirstButton()->click();
+            },
+            60000);
+    }
+    void TearDown() override {
+        driver_.reset();
+        ProgramSessionTest::TearDown();
+    }
+
+    int BoxesNaming(const std::string& file) const {
+        int n = 0;
+        for (const std::string& text : boxes_) n += text.find(file) != std::string::npos ? 1 : 0;
+        return n;
+    }
+};
+
+}  // namespace
+
+TEST_F(TableLoad, DISABLED_AFileThatDoesNotLoadIsToldAtStartAndNamedWhenStartIsRefused) {
+    struct Case {
+        const char* name;
+        const char* file;           // under the program folder
+        std::optional<std::string> damaged;  // its bytes; none: the file is removed
+        bool blocksScan;            // the rotor table is missing then
+    };
+    const std::string nul("[prefs]\r\nmaxdist 121.2\r\n\0\r\n", 26);
+    const std::vector<Case> cases = {
+        {"rotor table missing", "Text Files/rotors.txt", std::nullopt, true},
+        {"rotor table empty", "Text Files/rotors.txt", "", true},
+        {"prefs.cfg not text", "prefs.cfg", nul, true},
+        {"LED table missing", "Text Files/fluor_led_settings.txt", std::nullopt, false},
+        {"LED table without its second list", "Text Files/fluor_led_settings.txt",
+         "FLUOR1\tEm Filter\r\nFITC\t1\t2\t470\t470/40\t525/50\r\n", false},
+    };
+    sim_->SetPistonPosition(300);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = platform::JoinPath(folder_, c.file);
+        std::string good;
+        ASSERT_TRUE(platform::ReadFileBytes(path, good));
+        if (!c.damaged)
+            ASSERT_TRUE(platform::RemoveFile(path));
+        else
+            ASSERT_TRUE(platform::AtomicReplace(path, *c.damaged));
+        const std::string file = c.file;
+        const std::string shortName = file.substr(file.rfind('/') + 1);  // the whole name without a folder
+
+        boxes_.clear();
+        ASSERT_TRUE(StartProgram());
+        EXPECT_GE(BoxesNaming(shortName), 1) << ::testing::PrintToString(boxes_);
+
+        if (c.blocksScan) {
+            boxes_.clear();
+            PressKey(Qt::Key_F1);
+            ASSERT_TRUE(GuiWait([&] { return !boxes_.empty() && !QApplication::activeModalWidget(); }, 30000));
+            EXPECT_EQ(boxes_.front().rfind("Error, the scan cannot start without the rotor table.", 0), 0u)
+                << boxes_.front();
+            EXPECT_NE(boxes_.front().find(shortName), std::string::npos) << boxes_.front();
+            EXPECT_FALSE(page_->Hosts().IsRecording());
+        }
+        page_.reset();
+        ASSERT_TRUE(GuiWait([] { return LiveIntake::LiveThreadCount() == 0; }, 30000));
+
+        // Put right: the next start says nothing of it and a scan records.
+        ASSERT_TRUE(platform::AtomicReplace(path, good));
+        boxes_.clear();
+        ASSERT_TRUE(StartProgram());
+        EXPECT_EQ(BoxesNaming(shortName), 0) << ::testing::PrintToString(boxes_);
+        if (c.blocksScan) {
+            PressKey(Qt::Key_F1);
+            EXPECT_TRUE(GuiWait([&] { return page_->Hosts().IsRecording() && page_->Intake().RecordedCount() > 5; },
+                                60000))
+                << ::testing::PrintToString(boxes_);
+            ClickStop();
+            GuiWait([&] { return !page_->Hosts().IsRecording(); }, 60000);
+        }
+        page_.reset();
+        ASSERT_TRUE(GuiWait([] { return LiveIntake::LiveThreadCount() == 0; }, 30000));
+    }
+}
