@@ -20,11 +20,14 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <map>
+#include <mutex>
 #include <set>
 #include <thread>
 
@@ -85,6 +88,58 @@ long long ContextSwitches(int tid) {
     return total;
 }
 
+// The modal window and the windows on the screen, by class.
+std::string Windows() {
+    QWidget* modal = QApplication::activeModalWidget();
+    std::string text = std::string("active modal: ") + (modal ? modal->metaObject()->className() : "none");
+    text += "; shown:";
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible()) text += std::string(" ") + w->metaObject()->className();
+    return text;
+}
+
+// Ends the bench with a failure once its time is up. The pages run their own
+// nested loops, which an outer bounded wait cannot leave: a timer (timers
+// run in those loops too) tells where the program stood and exits; a GUI
+// thread that no longer runs any loop is ended from a thread a little later.
+class Deadline {
+public:
+    Deadline(uint32_t ms, std::function<std::string()> where) : m_where(std::move(where)) {
+        m_timer.setSingleShot(true);
+        QObject::connect(&m_timer, &QTimer::timeout, [this, ms] {
+            std::fprintf(stderr, "bench_scan_load: no progress after %u s: %s; %s\n", ms / 1000, m_where().c_str(),
+                         Windows().c_str());
+            std::fflush(stderr);
+            std::_Exit(1);
+        });
+        m_timer.start(static_cast<int>(ms));
+        m_thread = std::thread([this, ms] {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            if (m_cv.wait_for(lock, std::chrono::milliseconds(ms + 15000), [this] { return m_done; })) return;
+            std::fprintf(stderr, "bench_scan_load: the GUI thread stopped running its event loop\n");
+            std::fflush(stderr);
+            std::_Exit(1);
+        });
+    }
+    ~Deadline() {
+        m_timer.stop();
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_done = true;
+        }
+        m_cv.notify_all();
+        m_thread.join();
+    }
+
+private:
+    std::function<std::string()> m_where;
+    QTimer m_timer;
+    std::mutex m_mutex;
+    std::condition_variable m_cv;
+    bool m_done = false;
+    std::thread m_thread;
+};
+
 void SendF1(QWidget* window) {
     QKeyEvent f1(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
     QApplication::sendEvent(window, &f1);
@@ -141,26 +196,44 @@ void BM_SimulatedScanLoad(benchmark::State& state) {
     std::unique_ptr<CTarvolinDlg> page = MakeGraphPage();
     page->SetComPorts(sim->Port(SimDevice::Controller).comNumber, sim->Port(SimDevice::Detector).comNumber);
     {
-        FirstPagesUser user;
+        FirstPagesUser user([&](int code) -> QWidget* {
+            QDialog* shown = page->PageObject(code);
+            return shown && shown->isVisible() ? shown : nullptr;
+        });
+        Deadline bound(120000, [&] {
+            return "the GRAPH page was not reached (pressed: " + user.Pressed() + " waiting: " + user.waiting +
+                   " stuck: " + user.stuck + ")";
+        });
         page->Window()->show();
-        const bool ready = platform::PumpEvents(60000, [&] {
-            return !user.stuck.empty() || (page->Hosts().HasSession() && page->Hosts().IsDeviceReaderRunning() &&
-                                           !page->Switcher().SwitchPending() && !QApplication::activeModalWidget() &&
-                                           page->PageWindow()->isVisible());
+        const bool ready = platform::PumpEvents(100000, [&] {
+            return !user.stuck.empty() ||
+                   (user.Nexted("PRE-RUN") && page->Hosts().HasSession() &&
+                    page->Hosts().IsDeviceReaderRunning() && !page->Switcher().SwitchPending() &&
+                    !QApplication::activeModalWidget() && page->PageWindow()->isVisible() &&
+                    !(page->PageObject(PAGE_PRE_RUN) && page->PageObject(PAGE_PRE_RUN)->isVisible()));
         });
         std::fprintf(stderr, "start pages: %s\n", user.Pressed().c_str());
         if (!ready || !user.stuck.empty()) {
-            Fail(state, "the GRAPH page was not reached: " + (user.stuck.empty() ? "no session" : user.stuck) +
-                            " (pressed: " + user.Pressed() + ")");
+            Fail(state, "the GRAPH page was not reached: " + (user.stuck.empty() ? user.waiting : user.stuck) +
+                            " (pressed: " + user.Pressed() + "; " + Windows() + ")");
             return;
         }
     }
+    // From here on: the scan's start, its length, and the end of the run.
+    Deadline bound((static_cast<uint32_t>(seconds) + 120) * 1000, [&] {
+        return std::string("scan started ") + (page->Scan().IsScanStarted() ? "yes" : "no") + ", recorded " +
+               std::to_string(page->Intake().RecordedCount());
+    });
     {
+        // START SCAN once the piston is home, as the page that was left asked.
+        platform::PumpEvents(20000, [&] { return !page->Scan().IsBusy() && sim->Controller().pistonSpeed == 0; });
         ScanUser user(folder, "scan.csv");
         SendF1(page->Window());
         if (!page->Scan().IsScanStarted() ||
             !platform::PumpEvents(20000, [&] { return page->Intake().RecordedCount() > 5; })) {
-            Fail(state, "the scan did not start");
+            std::string boxes;
+            for (const std::string& box : user.boxes) boxes += box + "; ";
+            Fail(state, "the scan did not start (boxes: " + boxes + Windows() + ")");
             return;
         }
     }

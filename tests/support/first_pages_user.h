@@ -1,20 +1,26 @@
 #pragma once
-// A user from the program's start to the GRAPH page, the way the program now
+// A user from the program's start to the GRAPH page, the way the program
 // goes: RESTART on the START page it opens on, on the USER page the last user
-// as a core user and NEXT (to MODE), on the MODE page GO TO GRAPH; Continue on
-// the connection dialog and the first button of every message box. Only
-// enabled, visible buttons are pressed, with mouse events. Lives on the GUI
-// thread while the walk runs.
+// as a core user and NEXT (to MODE), then NEXT on MODE, LED Setup, ZERO, SCAN
+// SETUP and PRE-RUN (each once); Continue on the connection dialog and the
+// first button of every message box. Only enabled, visible buttons are
+// pressed, with mouse events. A page with no usable way on sets `stuck` and
+// the user stops pressing (whoever waits gives up at its own bound). Lives on
+// the GUI thread while the walk runs.
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
 #include <QPushButton>
 #include <QTimer>
+#include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "graphpage/page_code.h"
 #include "shell/big_msg_box_dlg.h"
 #include "shell/check_box.h"
+#include "shell/fs_dialog.h"
 #include "shell/nav_buttons.h"
 #include "tests/support/ui_events.h"
 #include "workflow/summary_info_dlg.h"
@@ -23,15 +29,23 @@
 
 class FirstPagesUser {
 public:
-    FirstPagesUser() {
+    // pageShown(code): the page of that code when it is on the screen (ZERO
+    // and PRE-RUN sit beside the GRAPH page, not as the modal window).
+    explicit FirstPagesUser(std::function<QWidget*(int)> pageShown = {}) : m_pageShown(std::move(pageShown)) {
         QObject::connect(&m_poll, &QTimer::timeout, [this] { Step(); });
         m_poll.start(50);
     }
 
     // What was pressed, in order ("START: RESTART", ...).
     std::vector<std::string> pressed;
-    // Set when a page offered no usable button for the way on.
+    // Set when a page offered no usable button for the way on: the user
+    // stops pressing.
     std::string stuck;
+    // The last step page whose NEXT was not usable yet.
+    std::string waiting;
+
+    // Whether NEXT was pressed on that page ("MODE", "ZERO", "PRE-RUN", ...).
+    bool Nexted(const std::string& page) const { return m_nexted.count(page) != 0; }
 
     std::string Pressed() const {
         std::string all;
@@ -49,13 +63,25 @@ private:
         return true;
     }
 
+    // NEXT on a step page, once per page; a NEXT not usable yet is waited for.
+    void Next(const char* name, QWidget* page) {
+        auto* fs = dynamic_cast<FSDialog*>(page);
+        if (!fs || !fs->isVisible() || m_nexted.count(name)) return;
+        CNavButtons* bar = fs->NavButtons();
+        if (bar && Press(name, bar->Button(CNavButtons::kNext)))
+            m_nexted.insert(name);
+        else
+            waiting = std::string("the ") + name + " page's NEXT is not usable";
+    }
+
     void Step() {
+        if (!stuck.empty()) return;
         QWidget* modal = QApplication::activeModalWidget();
-        if (!modal) return;
-        if (!stuck.empty()) {
-            // The walk cannot go on: the page goes, so whoever waits on the
-            // walk (from outside the page's own loop) hears of it.
-            if (auto* dialog = qobject_cast<QDialog*>(modal)) dialog->reject();
+        if (!modal) {
+            // ZERO and PRE-RUN beside the GRAPH page.
+            if (!m_pageShown) return;
+            if (QWidget* zero = m_pageShown(PAGE_ZERO)) Next("ZERO", zero);
+            if (QWidget* preRun = m_pageShown(PAGE_PRE_RUN)) Next("PRE-RUN", preRun);
             return;
         }
         if (auto* box = qobject_cast<CBigMsgBoxDlg*>(modal)) {
@@ -72,9 +98,11 @@ private:
                 return;
             }
             if (!Press("USER", bar->Button(CNavButtons::kNext))) stuck = "the USER page offers neither MODE nor NEXT";
-        } else if (auto* mode = qobject_cast<CSummaryInfoDlg*>(modal)) {
-            if (!Press("MODE", mode->ControlAs<QPushButton>(CSummaryInfoDlg::kGoToGraphButton)))
-                stuck = "the MODE page's GO TO GRAPH is not usable";
+        } else if (qobject_cast<CSummaryInfoDlg*>(modal)) {
+            Next("MODE", modal);
+        } else if (auto* fs = dynamic_cast<FSDialog*>(modal); fs && fs->NavButtons()) {
+            // LED Setup and SCAN SETUP run as modal pages.
+            Next(modal->metaObject()->className(), modal);
         } else {
             // The connection dialog's Continue, else a notice's OK.
             for (const char* text : {"Continue", "OK"})
@@ -83,5 +111,7 @@ private:
         }
     }
 
+    std::function<QWidget*(int)> m_pageShown;
+    std::set<std::string> m_nexted;
     QTimer m_poll;
 };
