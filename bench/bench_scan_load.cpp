@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QKeyEvent>
+#include <QPushButton>
 #include <QTimer>
 #include <algorithm>
 #include <atomic>
@@ -50,6 +51,7 @@
 #include "tests/support/first_pages_user.h"
 #include "tests/support/qt_app.h"
 #include "tests/support/scan_user.h"
+#include "tests/support/ui_events.h"
 #include "tools/station_sim/station_sim.h"
 
 namespace {
@@ -320,9 +322,12 @@ void BM_SimulatedScanLoad(benchmark::State& state) {
     }
 
     {
+        // STOP SCAN (F1 never stops a recording run), then the file saved.
         ScanUser user(folder, "scan.csv");
-        SendF1(page->Window());
-        platform::PumpEvents(20000, [&] { return user.saveDialogs == 1 && !QApplication::activeModalWidget(); });
+        auto* stop = page->PageWindow()->ControlAs<QPushButton>(kIdStartButton);
+        if (stop && stop->isEnabled() && stop->isVisible()) ui_events::Click(stop, stop->rect().center());
+        if (!platform::PumpEvents(30000, [&] { return user.saveDialogs == 1 && !QApplication::activeModalWidget(); }))
+            std::fprintf(stderr, "bench_scan_load: the run did not end with its save dialog; %s\n", Windows().c_str());
     }
     page.reset();
     platform::PumpEvents(15000, [] { return LiveIntake::LiveThreadCount() == 0; });
