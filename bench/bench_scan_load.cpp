@@ -46,6 +46,7 @@
 #include "platform/serial_ports_file.h"
 #include "platform/text_file.h"
 #include "platform/thread_cpu.h"
+#include "shell/filedata.h"
 #include "graphpage/page_switcher.h"
 #include "tests/support/current_folder.h"
 #include "tests/support/first_pages_user.h"
@@ -169,6 +170,13 @@ void BM_SimulatedScanLoad(benchmark::State& state) {
     }
     text.replace(number, 18, "number_00_00_00 45");
     platform::AtomicReplace(settings, text);
+    {
+        // The user's automatic rinse and moves around a run stay off: they
+        // are not the scan, and the rinse after STOP outlasts a user's wait.
+        filedata demo(settings);
+        for (const char* key : {"auto_select_cleaning", "auto_select_air_descent", "auto_select_move_gilson"})
+            demo.SetInt("[user_settings]", key, 0);
+    }
     platform::SetSerialConfigFolder(folder);
     platform::SetSysfsRootForTest(platform::JoinPath(folder, "no-sysfs"));
     RegisterProgramParts();
