@@ -4,10 +4,12 @@
 // one core (the simulator's own thread excluded) and the GUI thread's share,
 // and the longest time the GUI thread's event loop did not run (with the CPU
 // time the GUI thread used in it: work, not waiting, when near the stall).
-// The program is started the way a user starts it (START, USER and MODE
-// pages, pressing only the buttons it enables). A run that cannot do its
-// work exits with a failure, so a short run in the test suite catches a
-// bench that no longer measures anything.
+// The program is started the way a user starts it (START, USER, then NEXT
+// from MODE through LED Setup, ZERO, SCAN SETUP and PRE-RUN, pressing only
+// the buttons it enables), the scan by F1, its end by STOP SCAN. A run that
+// cannot do its work exits with a failure (at a deadline when it stops inside
+// a page), so a short run in the test suite catches a bench that no longer
+// measures anything.
 // SCAN_BENCH_SECONDS sets the scan length (default 60); SCAN_BENCH_THREADS=1
 // lists the CPU time of every thread and what the GUI thread was doing (its
 // kernel state and wait channel, sampled) while it stalled.
