@@ -281,7 +281,9 @@ TEST_F(ModePageSave, ASaveThatFailsStoresNothing) {
         services_.messages.clear();
         EXPECT_FALSE(page.SaveModePage(true)) << c.what;
         ASSERT_EQ(services_.messages.size(), 1u) << c.what;
-        if (c.message) EXPECT_EQ(services_.messages[0], c.message) << c.what;
+        if (c.message) {
+            EXPECT_EQ(services_.messages[0], c.message) << c.what;
+        }
         EXPECT_EQ(*services_.header, before) << c.what << ": the run header is untouched";
         EXPECT_EQ(Prefs(), prefsBefore) << c.what << ": prefs.cfg is untouched";
         EXPECT_FALSE(platform::FileExists(GetUserSettingsPath(dir_, "Walker"))) << c.what;
