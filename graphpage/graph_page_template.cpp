@@ -41,20 +41,20 @@ const std::vector<TemplateControl>& GraphPageControls() {
         // Room around the plot for the tick labels: Y on the left, YY on
         // the right, X below (above the window controls).
         {1005, C::kGraph, "", 86, 26, 362, 194},
-        // Y axis (left) and YY axis (right) ranges, wide enough for a value
-        // of six decimals. The maxima start below the navigation bar's row,
+        // Y axis (left) and YY axis (right) ranges, wide enough for a signed
+        // value of six decimals. The maxima start below the navigation bar's row,
         // which a session lays over the top of the page.
         {1130, C::kStatic, "Y-axis Maximum", 2, 20, 36, 16},
-        {1114, C::kEdit, "", 2, 36, 36, 12},
-        {1115, C::kSpin, "", 38, 36, 8, 12},
+        {1114, C::kEdit, "", 2, 36, 40, 12},
+        {1115, C::kSpin, "", 42, 36, 8, 12},
         {1131, C::kStatic, "Y-axis Minimum", 2, 223, 36, 14},
-        {1116, C::kEdit, "", 2, 237, 36, 12},
-        {1117, C::kSpin, "", 38, 237, 8, 12},
+        {1116, C::kEdit, "", 2, 237, 40, 12},
+        {1117, C::kSpin, "", 42, 237, 8, 12},
         {1120, C::kStatic, "YY-axis Maximum", 480, 20, 44, 16},
-        {1118, C::kEdit, "", 480, 36, 36, 12},
+        {1118, C::kEdit, "", 476, 36, 40, 12},
         {1119, C::kSpin, "", 516, 36, 8, 12},
         {1121, C::kStatic, "YY-axis Minimum", 480, 223, 44, 14},
-        {1122, C::kEdit, "", 480, 237, 36, 12},
+        {1122, C::kEdit, "", 476, 237, 40, 12},
         {1123, C::kSpin, "", 516, 237, 8, 12},
         {1128, C::kCheckBox, "Y Auto Scale", 2, 250, 60, 10},
         {1129, C::kCheckBox, "YY Auto Scale", 460, 251, 64, 10},

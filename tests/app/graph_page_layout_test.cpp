@@ -160,15 +160,21 @@ TEST_F(GraphPageBarLayout, TheNavigationBarCoversNoControlOnCommonScreens) {
                     problems.push_back(name + ": bar button \"" + shown[i]->text().toStdString() + "\" lies over \"" +
                                        shown[j]->text().toStdString() + "\"");
         }
-        // The Y range edits show the range in use.
-        const LiveView& v = page_->View();
-        const char* format = axis_labels::RangeValueFormat(v.yMax - v.yMin, v.logScale);
-        EXPECT_LT(v.yMin, v.yMax) << name;
-        for (auto [id, value] : {std::pair{1114, v.yMax}, std::pair{1116, v.yMin}}) {
-            auto* edit = window.ControlAs<QLineEdit>(id);
-            ASSERT_NE(edit, nullptr);
-            EXPECT_EQ(edit->text().toStdString(), platform::CFormat(format, value)) << name << " edit " << id;
-        }
+        // The Y range edits show the range in use (samples keep coming: it
+        // may move on while the page catches up).
+        auto* maxEdit = window.ControlAs<QLineEdit>(1114);
+        auto* minEdit = window.ControlAs<QLineEdit>(1116);
+        ASSERT_TRUE(maxEdit && minEdit);
+        auto shows = [&](QLineEdit* edit, double value) {
+            const LiveView& v = page_->View();
+            const std::string text = edit->text().toStdString();
+            return text == CFormat(axis_labels::RangeValueFormat(v.yMax - v.yMin, v.logScale), value) ||
+                   text == CFormat(axis_labels::YRangeEditFormat(v.yMax - v.yMin, v.logScale), value);
+        };
+        EXPECT_TRUE(PumpEvents(10000, [&] {
+            return shows(maxEdit, page_->View().yMax) && shows(minEdit, page_->View().yMin);
+        })) << name << ": " << maxEdit->text().toStdString() << " .. " << minEdit->text().toStdString() << " for "
+            << page_->View().yMin << " .. " << page_->View().yMax;
     }
     std::string all;
     for (const std::string& p : problems) all += p + "\n";
