@@ -84,14 +84,14 @@ const std::vector<TemplateControl>& GraphPageControls() {
         // Trace switches in two columns (A: Sample A, Source A, Abs A, Fluor;
         // B: Sample B, Source B, Abs B, AbsA/AbsB), each read-out right of its
         // box; the legend strokes stand left of each column.
-        {1006, C::kCheckBox, "Sample A", 40, 282, 62, 10},
-        {1007, C::kCheckBox, "Source A", 40, 292, 62, 10},
-        {1008, C::kCheckBox, "Abs A", 40, 302, 62, 10},
-        {1029, C::kCheckBox, "Fluor", 40, 312, 62, 10},
-        {1009, C::kCheckBox, "Sample B", 190, 282, 62, 10},
-        {1010, C::kCheckBox, "Source B", 190, 292, 62, 10},
-        {1011, C::kCheckBox, "Abs B", 190, 302, 62, 10},
-        {1017, C::kCheckBox, "AbsA/AbsB", 190, 312, 62, 10},
+        {1006, C::kCheckBox, "Sample A", 38, 282, 64, 10},
+        {1007, C::kCheckBox, "Source A", 38, 292, 64, 10},
+        {1008, C::kCheckBox, "Abs A", 38, 302, 64, 10},
+        {1029, C::kCheckBox, "Fluor", 38, 312, 64, 10},
+        {1009, C::kCheckBox, "Sample B", 188, 282, 64, 10},
+        {1010, C::kCheckBox, "Source B", 188, 292, 64, 10},
+        {1011, C::kCheckBox, "Abs B", 188, 302, 64, 10},
+        {1017, C::kCheckBox, "AbsA/AbsB", 188, 312, 64, 10},
         {1143, C::kStatic, "", 103, 282, 50, 10},
         {1144, C::kStatic, "", 103, 292, 50, 10},
         {1145, C::kStatic, "", 103, 302, 50, 10},
