@@ -153,8 +153,13 @@ bool GraphPageAxes::PlaceLabel(TickSet set, int i, const std::string& text, bool
     QPointer<QLabel>& label = Set(set).labels[static_cast<size_t>(i)];
     const QString qtext = QString::fromStdString(text);
     QRect place = LabelRect(set, i, m_page.Graph().geometry(), LabelScale(*window));
-    // A text wider than its label widens it away from the plot, never cut.
-    if (const int needed = QFontMetrics(font).horizontalAdvance(qtext) + 2; needed > place.width()) {
+    // A text wider than its label widens it away from the plot, never cut
+    // (the advance rounds down at large sizes: the drawn size counts too).
+    // Measured in the font the label resolves, as it draws.
+    if (label && label->font() != font) label->setFont(font);
+    const QFontMetrics metrics(label ? label->font() : font);
+    const int needed = std::max(metrics.horizontalAdvance(qtext), metrics.size(0, qtext).width()) + 2;
+    if (needed > place.width()) {
         if (set == TickSet::kY) place.setLeft(place.right() - needed + 1);
         else if (set == TickSet::kYY) place.setWidth(needed);
         else place.adjust(-(needed - place.width()) / 2, 0, (needed - place.width() + 1) / 2, 0);
@@ -163,7 +168,6 @@ bool GraphPageAxes::PlaceLabel(TickSet set, int i, const std::string& text, bool
     // edits beside the plot: it gives way towards the plot as far as its
     // text allows.
     if (set == TickSet::kY || set == TickSet::kYY) {
-        const int needed = QFontMetrics(font).horizontalAdvance(qtext) + 2;
         for (int id : set == TickSet::kY ? kYRangeControls : kYYRangeControls)
             if (const QWidget* w = window->Control(id); w && place.intersects(w->geometry())) {
                 if (set == TickSet::kY) place.setLeft(std::min(w->geometry().right() + 2, place.right() + 1 - needed));
@@ -191,6 +195,16 @@ bool GraphPageAxes::PlaceLabel(TickSet set, int i, const std::string& text, bool
         if (set == TickSet::kY) sizer->ScaleKeepRight(label);
         else if (set == TickSet::kYY) sizer->ScaleKeepLeft(label);
         else sizer->ScaleKeepCentre(label);
+        // Scaled down, the label still holds its text in its stepped font.
+        const QFontMetrics stepped(label->font());
+        const int fits = std::max(stepped.horizontalAdvance(qtext), stepped.size(0, qtext).width()) + 2;
+        if (const int more = fits - label->width(); more > 0) {
+            QRect r = label->geometry();
+            if (set == TickSet::kY) r.setLeft(r.left() - more);
+            else if (set == TickSet::kYY) r.setWidth(fits);
+            else r.adjust(-more / 2, 0, (more + 1) / 2, 0);
+            label->setGeometry(r);
+        }
     }
     label->setVisible(!group || !group->isHidden());
     changed = true;

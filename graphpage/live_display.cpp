@@ -465,6 +465,12 @@ void LiveDisplay::FinishRange(double& lo, double& hi, bool yy) {
         lo = std::min(lo, oMin);
         hi = std::max(hi, oMax);
     }
+    // Nothing shown in the window (no samples yet): the search start values
+    // are no range, the one in use stays.
+    if (lo > hi) {
+        lo = yy ? v.yyMin : v.yMin;
+        hi = yy ? v.yyMax : v.yMax;
+    }
     if (yy) {
         v.yyMin = lo;
         v.yyMax = hi;

@@ -1,20 +1,24 @@
 // The GRAPH page as the program builds it, at every window size it offers
 // (the three presets, its restore size) and on common screens: every text
 // fits its control and every control lies inside the window. Screenshots of
-// each size go to test-output/layout/.
+// each size go to test-output/layout/. Connected to the station, the page
+// carries the navigation bar's row along its top: it covers no control.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QFontInfo>
+#include <QLineEdit>
 #include <QPushButton>
 #include <string>
 #include <vector>
 
 #include "app/composition_root.h"
+#include "graphpage/axis_labels.h"
 #include "graphpage/graph_page_window.h"
 #include "graphpage/scan_control.h"
 #include "graphpage/graph_page_widgets.h"
 #include "graphpage/tarvolin_dlg.h"
+#include "platform/c_locale.h"
 #include "platform/dialog_units.h"
 #include "platform/file_system.h"
 #include "platform/modal.h"
@@ -22,6 +26,8 @@
 #include "shell/big_msg_box_dlg.h"
 #include "shell/window_sizer.h"
 #include "tests/support/current_folder.h"
+#include "shell/nav_buttons.h"
+#include "tests/app/program_session.h"
 #include "tests/support/layout_check.h"
 #include "tests/support/modal_driver.h"
 #include "tests/support/qt_app.h"
@@ -123,6 +129,56 @@ TEST_F(GraphPageLayout, EveryTextFitsAndEveryControlIsInsideAtEverySize) {
     for (const std::string& p : problems) all += p + "\n";
     EXPECT_TRUE(problems.empty()) << problems.size() << " problems:\n" << all;
     window.hide();
+}
+
+// The page as a session shows it: the navigation bar lies over its top.
+class GraphPageBarLayout : public ProgramSessionTest {};
+
+TEST_F(GraphPageBarLayout, TheNavigationBarCoversNoControlOnCommonScreens) {
+    ASSERT_TRUE(StartProgram());
+    GraphPageWindow& window = *page_->PageWindow();
+    CNavButtons* bar = window.NavButtons();
+    ASSERT_NE(bar, nullptr);
+    std::vector<std::string> problems;
+    for (QSize screen : {QSize(1024, 768), QSize(1280, 1024), QSize(1920, 1080)}) {
+        ShowAtSize(window, screen);
+        PumpEvents(50);
+        const std::string name = "session_" + SizeName(screen);
+        ASSERT_TRUE(window.grab().save(QString::fromStdString(JoinPath(ShotFolder(), "graph_" + name + ".png"))));
+        ASSERT_TRUE(bar->isVisible()) << name;
+        for (const std::string& p : layout_check::LayoutProblems(window, name)) problems.push_back(p);
+        for (const std::string& p : layout_check::OverlapProblems(window, {bar}, name)) problems.push_back(p);
+        // The bar's own buttons lie inside it, none over another.
+        std::vector<QPushButton*> shown;
+        for (QPushButton* button : bar->findChildren<QPushButton*>(QString(), Qt::FindDirectChildrenOnly))
+            if (button->isVisibleTo(bar)) shown.push_back(button);
+        for (size_t i = 0; i < shown.size(); ++i) {
+            if (!bar->rect().contains(shown[i]->geometry()))
+                problems.push_back(name + ": bar button \"" + shown[i]->text().toStdString() + "\" is cut by the bar");
+            for (size_t j = i + 1; j < shown.size(); ++j)
+                if (shown[i]->geometry().intersects(shown[j]->geometry()))
+                    problems.push_back(name + ": bar button \"" + shown[i]->text().toStdString() + "\" lies over \"" +
+                                       shown[j]->text().toStdString() + "\"");
+        }
+        // The Y range edits show the range in use (samples keep coming: it
+        // may move on while the page catches up).
+        auto* maxEdit = window.ControlAs<QLineEdit>(1114);
+        auto* minEdit = window.ControlAs<QLineEdit>(1116);
+        ASSERT_TRUE(maxEdit && minEdit);
+        auto shows = [&](QLineEdit* edit, double value) {
+            const LiveView& v = page_->View();
+            const std::string text = edit->text().toStdString();
+            return text == CFormat(axis_labels::RangeValueFormat(v.yMax - v.yMin, v.logScale), value) ||
+                   text == CFormat(axis_labels::YRangeEditFormat(v.yMax - v.yMin, v.logScale), value);
+        };
+        EXPECT_TRUE(PumpEvents(10000, [&] {
+            return shows(maxEdit, page_->View().yMax) && shows(minEdit, page_->View().yMin);
+        })) << name << ": " << maxEdit->text().toStdString() << " .. " << minEdit->text().toStdString() << " for "
+            << page_->View().yMin << " .. " << page_->View().yMax;
+    }
+    std::string all;
+    for (const std::string& p : problems) all += p + "\n";
+    EXPECT_TRUE(problems.empty()) << problems.size() << " problems:\n" << all;
 }
 
 }  // namespace

@@ -293,12 +293,15 @@ TEST_F(LiveDisplayTest, AutoScaleYEdgeCases) {
     page.axisType = 0;
     page.traces[2] = true;
     display.SetWindowSamples(25000);
-    // Nothing shown in the window: the search values stay.
+    // Nothing shown in the window: the range in use stays (the search
+    // start values are no range).
     page.view.xMin = 0;
     page.view.xMax = 100;
+    page.view.yMin = -0.5;
+    page.view.yMax = 2.5;
     display.AutoScaleY();
-    EXPECT_EQ(page.view.yMin, 99999999999.9);
-    EXPECT_EQ(page.view.yMax, -9999999999.9);
+    EXPECT_EQ(page.view.yMin, -0.5);
+    EXPECT_EQ(page.view.yMax, 2.5);
 
     // Sample number 0 never counts; NaN and infinities are left out.
     const double values[] = {50.0, 0.2, std::nan(""), 0.7, INFINITY, 0.4};
