@@ -82,8 +82,10 @@ QWidget* TopLiveWindow(QWidget* preferred) {
 
 namespace {
 
-std::vector<QPointer<QDialog>>& OpenBoxes() {
-    static std::vector<QPointer<QDialog>> boxes;
+// Held as QObject: a box is forgotten from its destroyed() signal, when it is
+// no longer a QDialog, and a QPointer<QDialog> would downcast it there.
+std::vector<QPointer<QObject>>& OpenBoxes() {
+    static std::vector<QPointer<QObject>> boxes;
     return boxes;
 }
 
@@ -94,7 +96,7 @@ std::vector<std::function<void()>>& BoxWaiters() {
 
 void ForgetBox(const QObject* box) {
     auto& boxes = OpenBoxes();
-    std::erase_if(boxes, [box](const QPointer<QDialog>& open) { return !open || open.data() == box; });
+    std::erase_if(boxes, [box](const QPointer<QObject>& open) { return !open || open.data() == box; });
     if (!boxes.empty()) return;
     // Waiters may open boxes of their own: the ones after such a waiter wait
     // again for that box.
@@ -120,7 +122,7 @@ void MarkBoxOpen(QDialog& box) {
 
 bool BoxOpen() {
     auto& boxes = OpenBoxes();
-    std::erase_if(boxes, [](const QPointer<QDialog>& open) { return !open; });
+    std::erase_if(boxes, [](const QPointer<QObject>& open) { return !open; });
     return !boxes.empty();
 }
 
