@@ -364,11 +364,13 @@ void DataSet::DetectMissingPositionsIn(std::string_view rows) {
     std::string_view r;
     int examined = 0, matched = 0;
     const FamilyBlankTests& tests = BlankTestsFor(family);
+    // Rows with a "nan" or "inf" cell count like the others: the rows are
+    // read with such cells as missing values, and a run on a flat light
+    // (O.D. B exactly 0) writes a "nan" ratio into every row; passing them
+    // over would leave no row examined and every position read as 0.
     while (examined < 10 && NextLine(rows, p, r)) {
-        std::string lower = Lower(r);
-        if (Contains(lower, "inf") || Contains(lower, "nan")) continue;
         ++examined;
-        if (MatchesBlankTest(lower, m_timeBased ? tests.time : tests.distance)) ++matched;
+        if (MatchesBlankTest(Lower(r), m_timeBased ? tests.time : tests.distance)) ++matched;
     }
     m_noPositions = matched == examined;
 }

@@ -296,12 +296,23 @@ TEST_F(WorkflowWalk, NewUserThroughEveryPageToTwoRunsAndShutdown) {
     EXPECT_EQ(savedRows, data.GetNodeCount());
     EXPECT_GE(savedMarks, 3) << "a mark at the fraction boundaries";
     // The run goes to its total distance (the stop, made a whole last
-    // fraction longer) and no further; its last row is the furthest.
+    // fraction longer) and no further: its last recorded row is the run's
+    // end. The new user recovers the dead volume, so the file ends with the
+    // appended last fraction ("A"), one dead-volume travel further on.
     const double total = data.ReadHeaderValue(header::kTotalDistance.label);
     EXPECT_GE(total, kStop);
     EXPECT_LE(total, kStop + kDistance);
-    EXPECT_LE(data.Nodes().back().sample[kSlotPosition], total + 0.5);
-    EXPECT_GE(data.Nodes().back().sample[kSlotPosition], kStop - 1.0) << "the last row is the run's end";
+    ASSERT_GE(data.Nodes().size(), 2u);
+    const DataSetNode appended = data.Nodes().back();
+    const DataSetNode end = data.Nodes()[data.Nodes().size() - 2];
+    EXPECT_LE(end.sample[kSlotPosition], total + 0.5);
+    EXPECT_GE(end.sample[kSlotPosition], kStop - 1.0) << "the last recorded row is the run's end";
+    EXPECT_EQ(appended.fraction, -3) << "the dead volume as the last fraction";
+    const double deadVolume = data.ReadHeaderValue(header::kTotalDeadVolume.label);
+    const double perMm = data.ReadHeaderValue(header::kVolumePerMm.label);
+    ASSERT_GT(perMm, 0);
+    EXPECT_NEAR(appended.fractionVolume, deadVolume, 0.0005);
+    EXPECT_NEAR(appended.sample[kSlotPosition] - end.sample[kSlotPosition], deadVolume / perMm, 0.05);
 
     // The second run waits in TEMP with the same header and its own rows.
     std::string tempText;

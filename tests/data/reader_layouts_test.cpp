@@ -112,6 +112,28 @@ TEST(ReaderLayouts, OdWithFluorescenceReadsTheDyeAndFilters) {
     EXPECT_TRUE(ds.HasFluorescence());
 }
 
+// A dual-UV run on a flat light: O.D. B is 0 in every row, so every ratio
+// cell is "nan". The rows keep their positions, marks and the appended
+// dead-volume fraction.
+TEST(ReaderLayouts, DualOdRowsWhoseRatiosAreAllNanKeepTheirPositions) {
+    DataSet ds(Fixture("dual_od_flat_light_nan_ratios.csv"));
+    ASSERT_TRUE(ds.m_loaded) << ds.GetReadMessage();
+    EXPECT_TRUE(ds.m_dualOd);
+    EXPECT_FALSE(ds.m_noPositions);
+    ASSERT_EQ(ds.GetSampleCount(), 12);
+    EXPECT_DOUBLE_EQ(ds.GetSampleAt(0)->Value(kSlotPosition), 1.03);
+    EXPECT_DOUBLE_EQ(ds.GetSampleAt(10)->Value(kSlotPosition), 11.17);
+    EXPECT_DOUBLE_EQ(ds.GetSampleAt(10)->Value(kSlotPosition2), 11.17);
+    EXPECT_EQ(ds.GetNodeAt(4)->fraction, 1);
+    EXPECT_EQ(ds.GetNodeAt(11)->fraction, -3);
+    EXPECT_DOUBLE_EQ(ds.GetNodeAt(11)->fractionVolume, 0.24);
+    EXPECT_DOUBLE_EQ(ds.GetSampleAt(11)->Value(kSlotPosition), 14.81);
+    double lo = 0, hi = 0;
+    ds.GetPositionRange(lo, hi);
+    EXPECT_DOUBLE_EQ(lo, 1.03);
+    EXPECT_DOUBLE_EQ(hi, 14.81);
+}
+
 TEST(ReaderLayouts, EmptyPositionColumnGivesSampleNumberAxis) {
     DataSet ds(Fixture("no_positions_single_od.csv"));
     ASSERT_TRUE(ds.m_loaded) << ds.GetReadMessage();
