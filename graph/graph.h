@@ -118,8 +118,9 @@ public:
     static int WidestNameWidth(QPainter& painter, const GraphPrintInfo& info);
     // The "Current Settings" block below the plot; (X0, Y0) where the
     // data-set table starts (left at 0, 0 when the block is not drawn).
+    // With draw false only X0, Y0 and bottom are worked out.
     void DrawSettingsBlock(QPainter& painter, const PrintFrame& f, int w, int h, const GraphPrintInfo& info,
-                           GraphPrintHost* host, int& X0, int& Y0, int* bottom = nullptr);
+                           GraphPrintHost* host, int& X0, int& Y0, int* bottom = nullptr, bool draw = true);
     // Width of the data-set table of this page, its file column as wide as
     // the longest path (in the painter's font).
     int TableWidth(QPainter& painter, const PrintFrame& f, const GraphPrintInfo& info, GraphPrintHost* host) const;

@@ -69,7 +69,7 @@ PrintFrame PrintFrame::Make(const GraphPrintInfo& info, int Wc, int Hc) {
     return f;
 }
 
-void PrintFrame::FitToPage(const GraphPrintInfo& info, int width, int height, int tableWidth) {
+void PrintFrame::FitToPage(const GraphPrintInfo& info, int width, int height, int tableWidth, int settingsRight) {
     const int w = SettingsW(), h = SettingsH();
     settingsTop = B + 6 * h;
     if (width <= 0 || height <= 0) return;
@@ -88,7 +88,7 @@ void PrintFrame::FitToPage(const GraphPrintInfo& info, int width, int height, in
     }
     // Settings in up to three columns of eight rows; the table beside them
     // when the page is wide enough, else under them.
-    const int settingsRight = w / 2 + 4 * w + int(2.25 * w) + 2 * w;  // columns widen with their texts
+    if (settingsRight <= 0) settingsRight = w / 2 + 4 * w + int(2.25 * w) + 2 * w;  // columns widen with their texts
     tableBelow = settingsRight + tableWidth > width;
     const int tableRows = std::max(1, std::min(info.rowCount, GraphPrintInfo::kRows)) + 1;
     // Below the plot: tick labels and the X title, the marker legends,
@@ -151,7 +151,13 @@ void CGraph::DrawGraphToDC(QPainter& painter, const GraphPrintInfo& info, GraphP
         f.titleStep = bold;
         const int titles = info.rowCount >= 2 ? std::max(info.seriesCount, 2) * bold + bold : 2 * bold;
         f.topBand = std::max(calibration, titles) + f.a / 4 + f.c + f.c / 2;
-        f.FitToPage(info, painter.device()->width(), painter.device()->height(), table);
+        // Where the settings block ends in this font decides whether the
+        // table fits beside it; the plot then leaves room for the table under it.
+        int settingsRight = 0, settingsY = 0;
+        painter.save();
+        DrawSettingsBlock(painter, f, f.SettingsW(), f.SettingsH(), info, host, settingsRight, settingsY, nullptr, false);
+        painter.restore();
+        f.FitToPage(info, painter.device()->width(), painter.device()->height(), table, settingsRight);
     } else {
         f.settingsTop = f.B + 6 * f.SettingsH();
     }

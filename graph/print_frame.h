@@ -36,7 +36,8 @@ struct PrintFrame {
     // Gives up plot width and height so that the tick labels and the
     // blocks below the plot (settings, the data-set table beside or under
     // them, the marker legends) lie whole on a page of this size.
-    void FitToPage(const GraphPrintInfo& info, int width, int height, int tableWidth);
+    // settingsRight: right of the settings block's last column, 0 when unknown.
+    void FitToPage(const GraphPrintInfo& info, int width, int height, int tableWidth, int settingsRight = 0);
     // Settings columns: unit w and row height h.
     int SettingsW() const { return int(0.87 * u); }
     int SettingsH() const { return int(0.65 * c); }

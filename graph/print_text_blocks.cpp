@@ -38,6 +38,7 @@ struct SettingsCells {
     int w, h, firstTop;
     int left, top, width, row = 1;
     int& X0;
+    bool draw = true;
     std::vector<std::pair<QString, int>> rows{};  // text, cell width
 
     void Draw(QPainter&, const QString& text) { rows.push_back({text, width}); Next(); }
@@ -61,8 +62,9 @@ struct SettingsCells {
             for (size_t i = first; i < last; ++i) {
                 const int cellTop = firstTop + int(i - first) * step;
                 const int right = colLeft + std::max(rows[i].second, metrics.horizontalAdvance(rows[i].first) + w / 8);
-                CGraph::DrawTextInRect(painter, PrintRect(colLeft, cellTop, right, cellTop + step), rows[i].first,
-                                       kLeft);
+                if (draw)
+                    CGraph::DrawTextInRect(painter, PrintRect(colLeft, cellTop, right, cellTop + step), rows[i].first,
+                                           kLeft);
                 colRight = std::max(colRight, right);
                 bottom = std::max(bottom, cellTop + step);
             }
@@ -121,7 +123,7 @@ int CGraph::TableWidth(QPainter& painter, const PrintFrame& f, const GraphPrintI
 }
 
 void CGraph::DrawSettingsBlock(QPainter& painter, const PrintFrame& f, int w, int h, const GraphPrintInfo& info,
-                               GraphPrintHost* host, int& X0, int& Y0, int* bottom) {
+                               GraphPrintHost* host, int& X0, int& Y0, int* bottom, bool draw) {
     RunSettingsInfo rs;
     if (!host || !host->GetRunSettingsInfo(rs)) return;
     GraphHost& page = *Page();
@@ -131,11 +133,13 @@ void CGraph::DrawSettingsBlock(QPainter& painter, const PrintFrame& f, int w, in
     painter.setPen(QPen(Qt::black));
     painter.setFont(f.boldFont);
     const int headingTop = f.settingsTop > 0 ? f.settingsTop : f.B + 6 * h;
-    DrawTextInRect(painter, PrintRect(w / 2, headingTop, w / 2 + 2 * w, headingTop + 2 * h), "Current Settings", kLeft);
+    if (draw)
+        DrawTextInRect(painter, PrintRect(w / 2, headingTop, w / 2 + 2 * w, headingTop + 2 * h), "Current Settings",
+                       kLeft);
     Y0 = headingTop;
     painter.setFont(f.textFont);
 
-    SettingsCells cell{w, h, headingTop + 2 * h, w / 2, headingTop + 2 * h, 2 * w, 1, X0};
+    SettingsCells cell{w, h, headingTop + 2 * h, w / 2, headingTop + 2 * h, 2 * w, 1, X0, draw};
     cell.Draw(painter, Fmt("Version: %s", host->VersionText().c_str()));
 
     bool excludeA = false, excludeB = false;
