@@ -18,6 +18,7 @@
 #include "shell/big_msg_box_dlg.h"
 #include "tests/app/program_session.h"
 #include "tests/support/modal_driver.h"
+#include "tests/support/ui_events.h"
 #include "workflow/post_run_dlg.h"
 
 namespace {
@@ -55,13 +56,7 @@ protected:
     // The user's click on a visible, enabled button.
     static void Click(QPushButton* button) {
         ASSERT_TRUE(button && button->isVisible() && button->isEnabled());
-        const QPoint at = button->rect().center();
-        QMouseEvent press(QEvent::MouseButtonPress, at, button->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
-                          Qt::NoModifier);
-        QMouseEvent release(QEvent::MouseButtonRelease, at, button->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
-                            Qt::NoModifier);
-        QApplication::sendEvent(button, &press);
-        QApplication::sendEvent(button, &release);
+        ui_events::Click(button, button->rect().center());
     }
 
     static int RowsOf(const std::string& path) {

@@ -21,6 +21,7 @@
 #include "shell/nav_buttons.h"
 #include "tests/app/program_session.h"
 #include "tests/support/modal_driver.h"
+#include "tests/support/ui_events.h"
 
 namespace {
 
@@ -28,13 +29,7 @@ class ReadOnlySettings : public ProgramSessionTest {
 protected:
     static void Click(QAbstractButton* button) {
         ASSERT_TRUE(button && button->isVisible() && button->isEnabled());
-        const QPoint at = button->rect().center();
-        QMouseEvent press(QEvent::MouseButtonPress, at, button->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
-                          Qt::NoModifier);
-        QMouseEvent release(QEvent::MouseButtonRelease, at, button->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
-                            Qt::NoModifier);
-        QApplication::sendEvent(button, &press);
-        QApplication::sendEvent(button, &release);
+        ui_events::Click(button, button->rect().center());
     }
     static mode_t Mode(const std::string& path) {
         struct stat st {};
