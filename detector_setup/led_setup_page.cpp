@@ -33,6 +33,8 @@ namespace {
 
 constexpr uint32_t kDetectorLockMs = 100;
 constexpr uint32_t kCommandLockMs = 1000;
+// Tries at sending a changed integration time before the user is told.
+constexpr int kApplyTries = 3;
 constexpr int kSettleChecks = 20;
 constexpr uint32_t kSettleCheckMs = 100;
 constexpr uint32_t kAutoSetCancelMs = 5000;
@@ -408,21 +410,31 @@ void LedSetupPage::OnSettled(uint64_t generation) {
 }
 
 void LedSetupPage::CommitSliderEdit() {
-    PelkoDevice* detector = m_context.devices.Detector();
     const std::optional<double> ms = Number(m_fields.integrationText);
-    if (!detector || !ms || *ms <= 0) return;
+    if (!ms || *ms <= 0) return;
+    SendSamplePeriod(*ms, std::nullopt);
+}
+
+bool LedSetupPage::SendSamplePeriod(double ms, std::optional<int> average) {
+    PelkoDevice* detector = m_context.devices.Detector();
+    if (!detector) return false;
     const bool wasStreaming = !m_streamStopped;
-    StopBackgroundThreads();
-    {
+    // A streaming detector's frames would be taken for the command's echo.
+    bool sent = StopDetectorStreaming();
+    if (sent) {
         std::unique_lock<platform::TimedMutex> lock(detector->DetectorMutex(), std::defer_lock);
-        if (platform::TryLockForMs(lock, kCommandLockMs)) {
+        sent = platform::TryLockForMs(lock, kCommandLockMs);
+        if (sent) {
             LedTimingSettings block = detector->GetLedTiming();
+            block.period = static_cast<uint32_t>(ms);
             uint32_t cycle = 0;
-            if (ComputeLedCycle(1000.0 / *ms, block, cycle))
-                detector->SetSamplePeriod(cycle, static_cast<uint32_t>(*ms));
+            sent = ComputeLedCycle(1000.0 / ms, block, cycle) &&
+                   detector->SetSamplePeriod(cycle, static_cast<uint32_t>(ms));
+            if (average) detector->SetAveraging(*average);
         }
     }
     if (wasStreaming) RestartStreaming();
+    return sent;
 }
 
 bool LedSetupPage::StopDetectorStreaming() {
@@ -520,22 +532,15 @@ void LedSetupPage::OnTimer() {
         return;
     }
     SetIntegrationTime(std::trunc(*ms / 2) * 2, false);
-    PelkoDevice* detector = m_context.devices.Detector();
-    if (!detector) return;
-    const bool wasStreaming = !m_streamStopped;
-    StopBackgroundThreads();
-    {
-        std::unique_lock<platform::TimedMutex> lock(detector->DetectorMutex(), std::defer_lock);
-        if (platform::TryLockForMs(lock, kCommandLockMs)) {
-            LedTimingSettings block = detector->GetLedTiming();
-            block.period = static_cast<uint32_t>(m_integration);
-            uint32_t cycle = 0;
-            if (ComputeLedCycle(1000.0 / m_integration, block, cycle))
-                detector->SetSamplePeriod(cycle, static_cast<uint32_t>(m_integration));
-            detector->SetAveraging(n);
-        }
+    if (!m_context.devices.Detector()) return;
+    if (SendSamplePeriod(m_integration, n)) {
+        m_applyTries = 0;
+    } else if (++m_applyTries < kApplyTries) {
+        m_view.ArmTimer();  // the detector was busy or missed a byte: again in a second
+    } else {
+        m_applyTries = 0;
+        m_view.Message("Error", "Error, unable to set the Tamsel integration time.", kErrorIcon);
     }
-    if (wasStreaming) RestartStreaming();
 }
 
 // ---- applying ------------------------------------------------------------------

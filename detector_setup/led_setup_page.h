@@ -174,6 +174,9 @@ public:
     void CommitSliderEdit();
 
 private:
+    // The LED cycle for an integration time of ms (and the averaging count
+    // when given), with the stream stopped around it; false when not sent.
+    bool SendSamplePeriod(double ms, std::optional<int> average);
     void LoadUserLedSettings();
     // The fraction distance and number the user keeps for the run's rotor
     // and mode become the run parameters (nothing when the keys are absent).
@@ -216,6 +219,7 @@ private:
     bool m_twoPds = true;
     int m_activeSlider = 0;
     int m_postedReadings = 0;
+    int m_applyTries = 0;
 
     std::atomic<bool> m_hold{false};
     std::atomic<bool> m_streamStopped{true};

@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QHelpEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QProgressBar>
@@ -734,20 +735,31 @@ TEST_F(TimeBasedLedSetup, TheIntegrationTimeIsTypedAndApplied) {
         instrument::PelkoDevice* detector = page_->Hosts().GetSession()->GetDetector();
         const std::string start = page.IntegrationEdit()->text().toStdString();
 
-        // Typed: 513 is outside 2..510 and nothing is applied.
-        page.IntegrationEdit()->setText("513");
+        // Typed into the box as the user types: click, select all, keys.
+        auto typeInto = [](QLineEdit* edit, const QString& text) {
+            ui_events::Click(edit, edit->rect().center());
+            edit->setFocus(Qt::MouseFocusReason);
+            EXPECT_TRUE(edit->isVisible() && edit->isEnabled() && edit->hasFocus());
+            QKeyEvent all(QEvent::KeyPress, Qt::Key_A, Qt::ControlModifier);
+            QApplication::sendEvent(edit, &all);
+            ui_events::Type(edit, text);
+        };
+        // 513 is outside 2..510 and nothing is applied.
+        typeInto(page.IntegrationEdit(), "513");
         GuiWait([] { return false; }, 1600);
         EXPECT_EQ(std::to_string(detector->GetLedTiming().period), start);
         // 33 is applied as 32, with the averaging count.
-        page.AverageEdit()->setText("4");
-        page.IntegrationEdit()->setText("33");
-        EXPECT_TRUE(GuiWait([&] { return detector->GetLedTiming().period == 32; }, 5000));
+        typeInto(page.AverageEdit(), "4");
+        typeInto(page.IntegrationEdit(), "33");
+        EXPECT_TRUE(GuiWait([&] { return detector->GetLedTiming().period == 32; }, 8000));
         EXPECT_EQ(page.IntegrationEdit()->text(), "32");
         EXPECT_EQ(detector->GetLedTiming().framesAveraged, 4u);
-        // The spin steps by 2.
-        page.IntegrationSpin()->OnDeltaPos(-1);
+        // The spin's upper arrow steps by 2.
+        CMySpinButtonCtrl* spin = page.IntegrationSpin();
+        ASSERT_TRUE(spin->isVisible() && spin->isEnabled());
+        ui_events::Click(spin, QPoint(spin->width() / 2, spin->height() / 4));
         EXPECT_EQ(page.IntegrationEdit()->text(), "34");
-        EXPECT_TRUE(GuiWait([&] { return detector->GetLedTiming().period == 34; }, 5000));
+        EXPECT_TRUE(GuiWait([&] { return detector->GetLedTiming().period == 34; }, 8000));
 
         std::vector<QSize> sizes;
         for (int index : {0, 1, 2})
