@@ -108,12 +108,30 @@ void DataBundle::ShowBox() {
     m_box->SetTitle(m_title);
     m_box->show();
 
-    const QRect cell = m_owner.ReadoutCell(std::clamp(m_column, 0, 3));
-    m_boxLeft = cell.center().x();
+    const QRect graph = m_owner.GraphRectInPage();
+    const int column = std::clamp(m_column, 0, 3);
+    m_boxLeft = ColumnPoint(column, graph.left(), graph.width());
+    // A time-based run's middle columns stand apart.
+    if (m_owner.IsTimeBasedRun()) {
+        if (column == 1) m_boxLeft -= 50;
+        if (column == 2) m_boxLeft += 75;
+    }
     if (m_selected) return;
-    m_box->setGeometry(cell);
+    const QSize size = BoxSize(n, m_owner.ReadoutSizeIndex());
+    // Centred on its column point.
+    m_box->setGeometry(m_boxLeft - size.width() / 2, m_boxTop, size.width(), size.height());
     m_box->raise();
     m_box->update();
+}
+
+int DataBundle::ColumnPoint(int column, int left, int width) {
+    return int(width * 0.1 + left + column * 0.27 * width);
+}
+
+QSize DataBundle::BoxSize(int n, int sizeIndex) {
+    const double wr = CWindowSizer::WidthRatio(unsigned(sizeIndex), 0);
+    const double hr = CWindowSizer::HeightRatio(unsigned(sizeIndex), 0);
+    return QSize(int(wr * 167), int(hr * (n < 3 ? 43 : 86)));
 }
 
 void DataBundle::RepaintBox() {
@@ -226,7 +244,7 @@ QFont CDataBundleDlg::LineFont() const {
         if (metrics.height() > std::min(lineRoom, fullLine + 2)) continue;
         bool fits = true;
         for (size_t i = 0; i < texts.size() && fits; ++i)
-            fits = metrics.horizontalAdvance(texts[i]) <= (i == 0 && !m_title.isEmpty() ? width() - 2 : room);
+            fits = metrics.horizontalAdvance(texts[i]) <= room;
         if (fits) return f;
     }
     f.setPointSizeF(kMinPoints);
@@ -239,18 +257,46 @@ int CDataBundleDlg::LineHeight() const {
     return std::max(1, std::min(fullLine, (height() - 2) / lines));
 }
 
+QRect CDataBundleDlg::FirstLineRect() const {
+    const int s = StrokeLength();
+    // The title ends where the lines end, left of their strokes.
+    QRect line(1, 1, width() - 2, LineHeight());
+    line.setRight(width() - s / 6 - s - 1);
+    return line;
+}
+
+std::vector<QRect> CDataBundleDlg::TextRects() const {
+    const QFontMetrics metrics(LineFont());
+    std::vector<QRect> rects;
+    QRect line = FirstLineRect();
+    auto add = [&](const QString& text) {
+        const int w = metrics.horizontalAdvance(text);
+        rects.push_back(QRect(line.right() + 1 - w, line.top(), w, line.height()));
+    };
+    if (!m_title.isEmpty()) {
+        add(m_title);
+        line.translate(0, line.height());
+    }
+    for (int i = 0; i < DataBundle::kSlotCount; ++i) {
+        const DataBundleSlot* slot = m_bundle.GetSlot(i);
+        if (!slot || !slot->valid) continue;
+        if (!slot->name.empty())
+            add(QString::fromStdString(slot->name + DataBundle::BoxValueText(slot->name, slot->value)));
+        line.translate(0, line.height());
+    }
+    return rects;
+}
+
 void CDataBundleDlg::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     const int lh = LineHeight();
     const int s = StrokeLength();
     painter.setFont(LineFont());
-    const int bw = width();
-    QRect line(1, 1, bw - 2, lh);
+    QRect line = FirstLineRect();
     if (!m_title.isEmpty()) {
-        painter.drawText(line, Qt::AlignHCenter | Qt::AlignVCenter | Qt::TextSingleLine, m_title);
+        painter.drawText(line, Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, m_title);
         line.translate(0, lh);
     }
-    line.setRight(bw - s / 6 - s - 1);
     for (int i = 0; i < DataBundle::kSlotCount; ++i) {
         const DataBundleSlot* slot = m_bundle.GetSlot(i);
         if (!slot || !slot->valid) continue;
@@ -292,18 +338,17 @@ void CDataBundleDlg::mousePressEvent(QMouseEvent* event) {
 }
 
 void CDataBundleDlg::TrackDrag(int px, int py) {
+    if (!m_dragging) return;
     m_lastMouse = QPoint(px, py);
-    const int left = m_pressBoxLeft - m_pressMouseX + px;
-    const int top = m_pressBoxTop - m_pressMouseY + py;
-    if (QPoint(left, top) == pos()) return;
-    // The box stays inside the cells' area.
-    QRect area;
-    for (int c = 0; c < 4; ++c) area |= m_bundle.Owner().ReadoutCell(c);
-    move(std::clamp(left, area.left(), std::max(area.left(), area.right() + 1 - width())),
-         std::clamp(top, area.top(), std::max(area.top(), area.bottom() + 1 - height())));
+    // Sideways only, and never above the row under the graph.
+    int left = m_pressBoxLeft - m_pressMouseX + px;
+    if (QWidget* page = parentWidget()) left = std::clamp(left, 0, std::max(0, page->width() - width()));
+    const int top = std::max(m_pressBoxTop, m_bundle.Owner().GraphRectInPage().bottom() + 1 + 30);
+    if (left == m_curLeft && top == y()) return;
+    move(left, top);
     raise();
     show();
-    m_curLeft = x();
+    m_curLeft = left;
 }
 
 void CDataBundleDlg::mouseMoveEvent(QMouseEvent* event) {
@@ -318,7 +363,7 @@ void CDataBundleDlg::mouseMoveEvent(QMouseEvent* event) {
 void CDataBundleDlg::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) return QWidget::mouseReleaseEvent(event);
     ReadoutHost& host = m_bundle.Owner();
-    const int column = host.FindReadoutColumn(geometry().center());
+    const int column = host.FindReadoutColumn(event->position().toPoint().x() + x());
     if (host.IsReadoutColumnFree(column)) m_bundle.SetColumn(column);
     // Everything re-placed; this box may be remade meanwhile, so nothing of
     // it is touched afterwards.

@@ -1,11 +1,13 @@
 #pragma once
 // The readout of one data marker: up to ten named values, each with a
-// coloured stroke that ties it to a trace, shown in a small floating box in
-// one of four cells the page keeps free for them (the user may drag a box
-// into a free cell) and drawn as a legend block on a printout. The box's
-// lines shrink to fit its cell, so no text is cut off. GUI thread only.
+// coloured stroke that ties it to a trace, shown in a small floating box
+// below the graph in one of four columns (the user may drag a box sideways
+// into a free column) and drawn as a legend block on a printout. Lines that
+// would not fit the box take a smaller font, so no text is cut off. GUI
+// thread only.
 #include <QPoint>
 #include <QRect>
+#include <QSize>
 #include <QString>
 #include <QWidget>
 #include <array>
@@ -27,17 +29,14 @@ public:
     virtual QWidget* ReadoutPage() = 0;
     // The graph's rectangle in page client coordinates.
     virtual QRect GraphRectInPage() const = 0;
-    // The page rectangle of readout cell 0..3 (page client coordinates): a
-    // box fills its cell.
-    virtual QRect ReadoutCell(int column) const = 0;
     virtual bool IsTimeBasedRun() const = 0;
     // Window size index 0..2 of the page (0 without a window sizer).
     virtual int ReadoutSizeIndex() const = 0;
     // Every readout deselected and placed at its column.
     virtual void RefreshMarkerReadouts() = 0;
     virtual void RepaintMarkerReadouts() = 0;
-    // The cell nearest a page point.
-    virtual int FindReadoutColumn(QPoint p) const = 0;
+    // The column whose point is nearest a page x.
+    virtual int FindReadoutColumn(int x) const = 0;
     virtual bool IsReadoutColumnFree(int column) const = 0;
 };
 
@@ -81,6 +80,10 @@ public:
     void SetColumn(int column) { m_column = column; }
 
     void ShowBox();
+    // The page x of column 0..3's point below a graph at page x left, width w.
+    static int ColumnPoint(int column, int left, int width);
+    // The box's size for n valid lines at window size index k.
+    static QSize BoxSize(int n, int sizeIndex);
     void RepaintBox();
     void Select() { m_selected = true; }
     void Deselect();
@@ -135,6 +138,7 @@ protected:
 private:
     void PaintLine(const DataBundleSlot& slot, QPainter& painter, const QRect& line, int s, int g);
     QFont SizedFont() const;
+    QRect FirstLineRect() const;
 
 public:
     // The lines' font and height as painted: the window size's font, made
@@ -142,8 +146,10 @@ public:
     QFont LineFont() const;
     int LineHeight() const;
     int StrokeLength() const;
-    // The texts of the box, title first.
+    // The texts of the box, title first, and where each is drawn (box
+    // client coordinates, as wide as the text).
     std::vector<QString> LineTexts() const;
+    std::vector<QRect> TextRects() const;
 
 private:
 

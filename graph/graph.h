@@ -94,6 +94,7 @@ public:
     void SetQuietHost(bool quiet) { m_quietHost = quiet; }
     void SetOverlayShown(bool shown) { m_overlayShown = shown; }
     void SetTenthGrid(bool tenths) { m_tenthGrid = tenths; }
+    bool TenthGrid() const { return m_tenthGrid; }
     void SetShowGrid(bool show) { m_showGrid = show; }
     void SetPlotReady(bool ready) { m_plotReady = ready; }
     bool IsPlotReady() const { return m_plotReady; }

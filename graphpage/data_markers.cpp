@@ -377,43 +377,13 @@ void DataMarkers::AssignReadoutColumns() {
     }
 }
 
-QRect DataMarkers::ReadoutArea() const {
-    // The readout cells take the room right of the trace rows and the status
-    // lines, left of the alignment buttons, below the X-axis row, above the
-    // run-settings summary; the controls' own places give it at every window
-    // size.
-    GraphPageWindow* window = m_page.PageWindow();
-    if (!window) return {};
-    auto rect = [&](int id) { QWidget* w = window->Control(id); return w ? w->geometry() : QRect(); };
-    int left = 0, top = 0, right = window->width(), bottom = window->height();
-    for (int id : kReadoutAreaLeftIds) left = std::max(left, rect(id).right() + 1);
-    for (int id : kReadoutAreaTopIds) top = std::max(top, rect(id).bottom() + 1);
-    for (int id : kReadoutAreaRightIds)
-        if (const QRect r = rect(id); r.isValid()) right = std::min(right, r.left());
-    for (int id : kReadoutAreaBottomIds)
-        if (const QRect r = rect(id); r.isValid()) bottom = std::min(bottom, r.top());
-    const int gap = std::max(2, window->width() / 300);
-    return QRect(QPoint(left + gap, top + gap), QPoint(right - 1 - gap, bottom - 1 - gap));
-}
-
-QRect DataMarkers::ReadoutCell(int column) const {
-    const QRect area = ReadoutArea();
-    const int gap = 2;
-    const int w = (area.width() - gap) / 2, h = (area.height() - gap) / 2;
-    const int c = std::clamp(column, 0, 3);
-    return QRect(area.left() + (c % 2) * (w + gap), area.top() + (c / 2) * (h + gap), w, h);
-}
-
-int DataMarkers::FindReadoutColumn(QPoint p) const {
+int DataMarkers::FindReadoutColumn(int x) const {
+    const QRect graph = GraphRectInPage();
     int best = 0;
-    int bestDistance = 0;
-    for (int i = 0; i < 4; ++i) {
-        const int d = (ReadoutCell(i).center() - p).manhattanLength();
-        if (i == 0 || d < bestDistance) {
+    for (int i = 1; i < 4; ++i)
+        if (std::abs(DataBundle::ColumnPoint(i, graph.left(), graph.width()) - x) <
+            std::abs(DataBundle::ColumnPoint(best, graph.left(), graph.width()) - x))
             best = i;
-            bestDistance = d;
-        }
-    }
     return best;
 }
 

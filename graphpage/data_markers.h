@@ -52,15 +52,6 @@ public:
     static constexpr int kMaxMarkers = 4;
     static constexpr uint32_t kRepeatGapMs = 500;
     static constexpr uint32_t kIgnoreClicksMs = 1000;
-    // The controls the readout cells keep clear of: the trace rows' B column
-    // and the status lines on the left, the X-axis row above, the alignment
-    // and zoom buttons on the right, the run-settings summary below (shown
-    // or not: the boxes keep their place when it comes and goes).
-    static constexpr int kReadoutAreaLeftIds[] = {1146, 1147, 1148, 1149, 1019, 1212, 1222, 1370};
-    static constexpr int kReadoutAreaTopIds[] = {1158, 1157, 1129, 1669, 1666, 1668, 1021, 1219, 1221};
-    static constexpr int kReadoutAreaRightIds[] = {1355, 1150, 1356, 1357, 1129};
-    static constexpr int kReadoutAreaBottomIds[] = {1368};
-
     // Adds the page's first marker (main, at x 0).
     explicit DataMarkers(CTarvolinDlg& page);
     ~DataMarkers() override;
@@ -167,10 +158,8 @@ public:
     int ReadoutSizeIndex() const override;
     void RefreshMarkerReadouts() override;
     void RepaintMarkerReadouts() override;
-    QRect ReadoutCell(int column) const override;
-    int FindReadoutColumn(QPoint p) const override;
+    int FindReadoutColumn(int x) const override;
     // The page's room for the four readout cells (two by two).
-    QRect ReadoutArea() const;
     bool IsReadoutColumnFree(int column) const override;
 
 private:

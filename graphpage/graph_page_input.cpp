@@ -277,7 +277,7 @@ void GraphPageInput::OnRelease(bool onPage, QPoint p) {
     for (int i = 0; i < markers->Count() && !selected; ++i)
         if (markers->Marker(i)->readout->IsSelected()) selected = markers->Marker(i)->readout.get();
     if (!selected) return;
-    const int column = markers->FindReadoutColumn(p);
+    const int column = markers->FindReadoutColumn(p.x());
     for (int i = 0; i < markers->Count(); ++i)
         if (markers->Marker(i)->readout->Column() == column) return;
     selected->SetColumn(column);

@@ -1,6 +1,6 @@
-// The readout box of a data marker: it fills its cell and its lines shrink
-// to fit it, its value texts on screen and on paper, and the drag into a
-// free cell.
+// The readout box of a data marker: its place under its column point, its
+// size and lines, its value texts on screen and on paper, and the sideways
+// drag into a free column.
 #include <gtest/gtest.h>
 
 #include <QFontMetrics>
@@ -17,25 +17,24 @@
 
 namespace {
 
-// A page 1200 pixels wide whose graph is 1000 wide at x 20; the readout
-// cells, two by two, take 400 x 200 pixels from (600, 460).
+// A page 1200 pixels wide whose graph is 1000 wide at x 20 (bottom 439); the
+// boxes stand 30 pixels below it.
 class TestReadoutPage : public ReadoutHost {
 public:
     TestReadoutPage() { page.resize(1200, 700); }
 
     QWidget* ReadoutPage() override { return &page; }
     QRect GraphRectInPage() const override { return QRect(20, 40, 1000, 400); }
-    QRect ReadoutCell(int column) const override { return ReadoutCellSized(column); }
-    bool IsTimeBasedRun() const override { return false; }
+    bool IsTimeBasedRun() const override { return timeBased; }
     int ReadoutSizeIndex() const override { return sizeIndex; }
     void RefreshMarkerReadouts() override {
         for (DataBundle* b : bundles) b->Deselect();
     }
     void RepaintMarkerReadouts() override {}
-    int FindReadoutColumn(QPoint p) const override {
+    int FindReadoutColumn(int x) const override {
         int best = 0;
         for (int i = 1; i < 4; ++i)
-            if ((p - Cell(i).center()).manhattanLength() < (p - Cell(best).center()).manhattanLength()) best = i;
+            if (std::abs(kPoints[i] - x) < std::abs(kPoints[best] - x)) best = i;
         return best;
     }
     bool IsReadoutColumnFree(int column) const override {
@@ -43,12 +42,12 @@ public:
             if (b->Column() == column) return false;
         return column >= 0 && column <= 3;
     }
-    static QRect Cell(int i) { return QRect(600 + (i % 2) * 200, 460 + (i / 2) * 100, 198, 98); }
-    QRect ReadoutCellSized(int i) const { return QRect(Cell(i).topLeft(), cellSize); }
+    static constexpr int kPoints[4] = {120, 390, 660, 930};
+    static constexpr int kTop = 440 + 30;
 
     QWidget page;
     int sizeIndex = 0;
-    QSize cellSize{198, 98};
+    bool timeBased = false;
     std::vector<DataBundle*> bundles;
 };
 
@@ -59,58 +58,82 @@ void Fill(DataBundle& b, int lines) {
     }
 }
 
-// Every text of a shown box fits it at the font it is painted with.
+// Every text of a shown box fits it at the font it is painted with, and the
+// title and the lines end on one right edge.
 void ExpectLinesFit(const CDataBundleDlg& box) {
     const QFontMetrics metrics(box.LineFont());
     const std::vector<QString> texts = box.LineTexts();
+    const std::vector<QRect> rects = box.TextRects();
     const int stroke = box.StrokeLength();
+    ASSERT_EQ(rects.size(), texts.size());
     EXPECT_LE(int(texts.size()) * box.LineHeight(), box.height() - 2) << "every line inside the box";
     EXPECT_LE(metrics.height(), box.LineHeight() + 2) << "the font fits its line";
-    for (const QString& text : texts)
-        EXPECT_LE(metrics.horizontalAdvance(text) + stroke + stroke / 6, box.width() - 2) << text.toStdString();
+    for (size_t i = 0; i < texts.size(); ++i) {
+        EXPECT_LE(metrics.horizontalAdvance(texts[i]) + stroke + stroke / 6, box.width() - 2) << texts[i].toStdString();
+        EXPECT_GE(rects[i].left(), 1) << texts[i].toStdString();
+        EXPECT_EQ(rects[i].right(), rects[0].right()) << texts[i].toStdString() << " ends where the title ends";
+        if (i > 0) EXPECT_EQ(rects[i].top(), rects[i - 1].bottom() + 1) << "lines one under the other";
+    }
 }
 
 }  // namespace
 
-TEST(DataMarkerReadout, BoxFillsItsCellAndItsLinesShrinkToFit) {
+TEST(DataMarkerReadout, BoxStandsUnderItsColumnPointAtItsSize) {
     EnsureQtApp();
-    TestReadoutPage host;
-    for (int column = 0; column < 4; ++column) {
-        DataBundle b(host);
-        b.SetColumn(column);
-        Fill(b, 2);
-        b.ShowBox();
-        ASSERT_NE(b.Box(), nullptr);
-        EXPECT_EQ(b.Box()->geometry(), TestReadoutPage::Cell(column));
-        EXPECT_EQ(b.BoxLeft(), TestReadoutPage::Cell(column).center().x());
-    }
-    // Few short lines keep the window size's font; many long ones in a
-    // small cell get a smaller one, and still every text fits.
     struct Case {
+        bool timeBased;
+        int lines;
+        int points[4];
+        QSize size;
+    };
+    const Case cases[] = {
+        {false, 2, {120, 390, 660, 930}, {167, 43}},
+        {false, 3, {120, 390, 660, 930}, {167, 86}},
+        {true, 4, {120, 340, 735, 930}, {167, 86}},
+    };
+    for (const Case& c : cases) {
+        TestReadoutPage host;
+        host.timeBased = c.timeBased;
+        for (int column = 0; column < 4; ++column) {
+            SCOPED_TRACE("column " + std::to_string(column) + (c.timeBased ? " time-based" : ""));
+            DataBundle b(host);
+            b.SetColumn(column);
+            b.SetBoxTop(TestReadoutPage::kTop);
+            Fill(b, c.lines);
+            b.ShowBox();
+            ASSERT_NE(b.Box(), nullptr);
+            EXPECT_EQ(b.BoxLeft(), c.points[column]);
+            EXPECT_EQ(b.Box()->geometry(), QRect(QPoint(c.points[column] - 83, TestReadoutPage::kTop), c.size));
+        }
+    }
+    // Few short lines keep the window size's font; many long ones get a
+    // smaller one, and still every text fits, right-aligned with the title.
+    struct Lines {
         int sizeIndex;
         int lines;
         const char* name;
-        QSize cell;
         bool smaller;
     };
-    const Case cases[] = {
-        {0, 2, "Abs A: ", {198, 98}, false},
-        {0, 8, "OVERLAY SourceB: ", {130, 88}, true},
-        {2, 8, "CURRENT AbsA/AbsB: ", {96, 68}, true},
-        {1, 10, "Sample B: ", {160, 140}, false},
+    const Lines lines[] = {
+        {0, 2, "Abs A: ", false},
+        {0, 4, "AbsA/AbsB: ", false},
+        {2, 3, "Sample B: ", false},
+        {0, 8, "OVERLAY SourceB: ", true},
+        {2, 8, "CURRENT AbsA/AbsB: ", true},
     };
-    for (const Case& c : cases) {
+    TestReadoutPage host;
+    for (const Lines& c : lines) {
         SCOPED_TRACE(std::to_string(c.lines) + " lines of " + c.name);
         host.sizeIndex = c.sizeIndex;
-        host.cellSize = c.cell;
         DataBundle b(host);
         b.SetColumn(1);
         for (int i = 0; i < c.lines; ++i) {
             b.SetSlotName(c.name, i);
-            b.SetSlotValue(12345.678, i);
+            b.SetSlotValue(1234.567, i);
         }
         b.SetTitle("Cursor: 123.45 mm");
         ASSERT_NE(b.Box(), nullptr);
+        EXPECT_EQ(b.Box()->size(), DataBundle::BoxSize(c.lines, c.sizeIndex));
         const double full = std::vector<double>{7.0, 6.0, 5.0}[size_t(c.sizeIndex)];
         EXPECT_EQ(b.Box()->LineFont().pointSizeF() < full, c.smaller);
         ExpectLinesFit(*b.Box());
@@ -177,7 +200,7 @@ TEST(DataMarkerReadout, PrintedLegendDrawsNamedLinesOnly) {
     EXPECT_EQ(QColor(image.pixel(160 + 2 + 5, y + 12)), QColor(Qt::white)) << "one line only";
 }
 
-TEST(DataMarkerReadout, DragMovesIntoAFreeCellOnly) {
+TEST(DataMarkerReadout, DragMovesSidewaysIntoAFreeColumnOnly) {
     EnsureQtApp();
     TestReadoutPage host;
     DataBundle a(host), b(host);
@@ -185,31 +208,32 @@ TEST(DataMarkerReadout, DragMovesIntoAFreeCellOnly) {
     a.SetColumn(0);
     b.SetColumn(2);
     for (DataBundle* d : {&a, &b}) {
-        Fill(*d, 2);
+        d->SetBoxTop(TestReadoutPage::kTop);
+        Fill(*d, 3);
         d->ShowBox();
     }
     CDataBundleDlg* box = a.Box();
     ASSERT_NE(box, nullptr);
+    const QRect home = box->geometry();
     const QPoint grip(83, 20);
-    const QPoint toCell3 = TestReadoutPage::Cell(3).topLeft() - TestReadoutPage::Cell(0).topLeft();
-    // Pressed, pulled far up and left: the box stays inside the cells' area.
+    // Pressed and pulled up and right: it follows sideways only.
     ui_events::Press(box, grip);
     EXPECT_TRUE(a.IsSelected());
-    ui_events::Move(box, grip + QPoint(-900, -400));
-    EXPECT_EQ(box->pos(), TestReadoutPage::Cell(0).topLeft());
-    // Over cell 3, released there.
-    ui_events::Move(box, grip + toCell3);
-    EXPECT_EQ(box->pos(), TestReadoutPage::Cell(3).topLeft());
+    ui_events::Move(box, grip + QPoint(100, -300));
+    EXPECT_EQ(box->geometry(), home.translated(100, 0));
+    // Released with the pointer over column 3's point.
+    const QPoint over3 = grip + QPoint(TestReadoutPage::kPoints[3] - TestReadoutPage::kPoints[0], 0);
+    ui_events::Move(box, over3 - QPoint(100, 0));
     ui_events::Release(box, grip);
     EXPECT_EQ(a.Column(), 3);
     EXPECT_FALSE(a.IsSelected());
-    EXPECT_EQ(a.Box()->geometry(), TestReadoutPage::Cell(3));
+    EXPECT_EQ(a.Box()->geometry(), home.translated(TestReadoutPage::kPoints[3] - TestReadoutPage::kPoints[0], 0));
 
-    // Over cell 2, which b holds: a goes back to its own cell.
+    // Let go over column 2, which b holds: a goes back to its own column.
     box = a.Box();
     ui_events::Press(box, grip);
-    ui_events::Move(box, grip + QPoint(-200, 0));
+    ui_events::Move(box, grip + QPoint(TestReadoutPage::kPoints[2] - TestReadoutPage::kPoints[3], 0));
     ui_events::Release(box, grip);
     EXPECT_EQ(a.Column(), 3);
-    EXPECT_EQ(a.Box()->geometry(), TestReadoutPage::Cell(3));
+    EXPECT_EQ(a.Box()->geometry(), home.translated(TestReadoutPage::kPoints[3] - TestReadoutPage::kPoints[0], 0));
 }

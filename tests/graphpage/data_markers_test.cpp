@@ -223,22 +223,16 @@ TEST_F(DataMarkersTest, ReadoutColumnsFollowTheVisibleWindow) {
             EXPECT_EQ(markers.Marker(int(i))->readout->Column(), c.columns[i]) << "x " << c.xs[i];
         }
     }
-    // The cells two by two, in reading order, clear of each other; a point
-    // goes to the nearest cell (a tie to the lower one).
-    const QRect a = markers.ReadoutCell(0), b = markers.ReadoutCell(1), c = markers.ReadoutCell(2),
-                d = markers.ReadoutCell(3);
-    EXPECT_LT(a.right(), b.left());
-    EXPECT_LT(a.bottom(), c.top());
-    EXPECT_EQ(a.top(), b.top());
-    EXPECT_EQ(c.left(), a.left());
-    EXPECT_EQ(d.topLeft(), QPoint(b.left(), c.top()));
-    EXPECT_EQ(markers.ReadoutCell(-1), a);
-    EXPECT_EQ(markers.ReadoutCell(7), d);
-    EXPECT_EQ(markers.FindReadoutColumn(a.center()), 0);
-    EXPECT_EQ(markers.FindReadoutColumn(b.center() + QPoint(5, 5)), 1);
-    EXPECT_EQ(markers.FindReadoutColumn(c.center()), 2);
-    EXPECT_EQ(markers.FindReadoutColumn(QPoint(100000, 100000)), 3);
-    EXPECT_EQ(markers.FindReadoutColumn(QPoint(-100000, -100000)), 0);
+    // A page x goes to the column whose point under the graph is nearest
+    // (a tie to the lower one).
+    const QRect g = markers.GraphRectInPage();
+    auto point = [&](int i) { return int(g.width() * 0.1 + g.left() + i * 0.27 * g.width()); };
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(markers.FindReadoutColumn(point(i)), i);
+    const int mid = point(0) + (point(1) - point(0)) / 2;
+    EXPECT_EQ(markers.FindReadoutColumn(mid - 1), 0);
+    EXPECT_EQ(markers.FindReadoutColumn(mid + 1), 1);
+    EXPECT_EQ(markers.FindReadoutColumn(100000), 3);
+    EXPECT_EQ(markers.FindReadoutColumn(-100000), 0);
 }
 
 TEST_F(DataMarkersTest, DeletingTheMainMarkerMakesTheFirstOneMain) {

@@ -19,8 +19,7 @@ public:
     int ReadoutSizeIndex() const override { return 0; }
     void RefreshMarkerReadouts() override {}
     void RepaintMarkerReadouts() override {}
-    QRect ReadoutCell(int) const override { return {}; }
-    int FindReadoutColumn(QPoint) const override { return 0; }
+    int FindReadoutColumn(int) const override { return 0; }
     bool IsReadoutColumnFree(int) const override { return true; }
 };
 
