@@ -52,14 +52,21 @@ constexpr int kYYGroup[] = {1118, 1122, 1119, 1123, 1129, 1120, 1121};
 
 // Where label i of a set stands around the plot (page coordinates) and its
 // size, in pixels of the page's own size; k: how much larger the page is shown.
+// The X labels stand clear of the lowest Y and YY labels and end within
+// the 30 pixels above the readout boxes.
+int XLabelTop(int bottom, double k) {
+    const int height = static_cast<int>(12 * k);
+    return std::max(bottom + 1, std::min(bottom + static_cast<int>(8 * k), bottom + 30 - height));
+}
+
 QRect LabelRect(GraphPageAxes::TickSet set, int i, const QRect& g, double k) {
     const int bottom = g.top() + g.height();
     auto px = [k](int v) { return static_cast<int>(v * k); };
     switch (set) {
     case GraphPageAxes::TickSet::kTime:
-        return {g.left() - px(33) + i * g.width() / 5, bottom + px(12), px(66), px(12)};
+        return {g.left() - px(33) + i * g.width() / 5, XLabelTop(bottom, k), px(66), px(12)};
     case GraphPageAxes::TickSet::kPosition:
-        return {g.left() - px(22) + i * g.width() / 10, bottom + px(12), px(45), px(12)};
+        return {g.left() - px(22) + i * g.width() / 10, XLabelTop(bottom, k), px(45), px(12)};
     case GraphPageAxes::TickSet::kY: return {g.left() - px(70), bottom - px(5) - i * g.height() / 4, px(60), px(12)};
     case GraphPageAxes::TickSet::kYY:
         return {g.left() + g.width() + px(5), bottom - px(6) - i * g.height() / 4, px(45), px(12)};

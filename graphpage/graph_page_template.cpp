@@ -42,8 +42,8 @@ const std::vector<TemplateControl>& GraphPageControls() {
         // the right, X below. Under the X labels the data markers' readout
         // boxes stand in four columns across the plot's width: the X-axis
         // row, the trace rows and the alignment buttons come below them, the
-        // auto-scale and grid switches left of them.
-        {1005, C::kGraph, "", 96, 26, 352, 170},
+        // Y auto-scale switch left of them.
+        {1005, C::kGraph, "", 86, 26, 362, 170},
         // Y axis (left) and YY axis (right) ranges, wide enough for a signed
         // value of six decimals. The maxima start below the navigation bar's row,
         // which a session lays over the top of the page.
@@ -60,30 +60,30 @@ const std::vector<TemplateControl>& GraphPageControls() {
         {1122, C::kEdit, "", 476, 213, 40, 12},
         {1123, C::kSpin, "", 516, 213, 8, 12},
         {1128, C::kCheckBox, "Y Auto Scale", 2, 227, 60, 10},
-        {1129, C::kCheckBox, "YY Auto Scale", 424, 284, 64, 10},
+        {1129, C::kCheckBox, "YY Auto Scale", 460, 265, 64, 10},
         // X axis window and range.
-        {1712, C::kStatic, "POSITION", 26, 273, 40, 8},
-        {1701, C::kStatic, "Time (HH:MM)", 70, 273, 50, 8},
-        {1214, C::kRadio, "", 26, 284, 10, 10},
-        {1216, C::kEdit, "", 38, 283, 36, 12},
-        {1218, C::kSpin, "", 74, 283, 8, 12},
-        {1220, C::kStatic, "mm", 84, 285, 14, 8},
-        {1215, C::kRadio, "", 100, 284, 10, 10},
-        {1217, C::kEdit, "", 112, 283, 36, 12},
-        {1219, C::kSpin, "", 148, 283, 8, 12},
-        {1221, C::kStatic, "number", 158, 285, 26, 8},
-        {1021, C::kCombo, "", 190, 283, 60, 60},
-        {1663, C::kStatic, "X-axis Minimum", 256, 265, 40, 16},
-        {1665, C::kEdit, "", 256, 283, 32, 12},
-        {1667, C::kSpin, "", 288, 283, 8, 12},
-        {1664, C::kStatic, "X-axis Maximum", 300, 265, 40, 16},
-        {1666, C::kEdit, "", 300, 283, 32, 12},
-        {1668, C::kSpin, "", 332, 283, 8, 12},
-        {1669, C::kButton, "RESET", 344, 282, 30, 14},
-        {1158, C::kEdit, "", 376, 283, 36, 12},
-        {1157, C::kSpin, "", 412, 283, 8, 12},
-        {1213, C::kCheckBox, "Show Grid Lines", 2, 237, 70, 10},
-        {1132, C::kCheckBox, "Show Event Marks", 2, 247, 76, 10},
+        {1712, C::kStatic, "POSITION", 80, 273, 40, 8},
+        {1701, C::kStatic, "Time (HH:MM)", 124, 273, 50, 8},
+        {1214, C::kRadio, "", 80, 284, 10, 10},
+        {1216, C::kEdit, "", 92, 283, 36, 12},
+        {1218, C::kSpin, "", 128, 283, 8, 12},
+        {1220, C::kStatic, "mm", 138, 285, 14, 8},
+        {1215, C::kRadio, "", 154, 284, 10, 10},
+        {1217, C::kEdit, "", 166, 283, 36, 12},
+        {1219, C::kSpin, "", 202, 283, 8, 12},
+        {1221, C::kStatic, "number", 212, 285, 26, 8},
+        {1021, C::kCombo, "", 244, 283, 60, 60},
+        {1663, C::kStatic, "X-axis Minimum", 310, 265, 40, 16},
+        {1665, C::kEdit, "", 310, 283, 32, 12},
+        {1667, C::kSpin, "", 342, 283, 8, 12},
+        {1664, C::kStatic, "X-axis Maximum", 354, 265, 40, 16},
+        {1666, C::kEdit, "", 354, 283, 32, 12},
+        {1668, C::kSpin, "", 386, 283, 8, 12},
+        {1669, C::kButton, "RESET", 398, 282, 30, 14},
+        {1158, C::kEdit, "", 430, 283, 36, 12},
+        {1157, C::kSpin, "", 466, 283, 8, 12},
+        {1213, C::kCheckBox, "Show Grid Lines", 2, 265, 70, 10},
+        {1132, C::kCheckBox, "Show Event Marks", 2, 275, 76, 10},
         // Trace switches in two columns (A: Sample A, Source A, Abs A, Fluor;
         // B: Sample B, Source B, Abs B, AbsA/AbsB), each read-out right of its
         // box; the legend strokes stand left of each column.

@@ -626,6 +626,8 @@ TEST_F(CompareWindowTest, MarkersReadEveryComparedFilesRowWithItsOffsets) {
     ASSERT_NE(compare, nullptr);
     ASSERT_TRUE(user_.boxes.empty()) << user_.boxes.front();
     ASSERT_EQ(compare->Axis().XAxisType(), 1);
+    // Eleven position labels over ten grid divisions.
+    EXPECT_TRUE(compare->Graph().TenthGrid());
     CompareWindow& view = compare->Compare();
     ASSERT_NE(view.OffsetsPanel(), nullptr);
 
@@ -695,7 +697,16 @@ TEST_F(CompareWindowTest, MarkersReadEveryComparedFilesRowWithItsOffsets) {
         }
         // Different peaks, different values: the marker reads its own rows.
         EXPECT_NE(readout.GetSlot(0)->value, readout.GetSlot(1)->value);
+        // Under its column's point below the graph, every line whole.
+        const QRect g = compare->Graph().geometry();
+        const CDataBundleDlg& box = *readout.Box();
+        EXPECT_LE(std::abs(box.geometry().center().x() - DataBundle::ColumnPoint(readout.Column(), g.left(), g.width())), 1);
+        EXPECT_EQ(box.y(), g.bottom() + 1 + 30);
+        for (const QRect& r : box.TextRects()) EXPECT_GE(r.left(), 1) << "no line cut on the left";
+        EXPECT_LE(int(box.LineTexts().size()) * box.LineHeight(), box.height() - 2);
     }
+    EXPECT_LT(compare->Markers().Marker(0)->readout->Column(), compare->Markers().Marker(1)->readout->Column());
+    EXPECT_LT(compare->Markers().Marker(0)->readout->Box()->x(), compare->Markers().Marker(1)->readout->Box()->x());
     EXPECT_NE(compare->Markers().Marker(0)->readout->GetSlot(0)->value,
               compare->Markers().Marker(1)->readout->GetSlot(0)->value);
 

@@ -1,10 +1,11 @@
 // The GRAPH page as the program builds it, with an opened data file and
-// four data markers, at every window size it offers (the three presets,
-// maximized on common screens, its restore size): every readout box lies
-// inside the window, covers no control (the run-settings summary included)
-// and no other box, every line of it fits the box, the summary covers no
-// control either, and every text of the page fits its control. Screenshots go
-// to test-output/markers/.
+// data markers placed by clicks, at every window size it offers (the three
+// presets, maximized on common screens, its restore size): every readout box
+// stands under its column's point in the markers' order, covers no control
+// (the run-settings summary included) and no other box, every line of it
+// fits the box, the summary covers no control either, and every text of the
+// page fits its control; a box dragged sideways with the mouse takes a free
+// column. Screenshots go to test-output/markers/.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -110,7 +111,19 @@ TEST(MarkersScreenshot, FourMarkersWithTheirBoxesAtEverySize) {
             EXPECT_TRUE(box->isVisible());
             EXPECT_TRUE(readout.Title().contains(QString::asprintf("%.2f", page->Markers().Marker(i)->x)))
                 << readout.Title().toStdString() << " for the marker at " << page->Markers().Marker(i)->x;
-            EXPECT_GE(box->y(), graph.geometry().bottom()) << "below the graph";
+            // Under its own column's point, 30 pixels below the graph, in
+            // the markers' order (four markers take the four columns).
+            const QRect g = graph.geometry();
+            EXPECT_EQ(readout.Column(), i);
+            const int point = DataBundle::ColumnPoint(readout.Column(), g.left(), g.width());
+            EXPECT_EQ(readout.BoxLeft(), point);
+            EXPECT_LE(std::abs(box->geometry().center().x() - point), 1) << "centred on its column point";
+            EXPECT_EQ(box->y(), g.bottom() + 1 + 30) << "below the graph";
+            EXPECT_EQ(box->size(), DataBundle::BoxSize(readout.ValidSlotCount(), page->Widgets().WindowSizer()->GetSizeIndex()));
+            if (!boxes.empty()) EXPECT_GT(box->x(), boxes.back()->x()) << "in the markers' order";
+            // The title and the lines end on one right edge.
+            const std::vector<QRect> rects = box->TextRects();
+            for (const QRect& r : rects) EXPECT_EQ(r.right(), rects.front().right());
             for (const QWidget* other : boxes)
                 EXPECT_FALSE(other->geometry().intersects(box->geometry())) << "boxes do not overlap";
             boxes.push_back(box);
@@ -151,6 +164,105 @@ TEST(MarkersScreenshot, FourMarkersWithTheirBoxesAtEverySize) {
     std::string all;
     for (const std::string& p : problems) all += p + "\n";
     EXPECT_TRUE(problems.empty()) << problems.size() << " problems:\n" << all;
+    window.hide();
+    SetSysfsRootForTest({});
+}
+
+// Three markers placed by clicks leave column 3 free: a box pressed and
+// pulled sideways with the mouse goes there, at every screen size; pulled
+// onto a column another box holds, it goes back to its own.
+TEST(MarkersScreenshot, ABoxDraggedSidewaysTakesAFreeColumn) {
+    EnsureQtApp();
+    QApplication::setFont(DialogUnits().Font());
+    const std::string dir = TestScratchDir();
+    ASSERT_TRUE(CopyFile(JoinPath(RESOURCES_DIR, "prefs.cfg"), JoinPath(dir, "prefs.cfg"), true));
+    SetSerialConfigFolder(dir);
+    SetSysfsRootForTest(JoinPath(dir, "no-sysfs"));
+    RegisterProgramParts();
+    ScopedCurrentFolder in(dir);
+    ModalDriver driver([](QWidget* w) {
+        if (auto* box = qobject_cast<CBigMsgBoxDlg*>(w)) box->FirstButton()->click();
+        else if (auto* choice = qobject_cast<CAddRemoveCursorDlg*>(w)) choice->OnOK();
+        else w->close();
+    });
+    std::unique_ptr<CTarvolinDlg> page = MakeGraphPage();
+    GraphPageWindow& window = *page->PageWindow();
+    window.show();
+    ASSERT_TRUE(PumpEvents(10000, [&] { return page->Widgets().WindowSizer() && !QApplication::activeModalWidget(); }));
+    ASSERT_TRUE(page->Viewer().OpenDataFile(JoinPath(FIXTURES_DIR, "data/layout01_distance_dual_od.csv")));
+    page->Prefs().ClearShowTraces();
+    for (int t : {kTraceAbsA, kTraceSampleB, kTraceAbsB, kTraceRatio}) page->Prefs().SetShowTrace(size_t(t), true);
+
+    CGraph& graph = page->Graph();
+    auto click = [&](double share) {
+        ui_events::Click(&graph, QPoint(int(graph.width() * share), graph.height() / 2));
+    };
+    click(0.12);
+    for (double share : {0.63, 0.37}) {
+        page->Widgets().OnMenuCommand(ID_GRAPH_DATA_MARKERS);
+        click(share);
+    }
+    ASSERT_EQ(page->Markers().Count(), 3);
+    const DataBundle& first = *page->Markers().Marker(0)->readout;
+    auto shown = [&] {
+        for (int i = 0; i < 3; ++i) {
+            const DataBundle& r = *page->Markers().Marker(i)->readout;
+            if (!r.Box() || !r.Box()->isVisible() || r.Title().isEmpty()) return false;
+        }
+        return true;
+    };
+    auto point = [&](int column) {
+        const QRect g = graph.geometry();
+        return DataBundle::ColumnPoint(column, g.left(), g.width());
+    };
+    for (QSize screen : {QSize(1024, 768), QSize(1280, 1024), QSize(1920, 1080)}) {
+        const std::string name = std::to_string(screen.width()) + "x" + std::to_string(screen.height());
+        SCOPED_TRACE(name);
+        window.resize(screen);
+        window.OnSize(FSDialog::kSizeMaximized, screen.width(), screen.height());
+        window.grab();
+        ASSERT_TRUE(PumpEvents(5000, shown));
+        PumpEvents(50);
+        for (int i = 0; i < 3; ++i) page->Markers().Marker(i)->readout->Box()->grab();
+        // Columns 0, 1 and 2 under the markers, left to right.
+        for (int i = 0; i < 3; ++i) {
+            const DataBundle& r = *page->Markers().Marker(i)->readout;
+            EXPECT_EQ(r.Column(), i);
+            EXPECT_LE(std::abs(r.Box()->geometry().center().x() - point(i)), 1) << "marker " << i;
+        }
+        // Pressed in its middle, pulled to column 3's point, let go: the
+        // pointer's place goes to the box in its own coordinates.
+        auto drag = [&](int toX, int upBy) {
+            CDataBundleDlg* box = first.Box();
+            const QPoint grip = box->rect().center();
+            const QPoint pressed = box->pos() + grip;
+            const int top = box->y();
+            ui_events::Press(box, grip);
+            const QPoint to(toX, pressed.y() - upBy);
+            ui_events::Move(box, to - box->pos());
+            EXPECT_EQ(box->y(), top) << "sideways only";
+            EXPECT_LE(std::abs(box->geometry().center().x() - toX), 1) << "follows the pointer";
+            ui_events::Release(box, to - box->pos());
+        };
+        drag(point(3), 200);
+        EXPECT_EQ(first.Column(), 3);
+        ASSERT_TRUE(PumpEvents(5000, shown));
+        EXPECT_LE(std::abs(first.Box()->geometry().center().x() - point(3)), 1) << "placed at its new column";
+        std::vector<const QWidget*> boxes;
+        for (int i = 0; i < 3; ++i) boxes.push_back(page->Markers().Marker(i)->readout->Box());
+        for (const std::string& p : layout_check::OverlapProblems(window, boxes, name)) ADD_FAILURE() << p;
+        for (const std::string& p : layout_check::LayoutProblems(window, name)) ADD_FAILURE() << p;
+
+        // Onto column 1, which the second box holds: back to column 3.
+        drag(point(1), 0);
+        EXPECT_EQ(first.Column(), 3);
+        ASSERT_TRUE(PumpEvents(5000, shown));
+        EXPECT_LE(std::abs(first.Box()->geometry().center().x() - point(3)), 1);
+        // Home again for the next size.
+        drag(point(0), 0);
+        EXPECT_EQ(first.Column(), 0);
+        ASSERT_TRUE(PumpEvents(5000, shown));
+    }
     window.hide();
     SetSysfsRootForTest({});
 }
