@@ -737,6 +737,7 @@ TEST_F(CompareWindowTest, MarkersReadEveryComparedFilesRowWithItsOffsets) {
         platform::PumpEvents(100);
         Shot(window, "compare_three_files_markers_" + std::to_string(screen.width()) + "x" +
                          std::to_string(screen.height()));
+        EXPECT_TRUE(compare->Graph().TenthGrid()) << "ten grid divisions under the eleven position labels";
     }
     EXPECT_TRUE(user_.boxes.empty()) << user_.boxes.front();
 }
