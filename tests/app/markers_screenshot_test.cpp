@@ -154,7 +154,7 @@ TEST(MarkersScreenshot, FourMarkersWithTheirBoxesAtEverySize) {
         check("preset" + std::to_string(index) + "_" + std::to_string(CWindowSizer::PresetWidth(index)) + "x" +
               std::to_string(CWindowSizer::PresetHeight(index)));
     }
-    for (QSize screen : {QSize(1280, 1024), QSize(1366, 768), QSize(1920, 1080)}) {
+    for (QSize screen : {QSize(1024, 768), QSize(1280, 1024), QSize(1366, 768), QSize(1920, 1080)}) {
         window.resize(screen);
         window.OnSize(FSDialog::kSizeMaximized, screen.width(), screen.height());
         check("screen_" + std::to_string(screen.width()) + "x" + std::to_string(screen.height()));
