@@ -79,7 +79,9 @@ void CompareWindow::OnBnClickedAddFiles() {
         CompareFileSet files;
         bool ok = true;
         if (fromExport) {
-            // The export file's own data sets stay; new paths join its document.
+            // The export file's own data sets stay; new paths join its
+            // document (each file read, its rows matched to the document's).
+            platform::WaitCursor wait;
             if (!dialog.m_fileNames[2].empty() && rows < 3) AddFileToExport(dialog.m_fileNames[2]);
             if (!dialog.m_fileNames[3].empty() && rows < 4) AddFileToExport(dialog.m_fileNames[3]);
             files.count = m_compareFileCount;
@@ -173,6 +175,9 @@ void CompareWindow::OnBnClickedRemoveFiles() {
     for (int k = 0; k < 4; ++k) colors[static_cast<size_t>(k)] = m_page.Graph().GetSeriesColor(k);
     for (auto it = rows.rbegin(); it != rows.rend(); ++it)
         if (*it >= 0 && *it < 4) std::rotate(colors.begin() + *it, colors.begin() + *it + 1, colors.end());
+    // The files that stay are built and drawn again (a box on the way is
+    // answered with the arrow).
+    platform::WaitCursor wait;
     if (FromExportFile()) {
         if (n - static_cast<int>(rows.size()) < 2) {
             BigMessageBox("", "Error, cannot have fewer than 2 files in an Exported Data Set.", MB_ICONEXCLAMATION,
@@ -263,7 +268,6 @@ bool CompareWindow::RemoveFromExport(const std::vector<int>& rows) {
         return false;
     }
     // The file holds the change: the window's data sets are rebuilt from it.
-    fresh->ReloadFromExport(document, 0);
     std::vector<std::unique_ptr<DataSet>> sets;
     CompareFileSet files;
     if (!BuildExportDataSets(std::move(fresh), sets, files)) return false;
