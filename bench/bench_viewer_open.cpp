@@ -36,6 +36,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -58,6 +59,7 @@
 #include "platform/modal.h"
 #include "platform/text_file.h"
 #include "platform/wait_cursor.h"
+#include "shell/big_msg_box_dlg.h"
 #include "tests/support/current_folder.h"
 #include "tests/support/modal_driver.h"
 #include "tests/support/qt_app.h"
@@ -138,6 +140,14 @@ struct BenchFolder {
     std::string folder;
     std::string path;
 };
+
+// A window that wants an answer is told and closed: nobody is there to answer it.
+void CloseUnexpected(QWidget* w) {
+    std::fprintf(stderr, "closed a modal %s", w->metaObject()->className());
+    if (auto* box = qobject_cast<CBigMsgBoxDlg*>(w)) std::fprintf(stderr, ": %s", box->m_text.c_str());
+    std::fprintf(stderr, " (%s)\n", w->windowTitle().toStdString().c_str());
+    w->close();
+}
 
 // The GRAPH page as the program builds it, shown at its size, its start-up
 // windows closed.
@@ -225,8 +235,11 @@ void BM_PrintAsTheUserTimesIt(benchmark::State& state) {
     BenchFolder files("bench_viewer_print");
     ScopedCurrentFolder in(files.folder);
     std::unique_ptr<CTarvolinDlg> page = ShownPage();
-    if (!page->Viewer().OpenDataFile(files.path)) state.SkipWithError("open failed");
-    platform::PumpEvents(200);
+    {
+        ModalDriver driver(CloseUnexpected);
+        if (!page->Viewer().OpenDataFile(files.path)) state.SkipWithError("open failed");
+        platform::PumpEvents(200);
+    }
     const std::string pdf = platform::JoinPath(files.folder, "printout.pdf");
     QElapsedTimer clock;
     page->Print().SetPrinterChooser([&](QPrinter& printer, QWidget*, bool& failed) {
@@ -242,7 +255,7 @@ void BM_PrintAsTheUserTimesIt(benchmark::State& state) {
     for (auto _ : state) {
         watch.Reset();
         {
-            ModalDriver driver([](QWidget* w) { w->close(); });
+            ModalDriver driver(CloseUnexpected);
             print->click();
             page->PageWindow()->repaint();
             QApplication::processEvents();
@@ -291,7 +304,7 @@ void BM_CompareAsTheUserTimesIt(benchmark::State& state) {
                     dialog->accept();
                 });
             } else {
-                w->close();
+                CloseUnexpected(w);
             }
         };
     };
@@ -322,17 +335,20 @@ void BM_CompareAsTheUserTimesIt(benchmark::State& state) {
             state.SkipWithError("add failed");
             break;
         }
-        list->item(2)->setSelected(true);
-        clock.start();
-        button(1113)->click();
-        compare->PageWindow()->repaint();
-        QApplication::processEvents();
-        remove += clock.nsecsElapsed() / 1e9;
-        clock.start();
-        compare->PageWindow()->close();
-        page->PageWindow()->repaint();
-        QApplication::processEvents();
-        close += clock.nsecsElapsed() / 1e9;
+        {
+            ModalDriver driver(CloseUnexpected);
+            list->item(2)->setSelected(true);
+            clock.start();
+            button(1113)->click();
+            compare->PageWindow()->repaint();
+            QApplication::processEvents();
+            remove += clock.nsecsElapsed() / 1e9;
+            clock.start();
+            compare->PageWindow()->close();
+            page->PageWindow()->repaint();
+            QApplication::processEvents();
+            close += clock.nsecsElapsed() / 1e9;
+        }
         stall = std::max(stall, watch.LongestUncoveredMs());
         state.PauseTiming();
         page->SetPartnerWindow(nullptr);

@@ -27,7 +27,10 @@ public:
         if (m_index > 0) m_page.SetWindowSizeIndex(0);
     }
     ~StandardSize() {
-        if (m_index > 0) m_page.SetWindowSizeIndex(m_index);
+        if (m_index <= 0) return;
+        m_page.SetWindowSizeIndex(m_index);
+        // Drawn at its own size again now, under the caller's wait cursor.
+        if (QWidget* parent = m_page.PrintParent()) parent->repaint();
     }
     StandardSize(const StandardSize&) = delete;
     StandardSize& operator=(const StandardSize&) = delete;

@@ -6,6 +6,7 @@
 #include <QListWidget>
 #include <QWidget>
 #include <algorithm>
+#include <optional>
 
 #include "data/data_set.h"
 #include "data/export_file.h"
@@ -72,7 +73,11 @@ void CompareWindow::OnBnClickedAddFiles() {
     const DataSetAdjustments snapshot(ComparedSets(run));
     CGraphMultiDataSetsDlg dialog(m_page.StartDir(), true, *this);
     bool failed = false;
+    // From the dialog's OK on, the files are read, built and drawn again,
+    // their adjustments put back: all under the wait cursor.
+    std::optional<platform::WaitCursor> busy;
     if (platform::RunModal(dialog) == QDialog::Accepted) {
+        busy.emplace();
         auto* list = m_page.PageWindow()->ControlAs<QListWidget>(kIdFileList);
         const int rows = list ? list->count() : 0;
         std::vector<std::unique_ptr<DataSet>> sets;
@@ -133,6 +138,7 @@ void CompareWindow::OnBnClickedAddFiles() {
         ShowControl(kIdAutoAlign, true);
         ShowControl(kIdResetAlignment, true);
         m_page.PageWindow()->update();
+        if (busy) m_page.PageWindow()->repaint();
     }
 }
 
@@ -299,5 +305,7 @@ void CompareWindow::AfterRemoval() {
     ShowControl(kIdFocusButton, true);
     ShowControl(kIdResetButton, true);
     if (QWidget* yAuto = m_page.PageWindow()->Control(kIdYAutoScale)) yAuto->setFocus();
+    // The files that stay are drawn now, under the wait cursor.
+    m_page.PageWindow()->repaint();
     m_page.PageWindow()->update();
 }

@@ -228,6 +228,8 @@ bool CompareWindow::ShowComparison(const CGraphMultiDataSetsDlg& dialog) {
     if (mine && theirs && mine->GetSizeIndex() != 0) theirs->SetSize(mine->GetSizeIndex());
     if (timeBased) compare->Axis().ShowTimeBasedUnits();
     compare->Compare().PlacePanels();
+    // Drawn now, still under the wait cursor, not by a later paint without it.
+    compare->PageWindow()->repaint();
     for (int id : kReadoutStatics)
         if (QWidget* w = compare->PageWindow()->Control(id)) w->hide();
     return true;
@@ -323,6 +325,8 @@ void CompareWindow::OpenExportInCompareWindow(std::unique_ptr<DataSet> opened) {
     compare->PageWindow()->raise();
     compare->PageWindow()->activateWindow();
     compare->Compare().PlacePanels();
+    // Drawn now, still under the wait cursor, not by a later paint without it.
+    compare->PageWindow()->repaint();
 }
 
 // ---------------------------------------------------------------- the compare view
