@@ -8,6 +8,18 @@
 // BM_OpenAsTheUserTimesIt is the same open as the user meets it: the page
 // shown at its size, the menu command, its file dialog answered, timed from
 // the dialog's OK until the page has painted the file.
+//
+// BM_PrintAsTheUserTimesIt: PRINT GRAPH clicked on the page showing the
+// file, timed from the print dialog's OK (a PDF printer) until the page is
+// back at its size with the printout written. BM_CompareAsTheUserTimesIt:
+// File | Compare Data Sets of the file and a copy, timed from the dialog's OK
+// until the compare window has painted both; its counters add_s and
+// remove_s time Add File(s) of a third copy and Remove File(s) of it, and
+// close_s the compare window's close back to the page.
+//
+// Every one counts the longest stretch the GUI thread did not answer while
+// no wait cursor was up (stall_ms): a freeze the user is not told of. Each
+// should stay under 200 ms.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -16,13 +28,26 @@
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPixmap>
+#include <QPrinter>
+#include <QPushButton>
+#include <QTimer>
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
+#include <thread>
 
 #include "app/composition_root.h"
 #include "data/data_set.h"
 #include "graph/graph.h"
+#include "graph/graph_multi_data_sets_dlg.h"
+#include "graphpage/compare_window.h"
+#include "graphpage/graph_page_print.h"
 #include "graphpage/data_file_viewer.h"
 #include "graphpage/graph_page_template.h"
 #include "graphpage/graph_page_widgets.h"
@@ -33,6 +58,8 @@
 #include "platform/file_system.h"
 #include "platform/modal.h"
 #include "platform/text_file.h"
+#include "platform/wait_cursor.h"
+#include "shell/big_msg_box_dlg.h"
 #include "tests/support/current_folder.h"
 #include "tests/support/modal_driver.h"
 #include "tests/support/qt_app.h"
@@ -58,6 +85,80 @@ std::string WriteFile(const std::string& folder) {
     const std::string path = platform::JoinPath(folder, "million.csv");
     platform::AtomicReplace(path, text);
     return path;
+}
+
+// Watches the GUI thread from a thread of its own: a ping posted every 10 ms
+// that is not answered is a stall; the longest stretch of a stall without a
+// wait cursor up is kept.
+class FreezeWatch {
+public:
+    FreezeWatch() : m_thread([this] { Watch(); }) {}
+    ~FreezeWatch() {
+        m_stop = true;
+        m_thread.join();
+    }
+    void Reset() { m_longestMs = 0.0; }
+    double LongestUncoveredMs() const { return m_longestMs.load(); }
+
+private:
+    void Watch() {
+        using Clock = std::chrono::steady_clock;
+        while (!m_stop) {
+            auto answered = std::make_shared<std::atomic<bool>>(false);
+            Clock::time_point since = Clock::now();
+            QMetaObject::invokeMethod(qApp, [answered] { *answered = true; }, Qt::QueuedConnection);
+            while (!*answered && !m_stop) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                const Clock::time_point now = Clock::now();
+                if (platform::WaitCursor::IsShown()) {
+                    since = now;
+                    continue;
+                }
+                const double ms = std::chrono::duration<double, std::milli>(now - since).count();
+                if (ms > m_longestMs.load()) m_longestMs = ms;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+
+    std::atomic<bool> m_stop{false};
+    std::atomic<double> m_longestMs{0.0};
+    std::thread m_thread;
+};
+
+// A scratch folder with prefs.cfg and the million-row file.
+struct BenchFolder {
+    explicit BenchFolder(const char* name) {
+        const char* base = platform::FolderExists("/dev/shm") ? "/dev/shm" : "/tmp";
+        folder = platform::JoinPath(base, std::string(name) + "_" + std::to_string(::getpid()));
+        platform::MakeFolders(folder);
+        platform::CopyFile(platform::JoinPath(RESOURCES_DIR, "prefs.cfg"), platform::JoinPath(folder, "prefs.cfg"),
+                           true);
+        path = WriteFile(folder);
+    }
+    ~BenchFolder() { platform::RemoveFolderTree(folder); }
+    std::string folder;
+    std::string path;
+};
+
+// A window that wants an answer is told and closed: nobody is there to answer it.
+void CloseUnexpected(QWidget* w) {
+    std::fprintf(stderr, "closed a modal %s", w->metaObject()->className());
+    if (auto* box = qobject_cast<CBigMsgBoxDlg*>(w)) std::fprintf(stderr, ": %s", box->m_text.c_str());
+    std::fprintf(stderr, " (%s)\n", w->windowTitle().toStdString().c_str());
+    w->close();
+}
+
+// The GRAPH page as the program builds it, shown at its size, its start-up
+// windows closed.
+std::unique_ptr<CTarvolinDlg> ShownPage() {
+    RegisterProgramParts();
+    ModalDriver driver([](QWidget* w) { w->close(); });
+    std::unique_ptr<CTarvolinDlg> page = MakeGraphPage();
+    page->PageWindow()->resize(1100, 800);
+    page->PageWindow()->show();
+    platform::PumpEvents(3000, [] { return !QApplication::activeModalWidget(); });
+    return page;
 }
 
 void BM_OpenMillionRowFileOnThePage(benchmark::State& state) {
@@ -129,8 +230,143 @@ void BM_OpenAsTheUserTimesIt(benchmark::State& state) {
     platform::RemoveFolderTree(folder);
 }
 
+void BM_PrintAsTheUserTimesIt(benchmark::State& state) {
+    EnsureQtApp();
+    BenchFolder files("bench_viewer_print");
+    ScopedCurrentFolder in(files.folder);
+    std::unique_ptr<CTarvolinDlg> page = ShownPage();
+    {
+        ModalDriver driver(CloseUnexpected);
+        if (!page->Viewer().OpenDataFile(files.path)) state.SkipWithError("open failed");
+        platform::PumpEvents(200);
+    }
+    const std::string pdf = platform::JoinPath(files.folder, "printout.pdf");
+    QElapsedTimer clock;
+    page->Print().SetPrinterChooser([&](QPrinter& printer, QWidget*, bool& failed) {
+        failed = false;
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(QString::fromStdString(pdf));
+        clock.start();
+        return true;
+    });
+    FreezeWatch watch;
+    double stall = 0.0;
+    auto* print = page->PageWindow()->ControlAs<QPushButton>(1026);
+    for (auto _ : state) {
+        watch.Reset();
+        {
+            ModalDriver driver(CloseUnexpected);
+            print->click();
+            page->PageWindow()->repaint();
+            QApplication::processEvents();
+        }
+        state.SetIterationTime(clock.nsecsElapsed() / 1e9);
+        stall = std::max(stall, watch.LongestUncoveredMs());
+        if (platform::FileSize(pdf) <= 0) state.SkipWithError("nothing printed");
+    }
+    state.counters["rows"] = kRows;
+    state.counters["stall_ms"] = stall;
+    page.reset();
+}
+
+void BM_CompareAsTheUserTimesIt(benchmark::State& state) {
+    EnsureQtApp();
+    BenchFolder files("bench_viewer_compare");
+    const std::string second = platform::JoinPath(files.folder, "million2.csv");
+    const std::string third = platform::JoinPath(files.folder, "million3.csv");
+    platform::CopyFile(files.path, second, true);
+    platform::CopyFile(files.path, third, true);
+    ScopedCurrentFolder in(files.folder);
+    std::unique_ptr<CTarvolinDlg> page = ShownPage();
+    FreezeWatch watch;
+    QElapsedTimer clock;
+    double stall = 0.0, add = 0.0, remove = 0.0, close = 0.0;
+    // Answers the compare dialogs as a user would: the files chosen, OK.
+    // Add File(s) brings up its file chooser first: the dialog is answered after it.
+    bool chosen = false;
+    auto answer = [&](const std::vector<std::string>& paths) {
+        chosen = false;
+        return [&clock, &files, &chosen, paths](QWidget* w) {
+            if (auto* chooser = qobject_cast<QFileDialog*>(w)) {
+                chooser->setDirectory(QString::fromStdString(files.folder));
+                if (auto* edit = chooser->findChild<QLineEdit*>("fileNameEdit")) edit->setText("million3.csv");
+                chosen = true;
+                QMetaObject::invokeMethod(chooser, "accept");
+            } else if (auto* dialog = qobject_cast<CGraphMultiDataSetsDlg*>(w)) {
+                if (dialog->AddsOnShow() && !chosen) return;
+                QTimer::singleShot(0, dialog, [dialog, paths, &clock] {
+                    if (!paths.empty()) {
+                        dialog->FileList()->selectAll();
+                        dialog->OnBnClickedRemove();
+                        dialog->AddPaths(paths);
+                    }
+                    clock.start();
+                    dialog->accept();
+                });
+            } else {
+                CloseUnexpected(w);
+            }
+        };
+    };
+    for (auto _ : state) {
+        watch.Reset();
+        {
+            ModalDriver driver(answer({files.path, second}));
+            page->Widgets().OnMenuCommand(ID_FILE_COMPARE_DATA_SETS);
+            if (CTarvolinDlg* compare = page->PartnerWindow()) compare->PageWindow()->repaint();
+            QApplication::processEvents();
+        }
+        state.SetIterationTime(clock.nsecsElapsed() / 1e9);
+        CTarvolinDlg* compare = page->PartnerWindow();
+        if (!compare || compare->Graph().GetSeriesCount(1) != kRows) {
+            state.SkipWithError("compare failed");
+            break;
+        }
+        auto button = [&](int id) { return compare->PageWindow()->ControlAs<QPushButton>(id); };
+        {
+            ModalDriver driver(answer({}));
+            button(1112)->click();
+            compare->PageWindow()->repaint();
+            QApplication::processEvents();
+        }
+        add += clock.nsecsElapsed() / 1e9;
+        auto* list = compare->PageWindow()->ControlAs<QListWidget>(1111);
+        if (!list || list->count() != 3) {
+            state.SkipWithError("add failed");
+            break;
+        }
+        {
+            ModalDriver driver(CloseUnexpected);
+            list->item(2)->setSelected(true);
+            clock.start();
+            button(1113)->click();
+            compare->PageWindow()->repaint();
+            QApplication::processEvents();
+            remove += clock.nsecsElapsed() / 1e9;
+            clock.start();
+            compare->PageWindow()->close();
+            page->PageWindow()->repaint();
+            QApplication::processEvents();
+            close += clock.nsecsElapsed() / 1e9;
+        }
+        stall = std::max(stall, watch.LongestUncoveredMs());
+        state.PauseTiming();
+        page->SetPartnerWindow(nullptr);
+        state.ResumeTiming();
+    }
+    const double n = std::max<double>(1.0, static_cast<double>(state.iterations()));
+    state.counters["rows"] = kRows;
+    state.counters["add_s"] = add / n;
+    state.counters["remove_s"] = remove / n;
+    state.counters["close_s"] = close / n;
+    state.counters["stall_ms"] = stall;
+    page.reset();
+}
+
 }  // namespace
 
+BENCHMARK(BM_PrintAsTheUserTimesIt)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK(BM_CompareAsTheUserTimesIt)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 BENCHMARK(BM_OpenAsTheUserTimesIt)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 BENCHMARK(BM_OpenMillionRowFileOnThePage)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK_MAIN();

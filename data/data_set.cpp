@@ -277,8 +277,12 @@ bool DataSet::AnyFamilyFlag() const {
 }
 
 bool DataSet::HasPositionAxis() const {
+    // Export rows carry distances too (Morvesta rows only sample numbers;
+    // a time-based document's x is its time, shown on the time axis).
+    const bool exportDistances = m_sulvenarRows || m_tarvolinRows ||
+                                 (m_nivoraRows && !(m_exportFile != nullptr && m_exportFile->IsTimeBased()));
     bool any = m_legacyWithPosition || m_legacyTwoPositions || m_legacyDualPositionRatio || m_legacyDistanceAbs ||
-               m_legacyDualPositionFluor || AnyFamilyFlag();
+               m_legacyDualPositionFluor || AnyFamilyFlag() || exportDistances;
     if (!any || m_nodes.empty()) return false;
     const SampleColumns::SlotReader position = m_nodes.Slot(kSlotPosition);
     const double first = position[0];

@@ -9,6 +9,7 @@
 #include "data/cal_solution.h"
 #include "data/data_file_format.h"
 #include "data/data_set.h"
+#include "data/gradient_solute.h"
 #include "data/rotor_name_table.h"
 #include "data/row_scanner.h"
 #include "data/scan_settings.h"
@@ -233,6 +234,7 @@ void DataSet::ReadRunHeader() {
         if (r.volume_per_mm <= 0.0) r.volume_per_mm = FindHeaderNumber(h::kVolumePerMmOld);
         r.temperature = FindHeaderNumber(h::kTemperature.label);
     }
+    SetSoluteFromGradient(r);
 
     const int mode = GetDetectionMode();
     r.wavelength_a = ModeIsFluorescenceOnly(mode) ? FindHeaderNumber(h::kExcitationLed1.label)
@@ -254,6 +256,11 @@ void DataSet::ReadRunHeader() {
 
     std::string start = Lower(GetHeaderText(h::kStartMode.label));
     r.start_recording_when = Contains(start, "meniscus sensing") ? 2 : Contains(start, "rinse") ? 3 : 1;
+    // The run's own start is its delay type (what an export names as its
+    // "Type of Start"): meniscus sensing starts on the O.D., an OK start of
+    // a time-based run at once, the others at the slow-down distance.
+    if (m_em1 && !start.empty())
+        m_em1->delaytype = r.start_recording_when == 2 ? 2 : m_timeBased ? 0 : 1;
 
     if (!m_timeBased) {
         std::string manufacturer = std::string(text_fields::Trim(GetHeaderText(h::kRotorManufacturer.label)));

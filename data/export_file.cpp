@@ -668,6 +668,13 @@ bool ExportFile::ReadNivoraHeader() {
     if (!ReadDoubles("Samples/mm", &ExportFileSet::samplesPerMm)) return false;
     ReadDoubles("Start Distance (mm)", &ExportFileSet::startDistance);
     ReadTexts("Run Date", &ExportFileSet::runDate);
+    // Optional: each run's start, in this program's export texts or the
+    // rewritten document's, so that a rewrite keeps it.
+    if (std::array<std::string, 4> t; ReadTextRow("Type of Start", t, kLongText))
+        ForEachSet([&](ExportFileSet& s, std::size_t k) {
+            for (int type = 0; type <= 2; ++type)
+                if (t[k] == TypeOfStartText(type, false) || t[k] == TypeOfStartText(type, true)) s.typeOfStart = type;
+        });
     ReadSampleOffsets();
     // The timing records mirror the plain fields for the data sets.
     for (int k = 0; k < m_count; ++k) {

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "data/air_rinse_routine.h"
+#include "data/gradient_solute.h"
 #include "data/cal_solution.h"
 #include "data/checked_settings.h"
 #include "data/fluor_led_settings.h"
@@ -159,6 +160,7 @@ bool PresetRunFile::ReadExperimentSettings(RunHeader* h) {
     h->grad_pct2 = number("grad_pct2");
     h->volume_per_mm = number("volume_per_mm");
     h->gradient = text("gradient");
+    SetSoluteFromGradient(*h);
     h->aufs = integer("aufs", 0, 7);
     h->grad_units = integer("grad_units", INT_MIN, INT_MAX);
     h->manufacturer_index = integer("manufacturer_index", 0, 99);

@@ -2,6 +2,7 @@
 
 #include <ctime>
 
+#include "data/gradient_solute.h"
 #include "platform/clock.h"
 
 namespace {
@@ -23,6 +24,15 @@ void CopyRunHeader(const RunHeader* source, RunHeader* destination) {
     if (source == nullptr || destination == nullptr || source == destination) return;
     *destination = *source;
     destination->runDateTime = CopyDateTime(source->runDateTime);
+}
+
+void SetSoluteFromGradient(RunHeader& header) {
+    header.solute.reset();
+    if (!header.gradient) return;
+    const std::string& g = *header.gradient;
+    const std::size_t first = g.find_first_not_of(" \t");
+    if (first == std::string::npos) return;
+    header.solute = g.substr(first, g.find_last_not_of(" \t") - first + 1);
 }
 
 void FreeRunHeader(RunHeader& header) { header = RunHeader{}; }

@@ -15,7 +15,7 @@ struct RunHeader {
     std::optional<std::string> gradient;
     std::optional<std::string> manufacturer;  // a block name of the rotor table
     std::optional<std::string> model;         // a row name of the rotor table
-    std::optional<std::string> solute;        // what the sample holds, as typed
+    std::optional<std::string> solute;        // the gradient's material (SetSoluteFromGradient)
     std::optional<std::string> samplevolume;  // ml, as typed
     std::optional<std::string> speed;         // rpm, as typed
     std::optional<std::string> time_w2t;      // centrifugation time, as typed

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <optional>
 
 #include "graph/graph.h"
 #include "graph/graph_print_info.h"
@@ -26,7 +27,10 @@ public:
         if (m_index > 0) m_page.SetWindowSizeIndex(0);
     }
     ~StandardSize() {
-        if (m_index > 0) m_page.SetWindowSizeIndex(m_index);
+        if (m_index <= 0) return;
+        m_page.SetWindowSizeIndex(m_index);
+        // Drawn at its own size again now, under the caller's wait cursor.
+        if (QWidget* parent = m_page.PrintParent()) parent->repaint();
     }
     StandardSize(const StandardSize&) = delete;
     StandardSize& operator=(const StandardSize&) = delete;
@@ -69,7 +73,11 @@ void CPrintGraphData::OnDraw(QPainter& painter) {
 
 bool CPrintGraphData::PrintGraph(PrintablePage& page) {
     m_page = &page;
+    // A long run is drawn again at the page's standard size, and again at
+    // its own size afterwards: the wait cursor says so (not over the dialog).
+    std::optional<platform::WaitCursor> busy(std::in_place);
     StandardSize standard(page);
+    busy.reset();
     QPrinter printer(QPrinter::HighResolution);
     printer.setPageOrientation(QPageLayout::Landscape);
     bool failed = false;
@@ -82,7 +90,7 @@ bool CPrintGraphData::PrintGraph(PrintablePage& page) {
         return false;
     }
     // A long run takes a while to draw and to hand to the printer.
-    platform::WaitCursor busy;
+    busy.emplace();
     OnDraw(painter);
     return painter.end();
 }
@@ -107,11 +115,16 @@ QImage CPrintGraphData::RenderGraphImage(PrintablePage& page) {
 
 bool CPrintGraphData::SaveGraphImage(PrintablePage& page) {
     m_page = &page;
-    StandardSize standard(page);
-    const std::optional<std::string> path = m_choosePath(page.PrintParent());
-    if (!path) return true;
+    std::optional<std::string> path;
     {
-        platform::WaitCursor busy;
+        // The size changes draw the page again: under the wait cursor, the
+        // dialog and the message not.
+        std::optional<platform::WaitCursor> busy(std::in_place);
+        StandardSize standard(page);
+        busy.reset();
+        path = m_choosePath(page.PrintParent());
+        busy.emplace();
+        if (!path) return true;
         const QImage image = RenderGraphImage(page);
         if (!WriteImage(image, *path)) return false;
     }

@@ -6,6 +6,7 @@
 #include <QListWidget>
 #include <QWidget>
 #include <algorithm>
+#include <optional>
 
 #include "data/data_set.h"
 #include "data/export_file.h"
@@ -72,14 +73,20 @@ void CompareWindow::OnBnClickedAddFiles() {
     const DataSetAdjustments snapshot(ComparedSets(run));
     CGraphMultiDataSetsDlg dialog(m_page.StartDir(), true, *this);
     bool failed = false;
+    // From the dialog's OK on, the files are read, built and drawn again,
+    // their adjustments put back: all under the wait cursor.
+    std::optional<platform::WaitCursor> busy;
     if (platform::RunModal(dialog) == QDialog::Accepted) {
+        busy.emplace();
         auto* list = m_page.PageWindow()->ControlAs<QListWidget>(kIdFileList);
         const int rows = list ? list->count() : 0;
         std::vector<std::unique_ptr<DataSet>> sets;
         CompareFileSet files;
         bool ok = true;
         if (fromExport) {
-            // The export file's own data sets stay; new paths join its document.
+            // The export file's own data sets stay; new paths join its
+            // document (each file read, its rows matched to the document's).
+            platform::WaitCursor wait;
             if (!dialog.m_fileNames[2].empty() && rows < 3) AddFileToExport(dialog.m_fileNames[2]);
             if (!dialog.m_fileNames[3].empty() && rows < 4) AddFileToExport(dialog.m_fileNames[3]);
             files.count = m_compareFileCount;
@@ -131,6 +138,7 @@ void CompareWindow::OnBnClickedAddFiles() {
         ShowControl(kIdAutoAlign, true);
         ShowControl(kIdResetAlignment, true);
         m_page.PageWindow()->update();
+        if (busy) m_page.PageWindow()->repaint();
     }
 }
 
@@ -173,6 +181,9 @@ void CompareWindow::OnBnClickedRemoveFiles() {
     for (int k = 0; k < 4; ++k) colors[static_cast<size_t>(k)] = m_page.Graph().GetSeriesColor(k);
     for (auto it = rows.rbegin(); it != rows.rend(); ++it)
         if (*it >= 0 && *it < 4) std::rotate(colors.begin() + *it, colors.begin() + *it + 1, colors.end());
+    // The files that stay are built and drawn again (a box on the way is
+    // answered with the arrow).
+    platform::WaitCursor wait;
     if (FromExportFile()) {
         if (n - static_cast<int>(rows.size()) < 2) {
             BigMessageBox("", "Error, cannot have fewer than 2 files in an Exported Data Set.", MB_ICONEXCLAMATION,
@@ -263,7 +274,6 @@ bool CompareWindow::RemoveFromExport(const std::vector<int>& rows) {
         return false;
     }
     // The file holds the change: the window's data sets are rebuilt from it.
-    fresh->ReloadFromExport(document, 0);
     std::vector<std::unique_ptr<DataSet>> sets;
     CompareFileSet files;
     if (!BuildExportDataSets(std::move(fresh), sets, files)) return false;
@@ -295,5 +305,7 @@ void CompareWindow::AfterRemoval() {
     ShowControl(kIdFocusButton, true);
     ShowControl(kIdResetButton, true);
     if (QWidget* yAuto = m_page.PageWindow()->Control(kIdYAutoScale)) yAuto->setFocus();
+    // The files that stay are drawn now, under the wait cursor.
+    m_page.PageWindow()->repaint();
     m_page.PageWindow()->update();
 }

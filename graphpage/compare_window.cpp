@@ -9,6 +9,7 @@
 #include <QRadioButton>
 #include <algorithm>
 #include <future>
+#include <optional>
 #include <utility>
 
 #include "data/data_set.h"
@@ -227,6 +228,8 @@ bool CompareWindow::ShowComparison(const CGraphMultiDataSetsDlg& dialog) {
     if (mine && theirs && mine->GetSizeIndex() != 0) theirs->SetSize(mine->GetSizeIndex());
     if (timeBased) compare->Axis().ShowTimeBasedUnits();
     compare->Compare().PlacePanels();
+    // Drawn now, still under the wait cursor, not by a later paint without it.
+    compare->PageWindow()->repaint();
     for (int id : kReadoutStatics)
         if (QWidget* w = compare->PageWindow()->Control(id)) w->hide();
     return true;
@@ -235,10 +238,15 @@ bool CompareWindow::ShowComparison(const CGraphMultiDataSetsDlg& dialog) {
 bool CompareWindow::BuildExportDataSets(std::unique_ptr<DataSet> first, std::vector<std::unique_ptr<DataSet>>& out,
                                         CompareFileSet& files) const {
     out.clear();
+    // Each data set is built from the document's rows: long for long runs.
+    std::optional<platform::WaitCursor> busy(std::in_place);
     ExportFile* document = first->GetExportFile();
     const int n = std::min(document->GetDataSetCount(), 4);
     // Reading back what the document holds writes nothing.
     document->EnableWriting(false);
+    // The data set that read the file holds no samples yet: its rows (with
+    // their distances) come from the document like the others'.
+    first->ReloadFromExport(document, 0);
     first->SetYOffset(document->GetYOffset(0));
     first->SetYGain(document->GetYGain(0));
     first->ApplyXOffset(document->GetSampleOffset(0), false, 0.0);
@@ -260,6 +268,7 @@ bool CompareWindow::BuildExportDataSets(std::unique_ptr<DataSet> first, std::vec
             // The document's owner (data set 0) goes last.
             while (out.size() > 1) out.pop_back();
             out.clear();
+            busy.reset();
             BigMessageBox("Error", CFormat("Error, unable to open data file %s", name.c_str()), MB_ICONERROR,
                           m_page.PageWindow(), 0);
             return false;
@@ -289,6 +298,8 @@ void CompareWindow::OpenExportInCompareWindow(std::unique_ptr<DataSet> opened) {
         ShowControl(kIdResetButton, true);
         return;
     }
+    // Setting up the window draws every data set.
+    platform::WaitCursor busy;
     const int detectionMode = sets.front()->GetDetectionMode();
     CTarvolinDlg* compare = NewCompareWindow(false);
     compare->Compare().SetUpCompareWindow(2, std::move(sets), files, kExportColors);
@@ -314,6 +325,8 @@ void CompareWindow::OpenExportInCompareWindow(std::unique_ptr<DataSet> opened) {
     compare->PageWindow()->raise();
     compare->PageWindow()->activateWindow();
     compare->Compare().PlacePanels();
+    // Drawn now, still under the wait cursor, not by a later paint without it.
+    compare->PageWindow()->repaint();
 }
 
 // ---------------------------------------------------------------- the compare view
@@ -624,6 +637,8 @@ bool CompareWindow::CloseCompareWindow() {
     if (!m_page.IsCompareWindow()) return false;
     CTarvolinDlg* main = m_page.MainWindowPage();
     CompareWindow* theirs = main ? &main->Compare() : nullptr;
+    // The compared files go and the main window draws its own again.
+    platform::WaitCursor busy;
     if (theirs) {
         theirs->m_compareFileCount = m_compareFileCount;
         theirs->m_compareFileNames = m_compareFileNames;

@@ -11,6 +11,10 @@ public:
     WaitCursor(const WaitCursor&) = delete;
     WaitCursor& operator=(const WaitCursor&) = delete;
 
+    // Whether a wait cursor is up; any thread may ask (a watch of the GUI
+    // thread tells a freeze the user was told of from one he was not).
+    static bool IsShown();
+
 private:
     bool m_shown = false;
 };

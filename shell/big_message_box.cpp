@@ -46,7 +46,12 @@ int RunBox(const std::string& caption, const std::string& text, unsigned type, Q
     if (handle) *handle = box;
     box->setWindowModality(Qt::ApplicationModal);
     platform::MarkBoxOpen(*box);
+    // A box shown in the middle of long work (under the wait cursor) is
+    // answered with the arrow.
+    const bool busy = QApplication::overrideCursor() != nullptr;
+    if (busy) QApplication::setOverrideCursor(Qt::ArrowCursor);
     box->exec();
+    if (busy) QApplication::restoreOverrideCursor();
     // The box goes with its parent when that is deleted during the loop:
     // that counts as closing it.
     if (!box) return platform::kIdNo;

@@ -1,6 +1,7 @@
 #include "workflow/mode_page_settings.h"
 
 #include "data/fluor_led_settings.h"
+#include "data/gradient_solute.h"
 #include "data/run_header.h"
 #include "data/text_fields.h"
 #include "platform/c_locale.h"
@@ -129,6 +130,7 @@ void WriteRunKeys(filedata& file, const ModeRunFields& run, int maker, int model
 
 void RunFieldsToHeader(const ModeRunFields& run, RunHeader& header) {
     header.gradient = Trimmed(run.gradient);
+    SetSoluteFromGradient(header);
     header.samplevolume = Trimmed(run.volume);
     header.speed = run.speed;
     header.time_w2t = run.spinTime;

@@ -12,6 +12,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QTimer>
 #include <cmath>
@@ -53,6 +55,7 @@
 #include "tests/support/modal_driver.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/ui_events.h"
+#include "tests/support/wait_cursor_watch.h"
 
 namespace {
 
@@ -553,6 +556,72 @@ TEST_F(CompareWindowTest, AnExportFileFollowsItsRemovalsAndStaysWholeWhenOneCann
     ASSERT_EQ(user_.boxes.size(), 1u);
     EXPECT_EQ(user_.boxes[0], ": Error, cannot have fewer than 2 files in an Exported Data Set.");
     EXPECT_EQ(ListRows(*compare).size(), 2u);
+}
+
+namespace {
+
+// File | <item> as the user picks it: a click on "File" in the menu bar,
+// then on the item in the menu that opens.
+void ChooseFileMenuItem(CTarvolinDlg& page, int id) {
+    QMenuBar* bar = page.PageWindow()->MenuBar();
+    ASSERT_TRUE(bar && bar->isVisible());
+    QAction* file = nullptr;
+    for (QAction* a : bar->actions())
+        if (a->menu() && a->text() == "&File") file = a;
+    ASSERT_NE(file, nullptr);
+    ui_events::Click(bar, bar->actionGeometry(file).center());
+    QMenu* menu = file->menu();
+    ASSERT_TRUE(platform::PumpEvents(5000, [menu] { return menu->isVisible(); }));
+    QAction* item = nullptr;
+    for (QAction* a : menu->actions())
+        if (a->data().toInt() == id) item = a;
+    ASSERT_TRUE(item && item->isVisible() && item->isEnabled()) << id;
+    ui_events::Click(menu, menu->actionGeometry(item).center());
+}
+
+}  // namespace
+
+TEST_F(CompareWindowTest, AnExportFileOpensOnTheDistanceAxisOfItsRowsWithItsOwnYRange) {
+    ASSERT_TRUE(StartProgram());
+    // Two runs exported by distance (20 to 30 mm), peaks of 0.9 and 1.4.
+    const std::string exported = Copy("export_two_runs_by_distance.csv");
+    user_.chooserPaths.push_back({exported});
+    // The window and its panels are built and drawn under the wait cursor.
+    WaitCursorWatch shows(QEvent::Show);
+    Run([&] {
+        ChooseFileMenuItem(*page_, ID_FILE_OPEN_DATA_FILE);
+        shows.Stop();
+    });
+    EXPECT_TRUE(user_.boxes.empty()) << user_.boxes.front();
+    CTarvolinDlg* compare = page_->PartnerWindow();
+    ASSERT_NE(compare, nullptr);
+    ASSERT_TRUE(GuiWait([&] { return compare->PageWindow()->isVisible(); }, 10000));
+    EXPECT_GT(shows.Count(compare->PageWindow(), true), 0);
+    EXPECT_EQ(shows.Count(compare->PageWindow(), false), 0);
+    EXPECT_EQ(ListRows(*compare), (std::vector<std::string>{"runA, 21 samples", "runB, 21 samples"}));
+    // Both runs drawn, every row at its distance.
+    for (int k = 0; k < 2; ++k) {
+        const DataSet* set = compare->Run().DataFile(k + 1);
+        ASSERT_NE(set, nullptr);
+        ASSERT_EQ(set->GetNodeCount(), 21) << k;
+        EXPECT_DOUBLE_EQ(set->GetPositionAt(0), 20.0) << k;
+        EXPECT_DOUBLE_EQ(set->GetPositionAt(20), 30.0) << k;
+        EXPECT_EQ(compare->Graph().GetSeriesCount(k), 21) << k;
+    }
+    // The distance axis: position captions, the range of the rows' distances.
+    EXPECT_EQ(compare->Axis().XAxisType(), 1);
+    EXPECT_FALSE(compare->Run().TimeBased());
+    EXPECT_EQ(compare->PageWindow()->ControlAs<QLabel>(1712)->text().toStdString(), "POSITION");
+    if (auto* time = compare->PageWindow()->ControlAs<QLabel>(1701); time && time->isVisible())
+        EXPECT_NE(time->text().toStdString(), "Time (HH:MM)");
+    EXPECT_NEAR(compare->View().xMin, 20.0, 0.01);
+    EXPECT_GE(compare->View().xMax, 29.9);
+    EXPECT_LT(compare->View().xMax, 60.0);
+    // Its own Y range: both peaks inside, the baseline too.
+    EXPECT_GE(compare->View().yMax, 1.4);
+    EXPECT_LT(compare->View().yMax, 3.0);
+    EXPECT_LE(compare->View().yMin, 0.1001);  // the lowest row, 0.100012
+    Shot(*compare->PageWindow(), "export_by_distance");
 }
 
 // The viewer start without any instrument: no ports, no station, no session.

@@ -53,6 +53,7 @@
 #include "tests/support/scan_user.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/ui_events.h"
+#include "tests/support/wait_cursor_watch.h"
 
 using namespace platform;
 
@@ -64,6 +65,14 @@ std::string ReadAll(const std::string& path) {
     std::string bytes;
     ReadFileBytes(path, bytes);
     return bytes;
+}
+
+// The text of a PDF file, as pdftotext lays it out.
+std::string PdfText(const std::string& pdf) {
+    QProcess extract;
+    extract.start("pdftotext", {"-layout", QString::fromStdString(pdf), "-"});
+    EXPECT_TRUE(extract.waitForFinished(30000));
+    return extract.readAllStandardOutput().toStdString();
 }
 
 // The GRAPH page as a viewer (no station), a data file opened through the
@@ -162,10 +171,7 @@ TEST_F(PrintPdf, ALoadedDataSetWithFourMarkersPrintsItsSettingsTableAndTitles) {
     EXPECT_TRUE(boxes_.empty()) << boxes_.front();
     ASSERT_TRUE(std::filesystem::exists(pdf));
 
-    QProcess extract;
-    extract.start("pdftotext", {"-layout", QString::fromStdString(pdf), "-"});
-    ASSERT_TRUE(extract.waitForFinished(30000));
-    const std::string text = extract.readAllStandardOutput().toStdString();
+    const std::string text = PdfText(pdf);
     {
         std::FILE* out = std::fopen(JoinPath(kShots, "viewer_page.txt").c_str(), "wb");
         if (out) {
@@ -179,7 +185,9 @@ TEST_F(PrintPdf, ALoadedDataSetWithFourMarkersPrintsItsSettingsTableAndTitles) {
          {std::string("Current Settings"), std::string("Version: 2.01B"), std::string("Wavelength A: "),
           std::string("Wavelength B: "), std::string("Sensitivity: "), std::string("Filename"),
           std::string("Position (mm)"), std::string("Absorbance"), std::string("Cursor: "),
-          std::string("Calibration"), file->GetName(), file->GetFilePath()})
+          std::string("Calibration"), file->GetName(), file->GetFilePath(),
+          // The file's "Gradient: Sucrose 10.0% to 50.0% w/w": its solute and end points.
+          std::string("Solute: Sucrose"), std::string("End Points: 10-50% w/w")})
         EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
     // One legend per marker.
     size_t cursors = 0;
@@ -215,6 +223,32 @@ TEST_F(PrintPdf, ALoadedDataSetWithFourMarkersPrintsItsSettingsTableAndTitles) {
     boxes_.clear();
     page_->Widgets().OnMenuCommand(ID_FILE_PRINT_GRAPH);
     EXPECT_TRUE(boxes_.empty());
+}
+
+TEST_F(PrintPdf, AtASmallWindowSizeThePageIsDrawnAgainUnderTheWaitCursor) {
+    // A print draws the page at its standard size and then at the user's
+    // size again: long for a long run, so under the wait cursor.
+    ASSERT_NO_FATAL_FAILURE(OpenWithFourMarkers("layout01_distance_dual_od.csv"));
+    page_->Widgets().WindowSizer()->SetSize(2);
+    PumpEvents(100);
+    const std::string pdf = JoinPath(dir_, "small.pdf");
+    page_->Print().SetPrinterChooser([&](QPrinter& printer, QWidget*, bool& failed) {
+        failed = false;
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(QString::fromStdString(pdf));
+        return true;
+    });
+    auto* print = page_->PageWindow()->ControlAs<QPushButton>(1026);
+    ASSERT_TRUE(print && print->isVisible() && print->isEnabled());
+    WaitCursorWatch resizes(QEvent::Resize);
+    ui_events::Click(print, print->rect().center());
+    resizes.Stop();
+    EXPECT_TRUE(boxes_.empty()) << boxes_.front();
+    EXPECT_TRUE(std::filesystem::exists(pdf));
+    EXPECT_EQ(page_->Widgets().WindowSizer()->GetSizeIndex(), 2);
+    EXPECT_GT(resizes.Count(page_->PageWindow(), true), 0);
+    EXPECT_EQ(resizes.Count(page_->PageWindow(), false), 0);
+    EXPECT_FALSE(platform::WaitCursor::IsShown());
 }
 
 TEST_F(PrintViewer, SaveGraphWritesTheRenderedPageAndSaveWindowTheWindow) {
@@ -407,4 +441,21 @@ TEST_F(PrintLive, ALiveRunShowsItsSettingsSummaryAndRendersItsPage) {
     page_->Print().FillGraphPrintInfo(info);
     EXPECT_EQ(info.rowCount, 1);
     EXPECT_TRUE(info.hasYTitle);
+
+    // PRINT GRAPH of the ended run to a PDF: the run's gradient names its solute.
+    const std::string pdf = JoinPath(folder_, "live.pdf");
+    page_->Print().SetPrinterChooser([&](QPrinter& printer, QWidget*, bool& failed) {
+        failed = false;
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(QString::fromStdString(pdf));
+        printer.setResolution(300);
+        printer.setPageOrientation(QPageLayout::Portrait);
+        return true;
+    });
+    auto* print = page_->PageWindow()->ControlAs<QPushButton>(1026);
+    ASSERT_TRUE(print && print->isVisible() && print->isEnabled());
+    ui_events::Click(print, print->rect().center());
+    ASSERT_TRUE(std::filesystem::exists(pdf));
+    const std::string text = PdfText(pdf);
+    EXPECT_NE(text.find("Solute: 10-40% sucrose"), std::string::npos) << text;
 }

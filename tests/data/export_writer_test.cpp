@@ -97,6 +97,52 @@ TEST(ExportWriter, DataSetsExportedAsNivoraFileAndReadBack) {
     }
 }
 
+// The "Type of Start" cell of a one-data-set export of the file.
+std::string ExportedTypeOfStart(const std::string& path) {
+    DataSet set(path);
+    EXPECT_TRUE(set.m_loaded) << path;
+    DataExporter exporter(nullptr);
+    exporter.SetDataSets({&set, nullptr, nullptr, nullptr}, 1);
+    const std::string text = exporter.Render();
+    const std::string label = "Type of Start, ";
+    const size_t at = text.find("\n" + label);
+    if (at == std::string::npos) return "(no row)";
+    const size_t from = at + 1 + label.size();
+    return text.substr(from, text.find('\n', from) - from);
+}
+
+TEST(ExportWriter, TypeOfStartIsTheRunsOwnStart) {
+    // Each run names its start in its header ("Start mode:", or "Delay:" in
+    // the older layouts); the export says how that run started.
+    const struct {
+        const char* file;
+        const char* typeOfStart;
+    } cases[] = {
+        {"layout01_distance_dual_od.csv", "At slow-down distance"},  // Slow-down distance with rinse
+        {"golden_single_uv_distance.csv", "At slow-down distance"},  // Slow-down distance
+        {"golden_uv_fluor_meniscus.csv", "OD-sensing start"},        // Meniscus sensing
+        {"layout09_time_single_od.csv", "No delay"},                 // OK start of a time-based run
+        {"legacy22_absorbance_event.csv", "OD-sensing start"},       // Delay: OD Sensing Start
+        {"legacy23_absorbance_fraction.csv", "At slow-down distance"},  // Delay: Event Mark Delay
+    };
+    for (const auto& c : cases) EXPECT_EQ(ExportedTypeOfStart(Fixture(c.file)), c.typeOfStart) << c.file;
+
+    // Read back, and kept through the document's rewrites.
+    const std::string folder = FreshTestFolder();
+    DataSet meniscus(Fixture("golden_uv_fluor_meniscus.csv")), rinse(Fixture("layout01_distance_dual_od.csv"));
+    DataExporter exporter(nullptr);
+    exporter.SetDataSets({&meniscus, &rinse, nullptr, nullptr}, 2);
+    const std::string path = folder + "/starts.csv";
+    ASSERT_TRUE(exporter.WriteExportFile(path));
+    for (int pass = 0; pass < 2; ++pass) {
+        DataSet back(path);
+        ASSERT_TRUE(back.m_loaded) << back.GetReadMessage();
+        EXPECT_EQ(back.GetExportFile()->GetSet(0).typeOfStart, 2) << pass;
+        EXPECT_EQ(back.GetExportFile()->GetSet(1).typeOfStart, 1) << pass;
+        ASSERT_TRUE(back.GetExportFile()->Write());
+    }
+}
+
 TEST(ExportWriter, DocumentsRewriteInTheirOwnFormAndReadBack) {
     const std::string folder = FreshTestFolder();
     struct Case {

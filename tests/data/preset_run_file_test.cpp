@@ -120,6 +120,7 @@ TEST(PresetRunFile, FullWriteOfAPositionRunReadsBackTheSameRecords) {
     ASSERT_TRUE(back.ReadExperimentSettings(&read));
     RunHeader want = header;
     want.userName.reset();  // not stored in presets
+    want.solute = "Sucrose";  // the gradient's material
     EXPECT_EQ(read, want);
     ASSERT_NE(back.ReadEm1Settings(), nullptr);
     Em1Settings wantEm1 = em1;
