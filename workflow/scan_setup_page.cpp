@@ -105,7 +105,6 @@ std::string ScanSetupPage::UserSettingsPath() const {
 
 std::string ScanSetupPage::ModeName() const { return GetDetectionModeName(m_context.run.DetectionMode()); }
 
-
 std::string ScanSetupPage::EventMarkText() const {
     if (m_detectorOnly) return "Send event mark pulses to collector.";
     return platform::CFormat("Send event mark pulses to collector every %.2f mm.", Number(kDistance).value_or(0.0));
