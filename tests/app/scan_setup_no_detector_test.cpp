@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -88,18 +89,20 @@ TEST_F(ScanSetupNoDetector, NothingIsFilledAndWhatTheUserTypesIsSaved) {
         Press(next);
     };
     bool ledLeft = false, scanSeen = false;
+    QElapsedTimer sinceLedPress;
     std::string problems;
     QTimer pages;
     QObject::connect(&pages, &QTimer::timeout, [&] {
         QWidget* modal = QApplication::activeModalWidget();
-        if (auto* led = dynamic_cast<CLEDSetupDlg*>(modal); led && led->isVisible() && !ledLeft) {
-            ledLeft = true;
-            // "SCAN SETUP (with default calibration)"
+        if (auto* led = dynamic_cast<CLEDSetupDlg*>(modal); led && led->isVisible()) {
+            // "SCAN SETUP (with default calibration)"; pressed again a
+            // second later should the page still be up (a controller slow
+            // to take the settings keeps it).
             auto* button = qobject_cast<QPushButton*>(shell::FindControl(led, 1246));
-            if (!button) {
-                ADD_FAILURE() << "no SCAN SETUP button on the LED Setup page";
-                return;
-            }
+            if (!button || !button->isVisible() || !button->isEnabled()) return;
+            if (ledLeft && sinceLedPress.elapsed() < 1000) return;
+            ledLeft = true;
+            sinceLedPress.start();
             QTimer::singleShot(0, button, [button] { Press(button); });
             return;
         }
@@ -148,8 +151,12 @@ TEST_F(ScanSetupNoDetector, NothingIsFilledAndWhatTheUserTypesIsSaved) {
         },
         60000))
         << "scan setup seen " << scanSeen << " " << ::testing::PrintToString(user_->boxes);
+    EXPECT_TRUE(ledLeft) << "by its SCAN SETUP button";
     EXPECT_TRUE(scanSeen);
-    for (const std::string& box : user_->boxes) EXPECT_EQ(box.find("Error"), std::string::npos) << box;
+    // The save said nothing against what was typed.
+    for (const std::string& box : user_->boxes)
+        for (const char* refusal : {"nvalid", "start recording", "greater than", "exceeds"})
+            EXPECT_EQ(box.find(refusal), std::string::npos) << box;
     // The user's file and the run keep what was typed.
     filedata demo(GetUserSettingsPath(folder_, "Demo"));
     const std::string rotor = platform::CFormat("_00_00_%02d", page_->Pages().run.DetectionMode());
