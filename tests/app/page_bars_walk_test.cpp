@@ -71,9 +71,10 @@ protected:
         if (HasFatalFailure()) return;
         // The program's own page list, POST-RUN page included.
         RegisterProgramParts();
-        // Demo's 40 mm at 4 mm/s: a short run.
-        ASSERT_NO_FATAL_FAILURE(
-            ReplaceInTextFile(GetUserSettingsPath(folder_, "Demo"), {{"scanspeed 1.0", "scanspeed 4.0"}}));
+        // Demo's six fractions of 2 mm at 4 mm/s: a short run.
+        ASSERT_NO_FATAL_FAILURE(ReplaceInTextFile(
+            GetUserSettingsPath(folder_, "Demo"),
+            {{"scanspeed 1.0", "scanspeed 4.0"}, {"number_00_00_00 20", "number_00_00_00 6\navg_totaldist_00_00_00 12.0"}}));
         sim_->SetPistonPosition(300);
     }
 
