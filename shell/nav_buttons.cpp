@@ -189,7 +189,9 @@ void CNavButtons::LayOut() {
             m_buttons[id]->setGeometry(m_templateRects[id].translated(0, 2));
             m_buttons[id]->show();
         }
-        m_buttons[kNext]->setEnabled(true);
+        // NEXT keeps the state its page gave it: a rescale after the showing
+        // must not light POST-RUN's NEXT (which leads nowhere) or the NEXT an
+        // INITIAL PREP step holds off while its adjusting runs.
     }
     RebuildLabel();
     if (m_index != 3 && m_index != 4 && m_index != 5) m_buttons[kSaveSettings]->hide();

@@ -119,6 +119,8 @@ void CScanSetupDlg3::BuildControls() {
         down->setArrowType(Qt::DownArrow);
         du.Place(*up, row.x + 131, row.y, 9, 6);
         du.Place(*down, row.x + 131, row.y + 6, 9, 6);
+        m_spins[row.field][0] = up;
+        m_spins[row.field][1] = down;
         const ScanSetupPage::Field field = row.field;
         connect(up, &QToolButton::clicked, this, [this, field] {
             m_page.Spin(field, true, platform::TimeMs());
@@ -214,6 +216,7 @@ void CScanSetupDlg3::OnShowWindow(bool show, int status) {
                                static_cast<QWidget*>(m_edits[ScanSetupPage::kStop])})
                 w->hide();
         }
+        ShowFractionSection();
         AddFixedSizeControl(m_startRecording);
         ShowPage();
         // Handed a preset run by the MODE page: its settings are saved and
@@ -222,6 +225,25 @@ void CScanSetupDlg3::OnShowWindow(bool show, int status) {
         if (m_page.PassThrough()) QTimer::singleShot(0, this, [this] { GoToGraph(); });
     }
     FSDialog::OnShowWindow(show, status);
+}
+
+void CScanSetupDlg3::ShowFractionSection() {
+    auto hideField = [this](ScanSetupPage::Field field) {
+        m_edits[field]->hide();
+        for (QWidget* spin : m_spins[field])
+            if (spin) spin->hide();
+    };
+    if (!m_page.ShowsTubing()) {
+        hideField(ScanSetupPage::kTubing);
+        m_rowLabels[ScanSetupPage::kTubing]->hide();
+        m_rowUnits[ScanSetupPage::kTubing]->hide();
+    }
+    if (!m_page.ShowsFractionSection()) {
+        for (ScanSetupPage::Field field : {ScanSetupPage::kMaxVolume, ScanSetupPage::kNumber,
+                                           ScanSetupPage::kDistance, ScanSetupPage::kVolume})
+            hideField(field);
+        m_recoverBox->hide();
+    }
 }
 
 void CScanSetupDlg3::OnSize(int type, int cx, int cy) {
@@ -301,7 +323,7 @@ void CScanSetupDlg3::paintEvent(QPaintEvent* event) {
     const QColor red(255, 0, 0), green(126, 170, 87);
     const ScanSetupPage::ErrorMarks& marks = m_page.Marks();
     auto box = [&](ScanSetupPage::Field field, bool error, bool active) {
-        if (!error && !active) return;
+        if ((!error && !active) || !m_edits[field]->isVisible()) return;
         painter.setPen(QPen(error ? red : green, 3));
         painter.drawRect(m_edits[field]->geometry().adjusted(-8, -8, 8, 8));
     };

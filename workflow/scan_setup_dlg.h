@@ -87,6 +87,9 @@ private:
     void Navigate(int button);
     // Every field, mark and text from the page logic.
     void ShowPage();
+    // Hides the tubing field, or the whole fraction section, where the
+    // run's event marker has none.
+    void ShowFractionSection();
     void UserEdited(ScanSetupPage::Field field);
     void VolumeWarningDue();
     void OnSliderMoved(int lowThumb);
@@ -95,6 +98,7 @@ private:
     QLineEdit* m_edits[ScanSetupPage::kFieldCount] = {};
     QLabel* m_rowLabels[ScanSetupPage::kFieldCount] = {};
     QLabel* m_rowUnits[ScanSetupPage::kFieldCount] = {};
+    QWidget* m_spins[ScanSetupPage::kFieldCount][2] = {};  // up, down
     std::vector<QWidget*> m_tubeDiagram;  // hidden in the detector-only mode
     QLineEdit* m_mode = nullptr;
     QLineEdit* m_wavelength1 = nullptr;

@@ -105,11 +105,6 @@ std::string ScanSetupPage::UserSettingsPath() const {
 
 std::string ScanSetupPage::ModeName() const { return GetDetectionModeName(m_context.run.DetectionMode()); }
 
-std::string ScanSetupPage::RotorText() const {
-    std::optional<RunHeader> header = m_context.run.RunHeaderCopy();
-    return header && header->model ? *header->model : std::string();
-}
-
 std::string ScanSetupPage::EventMarkText() const {
     if (m_detectorOnly) return "Send event mark pulses to collector.";
     return platform::CFormat("Send event mark pulses to collector every %.2f mm.", Number(kDistance).value_or(0.0));
@@ -134,6 +129,18 @@ void ScanSetupPage::Fill() {
     if (m_context.scanSetup) m_context.scanSetup->EnsureRunRotor();
     m_marks = {};
     m_defaultScanDistance = DefaultScanDistance();
+    m_total = m_defaultScanDistance;
+    // Without a detector nothing is filled: the page keeps its template
+    // texts (the start-recording list, which the window fills, excepted).
+    if (!m_context.devices.Detector()) return;
+    // A marker whose fractions are not triggered by position (signal type
+    // not 0) has no tubing between detector and collector to account for;
+    // one triggered by hand (1) has no fraction fields at all.
+    const std::shared_ptr<instrument::AcquisitionSession> session = m_context.devices.Session();
+    const instrument::EventMarker* marker = session ? session->GetEventMarker() : nullptr;
+    const int signalType = marker ? marker->Settings().signal_type : 0;
+    m_showTubing = signalType == 0;
+    m_showFractionSection = signalType != 1;
     std::optional<RunHeader> header = m_context.run.RunHeaderCopy();
     if (header) {
         m_recoverDeadVolume = m_context.scanSetup && m_context.scanSetup->RecoverDeadVolume();
@@ -163,6 +170,7 @@ void ScanSetupPage::Fill() {
         m_total = *stop;
     else
         m_total = m_defaultScanDistance;
+    m_rotorText = header && header->model ? *header->model : std::string();
 }
 
 void ScanSetupPage::ShowFluorescenceWavelengths(int mode) {

@@ -100,7 +100,13 @@ public:
     bool ShowsWavelength2() const { return m_showWavelength2; }
     const std::string& PistonSpeedText() const { return m_pistonSpeed; }
     const std::string& SamplesPerMmText() const { return m_samplesPerMm; }
-    std::string RotorText() const;
+    // The run's rotor model, once filled; empty before and without a detector.
+    const std::string& RotorText() const { return m_rotorText; }
+    // The tubing field (length between detector and collector) and the
+    // fraction section (maximum volume, tubing, number, distance, volume,
+    // the check boxes), as the run's event marker has them.
+    bool ShowsTubing() const { return m_showTubing && m_showFractionSection; }
+    bool ShowsFractionSection() const { return m_showFractionSection; }
     std::string EventMarkText() const;
     // The volume warning, while the volume mark is set; empty otherwise.
     std::string VolumeWarningText() const;
@@ -180,8 +186,11 @@ private:
     double m_total = 0.0;                // T: the stop distance last taken
     uint32_t m_lastSpinMs = 0;
     bool m_spunBefore = false;
-    std::string m_wavelength1, m_wavelength2, m_pistonSpeed = "0.20", m_samplesPerMm;
+    std::string m_wavelength1, m_wavelength2, m_pistonSpeed, m_samplesPerMm;
     std::string m_wavelength1Label = "LED1 Wavelength", m_wavelength2Label = "LED2 Wavelength";
-    bool m_showWavelength2 = false;
+    bool m_showWavelength2 = true;
+    bool m_showTubing = true;
+    bool m_showFractionSection = true;
+    std::string m_rotorText;
     std::string m_status;
 };

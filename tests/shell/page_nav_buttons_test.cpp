@@ -273,6 +273,26 @@ TEST(page_NavButtons, ShowingEnablesOnlyTheCurrentPageAndShutdown) {
     EXPECT_EQ(prep.bar->CurrentPageLabel(), nullptr);
 }
 
+// Every rescale lays the bar out again: NEXT keeps what the showing or the
+// page made of it (POST-RUN's leads nowhere; a prep step holds it off while
+// it adjusts), on the page as the window system resizes it.
+TEST(page_NavButtons, LayingOutAgainKeepsNextAsThePageLeftIt) {
+    Fixture post(12);
+    Fixture drop(9);
+    drop.bar->Button(B::kNext)->setEnabled(false);
+    for (Fixture* f : {&post, &drop}) {
+        for (int i = 0; i < 3; ++i) f->bar->LayOut();
+        f->page.resize(1280, 1024);
+        f->page.OnSize(FSDialog::kSizeMaximized, 1280, 1024);
+        EXPECT_TRUE(f->bar->Button(B::kNext)->isVisible()) << f->bar->Index();
+        EXPECT_FALSE(f->bar->Button(B::kNext)->isEnabled()) << f->bar->Index();
+        EXPECT_FALSE(f->bar->Click(B::kNext));
+    }
+    Fixture scan(5);
+    scan.page.OnSize(FSDialog::kSizeMaximized, 1280, 1024);
+    EXPECT_TRUE(scan.bar->Button(B::kNext)->isEnabled()) << "enabled on the other pages";
+}
+
 TEST(page_NavButtons, LayingOutAgainKeepsSizeAndButtonPlaces) {
     Fixture f(3);
     const QRect bar = f.bar->geometry();

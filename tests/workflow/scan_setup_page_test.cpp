@@ -6,6 +6,7 @@
 #include "platform/file_system.h"
 #include "shell/filedata.h"
 #include "graphpage/page_code.h"
+#include "instrument/pelko_device.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/test_page_context.h"
 #include "tests/workflow/two_dye_fluor_table.h"
@@ -50,6 +51,8 @@ protected:
         services_.header = RunHeader{};
         context_ = std::make_unique<PageContext>(services_.Context(folder_));
         context_->scanSetup = &host_;
+        // A detector (its port not there): the page fills only with one.
+        services_.detector = detector_.get();
     }
 
     // A filled page with 0.25 ml per mm of tube.
@@ -62,6 +65,7 @@ protected:
     }
 
     std::string folder_;
+    std::unique_ptr<instrument::PelkoDevice> detector_ = std::make_unique<instrument::PelkoDevice>(250, nullptr);
     TestPageServices services_;
     TestScanSetupHost host_;
     std::unique_ptr<PageContext> context_;
@@ -250,4 +254,25 @@ TEST_F(ScanSetupPageTest, WavelengthLabelsFollowTheDetectionMode) {
         EXPECT_EQ(page->Wavelength2Text(), c.text2) << c.mode;
         EXPECT_EQ(page->ShowsWavelength2(), c.shows2) << c.mode;
     }
+}
+
+// Without a detector nothing is filled: the fields keep their template
+// texts, the rotor line its caption; the fraction section stays shown.
+TEST_F(ScanSetupPageTest, WithoutADetectorTheFillingEndsAtOnce) {
+    services_.header->wavelength_a = 260.0;
+    services_.header->model = "SW41";
+    ASSERT_NE(FilledPage()->PistonSpeedText(), "");
+    services_.detector = nullptr;
+    const std::unique_ptr<ScanSetupPage> page = FilledPage();
+    for (F::Field field : {F::kMaxVolume, F::kTubing, F::kStop}) EXPECT_EQ(page->Text(field), "") << field;
+    EXPECT_EQ(page->Wavelength1Text(), "");
+    EXPECT_EQ(page->Wavelength1Label(), "LED1 Wavelength");
+    EXPECT_TRUE(page->ShowsWavelength2());
+    EXPECT_EQ(page->PistonSpeedText(), "");
+    EXPECT_EQ(page->SamplesPerMmText(), "");
+    EXPECT_EQ(page->RotorText(), "");
+    EXPECT_TRUE(page->ShowsTubing());
+    EXPECT_TRUE(page->ShowsFractionSection());
+    // What the user then types still follows the rules over the full stroke.
+    EXPECT_EQ(page->TotalDistance(), 100.0);
 }
