@@ -253,6 +253,8 @@ TEST_P(ScreenLayout, GuidedStepsAndTheirDialogs) {
     Next(*preRun);
     GraphPageWindow& graph = *page_->PageWindow();
     ASSERT_TRUE(GuiWait([&] { return graph.isVisible() && !page_->Switcher().SwitchPending(); }, 30000));
+    FreshSample();  // the live values and the axes that follow them
+    platform::PumpEvents(1500);
     Inspect(graph, "graph");
 
     // SAVE AS PRESET: its summary, cancelled.
