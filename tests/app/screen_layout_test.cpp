@@ -278,7 +278,6 @@ TEST_P(ScreenLayout, GuidedStepsAndTheirDialogs) {
     ASSERT_TRUE(GuiWait([&] { return graph.isVisible() && !page_->Switcher().SwitchPending(); }, 30000));
 
     // File | Compare Data Sets with the saved run twice over.
-    user_.reset();
     const std::string saved = platform::JoinPath(folder_, "layout_run.csv");
     ASSERT_TRUE(platform::FileExists(saved));
     const std::string copy = platform::JoinPath(folder_, "layout_run2.csv");
