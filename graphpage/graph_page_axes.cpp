@@ -163,7 +163,9 @@ void TrimIntoRoom(QLabel& label, GraphPageAxes::TickSet set, const GraphPageWind
         }
     if (place == label.geometry()) return;
     const QFontMetrics metrics(label.font());
-    auto width = [&](const QString& t) { return std::max(metrics.horizontalAdvance(t), metrics.size(0, t).width()) + 2; };
+    auto width = [&](const QString& t) {
+        return std::max(metrics.horizontalAdvance(t), metrics.size(0, t).width()) + 2;
+    };
     QString text = label.text();
     bool isNumber = false;
     const double value = text.toDouble(&isNumber);

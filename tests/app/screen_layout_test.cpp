@@ -201,8 +201,11 @@ TEST_P(ScreenLayout, GuidedStepsAndTheirDialogs) {
     leaveModePage_ = [&](CSummaryInfoDlg& mode) {
         Inspect(mode, "mode");
         // The fluorescence LED's settings, when the mode uses one.
-        if (auto* edit = mode.ControlAs<QPushButton>(mode_ids::kEditFluor1); edit && edit->isVisible())
-            edit->click();
+        for (int id : {mode_ids::kEditFluor1, mode_ids::kEditFluor2})
+            if (auto* edit = mode.ControlAs<QPushButton>(id); edit && edit->isVisible() && edit->isEnabled()) {
+                edit->click();
+                break;
+            }
         Next(mode);
     };
     QTimer pages;
@@ -301,8 +304,9 @@ TEST_P(ScreenLayout, GuidedStepsAndTheirDialogs) {
                         30000));
     Inspect(*partner->PageWindow(), "compare_window");
 
-    ExpectNoProblems({"start", "user", "mode", "led_setup", "zero", "zero_accepted", "scan_setup", "pre_run", "graph",
-                      "post_run", "file_dialog_Save_As", "post_run_answered", "compare_window", "connection_dialog"});
+    ExpectNoProblems({"start", "user", "mode", "fluor_settings_dialog", "led_setup", "zero", "zero_accepted",
+                      "scan_setup", "pre_run", "graph", "preset_confirm_dialog", "post_run", "file_dialog_Save_As",
+                      "post_run_answered", "compare_files_dialog", "compare_window", "connection_dialog"});
 }
 
 // The last user goes on with NEXT from START: the three preparation pages,
