@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QSpinBox>
+#include <span>
 #include <algorithm>
 #include <cmath>
 
@@ -46,8 +47,8 @@ constexpr int kIdYMinCaption = 1131;
 constexpr int kIdYYMaxCaption = 1120;
 constexpr int kIdYYMinCaption = 1121;
 constexpr int kYGroup[] = {1114, 1116, 1115, 1117, 1128, 1130, 1131};
-// The range edits and their captions ("Fluor Max", "Abs A Min") beside the plot.
-constexpr int kYRangeControls[] = {kIdYMax, kIdYMaxSpin, kIdYMin, kIdYMinSpin, 1130, 1131};
+constexpr int kYRangeControls[] = {kIdYMax, kIdYMaxSpin, kIdYMin, kIdYMinSpin};
+// The YY range edits and their captions ("Fluor Max") beside the plot.
 constexpr int kYYRangeControls[] = {kIdYYMax, kIdYYMaxSpin, kIdYYMin, kIdYYMinSpin, 1120, 1121};
 constexpr int kYYGroup[] = {1118, 1122, 1119, 1123, 1129, 1120, 1121};
 
@@ -150,17 +151,15 @@ QWidget* GraphPageAxes::TickLabel(TickSet set, int i) const {
 
 namespace {
 
-// A Y or YY label that still reaches into a range control or its caption
-// (a large flat value keeps its decimals, at the smaller window sizes)
-// drops the decimals it has no room for; its digits stay whole.
+// A YY label that still reaches into a range control or its caption (a
+// large flat value keeps its decimals, at the smaller window sizes) drops
+// the decimals it has no room for; its digits stay whole.
 void TrimIntoRoom(QLabel& label, GraphPageAxes::TickSet set, const GraphPageWindow& window) {
-    if (set != GraphPageAxes::TickSet::kY && set != GraphPageAxes::TickSet::kYY) return;
+    if (set != GraphPageAxes::TickSet::kYY) return;
     QRect place = label.geometry();
-    for (int id : set == GraphPageAxes::TickSet::kY ? kYRangeControls : kYYRangeControls)
-        if (const QWidget* w = window.Control(id); w && !w->isHidden() && place.intersects(w->geometry())) {
-            if (set == GraphPageAxes::TickSet::kY) place.setLeft(w->geometry().right() + 2);
-            else place.setRight(w->geometry().left() - 2);
-        }
+    for (int id : kYYRangeControls)
+        if (const QWidget* w = window.Control(id); w && !w->isHidden() && place.intersects(w->geometry()))
+            place.setRight(w->geometry().left() - 2);
     if (place == label.geometry()) return;
     const QFontMetrics metrics(label.font());
     auto width = [&](const QString& t) {
@@ -202,7 +201,9 @@ bool GraphPageAxes::PlaceLabel(TickSet set, int i, const std::string& text, bool
     // edits beside the plot: it gives way towards the plot as far as its
     // text allows.
     if (set == TickSet::kY || set == TickSet::kYY) {
-        for (int id : set == TickSet::kY ? kYRangeControls : kYYRangeControls)
+        const std::span<const int> ids =
+            set == TickSet::kY ? std::span<const int>(kYRangeControls) : std::span<const int>(kYYRangeControls);
+        for (int id : ids)
             if (const QWidget* w = window->Control(id); w && place.intersects(w->geometry())) {
                 if (set == TickSet::kY) place.setLeft(std::min(w->geometry().right() + 2, place.right() + 1 - needed));
                 else place.setRight(std::max(w->geometry().left() - 2, place.left() + needed - 1));
