@@ -158,7 +158,8 @@ void CLEDSetupTamselDlg::BuildControls() {
     m_distanceControls.push_back(Static(this, "=", QRect(left + 262, y, 14, 28)));
     m_timeToScan = Edit(this, QRect(left + 280, y, 70, 28), true, 1625);
     m_distanceControls.push_back(m_timeToScan);
-    m_distanceControls.push_back(Static(this, "minutes", QRect(left + 354, y, 70, 28)));
+    // Ends before the slider: its value box rides down beside this row.
+    m_distanceControls.push_back(Static(this, "minutes", QRect(left + 354, y, 56, 28)));
     y += 36;
     m_pointsLabel = Static(this, "Data points per ##### mm gradient", QRect(left, y, 260, 28));
     m_distanceControls.push_back(m_pointsLabel);

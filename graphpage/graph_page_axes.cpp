@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QSpinBox>
+#include <span>
 #include <algorithm>
 #include <cmath>
 
@@ -47,7 +48,8 @@ constexpr int kIdYYMaxCaption = 1120;
 constexpr int kIdYYMinCaption = 1121;
 constexpr int kYGroup[] = {1114, 1116, 1115, 1117, 1128, 1130, 1131};
 constexpr int kYRangeControls[] = {kIdYMax, kIdYMaxSpin, kIdYMin, kIdYMinSpin};
-constexpr int kYYRangeControls[] = {kIdYYMax, kIdYYMaxSpin, kIdYYMin, kIdYYMinSpin};
+// The YY range edits and their captions ("Fluor Max") beside the plot.
+constexpr int kYYRangeControls[] = {kIdYYMax, kIdYYMaxSpin, kIdYYMin, kIdYYMinSpin, 1120, 1121};
 constexpr int kYYGroup[] = {1118, 1122, 1119, 1123, 1129, 1120, 1121};
 
 // Where label i of a set stands around the plot (page coordinates) and its
@@ -154,6 +156,37 @@ QWidget* GraphPageAxes::TickLabel(TickSet set, int i) const {
     return i >= 0 && i < static_cast<int>(labels.size()) ? labels[static_cast<size_t>(i)].data() : nullptr;
 }
 
+namespace {
+
+// A YY label that still reaches into a range control or its caption (a
+// large flat value keeps its decimals, at the smaller window sizes) drops
+// the decimals it has no room for; its digits stay whole.
+void TrimIntoRoom(QLabel& label, GraphPageAxes::TickSet set, const GraphPageWindow& window) {
+    if (set != GraphPageAxes::TickSet::kYY) return;
+    QRect place = label.geometry();
+    for (int id : kYYRangeControls)
+        if (const QWidget* w = window.Control(id); w && !w->isHidden() && place.intersects(w->geometry()))
+            place.setRight(w->geometry().left() - 2);
+    if (place == label.geometry()) return;
+    const QFontMetrics metrics(label.font());
+    auto width = [&](const QString& t) {
+        return std::max(metrics.horizontalAdvance(t), metrics.size(0, t).width()) + 2;
+    };
+    QString text = label.text();
+    bool isNumber = false;
+    const double value = text.toDouble(&isNumber);
+    const int point = static_cast<int>(text.indexOf('.'));
+    if (!isNumber || point < 0) return;
+    for (int decimals = static_cast<int>(text.size()) - point - 1; decimals > 0 && width(text) > place.width();
+         --decimals)
+        text = QString::number(value, 'f', decimals - 1);
+    if (width(text) > place.width()) return;
+    label.setText(text);
+    label.setGeometry(place);
+}
+
+}  // namespace
+
 bool GraphPageAxes::PlaceLabel(TickSet set, int i, const std::string& text, bool keepPlace, const QFont& font,
                                bool& changed) {
     GraphPageWindow* window = m_page.PageWindow();
@@ -175,7 +208,9 @@ bool GraphPageAxes::PlaceLabel(TickSet set, int i, const std::string& text, bool
     // edits beside the plot: it gives way towards the plot as far as its
     // text allows.
     if (set == TickSet::kY || set == TickSet::kYY) {
-        for (int id : set == TickSet::kY ? kYRangeControls : kYYRangeControls)
+        const std::span<const int> ids =
+            set == TickSet::kY ? std::span<const int>(kYRangeControls) : std::span<const int>(kYYRangeControls);
+        for (int id : ids)
             if (const QWidget* w = window->Control(id); w && place.intersects(w->geometry())) {
                 if (set == TickSet::kY) place.setLeft(std::min(w->geometry().right() + 2, place.right() + 1 - needed));
                 else place.setRight(std::max(w->geometry().left() - 2, place.left() + needed - 1));
@@ -188,6 +223,7 @@ bool GraphPageAxes::PlaceLabel(TickSet set, int i, const std::string& text, bool
         }
         if (label->font() != font) label->setFont(font);
         if ((!keepPlace || label->width() < place.width()) && label->geometry() != place) label->setGeometry(place);
+        TrimIntoRoom(*label, set, *window);
         return false;
     }
     label = new QLabel(qtext, window);
@@ -213,6 +249,7 @@ bool GraphPageAxes::PlaceLabel(TickSet set, int i, const std::string& text, bool
             label->setGeometry(r);
         }
     }
+    TrimIntoRoom(*label, set, *window);
     label->setVisible(!group || !group->isHidden());
     changed = true;
     return true;
@@ -343,7 +380,22 @@ void GraphPageAxes::RebuildTickLabels() {
 // ------------------------------------------------------------ range edits
 
 void GraphPageAxes::SetEditText(int id, const std::string& text) {
-    if (auto* edit = m_page.PageWindow()->ControlAs<QLineEdit>(id)) edit->setText(QString::fromStdString(text));
+    auto* edit = m_page.PageWindow()->ControlAs<QLineEdit>(id);
+    if (!edit) return;
+    // A number wider than its box drops the decimals it has no room for
+    // (a flat trace of raw counts is shown with six): it is never cut.
+    QString shown = QString::fromStdString(text);
+    const int point = shown.indexOf('.');
+    bool isNumber = false;
+    const double value = shown.toDouble(&isNumber);
+    if (isNumber && point >= 0) {
+        const QFontMetrics metrics(edit->font());
+        const int room = edit->width() - 10;  // the frame and the edit's own margins
+        for (int decimals = static_cast<int>(shown.size()) - point - 1;
+             decimals > 0 && metrics.horizontalAdvance(shown) > room; --decimals)
+            shown = QString::number(value, 'f', decimals - 1);
+    }
+    edit->setText(shown);
 }
 
 void GraphPageAxes::ShowYRangeEdits(double min, double max) {

@@ -78,11 +78,14 @@ void FSDialog::OnShowWindow(bool show, int status) {
         }
         showMaximized();
         // Without a window manager (a bare X server) nobody maximizes the
-        // page: it fills the screen itself.
+        // page: it fills the screen itself, also when its template is
+        // larger than the screen (it would run off the right and bottom).
         QTimer::singleShot(300, this, [this] {
             QScreen* display = screen();
-            if (display && isMaximized() && size().width() < display->availableGeometry().width() - 50)
-                setGeometry(display->availableGeometry());
+            if (!display || !isMaximized()) return;
+            const QRect available = display->availableGeometry();
+            if (!available.contains(frameGeometry()) || size().width() < available.width() - 50)
+                setGeometry(available);
         });
     }
     if (m_templateId == kGraphPageTemplate) return;

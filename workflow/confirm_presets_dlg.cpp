@@ -15,21 +15,22 @@ CConfirmPresetsDlg::CConfirmPresetsDlg(PageContext& context, PresetSummarySource
     platform::DialogUnits du;
     const auto& lines = ConfirmPresets::TemplateLines();
     const int rows = static_cast<int>((lines.size() + 1) / 2);
-    du.ApplyToDialog(*this, 400, 24 + rows * 12 + 30);
+    // Two columns wide enough for the longest mode title.
+    du.ApplyToDialog(*this, 440, 24 + rows * 12 + 30);
     for (size_t i = 0; i < lines.size(); ++i) {
         auto* label = new QLabel(QString::fromStdString(lines[i].text), this);
         shell::SetControlId(*label, lines[i].id);
         const int column = static_cast<int>(i) / rows;
-        du.Place(*label, 10 + column * 195, 10 + (static_cast<int>(i) % rows) * 12, 190, 10);
+        du.Place(*label, 10 + column * 215, 10 + (static_cast<int>(i) % rows) * 12, 210, 10);
         m_lines[lines[i].id] = label;
     }
     auto* ok = new QPushButton("OK", this);
     shell::SetControlId(*ok, platform::kIdOk);
-    du.Place(*ok, 140, 24 + rows * 12, 55, 16);
+    du.Place(*ok, 160, 24 + rows * 12, 55, 16);
     ok->setDefault(true);
     auto* cancel = new QPushButton("Cancel", this);
     shell::SetControlId(*cancel, platform::kIdCancel);
-    du.Place(*cancel, 205, 24 + rows * 12, 55, 16);
+    du.Place(*cancel, 225, 24 + rows * 12, 55, 16);
     connect(ok, &QPushButton::clicked, this, [this] { OnOK(); });
     connect(cancel, &QPushButton::clicked, this, [this] { reject(); });
 }

@@ -78,8 +78,10 @@ void CScanSetupDlg3::BuildControls() {
     m_rotor->setFont(rotorFont);
 
     // Left: what the run is (read only) and the collection settings.
-    AddLabel(this, du, "Mode", 10, 32, 80);
-    m_mode = AddEdit(this, du, kIdMode, 95, 30, 105, true);
+    // The mode's name is long ("Dual OD With Single Fluorescence"): its
+    // box starts close to its label.
+    AddLabel(this, du, "Mode", 10, 32, 36);
+    m_mode = AddEdit(this, du, kIdMode, 48, 30, 168, true);
     m_wavelength1Label = AddLabel(this, du, "LED1 Wavelength", 10, 48, 84);
     m_wavelength1 = AddEdit(this, du, kIdWavelength1, 95, 46, 60, true);
     m_wavelength2Label = AddLabel(this, du, "LED2 Wavelength", 10, 64, 84);
@@ -260,6 +262,7 @@ void CScanSetupDlg3::ShowPage() {
         }
     }
     m_mode->setText(QString::fromStdString(m_page.ModeName()));
+    m_mode->setCursorPosition(0);  // a name longer than the box shows its start
     m_wavelength1->setText(QString::fromStdString(m_page.Wavelength1Text()));
     m_wavelength2->setText(QString::fromStdString(m_page.Wavelength2Text()));
     m_wavelength1Label->setText(QString::fromStdString(m_page.Wavelength1Label()));

@@ -1,6 +1,8 @@
 #pragma once
 // Walks the visible controls of a window and names every text that does not
-// fit its control and every control that lies (partly) outside the window.
+// fit its control and every control that lies (partly) outside the window;
+// TextOverlapProblems names texts that lie over each other, SmallTextProblems
+// texts drawn too small to read.
 //
 //   for (const std::string& problem : LayoutProblems(*page)) ADD_FAILURE() << problem;
 //
@@ -17,6 +19,7 @@
 #include <QComboBox>
 #include <QFontInfo>
 #include <QFontMetrics>
+#include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -238,6 +241,75 @@ inline std::vector<std::string> OverlapProblems(const QWidget& window, const std
                                Px(both.size()) + " px at " + std::to_string(both.x()) + "," +
                                std::to_string(both.y()) + ")");
         }
+    }
+    return problems;
+}
+
+// The text a control shows ("" for none, a picture, or a control that draws no text).
+inline QString ShownText(const QWidget& w) {
+    if (auto* label = qobject_cast<const QLabel*>(&w)) return label->pixmap().isNull() ? label->text() : QString();
+    if (auto* button = qobject_cast<const QAbstractButton*>(&w)) {
+        if (const CCheckBox* skinned = CCheckBox::Of(*button)) return QString::fromStdString(skinned->Label());
+        return button->text();
+    }
+    if (auto* edit = qobject_cast<const QLineEdit*>(&w)) return edit->displayText();
+    if (auto* combo = qobject_cast<const QComboBox*>(&w)) return combo->currentText();
+    if (auto* spin = qobject_cast<const QAbstractSpinBox*>(&w)) return spin->text();
+    return {};
+}
+
+inline int FrameWidth(const QWidget& w) {
+    auto* frame = qobject_cast<const QFrame*>(&w);
+    return frame ? frame->frameWidth() : 0;
+}
+
+// A caption laid over a button to mark it (clicks pass through to the
+// button, whose own text it repeats).
+inline bool IsCaptionOf(const QWidget& a, const QWidget& b) {
+    return qobject_cast<const QLabel*>(&a) && a.testAttribute(Qt::WA_TransparentForMouseEvents) &&
+           qobject_cast<const QAbstractButton*>(&b) && ShownText(a) == ShownText(b);
+}
+
+// Every two visible controls that show a text and lie over each other
+// (more than their borders: framed neighbours may share a border).
+inline std::vector<std::string> TextOverlapProblems(const QWidget& window, const std::string& where = {}) {
+    std::vector<const QWidget*> controls;
+    CollectControls(window, window, controls);
+    std::vector<std::pair<const QWidget*, QRect>> texts;
+    for (const QWidget* c : controls)
+        if (!ShownText(*c).trimmed().isEmpty()) texts.push_back({c, QRect(c->mapTo(&window, QPoint(0, 0)), c->size())});
+    std::vector<std::string> problems;
+    for (size_t i = 0; i < texts.size(); ++i)
+        for (size_t j = i + 1; j < texts.size(); ++j) {
+            const QWidget& a = *texts[i].first;
+            const QWidget& b = *texts[j].first;
+            if (IsCaptionOf(a, b) || IsCaptionOf(b, a)) continue;
+            const QRect both = texts[i].second.intersected(texts[j].second);
+            const int borders = 2 + FrameWidth(a) + FrameWidth(b);
+            if (both.width() <= borders || both.height() <= borders) continue;
+            problems.push_back((where.empty() ? "" : where + ": ") + Name(*texts[i].first, ShownText(*texts[i].first)) +
+                               " lies over " + Name(*texts[j].first, ShownText(*texts[j].first)) + " (" +
+                               Px(both.size()) + " px at " + std::to_string(both.x()) + "," +
+                               std::to_string(both.y()) + ")");
+        }
+    return problems;
+}
+
+// Every visible text drawn in a font smaller than minPixels.
+inline std::vector<std::string> SmallTextProblems(const QWidget& window, int minPixels, const std::string& where = {}) {
+    std::vector<const QWidget*> controls;
+    CollectControls(window, window, controls);
+    std::vector<std::string> problems;
+    for (const QWidget* c : controls) {
+        const QString text = ShownText(*c);
+        if (text.trimmed().isEmpty()) continue;
+        QFont font = c->font();
+        if (auto* button = qobject_cast<const QAbstractButton*>(c))
+            if (const CCheckBox* skinned = CCheckBox::Of(*button)) font = skinned->LabelFont();
+        const int pixels = QFontInfo(font).pixelSize();
+        if (pixels < minPixels)
+            problems.push_back((where.empty() ? "" : where + ": ") + Name(*c, text) + ": text " +
+                               std::to_string(pixels) + " px high, below " + std::to_string(minPixels) + " px");
     }
     return problems;
 }

@@ -1,0 +1,363 @@
+// Every page and the dialogs a user opens on the way, as the program shows
+// them on a screen of 1024x768, 1280x1024 and 1920x1080: the program as
+// app/ builds it against the simulated station, reached by clicking the
+// buttons a user sees. Each window lies on the screen, every text fits its
+// control, no two texts lie over each other and none is too small to read.
+// A screenshot of each goes to test-output/layout/screens/.
+//
+// The screen is the test program's own (the offscreen platform given that
+// size), so each case runs in a program of its own, as ctest runs it; run
+// alone, a test program skips the cases of the other sizes. On an X display
+// (QT_QPA_PLATFORM=xcb) the cases of that display's size run.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPointer>
+#include <QPushButton>
+#include <QScreen>
+#include <QTimer>
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "detector_setup/choose_zero_cal_dlg.h"
+#include "detector_setup/fluorescence_settings_dlg.h"
+#include "detector_setup/led_setup_tamsel_dlg.h"
+#include "graph/graph_multi_data_sets_dlg.h"
+#include "graphpage/graph_page_window.h"
+#include "graphpage/scan_control.h"
+#include "instrument_dialogs/connect_dlg.h"
+#include "platform/file_system.h"
+#include "platform/text_file.h"
+#include "shell/filedata.h"
+#include "shell/user_folders.h"
+#include "tests/app/program_session.h"
+#include "tests/support/layout_check.h"
+#include "tests/support/scan_user.h"
+#include "workflow/auto_dlg.h"
+#include "workflow/confirm_presets_dlg.h"
+#include "workflow/initial_prep_dlg.h"
+#include "workflow/post_run_dlg.h"
+#include "workflow/pre_run_dlg.h"
+#include "workflow/scan_setup_dlg.h"
+
+namespace {
+
+std::string SizeName(QSize s) { return std::to_string(s.width()) + "x" + std::to_string(s.height()); }
+
+// The smallest text a user reads without effort.
+// The navigation bar keeps its page buttons' small condensed face (8 px)
+// on every screen.
+int MinTextPixels(QSize) { return 8; }
+
+// Qt's file dialog shortens the folder path in its "Look in" box itself.
+bool ElidedByQt(const std::string& problem) { return problem.find("'lookInCombo'") != std::string::npos; }
+
+// Makes the test program's screen `size` when no application exists yet;
+// false when the program already has a screen of another size.
+bool UseScreen(QSize size) {
+    if (!QCoreApplication::instance()) {
+        const char* platform = std::getenv("QT_QPA_PLATFORM");
+        if (!platform || std::string(platform) == "offscreen") {
+            const std::string dir = platform::JoinPath(TEST_OUTPUT_DIR, "layout");
+            platform::MakeFolders(dir);
+            const std::string config = platform::JoinPath(dir, "screen_" + SizeName(size) + ".json");
+            const std::string json = "{\"screens\": [{\"name\": \"screen\", \"x\": 0, \"y\": 0, \"width\": " +
+                                     std::to_string(size.width()) + ", \"height\": " + std::to_string(size.height()) +
+                                     ", \"logicalDpi\": 96, \"logicalBaseDpi\": 96, \"dpr\": 1}]}";
+            if (!platform::AtomicReplace(config, json)) return false;
+            setenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + config).c_str(), 1);
+        }
+        EnsureQtApp();
+    }
+    QScreen* screen = QGuiApplication::primaryScreen();
+    return screen && screen->geometry().size() == size;
+}
+
+class ScreenLayout : public ProgramSessionTest, public ::testing::WithParamInterface<QSize> {
+protected:
+    void SetUp() override {
+        if (!UseScreen(GetParam()))
+            GTEST_SKIP() << "this test program's screen is "
+                         << SizeName(QGuiApplication::primaryScreen()->geometry().size()) << ", not "
+                         << SizeName(GetParam()) << ": run the case alone";
+        ProgramSessionTest::SetUp();
+        if (HasFatalFailure()) return;
+        RegisterProgramParts();  // the program's own page list, POST-RUN included
+        shots_ = platform::JoinPath(TEST_OUTPUT_DIR, "layout/screens");
+        platform::MakeFolders(shots_);
+        sim_->SetPistonPosition(300);
+        // Dialogs come up while the pages are walked: each is looked at as it shows.
+        QObject::connect(&watch_, &QTimer::timeout, [this] { WatchModal(); });
+        watch_.start(10);
+    }
+
+    void TearDown() override {
+        watch_.stop();
+        user_.reset();
+        ProgramSessionTest::TearDown();
+    }
+
+    // The window as the user sees it: on the screen, every text whole,
+    // none over another, none too small; a screenshot kept.
+    void Inspect(QWidget& window, const std::string& name, bool settle = true) {
+        if (settle) platform::PumpEvents(400);  // a page maximizes after it shows
+        seen_.insert(name);
+        const std::string where = name + " " + SizeName(GetParam());
+        EXPECT_TRUE(window.grab().save(
+            QString::fromStdString(platform::JoinPath(shots_, SizeName(GetParam()) + "_" + name + ".png"))))
+            << where;
+        for (const std::string& p : layout_check::LayoutProblems(window, where))
+            if (!ElidedByQt(p)) problems_.push_back(p);
+        for (const std::string& p : layout_check::TextOverlapProblems(window, where)) problems_.push_back(p);
+        for (const std::string& p : layout_check::SmallTextProblems(window, MinTextPixels(GetParam()), where))
+            problems_.push_back(p);
+        // The window's inside lies on the screen; its frame's border may not
+        // (a page of the screen's full width).
+        const QRect screen = window.screen()->availableGeometry();
+        const QRect inside = window.geometry();
+        const int border = window.geometry().left() - window.frameGeometry().left();
+        if (!screen.adjusted(-border, -border, border, border).contains(inside))
+            problems_.push_back(where + ": the window at (" + std::to_string(inside.x()) + "," +
+                                std::to_string(inside.y()) + ") " + layout_check::Px(inside.size()) +
+                                " runs off the screen " + layout_check::Px(screen.size()));
+    }
+
+    // Each kind of dialog once, as it first shows.
+    void WatchModal() {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || !modal->isVisible()) return;
+        std::string name;
+        if (dynamic_cast<instrument::CConnectDlg*>(modal)) name = "connection_dialog";
+        else if (qobject_cast<QFileDialog*>(modal)) name = "file_dialog_" + modal->windowTitle().toStdString();
+        else if (dynamic_cast<CEditFluorSettingsDlg*>(modal)) name = "fluor_settings_dialog";
+        else if (dynamic_cast<CConfirmPresetsDlg*>(modal)) name = "preset_confirm_dialog";
+        else if (dynamic_cast<CGraphMultiDataSetsDlg*>(modal)) name = "compare_files_dialog";
+        std::replace(name.begin(), name.end(), ' ', '_');
+        if (name.empty() || seen_.count(name)) return;
+        Inspect(*modal, name, false);
+        if (auto it = onDialog_.find(name); it != onDialog_.end()) it->second(*modal);
+    }
+
+    template <class Page>
+    Page* Shown(int code) {
+        auto* page = dynamic_cast<Page*>(page_->PageObject(code));
+        return page && page->isVisible() ? page : nullptr;
+    }
+
+    // A click on a visible, enabled button of a page's bar.
+    static void Next(FSDialog& page) {
+        ASSERT_NE(page.NavButtons(), nullptr);
+        QPointer<FSDialog> guard(&page);
+        QTimer::singleShot(0, &page, [guard] {
+            if (guard) EXPECT_TRUE(guard->NavButtons()->Click(CNavButtons::kNext));
+        });
+    }
+
+    // A click on a button the user sees: false when it is hidden or disabled.
+    static bool ClickVisible(QAbstractButton* button) {
+        if (!button || !button->isVisible() || !button->isEnabled()) return false;
+        QTimer::singleShot(0, button, [b = QPointer<QAbstractButton>(button)] {
+            if (b) b->click();
+        });
+        return true;
+    }
+
+    void ExpectNoProblems(const std::vector<std::string>& expected) {
+        for (const std::string& name : expected) EXPECT_TRUE(seen_.count(name)) << name << " was not shown";
+        std::string all;
+        for (const std::string& p : problems_) all += p + "\n";
+        EXPECT_TRUE(problems_.empty()) << problems_.size() << " problems:\n" << all;
+    }
+
+    std::string shots_;
+    QTimer watch_;
+    std::set<std::string> seen_;
+    std::vector<std::string> problems_;
+    std::map<std::string, std::function<void(QWidget&)>> onDialog_;
+    std::unique_ptr<ScanUser> user_;
+};
+
+// A new user through the guided steps: START, USER, MODE (its fluorescence
+// settings), LED Setup, ZERO, SCAN SETUP, PRE-RUN, the GRAPH page (SAVE AS
+// PRESET's summary), a run, POST-RUN and its Save As, and the compare window.
+TEST_P(ScreenLayout, GuidedStepsAndTheirDialogs) {
+    user_ = std::make_unique<ScanUser>(folder_, "layout_run.csv", 200000);
+    onStartPage_ = [&](CWelcomeDlg& start) { Inspect(start, "start"); };
+    userAtConnect_ = "Layout";
+    onUserPage_ = [&](CIntroDlg& user) { Inspect(user, "user"); };
+    onDialog_["fluor_settings_dialog"] = [](QWidget& w) { static_cast<QDialog&>(w).reject(); };
+    leaveModePage_ = [&](CSummaryInfoDlg& mode) {
+        Inspect(mode, "mode");
+        // The fluorescence LED's settings, when the mode uses one.
+        for (int id : {mode_ids::kEditFluor1, mode_ids::kEditFluor2})
+            if (auto* edit = mode.ControlAs<QPushButton>(id); edit && edit->isVisible() && edit->isEnabled()) {
+                edit->click();
+                break;
+            }
+        Next(mode);
+    };
+    QTimer pages;
+    QObject::connect(&pages, &QTimer::timeout, [&] {
+        auto* led = dynamic_cast<CLEDSetupTamselDlg*>(QApplication::activeModalWidget());
+        if (!led || !led->isVisible() || seen_.count("led_setup")) return;
+        pages.stop();
+        GuiWait([&] { return led->Page().PostedReadings() >= 2; }, 20000);
+        Inspect(*led, "led_setup");
+        Next(*led);
+    });
+    pages.start(50);
+    ASSERT_TRUE(StartProgram()) << ::testing::PrintToString(user_->boxes);
+    pages.stop();
+
+    CChooseZeroCalDlg* zero = nullptr;
+    ASSERT_TRUE(GuiWait([&] { return (zero = Shown<CChooseZeroCalDlg>(PAGE_ZERO)) != nullptr; }, 30000))
+        << ::testing::PrintToString(user_->boxes);
+    Inspect(*zero, "zero");
+    ASSERT_TRUE(ClickVisible(zero->StartButton()));
+    ASSERT_TRUE(GuiWait([&] { return zero->Page().State() == ZeroPageState::kAccepted; }, 60000));
+    Inspect(*zero, "zero_accepted");
+
+    // SCAN SETUP: a short scan, typed as the user would; NEXT to PRE-RUN.
+    bool scanShown = false;
+    QTimer drive;
+    QObject::connect(&drive, &QTimer::timeout, [&] {
+        auto* scan = dynamic_cast<CScanSetupDlg3*>(QApplication::activeModalWidget());
+        if (!scan || scanShown || !scan->isVisible()) return;
+        scanShown = true;
+        drive.stop();
+        scan->Page().ChooseStopAt();
+        scan->Page().SetText(ScanSetupPage::kStop, "12");
+        scan->Page().SetText(ScanSetupPage::kStart, "1");
+        scan->Page().SetText(ScanSetupPage::kTubing, "50");
+        scan->Page().SetText(ScanSetupPage::kDistance, "3");
+        Inspect(*scan, "scan_setup");
+        Next(*scan);
+    });
+    drive.start(50);
+    Next(*zero);
+    CPreRunDlg* preRun = nullptr;
+    ASSERT_TRUE(GuiWait([&] { return (preRun = Shown<CPreRunDlg>(PAGE_PRE_RUN)) != nullptr; }, 60000))
+        << scanShown << ::testing::PrintToString(user_->boxes);
+    drive.stop();
+    preRun->RunNameBox()->setText("layout_run");
+    Inspect(*preRun, "pre_run");
+    Next(*preRun);
+    GraphPageWindow& graph = *page_->PageWindow();
+    ASSERT_TRUE(GuiWait([&] { return graph.isVisible() && !page_->Switcher().SwitchPending(); }, 30000));
+    FreshSample();  // the live values and the axes that follow them
+    platform::PumpEvents(1500);
+    Inspect(graph, "graph");
+
+    // SAVE AS PRESET: its summary, cancelled.
+    onDialog_["preset_confirm_dialog"] = [](QWidget& w) { static_cast<QDialog&>(w).reject(); };
+    if (ClickVisible(graph.ControlAs<QPushButton>(1025)))
+        GuiWait([&] { return seen_.count("preset_confirm_dialog") && !QApplication::activeModalWidget(); }, 20000);
+
+    // A run to its stop, then POST-RUN and the run saved.
+    GuiWait([&] { return !page_->Scan().IsBusy() && sim_->Controller().pistonSpeed == 0; }, 20000);
+    platform::PumpEvents(500);
+    PressKey(Qt::Key_F1);
+    CPostRunDlg* post = nullptr;
+    ASSERT_TRUE(GuiWait([&] { return (post = Shown<CPostRunDlg>(PAGE_POST_RUN)) != nullptr; }, 120000))
+        << ::testing::PrintToString(user_->boxes);
+    Inspect(*post, "post_run");
+    ASSERT_TRUE(ClickVisible(post->Button(CPostRunDlg::kIdSaveYes)));
+    ASSERT_TRUE(GuiWait([&] { return user_->saveDialogs == 1 && !QApplication::activeModalWidget(); }, 20000));
+    post->Button(CPostRunDlg::kIdLastNo)->click();
+    Inspect(*post, "post_run_answered");
+    ASSERT_TRUE(ClickVisible(post->Button(CPostRunDlg::kIdAnotherYes)));
+    ASSERT_TRUE(GuiWait([&] { return graph.isVisible() && !page_->Switcher().SwitchPending(); }, 30000));
+
+    // File | Compare Data Sets with the saved run twice over.
+    const std::string saved = platform::JoinPath(folder_, "layout_run.csv");
+    ASSERT_TRUE(platform::FileExists(saved));
+    const std::string copy = platform::JoinPath(folder_, "layout_run2.csv");
+    std::filesystem::copy_file(saved, copy, std::filesystem::copy_options::overwrite_existing);
+    onDialog_["compare_files_dialog"] = [&](QWidget& w) {
+        auto& d = static_cast<CGraphMultiDataSetsDlg&>(w);
+        QTimer::singleShot(0, &d, [&d, saved, copy] {
+            d.FileList()->selectAll();
+            d.OnBnClickedRemove();
+            d.AddPaths({saved, copy});
+            d.accept();
+        });
+    };
+    QAction* compare = nullptr;
+    for (QAction* a : graph.findChildren<QAction*>())
+        if (a->text().remove('&') == "Compare Data Sets" && a->isVisible() && a->isEnabled()) compare = a;
+    ASSERT_NE(compare, nullptr);
+    compare->trigger();
+    CTarvolinDlg* partner = nullptr;
+    ASSERT_TRUE(GuiWait([&] { return (partner = page_->PartnerWindow()) && partner->PageWindow()->isVisible(); },
+                        30000));
+    Inspect(*partner->PageWindow(), "compare_window");
+
+    ExpectNoProblems({"start", "user", "mode", "fluor_settings_dialog", "led_setup", "zero", "zero_accepted",
+                      "scan_setup", "pre_run", "graph", "preset_confirm_dialog", "post_run", "file_dialog_Save_As",
+                      "post_run_answered", "compare_files_dialog", "compare_window", "connection_dialog"});
+}
+
+// The last user goes on with NEXT from START: the three preparation pages,
+// AUTO and MODE.
+TEST_P(ScreenLayout, PreparationPagesAutoAndMode) {
+    user_ = std::make_unique<ScanUser>(folder_, "prep.csv", 200000);
+    startPageButton_ = CNavButtons::kNext;
+    std::set<int> done;
+    QTimer drive;
+    QObject::connect(&drive, &QTimer::timeout, [&] {
+        if (!page_) return;
+        const std::pair<int, const char*> preps[] = {{PAGE_RINSE, "rinse"}, {PAGE_DROP, "drop"}, {PAGE_RA, "ra"}};
+        for (const auto& [code, name] : preps) {
+            auto* prep = Shown<CInitialPrepDlg>(code);
+            if (!prep || !prep->NavButtons() || done.count(code)) continue;
+            done.insert(code);
+            Inspect(*prep, name);
+            Next(*prep);
+            return;
+        }
+        if (auto* autoPage = dynamic_cast<CAutoDlg*>(QApplication::activeModalWidget());
+            autoPage && autoPage->isVisible() && !done.count(PAGE_AUTO)) {
+            done.insert(PAGE_AUTO);
+            Inspect(*autoPage, "auto");
+            Next(*autoPage);
+        }
+    });
+    drive.start(50);
+    leaveModePage_ = [&](CSummaryInfoDlg& mode) {
+        Inspect(mode, "mode_last_user");
+        mode.OnNavGraph();
+    };
+    // Ready once AUTO has led on through MODE to the GRAPH page.
+    continueAtConnect_.start(50);
+    page_ = MakeGraphPage();
+    page_->SetReaderStopWaitMs(5000);
+    page_->SetComPorts(Com(station_sim::SimDevice::Controller), Com(station_sim::SimDevice::Detector));
+    page_->Window()->show();
+    ASSERT_TRUE(GuiWait(
+        [&] {
+            return done.count(PAGE_AUTO) && page_->PageWindow()->isVisible() && !page_->Switcher().SwitchPending() &&
+                   !QApplication::activeModalWidget();
+        },
+        120000));
+    drive.stop();
+    continueAtConnect_.stop();
+    ExpectNoProblems({"rinse", "drop", "ra", "auto", "mode_last_user"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, ScreenLayout,
+                         ::testing::Values(QSize(1024, 768), QSize(1280, 1024), QSize(1920, 1080)),
+                         [](const ::testing::TestParamInfo<QSize>& info) { return SizeName(info.param); });
+
+}  // namespace
