@@ -128,6 +128,9 @@ TEST(KillDuringScan, TheTempFileKeepsTheRunToAboutASecondBeforeTheKill) {
         if (child == 0) {
             close(fds[0]);
             setenv(kReportFdVariable, std::to_string(fds[1]).c_str(), 1);
+            // The child runs its one test whatever shard or report file this
+            // process was given.
+            for (const char* name : {"GTEST_TOTAL_SHARDS", "GTEST_SHARD_INDEX", "GTEST_OUTPUT"}) unsetenv(name);
             setenv("QT_QPA_PLATFORM", "offscreen", 1);
             execl("/proc/self/exe", "test_app", "--gtest_filter=KillDuringScanChild.*", static_cast<char*>(nullptr));
             _exit(127);
