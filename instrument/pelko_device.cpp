@@ -240,8 +240,15 @@ bool PelkoDevice::StartStreaming() {
         IoLock io(m_ioMutex);
         if (!io) return false;
         uint8_t answer = 0;
-        if (!Transact(PELKO_START_STREAMING, nullptr, answer, false) || answer != PELKO_START_STREAMING)
+        if (!Transact(PELKO_START_STREAMING, nullptr, answer) || answer != PELKO_START_STREAMING) {
+            // The detector may stream all the same (its echo lost or late):
+            // its frames would then stand where every later start reads its
+            // echo, and the stream would never be taken up. Stopped, the
+            // line is quiet for the next try.
+            uint8_t ignored = 0;
+            Transact(PELKO_STOP_STREAMING, nullptr, ignored);
             return false;
+        }
         if (m_link) m_link->Purge(platform::kFtdiPurgeRx | platform::kFtdiPurgeTx);
         m_scanner.Reset();
         m_streaming = true;

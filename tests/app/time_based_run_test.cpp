@@ -1,6 +1,7 @@
 // A time-based run: the station's detector alone, no controller. START
 // records at once (no piston to drive), STOP SCAN can be clicked while it
-// records, and once the run has ended and been saved START starts the next.
+// records (F1 there does nothing), and once the run has ended and been saved
+// START starts the next.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -42,7 +43,8 @@ protected:
     QPushButton* StartStop() { return page_->PageWindow()->ControlAs<QPushButton>(kIdStartButton); }
 
     // One run: F1 starts it, a click on STOP SCAN ends it once it recorded
-    // some rows, and the run is saved as the POST-RUN question asks.
+    // some rows (F1 meanwhile leaves it recording), and the run is saved as
+    // the POST-RUN question asks.
     void RecordAndStop(const std::string& name) {
         SCOPED_TRACE(name);
         user_ = std::make_unique<ScanUser>(folder_, name, 120000);
@@ -55,6 +57,13 @@ protected:
         ASSERT_TRUE(GuiWait([&] { return page_->Hosts().IsRecording() && page_->Intake().RecordedCount() > 10; },
                             30000))
             << ::testing::PrintToString(user_->boxes);
+        EXPECT_EQ(button->text(), "STOP SCAN, GO TO UPPER LIMIT");
+        // F1 starts a run but never stops one: the run goes on recording.
+        const int before = page_->Intake().RecordedCount();
+        PressKey(Qt::Key_F1);
+        ASSERT_TRUE(GuiWait([&] { return page_->Intake().RecordedCount() > before + 5; }, 30000));
+        EXPECT_TRUE(page_->Hosts().IsRecording()) << "F1 stopped the run";
+        EXPECT_FALSE(page_->Scan().IsRunEnded());
         EXPECT_EQ(button->text(), "STOP SCAN, GO TO UPPER LIMIT");
         ASSERT_TRUE(button->isVisible());
         ASSERT_TRUE(button->isEnabled()) << "STOP can be clicked while the run records";

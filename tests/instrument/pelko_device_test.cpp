@@ -499,6 +499,29 @@ TEST_F(PelkoDeviceTest, WrongEchoFailsTheCommandAndLedTimesRetry) {
     EXPECT_TRUE(device->StopStreaming());
 }
 
+// A start whose echo goes wrong leaves the detector streaming while the
+// driver holds it stopped. The reader keeps asking for the stream: a later
+// start must get it, not read frames where the echo should be for ever.
+TEST_F(PelkoDeviceTest, AStartWhoseEchoWentWrongStreamsOnALaterTry) {
+    UseFirmware("Tamsel 0.63");
+    OpenStreaming();
+    ASSERT_TRUE(device->StopStreaming());
+    sim->WrongEcho(port, 1);
+    EXPECT_FALSE(device->StartStreaming());
+    EXPECT_FALSE(device->IsStreaming());
+    bool started = false;
+    for (int i = 0; i < 5 && !started; ++i) {
+        // Frames on the line first, as the reader's next try finds them.
+        const uint64_t frames = sim->Detector().framesSent;
+        WaitUntil([&] { return sim->Detector().framesSent > frames + 3; }, 300);
+        started = device->StartStreaming();
+    }
+    ASSERT_TRUE(started) << "the stream was never taken up";
+    EXPECT_TRUE(sim->Detector().streaming);
+    DetectorReading reading;
+    EXPECT_TRUE(device->ReadAveragedSample(reading));
+}
+
 TEST_F(PelkoDeviceTest, MissingDetectorLeavesEverythingFailingQuickly) {
     UseFirmware("Tamsel 0.63");
     PelkoDevice missing(42, &services);

@@ -1,0 +1,175 @@
+// kill -9 in the middle of a scan. The program (a child process running the
+// composition against the simulator) reports the piston and its newest
+// sample while it records; the parent kills it and reads what the temp
+// file kept. Rows reach the disk at each fraction boundary and at least once
+// a second: with fractions longer than the stretch scanned before the kill,
+// the run up to about a second before it is there for Rescue Lost Data.
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/text_file.h"
+#include "shell/big_msg_box_dlg.h"
+#include "tests/app/program_session.h"
+#include "tests/support/modal_driver.h"
+#include "tests/support/text_file_edit.h"
+
+namespace {
+
+constexpr const char* kReportFdVariable = "TARVOLIN_KILL_REPORT_FD";
+
+// What the child reports while it records, many times a second.
+struct Report {
+    uint32_t timeMs = 0;
+    int32_t pistonPos = 0;      // the simulator's piston, 0.01 mm
+    int32_t startPos = 0;       // where the piston was as the recording started
+    double newestPosition = 0;  // the newest sample the readers took, mm
+    int32_t recordedRows = 0;
+};
+
+// The positions of a temp file's rows (count, count, position, ...).
+std::vector<double> TempRowPositions(const std::string& path) {
+    std::string text;
+    std::vector<double> positions;
+    if (!platform::ReadTextFile(path, text)) return positions;
+    std::istringstream lines(text);
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (line.empty() || !std::isdigit(static_cast<unsigned char>(line[0]))) continue;
+        std::vector<std::string> fields;
+        std::istringstream cells(line);
+        std::string cell;
+        while (std::getline(cells, cell, ',')) fields.push_back(cell);
+        if (fields.size() < 5) continue;
+        positions.push_back(std::stod(fields[2]));
+    }
+    return positions;
+}
+
+bool ReadAll(int fd, void* data, size_t size) {
+    auto* p = static_cast<char*>(data);
+    while (size > 0) {
+        const ssize_t n = read(fd, p, size);
+        if (n <= 0) return false;
+        p += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+bool WriteAll(int fd, const void* data, size_t size) {
+    const auto* p = static_cast<const char*>(data);
+    while (size > 0) {
+        const ssize_t n = write(fd, p, size);
+        if (n <= 0) return false;
+        p += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+class KillDuringScanChild : public ProgramSessionTest {};
+
+}  // namespace
+
+// The child: records a scan and reports until it is killed.
+TEST_F(KillDuringScanChild, RecordsUntilKilled) {
+    const char* fdText = std::getenv(kReportFdVariable);
+    if (!fdText) GTEST_SKIP() << "run by KillDuringScan";
+    const int fd = std::atoi(fdText);
+    // The shipped user at 1 mm/s, in fractions of 10 mm: no boundary writes
+    // the rows out before the kill.
+    ASSERT_NO_FATAL_FAILURE(ReplaceInTextFile(platform::JoinPath(folder_, "Users/Demo/settings.txt"),
+                                              {{"number_00_00_00 20", "number_00_00_00 4"}}));
+    sim_->SetPistonPosition(300);
+    ModalDriver driver(
+        [](QWidget* w) {
+            if (auto* box = qobject_cast<CBigMsgBoxDlg*>(w)) box->FirstButton()->click();
+        },
+        28000);
+    ASSERT_TRUE(StartProgram());
+    PressKey(Qt::Key_F1);
+    ASSERT_TRUE(GuiWait([&] { return page_->Hosts().IsRecording(); }, 60000));
+    const int32_t startPos = sim_->Controller().pistonPos;
+    ASSERT_TRUE(GuiWait([&] { return page_->Intake().RecordedCount() > 20; }, 60000));
+    const std::string tempPath = page_->Hosts().GetSession()->GetTempFilePath();
+    const uint32_t length = static_cast<uint32_t>(tempPath.size());
+    ASSERT_TRUE(WriteAll(fd, &length, sizeof length) && WriteAll(fd, tempPath.data(), length));
+    uint32_t lastReport = 0;
+    GuiWait(
+        [&] {
+            const uint32_t now = platform::TimeMs();
+            if (now - lastReport < 5) return false;
+            lastReport = now;
+            Report r;
+            r.timeMs = now;
+            r.pistonPos = sim_->Controller().pistonPos;
+            r.startPos = startPos;
+            r.newestPosition = page_->Intake().LatestSample()[kSlotPosition];
+            r.recordedRows = page_->Intake().RecordedCount();
+            return !WriteAll(fd, &r, sizeof r);
+        },
+        120000);
+}
+
+// The parent: kills the child at a few moments of its scan.
+TEST(KillDuringScan, TheTempFileKeepsTheRunToAboutASecondBeforeTheKill) {
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        SCOPED_TRACE("kill " + std::to_string(attempt));
+        int fds[2];
+        ASSERT_EQ(pipe(fds), 0);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            close(fds[0]);
+            setenv(kReportFdVariable, std::to_string(fds[1]).c_str(), 1);
+            // The child runs its one test whatever shard or report file this
+            // process was given.
+            for (const char* name : {"GTEST_TOTAL_SHARDS", "GTEST_SHARD_INDEX", "GTEST_OUTPUT"}) unsetenv(name);
+            setenv("QT_QPA_PLATFORM", "offscreen", 1);
+            execl("/proc/self/exe", "test_app", "--gtest_filter=KillDuringScanChild.*", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(fds[1]);
+        uint32_t length = 0;
+        std::string tempPath;
+        bool started = ReadAll(fds[0], &length, sizeof length) && length < 4096;
+        if (started) {
+            tempPath.resize(length);
+            started = ReadAll(fds[0], tempPath.data(), length);
+        }
+        Report last;
+        uint32_t firstReport = 0;
+        const uint32_t killAfterMs = 2500 + 900 * static_cast<uint32_t>(attempt);
+        while (started) {
+            Report r;
+            if (!ReadAll(fds[0], &r, sizeof r)) break;
+            last = r;
+            if (firstReport == 0) firstReport = r.timeMs;
+            if (r.timeMs - firstReport >= killAfterMs) break;
+        }
+        kill(child, SIGKILL);
+        // Reports written before the kill that the pipe still holds.
+        for (Report r; ReadAll(fds[0], &r, sizeof r);) last = r;
+        int status = 0;
+        waitpid(child, &status, 0);
+        close(fds[0]);
+        ASSERT_TRUE(started) << "the child did not record";
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "child status " << status;
+
+        const std::vector<double> rows = TempRowPositions(tempPath);
+        ASSERT_FALSE(rows.empty()) << tempPath;
+        const double piston = (last.pistonPos - last.startPos) * 0.01;
+        ASSERT_LT(last.newestPosition, 10.0) << "the kill came after the first fraction boundary";
+        // At 1 mm/s a millimetre is a second of the run: the flush's second,
+        // its poll and a loaded machine's delay.
+        EXPECT_LE(last.newestPosition - rows.back(), 2.5)
+            << rows.size() << " rows kept, the last at " << rows.back() << " mm; the newest sample at "
+            << last.newestPosition << " mm, the piston at " << piston << " mm";
+    }
+}
