@@ -147,6 +147,9 @@ public:
     std::size_t GetSampleMemoryBytes() const { return m_nodes.MemoryBytes(); }
 
     int GetFractionAt(double x, bool byPosition) const;
+    // The sample number PlotChannel gives node 0 when not by position
+    // (sample numbers of a file with positions start at 1).
+    double PlotSampleBase() const;
     int CountSamplesBetween(double lo, double hi) const;
     double CountSamplesInSpan(double width, double position) const;
     int FindPeakInRange(double from, double to, double& peakPosition, bool bySampleIndex, bool channelA,

@@ -295,6 +295,8 @@ void DataSet::PlotOverlayChannel(SeriesTarget& graph, int channel, int series, b
     graph.SetSeriesData(x.data(), y.data(), static_cast<int>(n), series, kind, 1.0);
 }
 
+double DataSet::PlotSampleBase() const { return (m_timeBased || m_noPositions) ? m_xOffset : m_xOffset + 1.0; }
+
 void DataSet::PlotChannel(SeriesTarget& graph, int channel, bool byPosition, bool processed) const {
     const std::size_t n = m_nodes.size();
     // Filled once and handed on: no zero-fill first.
@@ -303,7 +305,7 @@ void DataSet::PlotChannel(SeriesTarget& graph, int channel, bool byPosition, boo
     y.reserve(n);
     const bool firstPosition = channel <= 2 || m_legacyDistanceAbs || m_singleOd || m_odSingleFluor ||
                                m_odDualFluor || m_singleFluor || m_dualFluor || m_dualOdSingleFluor;
-    const double indexBase = (m_timeBased || m_noPositions) ? m_xOffset : m_xOffset + 1.0;
+    const double indexBase = PlotSampleBase();
     int kind = 0;
     const SampleColumns::Reader rows = m_nodes.Read();
     for (std::size_t i = 0; i < n; ++i) {

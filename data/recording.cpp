@@ -545,6 +545,18 @@ std::string Recording::PlaceTempFileMarks(std::string_view text) {
     }
     const std::vector<TempFileRecord> before = rows;
     ShiftMarks(rows, shift, lowest, false);
+    // As a save does: the file begins at the first fraction boundary the run
+    // passed (the run end's own mark on the last row does not count). A
+    // meniscus start keeps its rows: its save re-bases their positions.
+    size_t firstKept = 0;
+    const bool meniscus = rest.find("Start mode: Meniscus sensing") != std::string::npos;
+    const bool boundary = rows.size() >= 2 && std::any_of(before.begin(), before.end() - 1,
+                                                          [](const TempFileRecord& r) { return r.mark >= 0; });
+    if (!meniscus && boundary &&
+        std::any_of(rows.begin(), rows.end(), [](const TempFileRecord& r) { return r.position > 0.0; })) {
+        const auto first = std::find_if(rows.begin(), rows.end(), [](const TempFileRecord& r) { return r.mark >= 0; });
+        if (first != rows.end()) firstKept = static_cast<size_t>(first - rows.begin());
+    }
 
     std::string out;
     out.reserve(rest.size() + 64);
@@ -552,6 +564,7 @@ std::string Recording::PlaceTempFileMarks(std::string_view text) {
     for (size_t i = 0; i < lines.size(); ++i) {
         while (next < rowLine.size() && rowLine[next] < i) ++next;
         const bool isRow = next < rowLine.size() && rowLine[next] == i;
+        if (isRow && next < firstKept) continue;
         if (!isRow || (rows[next].mark == before[next].mark &&
                        rows[next].fractionVolume == before[next].fractionVolume)) {
             out.append(lines[i]);

@@ -127,8 +127,9 @@ void CGraph::SetSeriesData(const double* x, const double* y, int count, int seri
     if (yFactor != 1.0) {
         for (double& v : s.y) v *= yFactor;
     }
-    if (s.marks.markHeight > 0 && m_mainWindow->GetXAxisType() == 1) {
-        for (double& v : s.x) v += s.marks.xOffset;
+    s.appliedXOffset = s.marks.markHeight > 0 && m_mainWindow->GetXAxisType() == 1 ? s.marks.xOffset : 0.0;
+    if (s.appliedXOffset != 0.0) {
+        for (double& v : s.x) v += s.appliedXOffset;
     }
     if (m_logScale) {
         // Four decades span the axis; values without a logarithm become NaN
@@ -356,7 +357,15 @@ void CGraph::SetEventMarks(int series, bool asFractionMarks, double markHeight, 
                            bool enabled, GraphHost* page) {
     if (!ValidSeries(series)) return;
     Lock lock(m_mutex);
-    m_series[series].marks = {enabled, asFractionMarks, markHeight, xOffset};
+    GraphSeries& s = m_series[series];
+    s.marks = {enabled, asFractionMarks, markHeight, xOffset};
+    // Data stored under another offset (the live run's, before a file took
+    // its place) moves to the new one: a mark stands where its row lies.
+    const double offset = markHeight > 0 && m_mainWindow && m_mainWindow->GetXAxisType() == 1 ? xOffset : 0.0;
+    if (s.HasArrays() && offset != s.appliedXOffset) {
+        for (double& v : s.x) v += offset - s.appliedXOffset;
+        s.appliedXOffset = offset;
+    }
     m_eventMarksOn = std::any_of(m_series.begin(), m_series.end(),
                                  [](const GraphSeries& s) { return s.marks.enabled; });
     if (m_eventMarksOn && page) m_eventMarkShift = -page->GetDeadVolumeDistance();
@@ -488,6 +497,11 @@ bool CGraph::UsesLeftAxis(int i) const {
 
 // ---------------------------------------------------------------- painting
 
+std::vector<CGraph::PaintedMark> CGraph::PaintedMarks() const {
+    Lock lock(m_mutex);
+    return m_paintedMarks;
+}
+
 void CGraph::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     Render(painter, width(), height());
@@ -504,6 +518,7 @@ void CGraph::Render(QPainter& painter, int width, int height) {
 
 void CGraph::PaintPlot(QPainter& painter, int W, int H) {
     AssignSeriesColors();
+    m_paintedMarks.clear();
     PaintState st;
     st.W = W;
     st.H = H;
@@ -658,6 +673,8 @@ void CGraph::PaintFractionMarks(QPainter& painter, PaintState& st, int i) {
     const AxisRange& r = UsesLeftAxis(i) ? st.y : st.yy;
     const int W = st.W, H = st.H;
     int prevY = 0;
+    QRect lastLabel;
+    bool haveLabel = false;
     for (int j = 0; j < s.count; ++j) {
         const double xv = s.x[j] * s.xScale, yv = s.y[j] * s.yScale;
         const double fx = (xv - st.x.min) / (st.x.max - st.x.min) * W;
@@ -706,10 +723,16 @@ void CGraph::PaintFractionMarks(QPainter& painter, PaintState& st, int i) {
             box.setLeft(box.left() - 4);
             st.m1Drawn = true;
         }
+        // Marks closer than a label's width keep their lines; a number that
+        // would lie over the one before it is left out.
+        if (!text.isEmpty() && haveLabel && box.intersects(lastLabel)) text.clear();
         if (!text.isEmpty()) {
             painter.setFont(st.labelFont);
             painter.drawText(box, align | Qt::AlignVCenter | Qt::TextSingleLine, text);
+            lastLabel = box;
+            haveLabel = true;
         }
+        m_paintedMarks.push_back({px, box, text});
         prevY = top;
     }
 }

@@ -3,6 +3,8 @@
 // axis, grid, fraction marks, cursor lines, the dead-volume line and the
 // align / zoom drag shapes. Reader threads hand it data through
 // SetSeriesData while the GUI thread paints.
+#include <QRect>
+#include <QString>
 #include <QWidget>
 
 #include <array>
@@ -18,7 +20,6 @@
 class GraphPrintHost;
 class QPainter;
 class QPen;
-class QRect;
 struct GraphPrintInfo;
 struct PrintFrame;
 
@@ -84,6 +85,14 @@ public:
     void ClearZoomRect();
     // Index of the series 0..7 drawn within 3 pixels of (x, y), else -1.
     int HitTestSeries(int x, int y);
+    // The fraction marks the last screen paint drew: the line's column, the
+    // label's box and text (empty when the mark carries none).
+    struct PaintedMark {
+        int x = 0;
+        QRect box;
+        QString text;
+    };
+    std::vector<PaintedMark> PaintedMarks() const;
 
     // Drawing control.
     void RedrawAll();
@@ -183,4 +192,5 @@ private:
     AxisRange m_yy{0.0, 5.0};
     std::array<GraphSeries, kSeriesCount> m_series;
     std::array<std::atomic<int>, kSeriesCount> m_kinds{};
+    std::vector<PaintedMark> m_paintedMarks;
 };

@@ -36,6 +36,7 @@ struct GraphSeries {
     double yScale = 1.0;
     int yPixelOffset = 0;
     SeriesEventMarks marks;
+    double appliedXOffset = 0.0;  // the marks' x offset the stored x values carry
 
     bool HasArrays() const { return !y.empty(); }
 };

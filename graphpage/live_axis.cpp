@@ -199,7 +199,12 @@ void LiveAxis::ShowEventMarks() {
 
 int LiveAxis::GetFractionNumberAt(int series, double x, bool fromOverlay) {
     if (m_p.run.FirstCompared() || fromOverlay) return -1;
-    if (const DataSet* opened = m_p.run.DataFile(0)) return opened->GetFractionAt(x, m_xAxisType == 1);
+    if (const DataSet* opened = m_p.run.DataFile(0)) {
+        // By sample number the plot counts from the file's first sample
+        // number; the file answers for its node index.
+        const bool byPosition = m_xAxisType == 1;
+        return opened->GetFractionAt(byPosition ? x : x - opened->PlotSampleBase(), byPosition);
+    }
 
     const uint32_t now = platform::TimeMs();
     const size_t size = m_p.intake.RunList().Size();

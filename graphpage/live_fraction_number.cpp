@@ -10,7 +10,9 @@ int LiveFractionNumberAt(const LiveFractionQuery& q, double x) {
 
     const int bias = q.startRecordingWhen == 1 || q.startRecordingWhen == 3 ? -1 : 0;
     const size_t n = list.size();
-    const double xq = n >= 2 ? x + q.deadVolumeDistance : x;
+    // Marks are drawn a dead volume before their samples on the position
+    // axis only; a sample number is looked up as it stands.
+    const double xq = n >= 2 && q.positionAxis ? x + q.deadVolumeDistance : x;
 
     int result = -1;
     if (q.hasSession && n < 2) {
@@ -36,15 +38,15 @@ int LiveFractionNumberAt(const LiveFractionQuery& q, double x) {
                     result = e == -4 ? -4 : counter;
                 }
             } else {
-                // The sample index stands for the position; the first mark is
-                // numbered bias.
+                // The sample index stands for the position; each mark keeps
+                // the number it has on the position axis.
                 if (e <= 0) continue;
+                ++counter;
                 const double d = std::fabs(double(i) - xq);
                 if (d < best) {
                     best = d;
                     result = counter;
                 }
-                ++counter;
             }
         }
     }
@@ -52,7 +54,8 @@ int LiveFractionNumberAt(const LiveFractionQuery& q, double x) {
     if (q.hasSession && q.hasRunParameters) {
         if (q.trackerFinished) {
             if (n == 0) return -1;
-            if (xq + 0.0001 >= list.back()[kSlotPosition]) return -3;
+            // Past the run's last position (a sample number is no position).
+            if (q.positionAxis && xq + 0.0001 >= list.back()[kSlotPosition]) return -3;
         }
         if (q.startDistance > 0.5 && q.startRecordingWhen == 2) result -= 1;
         if (q.eventMarkMode != 0 && result > q.manualFractionCount + q.numFractions) result = -3;

@@ -779,6 +779,13 @@ void ScanSetupPage::Store(const Checked& c) {
         SetField(kStop, c.total);
         m_status = platform::CFormat("Stop lengthened to %.2f mm: the last fraction is whole and reaches the collector.",
                                      c.total);
+        // The run goes further than the user typed: said before it starts.
+        m_context.messages.ShowMessage(
+            "Stop distance",
+            platform::CFormat("The stop distance was lengthened from %.2f mm to %.2f mm so that the last fraction is "
+                              "whole and reaches the collector.",
+                              c.stop, c.total),
+            MB_ICONINFORMATION);
     }
     if (header) {
         if (!m_detectorOnly) header->maxVolPerFraction = c.maxVolume;

@@ -28,7 +28,10 @@ TEST(LiveFractionNumber, NearestMarkOnEachAxis) {
     const Case cases[] = {
         {true, 0, 0.0, 5.2, 1},   {true, 0, 0.0, 14.0, 3},  {true, 1, 0.0, 10.0, 1},
         {true, 0, 0.0, 2.4, -4},  {true, 0, 3.0, 7.0, 2},   // x + dead volume = 10
-        {false, 0, 0.0, 5.0, 0},  {false, 0, 0.0, 16.0, 2}, {false, 3, 0.0, 9.0, 0},
+        // By sample number a mark keeps its position-axis number, and the
+        // dead volume (millimetres) is not added to a sample number.
+        {false, 0, 0.0, 5.0, 1},  {false, 0, 0.0, 16.0, 3}, {false, 3, 0.0, 9.0, 1},
+        {false, 0, 3.0, 5.0, 1},
     };
     for (const Case& c : cases) {
         LiveFractionQuery q;
@@ -63,6 +66,9 @@ TEST(LiveFractionNumber, RunParametersAdjustTheAnswer) {
 
     q.trackerFinished = true;
     EXPECT_EQ(LiveFractionNumberAt(q, 19.0), -3);  // at or past the last sample
+    q.positionAxis = false;
+    EXPECT_EQ(LiveFractionNumberAt(q, 15.0), 2) << "a sample number is no position past the run's end";
+    q.positionAxis = true;
     std::vector<SampleRecord> empty;
     q.runList = &empty;
     EXPECT_EQ(LiveFractionNumberAt(q, 1.0), -1);

@@ -1,0 +1,282 @@
+// A whole run of the shipped user on the GRAPH page as app/ builds it,
+// against the simulated station: the fraction marks are drawn and numbered
+// with their own numbers live, in a reopened file, by position and by sample
+// number.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "data/data_set.h"
+#include "graph/graph.h"
+#include "graphpage/graph_page_template.h"
+#include "graphpage/graph_page_window.h"
+#include "graphpage/live_axis.h"
+#include "graphpage/page_code.h"
+#include "graphpage/page_switcher.h"
+#include "graphpage/run_state.h"
+#include "graphpage/scan_control.h"
+#include "platform/file_system.h"
+#include "shell/filedata.h"
+#include "shell/nav_buttons.h"
+#include "tests/app/program_session.h"
+#include "shell/user_folders.h"
+#include "shell/temp_data_files.h"
+#include "platform/text_file.h"
+#include "instrument/acquisition_session.h"
+#include "graphpage/graph_page_hosts.h"
+#include "tests/support/scan_user.h"
+#include "tests/support/text_file_edit.h"
+#include "tests/support/ui_events.h"
+#include "workflow/scan_setup_dlg.h"
+#include "workflow/post_run_dlg.h"
+#include "graphpage/live_intake.h"
+
+namespace {
+
+using F = ScanSetupPage;
+
+class FractionMarksProgram : public ProgramSessionTest {
+protected:
+    void TearDown() override {
+        user_.reset();
+        ProgramSessionTest::TearDown();
+    }
+
+    void Connect(const std::string& saveName) {
+        user_ = std::make_unique<ScanUser>(folder_, saveName, 120000);
+        ASSERT_TRUE(StartProgram()) << ::testing::PrintToString(user_->boxes);
+    }
+
+    // A click on the menu bar's title, then on the item of the menu it opens.
+    void ClickMenu(const QString& title, int command) {
+        QMenuBar* bar = page_->PageWindow()->MenuBar();
+        ASSERT_NE(bar, nullptr);
+        QAction* top = nullptr;
+        for (QAction* a : bar->actions())
+            if (a->text().remove('&') == title) top = a;
+        ASSERT_NE(top, nullptr) << title.toStdString();
+        ui_events::Click(bar, bar->actionGeometry(top).center());
+        QMenu* menu = top->menu();
+        ASSERT_TRUE(GuiWait([&] { return menu->isVisible(); }, 5000));
+        QAction* item = nullptr;
+        for (QAction* a : menu->actions())
+            if (a->data().toInt() == command) item = a;
+        ASSERT_NE(item, nullptr);
+        ASSERT_TRUE(item->isEnabled()) << item->text().toStdString();
+        const QPoint at = menu->actionGeometry(item).center();
+        ui_events::Mouse(menu, QEvent::MouseMove, at);
+        ui_events::Click(menu, at);
+    }
+
+    // The numbers painted in order; a mark whose number would lie over the
+    // one before it may carry none, any other carries its own.
+    static void ExpectOwnNumbers(const std::vector<CGraph::PaintedMark>& marks, const std::vector<int>& own,
+                                 int width, bool mayCrowd, const char* view) {
+        SCOPED_TRACE(view);
+        ASSERT_EQ(marks.size(), own.size()) << Describe(marks);
+        int labelled = 0;
+        for (size_t k = 0; k < marks.size(); ++k) {
+            EXPECT_GE(marks[k].x, 0) << "mark " << k << " inside the plot: " << Describe(marks);
+            EXPECT_LE(marks[k].x, width) << "mark " << k << " inside the plot: " << Describe(marks);
+            if (marks[k].text.isEmpty()) {
+                EXPECT_TRUE(mayCrowd && k > 0 && std::abs(marks[k].x - marks[k - 1].x) < 13)
+                    << "mark " << k << " unnumbered: " << Describe(marks);
+                continue;
+            }
+            ++labelled;
+            EXPECT_EQ(marks[k].text.toStdString(), std::to_string(own[k])) << "mark " << k << ": " << Describe(marks);
+            if (k > 0 && !marks[k - 1].text.isEmpty())
+                EXPECT_FALSE(marks[k].box.intersects(marks[k - 1].box)) << "mark " << k << ": " << Describe(marks);
+        }
+        if (!mayCrowd) EXPECT_EQ(labelled, static_cast<int>(marks.size()));
+    }
+
+    std::vector<CGraph::PaintedMark> Marks() {
+        CGraph& graph = page_->Graph();
+        platform::PumpEvents(100);
+        graph.grab();
+        return graph.PaintedMarks();
+    }
+
+    static std::string Describe(const std::vector<CGraph::PaintedMark>& marks) {
+        std::string out;
+        for (const auto& m : marks)
+            out += std::to_string(m.x) + ":" + (m.text.isEmpty() ? "-" : m.text.toStdString()) + " ";
+        return out;
+    }
+
+    void Shot(const char* name) {
+        platform::PumpEvents(200);
+        page_->PageWindow()->grab().save(QString::fromStdString(platform::JoinPath(TEST_OUTPUT_DIR, name)));
+    }
+
+    static void TypeInto(QLineEdit* edit, const QString& text) {
+        ASSERT_TRUE(edit->isVisible() && edit->isEnabled());
+        edit->setFocus();
+        ui_events::KeyDown(edit, Qt::Key_End);
+        for (qsizetype i = edit->text().size(); i > 0; --i) ui_events::KeyDown(edit, Qt::Key_Backspace);
+        ui_events::Type(edit, text);
+        ASSERT_EQ(edit->text(), text);
+    }
+
+    std::unique_ptr<ScanUser> user_;
+};
+
+}  // namespace
+
+// The shipped user's 20 fractions over the full stroke (3.9 mm each): the
+// run ends, then the saved file is opened; by position and by sample number
+// every mark the graph draws carries the number its row has in the file.
+TEST_F(FractionMarksProgram, EveryMarkIsNumberedWithItsOwnNumber) {
+    ASSERT_NO_FATAL_FAILURE(
+        ReplaceInTextFile(GetUserSettingsPath(folder_, "Demo"), {{"scanspeed 1.0", "scanspeed 4.0"}}));
+    sim_->SetPistonPosition(300);
+    ASSERT_NO_FATAL_FAILURE(Connect("twenty.csv"));
+    RegisterProgramParts();  // the POST-RUN page too
+    page_->PageWindow()->resize(1280, 1024);
+    ASSERT_TRUE(OnModalPage<CScanSetupDlg3>(PAGE_SCAN_SETUP, [&](CScanSetupDlg3& page) {
+        ASSERT_TRUE(GuiWait([&] { return page.Slider() && page.Slider()->isVisible(); }, 5000));
+        TypeInto(page.Edit(F::kStop), "78");
+        TypeInto(page.Edit(F::kNumber), "20");
+        platform::PumpEvents(300);
+        EXPECT_EQ(page.Page().Text(F::kDistance), "3.90");
+        QPushButton* next = page.NavButtons() ? page.NavButtons()->Button(CNavButtons::kNext) : nullptr;
+        ASSERT_NE(next, nullptr);
+        ui_events::Click(next, next->rect().center());
+    }));
+    PressKey(Qt::Key_F1);
+    CPostRunDlg* post = nullptr;
+    ASSERT_TRUE(GuiWait(
+        [&] {
+            post = dynamic_cast<CPostRunDlg*>(page_->PageObject(PAGE_POST_RUN));
+            return post && post->isVisible();
+        },
+        120000))
+        << ::testing::PrintToString(user_->boxes);
+    const int width = page_->Graph().width();
+
+    // The run as it ended, by position: its marks numbered from the start's 0.
+    ASSERT_EQ(page_->Axis().XAxisType(), 1);
+    const std::vector<CGraph::PaintedMark> live = Marks();
+    ASSERT_GE(live.size(), 17u) << Describe(live);
+    std::vector<int> liveOwn(live.size());
+    for (size_t k = 0; k < live.size(); ++k) liveOwn[k] = static_cast<int>(k);
+    ExpectOwnNumbers(live, liveOwn, width, false, "live, by position");
+
+    // The temp file as the run left it (what Rescue Lost Data would find).
+    std::string tempBytes;
+    user_->atFileDialog = [&] {
+        if (!tempBytes.empty()) return;
+        if (auto session = page_->Hosts().GetSession()) {
+            EXPECT_TRUE(session->GetRecording().CopyTempFile(tempBytes));
+        }
+    };
+    QPushButton* yes = post->Button(CPostRunDlg::kIdSaveYes);
+    ASSERT_TRUE(yes && yes->isVisible() && yes->isEnabled());
+    ui_events::Click(yes, yes->rect().center());
+    ASSERT_EQ(user_->saveDialogs, 1);
+    const std::string savedPath = platform::JoinPath(folder_, "twenty.csv");
+    DataSet saved(savedPath);
+    ASSERT_TRUE(saved.m_loaded) << saved.GetReadMessage();
+    std::vector<int> fileOwn;
+    for (const DataSetNode& node : saved.Nodes())
+        if (node.fraction >= 0) fileOwn.push_back(node.fraction);
+    ASSERT_GE(fileOwn.size(), 19u);
+    for (size_t k = 0; k < live.size(); ++k) EXPECT_EQ(fileOwn[k], liveOwn[k]) << "the file numbers as the run did";
+
+    // The run's own temp file rescued begins where the save begins and has
+    // the save's rows, row for row.
+    ASSERT_FALSE(tempBytes.empty());
+    const std::string tempCopy = platform::JoinPath(GetTempFolder(folder_), "tempFileTwenty.csv");
+    ASSERT_TRUE(platform::AtomicReplace(tempCopy, tempBytes));
+    user_->fileNames = {tempCopy, "rescued.csv"};
+    ClickMenu("File", ID_FILE_RESCUE_LOST_DATA);
+    ASSERT_TRUE(GuiWait([&] { return user_->saveDialogs == 3 && !QApplication::activeModalWidget(); }, 30000));
+    DataSet rescued(platform::JoinPath(folder_, "rescued.csv"));
+    ASSERT_TRUE(rescued.m_loaded) << rescued.GetReadMessage();
+    const auto& a = saved.Nodes();
+    const auto& b = rescued.Nodes();
+    ASSERT_GT(a.size(), 50u);
+    ASSERT_GE(b.size(), a.size() - 2);
+    // Row for row up to the last boundary before the stop (the rows at the
+    // stop itself are the run end's).
+    size_t lastBoundary = 0;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (a[i].fraction >= 0) lastBoundary = i;
+    ASSERT_GT(lastBoundary, a.size() / 2);
+    for (size_t i = 0; i < lastBoundary; ++i) {
+        EXPECT_NEAR(b[i].sample[kSlotPosition], a[i].sample[kSlotPosition], 0.006) << "row " << i;
+        EXPECT_NEAR(b[i].sample[kSlotOdA], a[i].sample[kSlotOdA], 0.000001) << "row " << i;
+        EXPECT_EQ(b[i].fraction, a[i].fraction) << "row " << i;
+        if (HasFailure()) break;
+    }
+
+    // POST-RUN: not the last run, another identical one: the GRAPH page.
+    for (int id : {CPostRunDlg::kIdLastNo, CPostRunDlg::kIdAnotherYes}) {
+        QPushButton* button = post->Button(id);
+        ASSERT_TRUE(GuiWait([&] { return button->isVisible() && button->isEnabled(); }, 20000)) << id;
+        ui_events::Click(button, button->rect().center());
+    }
+    ASSERT_TRUE(GuiWait([&] { return page_->PageWindow()->isVisible() && !page_->Switcher().SwitchPending(); }, 30000));
+
+    // The saved file reopened: by position, then by sample number.
+    user_->fileNames = {savedPath};
+    ClickMenu("File", ID_FILE_OPEN_DATA_FILE);
+    ASSERT_TRUE(GuiWait([&] { return page_->Run().DataFile(0) != nullptr && !QApplication::activeModalWidget(); },
+                        30000));
+    ASSERT_EQ(page_->Axis().XAxisType(), 1);
+    Shot("fraction_marks_file.png");
+    ExpectOwnNumbers(Marks(), fileOwn, width, false, "file, by position");
+    auto* samples = page_->PageWindow()->ControlAs<QRadioButton>(1215);
+    ASSERT_TRUE(samples && samples->isVisible() && samples->isEnabled())
+        << (samples ? samples->isVisible() : -1) << (samples ? samples->isEnabled() : -1);
+    ui_events::Click(samples, samples->rect().center());
+    ASSERT_EQ(page_->Axis().XAxisType(), 0);
+    ExpectOwnNumbers(Marks(), fileOwn, width, true, "file, by sample number");
+    Shot("fraction_marks_file_samples.png");
+}
+
+// A stop that would end inside a fraction is lengthened so the last one is
+// whole: the user is told once, the page and the run keep the new stop.
+TEST_F(FractionMarksProgram, LengthenedStopIsTold) {
+    ASSERT_NO_FATAL_FAILURE(Connect("unused.csv"));
+    auto leave = [&](CScanSetupDlg3& page) {
+        QPushButton* next = page.NavButtons() ? page.NavButtons()->Button(CNavButtons::kNext) : nullptr;
+        ASSERT_TRUE(next && next->isVisible() && next->isEnabled());
+        ui_events::Click(next, next->rect().center());
+    };
+    ASSERT_TRUE(OnModalPage<CScanSetupDlg3>(PAGE_SCAN_SETUP, [&](CScanSetupDlg3& page) {
+        ASSERT_TRUE(GuiWait([&] { return page.Slider() && page.Slider()->isVisible(); }, 5000));
+        TypeInto(page.Edit(F::kStop), "60");
+        TypeInto(page.Edit(F::kDistance), "6");
+        platform::PumpEvents(300);
+        leave(page);
+    }));
+    // 60 mm less the tubing's 7.85 mm to the collector ends 4.15 mm into a
+    // tenth 6 mm fraction: nine whole ones and the tubing make 61.85 mm.
+    const std::string told =
+        "Stop distance: The stop distance was lengthened from 60.00 mm to 61.85 mm so that the last fraction is "
+        "whole and reaches the collector.";
+    EXPECT_EQ(user_->BoxesStartingWith("Stop distance: "), 1) << ::testing::PrintToString(user_->boxes);
+    EXPECT_EQ(user_->BoxesStartingWith(told), 1) << ::testing::PrintToString(user_->boxes);
+    ASSERT_TRUE(page_->Run().RunParameters());
+    EXPECT_NEAR(page_->Run().RunParameters()->total_distance, 61.847, 0.01);
+
+    // Back on the page: the lengthened stop shows; leaving again tells nothing.
+    ASSERT_TRUE(OnModalPage<CScanSetupDlg3>(PAGE_SCAN_SETUP, [&](CScanSetupDlg3& page) {
+        ASSERT_TRUE(GuiWait([&] { return page.Slider() && page.Slider()->isVisible(); }, 5000));
+        EXPECT_EQ(page.Page().Text(F::kStop), "61.85");
+        leave(page);
+    }));
+    EXPECT_EQ(user_->BoxesStartingWith("Stop distance: "), 1) << ::testing::PrintToString(user_->boxes);
+    for (const std::string& box : user_->boxes) EXPECT_EQ(box.find("Error"), std::string::npos) << box;
+}
