@@ -139,3 +139,50 @@ TEST_F(QuitSignal, TermWithABoxOpenClosesTheProgramWithoutAnotherQuestion) {
     }
     SetClosingOnSignal(false);
 }
+
+// SIGTERM while the first of two start-up boxes is open (the rotor table and
+// the LED table both missing): the box goes, the second one never shows,
+// and the program closes as its exit does.
+TEST_F(QuitSignal, TermWithTheFirstOfTwoBoxesOpenShowsNotTheSecond) {
+    for (const char* table : {"Text Files/rotors.txt", "Text Files/fluor_led_settings.txt"})
+        ASSERT_TRUE(platform::RemoveFile(platform::JoinPath(folder_, table)));
+    SetClosingOnSignal(false);
+    bool signalled = false;
+    std::vector<std::string> asked;  // boxes shown after the signal
+    ModalDriver driver(
+        [&](QWidget* w) {
+            auto* box = qobject_cast<CBigMsgBoxDlg*>(w);
+            if (!box) return;
+            if (signalled) {
+                asked.push_back(box->m_text);
+                return;  // left up: the close must not need it answered
+            }
+            if (box->m_text.find("rotors.txt") != std::string::npos) {
+                signalled = true;
+                continueAtConnect_.stop();
+                ASSERT_EQ(std::raise(SIGTERM), 0);
+            } else {
+                box->FirstButton()->click();
+            }
+        },
+        60000);
+    continueAtConnect_.start(50);
+    page_ = MakeGraphPage();
+    page_->SetReaderStopWaitMs(5000);
+    page_->SetComPorts(Com(station_sim::SimDevice::Controller), Com(station_sim::SimDevice::Detector));
+    SetAppMainWindow(page_.get());
+    const std::unique_ptr<platform::SignalBridge> bridge = BridgeQuitSignals();
+    ASSERT_TRUE(bridge->Installed());
+    page_->Window()->show();
+    ASSERT_TRUE(GuiWait([&] { return signalled; }, 60000)) << "no box for the missing rotor table";
+    EXPECT_TRUE(
+        GuiWait([&] { return !page_->Window()->isVisible() && !QApplication::activeModalWidget(); }, 30000))
+        << "the program did not close";
+    continueAtConnect_.stop();
+    EXPECT_TRUE(asked.empty()) << asked.front();
+    EXPECT_FALSE(page_->Hosts().HasSession());
+    EXPECT_TRUE(GuiWait([] { return LiveIntake::LiveThreadCount() == 0; }, 15000)) << "a reader still runs";
+    SetAppMainWindow(nullptr);
+    page_.reset();
+    SetClosingOnSignal(false);
+}

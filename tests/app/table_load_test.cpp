@@ -4,6 +4,7 @@
 // without the rotor table names the file; with the file put right the next
 // program start is quiet and scans.
 #include <QApplication>
+#include <QFileDialog>
 #include <memory>
 #include <optional>
 #include <string>
@@ -19,7 +20,8 @@ namespace {
 
 class TableLoad : public ProgramSessionTest {
 protected:
-    // Every box is answered with its first button and noted.
+    // Every box is answered with its first button and noted; file dialogs
+    // are cancelled.
     std::vector<std::string> boxes_;
     std::unique_ptr<ModalDriver> driver_;
 
@@ -28,6 +30,11 @@ protected:
         // Built once the application exists: its timer needs the event loop.
         driver_ = std::make_unique<ModalDriver>(
             [this](QWidget* w) {
+                if (auto* files = qobject_cast<QFileDialog*>(w)) {
+                    // The data file START asks for: the run stays in the TEMP folder.
+                    files->reject();
+                    return;
+                }
                 auto* box = qobject_cast<CBigMsgBoxDlg*>(w);
                 if (!box) return;
                 boxes_.push_back(box->m_text);
@@ -40,6 +47,16 @@ protected:
         ProgramSessionTest::TearDown();
     }
 
+    // Each start walks the USER and MODE pages again: the fixture leaves
+    // them once per program start. The user types the shipped user's name:
+    // a prefs.cfg that was not read names no last user.
+    bool StartAgain() {
+        userAtConnect_ = "Demo";
+        userPageLeft_ = false;
+        modePageLeft_ = false;
+        return StartProgram();
+    }
+
     int BoxesNaming(const std::string& file) const {
         int n = 0;
         for (const std::string& text : boxes_) n += text.find(file) != std::string::npos ? 1 : 0;
@@ -49,7 +66,7 @@ protected:
 
 }  // namespace
 
-TEST_F(TableLoad, DISABLED_AFileThatDoesNotLoadIsToldAtStartAndNamedWhenStartIsRefused) {
+TEST_F(TableLoad, AFileThatDoesNotLoadIsToldAtStartAndNamedWhenStartIsRefused) {
     struct Case {
         const char* name;
         const char* file;           // under the program folder
@@ -79,7 +96,7 @@ TEST_F(TableLoad, DISABLED_AFileThatDoesNotLoadIsToldAtStartAndNamedWhenStartIsR
         const std::string shortName = file.substr(file.rfind('/') + 1);  // the whole name without a folder
 
         boxes_.clear();
-        ASSERT_TRUE(StartProgram());
+        ASSERT_TRUE(StartAgain());
         EXPECT_GE(BoxesNaming(shortName), 1) << ::testing::PrintToString(boxes_);
 
         if (c.blocksScan) {
@@ -97,7 +114,7 @@ TEST_F(TableLoad, DISABLED_AFileThatDoesNotLoadIsToldAtStartAndNamedWhenStartIsR
         // Put right: the next start says nothing of it and a scan records.
         ASSERT_TRUE(platform::AtomicReplace(path, good));
         boxes_.clear();
-        ASSERT_TRUE(StartProgram());
+        ASSERT_TRUE(StartAgain());
         EXPECT_EQ(BoxesNaming(shortName), 0) << ::testing::PrintToString(boxes_);
         if (c.blocksScan) {
             PressKey(Qt::Key_F1);
