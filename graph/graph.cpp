@@ -723,6 +723,12 @@ void CGraph::PaintFractionMarks(QPainter& painter, PaintState& st, int i) {
             box.setLeft(box.left() - 4);
             st.m1Drawn = true;
         }
+        // A number that would stand off the plot's left edge goes to the
+        // line's right instead of being cut.
+        if (!text.isEmpty() && box.left() < 0) {
+            box.moveLeft(px + 1);
+            align = Qt::AlignLeft;
+        }
         // Marks closer than a label's width keep their lines; a number that
         // would lie over the one before it is left out.
         if (!text.isEmpty() && haveLabel && box.intersects(lastLabel)) text.clear();

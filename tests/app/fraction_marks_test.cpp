@@ -93,6 +93,8 @@ protected:
                 continue;
             }
             ++labelled;
+            EXPECT_GE(marks[k].box.left(), 0) << "number " << k << " whole: " << Describe(marks);
+            EXPECT_LE(marks[k].box.right(), width) << "number " << k << " whole: " << Describe(marks);
             EXPECT_EQ(marks[k].text.toStdString(), std::to_string(own[k])) << "mark " << k << ": " << Describe(marks);
             if (k > 0 && !marks[k - 1].text.isEmpty())
                 EXPECT_FALSE(marks[k].box.intersects(marks[k - 1].box)) << "mark " << k << ": " << Describe(marks);
