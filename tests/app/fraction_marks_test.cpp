@@ -121,14 +121,7 @@ protected:
         page_->PageWindow()->grab().save(QString::fromStdString(platform::JoinPath(TEST_OUTPUT_DIR, name)));
     }
 
-    static void TypeInto(QLineEdit* edit, const QString& text) {
-        ASSERT_TRUE(edit->isVisible() && edit->isEnabled());
-        edit->setFocus();
-        ui_events::KeyDown(edit, Qt::Key_End);
-        for (qsizetype i = edit->text().size(); i > 0; --i) ui_events::KeyDown(edit, Qt::Key_Backspace);
-        ui_events::Type(edit, text);
-        ASSERT_EQ(edit->text(), text);
-    }
+    static void TypeInto(QLineEdit* edit, const QString& text) { ASSERT_TRUE(ui_events::TypeInto(edit, text)); }
 
     std::unique_ptr<ScanUser> user_;
 };

@@ -76,14 +76,7 @@ protected:
     }
 
     // The user replaces an edit's text, key by key.
-    static void TypeInto(QLineEdit* edit, const QString& text) {
-        ASSERT_TRUE(edit->isVisible() && edit->isEnabled());
-        edit->setFocus();
-        ui_events::KeyDown(edit, Qt::Key_End);
-        for (qsizetype i = edit->text().size(); i > 0; --i) ui_events::KeyDown(edit, Qt::Key_Backspace);
-        ui_events::Type(edit, text);
-        ASSERT_EQ(edit->text(), text);
-    }
+    static void TypeInto(QLineEdit* edit, const QString& text) { ASSERT_TRUE(ui_events::TypeInto(edit, text)); }
 
     // A click on the page's navigation bar.
     static void ClickNav(CScanSetupDlg3& page, int id) {

@@ -3,6 +3,7 @@
 // would deliver it, for offscreen widget tests.
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QWidget>
 
@@ -44,6 +45,17 @@ inline void Type(QWidget* w, const QString& text) {
         KeyDown(w, ch.unicode(), QString(ch));
         KeyUp(w, ch.unicode(), QString(ch));
     }
+}
+
+// The user replaces a visible, enabled edit's text key by key; true when
+// the edit then holds it.
+inline bool TypeInto(QLineEdit* edit, const QString& text) {
+    if (!edit->isVisible() || !edit->isEnabled()) return false;
+    edit->setFocus();
+    KeyDown(edit, Qt::Key_End);
+    for (qsizetype i = edit->text().size(); i > 0; --i) KeyDown(edit, Qt::Key_Backspace);
+    Type(edit, text);
+    return edit->text() == text;
 }
 
 }  // namespace ui_events
