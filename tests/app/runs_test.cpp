@@ -156,13 +156,16 @@ TEST_F(ProgramRuns, ThreeScansThenCloseDuringTheFourth) {
 
     // 3: stopped early by STOP, saved.
     ASSERT_TRUE(StartScan()) << "a third run records";
-    // Once two fractions were marked and the rows the check needs came,
-    // whatever the detector's sample rate.
+    // Once mark 2 was given and the rows the check needs came, whatever the
+    // detector's sample rate. Counted by number, not by closed fractions:
+    // from this start mode the start boundary's mark is "0", and STOP's
+    // closing mark comes only after a tenth of a fraction's travel, so two
+    // closed fractions may leave the file with marks 0 and 1 alone.
     ASSERT_TRUE(GuiWait(
         [&] {
             auto session = page_->Hosts().GetSession();
             const instrument::FractionTracker* tracker = session ? session->GetFractionTracker() : nullptr;
-            return tracker && tracker->Sizes().size() >= 2 && page_->Intake().RecordedCount() > 8;
+            return tracker && tracker->GetFractionNumber() >= 2 && page_->Intake().RecordedCount() > 8;
         },
         30000));
     ClickStop();
