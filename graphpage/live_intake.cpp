@@ -36,6 +36,23 @@ std::atomic<int> g_liveThreads{0};
 // dead link does not spin a core.
 constexpr uint32_t kFailedReadSleepMs = 5;
 
+// A reader's read, from just before its last idleness check to the sample
+// handed on: counted so that going idle can wait for reads already begun.
+class ReadInProgress {
+public:
+    explicit ReadInProgress(std::atomic<int>& count) : m_count(&count) { ++count; }
+    ~ReadInProgress() { Release(); }
+    ReadInProgress(const ReadInProgress&) = delete;
+    ReadInProgress& operator=(const ReadInProgress&) = delete;
+    void Release() {
+        if (m_count) --*m_count;
+        m_count = nullptr;
+    }
+
+private:
+    std::atomic<int>* m_count;
+};
+
 uint32_t NowStamp() {
     const uint32_t now = platform::TimeMs();
     return now == 0 ? 1 : now;  // 0 means "no data yet"
@@ -92,6 +109,7 @@ struct LiveIntake::Shared final : instrument::SessionServices {
     std::atomic<bool> liveIntakeActive{false};
     std::atomic<bool> paused{false}, readersPaused{false}, displaySuspended{false}, quitting{false};
     std::atomic<bool> rowsHeld{false};
+    std::atomic<int> readsInProgress{0};
     std::atomic<bool> eventMarkPending{false}, startMarkWithoutPulse{false}, setupMenuRequest{false};
     std::atomic<bool> keepLastRunSample{false}, runEndPosted{false};
     std::atomic<bool> keepSession{false}, parkSession{false};
@@ -368,9 +386,13 @@ void LiveIntake::Shared::DeviceReader() {
         bool readFailed = false;
         // Taken before the lock: outside a run it is asked of the page.
         const std::shared_ptr<const RunSettings> run = current->RunSettingsNow();
+        // Counted before idleness is checked again: going idle either sees
+        // this read or this read sees the idleness.
+        ReadInProgress inRead(readsInProgress);
         {
             std::unique_lock<platform::TimedMutex> lock(current->SessionMutex(), std::defer_lock);
-            if (platform::TryLockFor(lock, std::chrono::milliseconds(kSessionLockWaitMs)) && !stopDevice) {
+            if (platform::TryLockFor(lock, std::chrono::milliseconds(kSessionLockWaitMs)) && !stopDevice &&
+                !(readersPaused || displaySuspended || rowsHeld)) {
                 const bool recording = current->IsRecording();
                 const int r = current->ReadNextSample(sample, *run, recording, detector != nullptr);
                 if (r == AcquisitionSession::kSampleOk) {
@@ -387,6 +409,7 @@ void LiveIntake::Shared::DeviceReader() {
         // Outside the session lock: the intake takes the run list's lock,
         // which ranks before the session's.
         if (append) AppendSample(sample, run->detectionMode);
+        inRead.Release();
         if (runEnd) {
             Tell([](auto& h) { h.PostRunEnd(); });
             platform::SleepMs(100);
@@ -446,6 +469,16 @@ void LiveIntake::Shared::DetectorReader() {
             if (!endPulse(true)) std::this_thread::yield();
             continue;
         }
+        // Idleness checked again, the read counted first: a read begun just
+        // as START idled the readers would set the run's position clock
+        // before the piston starts, or take the start mark before the
+        // recording runs and lose it. START waits for counted reads.
+        ReadInProgress inRead(readsInProgress);
+        if (readersPaused || displaySuspended || rowsHeld) {
+            inRead.Release();
+            lock.unlock();
+            continue;
+        }
         while (!detector->IsStreaming()) {
             if (detector->StartStreaming() || detector->IsStreaming()) break;
             if (stopDevice) {
@@ -493,6 +526,7 @@ void LiveIntake::Shared::DetectorReader() {
             if (total > 0 && marker->GetPosition() >= total) runEnd = !runEndPosted.exchange(true);
         }
         lock.unlock();
+        inRead.Release();
         if (runEnd) {
             Tell([](auto& h) { h.PostRunEnd(); });
             platform::SleepMs(100);
@@ -737,6 +771,10 @@ std::vector<int> LiveIntake::EventMarkIndices() const {
 void LiveIntake::SetPaused(bool paused) { m_shared->paused = paused; }
 bool LiveIntake::IsPaused() const { return m_shared->paused; }
 void LiveIntake::SetReadersPaused(bool paused) { m_shared->readersPaused = paused; }
+bool LiveIntake::WaitForReadsDone(uint32_t maxMs) {
+    Shared& s = *m_shared;
+    return WaitUntil([&s] { return s.readsInProgress == 0; }, maxMs);
+}
 void LiveIntake::SetDisplaySuspended(bool suspended) { m_shared->displaySuspended = suspended; }
 void LiveIntake::SetQuitting(bool quitting) { m_shared->quitting = quitting; }
 void LiveIntake::SetEventMarkPending() { m_shared->eventMarkPending = true; }

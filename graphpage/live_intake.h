@@ -129,6 +129,9 @@ public:
     void SetPaused(bool paused);
     bool IsPaused() const;
     void SetReadersPaused(bool paused);
+    // After SetReadersPaused(true): waits, at most maxMs, until reads begun
+    // before it have handed on their samples; false on time-out.
+    bool WaitForReadsDone(uint32_t maxMs);
     // The piston was halted: the readers take no more samples (a detector
     // sample's position is an estimate from time and speed, which would go
     // on past where the piston stopped). Until the next START or reader start.

@@ -258,12 +258,11 @@ void ScanControl::StartPulse() {
     if (PelkoDevice* detector = Detector()) detector->StartCollectorPulse(kCollectorPulseMs);
 }
 
-void ScanControl::SettleReaders(AcquisitionSession& session) {
+void ScanControl::SettleReaders() {
     // A reader that was inside a read when the readers went idle finishes
-    // it under the session lock and hands its sample on just after.
-    std::unique_lock<platform::TimedMutex> lock(session.SessionMutex(), std::defer_lock);
-    if (platform::TryLockForMs(lock, LiveIntake::kSessionLockWaitMs)) lock.unlock();
-    PumpFor(kReaderSettleMs);
+    // it and hands its sample on; START goes on once it did, so that no
+    // sample of before the piston's start (nor its mark) reaches the run.
+    m_host.Intake().WaitForReadsDone(kReaderSettleMs);
 }
 
 bool ScanControl::PressKeyOnce(uint8_t key) {
@@ -843,7 +842,7 @@ void ScanControl::OnStartStopScan() {
         // before it (the last settings-packet reading, taken where the piston
         // was before START) would sit at the top of the fresh run list.
         ReadersIdle idle(intake);
-        SettleReaders(*session);
+        SettleReaders();
         // REFRESH clears only with a detector; a run on the controller
         // alone must not keep the samples taken before START either.
         intake.ClearRunSampleList();
@@ -874,13 +873,16 @@ void ScanControl::OnStartStopScan() {
             AbortStart(false);
             return;
         }
+        // The first fraction begins here (the recording made a new tracker),
+        // counted before the readers run: the start mark they take at the
+        // first sample must find it counted, or the run's marks are
+        // numbered one short.
+        // From a slow start point the first boundary's own mark is the run's
+        // "0" mark, as the live marks number it; it is not counted ahead.
+        const int startMode = header->start_recording_when;
+        if (!meniscus && startMode != 1 && startMode != 3)
+            if (FractionTracker* tracker = session->GetFractionTracker()) tracker->CountFraction();
     }
-    // The first fraction begins here (the recording made a new tracker).
-    // From a slow start point the first boundary's own mark is the run's
-    // "0" mark, as the live marks number it; it is not counted ahead.
-    const int startMode = header->start_recording_when;
-    if (!meniscus && startMode != 1 && startMode != 3)
-        if (FractionTracker* tracker = session->GetFractionTracker()) tracker->CountFraction();
     m_tempFilePath = session->GetTempFilePath();
     m_runEnded = false;
     intake.ResetRunEnd();

@@ -64,7 +64,9 @@ public:
     static constexpr uint32_t kPauseSettingsWaitMs = 5000;
     static constexpr uint32_t kApproachSilenceMs = 3000;
     static constexpr uint32_t kDataPacketWaitMs = 300;
-    static constexpr uint32_t kReaderSettleMs = 20;
+    // A read already begun when START idles the readers: bounded, as a
+    // starved machine may take long.
+    static constexpr uint32_t kReaderSettleMs = 3000;
     static constexpr uint32_t kCollectorPulseMs = 260;
     static constexpr double kMaxPistonSpeed = 6.5;
     // A recording that gets no sample for this long is stopped with a message.
@@ -201,7 +203,7 @@ private:
     void Repaint();
     void StartPulse();
     bool PressKeyOnce(uint8_t key);
-    void SettleReaders(instrument::AcquisitionSession& session);
+    void SettleReaders();
     void AbortStart(bool backToUpperLimit);
     // STOP: no more rows, and the piston stops where it is.
     void HaltPistonNow();

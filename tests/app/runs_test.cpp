@@ -98,7 +98,8 @@ protected:
     // A saved run: positions rising from its start, the marks numbered in
     // order, each at a fraction boundary within three rows' travel.
     // stoppedEarly: STOP's closing pulse marks the last row wherever STOP came.
-    static void CheckSavedRun(const std::string& path, double minLastPosition, bool stoppedEarly = false) {
+    static void CheckSavedRun(const std::string& path, double minLastPosition, bool stoppedEarly = false,
+                              int minLastMark = 2, int* lastMarkOut = nullptr) {
         SCOPED_TRACE(path);
         DataSet data(path);
         ASSERT_GT(data.GetNodeCount(), 8) << data.GetReadMessage();
@@ -128,7 +129,8 @@ protected:
             // estimate between controller packets.
             EXPECT_NEAR(p, boundary, 3 * row + 0.15) << "mark " << lastMark << " lies at a fraction boundary";
         }
-        EXPECT_GE(lastMark, 2) << "the run's fraction marks";
+        EXPECT_GE(lastMark, minLastMark) << "the run's fraction marks";
+        if (lastMarkOut) *lastMarkOut = lastMark;
     }
 
     std::vector<std::string> boxes_;
@@ -167,7 +169,19 @@ TEST_F(ProgramRuns, ThreeScansThenCloseDuringTheFourth) {
         30000));
     ClickStop();
     ASSERT_TRUE(WaitForRunAnswered(3)) << ::testing::PrintToString(boxes_);
-    CheckSavedRun(platform::JoinPath(folder_, "run3.csv"), 2.0, true);
+    // From this start mode the start boundary's mark is "0": two marked
+    // fractions are marks 0 and 1. STOP's closing mark follows only when the
+    // piston went on more than a tenth of a fraction after the last mark, so
+    // the file holds mark 2 or not by when STOP came; whichever, it holds
+    // every mark the run gave.
+    int lastMark = 0;
+    CheckSavedRun(platform::JoinPath(folder_, "run3.csv"), 2.0, true, 1, &lastMark);
+    {
+        auto session = page_->Hosts().GetSession();
+        const instrument::FractionTracker* tracker = session ? session->GetFractionTracker() : nullptr;
+        ASSERT_NE(tracker, nullptr);
+        EXPECT_EQ(lastMark, tracker->GetFractionNumber()) << "every mark of the run is in its file";
+    }
     {
         DataSet early(platform::JoinPath(folder_, "run3.csv"));
         ASSERT_GT(early.GetNodeCount(), 0);
