@@ -17,6 +17,7 @@
 #include "shell/big_msg_box_dlg.h"
 #include "tests/app/program_session.h"
 #include "tests/support/modal_driver.h"
+#include "tests/support/temp_file_rows.h"
 #include "tests/support/text_file_edit.h"
 
 namespace {
@@ -31,25 +32,6 @@ struct Report {
     double newestPosition = 0;  // the newest sample the readers took, mm
     int32_t recordedRows = 0;
 };
-
-// The positions of a temp file's rows (count, count, position, ...).
-std::vector<double> TempRowPositions(const std::string& path) {
-    std::string text;
-    std::vector<double> positions;
-    if (!platform::ReadTextFile(path, text)) return positions;
-    std::istringstream lines(text);
-    std::string line;
-    while (std::getline(lines, line)) {
-        if (line.empty() || !std::isdigit(static_cast<unsigned char>(line[0]))) continue;
-        std::vector<std::string> fields;
-        std::istringstream cells(line);
-        std::string cell;
-        while (std::getline(cells, cell, ',')) fields.push_back(cell);
-        if (fields.size() < 5) continue;
-        positions.push_back(std::stod(fields[2]));
-    }
-    return positions;
-}
 
 bool ReadAll(int fd, void* data, size_t size) {
     auto* p = static_cast<char*>(data);
@@ -162,14 +144,14 @@ TEST(KillDuringScan, TheTempFileKeepsTheRunToAboutASecondBeforeTheKill) {
         ASSERT_TRUE(started) << "the child did not record";
         ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "child status " << status;
 
-        const std::vector<double> rows = TempRowPositions(tempPath);
+        const std::vector<TempRow> rows = TempRows(tempPath);
         ASSERT_FALSE(rows.empty()) << tempPath;
         const double piston = (last.pistonPos - last.startPos) * 0.01;
         ASSERT_LT(last.newestPosition, 10.0) << "the kill came after the first fraction boundary";
         // At 1 mm/s a millimetre is a second of the run: the flush's second,
         // its poll and a loaded machine's delay.
-        EXPECT_LE(last.newestPosition - rows.back(), 2.5)
-            << rows.size() << " rows kept, the last at " << rows.back() << " mm; the newest sample at "
+        EXPECT_LE(last.newestPosition - rows.back().position, 2.5)
+            << rows.size() << " rows kept, the last at " << rows.back().position << " mm; the newest sample at "
             << last.newestPosition << " mm, the piston at " << piston << " mm";
     }
 }
