@@ -45,6 +45,7 @@ void DataBundle::DestroyBox() { m_box.reset(); }
 
 void DataBundle::ClearAll() {
     DestroyBox();
+    m_readX.reset();
     for (int i = 0; i < kSlotCount; ++i) ClearSlot(i);
 }
 
@@ -74,8 +75,11 @@ void DataBundle::SetSlotColor(GraphColor color, int slot) {
     if (DataBundleSlot* s = Ensure(slot)) s->color = color;
 }
 
-void DataBundle::SetSlotName(const std::string& name, int slot) {
-    if (DataBundleSlot* s = Ensure(slot)) s->name = name;
+void DataBundle::SetSlotName(const std::string& name, int slot, size_t elidable) {
+    if (DataBundleSlot* s = Ensure(slot)) {
+        s->name = name;
+        s->elidable = std::min(elidable, name.size());
+    }
 }
 
 const DataBundleSlot* DataBundle::GetSlot(int slot) const {
@@ -216,13 +220,25 @@ void CDataBundleDlg::EndDrag() {
     update();
 }
 
+int CDataBundleDlg::TextRoom() const { return width() - 2 - StrokeLength() - StrokeLength() / 6; }
+
+QString CDataBundleDlg::SlotText(const DataBundleSlot& slot, const QFontMetrics& metrics) const {
+    const QString whole = QString::fromStdString(slot.name + DataBundle::BoxValueText(slot.name, slot.value));
+    const int room = TextRoom();
+    if (slot.elidable == 0 || metrics.horizontalAdvance(whole) <= room) return whole;
+    const QString rest =
+        QString::fromStdString(slot.name.substr(slot.elidable) + DataBundle::BoxValueText(slot.name, slot.value));
+    const QString name = QString::fromStdString(slot.name.substr(0, slot.elidable));
+    return metrics.elidedText(name, Qt::ElideMiddle, std::max(0, room - metrics.horizontalAdvance(rest))) + rest;
+}
+
 std::vector<QString> CDataBundleDlg::LineTexts() const {
     std::vector<QString> texts;
     if (!m_title.isEmpty()) texts.push_back(m_title);
+    const QFontMetrics metrics(LineFont());
     for (int i = 0; i < DataBundle::kSlotCount; ++i) {
         const DataBundleSlot* slot = m_bundle.GetSlot(i);
-        if (slot && slot->valid && !slot->name.empty())
-            texts.push_back(QString::fromStdString(slot->name + DataBundle::BoxValueText(slot->name, slot->value)));
+        if (slot && slot->valid && !slot->name.empty()) texts.push_back(SlotText(*slot, metrics));
     }
     return texts;
 }
@@ -233,18 +249,21 @@ QFont CDataBundleDlg::LineFont() const {
     // Lines are as many as the valid slots (a valid slot without a name
     // keeps its line empty), plus the title.
     const int lines = std::max(1, m_bundle.ValidSlotCount() + (m_title.isEmpty() ? 0 : 1));
-    const int room = width() - 2 - StrokeLength() - StrokeLength() / 6;
+    const int room = TextRoom();
     const int lineRoom = std::max(1, (height() - 2) / lines);
     const int fullLine = int(HeightRatio(m_bundle.Owner()) * 12 + 0.5);
     QFont f = SizedFont();
-    const std::vector<QString> texts = LineTexts();
     for (double points = f.pointSizeF(); points >= kMinPoints; points -= 0.25) {
         f.setPointSizeF(points);
         const QFontMetrics metrics(f);
         if (metrics.height() > std::min(lineRoom, fullLine + 2)) continue;
-        bool fits = true;
-        for (size_t i = 0; i < texts.size() && fits; ++i)
-            fits = metrics.horizontalAdvance(texts[i]) <= room;
+        // A file name is shortened rather than the font made smaller.
+        bool fits = m_title.isEmpty() || metrics.horizontalAdvance(m_title) <= room;
+        for (int i = 0; i < DataBundle::kSlotCount && fits; ++i) {
+            const DataBundleSlot* slot = m_bundle.GetSlot(i);
+            if (slot && slot->valid && !slot->name.empty())
+                fits = metrics.horizontalAdvance(SlotText(*slot, metrics)) <= room;
+        }
         if (fits) return f;
     }
     f.setPointSizeF(kMinPoints);
@@ -280,8 +299,7 @@ std::vector<QRect> CDataBundleDlg::TextRects() const {
     for (int i = 0; i < DataBundle::kSlotCount; ++i) {
         const DataBundleSlot* slot = m_bundle.GetSlot(i);
         if (!slot || !slot->valid) continue;
-        if (!slot->name.empty())
-            add(QString::fromStdString(slot->name + DataBundle::BoxValueText(slot->name, slot->value)));
+        if (!slot->name.empty()) add(SlotText(*slot, metrics));
         line.translate(0, line.height());
     }
     return rects;
@@ -312,7 +330,7 @@ void CDataBundleDlg::paintEvent(QPaintEvent*) {
 
 void CDataBundleDlg::PaintLine(const DataBundleSlot& slot, QPainter& painter, const QRect& line, int s, int g) {
     if (slot.name.empty()) return;
-    const QString text = QString::fromStdString(slot.name + DataBundle::BoxValueText(slot.name, slot.value));
+    const QString text = SlotText(slot, painter.fontMetrics());
     painter.drawText(line, Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, text);
     const QPen previous = painter.pen();
     painter.setPen(QPen(platform::ToQColor(slot.color), 1));

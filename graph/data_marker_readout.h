@@ -5,6 +5,7 @@
 // into a free column) and drawn as a legend block on a printout. Lines that
 // would not fit the box take a smaller font, so no text is cut off. GUI
 // thread only.
+#include <QFontMetrics>
 #include <QPoint>
 #include <QRect>
 #include <QSize>
@@ -13,6 +14,7 @@
 #include <array>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -45,6 +47,9 @@ struct DataBundleSlot {
     double value = 0.0;
     std::string name;    // shown directly before the value; carries its own ": "
     GraphColor color = 0;
+    // Leading bytes of the name that a narrow box may shorten in the
+    // middle (a file name); the rest of the line is always whole.
+    size_t elidable = 0;
 };
 
 class DataBundle {
@@ -62,7 +67,8 @@ public:
     void ClearSlot(int slot);
     void SetSlotValue(double value, int slot);
     void SetSlotColor(GraphColor color, int slot);
-    void SetSlotName(const std::string& name, int slot);
+    // elidable: leading bytes of name that the box may shorten (a file name).
+    void SetSlotName(const std::string& name, int slot, size_t elidable = 0);
     const DataBundleSlot* GetSlot(int slot) const;
     bool IsSlotValid(int slot) const;
     int ValidSlotCount() const;
@@ -72,6 +78,11 @@ public:
     void SetTitleOnly(const QString& title) { m_title = title; }
     const QString& Title() const { return m_title; }
     void SetLegendTitle(const QString& title) { m_legendTitle = title; }
+    // The X of the data row whose values the lines show (mm on the
+    // position axis, else sample number); none while the lines are empty.
+    // The title names this row rather than the marker's own x.
+    void SetReadX(std::optional<double> x) { m_readX = x; }
+    std::optional<double> ReadX() const { return m_readX; }
     void SetBoxTop(int y) { m_boxTop = y; }
     int BoxTop() const { return m_boxTop; }
     int BoxLeft() const { return m_boxLeft; }
@@ -110,6 +121,7 @@ private:
     std::array<std::timed_mutex, kSlotCount> m_slotLocks;
     QString m_title;
     QString m_legendTitle;
+    std::optional<double> m_readX;
     std::unique_ptr<CDataBundleDlg> m_box;
     int m_boxLeft = 0;
     int m_boxTop = 0;
@@ -137,6 +149,11 @@ protected:
 
 private:
     void PaintLine(const DataBundleSlot& slot, QPainter& painter, const QRect& line, int s, int g);
+    // Room for a line's text beside its stroke.
+    int TextRoom() const;
+    // A line as drawn with these metrics: its file name shortened in the
+    // middle when the whole line would not fit.
+    QString SlotText(const DataBundleSlot& slot, const QFontMetrics& metrics) const;
     QFont SizedFont() const;
     QRect FirstLineRect() const;
 

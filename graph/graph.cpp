@@ -769,15 +769,19 @@ void CGraph::PaintCursors(QPainter& painter, PaintState& st) {
         const QPen cursorPen = painter.pen();
         if (visible) painter.drawLine(px, 1, px, H - 1);
 
+        // The title names the row the readout's values come from.
+        const double t = markerPage && int(k) < markerPage->GetDataMarkerCount()
+                             ? markerPage->GetDataMarkerReadX(int(k)).value_or(v)
+                             : v;
         QString title;
         if (positionAxis) {
             title = timedRun ? QString::fromStdString(platform::CFormat(
-                                   "Cursor: %.3f ml", page.DistanceToVolume(v)))
-                             : QString::fromStdString(platform::CFormat("Cursor: %.2f mm", v));
+                                   "Cursor: %.3f ml", page.DistanceToVolume(t)))
+                             : QString::fromStdString(platform::CFormat("Cursor: %.2f mm", t));
         } else if (timedRun) {
-            title = "Cursor: " + page.FormatSampleTime(Trunc(v));
+            title = "Cursor: " + page.FormatSampleTime(Trunc(t));
         } else {
-            title = QString::fromStdString(platform::CFormat("Cursor: %.0f", v));
+            title = QString::fromStdString(platform::CFormat("Cursor: %.0f", t));
         }
         if (markerPage && int(k) < markerPage->GetDataMarkerCount()) {
             if (markerPage->IsDataMarkerMoving(int(k))) {

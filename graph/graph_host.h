@@ -3,6 +3,7 @@
 // the zero-calibration page for its own graph). Every query has a neutral
 // default so a small host overrides only what it has.
 #include <QString>
+#include <optional>
 
 #include "graph/graph_series.h"
 
@@ -55,6 +56,9 @@ public:
     virtual bool IsDataMarkerMoving(int marker) const { return false; }
     virtual int GetDataMarkerRow(int marker) const { return 0; }
     virtual void SetDataMarkerTitle(int marker, const QString& title) {}
+    // The X of the row whose values marker's readout shows; the title names
+    // it. None: the marker's own x.
+    virtual std::optional<double> GetDataMarkerReadX(int marker) const { return std::nullopt; }
 
     // Readouts of the active marker follow the series colours.
     virtual void SetActiveReadoutSlotColor(GraphColor color, int series) {}

@@ -325,12 +325,15 @@ void CGraph::PrintCursors(QPainter& painter, const PrintFrame& f, const GraphPri
             const int px = Dots(fx) + f.L;
             painter.drawLine(px, f.T, px, f.B);
         }
+        DataBundle* readout = host ? host->GetPrintedMarkerReadout(i) : nullptr;
+        // As on the screen: the legend names the row its values come from.
+        const double t = readout ? readout->ReadX().value_or(v) : v;
         if (info.xIsPosition) {
-            texts[i] = timed ? Fmt("Cursor: %.3f ml", page.DistanceToVolume(v)) : Fmt("Cursor: %.2f mm", v);
+            texts[i] = timed ? Fmt("Cursor: %.3f ml", page.DistanceToVolume(t)) : Fmt("Cursor: %.2f mm", t);
         } else {
-            texts[i] = timed ? "Cursor: " + page.FormatSampleTime(Dots(v)) : Fmt("Cursor: %.0f", v);
+            texts[i] = timed ? "Cursor: " + page.FormatSampleTime(Dots(t)) : Fmt("Cursor: %.0f", t);
         }
-        if (DataBundle* readout = host ? host->GetPrintedMarkerReadout(i) : nullptr) {
+        if (readout) {
             columns[i] = int((std::max(0, readout->Column()) * 0.27 + 0.1) * f.W);
             readout->SetLegendTitle(texts[i]);
         }

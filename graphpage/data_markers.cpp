@@ -467,19 +467,24 @@ void DataMarkers::RefillDisplayRings() {
 
 // ------------------------------------------------------------ readouts
 
-std::optional<SampleRecord> DataMarkers::CurrentSampleAt(double x) {
+std::optional<SampleRecord> DataMarkers::CurrentSampleAt(double x, double* rowX) {
     const bool byPosition = XAxisType() == 1;
     if (const DataSet* file = FileAt(0)) {
         if (!byPosition) {
             const double i = std::floor(x - file->GetXOffset() + 0.5);
             if (!(i >= 0) || i > double(file->GetNodeCount())) return std::nullopt;
             const SampleRef s = file->GetSampleAt(int(i));
-            return s ? std::optional<SampleRecord>(*s) : std::nullopt;
+            if (!s) return std::nullopt;
+            if (rowX) *rowX = i + file->GetXOffset();
+            return *s;
         }
         const NodeRef node = file->FindNodeAtPosition(x - file->GetXShift());
-        return node ? std::optional<SampleRecord>((*node).sample) : std::nullopt;
+        if (!node) return std::nullopt;
+        if (rowX) *rowX = (*node).sample[kSlotPosition] * file->GetXGain() + file->GetXShift();
+        return (*node).sample;
     }
     std::optional<SampleRecord> found;
+    double at = 0.0;
     const bool positionOnly = m_page.Run().HasEventMarkerData();
     m_page.Intake().RunList().ReadLocked([&](const RunSampleList& list) {
         if (list.Count() == 0) return;
@@ -487,11 +492,21 @@ std::optional<SampleRecord> DataMarkers::CurrentSampleAt(double x) {
             const double walk = std::floor(x + 0.5);
             const size_t i = walk <= 0 ? 0 : std::min(size_t(walk), list.Count() - 1);
             found = list.At(i);
+            at = double(i);
             return;
         }
         found = list.At(list.FindIndexAt(x, positionOnly));
+        // Of a row's two positions, the one the marker stands nearer.
+        const double p = (*found)[kSlotPosition], p2 = (*found)[kSlotPosition2];
+        at = positionOnly || std::fabs(x - p) <= std::fabs(x - p2) ? p : p2;
     });
+    if (found && rowX) *rowX = at;
     return found;
+}
+
+void DataMarkers::NoteReadX(DataBundle& readout, std::optional<double> x, bool& changed) {
+    if (readout.ReadX() != x) changed = true;
+    readout.SetReadX(x);
 }
 
 void DataMarkers::UpdateDataMarkerReadouts() {
@@ -513,22 +528,37 @@ void DataMarkers::UpdateDataMarkerReadouts() {
     for (int k = 0; k < 10; ++k) facts.seriesColors[size_t(k)] = m_page.Graph().GetSeriesColor(k);
     const DataSet* overlay = hosts.GetOverlayDataSet();
     const bool byPosition = XAxisType() == 1;
+    bool retitle = false;
     for (auto& m : m_markers) {
         if (!m->readout) continue;
-        std::optional<SampleRecord> current = CurrentSampleAt(m->x);
+        const std::optional<double> before = m->readout->ReadX();
+        double currentX = 0.0, overlayX = 0.0;
+        std::optional<SampleRecord> current = CurrentSampleAt(m->x, &currentX);
         std::optional<SampleRecord> overlaySample;
         if (overlay) {
             if (byPosition) {
-                if (const NodeRef node = overlay->FindNodeAtPosition(m->x - overlay->GetXShift()))
+                if (const NodeRef node = overlay->FindNodeAtPosition(m->x - overlay->GetXShift())) {
                     overlaySample = (*node).sample;
+                    overlayX = (*node).sample[kSlotPosition] * overlay->GetXGain() + overlay->GetXShift();
+                }
             } else {
                 const double i = std::floor(m->x - overlay->GetXOffset() + 0.5);
-                if (const SampleRef s = i >= 0 ? overlay->GetSampleAt(int(i)) : nullptr) overlaySample = *s;
+                if (const SampleRef s = i >= 0 ? overlay->GetSampleAt(int(i)) : nullptr) {
+                    overlaySample = *s;
+                    overlayX = i + overlay->GetXOffset();
+                }
             }
         }
         FillReadoutLines(*m->readout, current ? &*current : nullptr, overlaySample ? &*overlaySample : nullptr,
                          facts);
+        // The current row names the box; the overlay's when it alone is read.
+        m->readout->SetReadX(before);
+        NoteReadX(*m->readout,
+                  current ? std::optional<double>(currentX)
+                          : overlaySample ? std::optional<double>(overlayX) : std::nullopt,
+                  retitle);
     }
+    if (retitle) m_page.Graph().update();
     PlaceMarkerReadouts();
 }
 
@@ -541,12 +571,17 @@ void DataMarkers::UpdateCompareMarkerReadouts() {
     for (int t = 0; t < kTraceCount; ++t) shown[size_t(t)] = m_page.Prefs().ShowTrace(t);
     const bool byPosition = XAxisType() == 1;
     const DataMarker* main = GetActiveMarker();
+    bool retitle = false;
     for (auto& m : m_markers) {
         if (!m->readout) continue;
         DataBundle& readout = *m->readout;
         // The panel's Value column reads the main marker.
         const bool fillPanel = m.get() == main;
+        // The title names the row of the first line (each set reads its
+        // own row; with their offsets these may lie apart).
+        std::optional<double> readX;
         std::string lastName;
+        size_t lastNameBytes = 0;
         for (int j = 0; j < 4; ++j) {
             const DataSet* set = m_page.Run().DataFile(j + 1);
             if (!set) {
@@ -562,6 +597,10 @@ void DataMarkers::UpdateCompareMarkerReadouts() {
                 if (fillPanel) panel->SetRowValueG(j, 0.0);
                 continue;
             }
+            if (!readX) {
+                readX = byPosition ? (*node).sample[kSlotPosition] * set->GetXGain() + set->GetXShift()
+                                   : double(set->GetNodeIndex(node)) + std::trunc(set->GetXOffset());
+            }
             std::string name = set->GetFileTitle();
             if (const ExportFile* document = set->GetExportFile())
                 name = document->GetDataSetName(std::max(0, set->GetExportIndex()));
@@ -569,9 +608,13 @@ void DataMarkers::UpdateCompareMarkerReadouts() {
             const std::optional<CompareReadoutLine> line = MakeCompareReadoutLine(
                 name, set->GetDetectionMode(), set->HasFluorescence(), shown, (*node).sample, set->GetYOffset());
             // A set no rule reads keeps the name of the line before it.
-            if (line) lastName = line->name;
+            if (line) {
+                lastName = line->name;
+                lastNameBytes = name.size();
+            }
             const double value = line ? line->value : 0.0;
-            readout.SetSlotName(lastName, j);
+            // A long file name is shortened in the box, never the text.
+            readout.SetSlotName(lastName, j, lastNameBytes);
             readout.SetSlotValue(value, j);
             // Series j draws compared file j: the stroke ties the line to it.
             readout.SetSlotColor(m_page.Graph().GetSeriesColor(j), j);
@@ -581,7 +624,9 @@ void DataMarkers::UpdateCompareMarkerReadouts() {
             }
         }
         for (int j = 4; j < DataBundle::kSlotCount; ++j) readout.ClearSlot(j);
+        NoteReadX(readout, readX, retitle);
     }
+    if (retitle) m_page.Graph().update();
     PlaceMarkerReadouts();
 }
 

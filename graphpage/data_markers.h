@@ -142,8 +142,8 @@ public:
     // it paints; the boxes are windows of their own).
     void RequestReadoutUpdate();
     // The sample a marker at x reads (opened file or live run); nothing
-    // outside the data.
-    std::optional<SampleRecord> CurrentSampleAt(double x);
+    // outside the data. rowX, when given, gets that row's X on the axis.
+    std::optional<SampleRecord> CurrentSampleAt(double x, double* rowX = nullptr);
 
     // ---- what the plot control asks
     bool IsDataMarkerMoving(int marker) const;
@@ -178,6 +178,8 @@ private:
     void StepLiveByPosition(DataMarker& m, const RunSampleRef& start, bool left);
     void StepTimeAxis(DataMarker& m, bool left);
     void FinishStep();
+    // A readout now reads another row: the graph titles it anew.
+    void NoteReadX(DataBundle& readout, std::optional<double> x, bool& changed);
 
     CTarvolinDlg& m_page;
     std::vector<std::unique_ptr<DataMarker>> m_markers;

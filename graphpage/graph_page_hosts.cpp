@@ -379,6 +379,12 @@ int GraphPageHosts::GetDataMarkerRow(int marker) const {
     return markers ? markers->GetDataMarkerRow(marker) : 0;
 }
 
+std::optional<double> GraphPageHosts::GetDataMarkerReadX(int marker) const {
+    const DataMarkers* markers = m_page.MarkersIfAny();
+    const DataMarker* m = markers ? markers->Marker(marker) : nullptr;
+    return m && m->readout ? m->readout->ReadX() : std::nullopt;
+}
+
 void GraphPageHosts::SetDataMarkerTitle(int marker, const QString& title) {
     if (DataMarkers* markers = m_page.MarkersIfAny()) markers->SetDataMarkerTitle(marker, title);
 }

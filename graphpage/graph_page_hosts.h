@@ -148,6 +148,7 @@ public:
     bool IsDataMarkerMoving(int marker) const override;
     int GetDataMarkerRow(int marker) const override;
     void SetDataMarkerTitle(int marker, const QString& title) override;
+    std::optional<double> GetDataMarkerReadX(int marker) const override;
     void SetActiveReadoutSlotColor(GraphColor color, int series) override;
     void UpdateDataMarkerReadouts() override;
     void UpdateVisibleWindow() override;

@@ -131,7 +131,13 @@ bool GraphPageInput::OnKey(QWidget* target, QKeyEvent* key) {
 
     const bool recording = m_page.Hosts().IsRecording();
     // Function keys act on their first press only and never while a run
-    // records: F1 therefore never stops a recording run.
+    // records, with one exception: a time-based run has no piston to halt
+    // and nothing else stops it from the keyboard, so F1 stops it as STOP
+    // does. A position-based run is never stopped by F1.
+    if (!key->isAutoRepeat() && recording && k == Qt::Key_F1 && m_page.Hosts().IsTimeBasedRun()) {
+        m_page.Widgets().OnStartStopScan();
+        return true;
+    }
     if (!key->isAutoRepeat() && !recording) {
         switch (k) {
         case Qt::Key_F1: m_page.Widgets().OnStartStopScan(); return true;

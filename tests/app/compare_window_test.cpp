@@ -758,8 +758,15 @@ TEST_F(CompareWindowTest, MarkersReadEveryComparedFilesRowWithItsOffsets) {
             EXPECT_EQ(slot->name, f.name + ", Abs A: ");
             EXPECT_NEAR(slot->value, value, 1e-9);
             EXPECT_EQ(slot->color, compare->Graph().GetSeriesColor(f.file));
-            EXPECT_EQ(texts[size_t(f.file)].toStdString(),
-                      f.name + ", Abs A: " + platform::CFormat("%.3G", value));
+            // Drawn whole, or with the file name shortened in the middle
+            // where the box is too narrow for it.
+            const std::string tail = ", Abs A: " + platform::CFormat("%.3G", value);
+            const QString text = texts[size_t(f.file)];
+            if (text.toStdString() != f.name + tail) {
+                EXPECT_TRUE(text.endsWith(QString::fromStdString(tail)) && text.contains(QChar(0x2026)) &&
+                            text.startsWith(QString::fromStdString(f.name.substr(0, 3))))
+                    << text.toStdString();
+            }
             // The panel's Value column reads the main marker.
             if (marker.isMain)
                 EXPECT_EQ(view.OffsetsPanel()->GetRowValue(f.file), std::stod(platform::CFormat("%.6G", value)));
@@ -808,6 +815,106 @@ TEST_F(CompareWindowTest, MarkersReadEveryComparedFilesRowWithItsOffsets) {
                          std::to_string(screen.height()));
         EXPECT_TRUE(compare->Graph().TenthGrid()) << "ten grid divisions under the eleven position labels";
     }
+    EXPECT_TRUE(user_.boxes.empty()) << user_.boxes.front();
+}
+
+// A file with a long name among three compared: its readout lines keep the
+// box's text size and shorten the name in the middle, the rest of each line
+// whole.
+TEST_F(CompareWindowTest, ALongFileNameIsShortenedInTheReadoutsNotTheirText) {
+    ASSERT_TRUE(StartProgram());
+    const std::string longStem = "compare_run1_single_od_sucrose_10_to_50_percent_SW41_tube3_replicate_B";
+    const std::string longPath = platform::JoinPath(folder_, "Data/" + longStem + ".csv");
+    std::filesystem::rename(Copy(kRun1), longPath);
+    const std::vector<FixtureRow> rows1 = ReadFixtureRows(longPath);
+
+    // Two markers over the compared files; the boxes once they show three lines.
+    auto compareWithMarkers = [&](const std::vector<std::string>& paths) -> CTarvolinDlg* {
+        CTarvolinDlg* compare = Compare(paths);
+        if (!compare) return nullptr;
+        GraphPageWindow& window = *compare->PageWindow();
+        window.resize(QSize(1024, 768));
+        window.OnSize(FSDialog::kSizeMaximized, 1024, 768);
+        platform::PumpEvents(50);
+        ClickGraph(*compare, 0.27);
+        user_.onDialog.clear();
+        {
+            ModalDriver driver([](QWidget* w) {
+                if (auto* choice = qobject_cast<CAddRemoveCursorDlg*>(w)) choice->OnOK();
+            });
+            compare->Widgets().OnMenuCommand(ID_GRAPH_DATA_MARKERS);
+            platform::PumpEvents(50);
+        }
+        ClickGraph(*compare, 0.58);
+        platform::PumpEvents(100);
+        EXPECT_EQ(compare->Markers().Count(), 2);
+        EXPECT_TRUE(platform::PumpEvents(5000, [&] {
+            compare->Graph().grab();
+            for (int m = 0; m < compare->Markers().Count(); ++m) {
+                const DataBundle& r = *compare->Markers().Marker(m)->readout;
+                if (!r.Box() || !r.Box()->isVisible() || r.ValidSlotCount() != 3) return false;
+            }
+            return true;
+        }));
+        return compare;
+    };
+
+    // The size the lines take with short names.
+    std::vector<double> shortPoints;
+    {
+        CTarvolinDlg* compare = compareWithMarkers({Copy(kRun1), Copy(kRun2), Copy(kRun5)});
+        ASSERT_NE(compare, nullptr);
+        for (int m = 0; m < 2; ++m) shortPoints.push_back(compare->Markers().Marker(m)->readout->Box()->LineFont().pointSizeF());
+        compare->PageWindow()->close();
+        platform::PumpEvents(50);
+    }
+
+    CTarvolinDlg* compare = compareWithMarkers({longPath, Copy(kRun2), Copy(kRun5)});
+    ASSERT_NE(compare, nullptr);
+    ASSERT_EQ(compare->Markers().Count(), 2);
+    for (int m = 0; m < 2; ++m) {
+        SCOPED_TRACE("marker " + std::to_string(m));
+        const DataMarker& marker = *compare->Markers().Marker(m);
+        const DataBundle& readout = *marker.readout;
+        const CDataBundleDlg& box = *readout.Box();
+        // The data stay whole; only the box shortens what it draws.
+        const DataBundleSlot* first = readout.GetSlot(0);
+        ASSERT_TRUE(first && first->valid);
+        EXPECT_EQ(first->name, longStem + ", Abs A: ");
+        EXPECT_EQ(box.LineFont().pointSizeF(), shortPoints[size_t(m)]) << "the text keeps its size";
+        // The three lines (under the title, when the box has one).
+        std::vector<QString> texts = box.LineTexts();
+        ASSERT_GE(texts.size(), 3u);
+        const std::vector<QString> lines(texts.end() - 3, texts.end());
+        const QString line = lines[0];
+        const QString tail = QString::fromStdString(", Abs A: " + DataBundle::BoxValueText(first->name, first->value));
+        EXPECT_TRUE(line.endsWith(tail)) << line.toStdString();
+        EXPECT_TRUE(line.startsWith("compare_")) << line.toStdString();
+        EXPECT_TRUE(line.contains(QChar(0x2026))) << "shortened in the middle: " << line.toStdString();
+        EXPECT_LT(line.size(), QString::fromStdString(first->name).size());
+        // The other lines too: whole, or their names shortened; their values whole.
+        for (int j = 1; j < 3; ++j) {
+            const DataBundleSlot& slot = *readout.GetSlot(j);
+            const std::string whole = slot.name + DataBundle::BoxValueText(slot.name, slot.value);
+            if (lines[size_t(j)].toStdString() != whole)
+                EXPECT_TRUE(lines[size_t(j)].endsWith(QString::fromStdString(
+                                ", Abs A: " + DataBundle::BoxValueText(slot.name, slot.value))) &&
+                            lines[size_t(j)].contains(QChar(0x2026)))
+                    << lines[size_t(j)].toStdString();
+        }
+        // The window size's own text size (7, 6 or 5 points).
+        static constexpr double kPoints[3] = {7.0, 6.0, 5.0};
+        EXPECT_EQ(box.LineFont().pointSizeF(), kPoints[std::clamp(compare->Markers().ReadoutSizeIndex(), 0, 2)]);
+        // Every line fits beside its stroke.
+        const QFontMetrics fm(box.LineFont());
+        const int stroke = box.StrokeLength();
+        for (const QString& text : texts)
+            EXPECT_LE(fm.horizontalAdvance(text) + stroke + stroke / 6, box.width() - 2) << text.toStdString();
+        for (const QRect& r : box.TextRects()) EXPECT_GE(r.left(), 1) << "no line cut on the left";
+        // The long-named file's row under the marker.
+        EXPECT_NEAR(first->value, RowNear(rows1, marker.x).absorbance, 1e-9);
+    }
+    Shot(*compare->PageWindow(), "compare_three_files_long_name_markers_1024x768");
     EXPECT_TRUE(user_.boxes.empty()) << user_.boxes.front();
 }
 

@@ -12,6 +12,8 @@
 #include <QFontMetrics>
 #include <QLabel>
 #include <QPushButton>
+#include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -33,6 +35,7 @@
 #include "platform/file_system.h"
 #include "platform/modal.h"
 #include "platform/serial_ports_file.h"
+#include "platform/text_file.h"
 #include "shell/big_msg_box_dlg.h"
 #include "shell/window_sizer.h"
 #include "tests/support/current_folder.h"
@@ -43,6 +46,45 @@
 #include "tests/support/ui_events.h"
 
 using namespace platform;
+
+namespace {
+
+// A data file's rows as the file holds them: position and Abs A.
+struct FileRow {
+    double position = 0.0;
+    double absA = 0.0;
+};
+
+std::vector<FileRow> ReadFileRows(const std::string& path) {
+    std::vector<FileRow> rows;
+    std::string text;
+    EXPECT_TRUE(ReadFileBytes(path, text)) << path;
+    const size_t columns = text.find("Data Columns:");
+    EXPECT_NE(columns, std::string::npos) << path;
+    size_t at = text.find('\n', text.find('\n', columns) + 1) + 1;
+    while (at > 0 && at < text.size()) {
+        const size_t end = text.find('\n', at);
+        const std::string line = text.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        at = end == std::string::npos ? text.size() : end + 1;
+        double sampleA = 0, sourceA = 0, sampleB = 0, sourceB = 0;
+        FileRow row;
+        if (std::sscanf(line.c_str(), "%lf, %lf, %lf, %lf, %lf, %lf", &sampleA, &sourceA, &sampleB, &sourceB,
+                        &row.position, &row.absA) == 6)
+            rows.push_back(row);
+    }
+    return rows;
+}
+
+// The row a marker at x reads: the nearer of the two rows around it, the
+// later one when x lies halfway.
+const FileRow& RowAt(const std::vector<FileRow>& rows, double x) {
+    size_t best = 0;
+    for (size_t i = 1; i < rows.size(); ++i)
+        if (std::fabs(rows[i].position - x) <= std::fabs(rows[best].position - x)) best = i;
+    return rows[best];
+}
+
+}  // namespace
 
 TEST(MarkersScreenshot, FourMarkersWithTheirBoxesAtEverySize) {
     EnsureQtApp();
@@ -64,7 +106,10 @@ TEST(MarkersScreenshot, FourMarkersWithTheirBoxesAtEverySize) {
     ASSERT_TRUE(PumpEvents(10000, [&] { return page->Widgets().WindowSizer() && !QApplication::activeModalWidget(); }));
 
     // A file with positions, opened through File | Open.
-    ASSERT_TRUE(page->Viewer().OpenDataFile(JoinPath(FIXTURES_DIR, "data/layout01_distance_dual_od.csv")));
+    const std::string file = JoinPath(FIXTURES_DIR, "data/layout01_distance_dual_od.csv");
+    ASSERT_TRUE(page->Viewer().OpenDataFile(file));
+    const std::vector<FileRow> rows = ReadFileRows(file);
+    ASSERT_EQ(rows.size(), 4u);
     // The file opened with its mode's default traces; then four lines' worth.
     page->Prefs().ClearShowTraces();
     for (int t : {kTraceAbsA, kTraceSampleB, kTraceAbsB, kTraceRatio}) page->Prefs().SetShowTrace(size_t(t), true);
@@ -109,8 +154,10 @@ TEST(MarkersScreenshot, FourMarkersWithTheirBoxesAtEverySize) {
             const CDataBundleDlg* box = readout.Box();
             ASSERT_NE(box, nullptr);
             EXPECT_TRUE(box->isVisible());
-            EXPECT_TRUE(readout.Title().contains(QString::asprintf("%.2f", page->Markers().Marker(i)->x)))
-                << readout.Title().toStdString() << " for the marker at " << page->Markers().Marker(i)->x;
+            // The title names the row whose values the box shows.
+            const double x = page->Markers().Marker(i)->x;
+            EXPECT_EQ(readout.Title(), QString::asprintf("Cursor: %.2f mm", RowAt(rows, x).position))
+                << "for the marker at " << x;
             // Under its own column's point, 30 pixels below the graph, in
             // the markers' order (four markers take the four columns).
             const QRect g = graph.geometry();
@@ -164,6 +211,102 @@ TEST(MarkersScreenshot, FourMarkersWithTheirBoxesAtEverySize) {
     std::string all;
     for (const std::string& p : problems) all += p + "\n";
     EXPECT_TRUE(problems.empty()) << problems.size() << " problems:\n" << all;
+    window.hide();
+    SetSysfsRootForTest({});
+}
+
+// Markers put between the file's rows, by clicks and by the arrow keys:
+// each box's title names the row whose values its lines show.
+TEST(MarkersScreenshot, TheTitleNamesTheRowTheBoxReads) {
+    EnsureQtApp();
+    QApplication::setFont(DialogUnits().Font());
+    const std::string dir = TestScratchDir();
+    ASSERT_TRUE(CopyFile(JoinPath(RESOURCES_DIR, "prefs.cfg"), JoinPath(dir, "prefs.cfg"), true));
+    SetSerialConfigFolder(dir);
+    SetSysfsRootForTest(JoinPath(dir, "no-sysfs"));
+    RegisterProgramParts();
+    ScopedCurrentFolder in(dir);
+    ModalDriver driver([](QWidget* w) {
+        if (auto* box = qobject_cast<CBigMsgBoxDlg*>(w)) box->FirstButton()->click();
+        else if (auto* choice = qobject_cast<CAddRemoveCursorDlg*>(w)) choice->OnOK();
+        else w->close();
+    });
+    std::unique_ptr<CTarvolinDlg> page = MakeGraphPage();
+    GraphPageWindow& window = *page->PageWindow();
+    window.show();
+    ASSERT_TRUE(PumpEvents(10000, [&] { return page->Widgets().WindowSizer() && !QApplication::activeModalWidget(); }));
+    const std::string file = JoinPath(FIXTURES_DIR, "data/layout01_distance_dual_od.csv");
+    ASSERT_TRUE(page->Viewer().OpenDataFile(file));
+    const std::vector<FileRow> rows = ReadFileRows(file);
+    ASSERT_EQ(rows.size(), 4u);
+    page->Prefs().ClearShowTraces();
+    page->Prefs().SetShowTrace(size_t(kTraceAbsA), true);
+    ASSERT_EQ(page->Axis().XAxisType(), 1);
+
+    CGraph& graph = page->Graph();
+    // A click on the graph where the axis has this x.
+    auto clickAt = [&](double x) {
+        const LiveView& v = page->View();
+        ui_events::Click(&graph, QPoint(int((x - v.xMin) / (v.xMax - v.xMin) * graph.width() + 0.5), graph.height() / 2));
+    };
+    // Once the box shows the lines and the graph titled it: its title and
+    // its Abs A line both come from the row the marker reads.
+    auto check = [&](int i, const std::string& how) {
+        SCOPED_TRACE(how + ", marker " + std::to_string(i));
+        const DataMarker& marker = *page->Markers().Marker(i);
+        const DataBundle& readout = *marker.readout;
+        const FileRow& row = RowAt(rows, marker.x);
+        const QString title = QString::asprintf("Cursor: %.2f mm", row.position);
+        graph.grab();
+        EXPECT_TRUE(PumpEvents(5000, [&] {
+            graph.grab();
+            return readout.Box() && readout.Box()->isVisible() && readout.Title() == title &&
+                   !readout.Box()->LineTexts().empty() && readout.Box()->LineTexts().front() == title;
+        })) << readout.Title().toStdString() << " for the marker at " << marker.x << ", row at " << row.position;
+        const DataBundleSlot* line = readout.GetSlot(2);
+        ASSERT_TRUE(line && line->valid);
+        EXPECT_EQ(line->name, "Abs A: ");
+        EXPECT_DOUBLE_EQ(line->value, row.absA) << "the values are that row's";
+        ASSERT_NE(readout.Box(), nullptr);
+        const std::vector<QString> texts = readout.Box()->LineTexts();
+        ASSERT_FALSE(texts.empty());
+        EXPECT_EQ(texts.front().toStdString(), title.toStdString()) << "the box draws the title it holds";
+    };
+
+    // Between the first two rows, nearer the first; then nearer the second.
+    clickAt(10.09);
+    ASSERT_EQ(page->Markers().Count(), 1);
+    EXPECT_GT(std::fabs(page->Markers().Marker(0)->x - 10.0), 0.03) << "the click put the marker between rows";
+    check(0, "clicked at 10.09");
+    clickAt(10.20);
+    EXPECT_GT(std::fabs(page->Markers().Marker(0)->x - 10.25), 0.02);
+    check(0, "clicked at 10.20");
+
+    // A second marker between the last two rows.
+    page->Widgets().OnMenuCommand(ID_GRAPH_DATA_MARKERS);
+    clickAt(10.56);
+    ASSERT_EQ(page->Markers().Count(), 2);
+    for (int i = 0; i < 2; ++i) check(i, "two markers");
+    const std::string shots = JoinPath(TEST_OUTPUT_DIR, "markers");
+    MakeFolders(shots);
+    ASSERT_TRUE(window.grab().save(QString::fromStdString(JoinPath(shots, "graph_two_markers_row_titles.png"))));
+
+    // The arrow keys, typed to the control with the focus, step the main
+    // marker from row to row.
+    auto typeArrow = [&](Qt::Key key) {
+        window.activateWindow();
+        QWidget* focus = QApplication::focusWidget();
+        if (!focus || !(focus == &window || window.isAncestorOf(focus))) focus = &window;
+        ui_events::KeyDown(focus, key);
+        ui_events::KeyUp(focus, key);
+        PumpEvents(20);
+    };
+    const int main = page->Markers().ActiveIndex();
+    typeArrow(Qt::Key_Right);
+    check(main, "Right arrow");
+    typeArrow(Qt::Key_Left);
+    typeArrow(Qt::Key_Left);
+    check(main, "Left arrow twice");
     window.hide();
     SetSysfsRootForTest({});
 }

@@ -211,7 +211,7 @@ protected:
         QApplication::sendEvent(page_->Window(), &press);
     }
 
-    // STOP SCAN: the START/STOP button (F1 starts a run, never stops one).
+    // STOP SCAN: the START/STOP button (F1 never stops a position-based run).
     void ClickStop() {
         if (auto* button = page_->PageWindow()->ControlAs<QPushButton>(kIdStartButton)) button->click();
     }

@@ -1,10 +1,12 @@
 // A time-based run: the station's detector alone, no controller. START
-// records at once (no piston to drive), STOP SCAN can be clicked while it
-// records (F1 there does nothing), and once the run has ended and been saved
-// START starts the next.
+// records at once (no piston to drive), F1 (first press) or a click on STOP
+// SCAN stops it while it records, and once the run has ended and been saved
+// F1 starts the next.
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QKeyEvent>
+#include <QPointer>
 #include <QPushButton>
 #include <string>
 #include <vector>
@@ -42,10 +44,26 @@ protected:
 
     QPushButton* StartStop() { return page_->PageWindow()->ControlAs<QPushButton>(kIdStartButton); }
 
-    // One run: F1 starts it, a click on STOP SCAN ends it once it recorded
-    // some rows (F1 meanwhile leaves it recording), and the run is saved as
-    // the POST-RUN question asks.
-    void RecordAndStop(const std::string& name) {
+    // A key as the user types it: to the control that has the focus on the page.
+    void TypeKey(Qt::Key key) {
+        QWidget* window = page_->PageWindow();
+        window->activateWindow();
+        ASSERT_TRUE(GuiWait(
+            [&] {
+                QWidget* focus = QApplication::focusWidget();
+                return focus && (focus == window || window->isAncestorOf(focus)) && focus->isVisible() &&
+                       focus->isEnabled();
+            },
+            10000))
+            << "the page has the focus";
+        QPointer<QWidget> focus = QApplication::focusWidget();
+        ui_events::KeyDown(focus, key);
+        if (focus) ui_events::KeyUp(focus, key);
+    }
+
+    // One run: F1 starts it; once it recorded some rows it is stopped by F1
+    // or by a click on STOP SCAN, and saved as the POST-RUN question asks.
+    void RecordAndStop(const std::string& name, bool stopWithF1) {
         SCOPED_TRACE(name);
         user_ = std::make_unique<ScanUser>(folder_, name, 120000);
         QPushButton* button = StartStop();
@@ -53,23 +71,27 @@ protected:
         ASSERT_TRUE(GuiWait([&] { return button->isVisible() && button->isEnabled() && !page_->Scan().IsBusy(); },
                             30000))
             << "START is there for the run";
-        PressKey(Qt::Key_F1);
+        ASSERT_NO_FATAL_FAILURE(TypeKey(Qt::Key_F1));
         ASSERT_TRUE(GuiWait([&] { return page_->Hosts().IsRecording() && page_->Intake().RecordedCount() > 10; },
                             30000))
             << ::testing::PrintToString(user_->boxes);
         EXPECT_EQ(button->text(), "STOP SCAN, GO TO UPPER LIMIT");
-        // F1 starts a run but never stops one: the run goes on recording.
-        const int before = page_->Intake().RecordedCount();
-        PressKey(Qt::Key_F1);
-        ASSERT_TRUE(GuiWait([&] { return page_->Intake().RecordedCount() > before + 5; }, 30000));
-        EXPECT_TRUE(page_->Hosts().IsRecording()) << "F1 stopped the run";
-        EXPECT_FALSE(page_->Scan().IsRunEnded());
-        EXPECT_EQ(button->text(), "STOP SCAN, GO TO UPPER LIMIT");
         ASSERT_TRUE(button->isVisible());
         ASSERT_TRUE(button->isEnabled()) << "STOP can be clicked while the run records";
-        ui_events::Click(button, button->rect().center());
+        if (stopWithF1) {
+            // A held key's repeats do not stop it: only a first press does.
+            const int before = page_->Intake().RecordedCount();
+            QKeyEvent repeat(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier, QString(), true);
+            QApplication::sendEvent(QApplication::focusWidget(), &repeat);
+            ASSERT_TRUE(GuiWait([&] { return page_->Intake().RecordedCount() > before + 5; }, 30000));
+            EXPECT_TRUE(page_->Hosts().IsRecording()) << "an auto-repeat stopped the run";
+            ASSERT_NO_FATAL_FAILURE(TypeKey(Qt::Key_F1));
+        } else {
+            ui_events::Click(button, button->rect().center());
+        }
         ASSERT_TRUE(GuiWait([&] { return user_->saveDialogs == 1 && !QApplication::activeModalWidget(); }, 60000))
             << ::testing::PrintToString(user_->boxes);
+        EXPECT_FALSE(page_->Hosts().IsRecording());
         EXPECT_TRUE(page_->Scan().IsRunEnded());
         for (const std::string& box : user_->boxes) EXPECT_EQ(box.find("Error"), std::string::npos) << box;
     }
@@ -85,8 +107,9 @@ TEST_F(TimeBasedRun, StopIsClickableAndTheNextRunStarts) {
     ASSERT_TRUE(StartDetectorOnly()) << ::testing::PrintToString(user_->boxes);
     ASSERT_TRUE(page_->Run().TimeBased());
 
-    ASSERT_NO_FATAL_FAILURE(RecordAndStop("timed1.csv"));
-    ASSERT_NO_FATAL_FAILURE(RecordAndStop("timed2.csv"));
+    // The first run stopped from the keyboard, the second with the button.
+    ASSERT_NO_FATAL_FAILURE(RecordAndStop("timed1.csv", true));
+    ASSERT_NO_FATAL_FAILURE(RecordAndStop("timed2.csv", false));
     EXPECT_TRUE(StartStop()->isEnabled()) << "and START for a third";
     EXPECT_EQ(StartStop()->text(), "START SCAN (F1)");
     for (const char* name : {"timed1.csv", "timed2.csv"}) {
