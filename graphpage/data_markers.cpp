@@ -577,8 +577,8 @@ void DataMarkers::UpdateCompareMarkerReadouts() {
         DataBundle& readout = *m->readout;
         // The panel's Value column reads the main marker.
         const bool fillPanel = m.get() == main;
-        // The title names the row of the first line (each set reads its
-        // own row; with their offsets these may lie apart).
+        // The printed legend's title names the row of the first line (each
+        // set reads its own row; with their offsets these may lie apart).
         std::optional<double> readX;
         std::string lastName;
         size_t lastNameBytes = 0;
