@@ -13,8 +13,9 @@
 #include <vector>
 
 #include "data/em1_settings.h"
+#include "data/export_content.h"
+#include "data/export_layout.h"
 #include "data/export_file_format.h"
-#include "data/led_timing_settings.h"
 
 struct DataSetNode;
 
@@ -28,75 +29,6 @@ struct ExportCollectionParameters {
     int sensitivity = 0;
     double wavelengthA = 0.0;
     double wavelengthB = 0.0;
-};
-
-struct ExportFileSet {
-    std::optional<std::string> name;
-    int sampleOffset = 0;
-    double yOffset = 0.0;
-    // Gains of 1 unless the file gives others: a file without axis rows must
-    // not collapse its data sets.
-    double xGain = 1.0;
-    double yGain = 1.0;
-    int rowCount = 0;
-    int sensitivity = 0;
-    int sampleInterval = 0;
-    int led1OnTime = 0;
-    int led2OnTime = 0;
-    std::unique_ptr<LedTimingSettings> timing;  // Nivora documents
-    std::string dutyCycle;                      // at most 255 characters
-    std::string runDate;                        // at most 255 characters
-    double samplesPerMm = 0.0;
-    double scanSpeed = 0.0;
-    double scanDistance = 0.0;
-    double startDistance = 0.0;
-    double pistonSpeed = 0.0;
-    double distancePerFraction = 0.0;
-    double samplesPerSecond = 0.0;
-    int numberOfFractions = 0;
-    int typeOfStart = 0;
-    double wavelengthA = 0.0;
-    double wavelengthB = 0.0;
-    double excitationA = 0.0;
-    double excitationB = 0.0;
-    double exFilterA[2] = {0.0, 0.0};
-    double exFilterB[2] = {0.0, 0.0};
-    double emFilterA[2] = {0.0, 0.0};
-    double emFilterB[2] = {0.0, 0.0};
-    double runTimeMinutes = 0.0;
-    double flowRate = 0.0;
-    double volumePerFraction = 0.0;
-    double tubingLength = 0.0;
-    double totalDeadVolume = 0.0;
-    double sampleVolume = 0.0;
-    double runTemperature = 0.0;
-    std::optional<std::string> columnSize;  // at most 63 characters
-    std::optional<std::string> columnMatrix;
-    std::optional<std::string> eluant;
-};
-
-struct SulvenarRow {
-    double distance = 0.0;
-    std::array<double, 4> values{};
-};
-struct TarvolinRow {
-    double distanceA = 0.0;
-    std::array<double, 4> valuesA{};
-    double distanceB = 0.0;
-    std::array<double, 4> valuesB{};
-};
-struct MorvestaRow {
-    int sampleNumber = 0;
-    std::array<double, 4> values{};
-};
-struct NivoraRow {
-    double x = 0.0;  // mm; time x 0.2 in a time-based document
-    std::array<double, 4> absA{};
-    std::array<double, 4> absB{};
-    std::array<double, 4> fluor1{};
-    std::array<double, 4> fluor2{};
-    double time = 0.0;
-    double volume = 0.0;
 };
 
 class ExportFile {
@@ -116,19 +48,19 @@ public:
     int GetFormat() const { return m_format; }
     const std::string& GetFilePath() const { return m_path; }
     std::string GetDataSetName(int i) const;
-    int GetDataSetCount() const { return m_count; }
+    int GetDataSetCount() const { return m_doc.count; }
     int GetRowCount(int i) const;
     int GetSampleOffset(int i) const;
-    int GetDetectionMode() const { return m_detectionMode; }
-    bool IsTimeBased() const { return m_timeBased; }
+    int GetDetectionMode() const { return m_doc.detectionMode; }
+    bool IsTimeBased() const { return m_doc.timeBased; }
     double GetXGain(int i) const;
     double GetYGain(int i) const;
     double GetYOffset(int i) const;
-    bool HasSulvenarRows() const { return !m_sulvenarRows.empty(); }
-    bool HasTarvolinRows() const { return !m_tarvolinRows.empty(); }
-    bool HasMorvestaRows() const { return !m_morvestaRows.empty(); }
-    bool HasNivoraRows() const { return !m_nivoraRows.empty(); }
-    const ExportFileSet& GetSet(int i) const { return m_sets[static_cast<std::size_t>(i < 0 || i > 3 ? 0 : i)]; }
+    bool HasSulvenarRows() const { return !m_doc.sulvenarRows.empty(); }
+    bool HasTarvolinRows() const { return !m_doc.tarvolinRows.empty(); }
+    bool HasMorvestaRows() const { return !m_doc.morvestaRows.empty(); }
+    bool HasNivoraRows() const { return !m_doc.nivoraRows.empty(); }
+    const ExportFileSet& GetSet(int i) const { return m_doc.sets[static_cast<std::size_t>(i < 0 || i > 3 ? 0 : i)]; }
 
     // Changes that rewrite the file. Each returns the write's result (false
     // too when nothing was written because updates are suspended).
@@ -161,27 +93,11 @@ public:
     int ParseExportedNames(std::string_view text);
 
 private:
-    bool ReadTarvolinHeader();
-    bool ReadNivoraHeader();
-    bool ReadMorvestaHeader();
-    bool ReadSulvenarHeader();
+    // Reads the document in its form through the export table.
+    bool ReadDocument(ExportForm form);
     bool ReadCommonStart(bool createTiming);
-    void ReadAxisRows();
-    // One labelled row into a field of every data set; false when absent.
-    bool ReadInts(std::string_view label, int ExportFileSet::*field);
-    bool ReadDoubles(std::string_view label, double ExportFileSet::*field);
-    bool ReadTexts(std::string_view label, std::string ExportFileSet::*field);
-    template <typename F>
-    void ForEachSet(F&& f) {
-        for (std::size_t k = 0; k < m_sets.size(); ++k) f(m_sets[k], k);
-    }
-    bool ReadIntRow(std::string_view label, std::array<int, 4>& out) const;
-    bool ReadDoubleRow(std::string_view label, std::array<double, 4>& out) const;
-    bool ReadTextRow(std::string_view label, std::array<std::string, 4>& out, std::size_t maxChars) const;
     void ReadSampleOffsets();
     void ReadWavelengthMode(bool nivora);
-    void ReadFluorescenceRows();
-    void ReadFplcRows();
     bool ReadTarvolinRows();
     bool ReadNivoraRows();
     bool ReadMorvestaRows();
@@ -191,11 +107,6 @@ private:
     void NoteUnreadableRow(std::string_view line);
     void FinishReadMessage();
     bool ApplyChange();
-    std::string RenderSulvenar() const;
-    std::string RenderTarvolin() const;
-    std::string RenderMorvesta() const;
-    std::string RenderNivora() const;
-    std::string RenderSkeleton(const char* banner, const char* namesLabel) const;
 
     static std::function<void(const std::string&)>& WriteFailureNotifier();
 
@@ -205,18 +116,11 @@ private:
     std::vector<std::string_view> m_lines;  // the file's lines while reading
     std::size_t m_cursor = 0;               // next line of the sequential reads
     bool m_readResult = false;
-    bool m_timeBased = false;
     bool m_suspended = false;
     bool m_writingEnabled = true;
-    int m_detectionMode = 0;
-    int m_count = 0;
     std::string m_writeError;
     int m_unreadableRows = 0;
     std::string m_firstUnreadableRow;
     std::string m_readMessage;
-    std::array<ExportFileSet, 4> m_sets;
-    std::vector<SulvenarRow> m_sulvenarRows;
-    std::vector<TarvolinRow> m_tarvolinRows;
-    std::vector<MorvestaRow> m_morvestaRows;
-    std::vector<NivoraRow> m_nivoraRows;
+    ExportContent m_doc;
 };

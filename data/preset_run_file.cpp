@@ -8,10 +8,12 @@
 #include "data/cal_solution.h"
 #include "data/checked_settings.h"
 #include "data/fluor_led_settings.h"
+#include "data/preset_keys.h"
 #include "data/run_header.h"
 #include "platform/c_locale.h"
 #include "platform/file_system.h"
 #include "platform/text_file.h"
+#include "shell/detection_modes.h"
 #include "shell/file_utils.h"
 #include "shell/filedata.h"
 #include "shell/name_check.h"
@@ -22,15 +24,12 @@ namespace {
 constexpr unsigned kNoIcon = 0;
 constexpr unsigned kInformationIcon = 64;
 constexpr unsigned kStopIcon = 16;
-constexpr const char* kExperiment = "[experiment_settings]";
-constexpr const char* kEm1 = "[em1_settings]";
+constexpr const char* kExperiment = preset_keys::kExperimentSection;
+constexpr const char* kEm1 = preset_keys::kEm1Section;
 constexpr const char* kScan = "[scan_settings]";
 constexpr const char* kSolution = "[solution]";
 constexpr const char* kAirRinse = "[air_rinse]";
 constexpr double kBig = 1e9;  // beyond any distance, volume or rate of a run
-
-// A stored text is one line.
-std::string OneLine(const std::string& text) { return text.substr(0, text.find_first_of("\r\n")); }
 
 const char* const kRoutineKeys[3][2] = {{"air_rinse_dry", "air_rinse_dry_disable"},
                                         {"air_rinse_before_run", "air_rinse_br_disable"},
@@ -106,29 +105,7 @@ Em1Settings* PresetRunFile::ReadEm1Settings() {
     filedata file(path_);
     CheckedSettings c(file);
     Em1Settings e;
-    auto number = [&](const char* key) { return c.Number(kEm1, key, -kBig, kBig).value_or(0.0); };
-    auto integer = [&](const char* key, int min, int max) { return c.Int(kEm1, key, min, max).value_or(0); };
-    e.aufs = integer("aufs", 0, 7);
-    e.runtime_minutes = integer("runtime_minutes", 0, INT_MAX);
-    e.flow_rate = number("flow_rate");
-    e.vol_per_frac = number("vol_per_frac");
-    e.length_of_tubing = number("length_of_tubing");
-    e.chana_wavelength = number("chana_wavelength");
-    e.chanb_wavelength = number("chanb_wavelength");
-    e.samples_per_sec = number("samples_per_sec");
-    e.speed = number("speed");
-    e.fraction_distance = number("fraction_distance");
-    e.start_dist = number("start_dist");
-    e.num_fractions = integer("num_fractions", 0, 10000);
-    e.deadvolume = number("deadvolume");
-    e.total_distance = number("total_distance");
-    e.delaytype = integer("delaytype", INT_MIN, INT_MAX);
-    e.signal_type = integer("signal_type", INT_MIN, INT_MAX);
-    e.gry_axis = integer("gry_axis", INT_MIN, INT_MAX);
-    e.gyx_axis = integer("gyx_axis", INT_MIN, INT_MAX);
-    e.number_active = integer("number_active", INT_MIN, INT_MAX) != 0;
-    e.distance_active = integer("distance_active", INT_MIN, INT_MAX) != 0;
-    e.volume_active = integer("volume_active", INT_MIN, INT_MAX) != 0;
+    for (const Em1Key& key : preset_keys::Em1()) ReadPresetKey(key, c, file, kEm1, e, nullptr);
     ownedEm1_ = e;
     em1_ = &*ownedEm1_;
     Report(c.WrongKeys());
@@ -150,44 +127,19 @@ bool PresetRunFile::ReadExperimentSettings(RunHeader* h) {
     if (!h || !FileReadable()) return false;
     filedata file(path_);
     CheckedSettings c(file);
-    auto text = [&](const char* key) { return file.GetString(kExperiment, key); };
-    auto number = [&](const char* key) { return c.Number(kExperiment, key, -kBig, kBig).value_or(0.0); };
-    auto integer = [&](const char* key, int min, int max) { return c.Int(kExperiment, key, min, max).value_or(0); };
-    auto flag = [&](const char* key) { return integer(key, INT_MIN, INT_MAX) != 0; };
-    h->manufacturer = text("manufacturer");
-    h->model = text("model");
-    h->grad_pct1 = number("grad_pct1");
-    h->grad_pct2 = number("grad_pct2");
-    h->volume_per_mm = number("volume_per_mm");
-    h->gradient = text("gradient");
-    SetSoluteFromGradient(*h);
-    h->aufs = integer("aufs", 0, 7);
-    h->grad_units = integer("grad_units", INT_MIN, INT_MAX);
-    h->manufacturer_index = integer("manufacturer_index", 0, 99);
-    h->numtubes = integer("numtubes", 0, 10000);
-    h->rotormodel_index = integer("rotormodel_index", 0, 99);
-    h->time_exponent = integer("time_exponent", -300, 300);
-    h->samplevolume = text("samplevolume");
-    h->speed = text("speed");
-    h->time_w2t = text("time_w2t");
-    h->W2T = text("W2T");
-    std::optional<double> temperature = c.Number(kExperiment, "temperature", -300.0, 300.0);
-    h->temperature = temperature ? *temperature + 25.0 : 4.0;
-    h->wavelength_a = number("wavelength_a");
-    h->wavelength_b = number("wavelength_b");
-    if (FluorLEDSettings* fluor = page_.GetFluorLedSettings()) {
-        fluor->SetFluor1Index(integer("fluor_chan1_index", 0, std::max(0, fluor->GetFluor1Count() - 1)));
-        fluor->SetFluor2Index(integer("fluor_chan2_index", 0, std::max(0, fluor->GetFluor2Count() - 1)));
+    FluorLEDSettings* fluor = page_.GetFluorLedSettings();
+    PresetFluorIndices indices;
+    if (fluor) {
+        indices.firstCount = fluor->GetFluor1Count();
+        indices.secondCount = fluor->GetFluor2Count();
     }
-    h->wavelength_type = integer("wavelength_type", 0, 7);
-    h->two_pds_for_fluor = flag("two_pds_for_fluor");
-    h->start_recording_when = integer("start_recording_when", INT_MIN, INT_MAX);
-    h->dontuse_dual_chanA = flag("dontuse_dual_chanA");
-    h->dontuse_dual_chanB = flag("dontuse_dual_chanB");
-    h->led1_off = flag("led1_off");
-    h->led2_off = flag("led2_off");
-    h->led3_off = flag("led3_off");
-    h->collectionvolume = number("collectionvolume");
+    for (const ExperimentKey& key : preset_keys::Experiment())
+        ReadPresetKey(key, c, file, kExperiment, *h, fluor ? &indices : nullptr);
+    SetSoluteFromGradient(*h);
+    if (fluor) {
+        fluor->SetFluor1Index(indices.first);
+        fluor->SetFluor2Index(indices.second);
+    }
     runHeader_ = h;
     Report(c.WrongKeys());
     return true;
@@ -269,7 +221,7 @@ void PresetRunFile::ReadScanSettings(ScanSettings& s) {
 void PresetRunFile::WriteSolutionSection(const CalSolution& v, int index, std::string& out) {
     using C = CalibrationConstants;
     out += "[solution]\n";
-    out += "name " + OneLine(v.name.value_or("")) + "\n";
+    out += "name " + OneSettingsLine(v.name.value_or("")) + "\n";
     out += CFormat("k1_a %.6f\n", v.constants[C::kK1A]);
     out += CFormat("k2_a %.6f\n", v.constants[C::kK2A]);
     out += CFormat("k1_b %.6f\n", v.constants[C::kK1B]);
@@ -286,68 +238,18 @@ bool PresetRunFile::Write(double maxVolPerFraction, double tubingLength, double 
     if (runHeader_) {
         RunHeader& h = *runHeader_;
         h.volume_per_mm = volumePerMm;
-        auto text = [&](const char* key, const std::optional<std::string>& value) {
-            if (value) out += std::string(key) + " " + OneLine(*value) + "\n";
-        };
-        out += "[experiment_settings]\n";
-        text("manufacturer", h.manufacturer);
-        text("model", h.model);
-        out += CFormat("grad_pct1 %.6f\n", h.grad_pct1);
-        out += CFormat("grad_pct2 %.6f\n", h.grad_pct2);
-        out += CFormat("volume_per_mm %.6f\n", h.volume_per_mm);
-        text("gradient", h.gradient);
-        out += CFormat("aufs %d\n", h.aufs);
-        out += CFormat("grad_units %d\n", h.grad_units);
-        out += CFormat("manufacturer_index %d\n", h.manufacturer_index);
-        out += CFormat("numtubes %d\n", h.numtubes);
-        out += CFormat("rotormodel_index %d\n", h.rotormodel_index);
-        out += CFormat("time_exponent %d\n", h.time_exponent);
-        text("samplevolume", h.samplevolume);
-        text("speed", h.speed);
-        text("time_w2t", h.time_w2t);
-        text("W2T", h.W2T);
-        out += CFormat("temperature %.6f\n", h.temperature - 25.0);
-        out += CFormat("wavelength_a %.1f\n", h.wavelength_a);
-        out += CFormat("wavelength_b %.1f\n", h.wavelength_b);
-        if (FluorLEDSettings* fluor = page_.GetFluorLedSettings()) {
-            out += CFormat("fluor_chan1_index %d\n", fluor->GetFluor1Index());
-            out += CFormat("fluor_chan2_index %d\n", fluor->GetFluor2Index());
-        }
-        out += CFormat("wavelength_type %d\n", h.wavelength_type);
-        out += CFormat("two_pds_for_fluor %d\n", h.two_pds_for_fluor ? 1 : 0);
-        out += CFormat("start_recording_when %d\n", h.start_recording_when);
-        out += CFormat("dontuse_dual_chanA %d\n", h.dontuse_dual_chanA ? 1 : 0);
-        out += CFormat("dontuse_dual_chanB %d\n", h.dontuse_dual_chanB ? 1 : 0);
-        out += CFormat("led1_off %d\n", h.led1_off ? 1 : 0);
-        out += CFormat("led2_off %d\n", h.led2_off ? 1 : 0);
-        out += CFormat("led3_off %d\n", h.led3_off ? 1 : 0);
+        const std::optional<PresetFluorIndices> fluor = FluorIndices();
+        out += std::string(kExperiment) + "\n";
+        for (const ExperimentKey& key : preset_keys::Experiment())
+            if (key.written) AppendPresetKey(key, h, fluor ? &*fluor : nullptr, out);
     }
     out += "\n";
     if (em1_) {
         Em1Settings& e = *em1_;
         e.length_of_tubing = tubingLength;
-        out += "\n[em1_settings]\n";
-        out += CFormat("deadvolume %.6f\n", e.deadvolume);
-        out += CFormat("length_of_tubing %.2f\n", e.length_of_tubing);
-        out += CFormat("fraction_distance %.6f\n", e.fraction_distance);
-        out += CFormat("samples_per_sec %.6f\n", e.samples_per_sec);
-        out += CFormat("speed %.6f\n", e.speed);
-        out += CFormat("total_distance %.6f\n", e.total_distance);
+        out += "\n" + std::string(kEm1) + "\n";
+        for (const Em1Key* key : preset_keys::Em1WriteOrder()) AppendPresetKey(*key, e, nullptr, out);
         scanDistance_ = e.total_distance;
-        out += CFormat("chana_wavelength %.6f\n", e.chana_wavelength);
-        out += CFormat("chanb_wavelength %.6f\n", e.chanb_wavelength);
-        out += CFormat("aufs %d\n", e.aufs);
-        out += CFormat("delaytype %d\n", e.delaytype);
-        out += CFormat("gry_axis %d\n", e.gry_axis);
-        out += CFormat("gyx_axis %d\n", e.gyx_axis);
-        out += CFormat("num_fractions %d\n", e.num_fractions);
-        out += CFormat("signal_type %d\n", e.signal_type);
-        out += CFormat("number_active %d\n", e.number_active ? 1 : 0);
-        out += CFormat("distance_active %d\n", e.distance_active ? 1 : 0);
-        out += CFormat("volume_active %d\n", e.volume_active ? 1 : 0);
-        out += CFormat("flow_rate %.2f\n", e.flow_rate);
-        out += CFormat("runtime_minutes %d\n", static_cast<int>(e.runtime_minutes));
-        out += CFormat("start_dist %.2f\n", e.start_dist);
     }
     out += "\n";
     out += "[scan_settings]\n";
@@ -395,7 +297,7 @@ bool PresetRunFile::Write(double maxVolPerFraction, double tubingLength, double 
     out += "\n[air_rinse]\n";
     for (int slot = 0; slot < 3; ++slot) {
         if (std::optional<AirRinseRoutineState> routine = page_.GetAirRinseRoutine(slot)) {
-            out += std::string(kRoutineKeys[slot][0]) + " " + OneLine(routine->text) + "\n";
+            out += std::string(kRoutineKeys[slot][0]) + " " + OneSettingsLine(routine->text) + "\n";
             out += CFormat("%s %d\n", kRoutineKeys[slot][1], routine->disabled ? 1 : 0);
         }
     }
@@ -449,62 +351,26 @@ bool PresetRunFile::CheckUpdateTarget(const std::string& path) {
 }
 
 void PresetRunFile::WriteExperimentKeys(filedata& f, const RunHeader& h, bool fullOrder) {
-    auto text = [&](const char* key, const std::optional<std::string>& v) {
-        f.SetString(kExperiment, key, v.value_or(""));
-    };
-    auto flag = [&](const char* key, bool v) { f.SetInt(kExperiment, key, v ? 1 : 0); };
-    auto fluor = [&] {
-        if (FluorLEDSettings* fl = page_.GetFluorLedSettings()) {
-            f.SetInt(kExperiment, "fluor_chan1_index", fl->GetFluor1Index());
-            f.SetInt(kExperiment, "fluor_chan2_index", fl->GetFluor2Index());
+    const std::optional<PresetFluorIndices> fluor = FluorIndices();
+    for (const ExperimentKey* key :
+         fullOrder ? preset_keys::ExperimentUpdateOrder() : preset_keys::ExperimentUpdateAllOrder()) {
+        if (key != nullptr) {
+            SetPresetKey(*key, h, fluor ? &*fluor : nullptr, f, kExperiment);
+            continue;
         }
-    };
-    text("manufacturer", h.manufacturer);
-    text("model", h.model);
-    f.SetDouble(kExperiment, "grad_pct1", h.grad_pct1);
-    f.SetDouble(kExperiment, "grad_pct2", h.grad_pct2);
-    f.SetDouble(kExperiment, "volume_per_mm", h.volume_per_mm);
-    text("gradient", h.gradient);
-    f.SetInt(kExperiment, "aufs", h.aufs);
-    f.SetInt(kExperiment, "grad_units", h.grad_units);
-    f.SetInt(kExperiment, "manufacturer_index", h.manufacturer_index);
-    f.SetInt(kExperiment, "numtubes", h.numtubes);
-    f.SetInt(kExperiment, "rotormodel_index", h.rotormodel_index);
-    f.SetInt(kExperiment, "time_exponent", h.time_exponent);
-    text("samplevolume", h.samplevolume);
-    text("speed", h.speed);
-    text("time_w2t", h.time_w2t);
-    text("W2T", h.W2T);
-    f.SetInt(kExperiment, "start_recording_when", h.start_recording_when);
-    if (fullOrder) {
-        // UpdateExperimentSettings' order.
-        f.SetDouble(kExperiment, "temperature", h.temperature - 25.0);
-        f.SetDouble(kExperiment, "wavelength_a", h.wavelength_a);
-        f.SetDouble(kExperiment, "wavelength_b", h.wavelength_b);
-        flag("led1_off", h.led1_off);
-        flag("led2_off", h.led2_off);
-        flag("led3_off", h.led3_off);
-        fluor();
-        f.SetInt(kExperiment, "wavelength_type", h.wavelength_type);
-        flag("two_pds_for_fluor", h.two_pds_for_fluor);
-        f.SetDouble(kEm1, "chana_wavelength", h.wavelength_a);
-        f.SetDouble(kEm1, "chanb_wavelength", h.wavelength_b);
-        flag("dontuse_dual_chanA", h.dontuse_dual_chanA);
-        flag("dontuse_dual_chanB", h.dontuse_dual_chanB);
-    } else {
-        // UpdateAll's order.
-        flag("led1_off", h.led1_off);
-        flag("led2_off", h.led2_off);
-        flag("led3_off", h.led3_off);
-        f.SetDouble(kExperiment, "temperature", h.temperature - 25.0);
-        f.SetDouble(kExperiment, "wavelength_a", h.wavelength_a);
-        f.SetDouble(kExperiment, "wavelength_b", h.wavelength_b);
-        f.SetInt(kExperiment, "wavelength_type", h.wavelength_type);
-        flag("two_pds_for_fluor", h.two_pds_for_fluor);
-        flag("dontuse_dual_chanA", h.dontuse_dual_chanA);
-        flag("dontuse_dual_chanB", h.dontuse_dual_chanB);
-        fluor();
+        // The em1 copies of the run header's wavelengths.
+        f.SetDouble(kEm1, preset_keys::Em1Wavelength(false).key, h.wavelength_a);
+        f.SetDouble(kEm1, preset_keys::Em1Wavelength(true).key, h.wavelength_b);
     }
+}
+
+std::optional<PresetFluorIndices> PresetRunFile::FluorIndices() const {
+    FluorLEDSettings* fluor = page_.GetFluorLedSettings();
+    if (!fluor) return std::nullopt;
+    PresetFluorIndices indices;
+    indices.first = fluor->GetFluor1Index();
+    indices.second = fluor->GetFluor2Index();
+    return indices;
 }
 
 bool PresetRunFile::UpdateExperimentSettings(RunHeader* header, const std::string& path) {
@@ -558,26 +424,7 @@ bool PresetRunFile::UpdateAll(ScanSettings* s, const std::string& path) {
         e.total_distance = s->scan_distance;
         e.flow_rate = s->flowRate.value_or(e.flow_rate);
         e.runtime_minutes = s->runTimeMinutes.value_or(static_cast<int>(e.runtime_minutes));
-        f.SetDouble(kEm1, "flow_rate", e.flow_rate);
-        f.SetInt(kEm1, "runtime_minutes", static_cast<int>(e.runtime_minutes));
-        f.SetDouble(kEm1, "vol_per_frac", e.vol_per_frac);
-        f.SetDouble(kEm1, "deadvolume", e.deadvolume);
-        f.SetDouble(kEm1, "fraction_distance", e.fraction_distance);
-        f.SetDouble(kEm1, "start_dist", e.start_dist);
-        f.SetDouble(kEm1, "samples_per_sec", e.samples_per_sec);
-        f.SetDouble(kEm1, "speed", e.speed);
-        f.SetDouble(kEm1, "total_distance", e.total_distance);
-        f.SetDouble(kEm1, "chana_wavelength", e.chana_wavelength);
-        f.SetDouble(kEm1, "chanb_wavelength", e.chanb_wavelength);
-        f.SetInt(kEm1, "aufs", e.aufs);
-        f.SetInt(kEm1, "delaytype", e.delaytype);
-        f.SetInt(kEm1, "gry_axis", e.gry_axis);
-        f.SetInt(kEm1, "gyx_axis", e.gyx_axis);
-        f.SetInt(kEm1, "num_fractions", e.num_fractions);
-        f.SetInt(kEm1, "signal_type", e.signal_type);
-        f.SetInt(kEm1, "number_active", e.number_active ? 1 : 0);
-        f.SetInt(kEm1, "distance_active", e.distance_active ? 1 : 0);
-        f.SetInt(kEm1, "volume_active", e.volume_active ? 1 : 0);
+        for (const Em1Key* key : preset_keys::Em1UpdateAllOrder()) SetPresetKey(*key, e, nullptr, f, kEm1);
     }
     f.SetDouble(kScan, "scan_distance", s->scan_distance);
     f.SetDouble(kScan, "scan_speed", s->scan_speed);

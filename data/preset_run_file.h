@@ -15,6 +15,7 @@
 
 #include "data/em1_settings.h"
 #include "data/led_timing_settings.h"
+#include "data/preset_keys.h"
 #include "data/scan_settings.h"
 #include "data/settings_host.h"
 #include "data/standalone_settings.h"
@@ -83,6 +84,8 @@ private:
     bool FileReadable() const;
     bool CheckUpdateTarget(const std::string& path);
     void WriteExperimentKeys(filedata& file, const RunHeader& header, bool wavelengthsToEm1);
+    // The page's dye selections, when it has fluorescence settings.
+    std::optional<PresetFluorIndices> FluorIndices() const;
     void Report(const std::vector<std::string>& keys);
 
     SettingsHost& page_;

@@ -357,9 +357,8 @@ void SettingsLoader::LoadUserCalibration(const std::string& userName) {
         Refused(f);
         CheckedSettings c(f);
         if (c.Int("[soln]", "useusercal", INT_MIN, INT_MAX).value_or(0) != 0) {
-            int stored = c.Int(kUser, "wavelength_type", 0, 8).value_or(1);
-            int mode = stored - 1;
-            if (stored == 8 && host_.HasOlderFirmwareDetector()) mode = 0;
+            int mode = ModeFromWavelengthType(c.Int(kUser, kWavelengthTypeKey, 0, 8).value_or(1), ModeKeyFile::UserSettings);
+            if (mode == 7 && host_.HasOlderFirmwareDetector()) mode = 0;
             if (!ModeIsFluorescenceOnly(mode)) {
                 std::optional<CalSolution> solution = host_.GetSessionSolution(true);
                 CalibrationConstants k;

@@ -29,6 +29,7 @@
 #include "graphpage/scan_control.h"
 #include "graphpage/connection_watch.h"
 #include "shell/about_dlg.h"
+#include "shell/detection_modes.h"
 #include "shell/log_key_press.h"
 #include "graphpage/graph_page_template.h"
 #include "graphpage/tarvolin_dlg.h"
@@ -146,7 +147,7 @@ void GraphPageWidgets::ApplyUserDetectionMode() {
     std::optional<std::string> user = m_run->RunUserName();
     if (!user) return;
     filedata settings(::GetUserSettingsPath(m_startDir, *user));
-    int mode = settings.GetInt("[user_settings]", "wavelength_type") - 1;
+    int mode = ModeFromWavelengthType(settings.GetInt("[user_settings]", kWavelengthTypeKey), ModeKeyFile::UserSettings);
     // Mode 7 needs the detector's newer firmware.
     instrument::PelkoDevice* detector = m_run->DetectorDevice();
     if (mode == 7 && detector && !detector->IsNewFirmware()) mode = 0;

@@ -23,6 +23,12 @@ const char* const kShortNames[] = {"Single OD",
 bool InRange(int mode) { return mode >= detection_mode_limits::kFirst && mode <= detection_mode_limits::kLast; }
 }  // namespace
 
+int ModeFromWavelengthType(int stored, ModeKeyFile file) {
+    return file == ModeKeyFile::UserSettings ? stored - 1 : stored;
+}
+
+int WavelengthTypeOfMode(int mode, ModeKeyFile file) { return file == ModeKeyFile::UserSettings ? mode + 1 : mode; }
+
 const char* GetDetectionModeName(int mode) { return InRange(mode) ? kNames[mode] : ""; }
 
 const char* GetDetectionModeShortName(int mode) { return InRange(mode) ? kShortNames[mode] : ""; }

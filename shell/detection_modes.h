@@ -1,10 +1,17 @@
 #pragma once
-// Detection modes: what the detector measures in a run, 0 to 7. Stored in the
-// user settings file as wavelength_type = mode + 1.
+// Detection modes: what the detector measures in a run, 0 to 7.
 namespace detection_mode_limits {
 constexpr int kFirst = 0;
 constexpr int kLast = 7;
 }  // namespace detection_mode_limits
+
+// The "wavelength_type" key of a settings file holds the mode itself in
+// preset-run files and mode + 1 in user settings files; these two functions
+// are the one place that knows.
+inline constexpr const char* kWavelengthTypeKey = "wavelength_type";
+enum class ModeKeyFile { Preset, UserSettings };
+int ModeFromWavelengthType(int stored, ModeKeyFile file);
+int WavelengthTypeOfMode(int mode, ModeKeyFile file);
 
 // Titles; "" for a value without a title (mode 7 has no short title).
 const char* GetDetectionModeName(int mode);

@@ -18,6 +18,7 @@
 #include "platform/modal.h"
 #include "platform/text_file.h"
 #include "shell/big_message_box.h"
+#include "shell/detection_modes.h"
 #include "shell/file_utils.h"
 #include "shell/filedata.h"
 #include "shell/log_key_press.h"
@@ -371,7 +372,7 @@ void ModePage::LoadModePage(const std::string& userName, bool readFile) {
     }
     if (path.empty()) return;
     filedata file(path);
-    m_mode = std::max(0, file.GetInt(kUser, "wavelength_type") - 1);
+    m_mode = std::max(0, ModeFromWavelengthType(file.GetInt(kUser, kWavelengthTypeKey), ModeKeyFile::UserSettings));
     instrument::PelkoDevice* detector = m_context.devices.Detector();
     // A detector-less connection keeps the page's run data.
     if (!detector) return;

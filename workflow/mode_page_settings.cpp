@@ -5,6 +5,7 @@
 #include "data/run_header.h"
 #include "data/text_fields.h"
 #include "platform/c_locale.h"
+#include "shell/detection_modes.h"
 #include "shell/file_utils.h"
 #include "shell/filedata.h"
 #include "shell/name_check.h"
@@ -71,7 +72,7 @@ std::optional<ModeSaveError> CheckRunFields(const ModeRunFields& run) {
 void WriteLedKeys(filedata& file, const ModeLedFields& leds, const FluorLEDSettings* fluor, RunHeader& header,
                   std::optional<bool>* absB) {
     const int mode = DetectionModeFromLeds(leds.led[0], leds.led[1], leds.led[2]);
-    file.SetInt(S, "wavelength_type", mode + 1);
+    file.SetInt(S, kWavelengthTypeKey, WavelengthTypeOfMode(mode, ModeKeyFile::UserSettings));
     header.wavelength_type = mode;
     if (Used(leds.led[0])) {
         const double nm = text_fields::LeadingNumber(leds.led[0].text).value_or(0.0);

@@ -9,6 +9,7 @@
 #include "platform/c_locale.h"
 #include "platform/file_system.h"
 #include "shell/big_message_box.h"
+#include "shell/detection_modes.h"
 #include "shell/file_utils.h"
 #include "shell/filedata.h"
 #include "shell/log_key_press.h"
@@ -115,7 +116,8 @@ void UserPage::LoadRotorSelection() {
     const int model = settings.GetInt(kUserSection, "rotor_type");
     m_model = model >= 0 && model < static_cast<int>(m_models.size()) ? model : -1;
     if (std::optional<RunHeader> header = m_context.run.RunHeaderCopy()) {
-        header->wavelength_type = settings.GetInt(kUserSection, "wavelength_type") - 1;
+        header->wavelength_type =
+            ModeFromWavelengthType(settings.GetInt(kUserSection, kWavelengthTypeKey), ModeKeyFile::UserSettings);
         m_host.ReplaceRunHeader(*header);
     }
 }
@@ -230,7 +232,7 @@ bool UserPage::SaveRotorSelection() {
     header.userName = m_userName;
     if (UserExists(m_userName)) {
         filedata settings(SettingsPath(m_userName));
-        int mode = settings.GetInt(kUserSection, "wavelength_type") - 1;
+        int mode = ModeFromWavelengthType(settings.GetInt(kUserSection, kWavelengthTypeKey), ModeKeyFile::UserSettings);
         {
             std::shared_ptr<instrument::AcquisitionSession> session = m_context.devices.Session();
             instrument::PelkoDevice* detector = session ? m_context.devices.Detector() : nullptr;

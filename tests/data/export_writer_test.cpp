@@ -196,6 +196,58 @@ TEST(ExportWriter, DocumentsRewriteInTheirOwnFormAndReadBack) {
     }
 }
 
+// The rows only some exports carry: a time-based run's FPLC and
+// fractionation rows, and a run's dye rows; the export reads back as a
+// document whose rewrite is stable.
+TEST(ExportWriter, TimeBasedAndDyeRowsWrittenAndReadBack) {
+    const std::string folder = FreshTestFolder();
+    struct Case {
+        const char* dataFile;
+        const char* golden;
+        const char* documentGolden;  // the export rewritten as a document, or null
+    };
+    for (Case c : {Case{"golden_dual_uv_time.csv", "golden_export_nivora_time.csv",
+                        "golden_export_nivora_time_document.csv"},
+                   Case{"golden_uv_fluor_meniscus.csv", "golden_export_nivora_dye.csv", nullptr}}) {
+        SCOPED_TRACE(c.dataFile);
+        DataSet run(CopyFixture(folder, c.dataFile));
+        ASSERT_TRUE(run.m_loaded) << run.GetReadMessage();
+        DataExporter exporter(nullptr);
+        exporter.SetDataSets({&run, nullptr, nullptr, nullptr}, 1);
+        ExpectGolden(exporter.Render(), c.golden);
+        const std::string path = folder + "/" + c.golden;
+        ASSERT_TRUE(exporter.WriteExportFile(path));
+        DataSet back(path);
+        ASSERT_TRUE(back.m_loaded) << back.GetReadMessage();
+        const ExportFile* doc = back.GetExportFile();
+        const ExportFileSet& set = doc->GetSet(0);
+        EXPECT_EQ(doc->GetRowCount(0), run.GetSampleCount());
+        EXPECT_EQ(doc->IsTimeBased(), run.m_timeBased);
+        back.ReloadFromExport(back.GetExportFile(), 0);
+        ASSERT_EQ(back.GetNodeCount(), run.GetSampleCount());
+        for (int i = 0; i < run.GetSampleCount(); ++i) EXPECT_DOUBLE_EQ(back.GetAbsAAt(i), run.GetAbsAAt(i));
+        if (run.m_timeBased) {
+            EXPECT_EQ(set.columnSize.value_or(""), "10.0 x 300.0");
+            EXPECT_DOUBLE_EQ(set.runTemperature, 22.5);
+            EXPECT_DOUBLE_EQ(set.runTimeMinutes, 90.0);
+            EXPECT_DOUBLE_EQ(set.flowRate, 0.6);
+            EXPECT_DOUBLE_EQ(set.totalDeadVolume, 0.625);
+        } else {
+            EXPECT_DOUBLE_EQ(set.excitationA, 470.0);
+            EXPECT_DOUBLE_EQ(set.exFilterA[0], 470.0);
+            EXPECT_DOUBLE_EQ(set.emFilterA[1], 50.0);
+        }
+        if (c.documentGolden == nullptr) continue;
+        ASSERT_TRUE(back.GetExportFile()->Write());
+        const std::string rewritten = DiskText(path);
+        ExpectGolden(platform::FromDiskText(rewritten), c.documentGolden);
+        DataSet again(path);
+        ASSERT_TRUE(again.m_loaded) << again.GetReadMessage();
+        ASSERT_TRUE(again.GetExportFile()->Write());
+        EXPECT_EQ(DiskText(path), rewritten);
+    }
+}
+
 TEST(ExportWriter, ChangesRewriteTheDocument) {
     const std::string folder = FreshTestFolder();
     const std::string path = CopyFixture(folder, "export_sulvenar.csv");

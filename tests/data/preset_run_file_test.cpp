@@ -410,3 +410,60 @@ TEST(PresetRunFile, APresetFromRecordsKeepsTheRunsSampleInterval) {
     EXPECT_EQ(read.atod_gain, 3);
     EXPECT_EQ(ReadMemoryText(t.path).find("led1ontime"), std::string::npos);
 }
+
+TEST(PresetRunFile, KeysWrittenInTheirOrderByEachWriter) {
+    // Keys a file does not hold yet are appended in the writer's order: a
+    // preset from records (a blank file and every update) and an experiment
+    // update of a file without those keys.
+    Preset t("preset_key_order");
+    ScanSettings scan;
+    scan.sample_interval = 25;
+    scan.scan_speed = 0.5;
+    scan.samples_per_mm = 40;
+    scan.atod_gain = 3;
+    scan.solution = std::make_shared<const CalSolution>(CalSolution{"Std", 1.5, 30.6, {{0.9, 1.1, 0.8, 1.2, 0.35, 0.2}}});
+    scan.solutionIndex = 1;
+    ASSERT_TRUE(PresetRunFile::WriteFromRecords(SampleHeader(), SampleEm1(), scan, t.path, t.host));
+    std::string golden;
+    ASSERT_TRUE(platform::ReadFileBytes(std::string(FIXTURES_DIR) + "/data/preset_from_records.txt", golden));
+    std::string text;
+    ASSERT_TRUE(platform::ReadFileBytes(t.path, text));
+    EXPECT_EQ(text, golden);
+
+    const std::string experiment = JoinPath(t.dir, "experiment.txt");
+    WriteFile(experiment, "[em1_settings]\nspeed 0.5\n");
+    RunHeader header = SampleHeader();
+    Em1Settings em1 = SampleEm1();
+    PresetRunFile preset(&header, &em1, experiment, t.host);
+    ASSERT_TRUE(preset.UpdateExperimentSettings(&header, experiment));
+    ASSERT_TRUE(platform::ReadFileBytes(std::string(FIXTURES_DIR) + "/data/preset_experiment_update.txt", golden));
+    ASSERT_TRUE(platform::ReadFileBytes(experiment, text));
+    EXPECT_EQ(text, golden);
+}
+
+TEST(PresetRunFile, ReadAndWrittenAgainByteForByte) {
+    // A preset the program wrote, read into fresh records and written again
+    // with the same station values: the same bytes.
+    Preset t("preset_round_trip");
+    const std::string fixture = std::string(FIXTURES_DIR) + "/data/preset_position.txt";
+    std::string original;
+    ASSERT_TRUE(platform::ReadFileBytes(fixture, original));
+    ASSERT_TRUE(platform::AtomicReplace(t.path, original));
+    t.host.session = t.host.controller = true;
+    t.host.controllerSetup = std::make_pair(int16_t{49}, uint8_t{3});  // 0.50 mm/s
+    t.host.detectorAveraging = 4;
+    PresetRunFile preset(nullptr, nullptr, t.path, t.host);
+    RunHeader header;
+    ASSERT_TRUE(preset.ReadExperimentSettings(&header));
+    ASSERT_NE(preset.ReadEm1Settings(), nullptr);
+    ASSERT_NE(preset.ReadLedTiming(), nullptr);
+    const ScanSettings& scan = *preset.GetScanSettings();
+    ASSERT_TRUE(scan.solution);
+    t.host.currentSolution = *scan.solution;
+    t.host.currentSolutionIndex = scan.solutionIndex;
+    ASSERT_TRUE(preset.Write(scan.maxvol_per_fraction, preset.ReadEm1Settings()->length_of_tubing,
+                             header.volume_per_mm));
+    std::string text;
+    ASSERT_TRUE(platform::ReadFileBytes(t.path, text));
+    EXPECT_EQ(text, original);
+}
