@@ -186,6 +186,9 @@ TEST_F(FractionMarksProgram, EveryMarkIsNumberedWithItsOwnNumber) {
     for (const DataSetNode& node : saved.Nodes())
         if (node.fraction >= 0) fileOwn.push_back(node.fraction);
     ASSERT_GE(fileOwn.size(), 19u);
+    // The live graph drew every mark the file holds, the stop's closing one
+    // too, each with the file's number.
+    ASSERT_EQ(live.size(), fileOwn.size()) << Describe(live);
     for (size_t k = 0; k < live.size(); ++k) EXPECT_EQ(fileOwn[k], liveOwn[k]) << "the file numbers as the run did";
 
     // The run's own temp file rescued begins where the save begins and has
