@@ -69,8 +69,13 @@ public:
     void WriteSampleToTempFile(SampleRecord&& sample) { Record(sample, false); }
     // Records one of the run's final rows (the run end writes them after
     // closing the last fraction). Their marks are the run end's, never a
-    // first fraction boundary to align the file at.
-    void AddSample(const SampleRecord& sample) { Record(sample, true); }
+    // first fraction boundary to align the file at. True when the row
+    // carries a fraction mark (the live list marks the same sample).
+    bool AddSample(const SampleRecord& sample) {
+        SampleRecord row = sample;
+        row.mark = 0;
+        return Record(row, true) > 0;
+    }
     // Writes the data file (banner, header block, rows, duplicates removed)
     // and deletes the temp file. False when nothing was saved; a failed save
     // leaves the recording running.

@@ -24,13 +24,18 @@ std::string Lower(std::string s) {
 
 bool Contains(const std::string& s, const char* word) { return s.find(word) != std::string::npos; }
 
-double WidthRatio(const ReadoutHost& host) { return CWindowSizer::WidthRatio(unsigned(host.ReadoutSizeIndex()), 0); }
-double HeightRatio(const ReadoutHost& host) { return CWindowSizer::HeightRatio(unsigned(host.ReadoutSizeIndex()), 0); }
+double WidthRatio(const ReadoutHost& host) { return host.ReadoutScale().width(); }
+double HeightRatio(const ReadoutHost& host) { return host.ReadoutScale().height(); }
 
 // The smallest font the lines shrink to.
 constexpr double kMinPoints = 3.5;
 
 }  // namespace
+
+QSizeF ReadoutHost::ReadoutScale() const {
+    const auto k = unsigned(ReadoutSizeIndex());
+    return {CWindowSizer::WidthRatio(k, 0), CWindowSizer::HeightRatio(k, 0)};
+}
 
 // ------------------------------------------------------------ DataBundle
 
@@ -121,7 +126,7 @@ void DataBundle::ShowBox() {
         if (column == 2) m_boxLeft += 75;
     }
     if (m_selected) return;
-    const QSize size = BoxSize(n, m_owner.ReadoutSizeIndex());
+    const QSize size = BoxSize(n, m_owner.ReadoutScale());
     // Centred on its column point.
     m_box->setGeometry(m_boxLeft - size.width() / 2, m_boxTop, size.width(), size.height());
     m_box->raise();
@@ -133,9 +138,12 @@ int DataBundle::ColumnPoint(int column, int left, int width) {
 }
 
 QSize DataBundle::BoxSize(int n, int sizeIndex) {
-    const double wr = CWindowSizer::WidthRatio(unsigned(sizeIndex), 0);
-    const double hr = CWindowSizer::HeightRatio(unsigned(sizeIndex), 0);
-    return QSize(int(wr * 167), int(hr * (n < 3 ? 43 : 86)));
+    return BoxSize(n, QSizeF(CWindowSizer::WidthRatio(unsigned(sizeIndex), 0),
+                             CWindowSizer::HeightRatio(unsigned(sizeIndex), 0)));
+}
+
+QSize DataBundle::BoxSize(int n, QSizeF scale) {
+    return QSize(int(scale.width() * 167), int(scale.height() * (n < 3 ? 43 : 86)));
 }
 
 void DataBundle::RepaintBox() {
@@ -209,9 +217,17 @@ CDataBundleDlg::CDataBundleDlg(DataBundle& bundle, QWidget* page) : QWidget(page
 
 QFont CDataBundleDlg::SizedFont() const {
     static constexpr double kPoints[3] = {7.0, 6.0, 5.0};
-    const int k = std::clamp(m_bundle.Owner().ReadoutSizeIndex(), 0, 2);
+    const ReadoutHost& host = m_bundle.Owner();
+    const int k = std::clamp(host.ReadoutSizeIndex(), 0, 2);
+    // The window size's font, grown (or shrunk) as far as the page stands
+    // larger than that size, by the tighter of its two factors as the page's
+    // own texts are: 7 points on a page maximized on a large screen would be
+    // a few pixels high.
+    const QSizeF scale = host.ReadoutScale();
+    const double grow = std::min(scale.width() / CWindowSizer::WidthRatio(unsigned(k), 0),
+                                 scale.height() / CWindowSizer::HeightRatio(unsigned(k), 0));
     QFont f = font();
-    f.setPointSizeF(kPoints[k]);
+    f.setPointSizeF(std::max(kMinPoints, kPoints[k] * (grow > 0 ? grow : 1.0)));
     return f;
 }
 

@@ -9,6 +9,7 @@
 #include <QPoint>
 #include <QRect>
 #include <QSize>
+#include <QSizeF>
 #include <QString>
 #include <QWidget>
 #include <array>
@@ -34,6 +35,10 @@ public:
     virtual bool IsTimeBasedRun() const = 0;
     // Window size index 0..2 of the page (0 without a window sizer).
     virtual int ReadoutSizeIndex() const = 0;
+    // How large the page is against the first window size (width, height):
+    // the boxes and their text grow with it as the page's own controls do.
+    // By default the ratios of the window size index.
+    virtual QSizeF ReadoutScale() const;
     // Every readout deselected and placed at its column.
     virtual void RefreshMarkerReadouts() = 0;
     virtual void RepaintMarkerReadouts() = 0;
@@ -95,6 +100,8 @@ public:
     static int ColumnPoint(int column, int left, int width);
     // The box's size for n valid lines at window size index k.
     static QSize BoxSize(int n, int sizeIndex);
+    // The same for a page scaled by scale (ReadoutScale).
+    static QSize BoxSize(int n, QSizeF scale);
     void RepaintBox();
     void Select() { m_selected = true; }
     void Deselect();

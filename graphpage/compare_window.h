@@ -52,6 +52,8 @@ public:
     bool ShowComparison(const CGraphMultiDataSetsDlg& dialog);
     // D: the opened file, which turned out to hold an export document.
     void OpenExportInCompareWindow(std::unique_ptr<DataSet> opened);
+    // The main window stored its control states before an export file opened here.
+    void KeepSavedControlStates() { m_controlStatesSaved = true; }
 
     // ---- the compare window
     // Takes the data sets (none: the compared ones stay) and the names.

@@ -7,6 +7,7 @@
 #include <array>
 #include <cmath>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "data/buffered_writers.h"
@@ -258,11 +259,17 @@ bool DataFileViewer::OpenDataFile(const std::string& path) {
     LogKeyPress(m_page.StartDir(), CFormat("Chose to open file: %s on GRAPH page.\n", path.c_str()));
     m_dataFileChosen = true;
     m_dataFileFolder = GetFolderPart(path);
+    RunState& run = m_page.Run();
+    // The controls as the run left them (SAVE GRAPH DATA among them), kept
+    // before resuming the display hides some: Close Data File brings them back.
+    if (!run.DataFile(0) && !m_controlStatesSaved && m_page.PageWindow()->isVisible() && run.HasSession()) {
+        m_page.Scan().SaveControlStates();
+        m_controlStatesSaved = true;
+    }
     m_page.Hosts().RemoveOverlay();
     if (m_page.IsPaused()) m_page.Widgets().OnPauseResume();
     ResetDataMarkers();
     // The file shown so far goes before the next one is read.
-    RunState& run = m_page.Run();
     const bool fileShown = run.DataFile(0) != nullptr;
     if (fileShown) {
         run.SetDataFile(0, nullptr);
@@ -281,6 +288,8 @@ bool DataFileViewer::OpenDataFile(const std::string& path) {
         // shows the live side again (a file shown before parked it).
         busy.reset();
         if (fileShown || (!m_page.Intake().Session() && m_page.Intake().HasParkedSession())) ResumeLiveSide();
+        // The compare window's close brings the stored states back.
+        if (std::exchange(m_controlStatesSaved, false)) m_page.Compare().KeepSavedControlStates();
         m_page.Compare().OpenExportInCompareWindow(std::move(file));
         return true;
     }
@@ -292,6 +301,7 @@ bool DataFileViewer::OpenDataFile(const std::string& path) {
         ShowControl(kIdResetButton, true);
         // Nothing is shown now: a parked session goes back to work.
         if (fileShown || (!m_page.Intake().Session() && m_page.Intake().HasParkedSession())) ResumeLiveSide();
+        if (std::exchange(m_controlStatesSaved, false) && run.HasSession()) m_page.Scan().RestoreControlStates();
         m_page.PageWindow()->update();
         return false;
     }

@@ -446,6 +446,16 @@ int DataMarkers::ReadoutSizeIndex() const {
     return sizer ? sizer->GetSizeIndex() : 0;
 }
 
+QSizeF DataMarkers::ReadoutScale() const {
+    // The page lays its controls out for its whole window: the boxes follow
+    // the window's size against the first window size, which at each of the
+    // three sizes is that size's ratio.
+    const GraphPageWindow* window = m_page.PageWindow();
+    if (!window || window->width() <= 0 || window->height() <= 0) return ReadoutHost::ReadoutScale();
+    return {double(window->width()) / CWindowSizer::PresetWidth(0),
+            double(window->height()) / CWindowSizer::PresetHeight(0)};
+}
+
 // ------------------------------------------------------------ after changes
 
 void DataMarkers::RefreshDataMarkers() {

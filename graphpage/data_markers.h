@@ -156,6 +156,7 @@ public:
     QRect GraphRectInPage() const override;
     bool IsTimeBasedRun() const override;
     int ReadoutSizeIndex() const override;
+    QSizeF ReadoutScale() const override;
     void RefreshMarkerReadouts() override;
     void RepaintMarkerReadouts() override;
     int FindReadoutColumn(int x) const override;

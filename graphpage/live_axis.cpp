@@ -229,8 +229,10 @@ int LiveAxis::GetFractionNumberAt(int series, double x, bool fromOverlay) {
             query.startDistance = marker->Settings().start_dist;
             query.numFractions = marker->Settings().num_fractions;
         }
-        if (instrument::FractionTracker* tracker = session->GetFractionTracker())
+        if (instrument::FractionTracker* tracker = session->GetFractionTracker()) {
             query.trackerFinished = tracker->IsFinished();
+            query.finalFractionAppended = tracker->HasFinalFraction();
+        }
     }
     return LiveFractionNumberAt(query, x);
 }

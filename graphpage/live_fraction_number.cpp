@@ -55,7 +55,7 @@ int LiveFractionNumberAt(const LiveFractionQuery& q, double x) {
         if (q.trackerFinished) {
             if (n == 0) return -1;
             // Past the run's last position (a sample number is no position).
-            if (q.positionAxis && xq + 0.0001 >= list.back()[kSlotPosition]) return -3;
+            if (q.positionAxis && q.finalFractionAppended && xq + 0.0001 >= list.back()[kSlotPosition]) return -3;
         }
         if (q.startDistance > 0.5 && q.startRecordingWhen == 2) result -= 1;
         if (q.eventMarkMode != 0 && result > q.manualFractionCount + q.numFractions) result = -3;

@@ -16,6 +16,10 @@ struct LiveFractionQuery {
     // The session's run parameters (EventMarker) and fraction tracker.
     bool hasRunParameters = false;
     bool trackerFinished = false;
+    // The run's end appended the dead-volume fraction: the mark at the run's
+    // end is that "A" mark. Without it the last mark is STOP's closing one,
+    // numbered as the saved file numbers it.
+    bool finalFractionAppended = true;
     double startDistance = 0.0;
     int eventMarkMode = 0;
     int manualFractionCount = 0;

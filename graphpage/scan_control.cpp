@@ -1008,23 +1008,30 @@ void ScanControl::StopRecording() {
 
     const ScanAutoChoices autoChoices = m_host.GetAutoChoices();
     std::optional<SampleRecord> last = intake.GetLastRunSample();
+    // A run-end row the recording marks (STOP's closing mark, the dead
+    // volume's fraction) is marked in the live list too, on the same sample
+    // (the list's tail), so the graph draws what the file holds.
+    auto markClosing = [&](const SampleRecord& row) {
+        if (session->AddSample(row)) intake.RunList().MarkLast(1);
+    };
     if (autoChoices.recoverDeadVolume) {
         if (!detectorLost) StartPulse();
         if (!controllerLost) m_host.RunAirRinseRoutine(kRoutineDry);
         PumpFor(500);
         if (last) {
-            session->AddSample(*last);
+            markClosing(*last);
             const double d = marker ? marker->GetTotalDeadVolumeDistance() : 0.0;
             SampleRecord copy = *last;
             copy[kSlotPosition] += d;
             copy[kSlotPosition2] += d;
+            copy.mark = 0;  // marked below when its row is
             intake.StoreRunSample(copy);
             if (tracker) tracker->AddFinalFraction(d);
-            session->AddSample(copy);
+            markClosing(copy);
             m_host.SetScanXRange(0.0, copy[kSlotPosition]);
         }
     } else if (last) {
-        session->AddSample(*last);
+        markClosing(*last);
     }
     if (tracker) tracker->SetFinished();
     if (LiveDisplay* display = m_host.ScanDisplay()) display->RedrawGraph();

@@ -55,6 +55,12 @@ void FractionTracker::AddFinalFraction(double size) {
     m_lastSize = size;
     m_newFraction = true;
     m_lastMarkPosition = m_position;
+    m_finalFraction = true;
+}
+
+bool FractionTracker::HasFinalFraction() const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_finalFraction;
 }
 
 void FractionTracker::CountFraction() {

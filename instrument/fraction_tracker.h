@@ -27,6 +27,8 @@ public:
     void CloseFraction();
     // The dead-volume fraction the end of a run adds (not kept in sizes).
     void AddFinalFraction(double size);
+    // The run's end added that fraction: its mark is the run's last ("A").
+    bool HasFinalFraction() const;
     void CountFraction();
     // Where the current fraction began (the next closed fraction measures from it).
     void SetMarkPosition(double position);
@@ -48,6 +50,7 @@ private:
     mutable std::mutex m_mutex;
     std::vector<double> m_sizes;
     bool m_finished = false;
+    bool m_finalFraction = false;
     double m_lastSize = 0.0;
     bool m_newFraction = false;
     int m_count = 0;

@@ -17,6 +17,7 @@
 
 #include "data/data_set.h"
 #include "graph/graph.h"
+#include "graphpage/compare_controls.h"
 #include "graphpage/graph_page_template.h"
 #include "graphpage/graph_page_window.h"
 #include "graphpage/live_axis.h"
@@ -186,6 +187,9 @@ TEST_F(FractionMarksProgram, EveryMarkIsNumberedWithItsOwnNumber) {
     for (const DataSetNode& node : saved.Nodes())
         if (node.fraction >= 0) fileOwn.push_back(node.fraction);
     ASSERT_GE(fileOwn.size(), 19u);
+    // The live graph drew every mark the file holds, the stop's closing one
+    // too, each with the file's number.
+    ASSERT_EQ(live.size(), fileOwn.size()) << Describe(live);
     for (size_t k = 0; k < live.size(); ++k) EXPECT_EQ(fileOwn[k], liveOwn[k]) << "the file numbers as the run did";
 
     // The run's own temp file rescued begins where the save begins and has
@@ -223,6 +227,17 @@ TEST_F(FractionMarksProgram, EveryMarkIsNumberedWithItsOwnNumber) {
     }
     ASSERT_TRUE(GuiWait([&] { return page_->PageWindow()->isVisible() && !page_->Switcher().SwitchPending(); }, 30000));
 
+    // The controls the ended run left: Close Data File brings each back.
+    GraphPageWindow& window = *page_->PageWindow();
+    const std::vector<int> runButtons = {kIdSaveGraphData, compare_controls::kIdAutoAlign, compare_controls::kIdResetAlignment};
+    auto shownNow = [&] {
+        std::vector<bool> shown;
+        for (int id : runButtons) shown.push_back(window.Control(id) && window.Control(id)->isVisible());
+        return shown;
+    };
+    const std::vector<bool> shownBefore = shownNow();
+    EXPECT_TRUE(shownBefore[0]) << "SAVE GRAPH DATA after the run";
+
     // The saved file reopened: by position, then by sample number.
     user_->fileNames = {savedPath};
     ClickMenu("File", ID_FILE_OPEN_DATA_FILE);
@@ -238,6 +253,12 @@ TEST_F(FractionMarksProgram, EveryMarkIsNumberedWithItsOwnNumber) {
     ASSERT_EQ(page_->Axis().XAxisType(), 0);
     ExpectOwnNumbers(Marks(), fileOwn, width, true, "file, by sample number");
     Shot("fraction_marks_file_samples.png");
+
+    ClickMenu("File", ID_FILE_CLOSE_DATA_FILE);
+    ASSERT_TRUE(GuiWait([&] { return page_->Run().DataFile(0) == nullptr && !QApplication::activeModalWidget(); },
+                        30000));
+    platform::PumpEvents(200);
+    EXPECT_EQ(shownNow(), shownBefore) << "SAVE GRAPH DATA, AUTO-ALIGN, RESET ALIGNMENT as the run left them";
 }
 
 // A stop that would end inside a fraction is lengthened so the last one is

@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <cmath>
 #include <cstdio>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -131,6 +132,7 @@ TEST(MarkersScreenshot, FourMarkersWithTheirBoxesAtEverySize) {
     const std::string shots = JoinPath(TEST_OUTPUT_DIR, "markers");
     MakeFolders(shots);
     std::vector<std::string> problems;
+    std::map<std::string, int> textHeights;  // the readout lines' capital height by size
     auto check = [&](const std::string& name) {
         SCOPED_TRACE(name);
         // A marker's title comes from the graph's paint and reaches its box
@@ -166,7 +168,13 @@ TEST(MarkersScreenshot, FourMarkersWithTheirBoxesAtEverySize) {
             EXPECT_EQ(readout.BoxLeft(), point);
             EXPECT_LE(std::abs(box->geometry().center().x() - point), 1) << "centred on its column point";
             EXPECT_EQ(box->y(), g.bottom() + 1 + 30) << "below the graph";
-            EXPECT_EQ(box->size(), DataBundle::BoxSize(readout.ValidSlotCount(), page->Widgets().WindowSizer()->GetSizeIndex()));
+            // As large as the page against its first window size: at the
+            // three window sizes their own sizes, larger on a large screen.
+            EXPECT_EQ(box->size(), DataBundle::BoxSize(readout.ValidSlotCount(), page->Markers().ReadoutScale()));
+            if (name.rfind("preset", 0) == 0)
+                EXPECT_EQ(box->size(), DataBundle::BoxSize(readout.ValidSlotCount(),
+                                                           page->Widgets().WindowSizer()->GetSizeIndex()));
+            textHeights[name] = std::max(textHeights[name], QFontMetrics(box->LineFont()).ascent());
             if (!boxes.empty()) EXPECT_GT(box->x(), boxes.back()->x()) << "in the markers' order";
             // The title and the lines end on one right edge.
             const std::vector<QRect> rects = box->TextRects();
@@ -208,6 +216,10 @@ TEST(MarkersScreenshot, FourMarkersWithTheirBoxesAtEverySize) {
     }
     window.resize(restore);
     check("restore");
+    // The readout text grows with the screen as the page's own texts do.
+    EXPECT_GT(textHeights["screen_1920x1080"], textHeights["screen_1024x768"]);
+    EXPECT_GE(textHeights["screen_1920x1080"], 11) << "readable on a large screen";
+    EXPECT_GE(textHeights["screen_1024x768"], 7);
     std::string all;
     for (const std::string& p : problems) all += p + "\n";
     EXPECT_TRUE(problems.empty()) << problems.size() << " problems:\n" << all;

@@ -17,9 +17,11 @@
 #include "data/data_file_format.h"
 #include "data/data_set.h"
 #include "data/preset_run_file.h"
+#include "graph/graph.h"
 #include "graphpage/page_code.h"
 #include "graphpage/graph_page_template.h"
 #include "graphpage/graph_page_widgets.h"
+#include "graphpage/live_axis.h"
 #include "graphpage/page_registry.h"
 #include "graphpage/scan_control.h"
 #include "instrument/controller_packet.h"
@@ -350,15 +352,21 @@ TEST_F(ScanSetupProgram, HalfMillilitreFractionsMarkedAlikeEverywhereAndTheRunEn
     const double stop = 78.0, d = 7.63;
     const double dead = (0.05 + 290 * 0.0016) / 0.0655;  // the shipped tubing's travel to the collector
 
-    // As the run ends: the temp file (Rescue Lost Data's input) and the live run.
+    // As the run ends: the temp file (Rescue Lost Data's input), the live
+    // run and the marks the graph draws of it.
     std::string tempBytes;
     std::vector<SampleRecord> live;
+    std::vector<CGraph::PaintedMark> drawn;
+    int axisType = -1;
     user_->atFileDialog = [&] {
         if (!tempBytes.empty()) return;
         if (auto session = page_->Hosts().GetSession()) {
             EXPECT_TRUE(session->GetRecording().CopyTempFile(tempBytes));
         }
         live = page_->Intake().RunList().CopyAll();
+        axisType = page_->Axis().XAxisType();
+        page_->Graph().grab();
+        drawn = page_->Graph().PaintedMarks();
     };
     PressKey(Qt::Key_F1);
     ASSERT_TRUE(page_->Scan().IsScanStarted()) << ::testing::PrintToString(user_->boxes);
@@ -438,9 +446,22 @@ TEST_F(ScanSetupProgram, HalfMillilitreFractionsMarkedAlikeEverywhereAndTheRunEn
         EXPECT_EQ(rescuedMarks[k].first, savedMarks[k].first) << "rescued mark " << k << "\n" << table;
         EXPECT_NEAR(rescuedMarks[k].second, savedMarks[k].second, 0.006) << "rescued mark " << k << "\n" << table;
     }
-    ASSERT_EQ(liveMarks.size(), boundaries.size()) << table;
-    for (size_t k = 0; k < boundaries.size(); ++k)
+    // The live run holds every mark of the file, the stop's closing one too,
+    // and the graph draws each with the file's number.
+    ASSERT_EQ(liveMarks.size(), savedMarks.size()) << table;
+    for (size_t k = 0; k < savedMarks.size(); ++k)
         EXPECT_NEAR(liveMarks[k], savedMarks[k].second, rowSlack) << "live mark " << k << "\n" << table;
+    ASSERT_EQ(axisType, 1) << "the run is drawn by position";
+    std::string drawnText;
+    for (const auto& m : drawn) drawnText += std::to_string(m.x) + ":" + m.text.toStdString() + " ";
+    ASSERT_EQ(drawn.size(), savedMarks.size()) << drawnText << "\n" << table;
+    for (size_t k = 0; k < drawn.size(); ++k) {
+        if (k > 0) EXPECT_GT(drawn[k].x, drawn[k - 1].x) << drawnText;
+        // A number that would lie over the one before it is left out.
+        if (drawn[k].text.isEmpty() && k > 0 && drawn[k].x - drawn[k - 1].x < 13) continue;
+        EXPECT_EQ(drawn[k].text.toStdString(), std::to_string(savedMarks[k].first))
+            << "drawn mark " << k << ": " << drawnText;
+    }
     // Read back, each mark answers with its own number, by position and by sample.
     for (size_t i = 0; i < nodes.size(); ++i) {
         if (nodes[i].fraction < 0) continue;

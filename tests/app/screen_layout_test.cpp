@@ -33,6 +33,7 @@
 
 #include "detector_setup/choose_zero_cal_dlg.h"
 #include "detector_setup/fluorescence_settings_dlg.h"
+#include "detector_setup/led_setup_plain_dlg.h"
 #include "detector_setup/led_setup_tamsel_dlg.h"
 #include "graph/graph_multi_data_sets_dlg.h"
 #include "graphpage/graph_page_window.h"
@@ -45,6 +46,7 @@
 #include "tests/app/program_session.h"
 #include "tests/support/layout_check.h"
 #include "tests/support/scan_user.h"
+#include "tests/support/ui_events.h"
 #include "workflow/auto_dlg.h"
 #include "workflow/confirm_presets_dlg.h"
 #include "workflow/initial_prep_dlg.h"
@@ -354,6 +356,50 @@ TEST_P(ScreenLayout, PreparationPagesAutoAndMode) {
     drive.stop();
     continueAtConnect_.stop();
     ExpectNoProblems({"rinse", "drop", "ra", "auto", "mode_last_user"});
+}
+
+// A station set up without the detector board (the controller's port alone):
+// MODE's NEXT leads to the LED Setup page that reads the controller's own
+// counts; it is looked at once its counts show, then left with Escape.
+TEST_P(ScreenLayout, LedSetupWithoutTheDetectorBoard) {
+    user_ = std::make_unique<ScanUser>(folder_, "plain.csv", 200000);
+    leaveModePage_ = [&](CSummaryInfoDlg& mode) {
+        Inspect(mode, "mode_no_detector");
+        Next(mode);
+    };
+    bool ledSeen = false;
+    QTimer pages;
+    QObject::connect(&pages, &QTimer::timeout, [&] {
+        auto* led = dynamic_cast<CLEDSetupDlg*>(QApplication::activeModalWidget());
+        if (!led || !led->isVisible() || ledSeen) return;
+        ledSeen = true;
+        pages.stop();
+        // Live counts shown, not in a saturated count's blank blink phase.
+        EXPECT_TRUE(GuiWait([&] { return led->Page().StatusPosts() >= 2; }, 20000));
+        GuiWait([&] { return !led->Count(0)->text().isEmpty() && !led->Count(1)->text().isEmpty(); }, 3000);
+        Inspect(*led, "led_setup_no_detector");
+        QTimer::singleShot(0, led, [g = QPointer<CLEDSetupDlg>(led)] {
+            if (!g) return;
+            QWidget* focus = QApplication::focusWidget();
+            ui_events::KeyDown(focus && focus->window() == g ? focus : g.data(), Qt::Key_Escape);
+        });
+    });
+    pages.start(50);
+    continueAtConnect_.start(50);
+    page_ = MakeGraphPage();
+    page_->SetReaderStopWaitMs(5000);
+    page_->SetComPorts(Com(station_sim::SimDevice::Controller), 0);
+    page_->Window()->show();
+    ASSERT_TRUE(GuiWait(
+        [&] {
+            return ledSeen && page_->PageWindow()->isVisible() && !page_->Switcher().SwitchPending() &&
+                   !QApplication::activeModalWidget();
+        },
+        120000))
+        << ledSeen << ::testing::PrintToString(user_->boxes);
+    pages.stop();
+    continueAtConnect_.stop();
+    ExpectNoProblems({"mode_no_detector", "led_setup_no_detector"});
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, ScreenLayout,

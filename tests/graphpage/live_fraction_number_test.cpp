@@ -73,6 +73,20 @@ TEST(LiveFractionNumber, RunParametersAdjustTheAnswer) {
     q.runList = &empty;
     EXPECT_EQ(LiveFractionNumberAt(q, 1.0), -1);
 
+    // STOP's closing mark on the run's last sample, with no dead-volume
+    // fraction appended: numbered as the file numbers it, not "A".
+    std::vector<SampleRecord> stopped = MarkedRun();
+    stopped[19].mark = 1;
+    LiveFractionQuery closed;
+    closed.runList = &stopped;
+    closed.hasSession = true;
+    closed.hasRunParameters = true;
+    closed.trackerFinished = true;
+    EXPECT_EQ(LiveFractionNumberAt(closed, 19.0), -3) << "the appended dead-volume fraction";
+    closed.finalFractionAppended = false;
+    EXPECT_EQ(LiveFractionNumberAt(closed, 19.0), 4);
+    EXPECT_EQ(LiveFractionNumberAt(closed, 15.2), 3);
+
     // Fewer than two samples: the stored mark indices answer.
     std::vector<int> indices{4, 9, 12};
     LiveFractionQuery early;
