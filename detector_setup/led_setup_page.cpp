@@ -807,7 +807,10 @@ bool LedSetupPage::LeaveForGraph(int next) {
         std::unique_lock<platform::TimedMutex> lock(detector->DetectorMutex(), std::defer_lock);
         if (platform::TryLockForMs(lock, kCommandLockMs)) detector->StartStreaming();
     }
-    if (m_context.scanSetup) m_context.scanSetup->SetDisplaySuspended(false);
+    if (m_context.scanSetup) {
+        m_context.scanSetup->SetDisplaySuspended(false);
+        m_context.scanSetup->ResumeLiveDisplay();
+    }
     m_context.pages.RequestPage(next);
     return true;
 }

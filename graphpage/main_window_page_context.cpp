@@ -103,6 +103,7 @@ void MainWindowPageContext::SetStopExtended(bool on) { m_main.Run().SetStopExten
 void MainWindowPageContext::ApplyXAxisRange(double mm) { m_main.Hosts().SetScanXRange(0.0, mm); }
 bool MainWindowPageContext::IsDisplaySuspended() { return m_main.IsDisplaySuspended(); }
 void MainWindowPageContext::SetDisplaySuspended(bool on) { m_main.SetDisplaySuspended(on); }
+void MainWindowPageContext::ResumeLiveDisplay() { m_main.SetPaused(false); }
 
 void MainWindowPageContext::SetReadersPaused(bool paused) { m_main.Intake().SetReadersPaused(paused); }
 

@@ -63,6 +63,7 @@ public:
     void ApplyXAxisRange(double mm) override;
     bool IsDisplaySuspended() override;
     void SetDisplaySuspended(bool on) override;
+    void ResumeLiveDisplay() override;
     void SetReadersPaused(bool paused) override;
     void SetLatestCounts(double sampleA, double sourceA, double sampleB, double sourceB) override;
     bool HandOverUserRunSettings() override;

@@ -194,6 +194,9 @@ public:
     virtual void ApplyXAxisRange(double mm) = 0;
     virtual bool IsDisplaySuspended() = 0;
     virtual void SetDisplaySuspended(bool on) = 0;
+    // A finished run leaves the live display paused; a page handing over to
+    // the GRAPH page or the ZERO page beside it lets the readings in again.
+    virtual void ResumeLiveDisplay() {}
     // While paused the GRAPH page's readers leave the controller's packets
     // to the page's own device work.
     virtual void SetReadersPaused(bool paused) = 0;

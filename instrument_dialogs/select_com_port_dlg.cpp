@@ -61,7 +61,9 @@ CSelectCOMPortDlg::CSelectCOMPortDlg(const std::string& startDir, QWidget* mainW
 
     connect(m_ok, &QPushButton::clicked, this, [this] { OnOK(); });
     connect(m_okWithoutController, &QPushButton::clicked, this, [this] { OnOkWithoutController(); });
-    connect(m_useBoard, &QCheckBox::toggled, this, [this](bool on) {
+    // The user's click only: the dialog checks the box itself at every
+    // showing, and the detector list it would show covers RETRY.
+    connect(m_useBoard, &QCheckBox::clicked, this, [this](bool on) {
         m_detectorList->setVisible(on);
         m_detectorLabel->setVisible(on);
         update();

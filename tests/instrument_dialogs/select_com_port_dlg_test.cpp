@@ -11,6 +11,7 @@
 #include "platform/text_file.h"
 #include "tests/support/qt_app.h"
 #include "tests/support/sim_station.h"
+#include "tests/support/ui_events.h"
 
 using namespace instrument;
 using station_sim::SimDevice;
@@ -98,8 +99,14 @@ TEST_F(ComPortDialogTest, RetryAfterTheDetectorCameBack) {
     ASSERT_TRUE(platform::PumpEvents(10000, [&] { return dialog.OkButton()->text() == "RETRY"; }));
     EXPECT_EQ(dialog.StatusText(),
               "Make sure the Pelko USB cable is connected to both the PC and Pelko and press \"RETRY\".");
+    // The dialog shows the status and RETRY only; the user's click in the
+    // middle of RETRY reaches it (no port list lies over it).
+    QPushButton* retry = dialog.OkButton();
+    const QPoint middle = retry->geometry().center();
+    QWidget* under = dialog.childAt(middle);
+    ASSERT_EQ(under, retry) << "covered by " << (under ? under->metaObject()->className() : "nothing");
     ASSERT_TRUE(sim_->Replug(detector));
-    dialog.OnOK();  // RETRY
+    ui_events::Click(retry, retry->rect().center());
     platform::PumpEvents(10000, [&] { return !dialog.isVisible(); });
     EXPECT_EQ(dialog.result(), platform::kIdOk);
     EXPECT_EQ(dialog.DetectorPort(), 6);
