@@ -16,7 +16,8 @@
 // the idle one (default 30); SCAN_BENCH_THREADS=1 lists the CPU time of every
 // thread and what the GUI thread was doing while it stalled: its kernel
 // state and wait channel, sampled, and its stack at the first few stalls
-// (library and offset: addr2line -Cfpe LIBRARY OFFSET names the line).
+// (library and offset: addr2line -Cfpe LIBRARY OFFSET names the line);
+// SCAN_BENCH_HEARTBEAT=0 leaves out the GUI heartbeat that finds stalls.
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
 #include <execinfo.h>
@@ -218,8 +219,12 @@ Figures Measure(CTarvolinDlg& page, station_sim::StationSim& sim, const std::set
     const long long switchesBefore = ContextSwitches(guiTid);
     const int64_t processBefore = platform::ProcessCpuUs();
     const uint32_t wallBefore = platform::TimeMs();
-    probe.Start();
-    std::atomic<bool> sampling{listThreads};
+    // The heartbeat wakes the GUI thread 100 times a second: without it
+    // (SCAN_BENCH_HEARTBEAT=0) the CPU figures show what it costs.
+    const char* heartbeat = std::getenv("SCAN_BENCH_HEARTBEAT");
+    const bool beating = !heartbeat || std::atoi(heartbeat) != 0;
+    if (beating) probe.Start();
+    std::atomic<bool> sampling{listThreads && beating};
     std::atomic<int64_t> samplerUs{0};
     std::thread sampler([&] {
         const std::string base = "/proc/self/task/" + std::to_string(guiTid) + "/";
