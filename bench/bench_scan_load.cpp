@@ -1,19 +1,28 @@
 // The program's load during a scan: the real GRAPH page (offscreen, as the
 // program composes it) records a simulated scan at the detector's full frame
-// rate. Reported per second of scan: the program's CPU time in percent of
-// one core (the simulator's own thread excluded) and the GUI thread's share,
-// and the longest time the GUI thread's event loop did not run (with the CPU
-// time the GUI thread used in it: work, not waiting, when near the stall).
+// rate. Reported per second, for the scan and (idle_*) for the GRAPH page
+// idling before it with the station connected and the detector streaming:
+// the program's CPU time in percent of one core (the simulator's own thread
+// and the bench's sampler excluded) and the GUI thread's share, and the
+// longest time the GUI thread's event loop did not run (with the CPU time
+// the GUI thread used in it: work, not waiting, when near the stall).
 // The program is started the way a user starts it (START, USER, then NEXT
 // from MODE through LED Setup, ZERO, SCAN SETUP and PRE-RUN, pressing only
 // the buttons it enables), the scan by F1, its end by STOP SCAN. A run that
 // cannot do its work exits with a failure (at a deadline when it stops inside
 // a page), so a short run in the test suite catches a bench that no longer
 // measures anything.
-// SCAN_BENCH_SECONDS sets the scan length (default 60); SCAN_BENCH_THREADS=1
-// lists the CPU time of every thread and what the GUI thread was doing (its
-// kernel state and wait channel, sampled) while it stalled.
+// SCAN_BENCH_SECONDS sets the scan length (default 60), SCAN_BENCH_IDLE_SECONDS
+// the idle one (default 30); SCAN_BENCH_THREADS=1 lists the CPU time of every
+// thread and what the GUI thread was doing while it stalled: its kernel
+// state and wait channel, sampled, and its stack at the first few stalls
+// (library and offset: addr2line -Cfpe LIBRARY OFFSET names the line);
+// SCAN_BENCH_HEARTBEAT=0 leaves out the GUI heartbeat that finds stalls.
 #include <benchmark/benchmark.h>
+#include <dlfcn.h>
+#include <execinfo.h>
+#include <pthread.h>
+#include <time.h>
 
 #include <QApplication>
 #include <QDialog>
@@ -24,6 +33,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -73,6 +83,13 @@ std::map<int, int64_t> CpuByThread() {
     std::map<int, int64_t> byTid;
     for (const platform::ThreadCpu& t : platform::ThreadCpuTimes()) byTid[t.tid] = t.cpuUs;
     return byTid;
+}
+
+// CPU time of the calling thread.
+int64_t ThreadCpuUs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<int64_t>(t.tv_sec) * 1000000 + t.tv_nsec / 1000;
 }
 
 std::set<int> ThreadIds() {
@@ -145,6 +162,148 @@ private:
     std::thread m_thread;
 };
 
+// The GUI thread's stack, taken by a signal while it stalls.
+constexpr int kMaxStallStacks = 6;
+constexpr int kStackDepth = 40;
+void* g_stacks[kMaxStallStacks][kStackDepth];
+int g_stackDepths[kMaxStallStacks];
+std::atomic<int> g_stackCount{0};
+
+void TakeStack(int) {
+    const int i = g_stackCount.load();
+    if (i >= kMaxStallStacks) return;
+    g_stackDepths[i] = backtrace(g_stacks[i], kStackDepth);
+    g_stackCount = i + 1;
+}
+
+void PrintStacks() {
+    for (int i = 0; i < g_stackCount; ++i) {
+        std::fprintf(stderr, "GUI stack at stall %d:\n", i + 1);
+        for (int f = 0; f < g_stackDepths[i]; ++f) {
+            Dl_info info{};
+            if (dladdr(g_stacks[i][f], &info) && info.dli_fname)
+                std::fprintf(stderr, "  %s +0x%zx %s\n", info.dli_fname,
+                             static_cast<size_t>(static_cast<char*>(g_stacks[i][f]) - static_cast<char*>(info.dli_fbase)),
+                             info.dli_sname ? info.dli_sname : "");
+        }
+    }
+    g_stackCount = 0;
+}
+
+struct Figures {
+    int64_t wallUs = 1;
+    int64_t cpuUs = 0, guiUs = 0, simUs = 0;
+    int64_t stallUs = 0, stallCpuUs = 0, lateTicks = 0;
+    long long guiSwitches = 0;
+    int recorded = 0;
+    uint64_t frames = 0;
+};
+
+// Runs the event loop for seconds and measures what the program used in
+// that time; watch, when given, is set up to run every 250 ms meanwhile.
+Figures Measure(CTarvolinDlg& page, station_sim::StationSim& sim, const std::set<int>& simThreads, int seconds,
+                bool listThreads, const char* what, const std::function<void(QTimer&)>& watchSetUp) {
+    Figures f;
+    platform::GuiStallProbe probe;
+    std::map<std::string, int> stallStates;  // GUI thread state while stalled, sampled every 2 ms
+    const int guiTid = platform::CurrentThreadId();
+    const pthread_t guiThread = pthread_self();
+    if (listThreads) {
+        void* warm[2];
+        backtrace(warm, 2);  // loads the unwinder before a signal needs it
+        std::signal(SIGURG, TakeStack);
+    }
+    const int recordedBefore = page.Intake().RecordedCount();
+    const uint64_t framesBefore = sim.Detector().framesSent;
+    const std::map<int, int64_t> start = CpuByThread();
+    const long long switchesBefore = ContextSwitches(guiTid);
+    const int64_t processBefore = platform::ProcessCpuUs();
+    const uint32_t wallBefore = platform::TimeMs();
+    // The heartbeat wakes the GUI thread 100 times a second: without it
+    // (SCAN_BENCH_HEARTBEAT=0) the CPU figures show what it costs.
+    const char* heartbeat = std::getenv("SCAN_BENCH_HEARTBEAT");
+    const bool beating = !heartbeat || std::atoi(heartbeat) != 0;
+    if (beating) probe.Start();
+    std::atomic<bool> sampling{listThreads && beating};
+    std::atomic<int64_t> samplerUs{0};
+    std::thread sampler([&] {
+        const std::string base = "/proc/self/task/" + std::to_string(guiTid) + "/";
+        const int64_t cpuAtStart = ThreadCpuUs();
+        bool stackTaken = false;
+        while (sampling) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            if (probe.SinceLastTickUs() < 20000 + platform::GuiStallProbe::kPeriodMs * 1000) {
+                stackTaken = false;
+                continue;
+            }
+            std::string stat, wchan;
+            platform::ReadFileBytes(base + "stat", stat);
+            platform::ReadFileBytes(base + "wchan", wchan);
+            const size_t close = stat.rfind(')');
+            const char stateChar = close != std::string::npos && close + 2 < stat.size() ? stat[close + 2] : '?';
+            ++stallStates[std::string(1, stateChar) + " " + wchan];
+            if (!stackTaken && probe.SinceLastTickUs() > 30000) {
+                stackTaken = true;
+                pthread_kill(guiThread, SIGURG);
+            }
+        }
+        samplerUs = ThreadCpuUs() - cpuAtStart;
+    });
+    QTimer watch;
+    if (watchSetUp) {
+        watchSetUp(watch);
+        watch.start(250);
+    }
+    platform::PumpEvents(static_cast<uint32_t>(seconds) * 1000);
+    watch.stop();
+    sampling = false;
+    sampler.join();
+    probe.Stop();
+    if (listThreads) std::signal(SIGURG, SIG_DFL);
+    f.wallUs = std::max<int64_t>(1, static_cast<int64_t>(platform::TimeMs() - wallBefore) * 1000);
+    const int64_t process = platform::ProcessCpuUs() - processBefore;
+    std::map<int, int64_t> end = CpuByThread();
+    f.guiSwitches = ContextSwitches(guiTid) - switchesBefore;
+    for (int tid : simThreads) f.simUs += end[tid] - (start.count(tid) ? start.at(tid) : end[tid]);
+    f.guiUs = end[guiTid] - start.at(guiTid);
+    f.cpuUs = process - f.simUs - samplerUs;
+    f.stallUs = probe.LongestStallUs();
+    f.stallCpuUs = probe.LongestStallCpuUs();
+    f.lateTicks = probe.LateTicks(20000);
+    f.recorded = page.Intake().RecordedCount() - recordedBefore;
+    f.frames = sim.Detector().framesSent - framesBefore;
+    if (listThreads) {
+        const double perSecond = 100.0 / static_cast<double>(f.wallUs);
+        std::map<int, std::string> names;
+        for (const platform::ThreadCpu& t : platform::ThreadCpuTimes()) names[t.tid] = t.name;
+        std::fprintf(stderr, "%s: %.2f %% of a core in all\n", what, static_cast<double>(f.cpuUs) * perSecond);
+        for (const auto& [tid, us] : end) {
+            const int64_t used = us - (start.count(tid) ? start.at(tid) : 0);
+            if (used > 0)
+                std::fprintf(stderr, "  thread %d %s%s%s: %.2f %% of a core\n", tid, names[tid].c_str(),
+                             tid == guiTid ? " (GUI)" : "", simThreads.count(tid) ? " (simulator)" : "",
+                             static_cast<double>(used) * perSecond);
+        }
+        for (const auto& [state, count] : stallStates)
+            std::fprintf(stderr, "  GUI stalled in %s: %d ms\n", state.c_str(), 2 * count);
+        PrintStacks();
+    }
+    return f;
+}
+
+void Report(benchmark::State& state, const std::string& prefix, const Figures& f) {
+    const double wall = static_cast<double>(f.wallUs);
+    state.counters[prefix + "cpu_pct"] = static_cast<double>(f.cpuUs) * 100.0 / wall;
+    state.counters[prefix + "gui_cpu_pct"] = static_cast<double>(f.guiUs) * 100.0 / wall;
+    state.counters[prefix + "sim_cpu_pct"] = static_cast<double>(f.simUs) * 100.0 / wall;
+    state.counters[prefix + "gui_stall_ms"] = static_cast<double>(f.stallUs) / 1000.0;
+    state.counters[prefix + "stall_cpu_ms"] = static_cast<double>(f.stallCpuUs) / 1000.0;
+    state.counters[prefix + "stalls_over_20ms"] = static_cast<double>(f.lateTicks);
+    state.counters[prefix + "gui_switches_per_s"] = static_cast<double>(f.guiSwitches) * 1e6 / wall;
+    state.counters[prefix + "samples_per_s"] = f.recorded * 1e6 / wall;
+    state.counters[prefix + "frames_per_s"] = static_cast<double>(f.frames) * 1e6 / wall;
+}
+
 void SendF1(QWidget* window) {
     QKeyEvent f1(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
     QApplication::sendEvent(window, &f1);
@@ -154,6 +313,8 @@ void BM_SimulatedScanLoad(benchmark::State& state) {
     EnsureQtApp();
     const char* secondsText = std::getenv("SCAN_BENCH_SECONDS");
     const int seconds = secondsText && std::atoi(secondsText) > 0 ? std::atoi(secondsText) : 60;
+    const char* idleText = std::getenv("SCAN_BENCH_IDLE_SECONDS");
+    const int idleSeconds = idleText && std::atoi(idleText) > 0 ? std::atoi(idleText) : 30;
     const bool listThreads = std::getenv("SCAN_BENCH_THREADS") != nullptr;
 
     const std::string folder = platform::JoinPath(BENCH_OUTPUT_DIR, "scan_load");
@@ -231,14 +392,17 @@ void BM_SimulatedScanLoad(benchmark::State& state) {
             return;
         }
     }
-    // From here on: the scan's start, its length, and the end of the run.
-    Deadline bound((static_cast<uint32_t>(seconds) + 120) * 1000, [&] {
+    // From here on: the idle page, the scan's start, its length, and the end of the run.
+    Deadline bound((static_cast<uint32_t>(seconds + idleSeconds) + 120) * 1000, [&] {
         return std::string("scan started ") + (page->Scan().IsScanStarted() ? "yes" : "no") + ", recorded " +
                std::to_string(page->Intake().RecordedCount());
     });
+    // The piston home, as the page that was left asked: then the page idles
+    // with the station connected and the detector streaming.
+    platform::PumpEvents(20000, [&] { return !page->Scan().IsBusy() && sim->Controller().pistonSpeed == 0; });
+    const Figures idle = Measure(*page, *sim, simThreads, idleSeconds, listThreads, "idle", {});
     {
-        // START SCAN once the piston is home, as the page that was left asked.
-        platform::PumpEvents(20000, [&] { return !page->Scan().IsBusy() && sim->Controller().pistonSpeed == 0; });
+        // START SCAN.
         ScanUser user(folder, "scan.csv");
         SendF1(page->Window());
         if (!page->Scan().IsScanStarted() ||
@@ -250,86 +414,24 @@ void BM_SimulatedScanLoad(benchmark::State& state) {
         }
     }
 
-    platform::GuiStallProbe probe;
-    int64_t cpuUs = 0, guiUs = 0, simUs = 0, wallUs = 0;
-    int recorded = 0;
-    long long guiSwitches = 0;
     bool endedEarly = false;
-    std::map<std::string, int> stallStates;  // GUI thread state while stalled, sampled every 2 ms
-    uint64_t frames = 0;
-    std::map<int, int64_t> start, end;
-    const int guiTid = platform::CurrentThreadId();
-    for (auto _ : state) {
-        const int recordedBefore = page->Intake().RecordedCount();
-        const uint64_t framesBefore = sim->Detector().framesSent;
-        start = CpuByThread();
-        const long long switchesBefore = ContextSwitches(guiTid);
-        const int64_t processBefore = platform::ProcessCpuUs();
-        const uint32_t wallBefore = platform::TimeMs();
-        probe.Start();
-        std::atomic<bool> sampling{listThreads};
-        std::thread sampler([&] {
-            const std::string base = "/proc/self/task/" + std::to_string(guiTid) + "/";
-            while (sampling) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(2));
-                if (probe.SinceLastTickUs() < 20000 + platform::GuiStallProbe::kPeriodMs * 1000) continue;
-                std::string stat, wchan;
-                platform::ReadFileBytes(base + "stat", stat);
-                platform::ReadFileBytes(base + "wchan", wchan);
-                const size_t close = stat.rfind(')');
-                const char stateChar = close != std::string::npos && close + 2 < stat.size() ? stat[close + 2] : '?';
-                ++stallStates[std::string(1, stateChar) + " " + wchan];
-            }
-        });
+    Figures scan;
+    for (auto _ : state) scan = Measure(*page, *sim, simThreads, seconds, listThreads, "scanning", [&](QTimer& watch) {
         // A run that ends early asks whether to save: that ends the measurement.
-        QTimer watch;
         QObject::connect(&watch, &QTimer::timeout, [&] {
             if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
                 if (!endedEarly) {
                     const auto c = sim->Controller();
-                    std::fprintf(stderr, "run ended after %u ms: piston %d, scanning %d\n",
-                                 platform::TimeMs() - wallBefore, c.pistonPos, c.scanning);
+                    std::fprintf(stderr, "run ended early: piston %d, scanning %d\n", c.pistonPos, c.scanning);
                 }
                 endedEarly = true;
                 dialog->done(0);
             }
         });
-        watch.start(250);
-        platform::PumpEvents(static_cast<uint32_t>(seconds) * 1000);
-        watch.stop();
-        sampling = false;
-        sampler.join();
-        probe.Stop();
-        wallUs = static_cast<int64_t>(platform::TimeMs() - wallBefore) * 1000;
-        const int64_t process = platform::ProcessCpuUs() - processBefore;
-        end = CpuByThread();
-        guiSwitches = ContextSwitches(guiTid) - switchesBefore;
-        for (int tid : simThreads) simUs += end[tid] - start[tid];
-        guiUs = end[guiTid] - start[guiTid];
-        cpuUs = process - simUs;
-        recorded = page->Intake().RecordedCount() - recordedBefore;
-        frames = sim->Detector().framesSent - framesBefore;
-    }
+    });
     if (endedEarly || !page->Scan().IsScanStarted()) Fail(state, "the run ended before the measurement did");
-    const double perSecond = 100.0 / static_cast<double>(wallUs);
-    state.counters["cpu_pct"] = static_cast<double>(cpuUs) * perSecond;
-    state.counters["gui_cpu_pct"] = static_cast<double>(guiUs) * perSecond;
-    state.counters["sim_cpu_pct"] = static_cast<double>(simUs) * perSecond;
-    state.counters["gui_stall_ms"] = static_cast<double>(probe.LongestStallUs()) / 1000.0;
-    state.counters["gui_switches_per_s"] = static_cast<double>(guiSwitches) * 1e6 / static_cast<double>(wallUs);
-    state.counters["stall_cpu_ms"] = static_cast<double>(probe.LongestStallCpuUs()) / 1000.0;
-    state.counters["stalls_over_20ms"] = static_cast<double>(probe.LateTicks(20000));
-    state.counters["samples_per_s"] = recorded * 1e6 / static_cast<double>(wallUs);
-    state.counters["frames_per_s"] = static_cast<double>(frames) * 1e6 / static_cast<double>(wallUs);
-    if (listThreads) {
-        for (const auto& [tid, us] : end) {
-            const int64_t used = us - (start.count(tid) ? start[tid] : 0);
-            if (used > 0)
-                std::fprintf(stderr, "thread %d%s%s: %.2f %% of a core\n", tid, tid == guiTid ? " (GUI)" : "",
-                             simThreads.count(tid) ? " (simulator)" : "", static_cast<double>(used) * perSecond);
-        }
-        for (const auto& [what, count] : stallStates) std::fprintf(stderr, "GUI stalled in %s: %d ms\n", what.c_str(), 2 * count);
-    }
+    Report(state, "", scan);
+    Report(state, "idle_", idle);
 
     {
         // STOP SCAN (F1 never stops a recording run), then the file saved.

@@ -27,6 +27,8 @@ struct RunSettings {
     double deadVolumeDistance = 0.0;
     RotorVolumes rotorVolumes{};
     bool autoSendEventMarks = false;
+    // Dual UV alternating (the detector's alternating frames decode by it).
+    bool dualUvAlternating = false;
 
     double VolumePerMm() const { return header ? header->volume_per_mm : 0.0; }
     // The marker's block, else the data file's.

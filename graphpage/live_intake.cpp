@@ -314,6 +314,7 @@ RunSettings LiveIntakeHost::CurrentRunSettings() {
     run.fileParameters = GetFileRunParameters();
     run.rotorVolumes = GetRotorVolumes();
     run.autoSendEventMarks = AutoSendEventMarks();
+    run.dualUvAlternating = IsDualUvAlternating();
     return run;
 }
 

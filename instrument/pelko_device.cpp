@@ -347,6 +347,9 @@ bool PelkoDevice::CollectorPulse(bool on, bool report) {
     IoLock io(m_ioMutex);
     if (!io || !m_link) return false;
     const uint8_t command = on ? PELKO_COLLECTOR_ON : PELKO_COLLECTOR_OFF;
+    // Frames wait on the line up to a read batch: they are kept, the purge
+    // only clears the way for the answer.
+    if (m_streaming) TakeWaitingBytes();
     m_link->Purge(platform::kFtdiPurgeRx | platform::kFtdiPurgeTx);
     size_t written = 0;
     if (!m_link->Write(&command, 1, written)) {
@@ -373,6 +376,8 @@ bool PelkoDevice::CollectorPulseOff(bool report) { return CollectorPulse(false, 
 bool PelkoDevice::PurgeReceive() {
     IoLock io(m_ioMutex);
     if (!io || !m_link) return false;
+    // The bytes of the last read batch go too: the next reading is new.
+    m_scanner.Reset();
     return m_link->Purge(platform::kFtdiPurgeRx);
 }
 
@@ -501,7 +506,46 @@ bool IsBelowSaturation(double a, double b) { return std::max(a, b) < 900000.0; }
 
 // ---- frames -------------------------------------------------------------------
 
-std::optional<DetectorReading> PelkoDevice::ReadFrame() {
+DetectorDecoding PelkoDevice::AskDecoding() const {
+    DetectorDecoding decoding;
+    if (!m_services || !m_firmware.phaseMarker || (GetLedTiming().alternating & 0xFF) == 0) return decoding;
+    decoding.detectionMode = m_services->GetDetectionMode();
+    decoding.dualUvAlternating = m_services->IsDualUvAlternating();
+    return decoding;
+}
+
+std::optional<DetectorReading> PelkoDevice::ReadFrame() { return ReadFrame(AskDecoding()); }
+
+bool PelkoDevice::FillScanner(size_t& got) {
+    got = 0;
+    const uint32_t since = platform::TimeMs() - m_lastFillMs;
+    if (since < kReadBatchMs) platform::SleepMs(kReadBatchMs - since);
+    // What is waiting (as much as the scanner holds), else the next byte
+    // within the link's time-out; the rest of its frame comes with the
+    // next batch.
+    uint8_t chunk[DetectorFrameScanner::kCapacity];
+    const size_t want = std::min(m_scanner.Space(), std::max<size_t>(1, m_link->BytesAvailable()));
+    const bool read = m_link->Read(chunk, want, got);
+    m_lastFillMs = platform::TimeMs();
+    if (!read) {
+        LinkFailed();
+        return false;
+    }
+    [[maybe_unused]] const size_t taken = m_scanner.Feed(chunk, got);
+    assert(taken == got);
+    return true;
+}
+
+void PelkoDevice::TakeWaitingBytes() {
+    uint8_t chunk[DetectorFrameScanner::kCapacity];
+    const size_t want = std::min(m_scanner.Space(), m_link->BytesAvailable());
+    size_t got = 0;
+    if (want == 0 || !m_link->Read(chunk, want, got)) return;  // a failure shows with the next command
+    [[maybe_unused]] const size_t taken = m_scanner.Feed(chunk, got);
+    assert(taken == got);
+}
+
+std::optional<DetectorReading> PelkoDevice::ReadFrame(const DetectorDecoding& decoding) {
     if (!m_open) {
         // A lost link answers after a pause, taken outside the I/O lock,
         // so that no reader loop spins.
@@ -512,8 +556,7 @@ std::optional<DetectorReading> PelkoDevice::ReadFrame() {
     if (!io || !m_link) return std::nullopt;
     const bool alternating = (GetLedTiming().alternating & 0xFF) != 0 && m_firmware.phaseMarker;
     if (alternating)
-        m_scanner.SetAlternating(true, m_services && m_services->IsDualUvAlternating(),
-                                 m_services ? m_services->GetDetectionMode() : 0);
+        m_scanner.SetAlternating(true, decoding.dualUvAlternating, decoding.detectionMode);
     else
         m_scanner.SetAlternating(false);
     const uint64_t framesBefore = m_scanner.Frames();
@@ -523,25 +566,15 @@ std::optional<DetectorReading> PelkoDevice::ReadFrame() {
     bool have = m_scanner.Next(reading);
     m_droppedBytes = m_scanner.DroppedBytes();
     size_t budget = 2 * m_scanner.FrameLength();
-    uint8_t chunk[2 * kMaxFrameLength];
     while (!have && budget > 0) {
-        // Take what is already waiting (at most the budget), else one byte
-        // with the link's time-out, so a frame is seen when its last byte comes.
-        const size_t want = std::min(budget, std::max<size_t>(1, m_link->BytesAvailable()));
         size_t got = 0;
-        if (!m_link->Read(chunk, want, got)) {
-            LinkFailed();
-            return std::nullopt;
-        }
+        if (!FillScanner(got)) return std::nullopt;
         if (got == 0) {
             m_scanner.ForgetPartner();
             if (m_streaming) ReportOnce(m_reportedSilent, "Error, the Pelko detector stopped sending data.");
             return std::nullopt;
         }
-        budget -= got;
-        // Next() leaves fewer than a frame's bytes held, so the chunk fits.
-        [[maybe_unused]] const size_t taken = m_scanner.Feed(chunk, got);
-        assert(taken == got);
+        budget -= std::min(budget, got);
         have = m_scanner.Next(reading);
         m_droppedBytes = m_scanner.DroppedBytes();
     }
@@ -556,14 +589,16 @@ std::optional<DetectorReading> PelkoDevice::ReadFrame() {
     return std::nullopt;
 }
 
-bool PelkoDevice::ReadAveragedSample(DetectorReading& out) {
+bool PelkoDevice::ReadAveragedSample(DetectorReading& out) { return ReadAveragedSample(out, AskDecoding()); }
+
+bool PelkoDevice::ReadAveragedSample(DetectorReading& out, const DetectorDecoding& decoding) {
     // The link is taken frame by frame, so commands of other threads fit in
     // between while a long window fills.
     std::unique_lock<platform::TimedMutex> lock(m_averagerMutex, std::defer_lock);
     if (!platform::TryLockForMs(lock, kLockWaitMs)) return false;
     const LedTimingSettings block = GetLedTiming();
     const int pairs = DetectorAverager::PairsPerEntry(block.cycle, block.period);
-    return m_averager.ReadAveraged([this] { return ReadFrame(); }, pairs, IsNewFirmware(), out);
+    return m_averager.ReadAveraged([&] { return ReadFrame(decoding); }, pairs, IsNewFirmware(), out);
 }
 
 // ---- collector pulse thread -----------------------------------------------------

@@ -39,6 +39,13 @@ namespace instrument {
 
 class DetectorServices;
 
+// How frames are decoded in alternating mode: the detection mode and the
+// dual-UV choice in force (a reader hands over the run's settings).
+struct DetectorDecoding {
+    int detectionMode = 0;
+    bool dualUvAlternating = false;
+};
+
 class PelkoDevice {
 public:
     static constexpr int kBaudRate = 230400;
@@ -50,6 +57,9 @@ public:
         "Error, lost the connection to the Pelko detector. Check its USB cable.";
     // Longest wait for the detector mutex or a thread to end.
     static constexpr uint32_t kLockWaitMs = 10000;
+    // A read of the streaming line comes at most once in this time and takes
+    // every byte come meanwhile: one wake-up for several frames.
+    static constexpr uint32_t kReadBatchMs = 10;
 
     // Opens the detector on this COM number (services may be null: then
     // nothing is queued and no lamp is switched).
@@ -89,6 +99,7 @@ public:
     bool StartCollectorPulse(uint32_t ms = kPulseMs);
     // Waits (bounded) for a running pulse thread; true when none runs.
     bool WaitForCollectorPulse(uint32_t maxMs = kLockWaitMs);
+    // Drops what was received and not yet read as frames.
     bool PurgeReceive();
 
     // Timing.
@@ -101,10 +112,13 @@ public:
     void SetAveraging(int n);
 
     // Readings. ReadFrame answers a frame already received, else the next
-    // valid frame within 2 frame lengths of bytes read from the link;
-    // ReadAveragedSample the moving average.
+    // valid frame within 2 frame lengths of bytes read from the link (read
+    // in batches, kReadBatchMs apart); ReadAveragedSample the moving average.
+    // Without a decoding, the services are asked for it (once a call).
     std::optional<DetectorReading> ReadFrame();
+    std::optional<DetectorReading> ReadFrame(const DetectorDecoding& decoding);
     bool ReadAveragedSample(DetectorReading& out);
+    bool ReadAveragedSample(DetectorReading& out, const DetectorDecoding& decoding);
     SpikeFilter& GetSpikeFilter() { return m_spikeFilter; }
     // Bytes dropped while looking for frames (noise, broken frames).
     uint64_t DroppedBytes() const { return m_droppedBytes; }
@@ -137,6 +151,14 @@ public:
 
 private:
     bool OpenLink();
+    // The services' decoding; asked only when alternating frames need it.
+    DetectorDecoding AskDecoding() const;
+    // Under m_ioMutex: waits for the line's next bytes (at most the link's
+    // time-out) no sooner than a batch after the last read, and feeds every
+    // byte come by then to the scanner. False when the link failed.
+    bool FillScanner(size_t& got);
+    // Under m_ioMutex: feeds what already waits on the line to the scanner.
+    void TakeWaitingBytes();
     void ReadVersion();
     // One command transaction: purge (unless told not to), write, read one
     // answer byte. Answers false without a link or on a link failure.
@@ -181,6 +203,7 @@ private:
 
     // Under m_ioMutex; its dropped-byte count is published in m_droppedBytes.
     DetectorFrameScanner m_scanner;
+    uint32_t m_lastFillMs = 0;  // under m_ioMutex
     std::atomic<uint64_t> m_droppedBytes{0};
 
     std::atomic<bool> m_streaming{false};

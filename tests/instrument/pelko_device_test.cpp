@@ -162,6 +162,15 @@ TEST_F(PelkoDeviceTest, AlternatingFramesCombineWithTheirPredecessor) {
         ASSERT_TRUE(device->ReadAveragedSample(reading));
         for (int r = 0; r < 6; ++r) EXPECT_EQ(reading.r[r], expected[r]) << r;
     }
+    // The page's choice changes; a reader that hands over its run's
+    // decoding keeps it, a reader without one follows the page.
+    services.dualUvAlternating = true;
+    DetectorReading reading;
+    ASSERT_TRUE(device->ReadAveragedSample(reading, DetectorDecoding{5, false}));
+    for (int r = 0; r < 6; ++r) EXPECT_EQ(reading.r[r], expected[r]) << r;
+    ASSERT_TRUE(device->ReadAveragedSample(reading));
+    EXPECT_EQ(reading.r[2], 0.0) << "dual UV alternating leaves the visible photodiodes out";
+    services.dualUvAlternating = false;
     services.mode = 2;
     ASSERT_TRUE(device->SendSettings(10, 4, 4, 4, 1, 3));
     EXPECT_FALSE(sim->Detector().alternating);

@@ -50,6 +50,7 @@ public:
         run.fileParameters = fileRunParameters;
         run.rotorVolumes = rotorVolumes;
         run.autoSendEventMarks = autoSendEventMarks;
+        run.dualUvAlternating = IsDualUvAlternating();
         return run;
     }
     // The settings source a session would give a marker or tracker made
