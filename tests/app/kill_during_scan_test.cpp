@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <sstream>
 #include <string>
@@ -148,6 +149,10 @@ TEST(KillDuringScan, TheTempFileKeepsTheRunToAboutASecondBeforeTheKill) {
         ASSERT_FALSE(rows.empty()) << tempPath;
         const double piston = (last.pistonPos - last.startPos) * 0.01;
         ASSERT_LT(last.newestPosition, 10.0) << "the kill came after the first fraction boundary";
+        // The figures, for the record: at 1 mm/s a millimetre is a second.
+        std::printf("kill %d: %zu rows kept of %d recorded; newest sample %.2f mm, last kept row %.2f mm: %.2f s lost\n",
+                    attempt, rows.size(), last.recordedRows, last.newestPosition, rows.back().position,
+                    last.newestPosition - rows.back().position);
         // At 1 mm/s a millimetre is a second of the run: the flush's second,
         // its poll and a loaded machine's delay.
         EXPECT_LE(last.newestPosition - rows.back().position, 2.5)

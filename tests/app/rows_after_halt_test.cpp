@@ -4,6 +4,7 @@
 // the piston is halted the recording takes no more rows.
 #include <algorithm>
 #include <csignal>
+#include <cstdio>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -41,9 +42,12 @@ TEST_P(RowsAfterHalt, NoRowLiesBeyondWhereTheSignalHaltedThePiston) {
     SetAppMainWindow(page_.get());
     const std::unique_ptr<platform::SignalBridge> bridge = BridgeQuitSignals();
     ASSERT_TRUE(bridge->Installed());
+    const uint32_t signalledAt = platform::TimeMs();
     ASSERT_EQ(std::raise(GetParam()), 0);
+    ASSERT_TRUE(GuiWait([&] { return sim_->Controller().pistonSpeed == 0; }, 30000)) << "the piston still moves";
+    const uint32_t pistonStoppedMs = platform::TimeMs() - signalledAt;
     ASSERT_TRUE(GuiWait([&] { return !page_->Hosts().HasSession(); }, 30000)) << "the page did not close";
-    ASSERT_TRUE(GuiWait([&] { return sim_->Controller().pistonSpeed == 0; }, 10000)) << "the piston still moves";
+    const uint32_t closedMs = platform::TimeMs() - signalledAt;
     SetAppMainWindow(nullptr);
     const double haltedAt = (sim_->Controller().pistonPos - recordingStart) * 0.01;
 
@@ -57,6 +61,10 @@ TEST_P(RowsAfterHalt, NoRowLiesBeyondWhereTheSignalHaltedThePiston) {
         furthest = std::max(furthest, row.position);
         if (row.position > haltedAt + 0.2) ++beyond;
     }
+    std::printf("%s: piston stopped %.2f s and the page closed %.2f s after the signal; %zu rows, %d past the "
+                "piston (halted at %.2f mm, furthest row %.2f mm)\n",
+                GetParam() == SIGTERM ? "SIGTERM" : "SIGHUP", pistonStoppedMs / 1000.0, closedMs / 1000.0, rows.size(),
+                beyond, haltedAt, furthest);
     EXPECT_EQ(beyond, 0) << "rows past the halted piston; furthest " << furthest << " mm, halted at " << haltedAt
                          << " mm";
     EXPECT_GT(furthest, haltedAt - 1.0) << "the rows reach the piston";

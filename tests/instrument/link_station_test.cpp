@@ -187,9 +187,11 @@ TEST_F(LinkStationTest, DetectorFaultsGiveClearFailures) {
     EXPECT_TRUE(PelkoEchoMatches(PELKO_ALTERNATING_OFF, 0, answer));
 
     // Garbage and a bad checksum in the stream: the frame after them decodes.
+    // The first two frames are bad from the start: a good frame sent before
+    // the faults were set would otherwise decode first on a slow machine.
+    sim_->CorruptChecks(port, 2);
     ASSERT_TRUE(Command(*link, PELKO_START_STREAMING, -1, answer));
     sim_->InjectGarbage(port, 37);
-    sim_->CorruptChecks(port, 2);
     DetectorReading r;
     ASSERT_TRUE(NextFrame(*link, 18, r, 400));
     EXPECT_GT(sim_->Detector().framesSent, 2u);

@@ -9,6 +9,7 @@
 #include <QWidget>
 #include <vector>
 
+#include "platform/gui_post.h"
 #include "platform/wait_cursor.h"
 
 class WaitCursorWatch : public QObject {
@@ -30,6 +31,8 @@ public:
 
 protected:
     bool eventFilter(QObject* o, QEvent* e) override {
+        // An application filter sees a worker's posted call before it runs.
+        platform::AcquirePostedEvent(e);
         if (e->type() == m_type && o->isWidgetType())
             m_seen.push_back({QPointer<QWidget>(static_cast<QWidget*>(o)), platform::WaitCursor::IsShown()});
         return false;
