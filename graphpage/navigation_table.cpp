@@ -204,7 +204,11 @@ const std::vector<NavRoute> kTable = {
     {PAGE_PRE_RUN, B::kUser, PAGE_USER, Via::kSwitch, false, nullptr},
     {PAGE_PRE_RUN, B::kRestart, PAGE_USER, Via::kSwitch, false, nullptr},
     {PAGE_PRE_RUN, B::kZero, PAGE_ZERO, Via::kSwitch, false, nullptr},
-    // POST-RUN: its SHUTDOWN is the last-run question's YES.
+    // POST-RUN: its SHUTDOWN is the last-run question's YES; RESTART (as
+    // USER) leaves the questions unanswered, an unsaved run kept in its temp
+    // file until the next START or the program's end closes it.
+    {PAGE_POST_RUN, B::kUser, PAGE_USER, Via::kSwitch, false, nullptr},
+    {PAGE_POST_RUN, B::kRestart, PAGE_USER, Via::kSwitch, false, nullptr},
     {PAGE_POST_RUN, B::kAuto, PAGE_AUTO, Via::kSwitch, false, nullptr},
     {PAGE_POST_RUN, B::kDrop, PAGE_DROP, Via::kSwitch, false, nullptr},
     {PAGE_POST_RUN, B::kLed, PAGE_MODE, Via::kSwitch, false, "DATA button clicked on initial prep page.\r\n"},

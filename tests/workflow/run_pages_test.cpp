@@ -284,6 +284,22 @@ TEST_F(RunPagesTest, PostRunWindowEnablesTheCurrentRowOnly) {
     EXPECT_FALSE(page.isVisible()) << "a page that is left goes from the screen";
 }
 
+// RESTART, lit on POST-RUN as on every page but USER, leads to the USER
+// page as USER does, the unanswered questions left: nothing saved, the run
+// not closed here.
+TEST_F(RunPagesTest, PostRunRestartLeadsToTheUserPage) {
+    CPostRunDlg page(context_);
+    page.show();
+    platform::PumpEvents(100);
+    ASSERT_NE(page.NavButtons(), nullptr);
+    EXPECT_FALSE(page.NavButtons()->Click(CNavButtons::kUser)) << "greyed, as every other page's button";
+    EXPECT_TRUE(page.NavButtons()->Click(CNavButtons::kRestart));
+    EXPECT_EQ(services_.requests, std::vector<int>{PAGE_USER});
+    EXPECT_FALSE(page.isVisible()) << "a page that is left goes from the screen";
+    EXPECT_EQ(runPages_.kept, 0);
+    EXPECT_TRUE(runPages_.saves.empty());
+}
+
 TEST_F(RunPagesTest, StartPageButtonsAndExitQuestion) {
     CWelcomeDlg page(context_);
     page.show();
