@@ -15,6 +15,8 @@
 #include <cmath>
 #include <cstdio>
 #include <map>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -85,26 +87,42 @@ const FileRow& RowAt(const std::vector<FileRow>& rows, double x) {
     return rows[best];
 }
 
+// The GRAPH page as the program builds it, in a folder of its own, every box
+// it opens answered.
+class MarkersScreenshot : public ::testing::Test {
+protected:
+    void ShowPage() {
+        EnsureQtApp();
+        QApplication::setFont(DialogUnits().Font());
+        const std::string dir = TestScratchDir();
+        ASSERT_TRUE(CopyFile(JoinPath(RESOURCES_DIR, "prefs.cfg"), JoinPath(dir, "prefs.cfg"), true));
+        SetSerialConfigFolder(dir);
+        SetSysfsRootForTest(JoinPath(dir, "no-sysfs"));
+        RegisterProgramParts();
+        in_.emplace(dir);
+        driver_.emplace([](QWidget* w) {
+            if (auto* box = qobject_cast<CBigMsgBoxDlg*>(w)) box->FirstButton()->click();
+            else if (auto* choice = qobject_cast<CAddRemoveCursorDlg*>(w)) choice->OnOK();
+            else w->close();
+        });
+        page_ = MakeGraphPage();
+        page_->PageWindow()->show();
+        ASSERT_TRUE(
+            PumpEvents(10000, [&] { return page_->Widgets().WindowSizer() && !QApplication::activeModalWidget(); }));
+    }
+
+    // Torn down in reverse: the page, the box answers, then the folder.
+    std::optional<ScopedCurrentFolder> in_;
+    std::optional<ModalDriver> driver_;
+    std::unique_ptr<CTarvolinDlg> page_;
+};
+
 }  // namespace
 
-TEST(MarkersScreenshot, FourMarkersWithTheirBoxesAtEverySize) {
-    EnsureQtApp();
-    QApplication::setFont(DialogUnits().Font());
-    const std::string dir = TestScratchDir();
-    ASSERT_TRUE(CopyFile(JoinPath(RESOURCES_DIR, "prefs.cfg"), JoinPath(dir, "prefs.cfg"), true));
-    SetSerialConfigFolder(dir);
-    SetSysfsRootForTest(JoinPath(dir, "no-sysfs"));
-    RegisterProgramParts();
-    ScopedCurrentFolder in(dir);
-    ModalDriver driver([](QWidget* w) {
-        if (auto* box = qobject_cast<CBigMsgBoxDlg*>(w)) box->FirstButton()->click();
-        else if (auto* choice = qobject_cast<CAddRemoveCursorDlg*>(w)) choice->OnOK();
-        else w->close();
-    });
-    std::unique_ptr<CTarvolinDlg> page = MakeGraphPage();
+TEST_F(MarkersScreenshot, FourMarkersWithTheirBoxesAtEverySize) {
+    ASSERT_NO_FATAL_FAILURE(ShowPage());
+    CTarvolinDlg* page = page_.get();
     GraphPageWindow& window = *page->PageWindow();
-    window.show();
-    ASSERT_TRUE(PumpEvents(10000, [&] { return page->Widgets().WindowSizer() && !QApplication::activeModalWidget(); }));
 
     // A file with positions, opened through File | Open.
     const std::string file = JoinPath(FIXTURES_DIR, "data/layout01_distance_dual_od.csv");
@@ -229,24 +247,10 @@ TEST(MarkersScreenshot, FourMarkersWithTheirBoxesAtEverySize) {
 
 // Markers put between the file's rows, by clicks and by the arrow keys:
 // each box's title names the row whose values its lines show.
-TEST(MarkersScreenshot, TheTitleNamesTheRowTheBoxReads) {
-    EnsureQtApp();
-    QApplication::setFont(DialogUnits().Font());
-    const std::string dir = TestScratchDir();
-    ASSERT_TRUE(CopyFile(JoinPath(RESOURCES_DIR, "prefs.cfg"), JoinPath(dir, "prefs.cfg"), true));
-    SetSerialConfigFolder(dir);
-    SetSysfsRootForTest(JoinPath(dir, "no-sysfs"));
-    RegisterProgramParts();
-    ScopedCurrentFolder in(dir);
-    ModalDriver driver([](QWidget* w) {
-        if (auto* box = qobject_cast<CBigMsgBoxDlg*>(w)) box->FirstButton()->click();
-        else if (auto* choice = qobject_cast<CAddRemoveCursorDlg*>(w)) choice->OnOK();
-        else w->close();
-    });
-    std::unique_ptr<CTarvolinDlg> page = MakeGraphPage();
+TEST_F(MarkersScreenshot, TheTitleNamesTheRowTheBoxReads) {
+    ASSERT_NO_FATAL_FAILURE(ShowPage());
+    CTarvolinDlg* page = page_.get();
     GraphPageWindow& window = *page->PageWindow();
-    window.show();
-    ASSERT_TRUE(PumpEvents(10000, [&] { return page->Widgets().WindowSizer() && !QApplication::activeModalWidget(); }));
     const std::string file = JoinPath(FIXTURES_DIR, "data/layout01_distance_dual_od.csv");
     ASSERT_TRUE(page->Viewer().OpenDataFile(file));
     const std::vector<FileRow> rows = ReadFileRows(file);
@@ -326,24 +330,10 @@ TEST(MarkersScreenshot, TheTitleNamesTheRowTheBoxReads) {
 // Three markers placed by clicks leave column 3 free: a box pressed and
 // pulled sideways with the mouse goes there, at every screen size; pulled
 // onto a column another box holds, it goes back to its own.
-TEST(MarkersScreenshot, ABoxDraggedSidewaysTakesAFreeColumn) {
-    EnsureQtApp();
-    QApplication::setFont(DialogUnits().Font());
-    const std::string dir = TestScratchDir();
-    ASSERT_TRUE(CopyFile(JoinPath(RESOURCES_DIR, "prefs.cfg"), JoinPath(dir, "prefs.cfg"), true));
-    SetSerialConfigFolder(dir);
-    SetSysfsRootForTest(JoinPath(dir, "no-sysfs"));
-    RegisterProgramParts();
-    ScopedCurrentFolder in(dir);
-    ModalDriver driver([](QWidget* w) {
-        if (auto* box = qobject_cast<CBigMsgBoxDlg*>(w)) box->FirstButton()->click();
-        else if (auto* choice = qobject_cast<CAddRemoveCursorDlg*>(w)) choice->OnOK();
-        else w->close();
-    });
-    std::unique_ptr<CTarvolinDlg> page = MakeGraphPage();
+TEST_F(MarkersScreenshot, ABoxDraggedSidewaysTakesAFreeColumn) {
+    ASSERT_NO_FATAL_FAILURE(ShowPage());
+    CTarvolinDlg* page = page_.get();
     GraphPageWindow& window = *page->PageWindow();
-    window.show();
-    ASSERT_TRUE(PumpEvents(10000, [&] { return page->Widgets().WindowSizer() && !QApplication::activeModalWidget(); }));
     ASSERT_TRUE(page->Viewer().OpenDataFile(JoinPath(FIXTURES_DIR, "data/layout01_distance_dual_od.csv")));
     page->Prefs().ClearShowTraces();
     for (int t : {kTraceAbsA, kTraceSampleB, kTraceAbsB, kTraceRatio}) page->Prefs().SetShowTrace(size_t(t), true);
