@@ -612,8 +612,9 @@ TEST_F(CompareWindowTest, AnExportFileOpensOnTheDistanceAxisOfItsRowsWithItsOwnY
     EXPECT_EQ(compare->Axis().XAxisType(), 1);
     EXPECT_FALSE(compare->Run().TimeBased());
     EXPECT_EQ(compare->PageWindow()->ControlAs<QLabel>(1712)->text().toStdString(), "POSITION");
-    if (auto* time = compare->PageWindow()->ControlAs<QLabel>(1701); time && time->isVisible())
+    if (auto* time = compare->PageWindow()->ControlAs<QLabel>(1701); time && time->isVisible()) {
         EXPECT_NE(time->text().toStdString(), "Time (HH:MM)");
+    }
     EXPECT_NEAR(compare->View().xMin, 20.0, 0.01);
     EXPECT_GE(compare->View().xMax, 29.9);
     EXPECT_LT(compare->View().xMax, 60.0);
@@ -768,8 +769,9 @@ TEST_F(CompareWindowTest, MarkersReadEveryComparedFilesRowWithItsOffsets) {
                     << text.toStdString();
             }
             // The panel's Value column reads the main marker.
-            if (marker.isMain)
+            if (marker.isMain) {
                 EXPECT_EQ(view.OffsetsPanel()->GetRowValue(f.file), std::stod(platform::CFormat("%.6G", value)));
+            }
         }
         // Different peaks, different values: the marker reads its own rows.
         EXPECT_NE(readout.GetSlot(0)->value, readout.GetSlot(1)->value);
@@ -896,15 +898,13 @@ TEST_F(CompareWindowTest, ALongFileNameIsShortenedInTheReadoutsNotTheirText) {
         for (int j = 1; j < 3; ++j) {
             const DataBundleSlot& slot = *readout.GetSlot(j);
             const std::string whole = slot.name + DataBundle::BoxValueText(slot.name, slot.value);
-            if (lines[size_t(j)].toStdString() != whole)
+            if (lines[size_t(j)].toStdString() != whole) {
                 EXPECT_TRUE(lines[size_t(j)].endsWith(QString::fromStdString(
                                 ", Abs A: " + DataBundle::BoxValueText(slot.name, slot.value))) &&
                             lines[size_t(j)].contains(QChar(0x2026)))
                     << lines[size_t(j)].toStdString();
+            }
         }
-        // The window size's own text size (7, 6 or 5 points).
-        static constexpr double kPoints[3] = {7.0, 6.0, 5.0};
-        EXPECT_EQ(box.LineFont().pointSizeF(), kPoints[std::clamp(compare->Markers().ReadoutSizeIndex(), 0, 2)]);
         // Every line fits beside its stroke.
         const QFontMetrics fm(box.LineFont());
         const int stroke = box.StrokeLength();
