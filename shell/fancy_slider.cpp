@@ -2,6 +2,7 @@
 
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QResizeEvent>
 #include <QWheelEvent>
 #include <QStyle>
 #include <QStyleOptionSlider>
@@ -59,8 +60,7 @@ void CFancySlider::Configure(double minimum, double maximum, int steps, double v
         m_valueBox->installEventFilter(this);
     }
     shell::SetControlId(*m_valueBox, valueBoxId);
-    const QPoint centre = ThumbRect().center();
-    m_valueBox->setGeometry(centre.x() - 17, centre.y() - 13, 42, 26);
+    PlaceValueBox();
     m_valueBox->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_valueBox->show();
     m_value = value;
@@ -82,8 +82,15 @@ void CFancySlider::ShowValue() {
 
 void CFancySlider::PlaceValueBox() {
     if (!m_valueBox) return;
+    // On the thumb, but inside the slider: a child is cut at its parent's edge.
     const QPoint centre = ThumbRect().center();
-    m_valueBox->move(centre.x() - 17, centre.y() - 13);
+    const int w = std::min(42, width());
+    m_valueBox->setGeometry(std::clamp(centre.x() - 17, 0, std::max(0, width() - w)), centre.y() - 13, w, 26);
+}
+
+void CFancySlider::resizeEvent(QResizeEvent* event) {
+    QSlider::resizeEvent(event);
+    PlaceValueBox();
 }
 
 void CFancySlider::SetValue(double x, bool userDriven) {
