@@ -53,24 +53,18 @@ void FillSet(const DataSet& ds, ExportFileSet& set) {
     set.xGain = ds.GetXGain();
     set.yGain = ds.GetYGain();
     // Dyes from the data set's own entries; a missing one exports as zeros.
-    if (const FluorLEDEntry* f = ds.GetFluorEntry(0)) {
-        set.fluorEntry[0] = true;
-        set.fluorNameA = f->name;
-        set.excitationA = f->excitationWavelength;
-        set.exFilterA[0] = f->exFilterCentre;
-        set.exFilterA[1] = f->exFilterWidth;
-        set.emFilterA[0] = f->emFilterCentre;
-        set.emFilterA[1] = f->emFilterWidth;
-    }
-    if (const FluorLEDEntry* f = ds.GetFluorEntry(1)) {
-        set.fluorEntry[1] = true;
-        set.fluorNameB = f->name;
-        set.excitationB = f->excitationWavelength;
-        set.exFilterB[0] = f->exFilterCentre;
-        set.exFilterB[1] = f->exFilterWidth;
-        set.emFilterB[0] = f->emFilterCentre;
-        set.emFilterB[1] = f->emFilterWidth;
-    }
+    auto dye = [](const FluorLEDEntry* f, auto& entry, auto& name, auto& excitation, auto& exFilter, auto& emFilter) {
+        if (!f) return;
+        entry = true;
+        name = f->name;
+        excitation = f->excitationWavelength;
+        exFilter[0] = f->exFilterCentre;
+        exFilter[1] = f->exFilterWidth;
+        emFilter[0] = f->emFilterCentre;
+        emFilter[1] = f->emFilterWidth;
+    };
+    dye(ds.GetFluorEntry(0), set.fluorEntry[0], set.fluorNameA, set.excitationA, set.exFilterA, set.emFilterA);
+    dye(ds.GetFluorEntry(1), set.fluorEntry[1], set.fluorNameB, set.excitationB, set.exFilterB, set.emFilterB);
     {  // written for time-based exports only
         set.columnSize = ds.GetHeaderText("Column size:");
         set.runTemperatureText = ds.GetHeaderText("Run temperature:");

@@ -111,6 +111,11 @@ protected:
             PumpEvents(10000, [&] { return page_->Widgets().WindowSizer() && !QApplication::activeModalWidget(); }));
     }
 
+    void TearDown() override {
+        if (page_) page_->PageWindow()->hide();
+        SetSysfsRootForTest({});
+    }
+
     // Torn down in reverse: the page, the box answers, then the folder.
     std::optional<ScopedCurrentFolder> in_;
     std::optional<ModalDriver> driver_;
@@ -189,11 +194,14 @@ TEST_F(MarkersScreenshot, FourMarkersWithTheirBoxesAtEverySize) {
             // As large as the page against its first window size: at the
             // three window sizes their own sizes, larger on a large screen.
             EXPECT_EQ(box->size(), DataBundle::BoxSize(readout.ValidSlotCount(), page->Markers().ReadoutScale()));
-            if (name.rfind("preset", 0) == 0)
+            if (name.rfind("preset", 0) == 0) {
                 EXPECT_EQ(box->size(), DataBundle::BoxSize(readout.ValidSlotCount(),
                                                            page->Widgets().WindowSizer()->GetSizeIndex()));
+            }
             textHeights[name] = std::max(textHeights[name], QFontMetrics(box->LineFont()).ascent());
-            if (!boxes.empty()) EXPECT_GT(box->x(), boxes.back()->x()) << "in the markers' order";
+            if (!boxes.empty()) {
+                EXPECT_GT(box->x(), boxes.back()->x()) << "in the markers' order";
+            }
             // The title and the lines end on one right edge.
             const std::vector<QRect> rects = box->TextRects();
             for (const QRect& r : rects) EXPECT_EQ(r.right(), rects.front().right());
@@ -241,8 +249,6 @@ TEST_F(MarkersScreenshot, FourMarkersWithTheirBoxesAtEverySize) {
     std::string all;
     for (const std::string& p : problems) all += p + "\n";
     EXPECT_TRUE(problems.empty()) << problems.size() << " problems:\n" << all;
-    window.hide();
-    SetSysfsRootForTest({});
 }
 
 // Markers put between the file's rows, by clicks and by the arrow keys:
@@ -323,8 +329,6 @@ TEST_F(MarkersScreenshot, TheTitleNamesTheRowTheBoxReads) {
     typeArrow(Qt::Key_Left);
     typeArrow(Qt::Key_Left);
     check(main, "Left arrow twice");
-    window.hide();
-    SetSysfsRootForTest({});
 }
 
 // Three markers placed by clicks leave column 3 free: a box pressed and
@@ -408,6 +412,4 @@ TEST_F(MarkersScreenshot, ABoxDraggedSidewaysTakesAFreeColumn) {
         EXPECT_EQ(first.Column(), 0);
         ASSERT_TRUE(PumpEvents(5000, shown));
     }
-    window.hide();
-    SetSysfsRootForTest({});
 }
