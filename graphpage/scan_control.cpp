@@ -1,9 +1,6 @@
 #include "graphpage/scan_control.h"
 
-#include <QAbstractButton>
-#include <QLabel>
 #include <QTimer>
-#include <QWidget>
 #include <cerrno>
 #include <cmath>
 #include <initializer_list>
@@ -17,6 +14,7 @@
 #include "graphpage/page_code.h"
 #include "graphpage/scan_host.h"
 #include "instrument/acquisition_session.h"
+#include "instrument/controller_sequences.h"
 #include "instrument/event_marker.h"
 #include "instrument/fraction_tracker.h"
 #include "instrument/pelko_device.h"
@@ -45,18 +43,20 @@ using instrument::VekDevice;
 
 namespace {
 
-constexpr int kIdZeroButton = 1014;
-constexpr int kIdGoToScanSetup = 1018;
-constexpr int kIdGoToLedPage = 1022;
-constexpr int kIdGoToUserPage = 1023;
-constexpr int kIdCalibrate = 1024;
-constexpr int kIdSaveAsPreset = 1025;
-constexpr int kIdAddFiles = 1112;
-constexpr int kIdRemoveFiles = 1113;
-constexpr int kIdOverlayGraph = 1151;
-constexpr int kIdUpperLimitSwitchText = 1222;
-// The X-range controls a pause shows: labels, edits, spins and RESET.
-constexpr int kXRangeControls[] = {1663, 1664, 1665, 1666, 1667, 1668, 1669};
+// The run header's start_recording_when.
+constexpr int kStartModeSlowDown = 1;
+constexpr int kStartModeMeniscus = 2;
+constexpr int kStartModeSlowDownRinse = 3;
+// The window-size radio choices: a window in mm, or in samples.
+constexpr int kWindowByPosition = 0;
+constexpr int kWindowByCount = 1;
+
+constexpr const char* kStartCaption = "START SCAN (F1)";
+constexpr const char* kStopCaption = "STOP SCAN, GO TO UPPER LIMIT";
+constexpr const char* kPauseCaption = "PAUSE (F3)";
+constexpr const char* kResumeCaption = "RESUME (F3)";
+// After a run: the trace can be looked at again live.
+constexpr const char* kResumeTraceCaption = "RESUME TRACE";
 
 constexpr const char* kLostController =
     "Error, lost the connection to the Zurizidodozi ZUR. The run was ended and its data so far are kept. Check "
@@ -90,28 +90,7 @@ bool PurgeVek(VekDevice& v) {
     return true;
 }
 bool GoToSetup(VekDevice& v) { return v.GoToSetupMenu(); }
-bool GoToMscn(VekDevice& v) { return v.GoToMscnMenu(); }
-bool GoTo4Scn(VekDevice& v) { return v.GoTo4ScnMenu(); }
 bool AtUpperLimit(VekDevice& v) { return v.IsAtUpperLimit(); }
-// A key that stops a moving piston (scan and manual menus).
-bool HaltPiston(VekDevice& v) { return v.PressKey(instrument::KEY_4); }
-
-// Reads packets of one kind until one comes, ms pass or a stop is requested.
-template <class Packet>
-std::optional<Packet> ReadWithin(VekDevice& vek, bool (VekDevice::*read)(Packet&), uint32_t ms,
-                                 const std::stop_token& stop) {
-    const uint32_t start = platform::TimeMs();
-    Packet packet;
-    while (platform::TimeMs() - start < ms && !stop.stop_requested())
-        if ((vek.*read)(packet)) return packet;
-    return std::nullopt;
-}
-std::optional<Cmd0SettingsPacket> ReadSettingsWithin(VekDevice& vek, uint32_t ms, const std::stop_token& stop) {
-    return ReadWithin(vek, &VekDevice::ReadCmd0Packet, ms, stop);
-}
-std::optional<Cmd2DataPacket> ReadDataWithin(VekDevice& vek, uint32_t ms, const std::stop_token& stop) {
-    return ReadWithin(vek, &VekDevice::ReadCmd2Packet, ms, stop);
-}
 
 // Keeps the GUI alive for ms without blocking it.
 void PumpFor(uint32_t ms) {
@@ -122,11 +101,6 @@ void PumpFor(uint32_t ms) {
 }
 
 }  // namespace
-
-const std::array<int, ScanControl::kControlCount> ScanControl::kSavedControls = {
-    kIdAddFiles,         kIdCalibrate,   kIdFracAdvButton, kIdGoToLedPage,   kIdUpperLimitButton, kIdGoToUserPage,
-    kIdAnotherRunButton, kIdPauseButton, kIdStartButton,   kIdRefreshButton, kIdRemoveFiles,      kIdSaveAsPreset,
-    kIdGoToScanSetup,    kIdZeroButton,  kIdOverlayGraph,  kIdSaveGraphData};
 
 // A run action in progress; when the outermost one ends, a run end that
 // arrived meanwhile is taken.
@@ -157,10 +131,10 @@ struct ScanControl::Watch {
     uint32_t lastChange = 0;  // when it last changed
 };
 
-ScanControl::ScanControl(ScanHost& host) : m_host(host) {
-    m_savedControlStates.fill(3);
-    m_savedControlStates[kControlCount] = 0;
-}
+ScanControl::ScanControl(ScanHost& host, RunButtons* buttons)
+    : m_host(host),
+      m_ownButtons(buttons ? nullptr : std::make_unique<PageRunButtons>(host)),
+      m_buttons(buttons ? *buttons : *m_ownButtons) {}
 
 ScanControl::~ScanControl() { StopWatch(); }
 
@@ -213,9 +187,7 @@ bool ScanControl::ControllerLost() {
     platform::FtdiLink* link = vek->GetFtdiHandle();
     if (!link || !link->IsOpen()) return true;
     // An idle key packet: a hung-up link refuses the write at once.
-    return !Await(vek, [](VekDevice& v) {
-        return instrument::SendVekKey(v.GetFtdiHandle(), instrument::VEK_MAIN, instrument::NO_KEY, &v.CommandLock());
-    });
+    return !Await(vek, instrument::SendIdleKey);
 }
 
 bool ScanControl::DetectorLost() {
@@ -234,26 +206,6 @@ bool ScanControl::DeviceLost(const char* text) {
     return false;
 }
 
-void ScanControl::Show(int id, bool show) {
-    if (QWidget* w = m_host.PageControl(id)) w->setVisible(show);
-}
-
-void ScanControl::Enable(int id, bool enable) {
-    if (QWidget* w = m_host.PageControl(id)) w->setEnabled(enable);
-}
-
-void ScanControl::SetText(int id, const std::string& text) {
-    QWidget* w = m_host.PageControl(id);
-    if (auto* button = qobject_cast<QAbstractButton*>(w))
-        button->setText(QString::fromStdString(text));
-    else if (auto* label = qobject_cast<QLabel*>(w))
-        label->setText(QString::fromStdString(text));
-}
-
-void ScanControl::Repaint() {
-    if (QWidget* page = m_host.PageWindow()) page->update();
-}
-
 void ScanControl::StartPulse() {
     if (PelkoDevice* detector = Detector()) detector->StartCollectorPulse(kCollectorPulseMs);
 }
@@ -265,9 +217,11 @@ void ScanControl::SettleReaders() {
     m_host.Intake().WaitForReadsDone(kReaderSettleMs);
 }
 
-bool ScanControl::PressKeyOnce(uint8_t key) {
-    return Await(HeldController(), [key](VekDevice& v) { return v.PressKey(key); });
-}
+void ScanControl::Show(RunControl control, bool show) { m_buttons.Show(control, show); }
+
+void ScanControl::Enable(RunControl control, bool enable) { m_buttons.Enable(control, enable); }
+
+void ScanControl::SetText(RunControl control, const std::string& text) { m_buttons.SetText(control, text); }
 
 // ---------------------------------------------------------------- fractionator control
 
@@ -296,18 +250,16 @@ bool ScanControl::SetPistonSpeed(double mmPerSec) {
         Message("Error", "Error trying to get settings from Zurizidodozi ZUR.", MB_ICONSTOP);
         return false;
     }
-    if (!(mmPerSec > 0.0) || mmPerSec > kMaxPistonSpeed) {
+    std::optional<Cmd0SettingsPacket> packet = instrument::WithPistonSpeed(*last, mmPerSec);
+    if (!packet) {
         Message("Error",
                 platform::CFormat("Error, invalid piston speed. Must be greater than %.2f mm/sec and less than or "
                                   "equal to %.2f mm/sec.",
-                                  0.0, kMaxPistonSpeed),
+                                  0.0, instrument::kMaxPistonSpeedMmPerSec),
                 MB_ICONSTOP);
         return false;
     }
-    Cmd0SettingsPacket packet = *last;
-    packet.iScanSpeed = *instrument::EncodeScanSpeed(mmPerSec);  // checked above
-    packet.uiIntegrationTime = 60;
-    if (SendFractionatorSettings(packet, 0)) return true;
+    if (SendFractionatorSettings(*packet, 0)) return true;
     Log("Error sending updated info to Zurizidodozi ZUR. It may be necessary to reset power to the Zurizidodozi "
         "ZUR.");
     m_host.ShowRepowerFractionatorDialog();
@@ -318,15 +270,16 @@ bool ScanControl::EnterSetupMode(Cmd0SettingsPacket& out) {
     const HeldVek vek = HeldController();
     if (!vek) return false;
     platform::WaitCursor wait;
-    Await(vek, PurgeVek);
-    if (!Await(vek, GoToSetup)) {
+    const std::optional<instrument::SetupRead> read = AwaitValue<instrument::SetupRead>(
+        vek, [](VekDevice& v, std::stop_token stop) {
+            return std::optional(instrument::EnterSetupAndRead(v, kSetupReadMs, stop));
+        });
+    if (!read || read->step == instrument::SetupStep::kNoSetupMenu) {
         Message("Error", "Error, unable to enter setup mode.", MB_ICONSTOP);
         return false;
     }
-    std::optional<Cmd0SettingsPacket> read = AwaitValue<Cmd0SettingsPacket>(
-        vek, [](VekDevice& v, std::stop_token stop) { return ReadSettingsWithin(v, kSetupReadMs, stop); });
-    if (read) out = *read;
-    return read.has_value();
+    if (read->step == instrument::SetupStep::kDone) out = read->settings;
+    return read->step == instrument::SetupStep::kDone;
 }
 
 bool ScanControl::LoadRunSettings(const std::function<bool()>& load) {
@@ -344,42 +297,44 @@ void ScanControl::GoToUpperLimit(bool keepPositionText) {
     if (!vek || m_host.IsQuitting()) return;
     platform::WaitCursor wait;
     BusyScope busy(*this);
-    // From here a STOP click ends the drive.
-    m_upperLimitDriving = true;
     const bool suspended = m_host.IsDisplaySuspended();
     m_host.SetDisplaySuspended(true);
     ReadersIdle idle(m_host.Intake());
-    Await(vek, PurgeVek);
-    if (!Await(vek, GoToMscn)) {
+    const instrument::DriveStep drive =
+        AwaitValue<instrument::DriveStep>(vek, [](VekDevice& v, std::stop_token) {
+            return std::optional(instrument::StartDriveUp(v));
+        }).value_or(instrument::DriveStep::kNoManualMenu);
+    if (drive == instrument::DriveStep::kNoManualMenu) {
         Log("Error trying to enter manual mode on Zurizidodozi ZUR.\n");
         DeviceLost("Error, unable to enter manual mode.");
-        m_upperLimitDriving = false;
         m_host.SetDisplaySuspended(suspended);
         return;
     }
-    if (!Await(vek, [](VekDevice& v) { return v.PressKey(instrument::KEY_3); })) {
+    if (drive == instrument::DriveStep::kNoKey) {
         DeviceLost("Error, unable to go to upper limit.");
     } else {
         const uint32_t start = platform::TimeMs();
         while (platform::TimeMs() - start < kUpperLimitWaitMs) {
             if (m_stopWait) {
                 // STOP during the drive: the piston halts where it is.
-                Await(vek, HaltPiston);
+                Await(vek, instrument::HaltPiston);
                 break;
             }
             // Data packets come four times a second and the limit query
             // purges the input: wait for one before asking.
             if (std::optional<Cmd2DataPacket> packet = AwaitValue<Cmd2DataPacket>(
-                    vek, [](VekDevice& v, std::stop_token stop) { return ReadDataWithin(v, kDataPacketWaitMs, stop); }))
+                    vek, [](VekDevice& v, std::stop_token stop) {
+                        return instrument::ReadDataWithin(v, kDataPacketWaitMs, stop);
+                    }))
                 ShowPositionAndSpeed(instrument::PistonPositionMm(packet->uiPistonPos),
                                      DecodeSpeed(packet->iPistonspeed));
             if (Await(vek, AtUpperLimit)) {
                 if (!keepPositionText) ShowPositionAndSpeed(0.0, 0.0);
-                PumpFor(500);
+                PumpFor(kUpperLimitSettleMs);
                 SetVekPositionZero(0.0);
-                Show(kIdUpperLimitButton, false);
-                m_host.ShowNavBar(true);
-                Repaint();
+                Show(RunControl::kUpperLimit, false);
+                m_buttons.ShowNavBar(true);
+                m_buttons.Repaint();
                 break;
             }
             if (ControllerLost()) {
@@ -389,7 +344,6 @@ void ScanControl::GoToUpperLimit(bool keepPositionText) {
             PumpFor(1);
         }
     }
-    m_upperLimitDriving = false;
     m_host.SetDisplaySuspended(suspended);
 }
 
@@ -401,8 +355,7 @@ void ScanControl::CheckKnobPosition() {
     const bool suspended = m_host.IsDisplaySuspended();
     m_host.SetDisplaySuspended(true);
     ReadersIdle idle(m_host.Intake());
-    Await(vek, PurgeVek);
-    if (!Await(vek, [](VekDevice& v) { return instrument::GoToVekSetup(v.GetFtdiHandle(), &v.CommandLock()); })) {
+    if (!Await(vek, GoToSetup)) {
         // A lost controller is told once by the caller's next step; a live
         // one that does not answer may need its power cycled.
         if (ControllerLost()) {
@@ -415,18 +368,11 @@ void ScanControl::CheckKnobPosition() {
             return;
         }
     }
-    const bool warn = AwaitValue<bool>(vek, [](VekDevice& v, std::stop_token stop) {
-                          const uint32_t start = platform::TimeMs();
-                          Cmd0SettingsPacket packet;
-                          while (platform::TimeMs() - start < kKnobWaitMs && !stop.stop_requested()) {
-                              if (!v.ReadCmd0Packet(packet)) continue;
-                              const uint8_t knob = packet.ucPotPosition;
-                              if (knob == 128) return std::optional<bool>(false);
-                              if (knob != 0) return std::optional<bool>(true);
-                          }
-                          return std::optional<bool>(false);
-                      }).value_or(false);
-    if (warn) Message("Warning", "Please ensure that the knob is turned fully counterclockwise.", MB_ICONWARNING);
+    const std::optional<instrument::KnobReading> knob =
+        AwaitValue<instrument::KnobReading>(vek, [](VekDevice& v, std::stop_token stop) {
+            return std::optional(instrument::ReadKnob(v, kKnobWaitMs, stop));
+        });
+    if (knob == instrument::KnobReading::kTurned) Message("Warning", "Please ensure that the knob is turned fully counterclockwise.", MB_ICONWARNING);
     m_host.SetDisplaySuspended(suspended);
 }
 
@@ -451,8 +397,8 @@ void ScanControl::CheckDetectorFirmware(bool newFamily, float version) {
 }
 
 void ScanControl::ShowPositionAndSpeed(double position, double speed) {
-    Show(kIdPositionText, true);
-    SetText(kIdPositionText, platform::CFormat("Position %.2f mm  Speed %.2f mm/sec", position, speed));
+    Show(RunControl::kPositionText, true);
+    SetText(RunControl::kPositionText, platform::CFormat("Position %.2f mm  Speed %.2f mm/sec", position, speed));
 }
 
 void ScanControl::UpdatePositionDisplay() {
@@ -460,11 +406,11 @@ void ScanControl::UpdatePositionDisplay() {
     VekDevice* vek = held ? held->GetVekDevice() : nullptr;
     if (!vek) return;
     auto session = Session();
-    Show(kIdPositionText, true);
+    Show(RunControl::kPositionText, true);
     if (session && session->IsRecording()) {
         if (auto cmd3 = vek->GetLastCmd3()) {
             const double position = cmd3->iPistonPos * 0.01 - vek->GetPositionZero();
-            SetText(kIdPositionText, platform::CFormat("Position %.2f mm  Speed %.2f mm/sec", position,
+            SetText(RunControl::kPositionText, platform::CFormat("Position %.2f mm  Speed %.2f mm/sec", position,
                                                        DecodeSpeed(cmd3->iPistonSpeed)));
             return;
         }
@@ -479,31 +425,10 @@ void ScanControl::SetVekPositionZero(double mm) {
 
 // ---------------------------------------------------------------- scan start
 
-void ScanControl::SaveControlStates() {
-    for (int i = 0; i < kControlCount; ++i) {
-        QWidget* w = m_host.PageControl(kSavedControls[static_cast<size_t>(i)]);
-        m_savedControlStates[static_cast<size_t>(i)] = w ? (w->isHidden() ? 0 : 1) + (w->isEnabled() ? 2 : 0) : 0;
-    }
-    m_savedControlStates[kControlCount] = m_host.IsNavBarVisible() ? 1 : 0;
-}
-
-void ScanControl::RestoreControlStates() {
-    for (int i = 0; i < kControlCount; ++i) {
-        const int id = kSavedControls[static_cast<size_t>(i)];
-        const int state = m_savedControlStates[static_cast<size_t>(i)];
-        Show(id, (state & 1) != 0);
-        Enable(id, (state & 2) != 0);
-    }
-    m_host.ShowNavBar(m_savedControlStates[kControlCount] != 0);
-    Repaint();
-}
-
 void ScanControl::ResetStartButton() {
-    QWidget* start = m_host.PageControl(kIdStartButton);
-    QWidget* upper = m_host.PageControl(kIdUpperLimitButton);
-    if (start && upper) start->setGeometry(start->x(), start->y(), start->width(), upper->height());
-    SetText(kIdStartButton, "START SCAN (F1)");
-    Repaint();
+    m_buttons.SetStartButtonTall(false);
+    m_buttons.SetText(RunControl::kStart, kStartCaption);
+    m_buttons.Repaint();
 }
 
 void ScanControl::SetScanXRange() {
@@ -561,8 +486,9 @@ bool ScanControl::GoToTopOfTube() {
     BusyScope busy(*this);
     ReadersIdle idle(m_host.Intake());
     const ScanAutoChoices autoChoices = m_host.GetAutoChoices();
-    if (autoChoices.airDuringDescent)
-        Await(vek, [](VekDevice& v) { return v.SendValveCommand(instrument::KEY_6, 10.0f); });
+    if (autoChoices.airDuringDescent) Await(vek, [](VekDevice& v) {
+        return v.SendValveCommand(instrument::KEY_6, instrument::kDescentAirFirstSeconds);
+    });
 
     Await(vek, PurgeVek);
     std::optional<Cmd0SettingsPacket> last = vek->GetLastCmd0();
@@ -588,54 +514,48 @@ bool ScanControl::GoToTopOfTube() {
 
     Cmd0SettingsPacket packet = *last;
     if (!SetScanDistance(packet, top)) return false;
-    packet.iScanSpeed = 255;
+    packet.iScanSpeed = instrument::kApproachSpeedField;
     if (!SendFractionatorSettings(packet, 0)) {
         DeviceLost("Error, could not send settings to Zurizidodozi ZUR.");
         return false;
     }
 
-    bool failed = false;
-    if (!Await(vek, GoToMscn)) {
-        failed = true;
+    const instrument::ApproachStep approach =
+        AwaitValue<instrument::ApproachStep>(vek, [](VekDevice& v, std::stop_token) {
+            return std::optional(instrument::StartApproach(v, kApproachKeyPauseMs));
+        }).value_or(instrument::ApproachStep::kNoManualMenu);
+    bool failed = approach != instrument::ApproachStep::kDone;
+    if (approach == instrument::ApproachStep::kNoManualMenu)
         DeviceLost("Error trying to enter manual mode.");
-    } else if (!PressKeyOnce(instrument::KEY_2)) {
-        failed = true;
+    else if (approach == instrument::ApproachStep::kNoPositionReset)
         DeviceLost("Error pressing KEY_2 to reset Zurizidodozi ZUR position before going to top of tube.");
-    } else {
-        PumpFor(100);
-        if (!PressKeyOnce(instrument::KEY_4)) {
-            failed = true;
-            DeviceLost("Error pressing KEY_4 to move piston down to top of tube.");
-        }
-    }
-    PumpFor(1000);
+    else if (approach == instrument::ApproachStep::kNoTravelKey)
+        DeviceLost("Error pressing KEY_4 to move piston down to top of tube.");
+    PumpFor(kApproachSettleMs);
     Await(vek, PurgeVek);
-    Enable(kIdStartButton, true);  // a click now stops the approach
+    Enable(RunControl::kStart, true);  // a click now stops the approach
 
     if (!failed) {
-        m_topOfTubeApproach = !m_stopWait;
+        if (!m_stopWait) m_run.Apply(ScanEvent::kApproach);
         uint32_t missSince = 0;
         bool arrived = false;
-        while (m_topOfTubeApproach && !m_stopWait) {
+        while (m_run.IsApproaching() && !m_stopWait) {
             if (!Session()) {
-                m_topOfTubeApproach = false;
+                m_run.Apply(ScanEvent::kApproachEnd);
                 return false;
             }
-            std::optional<Cmd2DataPacket> data =
-                AwaitValue<Cmd2DataPacket>(vek, [](VekDevice& v, std::stop_token) -> std::optional<Cmd2DataPacket> {
-                    Cmd2DataPacket packet;
-                    if (v.ReadCmd2Packet(packet)) return packet;
-                    return std::nullopt;
-                });
+            std::optional<Cmd2DataPacket> data = AwaitValue<Cmd2DataPacket>(
+                vek, [](VekDevice& v, std::stop_token) { return instrument::ReadDataOnce(v); });
             if (data) {
                 const double p = instrument::PistonPositionMm(data->uiPistonPos);
                 if (autoChoices.airDuringDescent) {
                     const auto seconds = static_cast<float>(
-                        std::min(25.0, autoChoices.airDescentSeconds + (top - p) / 2.55));
+                        std::min(instrument::kDescentAirMaxSeconds,
+                                 autoChoices.airDescentSeconds + (top - p) / instrument::kApproachSpeedMmPerSec));
                     Await(vek, [seconds](VekDevice& v) { return v.SendValveCommand(instrument::KEY_6, seconds); });
                 }
                 missSince = 0;
-                if (p >= top - 1.0) {
+                if (p >= top - instrument::kApproachArrivalMarginMm) {
                     arrived = true;
                     break;
                 }
@@ -651,25 +571,21 @@ bool ScanControl::GoToTopOfTube() {
         }
         if (!arrived) {
             // Stopped by a START click (or GO TO UPPER LIMIT) during the approach.
-            m_topOfTubeApproach = false;
-            if (!PressKeyOnce(instrument::KEY_4)) DeviceLost("Error pressing KEY_4 to stop moving piston.");
+            m_run.Apply(ScanEvent::kApproachEnd);
+            if (!Await(vek, instrument::HaltPiston)) DeviceLost("Error pressing KEY_4 to stop moving piston.");
             return false;
         }
-        m_topOfTubeApproach = false;
-        PumpFor(1000);
-        // The controller ends the move at the scan distance it was given;
-        // a piston still moving is stopped here so it cannot overrun.
-        std::optional<Cmd2DataPacket> moving = AwaitValue<Cmd2DataPacket>(
-            vek, [](VekDevice& v, std::stop_token stop) { return ReadDataWithin(v, 500, stop); });
-        if (moving && moving->iPistonspeed != 0) PressKeyOnce(instrument::KEY_4);
-        Await(vek, PurgeVek);
-        if (!Await(vek, GoToMscn)) {
-            failed = true;
+        m_run.Apply(ScanEvent::kApproachEnd);
+        PumpFor(kApproachSettleMs);
+        const instrument::ApproachStep zero =
+            AwaitValue<instrument::ApproachStep>(vek, [](VekDevice& v, std::stop_token stop) {
+                return std::optional(instrument::ZeroAtTopOfTube(v, kStillMovingReadMs, stop));
+            }).value_or(instrument::ApproachStep::kNoManualMenu);
+        if (zero != instrument::ApproachStep::kDone) failed = true;
+        if (zero == instrument::ApproachStep::kNoManualMenu)
             DeviceLost("Error trying to enter manual mode.");
-        } else if (!PressKeyOnce(instrument::KEY_2)) {
-            failed = true;
+        else if (zero == instrument::ApproachStep::kNoPositionReset)
             DeviceLost("Error pressing KEY_2 to reset Zurizidodozi ZUR position.");
-        }
     }
 
     double restoreDistance = oldDistance;
@@ -695,28 +611,24 @@ void ScanControl::HaltPistonNow() {
     if (!vek || !vek->IsOpen()) return;
     // The SETUP menu ends any travel; a key 4 would start a piston that
     // had already stopped at the scan's end.
-    if (!Await(vek, GoToSetup)) Log("Error trying to stop the piston on Zurizidodozi ZUR.\n");
+    if (!Await(vek, instrument::StopTravel)) Log("Error trying to stop the piston on Zurizidodozi ZUR.\n");
 }
 
 void ScanControl::AbortStart(bool backToUpperLimit) {
     // The stop that ended the START must not also stop the drive home.
     m_stopWait = false;
-    m_scanStarted = false;
-    Enable(kIdStartButton, true);
+    m_run.Apply(ScanEvent::kHalt);
+    Enable(RunControl::kStart, true);
     if (backToUpperLimit && !m_lostReported) GoToUpperLimit(true);
     ResetStartButton();
-    RestoreControlStates();
+    m_buttons.RestoreStates();
 }
 
 void ScanControl::OnStartStopScan() {
-    if (m_swallowNextStart) {
-        m_swallowNextStart = false;
-        return;
-    }
     if (m_busy > 0) {
         // A wait on the controller is in progress: this click stops it.
         Log("START/STOP SCAN button clicked on GRAPH page.\n");
-        m_topOfTubeApproach = false;
+        m_run.Apply(ScanEvent::kApproachEnd);
         m_stopWait = true;
         m_jobs.RequestStop();
         return;
@@ -731,7 +643,8 @@ void ScanControl::OnStartStopScan() {
     m_manualFractionCount = 0;
     LiveIntake& intake = m_host.Intake();
     auto session = Session();
-    const bool recording = session && session->IsRecording() && m_scanStarted;
+    const bool recording =
+        m_run.OnStartStop(false, session && session->IsRecording()) == StartStopStep::kStopRun;
     if (!recording && !timeBased) CheckKnobPosition();
     m_host.SetStatusText("");
     if (m_stopWait) {
@@ -740,8 +653,8 @@ void ScanControl::OnStartStopScan() {
     }
 
     if (recording) {
-        m_scanStarted = false;
-        Enable(kIdStartButton, true);
+        m_run.Apply(ScanEvent::kHalt);
+        Enable(RunControl::kStart, true);
         // The piston stops at the click, not once the readers have ended.
         m_userStopped = true;
         HaltPistonNow();
@@ -758,7 +671,7 @@ void ScanControl::OnStartStopScan() {
         return;
     }
 
-    m_scanStarted = true;
+    m_run.Apply(ScanEvent::kStart);
     intake.ResetRunEnd();
     // Every run needs the readers: an earlier run's end stopped them.
     if (!intake.IsDeviceReaderRunning()) intake.StartDeviceReaderThread();
@@ -777,22 +690,20 @@ void ScanControl::OnStartStopScan() {
     }
     if (m_host.IsPaused()) PauseResume();
 
-    SaveControlStates();
-    Enable(kIdStartButton, false);
-    m_host.ShowNavBar(false);
-    for (int id : std::initializer_list<int>{kIdOverlayGraph, kIdCalibrate, kIdGoToLedPage, kIdUpperLimitButton,
-                                             kIdGoToUserPage, kIdAnotherRunButton, kIdPauseButton, kIdRefreshButton,
-                                             kIdGoToScanSetup, kIdZeroButton, kIdSaveAsPreset, kIdUpperLimitSwitchText})
+    m_buttons.SaveStates();
+    Enable(RunControl::kStart, false);
+    m_buttons.ShowNavBar(false);
+    for (RunControl id : std::initializer_list<RunControl>{RunControl::kOverlay, RunControl::kCalibrate, RunControl::kLedPage, RunControl::kUpperLimit,
+                                             RunControl::kUserPage, RunControl::kAnotherRun, RunControl::kPause, RunControl::kRefresh,
+                                             RunControl::kScanSetup, RunControl::kZero, RunControl::kSaveAsPreset, RunControl::kUpperLimitSwitchText})
         Show(id, false);
-    QWidget* start = m_host.PageControl(kIdStartButton);
-    QWidget* upper = m_host.PageControl(kIdUpperLimitButton);
-    if (start && upper) start->setGeometry(start->x(), start->y(), start->width(), 2 * upper->height());
-    SetText(kIdStartButton, "STOP SCAN, GO TO UPPER LIMIT");
-    Repaint();
+    m_buttons.SetStartButtonTall(true);
+    m_buttons.SetText(RunControl::kStart, kStopCaption);
+    m_buttons.Repaint();
 
     EventMarker* marker = session ? session->GetEventMarker() : nullptr;
     const double startDistance = marker ? marker->Settings().start_dist : 0.0;
-    intake.SetStartMarkWithoutPulse(header->start_recording_when != 2 && !(detector && startDistance != 0.0));
+    intake.SetStartMarkWithoutPulse(header->start_recording_when != kStartModeMeniscus && !(detector && startDistance != 0.0));
 
     if (!timeBased) {
         if (!GoToTopOfTube()) {
@@ -806,7 +717,7 @@ void ScanControl::OnStartStopScan() {
             StartPulse();
             Await(vek, [](VekDevice& v) {
                 PelkoDevice* pulsing = v.GetDetector();
-                return pulsing && pulsing->WaitForCollectorPulse(1000);
+                return pulsing && pulsing->WaitForCollectorPulse(kCollectorPulseWaitMs);
             });
         }
     }
@@ -831,10 +742,10 @@ void ScanControl::OnStartStopScan() {
         return;
     }
     intake.ResetRunEnd();
-    m_host.SelectWindowRadio(0);
+    m_host.SelectWindowRadio(kWindowByPosition);
     if (m_host.IsPaused()) PauseResume();
 
-    bool meniscus = header->start_recording_when == 2;
+    bool meniscus = header->start_recording_when == kStartModeMeniscus;
     vek = HoldController(session);
     if (!vek) return;  // the UI changes and the name, no recording
     {
@@ -848,10 +759,7 @@ void ScanControl::OnStartStopScan() {
         intake.ClearRunSampleList();
         if (!timeBased) {
             m_host.SetDisplaySuspended(true);
-            Await(vek, PurgeVek);
-            bool ok = Await(vek, GoTo4Scn) || Await(vek, GoTo4Scn);
-            ok = ok && (PressKeyOnce(instrument::KEY_4) || PressKeyOnce(instrument::KEY_4));
-            if (!ok) {
+            if (!Await(vek, instrument::StartScanTravel)) {
                 m_host.SetDisplaySuspended(false);
                 DeviceLost(kSendFailed);
                 AbortStart(false);
@@ -880,17 +788,17 @@ void ScanControl::OnStartStopScan() {
         // From a slow start point the first boundary's own mark is the run's
         // "0" mark, as the live marks number it; it is not counted ahead.
         const int startMode = header->start_recording_when;
-        if (!meniscus && startMode != 1 && startMode != 3)
+        if (!meniscus && startMode != kStartModeSlowDown && startMode != kStartModeSlowDownRinse)
             if (FractionTracker* tracker = session->GetFractionTracker()) tracker->CountFraction();
     }
     m_tempFilePath = session->GetTempFilePath();
-    m_runEnded = false;
+    m_run.Apply(ScanEvent::kRecord);
     intake.ResetRunEnd();
     // The readers may have been stopped while START waited on the devices
     // (a page switch, a reconnect): the run needs them.
     if (!intake.IsDeviceReaderRunning()) intake.StartDeviceReaderThread();
     // STOP from here on; a time-based run had no approach to enable it.
-    Enable(kIdStartButton, true);
+    Enable(RunControl::kStart, true);
     if (CGraph* graph = m_host.ScanGraph()) graph->RedrawAll();
     m_host.ShowEventMarks();
     WatchRun();
@@ -902,10 +810,10 @@ void ScanControl::WatchRun() {
     if (!platform::IsGuiThread()) return;
     if (!m_watch) {
         m_watch = std::make_unique<Watch>();
-        m_watch->timer.setInterval(250);
+        m_watch->timer.setInterval(kRunWatchIntervalMs);
         QObject::connect(&m_watch->timer, &QTimer::timeout, [this] {
             auto session = Session();
-            if (!session || !session->IsRecording() || !m_scanStarted) {
+            if (!session || !session->IsRecording() || !m_run.IsStarted()) {
                 StopWatch();
                 return;
             }
@@ -954,31 +862,30 @@ int ScanControl::OnRunEnd() {
         return 0;
     }
     auto session = Session();
-    if (!session || !session->IsRecording() || m_runEnded || m_stopping) return 0;
-    m_scanStarted = false;
+    if (!session || !session->IsRecording() || m_run.HasEndedRun() || m_run.IsStopping()) return 0;
+    m_run.Apply(ScanEvent::kHalt);
     StopRecording();
     return 0;
 }
 
 void ScanControl::StopRecording() {
     RunHeader* header = m_host.ScanRunHeader();
-    if (!header || m_stopping) return;
+    if (!header || m_run.IsStopping()) return;
     auto session = Session();
     if (!session) {
         Message("Error", "No data is being recorded!", MB_ICONSTOP);
-        Show(kIdFocusButton, true);
-        Show(kIdResetButton, true);
+        Show(RunControl::kFocus, true);
+        Show(RunControl::kReset, true);
         m_host.UpdateSettingsSummary();
         return;
     }
-    m_stopping = true;
+    m_run.Apply(ScanEvent::kStop);
     BusyScope busy(*this);
     StopWatch();
     LiveIntake& intake = m_host.Intake();
-    Show(kIdOverlayGraph, false);
+    Show(RunControl::kOverlay, false);
     platform::WaitCursor wait;
-    SetText(kIdPauseButton, "RESUME TRACE");
-    m_scanStarted = false;
+    SetText(RunControl::kPause, kResumeTraceCaption);
     const bool timeBased = m_host.IsTimeBasedRun();
     EventMarker* marker = session->GetEventMarker();
     if (marker) marker->Stop();
@@ -1017,7 +924,7 @@ void ScanControl::StopRecording() {
     if (autoChoices.recoverDeadVolume) {
         if (!detectorLost) StartPulse();
         if (!controllerLost) m_host.RunAirRinseRoutine(kRoutineDry);
-        PumpFor(500);
+        PumpFor(kDeadVolumeSettleMs);
         if (last) {
             markClosing(*last);
             const double d = marker ? marker->GetTotalDeadVolumeDistance() : 0.0;
@@ -1050,7 +957,7 @@ void ScanControl::StopRecording() {
             detector->SetGutterLine(false);
     }
 
-    if (autoChoices.cleaning) PumpFor(1000);
+    if (autoChoices.cleaning) PumpFor(kCleaningSettleMs);
     if (m_host.SaveAutoPageIfOpen() && autoChoices.cleaning && autoChoices.hasBeforeRunRoutine && !controllerLost)
         m_host.RunAirRinseRoutine(kRoutineBeforeRun);
 
@@ -1060,29 +967,24 @@ void ScanControl::StopRecording() {
     if (!controllerLost) Await(HeldController(), PurgeVek);
     if (detector && !detectorLost) detector->PurgeReceive();
 
-    m_runEnded = true;
-    Show(kIdPauseButton, true);
-    Enable(kIdPauseButton, true);
-    QWidget* pause = m_host.PageControl(kIdPauseButton);
-    QWidget* another = m_host.PageControl(kIdAnotherRunButton);
-    QWidget* refresh = m_host.PageControl(kIdRefreshButton);
-    QWidget* start = m_host.PageControl(kIdStartButton);
-    if (pause && another && refresh && start) pause->move(another->x(), another->y() + (refresh->y() - start->y()));
-    Enable(kIdCalibrate, true);
-    Show(kIdRefreshButton, true);
+    Show(RunControl::kPause, true);
+    Enable(RunControl::kPause, true);
+    m_buttons.PlacePauseForEndedRun();
+    Enable(RunControl::kCalibrate, true);
+    Show(RunControl::kRefresh, true);
     // Hidden for the run: shown again, or a finished run takes it away for
     // the rest of the session.
-    Show(kIdOverlayGraph, true);
-    Enable(kIdOverlayGraph, true);
+    Show(RunControl::kOverlay, true);
+    Enable(RunControl::kOverlay, true);
     ResetStartButton();
     // The next run's START, however this one ended.
-    Enable(kIdStartButton, true);
-    m_host.ShowNavBar(true);
-    Show(kIdFocusButton, true);
-    Show(kIdResetButton, true);
+    Enable(RunControl::kStart, true);
+    m_buttons.ShowNavBar(true);
+    Show(RunControl::kFocus, true);
+    Show(RunControl::kReset, true);
     m_host.UpdateSettingsSummary();
     m_host.RefillDisplayRings();
-    m_stopping = false;
+    m_run.Apply(ScanEvent::kStopped);
     m_userStopped = false;
     // Last: the POST-RUN page asks whether to save (modeless).
     if (!m_host.IsQuitting()) m_host.ShowPage(PAGE_POST_RUN);
@@ -1092,20 +994,20 @@ void ScanControl::OnGoToUpperLimit() {
     Log("GO TO UPPER LIMIT button clicked on GRAPH page.\n");
     if (m_busy > 0) {
         // Like STOP: the wait in progress ends; a START goes home.
-        m_topOfTubeApproach = false;
+        m_run.Apply(ScanEvent::kApproachEnd);
         m_stopWait = true;
         m_jobs.RequestStop();
         return;
     }
     platform::WaitCursor wait;
-    m_scanStarted = false;
+    m_run.Apply(ScanEvent::kHalt);
     auto session = Session();
-    if (session && session->IsRecording() && !m_runEnded) {
-        SetText(kIdPauseButton, "PAUSE (F3)");
+    if (session && session->IsRecording() && !m_run.HasEndedRun()) {
+        SetText(RunControl::kPause, kPauseCaption);
         m_host.SetPaused(false);
         m_userStopped = true;
         m_host.Intake().HoldRows();
-        PressKeyOnce(instrument::KEY_4);
+        Await(HeldController(), instrument::HaltPiston);
         StopRecording();
     }
     GoToUpperLimit(false);
@@ -1122,63 +1024,60 @@ void ScanControl::OnRefresh() {
 void ScanControl::PauseResume() {
     platform::WaitCursor wait;
     Log("PAUSE/RESUME button clicked on GRAPH page.\n");
-    m_lastPauseTime = platform::TimeMs();
-    const bool pausing = !m_host.IsPaused();
+    auto session = Session();
+    const PauseStep step = m_run.OnPause(m_host.IsPaused(), session && session->IsRecording());
+    const bool pausing = step == PauseStep::kHoldPiston || step == PauseStep::kPauseView;
     if (pausing) {
-        for (int id : kXRangeControls) Show(id, true);
+        Show(RunControl::kXRange, true);
         m_host.ShowXRangeControls();
-        Show(kIdSaveGraphData, true);
-        SetText(kIdPauseButton, "RESUME (F3)");
+        Show(RunControl::kSaveGraphData, true);
+        SetText(RunControl::kPause, kResumeCaption);
     } else {
-        for (int id : kXRangeControls) Show(id, false);
-        Show(kIdSaveGraphData, false);
-        SetText(kIdPauseButton, "PAUSE (F3)");
-        if (m_runEnded) {
+        Show(RunControl::kXRange, false);
+        Show(RunControl::kSaveGraphData, false);
+        SetText(RunControl::kPause, kPauseCaption);
+        if (m_run.HasEndedRun()) {
             if (Controller()) m_host.Intake().SetSetupMenuRequest();
-            Show(kIdZeroButton, true);
-            Show(kIdRefreshButton, true);
-            Show(kIdCalibrate, false);
-            Show(kIdUpperLimitButton, true);
-            m_host.ShowNavBar(true);
+            Show(RunControl::kZero, true);
+            Show(RunControl::kRefresh, true);
+            Show(RunControl::kCalibrate, false);
+            Show(RunControl::kUpperLimit, true);
+            m_buttons.ShowNavBar(true);
             m_host.RemoveOverlay();
-            Repaint();
-            m_host.SelectWindowRadio(1);
+            m_buttons.Repaint();
+            m_host.SelectWindowRadio(kWindowByCount);
             // The live view needs its readers back.
             if (!m_host.Intake().IsDeviceReaderRunning()) m_host.Intake().StartDeviceReaderThread();
         }
     }
-    Enable(kIdOverlayGraph, true);
+    Enable(RunControl::kOverlay, true);
     m_host.SetPaused(pausing);
 
-    auto session = Session();
     const HeldVek vek = HoldController(session);
     if (session && vek) {
-        const bool recording = session->IsRecording() && m_scanStarted;
-        if (recording && pausing) {
+        if (step == PauseStep::kHoldPiston) {
             BusyScope busy(*this);
             ReadersIdle idle(m_host.Intake());
             Await(vek, GoToSetup);
             std::optional<Cmd0SettingsPacket> got =
                 AwaitValue<Cmd0SettingsPacket>(vek, [](VekDevice& v, std::stop_token stop) {
-                    return ReadSettingsWithin(v, kPauseSettingsWaitMs, stop);
+                    return instrument::ReadSettingsWithin(v, kPauseSettingsWaitMs, stop);
                 });
             if (got) {
                 Cmd0SettingsPacket& packet = *got;
                 // The distance left to the end of the scan as it was set
                 // before the first pause.
                 if (m_savedScanDistance == 0.0) m_savedScanDistance = DecodeScanDistance(packet.uiScanDist);
-                if (SetScanDistance(packet, std::max(0.0, m_savedScanDistance -
-                                                             instrument::PistonPositionMm(packet.uiPistonPos))))
+                if (SetScanDistance(packet, instrument::ScanDistanceLeftMm(packet, m_savedScanDistance)))
                     SendFractionatorSettings(packet, 0);
             }
-        } else if (recording) {
+        } else if (step == PauseStep::kResumePiston) {
             BusyScope busy(*this);
             ReadersIdle idle(m_host.Intake());
-            Await(vek, GoTo4Scn);
-            PressKeyOnce(instrument::KEY_4);
-        } else if (!pausing) {
+            Await(vek, instrument::ResumeScanTravel);
+        } else if (step == PauseStep::kResumeView) {
             m_host.Intake().SetSetupMenuRequest();
-            m_host.SelectWindowRadio(1);
+            m_host.SelectWindowRadio(kWindowByCount);
         }
     }
     if (session) m_host.Intake().ResetRunEnd();
@@ -1218,13 +1117,13 @@ void ScanControl::ResetAfterRun() {
         if (Controller()) {
             m_host.Intake().SetSetupMenuRequest();
             m_host.SetPaused(false);
-            SetText(kIdPauseButton, "PAUSE (F3)");
-            Show(kIdPauseButton, true);
+            SetText(RunControl::kPause, kPauseCaption);
+            Show(RunControl::kPause, true);
             m_host.Intake().StartDeviceReaderThread();
         }
         m_host.SetDisplaySuspended(false);
         Refresh();
-        m_host.SelectWindowRadio(1);
+        m_host.SelectWindowRadio(kWindowByCount);
     }
 }
 
@@ -1256,9 +1155,9 @@ void ScanControl::OnBnClickedAnotherRun() {
     platform::WaitCursor wait;
     Await(HeldController(), PurgeVek);
     if (PelkoDevice* detector = Detector()) detector->PurgeReceive();
-    Show(kIdFocusButton, false);
-    Show(kIdResetButton, false);
-    Repaint();
+    Show(RunControl::kFocus, false);
+    Show(RunControl::kReset, false);
+    m_buttons.Repaint();
     m_host.UpdateSettingsSummary();
 }
 
@@ -1266,11 +1165,7 @@ void ScanControl::AskAnotherRun() {
     m_host.Intake().ClearRunSampleList();
     if (!m_host.IsTimeBasedRun()) GoToUpperLimit(true);
     m_host.SetPaused(false);
-    QWidget* pause = m_host.PageControl(kIdPauseButton);
-    QWidget* refresh = m_host.PageControl(kIdRefreshButton);
-    QWidget* start = m_host.PageControl(kIdStartButton);
-    if (pause && refresh && start)
-        pause->move(refresh->x() + refresh->width() - pause->width(), refresh->y() + (refresh->y() - start->y()));
+    m_buttons.PlacePauseForNextRun();
 
     const bool same = m_scanSinceRunPrompt;
     const int answer = m_host.ScanMessage(
@@ -1280,20 +1175,20 @@ void ScanControl::AskAnotherRun() {
     if (answer == platform::kIdYes) {
         if (!session) return;
         ShowScanButtons();
-        Show(kIdAnotherRunButton, false);
+        Show(RunControl::kAnotherRun, false);
         if (!session->GetEventMarker()) {
-            for (int id : std::initializer_list<int>{kIdZeroButton, kIdPauseButton, kIdGoToUserPage}) Show(id, false);
-            m_host.ShowNavBar(false);
+            for (RunControl id : std::initializer_list<RunControl>{RunControl::kZero, RunControl::kPause, RunControl::kUserPage}) Show(id, false);
+            m_buttons.ShowNavBar(false);
         }
-        Show(kIdUpperLimitButton, false);
-        Show(kIdStartButton, true);
-        Repaint();
+        Show(RunControl::kUpperLimit, false);
+        Show(RunControl::kStart, true);
+        m_buttons.Repaint();
     } else {
         if (m_host.ScanRunHeader()) m_host.SetNextPage(PAGE_SHUTDOWN);
         m_scanSinceRunPrompt = false;
-        Show(kIdAnotherRunButton, false);
-        Show(kIdStartButton, true);
-        Show(kIdPauseButton, true);
+        Show(RunControl::kAnotherRun, false);
+        Show(RunControl::kStart, true);
+        Show(RunControl::kPause, true);
     }
     RestoreSavedScanDistance();
     if (!m_host.Intake().IsTickerRunning()) m_host.Intake().StartTicker();
@@ -1325,9 +1220,9 @@ void ScanControl::OnScanSetup(bool straightToSetup) {
     int next = PAGE_SCAN_SETUP_SAME_RUN;
     if (answer != platform::kIdYes) {
         m_scanSinceRunPrompt = false;
-        Show(kIdAnotherRunButton, false);
-        Show(kIdStartButton, true);
-        Show(kIdPauseButton, true);
+        Show(RunControl::kAnotherRun, false);
+        Show(RunControl::kStart, true);
+        Show(RunControl::kPause, true);
         next = PAGE_MODE;
     }
     RestoreSavedScanDistance();
@@ -1344,20 +1239,9 @@ int ScanControl::OnReturnToUpperLimit() {
 }
 
 void ScanControl::ShowScanButtons() {
-    for (int id : std::initializer_list<int>{kIdZeroButton, kIdPauseButton, kIdRefreshButton, kIdUpperLimitButton})
+    for (RunControl id : std::initializer_list<RunControl>{RunControl::kZero, RunControl::kPause, RunControl::kRefresh, RunControl::kUpperLimit})
         Show(id, true);
-    m_host.ShowNavBar(true);
-}
-
-void ScanControl::ResetRunButtons(bool hasRunParameters) {
-    Show(kIdAnotherRunButton, false);
-    Show(kIdStartButton, true);
-    if (!hasRunParameters) {
-        for (int id : std::initializer_list<int>{kIdZeroButton, kIdPauseButton, kIdGoToUserPage}) Show(id, false);
-        m_host.ShowNavBar(false);
-    }
-    Show(kIdUpperLimitButton, false);
-    Repaint();
+    m_buttons.ShowNavBar(true);
 }
 
 bool ScanControl::RunCleaningRoutine(bool showInstruction) {
@@ -1370,17 +1254,17 @@ bool ScanControl::RunCleaningRoutine(bool showInstruction) {
 }
 
 bool ScanControl::IsRunInProgress() const {
-    if (m_busy > 0 || m_topOfTubeApproach) return true;
+    if (m_busy > 0 || m_run.IsApproaching()) return true;
     auto session = Session();
-    return session && session->IsRecording() && m_scanStarted;
+    return session && session->IsRecording() && m_run.IsStarted();
 }
 
 void ScanControl::EndRunForExit() {
     const bool moving = IsRunInProgress();
-    m_topOfTubeApproach = false;
+    m_run.Apply(ScanEvent::kApproachEnd);
     m_stopWait = true;
     StopWatch();
-    m_scanStarted = false;
+    m_run.Apply(ScanEvent::kHalt);
     auto session = Session();
     if (!session) return;
     if (EventMarker* marker = session->GetEventMarker()) marker->Stop();
@@ -1389,7 +1273,7 @@ void ScanControl::EndRunForExit() {
     // progress is stopped first (this press waits for it to end).
     m_jobs.RequestStop();
     if (moving) m_host.Intake().HoldRows();
-    if (moving && vek && !Await(vek, HaltPiston))
+    if (moving && vek && !Await(vek, instrument::HaltPiston))
         Log("Error pressing KEY_4 to stop moving piston.\n");
     if (PelkoDevice* detector = Detector()) detector->CollectorPulseOff(false);
 }

@@ -6,7 +6,10 @@
 // buttons (PAUSE, REFRESH, FRAC ADV, ANOTHER RUN?, Recover dead volume).
 //
 // The main window owns one ScanControl and forwards its buttons, keys and
-// messages to it; what the run needs of the page goes through ScanHost.
+// messages to it; what the run needs of the page goes through ScanHost, the
+// run controls it shows and hides through RunButtons. The controller's
+// step sequences are instrument/controller_sequences; where the run stands
+// is a ScanStateMachine.
 //
 // Waits on the controller: every device call runs on the page's device-job
 // runner while the GUI thread keeps dispatching events (the window repaints,
@@ -16,7 +19,6 @@
 // bounded by the driver, and by kDeviceCallLimitMs on the runner: a call
 // past it is abandoned and counts as failed. The upper-limit drive is
 // bounded by 60 s.
-#include <array>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -26,6 +28,8 @@
 #include <string>
 
 #include "graphpage/meniscus_search.h"
+#include "graphpage/run_buttons.h"
+#include "graphpage/scan_state_machine.h"
 #include "instrument/controller_packet.h"
 #include "shell/device_job_runner.h"
 
@@ -36,22 +40,6 @@ class AcquisitionSession;
 class PelkoDevice;
 class VekDevice;
 }  // namespace instrument
-
-// Controls of the GRAPH page the run shows, hides and moves.
-enum ScanControlId : int {
-    kIdStartButton = 1012,
-    kIdRefreshButton = 1015,
-    kIdPauseButton = 1016,
-    kIdStatusText = 1019,
-    kIdUpperLimitButton = 1020,
-    kIdFracAdvButton = 1027,
-    kIdRecoverDeadVolume = 1133,
-    kIdPositionText = 1212,
-    kIdAnotherRunButton = 1342,
-    kIdFocusButton = 1356,
-    kIdResetButton = 1357,
-    kIdSaveGraphData = 1661,
-};
 
 class ScanControl {
 public:
@@ -68,17 +56,23 @@ public:
     // starved machine may take long.
     static constexpr uint32_t kReaderSettleMs = 3000;
     static constexpr uint32_t kCollectorPulseMs = 260;
-    static constexpr double kMaxPistonSpeed = 6.5;
+    static constexpr uint32_t kCollectorPulseWaitMs = 1000;
+    // Pauses that let the controller settle between steps.
+    static constexpr uint32_t kApproachKeyPauseMs = 100;
+    static constexpr uint32_t kApproachSettleMs = 1000;
+    static constexpr uint32_t kStillMovingReadMs = 500;
+    static constexpr uint32_t kUpperLimitSettleMs = 500;
+    static constexpr uint32_t kDeadVolumeSettleMs = 500;
+    static constexpr uint32_t kCleaningSettleMs = 1000;
+    static constexpr uint32_t kRunWatchIntervalMs = 250;
     // A recording that gets no sample for this long is stopped with a message.
     static constexpr uint32_t kNoSamplesLimitMs = 5000;
     static constexpr const char* kNoSamplesText =
         "Error, no samples came from the station for 5 seconds: the run was stopped and the piston halted. Its "
         "data so far are kept. Check the detector and the USB cables, then start the run again.";
-    static constexpr int kControlCount = 16;
-    // The control ids whose states SaveControlStates keeps, in order.
-    static const std::array<int, kControlCount> kSavedControls;
 
-    explicit ScanControl(ScanHost& host);
+    // buttons: the page's run controls; by default those the host gives by id.
+    explicit ScanControl(ScanHost& host, RunButtons* buttons = nullptr);
     ~ScanControl();
     ScanControl(const ScanControl&) = delete;
     ScanControl& operator=(const ScanControl&) = delete;
@@ -109,15 +103,15 @@ public:
     // and the controller has its scan settings back.
     bool GoToTopOfTube();
     void SetScanXRange();
-    void SaveControlStates();
-    void RestoreControlStates();
+    // The run controls' states, kept while a file view or a comparison
+    // covers them.
+    void SaveControlStates() { m_buttons.SaveStates(); }
+    void RestoreControlStates() { m_buttons.RestoreStates(); }
     void ResetStartButton();
     void RestartRunAtCurrentPosition();
     // OD Sensing: arms the meniscus search; false without run parameters.
     bool StartScan();
     MeniscusSearch& Meniscus() { return m_meniscus; }
-    // Enter or Space reached the START button: the next click only clears this.
-    void SwallowNextStart() { m_swallowNextStart = true; }
 
     // ---- run end and run buttons
     void StopRecording();
@@ -144,7 +138,6 @@ public:
     // UWM_RETURN_TO_UPPER_LIMIT; 1 without a session or controller, else 0.
     int OnReturnToUpperLimit();
     void ShowScanButtons();
-    void ResetRunButtons(bool hasRunParameters);
     // false only when the AUTO page refused its inputs.
     bool RunCleaningRoutine(bool showInstruction);
     // The program closes: a wait in progress ends, a moving piston stops
@@ -157,15 +150,14 @@ public:
     bool SaveRecordedRun(const std::string& path);
 
     // ---- state the page and the readers read
-    bool IsScanStarted() const { return m_scanStarted; }
-    bool IsApproaching() const { return m_topOfTubeApproach; }
+    bool IsScanStarted() const { return m_run.IsStarted(); }
+    bool IsApproaching() const { return m_run.IsApproaching(); }
     bool IsBusy() const { return m_busy > 0; }
-    bool IsRunEnded() const { return m_runEnded; }
+    bool IsRunEnded() const { return m_run.HasEndedRun(); }
     // A recording runs, or START is still on its way to one.
     bool IsRunInProgress() const;
     int GetManualFractionCount() const { return m_manualFractionCount; }
     double SavedScanDistance() const { return m_savedScanDistance; }
-    bool ScanSinceRunPrompt() const { return m_scanSinceRunPrompt; }
     // Path of the temp file the last START named ("" none).
     const std::string& TempFilePath() const { return m_tempFilePath; }
 
@@ -197,12 +189,10 @@ private:
     void WatchRun();
     void CheckSamplesCome();
     void StopWatch();
-    void Show(int id, bool show);
-    void Enable(int id, bool enable);
-    void SetText(int id, const std::string& text);
-    void Repaint();
+    void Show(RunControl control, bool show);
+    void Enable(RunControl control, bool enable);
+    void SetText(RunControl control, const std::string& text);
     void StartPulse();
-    bool PressKeyOnce(uint8_t key);
     void SettleReaders();
     void AbortStart(bool backToUpperLimit);
     // STOP: no more rows, and the piston stops where it is.
@@ -211,23 +201,18 @@ private:
     void RestoreSavedScanDistance();
 
     ScanHost& m_host;
+    std::unique_ptr<RunButtons> m_ownButtons;
+    RunButtons& m_buttons;
 
-    bool m_scanStarted = false;
-    bool m_swallowNextStart = false;
-    std::atomic<bool> m_topOfTubeApproach{false};
-    bool m_runEnded = false;
+    ScanStateMachine m_run;
     bool m_scanSinceRunPrompt = false;
-    bool m_upperLimitDriving = false;
     std::atomic<bool> m_stopWait{false};
     bool m_runEndPending = false;
     bool m_lostReported = false;
-    bool m_stopping = false;
     bool m_userStopped = false;  // STOP or GO TO UPPER LIMIT ends this run
     int m_busy = 0;
     int m_manualFractionCount = 0;
     double m_savedScanDistance = 0.0;
-    uint32_t m_lastPauseTime = 0;
-    std::array<int, kControlCount + 1> m_savedControlStates{};
     std::string m_tempFilePath;
     struct Watch;
     std::unique_ptr<Watch> m_watch;
