@@ -43,6 +43,26 @@ using instrument::VekDevice;
 
 namespace {
 
+// A detector firmware family: the version the program is made for, and
+// the range it accepts without a warning.
+struct DetectorFirmware {
+    const char* text;
+    double expected;
+    float oldest;
+    float newest;
+};
+constexpr DetectorFirmware kOldDetectorFirmware{"0.43", 0.43, 0.419f, 0.431f};
+constexpr DetectorFirmware kNewDetectorFirmware{"0.63", 0.63, 0.619f, 0.631f};
+
+// REFRESH tries the detector's and the session's locks this long, then
+// clears without them.
+constexpr uint32_t kRefreshLockTryMs = 100;
+// The controller counts positions in hundredths of a mm.
+constexpr double kPositionStepMm = 0.01;
+// Indexes of RotorVolumes (kRotorVolumeKeys).
+constexpr size_t kVolumeBeamToOutlet = 1;
+constexpr size_t kVolumePerMmOfTubing = 2;
+
 // The run header's start_recording_when.
 constexpr int kStartModeSlowDown = 1;
 constexpr int kStartModeMeniscus = 2;
@@ -378,9 +398,10 @@ void ScanControl::CheckKnobPosition() {
 
 void ScanControl::CheckDetectorFirmware(bool newFamily, float version) {
     const float v = static_cast<float>(std::trunc(version * 100.0f + 0.5f)) / 100.0f;
-    const float oldest = newFamily ? 0.619f : 0.419f;
-    const float newest = newFamily ? 0.631f : 0.431f;
-    const double expected = newFamily ? 0.63 : 0.43;
+    const DetectorFirmware& family = newFamily ? kNewDetectorFirmware : kOldDetectorFirmware;
+    const float oldest = family.oldest;
+    const float newest = family.newest;
+    const double expected = family.expected;
     if (v < oldest) {
         Message("Warning",
                 platform::CFormat("The current Pelko firmware version of %.2f is out of date. It should be upgraded "
@@ -409,7 +430,7 @@ void ScanControl::UpdatePositionDisplay() {
     Show(RunControl::kPositionText, true);
     if (session && session->IsRecording()) {
         if (auto cmd3 = vek->GetLastCmd3()) {
-            const double position = cmd3->iPistonPos * 0.01 - vek->GetPositionZero();
+            const double position = cmd3->iPistonPos * kPositionStepMm - vek->GetPositionZero();
             SetText(RunControl::kPositionText, platform::CFormat("Position %.2f mm  Speed %.2f mm/sec", position,
                                                        DecodeSpeed(cmd3->iPistonSpeed)));
             return;
@@ -450,7 +471,7 @@ void ScanControl::RestartRunAtCurrentPosition() {
     std::optional<SampleRecord> last = m_host.Intake().GetLastRunSample();
     if (!session || !last) return;
     if (EventMarker* marker = session->GetEventMarker())
-        marker->SetLastMarkPosition(marker->GetDeadVolumeDistance() + 0.01);
+        marker->SetLastMarkPosition(marker->GetDeadVolumeDistance() + kPositionStepMm);
     session->SetPositionBase(0.0, platform::TimeMs());
 }
 
@@ -460,12 +481,13 @@ bool ScanControl::StartScan() {
     const RunHeader* header = m_host.ScanRunHeader();
     if (!marker || !header) return false;
     const Em1Settings run = marker->Settings();
-    const std::array<double, 4> volumes = m_host.ScanRotorVolumes();
+    const RotorVolumes volumes = m_host.ScanRotorVolumes();
     MeniscusSearchSetup setup;
     setup.limit = GetRotorThirdValue(m_host.ScanRotorTable(), header->model.value_or(""),
                                      header->manufacturer.value_or(""));
     if (header->volume_per_mm > 0.0)
-        setup.limit += (volumes[2] * run.length_of_tubing + volumes[1]) / header->volume_per_mm;
+        setup.limit += (volumes[kVolumePerMmOfTubing] * run.length_of_tubing + volumes[kVolumeBeamToOutlet]) /
+                       header->volume_per_mm;
     // Without the rotor's numbers the search still ends: at the run's end.
     if (!(setup.limit > 0.0)) setup.limit = run.total_distance;
     setup.loss = m_host.MeniscusLoss();
@@ -945,7 +967,8 @@ void ScanControl::StopRecording() {
 
     PelkoDevice* detector = Detector();
     if (!timeBased && autoChoices.collectorEndPulse && detector && !detectorLost) {
-        const bool signal = detector->FirmwareContains("0.43") || detector->FirmwareContains("0.63");
+        const bool signal = detector->FirmwareContains(kOldDetectorFirmware.text) ||
+                            detector->FirmwareContains(kNewDetectorFirmware.text);
         if (signal)
             detector->SetGutterSignal(true);
         else
@@ -1095,9 +1118,9 @@ void ScanControl::Refresh() {
     }
     // Both locks are tried and the work goes on without them after 100 ms.
     std::unique_lock<platform::TimedMutex> detectorLock(detector->DetectorMutex(), std::defer_lock);
-    (void)platform::TryLockForMs(detectorLock, 100);
+    (void)platform::TryLockForMs(detectorLock, kRefreshLockTryMs);
     std::unique_lock<platform::TimedMutex> sessionLock(session->SessionMutex(), std::defer_lock);
-    (void)platform::TryLockForMs(sessionLock, 100);
+    (void)platform::TryLockForMs(sessionLock, kRefreshLockTryMs);
     LiveIntake& intake = m_host.Intake();
     if (LiveDisplay* display = m_host.ScanDisplay()) display->Clear();
     intake.ClearRunSampleList();
