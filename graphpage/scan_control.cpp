@@ -392,7 +392,8 @@ void ScanControl::CheckKnobPosition() {
         AwaitValue<instrument::KnobReading>(vek, [](VekDevice& v, std::stop_token stop) {
             return std::optional(instrument::ReadKnob(v, kKnobWaitMs, stop));
         });
-    if (knob == instrument::KnobReading::kTurned) Message("Warning", "Please ensure that the knob is turned fully counterclockwise.", MB_ICONWARNING);
+    if (knob == instrument::KnobReading::kTurned)
+        Message("Warning", "Please ensure that the knob is turned fully counterclockwise.", MB_ICONWARNING);
     m_host.SetDisplaySuspended(suspended);
 }
 
@@ -432,7 +433,7 @@ void ScanControl::UpdatePositionDisplay() {
         if (auto cmd3 = vek->GetLastCmd3()) {
             const double position = cmd3->iPistonPos * kPositionStepMm - vek->GetPositionZero();
             SetText(RunControl::kPositionText, platform::CFormat("Position %.2f mm  Speed %.2f mm/sec", position,
-                                                       DecodeSpeed(cmd3->iPistonSpeed)));
+                                                                 DecodeSpeed(cmd3->iPistonSpeed)));
             return;
         }
     }
@@ -715,9 +716,9 @@ void ScanControl::OnStartStopScan() {
     m_buttons.SaveStates();
     Enable(RunControl::kStart, false);
     m_buttons.ShowNavBar(false);
-    for (RunControl id : std::initializer_list<RunControl>{RunControl::kOverlay, RunControl::kCalibrate, RunControl::kLedPage, RunControl::kUpperLimit,
-                                             RunControl::kUserPage, RunControl::kAnotherRun, RunControl::kPause, RunControl::kRefresh,
-                                             RunControl::kScanSetup, RunControl::kZero, RunControl::kSaveAsPreset, RunControl::kUpperLimitSwitchText})
+    using C = RunControl;
+    for (C id : {C::kOverlay, C::kCalibrate, C::kLedPage, C::kUpperLimit, C::kUserPage, C::kAnotherRun, C::kPause,
+                 C::kRefresh, C::kScanSetup, C::kZero, C::kSaveAsPreset, C::kUpperLimitSwitchText})
         Show(id, false);
     m_buttons.SetStartButtonTall(true);
     m_buttons.SetText(RunControl::kStart, kStopCaption);
@@ -725,7 +726,8 @@ void ScanControl::OnStartStopScan() {
 
     EventMarker* marker = session ? session->GetEventMarker() : nullptr;
     const double startDistance = marker ? marker->Settings().start_dist : 0.0;
-    intake.SetStartMarkWithoutPulse(header->start_recording_when != kStartModeMeniscus && !(detector && startDistance != 0.0));
+    intake.SetStartMarkWithoutPulse(header->start_recording_when != kStartModeMeniscus &&
+                                    !(detector && startDistance != 0.0));
 
     if (!timeBased) {
         if (!GoToTopOfTube()) {
@@ -1200,7 +1202,7 @@ void ScanControl::AskAnotherRun() {
         ShowScanButtons();
         Show(RunControl::kAnotherRun, false);
         if (!session->GetEventMarker()) {
-            for (RunControl id : std::initializer_list<RunControl>{RunControl::kZero, RunControl::kPause, RunControl::kUserPage}) Show(id, false);
+            for (RunControl id : {RunControl::kZero, RunControl::kPause, RunControl::kUserPage}) Show(id, false);
             m_buttons.ShowNavBar(false);
         }
         Show(RunControl::kUpperLimit, false);
@@ -1262,7 +1264,7 @@ int ScanControl::OnReturnToUpperLimit() {
 }
 
 void ScanControl::ShowScanButtons() {
-    for (RunControl id : std::initializer_list<RunControl>{RunControl::kZero, RunControl::kPause, RunControl::kRefresh, RunControl::kUpperLimit})
+    for (RunControl id : {RunControl::kZero, RunControl::kPause, RunControl::kRefresh, RunControl::kUpperLimit})
         Show(id, true);
     m_buttons.ShowNavBar(true);
 }

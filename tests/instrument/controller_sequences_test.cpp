@@ -25,7 +25,8 @@ class ControllerSequencesTest : public SimStationTest {
 protected:
     void SetUp() override {
         SimStationTest::SetUp();
-        ASSERT_TRUE(platform::AtomicReplace(platform::JoinPath(folder_, "prefs.cfg"), "[prefs]\r\nbaudrate 115200\r\n"));
+        ASSERT_TRUE(
+            platform::AtomicReplace(platform::JoinPath(folder_, "prefs.cfg"), "[prefs]\r\nbaudrate 115200\r\n"));
         SetVekWarningHandler([](const std::string&) {});
         vek = std::make_unique<VekDevice>(folder_, Com(SimDevice::Controller), 115200, 2, 0, nullptr, nullptr);
         ASSERT_TRUE(vek->IsOpen());
