@@ -83,7 +83,9 @@ TEST_F(ControllerSequencesTest, ApproachGoesDownAndZeroesWhereItStopped) {
     ASSERT_TRUE(WaitFor(
         [&] {
             const std::optional<Cmd2DataPacket> data = ReadDataOnce(*vek);
-            return data && data->uiPistonPos == 0;
+            // The zero is taken at the stopped position, give or take the
+            // one hundredth the controller rounds to.
+            return data && std::abs(PistonPositionMm(data->uiPistonPos)) <= 0.01;
         },
         3000));
     EXPECT_EQ(sim_->Controller().pistonPos, stoppedAt) << "a stopped piston is not started again";
