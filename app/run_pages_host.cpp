@@ -3,6 +3,7 @@
 #include <QDialog>
 
 #include "graphpage/data_file_viewer.h"
+#include "graphpage/graph_page_widgets.h"
 #include "graphpage/graph_page_window.h"
 #include "graphpage/live_intake.h"
 #include "graphpage/prefs_store.h"
@@ -62,3 +63,7 @@ void QuitProgram(CTarvolinDlg& mainWindow) {
 }
 
 void MainWindowRunPages::Quit() { QuitProgram(m_main); }
+
+void MainWindowRunPages::CloseProgram() {
+    m_main.Post([main = &m_main] { main->Widgets().CloseNow(); });
+}

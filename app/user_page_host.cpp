@@ -3,8 +3,8 @@
 #include <QDialog>
 
 #include "data/rotor_table.h"
-#include "graphpage/page_code.h"
-#include "graphpage/page_context.h"
+#include "pages/page_code.h"
+#include "pages/page_context.h"
 #include "graphpage/prefs_store.h"
 #include "graphpage/run_state.h"
 #include "graphpage/scan_control.h"

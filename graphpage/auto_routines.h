@@ -8,7 +8,7 @@
 
 #include "data/air_rinse_defaults.h"
 #include "data/auto_settings.h"
-#include "graphpage/page_context.h"
+#include "pages/page_context.h"
 #include "graphpage/scan_host.h"
 
 class CTarvolinDlg;

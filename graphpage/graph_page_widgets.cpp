@@ -25,7 +25,7 @@
 #include "graphpage/live_axis.h"
 #include "graphpage/live_display.h"
 #include "graphpage/live_intake.h"
-#include "graphpage/page_registry.h"
+#include "pages/page_registry.h"
 #include "graphpage/scan_control.h"
 #include "graphpage/connection_watch.h"
 #include "shell/about_dlg.h"

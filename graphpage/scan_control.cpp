@@ -14,7 +14,7 @@
 #include "graph/graph.h"
 #include "graphpage/live_display.h"
 #include "graphpage/live_intake.h"
-#include "graphpage/page_code.h"
+#include "pages/page_code.h"
 #include "graphpage/scan_host.h"
 #include "instrument/acquisition_session.h"
 #include "instrument/event_marker.h"

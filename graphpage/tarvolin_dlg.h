@@ -18,8 +18,8 @@
 #include "graphpage/graph_page_hosts.h"
 #include "graphpage/graph_page_settings.h"
 #include "graphpage/graph_page_window.h"
-#include "graphpage/page_code.h"
-#include "graphpage/page_switcher.h"
+#include "pages/page_code.h"
+#include "pages/page_switcher.h"
 #include "graphpage/prefs_store.h"
 #include "graphpage/run_state.h"
 #include "platform/gui_post.h"
@@ -145,7 +145,7 @@ public:
     bool StartDeviceReaderThread();
     bool SavePrefs() { return m_prefs->Save(m_view); }
 
-    // ---- page switcher (graphpage/page_switcher.h)
+    // ---- page switcher (pages/page_switcher.h)
     PageSwitcher& Switcher() { return *m_switcher; }
     // What the pages get: never this window itself.
     PageContext& Pages();

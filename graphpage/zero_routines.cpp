@@ -19,11 +19,6 @@
 
 namespace {
 
-ZeroAveraging& Averaging() {
-    static ZeroAveraging averaging;
-    return averaging;
-}
-
 bool RatioOutOfRange(double ratio) { return ratio < 0.1 || ratio > 10.0; }
 
 constexpr const char* kRatioText =
@@ -32,8 +27,6 @@ constexpr const char* kRatioText =
     "calibration?";
 
 }  // namespace
-
-void SetZeroAveraging(ZeroAveraging averaging) { Averaging() = std::move(averaging); }
 
 ZeroRoutines::ZeroRoutines(CTarvolinDlg& page) : m_page(page) {}
 
@@ -107,6 +100,14 @@ void ZeroRoutines::CloseZeroPage() {
     if (const std::shared_ptr<ZeroPageLink> link = Link(); link && !link->IsClosing()) link->Leave();
 }
 
+std::optional<ZeroPageStatus> ZeroRoutines::OpenZeroPageStatus() {
+    // The link stays attached while a busy page waits behind another page;
+    // a page already retired is gone even before its link is.
+    const std::shared_ptr<ZeroPageLink> link = Link();
+    if (!link || !m_page.PageObject(PAGE_ZERO)) return std::nullopt;
+    return ZeroPageStatus{link->IsBusy(), link->IsStable()};
+}
+
 int ZeroRoutines::Message(const std::string& caption, const std::string& text, unsigned type) {
     return BigMessageBox(caption, text, type, m_page.Window(), 0);
 }
@@ -135,7 +136,7 @@ std::optional<SampleAverages> ZeroRoutines::Average(int /*averagingArgument*/) {
         };
     }
     request.parent = m_page.Window();
-    const ZeroAveraging averaging = Averaging();
+    const ZeroAveraging averaging = RegisteredZeroAveraging();
     if (!averaging) {
         Message("Error", "Error, sample averaging is not available.", MB_ICONSTOP);
         return std::nullopt;

@@ -16,7 +16,7 @@
 #include "detector_setup/calibrate2_dlg.h"
 #include "detector_setup/choose_zero_cal_dlg.h"
 #include "detector_setup/solution_edit_dlg.h"
-#include "graphpage/page_code.h"
+#include "pages/page_code.h"
 #include "graphpage/zero_routines.h"
 #include "platform/file_system.h"
 #include "shell/big_msg_box_dlg.h"

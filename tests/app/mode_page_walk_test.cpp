@@ -14,7 +14,7 @@
 
 #include "data/data_file_format.h"
 #include "data/data_set.h"
-#include "graphpage/navigation_table.h"
+#include "pages/navigation_table.h"
 #include "graphpage/scan_control.h"
 #include "platform/c_locale.h"
 #include "platform/text_file.h"

@@ -18,7 +18,7 @@
 #include "data/data_file_format.h"
 #include "data/data_set.h"
 #include "data/preset_run_file.h"
-#include "graphpage/page_code.h"
+#include "pages/page_code.h"
 #include "graphpage/scan_control.h"
 #include "platform/c_locale.h"
 #include "platform/file_system.h"

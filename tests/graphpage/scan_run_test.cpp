@@ -16,7 +16,7 @@
 #include "data/data_set.h"
 #include "data/rotor_table.h"
 #include "data/run_settings.h"
-#include "graphpage/page_code.h"
+#include "pages/page_code.h"
 #include "graphpage/scan_control.h"
 #include "graphpage/scan_host.h"
 #include "instrument/acquisition_session.h"

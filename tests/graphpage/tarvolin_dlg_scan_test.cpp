@@ -19,7 +19,7 @@
 #include "graphpage/graph_page_window.h"
 #include "graphpage/live_display.h"
 #include "graphpage/live_intake.h"
-#include "graphpage/page_registry.h"
+#include "pages/page_registry.h"
 #include "graphpage/scan_control.h"
 #include "graphpage/tarvolin_dlg.h"
 #include "instrument/acquisition_session.h"

@@ -25,7 +25,7 @@
 #include "graphpage/graph_page_window.h"
 #include "graph/graph.h"
 #include "platform/dialog_units.h"
-#include "graphpage/page_registry.h"
+#include "pages/page_registry.h"
 #include "graphpage/live_axis.h"
 #include "graphpage/graph_page_widgets.h"
 #include "graphpage/tarvolin_dlg.h"

@@ -10,7 +10,7 @@
 // rows with it.
 #include <vector>
 
-#include "graphpage/page_code.h"
+#include "pages/page_code.h"
 
 // The GRAPH page's own Calibrate button (template 102).
 constexpr int kIdGraphCalibrateButton = 1024;

@@ -1,11 +1,11 @@
-#include "graphpage/page_switcher.h"
+#include "pages/page_switcher.h"
 
 #include <QDialog>
 #include <algorithm>
 #include <utility>
 
-#include "graphpage/navigation_table.h"
-#include "graphpage/page_registry.h"
+#include "pages/navigation_table.h"
+#include "pages/page_registry.h"
 #include "platform/c_locale.h"
 #include "platform/modal.h"
 

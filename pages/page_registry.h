@@ -8,7 +8,7 @@
 #include <functional>
 #include <memory>
 
-#include "graphpage/page_code.h"
+#include "pages/page_code.h"
 
 struct PageContext;
 class QDialog;

@@ -12,9 +12,9 @@
 #include <memory>
 #include <string>
 
-#include "graphpage/page_code.h"
-#include "graphpage/page_context.h"
-#include "graphpage/page_switcher_host.h"
+#include "pages/page_code.h"
+#include "pages/page_context.h"
+#include "pages/page_switcher_host.h"
 #include "platform/gui_post.h"
 
 class QDialog;

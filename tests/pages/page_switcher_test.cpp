@@ -15,8 +15,8 @@
 #include <thread>
 #include <vector>
 
-#include "graphpage/page_registry.h"
-#include "graphpage/page_switcher.h"
+#include "pages/page_registry.h"
+#include "pages/page_switcher.h"
 #include "platform/gui_post.h"
 #include "platform/modal.h"
 #include "shell/big_message_box.h"

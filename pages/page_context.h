@@ -249,6 +249,9 @@ public:
     virtual void PostReturnToUpperLimit() = 0;
     // The readers stop and the program ends.
     virtual void Quit() = 0;
+    // The program closes as its close box closes it once answered (a run
+    // stops, the recording is kept), from the event loop.
+    virtual void CloseProgram() {}
 };
 
 struct PageContext {
@@ -263,7 +266,7 @@ struct PageContext {
     QWidget* window = nullptr;
     // Null where no GRAPH page offers them (tests that need none).
     PageAutoRoutines* routines = nullptr;
-    // The GRAPH page's zero routines (graphpage/zero_routines.h); null in
+    // The GRAPH page's zero routines (pages/page_zero_routines.h); null in
     // tests that build pages without it.
     PageZeroRoutines* zero = nullptr;
     // Null where no GRAPH page stands behind the pages.

@@ -1,4 +1,4 @@
-#include "graphpage/page_registry.h"
+#include "pages/page_registry.h"
 
 #include <array>
 #include <mutex>

@@ -1,6 +1,6 @@
-#include "graphpage/navigation_table.h"
+#include "pages/navigation_table.h"
 
-#include "graphpage/page_context.h"
+#include "pages/page_context.h"
 #include "shell/nav_buttons.h"
 
 namespace {

@@ -1,8 +1,8 @@
-#include "graphpage/preset_path.h"
+#include "pages/preset_path.h"
 
 #include <QFileDialog>
 
-#include "graphpage/page_context.h"
+#include "pages/page_context.h"
 #include "platform/c_locale.h"
 #include "platform/file_dialog_filter.h"
 #include "platform/file_system.h"
