@@ -152,7 +152,7 @@ void QuitOnSignal(int dismissals, int polls, bool closed) {
         again(dismissals - 1, polls, closed);
         return;
     }
-    auto* page = dynamic_cast<CTarvolinDlg*>(GetAppMainWindow());
+    CTarvolinDlg* page = CTarvolinDlg::OfWindow(GetAppMainWindow());
     if (!page) {
         if (!closed) again(dismissals, polls, closed);  // not yet running
         return;                                         // or gone
@@ -197,7 +197,7 @@ void RegisterProgramParts() {
     RegisterZeroAveragingWindow();
     RegisterPresetDialogs();
     SetComPortStep([](const std::string& startDir, AppMainWindow& mainWindow) {
-        auto* page = dynamic_cast<CTarvolinDlg*>(&mainWindow);
+        CTarvolinDlg* page = CTarvolinDlg::OfWindow(&mainWindow);
         instrument::CSelectCOMPortDlg dialog(startDir, mainWindow.Window(), page ? &page->Hosts() : nullptr);
         platform::RunModal(dialog);
         return ComPortChoice{dialog.ControllerPort(), dialog.DetectorPort()};

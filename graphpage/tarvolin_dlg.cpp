@@ -3,6 +3,7 @@
 #include <QDialog>
 #include <QPushButton>
 #include <utility>
+#include <vector>
 
 #include "graph/graph.h"
 #include "graphpage/compare_window.h"
@@ -38,6 +39,14 @@
 #include "shell/log_key_press.h"
 #include "shell/my_led.h"
 #include "shell/nav_buttons.h"
+
+namespace {
+// Every GRAPH page alive (a compare window is one too), for OfWindow.
+std::vector<CTarvolinDlg*>& LivePages() {
+    static std::vector<CTarvolinDlg*> pages;
+    return pages;
+}
+}  // namespace
 
 CTarvolinDlg::CTarvolinDlg(bool compareWindow, QWidget* parent)
     : m_isCompareWindow(compareWindow), m_startDir(platform::CurrentFolder()),
@@ -90,9 +99,17 @@ CTarvolinDlg::CTarvolinDlg(bool compareWindow, QWidget* parent)
     m_pageContext->Context().zero = m_zero.get();
     m_switcher->SetPageContext(&m_pageContext->Context());
     if (!m_isCompareWindow) m_connection = std::make_unique<ConnectionWatch>(*this);
+    LivePages().push_back(this);
+}
+
+CTarvolinDlg* CTarvolinDlg::OfWindow(const AppMainWindow* window) {
+    for (CTarvolinDlg* page : LivePages())
+        if (static_cast<const AppMainWindow*>(page) == window) return page;
+    return nullptr;
 }
 
 CTarvolinDlg::~CTarvolinDlg() {
+    std::erase(LivePages(), this);
     m_modalLoop.End(platform::kIdCancel);
     m_quitting = true;
     // No worker reaches the page from here on (a page built on this one

@@ -119,6 +119,9 @@ public:
     // The start-up ports; the page's loading of prefs.cfg keeps them.
     void SetComPorts(int controller, int detector) override { m_prefs->SetStartUpComPorts(controller, detector); }
     int RunModal() override { return m_modalLoop.Run(*m_window); }
+    // The GRAPH page that is this application window; null when none is.
+    // GUI thread.
+    static CTarvolinDlg* OfWindow(const AppMainWindow* window);
     void EndModal(int result);
 
     // ---- window state and events
