@@ -16,7 +16,7 @@
 #include "detector_setup/led_setup_plain_dlg.h"
 #include "instrument/pelko_device.h"
 #include "detector_setup/led_setup_tamsel_dlg.h"
-#include "graphpage/auto_routines.h"
+#include "graphpage/run/auto_routines.h"
 #include "graphpage/graph_page_widgets.h"
 #include "pages/page_context.h"
 #include "pages/page_registry.h"

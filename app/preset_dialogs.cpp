@@ -2,7 +2,7 @@
 
 #include "data/fluor_led_settings.h"
 #include "pages/page_context.h"
-#include "graphpage/preset_commands.h"
+#include "graphpage/files/preset_commands.h"
 #include "instrument/pelko_device.h"
 #include "platform/modal.h"
 #include "workflow/confirm_presets_dlg.h"

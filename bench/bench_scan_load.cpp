@@ -45,10 +45,10 @@
 #include <thread>
 
 #include "app/composition_root.h"
-#include "graphpage/live_intake.h"
+#include "graphpage/run/live_intake.h"
 #include "pages/page_code.h"
 #include "pages/page_registry.h"
-#include "graphpage/scan_control.h"
+#include "graphpage/run/scan_control.h"
 #include "graphpage/tarvolin_dlg.h"
 #include "instrument/vek_device.h"
 #include "platform/clock.h"

@@ -2,7 +2,7 @@
 // What the zero routines and the zero calibration page share: the averaging
 // a page window registers, the link the page attaches while it exists, and
 // the routines a page asks for. The GRAPH page implements the routines
-// (graphpage/zero_routines.h); the detector setup pages use them through
+// (graphpage/run/zero_routines.h); the detector setup pages use them through
 // the page context.
 #include <cstdint>
 #include <functional>

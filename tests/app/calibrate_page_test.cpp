@@ -17,7 +17,7 @@
 #include "detector_setup/choose_zero_cal_dlg.h"
 #include "detector_setup/solution_edit_dlg.h"
 #include "pages/page_code.h"
-#include "graphpage/zero_routines.h"
+#include "graphpage/run/zero_routines.h"
 #include "platform/file_system.h"
 #include "shell/big_msg_box_dlg.h"
 #include "shell/filedata.h"

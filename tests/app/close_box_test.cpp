@@ -11,7 +11,7 @@
 #include "detector_setup/calibrate2_dlg.h"
 #include "detector_setup/choose_zero_cal_dlg.h"
 #include "detector_setup/led_setup_tamsel_dlg.h"
-#include "graphpage/live_intake.h"
+#include "graphpage/run/live_intake.h"
 #include "pages/page_code.h"
 #include "shell/big_msg_box_dlg.h"
 #include "tests/app/program_session.h"

@@ -19,7 +19,7 @@
 #include "data/data_set.h"
 #include "data/preset_run_file.h"
 #include "pages/page_code.h"
-#include "graphpage/scan_control.h"
+#include "graphpage/run/scan_control.h"
 #include "platform/c_locale.h"
 #include "platform/file_system.h"
 #include "platform/text_file.h"

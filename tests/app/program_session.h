@@ -20,10 +20,10 @@
 
 #include "app/composition_root.h"
 #include "graphpage/graph_page_window.h"
-#include "graphpage/live_intake.h"
+#include "graphpage/run/live_intake.h"
 #include "pages/page_code.h"
 #include "pages/page_registry.h"
-#include "graphpage/scan_control.h"
+#include "graphpage/run/scan_control.h"
 #include "graphpage/tarvolin_dlg.h"
 #include "instrument/acquisition_session.h"
 #include "instrument/vek_device.h"

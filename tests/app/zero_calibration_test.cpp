@@ -16,7 +16,7 @@
 #include "detector_setup/get_averaged_samples_dlg.h"
 #include "detector_setup/led_setup_tamsel_dlg.h"
 #include "graph/graph.h"
-#include "graphpage/zero_routines.h"
+#include "graphpage/run/zero_routines.h"
 #include "platform/clock.h"
 #include "platform/file_system.h"
 #include "platform/text_file.h"

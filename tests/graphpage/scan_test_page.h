@@ -14,8 +14,8 @@
 
 #include "data/rotor_table.h"
 #include "pages/page_code.h"
-#include "graphpage/scan_control.h"
-#include "graphpage/scan_host.h"
+#include "graphpage/run/scan_control.h"
+#include "graphpage/run/scan_host.h"
 #include "platform/gui_post.h"
 #include "platform/modal.h"
 

@@ -26,7 +26,7 @@
 #include "graph/graph.h"
 #include "platform/dialog_units.h"
 #include "pages/page_registry.h"
-#include "graphpage/live_axis.h"
+#include "graphpage/plot/live_axis.h"
 #include "graphpage/graph_page_widgets.h"
 #include "graphpage/tarvolin_dlg.h"
 #include "shell/filedata.h"
