@@ -364,7 +364,7 @@ void GraphPageWidgets::OnMenuCommand(int commandId) {
     case ID_SETUP_LED_SETUP: m_page.OnLedSetup(); break;
     case ID_FILE_RESCUE_LOST_DATA: m_files.OnRescueLostData(); break;
     case ID_GRAPH_DATA_MARKERS: m_page.Markers().OnAddRemoveDataMarkers(); break;
-    case ID_GRAPH_WINDOW_SIZE: OnGraphingWindowSize(m_page); break;
+    case ID_GRAPH_WINDOW_SIZE: OnGraphingWindowSize(m_page.StartDir(), WindowSizer(), m_page.PageWindow()); break;
     case ID_FILE_OPEN_DATA_FILE: m_page.OnOpenDataFile(); break;
     case ID_FILE_COMPARE_DATA_SETS: m_page.Compare().OnCompareDataSets(); break;
     case ID_FILE_EXPORT_DATA_SETS: m_page.Viewer().OnExportDataSets(); break;

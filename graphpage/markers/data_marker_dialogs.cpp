@@ -8,7 +8,6 @@
 
 #include "graphpage/markers/data_markers.h"
 #include "graphpage/plot/live_axis.h"
-#include "graphpage/tarvolin_dlg.h"
 #include "platform/c_locale.h"
 #include "platform/dialog_units.h"
 #include "platform/modal.h"
@@ -16,8 +15,8 @@
 
 // ---------------------------------------------------------------- the marker menu
 
-CDataMarkersDlg::CDataMarkersDlg(int markerIndex, CTarvolinDlg& page, QWidget* parent)
-    : QFrame(parent), m_page(page), m_markerIndex(markerIndex) {
+CDataMarkersDlg::CDataMarkersDlg(int markerIndex, DataMarkers& markers, QWidget* parent)
+    : QFrame(parent), m_markers(markers), m_markerIndex(markerIndex) {
     setObjectName("marker_menu");
     setFrameShape(QFrame::NoFrame);
     setAutoFillBackground(true);
@@ -54,32 +53,32 @@ QPushButton* CDataMarkersDlg::Button(int id) const {
 
 void CDataMarkersDlg::showEvent(QShowEvent* event) {
     QFrame::showEvent(event);
-    const DataMarkers& markers = m_page.Markers();
+    const DataMarkers& markers = m_markers;
     m_addNew->setEnabled(markers.Count() < DataMarkers::kMaxMarkers);
     if (const DataMarker* m = markers.Marker(m_markerIndex)) m_makeMain->setEnabled(!m->isMain);
 }
 
 void CDataMarkersDlg::PostClose() {
-    m_page.Post([page = &m_page] { page->Markers().OnCloseMarkerMenu(); });
+    m_markers.PostCloseMarkerMenu();
 }
 
 void CDataMarkersDlg::OnBnClickedAddNewCursor() {
-    m_page.Markers().BeginPlaceDataMarker();
+    m_markers.BeginPlaceDataMarker();
     PostClose();
 }
 
 void CDataMarkersDlg::OnBnClickedDeleteThisCursor() {
-    m_page.Markers().DeleteSelectedDataMarker();
+    m_markers.DeleteSelectedDataMarker();
     PostClose();
 }
 
 void CDataMarkersDlg::OnBnClickedMakeMainCursor() {
-    m_page.Markers().SetActiveDataMarker(m_markerIndex);
+    m_markers.SetActiveDataMarker(m_markerIndex);
     PostClose();
 }
 
 void CDataMarkersDlg::OnBnClickedMoveThisCursor() {
-    m_page.Markers().SelectDataMarkerForMove(m_markerIndex);
+    m_markers.SelectDataMarkerForMove(m_markerIndex);
     PostClose();
 }
 
@@ -115,7 +114,8 @@ void CAddRemoveCursorDlg::OnOK() {
 
 // ---------------------------------------------------------------- remove markers
 
-CRemoveCursorDlg::CRemoveCursorDlg(CTarvolinDlg& page) : QDialog(page.PageWindow()), m_page(page) {
+CRemoveCursorDlg::CRemoveCursorDlg(DataMarkers& markers, const LiveAxis& axis, QWidget* parent)
+    : QDialog(parent), m_markers(markers), m_axis(axis) {
     setWindowTitle("Remove Marker(s)");
     setObjectName("remove_markers");
     const platform::DialogUnits du;
@@ -139,8 +139,8 @@ CRemoveCursorDlg::CRemoveCursorDlg(CTarvolinDlg& page) : QDialog(page.PageWindow
 void CRemoveCursorDlg::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     m_list->clear();
-    const DataMarkers& markers = m_page.Markers();
-    const bool byPosition = m_page.Axis().XAxisType() == 1;
+    const DataMarkers& markers = m_markers;
+    const bool byPosition = m_axis.XAxisType() == 1;
     for (int i = 0; i < markers.Count(); ++i) {
         const double x = markers.Marker(i)->x;
         m_list->addItem(QString::fromStdString(byPosition ? platform::CFormat("Marker at X = %.2f mm", x)
@@ -158,11 +158,11 @@ void CRemoveCursorDlg::OnBnClickedRemoveSelected() {
     std::vector<int> selected;
     for (int i = 0; i < n; ++i)
         if (m_list->item(i)->isSelected()) selected.push_back(i);
-    if (int(selected.size()) >= m_page.Markers().Count()) {
+    if (int(selected.size()) >= m_markers.Count()) {
         BigMessageBox("Error", "Must leave at least one marker in the graph. Please de-select at least one marker.",
                       MB_ICONERROR, this, 0);
         return;
     }
-    m_page.Markers().RemoveMarkers(selected);
+    m_markers.RemoveMarkers(selected);
     done(platform::kIdOk);
 }

@@ -6,7 +6,8 @@
 #include <QDialog>
 #include <QFrame>
 
-class CTarvolinDlg;
+class DataMarkers;
+class LiveAxis;
 class QListWidget;
 class QPushButton;
 class QRadioButton;
@@ -18,7 +19,7 @@ class CDataMarkersDlg : public QFrame {
 public:
     enum ControlId : int { kIdDelete = 1393, kIdMakeMain = 1394, kIdMove = 1395, kIdAddNew = 1396 };
 
-    CDataMarkersDlg(int markerIndex, CTarvolinDlg& page, QWidget* parent);
+    CDataMarkersDlg(int markerIndex, DataMarkers& markers, QWidget* parent);
     int MarkerIndex() const { return m_markerIndex; }
     QPushButton* Button(int id) const;
 
@@ -34,7 +35,7 @@ private:
     // The page deletes the menu once the action is done.
     void PostClose();
 
-    CTarvolinDlg& m_page;
+    DataMarkers& m_markers;
     int m_markerIndex;
     QPushButton* m_makeMain = nullptr;
     QPushButton* m_addNew = nullptr;
@@ -69,7 +70,8 @@ public:
     static constexpr int kIdList = 1391;
     static constexpr int kIdRemove = 1392;
 
-    explicit CRemoveCursorDlg(CTarvolinDlg& page);
+    // The list reads positions as the axis shows them.
+    CRemoveCursorDlg(DataMarkers& markers, const LiveAxis& axis, QWidget* parent);
     QListWidget* List() const { return m_list; }
     QPushButton* RemoveButton() const { return m_removeButton; }
 
@@ -80,7 +82,8 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    CTarvolinDlg& m_page;
+    DataMarkers& m_markers;
+    const LiveAxis& m_axis;
     QListWidget* m_list = nullptr;
     QPushButton* m_removeButton = nullptr;
 };

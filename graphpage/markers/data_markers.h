@@ -82,6 +82,8 @@ public:
     // coordinates); deleted again by its buttons or the next press.
     void ShowMarkerMenu(int x, int y);
     void OnCloseMarkerMenu();
+    // OnCloseMarkerMenu from the event loop (a menu action still runs).
+    void PostCloseMarkerMenu();
     CDataMarkersDlg* MarkerMenu() const;
     // The marker whose line lies within 5 pixels of graph column x (the
     // nearest, the earlier on a tie), or -1.

@@ -24,7 +24,7 @@ void DataMarkers::OnAddRemoveDataMarkers() {
         CAddRemoveCursorDlg choice(m_page.PageWindow());
         if (platform::RunModal(choice) != platform::kIdOk) return;
         if (!choice.AddChosen()) {
-            CRemoveCursorDlg remove(m_page);
+            CRemoveCursorDlg remove(*this, m_page.Axis(), m_page.PageWindow());
             platform::RunModal(remove);
             return;
         }
@@ -55,7 +55,7 @@ void DataMarkers::ShowMarkerMenu(int x, int y) {
     if (m_dataMarkersMenu) delete m_dataMarkersMenu.data();
     CGraph& graph = m_page.Graph();
     const QRect g = GraphRectInPage();
-    auto* menu = new CDataMarkersDlg(m_selectedMarker, m_page, &graph);
+    auto* menu = new CDataMarkersDlg(m_selectedMarker, *this, &graph);
     m_dataMarkersMenu = menu;
     const int mW = menu->width(), mH = menu->height();
     int mx = x - g.left(), my = y - g.top();
@@ -69,6 +69,11 @@ void DataMarkers::ShowMarkerMenu(int x, int y) {
 void DataMarkers::OnCloseMarkerMenu() {
     if (m_dataMarkersMenu) m_dataMarkersMenu->deleteLater();
     m_dataMarkersMenu = nullptr;
+}
+
+void DataMarkers::PostCloseMarkerMenu() {
+    // Dropped once the page has gone, and the markers go with it.
+    m_page.Post([this] { OnCloseMarkerMenu(); });
 }
 
 CDataMarkersDlg* DataMarkers::MarkerMenu() const { return m_dataMarkersMenu.data(); }
