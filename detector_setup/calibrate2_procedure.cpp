@@ -13,7 +13,7 @@
 #include "data/run_header.h"
 #include "data/scan_settings.h"
 #include "detector_setup/calibrate2_page.h"
-#include "graphpage/page_context.h"
+#include "pages/page_context.h"
 #include "instrument/acquisition_session.h"
 #include "instrument/pelko_device.h"
 #include "instrument/vek_device.h"

@@ -9,7 +9,7 @@
 
 #include "detector_setup/zero_settings_dlg.h"
 #include "graph/graph.h"
-#include "graphpage/page_context.h"
+#include "pages/page_context.h"
 #include "platform/c_locale.h"
 #include "platform/file_system.h"
 #include "platform/gdi_style.h"

@@ -6,9 +6,9 @@
 #include <system_error>
 
 #include "data/led_timing_settings.h"
-#include "graphpage/navigation_table.h"
-#include "graphpage/page_context.h"
-#include "graphpage/zero_routines.h"
+#include "pages/navigation_table.h"
+#include "pages/page_context.h"
+#include "pages/page_zero_routines.h"
 #include "instrument/acquisition_session.h"
 #include "instrument/detector_channels.h"
 #include "instrument/event_marker.h"

@@ -20,7 +20,7 @@
 
 #include "detector_setup/led_auto_set.h"
 #include "detector_setup/led_setup_display.h"
-#include "graphpage/preset_path.h"
+#include "pages/preset_path.h"
 #include "instrument/detector_reading.h"
 
 struct PageContext;

@@ -6,8 +6,8 @@
 
 #include "data/rotor_table.h"
 #include "detector_setup/led_setup_packet.h"
-#include "graphpage/page_code.h"
-#include "graphpage/page_context.h"
+#include "pages/page_code.h"
+#include "pages/page_context.h"
 #include "instrument/vek_device.h"
 #include "instrument/vek_menus.h"
 #include "platform/c_locale.h"

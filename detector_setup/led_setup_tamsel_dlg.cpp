@@ -15,9 +15,9 @@
 
 #include "detector_setup/connections_diagram.h"
 #include "detector_setup/led_setup_widgets.h"
-#include "graphpage/page_context.h"
+#include "pages/page_context.h"
 #include "instrument/pelko_device.h"
-#include "graphpage/preset_path.h"
+#include "pages/preset_path.h"
 #include "platform/c_locale.h"
 #include "platform/modal.h"
 #include "platform/wait_cursor.h"

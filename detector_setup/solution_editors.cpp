@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "data/run_header.h"
-#include "graphpage/page_context.h"
+#include "pages/page_context.h"
 #include "platform/c_locale.h"
 #include "platform/file_system.h"
 #include "shell/big_message_box.h"

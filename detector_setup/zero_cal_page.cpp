@@ -2,9 +2,9 @@
 
 #include <atomic>
 
-#include "graphpage/navigation_table.h"
-#include "graphpage/page_context.h"
-#include "graphpage/zero_routines.h"
+#include "pages/navigation_table.h"
+#include "pages/page_context.h"
+#include "pages/page_zero_routines.h"
 #include "platform/c_locale.h"
 #include "platform/clock.h"
 #include "shell/big_message_box.h"
@@ -43,6 +43,7 @@ public:
         if (m_page) m_page->ShowCountdown(show, seconds);
     }
     bool IsBusy() const override { return m_page && m_page->IsBusy(); }
+    bool IsStable() const override { return m_page && m_page->m_stable; }
     bool IsClosing() const override { return !m_page || m_page->IsClosing(); }
     void BringUp() override {
         if (m_view) m_view->BringUp();

@@ -16,7 +16,6 @@
 #include "platform/dialog_units.h"
 #include "platform/file_system.h"
 #include "platform/modal.h"
-#include "shell/app_main_window.h"
 #include "shell/big_message_box.h"
 #include "shell/filedata.h"
 
@@ -252,15 +251,6 @@ void CSelectCOMPortDlg::OnOkWithoutController() {
 void CSelectCOMPortDlg::reject() {
     StopSearch(ComPortSearchThread::kStopWaitMs);
     QDialog::reject();
-}
-
-ComPortChoice RunComPortSelection(const std::string& startDir, AppMainWindow& mainWindow) {
-    CSelectCOMPortDlg dialog(startDir, mainWindow.Window(), dynamic_cast<DetectorServices*>(&mainWindow));
-    platform::RunModal(dialog);
-    ComPortChoice choice;
-    choice.controllerPort = dialog.ControllerPort();
-    choice.detectorPort = dialog.DetectorPort();
-    return choice;
 }
 
 }  // namespace instrument

@@ -1,7 +1,7 @@
 #include "workflow/confirm_presets.h"
 
 #include "data/preset_run_file.h"
-#include "graphpage/page_context.h"
+#include "pages/page_context.h"
 #include "platform/c_locale.h"
 
 using platform::CFormat;

@@ -9,7 +9,7 @@
 #include <optional>
 #include <utility>
 
-#include "graphpage/page_context.h"
+#include "pages/page_context.h"
 #include "shell/device_job_runner.h"
 #include "workflow/older_scan_setup.h"
 

@@ -2,9 +2,9 @@
 
 #include <cctype>
 
-#include "detector_setup/choose_zero_cal_dlg.h"
-#include "graphpage/navigation_table.h"
-#include "graphpage/page_code.h"
+#include "pages/navigation_table.h"
+#include "pages/page_code.h"
+#include "pages/page_zero_routines.h"
 #include "shell/file_utils.h"
 #include "shell/filedata.h"
 #include "shell/log_key_press.h"
@@ -15,12 +15,12 @@ PreRunPage::PreRunPage(PageContext& context) : m_context(context) {}
 
 PreRunPage::ZeroState PreRunPage::Zero() const {
     ZeroState state;
-    if (!m_context.runPages) return state;
-    auto* zero = dynamic_cast<CChooseZeroCalDlg*>(m_context.runPages->PageObject(PAGE_ZERO));
+    if (!m_context.zero) return state;
+    const std::optional<ZeroPageStatus> zero = m_context.zero->OpenZeroPageStatus();
     if (!zero) return state;
     state.exists = true;
-    state.busy = zero->Page().IsBusy();
-    state.stable = zero->Page().m_stable;
+    state.busy = zero->busy;
+    state.stable = zero->stable;
     return state;
 }
 

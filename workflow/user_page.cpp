@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "graphpage/navigation_table.h"
-#include "graphpage/page_context.h"
+#include "pages/navigation_table.h"
+#include "pages/page_context.h"
 #include "instrument/pelko_device.h"
 #include "instrument/vek_device.h"
 #include "platform/c_locale.h"

@@ -28,7 +28,7 @@
 #include "detector_setup/choose_zero_cal_dlg.h"
 #include "detector_setup/led_setup_packet.h"
 #include "detector_setup/led_setup_tamsel_dlg.h"
-#include "graphpage/page_code.h"
+#include "pages/page_code.h"
 #include "instrument/detector_protocol.h"
 #include "instrument/pelko_device.h"
 #include "instrument/controller_packet.h"

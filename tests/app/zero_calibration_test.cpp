@@ -4,6 +4,7 @@
 // and the ZERO page accepts a flat signal and refuses a drifting one.
 #include <gtest/gtest.h>
 
+#include <QLabel>
 #include <QPushButton>
 #include <algorithm>
 #include <cmath>
@@ -15,7 +16,7 @@
 #include "detector_setup/get_averaged_samples_dlg.h"
 #include "detector_setup/led_setup_tamsel_dlg.h"
 #include "graph/graph.h"
-#include "graphpage/zero_routines.h"
+#include "graphpage/run/zero_routines.h"
 #include "platform/clock.h"
 #include "platform/file_system.h"
 #include "platform/text_file.h"
@@ -251,6 +252,11 @@ TEST_F(ZeroCalibration, LedSetupLeavesAZeroPageVerifyingBehindOtherPages) {
             Answer(w);
             if (auto* preRun = dynamic_cast<CPreRunDlg*>(w)) {
                 walked.push_back("PRE-RUN");
+                // The zero page verifying behind it gives its verdict, not the last zero's.
+                const std::string stability =
+                    static_cast<QLabel*>(preRun->Control(CPreRunDlg::kIdStability))->text().toStdString();
+                EXPECT_TRUE(stability == "Calibration is not stable." || stability == "Calibration is stable.")
+                    << stability;
                 EXPECT_TRUE(PressNav(*preRun, CNavButtons::kMode));
             } else if (auto* mode = dynamic_cast<CSummaryInfoDlg*>(w)) {
                 walked.push_back("MODE");

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "graphpage/run_buttons.h"
+#include "graphpage/run/run_buttons.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The START/STOP/PAUSE state machine: every event in every phase, and what
 // the START/STOP and PAUSE buttons do in each.
-#include "graphpage/scan_state_machine.h"
+#include "graphpage/run/scan_state_machine.h"
 
 #include <gtest/gtest.h>
 
