@@ -28,6 +28,7 @@
 #include "graphpage/meniscus_search.h"
 #include "instrument/controller_packet.h"
 #include "shell/device_job_runner.h"
+#include "shell/device_limits.h"
 
 class ScanHost;
 
@@ -67,8 +68,8 @@ public:
     // A read already begun when START idles the readers: bounded, as a
     // starved machine may take long.
     static constexpr uint32_t kReaderSettleMs = 3000;
-    static constexpr uint32_t kCollectorPulseMs = 260;
-    static constexpr double kMaxPistonSpeed = 6.5;
+    static constexpr uint32_t kCollectorPulseMs = ::kCollectorPulseMs;
+    static constexpr double kMaxPistonSpeed = kMaxPistonSpeedMmPerS;
     // A recording that gets no sample for this long is stopped with a message.
     static constexpr uint32_t kNoSamplesLimitMs = 5000;
     static constexpr const char* kNoSamplesText =
