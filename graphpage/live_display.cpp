@@ -223,7 +223,6 @@ void LiveDisplay::PlotLiveByPosition() {
     const bool chA = !m_host.IsChannelADisabled();
     const bool chB = !m_host.IsChannelBDisabled();
     const bool oneOff = m_host.IsOneDualChannelDisabled();
-    const bool fl = m_host.IsFluorescenceMode();
     const bool dualFl = m_host.IsDualFluorescence();
     auto on = [&](int t) { return m_host.IsTraceShown(t); };
 

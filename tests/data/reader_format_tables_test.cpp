@@ -73,7 +73,9 @@ TEST(ReaderFormatTables, EveryModesLayout) {
         EXPECT_EQ(LayoutForMode(r.mode, false, false, false), static_cast<int>(r.distance));
         EXPECT_EQ(LayoutForMode(r.mode, true, false, false), static_cast<int>(r.time));
         // The unused-channel marks belong to dual UV alone.
-        if (r.mode != 2) EXPECT_EQ(LayoutForMode(r.mode, false, true, true), static_cast<int>(r.distance));
+        if (r.mode != 2) {
+            EXPECT_EQ(LayoutForMode(r.mode, false, true, true), static_cast<int>(r.distance));
+        }
     }
     EXPECT_EQ(LayoutForMode(2, false, true, false), static_cast<int>(L::DistanceOdChannelB));
     EXPECT_EQ(LayoutForMode(2, true, false, true), static_cast<int>(L::TimeOdChannelA));

@@ -75,8 +75,12 @@ TEST(DetectionModes, TraitsOfEveryModeAndOfValuesOutsideTheRange) {
         EXPECT_EQ(GetModeLedCount(r.mode, true), r.ledsNewer);
         // A mode with fluorescence reads it in exactly one place; only a mode
         // without UV is fluorescence only.
-        if (t.fluorescence) EXPECT_NE(t.fluorInSampleB, t.ownFluorTrace);
-        if (DetectionModeOf(r.mode)) EXPECT_EQ(t.fluorescenceOnly, !t.uv);
+        if (t.fluorescence) {
+            EXPECT_NE(t.fluorInSampleB, t.ownFluorTrace);
+        }
+        if (DetectionModeOf(r.mode)) {
+            EXPECT_EQ(t.fluorescenceOnly, !t.uv);
+        }
         EXPECT_EQ(DetectionModeOf(r.mode).has_value(), r.mode >= 0 && r.mode <= 7);
     }
     EXPECT_TRUE(IsAnyMode(3, {DetectionMode::kSingleUv, DetectionMode::kUvSingleFluorescence}));
