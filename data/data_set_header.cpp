@@ -450,13 +450,13 @@ void DataSet::ReadFluorescenceSection() {
     // writer uses for the mode, then the older labels.
     if (ModeIsFluorescenceOnly(m))
         f1.name = firstText({h::kChannelAFluor.label, h::kChannelBLed2Fluor.label});
-    else if (m == 7)
+    else if (ModeTraits(m).ownFluorTrace)
         f1.name = firstText({h::kChannelCLed3Fluor.label, h::kChannelBLed2Fluor.label});
     else
         f1.name = firstText({h::kChannelBLed2Fluor.label});
     if (ModeIsFluorescenceOnly(m)) {
         f1.excitationWavelength = FindHeaderNumber(h::kExcitationLed1.label);
-    } else if (m == 7) {
+    } else if (ModeTraits(m).ownFluorTrace) {
         f1.excitationWavelength = FindHeaderNumber(h::kExcitationLed3.label);
         if (f1.excitationWavelength == 0.0) f1.excitationWavelength = FindHeaderNumber(h::kExcitationLed2.label);
     } else {
@@ -467,7 +467,7 @@ void DataSet::ReadFluorescenceSection() {
 
     if (m_fluor[1]) {
         FluorLEDEntry& f2 = *m_fluor[1];
-        if (m == 4) {
+        if (IsMode(m, DetectionMode::kUvDualFluorescence)) {
             f2.name = firstText({h::kChannelBLed3Fluor.label});
             f2.excitationWavelength = FindHeaderNumber(h::kExcitationLed3.label);
         } else {
@@ -484,9 +484,11 @@ void DataSet::ReadZeroLines() {
     const int m = GetDetectionMode();
     m_zeros[0] = FindHeaderNumber(h::kSampleAZero.label);
     m_zeros[1] = FindHeaderNumber(h::kSourceAZero.label);
-    if (m == 1 || m == 3 || m == 4) m_zeros[4] = FindHeaderNumber(h::kFluorZero1);
-    if (m == 4) m_zeros[5] = FindHeaderNumber(h::kFluorZero2);
-    if (m == 2) {
+    using M = DetectionMode;
+    if (IsAnyMode(m, {M::kSingleFluorescence, M::kUvSingleFluorescence, M::kUvDualFluorescence}))
+        m_zeros[4] = FindHeaderNumber(h::kFluorZero1);
+    if (IsMode(m, M::kUvDualFluorescence)) m_zeros[5] = FindHeaderNumber(h::kFluorZero2);
+    if (IsMode(m, DetectionMode::kDualUv)) {
         m_zeros[2] = FindHeaderNumber(h::kSampleBZero.label);
         m_zeros[3] = FindHeaderNumber(h::kSourceBZero.label);
     }

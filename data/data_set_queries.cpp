@@ -85,7 +85,7 @@ int DataSet::GetFractionAt(double x, bool byPosition) const {
     // Slot 8 holds the A/B ratio in modes 2 and 7, so it marks a fraction only
     // in the other modes (and in the older distance-absorbance layouts).
     const int mode = GetDetectionMode();
-    const bool slot8Marks = mode != 2 && mode != 4 && mode != 7;
+    const bool slot8Marks = !ModeTraits(mode).twoUv && !IsMode(mode, DetectionMode::kUvDualFluorescence);
     const SampleColumns::SlotReader ratio = m_nodes.Slot(kSlotRatio);
     int counter = 1;
     int result = 1;
@@ -223,13 +223,14 @@ void DataSet::GetYYRange(double& lo, double& hi, double xFrom, double xTo, bool,
         !fluor)
         return;
     const int mode = GetDetectionMode();
-    if (showRatio && mode != 2 && mode != 7) return;
+    const DetectionModeTraits& traits = ModeTraits(mode);
+    if (showRatio && !traits.twoUv) return;
     MinMax m;
     const SampleColumns::Reader rows = m_nodes.Read();
     for (std::size_t i = 0; i < m_nodes.size(); ++i) {
         const auto s = rows.Row(i);
         if (!InRange(s[kSlotPosition], i, xFrom, xTo, byPosition)) continue;
-        if (fluor && mode != 7) {
+        if (fluor && !IsMode(mode, DetectionMode::kDualUvSingleFluorescence)) {
             if (absAOnYY) m.AddFinite(s[kSlotOdA]);
             if (absBOnYY)
                 m.AddFinite(s[kSlotOdB]);
@@ -242,7 +243,7 @@ void DataSet::GetYYRange(double& lo, double& hi, double xFrom, double xTo, bool,
             if (sourceAOnYY) m.Add(s[kSlotSourceA]);
             if (sourceBOnYY) m.Add(s[kSlotSourceB]);
             if (sampleBOnYY) m.Add(s[kSlotSampleB]);
-            if (mode == 7 && fluorOnYY) m.Add(s[kSlotFluor]);
+            if (IsMode(mode, DetectionMode::kDualUvSingleFluorescence) && fluorOnYY) m.Add(s[kSlotFluor]);
         }
     }
     m.Store(lo, hi, logScale);

@@ -14,6 +14,7 @@
 #include "platform/clock.h"
 #include "platform/file_system.h"
 #include "shell/detection_modes.h"
+#include "shell/device_limits.h"
 #include "shell/file_utils.h"
 #include "shell/filedata.h"
 #include "shell/name_check.h"
@@ -29,7 +30,6 @@ constexpr const char* kEm1 = "[EM1_Settings]";
 constexpr double kMaxAxisValue = 1e12;
 constexpr double kMaxDistanceMm = 10000.0;  // far beyond any tube
 constexpr int kMaxFractions = 10000;
-constexpr int kMaxLedMs = 510;
 }  // namespace
 
 std::string SettingsLoader::PrefsPath() { return platform::JoinPath(host_.StartDir(), "prefs.cfg"); }
@@ -243,10 +243,10 @@ bool SettingsLoader::LoadUserSettings() {
     if (Refused(f)) return false;
     CheckedSettings c(f);
 
-    double scanSpeed = c.Number(kUser, "scanspeed", 0.0, 6.5).value_or(0.0);
+    double scanSpeed = c.Number(kUser, "scanspeed", 0.0, kMaxPistonSpeedMmPerS).value_or(0.0);
     if (scanSpeed <= 0) scanSpeed = 0.2;
-    double interval = c.Number(kUser, "sampleinterval", 2.0, kMaxLedMs).value_or(500.0);
-    int led1 = c.Int(kUser, "led1ontime", 0, kMaxLedMs).value_or(10);
+    double interval = c.Number(kUser, "sampleinterval", 2.0, kMaxDetectorTimeMs).value_or(500.0);
+    int led1 = c.Int(kUser, "led1ontime", 0, kMaxDetectorTimeMs).value_or(10);
     int frames = c.Int(kUser, "num_to_avg", 0, 500).value_or(0);
     em.speed = scanSpeed;
     em.samples_per_sec = 1000.0 / interval;
@@ -357,8 +357,9 @@ void SettingsLoader::LoadUserCalibration(const std::string& userName) {
         Refused(f);
         CheckedSettings c(f);
         if (c.Int("[soln]", "useusercal", INT_MIN, INT_MAX).value_or(0) != 0) {
-            int mode = ModeFromWavelengthType(c.Int(kUser, kWavelengthTypeKey, 0, 8).value_or(1), ModeKeyFile::UserSettings);
-            if (mode == 7 && host_.HasOlderFirmwareDetector()) mode = 0;
+            const int mode = ModeForDetector(
+                ModeFromWavelengthType(c.Int(kUser, kWavelengthTypeKey, 0, 8).value_or(1), ModeKeyFile::UserSettings),
+                host_.HasOlderFirmwareDetector());
             if (!ModeIsFluorescenceOnly(mode)) {
                 std::optional<CalSolution> solution = host_.GetSessionSolution(true);
                 CalibrationConstants k;

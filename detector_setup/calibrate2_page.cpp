@@ -178,7 +178,9 @@ int Calibrate2Page::Ask(const std::string& text, unsigned type) {
     return m_context.messages.ShowMessage("CALIBRATE", text, type);
 }
 
-bool Calibrate2Page::FluorescenceOnly() const { return m_context.run.DetectionMode() == 1; }
+bool Calibrate2Page::FluorescenceOnly() const {
+    return IsMode(m_context.run.DetectionMode(), ::DetectionMode::kSingleFluorescence);
+}
 
 bool Calibrate2Page::Show() {
     if (FluorescenceOnly()) return false;

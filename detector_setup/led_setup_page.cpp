@@ -22,6 +22,7 @@
 #include "detector_setup/led_setup_packet.h"
 #include "shell/detection_modes.h"
 #include "shell/device_job_runner.h"
+#include "shell/device_limits.h"
 #include "shell/file_utils.h"
 #include "shell/filedata.h"
 #include "shell/log_key_press.h"
@@ -62,6 +63,14 @@ LedSetupPage::~LedSetupPage() {
     if (m_autoSet.joinable()) m_autoSet.join();
     StopBackgroundThreads();
 }
+
+namespace {
+// One fluorescence channel may be read on two photodiodes.
+bool OffersTwoPds(int mode) {
+    const DetectionModeTraits& t = ModeTraits(mode);
+    return t.fluorescence && !t.twoFluorescence;
+}
+}  // namespace
 
 int LedSetupPage::DetectionMode() const { return m_context.run.DetectionMode(); }
 
@@ -240,8 +249,8 @@ void LedSetupPage::ShowLabels() {
     const int mode = DetectionMode();
     led_setup::LedColumnLabels labels;
     if (header) labels = led_setup::MakeLedLabels(mode, *header, m_context.run.FluorLeds());
-    const bool twoPdsShown = mode == 1 || mode == 3 || mode == 6 || mode == 7;
-    const bool ticked = mode == 6 || m_twoPds;
+    const bool twoPdsShown = OffersTwoPds(mode);
+    const bool ticked = IsMode(mode, ::DetectionMode::kFret) || m_twoPds;
     m_view.ShowLabels(labels, led_setup::MakeReadingHints(mode, header), twoPdsShown, ticked);
 }
 
@@ -400,11 +409,12 @@ void LedSetupPage::OnSettled(uint64_t generation) {
     if (!v) return;
     const int mode = DetectionMode();
     const std::optional<RunHeader> header = m_context.run.RunHeaderCopy();
-    SendLedOnTime(0, *v);
-    const bool channelBOff = header && header->dontuse_dual_chanB && mode == 2;
-    if (!ModeUsesOneLed(mode) && !(NewFirmware() && mode == 2) && !channelBOff) {
-        SendLedOnTime(2, *v);
-        if (mode == 4 || mode == 7) SendLedOnTime(4, *v);
+    SendLedOnTime(kLed1Code, *v);
+    const bool dualUv = IsMode(mode, ::DetectionMode::kDualUv);
+    const bool channelBOff = header && header->dontuse_dual_chanB && dualUv;
+    if (!ModeUsesOneLed(mode) && !(NewFirmware() && dualUv) && !channelBOff) {
+        SendLedOnTime(kLed2Code, *v);
+        if (ModeTraits(mode).ledsNewerDetector == 3) SendLedOnTime(kLed3Code, *v);
     }
     RestartStreaming();
 }
@@ -447,15 +457,16 @@ bool LedSetupPage::StopDetectorStreaming() {
 }
 
 void LedSetupPage::SendLedOnTime(int code, double v) {
-    if (code != 0 && code != 2 && code != 4) return;
+    if (code != kLed1Code && code != kLed2Code && code != kLed3Code) return;
     StopBackgroundThreads();
     if (const std::optional<RunHeader> header = m_context.run.RunHeaderCopy()) {
-        if ((code == 0 && header->led1_off) || (code == 2 && header->led2_off) || (code == 4 && header->led3_off))
+        if ((code == kLed1Code && header->led1_off) || (code == kLed2Code && header->led2_off) ||
+            (code == kLed3Code && header->led3_off))
             v = 0;
     }
     PelkoDevice* detector = m_context.devices.Detector();
     if (!detector) return;
-    if (code == 2) m_foundLed2.reset();  // the user's on-time now
+    if (code == kLed2Code) m_foundLed2.reset();  // the user's on-time now
     v = std::max(v, 0.0);  // a negative on-time is no time at all
     if (const std::optional<double> ms = Number(m_fields.integrationText); ms && *ms > 0 && *ms < v) {
         // Never longer than the integration time: the slider goes there.
@@ -466,9 +477,9 @@ void LedSetupPage::SendLedOnTime(int code, double v) {
     if (!platform::TryLockForMs(lock, kCommandLockMs)) return;
     const uint32_t ms = static_cast<uint32_t>(std::trunc(v));
     const int mode = DetectionMode();
-    if (code == 0) detector->SetLed1OnTime(ms, mode);
-    if (code == 2) detector->SetLed2OnTime(ms, mode);
-    if (code == 4) detector->SetLed3OnTime(ms, mode);
+    if (code == kLed1Code) detector->SetLed1OnTime(ms, mode);
+    if (code == kLed2Code) detector->SetLed2OnTime(ms, mode);
+    if (code == kLed3Code) detector->SetLed3OnTime(ms, mode);
 }
 
 void LedSetupPage::StepOnTime(int step, bool settle) {
@@ -611,16 +622,16 @@ bool LedSetupPage::ApplyScanSettings(bool quiet) {
         const char* s = "[user_settings]";
         user.SetDouble(s, "led1ontime", *onTime);
         if (!ModeUsesOneLed(mode)) user.SetDouble(s, "led2ontime", *onTime);
-        if (mode == 4) user.SetDouble(s, "led3ontime", *onTime);
+        if (IsMode(mode, ::DetectionMode::kUvDualFluorescence)) user.SetDouble(s, "led3ontime", *onTime);
         if (controllerOpen) {
             user.SetDouble(s, "scanspeed", speed);
             user.SetDouble(s, "samples_per_mm", m_perMm);
         }
         user.SetInt(s, "sampleinterval", interval);
         user.SetInt(s, "num_to_avg", n);
-        if (mode == 1 || mode == 3 || mode == 6 || mode == 7) user.SetInt(s, "two_pds_for_fluor", m_twoPds ? 1 : 0);
+        if (OffersTwoPds(mode)) user.SetInt(s, "two_pds_for_fluor", m_twoPds ? 1 : 0);
     }
-    if (header && (mode == 1 || mode == 3 || mode == 6 || mode == 7) && header->two_pds_for_fluor != m_twoPds) {
+    if (header && OffersTwoPds(mode) && header->two_pds_for_fluor != m_twoPds) {
         RunHeader stored = *header;
         stored.two_pds_for_fluor = m_twoPds;
         m_context.run.StoreRunHeader(stored);
@@ -715,12 +726,12 @@ void LedSetupPage::OnAutoSet() {
     };
     led_setup::LedAutoSet::Hooks hooks;
     hooks.channelA = [mode, map](const instrument::DetectorReading& r) -> led_setup::LedAutoSet::Pair {
-        if (mode == 1) return std::nullopt;
+        if (IsMode(mode, ::DetectionMode::kSingleFluorescence)) return std::nullopt;
         const instrument::DetectorChannels c = map(r);
         return std::pair(c.sampleA, c.sourceA);
     };
     hooks.channelB = [mode, map](const instrument::DetectorReading& r) -> led_setup::LedAutoSet::Pair {
-        if (mode != 2) return std::nullopt;
+        if (!IsMode(mode, ::DetectionMode::kDualUv)) return std::nullopt;
         const instrument::DetectorChannels c = map(r);
         return std::pair(c.sampleB, c.sourceB);
     };
@@ -784,7 +795,7 @@ void LedSetupPage::FinishAutoSet(bool restartStreaming) {
     if (r.end == led_setup::AutoSetEnd::kDone) {
         // The next apply keeps what was found.
         m_sensitivity = r.sensitivity;
-        if (DetectionMode() == 2) m_foundLed2 = r.led2OnTime;
+        if (IsMode(DetectionMode(), ::DetectionMode::kDualUv)) m_foundLed2 = r.led2OnTime;
     }
     m_lastAutoSetEnd = r.end;
     // A cancel on the way out of the page ends it quietly.
@@ -792,7 +803,7 @@ void LedSetupPage::FinishAutoSet(bool restartStreaming) {
     if (r.end == led_setup::AutoSetEnd::kDone) {
         m_view.Message("Success",
                        platform::CFormat("Auto-set on %s completed successfully.",
-                                         DetectionMode() == 2 ? "LED1 and LED2" : "LED1"),
+                                         IsMode(DetectionMode(), ::DetectionMode::kDualUv) ? "LED1 and LED2" : "LED1"),
                        kInfoIcon);
     } else if (r.end == led_setup::AutoSetEnd::kFailed) {
         m_view.Message("Error", "Error, auto-set function failed.", kErrorIcon);

@@ -22,6 +22,7 @@
 #include "detector_setup/led_setup_display.h"
 #include "pages/preset_path.h"
 #include "instrument/detector_reading.h"
+#include "shell/device_limits.h"
 
 struct PageContext;
 class filedata;
@@ -72,8 +73,8 @@ public:
     using Poster = std::function<void(std::function<void()>)>;
     static constexpr uint32_t kSettleMs = 2000;
     static constexpr uint32_t kPostEveryMs = 500;
-    static constexpr double kMaxIntegrationMs = 510;
-    static constexpr double kMaxPistonSpeed = 6.5;
+    static constexpr double kMaxIntegrationMs = kMaxDetectorTimeMs;
+    static constexpr double kMaxPistonSpeed = kMaxPistonSpeedMmPerS;
     static constexpr int kMaxAverage = 500;
 
     LedSetupPage(PageContext& context, LedSetupView& view, Poster post);

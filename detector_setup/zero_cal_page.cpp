@@ -96,7 +96,7 @@ void ZeroCalPage::OnShow() {
     m_closing = false;
     LoadZeroCalSettings(m_context.startDir, &m_settings);
     m_stability->SetSettings(m_settings);
-    if (auto header = m_context.run.RunHeaderCopy(); header && DetectionMode() == 2)
+    if (auto header = m_context.run.RunHeaderCopy(); header && IsMode(DetectionMode(), ::DetectionMode::kDualUv))
         m_stability->SetPlotChannels(!header->dontuse_dual_chanA, !header->dontuse_dual_chanB);
     m_feed->m_shown = true;
     if (m_context.zero) m_context.zero->AttachZeroPage(m_feed);

@@ -236,9 +236,10 @@ bool GraphPageHosts::IsOneDualChannelDisabled() const { return m_page.Run().IsOn
 bool GraphPageHosts::IsFluorescenceTraceShown() const {
     const int m = GetDetectionMode();
     const auto& s = m_page.Prefs().ShowTraces();
-    if (m == 1 || m == 3 || m == 6) return s[3];
-    if (m == 7) return s[6];
-    if (m == 4 || m == 5) return s[3] || s[4];
+    using M = DetectionMode;
+    if (IsAnyMode(m, {M::kSingleFluorescence, M::kUvSingleFluorescence, M::kFret})) return s[3];
+    if (ModeTraits(m).ownFluorTrace) return s[6];
+    if (ModeHasTwoFluorescenceChannels(m)) return s[3] || s[4];
     return false;
 }
 

@@ -147,10 +147,10 @@ void GraphPageWidgets::ApplyUserDetectionMode() {
     std::optional<std::string> user = m_run->RunUserName();
     if (!user) return;
     filedata settings(::GetUserSettingsPath(m_startDir, *user));
-    int mode = ModeFromWavelengthType(settings.GetInt("[user_settings]", kWavelengthTypeKey), ModeKeyFile::UserSettings);
-    // Mode 7 needs the detector's newer firmware.
     instrument::PelkoDevice* detector = m_run->DetectorDevice();
-    if (mode == 7 && detector && !detector->IsNewFirmware()) mode = 0;
+    const int mode = ModeForDetector(
+        ModeFromWavelengthType(settings.GetInt("[user_settings]", kWavelengthTypeKey), ModeKeyFile::UserSettings),
+        detector && !detector->IsNewFirmware());
     m_run->ApplyUserDetectionMode(mode, settings.GetDouble("[user_settings]", "wavelength_chan_a"),
                                   settings.GetDouble("[user_settings]", "wavelength_chan_b"));
 }

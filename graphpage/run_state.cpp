@@ -154,7 +154,7 @@ void RunState::ApplyUserDetectionMode(int mode, double led1, double led2) {
     auto known = [](double nm) { return std::isfinite(nm) && nm > 0.0; };
     if (!ModeIsFluorescenceOnly(mode) && !known(m_runHeader->wavelength_a))
         m_runHeader->wavelength_a = known(led1) ? led1 : 260.0;
-    if ((mode == 2 || mode == 7) && !known(m_runHeader->wavelength_b))
+    if (ModeHasTwoUvChannels(mode) && !known(m_runHeader->wavelength_b))
         m_runHeader->wavelength_b = known(led2) ? led2 : 280.0;
 }
 
@@ -310,7 +310,7 @@ bool RunState::ZeroValues(double* values) const {
     if (!values) return false;
     const int mode = DetectionMode();
     bool aUnused = false, bUnused = false;
-    if (mode == 2) {
+    if (IsMode(mode, ::DetectionMode::kDualUv)) {
         if (const RunHeader* header = RunHeaderNow()) {
             aUnused = header->dontuse_dual_chanA;
             bUnused = header->dontuse_dual_chanB;
@@ -322,7 +322,7 @@ bool RunState::ZeroValues(double* values) const {
                 values[0] = (*cal)[CalibrationConstants::kSampleAZero];
                 values[1] = (*cal)[CalibrationConstants::kSourceAZero];
             }
-            if (mode == 2 && !bUnused) {
+            if (IsMode(mode, ::DetectionMode::kDualUv) && !bUnused) {
                 values[2] = (*cal)[CalibrationConstants::kSampleBZero];
                 values[3] = (*cal)[CalibrationConstants::kSourceBZero];
             }
@@ -394,5 +394,6 @@ bool RunState::IsDualFluorescence() const {
 
 bool RunState::IsOneDualChannelDisabled() const {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    return m_runHeader && DetectionMode() == 2 && (m_runHeader->dontuse_dual_chanA || m_runHeader->dontuse_dual_chanB);
+    return m_runHeader && IsMode(DetectionMode(), ::DetectionMode::kDualUv) &&
+           (m_runHeader->dontuse_dual_chanA || m_runHeader->dontuse_dual_chanB);
 }

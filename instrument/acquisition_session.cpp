@@ -196,9 +196,9 @@ void SaveUserCalibration(AcquisitionSession* session, double a, double b, double
     if (!session) return;
     const std::shared_ptr<const RunSettings> run = session->RunSettingsNow();
     const int mode = run->detectionMode;
-    if (!run->header || mode == 1) return;
+    if (!run->header || IsMode(mode, DetectionMode::kSingleFluorescence)) return;
     using K = CalibrationConstants;
-    const bool dual = mode == 2 || mode == 7;
+    const bool dual = ModeHasTwoUvChannels(mode);
     CalibrationConstants saved;
     session->UpdateCalibration([&](CalibrationConstants& k) {
         if (a > 0) {
@@ -216,12 +216,12 @@ void SaveUserCalibration(AcquisitionSession* session, double a, double b, double
     if (!user || user->empty()) return;
     filedata file(session->GetUserSettingsPathFor(*user));
     const auto put = [&](int slot) { file.SetDouble("[soln]", K::kKeys[slot], saved[slot]); };
-    if (mode == 2) {
+    if (IsMode(mode, DetectionMode::kDualUv)) {
         put(K::kK1B);
         put(K::kK2B);
     }
     for (int slot : {K::kK1A, K::kK2A, K::kOd260, K::kOd280, K::kSampleAZero, K::kSourceAZero}) put(slot);
-    if (mode == 2) {
+    if (IsMode(mode, DetectionMode::kDualUv)) {
         put(K::kK1B);
         put(K::kK2B);
         put(K::kSampleBZero);

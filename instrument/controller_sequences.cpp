@@ -60,7 +60,7 @@ KnobReading ReadKnob(VekDevice& vek, uint32_t ms, const std::stop_token& stop) {
 }
 
 std::optional<Cmd0SettingsPacket> WithPistonSpeed(const Cmd0SettingsPacket& settings, double mmPerSec) {
-    if (!(mmPerSec > 0.0) || mmPerSec > kMaxPistonSpeedMmPerSec) return std::nullopt;
+    if (!(mmPerSec > 0.0) || mmPerSec > kMaxPistonSpeedMmPerS) return std::nullopt;
     std::optional<int16_t> field = EncodeScanSpeed(mmPerSec);
     if (!field) return std::nullopt;
     Cmd0SettingsPacket packet = settings;

@@ -11,13 +11,12 @@
 #include <stop_token>
 
 #include "instrument/controller_packet.h"
+#include "shell/device_limits.h"
 
 namespace instrument {
 
 class VekDevice;
 
-// Fastest piston speed the controller takes (mm/s).
-inline constexpr double kMaxPistonSpeedMmPerSec = 6.5;
 // Integration-time field a speed change sends.
 inline constexpr uint16_t kSpeedChangeIntegrationTime = 60;
 // The approach to the top of the tube runs at 2.55 mm/s.
@@ -59,7 +58,7 @@ enum class KnobReading {
 KnobReading ReadKnob(VekDevice& vek, uint32_t ms, const std::stop_token& stop);
 
 // The settings with a new piston speed; nothing when the speed is not in
-// (0, kMaxPistonSpeedMmPerSec].
+// (0, kMaxPistonSpeedMmPerS].
 std::optional<Cmd0SettingsPacket> WithPistonSpeed(const Cmd0SettingsPacket& settings, double mmPerSec);
 
 // Manual menu, then KEY_3: the piston heads up to the upper limit. Purges first.

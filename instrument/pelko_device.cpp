@@ -12,6 +12,7 @@
 #include "platform/clock.h"
 #include "platform/ftdi_link.h"
 #include "platform/try_lock_for.h"
+#include "shell/device_limits.h"
 #include "shell/filedata.h"
 
 namespace instrument {
@@ -480,7 +481,7 @@ bool PelkoDevice::ApplyUserSettings(const std::string& path) {
         hasLed1Key = file.GetString("[user_settings]", "led1ontime").has_value();
         frames = file.GetInt("[user_settings]", "num_to_avg");
     }
-    if (period < 2 || period > 510) period = 500;
+    if (period < 2 || period > kMaxDetectorTimeMs) period = 500;
     if (onTime == 0 && !hasLed1Key) onTime = 10;
     const uint32_t t = onTime < 0 ? 0u : static_cast<uint32_t>(onTime);
     bool applied;

@@ -27,6 +27,7 @@
 #include "instrument/detector_reading.h"
 #include "instrument/spike_filter.h"
 #include "platform/timed_mutex.h"
+#include "shell/device_limits.h"
 
 struct Em1Settings;
 struct SampleRecord;
@@ -50,8 +51,8 @@ class PelkoDevice {
 public:
     static constexpr int kBaudRate = 230400;
     static constexpr uint32_t kLinkTimeoutMs = 1000;
-    static constexpr uint32_t kMaxWireMs = 510;
-    static constexpr uint32_t kPulseMs = 260;
+    static constexpr uint32_t kMaxWireMs = kMaxDetectorTimeMs;
+    static constexpr uint32_t kPulseMs = ::kCollectorPulseMs;
     // Queued once when the link is lost.
     static constexpr const char* kLinkLostText =
         "Error, lost the connection to the Pelko detector. Check its USB cable.";

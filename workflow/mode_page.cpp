@@ -30,6 +30,9 @@
 using namespace mode_ids;
 
 namespace {
+// A dual-UV-only station offers no fluorescence: its mode list's fourth entry (3) stands
+// for dual UV with the LEDs alternating.
+constexpr int kAlternatingDualUvChoice = 3;
 
 const char* const kUser = kUserSettingsSection;
 
@@ -328,7 +331,7 @@ bool ModePage::SaveModePage(bool showMessages) {
         prefs.SetString("[prefs]", "lastuser", user);
     }
     if (m_context.prefs.Prefs().dualUvOnly) {
-        const bool alternating = m_mode == 3;
+        const bool alternating = m_mode == kAlternatingDualUvChoice;
         filedata(platform::JoinPath(m_context.startDir, "dual_uv.cfg")).SetInt("[prefs]", "dualuv_alternating",
                                                                               alternating ? 1 : 0);
         m_context.prefs.SetDualUvAlternating(alternating);
@@ -376,7 +379,7 @@ void ModePage::LoadModePage(const std::string& userName, bool readFile) {
     instrument::PelkoDevice* detector = m_context.devices.Detector();
     // A detector-less connection keeps the page's run data.
     if (!detector) return;
-    if (!detector->IsNewFirmware() && m_mode == 7) m_mode = 0;
+    m_mode = ModeForDetector(m_mode, !detector->IsNewFirmware());
 
     std::optional<RunHeader> live = m_context.run.RunHeaderCopy();
     if (live) {
@@ -615,9 +618,12 @@ void ModePage::SelectLed2Wavelength(double nm) {
 void ModePage::LayoutForMode() {
     const LedHeaderView header = HeaderView();
     m_mode = ::LayoutForMode(m_visible, m_mode, m_context.prefs.Prefs().dualUvOnly, header);
-    const int laidOut = m_context.prefs.Prefs().dualUvOnly && m_mode != 0 ? 2 : m_mode;
+    const int laidOut = m_context.prefs.Prefs().dualUvOnly && !IsMode(m_mode, ::DetectionMode::kSingleUv)
+                            ? StoredMode(::DetectionMode::kDualUv)
+                            : m_mode;
     const std::optional<RunHeader> h = m_context.run.RunHeaderCopy();
-    if (laidOut == 0 || laidOut == 2 || laidOut == 7) {
+    using M = ::DetectionMode;
+    if (IsAnyMode(laidOut, {M::kSingleUv, M::kDualUv, M::kDualUvSingleFluorescence})) {
         if (h) {
             SelectLed1Wavelength(h->wavelength_a);
             // LED2 of these modes is 260 or 280 nm; any other value the
@@ -633,7 +639,7 @@ void ModePage::LayoutForMode() {
                 }
             }
         }
-    } else if (laidOut == 5) {
+    } else if (IsMode(laidOut, ::DetectionMode::kDualFluorescence)) {
         m_form.leds.led[1].text = "Fluorescence";
     }
 }

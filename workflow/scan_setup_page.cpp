@@ -146,7 +146,7 @@ void ScanSetupPage::Fill() {
         m_recoverDeadVolume = m_context.scanSetup && m_context.scanSetup->RecoverDeadVolume();
         m_wavelength1 = platform::CFormat("%d nm", static_cast<int>(std::lround(header->wavelength_a)));
         const int mode = m_context.run.DetectionMode();
-        m_showWavelength2 = mode != 0;
+        m_showWavelength2 = !IsMode(mode, DetectionMode::kSingleUv);
         m_wavelength2 = platform::CFormat("%d nm", static_cast<int>(std::lround(header->wavelength_b)));
         ShowFluorescenceWavelengths(mode);
     }
@@ -180,26 +180,26 @@ void ScanSetupPage::ShowFluorescenceWavelengths(int mode) {
     const FluorLEDEntry* f1 = fluor ? fluor->GetSelectedFluor1() : nullptr;
     const FluorLEDEntry* f2 = fluor ? fluor->GetSelectedFluor2() : nullptr;
     auto nm = [](double value) { return static_cast<int>(value); };
-    switch (mode) {
-    case 2:
+    switch (static_cast<DetectionMode>(mode)) {
+    case DetectionMode::kDualUv:
         if (const instrument::PelkoDevice* detector = m_context.devices.Detector(); detector && detector->IsNewFirmware())
             m_wavelength2Label = "LED3 Wavelength";
         break;
-    case 1:
-    case 3:
-    case 6:
+    case DetectionMode::kSingleFluorescence:
+    case DetectionMode::kUvSingleFluorescence:
+    case DetectionMode::kFret:
         m_wavelength2Label = "Emission Wavelength";
         if (f1) m_wavelength2 = platform::CFormat("%d nm", nm(f1->emFilterCentre));
-        if (mode != 3) {
+        if (!IsMode(mode, DetectionMode::kUvSingleFluorescence)) {
             m_wavelength1Label = "Excitation Wavelength";
             if (f1) m_wavelength1 = platform::CFormat("%d nm", nm(f1->excitationWavelength));
         }
         break;
-    case 4:
-    case 5:
+    case DetectionMode::kUvDualFluorescence:
+    case DetectionMode::kDualFluorescence:
         m_wavelength2Label = "Emission Wavelengths";
         if (f1 && f2) m_wavelength2 = platform::CFormat("%d nm, %d nm", nm(f1->emFilterCentre), nm(f2->emFilterCentre));
-        if (mode == 5) {
+        if (IsMode(mode, DetectionMode::kDualFluorescence)) {
             m_wavelength1Label = "Excitation Wavelengths";
             if (f1 && f2)
                 m_wavelength1 = platform::CFormat("%d nm, %d nm", nm(f1->excitationWavelength), nm(f2->firstNumber));
@@ -296,7 +296,7 @@ void ScanSetupPage::FillFromPreset() {
         SetField(kDistance, em->flow_rate);
     }
     m_wavelength1 = std::fabs(em->chana_wavelength - 280.0) < 0.001 ? "280 nm" : "260 nm";
-    if (const int mode = m_context.run.DetectionMode(); mode == 2 || mode == 7)
+    if (const int mode = m_context.run.DetectionMode(); ModeHasTwoUvChannels(mode))
         m_wavelength2 = std::fabs(em->chanb_wavelength - 260.0) < 0.001 ? "260 nm" : "280 nm";
     if (!m_detectorOnly) {
         m_text[kNumber] = platform::CFormat("%d", em->num_fractions);
@@ -941,7 +941,7 @@ bool ScanSetupPage::GoToGraph() {
     if (m_context.scanSetup) m_context.scanSetup->HandOverUserRunSettings();
     if (std::shared_ptr<instrument::AcquisitionSession> session = m_context.devices.Session()) {
         session->ApplyDefaultCalibrationA();
-        if (m_context.run.DetectionMode() == 2) session->ApplyDefaultCalibrationB();
+        if (IsMode(m_context.run.DetectionMode(), DetectionMode::kDualUv)) session->ApplyDefaultCalibrationB();
     }
     // A preset run handed over by the MODE page goes on with the GRAPH
     // page's action that was asked for there.

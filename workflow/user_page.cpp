@@ -236,7 +236,7 @@ bool UserPage::SaveRotorSelection() {
         {
             std::shared_ptr<instrument::AcquisitionSession> session = m_context.devices.Session();
             instrument::PelkoDevice* detector = session ? m_context.devices.Detector() : nullptr;
-            if (detector && !detector->IsNewFirmware() && mode == 7) mode = 0;
+            mode = ModeForDetector(mode, detector && !detector->IsNewFirmware());
         }
         const std::string key = MakeRotorSettingKey("temperature", kUserSection, '-', maker, model, mode, settings, false);
         if (settings.FindKey(kUserSection, key) >= 0) header.temperature = settings.GetDouble(kUserSection, key) + 25.0;

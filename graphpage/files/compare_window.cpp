@@ -386,7 +386,7 @@ void CompareWindow::SetUpCompareWindow(ComparePlotType plotType, std::vector<std
     GraphPageTraces& traces = m_page.Traces();
     TraceBoxes boxes = traces.Boxes();
     const TraceRun traceRun = traces.CurrentRun();
-    if (ModeHasFluorescence(mode) && mode != 7) {
+    if (ModeTraits(mode).fluorInSampleB) {
         ShowFluorTraceButtons(boxes, traceRun, true);
         boxes.on[kTraceSourceB] = boxes.checked[kTraceSourceB] = false;
     } else {
@@ -451,9 +451,9 @@ void CompareWindow::SetUpCompareWindow(ComparePlotType plotType, std::vector<std
 
     // The trace boxes by the detection mode.
     boxes = traces.Boxes();
-    if (mode == 0) {
+    if (IsMode(mode, DetectionMode::kSingleUv)) {
         ShowSingleTraceButtons(boxes, traceRun);
-    } else if (mode == 2) {
+    } else if (IsMode(mode, DetectionMode::kDualUv)) {
         ShowDualUVTraceButtons(boxes, traceRun);
         boxes.on[kTraceAbsB] = boxes.checked[kTraceAbsB] = false;
         boxes.on[kTraceRatio] = boxes.checked[kTraceRatio] = false;
@@ -462,20 +462,20 @@ void CompareWindow::SetUpCompareWindow(ComparePlotType plotType, std::vector<std
             boxes.on[kTraceAbsA] = boxes.checked[kTraceAbsA] = false;
             boxes.on[kTraceAbsB] = boxes.checked[kTraceAbsB] = true;
         }
-    } else if (mode == 7) {
+    } else if (ModeTraits(mode).ownFluorTrace) {
         boxes.on[kTraceAbsA] = boxes.checked[kTraceAbsA] = true;
-    } else if (mode == 1 || mode == 6) {
+    } else if (IsAnyMode(mode, {DetectionMode::kSingleFluorescence, DetectionMode::kFret})) {
         ShowFluorOnlyTraceButtons(boxes);
     } else {
         ShowFluorTraceButtons(boxes, traceRun, true);
     }
-    if (mode == 4 || mode == 5) boxes.on[kTraceSourceB] = boxes.checked[kTraceSourceB] = false;
+    if (ModeHasTwoFluorescenceChannels(mode)) boxes.on[kTraceSourceB] = boxes.checked[kTraceSourceB] = false;
     // Compared files of an export document: its rows hold absorbance (and
     // fluorescence), never raw counts.
     if (FromExportFile()) {
         boxes.visible[kTraceSampleA] = boxes.visible[kTraceSourceA] = false;
         if (!ModeHasFluorescence(mode)) boxes.visible[kTraceSampleB] = false;
-        if (mode == 0) boxes.visible[kTraceSourceB] = false;
+        if (IsMode(mode, DetectionMode::kSingleUv)) boxes.visible[kTraceSourceB] = false;
     }
     if (ModeHasFluorescence(mode)) boxes.on[kTraceSourceB] = boxes.checked[kTraceSourceB] = false;
     // The layout routines choose defaults of a live run; a compare shows one trace.
@@ -570,7 +570,7 @@ void CompareWindow::ApplyTraceChoice(int trace, bool checked) {
         case kTraceSourceA: text = "Source A"; break;
         case kTraceAbsA: text = "Abs A"; break;
         case kTraceSampleB: text = "Sample B"; break;
-        case kTraceSourceB: text = mode == 4 || mode == 5 ? "Fluor 2" : "Source B"; break;
+        case kTraceSourceB: text = ModeHasTwoFluorescenceChannels(mode) ? "Fluor 2" : "Source B"; break;
         case kTraceAbsB: text = fluorescence ? "Fluorescence" : "Abs B"; break;
         case kTraceRatio: text = m_page.Run().IsDualFluorescence() ? "Fluorescence" : "AbsA/AbsB"; break;
         case kTraceFluor: text = "Fluor"; break;

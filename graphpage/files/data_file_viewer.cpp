@@ -80,26 +80,26 @@ bool WriteByMode(RecordingHost& host, int mode, bool timeBased, Gathered g, cons
         if (timeBased) d.columns.push_back(std::move(g.time));
         for (std::vector<double>* c : list) d.columns.push_back(std::move(*c));
     };
-    switch (mode) {
-        case 0:
+    switch (static_cast<DetectionMode>(mode)) {
+        case DetectionMode::kSingleUv:
             columns({&g.sampleA, &g.sourceA, &g.absA});
             return timeBased ? SaveBufferedSingleUvByTime(host, std::move(d)) : SaveBufferedSingleUv(host, std::move(d));
-        case 2:
+        case DetectionMode::kDualUv:
             columns({&g.sampleA, &g.sourceA, &g.sampleB, &g.sourceB, &g.absA, &g.absB, &g.ratio});
             return timeBased ? SaveBufferedDualUvByTime(host, std::move(d)) : SaveBufferedDualUv(host, std::move(d));
-        case 3:
+        case DetectionMode::kUvSingleFluorescence:
             columns({&g.sampleA, &g.sourceA, &g.fluor1, &g.absA});
             return timeBased ? SaveBufferedUvFluorByTime(host, std::move(d)) : SaveBufferedUvFluor(host, std::move(d));
-        case 4:
+        case DetectionMode::kUvDualFluorescence:
             columns({&g.sampleA, &g.sourceA, &g.fluor1, &g.fluor2, &g.absA});
             return timeBased ? SaveBufferedUvDualFluorByTime(host, std::move(d))
                              : SaveBufferedUvDualFluor(host, std::move(d));
-        case 5:
+        case DetectionMode::kDualFluorescence:
             columns({&g.fluor1, &g.fluor2});
             return timeBased ? SaveBufferedDualFluorByTime(host, std::move(d))
                              : SaveBufferedDualFluor(host, std::move(d));
-        case 1:
-        case 6:
+        case DetectionMode::kSingleFluorescence:
+        case DetectionMode::kFret:
             columns({&g.fluor1});
             return timeBased ? SaveBufferedFluorByTime(host, std::move(d)) : SaveBufferedFluor(host, std::move(d));
         default: return false;
@@ -113,7 +113,7 @@ struct Channels {
 };
 Channels ChannelsFor(int mode, const RunHeader* header) {
     Channels c;
-    if (mode == 2) {
+    if (IsMode(mode, DetectionMode::kDualUv)) {
         const bool offA = header && header->dontuse_dual_chanA;
         const bool offB = header && header->dontuse_dual_chanB;
         c.a = !offA;
@@ -121,7 +121,7 @@ Channels ChannelsFor(int mode, const RunHeader* header) {
         c.ratio = !offA && !offB;
     }
     if (ModeIsFluorescenceOnly(mode)) c.a = false;
-    c.fluor = mode == 1 || mode == 3 || mode == 4 || mode == 5 || mode == 6;
+    c.fluor = ModeTraits(mode).fluorInSampleB;
     c.twoFluor = c.fluor && ModeHasTwoFluorescenceChannels(mode);
     return c;
 }
@@ -513,13 +513,13 @@ bool DataFileViewer::SaveBufferedData(const std::string& path, int first, int la
         if (p < first || p > last || p < 0 || p >= LiveDisplay::kRingSize) continue;
         auto ring = [&](int r) { return rings[static_cast<size_t>(r)][static_cast<size_t>(p)]; };
         if (timeBased && params && params->samples_per_sec != 0.0) g.time.push_back(p / params->samples_per_sec);
-        if (ch.a && mode != 7) {
+        if (ch.a && !ModeTraits(mode).ownFluorTrace) {
             g.absA.push_back(ring(kAbsA));
             g.sampleA.push_back(ring(kSampleA));
             g.sourceA.push_back(ring(kSourceA));
         }
         g.marks.push_back(ring(kMark) > 0 ? ++marked : 0);
-        if (mode == 2) {
+        if (IsMode(mode, DetectionMode::kDualUv)) {
             if (ch.b) {
                 g.sampleB.push_back(ring(kSampleB));
                 g.sourceB.push_back(ring(kSourceB));
@@ -557,13 +557,13 @@ bool DataFileViewer::SaveGraphData(const std::string& path, double xFrom, double
         const double x = s[kSlotPosition];
         if (x < xFrom || x > xTo) continue;
         g.positions.push_back(x);
-        if (ch.a && mode != 7) {
+        if (ch.a && !ModeTraits(mode).ownFluorTrace) {
             g.absA.push_back(s[kSlotOdA]);
             g.sampleA.push_back(s[kSlotSampleA]);
             g.sourceA.push_back(s[kSlotSourceA]);
         }
         g.marks.push_back(s.IsMarked() ? m_page.Axis().GetFractionNumberAt(9, x, false) : 0);
-        if (mode == 2) {
+        if (IsMode(mode, DetectionMode::kDualUv)) {
             if (ch.b) {
                 g.sampleB.push_back(s[kSlotSampleB]);
                 g.sourceB.push_back(s[kSlotSourceB]);
@@ -576,7 +576,7 @@ bool DataFileViewer::SaveGraphData(const std::string& path, double xFrom, double
             if (ch.twoFluor) g.fluor2.push_back(s[kSlotSourceB]);
         }
     }
-    if (mode == 7) return false;  // no writer, and nothing said
+    if (ModeTraits(mode).ownFluorTrace) return false;  // no writer, and nothing said
     if (!WriteByMode(*session, mode, false, std::move(g), path, header)) {
         ShowSaveError();
         return false;

@@ -36,7 +36,7 @@ void FillReadoutLines(DataBundle& readout, const SampleRecord* current, const Sa
     LineWriter w{readout, current, overlay, f};
     const bool pa = f.overlayOffsetsPanel, pt = f.overlayTracesPanel;
     const bool fl = ModeHasFluorescence(f.mode);
-    const bool uvPair = f.mode == 2 || f.mode == 7;
+    const bool uvPair = ModeHasTwoUvChannels(f.mode);
     auto on = [&](int t) { return f.shown[size_t(t)]; };
 
     if (on(kTraceSampleA)) w.Line(0, "Sample A: ", From::kCurrent, kSlotSampleA);
@@ -83,7 +83,7 @@ void FillReadoutLines(DataBundle& readout, const SampleRecord* current, const Sa
             w.Line(6, "AbsA/AbsB: ", From::kCurrent, kSlotRatio);
         }
     }
-    if (f.mode == 7 && on(kTraceFluor)) {
+    if (ModeTraits(f.mode).ownFluorTrace && on(kTraceFluor)) {
         if (pt) {
             w.Line(4, "CURRENT Fluor: ", From::kCurrent, kSlotFluor, 2);
             w.Line(5, "OVERLAY Fluor: ", From::kOverlay, kSlotFluor, 5);
@@ -101,17 +101,17 @@ std::optional<CompareReadoutLine> MakeCompareReadoutLine(const std::string& setN
     auto line = [&](const char* format, int field, bool raw) {
         return CompareReadoutLine{platform::CFormat(format, setName.c_str()), s[field] + yOffset, raw};
     };
-    const bool uvPair = m == 2 || m == 7;
+    const bool uvPair = ModeHasTwoUvChannels(m);
     if (on(kTraceAbsA)) return line("%s, Abs A: ", kSlotOdA, false);
     if (on(kTraceRatio) && uvPair) return line("%s, AbsA/AbsB: ", kSlotRatio, false);
-    if (on(kTraceFluor) && m == 7) return line("%s, Fluor: ", kSlotFluor, false);
+    if (on(kTraceFluor) && ModeTraits(m).ownFluorTrace) return line("%s, Fluor: ", kSlotFluor, false);
     if (on(kTraceAbsB) && uvPair)
-        return line(hasFl && m != 7 ? "%s, Fluorescence: " : "%s, Abs B: ", kSlotOdB, false);
+        return line(hasFl && !ModeTraits(m).ownFluorTrace ? "%s, Fluorescence: " : "%s, Abs B: ", kSlotOdB, false);
     if (on(kTraceSampleA)) return line("%s, Sample A: ", kSlotSampleA, true);
-    if (on(kTraceSampleB) && m != 0)
-        return line(hasFl && m != 7 ? "%s, Fluor 1: " : "%s, Sample B: ", kSlotSampleB, true);
+    if (on(kTraceSampleB) && !IsMode(m, DetectionMode::kSingleUv))
+        return line(hasFl && !ModeTraits(m).ownFluorTrace ? "%s, Fluor 1: " : "%s, Sample B: ", kSlotSampleB, true);
     if (on(kTraceSourceA)) return line("%s, Source A: ", kSlotSourceA, true);
-    if (on(kTraceSourceB) && m != 0) {
+    if (on(kTraceSourceB) && !IsMode(m, DetectionMode::kSingleUv)) {
         const bool two = ModeHasTwoFluorescenceChannels(m);
         return line(two ? "%s, Fluor 2: " : "%s, Source B: ", kSlotSourceB, !two);
     }

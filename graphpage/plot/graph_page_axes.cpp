@@ -339,7 +339,7 @@ void GraphPageAxes::UpdateYYAxisLabels() {
     const TraceFlags& on = m_page.Prefs().ShowTraces();
     const int m = m_page.Run().DetectionMode();
     const bool anyYY = TracesOnYYAxis(on, m).Any();
-    const bool noYYMode = m == 0 || m == 1 || m == 6 || m_page.Run().IsOneDualChannelDisabled() ||
+    const bool noYYMode = ModeUsesOneLed(m) || m_page.Run().IsOneDualChannelDisabled() ||
                           (!on[kTraceRatio] && !ModeHasFluorescence(m));
     if (!anyYY && noYYMode) {
         DeleteTickLabels(TickSet::kYY);

@@ -161,9 +161,9 @@ void GraphPageOverlay::ShowOverlayTracesPanel() {
 
     const PrefsStore& prefs = m_page.Prefs();
     const int mode = static_cast<const GraphPageHosts&>(m_page.Hosts()).GetDetectionMode();
-    if (mode == 3) {
+    if (IsMode(mode, DetectionMode::kUvSingleFluorescence)) {
         prefs.ShowTrace(kTraceSampleB) ? m_page.Axes().ShowYYAxisControls() : m_page.Axes().HideYYAxisControls();
-    } else if (mode == 4 || mode == 5) {
+    } else if (ModeHasTwoFluorescenceChannels(mode)) {
         prefs.ShowTrace(kTraceSampleB) || prefs.ShowTrace(kTraceSourceB) ? m_page.Axes().ShowYYAxisControls()
                                                                           : m_page.Axes().HideYYAxisControls();
     }
@@ -229,23 +229,23 @@ void GraphPageOverlay::ShowSampleReadouts(const SampleRecord* sample, double x) 
     if (node) m_panel->SetOverlayAbsA(node->sample[kSlotOdA]);
     else m_panel->ClearOverlayAbsA();
 
-    const bool fluorRow = ModeHasFluorescence(m) && m != 7;
+    const bool fluorRow = ModeTraits(m).fluorInSampleB;
     if (fluorRow) {
         if (sample) m_panel->SetCurrentAbsBText(text("%.3f", (*sample)[kSlotSampleB]));
         if (node) m_panel->SetOverlayAbsB(node->sample[kSlotSampleB]);
     } else {
         if (sample) m_panel->SetCurrentAbsBText(text("%.5f", (*sample)[kSlotOdB]));
-        if (node && (m == 2 || m == 7)) m_panel->SetOverlayAbsB(node->sample[kSlotOdB]);
+        if (node && ModeHasTwoUvChannels(m)) m_panel->SetOverlayAbsB(node->sample[kSlotOdB]);
     }
     if (hosts.IsDualFluorescence()) {
         if (sample) m_panel->SetCurrentRatioText(text("%.3f", (*sample)[kSlotSourceB]));
         if (node) m_panel->SetOverlayRatio(node->sample[kSlotSourceB]);
-    } else if ((m == 2 || m == 7) && !hosts.IsOneDualChannelDisabled()) {
+    } else if (ModeHasTwoUvChannels(m) && !hosts.IsOneDualChannelDisabled()) {
         if (sample)
-            m_panel->SetCurrentRatioText(m == 7 ? text("%.3f", (*sample)[kSlotFluor])
+            m_panel->SetCurrentRatioText(ModeTraits(m).ownFluorTrace ? text("%.3f", (*sample)[kSlotFluor])
                                                 : text("%.5f", (*sample)[kSlotRatio]));
         if (node)
-            m_panel->SetOverlayRatio(m_overlay->GetDetectionMode() == 7 ? node->sample[kSlotFluor]
+            m_panel->SetOverlayRatio(ModeTraits(m_overlay->GetDetectionMode()).ownFluorTrace ? node->sample[kSlotFluor]
                                                                         : node->sample[kSlotRatio]);
     }
 }

@@ -129,18 +129,20 @@ void GraphPagePrint::FillGraphPrintInfo(GraphPrintInfo& info) {
     RunState& run = m_page.Run();
     auto shown = [&](int trace) { return h.IsTraceShown(trace); };
     const int mode = run.DetectionMode();
-    const bool fluorMode = mode == 1 || mode >= 3;
+    // Every mode but 0 and 2; a stored value above 7 reads as fluorescence as it always has.
+    const bool fluorMode = ModeHasFluorescence(mode) || mode > detection_mode_limits::kLast;
     info.hasYTitle = info.hasYYTitle = false;
     const RunHeader* header = run.RunHeaderNow();
     if (!header) return;
 
-    const bool excludeA = mode == 2 && header->dontuse_dual_chanA;
-    const bool excludeB = mode == 2 && header->dontuse_dual_chanB;
+    const bool excludeA = IsMode(mode, DetectionMode::kDualUv) && header->dontuse_dual_chanA;
+    const bool excludeB = IsMode(mode, DetectionMode::kDualUv) && header->dontuse_dual_chanB;
     const RunHeader* own = run.LiveRunHeader();
-    const bool excludeRatio = own && mode == 2 && (own->dontuse_dual_chanA || own->dontuse_dual_chanB);
+    const bool excludeRatio =
+        own && IsMode(mode, DetectionMode::kDualUv) && (own->dontuse_dual_chanA || own->dontuse_dual_chanB);
 
     if ((shown(kTraceAbsA) && !h.IsAbsAOnYYAxis() && !excludeA) ||
-        (mode == 2 && shown(kTraceAbsB) && !excludeB && !h.IsAbsBOnYYAxis())) {
+        (IsMode(mode, DetectionMode::kDualUv) && shown(kTraceAbsB) && !excludeB && !h.IsAbsBOnYYAxis())) {
         info.yTitle = "Absorbance";
         info.hasYTitle = true;
     } else if (shown(kTraceSampleA) || shown(kTraceSampleB) || shown(kTraceSourceA) || shown(kTraceSourceB)) {
@@ -149,7 +151,7 @@ void GraphPagePrint::FillGraphPrintInfo(GraphPrintInfo& info) {
         info.hasYTitle = true;
     }
     if (!excludeRatio) {
-        if (mode == 2 && shown(kTraceRatio)) {
+        if (IsMode(mode, DetectionMode::kDualUv) && shown(kTraceRatio)) {
             info.yyTitle = "AbsA/AbsB";
             info.hasYYTitle = true;
         } else if ((h.IsAbsAOnYYAxis() && shown(kTraceAbsA)) || (h.IsAbsBOnYYAxis() && shown(kTraceAbsB))) {

@@ -67,8 +67,8 @@ TraceRun GraphPageTraces::CurrentRun() const {
     // Channel flags come from the live run's header.
     if (const RunHeader* header = state.RunHeaderNow()) {
         run.hasRunHeader = true;
-        run.channelADisabled = run.mode == 2 && header->dontuse_dual_chanA;
-        run.channelBDisabled = run.mode == 2 && header->dontuse_dual_chanB;
+        run.channelADisabled = IsMode(run.mode, DetectionMode::kDualUv) && header->dontuse_dual_chanA;
+        run.channelBDisabled = IsMode(run.mode, DetectionMode::kDualUv) && header->dontuse_dual_chanB;
     }
     run.comparedFiles = state.FirstCompared() != nullptr;
     run.overlay = m_page.Hosts().HasOverlay();
@@ -134,7 +134,7 @@ void GraphPageTraces::ResetTraceSwitches() {
     TraceBoxes boxes = Boxes();
     const TraceRun run = CurrentRun();
     const YYControls yy = ::ResetTraceSwitches(boxes, run);
-    if (run.overlay || run.mode < 0 || run.mode > 7) {
+    if (run.overlay || !DetectionModeOf(run.mode)) {
         m_page.PageWindow()->update();
         return;
     }
@@ -214,8 +214,9 @@ void GraphPageTraces::ShowReadoutTexts(const std::array<double, 10>& slot) {
     const RunHeader* header = run.RunHeaderNow();
     ReadoutRun readoutRun;
     readoutRun.mode = run.DetectionMode();
-    readoutRun.channelAEnabled = !(readoutRun.mode == 2 && header && header->dontuse_dual_chanA);
-    readoutRun.channelBEnabled = !(readoutRun.mode == 2 && header && header->dontuse_dual_chanB);
+    const bool dualUv = IsMode(readoutRun.mode, DetectionMode::kDualUv);
+    readoutRun.channelAEnabled = !(dualUv && header && header->dontuse_dual_chanA);
+    readoutRun.channelBEnabled = !(dualUv && header && header->dontuse_dual_chanB);
     readoutRun.oneChannelDisabled = run.IsOneDualChannelDisabled();
     readoutRun.dualFluorescence = run.IsDualFluorescence();
     readoutRun.positionAxis = m_page.Axis().XAxisType() == 1;

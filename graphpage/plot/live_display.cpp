@@ -11,6 +11,7 @@
 #include "platform/try_lock_for.h"
 #include "platform/c_locale.h"
 #include "platform/clock.h"
+#include "shell/detection_modes.h"
 
 namespace {
 
@@ -46,13 +47,14 @@ bool LiveDisplay::AppendSample(const SampleRecord& s, int mode, bool timeAxis) {
         m_rings[0][k] = s[kSlotSampleA];
         m_rings[1][k] = s[kSlotSourceA];
         m_rings[2][k] = s[kSlotOdA];
-        if (mode != 0) m_rings[3][k] = s[kSlotSampleB];
-        if (mode == 2 || mode == 7 || mode == 4 || mode == 5) m_rings[4][k] = s[kSlotSourceB];
-        if (mode == 2 || mode == 7) {
+        const DetectionModeTraits& traits = ModeTraits(mode);
+        if (!IsMode(mode, DetectionMode::kSingleUv)) m_rings[3][k] = s[kSlotSampleB];
+        if (traits.twoUv || traits.twoFluorescence) m_rings[4][k] = s[kSlotSourceB];
+        if (traits.twoUv) {
             m_rings[5][k] = s[kSlotOdB];
             m_rings[6][k] = s[kSlotRatio];
         }
-        if (mode == 7) m_rings[7][k] = s[kSlotFluor];
+        if (traits.ownFluorTrace) m_rings[7][k] = s[kSlotFluor];
         m_rings[9][k] = double(s.mark);
         ++k;
         if (timeAxis && k >= m_windowSamples.load()) k = 0;
@@ -119,7 +121,8 @@ int LiveDisplay::WriteMarkerSlot(const SampleRecord& s, int mode) {
     int k = std::min(m_host.GetRecordedCount(), window) - 1;
     if (k < 0) k += window;
     if (k < 0 || k >= kRingSize) return -1;
-    const bool fl = mode == 1 || (mode >= 3 && mode <= 6);
+    const DetectionModeTraits& traits = ModeTraits(mode);
+    const bool fl = traits.fluorInSampleB;
     double computed[6] = {0, 0, 0, 0, 0, 0};
     const bool haveFluor = fl && m_host.HasSession() && m_host.ComputeFluorescence(s, computed);
     RingLock lock(m_ringMutex, std::defer_lock);
@@ -128,7 +131,7 @@ int LiveDisplay::WriteMarkerSlot(const SampleRecord& s, int mode) {
     m_rings[1][k] = s[kSlotSourceA];
     m_rings[2][k] = s[kSlotOdA];
     m_rings[3][k] = s[kSlotSampleB];
-    const bool uv = mode == 0 || mode == 2 || mode == 7;
+    const bool uv = traits.uv && !traits.fluorInSampleB;  // channel B, where there is one, is UV too
     if (uv) {
         m_rings[4][k] = s[kSlotSourceB];
         m_rings[5][k] = s[kSlotOdB];
@@ -136,7 +139,7 @@ int LiveDisplay::WriteMarkerSlot(const SampleRecord& s, int mode) {
     } else if (haveFluor) {
         m_rings[5][k] = computed[4];
     }
-    if (mode == 4 || mode == 5) {
+    if (traits.twoFluorescence) {
         m_rings[6][k] = s[kSlotSourceB];
         if (haveFluor) m_rings[8][k] = computed[5];
     }
@@ -216,10 +219,10 @@ void LiveDisplay::PlotLiveByPosition() {
     m_graph.SetXRange(v.xMin, v.xMax);
 
     const int mode = m_host.GetDetectionMode();
+    const DetectionModeTraits& traits = ModeTraits(mode);
     const bool chA = !m_host.IsChannelADisabled();
     const bool chB = !m_host.IsChannelBDisabled();
     const bool oneOff = m_host.IsOneDualChannelDisabled();
-    const bool fl = m_host.IsFluorescenceMode();
     const bool dualFl = m_host.IsDualFluorescence();
     auto on = [&](int t) { return m_host.IsTraceShown(t); };
 
@@ -229,7 +232,9 @@ void LiveDisplay::PlotLiveByPosition() {
         const bool anyYY = m_host.IsAbsAOnYYAxis() || m_host.IsAbsBOnYYAxis() ||
                            m_host.IsFluorOnYYAxis() || m_host.IsSourceAOnYYAxis() ||
                            m_host.IsSourceBOnYYAxis() || m_host.IsSampleBOnYYAxis();
-        if (v.yyAutoScale && ((mode != 1 && mode != 6) || anyYY)) AutoScaleYYLive(&samples);
+        // A single fluorescence channel alone leaves the right-hand axis empty unless a trace was moved there.
+        const bool singleFluorAlone = traits.fluorescenceOnly && !traits.twoFluorescence;
+        if (v.yyAutoScale && (!singleFluorAlone || anyYY)) AutoScaleYYLive(&samples);
     } else if (v.yyAutoScale) {
         AutoScaleYYLive(&samples);
         m_host.RequestAxisLabelUpdate();
@@ -242,10 +247,10 @@ void LiveDisplay::PlotLiveByPosition() {
 
     // Which traces this plot hands over.
     const bool absBShown = chB && on(kTraceAbsB);
-    const bool flInB = absBShown && fl && mode != 7;  // Abs B shows fluorescence 1
-    const bool fluor7 = chB && mode == 7 && on(kTraceFluor);
+    const bool flInB = absBShown && traits.fluorInSampleB;  // Abs B shows fluorescence 1
+    const bool fluor7 = chB && traits.ownFluorTrace && on(kTraceFluor);
     const bool fl2Shown = flInB && dualFl && on(kTraceRatio);
-    const bool ratioShown = !fl2Shown && !oneOff && on(kTraceRatio) && (mode == 2 || mode == 7);
+    const bool ratioShown = !fl2Shown && !oneOff && on(kTraceRatio) && traits.twoUv;
     const bool needFluor = flInB || fluor7;
 
     std::vector<double> sampleA(n), sourceA(n), absA(n), sampleB(n), sourceB(n), absB(n), fl1(n),
@@ -260,7 +265,7 @@ void LiveDisplay::PlotLiveByPosition() {
         absB[j] = s[kSlotOdB];
         if (needFluor) {
             double out[6] = {0, 0, 0, 0, 0, 0};
-            if (mode == 7) {
+            if (traits.ownFluorTrace) {
                 fl1[j] = s[kSlotFluor];
             } else if (m_host.ComputeFluorescence(s, out)) {
                 fl1[j] = out[4];
@@ -282,8 +287,8 @@ void LiveDisplay::PlotLiveByPosition() {
             m_graph.ResetSeriesCount(slot);
         }
     };
-    const bool fourFive = mode == 4 || mode == 5;
-    const bool flKindB = mode == 1 || mode == 3 || mode == 4 || mode == 5 || mode == 6;
+    const bool fourFive = traits.twoFluorescence;
+    const bool flKindB = traits.fluorInSampleB;
     hand(chA && on(kTraceSampleA), sampleA, X, 0, 0, kSeriesRawCounts);
     hand(chA && on(kTraceSourceA), sourceA, X, 1, 1, kSeriesRawCounts);
     hand(chA && on(kTraceAbsA), absA, X, 2, 0, kSeriesAbsorbance);
@@ -369,7 +374,8 @@ void LiveDisplay::PlotLiveByTime() {
             for (int s : emptied) m_graph.ResetSeriesCount(s);
         }
     };
-    const bool flKind = mode == 1 || (mode >= 3 && mode <= 6);
+    const DetectionModeTraits& traits = ModeTraits(mode);
+    const bool flKind = traits.fluorInSampleB;
     if (!overlay) {
         trace(on(kTraceSampleA) && chA, 0, 0, kSeriesRawCounts, count, {0});
         trace(on(kTraceSourceA) && chA, 1, 1, kSeriesRawCounts, count, {1});
@@ -391,16 +397,17 @@ void LiveDisplay::PlotLiveByTime() {
             trace(on(kTraceAbsB) && chB, 5, 1, kSeriesAbsorbance, count, {1, 4});
         }
     }
-    const bool ratioAllowed = on(kTraceRatio) && !(mode == 2 && m_host.IsOneDualChannelDisabled()) &&
-                              (!fl || mode == 7 || dualFl);
+    const bool ratioAllowed = on(kTraceRatio) &&
+                              !(IsMode(mode, DetectionMode::kDualUv) && m_host.IsOneDualChannelDisabled()) &&
+                              (!fl || traits.ownFluorTrace || dualFl);
     const int ratioRing = dualFl ? 8 : 6;
     if (!overlay) {
         trace(ratioAllowed, ratioRing, 6,
-              mode == 4 || mode == 5 ? kSeriesFluorescence : kSeriesAbsorbance, count - 1, {6});
+              traits.twoFluorescence ? kSeriesFluorescence : kSeriesAbsorbance, count - 1, {6});
     } else {
         trace(ratioAllowed, ratioRing, 2, kSeriesAbsorbance, count, {2, 5});
     }
-    trace(mode == 7 && on(kTraceFluor), 7, 7, kSeriesFluorescence, count - 1, {7});
+    trace(traits.ownFluorTrace && on(kTraceFluor), 7, 7, kSeriesFluorescence, count - 1, {7});
     trace(true, 9, 9, kSeriesFractionMarks, count, {});
 
     m_host.RefillDisplayRings();
@@ -487,6 +494,7 @@ void LiveDisplay::FinishRange(double& lo, double& hi, bool yy) {
 void LiveDisplay::AutoScaleYLive(const std::vector<SampleRecord>* samples) {
     const LiveView& v = m_host.View();
     const int mode = m_host.GetDetectionMode();
+    const DetectionModeTraits& traits = ModeTraits(mode);
     const bool chA = !m_host.IsChannelADisabled();
     const bool chB = !m_host.IsChannelBDisabled();
     const bool fl = m_host.IsFluorescenceMode();
@@ -513,11 +521,11 @@ void LiveDisplay::AutoScaleYLive(const std::vector<SampleRecord>* samples) {
                 if (on(kTraceSourceA) && !m_host.IsSourceAOnYYAxis()) take(s[kSlotSourceA]);
                 if (on(kTraceAbsA) && !m_host.IsAbsAOnYYAxis()) takeFinite(s[kSlotOdA]);
             }
-            if (fl && mode != 7 && !m_host.IsFluorOnYYAxis() && chB) {
+            if (fl && !traits.ownFluorTrace && !m_host.IsFluorOnYYAxis() && chB) {
                 if (on(kTraceSampleB)) take(s[kSlotSampleB]);
                 if (on(kTraceSourceB)) take(s[kSlotSourceB]);
             }
-            if ((mode == 2 || mode == 7) && chB) {
+            if (traits.twoUv && chB) {
                 if (on(kTraceSampleB) && !m_host.IsSampleBOnYYAxis()) take(s[kSlotSampleB]);
                 if (on(kTraceSourceB) && !m_host.IsSourceBOnYYAxis()) take(s[kSlotSourceB]);
                 if (on(kTraceAbsB) && !m_host.IsAbsBOnYYAxis()) takeFinite(s[kSlotOdB]);
@@ -529,9 +537,9 @@ void LiveDisplay::AutoScaleYLive(const std::vector<SampleRecord>* samples) {
             on(kTraceSourceA) && chA && !m_host.IsSourceAOnYYAxis(),
             on(kTraceAbsA) && chA && !m_host.IsAbsAOnYYAxis(),
             on(kTraceSampleB) && chB && !m_host.IsSampleBOnYYAxis() &&
-                (!m_host.IsFluorOnYYAxis() || mode == 7),
+                (!m_host.IsFluorOnYYAxis() || traits.ownFluorTrace),
             on(kTraceSourceB) && chB && !m_host.IsSourceBOnYYAxis(),
-            on(kTraceAbsB) && chB && (!fl || mode == 7) && !m_host.IsAbsBOnYYAxis() &&
+            on(kTraceAbsB) && chB && (!fl || traits.ownFluorTrace) && !m_host.IsAbsBOnYYAxis() &&
                 (!m_host.IsAbsAOnYYAxis() || !chA),
         };
         const int count = m_snapshot.sampleCount;
@@ -549,6 +557,7 @@ void LiveDisplay::AutoScaleYLive(const std::vector<SampleRecord>* samples) {
 void LiveDisplay::AutoScaleYYLive(const std::vector<SampleRecord>* samples) {
     const LiveView& v = m_host.View();
     const int mode = m_host.GetDetectionMode();
+    const DetectionModeTraits& traits = ModeTraits(mode);
     const bool chA = !m_host.IsChannelADisabled();
     const bool fl = m_host.IsFluorescenceMode();
     auto on = [&](int t) { return m_host.IsTraceShown(t); };
@@ -576,8 +585,8 @@ void LiveDisplay::AutoScaleYYLive(const std::vector<SampleRecord>* samples) {
             if (on(kTraceRatio) && pos2 >= v.xMin && pos2 <= v.xMax) takeFinite(s[kSlotRatio]);
             if (aA && chA) takeFinite(s[kSlotOdA]);
             if (aB) takeFinite(s[kSlotOdB]);
-            if ((mode == 3 || mode == 4) && rawAShown) take(s[kSlotSampleB]);
-            if (mode == 7 && on(kTraceFluor)) take(s[kSlotFluor]);
+            if (traits.fluorOnYYWithRawA && rawAShown) take(s[kSlotSampleB]);
+            if (traits.ownFluorTrace && on(kTraceFluor)) take(s[kSlotFluor]);
             if (sA) take(s[kSlotSourceA]);
             if (sB) take(s[kSlotSourceB]);
             if (smB) take(s[kSlotSampleB]);
@@ -589,19 +598,19 @@ void LiveDisplay::AutoScaleYYLive(const std::vector<SampleRecord>* samples) {
         if (on(kTraceRatio)) {
             if (m_host.IsDualFluorescence()) {
                 rings.push_back({8, true});
-            } else if (!fl || mode == 7) {
+            } else if (!fl || traits.ownFluorTrace) {
                 rings.push_back({6, true});
             }
         }
         if (on(kTraceAbsB) && fl) rings.push_back({5, true});
         if (aA && chA) rings.push_back({2, true});
-        if ((mode == 2 || mode == 7) && on(kTraceAbsB) &&
+        if (traits.twoUv && on(kTraceAbsB) &&
             (on(kTraceSampleA) || on(kTraceSourceA) || on(kTraceSampleB) || on(kTraceSourceB) ||
-             (shown == 2 && !(on(kTraceFluor) && mode == 7)))) {
+             (shown == 2 && !(on(kTraceFluor) && traits.ownFluorTrace)))) {
             rings.push_back({5, true});
-        } else if ((mode == 3 || mode == 4) && rawAShown) {
+        } else if (traits.fluorOnYYWithRawA && rawAShown) {
             rings.push_back({3, false});
-        } else if (mode == 7 && on(kTraceFluor)) {
+        } else if (traits.ownFluorTrace && on(kTraceFluor)) {
             rings.push_back({7, false});
         }
         if (sA) rings.push_back({1, false});

@@ -6,6 +6,7 @@
 #include "data/data_set.h"
 #include "graph/graph.h"
 #include "graphpage/plot/live_display.h"
+#include "shell/detection_modes.h"
 
 namespace {
 
@@ -63,11 +64,11 @@ void LiveDisplay::PlotDataFile() {
             }
         };
         slot(on(kTraceAbsA) && chA, 0, 3);
-        slot((on(kTraceAbsB) && (mode == 2 || mode == 7) && chB) || (on(kTraceSampleB) && fl), 1,
+        slot((on(kTraceAbsB) && ModeHasTwoUvChannels(mode) && chB) || (on(kTraceSampleB) && fl), 1,
              4);
-        slot((on(kTraceRatio) && mode == 2 && !oneOff) ||
-                 (on(kTraceSourceB) && (mode == 4 || mode == 5)) ||
-                 ((on(kTraceRatio) || on(kTraceFluor)) && mode == 7),
+        slot((on(kTraceRatio) && IsMode(mode, DetectionMode::kDualUv) && !oneOff) ||
+                 (on(kTraceSourceB) && ModeHasTwoFluorescenceChannels(mode)) ||
+                 ((on(kTraceRatio) || on(kTraceFluor)) && ModeTraits(mode).ownFluorTrace),
              2, 5);
         if (v.hideEventMarks) {
             m_graph.ClearSeries(9);
@@ -98,9 +99,9 @@ void LiveDisplay::PlotCompareFiles() {
             if (!file) continue;
             const int mode = file->GetDetectionMode();
             bool carries = true;
-            if (trace == kTraceSampleB || trace == kTraceSourceB) carries = mode != 0;
-            if (trace == kTraceAbsB) carries = mode == 2 || mode == 7;
-            if (trace == kTraceFluor) carries = mode == 7;
+            if (trace == kTraceSampleB || trace == kTraceSourceB) carries = !IsMode(mode, DetectionMode::kSingleUv);
+            if (trace == kTraceAbsB) carries = ModeHasTwoUvChannels(mode);
+            if (trace == kTraceFluor) carries = ModeTraits(mode).ownFluorTrace;
             if (trace == kTraceRatio) carries = !m_host.HasEventMarkerData();
             if (carries) file->PlotOverlayChannel(m_graph, channel, i, byPosition);
         }
@@ -145,7 +146,7 @@ void LiveDisplay::FileYYRange() {
     const bool byPosition = m_host.GetXAxisType() == 1;
     const bool overlay = m_host.HasOverlay();
     const bool ratio = m_host.IsTraceShown(kTraceRatio) &&
-                       !(overlay && m_host.GetDetectionMode() == 7);
+                       !(overlay && ModeTraits(m_host.GetDetectionMode()).ownFluorTrace);
     double lo = v.yyMin, hi = v.yyMax;
     file->GetYYRange(lo, hi, v.xMin, v.xMax, m_host.IsTraceShown(kTraceAbsB), ratio,
                      m_host.IsAbsAOnYYAxis(), m_host.IsAbsBOnYYAxis(), m_host.IsFluorOnYYAxis(),

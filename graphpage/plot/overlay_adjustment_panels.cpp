@@ -15,6 +15,7 @@
 #include "graphpage/prefs_store.h"
 #include "graphpage/run_state.h"
 #include "graphpage/tarvolin_dlg.h"
+#include "shell/detection_modes.h"
 
 namespace {
 
@@ -74,7 +75,7 @@ void OverlayAdjustmentPanels::TracesChanged() {
     const int mode = hosts.GetDetectionMode();
     const PrefsStore& prefs = m_page.Prefs();
     const bool absorbance =
-        prefs.ShowTrace(kTraceAbsA) || (prefs.ShowTrace(kTraceAbsB) && (mode == 2 || mode == 7));
+        prefs.ShowTrace(kTraceAbsA) || (prefs.ShowTrace(kTraceAbsB) && ModeHasTwoUvChannels(mode));
     for (AdjustmentPanel* panel : {static_cast<AdjustmentPanel*>(m_panels.YOffsets()),
                                    static_cast<AdjustmentPanel*>(yScale)})
         if (panel) panel->setVisible(absorbance);

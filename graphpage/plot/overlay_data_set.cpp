@@ -49,14 +49,15 @@ void OverlayDataSet::DrawTraces(bool byPosition) {
     const int m = m_page->Hosts().GetDetectionMode();
     auto on = [&](int t) { return m_page->Prefs().ShowTrace(t); };
     if (on(kTraceAbsA)) m_dataSet->PlotOverlayChannel(*m_graph, 2, 3, byPosition);
-    if (on(kTraceAbsB) && (m == 2 || m == 7)) m_dataSet->PlotOverlayChannel(*m_graph, 5, 4, byPosition);
+    if (on(kTraceAbsB) && ModeHasTwoUvChannels(m)) m_dataSet->PlotOverlayChannel(*m_graph, 5, 4, byPosition);
     if (ModeHasFluorescence(m) && on(kTraceSampleB)) m_dataSet->PlotOverlayChannel(*m_graph, 3, 4, byPosition);
-    if (m == 2) {
+    if (IsMode(m, DetectionMode::kDualUv)) {
         if (on(kTraceRatio)) m_dataSet->PlotOverlayChannel(*m_graph, 6, 5, byPosition);
         return;
     }
-    if ((m == 4 || m == 5) && on(kTraceSourceB)) m_dataSet->PlotOverlayChannel(*m_graph, 4, 5, byPosition);
-    if (m == 7 && on(kTraceFluor)) m_dataSet->PlotOverlayChannel(*m_graph, 7, 5, byPosition);
+    if (ModeHasTwoFluorescenceChannels(m) && on(kTraceSourceB))
+        m_dataSet->PlotOverlayChannel(*m_graph, 4, 5, byPosition);
+    if (ModeTraits(m).ownFluorTrace && on(kTraceFluor)) m_dataSet->PlotOverlayChannel(*m_graph, 7, 5, byPosition);
 }
 
 NodeRef OverlayDataSet::FindNearestSample(double x) const {
@@ -107,12 +108,13 @@ void OverlayDataSet::MergeYRange(double& min, double& max, bool logScale, bool p
     const GraphPageHosts& h = m_page->Hosts();
     const PrefsStore& p = m_page->Prefs();
     const int m = h.GetDetectionMode();
-    const bool absAOnYY = m != 1 && h.IsAbsAOnYYAxis();
+    const bool absAOnYY = !IsMode(m, DetectionMode::kSingleFluorescence) && h.IsAbsAOnYYAxis();
     const LiveView& v = m_page->View();
     double lo = min, hi = max;
     m_dataSet->GetYRange(lo, hi, v.xMin, v.xMax, p.ShowTrace(kTraceSampleA), p.ShowTrace(kTraceSourceA),
                          p.ShowTrace(kTraceAbsA) && !absAOnYY, p.ShowTrace(kTraceSampleB),
-                         m != 3 && p.ShowTrace(kTraceSourceB), p.ShowTrace(kTraceAbsB), logScale, positionAxis,
+                         !IsMode(m, DetectionMode::kUvSingleFluorescence) && p.ShowTrace(kTraceSourceB),
+                         p.ShowTrace(kTraceAbsB), logScale, positionAxis,
                          absAOnYY, h.IsAbsBOnYYAxis(), h.IsFluorOnYYAxis(), h.IsSourceAOnYYAxis(),
                          h.IsSourceBOnYYAxis(), h.IsSampleBOnYYAxis());
     min = std::min(min, lo);

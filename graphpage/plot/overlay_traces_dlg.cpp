@@ -45,7 +45,7 @@ FileMode ModeOf(const DataSet* set) {
     if (!set) return f;
     const RunHeader* header = set->GetRunHeader();
     f.mode = header ? header->wavelength_type : set->GetDetectionMode();
-    if (f.mode == 2 && header) {
+    if (IsMode(f.mode, DetectionMode::kDualUv) && header) {
         f.chanAOff = header->dontuse_dual_chanA;
         f.chanBOff = header->dontuse_dual_chanB;
     }
@@ -155,20 +155,20 @@ void COverlayTracesDlg::SetRow(int row, const char* caption, bool checked) {
 void COverlayTracesDlg::ShowRowsAndFileNames() {
     const int m = PageMode();
     ShowRow(0, true);
-    if (m == 0) {
+    if (IsMode(m, DetectionMode::kSingleUv)) {
         m_rows[1]->hide();
         m_rows[2]->hide();
         SetTrace(kTraceAbsA, true);
         SetTrace(kTraceAbsB, false);
         SetTrace(kTraceRatio, false);
-    } else if (m == 3) {
+    } else if (IsMode(m, DetectionMode::kUvSingleFluorescence)) {
         m_rows[1]->setText("Fluor 1");
         m_rows[1]->show();
         m_rows[2]->hide();
         SetTrace(kTraceRatio, false);
     }
     const bool rowOn[3] = {Trace(kTraceAbsA),
-                           ModeHasFluorescence(m) && m != 7 ? Trace(kTraceSampleB) : Trace(kTraceAbsB),
+                           ModeTraits(m).fluorInSampleB ? Trace(kTraceSampleB) : Trace(kTraceAbsB),
                            Trace(kTraceRatio)};
     for (int r = 0; r < 3; ++r) {
         m_current[size_t(r)]->setVisible(rowOn[r]);
@@ -209,12 +209,12 @@ void COverlayTracesDlg::ConfigureForDetectionMode() {
     auto switches = [&](std::initializer_list<std::pair<int, bool>> list) {
         for (const auto& [t, on] : list) SetTrace(t, on);
     };
-    switch (mode) {
-    case 0:
+    switch (static_cast<DetectionMode>(mode)) {
+    case DetectionMode::kSingleUv:
         SetRow(0, "Abs A", true), SetRow(1, nullptr, false), SetRow(2, nullptr, false);
         switches({{kTraceAbsA, true}, {kTraceAbsB, false}, {kTraceRatio, false}});
         break;
-    case 2:
+    case DetectionMode::kDualUv:
         if (chanAOff) {
             SetRow(0, nullptr, false), SetRow(1, "AbsB", true), SetRow(2, nullptr, false);
             switches({{kTraceAbsA, false}, {kTraceAbsB, true}, {kTraceRatio, false}});
@@ -226,19 +226,19 @@ void COverlayTracesDlg::ConfigureForDetectionMode() {
             switches({{kTraceAbsA, true}, {kTraceAbsB, false}, {kTraceRatio, true}});
         }
         break;
-    case 7:
+    case DetectionMode::kDualUvSingleFluorescence:
         SetRow(0, "Abs A", true), SetRow(1, "AbsB", false), SetRow(2, "Fluor", true);
         switches({{kTraceAbsA, true}, {kTraceAbsB, false}, {kTraceRatio, false}, {kTraceFluor, true}});
         break;
-    case 3:
+    case DetectionMode::kUvSingleFluorescence:
         SetRow(0, "Abs A", true), SetRow(1, "Fluor1", true), SetRow(2, nullptr, false);
         switches({{kTraceAbsA, true}, {kTraceSampleB, true}, {kTraceRatio, false}});
         break;
-    case 4:
+    case DetectionMode::kUvDualFluorescence:
         SetRow(0, "Abs A", true), SetRow(1, "Fluor1", true), SetRow(2, "Fluor2", true);
         switches({{kTraceAbsA, true}, {kTraceSampleB, true}, {kTraceSourceB, true}});
         break;
-    case 5:
+    case DetectionMode::kDualFluorescence:
         SetRow(0, nullptr, false), SetRow(1, "Fluor1", true), SetRow(2, "Fluor2", true);
         switches({{kTraceAbsA, false}, {kTraceSampleB, true}, {kTraceSourceB, true}});
         break;
@@ -277,7 +277,8 @@ void COverlayTracesDlg::OnBnClickedAbsA() {
 
 void COverlayTracesDlg::OnBnClickedAbsB() {
     const int m = PageMode();
-    const int trace = ModeHasFluorescence(m) && GetTraceDetectionMode() != 7 ? kTraceSampleB : kTraceAbsB;
+    const bool fluorInB = ModeHasFluorescence(m) && !ModeTraits(GetTraceDetectionMode()).ownFluorTrace;
+    const int trace = fluorInB ? kTraceSampleB : kTraceAbsB;
     if (!Trace(trace)) {
         m_rows[1]->setChecked(true);
         m_current[1]->show();
@@ -298,10 +299,12 @@ void COverlayTracesDlg::OnBnClickedAbsB() {
 
 void COverlayTracesDlg::OnBnClickedAbsRatio() {
     const int m = PageMode();
-    const int trace = m == 4 ? kTraceSourceB : m == 7 ? kTraceFluor : kTraceRatio;
+    const int trace = IsMode(m, DetectionMode::kUvDualFluorescence) ? kTraceSourceB
+                      : ModeTraits(m).ownFluorTrace                   ? kTraceFluor
+                                                                      : kTraceRatio;
     SetTrace(trace, !Trace(trace));
     const bool checked = m_rows[2]->isChecked();
-    if (checked && m != 0) {
+    if (checked && !IsMode(m, DetectionMode::kSingleUv)) {
         m_current[2]->show();
         m_overlay[2]->show();
     }
@@ -342,12 +345,12 @@ void COverlayTracesDlg::SetCurrentRatioText(const QString& text) { m_current[2]-
 void COverlayTracesDlg::SetOverlayAbsA(double value) { m_overlay[0]->setText(Format("%.5f", value)); }
 
 void COverlayTracesDlg::SetOverlayAbsB(double value) {
-    const bool fluor = ModeHasFluorescence(PageMode()) && GetTraceDetectionMode() != 7;
+    const bool fluor = ModeHasFluorescence(PageMode()) && !ModeTraits(GetTraceDetectionMode()).ownFluorTrace;
     m_overlay[1]->setText(Format(fluor ? "%.3f" : "%.5f", value));
 }
 
 void COverlayTracesDlg::SetOverlayRatio(double value) {
-    m_overlay[2]->setText(Format(GetTraceDetectionMode() == 7 ? "%.3f" : "%.5f", value));
+    m_overlay[2]->setText(Format(ModeTraits(GetTraceDetectionMode()).ownFluorTrace ? "%.3f" : "%.5f", value));
 }
 
 void COverlayTracesDlg::ClearOverlayAbsA() { m_overlay[0]->clear(); }
@@ -377,12 +380,12 @@ void COverlayTracesDlg::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     auto pen = [&](int series) { return QPen(platform::ToQColor(m_graph->GetSeriesColor(series)), 1); };
     const int mode = PageMode();
-    if (mode != 0) {
+    if (!IsMode(mode, DetectionMode::kSingleUv)) {
         const int left = m_rows[0]->geometry().left();
         const int right = m_overlay[0]->geometry().right();
         for (int r = 0; r < 3; ++r) {
             if (!m_rows[size_t(r)]->isVisible() || !m_rows[size_t(r)]->isChecked()) continue;
-            if (r == 2 && mode != 7) continue;
+            if (r == 2 && !ModeTraits(mode).ownFluorTrace) continue;
             const int y = m_rows[size_t(r)]->geometry().center().y();
             painter.setPen(pen(r));
             painter.drawLine(left - 40, y, left - 10, y);

@@ -12,6 +12,7 @@
 #include "graphpage/prefs_store.h"
 #include "graphpage/run_state.h"
 #include "graphpage/tarvolin_dlg.h"
+#include "shell/detection_modes.h"
 
 namespace {
 
@@ -95,7 +96,8 @@ bool PageAdjustmentPanels::ScaleTitleIsYY() const {
     auto on = [&](int t) { return m_page.Prefs().ShowTrace(t); };
     return (on(kTraceAbsA) && hosts.IsAbsAOnYYAxis()) || (on(kTraceAbsB) && hosts.IsAbsBOnYYAxis()) ||
            (on(kTraceSampleB) && hosts.IsFluorOnYYAxis()) ||
-           (!on(kTraceAbsA) && !on(kTraceAbsB) && on(kTraceRatio) && hosts.GetDetectionMode() == 2) ||
+           (!on(kTraceAbsA) && !on(kTraceAbsB) && on(kTraceRatio) &&
+            IsMode(hosts.GetDetectionMode(), DetectionMode::kDualUv)) ||
            hosts.IsSourceAOnYYAxis() || hosts.IsSourceBOnYYAxis() || hosts.IsSampleBOnYYAxis();
 }
 

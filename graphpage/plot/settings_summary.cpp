@@ -14,6 +14,7 @@
 #include "instrument/vek_device.h"
 #include "platform/c_locale.h"
 #include "platform/clock.h"
+#include "shell/detection_modes.h"
 
 using platform::CFormat;
 
@@ -111,11 +112,12 @@ bool SettingsSummary::GetRunSettingsInfo(RunSettingsInfo& out) const {
     const int interval = int(file->ReadHeaderValue("Sample Interval:"));
     out.samplesPerSecond = interval > 0 ? 1000.0 / interval : 0.0;
     out.scanSpeed = file->ReadHeaderValue("Scan Speed:");
-    out.wavelengthA = file->ReadHeaderValue((mode == 1 || mode == 6) ? "Excitation (LED1) Wavelength:"
-                                                                     : "Channel A (LED1) Wavelength:");
+    const bool excitationA = IsAnyMode(mode, {DetectionMode::kSingleFluorescence, DetectionMode::kFret});
+    out.wavelengthA = file->ReadHeaderValue(excitationA ? "Excitation (LED1) Wavelength:"
+                                                        : "Channel A (LED1) Wavelength:");
     if (out.wavelengthA == 0) out.wavelengthA = file->ReadHeaderValue("Channel A Wavelength:");
     if (out.wavelengthA == 0) out.wavelengthA = 260;
-    out.wavelengthB = file->ReadHeaderValue((mode == 2 || mode == 7) ? "Channel B (LED2) Wavelength:"
+    out.wavelengthB = file->ReadHeaderValue(ModeHasTwoUvChannels(mode) ? "Channel B (LED2) Wavelength:"
                                                                      : "Excitation (LED2) Wavelength:");
     if (out.wavelengthB == 0) out.wavelengthB = file->ReadHeaderValue("Channel B Wavelength:");
     if (out.wavelengthB == 0) out.wavelengthB = 280;
@@ -132,16 +134,16 @@ std::vector<std::string> SettingsSummary::WavelengthLines(int mode, const RunSet
     const double hA = header ? header->wavelength_a : 0.0, hB = header ? header->wavelength_b : 0.0;
     std::vector<std::string> lines;
     auto add = [&](std::string line) { lines.push_back(std::move(line)); };
-    switch (mode) {
-    case 0:
+    switch (static_cast<DetectionMode>(mode)) {
+    case DetectionMode::kSingleUv:
         if (header && !header->led1_off) add(CFormat("UV1 (A) Wavelength: %.0f nm", rs.wavelengthA));
         else if (header && !header->led2_off) add(CFormat("UV1 (B) Wavelength: %.0f nm", rs.wavelengthB));
         return lines;
-    case 2:
+    case DetectionMode::kDualUv:
         if (!(header && header->dontuse_dual_chanA)) add(CFormat("UV1 (A) Wavelength: %.0f nm", rs.wavelengthA));
         if (!(header && header->dontuse_dual_chanB)) add(CFormat("UV2 (B) Wavelength: %.0f nm\n", rs.wavelengthB));
         return lines;
-    case 7: {
+    case DetectionMode::kDualUvSingleFluorescence: {
         add(CFormat("UV1 (A) Wavelength: %.0f nm", rs.wavelengthA));
         add(CFormat("UV2 (B) Wavelength: %.0f nm", rs.wavelengthB));
         const FluorLEDSettings* table = m_page.Run().GetFluorLedSettings();
@@ -157,7 +159,7 @@ std::vector<std::string> SettingsSummary::WavelengthLines(int mode, const RunSet
     const double E1 = e1 ? e1->excitationWavelength : 0, M1 = e1 ? e1->emFilterCentre : 0;
     const double E2 = e2 ? e2->excitationWavelength : 0, M2 = e2 ? e2->emFilterCentre : 0;
     if (!e1) {
-        if (mode == 1) {
+        if (IsMode(mode, DetectionMode::kSingleFluorescence)) {
             add(CFormat("VIS1 (A) Wavelength: %.0f nm", hA));
         } else {
             add(CFormat("UV1 (A) Wavelength: %.0f nm", hA));
@@ -165,21 +167,21 @@ std::vector<std::string> SettingsSummary::WavelengthLines(int mode, const RunSet
         }
         return lines;
     }
-    switch (mode) {
-    case 4:
+    switch (static_cast<DetectionMode>(mode)) {
+    case DetectionMode::kUvDualFluorescence:
         add(CFormat("UV1 (A) Wavelength: %.0f nm", rs.wavelengthA));
         add(CFormat("VIS Wavelengths: %.0f nm, %.0f nm\n", E1, E2));
         break;
-    case 5:
+    case DetectionMode::kDualFluorescence:
         add(CFormat("VIS Wavelengths: %.0f nm, %.0f nm\n", E1, E2));
         add(CFormat("Emission Wavelengths: %.0f nm, %.0f nm\n", M1, M2));
         break;
-    case 1:
-    case 6:
+    case DetectionMode::kSingleFluorescence:
+    case DetectionMode::kFret:
         add(CFormat("VIS1 (A) Wavelength: %.0f nm", E1));
         add(CFormat("Emission (A) Wavelength: %.0f nm", M1));
         break;
-    case 3:
+    case DetectionMode::kUvSingleFluorescence:
         add(CFormat("UV1 (A) Wavelength: %.0f nm", rs.wavelengthA));
         add(CFormat("VIS1 (A) Wavelength: %.0f nm", E1));
         break;
@@ -216,7 +218,7 @@ std::optional<std::vector<std::string>> SettingsSummary::BuildSummaryLines() con
     if (detector) {
         add(CFormat("Int Time: %d ms, Avg = %d samples", int(timing.period), detector->GetAveraging()));
     } else if (fileTiming) {
-        if (!(mode == 2 && header->dontuse_dual_chanA))
+        if (!(IsMode(mode, DetectionMode::kDualUv) && header->dontuse_dual_chanA))
             add(CFormat("Int Time: %d ms, Avg = %d samples", int(fileTiming->period), int(fileTiming->framesAveraged)));
     } else {
         add(CFormat("Samples/sec: %.2f Hz", rs.samplesPerSecond));
@@ -232,13 +234,15 @@ std::optional<std::vector<std::string>> SettingsSummary::BuildSummaryLines() con
     if (detector || fileTiming) {
         // The detector reports its level, a data file the value it stored.
         const int sensitivity = detector ? 7 - detector->GetSensitivity() : int(fileTiming->sensitivity);
-        const bool plain = detector ? (mode == 0 || mode == 1 || mode == 2 || mode == 6) : (mode == 0 || mode == 2);
+        using M = DetectionMode;
+        const bool plain = detector ? ModeUsesOneLed(mode) || IsMode(mode, M::kDualUv)
+                                    : IsAnyMode(mode, {M::kSingleUv, M::kDualUv});
         add(CFormat(plain ? "Sensitivity: %d" : "Sensitivity: %d\n", sensitivity));
     }
     const std::string speedLine = timed ? CFormat("Flow Rate: %.2f ml/min", params->flow_rate)
                                         : CFormat("Speed: %.2f mm/sec", rs.scanSpeed);
     bool speedAdded = false;
-    if (detector ? (mode == 0 || mode == 1 || mode == 6) : mode == 0) {
+    if (detector ? ModeUsesOneLed(mode) : IsMode(mode, DetectionMode::kSingleUv)) {
         add(speedLine);
         speedAdded = true;
     }

@@ -8,8 +8,6 @@
 
 namespace {
 
-bool FluorOnly(int mode) { return mode == 1 || mode == 5 || mode == 6; }
-
 // A box and its readout together.
 void Show(TraceBoxes& b, int trace, bool show) {
     b.visible[trace] = show;
@@ -40,33 +38,35 @@ int CountShown(const TraceFlags& on) { return static_cast<int>(std::count(on.beg
 
 YYAxisTraces TracesOnYYAxis(const TraceFlags& s, int m) {
     YYAxisTraces yy;
-    const bool fl = ModeHasFluorescence(m);
+    const DetectionModeTraits& t = ModeTraits(m);
+    const bool fl = t.fluorescence;
     const int count = CountShown(s);
     const bool rawShown = s[kTraceSampleA] || s[kTraceSourceA] || s[kTraceSampleB] || s[kTraceSourceB];
     const bool noAbs = !s[kTraceAbsA] && !s[kTraceAbsB];
-    yy.absA = !ModeIsFluorescenceOnly(m) && m != 7 && s[kTraceAbsA] && (rawShown || s[kTraceFluor]);
-    yy.absB = (m == 2 || m == 7) && s[kTraceAbsB] && (rawShown || (count == 2 && !(s[kTraceFluor] && m == 7)));
+    yy.absA = !t.fluorescenceOnly && !t.ownFluorTrace && s[kTraceAbsA] && (rawShown || s[kTraceFluor]);
+    yy.absB = t.twoUv && s[kTraceAbsB] && (rawShown || (count == 2 && !(s[kTraceFluor] && t.ownFluorTrace)));
     yy.sampleB = !fl && noAbs && count == 2 && (s[kTraceSampleA] || s[kTraceSourceA]);
     yy.sourceA = !fl && noAbs && s[kTraceSourceA] && (s[kTraceSampleA] || s[kTraceSampleB]);
     yy.sourceB = !fl && noAbs && s[kTraceSourceB] && (s[kTraceSampleA] || s[kTraceSampleB]);
-    yy.fluor = ((m == 3 || m == 4) && !s[kTraceAbsA] && (s[kTraceSampleA] || s[kTraceSourceA])) ||
-               (m == 7 && s[kTraceFluor]);
+    yy.fluor = (t.fluorOnYYWithRawA && !s[kTraceAbsA] && (s[kTraceSampleA] || s[kTraceSourceA])) ||
+               (t.ownFluorTrace && s[kTraceFluor]);
     return yy;
 }
 
 YYControls ResetTraceSwitches(TraceBoxes& b, const TraceRun& run) {
     const int m = run.mode;
-    if (run.overlay || m < 0 || m > 7) return YYControls::kUnchanged;
+    if (run.overlay || !DetectionModeOf(m)) return YYControls::kUnchanged;
+    const DetectionModeTraits& traits = ModeTraits(m);
     b.on.fill(false);
-    if (!FluorOnly(m)) {
+    if (!traits.fluorescenceOnly) {
         b.on[kTraceAbsA] = true;
         b.readout[kTraceAbsA] = true;
     } else {
         b.on[kTraceSampleB] = true;
         b.readout[kTraceAbsA] = false;
-        if (m == 5) OnChecked(b, kTraceSourceB);
+        if (traits.twoFluorescence) OnChecked(b, kTraceSourceB);
     }
-    if (m == 7) {
+    if (traits.ownFluorTrace) {
         OnChecked(b, kTraceFluor);
         b.readout[kTraceFluor] = true;
     } else {
@@ -74,13 +74,13 @@ YYControls ResetTraceSwitches(TraceBoxes& b, const TraceRun& run) {
         b.checked[kTraceFluor] = false;
     }
     b.checked[kTraceSampleA] = b.checked[kTraceSourceA] = false;
-    if (!FluorOnly(m)) b.checked[kTraceSampleB] = false;
-    if (m != 5) b.checked[kTraceSourceB] = false;
+    if (!traits.fluorescenceOnly) b.checked[kTraceSampleB] = false;
+    if (!IsMode(m, DetectionMode::kDualFluorescence)) b.checked[kTraceSourceB] = false;
     b.checked[kTraceAbsB] = b.checked[kTraceRatio] = false;
     b.checked[kTraceAbsA] = b.on[kTraceAbsA];
 
     YYControls yy = YYControls::kHide;
-    if (m == 2) {
+    if (IsMode(m, DetectionMode::kDualUv)) {
         if (run.channelADisabled) {
             Off(b, kTraceAbsA);
             for (int t : {kTraceSampleA, kTraceSourceA, kTraceAbsA}) Show(b, t, false);
@@ -95,7 +95,7 @@ YYControls ResetTraceSwitches(TraceBoxes& b, const TraceRun& run) {
             b.on[kTraceAbsB] = true;
             yy = YYControls::kShow;
         }
-    } else if (ModeHasFluorescence(m) && !run.comparedFiles) {
+    } else if (traits.fluorescence && !run.comparedFiles) {
         const YYAxisTraces p = TracesOnYYAxis(b.on, m);
         yy = p.absA || p.fluor || CountShown(b.on) == 2 ? YYControls::kShow : YYControls::kHide;
     }
@@ -104,7 +104,7 @@ YYControls ResetTraceSwitches(TraceBoxes& b, const TraceRun& run) {
 
 void ShowSingleTraceButtons(TraceBoxes& b, const TraceRun& run) {
     if (run.overlay) return;
-    const bool useB = run.mode == 2 && run.hasRunHeader && run.channelADisabled;
+    const bool useB = IsMode(run.mode, DetectionMode::kDualUv) && run.hasRunHeader && run.channelADisabled;
     const int used[3] = {useB ? kTraceSampleB : kTraceSampleA, useB ? kTraceSourceB : kTraceSourceA,
                          useB ? kTraceAbsB : kTraceAbsA};
     const int other[3] = {useB ? kTraceSampleA : kTraceSampleB, useB ? kTraceSourceA : kTraceSourceB,
@@ -125,10 +125,10 @@ void ShowFluorTraceButtons(TraceBoxes& b, const TraceRun& run, bool show) {
         Show(b, kTraceFluor, false);
         for (int t : {kTraceSampleA, kTraceSourceA, kTraceAbsA}) Show(b, t, true);
         for (int t : {kTraceSampleB, kTraceSourceB, kTraceAbsB, kTraceRatio}) {
-            Show(b, t, m != 0);
-            if (m != 0) b.checked[t] = b.on[t];
+            Show(b, t, !IsMode(m, DetectionMode::kSingleUv));
+            if (!IsMode(m, DetectionMode::kSingleUv)) b.checked[t] = b.on[t];
         }
-        if (m == 2 && run.hasRunHeader) {
+        if (IsMode(m, DetectionMode::kDualUv) && run.hasRunHeader) {
             if (run.channelADisabled)
                 for (int t : {kTraceRatio, kTraceSampleA, kTraceSourceA, kTraceAbsA}) Show(b, t, false);
             if (run.channelBDisabled)
@@ -145,21 +145,21 @@ void ShowFluorTraceButtons(TraceBoxes& b, const TraceRun& run, bool show) {
             Show(b, t, false);
         }
     };
-    switch (m) {
-    case 7:
+    switch (static_cast<DetectionMode>(m)) {
+    case DetectionMode::kDualUvSingleFluorescence:
         Show(b, kTraceFluor, true);
         if (!run.comparedFiles) OnChecked(b, kTraceFluor);
         for (int t : {kTraceSourceB, kTraceRatio, kTraceAbsB}) Show(b, t, true);
         break;
-    case 3:
-    case 4:
+    case DetectionMode::kUvSingleFluorescence:
+    case DetectionMode::kUvDualFluorescence:
         Show(b, kTraceAbsB, false);
         b.checked[kTraceAbsB] = false;
-        Show(b, kTraceSourceB, m == 4);
+        Show(b, kTraceSourceB, ModeHasTwoFluorescenceChannels(m));
         Show(b, kTraceRatio, false);
         for (int t : {kTraceSampleA, kTraceSourceA, kTraceAbsA}) Show(b, t, true);
         break;
-    case 5:
+    case DetectionMode::kDualFluorescence:
         OnChecked(b, kTraceSampleB);
         OnChecked(b, kTraceSourceB);
         channelAOff();
@@ -167,8 +167,8 @@ void ShowFluorTraceButtons(TraceBoxes& b, const TraceRun& run, bool show) {
         Show(b, kTraceRatio, false);
         Show(b, kTraceSourceB, true);
         break;
-    case 1:
-    case 6:
+    case DetectionMode::kSingleFluorescence:
+    case DetectionMode::kFret:
         OnChecked(b, kTraceSampleB);
         channelAOff();
         break;
@@ -206,14 +206,16 @@ void ShowFluorOnlyTraceButtons(TraceBoxes& b) {
 
 void ApplyModeLayout(TraceBoxes& b, const TraceRun& run) {
     const int m = run.mode;
-    const bool oneChannel = m == 2 && run.hasRunHeader && (run.channelADisabled || run.channelBDisabled);
-    if (m == 0 || oneChannel) {
+    const DetectionModeTraits& t = ModeTraits(m);
+    const bool dualUv = IsMode(m, DetectionMode::kDualUv);
+    const bool oneChannel = dualUv && run.hasRunHeader && (run.channelADisabled || run.channelBDisabled);
+    if (IsMode(m, DetectionMode::kSingleUv) || oneChannel) {
         ShowSingleTraceButtons(b, run);
-    } else if (m == 2) {
+    } else if (dualUv) {
         ShowDualUVTraceButtons(b, run);
-    } else if (m == 1 || m == 6) {
+    } else if (t.fluorescenceOnly && !t.twoFluorescence) {
         ShowFluorOnlyTraceButtons(b);
-    } else if (m >= 3 && m <= 7) {
+    } else if (t.fluorescence) {  // the rest: 3, 4, 5 and 7
         ShowFluorTraceButtons(b, run, true);
     }
 }
@@ -249,16 +251,17 @@ std::array<std::optional<std::string>, kTraceCount> TraceLabels(const TraceLabel
     labels[kTraceSourceA] = platform::CFormat("Source %.0fnm", a);
     labels[kTraceSampleA] = platform::CFormat("Sample %.0fnm", a);
     labels[kTraceAbsA] = platform::CFormat("Abs %.0fnm", a);
-    if (run.mode == 2 || run.mode == 7) {
+    const DetectionModeTraits& t = ModeTraits(run.mode);
+    if (t.twoUv) {
         labels[kTraceSampleB] = platform::CFormat("Sample %.0fnm", run.wavelengthB);
         labels[kTraceSourceB] = platform::CFormat("Source %.0fnm", run.wavelengthB);
         labels[kTraceAbsB] = platform::CFormat("Abs %.0fnm", run.wavelengthB);
         labels[kTraceRatio] = platform::CFormat("%.0fnm/%.0fnm", run.wavelengthA, run.wavelengthB);
     }
-    if (ModeHasFluorescence(run.mode)) {
-        const std::optional<std::string>& first = run.led2Off || run.mode == 7 ? run.fluor2Name : run.fluor1Name;
-        if (first) labels[run.mode == 7 ? kTraceFluor : kTraceSampleB] = *first;
-        if ((run.mode == 4 || run.mode == 5) && run.fluor2Name) labels[kTraceSourceB] = *run.fluor2Name;
+    if (t.fluorescence) {
+        const std::optional<std::string>& first = run.led2Off || t.ownFluorTrace ? run.fluor2Name : run.fluor1Name;
+        if (first) labels[t.ownFluorTrace ? kTraceFluor : kTraceSampleB] = *first;
+        if (t.twoFluorescence && run.fluor2Name) labels[kTraceSourceB] = *run.fluor2Name;
     }
     return labels;
 }
@@ -274,24 +277,24 @@ std::vector<int> LegendTraces(int mode, const TraceFlags& checked, const TraceFl
     auto add = [&](int t, bool mayDraw) {
         if (mayDraw && checked[t] && hasData[t]) traces.push_back(t);
     };
-    const bool fl = ModeHasFluorescence(mode);
-    for (int t : {kTraceSampleA, kTraceSourceA, kTraceAbsA}) add(t, !FluorOnly(mode));
-    // The mode-7 fluorescence stroke does not wait for data.
-    if (mode == 7 && checked[kTraceFluor]) traces.push_back(kTraceFluor);
-    add(kTraceSampleB, mode != 0);
-    add(kTraceSourceB, !fl || dualFluorescence || mode == 7);
-    add(kTraceAbsB, mode == 2 || mode == 7);
-    add(kTraceRatio, mode == 2 || mode == 7);
+    const DetectionModeTraits& m = ModeTraits(mode);
+    for (int t : {kTraceSampleA, kTraceSourceA, kTraceAbsA}) add(t, !m.fluorescenceOnly);
+    // The own fluorescence stroke does not wait for data.
+    if (m.ownFluorTrace && checked[kTraceFluor]) traces.push_back(kTraceFluor);
+    add(kTraceSampleB, !IsMode(mode, DetectionMode::kSingleUv));
+    add(kTraceSourceB, !m.fluorescence || dualFluorescence || m.ownFluorTrace);
+    add(kTraceAbsB, m.twoUv);
+    add(kTraceRatio, m.twoUv);
     return traces;
 }
 
 std::array<std::optional<std::string>, kTraceCount> ReadoutTexts(const std::array<double, 10>& r,
                                                                   const ReadoutRun& run) {
     std::array<std::optional<std::string>, kTraceCount> texts{};
-    const int m = run.mode;
-    const bool fl = ModeHasFluorescence(m);
+    const DetectionModeTraits& t = ModeTraits(run.mode);
+    const bool fl = t.fluorescence;
     auto od = [](double v) { return platform::CFormat("%.5f", v); };
-    if (!FluorOnly(m) && run.channelAEnabled) {
+    if (!t.fluorescenceOnly && run.channelAEnabled) {
         texts[kTraceSampleA] = FormatValueBySize(r[0]);
         texts[kTraceSourceA] = FormatValueBySize(r[1]);
         texts[kTraceAbsA] = od(r[2]);
@@ -300,24 +303,25 @@ std::array<std::optional<std::string>, kTraceCount> ReadoutTexts(const std::arra
         texts[kTraceSampleB] = FormatValueBySize(r[3]);
         texts[kTraceAbsB] = od(r[5]);
     }
-    texts[kTraceSourceB] = FormatValueBySize(run.positionAxis && (m == 4 || m == 5) ? r[6] : r[4]);
+    texts[kTraceSourceB] = FormatValueBySize(run.positionAxis && t.twoFluorescence ? r[6] : r[4]);
     if (!run.oneChannelDisabled) {
         if (run.dualFluorescence) texts[kTraceRatio] = FormatValueBySize(r[4]);
-        else if (!fl || m == 7) texts[kTraceRatio] = od(r[6]);
+        else if (!fl || t.ownFluorTrace) texts[kTraceRatio] = od(r[6]);
     }
-    if (m == 7) texts[kTraceFluor] = FormatValueBySize(r[7]);
+    if (t.ownFluorTrace) texts[kTraceFluor] = FormatValueBySize(r[7]);
     return texts;
 }
 
 bool YYGroupShown(const TraceFlags& on, int mode, bool channelDisabled) {
     const YYAxisTraces p = TracesOnYYAxis(on, mode);
-    return p.Any() || (on[kTraceRatio] && !(mode == 2 && channelDisabled));
+    return p.Any() || (on[kTraceRatio] && !(IsMode(mode, DetectionMode::kDualUv) && channelDisabled));
 }
 
 bool YGroupShown(const TraceFlags& on, int mode, bool overlay) {
-    const bool fl = ModeHasFluorescence(mode);
+    const DetectionModeTraits& t = ModeTraits(mode);
+    const bool fl = t.fluorescence;
     return on[kTraceAbsA] || on[kTraceSampleA] || on[kTraceSampleB] || on[kTraceSourceA] || on[kTraceSourceB] ||
-           (on[kTraceAbsB] && (!fl || mode == 7)) || (on[kTraceAbsB] && overlay && fl);
+           (on[kTraceAbsB] && (!fl || t.ownFluorTrace)) || (on[kTraceAbsB] && overlay && fl);
 }
 
 namespace {
@@ -338,7 +342,7 @@ RangeCaptions AxisRangeCaptions(const RangeCaptions& current, const TraceFlags& 
         if (rawA) {
             Name(c.yMax, c.yMin, "Raw Data");
         } else if (on[kTraceSampleB]) {
-            Name(c.yMax, c.yMin, mode == 7 ? "Raw Data" : "Fluor");
+            Name(c.yMax, c.yMin, ModeTraits(mode).ownFluorTrace ? "Raw Data" : "Fluor");
         } else if (on[kTraceSourceB] && ModeHasTwoFluorescenceChannels(mode)) {
             Name(c.yMax, c.yMin, "Fluor");
         } else {
@@ -378,7 +382,7 @@ RangeCaptions CaptionsByTrace(const RangeCaptions& current, const TraceFlags& on
         }
     }
     if (c.yyMin.find("Fluor") != std::string::npos) {
-        Name(c.yyMax, c.yyMin, mode == 7 ? "Fluor" : "Fluor2");
+        Name(c.yyMax, c.yyMin, ModeTraits(mode).ownFluorTrace ? "Fluor" : "Fluor2");
     } else {
         const YYAxisTraces p = TracesOnYYAxis(on, mode);
         const std::pair<bool, const char*> yyOrder[] = {{p.sourceA, "Source A"}, {p.sampleB, "Sample B"},

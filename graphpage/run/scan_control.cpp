@@ -275,7 +275,7 @@ bool ScanControl::SetPistonSpeed(double mmPerSec) {
         Message("Error",
                 platform::CFormat("Error, invalid piston speed. Must be greater than %.2f mm/sec and less than or "
                                   "equal to %.2f mm/sec.",
-                                  0.0, instrument::kMaxPistonSpeedMmPerSec),
+                                  0.0, kMaxPistonSpeedMmPerS),
                 MB_ICONSTOP);
         return false;
     }

@@ -32,6 +32,7 @@
 #include "graphpage/run/scan_state_machine.h"
 #include "instrument/controller_packet.h"
 #include "shell/device_job_runner.h"
+#include "shell/device_limits.h"
 
 class ScanHost;
 
@@ -55,7 +56,7 @@ public:
     // A read already begun when START idles the readers: bounded, as a
     // starved machine may take long.
     static constexpr uint32_t kReaderSettleMs = 3000;
-    static constexpr uint32_t kCollectorPulseMs = 260;
+    static constexpr uint32_t kCollectorPulseMs = ::kCollectorPulseMs;
     static constexpr uint32_t kCollectorPulseWaitMs = 1000;
     // Pauses that let the controller settle between steps.
     static constexpr uint32_t kApproachKeyPauseMs = 100;

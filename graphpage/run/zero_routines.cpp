@@ -57,7 +57,7 @@ void ZeroRoutines::FeedZeroCalibration(const SampleRecord& sample, int mode) {
     if (!link) return;
     if (!ModeIsFluorescenceOnly(mode)) link->AddSample(sample, mode);
     if (ModeHasFluorescence(mode)) {
-        const double first = mode == 7 ? sample[kSlotFluor] : sample[kSlotSampleB];
+        const double first = ModeTraits(mode).ownFluorTrace ? sample[kSlotFluor] : sample[kSlotSampleB];
         const double second = ModeHasTwoFluorescenceChannels(mode) ? sample[kSlotSourceB] : 0.0;
         link->AddFluorescenceSample(first, second);
     }
@@ -165,7 +165,7 @@ bool ZeroRoutines::RatiosAccepted(const SampleAverages& averages, bool factorB) 
     const double ratioA = averages[SampleAverages::kRatioA];
     if (!RatioOutOfRange(ratioA)) return true;
     if (Message("Continue?", platform::CFormat(kRatioText, ratioA), MB_YESNO | MB_ICONQUESTION) != 6) return false;
-    if (m_page.Run().DetectionMode() != 2) return true;
+    if (!IsMode(m_page.Run().DetectionMode(), DetectionMode::kDualUv)) return true;
     const double ratioB = averages[SampleAverages::kRatioB];
     if (!RatioOutOfRange(ratioB)) return true;
     const std::string text = factorB
@@ -258,8 +258,9 @@ void ZeroRoutines::RemoveFluorescenceZero() {
     StoreFluorescenceZeros(0.0, 0.0);
     PlayAlertSound(m_page.StartDir(), 1);
     Message("Offset removed",
-            m_page.Run().DetectionMode() == 4 ? "Fluorescence zero calibration offsets have been removed."
-                                              : "Fluorescence zero calibration offset has been removed.",
+            IsMode(m_page.Run().DetectionMode(), DetectionMode::kUvDualFluorescence)
+                ? "Fluorescence zero calibration offsets have been removed."
+                : "Fluorescence zero calibration offset has been removed.",
             MB_ICONINFORMATION);
     Refresh();
 }
