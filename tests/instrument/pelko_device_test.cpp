@@ -531,6 +531,35 @@ TEST_F(PelkoDeviceTest, AStartWhoseEchoWentWrongStreamsOnALaterTry) {
     EXPECT_TRUE(device->ReadAveragedSample(reading));
 }
 
+// The warm-up thread starts the stream after applying the user's settings
+// while a reader, finding it stopped, starts it too: both starts succeed,
+// the detector streams, and no silence is reported.
+TEST_F(PelkoDeviceTest, TwoStartsAtOnceLeaveTheDetectorStreaming) {
+    UseFirmware("Tamsel 0.63");
+    OpenStreaming();
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_TRUE(device->StopStreaming());
+        ASSERT_TRUE(WaitUntil([&] { return !sim->Detector().streaming; }, 2000));
+        std::atomic<int> ready{0};
+        std::atomic<int> started{0};
+        auto start = [&] {
+            ++ready;
+            while (ready < 2) std::this_thread::yield();
+            if (device->StartStreaming()) ++started;
+        };
+        std::thread a(start);
+        std::thread b(start);
+        a.join();
+        b.join();
+        EXPECT_EQ(started, 2);
+        EXPECT_TRUE(device->IsStreaming());
+        ASSERT_TRUE(WaitUntil([&] { return sim->Detector().streaming; }, 2000)) << "said to stream, but stopped";
+        EXPECT_TRUE(device->ReadFrame().has_value());
+    }
+    EXPECT_EQ(services.CountErrors("Error, the Pelko detector stopped sending data."), 0);
+}
+
 TEST_F(PelkoDeviceTest, MissingDetectorLeavesEverythingFailingQuickly) {
     UseFirmware("Tamsel 0.63");
     PelkoDevice missing(42, &services);
