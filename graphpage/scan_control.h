@@ -74,6 +74,10 @@ public:
     static constexpr const char* kNoSamplesText =
         "Error, no samples came from the station for 5 seconds: the run was stopped and the piston halted. Its "
         "data so far are kept. Check the detector and the USB cables, then start the run again.";
+    // Samples come but the recording takes none of them.
+    static constexpr const char* kNoRowsText =
+        "Error, nothing was recorded for 5 seconds although samples came: the run was stopped and the piston "
+        "halted. Its data so far are kept. Start the run again; if this repeats, restart the program.";
     static constexpr int kControlCount = 16;
     // The control ids whose states SaveControlStates keeps, in order.
     static const std::array<int, kControlCount> kSavedControls;
@@ -195,7 +199,7 @@ private:
     bool ControllerLost();
     bool DetectorLost();
     void WatchRun();
-    void CheckSamplesCome();
+    void CheckSamplesCome(instrument::AcquisitionSession& session);
     void StopWatch();
     void Show(int id, bool show);
     void Enable(int id, bool enable);
