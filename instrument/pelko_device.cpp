@@ -220,7 +220,10 @@ bool PelkoDevice::CommandWithValue(uint8_t command, uint8_t value) {
 
 bool PelkoDevice::StopStreamingOnce() {
     if (!m_stopped) {
-        if (!Command(PELKO_STOP_STREAMING)) return false;
+        // The flags change before the link is free again: a reader that
+        // takes it next must not wait on the stopped line as a streaming one.
+        IoLock io(m_ioMutex);
+        if (!io || !Command(PELKO_STOP_STREAMING)) return false;
         m_stopped = true;
         m_streaming = false;
     }
@@ -237,24 +240,32 @@ bool PelkoDevice::StopStreaming() {
 bool PelkoDevice::StartStreaming() {
     m_stopped = false;
     if (!IsOpen()) return false;
-    if (!m_streaming) {
-        IoLock io(m_ioMutex);
-        if (!io) return false;
-        uint8_t answer = 0;
-        if (!Transact(PELKO_START_STREAMING, nullptr, answer) || answer != PELKO_START_STREAMING) {
-            // The detector may stream all the same (its echo lost or late):
-            // its frames would then stand where every later start reads its
-            // echo, and the stream would never be taken up. Stopped, the
-            // line is quiet for the next try.
-            uint8_t ignored = 0;
-            Transact(PELKO_STOP_STREAMING, nullptr, ignored);
-            return false;
-        }
-        if (m_link) m_link->Purge(platform::kFtdiPurgeRx | platform::kFtdiPurgeTx);
-        m_scanner.Reset();
-        m_streaming = true;
-    }
+    if (!m_streaming && !StartStreamingLocked()) return false;
     Lamps(true);
+    return true;
+}
+
+bool PelkoDevice::StartStreamingLocked() {
+    IoLock io(m_ioMutex);
+    if (!io) return false;
+    // Asked again under the lock: two starts at once (the warm-up thread's
+    // and a reader's) would send a second start into the stream, read a
+    // frame byte as its echo and stop the detector the first had started,
+    // leaving it silent while said to stream.
+    if (m_streaming) return true;
+    uint8_t answer = 0;
+    if (!Transact(PELKO_START_STREAMING, nullptr, answer) || answer != PELKO_START_STREAMING) {
+        // The detector may stream all the same (its echo lost or late):
+        // its frames would then stand where every later start reads its
+        // echo, and the stream would never be taken up. Stopped, the
+        // line is quiet for the next try.
+        uint8_t ignored = 0;
+        Transact(PELKO_STOP_STREAMING, nullptr, ignored);
+        return false;
+    }
+    if (m_link) m_link->Purge(platform::kFtdiPurgeRx | platform::kFtdiPurgeTx);
+    m_scanner.Reset();
+    m_streaming = true;
     return true;
 }
 

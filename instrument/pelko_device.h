@@ -164,6 +164,8 @@ private:
     // One command transaction: purge (unless told not to), write, read one
     // answer byte. Answers false without a link or on a link failure.
     bool Transact(uint8_t command, const uint8_t* value, uint8_t& answer, bool purgeFirst = true);
+    // The start command under the I/O lock, unless the stream runs already.
+    bool StartStreamingLocked();
     bool Command(uint8_t command);                // echo equals the command
     bool CommandWithValue(uint8_t command, uint8_t value);  // echo equals the value
     bool SetLedOnTime(uint8_t command, uint32_t LedTimingSettings::*field, uint32_t ms, int recompute,

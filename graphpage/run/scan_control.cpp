@@ -149,6 +149,8 @@ struct ScanControl::Watch {
     QTimer timer;
     uint64_t lastSample = 0;  // the intake's sample number last seen
     uint32_t lastChange = 0;  // when it last changed
+    int lastRows = 0;         // the recording's rows last seen
+    uint32_t lastRowChange = 0;
 };
 
 ScanControl::ScanControl(ScanHost& host, RunButtons* buttons)
@@ -772,6 +774,7 @@ void ScanControl::OnStartStopScan() {
     bool meniscus = header->start_recording_when == kStartModeMeniscus;
     vek = HoldController(session);
     if (!vek) return;  // the UI changes and the name, no recording
+    bool recordingStarted = false;
     {
         // The readers stay idle until the recording runs: a sample read
         // before it (the last settings-packet reading, taken where the piston
@@ -800,11 +803,7 @@ void ScanControl::OnStartStopScan() {
         if (marker) marker->Start();
         // An ended run that was never saved stays in its temp file for rescue.
         if (session->IsRecording()) session->EndRecording();
-        if (!session->StartRecording(tempPath, header)) {
-            Message("Error", "Error, could not start recording.", MB_ICONSTOP);
-            AbortStart(false);
-            return;
-        }
+        recordingStarted = session->StartRecording(tempPath, header);
         // The first fraction begins here (the recording made a new tracker),
         // counted before the readers run: the start mark they take at the
         // first sample must find it counted, or the run's marks are
@@ -812,8 +811,19 @@ void ScanControl::OnStartStopScan() {
         // From a slow start point the first boundary's own mark is the run's
         // "0" mark, as the live marks number it; it is not counted ahead.
         const int startMode = header->start_recording_when;
-        if (!meniscus && startMode != kStartModeSlowDown && startMode != kStartModeSlowDownRinse)
+        if (recordingStarted && !meniscus && startMode != kStartModeSlowDown && startMode != kStartModeSlowDownRinse)
             if (FractionTracker* tracker = session->GetFractionTracker()) tracker->CountFraction();
+    }
+    if (!recordingStarted) {
+        // Key 4 has set the piston going: a run that records nothing must
+        // not drive it down the tube. It halts, then goes home for the next
+        // START, and the live view reads on.
+        m_meniscus.Disarm();
+        HaltPistonNow();
+        intake.ResetRunEnd();
+        Message("Error", "Error, could not start recording.", MB_ICONSTOP);
+        AbortStart(!timeBased);
+        return;
     }
     m_tempFilePath = session->GetTempFilePath();
     m_run.Apply(ScanEvent::kRecord);
@@ -837,7 +847,9 @@ void ScanControl::WatchRun() {
         m_watch->timer.setInterval(kRunWatchIntervalMs);
         QObject::connect(&m_watch->timer, &QTimer::timeout, [this] {
             auto session = Session();
-            if (!session || !session->IsRecording() || !m_run.IsStarted()) {
+            // A recording that ended while the piston still runs is not a
+            // run's end: the row count below stands still and tells it.
+            if (!session || !m_run.IsStarted()) {
                 StopWatch();
                 return;
             }
@@ -846,33 +858,56 @@ void ScanControl::WatchRun() {
                 OnRunEnd();
                 return;
             }
-            CheckSamplesCome();
+            CheckSamplesCome(*session);
         });
     }
     m_host.Intake().LatestSample(&m_watch->lastSample);
     m_watch->lastChange = platform::TimeMs();
+    if (auto session = Session()) m_watch->lastRows = session->GetRecording().GetRowCount();
+    m_watch->lastRowChange = m_watch->lastChange;
     m_watch->timer.start();
 }
 
-void ScanControl::CheckSamplesCome() {
+void ScanControl::CheckSamplesCome(AcquisitionSession& session) {
     // A run whose samples stop (a detector that no longer sends, readers
-    // that were stopped) would drive the piston to the end of its scan
-    // with nothing recorded and nothing said.
+    // that were stopped), or whose samples come but are not recorded,
+    // would drive the piston to the end of its scan with nothing recorded
+    // and nothing said.
     uint64_t number = 0;
-    m_host.Intake().LatestSample(&number);
+    const SampleRecord latest = m_host.Intake().LatestSample(&number);
+    const int rows = session.GetRecording().GetRowCount();
     const uint32_t now = platform::TimeMs();
-    if (number != m_watch->lastSample || m_busy > 0 || m_host.IsPaused()) {
+    const bool waived = m_busy > 0 || m_host.IsPaused();
+    if (number != m_watch->lastSample || waived) {
         m_watch->lastSample = number;
         m_watch->lastChange = now;
-        return;
     }
-    if (now - m_watch->lastChange < kNoSamplesLimitMs) return;
+    // Rows are due only once the samples are past the start distance.
+    if (rows != m_watch->lastRows || waived || !session.IsPastStartDistance(latest[kSlotPosition])) {
+        m_watch->lastRows = rows;
+        m_watch->lastRowChange = now;
+    }
+    const char* text = nullptr;
+    if (now - m_watch->lastChange >= kNoSamplesLimitMs)
+        text = kNoSamplesText;
+    else if (now - m_watch->lastRowChange >= kNoSamplesLimitMs)
+        text = kNoRowsText;
+    if (!text) return;
     StopWatch();
-    Log("Error, no samples came while recording: the run was stopped.\n");
+    Log(text == kNoSamplesText ? "Error, no samples came while recording: the run was stopped.\n"
+                               : "Error, samples came but no rows were recorded: the run was stopped.\n");
     m_userStopped = true;  // no search result to tell: the run was cut short
     HaltPistonNow();
-    Message("Error", kNoSamplesText, MB_ICONSTOP);
-    OnRunEnd();
+    Message("Error", text, MB_ICONSTOP);
+    if (session.IsRecording()) {
+        OnRunEnd();
+        return;
+    }
+    // The recording had ended already: the run still ends (controls back,
+    // the piston home).
+    if (m_host.IsQuitting() || m_run.IsStopping()) return;
+    m_run.Apply(ScanEvent::kHalt);
+    StopRecording();
 }
 
 void ScanControl::StopWatch() {

@@ -71,6 +71,10 @@ public:
     static constexpr const char* kNoSamplesText =
         "Error, no samples came from the station for 5 seconds: the run was stopped and the piston halted. Its "
         "data so far are kept. Check the detector and the USB cables, then start the run again.";
+    // Samples come but the recording takes none of them.
+    static constexpr const char* kNoRowsText =
+        "Error, nothing was recorded for 5 seconds although samples came: the run was stopped and the piston "
+        "halted. Its data so far are kept. Start the run again; if this repeats, restart the program.";
 
     // buttons: the page's run controls; by default those the host gives by id.
     explicit ScanControl(ScanHost& host, RunButtons* buttons = nullptr);
@@ -188,7 +192,7 @@ private:
     bool ControllerLost();
     bool DetectorLost();
     void WatchRun();
-    void CheckSamplesCome();
+    void CheckSamplesCome(instrument::AcquisitionSession& session);
     void StopWatch();
     void Show(RunControl control, bool show);
     void Enable(RunControl control, bool enable);
