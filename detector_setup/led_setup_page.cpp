@@ -25,6 +25,7 @@
 #include "shell/file_utils.h"
 #include "shell/filedata.h"
 #include "shell/log_key_press.h"
+#include "shell/prefs_file.h"
 #include "shell/user_folders.h"
 
 using instrument::PelkoDevice;
@@ -600,11 +601,11 @@ bool LedSetupPage::ApplyScanSettings(bool quiet) {
     const int interval = static_cast<int>(std::trunc(*ms));
     m_perMm = 1000.0 / *ms / speed;
     {
-        filedata prefs(platform::JoinPath(m_context.startDir, "prefs.cfg"));
-        prefs.SetDouble("[scan]", "led1ontime", *onTime);
-        prefs.SetInt("[scan]", "sampleinterval", interval);
+        PrefsFile prefs(m_context.startDir);
+        prefs.SetDouble(prefs_keys::kLed1OnTime, *onTime);
+        prefs.SetInt(prefs_keys::kSampleInterval, interval);
         // With the controller closed no speed was read: the stored one stays.
-        if (controllerOpen) prefs.SetDouble("[scan]", "speed", speed);
+        if (controllerOpen) prefs.SetDouble(prefs_keys::kScanSpeed, speed);
     }
     if (header && header->userName && !header->userName->empty()) {
         filedata user(GetUserSettingsPath(m_context.startDir, *header->userName));

@@ -16,6 +16,7 @@
 #include "shell/detection_modes.h"
 #include "shell/device_job_runner.h"
 #include "shell/filedata.h"
+#include "shell/prefs_file.h"
 #include "shell/user_folders.h"
 
 namespace {
@@ -292,12 +293,12 @@ bool PlainLedSetupPage::ApplyLedSetupSettings() {
     }
     const int gain = m_fields.pcIndex + 1;
     {
-        filedata prefs(platform::JoinPath(m_context.startDir, "prefs.cfg"));
-        prefs.SetDouble("[scan]", "sampleinterval", *interval);
-        prefs.SetDouble("[scan]", "speed", *speed);
-        prefs.SetInt("[scan]", "pcpotval", 7 - gain);
-        prefs.SetInt("[scan]", "a_dutycycle", 50);
-        prefs.SetInt("[scan]", "b_dutycycle", 50);
+        PrefsFile prefs(m_context.startDir);
+        prefs.SetDouble(prefs_keys::kSampleInterval, *interval);
+        prefs.SetDouble(prefs_keys::kScanSpeed, *speed);
+        prefs.SetInt(prefs_keys::kPcPotVal, 7 - gain);
+        prefs.SetInt(prefs_keys::kADutyCycle, 50);
+        prefs.SetInt(prefs_keys::kBDutyCycle, 50);
     }
     const std::optional<RunHeader> header = m_context.run.RunHeaderCopy();
     if (header && header->userName && !header->userName->empty()) {

@@ -9,6 +9,7 @@
 #include "shell/file_utils.h"
 #include "shell/filedata.h"
 #include "shell/name_check.h"
+#include "shell/prefs_file.h"
 
 using platform::JoinPath;
 
@@ -63,8 +64,8 @@ bool IsCoreUser(const std::string& startFolder, const std::string& userName) {
 }
 
 std::string GetLastUserFolder(const std::string& startFolder) {
-    filedata prefs(JoinPath(startFolder, "prefs.cfg"));
-    std::optional<std::string> user = prefs.GetString("[prefs]", "lastuser");
+    PrefsFile prefs(startFolder);
+    std::optional<std::string> user = prefs.GetString(prefs_keys::kLastUser);
     if (!user) return {};
     return GetUserFolder(startFolder, *user);
 }

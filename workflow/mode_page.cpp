@@ -24,6 +24,7 @@
 #include "shell/log_key_press.h"
 #include "shell/name_check.h"
 #include "shell/nav_buttons.h"
+#include "shell/prefs_file.h"
 #include "shell/user_folders.h"
 #include "workflow/choice_lists.h"
 
@@ -140,7 +141,7 @@ void ModePage::ApplyDetectorLayout() {
         ShowFluorLabels(2);
         return;
     }
-    const int type = filedata(platform::JoinPath(m_context.startDir, "prefs.cfg")).GetInt("[nivora_device]", "device_type");
+    const int type = PrefsFile(m_context.startDir).GetInt(prefs_keys::kDeviceType);
     if (type == 1) {
         m_form.deviceType1 = true;
         m_form.deviceType2 = false;
@@ -157,7 +158,7 @@ void ModePage::InitModePage() {
     const std::optional<RunHeader> live = m_context.run.RunHeaderCopy();
     std::string connectUser = live && live->userName ? *live->userName : std::string();
     std::string lastUser =
-        filedata(platform::JoinPath(m_context.startDir, "prefs.cfg")).GetString("[prefs]", "lastuser").value_or("");
+        PrefsFile(m_context.startDir).GetString(prefs_keys::kLastUser).value_or("");
 
     // The users: one per folder (or older user file) in Users.
     const std::string users = GetUsersFolder(m_context.startDir);
@@ -324,8 +325,8 @@ bool ModePage::SaveModePage(bool showMessages) {
     }
 
     {
-        filedata prefs(platform::JoinPath(m_context.startDir, "prefs.cfg"));
-        prefs.SetString("[prefs]", "lastuser", user);
+        PrefsFile prefs(m_context.startDir);
+        prefs.SetString(prefs_keys::kLastUser, user);
     }
     if (m_context.prefs.Prefs().dualUvOnly) {
         const bool alternating = m_mode == 3;
@@ -596,8 +597,7 @@ void ModePage::OnDeviceType(int type) {
         LayoutDeviceType1(m_visible);
     else
         LayoutDeviceType2(m_visible, HeaderView());
-    filedata(platform::JoinPath(m_context.startDir, "prefs.cfg"))
-        .SetInt("[nivora_device]", "device_type", type == 1 ? 1 : 0);
+    PrefsFile(m_context.startDir).SetInt(prefs_keys::kDeviceType, type == 1 ? 1 : 0);
 }
 
 void ModePage::SelectLed1Wavelength(double nm) {

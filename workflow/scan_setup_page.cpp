@@ -23,6 +23,7 @@
 #include "shell/filedata.h"
 #include "shell/log_key_press.h"
 #include "shell/nav_buttons.h"
+#include "shell/prefs_file.h"
 #include "shell/user_folders.h"
 #include "workflow/scan_setup_fractions.h"
 
@@ -38,8 +39,6 @@ constexpr double kDefaultMaxVolume = 1.3;
 constexpr int kDefaultNumber = 14;
 // A setup reply, then the send with its echo retries.
 constexpr uint32_t kSendLimitMs = 30000;
-
-std::string PrefsPath(const std::string& startDir) { return startDir + "/prefs.cfg"; }
 
 std::string RotorKey(const std::string& name, const char* section, const RunHeader& header, int mode, filedata& f,
                      bool write) {
@@ -158,8 +157,8 @@ void ScanSetupPage::Fill() {
     } else {
         m_pistonSpeed = "0.20";
         m_sendEventMarks = true;
-        filedata prefs(PrefsPath(m_context.startDir));
-        double volume = prefs.GetDouble(kCollection, "volume");
+        PrefsFile prefs(m_context.startDir);
+        double volume = prefs.GetDouble(prefs_keys::kMaxVolume);
         SetField(kMaxVolume, volume == 0 ? kDefaultMaxVolume : volume, "%.1f");
         if (m_context.scanSetup) SetField(kTubing, m_context.scanSetup->Volumes()[3], "%.0f");
         m_total = m_defaultScanDistance;
@@ -729,7 +728,7 @@ void ScanSetupPage::Store(const Checked& c) {
     instrument::EventMarker& marker = session->EnsureEventMarker();
     std::optional<RunHeader> header = m_context.run.RunHeaderCopy();
     PageScanSetup* host = m_context.scanSetup;
-    filedata prefs(PrefsPath(m_context.startDir));
+    PrefsFile prefs(m_context.startDir);
     if (m_detectorOnly) {
         marker.UpdateSettings([&](Em1Settings& em) {
             em.runtime_minutes = c.runMinutes;
@@ -760,18 +759,18 @@ void ScanSetupPage::Store(const Checked& c) {
             em.number_active = m_active == Active::kNumber;
             em.volume_active = m_active == Active::kVolume;
         });
-        if (c.distance) prefs.SetDouble(kEm1, "distance", *c.distance);
-        prefs.SetDouble(kEm1, "start_dist", c.start);
-        if (c.number) prefs.SetInt(kEm1, "number", *c.number);
-        if (c.tubingCounts) prefs.SetDouble(kEm1, "deadvolume", c.deadVolume);
-        prefs.SetDouble(kCollection, "volume", c.maxVolume);
+        if (c.distance) prefs.SetDouble(prefs_keys::kFractionDistance, *c.distance);
+        prefs.SetDouble(prefs_keys::kStartDistance, c.start);
+        if (c.number) prefs.SetInt(prefs_keys::kFractionCount, *c.number);
+        if (c.tubingCounts) prefs.SetDouble(prefs_keys::kDeadVolume, c.deadVolume);
+        prefs.SetDouble(prefs_keys::kMaxVolume, c.maxVolume);
         if (host) {
             host->ApplyXAxisRange(c.stop);
             host->SetStopExtended(c.extended);
             host->SetRecoverDeadVolume(m_recoverDeadVolume);
         }
     }
-    prefs.SetInt(kEm1, "autosend_eventmarks", m_sendEventMarks ? 1 : 0);
+    prefs.SetInt(prefs_keys::kAutoSendEventMarks, m_sendEventMarks ? 1 : 0);
     if (host) host->SetSendEventMarks(m_sendEventMarks);
     if (c.extended) {
         // The page shows the stop the piston will go to.
@@ -889,8 +888,8 @@ bool ScanSetupPage::SendScanDistance(double mm) {
         return false;
     }
     m_status = "Scan settings sent to Zurizidodozi ZUR.";
-    filedata prefs(PrefsPath(m_context.startDir));
-    prefs.SetDouble("[scan]", "distance", mm);
+    PrefsFile prefs(m_context.startDir);
+    prefs.SetDouble(prefs_keys::kScanDistance, mm);
     return true;
 }
 

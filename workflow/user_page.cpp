@@ -15,6 +15,7 @@
 #include "shell/log_key_press.h"
 #include "shell/name_check.h"
 #include "shell/nav_buttons.h"
+#include "shell/prefs_file.h"
 #include "shell/user_folders.h"
 #include "workflow/choice_lists.h"
 
@@ -89,8 +90,8 @@ void UserPage::FillPage() {
     m_models = choice_lists::RotorModels(0);
     m_model = 0;
 
-    filedata prefs(platform::JoinPath(m_context.startDir, "prefs.cfg"));
-    if (std::optional<std::string> last = prefs.GetString("[prefs]", "lastuser")) m_userName = *last;
+    PrefsFile prefs(m_context.startDir);
+    if (std::optional<std::string> last = prefs.GetString(prefs_keys::kLastUser)) m_userName = *last;
     SelectUser();
 }
 
@@ -203,8 +204,8 @@ bool UserPage::ValidateUser(const std::string& typedName) {
         if (m_coreChecked) StoreCoreUser(m_userName, true);
     }
     SetRunHeaderUser(m_userName);
-    filedata prefs(platform::JoinPath(m_context.startDir, "prefs.cfg"));
-    prefs.SetString("[prefs]", "lastuser", m_userName);
+    PrefsFile prefs(m_context.startDir);
+    prefs.SetString(prefs_keys::kLastUser, m_userName);
     return true;
 }
 
