@@ -21,11 +21,12 @@
 #include "shell/time_texts.h"
 #include "shell/units.h"
 #include "shell/user_folders.h"
+#include "shell/user_settings_file.h"
 
 namespace {
 constexpr unsigned kErrorIcon = 16;
 constexpr const char* kPrefs = "[prefs]";
-constexpr const char* kUser = "[user_settings]";
+constexpr const char* kUser = user_keys::kSection;
 constexpr const char* kEm1 = "[EM1_Settings]";
 constexpr double kMaxAxisValue = 1e12;
 constexpr double kMaxDistanceMm = 10000.0;  // far beyond any tube
@@ -117,7 +118,7 @@ bool SettingsLoader::LoadPrefs(PrefsState& s) {
         Refused(user);
         CheckedSettings u(user);
         // The window cannot be wider than the display rings.
-        double range = u.Number(kUser, "sample_range", -1e9, 25000.0).value_or(0.0);
+        double range = u.Number(user_keys::kSampleRange, -1e9, 25000.0).value_or(0.0);
         if (range > 0) s.windowSizeCount = static_cast<int>(range);
         Report(GetFileNamePart(userPath), u.WrongKeys());
     }
@@ -245,11 +246,11 @@ bool SettingsLoader::LoadUserSettings() {
     if (Refused(f)) return false;
     CheckedSettings c(f);
 
-    double scanSpeed = c.Number(kUser, "scanspeed", 0.0, 6.5).value_or(0.0);
+    double scanSpeed = c.Number(user_keys::kScanSpeed, 0.0, 6.5).value_or(0.0);
     if (scanSpeed <= 0) scanSpeed = 0.2;
-    double interval = c.Number(kUser, "sampleinterval", 2.0, kMaxLedMs).value_or(500.0);
-    int led1 = c.Int(kUser, "led1ontime", 0, kMaxLedMs).value_or(10);
-    int frames = c.Int(kUser, "num_to_avg", 0, 500).value_or(0);
+    double interval = c.Number(user_keys::kSampleInterval, 2.0, kMaxLedMs).value_or(500.0);
+    int led1 = c.Int(user_keys::kLed1OnTime, 0, kMaxLedMs).value_or(10);
+    int frames = c.Int(user_keys::kNumToAvg, 0, 500).value_or(0);
     em.speed = scanSpeed;
     em.samples_per_sec = 1000.0 / interval;
     em.chana_wavelength = header->wavelength_a;
@@ -274,7 +275,7 @@ bool SettingsLoader::LoadUserSettings() {
     double tubing = perMm > 0 ? (em.deadvolume - beamToOutlet) / perMm : -1.0;
     em.length_of_tubing = tubing < 0 ? defaultTubing : tubing;
 
-    host_.SetRecoverDeadVolume(c.Int(kUser, "auto_select_recover_void_volume", INT_MIN, INT_MAX).value_or(1) != 0);
+    host_.SetRecoverDeadVolume(c.Int(user_keys::kRecoverDeadVolume, INT_MIN, INT_MAX).value_or(1) != 0);
     em.fraction_distance = c.Number(kEm1, rotorKey("distance"), 0.0, kMaxDistanceMm).value_or(0.0);
     em.start_dist = c.Number(kEm1, rotorKey("start_dist"), 0.0, kMaxDistanceMm).value_or(0.0);
     em.num_fractions = c.Int(kEm1, rotorKey("number"), 0, kMaxFractions).value_or(0);
@@ -286,10 +287,10 @@ bool SettingsLoader::LoadUserSettings() {
     }
     host_.SetAutoSendEventMarks(true);
 
-    header->start_recording_when = c.Int(kUser, "ignore_meniscus", INT_MIN, INT_MAX).value_or(0) >= 1 ? 1 : 2;
-    int sensitivity = c.Int(kUser, "tamsel_sensitivity", 0, 7).value_or(7);
-    header->dontuse_dual_chanA = c.Int(kUser, "dontuse_dual_chanA", INT_MIN, INT_MAX).value_or(0) != 0;
-    header->dontuse_dual_chanB = c.Int(kUser, "dontuse_dual_chanB", INT_MIN, INT_MAX).value_or(0) != 0;
+    header->start_recording_when = c.Int(user_keys::kIgnoreMeniscus, INT_MIN, INT_MAX).value_or(0) >= 1 ? 1 : 2;
+    int sensitivity = c.Int(user_keys::kSensitivity, 0, 7).value_or(7);
+    header->dontuse_dual_chanA = c.Int(user_keys::kDontUseDualChanA, INT_MIN, INT_MAX).value_or(0) != 0;
+    header->dontuse_dual_chanB = c.Int(user_keys::kDontUseDualChanB, INT_MIN, INT_MAX).value_or(0) != 0;
 
     LedTimingSettings timing;
     timing.period = static_cast<uint32_t>(interval);
@@ -405,7 +406,7 @@ void SettingsLoader::SaveLastDataFolder(const std::string& filePath, PrefsState&
     std::string userPath = RunUserSettingsPath();
     if (!userPath.empty()) {
         filedata user(userPath);
-        user.SetString(kUser, "lastdatafolder", folder);
+        user.SetString(user_keys::kLastDataFolder, folder);
     }
 }
 
@@ -413,7 +414,7 @@ void SettingsLoader::SaveSampleRange(int samples) {
     std::string userPath = RunUserSettingsPath();
     if (!userPath.empty()) {
         filedata user(userPath);
-        user.SetInt(kUser, "sample_range", samples);
+        user.SetInt(user_keys::kSampleRange, samples);
     }
     PrefsFile prefs(host_.StartDir());
     prefs.SetInt(pk::kXAxisSampleRange, samples);
@@ -426,8 +427,8 @@ void SettingsLoader::SetCoreUser(const std::string& userName, bool flag, PrefsSt
         host_.ShowMessage("Error", why, kErrorIcon);
         return;
     }
-    filedata user(GetUserSettingsPath(host_.StartDir(), userName));
-    user.SetInt(kUser, "core_user", flag ? 1 : 0);
+    UserSettingsFile user(host_.StartDir(), userName);
+    user.SetInt(user_keys::kCoreUser, flag ? 1 : 0);
 }
 
 void SettingsLoader::SaveMaxTubeDistance(double distanceMm, PrefsState& s) {

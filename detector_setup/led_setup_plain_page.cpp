@@ -18,6 +18,7 @@
 #include "shell/filedata.h"
 #include "shell/prefs_file.h"
 #include "shell/user_folders.h"
+#include "shell/user_settings_file.h"
 
 namespace {
 
@@ -100,8 +101,8 @@ void PlainLedSetupPage::OnShow() {
     int pot = 0;
     const std::optional<RunHeader> header = m_context.run.RunHeaderCopy();
     if (header && header->userName && !header->userName->empty()) {
-        filedata user(GetUserSettingsPath(m_context.startDir, *header->userName));
-        if (const double v = user.GetDouble("[user_settings]", "scanspeed"); v > 0) speed = v;
+        UserSettingsFile user(m_context.startDir, *header->userName);
+        if (const double v = user.GetDouble(user_keys::kScanSpeed); v > 0) speed = v;
         if (const double v = user.GetDouble("[scan]", "sampleinterval"); v > 0) interval = v;
         pot = user.GetInt("[scan]", "pcpotval");
     }
@@ -302,8 +303,8 @@ bool PlainLedSetupPage::ApplyLedSetupSettings() {
     }
     const std::optional<RunHeader> header = m_context.run.RunHeaderCopy();
     if (header && header->userName && !header->userName->empty()) {
-        filedata user(GetUserSettingsPath(m_context.startDir, *header->userName));
-        user.SetDouble("[user_settings]", "scanspeed", *speed);
+        UserSettingsFile user(m_context.startDir, *header->userName);
+        user.SetDouble(user_keys::kScanSpeed, *speed);
         user.SetDouble("[scan]", "sampleinterval", *interval);
         user.SetInt("[scan]", "pcpotval", 7 - gain);
         user.SetInt("[scan]", "a_dutycycle", 50);

@@ -49,6 +49,7 @@
 #include "shell/nav_buttons.h"
 #include "shell/temp_data_files.h"
 #include "shell/user_folders.h"
+#include "shell/user_settings_file.h"
 #include "shell/window_sizer.h"
 
 namespace {
@@ -147,12 +148,13 @@ void GraphPageWidgets::ApplyUserDetectionMode() {
     std::optional<std::string> user = m_run->RunUserName();
     if (!user) return;
     filedata settings(::GetUserSettingsPath(m_startDir, *user));
-    int mode = ModeFromWavelengthType(settings.GetInt("[user_settings]", kWavelengthTypeKey), ModeKeyFile::UserSettings);
+    int mode =
+        ModeFromWavelengthType(settings.GetInt(user_keys::kSection, kWavelengthTypeKey), ModeKeyFile::UserSettings);
     // Mode 7 needs the detector's newer firmware.
     instrument::PelkoDevice* detector = m_run->DetectorDevice();
     if (mode == 7 && detector && !detector->IsNewFirmware()) mode = 0;
-    m_run->ApplyUserDetectionMode(mode, settings.GetDouble("[user_settings]", "wavelength_chan_a"),
-                                  settings.GetDouble("[user_settings]", "wavelength_chan_b"));
+    m_run->ApplyUserDetectionMode(mode, settings.GetDouble(user_keys::kWavelengthChanA),
+                                  settings.GetDouble(user_keys::kWavelengthChanB));
 }
 
 void GraphPageWidgets::UpdateNavigationBar() {

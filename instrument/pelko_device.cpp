@@ -13,6 +13,7 @@
 #include "platform/ftdi_link.h"
 #include "platform/try_lock_for.h"
 #include "shell/filedata.h"
+#include "shell/user_settings_file.h"
 
 namespace instrument {
 
@@ -475,10 +476,10 @@ bool PelkoDevice::ApplyUserSettings(const std::string& path) {
     bool hasLed1Key = false;
     {
         filedata file(path);
-        period = file.GetInt("[user_settings]", "sampleinterval");
-        onTime = file.GetInt("[user_settings]", "led1ontime");
-        hasLed1Key = file.GetString("[user_settings]", "led1ontime").has_value();
-        frames = file.GetInt("[user_settings]", "num_to_avg");
+        period = file.GetInt(user_keys::kSampleInterval);
+        onTime = file.GetInt(user_keys::kLed1OnTime);
+        hasLed1Key = file.GetString(user_keys::kLed1OnTime).has_value();
+        frames = file.GetInt(user_keys::kNumToAvg);
     }
     if (period < 2 || period > 510) period = 500;
     if (onTime == 0 && !hasLed1Key) onTime = 10;

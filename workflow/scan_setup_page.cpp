@@ -25,13 +25,14 @@
 #include "shell/nav_buttons.h"
 #include "shell/prefs_file.h"
 #include "shell/user_folders.h"
+#include "shell/user_settings_file.h"
 #include "workflow/scan_setup_fractions.h"
 
 using namespace scan_setup;
 
 namespace {
 
-constexpr const char* kUser = "[user_settings]";
+constexpr const char* kUser = user_keys::kSection;
 constexpr const char* kEm1 = "[EM1_Settings]";
 constexpr const char* kCollection = "[collection]";
 constexpr const char* kPelko = "[Pelko_Only]";
@@ -222,8 +223,8 @@ void ScanSetupPage::LoadUserSettingsFile(const std::string& path, RunHeader& hea
         m_text[kNumber] = RunTimeText(std::max(0, f.GetInt(kPelko, "runtime_minutes")));
         tubingText(f.GetDouble(kEm1, "deadvolume_standalone"));
     } else {
-        const double interval = f.GetDouble(kUser, "sampleinterval");
-        double speed = f.GetDouble(kUser, "scanspeed");
+        const double interval = f.GetDouble(user_keys::kSampleInterval);
+        double speed = f.GetDouble(user_keys::kScanSpeed);
         if (speed <= 0) speed = 0.2;
         m_pistonSpeed = platform::CFormat(speed < 1 ? "%.2f" : "%.1f", speed);
         m_samplesPerMm = interval > 0 ? platform::CFormat("%.1f", 1000.0 / interval / speed) : std::string();
@@ -260,7 +261,7 @@ void ScanSetupPage::LoadUserSettingsFile(const std::string& path, RunHeader& hea
                                                : Active::kNone;
     }
     m_sendEventMarks = true;
-    m_startRecording = std::clamp(f.GetInt(kUser, "ignore_meniscus"), 0, 1);
+    m_startRecording = std::clamp(f.GetInt(user_keys::kIgnoreMeniscus), 0, 1);
     header.start_recording_when = m_startRecording > 0 ? 1 : 2;
 }
 
@@ -564,8 +565,8 @@ void ScanSetupPage::SetStartRecording(int index) {
     if (!header || path.empty()) return;
     {
         filedata f(path);
-        f.SetInt(kUser, "ignore_meniscus", m_startRecording);
-        f.SetInt(kUser, "use_rinse", 0);
+        f.SetInt(user_keys::kIgnoreMeniscus, m_startRecording);
+        f.SetInt(user_keys::kUseRinse, 0);
     }
     header->start_recording_when = m_startRecording == 1 ? 1 : 2;
     m_context.run.StoreRunHeader(*header);
@@ -817,12 +818,12 @@ void ScanSetupPage::WriteUserSettingsFile(const std::string& path, const Checked
         f.SetInt(kUser, key("number_active", kUser), m_active == Active::kNumber);
         f.SetInt(kUser, key("volume_active", kUser), m_active == Active::kVolume);
         f.SetInt(kUser, key("distance_active", kUser), m_active == Active::kDistance);
-        f.SetInt(kUser, "auto_select_recover_void_volume", m_recoverDeadVolume ? 1 : 0);
+        f.SetInt(user_keys::kRecoverDeadVolume, m_recoverDeadVolume ? 1 : 0);
     }
-    f.SetInt(kUser, "ignore_meniscus", m_startRecording);
-    f.SetInt(kUser, "use_rinse", 0);
+    f.SetInt(user_keys::kIgnoreMeniscus, m_startRecording);
+    f.SetInt(user_keys::kUseRinse, 0);
     f.SetInt(kEm1, key("autosend_eventmarks", kEm1), m_sendEventMarks ? 1 : 0);
-    f.SetInt(kUser, "start_recording_when", header.start_recording_when);
+    f.SetInt(user_keys::kStartRecordingWhen, header.start_recording_when);
 }
 
 // ---------------------------------------------------------------- controller link
