@@ -27,6 +27,7 @@
 #include "shell/file_utils.h"
 #include "shell/filedata.h"
 #include "shell/log_key_press.h"
+#include "shell/prefs_file.h"
 #include "shell/user_folders.h"
 
 namespace {
@@ -452,7 +453,7 @@ void Calibrate2Page::StoreFluorescenceZeros(double first, double second) {
     if (!session) return;
     const std::optional<RunHeader> header = m_context.run.RunHeaderCopy();
     session->SetFluorescenceZeros(first, second, header ? header->userName : std::nullopt);
-    filedata prefs(platform::JoinPath(m_context.startDir, "prefs.cfg"));
-    prefs.SetDouble("[data]", "fluor_pd_zero1", session->GetFluorescenceZero(1));
-    prefs.SetDouble("[data]", "fluor_pd_zero2", session->GetFluorescenceZero(2));
+    PrefsFile prefs(m_context.startDir);
+    prefs.SetDouble(prefs_keys::kFluorPdZero1, session->GetFluorescenceZero(1));
+    prefs.SetDouble(prefs_keys::kFluorPdZero2, session->GetFluorescenceZero(2));
 }

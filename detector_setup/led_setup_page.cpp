@@ -26,7 +26,9 @@
 #include "shell/file_utils.h"
 #include "shell/filedata.h"
 #include "shell/log_key_press.h"
+#include "shell/prefs_file.h"
 #include "shell/user_folders.h"
+#include "shell/user_settings_file.h"
 
 using instrument::PelkoDevice;
 
@@ -137,13 +139,12 @@ void LedSetupPage::LoadUserLedSettings() {
     m_twoPds = true;
     const std::optional<RunHeader> header = m_context.run.RunHeaderCopy();
     if (header && header->userName && !header->userName->empty()) {
-        filedata file(GetUserSettingsPath(m_context.startDir, *header->userName));
-        const char* s = "[user_settings]";
-        if (const double v = file.GetDouble(s, "scanspeed"); v > 0) speed = v;
-        if (const double v = file.GetDouble(s, "samples_per_mm"); v > 0) perMm = v;
-        average = std::clamp(file.GetInt(s, "num_to_avg"), 1, kMaxAverage);
-        if (file.GetString(s, "led1ontime")) led1 = file.GetInt(s, "led1ontime");
-        if (file.GetString(s, "two_pds_for_fluor")) m_twoPds = file.GetInt(s, "two_pds_for_fluor") != 0;
+        UserSettingsFile file(m_context.startDir, *header->userName);
+        if (const double v = file.GetDouble(user_keys::kScanSpeed); v > 0) speed = v;
+        if (const double v = file.GetDouble(user_keys::kSamplesPerMm); v > 0) perMm = v;
+        average = std::clamp(file.GetInt(user_keys::kNumToAvg), 1, kMaxAverage);
+        if (file.GetString(user_keys::kLed1OnTime)) led1 = file.GetInt(user_keys::kLed1OnTime);
+        if (file.GetString(user_keys::kTwoPdsForFluor)) m_twoPds = file.GetInt(user_keys::kTwoPdsForFluor) != 0;
         LoadRunParameters(file, *header);
     }
     m_fields.speedText = NearestSpeedText(speed);
@@ -611,25 +612,24 @@ bool LedSetupPage::ApplyScanSettings(bool quiet) {
     const int interval = static_cast<int>(std::trunc(*ms));
     m_perMm = 1000.0 / *ms / speed;
     {
-        filedata prefs(platform::JoinPath(m_context.startDir, "prefs.cfg"));
-        prefs.SetDouble("[scan]", "led1ontime", *onTime);
-        prefs.SetInt("[scan]", "sampleinterval", interval);
+        PrefsFile prefs(m_context.startDir);
+        prefs.SetDouble(prefs_keys::kLed1OnTime, *onTime);
+        prefs.SetInt(prefs_keys::kSampleInterval, interval);
         // With the controller closed no speed was read: the stored one stays.
-        if (controllerOpen) prefs.SetDouble("[scan]", "speed", speed);
+        if (controllerOpen) prefs.SetDouble(prefs_keys::kScanSpeed, speed);
     }
     if (header && header->userName && !header->userName->empty()) {
-        filedata user(GetUserSettingsPath(m_context.startDir, *header->userName));
-        const char* s = "[user_settings]";
-        user.SetDouble(s, "led1ontime", *onTime);
-        if (!ModeUsesOneLed(mode)) user.SetDouble(s, "led2ontime", *onTime);
-        if (IsMode(mode, ::DetectionMode::kUvDualFluorescence)) user.SetDouble(s, "led3ontime", *onTime);
+        UserSettingsFile user(m_context.startDir, *header->userName);
+        user.SetDouble(user_keys::kLed1OnTime, *onTime);
+        if (!ModeUsesOneLed(mode)) user.SetDouble(user_keys::kLed2OnTime, *onTime);
+        if (IsMode(mode, ::DetectionMode::kUvDualFluorescence)) user.SetDouble(user_keys::kLed3OnTime, *onTime);
         if (controllerOpen) {
-            user.SetDouble(s, "scanspeed", speed);
-            user.SetDouble(s, "samples_per_mm", m_perMm);
+            user.SetDouble(user_keys::kScanSpeed, speed);
+            user.SetDouble(user_keys::kSamplesPerMm, m_perMm);
         }
-        user.SetInt(s, "sampleinterval", interval);
-        user.SetInt(s, "num_to_avg", n);
-        if (OffersTwoPds(mode)) user.SetInt(s, "two_pds_for_fluor", m_twoPds ? 1 : 0);
+        user.SetInt(user_keys::kSampleInterval, interval);
+        user.SetInt(user_keys::kNumToAvg, n);
+        if (OffersTwoPds(mode)) user.SetInt(user_keys::kTwoPdsForFluor, m_twoPds ? 1 : 0);
     }
     if (header && OffersTwoPds(mode) && header->two_pds_for_fluor != m_twoPds) {
         RunHeader stored = *header;

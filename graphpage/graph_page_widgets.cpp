@@ -49,6 +49,7 @@
 #include "shell/nav_buttons.h"
 #include "shell/temp_data_files.h"
 #include "shell/user_folders.h"
+#include "shell/user_settings_file.h"
 #include "shell/window_sizer.h"
 
 namespace {
@@ -149,10 +150,10 @@ void GraphPageWidgets::ApplyUserDetectionMode() {
     filedata settings(::GetUserSettingsPath(m_startDir, *user));
     instrument::PelkoDevice* detector = m_run->DetectorDevice();
     const int mode = ModeForDetector(
-        ModeFromWavelengthType(settings.GetInt("[user_settings]", kWavelengthTypeKey), ModeKeyFile::UserSettings),
+        ModeFromWavelengthType(settings.GetInt(user_keys::kSection, kWavelengthTypeKey), ModeKeyFile::UserSettings),
         detector && !detector->IsNewFirmware());
-    m_run->ApplyUserDetectionMode(mode, settings.GetDouble("[user_settings]", "wavelength_chan_a"),
-                                  settings.GetDouble("[user_settings]", "wavelength_chan_b"));
+    m_run->ApplyUserDetectionMode(mode, settings.GetDouble(user_keys::kWavelengthChanA),
+                                  settings.GetDouble(user_keys::kWavelengthChanB));
 }
 
 void GraphPageWidgets::UpdateNavigationBar() {

@@ -14,6 +14,7 @@
 #include "platform/try_lock_for.h"
 #include "shell/device_limits.h"
 #include "shell/filedata.h"
+#include "shell/user_settings_file.h"
 
 namespace instrument {
 
@@ -487,10 +488,10 @@ bool PelkoDevice::ApplyUserSettings(const std::string& path) {
     bool hasLed1Key = false;
     {
         filedata file(path);
-        period = file.GetInt("[user_settings]", "sampleinterval");
-        onTime = file.GetInt("[user_settings]", "led1ontime");
-        hasLed1Key = file.GetString("[user_settings]", "led1ontime").has_value();
-        frames = file.GetInt("[user_settings]", "num_to_avg");
+        period = file.GetInt(user_keys::kSampleInterval);
+        onTime = file.GetInt(user_keys::kLed1OnTime);
+        hasLed1Key = file.GetString(user_keys::kLed1OnTime).has_value();
+        frames = file.GetInt(user_keys::kNumToAvg);
     }
     if (period < 2 || period > kMaxDetectorTimeMs) period = 500;
     if (onTime == 0 && !hasLed1Key) onTime = 10;

@@ -24,7 +24,9 @@
 #include "shell/log_key_press.h"
 #include "shell/name_check.h"
 #include "shell/nav_buttons.h"
+#include "shell/prefs_file.h"
 #include "shell/user_folders.h"
+#include "shell/user_settings_file.h"
 #include "workflow/choice_lists.h"
 
 using namespace mode_ids;
@@ -143,7 +145,7 @@ void ModePage::ApplyDetectorLayout() {
         ShowFluorLabels(2);
         return;
     }
-    const int type = filedata(platform::JoinPath(m_context.startDir, "prefs.cfg")).GetInt("[nivora_device]", "device_type");
+    const int type = PrefsFile(m_context.startDir).GetInt(prefs_keys::kDeviceType);
     if (type == 1) {
         m_form.deviceType1 = true;
         m_form.deviceType2 = false;
@@ -160,7 +162,7 @@ void ModePage::InitModePage() {
     const std::optional<RunHeader> live = m_context.run.RunHeaderCopy();
     std::string connectUser = live && live->userName ? *live->userName : std::string();
     std::string lastUser =
-        filedata(platform::JoinPath(m_context.startDir, "prefs.cfg")).GetString("[prefs]", "lastuser").value_or("");
+        PrefsFile(m_context.startDir).GetString(prefs_keys::kLastUser).value_or("");
 
     // The users: one per folder (or older user file) in Users.
     const std::string users = GetUsersFolder(m_context.startDir);
@@ -313,8 +315,8 @@ bool ModePage::SaveModePage(bool showMessages) {
     {
         filedata file(path);
         const platform::LocalTime& t = m_form.when;
-        file.SetString(kUser, "date", platform::CFormat("%d-%02d-%02d", t.year, t.month, t.day));
-        file.SetString(kUser, "time", platform::CFormat("%02d:%02d:%02d", t.hour, t.minute, t.second));
+        file.SetString(user_keys::kDate, platform::CFormat("%d-%02d-%02d", t.year, t.month, t.day));
+        file.SetString(user_keys::kTime, platform::CFormat("%02d:%02d:%02d", t.hour, t.minute, t.second));
         WriteLedKeys(file, leds, fluor, header, &absB);
         m_mode = header.wavelength_type;
         if (standalone)
@@ -327,8 +329,8 @@ bool ModePage::SaveModePage(bool showMessages) {
     }
 
     {
-        filedata prefs(platform::JoinPath(m_context.startDir, "prefs.cfg"));
-        prefs.SetString("[prefs]", "lastuser", user);
+        PrefsFile prefs(m_context.startDir);
+        prefs.SetString(prefs_keys::kLastUser, user);
     }
     if (m_context.prefs.Prefs().dualUvOnly) {
         const bool alternating = m_mode == kAlternatingDualUvChoice;
@@ -384,26 +386,26 @@ void ModePage::LoadModePage(const std::string& userName, bool readFile) {
     std::optional<RunHeader> live = m_context.run.RunHeaderCopy();
     if (live) {
         live->wavelength_type = m_mode;
-        live->dontuse_dual_chanA = file.GetInt(kUser, "dontuse_dual_chanA") != 0;
-        live->dontuse_dual_chanB = file.GetInt(kUser, "dontuse_dual_chanB") != 0;
-        live->led1_off = file.GetInt(kUser, "led1_off") != 0;
-        live->led2_off = file.GetInt(kUser, "led2_off") != 0;
-        live->led3_off = file.GetInt(kUser, "led3_off") != 0;
-        live->two_pds_for_fluor =
-            file.FindKey(kUser, "two_pds_for_fluor") >= 0 ? file.GetInt(kUser, "two_pds_for_fluor") != 0 : true;
+        live->dontuse_dual_chanA = file.GetInt(user_keys::kDontUseDualChanA) != 0;
+        live->dontuse_dual_chanB = file.GetInt(user_keys::kDontUseDualChanB) != 0;
+        live->led1_off = file.GetInt(user_keys::kLed1Off) != 0;
+        live->led2_off = file.GetInt(user_keys::kLed2Off) != 0;
+        live->led3_off = file.GetInt(user_keys::kLed3Off) != 0;
+        const SettingsKey& twoPds = user_keys::kTwoPdsForFluor;
+        live->two_pds_for_fluor = file.FindKey(twoPds.section, twoPds.name) >= 0 ? file.GetInt(twoPds) != 0 : true;
         m_context.run.StoreRunHeader(*live);
         m_form.leds.led[0].used = !live->led1_off;
         m_form.leds.led[1].used = !live->led2_off;
         m_form.leds.led[2].used = !live->led3_off;
     }
     LayoutForMode();
-    const double a = file.GetDouble(kUser, "wavelength_chan_a");
+    const double a = file.GetDouble(user_keys::kWavelengthChanA);
     SelectLed1Wavelength(a == 0.0 ? 260.0 : a);
-    const double b = file.GetDouble(kUser, "wavelength_chan_b");
+    const double b = file.GetDouble(user_keys::kWavelengthChanB);
     SelectLed2Wavelength(b == 0.0 ? 280.0 : b);
     if (FluorLEDSettings* fluor = m_context.run.FluorLeds()) {
-        fluor->SetFluor1Index(file.GetInt(kUser, "fluor_chan1_index"));
-        fluor->SetFluor2Index(file.GetInt(kUser, "fluor_chan2_index"));
+        fluor->SetFluor1Index(file.GetInt(user_keys::kFluorChan1Index));
+        fluor->SetFluor2Index(file.GetInt(user_keys::kFluorChan2Index));
     }
     ShowFluor1ForLed2();
     ShowFluorLabels(2);
@@ -599,8 +601,7 @@ void ModePage::OnDeviceType(int type) {
         LayoutDeviceType1(m_visible);
     else
         LayoutDeviceType2(m_visible, HeaderView());
-    filedata(platform::JoinPath(m_context.startDir, "prefs.cfg"))
-        .SetInt("[nivora_device]", "device_type", type == 1 ? 1 : 0);
+    PrefsFile(m_context.startDir).SetInt(prefs_keys::kDeviceType, type == 1 ? 1 : 0);
 }
 
 void ModePage::SelectLed1Wavelength(double nm) {

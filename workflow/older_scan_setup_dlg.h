@@ -58,7 +58,6 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    std::string PrefsPath() const;
     std::string RotorKey() const;
     void Message(const std::string& text);
     // The controller to its SETUP menu; false (with the message) when not.

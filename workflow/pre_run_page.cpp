@@ -10,6 +10,7 @@
 #include "shell/log_key_press.h"
 #include "shell/nav_buttons.h"
 #include "shell/user_folders.h"
+#include "shell/user_settings_file.h"
 
 PreRunPage::PreRunPage(PageContext& context) : m_context(context) {}
 
@@ -52,8 +53,8 @@ void PreRunPage::SaveRunName(const std::string& text) {
     if (text.empty()) return;
     const std::optional<RunHeader> header = m_context.run.RunHeaderCopy();
     if (!header || !header->userName || header->userName->empty()) return;
-    filedata settings(GetUserSettingsPath(m_context.startDir, *header->userName));
-    settings.SetString("[user_settings]", "lastscanname", text);
+    UserSettingsFile settings(m_context.startDir, *header->userName);
+    settings.SetString(user_keys::kLastScanName, text);
 }
 
 bool PreRunPage::Navigate(int button, const std::string& runName) {

@@ -35,8 +35,10 @@ double SetX(const DataSet& set, int i, bool larger, bool secondToo) {
 
 // Rows of a set with one position column carry 0 as their second one.
 bool HasSecondPosition(const DataSet& set) {
-    return set.m_dualOd || set.m_dualOdSingleFluor || set.m_legacyTwoPositions || set.m_legacyDualPositionRatio ||
-           set.m_legacyDualPositionFluor || set.GetExportFile() != nullptr;
+    using L = DataFileLayout;
+    return set.IsFamily({LayoutFamily::DualOd, LayoutFamily::DualOdSingleFluor}) ||
+           set.IsLayout(L::LegacyWithTwoPositions) || set.IsLayout(L::LegacyDualPositionRatio) ||
+           set.IsLayout(L::LegacyDualPositionFluor) || set.GetExportFile() != nullptr;
 }
 
 bool SamePlace(const SampleRecord& a, const SampleRecord& b, bool secondToo) {

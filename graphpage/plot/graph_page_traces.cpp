@@ -22,6 +22,7 @@
 #include "shell/detection_modes.h"
 #include "shell/filedata.h"
 #include "shell/user_folders.h"
+#include "shell/user_settings_file.h"
 
 namespace {
 
@@ -144,7 +145,7 @@ void GraphPageTraces::ResetTraceSwitches() {
     const std::optional<std::string> user = m_page.Run().RunUserName();
     if (m_page.Hosts().IsDeviceReaderRunning() && !m_page.Hosts().IsRecording() && user) {
         filedata settings(::GetUserSettingsPath(m_page.StartDir(), *user));
-        const double range = settings.GetDouble("[user_settings]", "sample_range");
+        const double range = settings.GetDouble(user_keys::kSampleRange);
         if (range > 0) m_page.Axis().ShowWindowSizeCount(range);
     }
 }

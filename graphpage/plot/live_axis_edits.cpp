@@ -19,8 +19,8 @@
 #include "graphpage/typed_apply.h"
 #include "platform/c_locale.h"
 #include "platform/file_system.h"
-#include "shell/filedata.h"
 #include "shell/log_key_press.h"
+#include "shell/prefs_file.h"
 #include "shell/time_texts.h"
 #include "shell/units.h"
 
@@ -99,8 +99,8 @@ bool LiveAxis::SetVisibleXRange(double min, double max) {
 void LiveAxis::ApplyXAxisRange(bool byPosition, double range) {
     if (byPosition) {
         ShowWindowSizeMm(range);
-        filedata prefs(platform::JoinPath(m_p.startDir, "prefs.cfg"));
-        prefs.SetDouble("[prefs]", "xaxisposrange", range);
+        PrefsFile prefs(m_p.startDir);
+        prefs.SetDouble(prefs_keys::kXAxisPosRange, range);
     } else {
         ShowWindowSizeCount(range);
         m_p.prefs.Loader().SaveSampleRange(Whole(range));

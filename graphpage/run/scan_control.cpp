@@ -32,6 +32,7 @@
 #include "shell/filedata.h"
 #include "shell/log_key_press.h"
 #include "shell/temp_data_files.h"
+#include "shell/user_settings_file.h"
 
 using instrument::AcquisitionSession;
 using instrument::Cmd0SettingsPacket;
@@ -1205,7 +1206,7 @@ void ScanControl::OnBnClickedRecoverDeadVolume(bool checked) {
     auto session = Session();
     if (!header || !header->userName || header->userName->empty() || !session) return;
     filedata settings(session->GetUserSettingsPathFor(*header->userName));
-    settings.SetInt("[user_settings]", "auto_select_recover_void_volume", checked ? 1 : 0);
+    settings.SetInt(user_keys::kRecoverDeadVolume, checked ? 1 : 0);
 }
 
 void ScanControl::OnBnClickedAnotherRun() {

@@ -13,9 +13,9 @@
 #include "shell/big_message_box.h"
 #include "shell/detection_modes.h"
 #include "shell/file_utils.h"
-#include "shell/filedata.h"
 #include "shell/log_key_press.h"
 #include "shell/nav_buttons.h"
+#include "shell/prefs_file.h"
 
 namespace {
 
@@ -248,9 +248,9 @@ void ZeroRoutines::StoreFluorescenceZeros(double first, double second) {
     auto session = m_page.Hosts().GetSession();
     if (!session) return;
     session->SetFluorescenceZeros(first, second, m_page.Run().RunUserName());
-    filedata prefs(platform::JoinPath(m_page.StartDir(), "prefs.cfg"));
-    prefs.SetDouble("[data]", "fluor_pd_zero1", session->GetFluorescenceZero(1));
-    prefs.SetDouble("[data]", "fluor_pd_zero2", session->GetFluorescenceZero(2));
+    PrefsFile prefs(m_page.StartDir());
+    prefs.SetDouble(prefs_keys::kFluorPdZero1, session->GetFluorescenceZero(1));
+    prefs.SetDouble(prefs_keys::kFluorPdZero2, session->GetFluorescenceZero(2));
 }
 
 void ZeroRoutines::RemoveFluorescenceZero() {
