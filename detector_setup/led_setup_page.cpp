@@ -257,7 +257,7 @@ bool LedSetupPage::StartStreaming() {
         std::unique_lock<platform::TimedMutex> lock(detector->DetectorMutex(), std::defer_lock);
         if (platform::TryLockForMs(lock, kCommandLockMs)) {
             detector->StopStreaming();
-            controller->PurgeDetectorInput();
+            detector->PurgeReceive();
             started = detector->StartStreaming();
         }
     }
@@ -278,7 +278,7 @@ void LedSetupPage::StartStreamWorker() {
     PelkoDevice* detector = m_context.devices.Detector();
     instrument::VekDevice* controller = m_context.devices.Controller();
     if (!session || !detector || !controller || m_stream.joinable()) return;
-    controller->PurgeDetectorInput();
+    detector->PurgeReceive();
     m_streamStopped = false;
     try {
         m_stream =

@@ -110,6 +110,7 @@ public:
     std::string GetUserSettingsPathFor(const std::string& user) const;
 
     VekDevice* GetVekDevice() const { return m_controller.get(); }
+    // The detector driver, beside the controller's (null without one).
     PelkoDevice* GetDetector() const;
     EventMarker* GetEventMarker() const { return Marker(); }
     // The user-settings loader makes the event marker when there is none.
@@ -177,6 +178,7 @@ private:
     std::mutex m_trackerMutex;
     std::shared_ptr<FractionTracker> m_tracker;
     std::unique_ptr<VekDevice> m_controller;
+    std::unique_ptr<PelkoDevice> m_detector;  // only beside a controller
 
     // The device reader's source (test file, ZA-1, controller packets or
     // plain port; null without one) and the detector reader's.

@@ -3,7 +3,8 @@
 // firmware version, sends the one- and two-byte commands with their echo
 // checks, applies LED timing blocks, starts and stops streaming, reads frames
 // into averaged readings, pulses the collector and the gutter line, and runs
-// the warm-up and collector-pulse threads.
+// the warm-up (pelko_warm_up.cpp) and collector-pulse (pelko_pulse_thread.cpp)
+// threads. The session holds it beside the controller's driver.
 //
 // Every link transaction (one command, one ReadFrame) holds an internal lock,
 // so commands from several threads never interleave on the wire. The
