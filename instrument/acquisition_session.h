@@ -72,6 +72,8 @@ public:
     // START; otherwise the main window's as they stand (CurrentRunSettings).
     // Any thread; never null.
     std::shared_ptr<const RunSettings> RunSettingsNow();
+    // The value frozen at START while a run records; null otherwise.
+    std::shared_ptr<const RunSettings> FrozenRunSettings() const { return m_recording.FrozenSettings(); }
     // The main window's settings now, with the event marker's block.
     RunSettings CurrentRunSettings();
 
