@@ -23,6 +23,7 @@
 #include "platform/ftdi_link.h"
 #include "platform/gui_post.h"
 #include "platform/modal.h"
+#include "platform/thread_cpu.h"
 #include "shell/big_message_box.h"
 
 using instrument::AcquisitionSession;
@@ -363,6 +364,7 @@ void LiveIntake::Shared::DetectorReader() {
 }
 
 void LiveIntake::Shared::Ticker() {
+    platform::NameCurrentThread("page ticker");
     for (;;) {
         if (Ask(false, [](auto& h) { return h.HasPageWindow(); })) Tell([](auto& h) { h.PostShowNextPage(); });
         std::unique_lock<std::mutex> lock(tickMutex);

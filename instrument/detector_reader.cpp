@@ -12,11 +12,13 @@
 #include "instrument/reader_settings.h"
 #include "instrument/reader_sink.h"
 #include "platform/clock.h"
+#include "platform/thread_cpu.h"
 #include "platform/try_lock_for.h"
 
 namespace instrument {
 
 void DetectorReader::Run() {
+    platform::NameCurrentThread("detector reader");
     ReaderControl& c = m_control;
     m_session.SetPositionBase(0.0, 0);
     ReaderSettings settings(m_session);
@@ -25,7 +27,7 @@ void DetectorReader::Run() {
     bool endThread = false;
     while (!c.stopDetector && !endThread) {
         if (c.Idle()) {
-            if (!pulse.End(true)) platform::SleepMs(kPausedSleepMs);
+            if (!pulse.End(true)) platform::SleepMs(ReaderControl::kPausedSleepMs);
             continue;
         }
         std::unique_lock<platform::TimedMutex> lock(m_detector.DetectorMutex(), std::defer_lock);
@@ -55,7 +57,7 @@ void DetectorReader::Run() {
                 break;
             }
             if (c.stopDetector) break;
-            platform::SleepMs(kPausedSleepMs);
+            platform::SleepMs(ReaderControl::kPausedSleepMs);
         }
         if (endThread) break;
         EventMarker* marker = m_session.GetEventMarker();
@@ -65,6 +67,8 @@ void DetectorReader::Run() {
         // with the readers idle).
         const std::shared_ptr<const RunSettings> run = settings.Now();
         const int mode = run->detectionMode;
+        // A recording's samples carry their read time into their position.
+        m_detector.SetReadBatchMs(recording ? PelkoDevice::kReadBatchMs : PelkoDevice::kIdleReadBatchMs);
         const int r = m_session.ReadDetectorSample(sample, *run);
         if (r == AcquisitionSession::kSampleOk) {
             m_sink.TakeDetectorSample(sample, mode);
@@ -82,16 +86,17 @@ void DetectorReader::Run() {
         inRead.Release();
         if (runEnd) {
             m_sink.RunEndReached();
-            platform::SleepMs(kRunEndPauseMs);
+            platform::SleepMs(ReaderControl::kRunEndPauseMs);
         }
         if (r != AcquisitionSession::kSampleOk) {
-            platform::SleepMs(kFailedReadSleepMs);
+            platform::SleepMs(ReaderControl::kFailedReadSleepMs);
         } else {
             std::this_thread::yield();
         }
     }
     // A pulse left on would hold the collector.
     pulse.End(true);
+    m_detector.SetReadBatchMs(PelkoDevice::kReadBatchMs);
 }
 
 }  // namespace instrument

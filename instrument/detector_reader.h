@@ -16,9 +16,6 @@ struct ReaderControl;
 class DetectorReader {
 public:
     static constexpr uint32_t kLockWaitMs = 100;
-    static constexpr uint32_t kPausedSleepMs = 100;
-    static constexpr uint32_t kFailedReadSleepMs = 5;
-    static constexpr uint32_t kRunEndPauseMs = 100;
 
     DetectorReader(AcquisitionSession& session, PelkoDevice& detector, ReaderControl& control, ReaderSink& sink)
         : m_session(session), m_detector(detector), m_control(control), m_sink(sink) {}

@@ -10,11 +10,13 @@
 #include "instrument/reader_sink.h"
 #include "instrument/vek_device.h"
 #include "platform/clock.h"
+#include "platform/thread_cpu.h"
 #include "platform/try_lock_for.h"
 
 namespace instrument {
 
 void DeviceReader::Run() {
+    platform::NameCurrentThread("device reader");
     ReaderControl& c = m_control;
     const bool detector = m_session.GetDetector() != nullptr;
     const bool em1 = m_session.GetEventMarker() && m_session.GetEventMarker()->HasEm1Converter();
@@ -31,7 +33,7 @@ void DeviceReader::Run() {
             // An idle reader hears nothing: the pause is no silence of the
             // instrument and must not end the run once reading resumes.
             if (c.lastDataTime != 0) c.lastDataTime = ReaderControl::NowStamp();
-            platform::SleepMs(kPausedSleepMs);
+            platform::SleepMs(ReaderControl::kPausedSleepMs);
             continue;
         }
         bool append = false;
@@ -65,12 +67,12 @@ void DeviceReader::Run() {
         inRead.Release();
         if (runEnd) {
             m_sink.RunEndReached();
-            platform::SleepMs(kRunEndPauseMs);
+            platform::SleepMs(ReaderControl::kRunEndPauseMs);
         }
         if (em1) {
             platform::SleepMs(kEm1SleepMs);
         } else if (readFailed) {
-            platform::SleepMs(kFailedReadSleepMs);
+            platform::SleepMs(ReaderControl::kFailedReadSleepMs);
         } else {
             std::this_thread::yield();
         }

@@ -17,14 +17,8 @@ class DeviceReader {
 public:
     static constexpr uint32_t kSessionLockWaitMs = 100;
     static constexpr uint32_t kRunEndSilenceMs = 1000;
-    static constexpr uint32_t kPausedSleepMs = 100;
     // A ZA-1 answers one request at a time.
     static constexpr uint32_t kEm1SleepMs = 40;
-    // A failed read sleeps this long instead of only yielding, so a dead
-    // link does not spin a core.
-    static constexpr uint32_t kFailedReadSleepMs = 5;
-    // After the run's end is reported: the end takes the readers' place.
-    static constexpr uint32_t kRunEndPauseMs = 100;
 
     DeviceReader(AcquisitionSession& session, ReaderControl& control, ReaderSink& sink)
         : m_session(session), m_control(control), m_sink(sink) {}

@@ -515,10 +515,13 @@ DetectorDecoding PelkoDevice::AskDecoding() const {
 
 std::optional<DetectorReading> PelkoDevice::ReadFrame() { return ReadFrame(AskDecoding()); }
 
+void PelkoDevice::SetReadBatchMs(uint32_t ms) { m_readBatchMs = std::clamp(ms, kReadBatchMs, kIdleReadBatchMs); }
+
 bool PelkoDevice::FillScanner(size_t& got) {
     got = 0;
     const uint32_t since = platform::TimeMs() - m_lastFillMs;
-    if (since < kReadBatchMs) platform::SleepMs(kReadBatchMs - since);
+    const uint32_t batch = m_readBatchMs;
+    if (since < batch) platform::SleepMs(batch - since);
     // What is waiting (as much as the scanner holds), else the next byte
     // within the link's time-out; the rest of its frame comes with the
     // next batch.

@@ -61,6 +61,9 @@ public:
     // A read of the streaming line comes at most once in this time and takes
     // every byte come meanwhile: one wake-up for several frames.
     static constexpr uint32_t kReadBatchMs = 10;
+    // Outside a recording nothing needs a sample sooner than this (the
+    // display refreshes once a second); 40 ms of frames fit the scanner.
+    static constexpr uint32_t kIdleReadBatchMs = 40;
 
     // Opens the detector on this COM number (services may be null: then
     // nothing is queued and no lamp is switched).
@@ -121,6 +124,10 @@ public:
     bool ReadAveragedSample(DetectorReading& out);
     bool ReadAveragedSample(DetectorReading& out, const DetectorDecoding& decoding);
     SpikeFilter& GetSpikeFilter() { return m_spikeFilter; }
+    // The time between reads of the streaming line, within kReadBatchMs ..
+    // kIdleReadBatchMs: longer batches wake the reader less often.
+    void SetReadBatchMs(uint32_t ms);
+    uint32_t ReadBatchMs() const { return m_readBatchMs; }
     // Bytes dropped while looking for frames (noise, broken frames).
     uint64_t DroppedBytes() const { return m_droppedBytes; }
 
@@ -205,6 +212,7 @@ private:
     // Under m_ioMutex; its dropped-byte count is published in m_droppedBytes.
     DetectorFrameScanner m_scanner;
     uint32_t m_lastFillMs = 0;  // under m_ioMutex
+    std::atomic<uint32_t> m_readBatchMs{kReadBatchMs};
     std::atomic<uint64_t> m_droppedBytes{0};
 
     std::atomic<bool> m_streaming{false};

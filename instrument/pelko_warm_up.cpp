@@ -9,6 +9,7 @@
 #include "instrument/detector_services.h"
 #include "instrument/pelko_device.h"
 #include "platform/clock.h"
+#include "platform/thread_cpu.h"
 #include "platform/try_lock_for.h"
 #include "shell/filedata.h"
 
@@ -59,6 +60,7 @@ bool PelkoDevice::WarmUpShouldEnd() {
 }
 
 void PelkoDevice::WarmUpThread() {
+    platform::NameCurrentThread("warm-up");
     WarmUp();
     ThreadEnded(m_warmUpRunning);
 }

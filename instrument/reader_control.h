@@ -10,6 +10,14 @@
 namespace instrument {
 
 struct ReaderControl {
+    // An idle reader looks again after this.
+    static constexpr uint32_t kPausedSleepMs = 100;
+    // A failed read sleeps this long instead of only yielding, so a dead
+    // link does not spin a core.
+    static constexpr uint32_t kFailedReadSleepMs = 5;
+    // After the run's end is reported: the end takes the readers' place.
+    static constexpr uint32_t kRunEndPauseMs = 100;
+
     // Reader threads running, and their stop requests.
     std::atomic<bool> deviceRunning{false}, stopDevice{false};
     std::atomic<bool> detectorRunning{false}, stopDetector{false};

@@ -142,6 +142,9 @@ TEST_F(SampleReadersSimTest, DetectorSamplesCarryTheModeFrozenAtStart) {
     }
     services.mode = 5;
     ASSERT_TRUE(WaitFor([&] { return sink.LastMode() == 5; }, 5000)) << "taken up within its refresh";
+    // Outside a run the line is read in long batches, in a run in short ones
+    // (a sample's read time gives its position).
+    EXPECT_EQ(detector->ReadBatchMs(), PelkoDevice::kIdleReadBatchMs);
 
     platform::MakeFolders(platform::JoinPath(folder_, "TEMP"));
     services.mode = 2;
@@ -153,6 +156,7 @@ TEST_F(SampleReadersSimTest, DetectorSamplesCarryTheModeFrozenAtStart) {
     const size_t from = sink.Count();
     ASSERT_TRUE(MoreSamples(10));
     for (const auto& t : sink.Since(from)) EXPECT_EQ(t.mode, 2);
+    EXPECT_EQ(detector->ReadBatchMs(), PelkoDevice::kReadBatchMs);
     EXPECT_GT(session->GetRecording().GetRowCount(), 0) << "the detector reader records";
     session->EndRecording();
 }
