@@ -35,7 +35,6 @@ using instrument::PelkoDevice;
 namespace {
 
 constexpr uint32_t kDetectorLockMs = 100;
-constexpr uint32_t kCommandLockMs = 1000;
 // Tries at sending a changed integration time before the user is told.
 constexpr int kApplyTries = 3;
 constexpr int kSettleChecks = 20;
@@ -264,12 +263,11 @@ bool LedSetupPage::StartStreaming() {
     StopBackgroundThreads();
     bool started = false;
     {
-        std::unique_lock<platform::TimedMutex> lock(detector->DetectorMutex(), std::defer_lock);
-        if (platform::TryLockForMs(lock, kCommandLockMs)) {
-            detector->StopStreaming();
-            controller->PurgeDetectorInput();
-            started = detector->StartStreaming();
-        }
+        started = WithDetector([](PelkoDevice& d) {
+            d.StopStreaming();
+            d.PurgeReceive();
+            return d.StartStreaming();
+        });
     }
     if (!started) {
         m_view.Message("Error", "Error, unable to start streaming Tamsel data.", kErrorIcon);
@@ -288,7 +286,7 @@ void LedSetupPage::StartStreamWorker() {
     PelkoDevice* detector = m_context.devices.Detector();
     instrument::VekDevice* controller = m_context.devices.Controller();
     if (!session || !detector || !controller || m_stream.joinable()) return;
-    controller->PurgeDetectorInput();
+    detector->PurgeReceive();
     m_streamStopped = false;
     try {
         m_stream =
@@ -433,28 +431,49 @@ bool LedSetupPage::SendSamplePeriod(double ms, std::optional<int> average) {
     // A streaming detector's frames would be taken for the command's echo.
     bool sent = StopDetectorStreaming();
     if (sent) {
-        std::unique_lock<platform::TimedMutex> lock(detector->DetectorMutex(), std::defer_lock);
-        sent = platform::TryLockForMs(lock, kCommandLockMs);
-        if (sent) {
-            LedTimingSettings block = detector->GetLedTiming();
+        sent = WithDetector([ms, average](PelkoDevice& d) {
+            LedTimingSettings block = d.GetLedTiming();
             block.period = static_cast<uint32_t>(ms);
             uint32_t cycle = 0;
-            sent = ComputeLedCycle(1000.0 / ms, block, cycle) &&
-                   detector->SetSamplePeriod(cycle, static_cast<uint32_t>(ms));
-            if (average) detector->SetAveraging(*average);
-        }
+            const bool set =
+                ComputeLedCycle(1000.0 / ms, block, cycle) && d.SetSamplePeriod(cycle, static_cast<uint32_t>(ms));
+            if (average) d.SetAveraging(*average);
+            return set;
+        });
     }
     if (wasStreaming) RestartStreaming();
     return sent;
+}
+
+bool LedSetupPage::WithDetector(const std::function<bool(PelkoDevice&)>& command) {
+    PelkoDevice* detector = m_context.devices.Detector();
+    if (!detector) return false;
+    {
+        std::unique_lock<platform::TimedMutex> lock(detector->DetectorMutex(), std::try_to_lock);
+        if (lock.owns_lock()) return command(*detector);
+    }
+    // Busy: a reader or the warm-up holds it for a device call. The wait is
+    // a worker's, and the GUI goes on meanwhile; the job holds the session
+    // and with it the driver.
+    std::shared_ptr<instrument::AcquisitionSession> session = m_context.devices.Session();
+    shell::DeviceJobRunner jobs;
+    shell::JobOptions options;
+    options.limitMs = kSendLimitMs;
+    options.parent = m_context.window;
+    const auto outcome = jobs.Run(
+        [session, detector, command](std::stop_token) {
+            std::unique_lock<platform::TimedMutex> lock(detector->DetectorMutex(), std::defer_lock);
+            return platform::TryLockForMs(lock, PelkoDevice::kLockWaitMs) && command(*detector);
+        },
+        options);
+    return outcome.value.value_or(false);
 }
 
 bool LedSetupPage::StopDetectorStreaming() {
     StopBackgroundThreads();
     PelkoDevice* detector = m_context.devices.Detector();
     if (!detector) return false;
-    std::unique_lock<platform::TimedMutex> lock(detector->DetectorMutex(), std::defer_lock);
-    if (!platform::TryLockForMs(lock, kCommandLockMs)) return false;
-    return detector->StopStreaming();
+    return WithDetector([](PelkoDevice& d) { return d.StopStreaming(); });
 }
 
 void LedSetupPage::SendLedOnTime(int code, double v) {
@@ -474,13 +493,13 @@ void LedSetupPage::SendLedOnTime(int code, double v) {
         v = *ms;
         m_view.SetSliderValue(v, false);
     }
-    std::unique_lock<platform::TimedMutex> lock(detector->DetectorMutex(), std::defer_lock);
-    if (!platform::TryLockForMs(lock, kCommandLockMs)) return;
     const uint32_t ms = static_cast<uint32_t>(std::trunc(v));
     const int mode = DetectionMode();
-    if (code == kLed1Code) detector->SetLed1OnTime(ms, mode);
-    if (code == kLed2Code) detector->SetLed2OnTime(ms, mode);
-    if (code == kLed3Code) detector->SetLed3OnTime(ms, mode);
+    WithDetector([code, ms, mode](PelkoDevice& d) {
+        if (code == kLed1Code) return d.SetLed1OnTime(ms, mode);
+        if (code == kLed2Code) return d.SetLed2OnTime(ms, mode);
+        return d.SetLed3OnTime(ms, mode);
+    });
 }
 
 void LedSetupPage::StepOnTime(int step, bool settle) {
@@ -814,10 +833,7 @@ void LedSetupPage::FinishAutoSet(bool restartStreaming) {
 bool LedSetupPage::LeaveForGraph(int next) {
     if (!ApplyScanSettings(false)) return false;
     m_context.prefs.LoadUserSettings();
-    if (PelkoDevice* detector = m_context.devices.Detector()) {
-        std::unique_lock<platform::TimedMutex> lock(detector->DetectorMutex(), std::defer_lock);
-        if (platform::TryLockForMs(lock, kCommandLockMs)) detector->StartStreaming();
-    }
+    WithDetector([](PelkoDevice& d) { return d.StartStreaming(); });
     if (m_context.scanSetup) {
         m_context.scanSetup->SetDisplaySuspended(false);
         m_context.scanSetup->ResumeLiveDisplay();
@@ -856,9 +872,6 @@ void LedSetupPage::Quit() {
 bool LedSetupPage::Cancel() {
     if (!CancelAutoSet()) return false;
     StopBackgroundThreads();
-    if (PelkoDevice* detector = m_context.devices.Detector()) {
-        std::unique_lock<platform::TimedMutex> lock(detector->DetectorMutex(), std::defer_lock);
-        if (platform::TryLockForMs(lock, kCommandLockMs)) detector->StartStreaming();
-    }
+    WithDetector([](PelkoDevice& d) { return d.StartStreaming(); });
     return true;
 }

@@ -72,14 +72,13 @@ instrument::VekDevice* RunState::ControllerDriver() const {
 }
 
 instrument::PelkoDevice* RunState::DetectorDevice() const {
-    instrument::VekDevice* vek = ControllerDriver();
-    return vek ? vek->GetDetector() : nullptr;
+    auto session = Session();
+    return session ? session->GetDetector() : nullptr;
 }
 
 bool RunState::IsDetectorStreaming() const {
     const auto session = Session();  // held while read
-    instrument::VekDevice* vek = session ? session->GetVekDevice() : nullptr;
-    instrument::PelkoDevice* detector = vek ? vek->GetDetector() : nullptr;
+    instrument::PelkoDevice* detector = session ? session->GetDetector() : nullptr;
     return detector && detector->IsStreaming();
 }
 
@@ -247,7 +246,7 @@ bool RunState::TimeBased() const {
         if (const DataSet* partner = PartnerFirstCompared()) return !partner->HasPositionAxis();
     }
     instrument::VekDevice* vek = session ? session->GetVekDevice() : nullptr;
-    return vek && vek->GetDetector() && !vek->IsOpen();
+    return vek && session->GetDetector() && !vek->IsOpen();
 }
 
 std::optional<Em1Settings> RunState::RunParameters() const {

@@ -40,11 +40,12 @@ AcquisitionSession::AcquisitionSession(const std::string& folder, int comNumber,
     }
 
     const auto buildVek = [&] {
-        m_controller = std::make_unique<VekDevice>(folder, comNumber, baud, interByteDelayMs, detectorCom,
-                                                   &m_sessionMutex, services);
-        if (PelkoDevice* detector = m_controller->GetDetector()) {
-            m_detectorSource = std::make_unique<DetectorSampleSource>(*detector, *this);
-            detector->StartWarmUpThread();
+        m_controller = std::make_unique<VekDevice>(folder, comNumber, baud, interByteDelayMs, &m_sessionMutex);
+        // The detector comes with the controller and sits beside it.
+        if (detectorCom > 0) {
+            m_detector = std::make_unique<PelkoDevice>(detectorCom, services);
+            m_detectorSource = std::make_unique<DetectorSampleSource>(*m_detector, *this);
+            m_detector->StartWarmUpThread();
         }
     };
 
@@ -93,12 +94,13 @@ AcquisitionSession::~AcquisitionSession() {
     if (m_recording.IsRecording()) m_recording.EndRecording();
     m_detectorSource.reset();
     m_source.reset();
-    m_controller.reset();  // with its detector and the detector's threads
+    m_detector.reset();  // with the detector's threads
+    m_controller.reset();
 }
 
 bool AcquisitionSession::IsPortOpen() const { return m_serialSource ? m_serialSource->IsPortOpen() : m_portOpen; }
 
-PelkoDevice* AcquisitionSession::GetDetector() const { return m_controller ? m_controller->GetDetector() : nullptr; }
+PelkoDevice* AcquisitionSession::GetDetector() const { return m_detector.get(); }
 
 std::string AcquisitionSession::GetUserSettingsPathFor(const std::string& user) const {
     return m_services ? m_services->GetUserSettingsPath(user) : std::string();

@@ -13,50 +13,26 @@
 #include "graphpage/plot/live_display.h"
 #include "graphpage/run/live_intake_host.h"
 #include "instrument/acquisition_session.h"
-#include "instrument/event_marker.h"
+#include "instrument/detector_reader.h"
+#include "instrument/device_reader.h"
 #include "instrument/pelko_device.h"
-#include "instrument/vek_device.h"
+#include "instrument/reader_control.h"
+#include "instrument/reader_sink.h"
 #include "platform/c_locale.h"
 #include "platform/clock.h"
 #include "platform/ftdi_link.h"
 #include "platform/gui_post.h"
 #include "platform/modal.h"
+#include "platform/thread_cpu.h"
 #include "shell/big_message_box.h"
 
 using instrument::AcquisitionSession;
-using instrument::EventMarker;
 using instrument::PelkoDevice;
 using SessionPtr = std::shared_ptr<AcquisitionSession>;
 
 namespace {
 
 std::atomic<int> g_liveThreads{0};
-
-// A failed device read sleeps this long instead of only yielding, so a
-// dead link does not spin a core.
-constexpr uint32_t kFailedReadSleepMs = 5;
-
-// A reader's read, from just before its last idleness check to the sample
-// handed on: counted so that going idle can wait for reads already begun.
-class ReadInProgress {
-public:
-    explicit ReadInProgress(std::atomic<int>& count) : m_count(&count) { ++count; }
-    ~ReadInProgress() { Release(); }
-    ReadInProgress(const ReadInProgress&) = delete;
-    ReadInProgress& operator=(const ReadInProgress&) = delete;
-    void Release() {
-        if (m_count) --*m_count;
-        m_count = nullptr;
-    }
-
-private:
-    std::atomic<int>* m_count;
-};
-
-uint32_t NowStamp() {
-    const uint32_t now = platform::TimeMs();
-    return now == 0 ? 1 : now;  // 0 means "no data yet"
-}
 
 // Waits for done() at most maxMs; the GUI thread keeps dispatching events.
 bool WaitUntil(const std::function<bool()>& done, uint32_t maxMs) {
@@ -74,7 +50,7 @@ bool WaitUntil(const std::function<bool()>& done, uint32_t maxMs) {
 
 // Everything the threads use. Each thread holds a reference, so this block
 // (and the session it holds) outlives a thread that was abandoned.
-struct LiveIntake::Shared final : instrument::SessionServices {
+struct LiveIntake::Shared final : instrument::SessionServices, instrument::ReaderSink {
     // ---- the page, reached only through a lease
     struct Lease {
         std::shared_lock<std::shared_mutex> lock;
@@ -103,18 +79,13 @@ struct LiveIntake::Shared final : instrument::SessionServices {
     }
 
     // ---- flags
-    std::atomic<bool> deviceRunning{false}, stopDevice{false};
-    std::atomic<bool> detectorRunning{false}, stopDetector{false};
+    instrument::ReaderControl control;  // the readers' flags
     std::atomic<bool> tickerRunning{false}, tickerStop{false};
-    std::atomic<bool> liveIntakeActive{false};
-    std::atomic<bool> paused{false}, readersPaused{false}, displaySuspended{false}, quitting{false};
-    std::atomic<bool> rowsHeld{false};
-    std::atomic<int> readsInProgress{0};
-    std::atomic<bool> eventMarkPending{false}, startMarkWithoutPulse{false}, setupMenuRequest{false};
-    std::atomic<bool> keepLastRunSample{false}, runEndPosted{false};
+    std::atomic<bool> paused{false}, quitting{false};
+    std::atomic<bool> eventMarkPending{false};
+    std::atomic<bool> keepLastRunSample{false};
     std::atomic<bool> keepSession{false}, parkSession{false};
     std::atomic<bool> abandoned{false};  // a stop timed out; the user was told
-    std::atomic<uint32_t> lastDataTime{0};
 
     // ---- intake
     RunSampleList runList;
@@ -177,7 +148,7 @@ struct LiveIntake::Shared final : instrument::SessionServices {
     bool IsLiveViewShown() override { return Ask(false, [](auto& h) { return h.IsLiveViewShown(); }); }
     bool IsLedSetupPageOpen() override { return Ask(false, [](auto& h) { return h.IsLedSetupPageOpen(); }); }
     bool IsQuitting() override { return quitting || Ask(true, [](auto& h) { return h.IsQuitting(); }); }
-    bool IsDeviceReaderStopRequested() override { return stopDevice; }
+    bool IsDeviceReaderStopRequested() override { return control.stopDevice; }
     platform::TimedMutex* GetSessionMutex() override {
         std::lock_guard<std::mutex> lock(sessionMutex);
         return session ? &session->SessionMutex() : nullptr;
@@ -202,6 +173,17 @@ struct LiveIntake::Shared final : instrument::SessionServices {
     }
     void OnSessionClosing() override {
         Tell([](auto& h) { h.OnSessionClosing(); });
+    }
+
+    // ---- what the readers hand on
+    void TakeSample(const SampleRecord& s, int mode) override { AppendSample(s, mode); }
+    void TakeDetectorSample(const SampleRecord& s, int mode) override {
+        Tell([&](auto& h) { h.FeedZeroCalibration(s, mode); });
+        AppendSample(s, mode);
+    }
+    bool HoldsDeviceReader() override { return Ask(false, [](auto& h) { return h.IsZeroCalibrationPageVisible(); }); }
+    void RunEndReached() override {
+        Tell([](auto& h) { h.PostRunEnd(); });
     }
 
     // ---- intake
@@ -339,12 +321,12 @@ void LiveIntake::Shared::EndSession(const SessionPtr& mine) {
 }
 
 void LiveIntake::Shared::DeviceReader() {
-    liveIntakeActive = true;
+    control.intakeActive = true;
     SessionPtr current = Session();
     auto finish = [&] {
         Tell([](auto& h) { h.OnDeviceReaderEnded(); });
-        liveIntakeActive = false;
-        deviceRunning = false;
+        control.intakeActive = false;
+        control.deviceRunning = false;
     };
     if (!current) {
         finish();
@@ -356,74 +338,16 @@ void LiveIntake::Shared::DeviceReader() {
         finish();
         return;
     }
-    PelkoDevice* detector = current->GetDetector();
-    if (detector) {
+    if (current->GetDetector()) {
         if (std::shared_ptr<Shared> me = self.lock()) {
-            detectorRunning = true;
-            stopDetector = false;
+            control.detectorRunning = true;
+            control.stopDetector = false;
             if (!Launch(me, &Shared::detectorThread, [](Shared& shared) { shared.DetectorReader(); }))
-                detectorRunning = false;
+                control.detectorRunning = false;
         }
     }
-    const bool em1 = current->GetEventMarker() && current->GetEventMarker()->HasEm1Converter();
-    SampleRecord sample;
-    while (!stopDevice) {
-        if (setupMenuRequest.exchange(false)) {
-            if (instrument::VekDevice* vek = current->GetVekDevice()) {
-                vek->Purge();
-                vek->GoToSetupMenu();
-            }
-        }
-        if (readersPaused || displaySuspended || rowsHeld ||
-            Ask(false, [](auto& h) { return h.IsZeroCalibrationPageVisible(); })) {
-            // An idle reader hears nothing: the pause is no silence of the
-            // instrument and must not end the run once reading resumes.
-            if (lastDataTime != 0) lastDataTime = NowStamp();
-            platform::SleepMs(kPausedSleepMs);
-            continue;
-        }
-        bool append = false;
-        bool runEnd = false;
-        bool readFailed = false;
-        // Taken before the lock: outside a run it is asked of the page.
-        const std::shared_ptr<const RunSettings> run = current->RunSettingsNow();
-        // Counted before idleness is checked again: going idle either sees
-        // this read or this read sees the idleness.
-        ReadInProgress inRead(readsInProgress);
-        {
-            std::unique_lock<platform::TimedMutex> lock(current->SessionMutex(), std::defer_lock);
-            if (platform::TryLockFor(lock, std::chrono::milliseconds(kSessionLockWaitMs)) && !stopDevice &&
-                !(readersPaused || displaySuspended || rowsHeld)) {
-                const bool recording = current->IsRecording();
-                const int r = current->ReadNextSample(sample, *run, recording, detector != nullptr);
-                if (r == AcquisitionSession::kSampleOk) {
-                    if (recording && sample[kSlotPosition] > 0) lastDataTime = NowStamp();
-                    append = detector == nullptr;
-                } else {
-                    readFailed = true;
-                    const uint32_t last = lastDataTime;
-                    if (recording && last > 0 && !runEndPosted && platform::TimeMs() - last > kRunEndSilenceMs)
-                        runEnd = !runEndPosted.exchange(true);
-                }
-            }
-        }
-        // Outside the session lock: the intake takes the run list's lock,
-        // which ranks before the session's.
-        if (append) AppendSample(sample, run->detectionMode);
-        inRead.Release();
-        if (runEnd) {
-            Tell([](auto& h) { h.PostRunEnd(); });
-            platform::SleepMs(100);
-        }
-        if (em1) {
-            platform::SleepMs(kEm1SleepMs);
-        } else if (readFailed) {
-            platform::SleepMs(kFailedReadSleepMs);
-        } else {
-            std::this_thread::yield();
-        }
-    }
-    if (!detectorRunning) EndSession(current);
+    instrument::DeviceReader(*current, control, *this).Run();
+    if (!control.detectorRunning) EndSession(current);
     current.reset();
     finish();
 }
@@ -432,119 +356,15 @@ void LiveIntake::Shared::DetectorReader() {
     // The device reader keeps the session while this reader runs.
     SessionPtr current = Session();
     PelkoDevice* detector = current ? current->GetDetector() : nullptr;
-    if (!detector) {
-        detectorRunning = false;
-        return;
+    if (detector) {
+        instrument::DetectorReader(*current, *detector, control, *this).Run();
+        EndSession(current);
     }
-    current->SetPositionBase(0.0, 0);
-    SampleRecord sample;
-    bool pulseOn = false;
-    uint32_t pulseTime = 0;
-    // Ends a collector pulse that has lasted its time; with wait, first
-    // waits out the rest of it. For the passes that read nothing (paused,
-    // suspended, stopping: the run's end), so that a pulse never outlasts its
-    // 260 ms there. True when the pulse went off.
-    auto endPulse = [&](bool wait) {
-        if (!pulseOn) return false;
-        const uint32_t elapsed = platform::TimeMs() - pulseTime;
-        if (elapsed < PelkoDevice::kPulseMs) {
-            if (!wait) return false;
-            platform::SleepMs(PelkoDevice::kPulseMs - elapsed);
-        }
-        if (detector->CollectorPulseOff(false)) pulseOn = false;
-        return !pulseOn;
-    };
-    bool endThread = false;
-    while (!stopDetector && !endThread) {
-        if (readersPaused || displaySuspended || rowsHeld) {
-            if (!endPulse(true)) platform::SleepMs(kPausedSleepMs);
-            continue;
-        }
-        std::unique_lock<platform::TimedMutex> lock(detector->DetectorMutex(), std::defer_lock);
-        if (!platform::TryLockFor(lock, std::chrono::milliseconds(kSessionLockWaitMs))) {
-            endPulse(false);
-            continue;  // stop flags rechecked
-        }
-        if (stopDevice || stopDetector) {
-            lock.unlock();
-            if (!endPulse(true)) std::this_thread::yield();
-            continue;
-        }
-        // Idleness checked again, the read counted first: a read begun just
-        // as START idled the readers would set the run's position clock
-        // before the piston starts, or take the start mark before the
-        // recording runs and lose it. START waits for counted reads.
-        ReadInProgress inRead(readsInProgress);
-        if (readersPaused || displaySuspended || rowsHeld) {
-            inRead.Release();
-            lock.unlock();
-            continue;
-        }
-        while (!detector->IsStreaming()) {
-            if (detector->StartStreaming() || detector->IsStreaming()) break;
-            if (stopDevice) {
-                endThread = true;
-                break;
-            }
-            if (stopDetector) break;
-            platform::SleepMs(kPausedSleepMs);
-        }
-        if (endThread) break;
-        EventMarker* marker = current->GetEventMarker();
-        const bool recording = current->IsRecording();
-        // One value per pass: the run's, frozen at START, or the page's now
-        // (taken while the readers run: START writes the run header with
-        // the readers idle).
-        const std::shared_ptr<const RunSettings> run = current->RunSettingsNow();
-        const int mode = run->detectionMode;
-        const int r = current->ReadDetectorSample(sample, *run);
-        if (r == AcquisitionSession::kSampleOk) {
-            Tell([&](auto& h) { h.FeedZeroCalibration(sample, mode); });
-            AppendSample(sample, mode);
-            if (marker) marker->CheckMarkDue(sample[kSlotPosition]);
-        }
-        if (marker) {
-            const uint32_t now = platform::TimeMs();
-            if (marker->IsMarkPending() && startMarkWithoutPulse) {
-                startMarkWithoutPulse = false;
-                marker->TakePendingMark(current->GetVekDevice(), current.get());
-                pulseTime = now;
-            } else if (marker->IsMarkPending()) {
-                if (detector->CollectorPulseOn()) {
-                    marker->TakePendingMark(current->GetVekDevice(), current.get());
-                    pulseTime = now;
-                    pulseOn = true;
-                }
-            } else if (pulseOn && now - pulseTime >= PelkoDevice::kPulseMs) {
-                if (detector->CollectorPulseOff()) pulseOn = false;
-            }
-        }
-        bool runEnd = false;
-        if (recording && marker) {
-            const std::optional<Em1Settings>& block = run->markerParameters;
-            const double total = block ? block->total_distance : 0.0;
-            // A run without a total distance has no end by distance.
-            if (total > 0 && marker->GetPosition() >= total) runEnd = !runEndPosted.exchange(true);
-        }
-        lock.unlock();
-        inRead.Release();
-        if (runEnd) {
-            Tell([](auto& h) { h.PostRunEnd(); });
-            platform::SleepMs(100);
-        }
-        if (r != AcquisitionSession::kSampleOk) {
-            platform::SleepMs(kFailedReadSleepMs);
-        } else {
-            std::this_thread::yield();
-        }
-    }
-    // A pulse left on would hold the collector.
-    endPulse(true);
-    EndSession(current);
-    detectorRunning = false;
+    control.detectorRunning = false;
 }
 
 void LiveIntake::Shared::Ticker() {
+    platform::NameCurrentThread("page ticker");
     for (;;) {
         if (Ask(false, [](auto& h) { return h.HasPageWindow(); })) Tell([](auto& h) { h.PostShowNextPage(); });
         std::unique_lock<std::mutex> lock(tickMutex);
@@ -590,8 +410,8 @@ void LiveIntake::Detach(uint32_t maxMs) {
             t.join();
         }
     };
-    settle(m_shared->deviceThread, m_shared->deviceRunning);
-    settle(m_shared->detectorThread, m_shared->detectorRunning);
+    settle(m_shared->deviceThread, m_shared->control.deviceRunning);
+    settle(m_shared->detectorThread, m_shared->control.detectorRunning);
     settle(m_shared->tickerThread, m_shared->tickerRunning);
 }
 
@@ -645,15 +465,15 @@ bool LiveIntake::RestoreParkedSession() {
 
 bool LiveIntake::StartDeviceReaderThread() {
     Shared& s = *m_shared;
-    if (s.deviceRunning || s.quitting) return false;
+    if (s.control.deviceRunning || s.quitting) return false;
     if (s.Ask(false, [](auto& h) { return h.IsQuitting(); })) return false;
-    s.deviceRunning = true;
-    s.stopDevice = false;
-    s.rowsHeld = false;
+    s.control.deviceRunning = true;
+    s.control.stopDevice = false;
+    s.control.rowsHeld = false;
     const bool started = Launch(m_shared, &Shared::deviceThread, [](Shared& shared) {
         shared.DeviceReader();
     });
-    if (!started) s.deviceRunning = false;
+    if (!started) s.control.deviceRunning = false;
     return started;
 }
 
@@ -661,16 +481,16 @@ bool LiveIntake::StopReaderThreads(uint32_t maxMs) {
     Shared& s = *m_shared;
     const bool gui = platform::IsGuiThread();
     if (gui) QApplication::setOverrideCursor(Qt::WaitCursor);
-    s.stopDevice = true;
-    WaitUntil([&] { return !s.deviceRunning; }, maxMs);
+    s.control.stopDevice = true;
+    WaitUntil([&] { return !s.control.deviceRunning; }, maxMs);
     if (SessionPtr current = s.Session()) {
         if (PelkoDevice* detector = current->GetDetector())
             WaitUntil([&] { return !detector->IsWarmUpRunning(); }, maxMs);
     }
-    s.stopDetector = true;
-    WaitUntil([&] { return !s.detectorRunning; }, maxMs);
+    s.control.stopDetector = true;
+    WaitUntil([&] { return !s.control.detectorRunning; }, maxMs);
     if (gui) QApplication::restoreOverrideCursor();
-    const bool stopped = !s.deviceRunning && !s.detectorRunning;
+    const bool stopped = !s.control.deviceRunning && !s.control.detectorRunning;
     if (!stopped && !s.abandoned.exchange(true)) {
         s.QueueErrorMessage(
             "Error, the instrument did not answer while its readers were stopping. The connection closes when "
@@ -678,15 +498,15 @@ bool LiveIntake::StopReaderThreads(uint32_t maxMs) {
     }
     if (stopped) s.abandoned = false;
     std::lock_guard<std::mutex> lock(s.threadsMutex);
-    if (!s.deviceRunning && s.deviceThread.joinable()) s.deviceThread.join();
-    if (!s.detectorRunning && s.detectorThread.joinable()) s.detectorThread.join();
+    if (!s.control.deviceRunning && s.deviceThread.joinable()) s.deviceThread.join();
+    if (!s.control.detectorRunning && s.detectorThread.joinable()) s.detectorThread.join();
     return stopped;
 }
 
-bool LiveIntake::IsDeviceReaderRunning() const { return m_shared->deviceRunning; }
-bool LiveIntake::IsDetectorReaderRunning() const { return m_shared->detectorRunning; }
-bool LiveIntake::IsDeviceReaderStopRequested() const { return m_shared->stopDevice; }
-bool LiveIntake::IsLiveIntakeActive() const { return m_shared->liveIntakeActive; }
+bool LiveIntake::IsDeviceReaderRunning() const { return m_shared->control.deviceRunning; }
+bool LiveIntake::IsDetectorReaderRunning() const { return m_shared->control.detectorRunning; }
+bool LiveIntake::IsDeviceReaderStopRequested() const { return m_shared->control.stopDevice; }
+bool LiveIntake::IsLiveIntakeActive() const { return m_shared->control.intakeActive; }
 
 bool LiveIntake::StartTicker() {
     Shared& s = *m_shared;
@@ -771,26 +591,26 @@ std::vector<int> LiveIntake::EventMarkIndices() const {
 
 void LiveIntake::SetPaused(bool paused) { m_shared->paused = paused; }
 bool LiveIntake::IsPaused() const { return m_shared->paused; }
-void LiveIntake::SetReadersPaused(bool paused) { m_shared->readersPaused = paused; }
+void LiveIntake::SetReadersPaused(bool paused) { m_shared->control.readersPaused = paused; }
 bool LiveIntake::WaitForReadsDone(uint32_t maxMs) {
     Shared& s = *m_shared;
-    return WaitUntil([&s] { return s.readsInProgress == 0; }, maxMs);
+    return WaitUntil([&s] { return s.control.readsInProgress == 0; }, maxMs);
 }
-void LiveIntake::SetDisplaySuspended(bool suspended) { m_shared->displaySuspended = suspended; }
+void LiveIntake::SetDisplaySuspended(bool suspended) { m_shared->control.displaySuspended = suspended; }
 void LiveIntake::SetQuitting(bool quitting) { m_shared->quitting = quitting; }
 void LiveIntake::SetEventMarkPending() { m_shared->eventMarkPending = true; }
-void LiveIntake::SetStartMarkWithoutPulse(bool set) { m_shared->startMarkWithoutPulse = set; }
-void LiveIntake::SetSetupMenuRequest() { m_shared->setupMenuRequest = true; }
+void LiveIntake::SetStartMarkWithoutPulse(bool set) { m_shared->control.startMarkWithoutPulse = set; }
+void LiveIntake::SetSetupMenuRequest() { m_shared->control.setupMenuRequest = true; }
 void LiveIntake::SetKeepLastRunSample(bool keep) { m_shared->keepLastRunSample = keep; }
 
 void LiveIntake::ResetRunEnd() {
-    m_shared->runEndPosted = false;
-    m_shared->lastDataTime = 0;
-    m_shared->rowsHeld = false;
+    m_shared->control.runEndPosted = false;
+    m_shared->control.lastDataTime = 0;
+    m_shared->control.rowsHeld = false;
 }
 
-void LiveIntake::HoldRows() { m_shared->rowsHeld = true; }
-bool LiveIntake::AreRowsHeld() const { return m_shared->rowsHeld; }
+void LiveIntake::HoldRows() { m_shared->control.rowsHeld = true; }
+bool LiveIntake::AreRowsHeld() const { return m_shared->control.rowsHeld; }
 
-bool LiveIntake::IsRunEndPosted() const { return m_shared->runEndPosted; }
-uint32_t LiveIntake::LastDataTime() const { return m_shared->lastDataTime; }
+bool LiveIntake::IsRunEndPosted() const { return m_shared->control.runEndPosted; }
+uint32_t LiveIntake::LastDataTime() const { return m_shared->control.lastDataTime; }

@@ -1,8 +1,9 @@
 #pragma once
 // The live side of the GRAPH page: the acquisition session it holds, the
-// device reader and detector reader threads, the one-second page ticker,
-// the intake that hands every sample to the display rings and the run
-// sample list, and the end of a run when data stop coming.
+// threads of the device and detector readers (instrument/device_reader,
+// instrument/detector_reader) and the one-second page ticker, and the
+// intake that hands every sample to the display rings and the run sample
+// list.
 //
 // The page owns one LiveIntake and forwards to it. What the threads use
 // lives in a shared block that each thread holds too, so a reader that does
@@ -23,6 +24,7 @@
 #include <vector>
 
 #include "data/sample_record.h"
+#include "instrument/device_reader.h"
 #include "graphpage/run/run_sample_list.h"
 
 class LiveDisplay;
@@ -39,11 +41,8 @@ class AcquisitionSession;
 class LiveIntake {
 public:
     static constexpr uint32_t kStopWaitMs = 10000;
-    static constexpr uint32_t kSessionLockWaitMs = 100;
     // No data for longer than this while recording ends the run.
-    static constexpr uint32_t kRunEndSilenceMs = 1000;
-    static constexpr uint32_t kPausedSleepMs = 100;
-    static constexpr uint32_t kEm1SleepMs = 40;
+    static constexpr uint32_t kRunEndSilenceMs = instrument::DeviceReader::kRunEndSilenceMs;
     static constexpr uint32_t kTickMs = 1000;
     static constexpr size_t kMaxEventMarkIndices = 25000;
 

@@ -172,8 +172,7 @@ VekDevice* ScanControl::Controller() const {
 
 PelkoDevice* ScanControl::Detector() const {
     const auto held = Session();  // the driver lives as long as this
-    VekDevice* vek = held ? held->GetVekDevice() : nullptr;
-    return vek ? vek->GetDetector() : nullptr;
+    return held ? held->GetDetector() : nullptr;
 }
 
 ScanControl::HeldVek ScanControl::HeldController() const { return HoldController(Session()); }
@@ -703,7 +702,7 @@ void ScanControl::OnStartStopScan() {
     if (!intake.IsDeviceReaderRunning()) intake.StartDeviceReaderThread();
     m_host.SetDisplaySuspended(true);
     HeldVek vek = HoldController(session);
-    PelkoDevice* detector = vek ? vek->GetDetector() : nullptr;
+    PelkoDevice* detector = vek ? session->GetDetector() : nullptr;
     {
         ReadersIdle idle(intake);
         if (detector) detector->CollectorPulseOff(false);
@@ -742,10 +741,8 @@ void ScanControl::OnStartStopScan() {
             // once, so the pulse lasts its 260 ms.
             ReadersIdle idle(intake);
             StartPulse();
-            Await(vek, [](VekDevice& v) {
-                PelkoDevice* pulsing = v.GetDetector();
-                return pulsing && pulsing->WaitForCollectorPulse(kCollectorPulseWaitMs);
-            });
+            // The held controller keeps the session, and so the detector.
+            Await(vek, [detector](VekDevice&) { return detector->WaitForCollectorPulse(kCollectorPulseWaitMs); });
         }
     }
 
@@ -1147,8 +1144,7 @@ void ScanControl::PauseResume() {
 void ScanControl::Refresh() {
     Log("REFRESH button clicked on GRAPH page.\n");
     auto session = Session();
-    VekDevice* vek = session ? session->GetVekDevice() : nullptr;
-    PelkoDevice* detector = vek ? vek->GetDetector() : nullptr;
+    PelkoDevice* detector = session && session->GetVekDevice() ? session->GetDetector() : nullptr;
     if (!detector) return;
     if (m_host.TakeResetBeforeNextStart()) {
         ResetAfterRun();
