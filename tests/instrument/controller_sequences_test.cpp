@@ -28,7 +28,7 @@ protected:
         ASSERT_TRUE(
             platform::AtomicReplace(platform::JoinPath(folder_, "prefs.cfg"), "[prefs]\r\nbaudrate 115200\r\n"));
         SetVekWarningHandler([](const std::string&) {});
-        vek = std::make_unique<VekDevice>(folder_, Com(SimDevice::Controller), 115200, 2, 0, nullptr, nullptr);
+        vek = std::make_unique<VekDevice>(folder_, Com(SimDevice::Controller), 115200, 2, nullptr);
         ASSERT_TRUE(vek->IsOpen());
     }
     void TearDown() override {
