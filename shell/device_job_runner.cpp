@@ -123,7 +123,8 @@ std::shared_ptr<DeviceJobRunner::Job> DeviceJobRunner::Launch(Body body) {
     return job;
 }
 
-void DeviceJobRunner::OnJobEnded(const std::shared_ptr<Job>& job) {
+void DeviceJobRunner::OnJobEnded(std::shared_ptr<Job> job) {
+    // By value: the caller may pass m_current itself, which is reset below.
     WakeWaiters();
     if (job != m_current || !job->onDone) return;
     job->thread.join();
