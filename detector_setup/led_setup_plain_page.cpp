@@ -325,12 +325,14 @@ bool PlainLedSetupPage::ApplyLedSetupSettings() {
 
 bool PlainLedSetupPage::Leave(int next) {
     StopLive();
+    // The visit ends here: a menu walk that ends while the settings go out
+    // starts no poll behind them.
+    ++m_visit;
     const bool applied = ApplyLedSetupSettings();
     if (!applied && next != PAGE_MODE) {
         StartPoll();
         return false;
     }
-    ++m_visit;
     ResumeReaders();
     m_context.pages.RequestPage(next);
     return true;
