@@ -10,11 +10,11 @@
 #include "data/preset_run_file.h"
 #include "data/run_header.h"
 #include "data/settings_host.h"
+#include "data/user_settings.h"
 #include "platform/c_locale.h"
 #include "platform/clock.h"
 #include "platform/file_system.h"
 #include "shell/detection_modes.h"
-#include "shell/device_limits.h"
 #include "shell/file_utils.h"
 #include "shell/filedata.h"
 #include "shell/name_check.h"
@@ -116,11 +116,10 @@ bool SettingsLoader::LoadPrefs(PrefsState& s) {
     if (!userPath.empty()) {
         filedata user(userPath);
         Refused(user);
-        CheckedSettings u(user);
-        // The window cannot be wider than the display rings.
-        double range = u.Number(user_keys::kSampleRange, -1e9, 25000.0).value_or(0.0);
+        std::vector<std::string> wrong;
+        const double range = ReadUserSettings(user, &wrong).sampleRange;
         if (range > 0) s.windowSizeCount = static_cast<int>(range);
-        Report(GetFileNamePart(userPath), u.WrongKeys());
+        Report(GetFileNamePart(userPath), wrong);
     }
     s.windowSizeMm = c.Number(pk::kXAxisPosRange, 0.0, kMaxDistanceMm).value_or(0.0);
 
@@ -245,13 +244,12 @@ bool SettingsLoader::LoadUserSettings() {
     filedata f(path);
     if (Refused(f)) return false;
     CheckedSettings c(f);
+    std::vector<std::string> wrong;
+    const UserSettings user = ReadUserSettings(f, &wrong);
+    for (const std::string& key : wrong) c.NoteWrong(key);
 
-    double scanSpeed = c.Number(user_keys::kScanSpeed, 0.0, kMaxPistonSpeedMmPerS).value_or(0.0);
-    if (scanSpeed <= 0) scanSpeed = 0.2;
-    double interval = c.Number(user_keys::kSampleInterval, 2.0, kMaxDetectorTimeMs).value_or(500.0);
-    int led1 = c.Int(user_keys::kLed1OnTime, 0, kMaxDetectorTimeMs).value_or(10);
-    int frames = c.Int(user_keys::kNumToAvg, 0, 500).value_or(0);
-    em.speed = scanSpeed;
+    const double interval = user.sampleInterval;
+    em.speed = user.scanSpeed;
     em.samples_per_sec = 1000.0 / interval;
     em.chana_wavelength = header->wavelength_a;
     em.chanb_wavelength = header->wavelength_b;
@@ -275,7 +273,7 @@ bool SettingsLoader::LoadUserSettings() {
     double tubing = perMm > 0 ? (em.deadvolume - beamToOutlet) / perMm : -1.0;
     em.length_of_tubing = tubing < 0 ? defaultTubing : tubing;
 
-    host_.SetRecoverDeadVolume(c.Int(user_keys::kRecoverDeadVolume, INT_MIN, INT_MAX).value_or(1) != 0);
+    host_.SetRecoverDeadVolume(user.recoverDeadVolume);
     em.fraction_distance = c.Number(kEm1, rotorKey("distance"), 0.0, kMaxDistanceMm).value_or(0.0);
     em.start_dist = c.Number(kEm1, rotorKey("start_dist"), 0.0, kMaxDistanceMm).value_or(0.0);
     em.num_fractions = c.Int(kEm1, rotorKey("number"), 0, kMaxFractions).value_or(0);
@@ -287,16 +285,15 @@ bool SettingsLoader::LoadUserSettings() {
     }
     host_.SetAutoSendEventMarks(true);
 
-    header->start_recording_when = c.Int(user_keys::kIgnoreMeniscus, INT_MIN, INT_MAX).value_or(0) >= 1 ? 1 : 2;
-    int sensitivity = c.Int(user_keys::kSensitivity, 0, 7).value_or(7);
-    header->dontuse_dual_chanA = c.Int(user_keys::kDontUseDualChanA, INT_MIN, INT_MAX).value_or(0) != 0;
-    header->dontuse_dual_chanB = c.Int(user_keys::kDontUseDualChanB, INT_MIN, INT_MAX).value_or(0) != 0;
+    header->start_recording_when = user.ignoreMeniscus >= 1 ? 1 : 2;
+    header->dontuse_dual_chanA = user.dontUseDualChanA;
+    header->dontuse_dual_chanB = user.dontUseDualChanB;
 
     LedTimingSettings timing;
     timing.period = static_cast<uint32_t>(interval);
-    timing.led1OnTime = timing.led2OnTime = timing.led3OnTime = static_cast<uint32_t>(led1);
-    timing.framesAveraged = static_cast<uint32_t>(frames);
-    timing.sensitivity = static_cast<uint32_t>(sensitivity);
+    timing.led1OnTime = timing.led2OnTime = timing.led3OnTime = static_cast<uint32_t>(user.led1OnTime);
+    timing.framesAveraged = static_cast<uint32_t>(user.numToAvg);
+    timing.sensitivity = static_cast<uint32_t>(user.sensitivity);
 
     if (PresetRunFile* preset = host_.ActivePresetInUse()) {
         preset->ReadExperimentSettings(header);
