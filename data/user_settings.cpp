@@ -48,7 +48,8 @@ constexpr UserSettingKey ZeroIsUnset(UserSettingKey k) {
     return k;
 }
 
-// Grouped as the pages write them, so keys a page adds land together.
+// The order a write sets missing keys in (each lands just under the section's
+// header, so the file lists them the other way round).
 constexpr UserSettingKey kKeys[] = {
     Flag(uk::kCoreUser, &U::coreUser),
     Text(uk::kDate, &U::date),
@@ -106,13 +107,21 @@ void ReadKey(const UserSettingKey& k, CheckedSettings& c, filedata& file, UserSe
     }
 }
 
-bool Same(const UserSettingKey& k, const UserSettings& a, const UserSettings& b) {
+// Whether the file holds the key with a usable value equal to the record's; an
+// unset text counts as held (the writer leaves it alone).
+bool Holds(const UserSettingKey& k, filedata& file, const UserSettings& values) {
+    if (k.kind == K::Text) return !(values.*k.text) || file.GetString(*k.key) == values.*k.text;
+    if (!file.GetString(*k.key)) return false;
+    CheckedSettings c(file);
+    UserSettings held;
+    ReadKey(k, c, file, held);
+    if (!c.WrongKeys().empty()) return false;
     switch (k.kind) {
-        case K::Text: return !(a.*k.text) || a.*k.text == b.*k.text;  // an unset text is left as it is
         case K::Number:
-        case K::WholeNumber: return a.*k.number == b.*k.number;
-        case K::Int: return a.*k.integer == b.*k.integer;
-        case K::Flag: return a.*k.flag == b.*k.flag;
+        case K::WholeNumber: return held.*k.number == values.*k.number;
+        case K::Int: return held.*k.integer == values.*k.integer;
+        case K::Flag: return held.*k.flag == values.*k.flag;
+        case K::Text: break;
     }
     return true;
 }
@@ -140,7 +149,6 @@ UserSettings ReadUserSettings(filedata& file, std::vector<std::string>* wrongKey
 }
 
 void WriteUserSettings(filedata& file, const UserSettings& values) {
-    const UserSettings held = ReadUserSettings(file);
     for (const UserSettingKey& k : kKeys)
-        if (!Same(k, values, held)) WriteKey(k, values, file);
+        if (!Holds(k, file, values)) WriteKey(k, values, file);
 }

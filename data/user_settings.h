@@ -7,11 +7,11 @@
 // A read takes every key at once: a missing key gives its default, a value
 // that is not a number or lies outside its range gives its default too and
 // is named in the wrong keys (WrongKeysMessage tells the user). A write walks
-// the same table and sets each key whose value differs from what the file
-// holds now (a missing key holds its default), so an unchanged value keeps
-// its bytes and no key the caller left alone is added. Other keys and
-// sections stay as they are; the file goes back through filedata (atomic
-// replace, a read-only file refused and reported).
+// the same table and leaves the file holding the whole record: a key missing,
+// not usable or holding another value is set, one that holds the record's
+// value keeps its bytes, an unset text is left alone. Other keys and sections
+// stay as they are; the file goes back through filedata (atomic replace, a
+// read-only file refused and reported).
 //
 // Keys kept per rotor, the AUTO page's keys and wavelength_type (read through
 // ModeFromWavelengthType) have readers of their own.
@@ -92,6 +92,6 @@ std::span<const UserSettingKey> Keys();
 // The whole record from the file's text; *wrongKeys (when given) receives the
 // names of the keys whose values were not usable.
 UserSettings ReadUserSettings(filedata& file, std::vector<std::string>* wrongKeys = nullptr);
-// Sets each key whose value differs from the file's (see above). The caller
-// saves, or lets the file write itself back.
+// Sets every key the file does not hold as the record has it (see above). The
+// caller saves, or lets the file write itself back.
 void WriteUserSettings(filedata& file, const UserSettings& values);

@@ -76,10 +76,10 @@ UserSettings Changed() {
 
 }  // namespace
 
-// Each key alone: read, changed, written, read back equal. The key's line is
-// written as the pages always wrote it, in place when the file holds the key;
-// every other line of the file (an unknown key, the mode key, other sections)
-// stays as it was.
+// Each key alone: read, changed, written, read back equal. The first write
+// fills in every key the fixture lacks; after it a changed key's line is
+// replaced in place, written as the pages always wrote it, and every other
+// line (an unknown key, the mode key, other sections) stays as it was.
 TEST(UserSettings, EachKeyWrittenAndReadBackWithTheRestOfTheFileKept) {
     struct Case {
         const char* key;
@@ -124,16 +124,36 @@ TEST(UserSettings, EachKeyWrittenAndReadBackWithTheRestOfTheFileKept) {
     for (const Case& c : cases) caseKeys.insert(c.key);
     EXPECT_EQ(caseKeys, tableKeys) << "one case for every key of the table";
 
-    const std::vector<std::string> before = Lines(Bytes(kFixtures + "user_settings.txt"));
+    // The fixture filled in: its own lines kept, every missing key added.
+    const std::string path = CopyOf("user_settings.txt");
+    const UserSettings read = [&] {
+        filedata file(path);
+        std::vector<std::string> wrong;
+        UserSettings s = ReadUserSettings(file, &wrong);
+        EXPECT_TRUE(wrong.empty()) << ::testing::PrintToString(wrong);
+        WriteUserSettings(file, s);
+        return s;
+    }();
+    const std::string filled = Bytes(path);
+    // The fixture's lines in their order, the added keys among them.
+    const std::vector<std::string> filledLines = Lines(filled);
+    auto at = filledLines.begin();
+    for (const std::string& line : Lines(Bytes(kFixtures + "user_settings.txt"))) {
+        at = std::find(at, filledLines.end(), line);
+        ASSERT_NE(at, filledLines.end()) << line << "\n" << filled;
+    }
+    EXPECT_GT(filledLines.size(), 20u);
+    {
+        filedata file(path);
+        EXPECT_TRUE(ReadUserSettings(file) == read);
+    }
+
     for (const Case& c : cases) {
         SCOPED_TRACE(c.key);
-        const std::string path = CopyOf("user_settings.txt");
-        UserSettings wanted;
+        ASSERT_TRUE(platform::AtomicReplace(path, filled));
+        UserSettings wanted = read;
         {
             filedata file(path);
-            std::vector<std::string> wrong;
-            wanted = ReadUserSettings(file, &wrong);
-            EXPECT_TRUE(wrong.empty()) << ::testing::PrintToString(wrong);
             c.change(wanted);
             WriteUserSettings(file, wanted);
             ASSERT_GT(file.Save(), 0);
@@ -141,17 +161,26 @@ TEST(UserSettings, EachKeyWrittenAndReadBackWithTheRestOfTheFileKept) {
         filedata again(path);
         EXPECT_TRUE(ReadUserSettings(again) == wanted);
 
-        // The file: the fixture's lines, the key's own line in place of its
-        // old one or added to [user_settings].
+        // Only the key's own line changed, in its place; a text the file did
+        // not hold yet is added to [user_settings].
+        const std::vector<std::string> before = Lines(filled);
         std::vector<std::string> after = Lines(Bytes(path));
-        const auto own = std::find(after.begin(), after.end(), c.line);
-        ASSERT_NE(own, after.end()) << Bytes(path);
-        EXPECT_LT(own, std::find(after.begin(), after.end(), "[EM1_Settings]")) << "in [user_settings]";
-        after.erase(own);
-        std::vector<std::string> kept = before;
         const std::string prefix = std::string(c.key) + " ";
-        std::erase_if(kept, [&](const std::string& l) { return l.rfind(prefix, 0) == 0; });
-        EXPECT_EQ(after, kept);
+        const bool held = std::any_of(before.begin(), before.end(),
+                                      [&](const std::string& l) { return l.rfind(prefix, 0) == 0; });
+        if (!held) {
+            const auto added = std::find(after.begin(), after.end(), c.line);
+            ASSERT_NE(added, after.end());
+            EXPECT_LT(added, std::find(after.begin(), after.end(), "[EM1_Settings]"));
+            after.erase(added);
+        }
+        ASSERT_EQ(after.size(), before.size());
+        for (size_t i = 0; i < after.size(); ++i) {
+            if (before[i].rfind(prefix, 0) == 0)
+                EXPECT_EQ(after[i], c.line);
+            else
+                EXPECT_EQ(after[i], before[i]);
+        }
     }
 }
 
@@ -215,11 +244,14 @@ TEST(UserSettings, DamagedValueGivesItsDefaultAndTheMessage) {
         } else {
             EXPECT_TRUE(wrong.empty());
         }
-        // Left alone, the value stays as the user's file has it.
+        // A write puts the default in its place; the unknown key stays.
         WriteUserSettings(file, UserSettings{});
-        EXPECT_EQ(file.Save(), 0);
-        EXPECT_FALSE(file.IsChanged());
-        EXPECT_EQ(Bytes(path), text);
+        ASSERT_GT(file.Save(), 0);
+        filedata again(path);
+        std::vector<std::string> after;
+        EXPECT_TRUE(ReadUserSettings(again, &after) == UserSettings{});
+        EXPECT_TRUE(after.empty()) << ::testing::PrintToString(after);
+        EXPECT_EQ(again.GetString("[user_settings]", "lab_note").value_or(""), "kept");
     }
 }
 
@@ -227,7 +259,13 @@ TEST(UserSettings, DamagedValueGivesItsDefaultAndTheMessage) {
 // numbers are spelled; a changed value replaces its line in place.
 TEST(UserSettings, UnchangedValuesKeepTheirBytes) {
     const std::string path = CopyOf("user_settings.txt");
+    {
+        filedata file(path);
+        WriteUserSettings(file, ReadUserSettings(file));  // fills in the missing keys
+    }
     const std::string before = Bytes(path);
+    EXPECT_NE(before.find("\r\nscanspeed 1.5\r\n"), std::string::npos);
+    EXPECT_NE(before.find("\r\nled1ontime 4\r\n"), std::string::npos);
     {
         filedata file(path);
         UserSettings s = ReadUserSettings(file);
