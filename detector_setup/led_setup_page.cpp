@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "data/led_timing_settings.h"
+#include "data/user_settings.h"
 #include "pages/navigation_table.h"
 #include "pages/page_context.h"
 #include "pages/page_zero_routines.h"
@@ -131,21 +132,18 @@ void LedSetupPage::OnShow() {
 }
 
 void LedSetupPage::LoadUserLedSettings() {
-    double speed = 0.2;
-    double perMm = 10;
-    int average = 1;
-    double led1 = 10;
-    m_twoPds = true;
+    UserSettings user;
     const std::optional<RunHeader> header = m_context.run.RunHeaderCopy();
     if (header && header->userName && !header->userName->empty()) {
         UserSettingsFile file(m_context.startDir, *header->userName);
-        if (const double v = file.GetDouble(user_keys::kScanSpeed); v > 0) speed = v;
-        if (const double v = file.GetDouble(user_keys::kSamplesPerMm); v > 0) perMm = v;
-        average = std::clamp(file.GetInt(user_keys::kNumToAvg), 1, kMaxAverage);
-        if (file.GetString(user_keys::kLed1OnTime)) led1 = file.GetInt(user_keys::kLed1OnTime);
-        if (file.GetString(user_keys::kTwoPdsForFluor)) m_twoPds = file.GetInt(user_keys::kTwoPdsForFluor) != 0;
+        user = ReadUserSettings(file);
         LoadRunParameters(file, *header);
     }
+    const double speed = user.scanSpeed;
+    const double perMm = user.samplesPerMm;
+    const int average = std::clamp(user.numToAvg, 1, kMaxAverage);
+    double led1 = std::trunc(user.led1OnTime);
+    m_twoPds = user.twoPdsForFluor;
     m_fields.speedText = NearestSpeedText(speed);
     const double item = Number(m_fields.speedText).value_or(0.2);
     m_perMm = perMm;
@@ -638,17 +636,19 @@ bool LedSetupPage::ApplyScanSettings(bool quiet) {
         if (controllerOpen) prefs.SetDouble(prefs_keys::kScanSpeed, speed);
     }
     if (header && header->userName && !header->userName->empty()) {
-        UserSettingsFile user(m_context.startDir, *header->userName);
-        user.SetDouble(user_keys::kLed1OnTime, *onTime);
-        if (!ModeUsesOneLed(mode)) user.SetDouble(user_keys::kLed2OnTime, *onTime);
-        if (IsMode(mode, ::DetectionMode::kUvDualFluorescence)) user.SetDouble(user_keys::kLed3OnTime, *onTime);
+        UserSettingsFile file(m_context.startDir, *header->userName);
+        UserSettings user = ReadUserSettings(file);
+        user.led1OnTime = *onTime;
+        if (!ModeUsesOneLed(mode)) user.led2OnTime = *onTime;
+        if (IsMode(mode, ::DetectionMode::kUvDualFluorescence)) user.led3OnTime = *onTime;
         if (controllerOpen) {
-            user.SetDouble(user_keys::kScanSpeed, speed);
-            user.SetDouble(user_keys::kSamplesPerMm, m_perMm);
+            user.scanSpeed = speed;
+            user.samplesPerMm = m_perMm;
         }
-        user.SetInt(user_keys::kSampleInterval, interval);
-        user.SetInt(user_keys::kNumToAvg, n);
-        if (OffersTwoPds(mode)) user.SetInt(user_keys::kTwoPdsForFluor, m_twoPds ? 1 : 0);
+        user.sampleInterval = interval;
+        user.numToAvg = n;
+        if (OffersTwoPds(mode)) user.twoPdsForFluor = m_twoPds;
+        WriteUserSettings(file, user);
     }
     if (header && OffersTwoPds(mode) && header->two_pds_for_fluor != m_twoPds) {
         RunHeader stored = *header;

@@ -8,6 +8,7 @@
 
 #include "data/em1_settings.h"
 #include "data/sample_record.h"
+#include "data/user_settings.h"
 #include "instrument/detector_lock.h"
 #include "instrument/detector_services.h"
 #include "platform/clock.h"
@@ -15,7 +16,6 @@
 #include "platform/try_lock_for.h"
 #include "shell/device_limits.h"
 #include "shell/filedata.h"
-#include "shell/user_settings_file.h"
 
 namespace instrument {
 
@@ -481,25 +481,17 @@ bool PelkoDevice::SendSettings(uint32_t periodMs, uint32_t led1, uint32_t led2, 
 
 bool PelkoDevice::ApplyUserSettings(const std::string& path) {
     if (filedata::QueryFileSize(path) <= 0) return false;
-    int period = 0;
-    int onTime = 0;
-    int frames = 0;
-    bool hasLed1Key = false;
+    UserSettings user;
     {
         filedata file(path);
-        period = file.GetInt(user_keys::kSampleInterval);
-        onTime = file.GetInt(user_keys::kLed1OnTime);
-        hasLed1Key = file.GetString(user_keys::kLed1OnTime).has_value();
-        frames = file.GetInt(user_keys::kNumToAvg);
+        user = ReadUserSettings(file);
     }
-    if (period < 2 || period > kMaxDetectorTimeMs) period = 500;
-    if (onTime == 0 && !hasLed1Key) onTime = 10;
-    const uint32_t t = onTime < 0 ? 0u : static_cast<uint32_t>(onTime);
+    const uint32_t t = static_cast<uint32_t>(user.led1OnTime);
     bool applied;
     {
         DetectorLock lock(m_detectorMutex);
         if (!lock.owns_lock()) return false;
-        applied = ApplySettingsLocked(static_cast<uint32_t>(period), t, t, t, frames, 7);
+        applied = ApplySettingsLocked(static_cast<uint32_t>(user.sampleInterval), t, t, t, user.numToAvg, 7);
     }
     return applied && StartStreaming();
 }
