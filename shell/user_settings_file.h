@@ -1,9 +1,10 @@
 #pragma once
 // A user's settings file, Users/<user>/settings.txt of the start folder. Its
 // [user_settings] keys are named once in the table below and every reader and
-// writer takes them from here. A UserSettingsFile is a filedata: one
-// short-lived object per pass, written back through the atomic replace, a
-// read-only file refused and reported.
+// writer takes them from here; the values as one record, with their defaults
+// and ranges, are UserSettings (data/user_settings.h). A UserSettingsFile is a
+// filedata: one short-lived object per pass, written back through the atomic
+// replace, a read-only file refused and reported.
 #include <string>
 #include <string_view>
 

@@ -8,6 +8,7 @@
 #include "data/fluor_led_settings.h"
 #include "data/preset_run_file.h"
 #include "data/text_fields.h"
+#include "data/user_settings.h"
 #include "pages/navigation_table.h"
 #include "pages/page_code.h"
 #include "pages/page_context.h"
@@ -315,8 +316,10 @@ bool ModePage::SaveModePage(bool showMessages) {
     {
         filedata file(path);
         const platform::LocalTime& t = m_form.when;
-        file.SetString(user_keys::kDate, platform::CFormat("%d-%02d-%02d", t.year, t.month, t.day));
-        file.SetString(user_keys::kTime, platform::CFormat("%02d:%02d:%02d", t.hour, t.minute, t.second));
+        UserSettings made = ReadUserSettings(file);
+        made.date = platform::CFormat("%d-%02d-%02d", t.year, t.month, t.day);
+        made.time = platform::CFormat("%02d:%02d:%02d", t.hour, t.minute, t.second);
+        WriteUserSettings(file, made);
         WriteLedKeys(file, leds, fluor, header, &absB);
         m_mode = header.wavelength_type;
         if (standalone)
@@ -384,28 +387,26 @@ void ModePage::LoadModePage(const std::string& userName, bool readFile) {
     m_mode = ModeForDetector(m_mode, !detector->IsNewFirmware());
 
     std::optional<RunHeader> live = m_context.run.RunHeaderCopy();
+    const UserSettings user = ReadUserSettings(file);
     if (live) {
         live->wavelength_type = m_mode;
-        live->dontuse_dual_chanA = file.GetInt(user_keys::kDontUseDualChanA) != 0;
-        live->dontuse_dual_chanB = file.GetInt(user_keys::kDontUseDualChanB) != 0;
-        live->led1_off = file.GetInt(user_keys::kLed1Off) != 0;
-        live->led2_off = file.GetInt(user_keys::kLed2Off) != 0;
-        live->led3_off = file.GetInt(user_keys::kLed3Off) != 0;
-        const SettingsKey& twoPds = user_keys::kTwoPdsForFluor;
-        live->two_pds_for_fluor = file.FindKey(twoPds.section, twoPds.name) >= 0 ? file.GetInt(twoPds) != 0 : true;
+        live->dontuse_dual_chanA = user.dontUseDualChanA;
+        live->dontuse_dual_chanB = user.dontUseDualChanB;
+        live->led1_off = user.led1Off;
+        live->led2_off = user.led2Off;
+        live->led3_off = user.led3Off;
+        live->two_pds_for_fluor = user.twoPdsForFluor;
         m_context.run.StoreRunHeader(*live);
         m_form.leds.led[0].used = !live->led1_off;
         m_form.leds.led[1].used = !live->led2_off;
         m_form.leds.led[2].used = !live->led3_off;
     }
     LayoutForMode();
-    const double a = file.GetDouble(user_keys::kWavelengthChanA);
-    SelectLed1Wavelength(a == 0.0 ? 260.0 : a);
-    const double b = file.GetDouble(user_keys::kWavelengthChanB);
-    SelectLed2Wavelength(b == 0.0 ? 280.0 : b);
+    SelectLed1Wavelength(user.wavelengthChanA == 0.0 ? 260.0 : user.wavelengthChanA);
+    SelectLed2Wavelength(user.wavelengthChanB == 0.0 ? 280.0 : user.wavelengthChanB);
     if (FluorLEDSettings* fluor = m_context.run.FluorLeds()) {
-        fluor->SetFluor1Index(file.GetInt(user_keys::kFluorChan1Index));
-        fluor->SetFluor2Index(file.GetInt(user_keys::kFluorChan2Index));
+        fluor->SetFluor1Index(user.fluorChan1Index);
+        fluor->SetFluor2Index(user.fluorChan2Index);
     }
     ShowFluor1ForLed2();
     ShowFluorLabels(2);

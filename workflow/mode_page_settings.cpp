@@ -4,6 +4,7 @@
 #include "data/gradient_solute.h"
 #include "data/run_header.h"
 #include "data/text_fields.h"
+#include "data/user_settings.h"
 #include "platform/c_locale.h"
 #include "shell/detection_modes.h"
 #include "shell/file_utils.h"
@@ -75,9 +76,10 @@ void WriteLedKeys(filedata& file, const ModeLedFields& leds, const FluorLEDSetti
     const int mode = DetectionModeFromLeds(leds.led[0], leds.led[1], leds.led[2]);
     file.SetInt(S, kWavelengthTypeKey, WavelengthTypeOfMode(mode, ModeKeyFile::UserSettings));
     header.wavelength_type = mode;
+    UserSettings user = ReadUserSettings(file);
     if (Used(leds.led[0])) {
         const double nm = text_fields::LeadingNumber(leds.led[0].text).value_or(0.0);
-        file.SetDouble(user_keys::kWavelengthChanA, nm);
+        user.wavelengthChanA = nm;
         header.wavelength_a = nm;
         header.led1_off = false;
     } else {
@@ -90,12 +92,11 @@ void WriteLedKeys(filedata& file, const ModeLedFields& leds, const FluorLEDSetti
             if (absB) *absB = IsUvAbsorbanceWavelength(nm);
         } else if (const FluorLEDEntry* row = fluor ? fluor->GetSelectedFluor1() : nullptr) {
             nm = row->excitationWavelength;
-            file.SetInt(user_keys::kFluorChan1Index, fluor->GetFluor1Index());
+            user.fluorChan1Index = fluor->GetFluor1Index();
             if (absB) *absB = false;
         }
-        file.SetDouble(user_keys::kWavelengthChanB, nm);
-        file.SetInt(user_keys::kDontUseDualChanA, 0);
-        file.SetInt(user_keys::kDontUseDualChanB, 0);
+        user.wavelengthChanB = nm;
+        user.dontUseDualChanA = user.dontUseDualChanB = false;
         header.wavelength_b = nm;
         header.dontuse_dual_chanA = header.dontuse_dual_chanB = false;
         header.led2_off = false;
@@ -103,14 +104,15 @@ void WriteLedKeys(filedata& file, const ModeLedFields& leds, const FluorLEDSetti
         header.led2_off = true;
     }
     if (Used(leds.led[2])) {
-        if (fluor) file.SetInt(user_keys::kFluorChan2Index, fluor->GetFluor2Index());
+        if (fluor) user.fluorChan2Index = fluor->GetFluor2Index();
         header.led3_off = false;
     } else {
         header.led3_off = true;
     }
-    file.SetInt(user_keys::kLed1Off, header.led1_off ? 1 : 0);
-    file.SetInt(user_keys::kLed2Off, header.led2_off ? 1 : 0);
-    file.SetInt(user_keys::kLed3Off, header.led3_off ? 1 : 0);
+    user.led1Off = header.led1_off;
+    user.led2Off = header.led2_off;
+    user.led3Off = header.led3_off;
+    WriteUserSettings(file, user);
 }
 
 void WriteRunKeys(filedata& file, const ModeRunFields& run, int maker, int model, int mode) {

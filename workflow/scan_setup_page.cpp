@@ -10,6 +10,7 @@
 #include "data/auto_settings.h"
 #include "data/fluor_led_settings.h"
 #include "data/preset_run_file.h"
+#include "data/user_settings.h"
 #include "instrument/acquisition_session.h"
 #include "instrument/event_marker.h"
 #include "instrument/pelko_device.h"
@@ -211,6 +212,7 @@ void ScanSetupPage::ShowFluorescenceWavelengths(int mode) {
 
 void ScanSetupPage::LoadUserSettingsFile(const std::string& path, RunHeader& header) {
     filedata f(path);
+    const UserSettings user = ReadUserSettings(f);
     const int mode = m_context.run.DetectionMode();
     const RotorVolumes volumes = m_context.scanSetup ? m_context.scanSetup->Volumes() : RotorVolumes{};
     auto em1Key = [&](const char* name) { return RotorKey(name, kEm1, header, mode, f, false); };
@@ -223,9 +225,8 @@ void ScanSetupPage::LoadUserSettingsFile(const std::string& path, RunHeader& hea
         m_text[kNumber] = RunTimeText(std::max(0, f.GetInt(kPelko, "runtime_minutes")));
         tubingText(f.GetDouble(kEm1, "deadvolume_standalone"));
     } else {
-        const double interval = f.GetDouble(user_keys::kSampleInterval);
-        double speed = f.GetDouble(user_keys::kScanSpeed);
-        if (speed <= 0) speed = 0.2;
+        const double interval = user.sampleInterval;
+        const double speed = user.scanSpeed;
         m_pistonSpeed = platform::CFormat(speed < 1 ? "%.2f" : "%.1f", speed);
         m_samplesPerMm = interval > 0 ? platform::CFormat("%.1f", 1000.0 / interval / speed) : std::string();
         const double d = f.GetDouble(kEm1, em1Key("distance"));
@@ -261,7 +262,7 @@ void ScanSetupPage::LoadUserSettingsFile(const std::string& path, RunHeader& hea
                                                : Active::kNone;
     }
     m_sendEventMarks = true;
-    m_startRecording = std::clamp(f.GetInt(user_keys::kIgnoreMeniscus), 0, 1);
+    m_startRecording = std::clamp(user.ignoreMeniscus, 0, 1);
     header.start_recording_when = m_startRecording > 0 ? 1 : 2;
 }
 
@@ -565,8 +566,10 @@ void ScanSetupPage::SetStartRecording(int index) {
     if (!header || path.empty()) return;
     {
         filedata f(path);
-        f.SetInt(user_keys::kIgnoreMeniscus, m_startRecording);
-        f.SetInt(user_keys::kUseRinse, 0);
+        UserSettings user = ReadUserSettings(f);
+        user.ignoreMeniscus = m_startRecording;
+        user.useRinse = 0;
+        WriteUserSettings(f, user);
     }
     header->start_recording_when = m_startRecording == 1 ? 1 : 2;
     m_context.run.StoreRunHeader(*header);
@@ -818,12 +821,14 @@ void ScanSetupPage::WriteUserSettingsFile(const std::string& path, const Checked
         f.SetInt(kUser, key("number_active", kUser), m_active == Active::kNumber);
         f.SetInt(kUser, key("volume_active", kUser), m_active == Active::kVolume);
         f.SetInt(kUser, key("distance_active", kUser), m_active == Active::kDistance);
-        f.SetInt(user_keys::kRecoverDeadVolume, m_recoverDeadVolume ? 1 : 0);
     }
-    f.SetInt(user_keys::kIgnoreMeniscus, m_startRecording);
-    f.SetInt(user_keys::kUseRinse, 0);
+    UserSettings user = ReadUserSettings(f);
+    if (!m_detectorOnly) user.recoverDeadVolume = m_recoverDeadVolume;
+    user.ignoreMeniscus = m_startRecording;
+    user.useRinse = 0;
+    user.startRecordingWhen = header.start_recording_when;
     f.SetInt(kEm1, key("autosend_eventmarks", kEm1), m_sendEventMarks ? 1 : 0);
-    f.SetInt(user_keys::kStartRecordingWhen, header.start_recording_when);
+    WriteUserSettings(f, user);
 }
 
 // ---------------------------------------------------------------- controller link

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "data/user_settings.h"
 #include "pages/navigation_table.h"
 #include "pages/page_context.h"
 #include "instrument/pelko_device.h"
@@ -110,12 +111,13 @@ void UserPage::SelectUser() {
 void UserPage::LoadRotorSelection() {
     if (!UserExists(m_userName)) return;
     filedata settings(SettingsPath(m_userName));
-    const int maker = settings.GetInt(user_keys::kManufacturer);
+    const UserSettings user = ReadUserSettings(settings);
+    const int maker = user.manufacturer;
     if (maker >= 0 && maker <= 3) {
         m_maker = maker;
         m_models = choice_lists::RotorModels(maker);
     }
-    const int model = settings.GetInt(user_keys::kRotorType);
+    const int model = user.rotorType;
     m_model = model >= 0 && model < static_cast<int>(m_models.size()) ? model : -1;
     if (std::optional<RunHeader> header = m_context.run.RunHeaderCopy()) {
         header->wavelength_type =
@@ -242,8 +244,10 @@ bool UserPage::SaveRotorSelection() {
         }
         const std::string key = MakeRotorSettingKey("temperature", kUserSection, '-', maker, model, mode, settings, false);
         if (settings.FindKey(kUserSection, key) >= 0) header.temperature = settings.GetDouble(kUserSection, key) + 25.0;
-        settings.SetInt(user_keys::kManufacturer, maker);
-        settings.SetInt(user_keys::kRotorType, model);
+        UserSettings user = ReadUserSettings(settings);
+        user.manufacturer = maker;
+        user.rotorType = model;
+        WriteUserSettings(settings, user);
     }
     m_host.ReplaceRunHeader(header);
     return true;
