@@ -28,6 +28,8 @@ constexpr double kMinGraphShare = 0.5;
 
 }  // namespace
 
+OverlayAdjustmentPanels::OverlayAdjustmentPanels(CTarvolinDlg& page) : m_page(page), m_panels(page.Hosts()) {}
+
 GraphPageOverlay::AdjustmentPanels OverlayAdjustmentPanels::Seam() {
     return {[this](bool withOpenedFile) { Open(withOpenedFile); }, [this] { Close(); }, [this] { TracesChanged(); }};
 }

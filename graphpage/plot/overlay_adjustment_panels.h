@@ -16,7 +16,7 @@ class DataSet;
 
 class OverlayAdjustmentPanels {
 public:
-    explicit OverlayAdjustmentPanels(CTarvolinDlg& page) : m_page(page) {}
+    explicit OverlayAdjustmentPanels(CTarvolinDlg& page);
     OverlayAdjustmentPanels(const OverlayAdjustmentPanels&) = delete;
     OverlayAdjustmentPanels& operator=(const OverlayAdjustmentPanels&) = delete;
 
@@ -41,7 +41,7 @@ public:
 
 private:
     CTarvolinDlg& m_page;
-    PageAdjustmentPanels m_panels{m_page};
+    PageAdjustmentPanels m_panels;
     // The graph's place before it gave up width to the column.
     bool m_graphNarrowed = false;
     QRect m_graphBefore;
