@@ -607,3 +607,10 @@ DataMarkers* GraphPageHosts::ShownPartnerMarkers() {
 }
 
 void GraphPageHosts::Post(std::function<void()> fn) { m_page.Post(std::move(fn)); }
+
+RunState* GraphPageHosts::PartnerRun() {
+    CTarvolinDlg* partner = m_page.PartnerWindow();
+    return partner ? &partner->Run() : nullptr;
+}
+
+bool GraphPageHosts::RunCleaningRoutine(bool showReminder) { return m_page.Scan().RunCleaningRoutine(showReminder); }

@@ -19,7 +19,11 @@
 #include "graphpage/files/preset_commands.h"
 #include "graphpage/graph_page_window.h"
 #include "graphpage/markers/data_markers_host.h"
+#include "graphpage/plot/graph_options_dlg.h"
 #include "graphpage/plot/live_display_host.h"
+#include "graphpage/plot/overlay_adjustment_panels.h"
+#include "graphpage/plot/settings_summary.h"
+#include "graphpage/run/auto_routines.h"
 #include "graphpage/run/live_intake_host.h"
 #include "graphpage/run/scan_host.h"
 #include "instrument_dialogs/connect_host.h"
@@ -36,7 +40,11 @@ class GraphPageHosts : public LiveIntakeHost,
                        public DataFileViewerHost,
                        public AlignmentPanelsOwner,
                        public PresetCommandsHost,
-                       public DataMarkersHost {
+                       public DataMarkersHost,
+                       public SettingsSummaryHost,
+                       public GraphOptionsHost,
+                       public OverlayPanelsPage,
+                       public AutoRoutinesHost {
 public:
     explicit GraphPageHosts(CTarvolinDlg& page);
     ~GraphPageHosts();
@@ -259,6 +267,12 @@ public:
     // ---- DataMarkersHost (GUI thread)
     DataMarkers* ShownPartnerMarkers() override;
     void Post(std::function<void()> fn) override;
+
+    // ---- SettingsSummaryHost (GUI thread)
+    RunState* PartnerRun() override;
+
+    // ---- AutoRoutinesHost (GUI thread)
+    bool RunCleaningRoutine(bool showReminder) override;
 
     // ---- AlignmentPanelsOwner (GUI thread)
     CompareWindow* CompareIfAny() const override;

@@ -80,7 +80,7 @@ CTarvolinDlg::CTarvolinDlg(bool compareWindow, QWidget* parent)
     });
     m_compare = std::make_unique<CompareWindow>(m_hosts);
     m_overlay = std::make_unique<GraphPageOverlay>(*this);
-    m_overlayPanels = std::make_unique<OverlayAdjustmentPanels>(*this);
+    m_overlayPanels = std::make_unique<OverlayAdjustmentPanels>(m_hosts);
     m_overlay->SetAdjustmentPanels(m_overlayPanels->Seam());
     if (auto* options = m_window->ControlAs<QPushButton>(1004))
         QObject::connect(options, &QPushButton::clicked, m_window, [this] { OnBnClickedGraphOptions(); });
@@ -88,7 +88,7 @@ CTarvolinDlg::CTarvolinDlg(bool compareWindow, QWidget* parent)
     if (auto* preset = m_window->ControlAs<QPushButton>(1025))
         QObject::connect(preset, &QPushButton::clicked, m_window, [this] { m_presets->OnBnClickedSaveAsPreset(); });
     m_zero = std::make_unique<ZeroRoutines>(*this);
-    m_summary = std::make_unique<SettingsSummary>(*this);
+    m_summary = std::make_unique<SettingsSummary>(m_hosts);
     m_print = std::make_unique<GraphPagePrint>(*this);
     m_input = std::make_unique<GraphPageInput>(*this);
     if (auto* zero = m_window->ControlAs<QPushButton>(1014))
@@ -282,7 +282,7 @@ void CTarvolinDlg::OnBnClickedCalibrate() { m_switcher->Navigate(PAGE_GRAPH, kId
 void CTarvolinDlg::OnBnClickedGoToScanSetup() { m_switcher->Navigate(PAGE_GRAPH, CNavButtons::kScan); }
 void CTarvolinDlg::OnBnClickedGraphOptions() {
     LogKeyPress(m_startDir, "Graph Options button clicked on GRAPH page.\n");
-    if (!m_graphOptionsDlg) m_graphOptionsDlg = new CGraphOptionsDlg(*this);
+    if (!m_graphOptionsDlg) m_graphOptionsDlg = new CGraphOptionsDlg(m_hosts);
     m_graphOptionsDlg->show();
     m_graphOptionsDlg->raise();
 }
