@@ -13,6 +13,7 @@
 #include "graphpage/markers/data_markers.h"
 #include "graphpage/plot/graph_page_axes.h"
 #include "graphpage/graph_page_input.h"
+#include "graphpage/graph_page_widgets.h"
 #include "graphpage/plot/graph_page_traces.h"
 #include "graphpage/graph_page_window.h"
 #include "graphpage/plot/live_axis.h"
@@ -470,7 +471,7 @@ void GraphPageHosts::RunAirRinseRoutine(int kind) { m_page.Routines().RunAirRins
 bool GraphPageHosts::SaveAutoPageIfOpen() { return m_page.Routines().SaveAutoPageIfOpen(); }
 
 void GraphPageHosts::SetRecoverDeadVolume(bool on) { m_page.Run().SetRecoverDeadVolume(on); }
-QWidget* GraphPageHosts::PageWindow() { return m_page.PageWindow(); }
+GraphPageWindow* GraphPageHosts::PageWindow() { return m_page.PageWindow(); }
 QWidget* GraphPageHosts::PageControl(int id) { return m_page.PageWindow() ? m_page.PageWindow()->Control(id) : nullptr; }
 
 void GraphPageHosts::ShowNavBar(bool show) {
@@ -539,3 +540,77 @@ void GraphPageHosts::FeedZeroCalibration(const SampleRecord& sample, int detecti
 }
 
 void GraphPageHosts::UpdateSettingsSummary() { m_page.Summary().UpdateSettingsSummary(); }
+
+// ---------------------------------------------------------------- CompareHost / DataFileViewerHost (GUI thread)
+
+RunState& GraphPageHosts::Run() { return m_page.Run(); }
+CGraph& GraphPageHosts::Graph() { return m_page.Graph(); }
+PrefsStore& GraphPageHosts::Prefs() { return m_page.Prefs(); }
+bool GraphPageHosts::SavePrefs() { return m_page.SavePrefs(); }
+LiveAxis& GraphPageHosts::Axis() { return m_page.Axis(); }
+LiveDisplay& GraphPageHosts::Display() { return m_page.Display(); }
+GraphPageAxes& GraphPageHosts::Axes() { return m_page.Axes(); }
+GraphPageTraces& GraphPageHosts::Traces() { return m_page.Traces(); }
+DataMarkers& GraphPageHosts::Markers() { return m_page.Markers(); }
+SettingsSummary& GraphPageHosts::Summary() { return m_page.Summary(); }
+DataFileViewer& GraphPageHosts::Viewer() { return m_page.Viewer(); }
+CompareWindow& GraphPageHosts::Compare() { return m_page.Compare(); }
+GraphPageOverlay* GraphPageHosts::OverlayIfAny() { return m_page.OverlayIfAny(); }
+void GraphPageHosts::SaveControlStates() { m_page.Scan().SaveControlStates(); }
+void GraphPageHosts::RestoreControlStates() { m_page.Scan().RestoreControlStates(); }
+void GraphPageHosts::ShowScanButtons() { m_page.Scan().ShowScanButtons(); }
+bool GraphPageHosts::SaveRecordedRun(const std::string& path) { return m_page.Scan().SaveRecordedRun(path); }
+void GraphPageHosts::OnPauseResume() { m_page.Widgets().OnPauseResume(); }
+void GraphPageHosts::ShowPageAxes() { m_page.Widgets().ShowPageAxes(); }
+bool GraphPageHosts::IsCompareWindow() const { return m_page.IsCompareWindow(); }
+void GraphPageHosts::SetCompareMode(bool on) { m_page.SetCompareMode(on); }
+void GraphPageHosts::SetIgnoreNextShow(bool on) { m_page.SetIgnoreNextShow(on); }
+
+void GraphPageHosts::EnterPage() {
+    m_page.Widgets().SetUpPageFonts();
+    m_page.Widgets().EnterPage();
+}
+
+CWindowSizer* GraphPageHosts::WindowSizer() { return m_page.Widgets().WindowSizer(); }
+uint32_t GraphPageHosts::ReaderStopWaitMs() const { return m_page.ReaderStopWaitMs(); }
+bool GraphPageHosts::StartDeviceReaderThread() { return m_page.StartDeviceReaderThread(); }
+
+CompareHost& GraphPageHosts::OpenPartnerWindow() {
+    m_page.SetPartnerWindow(nullptr);
+    m_page.SetPartnerWindow(std::make_unique<CTarvolinDlg>(true));
+    return m_page.PartnerWindow()->Hosts();
+}
+
+void GraphPageHosts::ClosePartnerWindow() { m_page.SetPartnerWindow(nullptr); }
+bool GraphPageHosts::HasPartnerWindow() const { return m_page.PartnerWindow() != nullptr; }
+
+CompareHost* GraphPageHosts::MainWindowHost() {
+    CTarvolinDlg* main = m_page.MainWindowPage();
+    return main ? &main->Hosts() : nullptr;
+}
+
+CompareWindow* GraphPageHosts::CompareIfAny() const { return m_page.CompareIfAny(); }
+OverlayAdjustmentPanels* GraphPageHosts::OverlayPanelsIfAny() const { return m_page.OverlayPanelsIfAny(); }
+
+// ---------------------------------------------------------------- PresetCommandsHost (GUI thread)
+
+GraphPageAxes* GraphPageHosts::AxesIfAny() { return m_page.AxesIfAny(); }
+SettingsHost& GraphPageHosts::Settings() { return m_page.Settings(); }
+PageContext& GraphPageHosts::Pages() { return m_page.Pages(); }
+void GraphPageHosts::ShowNextPage() { m_page.ShowNextPage(); }
+
+// ---------------------------------------------------------------- DataMarkersHost (GUI thread)
+
+DataMarkers* GraphPageHosts::ShownPartnerMarkers() {
+    CTarvolinDlg* partner = m_page.PartnerWindow();
+    return partner && partner->PageWindow() && partner->PageWindow()->isVisible() ? &partner->Markers() : nullptr;
+}
+
+void GraphPageHosts::Post(std::function<void()> fn) { m_page.Post(std::move(fn)); }
+
+RunState* GraphPageHosts::PartnerRun() {
+    CTarvolinDlg* partner = m_page.PartnerWindow();
+    return partner ? &partner->Run() : nullptr;
+}
+
+bool GraphPageHosts::RunCleaningRoutine(bool showReminder) { return m_page.Scan().RunCleaningRoutine(showReminder); }

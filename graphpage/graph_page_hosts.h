@@ -13,7 +13,17 @@
 #include <string>
 #include <vector>
 
+#include "graphpage/files/compare_alignment_panels.h"
+#include "graphpage/files/compare_host.h"
+#include "graphpage/files/data_file_viewer_host.h"
+#include "graphpage/files/preset_commands.h"
+#include "graphpage/graph_page_window.h"
+#include "graphpage/markers/data_markers_host.h"
+#include "graphpage/plot/graph_options_dlg.h"
 #include "graphpage/plot/live_display_host.h"
+#include "graphpage/plot/overlay_adjustment_panels.h"
+#include "graphpage/plot/settings_summary.h"
+#include "graphpage/run/auto_routines.h"
 #include "graphpage/run/live_intake_host.h"
 #include "graphpage/run/scan_host.h"
 #include "instrument_dialogs/connect_host.h"
@@ -25,7 +35,16 @@ struct YYAxisTraces;
 class GraphPageHosts : public LiveIntakeHost,
                        public LiveDisplayHost,
                        public instrument::ConnectHost,
-                       public ScanHost {
+                       public ScanHost,
+                       public CompareHost,
+                       public DataFileViewerHost,
+                       public AlignmentPanelsOwner,
+                       public PresetCommandsHost,
+                       public DataMarkersHost,
+                       public SettingsSummaryHost,
+                       public GraphOptionsHost,
+                       public OverlayPanelsPage,
+                       public AutoRoutinesHost {
 public:
     explicit GraphPageHosts(CTarvolinDlg& page);
     ~GraphPageHosts();
@@ -180,7 +199,7 @@ public:
     void SetTopOfTubeDistance(double mm) override;
     ScanAutoChoices GetAutoChoices() override;
     void SetRecoverDeadVolume(bool on) override;
-    QWidget* PageWindow() override;
+    GraphPageWindow* PageWindow() override;
     QWidget* PageControl(int id) override;
     void ShowNavBar(bool show) override;
     bool IsNavBarVisible() override;
@@ -205,6 +224,59 @@ public:
     void RunAirRinseRoutine(int kind) override;
     bool SaveAutoPageIfOpen() override;
     void UpdateSettingsSummary() override;
+
+    // ---- CompareHost / DataFileViewerHost / AdjustmentPanelsPage (GUI thread)
+    RunState& Run() override;
+    CGraph& Graph() override;
+    PrefsStore& Prefs() override;
+    bool SavePrefs() override;
+    LiveAxis& Axis() override;
+    LiveDisplay& Display() override;
+    GraphPageAxes& Axes() override;
+    GraphPageTraces& Traces() override;
+    DataMarkers& Markers() override;
+    SettingsSummary& Summary() override;
+    DataFileViewer& Viewer() override;
+    CompareWindow& Compare() override;
+    GraphPageOverlay* OverlayIfAny() override;
+    const GraphHost& PageGraphHost() const override { return *this; }
+    void SaveControlStates() override;
+    void RestoreControlStates() override;
+    void ShowScanButtons() override;
+    bool SaveRecordedRun(const std::string& path) override;
+    void OnPauseResume() override;
+    void ShowPageAxes() override;
+    bool IsCompareWindow() const override;
+    void SetCompareMode(bool on) override;
+    void SetIgnoreNextShow(bool on) override;
+    void EnterPage() override;
+    CWindowSizer* WindowSizer() override;
+    uint32_t ReaderStopWaitMs() const override;
+    bool StartDeviceReaderThread() override;
+    CompareHost& OpenPartnerWindow() override;
+    void ClosePartnerWindow() override;
+    bool HasPartnerWindow() const override;
+    CompareHost* MainWindowHost() override;
+
+    // ---- PresetCommandsHost (GUI thread)
+    GraphPageAxes* AxesIfAny() override;
+    SettingsHost& Settings() override;
+    PageContext& Pages() override;
+    void ShowNextPage() override;
+
+    // ---- DataMarkersHost (GUI thread)
+    DataMarkers* ShownPartnerMarkers() override;
+    void Post(std::function<void()> fn) override;
+
+    // ---- SettingsSummaryHost (GUI thread)
+    RunState* PartnerRun() override;
+
+    // ---- AutoRoutinesHost (GUI thread)
+    bool RunCleaningRoutine(bool showReminder) override;
+
+    // ---- AlignmentPanelsOwner (GUI thread)
+    CompareWindow* CompareIfAny() const override;
+    OverlayAdjustmentPanels* OverlayPanelsIfAny() const override;
 
     // No marker's readout box stands in column 0..3.
     bool IsReadoutColumnFree(int column) const;

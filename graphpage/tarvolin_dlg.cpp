@@ -70,25 +70,25 @@ CTarvolinDlg::CTarvolinDlg(bool compareWindow, QWidget* parent)
     m_axes = std::make_unique<GraphPageAxes>(*this);
     m_traces = std::make_unique<GraphPageTraces>(*this);
     m_widgets = std::make_unique<GraphPageWidgets>(*this);
-    m_markers = std::make_unique<DataMarkers>(*this);
+    m_markers = std::make_unique<DataMarkers>(m_hosts);
     m_axis->SetMarkers(m_markers.get());
-    m_viewer = std::make_unique<DataFileViewer>(*this);
+    m_viewer = std::make_unique<DataFileViewer>(m_hosts);
     // A file opened or closed: the main marker alone stays, naming no file sample.
     m_viewer->SetDataMarkersReset([this] {
         m_markers->SetActiveMarkerFileNode(-1, -1);
         m_markers->RemoveSecondaryMarkers();
     });
-    m_compare = std::make_unique<CompareWindow>(*this);
+    m_compare = std::make_unique<CompareWindow>(m_hosts);
     m_overlay = std::make_unique<GraphPageOverlay>(*this);
-    m_overlayPanels = std::make_unique<OverlayAdjustmentPanels>(*this);
+    m_overlayPanels = std::make_unique<OverlayAdjustmentPanels>(m_hosts);
     m_overlay->SetAdjustmentPanels(m_overlayPanels->Seam());
     if (auto* options = m_window->ControlAs<QPushButton>(1004))
         QObject::connect(options, &QPushButton::clicked, m_window, [this] { OnBnClickedGraphOptions(); });
-    m_presets = std::make_unique<PresetCommands>(*this);
+    m_presets = std::make_unique<PresetCommands>(m_hosts);
     if (auto* preset = m_window->ControlAs<QPushButton>(1025))
         QObject::connect(preset, &QPushButton::clicked, m_window, [this] { m_presets->OnBnClickedSaveAsPreset(); });
     m_zero = std::make_unique<ZeroRoutines>(*this);
-    m_summary = std::make_unique<SettingsSummary>(*this);
+    m_summary = std::make_unique<SettingsSummary>(m_hosts);
     m_print = std::make_unique<GraphPagePrint>(*this);
     m_input = std::make_unique<GraphPageInput>(*this);
     if (auto* zero = m_window->ControlAs<QPushButton>(1014))
@@ -282,7 +282,7 @@ void CTarvolinDlg::OnBnClickedCalibrate() { m_switcher->Navigate(PAGE_GRAPH, kId
 void CTarvolinDlg::OnBnClickedGoToScanSetup() { m_switcher->Navigate(PAGE_GRAPH, CNavButtons::kScan); }
 void CTarvolinDlg::OnBnClickedGraphOptions() {
     LogKeyPress(m_startDir, "Graph Options button clicked on GRAPH page.\n");
-    if (!m_graphOptionsDlg) m_graphOptionsDlg = new CGraphOptionsDlg(*this);
+    if (!m_graphOptionsDlg) m_graphOptionsDlg = new CGraphOptionsDlg(m_hosts);
     m_graphOptionsDlg->show();
     m_graphOptionsDlg->raise();
 }

@@ -4,16 +4,15 @@
 #include "graph/y_axis_offsets_dlg.h"
 #include "graphpage/files/compare_window.h"
 #include "graphpage/plot/overlay_adjustment_panels.h"
-#include "graphpage/tarvolin_dlg.h"
 
 namespace {
 
-CCompareFileOffsetsDlg* XPanel(const CTarvolinDlg& page) {
+CCompareFileOffsetsDlg* XPanel(const AlignmentPanelsOwner& page) {
     CompareWindow* compare = page.CompareIfAny();
     return compare ? compare->OffsetsPanel() : nullptr;
 }
 
-CCompareFileOffsetsDlg* OverlayXPanel(const CTarvolinDlg& page) {
+CCompareFileOffsetsDlg* OverlayXPanel(const AlignmentPanelsOwner& page) {
     OverlayAdjustmentPanels* overlay = page.OverlayPanelsIfAny();
     return overlay ? overlay->Panels().XOffsets() : nullptr;
 }

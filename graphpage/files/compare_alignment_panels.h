@@ -5,11 +5,21 @@
 // file, the overlay) and the overlay's data set.
 #include "graphpage/plot/alignment_panels.h"
 
-class CTarvolinDlg;
+class CompareWindow;
+class OverlayAdjustmentPanels;
+
+// The page's holders of those panels, either of which may be missing
+// (GraphPageHosts answers).
+class AlignmentPanelsOwner {
+public:
+    virtual ~AlignmentPanelsOwner() = default;
+    virtual CompareWindow* CompareIfAny() const = 0;
+    virtual OverlayAdjustmentPanels* OverlayPanelsIfAny() const = 0;
+};
 
 class CompareAlignmentPanels : public AlignmentPanels {
 public:
-    explicit CompareAlignmentPanels(CTarvolinDlg& page) : m_page(page) {}
+    explicit CompareAlignmentPanels(AlignmentPanelsOwner& page) : m_page(page) {}
 
     bool HasCompareXOffsets() const override;
     void SetCompareXOffset(int row, int offset, double reference) override;
@@ -20,5 +30,5 @@ public:
     DataSet* OverlayDataSet() const override;
 
 private:
-    CTarvolinDlg& m_page;
+    AlignmentPanelsOwner& m_page;
 };

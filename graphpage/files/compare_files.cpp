@@ -24,7 +24,6 @@
 #include "graphpage/plot/live_display.h"
 #include "graphpage/run_state.h"
 #include "graphpage/run/scan_control.h"
-#include "graphpage/tarvolin_dlg.h"
 #include "platform/c_locale.h"
 #include "platform/modal.h"
 #include "platform/wait_cursor.h"

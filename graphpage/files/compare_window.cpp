@@ -33,7 +33,6 @@
 #include "graphpage/run_state.h"
 #include "graphpage/run/scan_control.h"
 #include "graphpage/plot/settings_summary.h"
-#include "graphpage/tarvolin_dlg.h"
 #include "platform/c_locale.h"
 #include "platform/modal.h"
 #include "platform/wait_cursor.h"
@@ -81,7 +80,7 @@ int TraceOfPlotType(ComparePlotType type) {
 
 }  // namespace
 
-CompareWindow::CompareWindow(CTarvolinDlg& page) : m_page(page) {}
+CompareWindow::CompareWindow(CompareHost& page) : m_page(page) {}
 
 CompareWindow::~CompareWindow() = default;
 
@@ -157,19 +156,16 @@ void CompareWindow::ShowNoComparedFiles() {
     m_page.PageWindow()->update();
 }
 
-CTarvolinDlg* CompareWindow::NewCompareWindow(bool maximized) {
-    m_page.SetPartnerWindow(nullptr);
-    m_page.SetPartnerWindow(std::make_unique<CTarvolinDlg>(true));
-    CTarvolinDlg* compare = m_page.PartnerWindow();
+CompareHost& CompareWindow::NewCompareWindow(bool maximized) {
+    CompareHost& compare = m_page.OpenPartnerWindow();
     // The page entry of a compare window runs here, before the set-up, not
     // later from the event loop (it would undo the set-up's controls).
-    compare->SetIgnoreNextShow(true);
+    compare.SetIgnoreNextShow(true);
     if (maximized)
-        compare->PageWindow()->showMaximized();
+        compare.PageWindow()->showMaximized();
     else
-        compare->PageWindow()->show();
-    compare->Widgets().SetUpPageFonts();
-    compare->Widgets().EnterPage();
+        compare.PageWindow()->show();
+    compare.EnterPage();
     return compare;
 }
 
@@ -180,7 +176,7 @@ void CompareWindow::OnCompareDataSets() {
     const bool session = run.HasSession();
     bool statesSaved = false;
     if (!run.DataFile(0) && window->isVisible() && session) {
-        m_page.Scan().SaveControlStates();
+        m_page.SaveControlStates();
         statesSaved = true;
     }
     CGraphMultiDataSetsDlg dialog(m_page.StartDir(), false, *this);
@@ -191,16 +187,16 @@ void CompareWindow::OnCompareDataSets() {
     ShowControl(kIdResetButton, true);
     window->update();
     // Without a compare window the page shows what it showed before.
-    if (!shown && statesSaved && run.HasSession() && !m_page.PartnerWindow()) m_page.Scan().RestoreControlStates();
+    if (!shown && statesSaved && run.HasSession() && !m_page.HasPartnerWindow()) m_page.RestoreControlStates();
 }
 
 bool CompareWindow::ShowComparison(const CGraphMultiDataSetsDlg& dialog) {
     RunState& run = m_page.Run();
     m_page.Markers().RefreshDataMarkers();
     EnableControl(kIdXAxisTypeCombo, true);
-    if (run.DataFile(0)) m_page.OnCloseDataFile();
+    if (run.DataFile(0)) m_page.Viewer().OnCloseDataFile();
     // The old compare window goes before the files are read.
-    m_page.SetPartnerWindow(nullptr);
+    m_page.ClosePartnerWindow();
     std::vector<std::unique_ptr<DataSet>> sets;
     int failed = 0;
     {
@@ -217,21 +213,21 @@ bool CompareWindow::ShowComparison(const CGraphMultiDataSetsDlg& dialog) {
     files.count = dialog.m_fileCount;
     for (int k = 0; k < files.count; ++k) files.names[static_cast<size_t>(k)] = dialog.m_fileNames[static_cast<size_t>(k)];
     const bool timeBased = sets.front()->IsTimeBased();
-    CTarvolinDlg* compare = NewCompareWindow(true);
-    compare->Compare().SetUpCompareWindow(dialog.m_plotType, std::move(sets), files, dialog.m_colors);
-    compare->Traces().UpdateTraceLabels();
+    CompareHost& compare = NewCompareWindow(true);
+    compare.Compare().SetUpCompareWindow(dialog.m_plotType, std::move(sets), files, dialog.m_colors);
+    compare.Traces().UpdateTraceLabels();
     // The main window waits hidden; its next show is no page entry.
     m_page.SetIgnoreNextShow(true);
     m_page.PageWindow()->hide();
-    CWindowSizer* mine = m_page.Widgets().WindowSizer();
-    CWindowSizer* theirs = compare->Widgets().WindowSizer();
+    CWindowSizer* mine = m_page.WindowSizer();
+    CWindowSizer* theirs = compare.WindowSizer();
     if (mine && theirs && mine->GetSizeIndex() != 0) theirs->SetSize(mine->GetSizeIndex());
-    if (timeBased) compare->Axis().ShowTimeBasedUnits();
-    compare->Compare().PlacePanels();
+    if (timeBased) compare.Axis().ShowTimeBasedUnits();
+    compare.Compare().PlacePanels();
     // Drawn now, still under the wait cursor, not by a later paint without it.
-    compare->PageWindow()->repaint();
+    compare.PageWindow()->repaint();
     for (int id : kReadoutStatics)
-        if (QWidget* w = compare->PageWindow()->Control(id)) w->hide();
+        if (QWidget* w = compare.PageWindow()->Control(id)) w->hide();
     return true;
 }
 
@@ -289,7 +285,7 @@ void CompareWindow::OpenExportInCompareWindow(std::unique_ptr<DataSet> opened) {
     if (auto* status = m_page.PageWindow()->ControlAs<QLabel>(kIdStatusText)) status->clear();
     if (m_page.Intake().Session() == nullptr) m_page.Intake().ClearRunSampleList();
     m_page.Markers().SetActiveMarkerFileNode(-1, -1);
-    m_page.SetPartnerWindow(nullptr);
+    m_page.ClosePartnerWindow();
     std::vector<std::unique_ptr<DataSet>> sets;
     CompareFileSet files;
     if (!BuildExportDataSets(std::move(opened), sets, files)) {
@@ -301,32 +297,32 @@ void CompareWindow::OpenExportInCompareWindow(std::unique_ptr<DataSet> opened) {
     // Setting up the window draws every data set.
     platform::WaitCursor busy;
     const int detectionMode = sets.front()->GetDetectionMode();
-    CTarvolinDlg* compare = NewCompareWindow(false);
-    compare->Compare().SetUpCompareWindow(2, std::move(sets), files, kExportColors);
-    compare->Traces().UpdateTraceLabels();
+    CompareHost& compare = NewCompareWindow(false);
+    compare.Compare().SetUpCompareWindow(2, std::move(sets), files, kExportColors);
+    compare.Traces().UpdateTraceLabels();
     // The export's own Y range: the main window's would clip its peaks.
-    LiveView& theirs = compare->View();
+    LiveView& theirs = compare.View();
     theirs.yAutoScale = m_page.View().yAutoScale;
-    if (!compare->Run().HasEventMarkerData()) {
+    if (!compare.Run().HasEventMarkerData()) {
         theirs.yMin = 999999999.9;
         theirs.yMax = -999999999.9;
-        compare->Display().ComputeCompareYRange();
+        compare.Display().ComputeCompareYRange();
     }
     if (!ModeHasTwoFluorescenceChannels(detectionMode)) {
-        if (QWidget* sourceB = compare->PageWindow()->Control(GraphPageTraces::kBoxIds[kTraceSourceB]))
+        if (QWidget* sourceB = compare.PageWindow()->Control(GraphPageTraces::kBoxIds[kTraceSourceB]))
             sourceB->hide();
     }
-    compare->Axes().UpdateAutoScaleControls();
-    compare->Display().RedrawGraph();
+    compare.Axes().UpdateAutoScaleControls();
+    compare.Display().RedrawGraph();
     // Beside the main window, which stays visible: in its own size (the
     // page framework maximizes every page at its first show).
-    compare->PageWindow()->showNormal();
-    compare->PageWindow()->move(400, 200);
-    compare->PageWindow()->raise();
-    compare->PageWindow()->activateWindow();
-    compare->Compare().PlacePanels();
+    compare.PageWindow()->showNormal();
+    compare.PageWindow()->move(400, 200);
+    compare.PageWindow()->raise();
+    compare.PageWindow()->activateWindow();
+    compare.Compare().PlacePanels();
     // Drawn now, still under the wait cursor, not by a later paint without it.
-    compare->PageWindow()->repaint();
+    compare.PageWindow()->repaint();
 }
 
 // ---------------------------------------------------------------- the compare view
@@ -635,7 +631,7 @@ void CompareWindow::SaveLastDataFolder(const std::string& path) {
 
 bool CompareWindow::CloseCompareWindow() {
     if (!m_page.IsCompareWindow()) return false;
-    CTarvolinDlg* main = m_page.MainWindowPage();
+    CompareHost* main = m_page.MainWindowHost();
     CompareWindow* theirs = main ? &main->Compare() : nullptr;
     // The compared files go and the main window draws its own again.
     platform::WaitCursor busy;
@@ -651,7 +647,7 @@ bool CompareWindow::CloseCompareWindow() {
     if (main) {
         main->PageWindow()->showMaximized();
         if (std::exchange(theirs->m_controlStatesSaved, false) && main->Run().HasSession())
-            main->Scan().RestoreControlStates();
+            main->RestoreControlStates();
         main->PageWindow()->update();
     }
     return true;

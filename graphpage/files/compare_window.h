@@ -3,8 +3,9 @@
 // entries (File | Compare Data Sets, the viewer start without instruments,
 // an export file from File | Open), the set-up of the compare window, its
 // Add File(s) / Remove File(s), the four adjustment panels, and the hand-back
-// of the compared file names when the compare window closes. Every
-// CTarvolinDlg owns one; the main window's keeps the names compared last.
+// of the compared file names when the compare window closes. Every page
+// (main or compare window) owns one; the main window's keeps the names
+// compared last.
 // GUI thread only.
 #include <array>
 #include <memory>
@@ -13,11 +14,11 @@
 
 #include "graph/graph_multi_data_sets_dlg.h"
 #include "graph/graph_series.h"
+#include "graphpage/files/compare_host.h"
 #include "graphpage/plot/page_adjustment_panels.h"
 
 class CAxisScaleDlg;
 class CCompareFileOffsetsDlg;
-class CTarvolinDlg;
 class CYAxisOffsetsDlg;
 class DataSet;
 class DataSetAdjustments;
@@ -39,7 +40,7 @@ public:
     // The colours of an export file's data sets: red, blue, black, green.
     static constexpr std::array<GraphColor, 4> kExportColors = {0x0000FF, 0xFF0000, 0x000000, 0x00FF00};
 
-    explicit CompareWindow(CTarvolinDlg& page);
+    explicit CompareWindow(CompareHost& page);
     ~CompareWindow() override;
     CompareWindow(const CompareWindow&) = delete;
     CompareWindow& operator=(const CompareWindow&) = delete;
@@ -109,7 +110,7 @@ private:
     bool BuildExportDataSets(std::unique_ptr<DataSet> first, std::vector<std::unique_ptr<DataSet>>& out,
                              CompareFileSet& files) const;
     // A new compare window, shown without its page entry, then entered.
-    CTarvolinDlg* NewCompareWindow(bool maximized);
+    CompareHost& NewCompareWindow(bool maximized);
     void ShowControl(int id, bool show);
     void EnableControl(int id, bool on);
     void FillFileList();
@@ -122,7 +123,7 @@ private:
     void AfterRemoval();
     void ShowCompareMessage(const std::string& caption, const std::string& text, unsigned icon);
 
-    CTarvolinDlg& m_page;
+    CompareHost& m_page;
     int m_compareFileCount = 0;
     std::array<std::string, 4> m_compareFileNames;
     PageAdjustmentPanels m_panels{m_page};  // children of the page window

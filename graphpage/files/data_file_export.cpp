@@ -7,11 +7,11 @@
 
 #include "data/data_exporter.h"
 #include "graphpage/files/data_file_viewer.h"
+#include "graphpage/files/data_file_viewer_host.h"
 #include "graphpage/plot/graph_page_overlay.h"
 #include "graphpage/graph_page_window.h"
 #include "graphpage/plot/overlay_data_set.h"
 #include "graphpage/run_state.h"
-#include "graphpage/tarvolin_dlg.h"
 #include "shell/big_message_box.h"
 #include "shell/log_key_press.h"
 
@@ -19,7 +19,7 @@ namespace {
 
 class PageExportHost final : public DataExportHost {
 public:
-    PageExportHost(CTarvolinDlg& page, std::function<std::optional<std::string>(const char*)> ask)
+    PageExportHost(DataFileViewerHost& page, std::function<std::optional<std::string>(const char*)> ask)
         : m_page(page), m_ask(std::move(ask)) {}
     ~PageExportHost() override { SetWaitCursor(false); }
 
@@ -45,7 +45,7 @@ public:
     }
 
 private:
-    CTarvolinDlg& m_page;
+    DataFileViewerHost& m_page;
     std::function<std::optional<std::string>(const char*)> m_ask;
     bool m_wait = false;
 };

@@ -17,6 +17,7 @@
 #include "data/export_file.h"
 #include "graph/graph.h"
 #include "graphpage/files/compare_window.h"
+#include "graphpage/files/data_file_viewer_host.h"
 #include "graphpage/plot/settings_summary.h"
 #include "graphpage/plot/graph_page_traces.h"
 #include "graphpage/graph_page_widgets.h"
@@ -27,7 +28,6 @@
 #include "graphpage/prefs_store.h"
 #include "graphpage/run_state.h"
 #include "graphpage/run/scan_control.h"
-#include "graphpage/tarvolin_dlg.h"
 #include "instrument/acquisition_session.h"
 #include "platform/c_locale.h"
 #include "platform/file_dialog_filter.h"
@@ -128,7 +128,7 @@ Channels ChannelsFor(int mode, const RunHeader* header) {
 
 }  // namespace
 
-DataFileViewer::DataFileViewer(CTarvolinDlg& page) : m_page(page) {}
+DataFileViewer::DataFileViewer(DataFileViewerHost& page) : m_page(page) {}
 
 // ---------------------------------------------------------------- folders and dialogs
 
@@ -263,11 +263,11 @@ bool DataFileViewer::OpenDataFile(const std::string& path) {
     // The controls as the run left them (SAVE GRAPH DATA among them), kept
     // before resuming the display hides some: Close Data File brings them back.
     if (!run.DataFile(0) && !m_controlStatesSaved && m_page.PageWindow()->isVisible() && run.HasSession()) {
-        m_page.Scan().SaveControlStates();
+        m_page.SaveControlStates();
         m_controlStatesSaved = true;
     }
-    m_page.Hosts().RemoveOverlay();
-    if (m_page.IsPaused()) m_page.Widgets().OnPauseResume();
+    m_page.RemoveOverlay();
+    if (m_page.IsPaused()) m_page.OnPauseResume();
     ResetDataMarkers();
     // The file shown so far goes before the next one is read.
     const bool fileShown = run.DataFile(0) != nullptr;
@@ -277,7 +277,7 @@ bool DataFileViewer::OpenDataFile(const std::string& path) {
     }
 
     // The compared files and their window go before the next file is read.
-    m_page.SetPartnerWindow(nullptr);
+    m_page.ClosePartnerWindow();
 
     // Reading and drawing a long run takes a while: the wait cursor says so
     // until the page shows it (or the message says why not).
@@ -301,7 +301,7 @@ bool DataFileViewer::OpenDataFile(const std::string& path) {
         ShowControl(kIdResetButton, true);
         // Nothing is shown now: a parked session goes back to work.
         if (fileShown || (!m_page.Intake().Session() && m_page.Intake().HasParkedSession())) ResumeLiveSide();
-        if (std::exchange(m_controlStatesSaved, false) && run.HasSession()) m_page.Scan().RestoreControlStates();
+        if (std::exchange(m_controlStatesSaved, false) && run.HasSession()) m_page.RestoreControlStates();
         m_page.PageWindow()->update();
         return false;
     }
@@ -320,7 +320,7 @@ void DataFileViewer::StopLiveSide() {
     LiveIntake& intake = m_page.Intake();
     if (intake.Session()) {
         if (!m_controlStatesSaved && m_page.PageWindow()->isVisible()) {
-            m_page.Scan().SaveControlStates();
+            m_page.SaveControlStates();
             m_controlStatesSaved = true;
         }
         // The readers park the session (with its recording) as they end; a
@@ -369,13 +369,13 @@ void DataFileViewer::ShowOpenedFile(const DataSet& file) {
     // Selecting the radio applies the window: the file is scaled and drawn.
     axis.SelectWindowRadio(byPosition ? 0 : 1);
     // Units, range captions and tick labels of the file's axis.
-    m_page.Widgets().ShowPageAxes();
+    m_page.ShowPageAxes();
     m_page.Display().RefreshAxesAndScale();
     // The file's mark column drawn as numbered fraction marks.
     if (!m_page.View().hideEventMarks) axis.ShowEventMarks();
 
     SetStatusText(std::string());
-    window.setWindowTitle(QString::fromStdString(CFormat("Nivora, version %s", CTarvolinDlg::kVersionText)));
+    window.setWindowTitle(QString::fromStdString(CFormat("Nivora, version %s", m_page.VersionText().c_str())));
     m_currentFileName = file.GetFileTitle();
     if (m_currentFileName.empty())
         ShowControl(kIdCurrentFileName, false);
@@ -397,13 +397,13 @@ void DataFileViewer::OnCloseDataFile() {
         return;
     }
     if (m_page.IsCompareMode()) return;
-    m_page.Hosts().RemoveOverlay();
+    m_page.RemoveOverlay();
     RunState& run = m_page.Run();
     if (auto session = m_page.Intake().Session()) {
         if (session->IsRecording()) {
             // A cancelled prompt saves nothing and the recording goes on.
             if (const std::optional<std::string> path = PromptDataFileName())
-                if (m_page.Scan().SaveRecordedRun(*path)) {
+                if (m_page.SaveRecordedRun(*path)) {
                     m_page.Prefs().SetLastDataFolder(GetFolderPart(*path));
                     m_page.SavePrefs();
                 }
@@ -413,11 +413,11 @@ void DataFileViewer::OnCloseDataFile() {
             SetStatusText(std::string());
         }
         ApplyShownDataLayout();
-        m_page.Widgets().ShowPageAxes();
+        m_page.ShowPageAxes();
         ShowControl(kIdCurrentFileName, false);
         ShowControl(kIdFocusButton, true);
         ShowControl(kIdResetButton, true);
-        if (m_controlStatesSaved) m_page.Scan().RestoreControlStates();
+        if (m_controlStatesSaved) m_page.RestoreControlStates();
         m_controlStatesSaved = false;
         m_page.Summary().UpdateSettingsSummary();
         m_page.PageWindow()->update();
@@ -437,10 +437,10 @@ void DataFileViewer::ResumeLiveSide() {
     intake.RestoreParkedSession();
     const bool live = intake.Session() != nullptr;
     if (live && !m_page.IsQuitting() && !intake.IsDeviceReaderRunning()) m_page.StartDeviceReaderThread();
-    m_page.Scan().ShowScanButtons();
+    m_page.ShowScanButtons();
     if (live) {
         EnableRunControls(true);
-        if (m_controlStatesSaved) m_page.Scan().RestoreControlStates();
+        if (m_controlStatesSaved) m_page.RestoreControlStates();
     }
     m_controlStatesSaved = false;
     SetStatusText(std::string());
@@ -448,13 +448,13 @@ void DataFileViewer::ResumeLiveSide() {
     // The live run's layout, labels and units again.
     ApplyShownDataLayout();
     m_page.Axis().SelectWindowRadio(1);
-    m_page.Widgets().ShowPageAxes();
+    m_page.ShowPageAxes();
     m_currentFileName.clear();
     ShowControl(kIdCurrentFileName, false);
     ShowControl(kIdFocusButton, true);
     ShowControl(kIdResetButton, true);
     m_page.PageWindow()->setWindowTitle(
-        QString::fromStdString(CFormat("Nivora version %s", CTarvolinDlg::kVersionText)));
+        QString::fromStdString(CFormat("Nivora version %s", m_page.VersionText().c_str())));
     m_page.Display().RedrawGraph();
     m_page.PageWindow()->update();
 }

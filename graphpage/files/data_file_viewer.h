@@ -15,12 +15,12 @@
 #include <optional>
 #include <string>
 
-class CTarvolinDlg;
 class DataSet;
+class DataFileViewerHost;
 
 class DataFileViewer {
 public:
-    explicit DataFileViewer(CTarvolinDlg& page);
+    explicit DataFileViewer(DataFileViewerHost& page);
 
     // ---- opening and closing
     void OnOpenDataFile();
@@ -88,7 +88,7 @@ private:
     void ResetDataMarkers();
     void ShowSaveError();
 
-    CTarvolinDlg& m_page;
+    DataFileViewerHost& m_page;
     std::function<void()> m_resetDataMarkers;
     bool m_dataFileChosen = false;
     std::string m_dataFileFolder;

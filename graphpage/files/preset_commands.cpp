@@ -12,13 +12,11 @@
 #include "graphpage/files/data_file_viewer.h"
 #include "graphpage/plot/graph_page_axes.h"
 #include "graphpage/plot/graph_page_overlay.h"
-#include "graphpage/graph_page_hosts.h"
 #include "graphpage/graph_page_window.h"
 #include "graphpage/plot/live_display.h"
 #include "pages/page_code.h"
 #include "pages/page_context.h"
 #include "graphpage/run_state.h"
-#include "graphpage/tarvolin_dlg.h"
 #include "instrument/vek_device.h"
 #include "platform/c_locale.h"
 #include "shell/big_message_box.h"
@@ -102,7 +100,7 @@ std::optional<ScanSettings> PresetCommands::GatherScanSettings() {
         scan.auto_y_axis = axes.auto_y_axis, scan.ymin = axes.ymin, scan.ymax = axes.ymax;
         scan.auto_yy_axis = axes.auto_yy_axis, scan.yy_min = axes.yy_min, scan.yy_max = axes.yy_max;
     }
-    if (const DataSet* overlay = m_page.Hosts().GetOverlayDataSet()) scan.overlay = overlay->GetFilePath();
+    if (const DataSet* overlay = m_page.GetOverlayDataSet()) scan.overlay = overlay->GetFilePath();
     int index = 0;
     if (std::optional<CalSolution> solution = m_page.Settings().GetCurrentSolution(&index)) {
         scan.solution = std::make_shared<const CalSolution>(*solution);

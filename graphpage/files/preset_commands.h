@@ -12,10 +12,16 @@
 #include "data/em1_settings.h"
 #include "data/scan_settings.h"
 
-class CTarvolinDlg;
+class DataFileViewer;
 class DataSet;
+class GraphPageAxes;
+class GraphPageOverlay;
+class GraphPageWindow;
+class LiveDisplay;
 class QWidget;
+class RunState;
 class SettingsHost;
+struct LiveView;
 struct PageContext;
 
 // What the preset summary shows beside the page's own state.
@@ -37,9 +43,33 @@ struct PresetDialogs {
 };
 void SetPresetDialogs(PresetDialogs dialogs);
 
+// What the preset commands ask of the GRAPH page (GraphPageHosts answers).
+class PresetCommandsHost {
+public:
+    virtual ~PresetCommandsHost() = default;
+    virtual const std::string& StartDir() const = 0;
+    // Null once the window has gone.
+    virtual GraphPageWindow* PageWindow() = 0;
+    virtual RunState& Run() = 0;
+    virtual LiveView& View() = 0;
+    virtual LiveDisplay& Display() = 0;
+    virtual DataFileViewer& Viewer() = 0;
+    // Null in a page without them.
+    virtual GraphPageAxes* AxesIfAny() = 0;
+    virtual GraphPageOverlay* OverlayIfAny() = 0;
+    // The overlay's data set when it was read (null otherwise).
+    virtual const DataSet* GetOverlayDataSet() const = 0;
+    // The page as the readers and writers of settings files see it.
+    virtual SettingsHost& Settings() = 0;
+    // What the preset dialogs get: never the window itself.
+    virtual PageContext& Pages() = 0;
+    virtual void SetNextPage(int pageCode) = 0;
+    virtual void ShowNextPage() = 0;
+};
+
 class PresetCommands {
 public:
-    explicit PresetCommands(CTarvolinDlg& page) : m_page(page) {}
+    explicit PresetCommands(PresetCommandsHost& page) : m_page(page) {}
 
     // "SAVE AS PRESET". True when a preset file was written.
     bool OnBnClickedSaveAsPreset();
@@ -58,6 +88,6 @@ public:
 private:
     bool WritePreset(const std::string& path, ScanSettings& scan, double tubingLength);
 
-    CTarvolinDlg& m_page;
+    PresetCommandsHost& m_page;
     bool m_openAsPreset = false;
 };

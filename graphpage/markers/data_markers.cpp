@@ -17,7 +17,6 @@
 #include "graph/graph.h"
 #include "graphpage/files/compare_window.h"
 #include "graphpage/plot/graph_page_traces.h"
-#include "graphpage/graph_page_widgets.h"
 #include "graphpage/graph_page_window.h"
 #include "graphpage/plot/live_axis.h"
 #include "graphpage/plot/live_display.h"
@@ -26,7 +25,6 @@
 #include "graphpage/markers/marker_readout_lines.h"
 #include "graphpage/prefs_store.h"
 #include "graphpage/run_state.h"
-#include "graphpage/tarvolin_dlg.h"
 #include "platform/c_locale.h"
 #include "platform/clock.h"
 #include "platform/gdi_style.h"
@@ -54,7 +52,7 @@ void FitLabelText(QLabel& label) {
 
 }  // namespace
 
-DataMarkers::DataMarkers(CTarvolinDlg& page) : m_page(page) {
+DataMarkers::DataMarkers(DataMarkersHost& page) : m_page(page) {
     if (auto* edit = m_page.PageWindow()->ControlAs<QLineEdit>(kIdCursorEdit)) {
         connect(edit, &QLineEdit::textChanged, this, [this] {
             // Text the program wrote only clears the flag.
@@ -442,7 +440,7 @@ QRect DataMarkers::GraphRectInPage() const { return m_page.Graph().geometry(); }
 bool DataMarkers::IsTimeBasedRun() const { return m_page.Run().TimeBased(); }
 
 int DataMarkers::ReadoutSizeIndex() const {
-    CWindowSizer* sizer = m_page.Widgets().WindowSizer();
+    CWindowSizer* sizer = m_page.WindowSizer();
     return sizer ? sizer->GetSizeIndex() : 0;
 }
 
@@ -525,7 +523,7 @@ void DataMarkers::UpdateDataMarkerReadouts() {
         UpdateCompareMarkerReadouts();
         return;
     }
-    GraphPageHosts& hosts = m_page.Hosts();
+    DataMarkersHost& hosts = m_page;
     ReadoutLineFacts facts;
     for (int t = 0; t < kTraceCount; ++t) facts.shown[size_t(t)] = hosts.IsTraceShown(t);
     facts.mode = m_page.Run().DetectionMode();

@@ -22,11 +22,11 @@
 
 #include "data/sample_record.h"
 #include "graph/data_marker_readout.h"
+#include "graphpage/markers/data_markers_host.h"
 #include "graphpage/plot/live_axis.h"
 #include "graphpage/run/run_sample_list.h"
 
 class CDataMarkersDlg;
-class CTarvolinDlg;
 class DataSet;
 class QLabel;
 class QLineEdit;
@@ -53,7 +53,7 @@ public:
     static constexpr uint32_t kRepeatGapMs = 500;
     static constexpr uint32_t kIgnoreClicksMs = 1000;
     // Adds the page's first marker (main, at x 0).
-    explicit DataMarkers(CTarvolinDlg& page);
+    explicit DataMarkers(DataMarkersHost& page);
     ~DataMarkers() override;
 
     // ---- the list
@@ -184,7 +184,7 @@ private:
     // A readout now reads another row: the graph titles it anew.
     void NoteReadX(DataBundle& readout, std::optional<double> x, bool& changed);
 
-    CTarvolinDlg& m_page;
+    DataMarkersHost& m_page;
     std::vector<std::unique_ptr<DataMarker>> m_markers;
     int m_selectedMarker = -1;
     bool m_placingMarker = false;

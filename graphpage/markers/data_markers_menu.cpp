@@ -5,10 +5,10 @@
 #include <cstdlib>
 
 #include "graph/graph.h"
+#include "graphpage/graph_page_window.h"
 #include "graphpage/markers/data_marker_dialogs.h"
 #include "graphpage/markers/data_markers.h"
 #include "graphpage/plot/live_display_host.h"
-#include "graphpage/tarvolin_dlg.h"
 #include "platform/clock.h"
 #include "platform/modal.h"
 #include "shell/log_key_press.h"

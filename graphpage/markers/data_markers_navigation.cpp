@@ -13,7 +13,6 @@
 #include "graphpage/plot/live_display.h"
 #include "graphpage/run/live_intake.h"
 #include "graphpage/run_state.h"
-#include "graphpage/tarvolin_dlg.h"
 #include "platform/c_locale.h"
 #include "platform/clock.h"
 #include "shell/units.h"
@@ -142,7 +141,7 @@ void DataMarkers::UpdateVisibleWindow(bool updateText, bool snapToData) {
             text = platform::CFormat("%.0f", x);
         } else {
             const int sample = int(x + 0.5);
-            if (params) text = m_page.Hosts().FormatSampleTime(sample).toStdString();
+            if (params) text = m_page.FormatSampleTime(sample).toStdString();
             else if (const DataSet* file = FileAt(0)) text = file->FormatSampleTime(sample);
             else if (const DataSet* first = FileAt(1)) text = first->FormatSampleTime(sample);
             else text = platform::CFormat("%.0f", x);
@@ -219,7 +218,7 @@ void DataMarkers::ApplyCursorText() {
         }
     }
     if (moved) {
-        m_page.Hosts().UpdateTickLabels();
+        m_page.UpdateTickLabels();
         m_page.PageWindow()->update();
     }
     AssignReadoutColumns();
@@ -254,9 +253,8 @@ void DataMarkers::FollowNewestSample() {
 
 void DataMarkers::StepActiveDataMarker(bool left) {
     const uint32_t now = platform::TimeMs();
-    if (CTarvolinDlg* partner = m_page.PartnerWindow();
-        partner && partner->PageWindow() && partner->PageWindow()->isVisible()) {
-        DataMarkers& theirs = partner->Markers();
+    if (DataMarkers* partner = m_page.ShownPartnerMarkers()) {
+        DataMarkers& theirs = *partner;
         if (now - theirs.GetActiveMarkerStepTime() <= kRepeatGapMs) return;
         theirs.StepActiveDataMarker(left);
         return;
@@ -288,7 +286,7 @@ int DataMarkers::LiveSampleLimit() const {
     int n = std::max(m_page.Display().SampleCount(), int(m_page.Intake().RunList().Size()));
     for (int slot = 0; slot <= 4; ++slot)
         if (const DataSet* set = FileAt(slot)) n = std::max(n, set->GetSampleCount());
-    if (const DataSet* overlay = m_page.Hosts().GetOverlayDataSet()) n = std::max(n, overlay->GetSampleCount());
+    if (const DataSet* overlay = m_page.GetOverlayDataSet()) n = std::max(n, overlay->GetSampleCount());
     return n;
 }
 
@@ -364,7 +362,7 @@ void DataMarkers::StepLiveByPosition(DataMarker& m, const RunSampleRef& start, b
     LiveView& v = Window();
     const double width = v.xMax - v.xMin;
     if (ended) {
-        if (m_page.Hosts().HasOverlay()) MoveActiveMarker(int(m.step), true);
+        if (m_page.HasOverlay()) MoveActiveMarker(int(m.step), true);
         return;
     }
     m.runNode = found ? ref : RunSampleRef{};
@@ -464,7 +462,7 @@ void DataMarkers::MoveActiveMarker(int steps, bool move) {
     if (!m) return;
     LiveView& v = Window();
     bool inData = false;
-    if (const DataSet* overlay = m_page.Hosts().GetOverlayDataSet())
+    if (const DataSet* overlay = m_page.GetOverlayDataSet())
         inData = StepInDataSet(*overlay, -1, overlay->GetXShift(), steps, move);
     if (!inData) {
         if (const DataSet* file = FileAt(0)) inData = StepInDataSet(*file, 0, file->GetXShift(), steps, move);

@@ -9,13 +9,13 @@
 #include "data/data_set.h"
 #include "data/snap_log_range.h"
 #include "graph/graph.h"
+#include "graphpage/graph_page_window.h"
 #include "graphpage/markers/data_markers.h"
 #include "graphpage/plot/live_axis.h"
 #include "graphpage/plot/live_display.h"
 #include "graphpage/prefs_store.h"
 #include "graphpage/run_state.h"
 #include "graphpage/spin_arrows.h"
-#include "graphpage/tarvolin_dlg.h"
 #include "platform/c_locale.h"
 #include "platform/dialog_units.h"
 #include "shell/big_message_box.h"
@@ -30,7 +30,7 @@ QString Text(const std::string& s) { return QString::fromStdString(s); }
 
 }  // namespace
 
-CGraphOptionsDlg::CGraphOptionsDlg(CTarvolinDlg& page) : QDialog(page.PageWindow()), m_page(page) {
+CGraphOptionsDlg::CGraphOptionsDlg(GraphOptionsHost& page) : QDialog(page.PageWindow()), m_page(page) {
     setWindowTitle("Graph Options");
     setObjectName("graph_options");
     const platform::DialogUnits du;
@@ -115,7 +115,7 @@ void CGraphOptionsDlg::showEvent(QShowEvent* event) {
 }
 
 bool CGraphOptionsDlg::XGroupLocked() const {
-    return m_page.Hosts().IsDeviceReaderRunning() && m_page.Axis().XAxisType() != 1;
+    return m_page.IsDeviceReaderRunning() && m_page.Axis().XAxisType() != 1;
 }
 
 void CGraphOptionsDlg::EnableXGroup(bool on) {
@@ -235,9 +235,9 @@ bool CGraphOptionsDlg::ApplyGraphOptions() {
     m_page.Markers().KeepActiveMarkerInView(true);
     if (file) m_page.Display().PlotDataFile();
     else m_page.Display().RedrawGraph();
-    m_page.Hosts().RequestAxisLabelUpdate();
-    m_page.Hosts().UpdateAutoScaleControls();
-    m_page.Hosts().UpdateAxisRangeCaptions(true);
+    m_page.RequestAxisLabelUpdate();
+    m_page.UpdateAutoScaleControls();
+    m_page.UpdateAxisRangeCaptions(true);
     m_page.Graph().RedrawAll();
     return true;
 }

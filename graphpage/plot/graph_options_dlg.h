@@ -7,10 +7,39 @@
 #include <QDialog>
 #include <string>
 
-class CTarvolinDlg;
+class CGraph;
+class DataMarkers;
+class GraphPageWindow;
+class LiveAxis;
+class LiveDisplay;
+class PrefsStore;
 class QCheckBox;
 class QLineEdit;
+class RunState;
+struct LiveView;
 class QSpinBox;
+
+// What the dialog reads and writes of the page (GraphPageHosts answers).
+class GraphOptionsHost {
+public:
+    virtual ~GraphOptionsHost() = default;
+    // The dialog's parent; null once the window has gone.
+    virtual GraphPageWindow* PageWindow() = 0;
+    virtual RunState& Run() = 0;
+    virtual LiveView& View() = 0;
+    virtual CGraph& Graph() = 0;
+    virtual PrefsStore& Prefs() = 0;
+    virtual bool SavePrefs() = 0;
+    virtual LiveAxis& Axis() = 0;
+    virtual LiveDisplay& Display() = 0;
+    virtual DataMarkers& Markers() = 0;
+    virtual bool IsCompareMode() const = 0;
+    virtual bool IsDeviceReaderRunning() const = 0;
+    // The axes' refreshes after the ranges changed.
+    virtual void RequestAxisLabelUpdate() = 0;
+    virtual void UpdateAutoScaleControls() = 0;
+    virtual void UpdateAxisRangeCaptions(bool writeValues) = 0;
+};
 
 class CGraphOptionsDlg : public QDialog {
     Q_OBJECT
@@ -42,7 +71,7 @@ public:
         kIdYYAutoScale = 1028,
     };
 
-    explicit CGraphOptionsDlg(CTarvolinDlg& page);
+    explicit CGraphOptionsDlg(GraphOptionsHost& page);
 
     // Fills every control from the page (each showing does).
     void FillControls();
@@ -69,7 +98,7 @@ private:
     void StepEdit(QLineEdit* edit, bool up);
     bool Fail(const std::string& text);
 
-    CTarvolinDlg& m_page;
+    GraphOptionsHost& m_page;
     QCheckBox* m_showGrid = nullptr;
     QCheckBox* m_xAuto = nullptr;
     QCheckBox* m_yAuto = nullptr;

@@ -6,6 +6,7 @@
 #include "graph/axis_scale_dlg.h"
 #include "graph/compare_file_offsets_dlg.h"
 #include "graph/graph.h"
+#include "graph/graph_host.h"
 #include "graph/y_axis_offsets_dlg.h"
 #include "graphpage/markers/data_markers.h"
 #include "graphpage/plot/graph_page_axes.h"
@@ -14,7 +15,6 @@
 #include "graphpage/plot/overlay_data_set.h"
 #include "graphpage/prefs_store.h"
 #include "graphpage/run_state.h"
-#include "graphpage/tarvolin_dlg.h"
 #include "shell/detection_modes.h"
 
 namespace {
@@ -69,7 +69,7 @@ void OverlayAdjustmentPanels::TracesChanged() {
     if (CYAxisOffsetsDlg* yOffsets = m_panels.YOffsets()) yOffsets->SetTitle(true, false);
     CAxisScaleDlg* yScale = m_panels.YScale();
     if (!yScale) return;
-    const GraphPageHosts& hosts = m_page.Hosts();
+    const GraphHost& hosts = m_page.PageGraphHost();
     yScale->SetTitle(hosts.IsAbsAOnYYAxis());
     // Without an absorbance trace the Y panels have nothing to move.
     const int mode = hosts.GetDetectionMode();

@@ -11,12 +11,22 @@
 #include "graphpage/plot/graph_page_overlay.h"
 #include "graphpage/plot/page_adjustment_panels.h"
 
-class CTarvolinDlg;
 class DataSet;
+class GraphPageAxes;
+class RunState;
+
+// The page the overlay's panels sit on (GraphPageHosts answers).
+class OverlayPanelsPage : public AdjustmentPanelsPage {
+public:
+    virtual RunState& Run() = 0;
+    virtual GraphPageAxes& Axes() = 0;
+    // Null in a page without one.
+    virtual GraphPageOverlay* OverlayIfAny() = 0;
+};
 
 class OverlayAdjustmentPanels {
 public:
-    explicit OverlayAdjustmentPanels(CTarvolinDlg& page) : m_page(page) {}
+    explicit OverlayAdjustmentPanels(OverlayPanelsPage& page) : m_page(page) {}
     OverlayAdjustmentPanels(const OverlayAdjustmentPanels&) = delete;
     OverlayAdjustmentPanels& operator=(const OverlayAdjustmentPanels&) = delete;
 
@@ -40,7 +50,7 @@ public:
     DataSet* OverlaySet() const;
 
 private:
-    CTarvolinDlg& m_page;
+    OverlayPanelsPage& m_page;
     PageAdjustmentPanels m_panels{m_page};
     // The graph's place before it gave up width to the column.
     bool m_graphNarrowed = false;

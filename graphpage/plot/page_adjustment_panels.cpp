@@ -5,13 +5,13 @@
 #include "graph/axis_scale_dlg.h"
 #include "graph/compare_file_offsets_dlg.h"
 #include "graph/graph.h"
+#include "graph/graph_host.h"
 #include "graph/y_axis_offsets_dlg.h"
 #include "graphpage/markers/data_markers.h"
 #include "graphpage/graph_page_window.h"
 #include "graphpage/plot/live_display.h"
 #include "graphpage/prefs_store.h"
 #include "graphpage/run_state.h"
-#include "graphpage/tarvolin_dlg.h"
 #include "shell/detection_modes.h"
 
 namespace {
@@ -92,7 +92,7 @@ void PageAdjustmentPanels::RedrawPage() {
 
 bool PageAdjustmentPanels::ScaleTitleIsYY() const {
     // The page's detection mode: under an overlay, the CURRENT/OVERLAY panel's.
-    const GraphPageHosts& hosts = m_page.Hosts();
+    const GraphHost& hosts = m_page.PageGraphHost();
     auto on = [&](int t) { return m_page.Prefs().ShowTrace(t); };
     return (on(kTraceAbsA) && hosts.IsAbsAOnYYAxis()) || (on(kTraceAbsB) && hosts.IsAbsBOnYYAxis()) ||
            (on(kTraceSampleB) && hosts.IsFluorOnYYAxis()) ||

@@ -14,14 +14,35 @@
 #include "graph/compare_file_offsets_dlg.h"
 #include "graph/y_axis_offsets_dlg.h"
 
-class CTarvolinDlg;
+class CGraph;
+class DataMarkers;
 class DataSet;
+class GraphHost;
+class GraphPageWindow;
+class LiveDisplay;
+class PrefsStore;
+struct LiveView;
+
+// The page the panels sit on, as they see it (GraphPageHosts answers).
+class AdjustmentPanelsPage {
+public:
+    virtual ~AdjustmentPanelsPage() = default;
+    // Null once the window has gone.
+    virtual GraphPageWindow* PageWindow() = 0;
+    virtual DataMarkers& Markers() = 0;
+    virtual LiveDisplay& Display() = 0;
+    virtual CGraph& Graph() = 0;
+    virtual PrefsStore& Prefs() = 0;
+    virtual LiveView& View() = 0;
+    // The page's answers about its traces and axes (which sit on the YY axis).
+    virtual const GraphHost& PageGraphHost() const = 0;
+};
 
 class PageAdjustmentPanels : public AdjustmentPanelHost {
 public:
     using DataSets = std::array<DataSet*, 4>;
 
-    explicit PageAdjustmentPanels(CTarvolinDlg& page) : m_page(page) {}
+    explicit PageAdjustmentPanels(AdjustmentPanelsPage& page) : m_page(page) {}
     ~PageAdjustmentPanels() override;
     PageAdjustmentPanels(const PageAdjustmentPanels&) = delete;
     PageAdjustmentPanels& operator=(const PageAdjustmentPanels&) = delete;
@@ -56,7 +77,7 @@ public:
     void StepActiveDataMarker(bool left) override;
 
 private:
-    CTarvolinDlg& m_page;
+    AdjustmentPanelsPage& m_page;
     QPointer<CCompareFileOffsetsDlg> m_xOffsets;
     QPointer<CYAxisOffsetsDlg> m_yOffsets;
     QPointer<CAxisScaleDlg> m_xScale;

@@ -7,7 +7,7 @@
 #include "data/rotor_table.h"
 #include "graph/settings_static.h"
 #include "graphpage/graph_page_window.h"
-#include "graphpage/tarvolin_dlg.h"
+#include "graphpage/run_state.h"
 #include "instrument/acquisition_session.h"
 #include "instrument/controller_packet.h"
 #include "instrument/pelko_device.h"
@@ -24,7 +24,7 @@ std::string SummaryTimeLine(int hour, int minute, int second) {
     return CFormat("Time: %2d:%02d:%02d", hour12, minute, second) + (hour >= 12 ? " PM" : " AM");
 }
 
-SettingsSummary::SettingsSummary(CTarvolinDlg& page) : m_page(page) {}
+SettingsSummary::SettingsSummary(SettingsSummaryHost& page) : m_page(page) {}
 
 CSettingsStatic* SettingsSummary::Panel() const {
     GraphPageWindow* window = m_page.PageWindow();
@@ -34,7 +34,7 @@ CSettingsStatic* SettingsSummary::Panel() const {
 const DataSet* SettingsSummary::FirstLoadedDataSet() const {
     if (const DataSet* opened = m_page.Run().DataFile(0)) return opened;
     if (const DataSet* compared = m_page.Run().FirstCompared()) return compared;
-    if (CTarvolinDlg* partner = m_page.PartnerWindow()) return partner->Run().FirstCompared();
+    if (const RunState* partner = m_page.PartnerRun()) return partner->FirstCompared();
     return nullptr;
 }
 

@@ -16,14 +16,26 @@ class CSettingsStatic;
 // "Time: %2d:%02d:%02d AM" / "PM" of a 24-hour clock time: 0:05 is
 // 12:05:00 AM, 12:30 is 12:30:00 PM, 13:05 is  1:05:00 PM.
 std::string SummaryTimeLine(int hour, int minute, int second);
-class CTarvolinDlg;
 class DataSet;
+class GraphPageWindow;
+class RunState;
+
+// What the summary reads of its page (GraphPageHosts answers).
+class SettingsSummaryHost {
+public:
+    virtual ~SettingsSummaryHost() = default;
+    // Null once the window has gone.
+    virtual GraphPageWindow* PageWindow() = 0;
+    virtual RunState& Run() = 0;
+    // The run state of this main window's compare window; null without one.
+    virtual RunState* PartnerRun() = 0;
+};
 
 class SettingsSummary {
 public:
     static constexpr int kPanelId = 1368;
 
-    explicit SettingsSummary(CTarvolinDlg& page);
+    explicit SettingsSummary(SettingsSummaryHost& page);
 
     // False when nothing describes a run.
     bool GetRunSettingsInfo(RunSettingsInfo& out) const;
@@ -50,5 +62,5 @@ public:
 private:
     std::vector<std::string> WavelengthLines(int mode, const RunSettingsInfo& rs) const;
 
-    CTarvolinDlg& m_page;
+    SettingsSummaryHost& m_page;
 };

@@ -3,8 +3,6 @@
 #include <utility>
 
 #include "graphpage/run_state.h"
-#include "graphpage/run/scan_control.h"
-#include "graphpage/tarvolin_dlg.h"
 #include "platform/file_system.h"
 #include "shell/filedata.h"
 
@@ -23,7 +21,7 @@ void AutoRoutines::RunAirRinseRoutine(int kind) {
     if (Starter()) Starter()(m_page.Pages(), kind);
 }
 
-bool AutoRoutines::RunCleaningRoutine(bool showReminder) { return m_page.Scan().RunCleaningRoutine(showReminder); }
+bool AutoRoutines::RunCleaningRoutine(bool showReminder) { return m_page.RunCleaningRoutine(showReminder); }
 
 bool AutoRoutines::SaveAutoPageIfOpen() {
     // A copy: the save may end the page, which clears the member.

@@ -11,16 +11,26 @@
 #include "pages/page_context.h"
 #include "graphpage/run/scan_host.h"
 
-class CTarvolinDlg;
+class RunState;
 
 // Runs the routine of a kind (1 dry, 2 before run) of the context's AUTO
 // record in the air/rinse dialog, returning when it has ended.
 using AirRinseStarter = std::function<void(PageContext& context, int kind)>;
 void SetAirRinseStarter(AirRinseStarter starter);
 
+// What the routines ask of the GRAPH page (GraphPageHosts answers).
+class AutoRoutinesHost {
+public:
+    virtual ~AutoRoutinesHost() = default;
+    virtual RunState& Run() = 0;
+    virtual PageContext& Pages() = 0;
+    // The cleaning routine as the scan run does it.
+    virtual bool RunCleaningRoutine(bool showReminder) = 0;
+};
+
 class AutoRoutines : public PageAutoRoutines {
 public:
-    explicit AutoRoutines(CTarvolinDlg& page) : m_page(page) {}
+    explicit AutoRoutines(AutoRoutinesHost& page) : m_page(page) {}
 
     // PageAutoRoutines
     AutoSettings& Auto() override { return m_auto; }
@@ -40,7 +50,7 @@ public:
     void LoadUserChoices(const std::string& settingsPath, const AirRinseDefaults& defaults);
 
 private:
-    CTarvolinDlg& m_page;
+    AutoRoutinesHost& m_page;
     AutoSettings m_auto;
     std::function<bool()> m_openAutoPageSave;
 };
