@@ -31,8 +31,7 @@ void DetectorReader::Run() {
             continue;
         }
         // The line's next batch is waited for here, holding no lock: a
-        // command of another thread gets the detector meanwhile, and the
-        // reader wakes once a batch instead of giving way after every frame.
+        // command of another thread gets the detector meanwhile.
         if (const uint32_t due = m_detector.BatchDueInMs()) {
             platform::SleepMs(due);
             continue;  // stop and idleness rechecked
@@ -98,7 +97,11 @@ void DetectorReader::Run() {
             m_sink.RunEndReached();
             platform::SleepMs(ReaderControl::kRunEndPauseMs);
         }
-        if (r != AcquisitionSession::kSampleOk) platform::SleepMs(ReaderControl::kFailedReadSleepMs);
+        if (r != AcquisitionSession::kSampleOk) {
+            platform::SleepMs(ReaderControl::kFailedReadSleepMs);
+        } else {
+            std::this_thread::yield();
+        }
     }
     // A pulse left on would hold the collector.
     pulse.End(true);
