@@ -17,8 +17,9 @@ namespace instrument {
 
 class DetectorFrameScanner {
 public:
-    // Bytes held at most; Feed takes no more than Space().
-    static constexpr size_t kCapacity = 1024;
+    // Bytes held at most; Feed takes no more than Space(). The driver reads
+    // the line in batches of up to 100 ms: as many frames fit.
+    static constexpr size_t kCapacity = 4096;
 
     explicit DetectorFrameScanner(size_t frameLength = 12);
 

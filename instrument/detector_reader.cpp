@@ -30,6 +30,12 @@ void DetectorReader::Run() {
             if (!pulse.End(true)) platform::SleepMs(ReaderControl::kPausedSleepMs);
             continue;
         }
+        // The line's next batch is waited for here, holding no lock: a
+        // command of another thread gets the detector meanwhile.
+        if (const uint32_t due = m_detector.BatchDueInMs()) {
+            platform::SleepMs(due);
+            continue;  // stop and idleness rechecked
+        }
         std::unique_lock<platform::TimedMutex> lock(m_detector.DetectorMutex(), std::defer_lock);
         if (!platform::TryLockFor(lock, std::chrono::milliseconds(kLockWaitMs))) {
             pulse.End(false);
@@ -67,8 +73,11 @@ void DetectorReader::Run() {
         // with the readers idle).
         const std::shared_ptr<const RunSettings> run = settings.Now();
         const int mode = run->detectionMode;
-        // A recording's samples carry their read time into their position.
-        m_detector.SetReadBatchMs(recording ? PelkoDevice::kReadBatchMs : PelkoDevice::kIdleReadBatchMs);
+        // A recording's samples carry their read time into their position;
+        // the zero calibration averages the live samples as they come.
+        m_detector.SetReadBatchMs(recording                    ? PelkoDevice::kReadBatchMs
+                                  : m_sink.HoldsDeviceReader() ? PelkoDevice::kLiveReadBatchMs
+                                                               : PelkoDevice::kIdleReadBatchMs);
         const int r = m_session.ReadDetectorSample(sample, *run);
         if (r == AcquisitionSession::kSampleOk) {
             m_sink.TakeDetectorSample(sample, mode);

@@ -522,6 +522,13 @@ std::optional<DetectorReading> PelkoDevice::ReadFrame() { return ReadFrame(AskDe
 
 void PelkoDevice::SetReadBatchMs(uint32_t ms) { m_readBatchMs = std::clamp(ms, kReadBatchMs, kIdleReadBatchMs); }
 
+uint32_t PelkoDevice::BatchDueInMs() const {
+    if (m_mayHoldFrame || !m_streaming) return 0;
+    const uint32_t since = platform::TimeMs() - m_lastFillMs;
+    const uint32_t batch = m_readBatchMs;
+    return since < batch ? batch - since : 0;
+}
+
 bool PelkoDevice::FillScanner(size_t& got) {
     got = 0;
     const uint32_t since = platform::TimeMs() - m_lastFillMs;
@@ -585,6 +592,8 @@ std::optional<DetectorReading> PelkoDevice::ReadFrame(const DetectorDecoding& de
         have = m_scanner.Next(reading);
         m_droppedBytes = m_scanner.DroppedBytes();
     }
+    // Enough bytes for another frame: the next read may need no batch.
+    m_mayHoldFrame = m_scanner.Held() >= m_scanner.FrameLength();
     if (have) {
         reading.timeMs = platform::TimeMs();
         m_reportedSilent = false;

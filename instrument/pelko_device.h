@@ -62,9 +62,12 @@ public:
     // A read of the streaming line comes at most once in this time and takes
     // every byte come meanwhile: one wake-up for several frames.
     static constexpr uint32_t kReadBatchMs = 10;
-    // Outside a recording nothing needs a sample sooner than this (the
-    // display refreshes once a second); 40 ms of frames fit the scanner.
-    static constexpr uint32_t kIdleReadBatchMs = 40;
+    // Outside a recording, while a page averages the live samples (the zero
+    // calibration takes one every 10 ms at most).
+    static constexpr uint32_t kLiveReadBatchMs = 40;
+    // Otherwise nothing needs a sample sooner than this (the display
+    // refreshes once a second); 100 ms of the fastest frames fit the scanner.
+    static constexpr uint32_t kIdleReadBatchMs = 100;
 
     // Opens the detector on this COM number (services may be null: then
     // nothing is queued and no lamp is switched).
@@ -129,6 +132,11 @@ public:
     // kIdleReadBatchMs: longer batches wake the reader less often.
     void SetReadBatchMs(uint32_t ms);
     uint32_t ReadBatchMs() const { return m_readBatchMs; }
+    // How long until the next batch of the streaming line is due; 0 when
+    // frames already received may wait to be read. Never waits: a reader
+    // sleeps this before it takes the detector's locks, so that commands of
+    // other threads get the detector while the line fills.
+    uint32_t BatchDueInMs() const;
     // Bytes dropped while looking for frames (noise, broken frames).
     uint64_t DroppedBytes() const { return m_droppedBytes; }
 
@@ -214,7 +222,9 @@ private:
 
     // Under m_ioMutex; its dropped-byte count is published in m_droppedBytes.
     DetectorFrameScanner m_scanner;
-    uint32_t m_lastFillMs = 0;  // under m_ioMutex
+    // Written under m_ioMutex; read by BatchDueInMs without it.
+    std::atomic<uint32_t> m_lastFillMs{0};
+    std::atomic<bool> m_mayHoldFrame{false};
     std::atomic<uint32_t> m_readBatchMs{kReadBatchMs};
     std::atomic<uint64_t> m_droppedBytes{0};
 

@@ -13,7 +13,7 @@ public:
     // A detector sample (the zero calibration takes these too).
     virtual void TakeDetectorSample(const SampleRecord& sample, int detectionMode) = 0;
     // The device reader idles while this holds (the zero calibration reads
-    // the detector alone).
+    // the detector alone), and the detector is read in shorter batches.
     virtual bool HoldsDeviceReader() = 0;
     // The recording run reached its end (total distance, or data stopped);
     // once per run.

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -109,13 +110,17 @@ WaitResult WaitFd(int fd, bool forWrite, uint32_t timeoutMs) {
 
 bool IsTtyHungUp(int fd) {
     if (fd < 0) return true;
-    // No events asked: only the hang-up and error conditions are reported.
-    pollfd p{fd, 0, 0};
+    // An ioctl, not a poll: polling a tty first waits for the input it has
+    // received to pass its line discipline, on a kernel worker that a busy
+    // machine leaves waiting for tens of milliseconds (the GUI thread asks
+    // this every half second). A hung-up tty, or a bad descriptor, fails
+    // every ioctl.
+    int waiting = 0;
     int r;
     do {
-        r = ::poll(&p, 1, 0);
+        r = ::ioctl(fd, FIONREAD, &waiting);
     } while (r < 0 && errno == EINTR);
-    return r > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+    return r < 0;
 }
 
 long ReadSome(int fd, void* buffer, size_t count) {

@@ -15,8 +15,6 @@
 
 namespace {
 
-using RingLock = std::unique_lock<std::mutex>;
-
 constexpr double kSearchMin = 99999999999.9;
 constexpr double kSearchMax = -9999999999.9;
 
@@ -35,34 +33,40 @@ LiveDisplay::LiveDisplay(LiveDisplayHost& host, CGraph& graph) : m_host(host), m
 
 // ------------------------------------------------------------ reader threads
 
-bool LiveDisplay::AppendSample(const SampleRecord& s, int mode, bool timeAxis) {
+void LiveDisplay::AppendSample(const SampleRecord& s, int mode, bool timeAxis) {
+    QueuedSample q;
+    auto put = [&q](int ring, double value) {
+        q.rings |= uint16_t(1u << ring);
+        q.values[ring] = value;
+    };
+    put(0, s[kSlotSampleA]);
+    put(1, s[kSlotSourceA]);
+    put(2, s[kSlotOdA]);
+    const DetectionModeTraits& traits = ModeTraits(mode);
+    if (!IsMode(mode, DetectionMode::kSingleUv)) put(3, s[kSlotSampleB]);
+    if (traits.twoUv || traits.twoFluorescence) put(4, s[kSlotSourceB]);
+    if (traits.twoUv) {
+        put(5, s[kSlotOdB]);
+        put(6, s[kSlotRatio]);
+    }
+    if (traits.ownFluorTrace) put(7, s[kSlotFluor]);
+    put(9, double(s.mark));
     {
-        RingLock lock(m_ringMutex, std::defer_lock);
-        if (!platform::TryLockFor(lock, std::chrono::milliseconds(kLockTimeoutMs))) {
-            ++m_droppedSamples;
-            return false;
-        }
+        std::lock_guard<std::mutex> lock(m_queueMutex);
         int k = m_ringIndex.load();
         if (k >= kRingSize) k = 0;
-        m_rings[0][k] = s[kSlotSampleA];
-        m_rings[1][k] = s[kSlotSourceA];
-        m_rings[2][k] = s[kSlotOdA];
-        const DetectionModeTraits& traits = ModeTraits(mode);
-        if (!IsMode(mode, DetectionMode::kSingleUv)) m_rings[3][k] = s[kSlotSampleB];
-        if (traits.twoUv || traits.twoFluorescence) m_rings[4][k] = s[kSlotSourceB];
-        if (traits.twoUv) {
-            m_rings[5][k] = s[kSlotOdB];
-            m_rings[6][k] = s[kSlotRatio];
-        }
-        if (traits.ownFluorTrace) m_rings[7][k] = s[kSlotFluor];
-        m_rings[9][k] = double(s.mark);
+        q.slot = k;
         ++k;
         if (timeAxis && k >= m_windowSamples.load()) k = 0;
         m_ringIndex = k;
         ++m_sampleCount;
+        if (m_queue.size() >= kMaxQueued) {
+            m_queue.pop_front();
+            ++m_droppedSamples;
+        }
+        m_queue.push_back(q);
     }
     if (timeAxis && FeedDue(platform::TimeMs())) m_host.PostLiveRefresh();
-    return true;
 }
 
 void LiveDisplay::OnRunSampleOffered() {
@@ -84,12 +88,15 @@ bool LiveDisplay::FeedDue(uint32_t now) {
 // ------------------------------------------------------------ rings
 
 void LiveDisplay::Clear() {
-    RingLock lock(m_ringMutex, std::defer_lock);
-    // A reader holds the lock only for one sample; waiting longer means it hangs.
-    if (!platform::TryLockFor(lock, std::chrono::milliseconds(kLockTimeoutMs * 10))) return;
+    {
+        std::lock_guard<std::mutex> lock(m_queueMutex);
+        m_queue.clear();
+        m_ringIndex = 0;
+        m_sampleCount = 0;
+    }
+    m_shownIndex = 0;
+    m_shownCount = 0;
     for (auto& ring : m_rings) std::fill(ring.begin(), ring.end(), 0.0);
-    m_ringIndex = 0;
-    m_sampleCount = 0;
 }
 
 void LiveDisplay::SetWindowSamples(int samples) {
@@ -100,18 +107,15 @@ int LiveDisplay::SampleCount() const { return m_sampleCount.load(); }
 
 int LiveDisplay::RingIndex() const { return m_ringIndex.load(); }
 
-bool LiveDisplay::ReadSlot(int slot, std::array<double, kRingCount>& values) const {
-    if (slot < 0 || slot >= kRingSize) return false;
-    RingLock lock(m_ringMutex, std::defer_lock);
-    if (!platform::TryLockFor(lock, std::chrono::milliseconds(kLockTimeoutMs))) return false;
+bool LiveDisplay::ReadSlot(int slot, std::array<double, kRingCount>& values) {
+    if (slot < 0 || slot >= kRingSize || !TakeQueued()) return false;
     for (int r = 0; r < kRingCount; ++r) values[r] = m_rings[r][slot];
     return true;
 }
 
 bool LiveDisplay::WriteSlot(int slot, const std::array<double, kRingCount>& values) {
-    if (slot < 0 || slot >= kRingSize) return false;
-    RingLock lock(m_ringMutex, std::defer_lock);
-    if (!platform::TryLockFor(lock, std::chrono::milliseconds(kLockTimeoutMs))) return false;
+    // Samples queued before the write would overwrite it afterwards.
+    if (slot < 0 || slot >= kRingSize || !TakeQueued()) return false;
     for (int r = 0; r < kRingCount; ++r) m_rings[r][slot] = values[r];
     return true;
 }
@@ -125,8 +129,7 @@ int LiveDisplay::WriteMarkerSlot(const SampleRecord& s, int mode) {
     const bool fl = traits.fluorInSampleB;
     double computed[6] = {0, 0, 0, 0, 0, 0};
     const bool haveFluor = fl && m_host.HasSession() && m_host.ComputeFluorescence(s, computed);
-    RingLock lock(m_ringMutex, std::defer_lock);
-    if (!platform::TryLockFor(lock, std::chrono::milliseconds(kLockTimeoutMs))) return -1;
+    if (!TakeQueued()) return -1;
     m_rings[0][k] = s[kSlotSampleA];
     m_rings[1][k] = s[kSlotSourceA];
     m_rings[2][k] = s[kSlotOdA];
@@ -153,22 +156,28 @@ int LiveDisplay::TimeMarkerSlot(double markerX) const {
     return int(rounded) % window;
 }
 
-bool LiveDisplay::TakeSnapshot() {
-    RingLock lock(m_ringMutex, std::defer_lock);
-    if (!platform::TryLockFor(lock, std::chrono::milliseconds(kLockTimeoutMs))) return false;
-    for (int r = 0; r < kRingCount; ++r) m_snapshot.rings[r] = m_rings[r];
-    m_snapshot.ringIndex = m_ringIndex;
-    m_snapshot.sampleCount = m_sampleCount;
+bool LiveDisplay::TakeQueued(int waitMs) {
+    std::deque<QueuedSample> taken;
+    {
+        std::unique_lock<std::mutex> lock(m_queueMutex, std::defer_lock);
+        if (!platform::TryLockFor(lock, std::chrono::milliseconds(waitMs))) return false;
+        taken.swap(m_queue);
+        m_shownIndex = m_ringIndex;
+        m_shownCount = m_sampleCount;
+    }
+    for (const QueuedSample& q : taken) {
+        for (int r = 0; r < kRingCount; ++r)
+            if (q.rings & (1u << r)) m_rings[r][q.slot] = q.values[r];
+    }
     return true;
 }
 
 bool LiveDisplay::CopyRings(std::array<std::vector<double>, kRingCount>& rings, int& ringIndex, int& sampleCount,
-                            int waitMs) const {
-    RingLock lock(m_ringMutex, std::defer_lock);
-    if (!platform::TryLockFor(lock, std::chrono::milliseconds(waitMs))) return false;
+                            int waitMs) {
+    if (!TakeQueued(waitMs)) return false;
     rings = m_rings;
-    ringIndex = m_ringIndex;
-    sampleCount = m_sampleCount;
+    ringIndex = m_shownIndex;
+    sampleCount = m_shownCount;
     return true;
 }
 
@@ -315,7 +324,7 @@ void LiveDisplay::PlotLiveByPosition() {
 
 void LiveDisplay::PlotLiveByTime() {
     if (!m_host.HasRunHeader()) return;
-    if (!TakeSnapshot()) return;  // rings busy: the next refresh draws it all
+    if (!TakeQueued()) return;  // queue busy: the next refresh draws it all
     LiveView& v = m_host.View();
     const int mode = m_host.GetDetectionMode();
     const bool chA = !m_host.IsChannelADisabled();
@@ -324,7 +333,7 @@ void LiveDisplay::PlotLiveByTime() {
     const bool dualFl = m_host.IsDualFluorescence();
     auto on = [&](int t) { return m_host.IsTraceShown(t); };
     m_host.UpdatePositionSpeedLine();
-    const int sampleCount = m_snapshot.sampleCount;
+    const int sampleCount = m_shownCount;
 
     if (!v.zoomSaved && !v.paused) {
         const std::string text = m_host.GetWindowSizeText();
@@ -357,9 +366,9 @@ void LiveDisplay::PlotLiveByTime() {
 
     const bool overlay = m_host.HasOverlay();
     auto fill = [&](int ring) {
-        const std::vector<double>& src = m_snapshot.rings[ring];
+        const std::vector<double>& src = m_rings[ring];
         for (int i = 0; i < count; ++i) {
-            int r = m_snapshot.ringIndex - count + i;
+            int r = m_shownIndex - count + i;
             if (r < 0) r += window;
             y[i] = r >= 0 && r < kRingSize ? src[r] : 0.0;
         }
@@ -432,7 +441,7 @@ void LiveDisplay::AutoScaleY() {
 }
 
 bool LiveDisplay::LoadLiveData(std::vector<SampleRecord>& samples) {
-    if (m_host.GetXAxisType() != 1) return TakeSnapshot();
+    if (m_host.GetXAxisType() != 1) return TakeQueued();
     const int n = std::min(m_host.GetRecordedCount(), m_windowSamples.load());
     return n <= 0 || m_host.CopyNewestRunSamples(n, samples);
 }
@@ -542,12 +551,12 @@ void LiveDisplay::AutoScaleYLive(const std::vector<SampleRecord>* samples) {
             on(kTraceAbsB) && chB && (!fl || traits.ownFluorTrace) && !m_host.IsAbsBOnYYAxis() &&
                 (!m_host.IsAbsAOnYYAxis() || !chA),
         };
-        const int count = m_snapshot.sampleCount;
+        const int count = m_shownCount;
         for (int ring = 0; ring < 6; ++ring) {
             if (!use[ring]) continue;
             // Sample number 0 never counts; negative numbers have no slot.
             for (int i = std::max(int(v.xMin), 1); i < v.xMax && i < count; ++i) {
-                takeFinite(m_snapshot.rings[ring][RingSlot(i)]);
+                takeFinite(m_rings[ring][RingSlot(i)]);
             }
         }
     }
@@ -617,11 +626,11 @@ void LiveDisplay::AutoScaleYYLive(const std::vector<SampleRecord>* samples) {
         if (sB) rings.push_back({4, false});
         if (smB) rings.push_back({3, false});
         const int from = int(v.xMin);
-        const int to = std::min(from + std::min(m_snapshot.sampleCount, m_windowSamples.load()),
+        const int to = std::min(from + std::min(m_shownCount, m_windowSamples.load()),
                                 int(v.xMax));
         for (const auto& [ring, finiteOnly] : rings) {
             for (int i = std::max(from, 0); i < to; ++i) {
-                const double value = m_snapshot.rings[ring][RingSlot(i)];
+                const double value = m_rings[ring][RingSlot(i)];
                 if (finiteOnly) {
                     takeFinite(value);
                 } else {

@@ -1,16 +1,19 @@
 #pragma once
-// The live display of the GRAPH page: the ten display rings the reader
-// threads fill, the once-a-second refresh, the live plots by position and by
-// sample number, the automatic Y and YY ranges of live data, and the one
-// redraw entry. The page owns one and answers its questions (LiveDisplayHost).
+// The live display of the GRAPH page: the ten display rings, the
+// once-a-second refresh, the live plots by position and by sample number,
+// the automatic Y and YY ranges of live data, and the one redraw entry. The
+// page owns one and answers its questions (LiveDisplayHost).
 //
 // Threads: AppendSample, OnRunSampleOffered and FeedDue run on reader
-// threads; everything else on the GUI thread. The rings are written and read
-// under a lock taken with a time-out, so the GUI always plots a consistent
-// copy; the plots themselves run on the GUI thread only.
+// threads; everything else on the GUI thread. A reader only queues its
+// sample with the ring slot it takes; the GUI thread moves the whole queue
+// into the rings in one step before it reads them (a refresh, a readout),
+// so the rings themselves are the GUI thread's alone and a reader never
+// waits on a plot.
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <mutex>
 #include <vector>
 
@@ -29,10 +32,9 @@ public:
     LiveDisplay(LiveDisplayHost& host, CGraph& graph);
 
     // ---- reader threads
-    // Writes one sample into the rings; on the time axis then asks for a
-    // refresh when one is due. False when the rings stayed locked for the
-    // time-out (the sample is kept in the run list, not in the rings).
-    bool AppendSample(const SampleRecord& sample, int detectionMode, bool timeAxis);
+    // Queues one sample for the next slot of the rings; on the time axis
+    // then asks for a refresh when one is due.
+    void AppendSample(const SampleRecord& sample, int detectionMode, bool timeAxis);
     // After a sample was offered to the run list (position axis).
     void OnRunSampleOffered();
     // The shared once-a-second rule: true at most once per second (and when
@@ -64,15 +66,19 @@ public:
     void Clear();
     void SetWindowSamples(int samples);
     int WindowSamples() const { return m_windowSamples; }
+    // Samples handed in, and the slot the next one takes (queued ones
+    // included).
     int SampleCount() const;
     int RingIndex() const;
     // A copy of the rings with their write position and sample count,
-    // waiting at most waitMs for their lock; false when busy.
+    // waiting at most waitMs for the queue's lock; false when busy.
     bool CopyRings(std::array<std::vector<double>, kRingCount>& rings, int& ringIndex, int& sampleCount,
-                   int waitMs) const;
+                   int waitMs);
     // One slot of every ring (the readouts at a marker); false when busy.
-    bool ReadSlot(int slot, std::array<double, kRingCount>& values) const;
+    bool ReadSlot(int slot, std::array<double, kRingCount>& values);
     bool WriteSlot(int slot, const std::array<double, kRingCount>& values);
+    // Queued samples the GUI thread did not take in time (the oldest go
+    // first: their slots are written again by newer ones).
     uint64_t DroppedSamples() const { return m_droppedSamples.load(); }
     // The readouts at the active marker. Position axis: the marker's run-list
     // sample goes into the slot after the newest, which is returned (-1 when
@@ -81,12 +87,18 @@ public:
     int TimeMarkerSlot(double markerX) const;
 
 private:
-    struct Snapshot {
-        std::array<std::vector<double>, kRingCount> rings;
-        int ringIndex = 0;
-        int sampleCount = 0;
+    // A queued sample: its slot and the rings its mode writes.
+    struct QueuedSample {
+        int slot = 0;
+        uint16_t rings = 0;  // bit r: ring r is written
+        std::array<double, kRingCount> values{};
     };
-    bool TakeSnapshot();
+    // At most this many samples wait for the GUI thread: the rings hold no
+    // more slots, so older ones would be overwritten anyway.
+    static constexpr size_t kMaxQueued = kRingSize;
+    // Moves the queued samples into the rings (GUI thread), waiting at most
+    // waitMs for the queue's lock; false when busy.
+    bool TakeQueued(int waitMs = kLockTimeoutMs);
     // The live data of the axis: run-list samples (position) or a ring
     // snapshot (time); false when their lock was busy.
     bool LoadLiveData(std::vector<SampleRecord>& samples);
@@ -104,9 +116,10 @@ private:
     LiveDisplayHost& m_host;
     CGraph& m_graph;
 
-    mutable std::mutex m_ringMutex;
-    std::array<std::vector<double>, kRingCount> m_rings;  // guarded by m_ringMutex
-    // Written under m_ringMutex; readable from any thread without it.
+    std::array<std::vector<double>, kRingCount> m_rings;  // GUI thread only
+    std::mutex m_queueMutex;
+    std::deque<QueuedSample> m_queue;  // guarded by m_queueMutex
+    // The queue's side: written under m_queueMutex; readable without it.
     std::atomic<int> m_ringIndex{0};
     std::atomic<int> m_sampleCount{0};
     std::atomic<int> m_windowSamples{400};
@@ -114,5 +127,7 @@ private:
     std::atomic<bool> m_fedOnce{false};
     std::atomic<uint64_t> m_droppedSamples{0};
 
-    Snapshot m_snapshot;  // GUI thread only
+    // What the rings hold, as of the last TakeQueued (GUI thread only).
+    int m_shownIndex = 0;
+    int m_shownCount = 0;
 };

@@ -111,13 +111,48 @@ TEST_F(LiveDisplayTest, RingsTakeTheChannelsOfTheMode) {
     };
     for (const Case& c : cases) {
         display.Clear();
-        ASSERT_TRUE(display.AppendSample(Sample(7.0, 0.5, 0.25, 1), c.mode, false));
+        display.AppendSample(Sample(7.0, 0.5, 0.25, 1), c.mode, false);
         std::array<double, LiveDisplay::kRingCount> slot{};
         ASSERT_TRUE(display.ReadSlot(0, slot));
         for (int r = 0; r < 10; ++r) EXPECT_EQ(slot[r] != 0.0, c.written[r]) << c.mode << " " << r;
     }
     EXPECT_EQ(display.SampleCount(), 1);
     EXPECT_EQ(display.RingIndex(), 1);
+}
+
+// Readers queue their samples; the GUI thread takes the queue whole when it
+// reads the rings. REFRESH drops what was queued before it, and a queue the
+// GUI thread never took keeps its newest ring's worth.
+TEST_F(LiveDisplayTest, QueuedSamplesReachTheRingsWhole) {
+    display.SetWindowSamples(LiveDisplay::kRingSize);
+    for (int i = 1; i <= 3; ++i) display.AppendSample(Sample(i, 0.5, 0.25), 2, false);
+    display.Clear();
+    display.AppendSample(Sample(9.0, 0.75, 0.25), 2, false);
+    EXPECT_EQ(display.SampleCount(), 1);
+    std::array<double, LiveDisplay::kRingCount> slot{};
+    ASSERT_TRUE(display.ReadSlot(0, slot));
+    EXPECT_DOUBLE_EQ(slot[0], 1009.0) << "the sample after REFRESH";
+    ASSERT_TRUE(display.ReadSlot(1, slot));
+    EXPECT_DOUBLE_EQ(slot[0], 0.0) << "nothing queued before REFRESH";
+
+    display.Clear();
+    const int extra = 7;
+    for (int i = 0; i < LiveDisplay::kRingSize + extra; ++i) {
+        SampleRecord s = Sample(0.0, 1.0, 2.0);
+        s[kSlotSampleA] = i;
+        display.AppendSample(s, 2, false);
+    }
+    EXPECT_EQ(display.DroppedSamples(), uint64_t(extra));
+    std::array<std::vector<double>, LiveDisplay::kRingCount> rings;
+    int ringIndex = -1, count = -1;
+    ASSERT_TRUE(display.CopyRings(rings, ringIndex, count, 1000));
+    EXPECT_EQ(count, LiveDisplay::kRingSize + extra);
+    EXPECT_EQ(ringIndex, extra);
+    // Every slot holds its newest sample: the dropped ones were overwritten.
+    EXPECT_DOUBLE_EQ(rings[0][0], double(LiveDisplay::kRingSize));
+    EXPECT_DOUBLE_EQ(rings[0][extra - 1], double(LiveDisplay::kRingSize + extra - 1));
+    EXPECT_DOUBLE_EQ(rings[0][extra], double(extra));
+    EXPECT_DOUBLE_EQ(rings[0][LiveDisplay::kRingSize - 1], double(LiveDisplay::kRingSize - 1));
 }
 
 TEST_F(LiveDisplayTest, MarkerSlotTakesTheMarkersSample) {
@@ -174,7 +209,7 @@ TEST_F(LiveDisplayTest, TimePlotShowsTheNewestWindow) {
     for (int i = 0; i < 30000; ++i) {
         SampleRecord s = Sample(0.0, 1.0, 2.0);
         s[kSlotSampleA] = i;
-        ASSERT_TRUE(display.AppendSample(s, 2, true));
+        display.AppendSample(s, 2, true);
     }
     page.view.xMin = 0;
     page.view.xMax = 1000;
@@ -369,7 +404,7 @@ TEST_F(LiveDisplayTest, AutoScaleLeavesOutMissingValues) {
             if (c.axisType == 1) {
                 if (i > 0) p.runList.push_back(s);
             } else {
-                ASSERT_TRUE(d.AppendSample(s, 2, true));
+                d.AppendSample(s, 2, true);
             }
         }
         if (c.yy) {

@@ -489,6 +489,34 @@ TEST_F(PelkoDeviceTest, ABacklogOnTheLineIsReadInOrder) {
     EXPECT_EQ(backwards, 0) << "readings came out of the order they were sent in";
 }
 
+// The reader waits for the line's next batch before it takes the detector's
+// locks: the driver tells how long that is, and that frames already
+// received, or a stopped stream, need no wait.
+TEST_F(PelkoDeviceTest, NextBatchIsDueWhenItsTimeHasComeOrFramesWait) {
+    UseFirmware("Tamsel 0.02");
+    OpenStreaming();
+    device->SetReadBatchMs(PelkoDevice::kIdleReadBatchMs);
+    // Reads until what the line held is taken: then the next batch lies
+    // ahead (read without a pause, or the frames would outrun the reads).
+    auto takeBatch = [&] {
+        for (int i = 0; i < 20000; ++i) {
+            if (!device->ReadFrame()) return false;
+            if (device->BatchDueInMs() > 0) return true;
+        }
+        return false;
+    };
+    ASSERT_TRUE(takeBatch());
+    EXPECT_LE(device->BatchDueInMs(), PelkoDevice::kIdleReadBatchMs);
+    ASSERT_TRUE(WaitUntil([&] { return device->BatchDueInMs() == 0; }, 2000)) << "due once its time has passed";
+    // The batch holds several frames: after the first the others wait, and
+    // the next read needs no pause.
+    ASSERT_TRUE(device->ReadFrame());
+    EXPECT_EQ(device->BatchDueInMs(), 0u);
+    ASSERT_TRUE(takeBatch());
+    ASSERT_TRUE(device->StopStreaming());
+    EXPECT_EQ(device->BatchDueInMs(), 0u) << "a stopped stream is started again without a pause";
+}
+
 TEST_F(PelkoDeviceTest, WrongEchoFailsTheCommandAndLedTimesRetry) {
     UseFirmware("Tamsel 0.63");
     device = std::make_unique<PelkoDevice>(kDetectorCom, &services);

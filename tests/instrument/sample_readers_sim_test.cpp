@@ -47,7 +47,8 @@ public:
     };
     void TakeSample(const SampleRecord& s, int mode) override { Add({s, mode, false}); }
     void TakeDetectorSample(const SampleRecord& s, int mode) override { Add({s, mode, true}); }
-    bool HoldsDeviceReader() override { return false; }
+    // The zero calibration page is open.
+    bool HoldsDeviceReader() override { return holds; }
     void RunEndReached() override { ++runEnds; }
 
     int LastMode() {
@@ -63,6 +64,7 @@ public:
         return {m_taken.begin() + static_cast<long>(std::min(from, m_taken.size())), m_taken.end()};
     }
     std::atomic<int> runEnds{0};
+    std::atomic<bool> holds{false};
 
 private:
     void Add(const Taken& t) {
@@ -145,6 +147,12 @@ TEST_F(SampleReadersSimTest, DetectorSamplesCarryTheModeFrozenAtStart) {
     // Outside a run the line is read in long batches, in a run in short ones
     // (a sample's read time gives its position).
     EXPECT_EQ(detector->ReadBatchMs(), PelkoDevice::kIdleReadBatchMs);
+    // The zero calibration averages the live samples: shorter batches meanwhile.
+    sink.holds = true;
+    EXPECT_TRUE(WaitFor([&] { return detector->ReadBatchMs() == PelkoDevice::kLiveReadBatchMs; }, 5000));
+    ASSERT_TRUE(MoreSamples(5)) << "the samples go on";
+    sink.holds = false;
+    EXPECT_TRUE(WaitFor([&] { return detector->ReadBatchMs() == PelkoDevice::kIdleReadBatchMs; }, 5000));
 
     platform::MakeFolders(platform::JoinPath(folder_, "TEMP"));
     services.mode = 2;
