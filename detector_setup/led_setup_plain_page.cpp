@@ -380,7 +380,8 @@ void PlainLedSetupPage::StartPoll() {
     if (!controller || m_poll.joinable()) return;
     controller->Purge();
     m_view.KeepBlinkTick();
-    auto poll = [this, controller](std::stop_token stop) {
+    const int run = ++m_pollRun;
+    auto poll = [this, controller, run](std::stop_token stop) {
         uint8_t count = 0;
         uint32_t lastPost = 0;
         while (!stop.stop_requested()) {
@@ -399,7 +400,11 @@ void PlainLedSetupPage::StartPoll() {
                     std::lock_guard<std::mutex> lock(m_statusMutex);
                     copy = m_status;
                 }
-                m_post([this, copy] { OnStatus(copy); });
+                // Counts posted before a stop are stale: a saturated one
+                // would start a REFRESH (and a poll) after the user left.
+                m_post([this, copy, run] {
+                    if (run == m_pollRun) OnStatus(copy);
+                });
             }
             platform::SleepMs(kPollSleepMs);
         }
@@ -412,6 +417,7 @@ void PlainLedSetupPage::StartPoll() {
 }
 
 void PlainLedSetupPage::StopPoll() {
+    ++m_pollRun;
     if (!m_poll.joinable()) return;
     m_poll.request_stop();
     m_poll.join();  // one bounded read and one sleep at most

@@ -140,6 +140,9 @@ private:
     // Counts the visits; a setup-menu walk that ends after its visit did
     // starts nothing.
     int m_visit = 0;
+    // Counts each poll start and stop: the counts a stopped poll posted are
+    // dropped when they arrive.
+    int m_pollRun = 0;
     std::array<uint32_t, 4> m_lastCounts{};
     bool m_haveCounts = false;
     bool m_blinkPhase = false;

@@ -39,7 +39,7 @@ bool PrefsStore::Load(std::vector<std::string> portList, int& portSelection, boo
     m_showGridLines = s.showGrid;
     if (s.windowSamples > 0) m_windowSamples = s.windowSamples;
     m_dualUvOnly = s.dualUvOnly;
-    m_dualUvAlternating = s.dualUvAlternating;
+    m_dualUvAlternating.store(s.dualUvAlternating, std::memory_order_relaxed);
     m_lastDataFolder = s.lastDataFolder;
     m_coreUser = s.coreUser;
     return true;

@@ -5,6 +5,7 @@
 // user changes one of them. The start-up ports (SetComPorts) win over the
 // file's.
 #include <array>
+#include <atomic>
 #include <functional>
 #include <utility>
 #include <string>
@@ -52,8 +53,12 @@ public:
     int WindowSamples() const { return m_windowSamples; }
     void SetWindowSamples(int samples) { m_windowSamples = samples; }
     bool DualUvOnly() const { return m_dualUvOnly; }
-    bool DualUvAlternating() const { return m_dualUvAlternating; }
-    void SetDualUvAlternating(bool on) { m_dualUvAlternating = m_state.dualUvAlternating = on; }
+    // Any thread: the detector's readers decode with it while the GUI loads.
+    bool DualUvAlternating() const { return m_dualUvAlternating.load(std::memory_order_relaxed); }
+    void SetDualUvAlternating(bool on) {
+        m_state.dualUvAlternating = on;
+        m_dualUvAlternating.store(on, std::memory_order_relaxed);
+    }
     const std::string& LastDataFolder() const { return m_lastDataFolder; }
     void SetLastDataFolder(const std::string& folder) { m_lastDataFolder = folder; }
     bool CoreUser() const { return m_coreUser; }
@@ -71,7 +76,7 @@ private:
     bool m_showGridLines = true;
     int m_windowSamples = 400;
     bool m_dualUvOnly = false;
-    bool m_dualUvAlternating = false;
+    std::atomic<bool> m_dualUvAlternating{false};
     std::string m_lastDataFolder;
     bool m_coreUser = false;
     std::function<std::pair<std::string, std::string>()> m_windowTexts;

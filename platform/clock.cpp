@@ -9,6 +9,11 @@ namespace platform {
 namespace {
 std::mutex g_testClockMutex;
 std::function<LocalTime()> g_testClock;
+// mktime re-reads TZ and replaces the C library's copy of it under a lock
+// the thread sanitizer cannot see: data files read on several threads made
+// it report (and stall every thread while it looked the report up). One
+// lock of our own makes the hand-over visible.
+std::mutex g_mktimeMutex;
 }  // namespace
 
 uint32_t TimeMs() {
@@ -67,7 +72,11 @@ int64_t MakeLocalTime(int year, int month, int day, int hour, int minute, int se
     tm.tm_min = minute;
     tm.tm_sec = second;
     tm.tm_isdst = -1;
-    std::time_t t = mktime(&tm);
+    std::time_t t;
+    {
+        std::lock_guard<std::mutex> lock(g_mktimeMutex);
+        t = mktime(&tm);
+    }
     if (t == static_cast<std::time_t>(-1)) return 0;
     // mktime normalises 31 February into March: such a date is not valid.
     if (tm.tm_mday != day || tm.tm_mon != month - 1) return 0;

@@ -12,6 +12,8 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
+#include <chrono>
+#include <thread>
 
 #include "data/rotor_table.h"
 #include "detector_setup/led_setup_plain_dlg.h"
@@ -20,12 +22,15 @@
 #include "platform/c_locale.h"
 #include "platform/file_system.h"
 #include "shell/big_msg_box_dlg.h"
+#include "shell/control_id.h"
 #include "shell/filedata.h"
 #include "shell/user_folders.h"
 #include "tests/app/program_session.h"
 #include "tests/support/layout_check.h"
 #include "tests/support/modal_driver.h"
 #include "tests/support/scan_user.h"
+#include "tests/support/ui_events.h"
+#include "workflow/summary_info_dlg.h"
 
 namespace {
 
@@ -206,4 +211,31 @@ TEST_F(PlainLedSetupProgram, CountsRefreshAndSixSendsWithoutEcho) {
         EXPECT_EQ(prefs.GetDouble("[scan]", "speed"), 0.2) << "a failed send keeps what was written";
     }
     EXPECT_TRUE(BoxSeen("Error sending updated info to Zurizidodozi ZUR.")) << ::testing::PrintToString(boxes_);
+}
+
+// Counts the poll posted while the GUI thread was busy are still queued when
+// the user leaves: they must not start a REFRESH and a new poll behind the
+// page, which would go on reading the controller after the page has gone.
+TEST_F(PlainLedSetupProgram, CountsQueuedWhenTheUserLeavesStartNothing) {
+    ASSERT_TRUE(sim_->Unplug(sim_->PortIndex(station_sim::SimDevice::Detector)));
+    user_ = std::make_unique<ScanUser>(folder_, "run.csv", 180000);
+    ASSERT_TRUE(StartProgram()) << ::testing::PrintToString(user_->boxes);
+    bool modeShown = false;
+    const auto closeMode = WhenModalShows<CSummaryInfoDlg>(modeShown, [](CSummaryInfoDlg& mode) { mode.done(0); });
+    int sent = -1;
+    ASSERT_TRUE(OnModalPage<CLEDSetupDlg>(PAGE_LED_SETUP, [&](CLEDSetupDlg& page) {
+        ASSERT_TRUE(GuiWait([&] { return page.Page().IsPolling(); }, 30000));
+        // The controller's channel A SOURCE is saturated: its first count of
+        // the visit asks for a REFRESH. The GUI thread is busy meanwhile.
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        auto* back = qobject_cast<QPushButton*>(shell::FindControl(&page, 1244));
+        ASSERT_TRUE(back && back->isVisible() && back->isEnabled());
+        const int accepted = sim_->Controller().settingsPacketsAccepted;
+        ui_events::Click(back, back->rect().center());
+        sent = sim_->Controller().settingsPacketsAccepted - accepted;
+        EXPECT_FALSE(page.isVisible());
+        EXPECT_FALSE(page.Page().IsPolling()) << "no poll behind a page that was left";
+    }, 60000)) << ::testing::PrintToString(user_->boxes);
+    EXPECT_EQ(sent, 1) << "the settings go out once, as the page is left";
+    EXPECT_TRUE(GuiWait([&] { return modeShown && !QApplication::activeModalWidget(); }, 30000));
 }
