@@ -77,7 +77,7 @@ TEST_F(PlainLedSetupPreset, ThePresetFillsThePageAndAChangedGainIsOfferedBack) {
     });
     ASSERT_TRUE(OnModalPage<CSummaryInfoDlg>(PAGE_MODE, [](CSummaryInfoDlg& mode) {
         mode.Page().OnPresetRadio(0);
-        mode.OnNavLed();
+        EXPECT_TRUE(ClickBar(mode.NavButtons(), CNavButtons::kNext));
     }));
     ASSERT_TRUE(GuiWait([&] { return checked && !dynamic_cast<CLEDSetupDlg*>(QApplication::activeModalWidget()); },
                         60000));

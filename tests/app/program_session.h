@@ -1,18 +1,23 @@
 #pragma once
 // The GRAPH page as app/ builds it, in a folder laid out like `./run`'s (the
 // shipped resources), against the simulated station: what a user starts.
-// The user's Continue on the connection dialog is pressed as it appears, on
-// the START page the program opens on RESTART leads to the USER page, and
-// on the USER page the user (the last one, or userAtConnect_) goes on with
-// MODE, and on the MODE page (run data typed where a new user has none) to
-// the GRAPH page.
+// The user walks to the GRAPH page pressing only buttons that are on the
+// screen and enabled, with mouse events: Continue on the connection dialog,
+// RESTART on the START page the program opens on, on the USER page the user
+// (the last one, or userAtConnect_) and NEXT, then NEXT on START, the
+// preparation steps, AUTO, MODE (run data typed where a new user has none),
+// LED Setup, ZERO, SCAN SETUP and PRE-RUN.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -33,7 +38,9 @@
 #include "shell/fs_dialog.h"
 #include "tests/support/current_folder.h"
 #include "tests/support/qt_app.h"
+#include "tests/support/nav_click.h"
 #include "tests/support/sim_station.h"
+#include "tests/support/ui_events.h"
 #include "shell/big_msg_box_dlg.h"
 #include "shell/my_combo_box.h"
 #include "shell/nav_buttons.h"
@@ -45,6 +52,23 @@
 // What the switcher says after the USER page while no MODE page is built;
 // the session answers it on the way to the GRAPH page.
 inline constexpr const char* kModePageMissing = "Error, the MODE page is not available.";
+
+// A user's click, with the mouse, on a button that is on the screen and
+// enabled; false (nothing pressed) otherwise. Runs from the event loop, so
+// a page the click opens does not hold the caller.
+inline bool PressUsable(QAbstractButton* button) {
+    if (!button || !button->isVisible() || !button->isEnabled()) return false;
+    QPointer<QAbstractButton> guarded(button);
+    QTimer::singleShot(0, button, [guarded] {
+        if (guarded && guarded->isVisible() && guarded->isEnabled()) ui_events::Click(guarded, guarded->rect().center());
+    });
+    return true;
+}
+
+// The button of a page's navigation bar, pressed as above.
+inline bool PressNavButton(FSDialog& page, int id) {
+    return page.NavButtons() && PressUsable(page.NavButtons()->Button(id));
+}
 
 // Runs act once on the first visible modal Page while the returned timer
 // lives (modal pages run their own loops: they are watched from a timer);
@@ -83,46 +107,7 @@ protected:
                 demo.SetInt("[user_settings]", key, 0);
         }
         inFolder_ = std::make_unique<ScopedCurrentFolder>(folder_);
-        QObject::connect(&continueAtConnect_, &QTimer::timeout, [this] {
-            QWidget* modal = QApplication::activeModalWidget();
-            if (auto* startPage = dynamic_cast<CWelcomeDlg*>(modal); startPage && startPage->NavButtons()) {
-                if (onStartPage_) onStartPage_(*startPage);
-                if (!startPage->NavButtons()->Click(startPageButton_))
-                    ADD_FAILURE() << "START page button " << startPageButton_ << " cannot be clicked";
-                return;
-            }
-            if (auto* userPage = qobject_cast<CIntroDlg*>(modal)) {
-                if (onUserPage_) onUserPage_(*userPage);
-                if (!userAtConnect_.empty()) userPage->UserBox()->setEditText(QString::fromStdString(userAtConnect_));
-                userPageLeft_ = true;
-                userPage->OnNavMode();
-                return;
-            }
-            if (auto* modePage = qobject_cast<CSummaryInfoDlg*>(modal); modePage && !modePageLeft_) {
-                // A new user's run data, as the user would type it; then
-                // GRAPH, from the event loop (a box it shows would hold
-                // this timer's call).
-                modePageLeft_ = true;
-                for (const auto& [id, text] : {std::pair{1087, "10-40% sucrose"}, std::pair{1229, "10"},
-                                               std::pair{1230, "40"}, std::pair{1227, "0.5"}, std::pair{1482, "4"}})
-                    if (auto* edit = modePage->ControlAs<QLineEdit>(id); edit && edit->text().isEmpty())
-                        edit->setText(text);
-                QTimer::singleShot(0, modePage, [this, modePage] {
-                    if (leaveModePage_)
-                        leaveModePage_(*modePage);
-                    else
-                        modePage->OnNavGraph();
-                });
-                return;
-            }
-            if (auto* box = qobject_cast<CBigMsgBoxDlg*>(modal); box && box->m_text == kModePageMissing) {
-                box->FirstButton()->click();
-                return;
-            }
-            if (modal)
-                for (QPushButton* button : modal->findChildren<QPushButton*>())
-                    if (button->text() == "Continue" && button->isEnabled() && button->isVisible()) button->click();
-        });
+        QObject::connect(&continueAtConnect_, &QTimer::timeout, [this] { WalkStep(); });
     }
 
     void TearDown() override {
@@ -159,15 +144,76 @@ protected:
         page_->SetReaderStopWaitMs(5000);
         page_->SetComPorts(Com(station_sim::SimDevice::Controller), Com(station_sim::SimDevice::Detector));
         page_->Window()->show();
-        // Ready once the page the USER page asked for has been dealt with.
+        // Ready once the walk is back on the GRAPH page (or, where the test
+        // leaves the MODE page itself, once that page has been dealt with).
         const bool ready = GuiWait(
             [&] {
                 return page_->Hosts().HasSession() && page_->Hosts().IsDeviceReaderRunning() &&
-                       !page_->Switcher().SwitchPending() && !QApplication::activeModalWidget();
+                       !page_->Switcher().SwitchPending() && !QApplication::activeModalWidget() &&
+                       (leaveModePage_ ? true : walkStopAt_ >= 0 ? walkStopped_ : walkedToGraph_ && !WalkPageShown());
             },
-            60000);
+            120000);
         continueAtConnect_.stop();
+        if (!ready) std::fprintf(stderr, "walk: %s\n", WalkLog().c_str());
         return ready;
+    }
+
+    // Whether the walk is back on the GRAPH page with nothing pending.
+    bool WalkDone() const {
+        return walkedToGraph_ && !WalkPageShown() && !page_->Switcher().SwitchPending() &&
+               !QApplication::activeModalWidget() && page_->PageWindow()->isVisible();
+    }
+
+    // The walk from a page the program shows next (the user already
+    // chosen): NEXT on every page to the GRAPH page (from the MODE page on
+    // when it was left already). WalkOn starts it, WaitWalkDone waits until
+    // it is back there.
+    void WalkOn(bool modePageLeft = false) {
+        modePageLeft_ = modePageLeft;
+        walkedToGraph_ = walkStopped_ = false;
+        userPageLeft_ = true;
+        walked_.clear();
+        continueAtConnect_.start(50);
+    }
+    bool WaitWalkDone(uint32_t maxMs = 120000) {
+        const bool done = GuiWait(
+            [&] { return leaveModePage_ ? modePageLeft_ : walkStopAt_ >= 0 ? walkStopped_ : WalkDone(); }, maxMs);
+        continueAtConnect_.stop();
+        if (!done) std::fprintf(stderr, "walk: %s\n", WalkLog().c_str());
+        return done;
+    }
+
+    // RESTART on a page's bar (the GRAPH page's, when none is given), then
+    // the walk again: the user (userAtConnect_ typed when set) and NEXT on
+    // every page to the GRAPH page. True once it is back there.
+    bool RestartWalk(FSDialog* from = nullptr, uint32_t maxMs = 120000) {
+        FSDialog* bar = from ? from : page_->PageWindow();
+        if (!PressNavButton(*bar, CNavButtons::kRestart)) {
+            ADD_FAILURE() << "RESTART cannot be clicked";
+            return false;
+        }
+        WalkOn();
+        userPageLeft_ = false;
+        return WaitWalkDone(maxMs);
+    }
+
+    // The user types over the text of a line edit (select all, then keys).
+    static void TypeOver(QWidget* edit, const std::string& text) {
+        edit->setFocus();
+        QKeyEvent selectAll(QEvent::KeyPress, Qt::Key_A, Qt::ControlModifier);
+        QApplication::sendEvent(edit, &selectAll);
+        if (text.empty()) {
+            ui_events::KeyDown(edit, Qt::Key_Backspace);
+            return;
+        }
+        ui_events::Type(edit, QString::fromStdString(text));
+    }
+
+    // What the walk pressed, in order.
+    std::string WalkLog() const {
+        std::string all;
+        for (const std::string& p : walked_) all += p + "; ";
+        return all;
     }
 
     // Opens a modal page through the page switcher and runs act on it once
@@ -216,6 +262,109 @@ protected:
         if (auto* button = page_->PageWindow()->ControlAs<QPushButton>(kIdStartButton)) button->click();
     }
 
+    // Pages after MODE the walk goes through with NEXT, in order.
+    static constexpr int kWalkPages[] = {PAGE_START, PAGE_RINSE,      PAGE_DROP, PAGE_RA,        PAGE_AUTO,
+                                         PAGE_LED_SETUP, PAGE_ZERO, PAGE_SCAN_SETUP, PAGE_PRE_RUN};
+
+    // One of the walk's pages on the screen (ZERO and PRE-RUN sit beside
+    // the GRAPH page, the others run modally).
+    bool WalkPageShown() const {
+        for (int code : kWalkPages)
+            if (QWidget* page = page_ ? page_->PageObject(code) : nullptr; page && page->isVisible()) return true;
+        return false;
+    }
+
+    // Records and presses; false when the button cannot be pressed. The
+    // same page is not pressed again within 700 ms (its NEXT takes one
+    // press in 500 ms; the first may still be on its way).
+    bool WalkPress(const std::string& where, QWidget* page, QAbstractButton* button) {
+        if (page == walkPressedOn_ && walkSincePress_.isValid() && walkSincePress_.elapsed() < 700) return true;
+        if (!PressUsable(button)) return false;
+        walked_.push_back(where + ": " + button->text().toStdString());
+        walkPressedOn_ = page;
+        walkSincePress_.start();
+        return true;
+    }
+
+    void WalkStep() {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal != walkModal_) {
+            walkModal_ = modal;
+            walkModalSince_.start();
+        }
+        if (auto* startPage = dynamic_cast<CWelcomeDlg*>(modal); startPage && startPage->NavButtons()) {
+            if (walkPressedOn_ == startPage && walkSincePress_.elapsed() < 700) return;
+            if (onStartPage_) onStartPage_(*startPage);
+            // Opened by the program: the test's button; after the USER page: NEXT.
+            const int button = userPageLeft_ ? int(CNavButtons::kNext) : startPageButton_;
+            if (!WalkPress("START", startPage, startPage->NavButtons()->Button(button)))
+                ADD_FAILURE() << "START page button " << button << " cannot be clicked";
+            return;
+        }
+        if (auto* userPage = qobject_cast<CIntroDlg*>(modal)) {
+            if (walkPressedOn_ == userPage && walkSincePress_.elapsed() < 700) return;
+            if (onUserPage_) onUserPage_(*userPage);
+            if (!userAtConnect_.empty()) userPage->UserBox()->setEditText(QString::fromStdString(userAtConnect_));
+            userPageLeft_ = true;
+            if (!WalkPress("USER", userPage, userPage->NavButtons() ? userPage->NavButtons()->Button(CNavButtons::kNext)
+                                                                    : nullptr))
+                ADD_FAILURE() << "the USER page's NEXT cannot be clicked";
+            return;
+        }
+        if (auto* modePage = qobject_cast<CSummaryInfoDlg*>(modal); modePage && !modePageLeft_) {
+            // A new user's run data, as the user would type it; then NEXT.
+            modePageLeft_ = true;
+            for (const auto& [id, text] : {std::pair{1087, "10-40% sucrose"}, std::pair{1229, "10"},
+                                           std::pair{1230, "40"}, std::pair{1227, "0.5"}, std::pair{1482, "4"}})
+                if (auto* edit = modePage->ControlAs<QLineEdit>(id);
+                    edit && edit->isVisible() && edit->isEnabled() && edit->text().isEmpty())
+                    TypeOver(edit, text);
+            QPointer<CSummaryInfoDlg> guarded(modePage);
+            QTimer::singleShot(0, modePage, [this, guarded] {
+                if (!guarded) return;
+                if (onModePage_) onModePage_(*guarded);
+                if (!guarded) return;
+                if (leaveModePage_)
+                    leaveModePage_(*guarded);
+                else if (!WalkPress("MODE", guarded, guarded->NavButtons() ? guarded->NavButtons()->Button(CNavButtons::kNext)
+                                                                          : nullptr))
+                    ADD_FAILURE() << "the MODE page's NEXT cannot be clicked";
+            });
+            return;
+        }
+        if (auto* box = qobject_cast<CBigMsgBoxDlg*>(modal); box && box->m_text == kModePageMissing) {
+            WalkPress("box", box, box->FirstButton());
+            return;
+        }
+        if (modal)
+            for (QPushButton* button : modal->findChildren<QPushButton*>())
+                if (button->text() == "Continue" && WalkPress(modal->metaObject()->className(), modal, button)) return;
+        // A test that leaves the MODE page itself goes on on its own.
+        if (leaveModePage_ && modePageLeft_) return;
+        // A box the walk's pages show, left up a while by whoever else answers boxes.
+        if (auto* box = qobject_cast<CBigMsgBoxDlg*>(modal); box && walkModalSince_.elapsed() > 300) {
+            walked_.push_back("box " + box->m_text);
+            WalkPress("box", box, box->FirstButton());
+            return;
+        }
+        for (int code : kWalkPages) {
+            auto* page = dynamic_cast<FSDialog*>(page_ ? page_->PageObject(code) : nullptr);
+            if (!page || !page->isVisible()) continue;
+            // The page the user looks at: the modal one, or one beside the GRAPH page.
+            if (modal && modal != page) continue;
+            if (code == walkStopAt_) {
+                walkStopped_ = true;
+                return;
+            }
+            QAbstractButton* next = page->NavButtons() ? page->NavButtons()->Button(CNavButtons::kNext) : nullptr;
+            if (!page->NavButtons())  // LED Setup without the detector has its own way on
+                for (QPushButton* button : page->findChildren<QPushButton*>())
+                    if (button->text().startsWith("SCAN SETUP")) next = button;
+            if (WalkPress(page->metaObject()->className(), page, next) && code == PAGE_PRE_RUN) walkedToGraph_ = true;
+            return;
+        }
+    }
+
     std::unique_ptr<CTarvolinDlg> page_;
     std::unique_ptr<ScopedCurrentFolder> inFolder_;
     QTimer continueAtConnect_;
@@ -225,8 +374,22 @@ protected:
     // How the user leaves the START page: RESTART (to the USER page), or
     // NEXT going on with the last user.
     int startPageButton_ = CNavButtons::kRestart;
-    // How the user leaves the MODE page (GRAPH when not set).
+    // What the user does on the MODE page before its NEXT.
+    std::function<void(CSummaryInfoDlg&)> onModePage_;
+    // How the user leaves the MODE page, when the test walks on from there
+    // itself (NEXT and the walk on to the GRAPH page when not set).
     std::function<void(CSummaryInfoDlg&)> leaveModePage_;
     bool userPageLeft_ = false;
     bool modePageLeft_ = false;
+    // Set once PRE-RUN's NEXT was pressed: the walk is back on the GRAPH page.
+    bool walkedToGraph_ = false;
+    // A page the walk stops on (the test goes on from there), and whether
+    // it has shown.
+    int walkStopAt_ = -1;
+    bool walkStopped_ = false;
+    std::vector<std::string> walked_;
+    QPointer<QWidget> walkPressedOn_;
+    QElapsedTimer walkSincePress_;
+    QPointer<QWidget> walkModal_;
+    QElapsedTimer walkModalSince_;
 };

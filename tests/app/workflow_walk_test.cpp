@@ -156,7 +156,7 @@ TEST_F(WorkflowWalk, NewUserThroughEveryPageToTwoRunsAndShutdown) {
         if (auto* led3 = mode.ControlAs<QAbstractButton>(mode_ids::kLed3Box); led3 && led3->isChecked()) led3->click();
         Shot(mode, "mode");
         ASSERT_NE(mode.NavButtons(), nullptr);
-        EXPECT_TRUE(mode.NavButtons()->Click(CNavButtons::kNext));
+        EXPECT_TRUE(ClickBar(mode.NavButtons(), CNavButtons::kNext));
     };
     // MODE's NEXT opens LED Setup, whose NEXT leads to the ZERO page.
     bool ledShown = false;
@@ -167,7 +167,7 @@ TEST_F(WorkflowWalk, NewUserThroughEveryPageToTwoRunsAndShutdown) {
             ledShown = true;
             EXPECT_TRUE(GuiWait([&] { return led->Page().PostedReadings() >= 2; }, 20000)) << "live counts";
             Shot(*led, "led_setup");
-            QTimer::singleShot(0, led, [led] { EXPECT_TRUE(led->NavButtons()->Click(CNavButtons::kNext)); });
+            QTimer::singleShot(0, led, [led] { EXPECT_TRUE(ClickBar(led->NavButtons(), CNavButtons::kNext)); });
         }
     });
     pages.start(50);
@@ -208,12 +208,12 @@ TEST_F(WorkflowWalk, NewUserThroughEveryPageToTwoRunsAndShutdown) {
             scan->Page().SetText(ScanSetupPage::kDistance, "3");
             EXPECT_EQ(scan->Page().Text(ScanSetupPage::kNumber), "5");
             Shot(*scan, "scan_setup");
-            QTimer::singleShot(0, scan, [scan] { EXPECT_TRUE(scan->NavButtons()->Click(CNavButtons::kNext)); });
+            QTimer::singleShot(0, scan, [scan] { EXPECT_TRUE(ClickBar(scan->NavButtons(), CNavButtons::kNext)); });
         }
     });
     drive.start(50);
     ASSERT_NE(zero->NavButtons(), nullptr);
-    EXPECT_TRUE(zero->NavButtons()->Click(CNavButtons::kNext));
+    EXPECT_TRUE(ClickBar(zero->NavButtons(), CNavButtons::kNext));
     ASSERT_TRUE(GuiWait([&] { return Shown<CPreRunDlg>(PAGE_PRE_RUN) != nullptr; }, 60000))
         << scanShown << ::testing::PrintToString(user_->boxes);
     drive.stop();
@@ -230,7 +230,7 @@ TEST_F(WorkflowWalk, NewUserThroughEveryPageToTwoRunsAndShutdown) {
     preRun->RunNameBox()->setText("walk1");
     Shot(*preRun, "pre_run");
     ASSERT_NE(preRun->NavButtons(), nullptr);
-    EXPECT_TRUE(preRun->NavButtons()->Click(CNavButtons::kNext));
+    EXPECT_TRUE(ClickBar(preRun->NavButtons(), CNavButtons::kNext));
     ASSERT_TRUE(GuiWait([&] { return page_->PageWindow()->isVisible() && !page_->Switcher().SwitchPending(); }, 30000));
     EXPECT_EQ(page_->Viewer().CurrentFileName(), "walk1");
     {
@@ -347,14 +347,14 @@ TEST_F(WorkflowWalk, StartPagesNextGoesOnWithTheLastUsersSettings) {
                 std::find(prepSteps.begin(), prepSteps.end(), code) != prepSteps.end())
                 continue;
             prepSteps.push_back(code);
-            QTimer::singleShot(0, prep, [prep] { EXPECT_TRUE(prep->NavButtons()->Click(CNavButtons::kNext)); });
+            QTimer::singleShot(0, prep, [prep] { EXPECT_TRUE(ClickBar(prep->NavButtons(), CNavButtons::kNext)); });
             return;
         }
         if (auto* autoPage = dynamic_cast<CAutoDlg*>(QApplication::activeModalWidget());
             autoPage && autoPage->isVisible() && !autoShown) {
             autoShown = true;
             Shot(*autoPage, "auto");
-            QTimer::singleShot(0, autoPage, [autoPage] { EXPECT_TRUE(autoPage->NavButtons()->Click(CNavButtons::kNext)); });
+            QTimer::singleShot(0, autoPage, [autoPage] { EXPECT_TRUE(ClickBar(autoPage->NavButtons(), CNavButtons::kNext)); });
         }
     });
     drive.start(50);

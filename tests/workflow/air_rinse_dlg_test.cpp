@@ -19,6 +19,7 @@
 #include "platform/text_file.h"
 #include "shell/big_message_box.h"
 #include "tests/instrument/session_test_services.h"
+#include "tests/support/nav_click.h"
 #include "tests/support/layout_check.h"
 #include "tests/support/qt_app.h"
 #include "tests/support/sim_station.h"
@@ -259,7 +260,7 @@ TEST_F(AirRinseDlgTest, InitialPrepRinseAndAdjustDriveTheValvesAndLeavingStopsTh
     page->OnAdjust();
     ASSERT_NE(page->PressureTest(), nullptr);
     EXPECT_TRUE(platform::PumpEvents(6000, [&] { return ValveCount() >= 3; }));
-    page->OnNavNext();
+    ASSERT_TRUE(ClickBar(page->NavButtons(), CNavButtons::kNext));
     EXPECT_EQ(page->PressureTest(), nullptr);
     EXPECT_FALSE(page->Beeper().Running());
     EXPECT_EQ(services_.requests, std::vector<int>{PAGE_RA});
