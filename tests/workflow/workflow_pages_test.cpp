@@ -159,9 +159,10 @@ TEST_F(WorkflowPagesTest, InitialPrepStepsAndAdjust) {
     EXPECT_FALSE(page.Beeper().Running()) << "the beeper stops within its bound";
     EXPECT_TRUE(page.NavButtons()->Button(CNavButtons::kNext)->isEnabled());
     page.OnAdjust();
-    ASSERT_TRUE(ClickBar(page.NavButtons(), CNavButtons::kNext));
+    EXPECT_FALSE(ClickBar(page.NavButtons(), CNavButtons::kNext)) << "no NEXT while it adjusts";
+    ASSERT_TRUE(ClickBar(page.NavButtons(), CNavButtons::kRestart));
     EXPECT_FALSE(page.Beeper().Running()) << "leaving stops it";
-    EXPECT_EQ(services_.requests, std::vector<int>{PAGE_RA});
+    EXPECT_EQ(services_.requests, std::vector<int>{PAGE_USER});
     page.done(0);
 }
 
