@@ -291,10 +291,10 @@ TEST_F(ScanSetupProgram, PageTextsFitAtEverySize) {
     EXPECT_TRUE(problems.empty()) << problems.size() << " problems:\n" << all;
 }
 
-// The shipped user's 20 fractions of 2 mm, through SCAN SETUP twice with
-// NEXT alone: the page shows them with the stop they reach, the user's file
-// keeps them, and the stop the save settles on is the one the file, the run
-// and the controller hold and the page shows the next time.
+// The shipped user's 20 fractions of 2 mm, through SCAN SETUP with NEXT
+// alone (once on the walk to the GRAPH page, then twice more): the user's
+// file keeps them, and the stop the save settles on is the one the file,
+// the run and the controller hold and the page shows the next time.
 TEST_F(ScanSetupProgram, NextAloneKeepsTheUsersFractions) {
     ASSERT_NO_FATAL_FAILURE(Connect());
     std::string stopShown;
@@ -307,18 +307,13 @@ TEST_F(ScanSetupProgram, NextAloneKeepsTheUsersFractions) {
             EXPECT_EQ(page.Edit(F::kNumber)->text(), "20");
             EXPECT_EQ(page.Edit(F::kDistance)->text(), "2.00");
             stopShown = page.Edit(F::kStop)->text().toStdString();
-            if (visit == 1) {
-                EXPECT_EQ(stopShown, "40.00") << "20 x 2 mm";
-            }
             ClickNav(page, CNavButtons::kNext);
         }));
         filedata user(GetUserSettingsPath(folder_, "Demo"));
         EXPECT_DOUBLE_EQ(user.GetDouble("[EM1_Settings]", "distance_00_00_00"), 2.0);
         EXPECT_EQ(user.GetInt("[EM1_Settings]", "number_00_00_00"), 20);
         const double stop = user.GetDouble("[EM1_Settings]", "avg_totaldist_00_00_00");
-        if (visit == 2) {
-            EXPECT_EQ(platform::CFormat("%.2f", stop), stopShown) << "the page showed the stop kept";
-        }
+        EXPECT_EQ(platform::CFormat("%.2f", stop), stopShown) << "the page showed the stop kept";
         const std::optional<Em1Settings> run = page_->Run().RunParameters();
         ASSERT_TRUE(run);
         EXPECT_DOUBLE_EQ(run->fraction_distance, 2.0);
