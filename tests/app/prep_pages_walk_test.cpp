@@ -77,7 +77,7 @@ protected:
     // PRE-RUN to the GRAPH page (WaitWalkDone waits for it).
     void NextOnToGraph(FSDialog& page) {
         ASSERT_NE(dynamic_cast<CSummaryInfoDlg*>(&page), nullptr);
-        EXPECT_TRUE(ClickBar(page.NavButtons(), CNavButtons::kNext));
+        EXPECT_TRUE(PressNavButton(page, CNavButtons::kNext));
         WalkOn(true);
     }
 };

@@ -219,7 +219,7 @@ TEST_F(ZeroCalibration, ZeroPageRefusesADriftingSignal) {
     EXPECT_FALSE(zero.Page().StableA());
     // NEXT leaves the page, which ends the verification; on through SCAN
     // SETUP and PRE-RUN the GRAPH page takes over.
-    ASSERT_TRUE(ClickBar(zero.NavButtons(), CNavButtons::kNext));
+    ASSERT_TRUE(PressNavButton(zero, CNavButtons::kNext));
     walkStopAt_ = -1;
     WalkOn(true);
     EXPECT_TRUE(WaitWalkDone());
