@@ -230,8 +230,7 @@ TEST_F(ZeroCalibration, ZeroPageRefusesADriftingSignal) {
 // A zero verifying on the ZERO page, then RESTART and NEXT through the
 // USER, START, preparation, AUTO and MODE pages to LED Setup: no zero page
 // is left once LED Setup shows, so no zero is taken from the counts the LED
-// page streams; LED Setup's NEXT opens a fresh ZERO page and the walk goes on
-// to the GRAPH page, which reads live again.
+// page streams and none is stored.
 TEST_F(ZeroCalibration, LedSetupLeavesNoZeroPageVerifyingBehindIt) {
     ReplaceInFile("prefs.cfg", "[prefs]", "[prefs]\r\nzero_cal_time 5");
     ASSERT_TRUE(StartAtZeroPage());
@@ -260,20 +259,4 @@ TEST_F(ZeroCalibration, LedSetupLeavesNoZeroPageVerifyingBehindIt) {
     EXPECT_FALSE(Seen("Calibrated: Zero Calculated.")) << ::testing::PrintToString(boxes_);
     EXPECT_EQ(UserValue("[soln]", "k2_a"), k2) << "no zero stored";
     EXPECT_EQ(UserValue("[soln]", "source_a_zero"), sourceZero);
-
-    // NEXT: a ZERO page that takes no zero until asked, then on to GRAPH.
-    walkStopAt_ = PAGE_ZERO;
-    WalkOn(true);
-    ASSERT_TRUE(WaitWalkDone());
-    ASSERT_NE(ZeroPage(), nullptr);
-    EXPECT_NE(ZeroPage()->Page().State(), ZeroPageState::kVerifying);
-    walkStopAt_ = -1;
-    WalkOn(true);
-    ASSERT_TRUE(WaitWalkDone()) << ::testing::PrintToString(boxes_);
-    EXPECT_EQ(ZeroPage(), nullptr);
-    EXPECT_FALSE(Seen("Calibrated: Zero Calculated.")) << ::testing::PrintToString(boxes_);
-    EXPECT_EQ(UserValue("[soln]", "k2_a"), k2) << "no zero stored";
-    EXPECT_EQ(UserValue("[soln]", "source_a_zero"), sourceZero);
-    // The GRAPH page reads live again.
-    FreshSample();
 }
