@@ -682,6 +682,7 @@ TEST_F(LedSetupProgram, LoadingTheUserFileSetsTheRunsFractions) {
         EXPECT_DOUBLE_EQ(fractions->fraction_distance, 3.5);
         EXPECT_EQ(fractions->num_fractions, 12);
         EXPECT_DOUBLE_EQ(fractions->total_distance, 42.0);
+        ASSERT_TRUE(GuiWait([&] { return page.Page().PostedReadings() >= 1; }, 20000));
         EXPECT_TRUE(LeaveByNext(page));
     }));
 }
