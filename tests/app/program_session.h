@@ -11,6 +11,8 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QPointer>
@@ -20,10 +22,12 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
 #include "app/composition_root.h"
+#include "detector_setup/led_setup_tamsel_dlg.h"
 #include "graphpage/graph_page_window.h"
 #include "graphpage/live_intake.h"
 #include "graphpage/page_code.h"
@@ -34,7 +38,9 @@
 #include "instrument/vek_device.h"
 #include "platform/file_system.h"
 #include "platform/modal.h"
+#include "platform/c_locale.h"
 #include "shell/filedata.h"
+#include "shell/user_folders.h"
 #include "shell/fs_dialog.h"
 #include "tests/support/current_folder.h"
 #include "tests/support/qt_app.h"
@@ -144,15 +150,17 @@ protected:
         page_->SetReaderStopWaitMs(5000);
         page_->SetComPorts(Com(station_sim::SimDevice::Controller), Com(station_sim::SimDevice::Detector));
         page_->Window()->show();
-        // Ready once the walk is back on the GRAPH page (or, where the test
-        // leaves the MODE page itself, once that page has been dealt with).
+        // Ready once the walk is back on the GRAPH page (or on the page it
+        // stops at).
         const bool ready = GuiWait(
-            [&] {
-                return page_->Hosts().HasSession() && page_->Hosts().IsDeviceReaderRunning() &&
-                       !page_->Switcher().SwitchPending() && !QApplication::activeModalWidget() &&
-                       (leaveModePage_ ? true : walkStopAt_ >= 0 ? walkStopped_ : walkedToGraph_ && !WalkPageShown());
-            },
-            120000);
+                               [&] {
+                                   return walkFailed_ ||
+                                          (page_->Hosts().HasSession() && page_->Hosts().IsDeviceReaderRunning() &&
+                                           !page_->Switcher().SwitchPending() && !QApplication::activeModalWidget() &&
+                                           (walkStopAt_ >= 0 ? walkStopped_ : walkedToGraph_ && !WalkPageShown()));
+                               },
+                               120000) &&
+                           !walkFailed_;
         continueAtConnect_.stop();
         if (!ready) std::fprintf(stderr, "walk: %s\n", WalkLog().c_str());
         return ready;
@@ -173,11 +181,14 @@ protected:
         walkedToGraph_ = walkStopped_ = false;
         userPageLeft_ = true;
         walked_.clear();
+        walkHooked_ = nullptr;
+        walkFirstPressOn_ = nullptr;
         continueAtConnect_.start(50);
     }
     bool WaitWalkDone(uint32_t maxMs = 120000) {
-        const bool done = GuiWait(
-            [&] { return leaveModePage_ ? modePageLeft_ : walkStopAt_ >= 0 ? walkStopped_ : WalkDone(); }, maxMs);
+        const bool done =
+            GuiWait([&] { return walkFailed_ || (walkStopAt_ >= 0 ? walkStopped_ : WalkDone()); }, maxMs) &&
+            !walkFailed_;
         continueAtConnect_.stop();
         if (!done) std::fprintf(stderr, "walk: %s\n", WalkLog().c_str());
         return done;
@@ -279,6 +290,20 @@ protected:
     // press in 500 ms; the first may still be on its way).
     bool WalkPress(const std::string& where, QWidget* page, QAbstractButton* button) {
         if (page == walkPressedOn_ && walkSincePress_.isValid() && walkSincePress_.elapsed() < 700) return true;
+        if (page != walkFirstPressOn_) {
+            walkFirstPressOn_ = page;
+            walkSinceFirstPress_.start();
+        } else if (dynamic_cast<FSDialog*>(page) && walkSinceFirstPress_.elapsed() > 20000 && !walkFailed_) {
+            // Pressed again and again for 20 s: the page keeps the user.
+            // The walk fails, and the page is closed so the test's wait,
+            // held by the page's own loop, can end.
+            walkFailed_ = true;
+            ADD_FAILURE() << where << " stays up after 20 s of " << (button ? button->text().toStdString() : "")
+                          << "; walk: " << WalkLog();
+            if (auto* dialog = qobject_cast<QDialog*>(page); dialog && dialog == QApplication::activeModalWidget())
+                dialog->done(0);
+            return true;
+        }
         if (!PressUsable(button)) return false;
         walked_.push_back(where + ": " + button->text().toStdString());
         walkPressedOn_ = page;
@@ -286,7 +311,48 @@ protected:
         return true;
     }
 
+    // Runs act from the event loop, the walk held until it returns (it may
+    // wait, or answer what it opens); the page may go meanwhile.
+    template <class Page>
+    void WalkHook(Page* page, std::function<void(Page&)> act) {
+        walkBusy_ = true;
+        QPointer<Page> guarded(page);
+        QTimer::singleShot(0, page, [this, guarded, act = std::move(act)] {
+            if (guarded) act(*guarded);
+            walkBusy_ = false;
+        });
+    }
+
+    // A walk page whose NEXT stays out of reach fails the walk (once).
+    void NextOutOfReach(QWidget* page) {
+        if (page != walkStuckOn_) {
+            walkStuckOn_ = page;
+            walkStuckSince_.start();
+            return;
+        }
+        if (walkStuckSince_.elapsed() < 5000 || walkStuckReported_) return;
+        walkStuckReported_ = true;
+        ADD_FAILURE() << page->metaObject()->className() << ": NEXT is hidden or greyed; walk: " << WalkLog();
+    }
+
+    // LED Setup offers speeds up to 1 mm/s and shows the nearest one; a user
+    // who scans faster types the speed of his file into its box, or the
+    // page's leaving keeps the slower one.
+    void KeepUsersSpeed(FSDialog& page) {
+        auto* led = dynamic_cast<CLEDSetupTamselDlg*>(&page);
+        QComboBox* speed = led ? led->SpeedCombo() : nullptr;
+        const std::optional<RunHeader> header = page_->Run().RunHeaderSnapshot();
+        if (!speed || !speed->isVisible() || !speed->isEnabled() || !speed->lineEdit() || !header ||
+            !header->userName || header->userName->empty())
+            return;
+        const double own = filedata(GetUserSettingsPath(folder_, *header->userName)).GetDouble("[user_settings]", "scanspeed");
+        if (own <= 1.0 || speed->currentText().toDouble() == own) return;
+        walked_.push_back("LED Setup: speed " + std::to_string(own));
+        TypeOver(speed->lineEdit(), platform::CFormat("%.1f", own));
+    }
+
     void WalkStep() {
+        if (walkBusy_ || walkFailed_) return;
         QWidget* modal = QApplication::activeModalWidget();
         if (modal != walkModal_) {
             walkModal_ = modal;
@@ -312,22 +378,18 @@ protected:
             return;
         }
         if (auto* modePage = qobject_cast<CSummaryInfoDlg*>(modal); modePage && !modePageLeft_) {
-            // A new user's run data, as the user would type it; then NEXT.
+            // A new user's run data, as the user would type it; what the
+            // test does there; then NEXT.
             modePageLeft_ = true;
             for (const auto& [id, text] : {std::pair{1087, "10-40% sucrose"}, std::pair{1229, "10"},
                                            std::pair{1230, "40"}, std::pair{1227, "0.5"}, std::pair{1482, "4"}})
                 if (auto* edit = modePage->ControlAs<QLineEdit>(id);
                     edit && edit->isVisible() && edit->isEnabled() && edit->text().isEmpty())
                     TypeOver(edit, text);
-            QPointer<CSummaryInfoDlg> guarded(modePage);
-            QTimer::singleShot(0, modePage, [this, guarded] {
-                if (!guarded) return;
-                if (onModePage_) onModePage_(*guarded);
-                if (!guarded) return;
-                if (leaveModePage_)
-                    leaveModePage_(*guarded);
-                else if (!WalkPress("MODE", guarded, guarded->NavButtons() ? guarded->NavButtons()->Button(CNavButtons::kNext)
-                                                                          : nullptr))
+            WalkHook<CSummaryInfoDlg>(modePage, [this](CSummaryInfoDlg& mode) {
+                if (onModePage_) onModePage_(mode);
+                if (!mode.isVisible()) return;
+                if (!WalkPress("MODE", &mode, mode.NavButtons() ? mode.NavButtons()->Button(CNavButtons::kNext) : nullptr))
                     ADD_FAILURE() << "the MODE page's NEXT cannot be clicked";
             });
             return;
@@ -339,8 +401,6 @@ protected:
         if (modal)
             for (QPushButton* button : modal->findChildren<QPushButton*>())
                 if (button->text() == "Continue" && WalkPress(modal->metaObject()->className(), modal, button)) return;
-        // A test that leaves the MODE page itself goes on on its own.
-        if (leaveModePage_ && modePageLeft_) return;
         // A box the walk's pages show, left up a while by whoever else answers boxes.
         if (auto* box = qobject_cast<CBigMsgBoxDlg*>(modal); box && walkModalSince_.elapsed() > 300) {
             walked_.push_back("box " + box->m_text);
@@ -352,15 +412,43 @@ protected:
             if (!page || !page->isVisible()) continue;
             // The page the user looks at: the modal one, or one beside the GRAPH page.
             if (modal && modal != page) continue;
-            if (code == walkStopAt_) {
+            // (After RESTART, not the page it was pressed on.)
+            if (code == walkStopAt_ && userPageLeft_) {
+                // The test goes on from here once its wait returns, which a
+                // modal page's own loop holds back: those take a hook.
+                if (modal == page && !walkStopped_)
+                    ADD_FAILURE() << "the walk stops only on pages beside the GRAPH page; give page " << code
+                                  << " a hook (onWalkPage_)";
                 walkStopped_ = true;
                 return;
+            }
+            // LED Setup: the user looks at the detector's counts first (its
+            // settings are loaded and sent by then); on without them after 20 s.
+            if (auto* led = dynamic_cast<CLEDSetupTamselDlg*>(page); led && walkHooked_ != page) {
+                if (walkLed_ != page) {
+                    walkLed_ = page;
+                    walkLedSince_.start();
+                }
+                if (led->Page().PostedReadings() < 1 && walkLedSince_.elapsed() < 20000) return;
+            }
+            if (walkHooked_ != page) {
+                walkHooked_ = page;
+                if (code == PAGE_LED_SETUP) KeepUsersSpeed(*page);
+                if (auto hook = onWalkPage_.find(code); hook != onWalkPage_.end() && hook->second) {
+                    walked_.push_back(std::string(page->metaObject()->className()) + ": hook");
+                    WalkHook<FSDialog>(page, hook->second);
+                    return;
+                }
             }
             QAbstractButton* next = page->NavButtons() ? page->NavButtons()->Button(CNavButtons::kNext) : nullptr;
             if (!page->NavButtons())  // LED Setup without the detector has its own way on
                 for (QPushButton* button : page->findChildren<QPushButton*>())
                     if (button->text().startsWith("SCAN SETUP")) next = button;
-            if (WalkPress(page->metaObject()->className(), page, next) && code == PAGE_PRE_RUN) walkedToGraph_ = true;
+            if (!WalkPress(page->metaObject()->className(), page, next)) {
+                NextOutOfReach(page);
+                return;
+            }
+            if (code == PAGE_PRE_RUN) walkedToGraph_ = true;
             return;
         }
     }
@@ -376,17 +464,28 @@ protected:
     int startPageButton_ = CNavButtons::kRestart;
     // What the user does on the MODE page before its NEXT.
     std::function<void(CSummaryInfoDlg&)> onModePage_;
-    // How the user leaves the MODE page, when the test walks on from there
-    // itself (NEXT and the walk on to the GRAPH page when not set).
-    std::function<void(CSummaryInfoDlg&)> leaveModePage_;
+    // What the user does on a page of the walk after MODE (PageCode) before
+    // its NEXT, each time it shows; the walk waits until it returns. A hook
+    // leaves the page to the walk's NEXT.
+    std::map<int, std::function<void(FSDialog&)>> onWalkPage_;
     bool userPageLeft_ = false;
     bool modePageLeft_ = false;
     // Set once PRE-RUN's NEXT was pressed: the walk is back on the GRAPH page.
     bool walkedToGraph_ = false;
-    // A page the walk stops on (the test goes on from there), and whether
-    // it has shown.
+    // A page beside the GRAPH page (ZERO, PRE-RUN) the walk stops on, the
+    // test going on from there, and whether it has shown.
     int walkStopAt_ = -1;
     bool walkStopped_ = false;
+    bool walkBusy_ = false;  // a hook runs
+    bool walkFailed_ = false;  // a page kept the walk
+    QPointer<QWidget> walkFirstPressOn_;
+    QElapsedTimer walkSinceFirstPress_;
+    QPointer<QWidget> walkLed_;  // the LED Setup page shown, and since when
+    QElapsedTimer walkLedSince_;
+    QPointer<QWidget> walkHooked_;  // the page whose hook ran last
+    QPointer<QWidget> walkStuckOn_;
+    QElapsedTimer walkStuckSince_;
+    bool walkStuckReported_ = false;
     std::vector<std::string> walked_;
     QPointer<QWidget> walkPressedOn_;
     QElapsedTimer walkSincePress_;

@@ -219,7 +219,6 @@ TEST_F(ZeroCalibration, ZeroPageRefusesADriftingSignal) {
     EXPECT_FALSE(zero.Page().StableA());
     // NEXT leaves the page, which ends the verification; on through SCAN
     // SETUP and PRE-RUN the GRAPH page takes over.
-    ASSERT_TRUE(PressNavButton(zero, CNavButtons::kNext));
     walkStopAt_ = -1;
     WalkOn(true);
     EXPECT_TRUE(WaitWalkDone());
@@ -230,7 +229,9 @@ TEST_F(ZeroCalibration, ZeroPageRefusesADriftingSignal) {
 // A zero verifying on the ZERO page, then RESTART and NEXT through the
 // USER, START, preparation, AUTO and MODE pages to LED Setup: no zero page
 // is left once LED Setup shows, so no zero is taken from the counts the LED
-// page streams and none is stored.
+// page streams and none is stored. LED Setup's NEXT opens a fresh ZERO page
+// that takes no zero until asked; the walk goes on to the GRAPH page, which
+// reads live again.
 TEST_F(ZeroCalibration, LedSetupLeavesNoZeroPageVerifyingBehindIt) {
     ReplaceInFile("prefs.cfg", "[prefs]", "[prefs]\r\nzero_cal_time 5");
     ASSERT_TRUE(StartAtZeroPage());
@@ -238,25 +239,37 @@ TEST_F(ZeroCalibration, LedSetupLeavesNoZeroPageVerifyingBehindIt) {
     ASSERT_TRUE(StartVerification());
     const double k2 = UserValue("[soln]", "k2_a");
     const double sourceZero = UserValue("[soln]", "source_a_zero");
-    bool zeroPageAtLed = true;
+    bool ledShown = false, zeroPageAtLed = true;
     int ledReadings = 0;
-    QTimer atLed;
-    QObject::connect(&atLed, &QTimer::timeout, [&] {
-        auto* led = dynamic_cast<CLEDSetupTamselDlg*>(QApplication::activeModalWidget());
-        if (!led || !led->isVisible()) return;
-        atLed.stop();
+    onWalkPage_[PAGE_LED_SETUP] = [&](FSDialog& page) {
+        auto* led = dynamic_cast<CLEDSetupTamselDlg*>(&page);
+        ASSERT_NE(led, nullptr);
+        ledShown = true;
         zeroPageAtLed = ZeroPage() != nullptr;
         // Longer than the verification, on the LED page's stream.
         GuiWait([] { return false; }, 9000);
         ledReadings = led->Page().PostedReadings();
-    });
-    atLed.start(20);
-    walkStopAt_ = PAGE_LED_SETUP;
-    ASSERT_TRUE(RestartWalk(ZeroPage())) << ::testing::PrintToString(boxes_);
-    ASSERT_TRUE(GuiWait([&] { return !atLed.isActive() && ledReadings > 0; }, 20000));
+        EXPECT_FALSE(Seen("Calibrated: Zero Calculated.")) << ::testing::PrintToString(boxes_);
+    };
+    // The walk stops on the fresh ZERO page LED Setup's NEXT opens.
+    walkStopAt_ = PAGE_ZERO;
+    ASSERT_TRUE(RestartWalk(ZeroPage())) << ::testing::PrintToString(boxes_) << WalkLog();
+    EXPECT_TRUE(ledShown);
     EXPECT_FALSE(zeroPageAtLed) << "the zero page went as LED Setup showed";
     EXPECT_GT(ledReadings, 0) << "the LED page had the detector's counts";
     EXPECT_FALSE(Seen("Calibrated: Zero Calculated.")) << ::testing::PrintToString(boxes_);
     EXPECT_EQ(UserValue("[soln]", "k2_a"), k2) << "no zero stored";
     EXPECT_EQ(UserValue("[soln]", "source_a_zero"), sourceZero);
+
+    ASSERT_NE(ZeroPage(), nullptr);
+    EXPECT_NE(ZeroPage()->Page().State(), ZeroPageState::kVerifying);
+    walkStopAt_ = -1;
+    WalkOn(true);
+    ASSERT_TRUE(WaitWalkDone()) << ::testing::PrintToString(boxes_) << WalkLog();
+    EXPECT_EQ(ZeroPage(), nullptr);
+    EXPECT_FALSE(Seen("Calibrated: Zero Calculated.")) << ::testing::PrintToString(boxes_);
+    EXPECT_EQ(UserValue("[soln]", "k2_a"), k2) << "no zero stored";
+    EXPECT_EQ(UserValue("[soln]", "source_a_zero"), sourceZero);
+    // The GRAPH page reads live again.
+    FreshSample();
 }
