@@ -62,11 +62,26 @@ inline constexpr const char* kModePageMissing = "Error, the MODE page is not ava
 // A user's click, with the mouse, on a button that is on the screen and
 // enabled; false (nothing pressed) otherwise. Runs from the event loop, so
 // a page the click opens does not hold the caller.
+// Windows whose button a press is still being handled on (a page that
+// talks to the instruments on its way out runs the event loop meanwhile).
+inline std::vector<QPointer<QWidget>>& WindowsBeingPressed() {
+    static std::vector<QPointer<QWidget>> windows;
+    return windows;
+}
+inline bool BeingPressed(const QWidget* window) {
+    for (const QPointer<QWidget>& w : WindowsBeingPressed())
+        if (w && w == window) return true;
+    return false;
+}
+
 inline bool PressUsable(QAbstractButton* button) {
     if (!button || !button->isVisible() || !button->isEnabled()) return false;
     QPointer<QAbstractButton> guarded(button);
     QTimer::singleShot(0, button, [guarded] {
-        if (guarded && guarded->isVisible() && guarded->isEnabled()) ui_events::Click(guarded, guarded->rect().center());
+        if (!guarded || !guarded->isVisible() || !guarded->isEnabled()) return;
+        WindowsBeingPressed().push_back(guarded->window());
+        ui_events::Click(guarded, guarded->rect().center());
+        WindowsBeingPressed().pop_back();
     });
     return true;
 }
@@ -290,6 +305,8 @@ protected:
     // press in 500 ms; the first may still be on its way).
     bool WalkPress(const std::string& where, QWidget* page, QAbstractButton* button) {
         if (page == walkPressedOn_ && walkSincePress_.isValid() && walkSincePress_.elapsed() < 700) return true;
+        // A user waits while the page still handles the last press.
+        if (BeingPressed(page)) return true;
         if (page != walkFirstPressOn_) {
             walkFirstPressOn_ = page;
             walkSinceFirstPress_.start();
