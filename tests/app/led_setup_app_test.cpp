@@ -687,6 +687,57 @@ TEST_F(LedSetupProgram, LoadingTheUserFileSetsTheRunsFractions) {
     }));
 }
 
+// The speed list ends at 1.00 mm/s, the controller goes up to 6.5: a faster
+// speed of the user's file is shown and kept as it is, one the user types
+// too; within the list the nearest item shows, beyond the limit the last.
+TEST_F(LedSetupProgram, AFasterSpeedThanTheListIsKeptNotLowered) {
+    ASSERT_NO_FATAL_FAILURE(Connect());
+    const std::string userFile = platform::JoinPath(folder_, "Users/Demo/settings.txt");
+    const struct {
+        double stored;
+        const char* shown;
+        const char* integration;  // at 10 points per mm, made even
+    } cases[] = {{2.0, "2.00", "50"}, {6.5, "6.50", "14"}, {0.254, "0.25", "400"}, {9.0, "1.00", "100"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        {
+            filedata demo(userFile);
+            demo.SetDouble("[user_settings]", "scanspeed", c.stored);
+            demo.SetDouble("[user_settings]", "samples_per_mm", 10);
+        }
+        ASSERT_TRUE(OnLedPage([&](CLEDSetupTamselDlg& page) {
+            EXPECT_EQ(page.SpeedCombo()->currentText(), c.shown);
+            EXPECT_EQ(page.IntegrationEdit()->text(), c.integration);
+        }));
+    }
+
+    // The user types 4 mm/s and leaves by NEXT: stored and sent as 4.
+    {
+        filedata demo(userFile);
+        demo.SetDouble("[user_settings]", "scanspeed", 1.0);
+    }
+    ASSERT_TRUE(OnLedPage([&](CLEDSetupTamselDlg& page) {
+        ASSERT_TRUE(GuiWait([&] { return page.Page().PostedReadings() >= 1; }, 20000));
+        ASSERT_TRUE(ui_events::TypeInto(page.SpeedCombo()->lineEdit(), "4"));
+        EXPECT_TRUE(GuiWait([&] { return page.IntegrationEdit()->text() == "24"; }, 10000))
+            << page.IntegrationEdit()->text().toStdString();
+        EXPECT_TRUE(LeaveByNext(page));
+    }));
+    EXPECT_EQ(filedata(userFile).GetDouble("[user_settings]", "scanspeed"), 4.0);
+    EXPECT_EQ(sim_->Controller().settings.iScanSpeed, led_setup::SpeedIndex(4.0));
+    // From the ZERO page on to the GRAPH page; LED Setup shows it again.
+    WalkOn();
+    ASSERT_TRUE(WaitWalkDone()) << WalkLog();
+    ASSERT_TRUE(OnLedPage([&](CLEDSetupTamselDlg& page) {
+        EXPECT_EQ(page.SpeedCombo()->currentText(), "4.00");
+        EXPECT_EQ(page.IntegrationEdit()->text(), "24");
+        ASSERT_TRUE(GuiWait([&] { return page.Page().PostedReadings() >= 1; }, 20000));
+        EXPECT_TRUE(LeaveByNext(page));
+    }));
+    EXPECT_EQ(filedata(userFile).GetDouble("[user_settings]", "scanspeed"), 4.0);
+    for (const std::string& box : user_->boxes) EXPECT_EQ(box.find("Error"), std::string::npos) << box;
+}
+
 namespace {
 
 // The station with the detector alone: no controller link, the run goes

@@ -352,22 +352,6 @@ protected:
         ADD_FAILURE() << page->metaObject()->className() << ": NEXT is hidden or greyed; walk: " << WalkLog();
     }
 
-    // LED Setup offers speeds up to 1 mm/s and shows the nearest one; a user
-    // who scans faster types the speed of his file into its box, or the
-    // page's leaving keeps the slower one.
-    void KeepUsersSpeed(FSDialog& page) {
-        auto* led = dynamic_cast<CLEDSetupTamselDlg*>(&page);
-        QComboBox* speed = led ? led->SpeedCombo() : nullptr;
-        const std::optional<RunHeader> header = page_->Run().RunHeaderSnapshot();
-        if (!speed || !speed->isVisible() || !speed->isEnabled() || !speed->lineEdit() || !header ||
-            !header->userName || header->userName->empty())
-            return;
-        const double own = filedata(GetUserSettingsPath(folder_, *header->userName)).GetDouble("[user_settings]", "scanspeed");
-        if (own <= 1.0 || speed->currentText().toDouble() == own) return;
-        walked_.push_back("LED Setup: speed " + std::to_string(own));
-        TypeOver(speed->lineEdit(), platform::CFormat("%.1f", own));
-    }
-
     void WalkStep() {
         if (walkBusy_ || walkFailed_) return;
         QWidget* modal = QApplication::activeModalWidget();
@@ -450,7 +434,6 @@ protected:
             }
             if (walkHooked_ != page) {
                 walkHooked_ = page;
-                if (code == PAGE_LED_SETUP) KeepUsersSpeed(*page);
                 if (auto hook = onWalkPage_.find(code); hook != onWalkPage_.end() && hook->second) {
                     walked_.push_back(std::string(page->metaObject()->className()) + ": hook");
                     WalkHook<FSDialog>(page, hook->second);
