@@ -232,11 +232,10 @@ TEST_F(WorkflowWalk, NewUserThroughEveryPageToTwoRunsAndShutdown) {
         filedata settings(GetUserSettingsPath(folder_, kUser));
         EXPECT_EQ(settings.GetString("[user_settings]", "lastscanname").value_or(""), "walk1");
     }
-    // The AUTO page on the way kept the new user's automatic steps off,
-    // dead-volume recovery with them: the user ticks it on the GRAPH page.
+    // The AUTO page on the way, which shows no dead-volume choice, left the
+    // new user's recovery on.
     auto* recover = page_->PageWindow()->ControlAs<QAbstractButton>(kIdRecoverDeadVolume);
     ASSERT_NE(recover, nullptr);
-    if (!recover->isChecked()) Press(recover);
     EXPECT_TRUE(recover->isChecked());
     Shot(*page_->PageWindow(), "graph");
 
