@@ -163,7 +163,9 @@ protected:
         ASSERT_NE(page.NavButtons(), nullptr);
         QPointer<FSDialog> guard(&page);
         QTimer::singleShot(0, &page, [guard] {
-            if (guard) EXPECT_TRUE(ClickBar(guard->NavButtons(), CNavButtons::kNext));
+            if (guard) {
+                EXPECT_TRUE(ClickBar(guard->NavButtons(), CNavButtons::kNext));
+            }
         });
     }
 
@@ -319,45 +321,28 @@ TEST_P(ScreenLayout, PreparationPagesAutoAndMode) {
 
 // A station set up without the detector board (the controller's port alone):
 // MODE's NEXT leads to the LED Setup page that reads the controller's own
-// counts; it is looked at once its counts show, then left with Escape.
+// counts; it is looked at once its counts show, then the walk goes on by its
+// SCAN SETUP button to the GRAPH page.
 TEST_P(ScreenLayout, LedSetupWithoutTheDetectorBoard) {
     user_ = std::make_unique<ScanUser>(folder_, "plain.csv", 200000);
-    leaveModePage_ = [&](CSummaryInfoDlg& mode) {
-        Inspect(mode, "mode_no_detector");
-        Next(mode);
-    };
+    onModePage_ = [&](CSummaryInfoDlg& mode) { Inspect(mode, "mode_no_detector"); };
     bool ledSeen = false;
-    QTimer pages;
-    QObject::connect(&pages, &QTimer::timeout, [&] {
-        auto* led = dynamic_cast<CLEDSetupDlg*>(QApplication::activeModalWidget());
-        if (!led || !led->isVisible() || ledSeen) return;
+    onWalkPage_[PAGE_LED_SETUP] = [&](FSDialog& page) {
+        auto* led = dynamic_cast<CLEDSetupDlg*>(&page);
+        ASSERT_NE(led, nullptr);
         ledSeen = true;
-        pages.stop();
         // Live counts shown, not in a saturated count's blank blink phase.
         EXPECT_TRUE(GuiWait([&] { return led->Page().StatusPosts() >= 2; }, 20000));
         GuiWait([&] { return !led->Count(0)->text().isEmpty() && !led->Count(1)->text().isEmpty(); }, 3000);
         Inspect(*led, "led_setup_no_detector");
-        QTimer::singleShot(0, led, [g = QPointer<CLEDSetupDlg>(led)] {
-            if (!g) return;
-            QWidget* focus = QApplication::focusWidget();
-            ui_events::KeyDown(focus && focus->window() == g ? focus : g.data(), Qt::Key_Escape);
-        });
-    });
-    pages.start(50);
+    };
     continueAtConnect_.start(50);
     page_ = MakeGraphPage();
     page_->SetReaderStopWaitMs(5000);
     page_->SetComPorts(Com(station_sim::SimDevice::Controller), 0);
     page_->Window()->show();
-    ASSERT_TRUE(GuiWait(
-        [&] {
-            return ledSeen && page_->PageWindow()->isVisible() && !page_->Switcher().SwitchPending() &&
-                   !QApplication::activeModalWidget();
-        },
-        120000))
-        << ledSeen << ::testing::PrintToString(user_->boxes);
-    pages.stop();
-    continueAtConnect_.stop();
+    ASSERT_TRUE(WaitWalkDone()) << ledSeen << ::testing::PrintToString(user_->boxes);
+    EXPECT_TRUE(ledSeen);
     ExpectNoProblems({"mode_no_detector", "led_setup_no_detector"});
 }
 
