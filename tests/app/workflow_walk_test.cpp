@@ -8,6 +8,8 @@
 // screenshot of every page goes to the test output folder (layout/walk_*.png).
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLabel>
@@ -369,14 +371,20 @@ TEST_F(WorkflowWalk, StartPagesNextGoesOnWithTheLastUsersSettings) {
     ASSERT_TRUE(data.m_loaded) << data.GetReadMessage();
     EXPECT_DOUBLE_EQ(data.ReadHeaderValue(header::kScanSpeed.label), 4.0);
     // SCAN SETUP's NEXT alone keeps the five fractions of 2 mm from the
-    // page's start.
+    // page's start; the stop goes as far as its box said it was lengthened,
+    // so the last fraction reaches the collector.
     const double start = data.ReadHeaderValue(header::kStartDistance.label);
+    double from = 0, to = 0;
+    for (const std::string& box : user_->boxes)
+        std::sscanf(box.c_str(), "Stop distance: The stop distance was lengthened from %lf mm to %lf mm", &from, &to);
+    EXPECT_NEAR(from, start + 10.0, 0.005) << ::testing::PrintToString(user_->boxes);
+    ASSERT_GT(to, from);
     EXPECT_DOUBLE_EQ(data.ReadHeaderValue(header::kDistancePerFraction.label), 2.0);
-    EXPECT_NEAR(data.ReadHeaderValue(header::kTotalDistance.label), start + 10.0, 1e-6);
+    EXPECT_NEAR(data.ReadHeaderValue(header::kTotalDistance.label), to, 0.05);
     EXPECT_EQ(data.ReadHeaderValue(header::kNumberOfFractions.label), 5);
     ASSERT_GT(data.GetNodeCount(), 5);
     EXPECT_GT(data.Nodes().back().sample[kSlotPosition], start + 8.0) << "scanned the user's distance";
-    EXPECT_LE(data.Nodes().back().sample[kSlotPosition], start + 11.0);
+    EXPECT_LE(data.Nodes().back().sample[kSlotPosition], to + 1.0);
 }
 
 }  // namespace
