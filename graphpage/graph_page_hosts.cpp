@@ -14,6 +14,7 @@
 #include "graphpage/graph_page_axes.h"
 #include "graphpage/graph_page_input.h"
 #include "graphpage/graph_page_traces.h"
+#include "graphpage/graph_page_widgets.h"
 #include "graphpage/graph_page_window.h"
 #include "graphpage/live_axis.h"
 #include "graphpage/live_display.h"
@@ -468,7 +469,10 @@ ScanAutoChoices GraphPageHosts::GetAutoChoices() {
 void GraphPageHosts::RunAirRinseRoutine(int kind) { m_page.Routines().RunAirRinseRoutine(kind); }
 bool GraphPageHosts::SaveAutoPageIfOpen() { return m_page.Routines().SaveAutoPageIfOpen(); }
 
-void GraphPageHosts::SetRecoverDeadVolume(bool on) { m_page.Run().SetRecoverDeadVolume(on); }
+void GraphPageHosts::SetRecoverDeadVolume(bool on) {
+    m_page.Run().SetRecoverDeadVolume(on);
+    m_page.Widgets().ShowRecoverDeadVolume();
+}
 QWidget* GraphPageHosts::PageWindow() { return m_page.PageWindow(); }
 QWidget* GraphPageHosts::PageControl(int id) { return m_page.PageWindow() ? m_page.PageWindow()->Control(id) : nullptr; }
 
