@@ -16,10 +16,10 @@
 #include "detector_setup/led_setup_plain_dlg.h"
 #include "instrument/pelko_device.h"
 #include "detector_setup/led_setup_tamsel_dlg.h"
-#include "graphpage/auto_routines.h"
+#include "graphpage/run/auto_routines.h"
 #include "graphpage/graph_page_widgets.h"
-#include "graphpage/page_context.h"
-#include "graphpage/page_registry.h"
+#include "pages/page_context.h"
+#include "pages/page_registry.h"
 #include "graphpage/run_state.h"
 #include "graphpage/tarvolin_dlg.h"
 #include "instrument_dialogs/select_com_port_dlg.h"
@@ -152,7 +152,7 @@ void QuitOnSignal(int dismissals, int polls, bool closed) {
         again(dismissals - 1, polls, closed);
         return;
     }
-    auto* page = dynamic_cast<CTarvolinDlg*>(GetAppMainWindow());
+    CTarvolinDlg* page = CTarvolinDlg::OfWindow(GetAppMainWindow());
     if (!page) {
         if (!closed) again(dismissals, polls, closed);  // not yet running
         return;                                         // or gone
@@ -197,7 +197,7 @@ void RegisterProgramParts() {
     RegisterZeroAveragingWindow();
     RegisterPresetDialogs();
     SetComPortStep([](const std::string& startDir, AppMainWindow& mainWindow) {
-        auto* page = dynamic_cast<CTarvolinDlg*>(&mainWindow);
+        CTarvolinDlg* page = CTarvolinDlg::OfWindow(&mainWindow);
         instrument::CSelectCOMPortDlg dialog(startDir, mainWindow.Window(), page ? &page->Hosts() : nullptr);
         platform::RunModal(dialog);
         return ComPortChoice{dialog.ControllerPort(), dialog.DetectorPort()};

@@ -1,12 +1,12 @@
 #include "app/preset_dialogs.h"
 
 #include "data/fluor_led_settings.h"
-#include "graphpage/page_context.h"
-#include "graphpage/preset_commands.h"
+#include "pages/page_context.h"
+#include "graphpage/files/preset_commands.h"
 #include "instrument/pelko_device.h"
 #include "platform/modal.h"
 #include "workflow/confirm_presets_dlg.h"
-#include "graphpage/preset_path.h"
+#include "pages/preset_path.h"
 #include "workflow/preset_run_select_dlg.h"
 
 void RegisterPresetDialogs() {

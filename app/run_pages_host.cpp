@@ -2,12 +2,13 @@
 
 #include <QDialog>
 
-#include "graphpage/data_file_viewer.h"
+#include "graphpage/files/data_file_viewer.h"
+#include "graphpage/graph_page_widgets.h"
 #include "graphpage/graph_page_window.h"
-#include "graphpage/live_intake.h"
+#include "graphpage/run/live_intake.h"
 #include "graphpage/prefs_store.h"
 #include "graphpage/run_state.h"
-#include "graphpage/scan_control.h"
+#include "graphpage/run/scan_control.h"
 #include "graphpage/tarvolin_dlg.h"
 #include "instrument/acquisition_session.h"
 #include "platform/c_locale.h"
@@ -62,3 +63,7 @@ void QuitProgram(CTarvolinDlg& mainWindow) {
 }
 
 void MainWindowRunPages::Quit() { QuitProgram(m_main); }
+
+void MainWindowRunPages::CloseProgram() {
+    m_main.Post([main = &m_main] { main->Widgets().CloseNow(); });
+}

@@ -1,7 +1,7 @@
 #pragma once
 // The pages around a run (PRE-RUN, POST-RUN, START, shutdown) as the
 // program builds them: their view of the main window.
-#include "graphpage/page_context.h"
+#include "pages/page_context.h"
 
 class CTarvolinDlg;
 
@@ -25,6 +25,7 @@ public:
     void ShowScanButtons() override;
     void PostReturnToUpperLimit() override;
     void Quit() override;
+    void CloseProgram() override;
 
 private:
     CTarvolinDlg& m_main;

@@ -3,12 +3,12 @@
 #include <QDialog>
 
 #include "data/rotor_table.h"
-#include "graphpage/page_code.h"
-#include "graphpage/page_context.h"
+#include "pages/page_code.h"
+#include "pages/page_context.h"
 #include "graphpage/prefs_store.h"
 #include "graphpage/run_state.h"
-#include "graphpage/scan_control.h"
-#include "graphpage/live_intake.h"
+#include "graphpage/run/scan_control.h"
+#include "graphpage/run/live_intake.h"
 #include "graphpage/tarvolin_dlg.h"
 #include "platform/modal.h"
 #include "app/run_pages_host.h"

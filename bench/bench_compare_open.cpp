@@ -18,7 +18,7 @@
 #include "app/composition_root.h"
 #include "graph/graph.h"
 #include "graph/graph_multi_data_sets_dlg.h"
-#include "graphpage/compare_window.h"
+#include "graphpage/files/compare_window.h"
 #include "graphpage/graph_page_widgets.h"
 #include "graphpage/graph_page_window.h"
 #include "graphpage/tarvolin_dlg.h"

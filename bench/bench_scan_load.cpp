@@ -45,10 +45,10 @@
 #include <thread>
 
 #include "app/composition_root.h"
-#include "graphpage/live_intake.h"
-#include "graphpage/page_code.h"
-#include "graphpage/page_registry.h"
-#include "graphpage/scan_control.h"
+#include "graphpage/run/live_intake.h"
+#include "pages/page_code.h"
+#include "pages/page_registry.h"
+#include "graphpage/run/scan_control.h"
 #include "graphpage/tarvolin_dlg.h"
 #include "instrument/vek_device.h"
 #include "platform/clock.h"
@@ -59,7 +59,7 @@
 #include "platform/text_file.h"
 #include "platform/thread_cpu.h"
 #include "shell/filedata.h"
-#include "graphpage/page_switcher.h"
+#include "pages/page_switcher.h"
 #include "tests/support/current_folder.h"
 #include "tests/support/first_pages_user.h"
 #include "tests/support/qt_app.h"

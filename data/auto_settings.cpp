@@ -2,10 +2,11 @@
 
 #include "data/checked_settings.h"
 #include "shell/filedata.h"
+#include "shell/user_settings_file.h"
 
 namespace {
 
-constexpr const char* kUserSection = "[user_settings]";
+constexpr const char* kUserSection = user_keys::kSection;
 constexpr const char* kAutoSection = "[auto_settings]";
 
 struct RoutineKeys {

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "shell/settings_key.h"
+
 class filedata;
 
 class CheckedSettings {
@@ -20,6 +22,12 @@ public:
     std::optional<double> Number(std::string_view section, std::string_view key, double min, double max);
     // The same for a whole number (a fraction is wrong).
     std::optional<int> Int(std::string_view section, std::string_view key, int min, int max);
+    // The same by a key of a settings file's table.
+    bool Has(const SettingsKey& key) { return Has(key.section, key.name); }
+    std::optional<double> Number(const SettingsKey& key, double min, double max) {
+        return Number(key.section, key.name, min, max);
+    }
+    std::optional<int> Int(const SettingsKey& key, int min, int max) { return Int(key.section, key.name, min, max); }
 
     const std::vector<std::string>& WrongKeys() const { return wrong_; }
     void NoteWrong(std::string_view key);

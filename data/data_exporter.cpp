@@ -136,7 +136,7 @@ std::string DataExporter::Render() const {
     ExportContent doc;
     doc.count = m_count;
     doc.detectionMode = sets[0]->GetDetectionMode();
-    doc.timeBased = sets[0]->m_timeBased;
+    doc.timeBased = sets[0]->IsTimeBased();
     for (std::size_t k = 0; k < n; ++k) FillSet(*sets[k], doc.sets[k]);
 
     // Rows walk the sample lists in step; data set k starts at the row of its

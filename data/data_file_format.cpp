@@ -1,6 +1,7 @@
 #include "data/data_file_format.h"
 
 #include "platform/c_locale.h"
+#include "shell/detection_modes.h"
 
 namespace {
 
@@ -142,18 +143,25 @@ const char* ColumnLine(DataFileLayout layout) { return LayoutInfo(layout).column
 
 int LayoutForMode(int mode, bool timeBased, bool channelAUnused, bool channelBUnused) {
     int base = -1;
-    switch (mode) {
-        case 0: base = 0; break;
-        case 2: base = channelAUnused ? 3 : (channelBUnused ? 2 : 1); break;
-        case 3: base = 4; break;
-        case 1:
-        case 6: base = 5; break;
-        case 4: base = 6; break;
-        case 5: base = 7; break;
-        case 7: base = 8; break;
-        default: return -1;
+    const std::optional<DetectionMode> m = DetectionModeOf(mode);
+    if (!m) return -1;
+    using L = DataFileLayout;
+    switch (*m) {
+        case DetectionMode::kSingleUv: base = int(L::DistanceSingleOd); break;
+        case DetectionMode::kDualUv:
+            base = int(channelAUnused   ? L::DistanceOdChannelB
+                       : channelBUnused ? L::DistanceOdChannelA
+                                        : L::DistanceDualOd);
+            break;
+        case DetectionMode::kUvSingleFluorescence: base = int(L::DistanceOdSingleFluor); break;
+        case DetectionMode::kSingleFluorescence:
+        case DetectionMode::kFret: base = int(L::DistanceSingleFluor); break;
+        case DetectionMode::kUvDualFluorescence: base = int(L::DistanceOdDualFluor); break;
+        case DetectionMode::kDualFluorescence: base = int(L::DistanceDualFluor); break;
+        case DetectionMode::kDualUvSingleFluorescence: base = int(L::DistanceDualOdSingleFluor); break;
     }
-    return base + (timeBased ? 9 : 0);
+    // The time-based layouts follow the distance ones in the same order.
+    return base + (timeBased ? int(L::TimeSingleOd) : 0);
 }
 
 const std::array<RecognisedLine, 30>& RecognitionOrder() {
@@ -191,8 +199,8 @@ const char* ScanningModeText(int mode) {
         "DUAL FLUORESCENCE - FRET (experimental)",
         "DUAL OD WITH SINGLE FLUORESCENCE SCAN",
     };
-    if (mode < 0 || mode > 7) return "";
-    return kTexts[mode];
+    const std::optional<DetectionMode> m = DetectionModeOf(mode);
+    return m ? kTexts[StoredMode(*m)] : "";
 }
 
 const char* ValueFormat(ColumnKind kind, bool timeBased) {

@@ -10,6 +10,7 @@
 #include "data/text_fields.h"
 #include "platform/c_locale.h"
 #include "platform/file_system.h"
+#include "shell/detection_modes.h"
 #include "shell/time_texts.h"
 
 namespace {
@@ -160,12 +161,14 @@ std::string WriteHeaderBlock(const std::string& fileName, RunHeader& header, con
     // Scanning block and channel lines.
     lines.Add(header::kScanningSection);
     lines.Add(header::kScanningMode.format, ScanningModeText(mode));
-    const bool chanAUnused = mode == 2 && header.dontuse_dual_chanA;
-    const bool chanBUnused = mode == 2 && header.dontuse_dual_chanB;
-    if (mode == 1 || mode == 5 || mode == 6) {
+    const DetectionModeTraits& traits = ModeTraits(mode);
+    const bool dualUv = IsMode(mode, DetectionMode::kDualUv);
+    const bool chanAUnused = dualUv && header.dontuse_dual_chanA;
+    const bool chanBUnused = dualUv && header.dontuse_dual_chanB;
+    if (traits.fluorescenceOnly) {
         FluorLines(lines, c.fluor1, header::kChannelAFluor, header::kExcitationLed1, header::kExcitationFilterA,
                    header::kEmissionFilterA);
-        if (mode == 5)
+        if (traits.twoFluorescence)
             FluorLines(lines, c.fluor2, header::kChannelBLed2Fluor, header::kExcitationLed2,
                        header::kExcitationFilterB, header::kEmissionFilterB);
     } else {
@@ -173,19 +176,19 @@ std::string WriteHeaderBlock(const std::string& fileName, RunHeader& header, con
             lines.Add(header::kChannelAWavelengthNa);
         else
             lines.Add(header::kChannelAWavelength.format, header.wavelength_a);
-        if (mode == 2 || mode == 7) {
+        if (traits.twoUv) {
             if (chanBUnused)
                 lines.Add(header::kChannelBWavelengthNa);
             else
                 lines.Add(header::kChannelBWavelength.format, header.wavelength_b);
         }
-        if (mode == 3 || mode == 4)
+        if (traits.fluorInSampleB)
             FluorLines(lines, c.fluor1, header::kChannelBLed2Fluor, header::kExcitationLed2,
                        header::kExcitationFilterA, header::kEmissionFilterA);
-        if (mode == 4)
+        if (traits.twoFluorescence)
             FluorLines(lines, c.fluor2, header::kChannelBLed3Fluor, header::kExcitationLed3,
                        header::kExcitationFilterB, header::kEmissionFilterB);
-        if (mode == 7)
+        if (traits.fluorescence && !traits.fluorInSampleB)
             FluorLines(lines, c.fluor1, header::kChannelCLed3Fluor, header::kExcitationLed3,
                        header::kExcitationFilterA, header::kEmissionFilterA);
     }
@@ -201,15 +204,18 @@ std::string WriteHeaderBlock(const std::string& fileName, RunHeader& header, con
         const std::optional<double> f2 =
             c.fluor2 ? std::optional<double>(c.fluor2->excitationWavelength) : std::nullopt;
         std::optional<double> led[3];
-        switch (mode) {
-            case 0: led[0] = header.wavelength_a; break;
-            case 1:
-            case 6: led[0] = f1; break;
-            case 2: led[0] = header.wavelength_a, led[1] = header.wavelength_b; break;
-            case 3: led[0] = header.wavelength_a, led[1] = f1; break;
-            case 4: led[0] = header.wavelength_a, led[1] = f1, led[2] = f2; break;
-            case 5: led[0] = f1, led[1] = f2; break;
-            case 7: led[0] = header.wavelength_a, led[1] = header.wavelength_b, led[2] = f1; break;
+        using M = DetectionMode;
+        switch (DetectionModeOf(mode).value_or(M{-1})) {
+            case M::kSingleUv: led[0] = header.wavelength_a; break;
+            case M::kSingleFluorescence:
+            case M::kFret: led[0] = f1; break;
+            case M::kDualUv: led[0] = header.wavelength_a, led[1] = header.wavelength_b; break;
+            case M::kUvSingleFluorescence: led[0] = header.wavelength_a, led[1] = f1; break;
+            case M::kUvDualFluorescence: led[0] = header.wavelength_a, led[1] = f1, led[2] = f2; break;
+            case M::kDualFluorescence: led[0] = f1, led[1] = f2; break;
+            case M::kDualUvSingleFluorescence:
+                led[0] = header.wavelength_a, led[1] = header.wavelength_b, led[2] = f1;
+                break;
             default: break;
         }
         const int onTimes[3] = {d.led1OnTimeMs, d.led2OnTimeMs, d.led3OnTimeMs};
@@ -218,13 +224,13 @@ std::string WriteHeaderBlock(const std::string& fileName, RunHeader& header, con
     }
 
     // Zero lines.
-    if (c.hasSession && (mode == 0 || mode == 2 || mode == 3 || mode == 4 || mode == 7)) {
+    if (c.hasSession && traits.uv) {
         const std::array<double, 4> zeros = c.zeros.value_or(std::array<double, 4>{});
         if (!chanAUnused) {
             lines.Add(header::kSampleAZero.format, zeros[0]);
             lines.Add(header::kSourceAZero.format, zeros[1]);
         }
-        if (mode == 2 && !chanBUnused) {
+        if (dualUv && !chanBUnused) {
             lines.Add(header::kSampleBZero.format, zeros[2]);
             lines.Add(header::kSourceBZero.format, zeros[3]);
         }

@@ -37,10 +37,10 @@ DataSet::DataSet(const std::string& path, double xOffsetSamples) : m_path(path),
 DataSet::DataSet(ExportFile* document, int index) {
     m_loaded = true;
     if (document != nullptr) {
-        m_sulvenarRows = document->HasSulvenarRows();
-        m_tarvolinRows = document->HasTarvolinRows();
-        m_morvestaRows = document->HasMorvestaRows();
-        m_nivoraRows = document->HasNivoraRows();
+        if (document->HasSulvenarRows()) m_exportRows |= ExportRowsBit(ExportFileFormat::Sulvenar);
+        if (document->HasTarvolinRows()) m_exportRows |= ExportRowsBit(ExportFileFormat::Tarvolin);
+        if (document->HasMorvestaRows()) m_exportRows |= ExportRowsBit(ExportFileFormat::Morvesta);
+        if (document->HasNivoraRows()) m_exportRows |= ExportRowsBit(ExportFileFormat::Nivora);
         m_xOffset = document->GetSampleOffset(index);
         m_xGain = document->GetXGain(index);
         m_yGain = document->GetYGain(index);
@@ -199,13 +199,15 @@ int DataSet::GetSampleCount() const {
 int DataSet::GetDetectionMode() const {
     if (m_runHeader) return m_runHeader->wavelength_type;
     if (m_exportFile != nullptr) return m_exportFile->GetDetectionMode();
-    if (m_singleOd) return 0;
-    if (m_odSingleFluor) return 3;
-    if (m_singleFluor) return 1;
-    if (m_odDualFluor) return 4;
-    if (m_dualFluor) return 5;
-    if (m_dualOdSingleFluor) return 7;
-    return 2;
+    switch (Family()) {
+        case LayoutFamily::SingleOd: return 0;
+        case LayoutFamily::OdSingleFluor: return 3;
+        case LayoutFamily::SingleFluor: return 1;
+        case LayoutFamily::OdDualFluor: return 4;
+        case LayoutFamily::DualFluor: return 5;
+        case LayoutFamily::DualOdSingleFluor: return 7;
+        default: return 2;
+    }
 }
 
 double DataSet::GetScanSpeed() const {
@@ -237,7 +239,7 @@ NodeRef DataSet::FindNodeAtPosition(double x) const {
     auto pos = [&](std::size_t i) { return position[i] * m_xGain; };
     auto at = [&](std::size_t i) { return NodeRef(&m_nodes, i); };
     const std::size_t n = m_nodes.size();
-    if (!m_legacyDistanceAbs) {
+    if (!IsAbsorbanceEventFile()) {
         if (x < pos(0)) return nullptr;
         for (std::size_t i = 0; i + 1 < n; ++i) {
             double d = pos(i), e = pos(i + 1);
@@ -271,18 +273,49 @@ void DataSet::GetPositionRange(double& lo, double& hi) const {
 
 // ---- Predicates ----
 
-bool DataSet::AnyFamilyFlag() const {
-    return m_singleOd || m_dualOd || m_odSingleFluor || m_singleFluor || m_odDualFluor || m_dualFluor ||
-           m_dualOdSingleFluor;
+std::optional<DataFileLayout> DataSet::Layout() const {
+    if (m_layout < 0) return std::nullopt;
+    return static_cast<DataFileLayout>(m_layout);
+}
+
+LayoutFamily DataSet::Family() const {
+    return m_layout < 0 ? LayoutFamily::None : LayoutInfo(static_cast<DataFileLayout>(m_layout)).family;
+}
+
+bool DataSet::IsFamily(std::initializer_list<LayoutFamily> families) const {
+    const LayoutFamily family = Family();
+    if (family == LayoutFamily::None) return false;
+    for (LayoutFamily f : families)
+        if (f == family) return true;
+    return false;
+}
+
+bool DataSet::IsTimeBased() const {
+    return m_layout >= 0 && LayoutInfo(static_cast<DataFileLayout>(m_layout)).timeBased;
+}
+
+bool DataSet::IsChannelBOnly() const {
+    return m_layout >= 0 && LayoutInfo(static_cast<DataFileLayout>(m_layout)).channelBOnly;
+}
+
+bool DataSet::IsAbsorbanceEventFile() const {
+    return IsLayout(DataFileLayout::LegacyAbsorbanceEvent) || IsLayout(DataFileLayout::LegacyAbsorbanceFraction);
+}
+
+bool DataSet::IsFluorescenceOnlyLayout() const {
+    return IsFamily({LayoutFamily::SingleFluor, LayoutFamily::DualFluor});
 }
 
 bool DataSet::HasPositionAxis() const {
     // Export rows carry distances too (Morvesta rows only sample numbers;
     // a time-based document's x is its time, shown on the time axis).
-    const bool exportDistances = m_sulvenarRows || m_tarvolinRows ||
-                                 (m_nivoraRows && !(m_exportFile != nullptr && m_exportFile->IsTimeBased()));
-    bool any = m_legacyWithPosition || m_legacyTwoPositions || m_legacyDualPositionRatio || m_legacyDistanceAbs ||
-               m_legacyDualPositionFluor || AnyFamilyFlag() || exportDistances;
+    const bool exportDistances =
+        HasExportRows(ExportFileFormat::Sulvenar) || HasExportRows(ExportFileFormat::Tarvolin) ||
+        (HasExportRows(ExportFileFormat::Nivora) && !(m_exportFile != nullptr && m_exportFile->IsTimeBased()));
+    using L = DataFileLayout;
+    bool any = IsLayout(L::LegacyWithPosition) || IsLayout(L::LegacyWithTwoPositions) ||
+               IsLayout(L::LegacyDualPositionRatio) || IsAbsorbanceEventFile() ||
+               IsLayout(L::LegacyDualPositionFluor) || AnyFamilyFlag() || exportDistances;
     if (!any || m_nodes.empty()) return false;
     const SampleColumns::SlotReader position = m_nodes.Slot(kSlotPosition);
     const double first = position[0];
@@ -296,12 +329,13 @@ bool DataSet::HasTwoFluorescenceChannels() const {
 }
 
 bool DataSet::IsRecorderLayout() const {
-    return m_singleOd || m_dualOd || m_odSingleFluor || m_odDualFluor || m_singleFluor || m_dualFluor;
+    return AnyFamilyFlag() && !IsFamily({LayoutFamily::DualOdSingleFluor});
 }
 
 bool DataSet::HasFluorescence() const {
-    if (m_odSingleFluor || m_odDualFluor || m_singleFluor || m_dualFluor || m_dualOdSingleFluor ||
-        m_legacyDualPositionFluor)
+    const LayoutFamily family = Family();
+    if ((family != LayoutFamily::None && family != LayoutFamily::SingleOd && family != LayoutFamily::DualOd) ||
+        IsLayout(DataFileLayout::LegacyDualPositionFluor))
         return true;
     if (m_exportFile != nullptr)
         return m_exportFile->HasMorvestaRows() || ModeHasFluorescence(m_exportFile->GetDetectionMode());
@@ -311,10 +345,10 @@ bool DataSet::HasFluorescence() const {
 // ---- Export hand-off ----
 
 bool DataSet::HandOffToExport(int format, std::string text) {
-    m_sulvenarRows = format == static_cast<int>(ExportFileFormat::Sulvenar);
-    m_tarvolinRows = format == static_cast<int>(ExportFileFormat::Tarvolin);
-    m_morvestaRows = format == static_cast<int>(ExportFileFormat::Morvesta);
-    m_nivoraRows = format == static_cast<int>(ExportFileFormat::Nivora);
+    m_exportRows = 0;
+    for (ExportFileFormat kind : {ExportFileFormat::Sulvenar, ExportFileFormat::Tarvolin, ExportFileFormat::Morvesta,
+                                  ExportFileFormat::Nivora})
+        if (format == static_cast<int>(kind)) m_exportRows = ExportRowsBit(kind);
     ClearSamples();
     if (m_exportIndex == 0) delete m_exportFile;
     m_exportIndex = 0;

@@ -9,12 +9,14 @@
 #include <array>
 #include <cstdio>
 #include <cstddef>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "data/data_file_format.h"
 #include "data/data_set_node.h"
 #include "data/node_ref.h"
 #include "data/sample_columns.h"
@@ -83,12 +85,28 @@ public:
     // ---- Predicates ----
     bool HasPositionAxis() const;
     bool HasTwoFluorescenceChannels() const;
-    bool IsAbsorbanceEventFile() const { return m_legacyDistanceAbs; }
+    bool IsAbsorbanceEventFile() const;
     bool IsRecorderLayout() const;
     bool HasFluorescence() const;
-    bool IsFluorescenceOnlyLayout() const { return m_singleFluor || m_dualFluor; }
+    bool IsFluorescenceOnlyLayout() const;
     // Rows begin with a time column (the time-based layouts of FPLC/LC runs).
-    bool IsTimeBased() const { return m_timeBased; }
+    bool IsTimeBased() const;
+
+    // ---- Layout of what was read ----
+    // The column line's layout; nullopt for an export document or a file
+    // that was not read.
+    std::optional<DataFileLayout> Layout() const;
+    bool IsLayout(DataFileLayout layout) const { return m_layout == static_cast<int>(layout); }
+    // Row family of a written layout; None for the older layouts and exports.
+    LayoutFamily Family() const;
+    // The row family is one of these (None never matches).
+    bool IsFamily(std::initializer_list<LayoutFamily> families) const;
+    // A written layout that holds channel B alone.
+    bool IsChannelBOnly() const;
+    // No row told the positions apart: the rows are read by sample number.
+    bool HasNoPositions() const { return m_noPositions; }
+    // Rows of an export document of this kind are held.
+    bool HasExportRows(ExportFileFormat format) const { return (m_exportRows & ExportRowsBit(format)) != 0; }
 
     // ---- Reading (the path constructor calls ReadDataFile) ----
     bool ReadDataFile();
@@ -176,30 +194,10 @@ public:
 
     // ---- State other parts test directly ----
     bool m_loaded = false;
-    // Layout flags, set by the reader from the column line or banner.
-    bool m_singleOd = false;
-    bool m_dualOd = false;
-    bool m_odSingleFluor = false;
-    bool m_singleFluor = false;
-    bool m_odDualFluor = false;
-    bool m_dualFluor = false;
-    bool m_dualOdSingleFluor = false;
-    bool m_channelBOnly = false;
-    bool m_timeBased = false;
-    bool m_noPositions = false;
-    bool m_legacyWithPosition = false;
-    bool m_legacyTwoPositions = false;
-    bool m_legacyDistanceAbs = false;
-    bool m_legacyFractionColumns = false;
-    bool m_legacyDualPositionRatio = false;
-    bool m_legacyDualPositionFluor = false;
-    bool m_sulvenarRows = false;
-    bool m_tarvolinRows = false;
-    bool m_morvestaRows = false;
-    bool m_nivoraRows = false;
 
 private:
-    bool AnyFamilyFlag() const;
+    static unsigned ExportRowsBit(ExportFileFormat format) { return 1u << static_cast<unsigned>(format); }
+    bool AnyFamilyFlag() const { return Family() != LayoutFamily::None; }
     bool HandOffToExport(int format, std::string text);
     void ClearLayoutFlags();
     void BuildFromDocument(ExportFile* document, int index);
@@ -241,6 +239,8 @@ private:
 
     SampleColumns m_nodes;
     int m_layout = -1;  // DataFileLayout of the column line; -1 none or export
+    bool m_noPositions = false;
+    unsigned m_exportRows = 0;  // ExportRowsBit of each kind of export rows held
     int m_sampleCount = 0;
     int m_skippedRows = 0;
     bool m_endedEarly = false;

@@ -25,6 +25,7 @@ using row_scanner::Contains;
 using row_scanner::Lower;
 
 namespace h = header;
+using F = LayoutFamily;
 using row_scanner::Scan;
 
 namespace {
@@ -140,7 +141,7 @@ void DataSet::ReadFractionSection() {
     if (!m_hasFile) return;
     if (!m_em1) m_em1 = std::make_unique<Em1Settings>();
     Em1Settings& e = *m_em1;
-    if (!m_timeBased) {
+    if (!IsTimeBased()) {
         m_volumePerMm = FindHeaderNumber(h::kVolumePerMm.label);
         if (m_volumePerMm <= 0.0) m_volumePerMm = FindHeaderNumber(h::kVolumePerMmOld);
         e.fraction_distance = FindHeaderNumber(h::kDistancePerFraction.label);
@@ -148,12 +149,12 @@ void DataSet::ReadFractionSection() {
     }
     const double integration = FindHeaderNumber(h::kIntegrationTime.label);
     e.samples_per_sec = integration != 0.0 ? 1000.0 / integration : 0.0;
-    e.speed = m_timeBased ? 0.2 : FindHeaderNumber(h::kScanSpeed.label);
+    e.speed = IsTimeBased() ? 0.2 : FindHeaderNumber(h::kScanSpeed.label);
     e.chana_wavelength = FindHeaderNumber(h::kChannelAWavelength.label);
-    if (m_singleFluor || m_dualFluor) e.chana_wavelength = FindHeaderNumber(h::kExcitationLed1.label);
-    e.chanb_wavelength = (m_dualOd || m_dualOdSingleFluor) ? FindHeaderNumber(h::kChannelBWavelength.label)
-                                                            : FindHeaderNumber(h::kExcitationLed2.label);
-    if (m_timeBased) {
+    if (IsFamily({F::SingleFluor, F::DualFluor})) e.chana_wavelength = FindHeaderNumber(h::kExcitationLed1.label);
+    e.chanb_wavelength = IsFamily({F::DualOd, F::DualOdSingleFluor}) ? FindHeaderNumber(h::kChannelBWavelength.label)
+                                                                     : FindHeaderNumber(h::kExcitationLed2.label);
+    if (IsTimeBased()) {
         // Hours beyond an int's minutes are no run time (and would overflow).
         const std::string runTime = GetHeaderText(h::kRunTime.label);
         double hm[2] = {0, 0};
@@ -204,29 +205,32 @@ void DataSet::ReadRunHeader() {
     RunHeader& r = *m_runHeader;
 
     r.wavelength_type = -1;
-    if (m_singleOd) r.wavelength_type = 0;
-    if (m_dualOd) r.wavelength_type = 2;
-    if (m_odSingleFluor) r.wavelength_type = 3;
-    if (m_singleFluor) r.wavelength_type = 1;
-    if (m_odDualFluor) r.wavelength_type = 4;
-    if (m_dualOdSingleFluor) r.wavelength_type = 7;
-    if (m_dualFluor) r.wavelength_type = 5;
-    if (m_channelBOnly) {
+    switch (Family()) {
+        case F::SingleOd: r.wavelength_type = 0; break;
+        case F::DualOd: r.wavelength_type = 2; break;
+        case F::OdSingleFluor: r.wavelength_type = 3; break;
+        case F::SingleFluor: r.wavelength_type = 1; break;
+        case F::OdDualFluor: r.wavelength_type = 4; break;
+        case F::DualOdSingleFluor: r.wavelength_type = 7; break;
+        case F::DualFluor: r.wavelength_type = 5; break;
+        case F::None: break;
+    }
+    if (IsChannelBOnly()) {
         r.wavelength_type = 2;
         r.dontuse_dual_chanA = true;
     }
     // The channel-A-only layouts are written for dual UV OD with channel B
     // unused; read them back as such.
-    if (m_layout == static_cast<int>(DataFileLayout::DistanceOdChannelA) ||
-        m_layout == static_cast<int>(DataFileLayout::TimeOdChannelA)) {
+    if (IsLayout(DataFileLayout::DistanceOdChannelA) || IsLayout(DataFileLayout::TimeOdChannelA)) {
         r.wavelength_type = 2;
         r.dontuse_dual_chanB = true;
     }
     // The fluorescence-only run of the single-fluorescence layouts may be FRET.
-    if (m_singleFluor && Contains(GetHeaderText(h::kScanningMode.label), "FRET")) r.wavelength_type = 6;
+    if (IsFamily({F::SingleFluor}) && Contains(GetHeaderText(h::kScanningMode.label), "FRET"))
+        r.wavelength_type = 6;
 
     r.gradient.reset();
-    if (m_timeBased) {
+    if (IsTimeBased()) {
         m_standalone = ReadStandaloneSection(&r);
     } else {
         ReadGradient(GetHeaderText(h::kGradient.label), r);
@@ -239,13 +243,13 @@ void DataSet::ReadRunHeader() {
     const int mode = GetDetectionMode();
     r.wavelength_a = ModeIsFluorescenceOnly(mode) ? FindHeaderNumber(h::kExcitationLed1.label)
                                                   : FindHeaderNumber(h::kChannelAWavelength.label);
-    if (m_singleFluor) r.wavelength_a = FindHeaderNumber(h::kExcitationLed1.label);
+    if (IsFamily({F::SingleFluor})) r.wavelength_a = FindHeaderNumber(h::kExcitationLed1.label);
     if (r.wavelength_a == 0.0) r.wavelength_a = FindHeaderNumber(h::kChannelAWavelengthOld);
-    if (m_dualOd || m_dualOdSingleFluor)
+    if (IsFamily({F::DualOd, F::DualOdSingleFluor}))
         r.wavelength_b = FindHeaderNumber(h::kChannelBWavelength.label);
-    else if (m_dualFluor || m_odDualFluor)
+    else if (IsFamily({F::DualFluor, F::OdDualFluor}))
         r.wavelength_b = FindHeaderNumber(h::kExcitationLed2.label);
-    else if (m_channelBOnly)
+    else if (IsChannelBOnly())
         r.wavelength_b = FindHeaderNumber(h::kChannelBWavelength.label);
 
     // Texts replace what an older section reader found only when present.
@@ -260,9 +264,9 @@ void DataSet::ReadRunHeader() {
     // "Type of Start"): meniscus sensing starts on the O.D., an OK start of
     // a time-based run at once, the others at the slow-down distance.
     if (m_em1 && !start.empty())
-        m_em1->delaytype = r.start_recording_when == 2 ? 2 : m_timeBased ? 0 : 1;
+        m_em1->delaytype = r.start_recording_when == 2 ? 2 : IsTimeBased() ? 0 : 1;
 
-    if (!m_timeBased) {
+    if (!IsTimeBased()) {
         std::string manufacturer = std::string(text_fields::Trim(GetHeaderText(h::kRotorManufacturer.label)));
         for (int i = 0; i < rotor_names::kManufacturerCount; ++i) {
             if (Contains(manufacturer, rotor_names::Manufacturer(i))) {
@@ -300,7 +304,7 @@ void DataSet::ReadRunHeader() {
 
     if (auto when = ReadHeaderDateTime()) r.runDateTime = when;
 
-    if (!m_timeBased) {
+    if (!IsTimeBased()) {
         // Blanks too, so that "%s rpm" writes the same line again.
         std::string speed = TrimChars(Lower(GetHeaderText(h::kSpeed.label)), "krpm ");
         if (!speed.empty()) r.speed = speed;
@@ -320,7 +324,7 @@ void DataSet::ReadRunHeader() {
         });
         // Older distance-absorbance files keep the time their own reader took
         // from the second "Time:" line.
-        if (!m_legacyDistanceAbs || !r.time_w2t)
+        if (!IsAbsorbanceEventFile() || !r.time_w2t)
             replaceText(r.time_w2t, inBlock ? found : CopyLaterHeaderText(h::kCentrifugeTime.label));
     }
     replaceText(r.userName, CopyHeaderText(h::kUser.label));
@@ -450,13 +454,13 @@ void DataSet::ReadFluorescenceSection() {
     // writer uses for the mode, then the older labels.
     if (ModeIsFluorescenceOnly(m))
         f1.name = firstText({h::kChannelAFluor.label, h::kChannelBLed2Fluor.label});
-    else if (m == 7)
+    else if (ModeTraits(m).ownFluorTrace)
         f1.name = firstText({h::kChannelCLed3Fluor.label, h::kChannelBLed2Fluor.label});
     else
         f1.name = firstText({h::kChannelBLed2Fluor.label});
     if (ModeIsFluorescenceOnly(m)) {
         f1.excitationWavelength = FindHeaderNumber(h::kExcitationLed1.label);
-    } else if (m == 7) {
+    } else if (ModeTraits(m).ownFluorTrace) {
         f1.excitationWavelength = FindHeaderNumber(h::kExcitationLed3.label);
         if (f1.excitationWavelength == 0.0) f1.excitationWavelength = FindHeaderNumber(h::kExcitationLed2.label);
     } else {
@@ -467,7 +471,7 @@ void DataSet::ReadFluorescenceSection() {
 
     if (m_fluor[1]) {
         FluorLEDEntry& f2 = *m_fluor[1];
-        if (m == 4) {
+        if (IsMode(m, DetectionMode::kUvDualFluorescence)) {
             f2.name = firstText({h::kChannelBLed3Fluor.label});
             f2.excitationWavelength = FindHeaderNumber(h::kExcitationLed3.label);
         } else {
@@ -484,9 +488,11 @@ void DataSet::ReadZeroLines() {
     const int m = GetDetectionMode();
     m_zeros[0] = FindHeaderNumber(h::kSampleAZero.label);
     m_zeros[1] = FindHeaderNumber(h::kSourceAZero.label);
-    if (m == 1 || m == 3 || m == 4) m_zeros[4] = FindHeaderNumber(h::kFluorZero1);
-    if (m == 4) m_zeros[5] = FindHeaderNumber(h::kFluorZero2);
-    if (m == 2) {
+    using M = DetectionMode;
+    if (IsAnyMode(m, {M::kSingleFluorescence, M::kUvSingleFluorescence, M::kUvDualFluorescence}))
+        m_zeros[4] = FindHeaderNumber(h::kFluorZero1);
+    if (IsMode(m, M::kUvDualFluorescence)) m_zeros[5] = FindHeaderNumber(h::kFluorZero2);
+    if (IsMode(m, DetectionMode::kDualUv)) {
         m_zeros[2] = FindHeaderNumber(h::kSampleBZero.label);
         m_zeros[3] = FindHeaderNumber(h::kSourceBZero.label);
     }

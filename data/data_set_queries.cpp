@@ -19,6 +19,7 @@
 #include "platform/large_allocator.h"
 #include "platform/text_file.h"
 #include "shell/detection_modes.h"
+using F = LayoutFamily;
 
 // ---- By index ----
 
@@ -85,7 +86,7 @@ int DataSet::GetFractionAt(double x, bool byPosition) const {
     // Slot 8 holds the A/B ratio in modes 2 and 7, so it marks a fraction only
     // in the other modes (and in the older distance-absorbance layouts).
     const int mode = GetDetectionMode();
-    const bool slot8Marks = mode != 2 && mode != 4 && mode != 7;
+    const bool slot8Marks = !ModeTraits(mode).twoUv && !IsMode(mode, DetectionMode::kUvDualFluorescence);
     const SampleColumns::SlotReader ratio = m_nodes.Slot(kSlotRatio);
     int counter = 1;
     int result = 1;
@@ -200,7 +201,7 @@ void DataSet::GetYRange(double& lo, double& hi, double xFrom, double xTo, bool s
                         bool byPosition, bool absAOnYY, bool absBOnYY, bool fluorOnYY, bool sourceAOnYY,
                         bool sourceBOnYY, bool sampleBOnYY) const {
     MinMax m;
-    const bool counts = !m_legacyDistanceAbs;
+    const bool counts = !IsAbsorbanceEventFile();
     const SampleColumns::Reader rows = m_nodes.Read();
     for (std::size_t i = 0; i < m_nodes.size(); ++i) {
         const auto s = rows.Row(i);
@@ -223,13 +224,14 @@ void DataSet::GetYYRange(double& lo, double& hi, double xFrom, double xTo, bool,
         !fluor)
         return;
     const int mode = GetDetectionMode();
-    if (showRatio && mode != 2 && mode != 7) return;
+    const DetectionModeTraits& traits = ModeTraits(mode);
+    if (showRatio && !traits.twoUv) return;
     MinMax m;
     const SampleColumns::Reader rows = m_nodes.Read();
     for (std::size_t i = 0; i < m_nodes.size(); ++i) {
         const auto s = rows.Row(i);
         if (!InRange(s[kSlotPosition], i, xFrom, xTo, byPosition)) continue;
-        if (fluor && mode != 7) {
+        if (fluor && !IsMode(mode, DetectionMode::kDualUvSingleFluorescence)) {
             if (absAOnYY) m.AddFinite(s[kSlotOdA]);
             if (absBOnYY)
                 m.AddFinite(s[kSlotOdB]);
@@ -242,7 +244,7 @@ void DataSet::GetYYRange(double& lo, double& hi, double xFrom, double xTo, bool,
             if (sourceAOnYY) m.Add(s[kSlotSourceA]);
             if (sourceBOnYY) m.Add(s[kSlotSourceB]);
             if (sampleBOnYY) m.Add(s[kSlotSampleB]);
-            if (mode == 7 && fluorOnYY) m.Add(s[kSlotFluor]);
+            if (IsMode(mode, DetectionMode::kDualUvSingleFluorescence) && fluorOnYY) m.Add(s[kSlotFluor]);
         }
     }
     m.Store(lo, hi, logScale);
@@ -260,6 +262,7 @@ void DataSet::PlotOverlayChannel(SeriesTarget& graph, int channel, int series, b
     const std::size_t n = m_nodes.size();
     PlotArray x(n), y(n);
     const bool fluor = HasFluorescence();
+    const bool odB = !fluor || IsFamily({F::DualOdSingleFluor});
     int kind = 0;
     const SampleColumns::Reader rows = m_nodes.Read();
     for (std::size_t i = 0; i < n; ++i) {
@@ -271,7 +274,7 @@ void DataSet::PlotOverlayChannel(SeriesTarget& graph, int channel, int series, b
             case 2: y[i] = s[kSlotOdA]; break;
             case 3: y[i] = s[kSlotSampleB]; break;
             case 4: y[i] = s[kSlotSourceB]; break;
-            case 5: y[i] = (!fluor || m_dualOdSingleFluor) ? s[kSlotOdB] : s[kSlotSampleB]; break;
+            case 5: y[i] = odB ? s[kSlotOdB] : s[kSlotSampleB]; break;
             case 6: y[i] = s[kSlotRatio]; break;
             case 7: y[i] = s[kSlotFluor]; break;
             default: y[i] = 0.0; break;
@@ -288,14 +291,14 @@ void DataSet::PlotOverlayChannel(SeriesTarget& graph, int channel, int series, b
         case 7: kind = 2; break;
         default: kind = 0; break;
     }
-    const bool plain = m_legacyDistanceAbs && channel == 6;
+    const bool plain = IsAbsorbanceEventFile() && channel == 6;
     graph.SetSeriesYOffset(series, plain ? 0.0 : m_yOffset);
     graph.SetYScale(series, plain ? 1.0 : m_yGain);
     graph.SetXScale(series, plain ? 1.0 : m_xGain);
     graph.SetSeriesData(x.data(), y.data(), static_cast<int>(n), series, kind, 1.0);
 }
 
-double DataSet::PlotSampleBase() const { return (m_timeBased || m_noPositions) ? m_xOffset : m_xOffset + 1.0; }
+double DataSet::PlotSampleBase() const { return (IsTimeBased() || m_noPositions) ? m_xOffset : m_xOffset + 1.0; }
 
 void DataSet::PlotChannel(SeriesTarget& graph, int channel, bool byPosition, bool processed) const {
     const std::size_t n = m_nodes.size();
@@ -303,9 +306,14 @@ void DataSet::PlotChannel(SeriesTarget& graph, int channel, bool byPosition, boo
     PlotArray x, y;
     x.reserve(n);
     y.reserve(n);
-    const bool firstPosition = channel <= 2 || m_legacyDistanceAbs || m_singleOd || m_odSingleFluor ||
-                               m_odDualFluor || m_singleFluor || m_dualFluor || m_dualOdSingleFluor;
+    const bool firstPosition = channel <= 2 || IsAbsorbanceEventFile() ||
+                               IsFamily({F::SingleOd, F::OdSingleFluor, F::OdDualFluor, F::SingleFluor, F::DualFluor,
+                                         F::DualOdSingleFluor});
     const double indexBase = PlotSampleBase();
+    // Which slots the layout's family fills, looked up once for all rows.
+    const bool sampleBIsFluor = IsFamily({F::OdSingleFluor, F::OdDualFluor, F::SingleFluor, F::DualFluor});
+    const bool sourceBIsFluor = IsFamily({F::OdDualFluor, F::DualFluor});
+    const bool fluorColumn = IsFamily({F::DualOdSingleFluor});
     int kind = 0;
     const SampleColumns::Reader rows = m_nodes.Read();
     for (std::size_t i = 0; i < n; ++i) {
@@ -322,13 +330,10 @@ void DataSet::PlotChannel(SeriesTarget& graph, int channel, bool byPosition, boo
             switch (channel) {
                 case 0: v = s[kSlotOdA]; break;
                 case 1:
-                    v = (m_odSingleFluor || m_odDualFluor || m_singleFluor || m_dualFluor) ? s[kSlotSampleB]
-                                                                                           : s[kSlotOdB];
+                    v = sampleBIsFluor ? s[kSlotSampleB] : s[kSlotOdB];
                     break;
                 case 2:
-                    v = (m_odDualFluor || m_dualFluor) ? s[kSlotSourceB]
-                        : m_dualOdSingleFluor          ? s[kSlotFluor]
-                                                       : s[kSlotRatio];
+                    v = sourceBIsFluor ? s[kSlotSourceB] : fluorColumn ? s[kSlotFluor] : s[kSlotRatio];
                     break;
                 default: v = 0.0; break;
             }
@@ -341,7 +346,7 @@ void DataSet::PlotChannel(SeriesTarget& graph, int channel, bool byPosition, boo
                 case 4: v = s[kSlotSourceB]; break;
                 case 5: v = s[kSlotOdB]; break;
                 case 6: v = s[kSlotRatio]; break;
-                case 7: v = m_dualOdSingleFluor ? s[kSlotFluor] : 0.0; break;
+                case 7: v = fluorColumn ? s[kSlotFluor] : 0.0; break;
                 default: v = 0.0; break;
             }
         }
@@ -352,8 +357,8 @@ void DataSet::PlotChannel(SeriesTarget& graph, int channel, bool byPosition, boo
     } else if (processed) {
         switch (channel) {
             case 0: kind = 1; break;
-            case 1: kind = (m_odSingleFluor || m_odDualFluor || m_singleFluor || m_dualFluor) ? 2 : 1; break;
-            case 2: kind = (m_odDualFluor || m_dualFluor || m_dualOdSingleFluor) ? 2 : 1; break;
+            case 1: kind = sampleBIsFluor ? 2 : 1; break;
+            case 2: kind = sourceBIsFluor || fluorColumn ? 2 : 1; break;
             default: kind = 1; break;
         }
     } else {
@@ -361,7 +366,7 @@ void DataSet::PlotChannel(SeriesTarget& graph, int channel, bool byPosition, boo
             case 0:
             case 1: kind = 0; break;
             case 2: kind = 1; break;
-            case 3: kind = (m_odSingleFluor || m_singleFluor) ? 2 : 0; break;
+            case 3: kind = IsFamily({F::OdSingleFluor, F::SingleFluor}) ? 2 : 0; break;
             case 4: kind = 0; break;
             case 5:
             case 6: kind = 1; break;

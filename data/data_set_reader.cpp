@@ -201,25 +201,10 @@ double LetterCellVolume(std::string_view row) {
 
 }  // namespace
 
-namespace {
-LayoutFamily FamilyFromFlags(const DataSet& ds) {
-    if (ds.m_singleOd) return LayoutFamily::SingleOd;
-    if (ds.m_dualOd) return LayoutFamily::DualOd;
-    if (ds.m_odSingleFluor) return LayoutFamily::OdSingleFluor;
-    if (ds.m_singleFluor) return LayoutFamily::SingleFluor;
-    if (ds.m_odDualFluor) return LayoutFamily::OdDualFluor;
-    if (ds.m_dualFluor) return LayoutFamily::DualFluor;
-    if (ds.m_dualOdSingleFluor) return LayoutFamily::DualOdSingleFluor;
-    return LayoutFamily::None;
-}
-}  // namespace
-
 void DataSet::ClearLayoutFlags() {
-    m_singleOd = m_dualOd = m_odSingleFluor = m_singleFluor = m_odDualFluor = m_dualFluor = false;
-    m_dualOdSingleFluor = m_channelBOnly = m_timeBased = m_noPositions = false;
-    m_legacyWithPosition = m_legacyTwoPositions = m_legacyDistanceAbs = m_legacyFractionColumns = false;
-    m_legacyDualPositionRatio = m_legacyDualPositionFluor = false;
-    m_sulvenarRows = m_tarvolinRows = m_morvestaRows = m_nivoraRows = false;
+    m_layout = -1;
+    m_noPositions = false;
+    m_exportRows = 0;
 }
 
 bool DataSet::ChunkedFile::ReadMore() {
@@ -292,31 +277,6 @@ bool DataSet::ReadDataFile() {
     }
     const int layout = rec.layout;
     m_layout = layout;
-    const DataFileLayoutInfo& info = LayoutInfo(static_cast<DataFileLayout>(layout));
-    switch (info.family) {
-        case LayoutFamily::SingleOd: m_singleOd = true; break;
-        case LayoutFamily::DualOd: m_dualOd = true; break;
-        case LayoutFamily::OdSingleFluor: m_odSingleFluor = true; break;
-        case LayoutFamily::SingleFluor: m_singleFluor = true; break;
-        case LayoutFamily::OdDualFluor: m_odDualFluor = true; break;
-        case LayoutFamily::DualFluor: m_dualFluor = true; break;
-        case LayoutFamily::DualOdSingleFluor: m_dualOdSingleFluor = true; break;
-        case LayoutFamily::None: break;
-    }
-    m_timeBased = info.timeBased;
-    m_channelBOnly = info.channelBOnly;
-    switch (static_cast<DataFileLayout>(layout)) {
-        case DataFileLayout::LegacyWithPosition: m_legacyWithPosition = true; break;
-        case DataFileLayout::LegacyWithTwoPositions: m_legacyTwoPositions = true; break;
-        case DataFileLayout::LegacyAbsorbanceEvent: m_legacyDistanceAbs = true; break;
-        case DataFileLayout::LegacyAbsorbanceFraction:
-            m_legacyDistanceAbs = true;
-            m_legacyFractionColumns = true;
-            break;
-        case DataFileLayout::LegacyDualPositionRatio: m_legacyDualPositionRatio = true; break;
-        case DataFileLayout::LegacyDualPositionFluor: m_legacyDualPositionFluor = true; break;
-        default: break;
-    }
 
     ClearSamples();
     // The header block, column line included, stays for the header lookups.
@@ -335,12 +295,12 @@ bool DataSet::ReadDataFile() {
             ReadFractionSection();
             ReadRunHeader();
             ReadLedTimingSection();
-        } else if (m_legacyDistanceAbs) {
+        } else if (IsAbsorbanceEventFile()) {
             ReadLegacyFractionSection();
             ReadLegacyRunHeader();
             ReadRunHeader();
         }
-        if (!m_legacyDistanceAbs) ReadZeroLines();
+        if (!IsAbsorbanceEventFile()) ReadZeroLines();
     }
     ReadRows(src, layout);
 
@@ -358,7 +318,7 @@ void DataSet::DetectMissingPositions() {
 }
 
 void DataSet::DetectMissingPositionsIn(std::string_view rows) {
-    LayoutFamily family = FamilyFromFlags(*this);
+    const LayoutFamily family = Family();
     if (family == LayoutFamily::None) return;
     std::size_t p = 0;
     std::string_view r;
@@ -370,7 +330,7 @@ void DataSet::DetectMissingPositionsIn(std::string_view rows) {
     // over would leave no row examined and every position read as 0.
     while (examined < 10 && NextLine(rows, p, r)) {
         ++examined;
-        if (MatchesBlankTest(Lower(r), m_timeBased ? tests.time : tests.distance)) ++matched;
+        if (MatchesBlankTest(Lower(r), IsTimeBased() ? tests.time : tests.distance)) ++matched;
     }
     m_noPositions = matched == examined;
 }
@@ -511,6 +471,7 @@ void DataSet::ParseRowLines(std::string_view rows, int layout, SampleColumns& no
     // The current layouts' rows all set the same fields of a node: one node
     // serves them all (clearing 136 bytes a row cost a tenth of the load).
     DataSetNode written;
+    const bool timeBased = IsTimeBased();
     while (NextLine(rows, pos, line)) {
         std::string_view row = text_fields::Trim(line);
         if (row.empty()) {
@@ -522,7 +483,7 @@ void DataSet::ParseRowLines(std::string_view rows, int layout, SampleColumns& no
         // pass over the row for letters first.
         bool ok = false;
         if (layout < kWrittenLayoutCount) {
-            ok = ParseFamilyRow(row, written, m_timeBased);
+            ok = ParseFamilyRow(row, written, timeBased);
             if (ok) nodes.push_back(written);
         } else {
             if (HasLetter(row)) {
@@ -544,7 +505,7 @@ void DataSet::ParseRowLines(std::string_view rows, int layout, SampleColumns& no
 }
 
 bool DataSet::ParseRow(std::string_view row, DataSetNode& node) const {
-    if (m_timeBased) return ParseTimeRow(row, node);
+    if (IsTimeBased()) return ParseTimeRow(row, node);
     return ParseFamilyRow(row, node, false);
 }
 
@@ -557,7 +518,7 @@ bool DataSet::ParseTimeRow(std::string_view row, DataSetNode& node) const {
 // without a letter skip the letter tests. A row read sets every field its
 // file's rows set, so the reader passes one node for all of them.
 bool DataSet::ParseFamilyRow(std::string_view row, DataSetNode& node, bool timeBased) const {
-    LayoutFamily family = FamilyFromFlags(*this);
+    const LayoutFamily family = Family();
     if (family == LayoutFamily::None) return false;
     const DataFileLayout layout = FamilyLayout(family, timeBased);
     const DataFileLayoutInfo& info = LayoutInfo(layout);

@@ -327,7 +327,7 @@ bool ExportFile::GetSample(DataSetNode& node, int r, int i) const {
         s[kSlotPosition] = row.x;
         s[kSlotOdA] = row.absA[ii];
         s[kSlotOdB] = row.absB[ii];
-        if (m_doc.detectionMode == 2) {
+        if (IsMode(m_doc.detectionMode, DetectionMode::kDualUv)) {
             if (IsMissing(row.absB[ii])) return false;
             if (s[kSlotOdB] != 0.0) s[kSlotRatio] = s[kSlotOdA] / s[kSlotOdB];
         }
@@ -603,7 +603,7 @@ bool ExportFile::ReadTarvolinRows() {
                 counted[static_cast<std::size_t>(k)] = true;
             }
         }
-        if (m_doc.detectionMode != 0) {
+        if (!IsMode(m_doc.detectionMode, DetectionMode::kSingleUv)) {
             double b = cells.Next();
             if (b == kMissingValue) {
                 for (int k = 0; k < 4; ++k)
@@ -657,10 +657,10 @@ bool ExportFile::ReadNivoraRows() {
         bool firstAny = group(ModeIsFluorescenceOnly(m) ? row.fluor1 : row.absA);
         if (ModeIsFluorescenceOnly(m)) row.absA = row.fluor1;  // the first group is the trace of such files
         bool further = true;
-        if (m == 2) further = group(row.absB);
-        if (m == 3) further = group(row.fluor1);
-        if (m == 4) further = group(row.fluor1) & group(row.fluor2);
-        if (m == 5) further = group(row.fluor2);
+        if (IsMode(m, DetectionMode::kDualUv)) further = group(row.absB);
+        if (IsMode(m, DetectionMode::kUvSingleFluorescence)) further = group(row.fluor1);
+        if (IsMode(m, DetectionMode::kUvDualFluorescence)) further = group(row.fluor1) & group(row.fluor2);
+        if (IsMode(m, DetectionMode::kDualFluorescence)) further = group(row.fluor2);
         for (std::size_t k = 0; k < count; ++k) {
             double v = ModeIsFluorescenceOnly(m) ? row.fluor1[k] : row.absA[k];
             if (v != kMissingValue) ++m_doc.sets[k].rowCount;

@@ -390,15 +390,16 @@ void WriteRows(const ExportFormInfo& info, const ExportContent& doc, const std::
         case ExportForm::Tarvolin: {
             const int m = doc.detectionMode;
             std::vector<std::string> heads = Heads(names, "_AbsorbanceA");
-            if (m != 0) {
+            if (!IsMode(m, DetectionMode::kSingleUv)) {
                 heads.push_back(L::kDistanceBColumn);
-                for (const std::string& h : Heads(names, m == 2 ? "_AbsorbanceB" : "_Fluorescence")) heads.push_back(h);
+                const char* second = IsMode(m, DetectionMode::kDualUv) ? "_AbsorbanceB" : "_Fluorescence";
+                for (const std::string& h : Heads(names, second)) heads.push_back(h);
             }
             out += JoinRow(std::string(L::kDistanceAColumn) + ", ", heads);
             for (const TarvolinRow& row : doc.tarvolinRows) {
                 std::vector<std::string> cells;
                 for (std::size_t k = 0; k < count; ++k) cells.push_back(ValueCell("%.6f", row.valuesA[k], true));
-                if (m != 0) {
+                if (!IsMode(m, DetectionMode::kSingleUv)) {
                     cells.push_back(CFormat("%.2f", row.distanceB));
                     for (std::size_t k = 0; k < count; ++k) cells.push_back(ValueCell("%.6f", row.valuesB[k], true));
                 }
@@ -587,16 +588,16 @@ bool ExportConditionHolds(unsigned when, const ExportContent& doc) {
         return false;
     };
     const std::pair<unsigned, bool> tests[] = {
-        {W::kChannelB, m != 0 && m != 1 && m != 6},
-        {W::kNotSingleOd, m != 0},
-        {W::kTarvolinFluor, m == 3 || m == 4},
+        {W::kChannelB, !ModeUsesOneLed(m)},
+        {W::kNotSingleOd, !IsMode(m, DetectionMode::kSingleUv)},
+        {W::kTarvolinFluor, IsAnyMode(m, {DetectionMode::kUvSingleFluorescence, DetectionMode::kUvDualFluorescence})},
         {W::kTimeBased, doc.timeBased},
         {W::kFluorescence, ModeHasFluorescence(m)},
         {W::kTwoFluorescence, ModeHasTwoFluorescenceChannels(m)},
         {W::kFluorOnly, ModeIsFluorescenceOnly(m)},
         {W::kNotFluorOnly, !ModeIsFluorescenceOnly(m)},
-        {W::kDualOd, m == 2},
-        {W::kSecondIsFluor, m != 0 && m != 2},
+        {W::kDualOd, IsMode(m, DetectionMode::kDualUv)},
+        {W::kSecondIsFluor, !IsAnyMode(m, {DetectionMode::kSingleUv, DetectionMode::kDualUv})},
         {W::kDyeA, (when & W::kDyeA) != 0 && anyDye(0)},
         {W::kDyeB, (when & W::kDyeB) != 0 && anyDye(1)},
     };

@@ -10,10 +10,7 @@
 #include "data/air_rinse_defaults.h"
 
 struct PrefsState {
-    // Trace switches in key order: showRawA, showRefA, showAbsA, showRawB,
-    // showRefB, showAbsB, showADivB.
-    static constexpr std::array<const char*, 7> kTraceKeys = {"showRawA", "showRefA", "showAbsA", "showRawB",
-                                                              "showRefB", "showAbsB", "showADivB"};
+    // Trace switches in the order of prefs_keys::kShowTraces.
     std::array<bool, 7> showTrace{};
     bool displaySwitch = false;  // set on by every load
 

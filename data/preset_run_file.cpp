@@ -14,6 +14,7 @@
 #include "platform/file_system.h"
 #include "platform/text_file.h"
 #include "shell/detection_modes.h"
+#include "shell/device_limits.h"
 #include "shell/file_utils.h"
 #include "shell/filedata.h"
 #include "shell/name_check.h"
@@ -77,12 +78,12 @@ const LedTimingSettings* PresetRunFile::ReadLedTiming() {
     CheckedSettings c(file);
     auto onTime = [&](const char* key, bool zeroAllowed) {
         double v = std::trunc(c.Number(kScan, key, -kBig, kBig).value_or(0.0));
-        if (v > 510 || v < 0 || (!zeroAllowed && v == 0)) return 10u;
+        if (v > kMaxDetectorTimeMs || v < 0 || (!zeroAllowed && v == 0)) return 10u;
         return static_cast<uint32_t>(v);
     };
     LedTimingSettings t;
     double period = std::trunc(c.Number(kScan, "sample_interval", -kBig, kBig).value_or(0.0));
-    t.period = period <= 0 || period > 510 ? 500u : static_cast<uint32_t>(period);
+    t.period = period <= 0 || period > kMaxDetectorTimeMs ? 500u : static_cast<uint32_t>(period);
     t.led1OnTime = onTime("led1ontime", false);
     t.led2OnTime = onTime("led2ontime", true);
     t.px2OnTime = onTime("px2ontime", true);
@@ -168,7 +169,7 @@ void PresetRunFile::ReadScanSettings(ScanSettings& s) {
     s.auto_y_axis = c.Int(kScan, "auto_y_axis", INT_MIN, INT_MAX).value_or(0) != 0;
     s.auto_yy_axis = c.Int(kScan, "auto_yy_axis", INT_MIN, INT_MAX).value_or(0) != 0;
     double interval = number(kScan, "sample_interval", 0.0);
-    s.sample_interval = interval <= 0 || interval > 510 ? 500.0 : interval;
+    s.sample_interval = interval <= 0 || interval > kMaxDetectorTimeMs ? 500.0 : interval;
     s.atod_gain = static_cast<uint8_t>(c.Int(kScan, "atod_gain", 0, 7).value_or(0));
     s.num_to_avg = c.Int(kScan, "num_to_avg", 0, 500).value_or(0);
     s.ymin = number(kScan, "ymin", 0.0);

@@ -653,10 +653,7 @@ std::vector<int> Recording::MergeFractionMarks(const std::vector<int>& marks, co
     return MergeMarks(marks, positions, offset, host_.RecoverDeadVolume());
 }
 
-bool Recording::IsRecording() {
-    std::unique_lock lock(mutex_, std::defer_lock);
-    return LockWithin(lock, kLockWait) && recording_;
-}
+bool Recording::IsRecording() { return recording_; }
 
 std::string Recording::GetTempFilePath() {
     std::unique_lock lock(mutex_, std::defer_lock);

@@ -171,7 +171,9 @@ private:
     std::shared_ptr<const RunSettings> run_;
     std::mutex mutex_;
     std::unique_ptr<CTempFile> tempFile_;
-    bool recording_ = false;
+    // Written under mutex_, read without it: IsRecording is asked on the
+    // GUI thread and per sample.
+    std::atomic<bool> recording_{false};
     std::vector<TempFileRecord> rows_;
     int rowCount_ = 0;
     size_t finalRows_ = SIZE_MAX;  // index of the first final row; SIZE_MAX: none yet

@@ -9,6 +9,7 @@
 #include "platform/c_locale.h"
 #include "platform/file_system.h"
 #include "shell/filedata.h"
+#include "shell/prefs_file.h"
 
 namespace {
 
@@ -198,7 +199,7 @@ std::string RotorTable::ProblemMessage(const std::string& path) const {
 RotorLoadResult LoadRotorVolumes(const std::string& startFolder, std::unique_ptr<RotorTable>& table,
                                  RotorVolumes& volumes, double& maxDist) {
     RotorLoadResult result;
-    const std::string prefsPath = platform::ResolvePath(platform::JoinPath(startFolder, "prefs.cfg"));
+    const std::string prefsPath = platform::ResolvePath(PrefsFile::PathIn(startFolder));
     const std::string rotorsPath = platform::ResolvePath(platform::JoinPath(startFolder, "Text Files/rotors.txt"));
     std::string refused;
     std::unique_ptr<RotorTable> loaded = RotorTable::Load(rotorsPath, &refused);
@@ -212,7 +213,7 @@ RotorLoadResult LoadRotorVolumes(const std::string& startFolder, std::unique_ptr
         result.errors.push_back(platform::CFormat("Error, file: %s could not be opened.", prefsPath.c_str()));
         return result;
     }
-    filedata prefs(prefsPath);
+    PrefsFile prefs(startFolder);
     if (!prefs.ReadError().empty()) {
         result.errors.push_back(prefs.ReadError());
         return result;
@@ -234,11 +235,11 @@ RotorLoadResult LoadRotorVolumes(const std::string& startFolder, std::unique_ptr
     // The same rule for maxdist, the piston's travel.
     CheckedSettings checked(prefs);
     const std::optional<double> stored =
-        checked.Number("[scan]", "maxdist", -std::numeric_limits<double>::max(), kMaxPistonTravelMm);
+        checked.Number(prefs_keys::kMaxDist, -std::numeric_limits<double>::max(), kMaxPistonTravelMm);
     maxDist = stored && *stored > 0.0 ? *stored : kDefaultMaxDist;
-    if (!checked.Has("[scan]", "maxdist") || (stored && *stored <= 0.0))
-        prefs.SetDouble("[scan]", "maxdist", kDefaultMaxDist);
-    if (std::string wrong = WrongKeysMessage("prefs.cfg", checked.WrongKeys()); !wrong.empty())
+    if (!checked.Has(prefs_keys::kMaxDist) || (stored && *stored <= 0.0))
+        prefs.SetDouble(prefs_keys::kMaxDist, kDefaultMaxDist);
+    if (std::string wrong = WrongKeysMessage(prefs_keys::kFileName, checked.WrongKeys()); !wrong.empty())
         result.errors.push_back(std::move(wrong));
     result.loaded = true;
     return result;
@@ -265,7 +266,7 @@ double GetRotorVolumePerMm(const RotorTable* table, std::string_view model, std:
 }
 
 double ReadMaxDist(const std::string& folder) {
-    filedata prefs(platform::JoinPath(folder, "prefs.cfg"));
+    PrefsFile prefs(folder);
     CheckedSettings checked(prefs);
-    return checked.Number("[scan]", "maxdist", 0.0, kMaxPistonTravelMm).value_or(0.0);
+    return checked.Number(prefs_keys::kMaxDist, 0.0, kMaxPistonTravelMm).value_or(0.0);
 }

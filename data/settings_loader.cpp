@@ -14,25 +14,29 @@
 #include "platform/clock.h"
 #include "platform/file_system.h"
 #include "shell/detection_modes.h"
+#include "shell/device_limits.h"
 #include "shell/file_utils.h"
 #include "shell/filedata.h"
 #include "shell/name_check.h"
+#include "shell/prefs_file.h"
 #include "shell/time_texts.h"
 #include "shell/units.h"
 #include "shell/user_folders.h"
+#include "shell/user_settings_file.h"
 
 namespace {
 constexpr unsigned kErrorIcon = 16;
 constexpr const char* kPrefs = "[prefs]";
-constexpr const char* kUser = "[user_settings]";
+constexpr const char* kUser = user_keys::kSection;
 constexpr const char* kEm1 = "[EM1_Settings]";
 constexpr double kMaxAxisValue = 1e12;
 constexpr double kMaxDistanceMm = 10000.0;  // far beyond any tube
 constexpr int kMaxFractions = 10000;
-constexpr int kMaxLedMs = 510;
+constexpr const char* kPrefsMissing = "Error, prefs.cfg file could not be found or opened.";
+namespace pk = prefs_keys;
 }  // namespace
 
-std::string SettingsLoader::PrefsPath() { return platform::JoinPath(host_.StartDir(), "prefs.cfg"); }
+std::string SettingsLoader::PrefsPath() { return PrefsFile::PathIn(host_.StartDir()); }
 
 std::string SettingsLoader::RunUserSettingsPath() {
     RunHeader* header = host_.GetRunHeader();
@@ -56,35 +60,35 @@ void SettingsLoader::Report(const std::string& fileName, const std::vector<std::
 bool SettingsLoader::LoadPrefs(PrefsState& s) {
     const std::string path = PrefsPath();
     if (platform::FileSize(path) == 0) {
-        host_.ShowMessage("Error", "Error, prefs.cfg file could not be found or opened.", kErrorIcon);
+        host_.ShowMessage("Error", kPrefsMissing, kErrorIcon);
         return false;
     }
-    filedata prefs(path);
+    PrefsFile prefs(host_.StartDir());
     if (Refused(prefs)) return false;
     CheckedSettings c(prefs);
 
     // Defaults replace a missing or 0 value and are written back; a wrong
     // value takes the default without touching the file.
-    std::optional<int> baud = c.Int(kPrefs, "baudrate", 0, 4000000);
+    std::optional<int> baud = c.Int(pk::kBaudRate, 0, 4000000);
     s.baudRate = baud.value_or(57600);
-    if ((baud && *baud == 0) || !c.Has(kPrefs, "baudrate")) {
+    if ((baud && *baud == 0) || !c.Has(pk::kBaudRate)) {
         s.baudRate = 57600;
-        prefs.SetInt(kPrefs, "baudrate", s.baudRate);
+        prefs.SetInt(pk::kBaudRate, s.baudRate);
     }
-    std::optional<double> loss = c.Number(kPrefs, "meniscus_loss", 0.0, 1000.0);
+    std::optional<double> loss = c.Number(pk::kMeniscusLoss, 0.0, 1000.0);
     s.meniscusLoss = loss.value_or(0.1);
-    if ((loss && *loss == 0.0) || !c.Has(kPrefs, "meniscus_loss")) {
+    if ((loss && *loss == 0.0) || !c.Has(pk::kMeniscusLoss)) {
         s.meniscusLoss = 0.1;
-        prefs.SetDouble(kPrefs, "meniscus_loss", s.meniscusLoss);
+        prefs.SetDouble(pk::kMeniscusLoss, s.meniscusLoss);
     }
     s.interByteDelay = 2;
-    for (size_t i = 0; i < PrefsState::kTraceKeys.size(); ++i)
-        s.showTrace[i] = c.Int(kPrefs, PrefsState::kTraceKeys[i], INT_MIN, INT_MAX).value_or(0) >= 1;
+    for (size_t i = 0; i < s.showTrace.size(); ++i)
+        s.showTrace[i] = c.Int(pk::kShowTraces[i], INT_MIN, INT_MAX).value_or(0) >= 1;
     s.displaySwitch = true;
-    s.setupPresetMethod = c.Int(kPrefs, "setup_preset_method", INT_MIN, INT_MAX).value_or(0);
+    s.setupPresetMethod = c.Int(pk::kSetupPresetMethod, INT_MIN, INT_MAX).value_or(0);
 
     // COM ports.
-    const int wanted = s.comPortsFixed ? s.comPorts[0] : c.Int(kPrefs, "comport", 0, 255).value_or(0);
+    const int wanted = s.comPortsFixed ? s.comPorts[0] : c.Int(pk::kComPort, 0, 255).value_or(0);
     const std::string wantedName = platform::CFormat("COM%d", wanted);
     int found = -1;
     for (size_t i = 0; i < s.portList.size(); ++i)
@@ -99,8 +103,8 @@ bool SettingsLoader::LoadPrefs(PrefsState& s) {
         if (platform::CScan(s.portList[static_cast<size_t>(s.portSelection)].c_str(), "COM%d", &selected) == 1)
             s.comPorts[0] = selected;
     }
-    if (!s.comPortsFixed && c.Int(kPrefs, "use_tamsel", INT_MIN, INT_MAX).value_or(0) >= 1) {
-        int port = c.Int(kPrefs, "tamsel_port", -1, 255).value_or(0);
+    if (!s.comPortsFixed && c.Int(pk::kUseTamsel, INT_MIN, INT_MAX).value_or(0) >= 1) {
+        int port = c.Int(pk::kTamselPort, -1, 255).value_or(0);
         s.comPorts[1] = port == 0 ? -1 : port;
     }
 
@@ -114,56 +118,56 @@ bool SettingsLoader::LoadPrefs(PrefsState& s) {
         Refused(user);
         CheckedSettings u(user);
         // The window cannot be wider than the display rings.
-        double range = u.Number(kUser, "sample_range", -1e9, 25000.0).value_or(0.0);
+        double range = u.Number(user_keys::kSampleRange, -1e9, 25000.0).value_or(0.0);
         if (range > 0) s.windowSizeCount = static_cast<int>(range);
         Report(GetFileNamePart(userPath), u.WrongKeys());
     }
-    s.windowSizeMm = c.Number(kPrefs, "xaxisposrange", 0.0, kMaxDistanceMm).value_or(0.0);
+    s.windowSizeMm = c.Number(pk::kXAxisPosRange, 0.0, kMaxDistanceMm).value_or(0.0);
 
-    s.yMin = c.Number(kPrefs, "ymin", -kMaxAxisValue, kMaxAxisValue).value_or(0.0);
-    s.yMax = c.Number(kPrefs, "ymax", -kMaxAxisValue, kMaxAxisValue).value_or(0.0);
-    s.yyMin = c.Number(kPrefs, "yy_min", -kMaxAxisValue, kMaxAxisValue).value_or(0.0);
-    s.yyMax = c.Number(kPrefs, "yy_max", -kMaxAxisValue, kMaxAxisValue).value_or(0.0);
+    s.yMin = c.Number(pk::kYMin, -kMaxAxisValue, kMaxAxisValue).value_or(0.0);
+    s.yMax = c.Number(pk::kYMax, -kMaxAxisValue, kMaxAxisValue).value_or(0.0);
+    s.yyMin = c.Number(pk::kYYMin, -kMaxAxisValue, kMaxAxisValue).value_or(0.0);
+    s.yyMax = c.Number(pk::kYYMax, -kMaxAxisValue, kMaxAxisValue).value_or(0.0);
     s.windowSamples = 25000;
-    s.showGrid = c.Int(kPrefs, "showgrid", INT_MIN, INT_MAX).value_or(0) != 0;
-    int yAuto = c.Int(kPrefs, "yautoscale", INT_MIN, INT_MAX).value_or(0);
+    s.showGrid = c.Int(pk::kShowGrid, INT_MIN, INT_MAX).value_or(0) != 0;
+    int yAuto = c.Int(pk::kYAutoScale, INT_MIN, INT_MAX).value_or(0);
     if (yAuto < 0) {
-        bool all = c.Int(kPrefs, "autoscale", INT_MIN, INT_MAX).value_or(0) != 0;
+        bool all = c.Int(pk::kAutoScale, INT_MIN, INT_MAX).value_or(0) != 0;
         s.xAutoScale = s.yAutoScale = s.yyAutoScale = all;
     } else {
-        s.xAutoScale = c.Int(kPrefs, "xautoscale", INT_MIN, INT_MAX).value_or(0) != 0;
+        s.xAutoScale = c.Int(pk::kXAutoScale, INT_MIN, INT_MAX).value_or(0) != 0;
         s.yAutoScale = yAuto != 0;
-        s.yyAutoScale = c.Int(kPrefs, "yy_autoscale", INT_MIN, INT_MAX).value_or(0) != 0;
+        s.yyAutoScale = c.Int(pk::kYYAutoScale, INT_MIN, INT_MAX).value_or(0) != 0;
     }
 
     // Air/rinse defaults, rebuilt on every load.
-    auto routine = [&](const char* key, const char* fallback) {
-        std::optional<std::string> text = prefs.GetString(kPrefs, key);
+    auto routine = [&](const SettingsKey& key, const char* fallback) {
+        std::optional<std::string> text = prefs.GetString(key);
         if (!text) {
-            prefs.SetString(kPrefs, key, fallback);
+            prefs.SetString(key, fallback);
             return std::string(fallback);
         }
         // A default routine has steps.
         if (text->empty() || !IsReadableRoutineText(*text)) {
-            c.NoteWrong(key);
+            c.NoteWrong(key.name);
             return std::string(fallback);
         }
         return *text;
     };
     s.airRinseDefaults = AirRinseDefaults{};
-    s.airRinseDefaults.dry = routine("default_a1_dry", "A15");
-    s.airRinseDefaults.airPressure = routine("default_a2_airpressure", "R1A10");
-    if (!c.Has(kPrefs, "default_a3_airdescenttime")) {
+    s.airRinseDefaults.dry = routine(pk::kDefaultDry, "A15");
+    s.airRinseDefaults.airPressure = routine(pk::kDefaultAirPressure, "R1A10");
+    if (!c.Has(pk::kDefaultAirDescentTime)) {
         s.airRinseDefaults.airDescentSeconds = 3;
-        prefs.SetInt(kPrefs, "default_a3_airdescenttime", 3);
+        prefs.SetInt(pk::kDefaultAirDescentTime, 3);
     } else {
-        s.airRinseDefaults.airDescentSeconds = c.Int(kPrefs, "default_a3_airdescenttime", 0, 3600).value_or(3);
+        s.airRinseDefaults.airDescentSeconds = c.Int(pk::kDefaultAirDescentTime, 0, 3600).value_or(3);
     }
     s.airRinseDefaults.cleaning = kCleaningRoutine;
-    prefs.SetString(kPrefs, "default_r1_cleaning", kCleaningRoutine);
+    prefs.SetString(pk::kDefaultCleaning, kCleaningRoutine);
 
-    if (std::optional<std::string> folder = prefs.GetString(kPrefs, "lastdatafolder")) s.lastDataFolder = *folder;
-    Report("prefs.cfg", c.WrongKeys());
+    if (std::optional<std::string> folder = prefs.GetString(pk::kLastDataFolder)) s.lastDataFolder = *folder;
+    Report(pk::kFileName, c.WrongKeys());
 
     const std::string dualPath = platform::JoinPath(host_.StartDir(), "dual_uv.cfg");
     if (platform::FileSize(dualPath) > 0) {
@@ -180,49 +184,48 @@ bool SettingsLoader::LoadPrefs(PrefsState& s) {
 bool SettingsLoader::SavePrefs(const PrefsState& s) {
     const std::string path = PrefsPath();
     if (platform::FileSize(path) == 0) {
-        host_.ShowMessage("Error", "Error, prefs.cfg file could not be found or opened.", kErrorIcon);
+        host_.ShowMessage("Error", kPrefsMissing, kErrorIcon);
         return false;
     }
-    filedata prefs(path);
+    PrefsFile prefs(host_.StartDir());
     if (Refused(prefs)) return false;
-    for (size_t i = 0; i < PrefsState::kTraceKeys.size(); ++i)
-        prefs.SetInt(kPrefs, PrefsState::kTraceKeys[i], s.showTrace[i] ? 1 : 0);
+    for (size_t i = 0; i < s.showTrace.size(); ++i) prefs.SetInt(pk::kShowTraces[i], s.showTrace[i] ? 1 : 0);
     int port = 0;
     if (s.portSelection >= 0 && s.portSelection < static_cast<int>(s.portList.size()))
         platform::CScan(s.portList[static_cast<size_t>(s.portSelection)].c_str(), "COM%d", &port);
-    prefs.SetInt(kPrefs, "comport", port);
-    prefs.SetDouble(kPrefs, "xmin", s.xMin);
-    prefs.SetDouble(kPrefs, "xmax", s.xMax);
+    prefs.SetInt(pk::kComPort, port);
+    prefs.SetDouble(pk::kXMin, s.xMin);
+    prefs.SetDouble(pk::kXMax, s.xMax);
     // An automatic scale that found nothing to show holds its search values
     // (minimum above maximum): no range is in use, the stored one stays.
     if (s.yMin <= s.yMax) {
-        prefs.SetDouble(kPrefs, "ymin", s.yMin);
-        prefs.SetDouble(kPrefs, "ymax", s.yMax);
+        prefs.SetDouble(pk::kYMin, s.yMin);
+        prefs.SetDouble(pk::kYMax, s.yMax);
     }
     if (s.yyMin <= s.yyMax) {
-        prefs.SetDouble(kPrefs, "yy_min", s.yyMin);
-        prefs.SetDouble(kPrefs, "yy_max", s.yyMax);
+        prefs.SetDouble(pk::kYYMin, s.yyMin);
+        prefs.SetDouble(pk::kYYMax, s.yyMax);
     }
-    prefs.SetInt(kPrefs, "bufsize", s.windowSamples);
+    prefs.SetInt(pk::kBufSize, s.windowSamples);
 
     const std::optional<Em1Settings> run = host_.IsTimeBasedRun() ? host_.GetRunParameters() : std::nullopt;
     if (run) {
         // The edits hold a volume and hours:minutes in a time-based run.
         char* end = nullptr;
         double volume = platform::CStrtod(s.windowMmText.c_str(), &end);
-        prefs.SetDouble(kPrefs, "xaxisposrange", VolumeToDistance(volume, run->speed, run->flow_rate));
+        prefs.SetDouble(pk::kXAxisPosRange, VolumeToDistance(volume, run->speed, run->flow_rate));
         int samples = HoursMinutesToSamples(s.windowSamplesText, run->samples_per_sec);
-        if (samples > 0) prefs.SetInt(kPrefs, "xaxissamplerange", samples);
+        if (samples > 0) prefs.SetInt(pk::kXAxisSampleRange, samples);
     } else {
-        prefs.SetString(kPrefs, "xaxisposrange", s.windowMmText);
-        prefs.SetString(kPrefs, "xaxissamplerange", s.windowSamplesText);
+        prefs.SetString(pk::kXAxisPosRange, s.windowMmText);
+        prefs.SetString(pk::kXAxisSampleRange, s.windowSamplesText);
     }
-    prefs.SetInt(kPrefs, "showgrid", s.showGrid ? 1 : 0);
-    prefs.SetInt(kPrefs, "xautoscale", s.xAutoScale ? 1 : 0);
-    prefs.SetInt(kPrefs, "yautoscale", s.yAutoScale ? 1 : 0);
-    prefs.SetInt(kPrefs, "yy_autoscale", s.yyAutoScale ? 1 : 0);
-    prefs.SetInt(kPrefs, "logscale", s.logScale ? 1 : 0);
-    if (!s.lastDataFolder.empty()) prefs.SetString(kPrefs, "lastdatafolder", s.lastDataFolder);
+    prefs.SetInt(pk::kShowGrid, s.showGrid ? 1 : 0);
+    prefs.SetInt(pk::kXAutoScale, s.xAutoScale ? 1 : 0);
+    prefs.SetInt(pk::kYAutoScale, s.yAutoScale ? 1 : 0);
+    prefs.SetInt(pk::kYYAutoScale, s.yyAutoScale ? 1 : 0);
+    prefs.SetInt(pk::kLogScale, s.logScale ? 1 : 0);
+    if (!s.lastDataFolder.empty()) prefs.SetString(pk::kLastDataFolder, s.lastDataFolder);
     prefs.Save();
     return !prefs.IsChanged();
 }
@@ -243,11 +246,11 @@ bool SettingsLoader::LoadUserSettings() {
     if (Refused(f)) return false;
     CheckedSettings c(f);
 
-    double scanSpeed = c.Number(kUser, "scanspeed", 0.0, 6.5).value_or(0.0);
+    double scanSpeed = c.Number(user_keys::kScanSpeed, 0.0, kMaxPistonSpeedMmPerS).value_or(0.0);
     if (scanSpeed <= 0) scanSpeed = 0.2;
-    double interval = c.Number(kUser, "sampleinterval", 2.0, kMaxLedMs).value_or(500.0);
-    int led1 = c.Int(kUser, "led1ontime", 0, kMaxLedMs).value_or(10);
-    int frames = c.Int(kUser, "num_to_avg", 0, 500).value_or(0);
+    double interval = c.Number(user_keys::kSampleInterval, 2.0, kMaxDetectorTimeMs).value_or(500.0);
+    int led1 = c.Int(user_keys::kLed1OnTime, 0, kMaxDetectorTimeMs).value_or(10);
+    int frames = c.Int(user_keys::kNumToAvg, 0, 500).value_or(0);
     em.speed = scanSpeed;
     em.samples_per_sec = 1000.0 / interval;
     em.chana_wavelength = header->wavelength_a;
@@ -272,7 +275,7 @@ bool SettingsLoader::LoadUserSettings() {
     double tubing = perMm > 0 ? (em.deadvolume - beamToOutlet) / perMm : -1.0;
     em.length_of_tubing = tubing < 0 ? defaultTubing : tubing;
 
-    host_.SetRecoverDeadVolume(c.Int(kUser, "auto_select_recover_void_volume", INT_MIN, INT_MAX).value_or(1) != 0);
+    host_.SetRecoverDeadVolume(c.Int(user_keys::kRecoverDeadVolume, INT_MIN, INT_MAX).value_or(1) != 0);
     em.fraction_distance = c.Number(kEm1, rotorKey("distance"), 0.0, kMaxDistanceMm).value_or(0.0);
     em.start_dist = c.Number(kEm1, rotorKey("start_dist"), 0.0, kMaxDistanceMm).value_or(0.0);
     em.num_fractions = c.Int(kEm1, rotorKey("number"), 0, kMaxFractions).value_or(0);
@@ -284,10 +287,10 @@ bool SettingsLoader::LoadUserSettings() {
     }
     host_.SetAutoSendEventMarks(true);
 
-    header->start_recording_when = c.Int(kUser, "ignore_meniscus", INT_MIN, INT_MAX).value_or(0) >= 1 ? 1 : 2;
-    int sensitivity = c.Int(kUser, "tamsel_sensitivity", 0, 7).value_or(7);
-    header->dontuse_dual_chanA = c.Int(kUser, "dontuse_dual_chanA", INT_MIN, INT_MAX).value_or(0) != 0;
-    header->dontuse_dual_chanB = c.Int(kUser, "dontuse_dual_chanB", INT_MIN, INT_MAX).value_or(0) != 0;
+    header->start_recording_when = c.Int(user_keys::kIgnoreMeniscus, INT_MIN, INT_MAX).value_or(0) >= 1 ? 1 : 2;
+    int sensitivity = c.Int(user_keys::kSensitivity, 0, 7).value_or(7);
+    header->dontuse_dual_chanA = c.Int(user_keys::kDontUseDualChanA, INT_MIN, INT_MAX).value_or(0) != 0;
+    header->dontuse_dual_chanB = c.Int(user_keys::kDontUseDualChanB, INT_MIN, INT_MAX).value_or(0) != 0;
 
     LedTimingSettings timing;
     timing.period = static_cast<uint32_t>(interval);
@@ -357,8 +360,9 @@ void SettingsLoader::LoadUserCalibration(const std::string& userName) {
         Refused(f);
         CheckedSettings c(f);
         if (c.Int("[soln]", "useusercal", INT_MIN, INT_MAX).value_or(0) != 0) {
-            int mode = ModeFromWavelengthType(c.Int(kUser, kWavelengthTypeKey, 0, 8).value_or(1), ModeKeyFile::UserSettings);
-            if (mode == 7 && host_.HasOlderFirmwareDetector()) mode = 0;
+            const int mode = ModeForDetector(
+                ModeFromWavelengthType(c.Int(kUser, kWavelengthTypeKey, 0, 8).value_or(1), ModeKeyFile::UserSettings),
+                host_.HasOlderFirmwareDetector());
             if (!ModeIsFluorescenceOnly(mode)) {
                 std::optional<CalSolution> solution = host_.GetSessionSolution(true);
                 CalibrationConstants k;
@@ -384,10 +388,10 @@ void SettingsLoader::LoadUserCalibration(const std::string& userName) {
 }
 
 int SettingsLoader::GetInactivityTimeout() {
-    filedata prefs(PrefsPath());
+    PrefsFile prefs(host_.StartDir());
     CheckedSettings c(prefs);
     // Up to the largest number of minutes whose milliseconds an int holds.
-    double minutes = c.Number(kPrefs, "inactivity_timeout", 0.0, 35791.0).value_or(0.0);
+    double minutes = c.Number(pk::kInactivityTimeout, 0.0, 35791.0).value_or(0.0);
     if (minutes <= 0.0) minutes = 60.0;
     return static_cast<int>(minutes * 60000.0);
 }
@@ -395,15 +399,15 @@ int SettingsLoader::GetInactivityTimeout() {
 void SettingsLoader::SaveLastDataFolder(const std::string& filePath, PrefsState& s) {
     const std::string folder = GetFolderPart(filePath);
     {
-        filedata prefs(PrefsPath());
-        prefs.SetString(kPrefs, "lastdatafolder", folder);
+        PrefsFile prefs(host_.StartDir());
+        prefs.SetString(pk::kLastDataFolder, folder);
         prefs.Save();
     }
     s.lastDataFolder = folder;
     std::string userPath = RunUserSettingsPath();
     if (!userPath.empty()) {
         filedata user(userPath);
-        user.SetString(kUser, "lastdatafolder", folder);
+        user.SetString(user_keys::kLastDataFolder, folder);
     }
 }
 
@@ -411,10 +415,10 @@ void SettingsLoader::SaveSampleRange(int samples) {
     std::string userPath = RunUserSettingsPath();
     if (!userPath.empty()) {
         filedata user(userPath);
-        user.SetInt(kUser, "sample_range", samples);
+        user.SetInt(user_keys::kSampleRange, samples);
     }
-    filedata prefs(PrefsPath());
-    prefs.SetInt(kPrefs, "xaxissamplerange", samples);
+    PrefsFile prefs(host_.StartDir());
+    prefs.SetInt(pk::kXAxisSampleRange, samples);
 }
 
 void SettingsLoader::SetCoreUser(const std::string& userName, bool flag, PrefsState& s) {
@@ -424,12 +428,12 @@ void SettingsLoader::SetCoreUser(const std::string& userName, bool flag, PrefsSt
         host_.ShowMessage("Error", why, kErrorIcon);
         return;
     }
-    filedata user(GetUserSettingsPath(host_.StartDir(), userName));
-    user.SetInt(kUser, "core_user", flag ? 1 : 0);
+    UserSettingsFile user(host_.StartDir(), userName);
+    user.SetInt(user_keys::kCoreUser, flag ? 1 : 0);
 }
 
 void SettingsLoader::SaveMaxTubeDistance(double distanceMm, PrefsState& s) {
     s.maxDist = distanceMm;
-    filedata prefs(PrefsPath());
-    prefs.SetDouble("[scan]", "maxdist", distanceMm);
+    PrefsFile prefs(host_.StartDir());
+    prefs.SetDouble(pk::kMaxDist, distanceMm);
 }

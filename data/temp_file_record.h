@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <initializer_list>
 
+#include "shell/detection_modes.h"
+
 struct TempFileRecord {
     // As many as the widest layout has value columns (kMaxValueColumns): a
     // run keeps a record per sample, so the record stays small.
@@ -56,17 +58,17 @@ inline TempFileColumns TempFileColumnsFor(int detectionMode, bool channelAOff, b
         }
         return c;
     };
-    switch (detectionMode) {
-        case 1:
-        case 6: return make({2, P});
-        case 2:
+    switch (static_cast<DetectionMode>(detectionMode)) {
+        case DetectionMode::kSingleFluorescence:
+        case DetectionMode::kFret: return make({2, P});
+        case DetectionMode::kDualUv:
             if (channelAOff) return make({2, 3, P, 7});
             if (channelBOff) return make({0, 1, P, 6});
             return make({0, 1, 2, 3, P, 6, 7, 8});
-        case 3: return make({0, 1, 2, P, 6});
-        case 4: return make({0, 1, 2, 3, P, 6});
-        case 5: return make({2, 3, P});
-        case 7: return make({0, 1, 2, 3, 4, P, 6, 7, 8});
+        case DetectionMode::kUvSingleFluorescence: return make({0, 1, 2, P, 6});
+        case DetectionMode::kUvDualFluorescence: return make({0, 1, 2, 3, P, 6});
+        case DetectionMode::kDualFluorescence: return make({2, 3, P});
+        case DetectionMode::kDualUvSingleFluorescence: return make({0, 1, 2, 3, 4, P, 6, 7, 8});
         default: return make({0, 1, P, 6});
     }
 }

@@ -7,19 +7,15 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include "detector_setup/edit_cal2_val_dlg.h"
 #include "detector_setup/get_averaged_samples_dlg.h"
 #include "detector_setup/solution_edit_dlg.h"
-#include "graphpage/graph_page_widgets.h"
-#include "graphpage/navigation_table.h"
-#include "graphpage/page_context.h"
-#include "graphpage/tarvolin_dlg.h"
+#include "pages/navigation_table.h"
+#include "pages/page_context.h"
 #include "instrument/pelko_device.h"
 #include "platform/modal.h"
-#include "shell/app_main_window.h"
 #include "shell/confirm_exit.h"
 #include "shell/control_id.h"
 #include "shell/log_key_press.h"
@@ -310,8 +306,7 @@ void CCalibrate2Dlg::closeEvent(QCloseEvent* event) {
     if (m_busy || !ConfirmExit()) return;
     done(platform::kIdCancel);
     // The program closes as its main window's close does, without asking again.
-    if (auto* main = dynamic_cast<CTarvolinDlg*>(GetAppMainWindow()))
-        QTimer::singleShot(0, main->Window(), [main] { main->Widgets().CloseNow(); });
+    if (m_context.runPages) m_context.runPages->CloseProgram();
 }
 
 // Escape or a quit signal's dismissal: the page ends without a question.

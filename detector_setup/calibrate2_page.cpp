@@ -6,8 +6,8 @@
 #include "data/run_header.h"
 #include "data/preset_run_file.h"
 #include "data/scan_settings.h"
-#include "graphpage/navigation_table.h"
-#include "graphpage/page_context.h"
+#include "pages/navigation_table.h"
+#include "pages/page_context.h"
 #include "instrument/acquisition_session.h"
 #include "instrument/default_calibration.h"
 #include "platform/c_locale.h"
@@ -178,7 +178,9 @@ int Calibrate2Page::Ask(const std::string& text, unsigned type) {
     return m_context.messages.ShowMessage("CALIBRATE", text, type);
 }
 
-bool Calibrate2Page::FluorescenceOnly() const { return m_context.run.DetectionMode() == 1; }
+bool Calibrate2Page::FluorescenceOnly() const {
+    return IsMode(m_context.run.DetectionMode(), ::DetectionMode::kSingleFluorescence);
+}
 
 bool Calibrate2Page::Show() {
     if (FluorescenceOnly()) return false;

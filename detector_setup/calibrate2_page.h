@@ -14,8 +14,8 @@
 #include <string>
 
 #include "data/cal_solution.h"
-#include "graphpage/navigation_table.h"
-#include "graphpage/zero_routines.h"
+#include "pages/navigation_table.h"
+#include "pages/page_zero_routines.h"
 
 struct PageContext;
 

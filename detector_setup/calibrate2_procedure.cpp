@@ -13,7 +13,7 @@
 #include "data/run_header.h"
 #include "data/scan_settings.h"
 #include "detector_setup/calibrate2_page.h"
-#include "graphpage/page_context.h"
+#include "pages/page_context.h"
 #include "instrument/acquisition_session.h"
 #include "instrument/pelko_device.h"
 #include "instrument/vek_device.h"
@@ -27,6 +27,7 @@
 #include "shell/file_utils.h"
 #include "shell/filedata.h"
 #include "shell/log_key_press.h"
+#include "shell/prefs_file.h"
 #include "shell/user_folders.h"
 
 namespace {
@@ -281,17 +282,18 @@ bool Calibrate2Page::RunZeroStep(Calibrate2View& view, CalSolution& record, Cali
     if (!got) return false;
     const SampleAverages& a = *got;
     const int mode = m_context.run.DetectionMode();
-    const bool channelB = mode != 0 && mode != 1;
+    const bool channelB = !IsAnyMode(mode, {::DetectionMode::kSingleUv, ::DetectionMode::kSingleFluorescence});
     // The channels this calibration needs: A unless only B is calibrated,
     // B where the mode reads it and it is calibrated.
     const bool needA = UsesA(calChoice);
-    const bool needB = mode == 2 && UsesB(calChoice);
+    const bool dualUv = IsMode(mode, ::DetectionMode::kDualUv);
+    const bool needB = dualUv && UsesB(calChoice);
     const double ratioA = a.sourceSumAZero ? 0.0 : a[S::kRatioA];
     const double ratioB = a.sourceSumBZero ? 0.0 : a[S::kRatioB];
     for (int channel = 0; channel < 2; ++channel) {
         // The zero-only path renews k2 of channel A, and of B in dual UV,
         // whatever the saved calibration covers.
-        const bool checked = m_zeroOnly ? channel == 0 || mode == 2 : channel == 0 ? needA : needB;
+        const bool checked = m_zeroOnly ? channel == 0 || dualUv : channel == 0 ? needA : needB;
         if (!checked) continue;
         const double ratio = channel == 0 ? ratioA : ratioB;
         const bool calibrated = channel == 0 ? needA : needB;
@@ -389,7 +391,9 @@ bool Calibrate2Page::RunStandardStep(Calibrate2View& view, CalSolution& record, 
 bool Calibrate2Page::SaveCalibration(const CalSolution* record, int calChoice) {
     const std::optional<RunHeader> header = m_context.run.RunHeaderCopy();
     const int mode = m_context.run.DetectionMode();
-    if (!header || mode == 1 || !header->userName || header->userName->empty()) return true;
+    if (!header || IsMode(mode, ::DetectionMode::kSingleFluorescence) || !header->userName ||
+        header->userName->empty())
+        return true;
     const std::string path = GetUserSettingsPath(m_context.startDir, *header->userName);
     if (path.empty()) return false;
     filedata file(path);
@@ -413,7 +417,7 @@ bool Calibrate2Page::SaveCalibration(const CalSolution* record, int calChoice) {
         }
         if (UsesB(calChoice)) {
             put(K::kOd280);
-            if (mode == 2) {
+            if (IsMode(mode, ::DetectionMode::kDualUv)) {
                 for (int slot : {K::kSampleBZero, K::kSourceBZero}) put(slot);
                 if (!m_zeroOnly)
                     for (int slot : {K::kK1B, K::kK2B, K::kSampleBCal, K::kSourceBCal}) put(slot);
@@ -449,7 +453,7 @@ void Calibrate2Page::StoreFluorescenceZeros(double first, double second) {
     if (!session) return;
     const std::optional<RunHeader> header = m_context.run.RunHeaderCopy();
     session->SetFluorescenceZeros(first, second, header ? header->userName : std::nullopt);
-    filedata prefs(platform::JoinPath(m_context.startDir, "prefs.cfg"));
-    prefs.SetDouble("[data]", "fluor_pd_zero1", session->GetFluorescenceZero(1));
-    prefs.SetDouble("[data]", "fluor_pd_zero2", session->GetFluorescenceZero(2));
+    PrefsFile prefs(m_context.startDir);
+    prefs.SetDouble(prefs_keys::kFluorPdZero1, session->GetFluorescenceZero(1));
+    prefs.SetDouble(prefs_keys::kFluorPdZero2, session->GetFluorescenceZero(2));
 }

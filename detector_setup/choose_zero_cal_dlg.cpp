@@ -9,7 +9,7 @@
 
 #include "detector_setup/zero_settings_dlg.h"
 #include "graph/graph.h"
-#include "graphpage/page_context.h"
+#include "pages/page_context.h"
 #include "platform/c_locale.h"
 #include "platform/file_system.h"
 #include "platform/gdi_style.h"
@@ -127,7 +127,7 @@ void CChooseZeroCalDlg::PlaceLabels() {
     // row for a single channel, two rows (A up, B down) in the two-channel
     // UV modes.
     const int mode = m_page.DetectionMode();
-    const bool dual = mode == 2 || mode == 7;
+    const bool dual = ModeHasTwoUvChannels(mode);
     const int centre = kGraphRect.center().y();
     const int shift = dual ? kGraphRect.height() / 20 + 30 : 0;
     const int rows[2] = {centre - shift, centre + shift};
@@ -221,7 +221,7 @@ void CChooseZeroCalDlg::Refresh() {
     const int mode = m_page.DetectionMode();
     m_odBox->setVisible(!ModeIsFluorescenceOnly(mode));
     const bool verifying = m_graph->isVisible();
-    const bool dual = mode == 2 || mode == 7;
+    const bool dual = ModeHasTwoUvChannels(mode);
     const std::optional<RunHeader> header = m_context.run.RunHeaderCopy();
     const double wavelengths[2] = {header ? header->wavelength_a : 0.0, header ? header->wavelength_b : 0.0};
     const bool marks[2] = {m_page.StableA(), m_page.StableB()};

@@ -30,14 +30,14 @@ ConnectionsDiagram::ConnectionsDiagram(const DiagramInputs& in)
 }
 
 const char* ConnectionsDiagram::Title(int mode) {
-    switch (mode) {
-        case 1: return "SINGLE FLUORESCENCE\nCONNECTIONS";
-        case 2: return "DUAL UV\nCONNECTIONS";
-        case 3: return "SINGLE UV, SINGLE FLUORESCENT\nCONNECTIONS";
-        case 4: return "SINGLE UV, DUAL FLUORESCENT\nCONNECTIONS";
-        case 5: return "DUAL FLUORESCENT\nCONNECTIONS";
-        case 6: return "DUAL FLUORESCENT - FRET (experimental)\nCONNECTIONS";
-        case 7: return "DUAL UV, SINGLE FLUORESCENT\nCONNECTIONS";
+    switch (static_cast<::DetectionMode>(mode)) {
+        case ::DetectionMode::kSingleFluorescence: return "SINGLE FLUORESCENCE\nCONNECTIONS";
+        case ::DetectionMode::kDualUv: return "DUAL UV\nCONNECTIONS";
+        case ::DetectionMode::kUvSingleFluorescence: return "SINGLE UV, SINGLE FLUORESCENT\nCONNECTIONS";
+        case ::DetectionMode::kUvDualFluorescence: return "SINGLE UV, DUAL FLUORESCENT\nCONNECTIONS";
+        case ::DetectionMode::kDualFluorescence: return "DUAL FLUORESCENT\nCONNECTIONS";
+        case ::DetectionMode::kFret: return "DUAL FLUORESCENT - FRET (experimental)\nCONNECTIONS";
+        case ::DetectionMode::kDualUvSingleFluorescence: return "DUAL UV, SINGLE FLUORESCENT\nCONNECTIONS";
         default: return "SINGLE UV\nCONNECTIONS";
     }
 }
@@ -74,14 +74,14 @@ void ConnectionsDiagram::FillNewFirmwareParts() {
         Set(kPd3, colourA, Label("UV1\nSOURCE\nPD ", "%.0f nm", a));
         Set(kPd4, colourB, Label("UV2\nSOURCE\nPD ", "%.0f nm", b));
     };
-    switch (m_mode) {
-        case 0:
+    switch (static_cast<::DetectionMode>(m_mode)) {
+        case ::DetectionMode::kSingleUv:
             if (!m_header.led1_off)
                 UvSet(false);
             else if (!m_header.led2_off)
                 UvSet(true);
             break;
-        case 1: {
+        case ::DetectionMode::kSingleFluorescence: {
             const bool led2 = !m_header.led2_off;
             if (!led2 && m_header.led3_off) break;
             const std::optional<double> nm = led2 ? m_fluor1 : m_fluor2;
@@ -90,14 +90,14 @@ void ConnectionsDiagram::FillNewFirmwareParts() {
             if (m_twoPds) Set(kPd6, kDiagramPink, Label("VIS\nSAMPLE\nPD ", "%.0f nm", nm));
             break;
         }
-        case 2:
+        case ::DetectionMode::kDualUv:
             dualUv(kDiagramCyan, kDiagramPink);
             if (m_alternating) {
                 Clear(kPd2);
                 m_parts[kPd1].label = "UV1/2\nSAMPLE\nPD";
             }
             break;
-        case 3:
+        case ::DetectionMode::kUvSingleFluorescence:
             if (!m_header.led1_off) UvSet(false);
             if (!m_header.led2_off) {
                 if (IsStandardUvWavelength(b)) {
@@ -114,7 +114,7 @@ void ConnectionsDiagram::FillNewFirmwareParts() {
                 if (m_twoPds) Set(kPd6, kDiagramPink, Label("VIS\nSAMPLE\nPD ", "%.0f nm", m_fluor2));
             }
             break;
-        case 4:
+        case ::DetectionMode::kUvDualFluorescence:
             Set(kLed1, kDiagramCyan, Label("UV\nLED\n", "%.0f nm", a));
             Set(kPd1, kDiagramCyan, Label("UV\nSAMPLE\nPD ", "%.0f nm", a));
             Set(kPd3, kDiagramCyan, Label("UV\nSOURCE\nPD ", "%.0f nm", a));
@@ -123,13 +123,13 @@ void ConnectionsDiagram::FillNewFirmwareParts() {
             Set(kLed3, kDiagramPink, Label("VIS2\nLED\n", "%.0f nm", m_fluor2));
             Set(kPd6, kDiagramPink, Label("VIS2\nSAMPLE\nPD ", "%.0f nm", m_fluor2));
             break;
-        case 5:
+        case ::DetectionMode::kDualFluorescence:
             Set(kLed2, kDiagramPink, Label("VIS1\nLED\n", "%.0f nm", m_fluor1));
             Set(kPd5, kDiagramPink, Label("VIS1\nSAMPLE\nPD ", "%.0f nm", m_fluor1));
             Set(kLed3, kDiagramOrange, Label("VIS2\nLED\n", "%.0f nm", m_fluor2));
             Set(kPd6, kDiagramOrange, Label("VIS2\nSAMPLE\nPD ", "%.0f nm", m_fluor2));
             break;
-        case 7:
+        case ::DetectionMode::kDualUvSingleFluorescence:
             dualUv(kDiagramPink, kDiagramCyan);
             Set(kLed3, kDiagramOrange, Label("VIS\nLED\n", "%.0f nm", m_fluor2));
             Set(kPd5, kDiagramOrange, Label("VIS\nSAMPLE\nPD ", "%.0f nm", m_fluor2));
@@ -140,12 +140,12 @@ void ConnectionsDiagram::FillNewFirmwareParts() {
 }
 
 void ConnectionsDiagram::FillOlderFirmwareParts() {
-    switch (m_mode) {
-        case 0:
-        case 2: FillNewFirmwareParts(); break;
-        case 1:
-        case 3:
-            if (m_mode == 3) UvSet(false);
+    switch (static_cast<::DetectionMode>(m_mode)) {
+        case ::DetectionMode::kSingleUv:
+        case ::DetectionMode::kDualUv: FillNewFirmwareParts(); break;
+        case ::DetectionMode::kSingleFluorescence:
+        case ::DetectionMode::kUvSingleFluorescence:
+            if (IsMode(m_mode, ::DetectionMode::kUvSingleFluorescence)) UvSet(false);
             Set(kLed2, kDiagramPink, Label("VIS\nLED\n", "%.0f nm", m_fluor1));
             Set(kPd4, kDiagramPink, Label("VIS\nSAMPLE\nPD ", "%.0f nm", m_fluor1));
             if (m_twoPds) Set(kPd2, kDiagramPink, Label("VIS\nSAMPLE\nPD ", "%.0f nm", m_fluor1));

@@ -7,7 +7,7 @@
 // page shows the countdown and the window only its Cancel.
 #include <QDialog>
 
-#include "graphpage/zero_routines.h"
+#include "pages/page_zero_routines.h"
 
 class QLabel;
 class QPushButton;

@@ -7,6 +7,7 @@
 #include "instrument/pelko_device.h"
 #include "platform/clock.h"
 #include "platform/try_lock_for.h"
+#include "shell/detection_modes.h"
 
 using instrument::PelkoDevice;
 
@@ -83,7 +84,7 @@ LedAutoSet::Step LedAutoSet::StepSensitivity(int delta) {
     }
     const uint32_t onTime = delta < 0 ? m_longest : m_shortest;
     if (!SetOnTime(0, onTime)) return Step::kFailed;
-    if (m_mode == 2 && !SetOnTime(1, onTime)) return Step::kFailed;
+    if (IsMode(m_mode, DetectionMode::kDualUv) && !SetOnTime(1, onTime)) return Step::kFailed;
     return Start() ? Step::kSent : Step::kFailed;
 }
 
@@ -110,7 +111,7 @@ AutoSetResult LedAutoSet::Run() {
     m_onTime[1] = m_detector.GetLed2OnTime();
     m_shortest = m_detector.IsDoubleRate() ? 2 : kMinOnTime;
     if (!SetOnTime(0, m_shortest)) return Result(kFailed);
-    if (m_mode == 2 && !SetOnTime(1, m_shortest)) return Result(kFailed);
+    if (IsMode(m_mode, DetectionMode::kDualUv) && !SetOnTime(1, m_shortest)) return Result(kFailed);
     if (!Start()) return Result(kFailed);
     m_longest = m_detector.GetIntegrationTime();
 
@@ -137,7 +138,7 @@ AutoSetResult LedAutoSet::Run() {
         if (!readAndReport(reading)) return Result(m_cancel ? kCancelled : kFailed);
         const Pair a = m_hooks.channelA(reading);
         if (!a) return Result(kFailed);
-        if (m_mode == 2) {
+        if (IsMode(m_mode, DetectionMode::kDualUv)) {
             b = m_hooks.channelB(reading);
             if (!b) return Result(kFailed);
         }
@@ -146,7 +147,7 @@ AutoSetResult LedAutoSet::Run() {
             // setting) leaves the settings as they are.
             const Step back = OnTime(0) > 2 ? StepLedOnTime(-kStep, 0) : StepSensitivity(-1);
             if (back == Step::kFailed) return Result(kFailed);
-            if (m_mode != 2) return Result(kDone);
+            if (!IsMode(m_mode, DetectionMode::kDualUv)) return Result(kDone);
             break;
         }
         const Step up = OnTime(0) + 1 < m_longest ? StepLedOnTime(kStep, 0) : StepSensitivity(1);

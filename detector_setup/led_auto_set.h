@@ -17,6 +17,7 @@
 #include <utility>
 
 #include "instrument/detector_reading.h"
+#include "shell/device_limits.h"
 
 namespace instrument {
 class PelkoDevice;
@@ -46,7 +47,7 @@ public:
     static constexpr int kStartSensitivity = 7;
     static constexpr int kMaxSensitivity = 7;
     static constexpr uint32_t kMinOnTime = 1;
-    static constexpr uint32_t kMaxOnTime = 510;
+    static constexpr uint32_t kMaxOnTime = kMaxDetectorTimeMs;
     static constexpr int kStep = 2;
     static constexpr uint32_t kReportEveryMs = 500;
     static constexpr uint32_t kLockMs = 1000;

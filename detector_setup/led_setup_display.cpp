@@ -36,14 +36,14 @@ ReadingCells MakeReadingCells(const instrument::DetectorChannels& c, int mode, b
     r.sourceB = Cell("Source: %.0f", c.sourceB);
     r.led3First = Empty();
     r.led3Second = Empty();
-    switch (mode) {
-        case 0:
-        case 2:
-            if (mode == 2 && header.dontuse_dual_chanA) r.sampleA = r.sourceA = Empty();
-            if (mode == 2 && header.dontuse_dual_chanB) r.sampleB = r.sourceB = Empty();
+    switch (static_cast<DetectionMode>(mode)) {
+        case DetectionMode::kSingleUv:
+        case DetectionMode::kDualUv:
+            if (IsMode(mode, DetectionMode::kDualUv) && header.dontuse_dual_chanA) r.sampleA = r.sourceA = Empty();
+            if (IsMode(mode, DetectionMode::kDualUv) && header.dontuse_dual_chanB) r.sampleB = r.sourceB = Empty();
             break;
-        case 3: r.sampleB = Cell("Sample: %.0f", f1); break;
-        case 4:
+        case DetectionMode::kUvSingleFluorescence: r.sampleB = Cell("Sample: %.0f", f1); break;
+        case DetectionMode::kUvDualFluorescence:
             r.sampleB = Cell("Sample: %.0f", f1);
             if (newFirmware) {
                 r.sourceB = Empty();
@@ -52,19 +52,19 @@ ReadingCells MakeReadingCells(const instrument::DetectorChannels& c, int mode, b
                 r.sourceB = Cell("%.0f", f2);
             }
             break;
-        case 1:
-        case 6:
+        case DetectionMode::kSingleFluorescence:
+        case DetectionMode::kFret:
             r.sampleA = Cell("Sample: %.0f", f1);
             r.sampleB = r.sourceA = r.sourceB = Empty();
             r.led3First = r.led3Second = Unchanged();
             break;
-        case 5:
+        case DetectionMode::kDualFluorescence:
             r.sampleA = Cell("Sample: %.0f", f1);
             r.sampleB = Cell("Sample: %.0f", f2);
             r.sourceA = r.sourceB = Unchanged();
             r.led3First = r.led3Second = Unchanged();
             break;
-        case 7: r.led3First = Cell("Sample: %.0f", f1); break;
+        case DetectionMode::kDualUvSingleFluorescence: r.led3First = Cell("Sample: %.0f", f1); break;
         default: break;
     }
     return r;
@@ -76,34 +76,34 @@ LedColumnLabels MakeLedLabels(int mode, const RunHeader& h, const FluorLEDSettin
     const std::string uvLabel = !h.led1_off || h.led2_off ? platform::CFormat("LED1(%.0f nm)", h.wavelength_a)
                                                           : platform::CFormat("LED2(%.0f nm)", h.wavelength_b);
     LedColumnLabels l;
-    switch (mode) {
-        case 0:
+    switch (static_cast<DetectionMode>(mode)) {
+        case DetectionMode::kSingleUv:
             l.led1 = uvLabel;
             l.led2Shown = l.sampleBShown = l.sourceBShown = false;
             break;
-        case 1:
+        case DetectionMode::kSingleFluorescence:
             l.led1 = !h.led3_off ? FluorLabel("LED%d(%s - %.0f nm)", 3, list2)
                                  : FluorLabel("LED%d(%s - %.0f nm)", 2, list1);
             l.led2Shown = false;
             l.sampleBShown = h.two_pds_for_fluor;
             l.sourceAShown = l.sourceBShown = false;
             break;
-        case 2:
-        case 7:
+        case DetectionMode::kDualUv:
+        case DetectionMode::kDualUvSingleFluorescence:
             l.led1 = platform::CFormat("LED1(%.0f nm)", h.wavelength_a);
             l.led2 = platform::CFormat("LED2(%.0f nm)", h.wavelength_b);
             break;
-        case 3:
+        case DetectionMode::kUvSingleFluorescence:
             l.led1 = uvLabel;
             l.led2 = !list1 || h.led2_off ? FluorLabel("LED%d(%s - %.0f nm)", 3, list2)
                                           : FluorLabel("LED%d(%s - %.0f nm)", 2, list1);
             l.sourceBShown = false;
             break;
-        case 4:
+        case DetectionMode::kUvDualFluorescence:
             l.led1 = platform::CFormat("LED1(%.0f nm)", h.wavelength_a);
             l.led2 = FluorLabel("LED%d(%s - %.0f nm)", 2, list1);
             break;
-        case 5:
+        case DetectionMode::kDualFluorescence:
             l.led1 = FluorLabel("LED%d(%s - %.0f nm)", 2, list1);
             l.led2 = FluorLabel("LED%d(%s - %.0f nm)", 3, list2);
             l.sourceAShown = l.sourceBShown = false;
@@ -111,7 +111,8 @@ LedColumnLabels MakeLedLabels(int mode, const RunHeader& h, const FluorLEDSettin
         default: break;  // mode 6 keeps the labels as they are
     }
     // The third column without a selected fluor reads as the light it shows.
-    if (mode == 7 || mode == 4) l.led3 = list2 ? FluorLabel("LED%d(%s - %.0f nm)", 3, list2) : "Fluorescence";
+    if (ModeTraits(mode).ledsNewerDetector == 3)
+        l.led3 = list2 ? FluorLabel("LED%d(%s - %.0f nm)", 3, list2) : "Fluorescence";
     return l;
 }
 
@@ -123,7 +124,7 @@ ReadingHints MakeReadingHints(int mode, const std::optional<RunHeader>& header) 
     }
     h.sampleA = "800-900k";
     h.sourceA = ">100k, <= sample";
-    if (mode == 2 || mode == 7) {
+    if (ModeHasTwoUvChannels(mode)) {
         h.sampleB = "800-900k";
         h.sourceB = ">100k, <= sample";
         if (header) {
@@ -137,9 +138,10 @@ ReadingHints MakeReadingHints(int mode, const std::optional<RunHeader>& header) 
 }
 
 std::string FillPromptText(int mode, bool newFirmware) {
-    if (mode == 5 && newFirmware)
+    const bool dualFluorescence = IsMode(mode, DetectionMode::kDualFluorescence);
+    if (dualFluorescence && newFirmware)
         return "Please fill the nivora with pure water before adjusting the LED2 and LED3 ON times.";
-    if (mode == 5) return "Please fill the nivora with pure water before adjusting the LED1 and LED2 ON times.";
+    if (dualFluorescence) return "Please fill the nivora with pure water before adjusting the LED1 and LED2 ON times.";
     return "Please fill the nivora with pure water before adjusting the LED1 ON time.";
 }
 

@@ -6,9 +6,9 @@
 #include <system_error>
 
 #include "data/led_timing_settings.h"
-#include "graphpage/navigation_table.h"
-#include "graphpage/page_context.h"
-#include "graphpage/zero_routines.h"
+#include "pages/navigation_table.h"
+#include "pages/page_context.h"
+#include "pages/page_zero_routines.h"
 #include "instrument/acquisition_session.h"
 #include "instrument/detector_channels.h"
 #include "instrument/event_marker.h"
@@ -22,17 +22,19 @@
 #include "detector_setup/led_setup_packet.h"
 #include "shell/detection_modes.h"
 #include "shell/device_job_runner.h"
+#include "shell/device_limits.h"
 #include "shell/file_utils.h"
 #include "shell/filedata.h"
 #include "shell/log_key_press.h"
+#include "shell/prefs_file.h"
 #include "shell/user_folders.h"
+#include "shell/user_settings_file.h"
 
 using instrument::PelkoDevice;
 
 namespace {
 
 constexpr uint32_t kDetectorLockMs = 100;
-constexpr uint32_t kCommandLockMs = 1000;
 // Tries at sending a changed integration time before the user is told.
 constexpr int kApplyTries = 3;
 constexpr int kSettleChecks = 20;
@@ -62,6 +64,14 @@ LedSetupPage::~LedSetupPage() {
     if (m_autoSet.joinable()) m_autoSet.join();
     StopBackgroundThreads();
 }
+
+namespace {
+// One fluorescence channel may be read on two photodiodes.
+bool OffersTwoPds(int mode) {
+    const DetectionModeTraits& t = ModeTraits(mode);
+    return t.fluorescence && !t.twoFluorescence;
+}
+}  // namespace
 
 int LedSetupPage::DetectionMode() const { return m_context.run.DetectionMode(); }
 
@@ -128,13 +138,12 @@ void LedSetupPage::LoadUserLedSettings() {
     m_twoPds = true;
     const std::optional<RunHeader> header = m_context.run.RunHeaderCopy();
     if (header && header->userName && !header->userName->empty()) {
-        filedata file(GetUserSettingsPath(m_context.startDir, *header->userName));
-        const char* s = "[user_settings]";
-        if (const double v = file.GetDouble(s, "scanspeed"); v > 0) speed = v;
-        if (const double v = file.GetDouble(s, "samples_per_mm"); v > 0) perMm = v;
-        average = std::clamp(file.GetInt(s, "num_to_avg"), 1, kMaxAverage);
-        if (file.GetString(s, "led1ontime")) led1 = file.GetInt(s, "led1ontime");
-        if (file.GetString(s, "two_pds_for_fluor")) m_twoPds = file.GetInt(s, "two_pds_for_fluor") != 0;
+        UserSettingsFile file(m_context.startDir, *header->userName);
+        if (const double v = file.GetDouble(user_keys::kScanSpeed); v > 0) speed = v;
+        if (const double v = file.GetDouble(user_keys::kSamplesPerMm); v > 0) perMm = v;
+        average = std::clamp(file.GetInt(user_keys::kNumToAvg), 1, kMaxAverage);
+        if (file.GetString(user_keys::kLed1OnTime)) led1 = file.GetInt(user_keys::kLed1OnTime);
+        if (file.GetString(user_keys::kTwoPdsForFluor)) m_twoPds = file.GetInt(user_keys::kTwoPdsForFluor) != 0;
         LoadRunParameters(file, *header);
     }
     m_fields.speedText = NearestSpeedText(speed);
@@ -245,8 +254,8 @@ void LedSetupPage::ShowLabels() {
     const int mode = DetectionMode();
     led_setup::LedColumnLabels labels;
     if (header) labels = led_setup::MakeLedLabels(mode, *header, m_context.run.FluorLeds());
-    const bool twoPdsShown = mode == 1 || mode == 3 || mode == 6 || mode == 7;
-    const bool ticked = mode == 6 || m_twoPds;
+    const bool twoPdsShown = OffersTwoPds(mode);
+    const bool ticked = IsMode(mode, ::DetectionMode::kFret) || m_twoPds;
     m_view.ShowLabels(labels, led_setup::MakeReadingHints(mode, header), twoPdsShown, ticked);
 }
 
@@ -259,12 +268,11 @@ bool LedSetupPage::StartStreaming() {
     StopBackgroundThreads();
     bool started = false;
     {
-        std::unique_lock<platform::TimedMutex> lock(detector->DetectorMutex(), std::defer_lock);
-        if (platform::TryLockForMs(lock, kCommandLockMs)) {
-            detector->StopStreaming();
-            controller->PurgeDetectorInput();
-            started = detector->StartStreaming();
-        }
+        started = WithDetector([](PelkoDevice& d) {
+            d.StopStreaming();
+            d.PurgeReceive();
+            return d.StartStreaming();
+        });
     }
     if (!started) {
         m_view.Message("Error", "Error, unable to start streaming Tamsel data.", kErrorIcon);
@@ -283,7 +291,7 @@ void LedSetupPage::StartStreamWorker() {
     PelkoDevice* detector = m_context.devices.Detector();
     instrument::VekDevice* controller = m_context.devices.Controller();
     if (!session || !detector || !controller || m_stream.joinable()) return;
-    controller->PurgeDetectorInput();
+    detector->PurgeReceive();
     m_streamStopped = false;
     try {
         m_stream =
@@ -405,11 +413,12 @@ void LedSetupPage::OnSettled(uint64_t generation) {
     if (!v) return;
     const int mode = DetectionMode();
     const std::optional<RunHeader> header = m_context.run.RunHeaderCopy();
-    SendLedOnTime(0, *v);
-    const bool channelBOff = header && header->dontuse_dual_chanB && mode == 2;
-    if (!ModeUsesOneLed(mode) && !(NewFirmware() && mode == 2) && !channelBOff) {
-        SendLedOnTime(2, *v);
-        if (mode == 4 || mode == 7) SendLedOnTime(4, *v);
+    SendLedOnTime(kLed1Code, *v);
+    const bool dualUv = IsMode(mode, ::DetectionMode::kDualUv);
+    const bool channelBOff = header && header->dontuse_dual_chanB && dualUv;
+    if (!ModeUsesOneLed(mode) && !(NewFirmware() && dualUv) && !channelBOff) {
+        SendLedOnTime(kLed2Code, *v);
+        if (ModeTraits(mode).ledsNewerDetector == 3) SendLedOnTime(kLed3Code, *v);
     }
     RestartStreaming();
 }
@@ -427,53 +436,75 @@ bool LedSetupPage::SendSamplePeriod(double ms, std::optional<int> average) {
     // A streaming detector's frames would be taken for the command's echo.
     bool sent = StopDetectorStreaming();
     if (sent) {
-        std::unique_lock<platform::TimedMutex> lock(detector->DetectorMutex(), std::defer_lock);
-        sent = platform::TryLockForMs(lock, kCommandLockMs);
-        if (sent) {
-            LedTimingSettings block = detector->GetLedTiming();
+        sent = WithDetector([ms, average](PelkoDevice& d) {
+            LedTimingSettings block = d.GetLedTiming();
             block.period = static_cast<uint32_t>(ms);
             uint32_t cycle = 0;
-            sent = ComputeLedCycle(1000.0 / ms, block, cycle) &&
-                   detector->SetSamplePeriod(cycle, static_cast<uint32_t>(ms));
-            if (average) detector->SetAveraging(*average);
-        }
+            const bool set =
+                ComputeLedCycle(1000.0 / ms, block, cycle) && d.SetSamplePeriod(cycle, static_cast<uint32_t>(ms));
+            if (average) d.SetAveraging(*average);
+            return set;
+        });
     }
     if (wasStreaming) RestartStreaming();
     return sent;
+}
+
+bool LedSetupPage::WithDetector(const std::function<bool(PelkoDevice&)>& command) {
+    PelkoDevice* detector = m_context.devices.Detector();
+    if (!detector) return false;
+    {
+        std::unique_lock<platform::TimedMutex> lock(detector->DetectorMutex(), std::try_to_lock);
+        if (lock.owns_lock()) return command(*detector);
+    }
+    // Busy: a reader or the warm-up holds it for a device call. The wait is
+    // a worker's, and the GUI goes on meanwhile; the job holds the session
+    // and with it the driver.
+    std::shared_ptr<instrument::AcquisitionSession> session = m_context.devices.Session();
+    shell::DeviceJobRunner jobs;
+    shell::JobOptions options;
+    options.limitMs = kSendLimitMs;
+    options.parent = m_context.window;
+    const auto outcome = jobs.Run(
+        [session, detector, command](std::stop_token) {
+            std::unique_lock<platform::TimedMutex> lock(detector->DetectorMutex(), std::defer_lock);
+            return platform::TryLockForMs(lock, PelkoDevice::kLockWaitMs) && command(*detector);
+        },
+        options);
+    return outcome.value.value_or(false);
 }
 
 bool LedSetupPage::StopDetectorStreaming() {
     StopBackgroundThreads();
     PelkoDevice* detector = m_context.devices.Detector();
     if (!detector) return false;
-    std::unique_lock<platform::TimedMutex> lock(detector->DetectorMutex(), std::defer_lock);
-    if (!platform::TryLockForMs(lock, kCommandLockMs)) return false;
-    return detector->StopStreaming();
+    return WithDetector([](PelkoDevice& d) { return d.StopStreaming(); });
 }
 
 void LedSetupPage::SendLedOnTime(int code, double v) {
-    if (code != 0 && code != 2 && code != 4) return;
+    if (code != kLed1Code && code != kLed2Code && code != kLed3Code) return;
     StopBackgroundThreads();
     if (const std::optional<RunHeader> header = m_context.run.RunHeaderCopy()) {
-        if ((code == 0 && header->led1_off) || (code == 2 && header->led2_off) || (code == 4 && header->led3_off))
+        if ((code == kLed1Code && header->led1_off) || (code == kLed2Code && header->led2_off) ||
+            (code == kLed3Code && header->led3_off))
             v = 0;
     }
     PelkoDevice* detector = m_context.devices.Detector();
     if (!detector) return;
-    if (code == 2) m_foundLed2.reset();  // the user's on-time now
+    if (code == kLed2Code) m_foundLed2.reset();  // the user's on-time now
     v = std::max(v, 0.0);  // a negative on-time is no time at all
     if (const std::optional<double> ms = Number(m_fields.integrationText); ms && *ms > 0 && *ms < v) {
         // Never longer than the integration time: the slider goes there.
         v = *ms;
         m_view.SetSliderValue(v, false);
     }
-    std::unique_lock<platform::TimedMutex> lock(detector->DetectorMutex(), std::defer_lock);
-    if (!platform::TryLockForMs(lock, kCommandLockMs)) return;
     const uint32_t ms = static_cast<uint32_t>(std::trunc(v));
     const int mode = DetectionMode();
-    if (code == 0) detector->SetLed1OnTime(ms, mode);
-    if (code == 2) detector->SetLed2OnTime(ms, mode);
-    if (code == 4) detector->SetLed3OnTime(ms, mode);
+    WithDetector([code, ms, mode](PelkoDevice& d) {
+        if (code == kLed1Code) return d.SetLed1OnTime(ms, mode);
+        if (code == kLed2Code) return d.SetLed2OnTime(ms, mode);
+        return d.SetLed3OnTime(ms, mode);
+    });
 }
 
 void LedSetupPage::StepOnTime(int step, bool settle) {
@@ -605,27 +636,26 @@ bool LedSetupPage::ApplyScanSettings(bool quiet) {
     const int interval = static_cast<int>(std::trunc(*ms));
     m_perMm = 1000.0 / *ms / speed;
     {
-        filedata prefs(platform::JoinPath(m_context.startDir, "prefs.cfg"));
-        prefs.SetDouble("[scan]", "led1ontime", *onTime);
-        prefs.SetInt("[scan]", "sampleinterval", interval);
+        PrefsFile prefs(m_context.startDir);
+        prefs.SetDouble(prefs_keys::kLed1OnTime, *onTime);
+        prefs.SetInt(prefs_keys::kSampleInterval, interval);
         // With the controller closed no speed was read: the stored one stays.
-        if (controllerOpen) prefs.SetDouble("[scan]", "speed", speed);
+        if (controllerOpen) prefs.SetDouble(prefs_keys::kScanSpeed, speed);
     }
     if (header && header->userName && !header->userName->empty()) {
-        filedata user(GetUserSettingsPath(m_context.startDir, *header->userName));
-        const char* s = "[user_settings]";
-        user.SetDouble(s, "led1ontime", *onTime);
-        if (!ModeUsesOneLed(mode)) user.SetDouble(s, "led2ontime", *onTime);
-        if (mode == 4) user.SetDouble(s, "led3ontime", *onTime);
+        UserSettingsFile user(m_context.startDir, *header->userName);
+        user.SetDouble(user_keys::kLed1OnTime, *onTime);
+        if (!ModeUsesOneLed(mode)) user.SetDouble(user_keys::kLed2OnTime, *onTime);
+        if (IsMode(mode, ::DetectionMode::kUvDualFluorescence)) user.SetDouble(user_keys::kLed3OnTime, *onTime);
         if (controllerOpen) {
-            user.SetDouble(s, "scanspeed", speed);
-            user.SetDouble(s, "samples_per_mm", m_perMm);
+            user.SetDouble(user_keys::kScanSpeed, speed);
+            user.SetDouble(user_keys::kSamplesPerMm, m_perMm);
         }
-        user.SetInt(s, "sampleinterval", interval);
-        user.SetInt(s, "num_to_avg", n);
-        if (mode == 1 || mode == 3 || mode == 6 || mode == 7) user.SetInt(s, "two_pds_for_fluor", m_twoPds ? 1 : 0);
+        user.SetInt(user_keys::kSampleInterval, interval);
+        user.SetInt(user_keys::kNumToAvg, n);
+        if (OffersTwoPds(mode)) user.SetInt(user_keys::kTwoPdsForFluor, m_twoPds ? 1 : 0);
     }
-    if (header && (mode == 1 || mode == 3 || mode == 6 || mode == 7) && header->two_pds_for_fluor != m_twoPds) {
+    if (header && OffersTwoPds(mode) && header->two_pds_for_fluor != m_twoPds) {
         RunHeader stored = *header;
         stored.two_pds_for_fluor = m_twoPds;
         m_context.run.StoreRunHeader(stored);
@@ -720,12 +750,12 @@ void LedSetupPage::OnAutoSet() {
     };
     led_setup::LedAutoSet::Hooks hooks;
     hooks.channelA = [mode, map](const instrument::DetectorReading& r) -> led_setup::LedAutoSet::Pair {
-        if (mode == 1) return std::nullopt;
+        if (IsMode(mode, ::DetectionMode::kSingleFluorescence)) return std::nullopt;
         const instrument::DetectorChannels c = map(r);
         return std::pair(c.sampleA, c.sourceA);
     };
     hooks.channelB = [mode, map](const instrument::DetectorReading& r) -> led_setup::LedAutoSet::Pair {
-        if (mode != 2) return std::nullopt;
+        if (!IsMode(mode, ::DetectionMode::kDualUv)) return std::nullopt;
         const instrument::DetectorChannels c = map(r);
         return std::pair(c.sampleB, c.sourceB);
     };
@@ -789,7 +819,7 @@ void LedSetupPage::FinishAutoSet(bool restartStreaming) {
     if (r.end == led_setup::AutoSetEnd::kDone) {
         // The next apply keeps what was found.
         m_sensitivity = r.sensitivity;
-        if (DetectionMode() == 2) m_foundLed2 = r.led2OnTime;
+        if (IsMode(DetectionMode(), ::DetectionMode::kDualUv)) m_foundLed2 = r.led2OnTime;
     }
     m_lastAutoSetEnd = r.end;
     // A cancel on the way out of the page ends it quietly.
@@ -797,7 +827,7 @@ void LedSetupPage::FinishAutoSet(bool restartStreaming) {
     if (r.end == led_setup::AutoSetEnd::kDone) {
         m_view.Message("Success",
                        platform::CFormat("Auto-set on %s completed successfully.",
-                                         DetectionMode() == 2 ? "LED1 and LED2" : "LED1"),
+                                         IsMode(DetectionMode(), ::DetectionMode::kDualUv) ? "LED1 and LED2" : "LED1"),
                        kInfoIcon);
     } else if (r.end == led_setup::AutoSetEnd::kFailed) {
         m_view.Message("Error", "Error, auto-set function failed.", kErrorIcon);
@@ -808,10 +838,7 @@ void LedSetupPage::FinishAutoSet(bool restartStreaming) {
 bool LedSetupPage::LeaveForGraph(int next) {
     if (!ApplyScanSettings(false)) return false;
     m_context.prefs.LoadUserSettings();
-    if (PelkoDevice* detector = m_context.devices.Detector()) {
-        std::unique_lock<platform::TimedMutex> lock(detector->DetectorMutex(), std::defer_lock);
-        if (platform::TryLockForMs(lock, kCommandLockMs)) detector->StartStreaming();
-    }
+    WithDetector([](PelkoDevice& d) { return d.StartStreaming(); });
     if (m_context.scanSetup) {
         m_context.scanSetup->SetDisplaySuspended(false);
         m_context.scanSetup->ResumeLiveDisplay();
@@ -850,9 +877,6 @@ void LedSetupPage::Quit() {
 bool LedSetupPage::Cancel() {
     if (!CancelAutoSet()) return false;
     StopBackgroundThreads();
-    if (PelkoDevice* detector = m_context.devices.Detector()) {
-        std::unique_lock<platform::TimedMutex> lock(detector->DetectorMutex(), std::defer_lock);
-        if (platform::TryLockForMs(lock, kCommandLockMs)) detector->StartStreaming();
-    }
+    WithDetector([](PelkoDevice& d) { return d.StartStreaming(); });
     return true;
 }

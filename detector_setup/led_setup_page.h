@@ -8,8 +8,9 @@
 // Threads: the stream worker reads averaged readings under the detector's
 // mutex (bounded tries) and posts copies to the GUI thread at most twice a
 // second; the settle worker reports a change once no newer one came for
-// 2 s. Both are joined before the page sends the detector anything. GUI
-// thread otherwise.
+// 2 s. Both are joined before the page sends the detector anything. A
+// command that finds the detector's mutex busy runs as a device job, so the
+// GUI thread never waits on that lock. GUI thread otherwise.
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -20,8 +21,9 @@
 
 #include "detector_setup/led_auto_set.h"
 #include "detector_setup/led_setup_display.h"
-#include "graphpage/preset_path.h"
+#include "pages/preset_path.h"
 #include "instrument/detector_reading.h"
+#include "shell/device_limits.h"
 
 struct PageContext;
 class filedata;
@@ -72,8 +74,8 @@ public:
     using Poster = std::function<void(std::function<void()>)>;
     static constexpr uint32_t kSettleMs = 2000;
     static constexpr uint32_t kPostEveryMs = 500;
-    static constexpr double kMaxIntegrationMs = 510;
-    static constexpr double kMaxPistonSpeed = 6.5;
+    static constexpr double kMaxIntegrationMs = kMaxDetectorTimeMs;
+    static constexpr double kMaxPistonSpeed = kMaxPistonSpeedMmPerS;
     static constexpr int kMaxAverage = 500;
 
     LedSetupPage(PageContext& context, LedSetupView& view, Poster post);
@@ -177,6 +179,11 @@ private:
     // The LED cycle for an integration time of ms (and the averaging count
     // when given), with the stream stopped around it; false when not sent.
     bool SendSamplePeriod(double ms, std::optional<int> average);
+    // Runs command under the detector's mutex: at once when it is free,
+    // else on a worker that waits for it (the GUI thread never waits on that
+    // lock); false without a detector, when the mutex stayed busy, or as
+    // command answers.
+    bool WithDetector(const std::function<bool(instrument::PelkoDevice&)>& command);
     void LoadUserLedSettings();
     // The fraction distance and number the user keeps for the run's rotor
     // and mode become the run parameters (nothing when the keys are absent).

@@ -9,7 +9,7 @@
 #include "data/preset_run_file.h"
 #include "detector_setup/led_setup_page.h"
 #include "detector_setup/led_setup_preset.h"
-#include "graphpage/page_context.h"
+#include "pages/page_context.h"
 #include "instrument/acquisition_session.h"
 #include "instrument/event_marker.h"
 #include "instrument/pelko_device.h"

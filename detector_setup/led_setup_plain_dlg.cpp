@@ -7,8 +7,8 @@
 #include <QPushButton>
 
 #include "detector_setup/led_setup_widgets.h"
-#include "graphpage/page_code.h"
-#include "graphpage/page_context.h"
+#include "pages/page_code.h"
+#include "pages/page_context.h"
 #include "platform/modal.h"
 #include "shell/big_message_box.h"
 #include "shell/confirm_exit.h"

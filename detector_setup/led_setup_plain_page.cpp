@@ -6,8 +6,8 @@
 
 #include "data/rotor_table.h"
 #include "detector_setup/led_setup_packet.h"
-#include "graphpage/page_code.h"
-#include "graphpage/page_context.h"
+#include "pages/page_code.h"
+#include "pages/page_context.h"
 #include "instrument/vek_device.h"
 #include "instrument/vek_menus.h"
 #include "platform/c_locale.h"
@@ -16,7 +16,9 @@
 #include "shell/detection_modes.h"
 #include "shell/device_job_runner.h"
 #include "shell/filedata.h"
+#include "shell/prefs_file.h"
 #include "shell/user_folders.h"
+#include "shell/user_settings_file.h"
 
 namespace {
 
@@ -99,8 +101,8 @@ void PlainLedSetupPage::OnShow() {
     int pot = 0;
     const std::optional<RunHeader> header = m_context.run.RunHeaderCopy();
     if (header && header->userName && !header->userName->empty()) {
-        filedata user(GetUserSettingsPath(m_context.startDir, *header->userName));
-        if (const double v = user.GetDouble("[user_settings]", "scanspeed"); v > 0) speed = v;
+        UserSettingsFile user(m_context.startDir, *header->userName);
+        if (const double v = user.GetDouble(user_keys::kScanSpeed); v > 0) speed = v;
         if (const double v = user.GetDouble("[scan]", "sampleinterval"); v > 0) interval = v;
         pot = user.GetInt("[scan]", "pcpotval");
     }
@@ -292,17 +294,17 @@ bool PlainLedSetupPage::ApplyLedSetupSettings() {
     }
     const int gain = m_fields.pcIndex + 1;
     {
-        filedata prefs(platform::JoinPath(m_context.startDir, "prefs.cfg"));
-        prefs.SetDouble("[scan]", "sampleinterval", *interval);
-        prefs.SetDouble("[scan]", "speed", *speed);
-        prefs.SetInt("[scan]", "pcpotval", 7 - gain);
-        prefs.SetInt("[scan]", "a_dutycycle", 50);
-        prefs.SetInt("[scan]", "b_dutycycle", 50);
+        PrefsFile prefs(m_context.startDir);
+        prefs.SetDouble(prefs_keys::kSampleInterval, *interval);
+        prefs.SetDouble(prefs_keys::kScanSpeed, *speed);
+        prefs.SetInt(prefs_keys::kPcPotVal, 7 - gain);
+        prefs.SetInt(prefs_keys::kADutyCycle, 50);
+        prefs.SetInt(prefs_keys::kBDutyCycle, 50);
     }
     const std::optional<RunHeader> header = m_context.run.RunHeaderCopy();
     if (header && header->userName && !header->userName->empty()) {
-        filedata user(GetUserSettingsPath(m_context.startDir, *header->userName));
-        user.SetDouble("[user_settings]", "scanspeed", *speed);
+        UserSettingsFile user(m_context.startDir, *header->userName);
+        user.SetDouble(user_keys::kScanSpeed, *speed);
         user.SetDouble("[scan]", "sampleinterval", *interval);
         user.SetInt("[scan]", "pcpotval", 7 - gain);
         user.SetInt("[scan]", "a_dutycycle", 50);
@@ -323,12 +325,14 @@ bool PlainLedSetupPage::ApplyLedSetupSettings() {
 
 bool PlainLedSetupPage::Leave(int next) {
     StopLive();
+    // The visit ends here: a menu walk that ends while the settings go out
+    // starts no poll behind them.
+    ++m_visit;
     const bool applied = ApplyLedSetupSettings();
     if (!applied && next != PAGE_MODE) {
         StartPoll();
         return false;
     }
-    ++m_visit;
     ResumeReaders();
     m_context.pages.RequestPage(next);
     return true;

@@ -20,6 +20,7 @@
 
 #include "instrument/controller_packet.h"
 #include "shell/device_job_runner.h"
+#include "shell/device_limits.h"
 
 struct PageContext;
 
@@ -50,7 +51,7 @@ public:
 class PlainLedSetupPage {
 public:
     using Poster = std::function<void(std::function<void()>)>;
-    static constexpr double kMaxSpeed = 6.5;
+    static constexpr double kMaxSpeed = kMaxPistonSpeedMmPerS;
     static constexpr uint32_t kPollSleepMs = 20;
     static constexpr uint32_t kPcSettleMs = 1000;
     static constexpr uint32_t kPostEveryMs = 500;

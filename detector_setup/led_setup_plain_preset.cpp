@@ -7,7 +7,7 @@
 #include "data/preset_run_file.h"
 #include "detector_setup/led_setup_plain_page.h"
 #include "detector_setup/led_setup_preset.h"
-#include "graphpage/page_context.h"
+#include "pages/page_context.h"
 #include "platform/c_locale.h"
 
 namespace {

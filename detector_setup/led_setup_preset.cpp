@@ -1,7 +1,7 @@
 #include "detector_setup/led_setup_preset.h"
 
 #include "data/preset_run_file.h"
-#include "graphpage/page_context.h"
+#include "pages/page_context.h"
 #include "platform/c_locale.h"
 #include "platform/file_system.h"
 #include "platform/modal.h"

@@ -15,9 +15,9 @@
 
 #include "detector_setup/connections_diagram.h"
 #include "detector_setup/led_setup_widgets.h"
-#include "graphpage/page_context.h"
+#include "pages/page_context.h"
 #include "instrument/pelko_device.h"
-#include "graphpage/preset_path.h"
+#include "pages/preset_path.h"
 #include "platform/c_locale.h"
 #include "platform/modal.h"
 #include "platform/wait_cursor.h"
@@ -25,6 +25,7 @@
 #include "shell/confirm_exit.h"
 #include "shell/control_id.h"
 #include "shell/detection_modes.h"
+#include "shell/device_limits.h"
 #include "shell/fancy_slider.h"
 #include "shell/my_spin_button_ctrl.h"
 #include "shell/nav_buttons.h"
@@ -387,7 +388,8 @@ void CLEDSetupTamselDlg::ShowLabels(const led_setup::LedColumnLabels& l, const l
     if (l.led2) m_ledLabels[1]->setText(Q(*l.led2));
     if (l.led3) m_ledLabels[2]->setText(Q(*l.led3));
     m_ledLabels[1]->setVisible(l.led2Shown);
-    m_readings[kSampleB]->setVisible(l.sampleBShown && (l.led2Shown || m_page.DetectionMode() == 1));
+    const bool singleFluorescence = IsMode(m_page.DetectionMode(), DetectionMode::kSingleFluorescence);
+    m_readings[kSampleB]->setVisible(l.sampleBShown && (l.led2Shown || singleFluorescence));
     m_readings[kSourceA]->setVisible(l.sourceAShown);
     m_readings[kSourceB]->setVisible(l.sourceBShown && l.led2Shown);
     const bool third = m_ledColumns == 3;
@@ -401,7 +403,7 @@ void CLEDSetupTamselDlg::ShowLabels(const led_setup::LedColumnLabels& l, const l
     m_twoPds->setVisible(twoPdsShown);
     m_twoPdsLabel->setVisible(twoPdsShown);
     m_twoPds->setChecked(twoPdsTicked);
-    const bool forced = m_page.DetectionMode() == 6 && m_page.NewFirmware();
+    const bool forced = IsMode(m_page.DetectionMode(), DetectionMode::kFret) && m_page.NewFirmware();
     m_twoPds->setEnabled(!forced);
     update();
 }
@@ -492,8 +494,8 @@ void CLEDSetupTamselDlg::PaintPage(QPainter& painter) {
 void CLEDSetupTamselDlg::DrawReadingGrid(QPainter& painter) {
     const int mode = m_page.DetectionMode();
     const QRect label = m_ledLabels[0]->geometry();
-    const bool oneColumn = mode == 0 || mode == 1 || mode == 6;
-    const bool sampleRowOnly = mode == 1 || mode == 5 || mode == 6;
+    const bool oneColumn = ModeUsesOneLed(mode);
+    const bool sampleRowOnly = ModeIsFluorescenceOnly(mode);
     QWidget* lastColumn = oneColumn ? m_readings[kSampleA] : m_readings[kSampleB];
     if (m_ledColumns == 3 && !oneColumn) lastColumn = m_readings[kLed3First];
     const QRect sample = m_readings[kSampleA]->geometry();
@@ -522,6 +524,7 @@ void CLEDSetupTamselDlg::DrawConnections(QPainter& painter) {
     if (!header || !detector) return;
     const int mode = m_page.DetectionMode();
     const bool newFirmware = detector->IsNewFirmware();
+    const DetectionModeTraits& traits = ModeTraits(mode);
     const int width = kPageWidth;
     painter.setPen(QPen(Qt::black, 3));
     painter.setFont(Bold(font(), 16));
@@ -537,9 +540,9 @@ void CLEDSetupTamselDlg::DrawConnections(QPainter& painter) {
         if (absent) continue;
         int at = x;
         if (!newFirmware) {
-            if (socket == kPd3 && (mode <= 2 || mode == 5 || mode == 6)) at += 10;
+            if (socket == kPd3 && !(traits.uv && traits.fluorescence)) at += 10;
             if (socket == kPd2) at += 135 - 50;
-            if (socket == kPd1 && mode == 2) at += 10;
+            if (socket == kPd1 && IsMode(mode, DetectionMode::kDualUv)) at += 10;
         }
         sockets[static_cast<size_t>(socket)] = QRect(at, kSocketTop, kSocketWidth, kSocketHeight);
         x = at + kSocketWidth + 50;
@@ -583,7 +586,7 @@ void CLEDSetupTamselDlg::DrawConnections(QPainter& painter) {
 void CLEDSetupTamselDlg::DrawSliderScale(QPainter& painter) {
     if (!m_slider) return;
     const QRect r = m_slider->geometry();
-    const double ms = std::min(m_page.IntegrationMs(), 510.0);
+    const double ms = std::min(m_page.IntegrationMs(), double(kMaxDetectorTimeMs));
     // Scaled with the page, as its controls are.
     const double k = std::min(WidthFactor(), HeightFactor());
     const int box = static_cast<int>(20 * k + 0.5);

@@ -174,7 +174,8 @@ SampleAverages AverageReadings(double seconds, int mode, const std::function<boo
         SampleRecord reading;
         const bool got = read && read(reading);
         if (got) {
-            const double fluor1 = mode == 7 ? reading[kSlotFluor] : reading[kSlotSampleB];
+            const double fluor1 =
+                IsMode(mode, DetectionMode::kDualUvSingleFluorescence) ? reading[kSlotFluor] : reading[kSlotSampleB];
             averager.Add(reading, fluorescence, fluor1, reading[kSlotSourceB]);
         }
         platform::SleepMs(kPassSleepMs);

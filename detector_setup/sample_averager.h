@@ -12,7 +12,7 @@
 
 #include "data/sample_averages.h"
 #include "data/sample_record.h"
-#include "graphpage/zero_routines.h"
+#include "pages/page_zero_routines.h"
 
 class SampleAverager {
 public:

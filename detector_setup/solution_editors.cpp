@@ -4,10 +4,11 @@
 #include <cmath>
 
 #include "data/run_header.h"
-#include "graphpage/page_context.h"
+#include "pages/page_context.h"
 #include "platform/c_locale.h"
 #include "platform/file_system.h"
 #include "shell/big_message_box.h"
+#include "shell/detection_modes.h"
 #include "shell/filedata.h"
 #include "shell/units.h"
 #include "shell/user_folders.h"
@@ -157,7 +158,7 @@ SolutionEditor::SolutionEditor(PageContext& context, int solutionIndex, const Ca
     const double wavelengthA = header ? header->wavelength_a : 260.0;
     const double wavelengthB = header ? header->wavelength_b : 280.0;
     // Dual UV may leave a channel off; the other modes calibrate the first.
-    const bool dual = mode == 2;
+    const bool dual = IsMode(mode, DetectionMode::kDualUv);
     const bool onA = !(dual && header && header->dontuse_dual_chanA);
     const bool onB = dual && !(header && header->dontuse_dual_chanB);
 

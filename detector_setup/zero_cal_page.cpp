@@ -2,9 +2,9 @@
 
 #include <atomic>
 
-#include "graphpage/navigation_table.h"
-#include "graphpage/page_context.h"
-#include "graphpage/zero_routines.h"
+#include "pages/navigation_table.h"
+#include "pages/page_context.h"
+#include "pages/page_zero_routines.h"
 #include "platform/c_locale.h"
 #include "platform/clock.h"
 #include "shell/big_message_box.h"
@@ -43,6 +43,7 @@ public:
         if (m_page) m_page->ShowCountdown(show, seconds);
     }
     bool IsBusy() const override { return m_page && m_page->IsBusy(); }
+    bool IsStable() const override { return m_page && m_page->m_stable; }
     bool IsClosing() const override { return !m_page || m_page->IsClosing(); }
     void BringUp() override {
         if (m_view) m_view->BringUp();
@@ -95,7 +96,7 @@ void ZeroCalPage::OnShow() {
     m_closing = false;
     LoadZeroCalSettings(m_context.startDir, &m_settings);
     m_stability->SetSettings(m_settings);
-    if (auto header = m_context.run.RunHeaderCopy(); header && DetectionMode() == 2)
+    if (auto header = m_context.run.RunHeaderCopy(); header && IsMode(DetectionMode(), ::DetectionMode::kDualUv))
         m_stability->SetPlotChannels(!header->dontuse_dual_chanA, !header->dontuse_dual_chanB);
     m_feed->m_shown = true;
     if (m_context.zero) m_context.zero->AttachZeroPage(m_feed);

@@ -3,21 +3,18 @@
 #include <cstdlib>
 
 #include "platform/c_locale.h"
-#include "platform/file_system.h"
-#include "shell/filedata.h"
+#include "shell/prefs_file.h"
 
 namespace {
 constexpr int kTimeStep = 5;
 constexpr int kTimeChoices = 120;
-
-std::string PrefsPath(const std::string& startDir) { return platform::JoinPath(startDir, "prefs.cfg"); }
 }  // namespace
 
 bool LoadZeroCalSettings(const std::string& startDir, ZeroCalSettings* settings) {
     if (!settings) return false;
-    filedata prefs(PrefsPath(startDir));
-    const int time = prefs.GetInt("[prefs]", "zero_cal_time");
-    const double tolerance = prefs.GetDouble("[prefs]", "zero_od_tolerance");
+    PrefsFile prefs(startDir);
+    const int time = prefs.GetInt(prefs_keys::kZeroCalTime);
+    const double tolerance = prefs.GetDouble(prefs_keys::kZeroOdTolerance);
     settings->verificationTime = time > 0 ? time : ZeroCalSettings::kDefaultTime;
     settings->odTolerance = tolerance > 0 ? tolerance : ZeroCalSettings::kDefaultTolerance;
     return true;
@@ -68,15 +65,15 @@ ZeroSettingsCheck CheckZeroSettings(const std::string& timeText, const std::stri
 }
 
 bool SaveZeroCalSettings(const std::string& startDir, const ZeroCalSettings& settings) {
-    filedata prefs(PrefsPath(startDir));
-    prefs.SetInt("[prefs]", "zero_cal_time", settings.verificationTime);
+    PrefsFile prefs(startDir);
+    prefs.SetInt(prefs_keys::kZeroCalTime, settings.verificationTime);
     // "%lf" keeps six decimals: a smaller tolerance is written with the
     // digits it needs, so that it does not read back as 0 (the default).
     const double tolerance = settings.odTolerance;
     if (std::strtod(platform::CFormat("%lf", tolerance).c_str(), nullptr) == tolerance)
-        prefs.SetDouble("[prefs]", "zero_od_tolerance", tolerance);
+        prefs.SetDouble(prefs_keys::kZeroOdTolerance, tolerance);
     else
-        prefs.SetString("[prefs]", "zero_od_tolerance", FormatZeroTolerance(tolerance));
+        prefs.SetString(prefs_keys::kZeroOdTolerance, FormatZeroTolerance(tolerance));
     prefs.Save();
     return !prefs.IsChanged();
 }

@@ -5,10 +5,7 @@
 #include <cmath>
 
 #include "platform/clock.h"
-
-namespace {
-bool TwoUvChannels(int mode) { return mode == 2 || mode == 7; }
-}  // namespace
+#include "shell/detection_modes.h"
 
 ZeroStability::ZeroStability(std::function<uint32_t()> clockMs) : m_clock(std::move(clockMs)) {}
 
@@ -91,7 +88,7 @@ void ZeroStability::BuildPlot(int mode, ZeroPlot* plot) const {
     const double tol = m_settings.odTolerance;
     plot->span = m_settings.verificationTime;
     plot->tolerance = tol;
-    plot->dual = TwoUvChannels(mode);
+    plot->dual = ModeHasTwoUvChannels(mode);
     if (m_readings.empty()) return;
     const Reading& newest = m_readings.back();
     size_t first = m_readings.size() - 1;
@@ -113,7 +110,7 @@ ZeroEvaluation ZeroStability::Evaluate(int mode) const {
     const int64_t spanMs = int64_t{m_settings.verificationTime} * 1000;
     if (n < 2 || spanMs > m_readings.back().ms - m_readings.front().ms) return result;
     result.spanned = true;
-    const bool dual = TwoUvChannels(mode);
+    const bool dual = ModeHasTwoUvChannels(mode);
     bool okA = true;
     bool okB = dual;
     const double h = m_settings.odTolerance * 0.5;
@@ -159,7 +156,7 @@ ZeroFinal ZeroStability::ComputeZero(int integrationMs, int mode) const {
     }
     zero.ratioA = sampleA / sourceA;
     zero.meanSourceA = sourceA / zero.needed;
-    if (TwoUvChannels(mode) && sourceB != 0) {
+    if (ModeHasTwoUvChannels(mode) && sourceB != 0) {
         zero.ratioB = sampleB / sourceB;
         zero.meanSourceB = sourceB / zero.needed;
     }

@@ -18,6 +18,7 @@
 #include "platform/try_lock_for.h"
 #include "platform/c_locale.h"
 #include "platform/gui_post.h"
+#include "shell/detection_modes.h"
 
 namespace {
 
@@ -461,7 +462,7 @@ bool CGraph::UsesLeftAxis(int i) const {
     const bool aA = page.IsAbsAOnYYAxis();
     const bool aB = page.IsAbsBOnYYAxis();
     const bool fY = page.IsFluorOnYYAxis();
-    const int mode = page.GetDetectionMode();
+    const bool ownFluor = ModeTraits(page.GetDetectionMode()).ownFluorTrace;
     const int kind = s.kind;
     GraphHost* partner = page.GetPartner();
 
@@ -471,7 +472,7 @@ bool CGraph::UsesLeftAxis(int i) const {
     if (m_overlayShown) {
         if (!fl) return !(i == 2 || i == 5);
         if (df) return kind == kSeriesFluorescence;
-        if (mode == 7) return !(i == 2 || i == 5);
+        if (ownFluor) return !(i == 2 || i == 5);
         if (i == 0 || i == 3) return !aA;
         return true;
     }
@@ -484,14 +485,14 @@ bool CGraph::UsesLeftAxis(int i) const {
         }
         return !defaultRight;
     }
-    if ((mode == 7 && i == 6) || (aA && i == 2) || (aB && i == 5) || (df && i == 6)) return false;
+    if ((ownFluor && i == 6) || (aA && i == 2) || (aB && i == 5) || (df && i == 6)) return false;
     if (page.HasCompareFiles()) {
         if (kind == kSeriesAbsorbance) return !aA;
         if (kind == kSeriesFluorescence) return !fY;
         return true;
     }
     if (kind == kSeriesFluorescence) return !fY;
-    if (i == 5) return mode == 7;
+    if (i == 5) return ownFluor;
     return !defaultRight;
 }
 

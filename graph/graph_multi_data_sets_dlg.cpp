@@ -17,7 +17,7 @@
 #include "platform/file_system.h"
 #include "platform/modal.h"
 #include "shell/big_message_box.h"
-#include "shell/filedata.h"
+#include "shell/prefs_file.h"
 
 namespace {
 
@@ -94,10 +94,10 @@ void CGraphMultiDataSetsDlg::showEvent(QShowEvent* event) {
 }
 
 void CGraphMultiDataSetsDlg::FillFromPage() {
-    filedata prefs(platform::JoinPath(m_folder, "prefs.cfg"));
+    PrefsFile prefs(m_folder);
     // Colours chosen at an earlier showing are not kept.
     for (int i = 0; i < kMaxFiles; ++i) m_colors[static_cast<size_t>(i)] = m_page.PaletteColor(i);
-    int type = prefs.GetInt("[prefs]", "multi_data_type");
+    int type = prefs.GetInt(prefs_keys::kMultiDataType);
     m_plotCombo->setCurrentIndex(type >= 0 && type < m_plotCombo->count() ? type : 0);
     m_fileCount = m_page.CompareFileCount();
     m_list->clear();
@@ -212,15 +212,16 @@ void CGraphMultiDataSetsDlg::OnBnClickedRemove() {
 void CGraphMultiDataSetsDlg::ShowError(const std::string& text) { BigMessageBox("Error", text, MB_ICONERROR, this, 0); }
 
 bool CGraphMultiDataSetsDlg::ValidateAndStore() {
-    filedata prefs(platform::JoinPath(m_folder, "prefs.cfg"));
+    PrefsFile prefs(m_folder);
     for (int i = 0; i < kMaxFiles; ++i)
-        prefs.SetInt("[prefs]", platform::CFormat("multicolor%d", i + 1), static_cast<int>(m_colors[static_cast<size_t>(i)]));
+        prefs.SetInt(prefs_keys::kPrefs, prefs_keys::MultiColorName(i + 1),
+                     static_cast<int>(m_colors[static_cast<size_t>(i)]));
     m_plotType = m_plotCombo->currentIndex();
     if (m_plotType < 0) {
         ShowError("Error, must choose a plot type.");
         return false;
     }
-    prefs.SetInt("[prefs]", "multi_data_type", m_plotType);
+    prefs.SetInt(prefs_keys::kMultiDataType, m_plotType);
     m_fileCount = m_list->count();
     if (m_fileCount < 2) {
         ShowError("Must select at least 2 data files.");

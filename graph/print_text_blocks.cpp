@@ -15,8 +15,10 @@
 #include "graph/graph_print_info.h"
 #include "graph/print_frame.h"
 #include "platform/c_locale.h"
+#include "shell/detection_modes.h"
 
 namespace {
+using M = DetectionMode;
 
 constexpr int kLeft = Qt::AlignLeft | Qt::AlignVCenter;
 constexpr int kRight = Qt::AlignRight | Qt::AlignVCenter;
@@ -153,7 +155,7 @@ void CGraph::DrawSettingsBlock(QPainter& painter, const PrintFrame& f, int w, in
         cell.Draw(painter, Fmt("Integration Time: %d ms", int(timing.period)));
         cell.Draw(painter, Fmt("Averaging: %d samples", int(timing.framesAveraged)));
     } else if (const RunHeader* header = host->GetRunHeader()) {
-        if (mode == 2) {
+        if (IsMode(mode, M::kDualUv)) {
             excludeA = header->dontuse_dual_chanA;
             excludeB = header->dontuse_dual_chanB;
         }
@@ -172,13 +174,14 @@ void CGraph::DrawSettingsBlock(QPainter& painter, const PrintFrame& f, int w, in
         cell.Draw(painter, Fmt("Averaging: %d samples", int(timing.framesAveraged)));
     }
     cell.Draw(painter, Fmt("LED1 On Time: %d ms", int(timing.led1OnTime)));
-    if (mode != 1 && !excludeA) cell.Draw(painter, Fmt("Wavelength A: %d nm", int(rs.wavelengthA)));
-    if (mode == 1 || mode == 3) {
+    if (!IsMode(mode, M::kSingleFluorescence) && !excludeA)
+        cell.Draw(painter, Fmt("Wavelength A: %d nm", int(rs.wavelengthA)));
+    if (IsAnyMode(mode, {M::kSingleFluorescence, M::kUvSingleFluorescence})) {
         const FluorLEDEntry* entry = host->HasFluorLedSettings() ? host->GetCurrentFluor1Entry() : nullptr;
         cell.Draw(painter, entry ? Fmt("Excitation: %d nm", int(entry->excitationWavelength)) : QString());
-    } else if (mode == 2) {
+    } else if (IsMode(mode, M::kDualUv)) {
         if (!excludeB) cell.Draw(painter, Fmt("Wavelength B: %d nm", int(rs.wavelengthB)));
-    } else if (mode == 4 && host->HasFluorLedSettings()) {
+    } else if (IsMode(mode, M::kUvDualFluorescence) && host->HasFluorLedSettings()) {
         if (const FluorLEDEntry* e1 = host->GetCurrentFluor1Entry())
             cell.Draw(painter, Fmt("Excitation 1: %d nm", int(e1->excitationWavelength)));
         if (const FluorLEDEntry* e2 = host->GetCurrentFluor2Entry())
@@ -193,9 +196,9 @@ void CGraph::DrawSettingsBlock(QPainter& painter, const PrintFrame& f, int w, in
         if (rs.scanDistance < defaultDistance - 0.1)
             cell.Draw(painter, Fmt("Default Distance: %.2f mm", defaultDistance));
     }
-    if (mode == 2) {
+    if (IsMode(mode, M::kDualUv)) {
         cell.Draw(painter, Fmt("LED2 On Time: %d ms", int(timing.led2OnTime)));
-    } else if (mode == 3 || mode == 4) {
+    } else if (ModeTraits(mode).fluorOnYYWithRawA) {  // UV A with fluorescence on LED2 or LED3
         if (timing.led2OnTime) cell.Draw(painter, Fmt("LED2 On Time: %d ms", int(timing.led2OnTime)));
         else if (timing.led3OnTime) cell.Draw(painter, Fmt("LED3 On Time: %d ms", int(timing.led3OnTime)));
         else if (timing.px2OnTime) cell.Draw(painter, Fmt("PX2 On Time: %d ms", int(timing.px2OnTime)));
@@ -261,8 +264,8 @@ void CGraph::DrawCalibrationBlock(QPainter& painter, const PrintFrame& f, int x,
     {
         // The whole block above the plot's frame, on the page.
         painter.setFont(f.textFont);
-        const int rows = (mode != 1 ? 2 : 0) + (mode == 2 ? 2 : 0) + (page.IsFluorescenceMode() ? 1 : 0) +
-                         (mode == 4 ? 1 : 0);
+        const int rows = (IsMode(mode, M::kSingleFluorescence) ? 0 : 2) + (IsMode(mode, M::kDualUv) ? 2 : 0) +
+                         (page.IsFluorescenceMode() ? 1 : 0) + (IsMode(mode, M::kUvDualFluorescence) ? 1 : 0);
         const int needed = h + rows * std::max(h / 2, painter.fontMetrics().height());
         y = std::max(0, std::min(y, f.T - f.a / 4 - f.c - 4 - needed));
     }
@@ -276,16 +279,16 @@ void CGraph::DrawCalibrationBlock(QPainter& painter, const PrintFrame& f, int x,
         DrawTextInRect(painter, PrintRect(x, top, x + w, top + step), text, kLeft);
         top += step;
     };
-    if (mode != 1) {
+    if (!IsMode(mode, M::kSingleFluorescence)) {
         row(Fmt("Sample A Zero: %.1f", z[0]));
         row(Fmt("Source A Zero: %.1f", z[1]));
     }
-    if (mode == 2) {
+    if (IsMode(mode, M::kDualUv)) {
         row(Fmt("Sample B Zero: %.1f", z[2]));
         row(Fmt("Source B Zero: %.1f", z[3]));
     }
     if (page.IsFluorescenceMode()) row(Fmt("Fluorescence Zero_1: %.1f", z[4]));
-    if (mode == 4) row(Fmt("Fluorescence Zero_2: %.1f", z[5]));
+    if (IsMode(mode, M::kUvDualFluorescence)) row(Fmt("Fluorescence Zero_2: %.1f", z[5]));
 }
 
 void CGraph::PrintSingleTable(QPainter& painter, const PrintFrame& f, const GraphPrintInfo& info,

@@ -1,31 +1,31 @@
 #include "graphpage/graph_page_hosts.h"
 
-#include "graphpage/graph_page_overlay.h"
-#include "graphpage/overlay_data_set.h"
+#include "graphpage/plot/graph_page_overlay.h"
+#include "graphpage/plot/overlay_data_set.h"
 
 #include <QComboBox>
 #include <QDialog>
 #include <algorithm>
 
 #include "graph/graph.h"
-#include "graphpage/settings_summary.h"
-#include "graphpage/connection_watch.h"
-#include "graphpage/data_markers.h"
-#include "graphpage/graph_page_axes.h"
+#include "graphpage/plot/settings_summary.h"
+#include "graphpage/run/connection_watch.h"
+#include "graphpage/markers/data_markers.h"
+#include "graphpage/plot/graph_page_axes.h"
 #include "graphpage/graph_page_input.h"
-#include "graphpage/graph_page_traces.h"
 #include "graphpage/graph_page_widgets.h"
+#include "graphpage/plot/graph_page_traces.h"
 #include "graphpage/graph_page_window.h"
-#include "graphpage/live_axis.h"
-#include "graphpage/live_display.h"
-#include "graphpage/live_intake.h"
+#include "graphpage/plot/live_axis.h"
+#include "graphpage/plot/live_display.h"
+#include "graphpage/run/live_intake.h"
 #include "graphpage/prefs_store.h"
 #include "graphpage/run_state.h"
-#include "graphpage/scan_control.h"
+#include "graphpage/run/scan_control.h"
 #include "graphpage/tarvolin_dlg.h"
-#include "graphpage/trace_layout.h"
-#include "graphpage/zero_routines.h"
-#include "graphpage/user_activity_filter.h"
+#include "graphpage/plot/trace_layout.h"
+#include "graphpage/run/zero_routines.h"
+#include "graphpage/run/user_activity_filter.h"
 #include "instrument/acquisition_session.h"
 #include "instrument_dialogs/reset_frac_power_dlg.h"
 #include "platform/c_locale.h"
@@ -237,9 +237,10 @@ bool GraphPageHosts::IsOneDualChannelDisabled() const { return m_page.Run().IsOn
 bool GraphPageHosts::IsFluorescenceTraceShown() const {
     const int m = GetDetectionMode();
     const auto& s = m_page.Prefs().ShowTraces();
-    if (m == 1 || m == 3 || m == 6) return s[3];
-    if (m == 7) return s[6];
-    if (m == 4 || m == 5) return s[3] || s[4];
+    using M = DetectionMode;
+    if (IsAnyMode(m, {M::kSingleFluorescence, M::kUvSingleFluorescence, M::kFret})) return s[3];
+    if (ModeTraits(m).ownFluorTrace) return s[6];
+    if (ModeHasTwoFluorescenceChannels(m)) return s[3] || s[4];
     return false;
 }
 

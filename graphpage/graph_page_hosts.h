@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "graphpage/live_display_host.h"
-#include "graphpage/live_intake_host.h"
-#include "graphpage/scan_host.h"
+#include "graphpage/plot/live_display_host.h"
+#include "graphpage/run/live_intake_host.h"
+#include "graphpage/run/scan_host.h"
 #include "instrument_dialogs/connect_host.h"
 
 class CTarvolinDlg;
@@ -95,7 +95,7 @@ public:
     const DataSet* GetComparedFile(int index) const override;
     bool IsOneDualChannelDisabled() const override;
     bool IsFluorescenceTraceShown() const override;
-    // The overlay (graphpage/graph_page_overlay.h).
+    // The overlay (graphpage/plot/graph_page_overlay.h).
     bool HasOverlay() const override;
     const DataSet* GetOverlayDataSet() const override;
     void DrawOverlayTraces(bool byPosition) override;
@@ -143,7 +143,7 @@ public:
     void UpdateAutoScaleControls() override;
     void RefillDisplayRings() override;
     void EndFocusZoom() override;
-    // The data markers (graphpage/data_markers.h).
+    // The data markers (graphpage/markers/data_markers.h).
     int GetDataMarkerCount() const override;
     bool IsDataMarkerMoving(int marker) const override;
     int GetDataMarkerRow(int marker) const override;

@@ -20,8 +20,8 @@
 #include <optional>
 #include <string>
 
-#include "graphpage/alignment_panels.h"
-#include "graphpage/live_display_host.h"
+#include "graphpage/plot/alignment_panels.h"
+#include "graphpage/plot/live_display_host.h"
 
 class CTarvolinDlg;
 class DataSet;

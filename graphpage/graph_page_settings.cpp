@@ -2,8 +2,8 @@
 
 #include "data/led_timing_settings.h"
 #include "data/run_header.h"
-#include "graphpage/live_intake.h"
-#include "graphpage/scan_control.h"
+#include "graphpage/run/live_intake.h"
+#include "graphpage/run/scan_control.h"
 #include "graphpage/tarvolin_dlg.h"
 #include "instrument/acquisition_session.h"
 #include "instrument/default_calibration.h"

@@ -13,21 +13,21 @@
 #include <QScreen>
 
 #include "graph/graph.h"
-#include "graphpage/compare_window.h"
-#include "graphpage/graph_page_print.h"
-#include "graphpage/data_markers.h"
-#include "graphpage/data_file_viewer.h"
-#include "graphpage/graph_page_overlay.h"
-#include "graphpage/graph_page_axes.h"
+#include "graphpage/files/compare_window.h"
+#include "graphpage/plot/graph_page_print.h"
+#include "graphpage/markers/data_markers.h"
+#include "graphpage/files/data_file_viewer.h"
+#include "graphpage/plot/graph_page_overlay.h"
+#include "graphpage/plot/graph_page_axes.h"
 #include "graphpage/graph_page_menu.h"
-#include "graphpage/graph_page_traces.h"
+#include "graphpage/plot/graph_page_traces.h"
 #include "graphpage/graph_page_window.h"
-#include "graphpage/live_axis.h"
-#include "graphpage/live_display.h"
-#include "graphpage/live_intake.h"
-#include "graphpage/page_registry.h"
-#include "graphpage/scan_control.h"
-#include "graphpage/connection_watch.h"
+#include "graphpage/plot/live_axis.h"
+#include "graphpage/plot/live_display.h"
+#include "graphpage/run/live_intake.h"
+#include "pages/page_registry.h"
+#include "graphpage/run/scan_control.h"
+#include "graphpage/run/connection_watch.h"
 #include "shell/about_dlg.h"
 #include "shell/detection_modes.h"
 #include "shell/log_key_press.h"
@@ -49,6 +49,7 @@
 #include "shell/nav_buttons.h"
 #include "shell/temp_data_files.h"
 #include "shell/user_folders.h"
+#include "shell/user_settings_file.h"
 #include "shell/window_sizer.h"
 
 namespace {
@@ -151,12 +152,12 @@ void GraphPageWidgets::ApplyUserDetectionMode() {
     std::optional<std::string> user = m_run->RunUserName();
     if (!user) return;
     filedata settings(::GetUserSettingsPath(m_startDir, *user));
-    int mode = ModeFromWavelengthType(settings.GetInt("[user_settings]", kWavelengthTypeKey), ModeKeyFile::UserSettings);
-    // Mode 7 needs the detector's newer firmware.
     instrument::PelkoDevice* detector = m_run->DetectorDevice();
-    if (mode == 7 && detector && !detector->IsNewFirmware()) mode = 0;
-    m_run->ApplyUserDetectionMode(mode, settings.GetDouble("[user_settings]", "wavelength_chan_a"),
-                                  settings.GetDouble("[user_settings]", "wavelength_chan_b"));
+    const int mode = ModeForDetector(
+        ModeFromWavelengthType(settings.GetInt(user_keys::kSection, kWavelengthTypeKey), ModeKeyFile::UserSettings),
+        detector && !detector->IsNewFirmware());
+    m_run->ApplyUserDetectionMode(mode, settings.GetDouble(user_keys::kWavelengthChanA),
+                                  settings.GetDouble(user_keys::kWavelengthChanB));
 }
 
 void GraphPageWidgets::UpdateNavigationBar() {
@@ -368,7 +369,7 @@ void GraphPageWidgets::OnMenuCommand(int commandId) {
     case ID_SETUP_LED_SETUP: m_page.OnLedSetup(); break;
     case ID_FILE_RESCUE_LOST_DATA: m_files.OnRescueLostData(); break;
     case ID_GRAPH_DATA_MARKERS: m_page.Markers().OnAddRemoveDataMarkers(); break;
-    case ID_GRAPH_WINDOW_SIZE: OnGraphingWindowSize(m_page); break;
+    case ID_GRAPH_WINDOW_SIZE: OnGraphingWindowSize(m_page.StartDir(), WindowSizer(), m_page.PageWindow()); break;
     case ID_FILE_OPEN_DATA_FILE: m_page.OnOpenDataFile(); break;
     case ID_FILE_COMPARE_DATA_SETS: m_page.Compare().OnCompareDataSets(); break;
     case ID_FILE_EXPORT_DATA_SETS: m_page.Viewer().OnExportDataSets(); break;

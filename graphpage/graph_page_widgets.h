@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "graphpage/run_file_commands.h"
+#include "graphpage/files/run_file_commands.h"
 
 class CGraph;
 class CTarvolinDlg;

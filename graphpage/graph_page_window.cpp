@@ -1,4 +1,4 @@
-#include "graphpage/compare_window.h"
+#include "graphpage/files/compare_window.h"
 #include "graphpage/graph_page_window.h"
 
 #include <QAction>
@@ -7,14 +7,14 @@
 #include <QMenuBar>
 #include <QPainter>
 
-#include "graphpage/data_markers.h"
-#include "graphpage/graph_page_axes.h"
+#include "graphpage/markers/data_markers.h"
+#include "graphpage/plot/graph_page_axes.h"
 #include "graphpage/graph_page_template.h"
-#include "graphpage/graph_page_traces.h"
-#include "graphpage/scan_control.h"
+#include "graphpage/plot/graph_page_traces.h"
+#include "graphpage/run/scan_control.h"
 #include "graphpage/graph_page_widgets.h"
-#include "graphpage/overlay_adjustment_panels.h"
-#include "graphpage/overlay_traces_dlg.h"
+#include "graphpage/plot/overlay_adjustment_panels.h"
+#include "graphpage/plot/overlay_traces_dlg.h"
 #include "graphpage/tarvolin_dlg.h"
 #include "shell/control_id.h"
 

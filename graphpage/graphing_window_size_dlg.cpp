@@ -4,8 +4,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 
-#include "graphpage/graph_page_widgets.h"
-#include "graphpage/tarvolin_dlg.h"
 #include "platform/dialog_units.h"
 #include "platform/modal.h"
 #include "shell/log_key_press.h"
@@ -43,10 +41,9 @@ void CGraphingWindowSizeDlg::OnOK() {
     done(platform::kIdOk);
 }
 
-void OnGraphingWindowSize(CTarvolinDlg& page) {
-    LogKeyPress(page.StartDir(), "View | Graphing Window Size menu item clicked on GRAPH page.\n");
-    CWindowSizer* sizer = page.Widgets().WindowSizer();
+void OnGraphingWindowSize(const std::string& startDir, CWindowSizer* sizer, QWidget* parent) {
+    LogKeyPress(startDir, "View | Graphing Window Size menu item clicked on GRAPH page.\n");
     if (!sizer) return;
-    CGraphingWindowSizeDlg dialog(int(sizer->GetSizeIndex()), page.PageWindow());
+    CGraphingWindowSizeDlg dialog(int(sizer->GetSizeIndex()), parent);
     if (platform::RunModal(dialog) == platform::kIdOk) sizer->SetSize(WindowSizeIndex(dialog.GetSizeChoice()));
 }

@@ -3,6 +3,7 @@
 // The radio group opens on the size given; OK hands back the checked one,
 // the close box changes nothing.
 #include <QDialog>
+#include <string>
 
 class QRadioButton;
 
@@ -26,7 +27,7 @@ private:
     QRadioButton* m_radios[3] = {};
 };
 
-class CTarvolinDlg;
+class CWindowSizer;
 // View | Graphing Window Size: the dialog on the page's current size; OK
 // resizes the page. Nothing without the page's window sizer.
-void OnGraphingWindowSize(CTarvolinDlg& page);
+void OnGraphingWindowSize(const std::string& startDir, CWindowSizer* sizer, QWidget* parent);

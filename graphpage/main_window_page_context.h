@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "data/run_header.h"
-#include "graphpage/page_context.h"
+#include "pages/page_context.h"
 
 class CTarvolinDlg;
 

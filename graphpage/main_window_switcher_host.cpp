@@ -1,4 +1,4 @@
-#include "graphpage/compare_window.h"
+#include "graphpage/files/compare_window.h"
 #include "graphpage/main_window_switcher_host.h"
 
 #include "graphpage/graph_page_widgets.h"

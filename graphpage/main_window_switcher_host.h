@@ -1,6 +1,6 @@
 #pragma once
 // The main window as its page switcher sees it.
-#include "graphpage/page_switcher_host.h"
+#include "pages/page_switcher_host.h"
 
 class CTarvolinDlg;
 

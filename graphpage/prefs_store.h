@@ -12,7 +12,7 @@
 
 #include "data/prefs_state.h"
 #include "data/settings_loader.h"
-#include "graphpage/live_display_host.h"
+#include "graphpage/plot/live_display_host.h"
 
 class SettingsHost;
 

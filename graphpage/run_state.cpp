@@ -72,14 +72,13 @@ instrument::VekDevice* RunState::ControllerDriver() const {
 }
 
 instrument::PelkoDevice* RunState::DetectorDevice() const {
-    instrument::VekDevice* vek = ControllerDriver();
-    return vek ? vek->GetDetector() : nullptr;
+    auto session = Session();
+    return session ? session->GetDetector() : nullptr;
 }
 
 bool RunState::IsDetectorStreaming() const {
     const auto session = Session();  // held while read
-    instrument::VekDevice* vek = session ? session->GetVekDevice() : nullptr;
-    instrument::PelkoDevice* detector = vek ? vek->GetDetector() : nullptr;
+    instrument::PelkoDevice* detector = session ? session->GetDetector() : nullptr;
     return detector && detector->IsStreaming();
 }
 
@@ -154,7 +153,7 @@ void RunState::ApplyUserDetectionMode(int mode, double led1, double led2) {
     auto known = [](double nm) { return std::isfinite(nm) && nm > 0.0; };
     if (!ModeIsFluorescenceOnly(mode) && !known(m_runHeader->wavelength_a))
         m_runHeader->wavelength_a = known(led1) ? led1 : 260.0;
-    if ((mode == 2 || mode == 7) && !known(m_runHeader->wavelength_b))
+    if (ModeHasTwoUvChannels(mode) && !known(m_runHeader->wavelength_b))
         m_runHeader->wavelength_b = known(led2) ? led2 : 280.0;
 }
 
@@ -247,7 +246,7 @@ bool RunState::TimeBased() const {
         if (const DataSet* partner = PartnerFirstCompared()) return !partner->HasPositionAxis();
     }
     instrument::VekDevice* vek = session ? session->GetVekDevice() : nullptr;
-    return vek && vek->GetDetector() && !vek->IsOpen();
+    return vek && session->GetDetector() && !vek->IsOpen();
 }
 
 std::optional<Em1Settings> RunState::RunParameters() const {
@@ -310,7 +309,7 @@ bool RunState::ZeroValues(double* values) const {
     if (!values) return false;
     const int mode = DetectionMode();
     bool aUnused = false, bUnused = false;
-    if (mode == 2) {
+    if (IsMode(mode, ::DetectionMode::kDualUv)) {
         if (const RunHeader* header = RunHeaderNow()) {
             aUnused = header->dontuse_dual_chanA;
             bUnused = header->dontuse_dual_chanB;
@@ -322,7 +321,7 @@ bool RunState::ZeroValues(double* values) const {
                 values[0] = (*cal)[CalibrationConstants::kSampleAZero];
                 values[1] = (*cal)[CalibrationConstants::kSourceAZero];
             }
-            if (mode == 2 && !bUnused) {
+            if (IsMode(mode, ::DetectionMode::kDualUv) && !bUnused) {
                 values[2] = (*cal)[CalibrationConstants::kSampleBZero];
                 values[3] = (*cal)[CalibrationConstants::kSourceBZero];
             }
@@ -394,5 +393,6 @@ bool RunState::IsDualFluorescence() const {
 
 bool RunState::IsOneDualChannelDisabled() const {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    return m_runHeader && DetectionMode() == 2 && (m_runHeader->dontuse_dual_chanA || m_runHeader->dontuse_dual_chanB);
+    return m_runHeader && IsMode(DetectionMode(), ::DetectionMode::kDualUv) &&
+           (m_runHeader->dontuse_dual_chanA || m_runHeader->dontuse_dual_chanB);
 }

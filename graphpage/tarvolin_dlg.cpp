@@ -3,32 +3,33 @@
 #include <QDialog>
 #include <QPushButton>
 #include <utility>
+#include <vector>
 
 #include "graph/graph.h"
-#include "graphpage/compare_window.h"
-#include "graphpage/connection_watch.h"
-#include "graphpage/data_file_viewer.h"
-#include "graphpage/preset_commands.h"
-#include "graphpage/data_markers.h"
-#include "graphpage/graph_options_dlg.h"
-#include "graphpage/graph_page_axes.h"
-#include "graphpage/graph_page_print.h"
-#include "graphpage/settings_summary.h"
+#include "graphpage/files/compare_window.h"
+#include "graphpage/run/connection_watch.h"
+#include "graphpage/files/data_file_viewer.h"
+#include "graphpage/files/preset_commands.h"
+#include "graphpage/markers/data_markers.h"
+#include "graphpage/plot/graph_options_dlg.h"
+#include "graphpage/plot/graph_page_axes.h"
+#include "graphpage/plot/graph_page_print.h"
+#include "graphpage/plot/settings_summary.h"
 #include "graphpage/graph_page_input.h"
-#include "graphpage/graph_page_overlay.h"
+#include "graphpage/plot/graph_page_overlay.h"
 #include "graphpage/graph_page_template.h"
-#include "graphpage/graph_page_traces.h"
+#include "graphpage/plot/graph_page_traces.h"
 #include "graphpage/graph_page_widgets.h"
-#include "graphpage/live_axis.h"
-#include "graphpage/live_display.h"
-#include "graphpage/live_intake.h"
+#include "graphpage/plot/live_axis.h"
+#include "graphpage/plot/live_display.h"
+#include "graphpage/run/live_intake.h"
 #include "graphpage/main_window_page_context.h"
 #include "graphpage/main_window_switcher_host.h"
-#include "graphpage/navigation_table.h"
-#include "graphpage/overlay_adjustment_panels.h"
-#include "graphpage/page_registry.h"
-#include "graphpage/scan_control.h"
-#include "graphpage/zero_routines.h"
+#include "pages/navigation_table.h"
+#include "graphpage/plot/overlay_adjustment_panels.h"
+#include "pages/page_registry.h"
+#include "graphpage/run/scan_control.h"
+#include "graphpage/run/zero_routines.h"
 #include "instrument/acquisition_session.h"
 #include "platform/c_locale.h"
 #include "platform/file_system.h"
@@ -38,6 +39,14 @@
 #include "shell/log_key_press.h"
 #include "shell/my_led.h"
 #include "shell/nav_buttons.h"
+
+namespace {
+// Every GRAPH page alive (a compare window is one too), for OfWindow.
+std::vector<CTarvolinDlg*>& LivePages() {
+    static std::vector<CTarvolinDlg*> pages;
+    return pages;
+}
+}  // namespace
 
 CTarvolinDlg::CTarvolinDlg(bool compareWindow, QWidget* parent)
     : m_isCompareWindow(compareWindow), m_startDir(platform::CurrentFolder()),
@@ -90,9 +99,17 @@ CTarvolinDlg::CTarvolinDlg(bool compareWindow, QWidget* parent)
     m_pageContext->Context().zero = m_zero.get();
     m_switcher->SetPageContext(&m_pageContext->Context());
     if (!m_isCompareWindow) m_connection = std::make_unique<ConnectionWatch>(*this);
+    LivePages().push_back(this);
+}
+
+CTarvolinDlg* CTarvolinDlg::OfWindow(const AppMainWindow* window) {
+    for (CTarvolinDlg* page : LivePages())
+        if (static_cast<const AppMainWindow*>(page) == window) return page;
+    return nullptr;
 }
 
 CTarvolinDlg::~CTarvolinDlg() {
+    std::erase(LivePages(), this);
     m_modalLoop.End(platform::kIdCancel);
     m_quitting = true;
     // No worker reaches the page from here on (a page built on this one

@@ -12,14 +12,14 @@
 
 #include <QPointer>
 
-#include "graphpage/auto_routines.h"
-#include "graphpage/debug_windows.h"
+#include "graphpage/run/auto_routines.h"
+#include "graphpage/run/debug_windows.h"
 #include "graphpage/error_queue.h"
 #include "graphpage/graph_page_hosts.h"
 #include "graphpage/graph_page_settings.h"
 #include "graphpage/graph_page_window.h"
-#include "graphpage/page_code.h"
-#include "graphpage/page_switcher.h"
+#include "pages/page_code.h"
+#include "pages/page_switcher.h"
 #include "graphpage/prefs_store.h"
 #include "graphpage/run_state.h"
 #include "platform/gui_post.h"
@@ -104,7 +104,7 @@ public:
     CTarvolinDlg* PartnerWindow() const { return m_partnerWnd.get(); }
     // A compare window's main window (null in the main window).
     CTarvolinDlg* MainWindowPage() const { return m_mainPage; }
-    // The Compare Data Sets view (graphpage/compare_window.h).
+    // The Compare Data Sets view (graphpage/files/compare_window.h).
     CompareWindow& Compare() const { return *m_compare; }
     CompareWindow* CompareIfAny() const { return m_compare.get(); }
     // The next show of the window runs no page entry.
@@ -119,6 +119,9 @@ public:
     // The start-up ports; the page's loading of prefs.cfg keeps them.
     void SetComPorts(int controller, int detector) override { m_prefs->SetStartUpComPorts(controller, detector); }
     int RunModal() override { return m_modalLoop.Run(*m_window); }
+    // The GRAPH page that is this application window; null when none is.
+    // GUI thread.
+    static CTarvolinDlg* OfWindow(const AppMainWindow* window);
     void EndModal(int result);
 
     // ---- window state and events
@@ -145,7 +148,7 @@ public:
     bool StartDeviceReaderThread();
     bool SavePrefs() { return m_prefs->Save(m_view); }
 
-    // ---- page switcher (graphpage/page_switcher.h)
+    // ---- page switcher (pages/page_switcher.h)
     PageSwitcher& Switcher() { return *m_switcher; }
     // What the pages get: never this window itself.
     PageContext& Pages();
@@ -190,13 +193,13 @@ public:
     void OnBnClickedGoToScanSetup();
     void OnBnClickedCalibrate();
     void OpenZeroCalibration();
-    // The zero routines (graphpage/zero_routines.h).
+    // The zero routines (graphpage/run/zero_routines.h).
     void OnBnClickedZero();
     bool ZeroOD(int averagingArgument, bool skipPrompt);
     bool ZeroFluorescence(int averagingArgument, bool skipPrompt);
 
     // File | Open and Close Data File, and the saves of what the page shows
-    // (graphpage/data_file_viewer.h).
+    // (graphpage/files/data_file_viewer.h).
     DataFileViewer& Viewer() const { return *m_viewer; }
     void OnOpenDataFile();
     void OnCloseDataFile();
@@ -204,13 +207,13 @@ public:
     void OnSaveGraphDataAs();
     void OnBnClickedSaveGraphData();
     // SAVE AS PRESET, a data file opened for use as a preset, a preset's
-    // graph settings (graphpage/preset_commands.h).
+    // graph settings (graphpage/files/preset_commands.h).
     PresetCommands& Presets() const { return *m_presets; }
 
-    // The overlay over the live or opened data (graphpage/graph_page_overlay.h).
+    // The overlay over the live or opened data (graphpage/plot/graph_page_overlay.h).
     GraphPageOverlay& Overlay() const { return *m_overlay; }
     GraphPageOverlay* OverlayIfAny() const { return m_overlay.get(); }
-    // The adjustment panels beside the overlay (graphpage/overlay_adjustment_panels.h).
+    // The adjustment panels beside the overlay (graphpage/plot/overlay_adjustment_panels.h).
     OverlayAdjustmentPanels* OverlayPanelsIfAny() const { return m_overlayPanels.get(); }
     // "Graph Options": made at the first press, kept hidden between uses.
     void OnBnClickedGraphOptions();

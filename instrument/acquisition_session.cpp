@@ -40,11 +40,12 @@ AcquisitionSession::AcquisitionSession(const std::string& folder, int comNumber,
     }
 
     const auto buildVek = [&] {
-        m_controller = std::make_unique<VekDevice>(folder, comNumber, baud, interByteDelayMs, detectorCom,
-                                                   &m_sessionMutex, services);
-        if (PelkoDevice* detector = m_controller->GetDetector()) {
-            m_detectorSource = std::make_unique<DetectorSampleSource>(*detector, *this);
-            detector->StartWarmUpThread();
+        m_controller = std::make_unique<VekDevice>(folder, comNumber, baud, interByteDelayMs, &m_sessionMutex);
+        // The detector comes with the controller and sits beside it.
+        if (detectorCom > 0) {
+            m_detector = std::make_unique<PelkoDevice>(detectorCom, services);
+            m_detectorSource = std::make_unique<DetectorSampleSource>(*m_detector, *this);
+            m_detector->StartWarmUpThread();
         }
     };
 
@@ -93,12 +94,13 @@ AcquisitionSession::~AcquisitionSession() {
     if (m_recording.IsRecording()) m_recording.EndRecording();
     m_detectorSource.reset();
     m_source.reset();
-    m_controller.reset();  // with its detector and the detector's threads
+    m_detector.reset();  // with the detector's threads
+    m_controller.reset();
 }
 
 bool AcquisitionSession::IsPortOpen() const { return m_serialSource ? m_serialSource->IsPortOpen() : m_portOpen; }
 
-PelkoDevice* AcquisitionSession::GetDetector() const { return m_controller ? m_controller->GetDetector() : nullptr; }
+PelkoDevice* AcquisitionSession::GetDetector() const { return m_detector.get(); }
 
 std::string AcquisitionSession::GetUserSettingsPathFor(const std::string& user) const {
     return m_services ? m_services->GetUserSettingsPath(user) : std::string();
@@ -196,9 +198,9 @@ void SaveUserCalibration(AcquisitionSession* session, double a, double b, double
     if (!session) return;
     const std::shared_ptr<const RunSettings> run = session->RunSettingsNow();
     const int mode = run->detectionMode;
-    if (!run->header || mode == 1) return;
+    if (!run->header || IsMode(mode, DetectionMode::kSingleFluorescence)) return;
     using K = CalibrationConstants;
-    const bool dual = mode == 2 || mode == 7;
+    const bool dual = ModeHasTwoUvChannels(mode);
     CalibrationConstants saved;
     session->UpdateCalibration([&](CalibrationConstants& k) {
         if (a > 0) {
@@ -216,12 +218,12 @@ void SaveUserCalibration(AcquisitionSession* session, double a, double b, double
     if (!user || user->empty()) return;
     filedata file(session->GetUserSettingsPathFor(*user));
     const auto put = [&](int slot) { file.SetDouble("[soln]", K::kKeys[slot], saved[slot]); };
-    if (mode == 2) {
+    if (IsMode(mode, DetectionMode::kDualUv)) {
         put(K::kK1B);
         put(K::kK2B);
     }
     for (int slot : {K::kK1A, K::kK2A, K::kOd260, K::kOd280, K::kSampleAZero, K::kSourceAZero}) put(slot);
-    if (mode == 2) {
+    if (IsMode(mode, DetectionMode::kDualUv)) {
         put(K::kK1B);
         put(K::kK2B);
         put(K::kSampleBZero);

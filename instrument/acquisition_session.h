@@ -72,6 +72,8 @@ public:
     // START; otherwise the main window's as they stand (CurrentRunSettings).
     // Any thread; never null.
     std::shared_ptr<const RunSettings> RunSettingsNow();
+    // The value frozen at START while a run records; null otherwise.
+    std::shared_ptr<const RunSettings> FrozenRunSettings() const { return m_recording.FrozenSettings(); }
     // The main window's settings now, with the event marker's block.
     RunSettings CurrentRunSettings();
 
@@ -110,6 +112,7 @@ public:
     std::string GetUserSettingsPathFor(const std::string& user) const;
 
     VekDevice* GetVekDevice() const { return m_controller.get(); }
+    // The detector driver, beside the controller's (null without one).
     PelkoDevice* GetDetector() const;
     EventMarker* GetEventMarker() const { return Marker(); }
     // The user-settings loader makes the event marker when there is none.
@@ -177,6 +180,7 @@ private:
     std::mutex m_trackerMutex;
     std::shared_ptr<FractionTracker> m_tracker;
     std::unique_ptr<VekDevice> m_controller;
+    std::unique_ptr<PelkoDevice> m_detector;  // only beside a controller
 
     // The device reader's source (test file, ZA-1, controller packets or
     // plain port; null without one) and the detector reader's.

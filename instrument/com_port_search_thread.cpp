@@ -60,7 +60,7 @@ bool ComPortSearchThread::Start(const ComPortSearchSetup& setup, StatusSink sink
     }
     if (!controller) {
         controller = [setup](int com) {
-            return ProbeControllerPort(com, setup.startDir, setup.baud, setup.interByteDelayMs, setup.services);
+            return ProbeControllerPort(com, setup.startDir, setup.baud, setup.interByteDelayMs);
         };
     }
     thread_ = std::thread(Run, state_, setup, std::move(sink), std::move(detector), std::move(controller));

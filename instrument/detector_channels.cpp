@@ -43,19 +43,19 @@ void MapDetectorChannelsNew(const DetectorReading* reading, DetectorChannels* ou
     if (!reading || !out || !switches) return;
     const ChannelMapSwitches& s = *switches;
     const double* r = reading->r;
-    switch (mode) {
-    case 0:
+    switch (static_cast<DetectionMode>(mode)) {
+    case DetectionMode::kSingleUv:
         MapSingleUv(r, s, out);
         break;
-    case 1:
+    case DetectionMode::kSingleFluorescence:
         out->sampleA = out->sourceA = 0.0;
         if (!s.led2Off) out->fluor1 = Fluor(s, r[5], r[4]);
         if (!s.led3Off) out->fluor1 = Fluor(s, r[5], r[4]);
         break;
-    case 2:
+    case DetectionMode::kDualUv:
         MapDualUv(r, out);
         break;
-    case 3:
+    case DetectionMode::kUvSingleFluorescence:
         if (!s.led1Off) {
             out->sampleA = r[0];
             out->sourceA = r[2];
@@ -70,20 +70,20 @@ void MapDetectorChannelsNew(const DetectorReading* reading, DetectorChannels* ou
         }
         if (!s.led3Off) out->fluor1 = Fluor(s, r[5], r[4]);
         break;
-    case 4:
+    case DetectionMode::kUvDualFluorescence:
         out->sampleA = r[0];
         out->sourceA = r[2];
         out->fluor1 = r[4];
         out->fluor2 = r[5];
         break;
-    case 5:
+    case DetectionMode::kDualFluorescence:
         out->sampleA = out->sourceA = 0.0;
         out->fluor1 = r[4];
         out->fluor2 = r[5];
         break;
-    case 6:
+    case DetectionMode::kFret:
         break;
-    case 7:
+    case DetectionMode::kDualUvSingleFluorescence:
         MapDualUv(r, out);
         out->fluor1 = Fluor(s, r[5], r[4]);
         out->fluor2 = 0.0;
@@ -99,26 +99,26 @@ void MapDetectorChannels(const DetectorReading* reading, DetectorChannels* out, 
     if (!reading || !out || !switches) return;
     const ChannelMapSwitches& s = *switches;
     const double* r = reading->r;
-    switch (mode) {
-    case 0:
+    switch (static_cast<DetectionMode>(mode)) {
+    case DetectionMode::kSingleUv:
         MapSingleUv(r, s, out);
         break;
-    case 1:
+    case DetectionMode::kSingleFluorescence:
         out->sampleA = out->sourceA = 0.0;
         out->fluor1 = Fluor(s, r[1], r[3]);
         break;
-    case 2:
+    case DetectionMode::kDualUv:
         MapDualUv(r, out);
         break;
-    case 3:
+    case DetectionMode::kUvSingleFluorescence:
         out->sampleA = r[0];
         out->sourceA = r[2];
         out->fluor1 = Fluor(s, r[1], r[3]);
         break;
-    case 4:
-    case 6:
+    case DetectionMode::kUvDualFluorescence:
+    case DetectionMode::kFret:
         break;
-    case 5:
+    case DetectionMode::kDualFluorescence:
         out->sampleA = out->sourceA = 0.0;
         out->fluor1 = r[1];
         out->fluor2 = r[2];

@@ -1,4 +1,5 @@
 #include "instrument/detector_protocol.h"
+#include "shell/detection_modes.h"
 
 #include <cctype>
 #include <cstdlib>
@@ -203,11 +204,11 @@ bool DecodeAlternatingFrame(const uint8_t* previous, const uint8_t* current, siz
     } else if (dualUv) {
         if (marked) { set(0, P.ch[0]); set(1, C.ch[0]); set(3, P.ch[5]); set(5, C.ch[3]); }
         else        { set(0, C.ch[0]); set(1, P.ch[0]); set(3, C.ch[5]); set(5, P.ch[3]); }
-    } else if (mode == 5) {
+    } else if (IsMode(mode, DetectionMode::kDualFluorescence)) {
         set(0, C.ch[0]); set(1, C.ch[4]); set(3, C.ch[5]); set(5, C.ch[3]);
         if (marked) { set(2, P.ch[1]); set(4, C.ch[2]); }
         else        { set(2, C.ch[1]); set(4, P.ch[2]); }
-    } else if (mode == 4) {
+    } else if (IsMode(mode, DetectionMode::kUvDualFluorescence)) {
         set(0, C.ch[0]); set(3, C.ch[5]); set(4, C.ch[2]); set(5, C.ch[3]);
         if (marked) { set(1, P.ch[4]); set(2, C.ch[1]); }
         else        { set(1, C.ch[4]); set(2, P.ch[1]); }
@@ -218,7 +219,8 @@ bool DecodeAlternatingFrame(const uint8_t* previous, const uint8_t* current, siz
 }
 
 bool WantsAlternatingMode(const DetectorFirmware& fw, int detectionMode, bool dualUvAlternating) {
-    return detectionMode == 5 || dualUvAlternating || (fw.longFrame && detectionMode == 4);
+    return IsMode(detectionMode, DetectionMode::kDualFluorescence) || dualUvAlternating ||
+           (fw.longFrame && IsMode(detectionMode, DetectionMode::kUvDualFluorescence));
 }
 
 }  // namespace instrument

@@ -34,9 +34,9 @@ int DetectorSampleSource::Next(SampleRecord& s, const SampleRequest& request) {
     s[kSlotSourceA] = channels.sourceA;
     s[kSlotSampleB] = channels.sampleB;
     s[kSlotSourceB] = channels.sourceB;
-    if (mode == 1 || (mode >= 3 && mode <= 6)) s[kSlotSampleB] = channels.fluor1 - zero1;
-    if (mode == 4 || mode == 5) s[kSlotSourceB] = channels.fluor2 - zero2;
-    if (mode == 7) s[kSlotFluor] = channels.fluor1 - zero1;
+    if (ModeTraits(mode).fluorInSampleB) s[kSlotSampleB] = channels.fluor1 - zero1;
+    if (ModeHasTwoFluorescenceChannels(mode)) s[kSlotSourceB] = channels.fluor2 - zero2;
+    if (ModeTraits(mode).ownFluorTrace) s[kSlotFluor] = channels.fluor1 - zero1;
     if (!ModeIsFluorescenceOnly(mode)) m_calibration.ApplyOd(s);
     return kSampleOk;
 }

@@ -8,20 +8,20 @@
 
 #include "data/em1_settings.h"
 #include "data/sample_record.h"
+#include "instrument/detector_lock.h"
 #include "instrument/detector_services.h"
 #include "platform/clock.h"
 #include "platform/ftdi_link.h"
 #include "platform/try_lock_for.h"
+#include "shell/device_limits.h"
 #include "shell/filedata.h"
+#include "shell/user_settings_file.h"
 
 namespace instrument {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 constexpr uint32_t kIoLockMs = 5000;
-constexpr uint32_t kSessionTryMs = 100;
 
 // Times travel as ms / 2 in one byte.
 uint8_t Units(uint32_t ms) { return static_cast<uint8_t>(std::min<uint32_t>(ms, PelkoDevice::kMaxWireMs) / 2); }
@@ -39,18 +39,6 @@ public:
 private:
     platform::RecursiveTimedMutex& m_mutex;
     bool m_locked = false;
-};
-
-// The detector mutex, waited for at most kLockWaitMs.
-class DetectorLock {
-public:
-    explicit DetectorLock(platform::TimedMutex& m) : m_lock(m, std::defer_lock) {
-        platform::TryLockForMs(m_lock, PelkoDevice::kLockWaitMs);
-    }
-    bool owns_lock() const { return m_lock.owns_lock(); }
-
-private:
-    std::unique_lock<platform::TimedMutex> m_lock;
 };
 
 }  // namespace
@@ -78,6 +66,19 @@ PelkoDevice::~PelkoDevice() {
         }
     }
     if (m_link) m_link->Close();
+}
+
+void PelkoDevice::ThreadEnded(std::atomic<bool>& running) {
+    {
+        std::lock_guard<std::mutex> lock(m_stopMutex);
+        running = false;
+    }
+    m_stopCv.notify_all();
+}
+
+bool PelkoDevice::WaitForEnd(const std::atomic<bool>& running, uint32_t ms) {
+    std::unique_lock<std::mutex> lock(m_stopMutex);
+    return m_stopCv.wait_for(lock, std::chrono::milliseconds(ms), [&] { return !running; });
 }
 
 bool PelkoDevice::OpenLink() {
@@ -219,7 +220,10 @@ bool PelkoDevice::CommandWithValue(uint8_t command, uint8_t value) {
 
 bool PelkoDevice::StopStreamingOnce() {
     if (!m_stopped) {
-        if (!Command(PELKO_STOP_STREAMING)) return false;
+        // The flags change before the link is free again: a reader that
+        // takes it next must not wait on the stopped line as a streaming one.
+        IoLock io(m_ioMutex);
+        if (!io || !Command(PELKO_STOP_STREAMING)) return false;
         m_stopped = true;
         m_streaming = false;
     }
@@ -236,24 +240,32 @@ bool PelkoDevice::StopStreaming() {
 bool PelkoDevice::StartStreaming() {
     m_stopped = false;
     if (!IsOpen()) return false;
-    if (!m_streaming) {
-        IoLock io(m_ioMutex);
-        if (!io) return false;
-        uint8_t answer = 0;
-        if (!Transact(PELKO_START_STREAMING, nullptr, answer) || answer != PELKO_START_STREAMING) {
-            // The detector may stream all the same (its echo lost or late):
-            // its frames would then stand where every later start reads its
-            // echo, and the stream would never be taken up. Stopped, the
-            // line is quiet for the next try.
-            uint8_t ignored = 0;
-            Transact(PELKO_STOP_STREAMING, nullptr, ignored);
-            return false;
-        }
-        if (m_link) m_link->Purge(platform::kFtdiPurgeRx | platform::kFtdiPurgeTx);
-        m_scanner.Reset();
-        m_streaming = true;
-    }
+    if (!m_streaming && !StartStreamingLocked()) return false;
     Lamps(true);
+    return true;
+}
+
+bool PelkoDevice::StartStreamingLocked() {
+    IoLock io(m_ioMutex);
+    if (!io) return false;
+    // Asked again under the lock: two starts at once (the warm-up thread's
+    // and a reader's) would send a second start into the stream, read a
+    // frame byte as its echo and stop the detector the first had started,
+    // leaving it silent while said to stream.
+    if (m_streaming) return true;
+    uint8_t answer = 0;
+    if (!Transact(PELKO_START_STREAMING, nullptr, answer) || answer != PELKO_START_STREAMING) {
+        // The detector may stream all the same (its echo lost or late):
+        // its frames would then stand where every later start reads its
+        // echo, and the stream would never be taken up. Stopped, the
+        // line is quiet for the next try.
+        uint8_t ignored = 0;
+        Transact(PELKO_STOP_STREAMING, nullptr, ignored);
+        return false;
+    }
+    if (m_link) m_link->Purge(platform::kFtdiPurgeRx | platform::kFtdiPurgeTx);
+    m_scanner.Reset();
+    m_streaming = true;
     return true;
 }
 
@@ -475,12 +487,12 @@ bool PelkoDevice::ApplyUserSettings(const std::string& path) {
     bool hasLed1Key = false;
     {
         filedata file(path);
-        period = file.GetInt("[user_settings]", "sampleinterval");
-        onTime = file.GetInt("[user_settings]", "led1ontime");
-        hasLed1Key = file.GetString("[user_settings]", "led1ontime").has_value();
-        frames = file.GetInt("[user_settings]", "num_to_avg");
+        period = file.GetInt(user_keys::kSampleInterval);
+        onTime = file.GetInt(user_keys::kLed1OnTime);
+        hasLed1Key = file.GetString(user_keys::kLed1OnTime).has_value();
+        frames = file.GetInt(user_keys::kNumToAvg);
     }
-    if (period < 2 || period > 510) period = 500;
+    if (period < 2 || period > kMaxDetectorTimeMs) period = 500;
     if (onTime == 0 && !hasLed1Key) onTime = 10;
     const uint32_t t = onTime < 0 ? 0u : static_cast<uint32_t>(onTime);
     bool applied;
@@ -516,10 +528,13 @@ DetectorDecoding PelkoDevice::AskDecoding() const {
 
 std::optional<DetectorReading> PelkoDevice::ReadFrame() { return ReadFrame(AskDecoding()); }
 
+void PelkoDevice::SetReadBatchMs(uint32_t ms) { m_readBatchMs = std::clamp(ms, kReadBatchMs, kIdleReadBatchMs); }
+
 bool PelkoDevice::FillScanner(size_t& got) {
     got = 0;
     const uint32_t since = platform::TimeMs() - m_lastFillMs;
-    if (since < kReadBatchMs) platform::SleepMs(kReadBatchMs - since);
+    const uint32_t batch = m_readBatchMs;
+    if (since < batch) platform::SleepMs(batch - since);
     // What is waiting (as much as the scanner holds), else the next byte
     // within the link's time-out; the rest of its frame comes with the
     // next batch.
@@ -599,166 +614,6 @@ bool PelkoDevice::ReadAveragedSample(DetectorReading& out, const DetectorDecodin
     const LedTimingSettings block = GetLedTiming();
     const int pairs = DetectorAverager::PairsPerEntry(block.cycle, block.period);
     return m_averager.ReadAveraged([&] { return ReadFrame(decoding); }, pairs, IsNewFirmware(), out);
-}
-
-// ---- collector pulse thread -----------------------------------------------------
-
-bool PelkoDevice::StartCollectorPulse(uint32_t ms) {
-    if (m_pulseRunning) return false;
-    if (m_pulseThread.joinable()) m_pulseThread.join();  // finished already
-    m_pulseMs = ms;
-    m_pulseRunning = true;
-    m_pulseThread = std::thread([this] { CollectorPulseThread(); });
-    return true;
-}
-
-bool PelkoDevice::WaitForCollectorPulse(uint32_t maxMs) { return WaitForEnd(m_pulseRunning, maxMs); }
-
-void PelkoDevice::ThreadEnded(std::atomic<bool>& running) {
-    {
-        std::lock_guard<std::mutex> lock(m_stopMutex);
-        running = false;
-    }
-    m_stopCv.notify_all();
-}
-
-bool PelkoDevice::WaitForEnd(const std::atomic<bool>& running, uint32_t ms) {
-    std::unique_lock<std::mutex> lock(m_stopMutex);
-    return m_stopCv.wait_for(lock, std::chrono::milliseconds(ms), [&] { return !running; });
-}
-
-void PelkoDevice::CollectorPulseThread() {
-    bool on = false;
-    {
-        DetectorLock lock(m_detectorMutex);
-        if (lock.owns_lock()) on = CollectorPulse(true, false);
-    }
-    if (on) {
-        platform::SleepMs(m_pulseMs);
-        DetectorLock lock(m_detectorMutex);
-        if (lock.owns_lock() && CollectorPulse(false, false)) {
-            ThreadEnded(m_pulseRunning);
-            return;
-        }
-    }
-    // A pulse left half done must not keep the spike filter's window open
-    // for good: close it as a pulse end would.
-    m_spikeFilter.SetPulse(false);
-    // A lost link has told the user already; one failure, one message.
-    if (!m_linkLost) Queue("Error, could not send the collector pulse through the Pelko detector.");
-    ThreadEnded(m_pulseRunning);
-}
-
-// ---- warm-up thread -------------------------------------------------------------
-
-bool PelkoDevice::StartWarmUpThread() {
-    if (m_warmUpRunning) return false;
-    if (m_warmUpThread.joinable()) m_warmUpThread.join();  // ended already
-    {
-        std::lock_guard<std::mutex> lock(m_stopMutex);
-        m_stopWarmUp = false;
-    }
-    m_warmUpRunning = true;
-    m_warmUpThread = std::thread([this] { WarmUpThread(); });
-    return true;
-}
-
-bool PelkoDevice::StopWarmUpThread(uint32_t maxMs) {
-    {
-        std::lock_guard<std::mutex> lock(m_stopMutex);
-        m_stopWarmUp = true;
-    }
-    m_stopCv.notify_all();
-    if (!WaitForEnd(m_warmUpRunning, maxMs)) return false;
-    if (m_warmUpThread.joinable()) m_warmUpThread.join();
-    return true;
-}
-
-bool PelkoDevice::WaitForStop(uint32_t ms) {
-    std::unique_lock<std::mutex> lock(m_stopMutex);
-    return m_stopCv.wait_for(lock, std::chrono::milliseconds(ms), [this] { return m_stopWarmUp; });
-}
-
-bool PelkoDevice::WarmUpShouldEnd() {
-    {
-        std::lock_guard<std::mutex> lock(m_stopMutex);
-        if (m_stopWarmUp) return true;
-    }
-    return !m_services || m_services->IsQuitting() || m_services->IsDeviceReaderStopRequested();
-}
-
-void PelkoDevice::WarmUpThread() {
-    WarmUp();
-    ThreadEnded(m_warmUpRunning);
-}
-
-// Start or stop the stream the way the warm-up thread does: under the
-// detector mutex, then the session mutex (the lock order is detector before
-// session), each waited for in 100 ms tries that give up when the page quits.
-bool PelkoDevice::WithSessionLock(bool (PelkoDevice::*command)()) {
-    std::unique_lock<platform::TimedMutex> detector(m_detectorMutex, std::defer_lock);
-    while (!platform::TryLockForMs(detector, kSessionTryMs)) {
-        if (WarmUpShouldEnd()) return false;
-    }
-    platform::TimedMutex* session = m_services ? m_services->GetSessionMutex() : nullptr;
-    if (!session) return false;
-    // Tries of 100 ms with 1 s pauses, at most kLockWaitMs in all; a page
-    // that quits, or a session held that long, gets the command without it.
-    std::unique_lock<platform::TimedMutex> sessionLock(*session, std::defer_lock);
-    const auto deadline = Clock::now() + std::chrono::milliseconds(kLockWaitMs);
-    while (!platform::TryLockForMs(sessionLock, kSessionTryMs)) {
-        if (WarmUpShouldEnd() || Clock::now() >= deadline || WaitForStop(1000)) break;
-    }
-    return (this->*command)();
-}
-
-int PelkoDevice::WarmUp() {
-    DetectorServices* s = m_services;
-    if (!s) return 2;
-    std::string path;
-    if (std::optional<std::string> user = s->GetRunUserName(); user && !user->empty()) {
-        path = s->GetUserSettingsPath(*user);
-    } else {
-        const std::string lastUser = s->GetLastUserFolder();
-        path = lastUser.empty() ? std::string() : lastUser + "/settings.txt";
-        if (path.empty() || filedata::QueryFileSize(path) <= 0) {
-            path.clear();
-            LedTimingSettings defaults;
-            defaults.cycle = 10;
-            defaults.period = 500;
-            defaults.led1OnTime = defaults.led2OnTime = defaults.led3OnTime = defaults.px2OnTime = 10;
-            defaults.sensitivity = 7;
-            bool started;
-            {
-                DetectorLock lock(m_detectorMutex);
-                started = lock.owns_lock() && ApplyLedTiming(defaults, 4) && StartStreaming();
-            }
-            if (!started) {
-                Queue("Error, could not start Pelko with default settings.");
-                return 4;
-            }
-        }
-    }
-    if (!path.empty() && !ApplyUserSettings(path)) {
-        Queue("Error, could not start Pelko with settings from user file: " + path);
-        return 3;
-    }
-
-    const uint32_t timeout = s->GetInactivityTimeoutMs();
-    uint32_t deadline = platform::TimeMs() + timeout;
-    while (!WarmUpShouldEnd()) {
-        const uint32_t now = platform::TimeMs();
-        if (s->TakeUserActivity() || s->IsLiveViewShown()) {
-            deadline = now + timeout;
-            if (m_stopped && s->GetSessionMutex()) WithSessionLock(&PelkoDevice::StartStreaming);
-        } else if (static_cast<int32_t>(now - deadline) > 0) {
-            if (m_streaming && s->GetSessionMutex()) WithSessionLock(&PelkoDevice::StopStreaming);
-        } else if (m_stopped && !s->IsLedSetupPageOpen() && s->GetSessionMutex()) {
-            WithSessionLock(&PelkoDevice::StartStreaming);
-        }
-        if (WarmUpShouldEnd() || WaitForStop(1000)) break;
-    }
-    return 0;
 }
 
 }  // namespace instrument

@@ -3,7 +3,8 @@
 // firmware version, sends the one- and two-byte commands with their echo
 // checks, applies LED timing blocks, starts and stops streaming, reads frames
 // into averaged readings, pulses the collector and the gutter line, and runs
-// the warm-up and collector-pulse threads.
+// the warm-up (pelko_warm_up.cpp) and collector-pulse (pelko_pulse_thread.cpp)
+// threads. The session holds it beside the controller's driver.
 //
 // Every link transaction (one command, one ReadFrame) holds an internal lock,
 // so commands from several threads never interleave on the wire. The
@@ -27,6 +28,7 @@
 #include "instrument/detector_reading.h"
 #include "instrument/spike_filter.h"
 #include "platform/timed_mutex.h"
+#include "shell/device_limits.h"
 
 struct Em1Settings;
 struct SampleRecord;
@@ -50,8 +52,8 @@ class PelkoDevice {
 public:
     static constexpr int kBaudRate = 230400;
     static constexpr uint32_t kLinkTimeoutMs = 1000;
-    static constexpr uint32_t kMaxWireMs = 510;
-    static constexpr uint32_t kPulseMs = 260;
+    static constexpr uint32_t kMaxWireMs = kMaxDetectorTimeMs;
+    static constexpr uint32_t kPulseMs = ::kCollectorPulseMs;
     // Queued once when the link is lost.
     static constexpr const char* kLinkLostText =
         "Error, lost the connection to the Pelko detector. Check its USB cable.";
@@ -60,6 +62,9 @@ public:
     // A read of the streaming line comes at most once in this time and takes
     // every byte come meanwhile: one wake-up for several frames.
     static constexpr uint32_t kReadBatchMs = 10;
+    // Outside a recording nothing needs a sample sooner than this (the
+    // display refreshes once a second); 40 ms of frames fit the scanner.
+    static constexpr uint32_t kIdleReadBatchMs = 40;
 
     // Opens the detector on this COM number (services may be null: then
     // nothing is queued and no lamp is switched).
@@ -120,6 +125,10 @@ public:
     bool ReadAveragedSample(DetectorReading& out);
     bool ReadAveragedSample(DetectorReading& out, const DetectorDecoding& decoding);
     SpikeFilter& GetSpikeFilter() { return m_spikeFilter; }
+    // The time between reads of the streaming line, within kReadBatchMs ..
+    // kIdleReadBatchMs: longer batches wake the reader less often.
+    void SetReadBatchMs(uint32_t ms);
+    uint32_t ReadBatchMs() const { return m_readBatchMs; }
     // Bytes dropped while looking for frames (noise, broken frames).
     uint64_t DroppedBytes() const { return m_droppedBytes; }
 
@@ -163,6 +172,8 @@ private:
     // One command transaction: purge (unless told not to), write, read one
     // answer byte. Answers false without a link or on a link failure.
     bool Transact(uint8_t command, const uint8_t* value, uint8_t& answer, bool purgeFirst = true);
+    // The start command under the I/O lock, unless the stream runs already.
+    bool StartStreamingLocked();
     bool Command(uint8_t command);                // echo equals the command
     bool CommandWithValue(uint8_t command, uint8_t value);  // echo equals the value
     bool SetLedOnTime(uint8_t command, uint32_t LedTimingSettings::*field, uint32_t ms, int recompute,
@@ -204,6 +215,7 @@ private:
     // Under m_ioMutex; its dropped-byte count is published in m_droppedBytes.
     DetectorFrameScanner m_scanner;
     uint32_t m_lastFillMs = 0;  // under m_ioMutex
+    std::atomic<uint32_t> m_readBatchMs{kReadBatchMs};
     std::atomic<uint64_t> m_droppedBytes{0};
 
     std::atomic<bool> m_streaming{false};

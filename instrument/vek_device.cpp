@@ -3,7 +3,6 @@
 #include <chrono>
 #include <thread>
 
-#include "instrument/pelko_device.h"
 #include "platform/clock.h"
 #include "platform/ftdi_link.h"
 #include "platform/try_lock_for.h"
@@ -50,17 +49,15 @@ void SetVekWarningHandler(VekWarningHandler handler) {
     g_warningHandler = std::move(handler);
 }
 
-VekDevice::VekDevice(const std::string& folder, int comNumber, int baud, int interByteDelayMs, int detectorCom,
-                     platform::TimedMutex* externalLock, DetectorServices* services)
+VekDevice::VekDevice(const std::string& folder, int comNumber, int baud, int interByteDelayMs,
+                     platform::TimedMutex* externalLock)
     : folder_(folder), comNumber_(comNumber), baud_(baud), interByteDelayMs_(interByteDelayMs),
       externalLock_(externalLock) {
     Open();
-    if (detectorCom > 0) detector_ = std::make_unique<PelkoDevice>(detectorCom, services);
     if (link_) CheckMenuVersion();
 }
 
 VekDevice::~VekDevice() {
-    detector_.reset();
     if (link_) link_->Close();
 }
 
@@ -341,10 +338,6 @@ void VekDevice::ClearInput(int linkMask) {
     if (link_) link_->Purge(linkMask);
 }
 
-void VekDevice::PurgeDetectorInput() {
-    if (detector_) detector_->PurgeReceive();
-}
-
 void VekDevice::SetCmd0Observer(std::function<void(const Cmd0SettingsPacket&)> observer) {
     std::lock_guard<std::mutex> lock(packetsMutex_);
     cmd0Observer_ = std::move(observer);
@@ -360,9 +353,8 @@ void VekDevice::SetCmd1Observer(std::function<void(const Cmd1Bytes&)> observer) 
     cmd1Observer_ = std::move(observer);
 }
 
-bool ProbeControllerPort(int comNumber, const std::string& folder, int baud, int interByteDelayMs,
-                         DetectorServices* services) {
-    VekDevice probe(folder, comNumber, baud, interByteDelayMs, 0, nullptr, services);
+bool ProbeControllerPort(int comNumber, const std::string& folder, int baud, int interByteDelayMs) {
+    VekDevice probe(folder, comNumber, baud, interByteDelayMs, nullptr);
     if (!probe.IsOpen()) return false;
     probe.Purge();
     return GoToVekSetup(probe.GetFtdiHandle(), &probe.CommandLock());

@@ -22,9 +22,6 @@ class FtdiLink;
 
 namespace instrument {
 
-class DetectorServices;
-class PelkoDevice;
-
 // Where the menu-version warnings go; the default shows the program-wide
 // message box. Tests and the port search may replace it.
 using VekWarningHandler = std::function<void(const std::string& text)>;
@@ -38,10 +35,10 @@ public:
     static constexpr uint32_t kEchoWaitMs = 3000;
 
     // Opens and sets up the device (a missing device leaves it closed; every
-    // operation then answers false), creates the detector driver when
-    // detectorCom > 0 and, when open, checks the controller's menu version.
-    VekDevice(const std::string& folder, int comNumber, int baud, int interByteDelayMs, int detectorCom,
-              platform::TimedMutex* externalLock, DetectorServices* services);
+    // operation then answers false) and, when open, checks the controller's
+    // menu version.
+    VekDevice(const std::string& folder, int comNumber, int baud, int interByteDelayMs,
+              platform::TimedMutex* externalLock);
     ~VekDevice();
     VekDevice(const VekDevice&) = delete;
     VekDevice& operator=(const VekDevice&) = delete;
@@ -80,12 +77,10 @@ public:
     void Purge();
     // Purge for a caller that holds the external lock.
     void PurgeHeld();
-    void PurgeDetectorInput();
     bool IsOpen() const { return open_; }  // never waits
     // Counts the opens of the link (Reopen adds one).
     uint32_t LinkOpens() const { return linkOpens_; }
     platform::FtdiLink* GetFtdiHandle() const { return link_.get(); }
-    PelkoDevice* GetDetector() const { return detector_.get(); }
     int ComNumber() const { return comNumber_; }
     int InterByteDelayMs() const { return interByteDelayMs_; }
     VekLock& CommandLock() { return commandLock_; }
@@ -135,7 +130,6 @@ private:
     std::unique_ptr<platform::FtdiLink> link_;
     std::atomic<bool> open_{false};  // link_ is set, for IsOpen
     std::atomic<uint32_t> linkOpens_{0};
-    std::unique_ptr<PelkoDevice> detector_;
     platform::TimedMutex* externalLock_;
     VekLock commandLock_;
     mutable platform::TimedMutex readLock_;
@@ -160,9 +154,8 @@ private:
     std::string firmwareVersion_;
 };
 
-// Builds a short-lived driver on the port (no detector, no external lock)
-// and answers whether the controller could be walked to SETUP.
-bool ProbeControllerPort(int comNumber, const std::string& folder, int baud, int interByteDelayMs,
-                         DetectorServices* services);
+// Builds a short-lived driver on the port (no external lock) and answers
+// whether the controller could be walked to SETUP.
+bool ProbeControllerPort(int comNumber, const std::string& folder, int baud, int interByteDelayMs);
 
 }  // namespace instrument

@@ -10,7 +10,7 @@
 #include "platform/try_lock_for.h"
 #include "platform/wait_cursor.h"
 #include "shell/big_message_box.h"
-#include "shell/filedata.h"
+#include "shell/prefs_file.h"
 
 namespace instrument {
 
@@ -98,8 +98,8 @@ std::unique_ptr<platform::FtdiLink> OpenControllerLink(int comNumber, int baud, 
 std::unique_ptr<platform::FtdiLink> OpenFtdiByComPort(int comNumber, const std::string& startDir) {
     int baud = 0;
     {
-        filedata prefs(platform::JoinPath(startDir, "prefs.cfg"));
-        baud = prefs.GetInt("[prefs]", "baudrate");
+        PrefsFile prefs(startDir);
+        baud = prefs.GetInt(prefs_keys::kBaudRate);
     }
     return OpenControllerLink(comNumber, baud);
 }

@@ -19,7 +19,7 @@
 #include "platform/ftdi_link.h"
 #include "platform/modal.h"
 #include "shell/big_message_box.h"
-#include "shell/filedata.h"
+#include "shell/prefs_file.h"
 
 namespace instrument {
 
@@ -119,8 +119,8 @@ bool CConnectDlg::OpenController() {
         OnConnected();
         m_host.SetControllerComPort(m_controllerPort);
         {
-            filedata prefs(platform::JoinPath(m_startDir, "prefs.cfg"));
-            prefs.SetInt("[prefs]", "comport", m_controllerPort);
+            PrefsFile prefs(m_startDir);
+            prefs.SetInt(prefs_keys::kComPort, m_controllerPort);
         }
         m_host.SelectComPort(m_controllerPort);
     } else {

@@ -16,15 +16,12 @@
 #include "platform/dialog_units.h"
 #include "platform/file_system.h"
 #include "platform/modal.h"
-#include "shell/app_main_window.h"
 #include "shell/big_message_box.h"
-#include "shell/filedata.h"
+#include "shell/prefs_file.h"
 
 namespace instrument {
 
 namespace {
-
-const char* const kPrefsSection = "[prefs]";
 
 QString ComText(int com) { return QString::fromStdString(platform::CFormat("COM%d", com)); }
 
@@ -103,15 +100,15 @@ void CSelectCOMPortDlg::Prepare() {
         // Nothing to search: close at once with both ports 0.
         m_post.Poster().Post([this] { done(platform::kIdCancel); });
     }
-    filedata prefs(platform::JoinPath(m_startDir, "prefs.cfg"));
-    const int comport = prefs.GetInt(kPrefsSection, "comport");
+    PrefsFile prefs(m_startDir);
+    const int comport = prefs.GetInt(prefs_keys::kComPort);
     m_controllerList->clear();
     for (int port : m_ftdiPorts) m_controllerList->addItem(ComText(port));
     const int controllerIndex = m_controllerList->findText(ComText(comport));
     const bool comportListed = comport > 0 && controllerIndex >= 0;
     m_controllerList->setCurrentIndex(comportListed ? controllerIndex : (m_ftdiPorts.empty() ? -1 : 0));
 
-    const int tamselPort = prefs.GetInt(kPrefsSection, "tamsel_port");
+    const int tamselPort = prefs.GetInt(prefs_keys::kTamselPort);
     m_detectorList->clear();
     for (int port : m_ftdiPorts) m_detectorList->addItem(ComText(port));
     m_detectorList->setCurrentIndex(tamselPort > 0 ? m_detectorList->findText(ComText(tamselPort)) : -1);
@@ -125,7 +122,7 @@ void CSelectCOMPortDlg::Prepare() {
         }
     }
     m_useBoard->setChecked(true);
-    m_baudRate = prefs.GetInt(kPrefsSection, "baudrate");
+    m_baudRate = prefs.GetInt(prefs_keys::kBaudRate);
     m_interByteDelay = 2;
     if (!m_fontMade) {
         QFont font = this->font();
@@ -220,26 +217,26 @@ void CSelectCOMPortDlg::OnOK() {
         StartSearch();
         return;
     }
-    filedata prefs(platform::JoinPath(m_startDir, "prefs.cfg"));
+    PrefsFile prefs(m_startDir);
     const int controller = SelectedCom(m_controllerList);
     // Only a port where the controller answered is saved; the list's first
     // entry is a guess until then.
     if (controller > 0 && controller == m_search.ControllerPortFound()) {
         m_controllerPort = controller;
-        prefs.SetInt(kPrefsSection, "comport", controller);
+        prefs.SetInt(prefs_keys::kComPort, controller);
     }
     if (m_useBoard->isChecked()) {
-        prefs.SetInt(kPrefsSection, "use_tamsel", 1);
+        prefs.SetInt(prefs_keys::kUseTamsel, 1);
         const int detector = SelectedCom(m_detectorList);
         if (detector <= 0 || detector != m_search.DetectorPortFound()) {
             BigMessageBox("Select COM Port", "Need to select a valid Pelko USB COM port.", MB_ICONEXCLAMATION, this, 0);
             return;
         }
         m_detectorPort = detector;
-        prefs.SetInt(kPrefsSection, "tamsel_port", detector);
+        prefs.SetInt(prefs_keys::kTamselPort, detector);
         done(platform::kIdOk);
     } else {
-        prefs.SetInt(kPrefsSection, "use_tamsel", 0);
+        prefs.SetInt(prefs_keys::kUseTamsel, 0);
         done(platform::kIdOk);
     }
 }
@@ -252,15 +249,6 @@ void CSelectCOMPortDlg::OnOkWithoutController() {
 void CSelectCOMPortDlg::reject() {
     StopSearch(ComPortSearchThread::kStopWaitMs);
     QDialog::reject();
-}
-
-ComPortChoice RunComPortSelection(const std::string& startDir, AppMainWindow& mainWindow) {
-    CSelectCOMPortDlg dialog(startDir, mainWindow.Window(), dynamic_cast<DetectorServices*>(&mainWindow));
-    platform::RunModal(dialog);
-    ComPortChoice choice;
-    choice.controllerPort = dialog.ControllerPort();
-    choice.detectorPort = dialog.DetectorPort();
-    return choice;
 }
 
 }  // namespace instrument

@@ -9,13 +9,11 @@
 
 #include "instrument/com_port_search_thread.h"
 #include "platform/gui_post.h"
-#include "shell/tarvolin_app.h"
 
 class QCheckBox;
 class QComboBox;
 class QLabel;
 class QPushButton;
-class AppMainWindow;
 
 namespace instrument {
 
@@ -86,9 +84,5 @@ private:
     ComPortSearchThread m_search;
     platform::GuiPostGuard m_post{this};
 };
-
-// Start-up's COM-port step: runs the dialog over the main window and
-// returns the chosen ports.
-ComPortChoice RunComPortSelection(const std::string& startDir, AppMainWindow& mainWindow);
 
 }  // namespace instrument

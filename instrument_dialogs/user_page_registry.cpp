@@ -3,7 +3,7 @@
 #include <mutex>
 
 #include "platform/file_system.h"
-#include "shell/filedata.h"
+#include "shell/prefs_file.h"
 
 namespace instrument {
 
@@ -37,8 +37,8 @@ UserPageOutcome RunUserPage(QWidget* mainWindow, const std::string& startDir) {
 UserPageOutcome LastUserOutcome(const std::string& startDir) {
     UserPageOutcome outcome;
     outcome.ok = true;
-    filedata prefs(platform::JoinPath(startDir, "prefs.cfg"));
-    outcome.userName = prefs.GetString("[prefs]", "lastuser").value_or("");
+    PrefsFile prefs(startDir);
+    outcome.userName = prefs.GetString(prefs_keys::kLastUser).value_or("");
     return outcome;
 }
 

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <sched.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -62,5 +63,7 @@ int UsableCpuCount() {
     if (sched_getaffinity(0, sizeof(set), &set) != 0) return 1;
     return CPU_COUNT(&set) > 0 ? CPU_COUNT(&set) : 1;
 }
+
+void NameCurrentThread(const char* name) { prctl(PR_SET_NAME, name, 0, 0, 0); }
 
 }  // namespace platform

@@ -19,6 +19,9 @@ std::vector<ThreadCpu> ThreadCpuTimes();
 int64_t ProcessCpuUs();
 // The calling thread's kernel id.
 int CurrentThreadId();
+// Names the calling thread (at most 15 characters are kept), so that the
+// CPU time per thread tells which worker used it.
+void NameCurrentThread(const char* name);
 // Processors this process may run on (its affinity, not the machine's
 // count); at least 1.
 int UsableCpuCount();

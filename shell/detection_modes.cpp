@@ -1,27 +1,47 @@
 #include "shell/detection_modes.h"
 
+#include <array>
 #include <cmath>
 
 namespace {
-const char* const kNames[] = {"Single UV OD",
-                              "Single Fluorescence",
-                              "Dual UV OD",
-                              "UV OD with Single Fluorescence",
-                              "UV OD with Dual Fluorescence",
-                              "Dual Fluorescence",
-                              "Dual Fluorescence - FRET",
-                              "Dual OD With Single Fluorescence"};
-const char* const kShortNames[] = {"Single OD",
-                                   "Single Fluorescence",
-                                   "Dual OD",
-                                   "OD / Single Fluorescence",
-                                   "OD / Dual Fluorescence",
-                                   "Dual Fluorescence",
-                                   "Dual Fluorescence-FRET",
-                                   ""};
+const std::array<DetectionModeTraits, 8> kModes = {{
+    {.name = "Single UV OD", .shortName = "Single OD", .ledsOlderDetector = 1, .ledsNewerDetector = 1,
+     .oneLed = true, .uv = true},
+    {.name = "Single Fluorescence", .shortName = "Single Fluorescence", .ledsOlderDetector = 1,
+     .ledsNewerDetector = 1, .oneLed = true, .channelB = true, .fluorescence = true, .fluorescenceOnly = true,
+     .fluorInSampleB = true},
+    {.name = "Dual UV OD", .shortName = "Dual OD", .ledsOlderDetector = 2, .ledsNewerDetector = 2, .uv = true,
+     .channelB = true, .twoUv = true},
+    {.name = "UV OD with Single Fluorescence", .shortName = "OD / Single Fluorescence", .ledsOlderDetector = 2,
+     .ledsNewerDetector = 2, .uv = true, .channelB = true, .fluorescence = true, .fluorInSampleB = true,
+     .fluorOnYYWithRawA = true},
+    {.name = "UV OD with Dual Fluorescence", .shortName = "OD / Dual Fluorescence", .ledsOlderDetector = 2,
+     .ledsNewerDetector = 3, .uv = true, .channelB = true, .fluorescence = true, .twoFluorescence = true,
+     .fluorInSampleB = true, .fluorOnYYWithRawA = true},
+    {.name = "Dual Fluorescence", .shortName = "Dual Fluorescence", .ledsOlderDetector = 2, .ledsNewerDetector = 2,
+     .channelB = true, .fluorescence = true, .fluorescenceOnly = true, .twoFluorescence = true,
+     .fluorInSampleB = true},
+    {.name = "Dual Fluorescence - FRET", .shortName = "Dual Fluorescence-FRET", .ledsOlderDetector = 1,
+     .ledsNewerDetector = 1, .oneLed = true, .channelB = true, .fluorescence = true, .fluorescenceOnly = true,
+     .fluorInSampleB = true},
+    {.name = "Dual OD With Single Fluorescence", .shortName = "", .ledsOlderDetector = 2, .ledsNewerDetector = 3,
+     .uv = true, .channelB = true, .twoUv = true, .fluorescence = true, .ownFluorTrace = true},
+}};
+// A stored value outside 0..7: nothing measured; an older detector counts two
+// LEDs for it and a newer one three, as the LED count always did.
+const DetectionModeTraits kNoMode{};
 
 bool InRange(int mode) { return mode >= detection_mode_limits::kFirst && mode <= detection_mode_limits::kLast; }
 }  // namespace
+
+const DetectionModeTraits& ModeTraits(int stored) {
+    return InRange(stored) ? kModes[static_cast<std::size_t>(stored)] : kNoMode;
+}
+
+std::optional<DetectionMode> DetectionModeOf(int stored) {
+    if (!InRange(stored)) return std::nullopt;
+    return static_cast<DetectionMode>(stored);
+}
 
 int ModeFromWavelengthType(int stored, ModeKeyFile file) {
     return file == ModeKeyFile::UserSettings ? stored - 1 : stored;
@@ -29,25 +49,20 @@ int ModeFromWavelengthType(int stored, ModeKeyFile file) {
 
 int WavelengthTypeOfMode(int mode, ModeKeyFile file) { return file == ModeKeyFile::UserSettings ? mode + 1 : mode; }
 
-const char* GetDetectionModeName(int mode) { return InRange(mode) ? kNames[mode] : ""; }
+const char* GetDetectionModeName(int mode) { return ModeTraits(mode).name; }
 
-const char* GetDetectionModeShortName(int mode) { return InRange(mode) ? kShortNames[mode] : ""; }
-
-bool ModeHasTwoFluorescenceChannels(int mode) { return mode == 4 || mode == 5; }
-
-bool ModeHasFluorescence(int mode) { return InRange(mode) && mode != 0 && mode != 2; }
-
-bool ModeIsFluorescenceOnly(int mode) { return mode == 1 || mode == 5 || mode == 6; }
-
-bool ModeUsesOneLed(int mode) { return mode == 0 || mode == 1 || mode == 6; }
+const char* GetDetectionModeShortName(int mode) { return ModeTraits(mode).shortName; }
 
 int GetModeLedCount(int mode, bool newerDetector) {
-    if (mode == 0 || !newerDetector) return ModeUsesOneLed(mode) ? 1 : 2;
-    if (mode == 1 || mode == 6) return 1;
-    if (mode == 2 || mode == 3 || mode == 5) return 2;
-    return 3;
+    const DetectionModeTraits& t = ModeTraits(mode);
+    return newerDetector ? t.ledsNewerDetector : t.ledsOlderDetector;
 }
 
 bool IsStandardUvWavelength(double wavelengthNm) {
     return std::fabs(wavelengthNm - 260.0) <= 1e-5 || std::fabs(wavelengthNm - 280.0) <= 1e-5;
+}
+
+int ModeForDetector(int stored, bool olderFirmware) {
+    const bool needsThirdLed = IsMode(stored, DetectionMode::kDualUvSingleFluorescence);
+    return olderFirmware && needsThirdLed ? StoredMode(DetectionMode::kSingleUv) : stored;
 }

@@ -123,7 +123,8 @@ std::shared_ptr<DeviceJobRunner::Job> DeviceJobRunner::Launch(Body body) {
     return job;
 }
 
-void DeviceJobRunner::OnJobEnded(const std::shared_ptr<Job>& job) {
+void DeviceJobRunner::OnJobEnded(std::shared_ptr<Job> job) {
+    // By value: the caller may pass m_current itself, which is reset below.
     WakeWaiters();
     if (job != m_current || !job->onDone) return;
     job->thread.join();
@@ -190,17 +191,21 @@ JobEnd DeviceJobRunner::RunBody(Body body, const JobOptions& options) {
     };
 
     // Queued behind the running job.
-    if (!waitFor([this] { return !m_current || m_current->Ended(); })) return JobEnd::kRefused;
-    if (m_current) {
-        // It ended; a Run waiting lower on the stack collects it itself,
-        // Start's job through its posted call.
-        if (m_current->onDone) OnJobEnded(m_current);
-    }
-    // A running job that ended but whose Run has not yet returned (lower on
-    // the stack) is finished here; that Run then sees it is no longer current.
-    if (m_current) {
+    for (;;) {
+        if (!waitFor([this] { return !m_current || m_current->Ended(); })) return JobEnd::kRefused;
+        if (!m_current) break;
+        if (m_current->onDone) {
+            // Start's job ended before its posted end ran: its outcome is
+            // handed on here, and may start the next job, queued ahead.
+            OnJobEnded(m_current);
+            continue;
+        }
+        // A running job that ended but whose Run has not yet returned (lower
+        // on the stack) is finished here; that Run then sees it is no longer
+        // current.
         m_current->thread.join();
         m_current.reset();
+        break;
     }
 
     std::shared_ptr<Job> job = Launch(std::move(body));

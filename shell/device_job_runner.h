@@ -141,7 +141,7 @@ private:
     bool StartBody(Body body, std::function<void(JobEnd)> onDone, uint32_t limitMs);
     std::shared_ptr<Job> Launch(Body body);
     // The job's end, seen on the GUI thread.
-    void OnJobEnded(const std::shared_ptr<Job>& job);
+    void OnJobEnded(std::shared_ptr<Job> job);
     void Abandon(const std::shared_ptr<Job>& job);
     void WakeWaiters();
 

@@ -12,6 +12,7 @@
 #include "platform/c_locale.h"
 #include "shell/control_id.h"
 #include "shell/detection_modes.h"
+#include "shell/device_limits.h"
 #include "shell/fancy_slider_page.h"
 #include "shell/logical_font_height.h"
 #include "shell/ui_clock.h"
@@ -109,9 +110,10 @@ void CFancySlider::SetValue(double x, bool userDriven) {
     m_page->SetStreamingHold(true);
     if (!m_page->StopDetectorStreaming()) return;
     const int mode = m_page->GetDetectionMode();
-    m_page->SendLedOnTime(0, m_value);
-    if (!ModeUsesOneLed(mode)) m_page->SendLedOnTime(2, m_value);
-    if (mode == 4 || mode == 5 || mode == 7) m_page->SendLedOnTime(4, m_value);
+    m_page->SendLedOnTime(kLed1Code, m_value);
+    if (!ModeUsesOneLed(mode)) m_page->SendLedOnTime(kLed2Code, m_value);
+    if (const DetectionModeTraits& t = ModeTraits(mode); t.ledsNewerDetector == 3 || t.twoFluorescence)
+        m_page->SendLedOnTime(kLed3Code, m_value);
     m_page->SetStreamingHold(false);
     m_page->RestartStreaming();
 }

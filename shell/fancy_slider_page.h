@@ -11,7 +11,7 @@ public:
     virtual bool StopDetectorStreaming() = 0;
     // The detection mode now in force (0 to 7).
     virtual int GetDetectionMode() = 0;
-    // Sends one LED's on-time: code 0 LED1, 2 LED2, 4 LED3.
+    // Sends one LED's on-time; code is a LedCode (shell/device_limits.h).
     virtual void SendLedOnTime(int code, double onTime) = 0;
     virtual void RestartStreaming() = 0;
     // The page takes over the edited value.

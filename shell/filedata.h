@@ -17,9 +17,10 @@
 // written back, and ReadError() names it.
 //
 // Usage: one short-lived object per pass:
-//     filedata prefs(JoinPath(startDir, "prefs.cfg"));
-//     int port = prefs.GetInt("[prefs]", "comport");
-//     prefs.SetInt("[prefs]", "comport", 5);   // written back on destruction
+//     filedata dual(JoinPath(startDir, "dual_uv.cfg"));
+//     int only = dual.GetInt("[prefs]", "dualuv_only");
+//     dual.SetInt("[prefs]", "dualuv_only", 1);   // written back on destruction
+// (prefs.cfg is opened through PrefsFile, shell/prefs_file.h.)
 //
 // A missing file is never created: setters then change only memory. Create
 // the file first (for example with CreateEmptyUserFile) when it must exist.
@@ -28,6 +29,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "shell/settings_key.h"
 
 class filedata {
 public:
@@ -73,6 +76,14 @@ public:
     void SetDoubleArray(std::string_view section, std::string_view key, int count, const double* values);
     // Removes the key's whole line.
     void DeleteKey(std::string_view section, std::string_view key);
+
+    // The same by a key of a settings file's table.
+    int GetInt(const SettingsKey& key) { return GetInt(key.section, key.name); }
+    double GetDouble(const SettingsKey& key) { return GetDouble(key.section, key.name); }
+    std::optional<std::string> GetString(const SettingsKey& key) { return GetString(key.section, key.name); }
+    void SetInt(const SettingsKey& key, int value) { SetInt(key.section, key.name, value); }
+    void SetDouble(const SettingsKey& key, double value) { SetDouble(key.section, key.name, value); }
+    void SetString(const SettingsKey& key, std::string_view text) { SetString(key.section, key.name, text); }
 
     // State for callers and tests.
     bool IsOpen() const { return open_; }

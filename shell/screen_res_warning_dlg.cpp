@@ -9,7 +9,7 @@
 #include "platform/file_system.h"
 #include "platform/modal.h"
 #include "shell/control_id.h"
-#include "shell/filedata.h"
+#include "shell/prefs_file.h"
 
 CScreenResWarningDlg::CScreenResWarningDlg(const std::string& startDir, int width, int height, QWidget* parent)
     : QDialog(parent), m_width(width), m_height(height), m_startDir(startDir) {
@@ -53,8 +53,8 @@ void CScreenResWarningDlg::OnOK() {
     {
         // filedata never creates a missing prefs.cfg; its write-back replaces
         // the file atomically, so a crash here leaves the old file.
-        filedata prefs(platform::JoinPath(m_startDir, "prefs.cfg"));
-        prefs.SetInt("[prefs]", "dontshowscreenreswarning", m_dontShow->isChecked() ? 1 : 0);
+        PrefsFile prefs(m_startDir);
+        prefs.SetInt(prefs_keys::kDontShowScreenResWarning, m_dontShow->isChecked() ? 1 : 0);
     }
     done(platform::kIdOk);
 }

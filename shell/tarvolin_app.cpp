@@ -8,7 +8,7 @@
 #include "platform/file_system.h"
 #include "platform/modal.h"
 #include "shell/app_main_window.h"
-#include "shell/filedata.h"
+#include "shell/prefs_file.h"
 #include "shell/screen_res_warning_dlg.h"
 
 namespace {
@@ -85,8 +85,8 @@ bool CTarvolinApp::InitInstance() {
 void CTarvolinApp::CheckScreenSize() {
     int dontShow;
     {
-        filedata prefs(platform::JoinPath(m_startDir, "prefs.cfg"));
-        dontShow = prefs.GetInt("[prefs]", "dontshowscreenreswarning");
+        PrefsFile prefs(m_startDir);
+        dontShow = prefs.GetInt(prefs_keys::kDontShowScreenResWarning);
     }
     if (dontShow > 0) return;
     std::optional<QSize> size = m_screenSize ? m_screenSize() : std::nullopt;

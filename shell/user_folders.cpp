@@ -9,6 +9,8 @@
 #include "shell/file_utils.h"
 #include "shell/filedata.h"
 #include "shell/name_check.h"
+#include "shell/prefs_file.h"
+#include "shell/user_settings_file.h"
 
 using platform::JoinPath;
 
@@ -52,19 +54,19 @@ bool CreateEmptyUserFile(const std::string& path) { return platform::AtomicRepla
 bool HasUserSettingsSection(const std::string& path) {
     std::string text;
     if (!platform::ReadTextFile(path, text)) return false;
-    return text.find("[user_settings]") != std::string::npos;
+    return text.find(user_keys::kSection) != std::string::npos;
 }
 
 bool IsCoreUser(const std::string& startFolder, const std::string& userName) {
     std::string path = GetUserSettingsPath(startFolder, userName);
     if (path.empty()) return false;
     filedata settings(path);
-    return settings.GetInt("[user_settings]", "core_user") != 0;
+    return settings.GetInt(user_keys::kCoreUser) != 0;
 }
 
 std::string GetLastUserFolder(const std::string& startFolder) {
-    filedata prefs(JoinPath(startFolder, "prefs.cfg"));
-    std::optional<std::string> user = prefs.GetString("[prefs]", "lastuser");
+    PrefsFile prefs(startFolder);
+    std::optional<std::string> user = prefs.GetString(prefs_keys::kLastUser);
     if (!user) return {};
     return GetUserFolder(startFolder, *user);
 }

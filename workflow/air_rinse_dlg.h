@@ -13,7 +13,7 @@
 #include <memory>
 
 #include "data/air_rinse_routine.h"
-#include "graphpage/page_context.h"
+#include "pages/page_context.h"
 #include "platform/gui_post.h"
 #include "shell/device_job_runner.h"
 #include "workflow/air_rinse_runner.h"

@@ -12,7 +12,7 @@
 #include <algorithm>
 
 #include "data/auto_settings.h"
-#include "graphpage/page_context.h"
+#include "pages/page_context.h"
 #include "platform/dialog_units.h"
 #include "platform/modal.h"
 #include "shell/big_message_box.h"

@@ -4,7 +4,7 @@
 
 #include "data/air_rinse_routine.h"
 #include "data/auto_settings.h"
-#include "graphpage/navigation_table.h"
+#include "pages/navigation_table.h"
 #include "instrument/acquisition_session.h"
 #include "platform/c_locale.h"
 #include "shell/big_message_box.h"

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "graphpage/page_context.h"
+#include "pages/page_context.h"
 
 class AirRinseRoutine;
 class filedata;

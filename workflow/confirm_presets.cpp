@@ -1,8 +1,9 @@
 #include "workflow/confirm_presets.h"
 
 #include "data/preset_run_file.h"
-#include "graphpage/page_context.h"
+#include "pages/page_context.h"
 #include "platform/c_locale.h"
+#include "shell/detection_modes.h"
 
 using platform::CFormat;
 
@@ -48,35 +49,35 @@ std::vector<SummaryLine> ConfirmPresets::Summary(const PresetSummarySource& s) {
 
     const char* title = "";
     const int mode = s.detectionMode;
-    switch (mode) {
-    case 0: title = "Single UV Wavelength Scan"; break;
-    case 2: title = "Dual UV Wavelength Scan"; break;
-    case 3: title = "UV Wavelength With Single Fluorescence Scan"; break;
-    case 4: title = "UV Wavelength With Dual Fluorescence Scan"; break;
-    case 7: title = "Dual UV Wavelength With Single Fluorescence Scan"; break;
+    switch (static_cast<DetectionMode>(mode)) {
+    case DetectionMode::kSingleUv: title = "Single UV Wavelength Scan"; break;
+    case DetectionMode::kDualUv: title = "Dual UV Wavelength Scan"; break;
+    case DetectionMode::kUvSingleFluorescence: title = "UV Wavelength With Single Fluorescence Scan"; break;
+    case DetectionMode::kUvDualFluorescence: title = "UV Wavelength With Dual Fluorescence Scan"; break;
+    case DetectionMode::kDualUvSingleFluorescence: title = "Dual UV Wavelength With Single Fluorescence Scan"; break;
     default: break;
     }
     set(kIdUvUnit, std::string("UV Unit: ") + title);
-    set(kIdWavelengthA, CFormat(mode == 2 || mode == 7 ? "UV Wavelength A: %.0f nm" : "UV Wavelength: %.0f nm",
+    set(kIdWavelengthA, CFormat(ModeHasTwoUvChannels(mode) ? "UV Wavelength A: %.0f nm" : "UV Wavelength: %.0f nm",
                                 h.wavelength_a));
-    switch (mode) {
-    case 0:
+    switch (static_cast<DetectionMode>(mode)) {
+    case DetectionMode::kSingleUv:
         hide(kIdWavelengthB);
         hide(kIdWavelengthC);
         break;
-    case 2:
+    case DetectionMode::kDualUv:
         set(kIdWavelengthB, CFormat("UV Wavelength B: %.0f nm", h.wavelength_b));
         hide(kIdWavelengthC);
         break;
-    case 3:
+    case DetectionMode::kUvSingleFluorescence:
         fluor(kIdWavelengthB, "Excitation Wavelength: %.0f nm", s.fluor1Wavelength);
         hide(kIdWavelengthC);
         break;
-    case 4:
+    case DetectionMode::kUvDualFluorescence:
         fluor(kIdWavelengthB, "Excitation Wavelength A: %.0f nm", s.fluor1Wavelength);
         fluor(kIdWavelengthC, "Excitation Wavelength B: %.0f nm", s.fluor2Wavelength);
         break;
-    case 7:
+    case DetectionMode::kDualUvSingleFluorescence:
         set(kIdWavelengthB, CFormat("UV Wavelength B: %.0f nm", h.wavelength_b));
         fluor(kIdWavelengthC, "Excitation Wavelength C: %.0f nm", s.fluor1Wavelength);
         break;

@@ -10,7 +10,7 @@
 #include "data/em1_settings.h"
 #include "data/run_header.h"
 #include "data/scan_settings.h"
-#include "graphpage/preset_path.h"
+#include "pages/preset_path.h"
 
 struct PageContext;
 

@@ -1,7 +1,7 @@
 #include "workflow/initial_prep_page.h"
 
-#include "graphpage/navigation_table.h"
-#include "graphpage/page_code.h"
+#include "pages/navigation_table.h"
+#include "pages/page_code.h"
 #include "platform/file_system.h"
 #include "shell/log_key_press.h"
 #include "shell/nav_buttons.h"

@@ -4,7 +4,7 @@
 // leads by the user's preparation choices, and SKIP hides the step for good.
 #include <string>
 
-#include "graphpage/page_context.h"
+#include "pages/page_context.h"
 #include "workflow/prep_steps_settings.h"
 
 class InitialPrepPage {

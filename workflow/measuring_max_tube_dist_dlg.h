@@ -5,7 +5,7 @@
 // go before its worker has ended.
 #include <QDialog>
 
-#include "graphpage/page_context.h"
+#include "pages/page_context.h"
 #include "platform/gui_post.h"
 #include "shell/device_job_runner.h"
 #include "workflow/tube_length_measure.h"

@@ -8,9 +8,9 @@
 #include "data/fluor_led_settings.h"
 #include "data/preset_run_file.h"
 #include "data/text_fields.h"
-#include "graphpage/navigation_table.h"
-#include "graphpage/page_code.h"
-#include "graphpage/page_context.h"
+#include "pages/navigation_table.h"
+#include "pages/page_code.h"
+#include "pages/page_context.h"
 #include "instrument/acquisition_session.h"
 #include "instrument/pelko_device.h"
 #include "platform/c_locale.h"
@@ -24,12 +24,17 @@
 #include "shell/log_key_press.h"
 #include "shell/name_check.h"
 #include "shell/nav_buttons.h"
+#include "shell/prefs_file.h"
 #include "shell/user_folders.h"
+#include "shell/user_settings_file.h"
 #include "workflow/choice_lists.h"
 
 using namespace mode_ids;
 
 namespace {
+// A dual-UV-only station offers no fluorescence: its mode list's fourth entry (3) stands
+// for dual UV with the LEDs alternating.
+constexpr int kAlternatingDualUvChoice = 3;
 
 const char* const kUser = kUserSettingsSection;
 
@@ -140,7 +145,7 @@ void ModePage::ApplyDetectorLayout() {
         ShowFluorLabels(2);
         return;
     }
-    const int type = filedata(platform::JoinPath(m_context.startDir, "prefs.cfg")).GetInt("[nivora_device]", "device_type");
+    const int type = PrefsFile(m_context.startDir).GetInt(prefs_keys::kDeviceType);
     if (type == 1) {
         m_form.deviceType1 = true;
         m_form.deviceType2 = false;
@@ -157,7 +162,7 @@ void ModePage::InitModePage() {
     const std::optional<RunHeader> live = m_context.run.RunHeaderCopy();
     std::string connectUser = live && live->userName ? *live->userName : std::string();
     std::string lastUser =
-        filedata(platform::JoinPath(m_context.startDir, "prefs.cfg")).GetString("[prefs]", "lastuser").value_or("");
+        PrefsFile(m_context.startDir).GetString(prefs_keys::kLastUser).value_or("");
 
     // The users: one per folder (or older user file) in Users.
     const std::string users = GetUsersFolder(m_context.startDir);
@@ -310,8 +315,8 @@ bool ModePage::SaveModePage(bool showMessages) {
     {
         filedata file(path);
         const platform::LocalTime& t = m_form.when;
-        file.SetString(kUser, "date", platform::CFormat("%d-%02d-%02d", t.year, t.month, t.day));
-        file.SetString(kUser, "time", platform::CFormat("%02d:%02d:%02d", t.hour, t.minute, t.second));
+        file.SetString(user_keys::kDate, platform::CFormat("%d-%02d-%02d", t.year, t.month, t.day));
+        file.SetString(user_keys::kTime, platform::CFormat("%02d:%02d:%02d", t.hour, t.minute, t.second));
         WriteLedKeys(file, leds, fluor, header, &absB);
         m_mode = header.wavelength_type;
         if (standalone)
@@ -324,11 +329,11 @@ bool ModePage::SaveModePage(bool showMessages) {
     }
 
     {
-        filedata prefs(platform::JoinPath(m_context.startDir, "prefs.cfg"));
-        prefs.SetString("[prefs]", "lastuser", user);
+        PrefsFile prefs(m_context.startDir);
+        prefs.SetString(prefs_keys::kLastUser, user);
     }
     if (m_context.prefs.Prefs().dualUvOnly) {
-        const bool alternating = m_mode == 3;
+        const bool alternating = m_mode == kAlternatingDualUvChoice;
         filedata(platform::JoinPath(m_context.startDir, "dual_uv.cfg")).SetInt("[prefs]", "dualuv_alternating",
                                                                               alternating ? 1 : 0);
         m_context.prefs.SetDualUvAlternating(alternating);
@@ -376,31 +381,31 @@ void ModePage::LoadModePage(const std::string& userName, bool readFile) {
     instrument::PelkoDevice* detector = m_context.devices.Detector();
     // A detector-less connection keeps the page's run data.
     if (!detector) return;
-    if (!detector->IsNewFirmware() && m_mode == 7) m_mode = 0;
+    m_mode = ModeForDetector(m_mode, !detector->IsNewFirmware());
 
     std::optional<RunHeader> live = m_context.run.RunHeaderCopy();
     if (live) {
         live->wavelength_type = m_mode;
-        live->dontuse_dual_chanA = file.GetInt(kUser, "dontuse_dual_chanA") != 0;
-        live->dontuse_dual_chanB = file.GetInt(kUser, "dontuse_dual_chanB") != 0;
-        live->led1_off = file.GetInt(kUser, "led1_off") != 0;
-        live->led2_off = file.GetInt(kUser, "led2_off") != 0;
-        live->led3_off = file.GetInt(kUser, "led3_off") != 0;
-        live->two_pds_for_fluor =
-            file.FindKey(kUser, "two_pds_for_fluor") >= 0 ? file.GetInt(kUser, "two_pds_for_fluor") != 0 : true;
+        live->dontuse_dual_chanA = file.GetInt(user_keys::kDontUseDualChanA) != 0;
+        live->dontuse_dual_chanB = file.GetInt(user_keys::kDontUseDualChanB) != 0;
+        live->led1_off = file.GetInt(user_keys::kLed1Off) != 0;
+        live->led2_off = file.GetInt(user_keys::kLed2Off) != 0;
+        live->led3_off = file.GetInt(user_keys::kLed3Off) != 0;
+        const SettingsKey& twoPds = user_keys::kTwoPdsForFluor;
+        live->two_pds_for_fluor = file.FindKey(twoPds.section, twoPds.name) >= 0 ? file.GetInt(twoPds) != 0 : true;
         m_context.run.StoreRunHeader(*live);
         m_form.leds.led[0].used = !live->led1_off;
         m_form.leds.led[1].used = !live->led2_off;
         m_form.leds.led[2].used = !live->led3_off;
     }
     LayoutForMode();
-    const double a = file.GetDouble(kUser, "wavelength_chan_a");
+    const double a = file.GetDouble(user_keys::kWavelengthChanA);
     SelectLed1Wavelength(a == 0.0 ? 260.0 : a);
-    const double b = file.GetDouble(kUser, "wavelength_chan_b");
+    const double b = file.GetDouble(user_keys::kWavelengthChanB);
     SelectLed2Wavelength(b == 0.0 ? 280.0 : b);
     if (FluorLEDSettings* fluor = m_context.run.FluorLeds()) {
-        fluor->SetFluor1Index(file.GetInt(kUser, "fluor_chan1_index"));
-        fluor->SetFluor2Index(file.GetInt(kUser, "fluor_chan2_index"));
+        fluor->SetFluor1Index(file.GetInt(user_keys::kFluorChan1Index));
+        fluor->SetFluor2Index(file.GetInt(user_keys::kFluorChan2Index));
     }
     ShowFluor1ForLed2();
     ShowFluorLabels(2);
@@ -596,8 +601,7 @@ void ModePage::OnDeviceType(int type) {
         LayoutDeviceType1(m_visible);
     else
         LayoutDeviceType2(m_visible, HeaderView());
-    filedata(platform::JoinPath(m_context.startDir, "prefs.cfg"))
-        .SetInt("[nivora_device]", "device_type", type == 1 ? 1 : 0);
+    PrefsFile(m_context.startDir).SetInt(prefs_keys::kDeviceType, type == 1 ? 1 : 0);
 }
 
 void ModePage::SelectLed1Wavelength(double nm) {
@@ -615,9 +619,12 @@ void ModePage::SelectLed2Wavelength(double nm) {
 void ModePage::LayoutForMode() {
     const LedHeaderView header = HeaderView();
     m_mode = ::LayoutForMode(m_visible, m_mode, m_context.prefs.Prefs().dualUvOnly, header);
-    const int laidOut = m_context.prefs.Prefs().dualUvOnly && m_mode != 0 ? 2 : m_mode;
+    const int laidOut = m_context.prefs.Prefs().dualUvOnly && !IsMode(m_mode, ::DetectionMode::kSingleUv)
+                            ? StoredMode(::DetectionMode::kDualUv)
+                            : m_mode;
     const std::optional<RunHeader> h = m_context.run.RunHeaderCopy();
-    if (laidOut == 0 || laidOut == 2 || laidOut == 7) {
+    using M = ::DetectionMode;
+    if (IsAnyMode(laidOut, {M::kSingleUv, M::kDualUv, M::kDualUvSingleFluorescence})) {
         if (h) {
             SelectLed1Wavelength(h->wavelength_a);
             // LED2 of these modes is 260 or 280 nm; any other value the
@@ -633,7 +640,7 @@ void ModePage::LayoutForMode() {
                 }
             }
         }
-    } else if (laidOut == 5) {
+    } else if (IsMode(laidOut, ::DetectionMode::kDualFluorescence)) {
         m_form.leds.led[1].text = "Fluorescence";
     }
 }

@@ -78,22 +78,24 @@ int LayoutForMode(ControlVisibility& v, int mode, bool dualUvOnly, const LedHead
         ShowLedRow(v, 3, !header.led3Off);
         ShowFluorGroup(v, 2, !header.led3Off);
     }
-    if (mode < 0 || mode > 7) mode = 0;
-    const int laidOut = dualUvOnly && mode != 0 ? 2 : mode;
+    if (!DetectionModeOf(mode)) mode = StoredMode(DetectionMode::kSingleUv);
+    // A dual-UV-only station lays out every mode but single UV as dual UV.
+    const int laidOut =
+        dualUvOnly && !IsMode(mode, DetectionMode::kSingleUv) ? StoredMode(DetectionMode::kDualUv) : mode;
     auto hideFluorLabels = [&] {
         for (int id : {kEditFluor1, kFluor1Text, kFluor2Text, kFluor1Label, kFluor2Label, kFluor1Name, kFluor2Name})
             v[id] = false;
     };
-    switch (laidOut) {
-    case 2: ShowLedRow(v, 2, true); [[fallthrough]];
-    case 0: hideFluorLabels(); break;
-    case 5:
+    switch (static_cast<DetectionMode>(laidOut)) {
+    case DetectionMode::kDualUv: ShowLedRow(v, 2, true); [[fallthrough]];
+    case DetectionMode::kSingleUv: hideFluorLabels(); break;
+    case DetectionMode::kDualFluorescence:
         ShowLedRow(v, 1, false);
         ShowLedRow(v, 2, true);
         for (int id : {kEditFluor1, kFluor1Text, kFluor2Text, kFluor1Label, kFluor2Label, kFluor1Name, kFluor2Name})
             v[id] = true;
         break;
-    case 7:
+    case DetectionMode::kDualUvSingleFluorescence:
         ShowLedRow(v, 1, true);
         ShowLedRow(v, 2, true);
         ShowFluorGroup(v, 1, false);

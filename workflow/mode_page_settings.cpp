@@ -10,6 +10,7 @@
 #include "shell/filedata.h"
 #include "shell/name_check.h"
 #include "shell/user_folders.h"
+#include "shell/user_settings_file.h"
 
 namespace {
 
@@ -76,7 +77,7 @@ void WriteLedKeys(filedata& file, const ModeLedFields& leds, const FluorLEDSetti
     header.wavelength_type = mode;
     if (Used(leds.led[0])) {
         const double nm = text_fields::LeadingNumber(leds.led[0].text).value_or(0.0);
-        file.SetDouble(S, "wavelength_chan_a", nm);
+        file.SetDouble(user_keys::kWavelengthChanA, nm);
         header.wavelength_a = nm;
         header.led1_off = false;
     } else {
@@ -89,12 +90,12 @@ void WriteLedKeys(filedata& file, const ModeLedFields& leds, const FluorLEDSetti
             if (absB) *absB = IsUvAbsorbanceWavelength(nm);
         } else if (const FluorLEDEntry* row = fluor ? fluor->GetSelectedFluor1() : nullptr) {
             nm = row->excitationWavelength;
-            file.SetInt(S, "fluor_chan1_index", fluor->GetFluor1Index());
+            file.SetInt(user_keys::kFluorChan1Index, fluor->GetFluor1Index());
             if (absB) *absB = false;
         }
-        file.SetDouble(S, "wavelength_chan_b", nm);
-        file.SetInt(S, "dontuse_dual_chanA", 0);
-        file.SetInt(S, "dontuse_dual_chanB", 0);
+        file.SetDouble(user_keys::kWavelengthChanB, nm);
+        file.SetInt(user_keys::kDontUseDualChanA, 0);
+        file.SetInt(user_keys::kDontUseDualChanB, 0);
         header.wavelength_b = nm;
         header.dontuse_dual_chanA = header.dontuse_dual_chanB = false;
         header.led2_off = false;
@@ -102,14 +103,14 @@ void WriteLedKeys(filedata& file, const ModeLedFields& leds, const FluorLEDSetti
         header.led2_off = true;
     }
     if (Used(leds.led[2])) {
-        if (fluor) file.SetInt(S, "fluor_chan2_index", fluor->GetFluor2Index());
+        if (fluor) file.SetInt(user_keys::kFluorChan2Index, fluor->GetFluor2Index());
         header.led3_off = false;
     } else {
         header.led3_off = true;
     }
-    file.SetInt(S, "led1_off", header.led1_off ? 1 : 0);
-    file.SetInt(S, "led2_off", header.led2_off ? 1 : 0);
-    file.SetInt(S, "led3_off", header.led3_off ? 1 : 0);
+    file.SetInt(user_keys::kLed1Off, header.led1_off ? 1 : 0);
+    file.SetInt(user_keys::kLed2Off, header.led2_off ? 1 : 0);
+    file.SetInt(user_keys::kLed3Off, header.led3_off ? 1 : 0);
 }
 
 void WriteRunKeys(filedata& file, const ModeRunFields& run, int maker, int model, int mode) {

@@ -7,13 +7,14 @@
 #include <string>
 
 #include "platform/clock.h"
+#include "shell/user_settings_file.h"
 #include "workflow/mode_page_leds.h"
 
 class filedata;
 class FluorLEDSettings;
 struct RunHeader;
 
-inline constexpr const char* kUserSettingsSection = "[user_settings]";
+inline constexpr const char* kUserSettingsSection = user_keys::kSection;
 
 // The rotor run data as typed on the page.
 struct ModeRunFields {

@@ -8,12 +8,13 @@
 #include <string>
 
 #include "instrument/controller_packet.h"
+#include "shell/device_limits.h"
 
 namespace older_scan_setup {
 
 inline constexpr int kMinRate = 5;
 inline constexpr int kMaxRate = 17;
-inline constexpr double kMaxSpeed = 6.5;
+inline constexpr double kMaxSpeed = kMaxPistonSpeedMmPerS;
 // The pC list, index 0..6.
 inline constexpr const char* kPcValues[7] = {"350", "300", "250", "200", "150", "100", "50"};
 

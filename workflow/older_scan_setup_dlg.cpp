@@ -15,7 +15,7 @@
 #include "platform/c_locale.h"
 #include "platform/clock.h"
 #include "shell/big_message_box.h"
-#include "shell/filedata.h"
+#include "shell/prefs_file.h"
 
 namespace {
 constexpr uint32_t kDeviceLimitMs = 30000;
@@ -104,8 +104,6 @@ QToolButton* CScanSetupDlg::SpinButton(int spinId, bool up) const {
     return up ? it->second.first : it->second.second;
 }
 
-std::string CScanSetupDlg::PrefsPath() const { return m_context.startDir + "/prefs.cfg"; }
-
 std::string CScanSetupDlg::RotorKey() const {
     std::optional<RunHeader> header = m_context.run.RunHeaderCopy();
     return header && header->model && !header->model->empty() ? *header->model : std::string("generic");
@@ -114,20 +112,20 @@ std::string CScanSetupDlg::RotorKey() const {
 void CScanSetupDlg::Message(const std::string& text) { m_context.messages.ShowMessage("Scan Setup", text, 0); }
 
 void CScanSetupDlg::FillFromPrefs() {
-    filedata prefs(PrefsPath());
-    m_distance->setText(QString::fromStdString(platform::CFormat("%.1f", prefs.GetDouble("[scan]", "distance"))));
-    double a = prefs.GetDouble("[scan]", "a_dutycycle"), b = prefs.GetDouble("[scan]", "b_dutycycle");
+    PrefsFile prefs(m_context.startDir);
+    m_distance->setText(QString::fromStdString(platform::CFormat("%.1f", prefs.GetDouble(prefs_keys::kScanDistance))));
+    double a = prefs.GetDouble(prefs_keys::kADutyCycle), b = prefs.GetDouble(prefs_keys::kBDutyCycle);
     if (a == 0 && b == 0) a = b = 50;
     m_ignoreDutyChange = true;
     m_duty->setText(QString::fromStdString(platform::CFormat("%.0f:%.0f", a, b)));
     m_ignoreDutyChange = false;
-    double speed = prefs.GetDouble("[scan]", "speed");
+    double speed = prefs.GetDouble(prefs_keys::kScanSpeed);
     if (speed <= 0) speed = 0.2;
     m_speed->setText(QString::fromStdString(platform::CFormat("%.2f", speed)));
     m_rate->setText("16");
-    const int stored = prefs.GetInt("[scan]", "pcpotval");
+    const int stored = prefs.GetInt(prefs_keys::kPcPotVal);
     const int pc = older_scan_setup::ClampPcIndex(stored);
-    if (pc != stored) prefs.SetInt("[scan]", "pcpotval", pc);
+    if (pc != stored) prefs.SetInt(prefs_keys::kPcPotVal, pc);
     m_pc->clear();
     for (const char* value : older_scan_setup::kPcValues) m_pc->addItem(value);
     m_pc->setCurrentIndex(pc);
@@ -135,15 +133,15 @@ void CScanSetupDlg::FillFromPrefs() {
     std::optional<RunHeader> header = m_context.run.RunHeaderCopy();
     const std::string key = RotorKey();
     double tube[2] = {0, 0};
-    prefs.GetDoubleArray("[rotors]", key, 2, tube);
+    prefs.GetDoubleArray(prefs_keys::kRotors, key, 2, tube);
     if (key != "generic") {
         m_topLabel->setText(QString::fromStdString("Distance From Upper Limit to Top of Tube (" + key + "):"));
         m_bottomLabel->setText(QString::fromStdString("Distance From Top to Bottom of Tube (" + key + "):"));
         if (tube[0] == 0 && tube[1] == 0 && m_context.scanSetup) {
             tube[0] = GetRotorTopOfTubeDistance(m_context.scanSetup->Rotors(), header->manufacturer.value_or(""),
                                                 *header->model);
-            tube[1] = prefs.GetDouble("[scan]", "maxdist") - tube[0];
-            prefs.SetDoubleArray("[rotors]", key, 2, tube);
+            tube[1] = prefs.GetDouble(prefs_keys::kMaxDist) - tube[0];
+            prefs.SetDoubleArray(prefs_keys::kRotors, key, 2, tube);
         }
     }
     m_top->setText(QString::fromStdString(platform::CFormat("%.2f", tube[0])));
@@ -186,22 +184,22 @@ bool CScanSetupDlg::SendScanSetupToUvUnit() {
     }
     std::optional<instrument::Cmd0SettingsPacket> packet;
     {
-        filedata prefs(PrefsPath());
-        packet = older_scan_setup::BuildPacket(*v, prefs.GetInt("[wavelengths]", "wavelengthA"),
-                                               prefs.GetInt("[wavelengths]", "wavelengthB"), error);
+        PrefsFile prefs(m_context.startDir);
+        packet = older_scan_setup::BuildPacket(*v, prefs.GetInt(prefs_keys::kWavelengthA),
+                                               prefs.GetInt(prefs_keys::kWavelengthB), error);
         if (!packet) {
             Message(error);
             return false;
         }
         m_changed = false;
-        prefs.SetDouble("[scan]", "distance", v->distance);
-        prefs.SetDouble("[scan]", "a_dutycycle", v->dutyA);
-        prefs.SetDouble("[scan]", "b_dutycycle", v->dutyB);
-        prefs.SetDouble("[scan]", "speed", v->speed);
-        prefs.SetInt("[scan]", "samplerate", v->rate);
-        prefs.SetInt("[scan]", "pcpotval", v->pcIndex);
+        prefs.SetDouble(prefs_keys::kScanDistance, v->distance);
+        prefs.SetDouble(prefs_keys::kADutyCycle, v->dutyA);
+        prefs.SetDouble(prefs_keys::kBDutyCycle, v->dutyB);
+        prefs.SetDouble(prefs_keys::kScanSpeed, v->speed);
+        prefs.SetInt(prefs_keys::kSampleRate, v->rate);
+        prefs.SetInt(prefs_keys::kPcPotVal, v->pcIndex);
         const double tube[2] = {v->top, v->bottom};
-        prefs.SetDoubleArray("[rotors]", RotorKey(), 2, tube);
+        prefs.SetDoubleArray(prefs_keys::kRotors, RotorKey(), 2, tube);
     }
     std::shared_ptr<instrument::AcquisitionSession> session = m_context.devices.Session();
     instrument::VekDevice* controller = m_context.devices.Controller();

@@ -9,7 +9,7 @@
 #include <optional>
 #include <utility>
 
-#include "graphpage/page_context.h"
+#include "pages/page_context.h"
 #include "shell/device_job_runner.h"
 #include "workflow/older_scan_setup.h"
 
@@ -58,7 +58,6 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    std::string PrefsPath() const;
     std::string RotorKey() const;
     void Message(const std::string& text);
     // The controller to its SETUP menu; false (with the message) when not.

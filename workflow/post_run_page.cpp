@@ -1,7 +1,7 @@
 #include "workflow/post_run_page.h"
 
-#include "graphpage/navigation_table.h"
-#include "graphpage/page_code.h"
+#include "pages/navigation_table.h"
+#include "pages/page_code.h"
 #include "platform/c_locale.h"
 #include "shell/big_message_box.h"
 #include "shell/log_key_press.h"

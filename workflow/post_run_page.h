@@ -5,7 +5,7 @@
 // cancelled save keeps the recording and asks again.
 #include <string>
 
-#include "graphpage/page_context.h"
+#include "pages/page_context.h"
 
 class PostRunPage {
 public:

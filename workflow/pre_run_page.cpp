@@ -2,25 +2,26 @@
 
 #include <cctype>
 
-#include "detector_setup/choose_zero_cal_dlg.h"
-#include "graphpage/navigation_table.h"
-#include "graphpage/page_code.h"
+#include "pages/navigation_table.h"
+#include "pages/page_code.h"
+#include "pages/page_zero_routines.h"
 #include "shell/file_utils.h"
 #include "shell/filedata.h"
 #include "shell/log_key_press.h"
 #include "shell/nav_buttons.h"
 #include "shell/user_folders.h"
+#include "shell/user_settings_file.h"
 
 PreRunPage::PreRunPage(PageContext& context) : m_context(context) {}
 
 PreRunPage::ZeroState PreRunPage::Zero() const {
     ZeroState state;
-    if (!m_context.runPages) return state;
-    auto* zero = dynamic_cast<CChooseZeroCalDlg*>(m_context.runPages->PageObject(PAGE_ZERO));
+    if (!m_context.zero) return state;
+    const std::optional<ZeroPageStatus> zero = m_context.zero->OpenZeroPageStatus();
     if (!zero) return state;
     state.exists = true;
-    state.busy = zero->Page().IsBusy();
-    state.stable = zero->Page().m_stable;
+    state.busy = zero->busy;
+    state.stable = zero->stable;
     return state;
 }
 
@@ -52,8 +53,8 @@ void PreRunPage::SaveRunName(const std::string& text) {
     if (text.empty()) return;
     const std::optional<RunHeader> header = m_context.run.RunHeaderCopy();
     if (!header || !header->userName || header->userName->empty()) return;
-    filedata settings(GetUserSettingsPath(m_context.startDir, *header->userName));
-    settings.SetString("[user_settings]", "lastscanname", text);
+    UserSettingsFile settings(m_context.startDir, *header->userName);
+    settings.SetString(user_keys::kLastScanName, text);
 }
 
 bool PreRunPage::Navigate(int button, const std::string& runName) {

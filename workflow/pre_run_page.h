@@ -5,7 +5,7 @@
 // in the user's settings, and where its buttons lead.
 #include <string>
 
-#include "graphpage/page_context.h"
+#include "pages/page_context.h"
 
 class PreRunPage {
 public:

@@ -1,8 +1,8 @@
 #include "workflow/prep_page.h"
 
 #include "data/auto_settings.h"
-#include "graphpage/navigation_table.h"
-#include "graphpage/page_code.h"
+#include "pages/navigation_table.h"
+#include "pages/page_code.h"
 #include "shell/log_key_press.h"
 
 PrepPage::SpaceAction PrepPage::OnSpace(bool testRunning) const {

@@ -2,7 +2,7 @@
 // The INSTRUMENT PREP page's logic: three steps forward only (1 reservoir,
 // 2 air drying pressure, 3 pressure test), the space bar's part on step 3,
 // and the way off the page to LED Setup.
-#include "graphpage/page_context.h"
+#include "pages/page_context.h"
 
 class PrepPage {
 public:

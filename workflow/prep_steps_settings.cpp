@@ -2,9 +2,10 @@
 
 #include "platform/file_system.h"
 #include "shell/filedata.h"
+#include "shell/user_settings_file.h"
 
 namespace {
-constexpr const char* kSection = "[user_settings]";
+constexpr const char* kSection = user_keys::kSection;
 
 struct Key {
     const char* name;

@@ -2,7 +2,7 @@
 
 #include "data/data_set.h"
 #include "data/preset_run_file.h"
-#include "graphpage/page_context.h"
+#include "pages/page_context.h"
 #include "platform/c_locale.h"
 #include "platform/file_system.h"
 #include "platform/text_file.h"

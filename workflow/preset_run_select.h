@@ -4,7 +4,7 @@
 // replaced) and every setting is written there.
 #include <string>
 
-#include "graphpage/preset_path.h"
+#include "pages/preset_path.h"
 
 class DataSet;
 class SettingsHost;

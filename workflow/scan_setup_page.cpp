@@ -5,8 +5,8 @@
 #include <memory>
 #include <utility>
 
-#include "graphpage/navigation_table.h"
-#include "graphpage/page_code.h"
+#include "pages/navigation_table.h"
+#include "pages/page_code.h"
 #include "data/auto_settings.h"
 #include "data/fluor_led_settings.h"
 #include "data/preset_run_file.h"
@@ -23,14 +23,16 @@
 #include "shell/filedata.h"
 #include "shell/log_key_press.h"
 #include "shell/nav_buttons.h"
+#include "shell/prefs_file.h"
 #include "shell/user_folders.h"
+#include "shell/user_settings_file.h"
 #include "workflow/scan_setup_fractions.h"
 
 using namespace scan_setup;
 
 namespace {
 
-constexpr const char* kUser = "[user_settings]";
+constexpr const char* kUser = user_keys::kSection;
 constexpr const char* kEm1 = "[EM1_Settings]";
 constexpr const char* kCollection = "[collection]";
 constexpr const char* kPelko = "[Pelko_Only]";
@@ -38,8 +40,6 @@ constexpr double kDefaultMaxVolume = 1.3;
 constexpr int kDefaultNumber = 14;
 // A setup reply, then the send with its echo retries.
 constexpr uint32_t kSendLimitMs = 30000;
-
-std::string PrefsPath(const std::string& startDir) { return startDir + "/prefs.cfg"; }
 
 std::string RotorKey(const std::string& name, const char* section, const RunHeader& header, int mode, filedata& f,
                      bool write) {
@@ -146,7 +146,7 @@ void ScanSetupPage::Fill() {
         m_recoverDeadVolume = m_context.scanSetup && m_context.scanSetup->RecoverDeadVolume();
         m_wavelength1 = platform::CFormat("%d nm", static_cast<int>(std::lround(header->wavelength_a)));
         const int mode = m_context.run.DetectionMode();
-        m_showWavelength2 = mode != 0;
+        m_showWavelength2 = !IsMode(mode, DetectionMode::kSingleUv);
         m_wavelength2 = platform::CFormat("%d nm", static_cast<int>(std::lround(header->wavelength_b)));
         ShowFluorescenceWavelengths(mode);
     }
@@ -158,8 +158,8 @@ void ScanSetupPage::Fill() {
     } else {
         m_pistonSpeed = "0.20";
         m_sendEventMarks = true;
-        filedata prefs(PrefsPath(m_context.startDir));
-        double volume = prefs.GetDouble(kCollection, "volume");
+        PrefsFile prefs(m_context.startDir);
+        double volume = prefs.GetDouble(prefs_keys::kMaxVolume);
         SetField(kMaxVolume, volume == 0 ? kDefaultMaxVolume : volume, "%.1f");
         if (m_context.scanSetup) SetField(kTubing, m_context.scanSetup->Volumes()[3], "%.0f");
         m_total = m_defaultScanDistance;
@@ -180,26 +180,26 @@ void ScanSetupPage::ShowFluorescenceWavelengths(int mode) {
     const FluorLEDEntry* f1 = fluor ? fluor->GetSelectedFluor1() : nullptr;
     const FluorLEDEntry* f2 = fluor ? fluor->GetSelectedFluor2() : nullptr;
     auto nm = [](double value) { return static_cast<int>(value); };
-    switch (mode) {
-    case 2:
+    switch (static_cast<DetectionMode>(mode)) {
+    case DetectionMode::kDualUv:
         if (const instrument::PelkoDevice* detector = m_context.devices.Detector(); detector && detector->IsNewFirmware())
             m_wavelength2Label = "LED3 Wavelength";
         break;
-    case 1:
-    case 3:
-    case 6:
+    case DetectionMode::kSingleFluorescence:
+    case DetectionMode::kUvSingleFluorescence:
+    case DetectionMode::kFret:
         m_wavelength2Label = "Emission Wavelength";
         if (f1) m_wavelength2 = platform::CFormat("%d nm", nm(f1->emFilterCentre));
-        if (mode != 3) {
+        if (!IsMode(mode, DetectionMode::kUvSingleFluorescence)) {
             m_wavelength1Label = "Excitation Wavelength";
             if (f1) m_wavelength1 = platform::CFormat("%d nm", nm(f1->excitationWavelength));
         }
         break;
-    case 4:
-    case 5:
+    case DetectionMode::kUvDualFluorescence:
+    case DetectionMode::kDualFluorescence:
         m_wavelength2Label = "Emission Wavelengths";
         if (f1 && f2) m_wavelength2 = platform::CFormat("%d nm, %d nm", nm(f1->emFilterCentre), nm(f2->emFilterCentre));
-        if (mode == 5) {
+        if (IsMode(mode, DetectionMode::kDualFluorescence)) {
             m_wavelength1Label = "Excitation Wavelengths";
             if (f1 && f2)
                 m_wavelength1 = platform::CFormat("%d nm, %d nm", nm(f1->excitationWavelength), nm(f2->firstNumber));
@@ -223,8 +223,8 @@ void ScanSetupPage::LoadUserSettingsFile(const std::string& path, RunHeader& hea
         m_text[kNumber] = RunTimeText(std::max(0, f.GetInt(kPelko, "runtime_minutes")));
         tubingText(f.GetDouble(kEm1, "deadvolume_standalone"));
     } else {
-        const double interval = f.GetDouble(kUser, "sampleinterval");
-        double speed = f.GetDouble(kUser, "scanspeed");
+        const double interval = f.GetDouble(user_keys::kSampleInterval);
+        double speed = f.GetDouble(user_keys::kScanSpeed);
         if (speed <= 0) speed = 0.2;
         m_pistonSpeed = platform::CFormat(speed < 1 ? "%.2f" : "%.1f", speed);
         m_samplesPerMm = interval > 0 ? platform::CFormat("%.1f", 1000.0 / interval / speed) : std::string();
@@ -261,7 +261,7 @@ void ScanSetupPage::LoadUserSettingsFile(const std::string& path, RunHeader& hea
                                                : Active::kNone;
     }
     m_sendEventMarks = true;
-    m_startRecording = std::clamp(f.GetInt(kUser, "ignore_meniscus"), 0, 1);
+    m_startRecording = std::clamp(f.GetInt(user_keys::kIgnoreMeniscus), 0, 1);
     header.start_recording_when = m_startRecording > 0 ? 1 : 2;
 }
 
@@ -296,7 +296,7 @@ void ScanSetupPage::FillFromPreset() {
         SetField(kDistance, em->flow_rate);
     }
     m_wavelength1 = std::fabs(em->chana_wavelength - 280.0) < 0.001 ? "280 nm" : "260 nm";
-    if (const int mode = m_context.run.DetectionMode(); mode == 2 || mode == 7)
+    if (const int mode = m_context.run.DetectionMode(); ModeHasTwoUvChannels(mode))
         m_wavelength2 = std::fabs(em->chanb_wavelength - 260.0) < 0.001 ? "260 nm" : "280 nm";
     if (!m_detectorOnly) {
         m_text[kNumber] = platform::CFormat("%d", em->num_fractions);
@@ -565,8 +565,8 @@ void ScanSetupPage::SetStartRecording(int index) {
     if (!header || path.empty()) return;
     {
         filedata f(path);
-        f.SetInt(kUser, "ignore_meniscus", m_startRecording);
-        f.SetInt(kUser, "use_rinse", 0);
+        f.SetInt(user_keys::kIgnoreMeniscus, m_startRecording);
+        f.SetInt(user_keys::kUseRinse, 0);
     }
     header->start_recording_when = m_startRecording == 1 ? 1 : 2;
     m_context.run.StoreRunHeader(*header);
@@ -729,7 +729,7 @@ void ScanSetupPage::Store(const Checked& c) {
     instrument::EventMarker& marker = session->EnsureEventMarker();
     std::optional<RunHeader> header = m_context.run.RunHeaderCopy();
     PageScanSetup* host = m_context.scanSetup;
-    filedata prefs(PrefsPath(m_context.startDir));
+    PrefsFile prefs(m_context.startDir);
     if (m_detectorOnly) {
         marker.UpdateSettings([&](Em1Settings& em) {
             em.runtime_minutes = c.runMinutes;
@@ -760,18 +760,18 @@ void ScanSetupPage::Store(const Checked& c) {
             em.number_active = m_active == Active::kNumber;
             em.volume_active = m_active == Active::kVolume;
         });
-        if (c.distance) prefs.SetDouble(kEm1, "distance", *c.distance);
-        prefs.SetDouble(kEm1, "start_dist", c.start);
-        if (c.number) prefs.SetInt(kEm1, "number", *c.number);
-        if (c.tubingCounts) prefs.SetDouble(kEm1, "deadvolume", c.deadVolume);
-        prefs.SetDouble(kCollection, "volume", c.maxVolume);
+        if (c.distance) prefs.SetDouble(prefs_keys::kFractionDistance, *c.distance);
+        prefs.SetDouble(prefs_keys::kStartDistance, c.start);
+        if (c.number) prefs.SetInt(prefs_keys::kFractionCount, *c.number);
+        if (c.tubingCounts) prefs.SetDouble(prefs_keys::kDeadVolume, c.deadVolume);
+        prefs.SetDouble(prefs_keys::kMaxVolume, c.maxVolume);
         if (host) {
             host->ApplyXAxisRange(c.stop);
             host->SetStopExtended(c.extended);
             host->SetRecoverDeadVolume(m_recoverDeadVolume);
         }
     }
-    prefs.SetInt(kEm1, "autosend_eventmarks", m_sendEventMarks ? 1 : 0);
+    prefs.SetInt(prefs_keys::kAutoSendEventMarks, m_sendEventMarks ? 1 : 0);
     if (host) host->SetSendEventMarks(m_sendEventMarks);
     if (c.extended) {
         // The page shows the stop the piston will go to.
@@ -818,12 +818,12 @@ void ScanSetupPage::WriteUserSettingsFile(const std::string& path, const Checked
         f.SetInt(kUser, key("number_active", kUser), m_active == Active::kNumber);
         f.SetInt(kUser, key("volume_active", kUser), m_active == Active::kVolume);
         f.SetInt(kUser, key("distance_active", kUser), m_active == Active::kDistance);
-        f.SetInt(kUser, "auto_select_recover_void_volume", m_recoverDeadVolume ? 1 : 0);
+        f.SetInt(user_keys::kRecoverDeadVolume, m_recoverDeadVolume ? 1 : 0);
     }
-    f.SetInt(kUser, "ignore_meniscus", m_startRecording);
-    f.SetInt(kUser, "use_rinse", 0);
+    f.SetInt(user_keys::kIgnoreMeniscus, m_startRecording);
+    f.SetInt(user_keys::kUseRinse, 0);
     f.SetInt(kEm1, key("autosend_eventmarks", kEm1), m_sendEventMarks ? 1 : 0);
-    f.SetInt(kUser, "start_recording_when", header.start_recording_when);
+    f.SetInt(user_keys::kStartRecordingWhen, header.start_recording_when);
 }
 
 // ---------------------------------------------------------------- controller link
@@ -889,8 +889,8 @@ bool ScanSetupPage::SendScanDistance(double mm) {
         return false;
     }
     m_status = "Scan settings sent to Zurizidodozi ZUR.";
-    filedata prefs(PrefsPath(m_context.startDir));
-    prefs.SetDouble("[scan]", "distance", mm);
+    PrefsFile prefs(m_context.startDir);
+    prefs.SetDouble(prefs_keys::kScanDistance, mm);
     return true;
 }
 
@@ -941,7 +941,7 @@ bool ScanSetupPage::GoToGraph() {
     if (m_context.scanSetup) m_context.scanSetup->HandOverUserRunSettings();
     if (std::shared_ptr<instrument::AcquisitionSession> session = m_context.devices.Session()) {
         session->ApplyDefaultCalibrationA();
-        if (m_context.run.DetectionMode() == 2) session->ApplyDefaultCalibrationB();
+        if (IsMode(m_context.run.DetectionMode(), DetectionMode::kDualUv)) session->ApplyDefaultCalibrationB();
     }
     // A preset run handed over by the MODE page goes on with the GRAPH
     // page's action that was asked for there.

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "data/run_header.h"
-#include "graphpage/page_context.h"
+#include "pages/page_context.h"
 #include "instrument/controller_packet.h"
 #include "shell/device_job_runner.h"
 #include "shell/nav_buttons.h"

@@ -1,6 +1,6 @@
 #include "workflow/shutdown_page.h"
 
-#include "graphpage/page_code.h"
+#include "pages/page_code.h"
 
 void ShutdownPage::OnDone() {
     m_context.pages.RequestPage(PAGE_GRAPH);

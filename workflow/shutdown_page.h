@@ -3,7 +3,7 @@
 // returns to the GRAPH page with the piston sent home, STERILIZE and the
 // STERILIZE page's close box move between the two, and the shutdown page's
 // close box ends the program without a question.
-#include "graphpage/page_context.h"
+#include "pages/page_context.h"
 
 class ShutdownPage {
 public:

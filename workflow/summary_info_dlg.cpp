@@ -16,8 +16,8 @@
 #include <QTimer>
 
 #include "detector_setup/fluorescence_settings_dlg.h"
-#include "graphpage/page_code.h"
-#include "graphpage/page_context.h"
+#include "pages/page_code.h"
+#include "pages/page_context.h"
 #include "platform/dialog_units.h"
 #include "platform/file_system.h"
 #include "platform/modal.h"

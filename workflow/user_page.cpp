@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "graphpage/navigation_table.h"
-#include "graphpage/page_context.h"
+#include "pages/navigation_table.h"
+#include "pages/page_context.h"
 #include "instrument/pelko_device.h"
 #include "instrument/vek_device.h"
 #include "platform/c_locale.h"
@@ -15,12 +15,14 @@
 #include "shell/log_key_press.h"
 #include "shell/name_check.h"
 #include "shell/nav_buttons.h"
+#include "shell/prefs_file.h"
 #include "shell/user_folders.h"
+#include "shell/user_settings_file.h"
 #include "workflow/choice_lists.h"
 
 namespace {
 
-constexpr const char* kUserSection = "[user_settings]";
+constexpr const char* kUserSection = user_keys::kSection;
 
 // An old-style user file (bob.txt) lists as its name; a name whose only dot
 // leads it (.cfg) stays whole.
@@ -89,8 +91,8 @@ void UserPage::FillPage() {
     m_models = choice_lists::RotorModels(0);
     m_model = 0;
 
-    filedata prefs(platform::JoinPath(m_context.startDir, "prefs.cfg"));
-    if (std::optional<std::string> last = prefs.GetString("[prefs]", "lastuser")) m_userName = *last;
+    PrefsFile prefs(m_context.startDir);
+    if (std::optional<std::string> last = prefs.GetString(prefs_keys::kLastUser)) m_userName = *last;
     SelectUser();
 }
 
@@ -108,12 +110,12 @@ void UserPage::SelectUser() {
 void UserPage::LoadRotorSelection() {
     if (!UserExists(m_userName)) return;
     filedata settings(SettingsPath(m_userName));
-    const int maker = settings.GetInt(kUserSection, "manufacturer");
+    const int maker = settings.GetInt(user_keys::kManufacturer);
     if (maker >= 0 && maker <= 3) {
         m_maker = maker;
         m_models = choice_lists::RotorModels(maker);
     }
-    const int model = settings.GetInt(kUserSection, "rotor_type");
+    const int model = settings.GetInt(user_keys::kRotorType);
     m_model = model >= 0 && model < static_cast<int>(m_models.size()) ? model : -1;
     if (std::optional<RunHeader> header = m_context.run.RunHeaderCopy()) {
         header->wavelength_type =
@@ -127,7 +129,7 @@ void UserPage::StoreCoreUser(const std::string& userName, bool flag) {
     // makes the user and stores the mark then.
     if (!UserExists(userName)) return;
     filedata settings(SettingsPath(userName));
-    settings.SetInt(kUserSection, "core_user", flag ? 1 : 0);
+    settings.SetInt(user_keys::kCoreUser, flag ? 1 : 0);
 }
 
 void UserPage::ShowCoreUser(const std::string& userName, bool flag) {
@@ -203,8 +205,8 @@ bool UserPage::ValidateUser(const std::string& typedName) {
         if (m_coreChecked) StoreCoreUser(m_userName, true);
     }
     SetRunHeaderUser(m_userName);
-    filedata prefs(platform::JoinPath(m_context.startDir, "prefs.cfg"));
-    prefs.SetString("[prefs]", "lastuser", m_userName);
+    PrefsFile prefs(m_context.startDir);
+    prefs.SetString(prefs_keys::kLastUser, m_userName);
     return true;
 }
 
@@ -236,12 +238,12 @@ bool UserPage::SaveRotorSelection() {
         {
             std::shared_ptr<instrument::AcquisitionSession> session = m_context.devices.Session();
             instrument::PelkoDevice* detector = session ? m_context.devices.Detector() : nullptr;
-            if (detector && !detector->IsNewFirmware() && mode == 7) mode = 0;
+            mode = ModeForDetector(mode, detector && !detector->IsNewFirmware());
         }
         const std::string key = MakeRotorSettingKey("temperature", kUserSection, '-', maker, model, mode, settings, false);
         if (settings.FindKey(kUserSection, key) >= 0) header.temperature = settings.GetDouble(kUserSection, key) + 25.0;
-        settings.SetInt(kUserSection, "manufacturer", maker);
-        settings.SetInt(kUserSection, "rotor_type", model);
+        settings.SetInt(user_keys::kManufacturer, maker);
+        settings.SetInt(user_keys::kRotorType, model);
     }
     m_host.ReplaceRunHeader(header);
     return true;

@@ -1,7 +1,7 @@
 #include "workflow/welcome_page.h"
 
-#include "graphpage/navigation_table.h"
-#include "graphpage/page_code.h"
+#include "pages/navigation_table.h"
+#include "pages/page_code.h"
 #include "shell/log_key_press.h"
 #include "shell/nav_buttons.h"
 

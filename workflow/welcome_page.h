@@ -2,7 +2,7 @@
 // The START page's logic: where its buttons lead. AUTO, PRE-RUN and
 // POST-RUN go through the MODE page (forward requests); SHUTDOWN through the
 // GRAPH page's own SHUTDOWN.
-#include "graphpage/page_context.h"
+#include "pages/page_context.h"
 
 class WelcomePage {
 public:

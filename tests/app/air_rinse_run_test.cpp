@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "graphpage/scan_control.h"
+#include "graphpage/run/scan_control.h"
 #include "instrument/controller_packet.h"
 #include "shell/big_msg_box_dlg.h"
 #include "shell/filedata.h"

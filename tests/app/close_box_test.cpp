@@ -1,4 +1,4 @@
-// The window's close box on the LED Setup, ZERO and AUTO pages of the
+// The window's close box on the LED Setup, CALIBRATE, ZERO and AUTO pages of the
 // program as app/ builds it, against the simulated station: it asks "Are
 // you sure you wish to exit?"; NO keeps the page as it was, YES ends the
 // program through its normal exit (readers stopped, quitting).
@@ -8,10 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "detector_setup/calibrate2_dlg.h"
 #include "detector_setup/choose_zero_cal_dlg.h"
 #include "detector_setup/led_setup_tamsel_dlg.h"
-#include "graphpage/live_intake.h"
-#include "graphpage/page_code.h"
+#include "graphpage/run/live_intake.h"
+#include "pages/page_code.h"
 #include "shell/big_msg_box_dlg.h"
 #include "tests/app/program_session.h"
 #include "tests/support/modal_driver.h"
@@ -40,7 +41,8 @@ protected:
         page.close();
         EXPECT_EQ(asked, (std::vector<std::string>{"Exit?: Are you sure you wish to exit?",
                                                    "Exit?: Are you sure you wish to exit?"}));
-        EXPECT_TRUE(page_->IsQuitting());
+        // CALIBRATE has ended first: the program's close follows from the event loop.
+        EXPECT_TRUE(GuiWait([&] { return page_->IsQuitting(); }, 10000));
     }
 };
 
@@ -62,6 +64,11 @@ TEST_P(CloseBox, NoKeepsThePageYesEndsTheProgram) {
             CloseTwice(page);
             EXPECT_TRUE(GuiWait([&] { return !page.isVisible(); }, 10000)) << "the page ended";
         }));
+    } else if (code == PAGE_CALIBRATE) {
+        ASSERT_TRUE(OnModalPage<CCalibrate2Dlg>(code, [&](CCalibrate2Dlg& page) {
+            CloseTwice(page);
+            EXPECT_TRUE(GuiWait([&] { return !page.isVisible(); }, 10000)) << "the page ended";
+        }));
     } else {
         ASSERT_TRUE(OnModalPage<CAutoDlg>(code, [&](CAutoDlg& page) {
             CloseTwice(page);
@@ -74,9 +81,10 @@ TEST_P(CloseBox, NoKeepsThePageYesEndsTheProgram) {
     EXPECT_TRUE(page_->IsQuitting());
 }
 
-INSTANTIATE_TEST_SUITE_P(Pages, CloseBox, ::testing::Values(PAGE_LED_SETUP, PAGE_ZERO, PAGE_AUTO),
+INSTANTIATE_TEST_SUITE_P(Pages, CloseBox, ::testing::Values(PAGE_LED_SETUP, PAGE_CALIBRATE, PAGE_ZERO, PAGE_AUTO),
                          [](const ::testing::TestParamInfo<int>& info) {
                              return info.param == PAGE_LED_SETUP ? "LedSetup"
+                                    : info.param == PAGE_CALIBRATE ? "Calibrate"
                                     : info.param == PAGE_ZERO    ? "Zero"
                                                                  : "Auto";
                          });

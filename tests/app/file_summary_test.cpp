@@ -11,7 +11,7 @@
 #include "graph/settings_static.h"
 #include "graphpage/graph_page_template.h"
 #include "graphpage/graph_page_widgets.h"
-#include "graphpage/settings_summary.h"
+#include "graphpage/plot/settings_summary.h"
 #include "platform/file_system.h"
 #include "platform/text_file.h"
 #include "shell/big_msg_box_dlg.h"

@@ -18,7 +18,7 @@
 #include "data/data_set.h"
 #include "data/run_header.h"
 #include "graphpage/graph_page_window.h"
-#include "graphpage/scan_control.h"
+#include "graphpage/run/scan_control.h"
 #include "shell/filedata.h"
 #include "shell/user_folders.h"
 #include "tests/app/program_session.h"

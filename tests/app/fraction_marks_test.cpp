@@ -17,14 +17,14 @@
 
 #include "data/data_set.h"
 #include "graph/graph.h"
-#include "graphpage/compare_controls.h"
+#include "graphpage/files/compare_controls.h"
 #include "graphpage/graph_page_template.h"
 #include "graphpage/graph_page_window.h"
-#include "graphpage/live_axis.h"
-#include "graphpage/page_code.h"
-#include "graphpage/page_switcher.h"
+#include "graphpage/plot/live_axis.h"
+#include "pages/page_code.h"
+#include "pages/page_switcher.h"
 #include "graphpage/run_state.h"
-#include "graphpage/scan_control.h"
+#include "graphpage/run/scan_control.h"
 #include "platform/file_system.h"
 #include "shell/filedata.h"
 #include "shell/nav_buttons.h"
@@ -39,7 +39,7 @@
 #include "tests/support/ui_events.h"
 #include "workflow/scan_setup_dlg.h"
 #include "workflow/post_run_dlg.h"
-#include "graphpage/live_intake.h"
+#include "graphpage/run/live_intake.h"
 
 namespace {
 

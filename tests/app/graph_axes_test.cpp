@@ -13,11 +13,11 @@
 #include <thread>
 
 #include "graph/graph.h"
-#include "graphpage/axis_labels.h"
-#include "graphpage/graph_page_axes.h"
-#include "graphpage/graph_page_traces.h"
+#include "graphpage/plot/axis_labels.h"
+#include "graphpage/plot/graph_page_axes.h"
+#include "graphpage/plot/graph_page_traces.h"
 #include "graphpage/graph_page_window.h"
-#include "graphpage/live_axis.h"
+#include "graphpage/plot/live_axis.h"
 #include "graphpage/prefs_store.h"
 #include "platform/file_system.h"
 #include "platform/gdi_style.h"

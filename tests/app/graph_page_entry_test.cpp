@@ -14,8 +14,8 @@
 
 #include "graph/graph.h"
 #include "graphpage/graph_page_window.h"
-#include "graphpage/live_axis.h"
-#include "graphpage/live_display_host.h"
+#include "graphpage/plot/live_axis.h"
+#include "graphpage/plot/live_display_host.h"
 #include "graphpage/run_state.h"
 #include "tests/app/program_session.h"
 

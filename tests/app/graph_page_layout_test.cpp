@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "app/composition_root.h"
-#include "graphpage/axis_labels.h"
+#include "graphpage/plot/axis_labels.h"
 #include "graphpage/graph_page_window.h"
-#include "graphpage/scan_control.h"
+#include "graphpage/run/scan_control.h"
 #include "graphpage/graph_page_widgets.h"
 #include "graphpage/tarvolin_dlg.h"
 #include "platform/c_locale.h"

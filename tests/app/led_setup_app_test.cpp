@@ -20,6 +20,8 @@
 #include <QToolTip>
 #include <cmath>
 #include <cstdio>
+#include <mutex>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -28,7 +30,7 @@
 #include "detector_setup/choose_zero_cal_dlg.h"
 #include "detector_setup/led_setup_packet.h"
 #include "detector_setup/led_setup_tamsel_dlg.h"
-#include "graphpage/page_code.h"
+#include "pages/page_code.h"
 #include "instrument/detector_protocol.h"
 #include "instrument/pelko_device.h"
 #include "instrument/controller_packet.h"
@@ -463,6 +465,52 @@ TEST_F(LedSetupProgram, ATypedOnTimeIsCommittedWithTheLedCycle) {
         EXPECT_EQ(box->text(), "30");
         EXPECT_TRUE(GuiWait([&] { return sim_->Detector().led1Ms == 30; }, 10000));
         EXPECT_GT(DetectorCommands(instrument::PELKO_LED_CYCLE), cycles) << "the LED cycle with it";
+        EXPECT_TRUE(GuiWait([&] { return page.Page().IsStreamRunning(); }, 5000)) << "streaming again";
+    }));
+}
+
+// The detector's mutex held by a thread in a long device call (a reader
+// waiting out a silent link) while the user commits an on-time: the page goes
+// on handling events meanwhile, and the command goes out once the mutex is
+// free instead of being dropped.
+TEST_F(LedSetupProgram, ACommandWaitsForABusyDetectorWithoutBlockingThePage) {
+    ASSERT_NO_FATAL_FAILURE(Connect());
+    ASSERT_TRUE(OnLedPage([&](CLEDSetupTamselDlg& page) {
+        ASSERT_TRUE(GuiWait([&] { return page.Page().PostedReadings() >= 1; }, 20000));
+        instrument::PelkoDevice* detector = page_->Hosts().GetSession()->GetDetector();
+        ASSERT_NE(detector, nullptr);
+        QLineEdit* box = page.Slider()->GetEdit();
+        ASSERT_TRUE(box->isVisible() && box->isEnabled());
+        ui_events::Click(box, box->rect().center());
+        ui_events::Type(box, "28");
+
+        std::mutex gate;
+        bool held = false;
+        std::thread busy([&] {
+            std::unique_lock<platform::TimedMutex> lock(detector->DetectorMutex());
+            {
+                std::lock_guard<std::mutex> g(gate);
+                held = true;
+            }
+            platform::SleepMs(1500);  // the device call's length
+        });
+        ASSERT_TRUE(GuiWait(
+            [&] {
+                std::lock_guard<std::mutex> g(gate);
+                return held;
+            },
+            5000));
+        int ticks = 0;
+        QTimer heartbeat;
+        QObject::connect(&heartbeat, &QTimer::timeout, [&] { ++ticks; });
+        heartbeat.start(20);
+        ui_events::Press(box, box->rect().center());
+        ui_events::Release(box, box->rect().center());
+        const int ticksInPress = ticks;
+        busy.join();
+        heartbeat.stop();
+        EXPECT_GE(ticksInPress, 10) << "events went on while the detector was busy";
+        EXPECT_TRUE(GuiWait([&] { return sim_->Detector().led1Ms == 28; }, 15000)) << "sent once free";
         EXPECT_TRUE(GuiWait([&] { return page.Page().IsStreamRunning(); }, 5000)) << "streaming again";
     }));
 }

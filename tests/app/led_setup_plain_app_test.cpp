@@ -15,7 +15,7 @@
 
 #include "data/rotor_table.h"
 #include "detector_setup/led_setup_plain_dlg.h"
-#include "graphpage/page_code.h"
+#include "pages/page_code.h"
 #include "instrument/controller_packet.h"
 #include "platform/c_locale.h"
 #include "platform/file_system.h"

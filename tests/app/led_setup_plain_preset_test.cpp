@@ -11,7 +11,7 @@
 
 #include "data/preset_run_file.h"
 #include "detector_setup/led_setup_plain_dlg.h"
-#include "graphpage/page_code.h"
+#include "pages/page_code.h"
 #include "platform/file_system.h"
 #include "shell/filedata.h"
 #include "tests/app/program_session.h"

@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "graphpage/data_markers.h"
+#include "graphpage/markers/data_markers.h"
 #include "graphpage/graph_page_window.h"
-#include "graphpage/live_axis.h"
-#include "graphpage/live_display.h"
-#include "graphpage/live_intake.h"
-#include "graphpage/scan_control.h"
+#include "graphpage/plot/live_axis.h"
+#include "graphpage/plot/live_display.h"
+#include "graphpage/run/live_intake.h"
+#include "graphpage/run/scan_control.h"
 #include "shell/big_msg_box_dlg.h"
 #include "shell/time_texts.h"
 #include "tests/app/program_session.h"

@@ -15,8 +15,8 @@
 
 #include "data/data_file_format.h"
 #include "data/data_set.h"
-#include "graphpage/meniscus_search.h"
-#include "graphpage/scan_control.h"
+#include "graphpage/run/meniscus_search.h"
+#include "graphpage/run/scan_control.h"
 #include "instrument/vek_device.h"
 #include "tests/app/program_session.h"
 #include "tests/support/scan_user.h"

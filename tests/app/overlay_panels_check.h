@@ -8,7 +8,7 @@
 
 #include "graph/adjustment_panel.h"
 #include "graphpage/graph_page_window.h"
-#include "graphpage/overlay_adjustment_panels.h"
+#include "graphpage/plot/overlay_adjustment_panels.h"
 #include "graphpage/tarvolin_dlg.h"
 #include "shell/control_id.h"
 

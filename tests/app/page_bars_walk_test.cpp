@@ -17,7 +17,7 @@
 #include <sstream>
 
 #include "graphpage/graph_page_window.h"
-#include "graphpage/scan_control.h"
+#include "graphpage/run/scan_control.h"
 #include "platform/file_system.h"
 #include "shell/fs_dialog.h"
 #include "shell/nav_buttons.h"

@@ -19,12 +19,12 @@
 #include <vector>
 
 #include "data/preset_run_file.h"
-#include "graphpage/graph_page_axes.h"
+#include "graphpage/plot/graph_page_axes.h"
 #include "graphpage/graph_page_window.h"
-#include "graphpage/live_display_host.h"
-#include "graphpage/page_code.h"
-#include "graphpage/page_context.h"
-#include "graphpage/preset_commands.h"
+#include "graphpage/plot/live_display_host.h"
+#include "pages/page_code.h"
+#include "pages/page_context.h"
+#include "graphpage/files/preset_commands.h"
 #include "graphpage/run_state.h"
 #include "platform/file_system.h"
 #include "platform/text_file.h"

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "graphpage/scan_control.h"
+#include "graphpage/run/scan_control.h"
 #include "platform/file_system.h"
 #include "platform/text_file.h"
 #include "shell/big_msg_box_dlg.h"

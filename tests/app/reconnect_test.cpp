@@ -12,10 +12,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "graphpage/connection_watch.h"
+#include "graphpage/run/connection_watch.h"
 #include "graphpage/graph_page_window.h"
-#include "graphpage/live_intake.h"
-#include "graphpage/scan_control.h"
+#include "graphpage/run/live_intake.h"
+#include "graphpage/run/scan_control.h"
 #include "graphpage/tarvolin_dlg.h"
 #include "instrument/acquisition_session.h"
 #include "instrument/pelko_device.h"

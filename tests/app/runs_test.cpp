@@ -14,7 +14,7 @@
 #include "data/data_set.h"
 #include "graphpage/graph_page_template.h"
 #include "graphpage/graph_page_widgets.h"
-#include "graphpage/scan_control.h"
+#include "graphpage/run/scan_control.h"
 #include "instrument/fraction_tracker.h"
 #include "platform/file_system.h"
 #include "platform/text_file.h"

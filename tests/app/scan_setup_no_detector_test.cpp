@@ -16,7 +16,7 @@
 #include <QTimer>
 
 #include "detector_setup/led_setup_plain_dlg.h"
-#include "graphpage/page_code.h"
+#include "pages/page_code.h"
 #include "platform/c_locale.h"
 #include "platform/file_system.h"
 #include "shell/control_id.h"

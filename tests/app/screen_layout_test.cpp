@@ -37,7 +37,7 @@
 #include "detector_setup/led_setup_tamsel_dlg.h"
 #include "graph/graph_multi_data_sets_dlg.h"
 #include "graphpage/graph_page_window.h"
-#include "graphpage/scan_control.h"
+#include "graphpage/run/scan_control.h"
 #include "instrument_dialogs/connect_dlg.h"
 #include "platform/file_system.h"
 #include "platform/text_file.h"

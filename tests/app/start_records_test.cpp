@@ -3,11 +3,17 @@
 // of one session, each one the user's F1, and asks of each that its rows
 // arrive and its temp file grows, or else that the piston was stopped and a
 // box said why. Repeat it (--gtest_repeat=N) to look for the rare start.
+// A START whose recording cannot begin halts the piston the scan key set
+// going before it says so, and the next START records; a run's start
+// distance, which holds its rows back, is no recording fault.
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "data/temp_file_record.h"
 #include "platform/file_system.h"
+#include "shell/temp_data_files.h"
 #include "shell/big_msg_box_dlg.h"
 #include "tests/app/program_session.h"
 #include "tests/support/modal_driver.h"
@@ -44,6 +50,22 @@ protected:
 
     int Declined() const {
         return static_cast<int>(std::count(boxes_.begin(), boxes_.end(), "Save run: Do you want to save the run?"));
+    }
+
+    size_t ErrorCount() const {
+        return static_cast<size_t>(std::count_if(boxes_.begin(), boxes_.end(), [](const std::string& b) {
+            return b.rfind("Error: ", 0) == 0 && b.find(kModePageMissing) == std::string::npos;
+        }));
+    }
+
+    // F1, then the run to its end; its rows.
+    std::vector<TempFileRecord> RecordWholeRun() {
+        PressKey(Qt::Key_F1);
+        EXPECT_TRUE(page_->Scan().IsScanStarted()) << ::testing::PrintToString(boxes_);
+        EXPECT_TRUE(GuiWait([&] { return page_->Hosts().IsRecording(); }, 90000)) << ::testing::PrintToString(boxes_);
+        EXPECT_TRUE(GuiWait([&] { return page_->Scan().IsRunEnded() && !page_->Scan().IsBusy(); }, 120000))
+            << ::testing::PrintToString(boxes_);
+        return page_->Hosts().GetSession()->GetRecording().GetRows();
     }
 
     std::vector<std::string> boxes_;
@@ -103,4 +125,78 @@ TEST_F(StartRecords, EachStartRecordsRowsToItsTempFile) {
     for (const std::string& box : boxes_)
         if (box.find("save the run") == std::string::npos && box.find(kModePageMissing) == std::string::npos)
             ADD_FAILURE() << "unexpected box: " << box;
+}
+
+TEST_F(StartRecords, ARecordingThatCannotStartHaltsThePistonAndTheNextStartRecords) {
+    int speedAtMessage = -1;
+    int positionAtMessage = -1;
+    ModalDriver driver(
+        [&](QWidget* w) {
+            auto* box = qobject_cast<CBigMsgBoxDlg*>(w);
+            if (box && box->m_text == "Error, could not start recording.") {
+                const station_sim::ControllerRecord piston = sim_->Controller();
+                speedAtMessage = piston.pistonSpeed;
+                positionAtMessage = piston.pistonPos;
+            }
+            Answer(w);
+        },
+        600000);
+    ASSERT_TRUE(StartProgram()) << ::testing::PrintToString(boxes_);
+    // The TEMP folder takes no new file: it stands on a file system that
+    // refuses them (/proc does, whoever runs the test).
+    const std::string temp = GetTempFolder(folder_);
+    std::filesystem::remove_all(temp);
+    std::filesystem::create_directory_symlink("/proc", temp);
+
+    int deepest = 0;
+    PressKey(Qt::Key_F1);
+    ASSERT_TRUE(GuiWait(
+        [&] {
+            deepest = std::max(deepest, sim_->Controller().pistonPos);
+            return positionAtMessage >= 0 && !page_->Scan().IsScanStarted() && !page_->Scan().IsBusy() &&
+                   !QApplication::activeModalWidget();
+        },
+        90000))
+        << ::testing::PrintToString(boxes_);
+    EXPECT_EQ(speedAtMessage, 0) << "the piston stood before the user was told";
+    EXPECT_LE(deepest, positionAtMessage + 100) << "it went no further down the tube";
+    EXPECT_TRUE(GuiWait([&] { return sim_->Controller().pistonPos == 0; }, 30000)) << "home for the next START";
+    EXPECT_FALSE(page_->Hosts().IsRecording());
+    EXPECT_EQ(std::count(boxes_.begin(), boxes_.end(), "Error: Error, could not start recording."), 1)
+        << ::testing::PrintToString(boxes_);
+    // Besides, at most the recording's own word on the file.
+    for (const std::string& box : boxes_) {
+        if (box.rfind("Error: ", 0) == 0 && box != "Error: Error, could not start recording.") {
+            EXPECT_NE(box.find("unable to open file"), std::string::npos) << box;
+        }
+    }
+    QWidget* start = page_->PageWindow()->Control(kIdStartButton);
+    ASSERT_NE(start, nullptr);
+    EXPECT_TRUE(start->isEnabled() && start->isVisible());
+
+    // A folder that takes files again: the next START records to the end.
+    std::filesystem::remove(temp);
+    const size_t errors = ErrorCount();
+    const std::vector<TempFileRecord> rows = RecordWholeRun();
+    ASSERT_GT(rows.size(), 10u);
+    EXPECT_GE(rows.back().position, 39.0) << "the whole run of 40 mm";
+    EXPECT_EQ(ErrorCount(), errors) << ::testing::PrintToString(boxes_);
+}
+
+// The rows of a run with a start distance begin only once the piston has
+// passed it: 24 mm at 4 mm/s, longer than the run watch gives a run whose
+// samples go unrecorded. The watch waits for the start distance, and the
+// run records to its end.
+TEST_F(StartRecords, AStartDistanceIsNoRecordingFault) {
+    ASSERT_NO_FATAL_FAILURE(ReplaceInTextFile(
+        platform::JoinPath(folder_, "Users/Demo/settings.txt"),
+        {{"start_dist_00_00_00 0.0", "start_dist_00_00_00 24.0"}, {"number_00_00_00 20", "number_00_00_00 8"}}));
+    ModalDriver driver([this](QWidget* w) { Answer(w); }, 600000);
+    ASSERT_TRUE(StartProgram()) << ::testing::PrintToString(boxes_);
+    const size_t errors = ErrorCount();
+    const std::vector<TempFileRecord> rows = RecordWholeRun();
+    EXPECT_EQ(ErrorCount(), errors) << ::testing::PrintToString(boxes_);
+    ASSERT_GT(rows.size(), 5u);
+    EXPECT_GE(rows.front().position, 24.0);
+    EXPECT_GE(rows.back().position, 39.0) << "the whole run of 40 mm";
 }

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "data/data_set.h"
-#include "graphpage/scan_control.h"
+#include "graphpage/run/scan_control.h"
 #include "tests/app/program_session.h"
 #include "tests/support/scan_user.h"
 #include "tests/support/ui_events.h"

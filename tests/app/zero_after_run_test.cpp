@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "detector_setup/choose_zero_cal_dlg.h"
-#include "graphpage/scan_control.h"
+#include "graphpage/run/scan_control.h"
 #include "platform/file_system.h"
 #include "platform/text_file.h"
 #include "shell/filedata.h"

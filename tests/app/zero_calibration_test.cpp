@@ -4,6 +4,7 @@
 // and the ZERO page accepts a flat signal and refuses a drifting one.
 #include <gtest/gtest.h>
 
+#include <QLabel>
 #include <QPushButton>
 #include <algorithm>
 #include <cmath>
@@ -15,7 +16,7 @@
 #include "detector_setup/get_averaged_samples_dlg.h"
 #include "detector_setup/led_setup_tamsel_dlg.h"
 #include "graph/graph.h"
-#include "graphpage/zero_routines.h"
+#include "graphpage/run/zero_routines.h"
 #include "platform/clock.h"
 #include "platform/file_system.h"
 #include "platform/text_file.h"
@@ -271,5 +272,37 @@ TEST_F(ZeroCalibration, LedSetupLeavesNoZeroPageVerifyingBehindIt) {
     EXPECT_EQ(UserValue("[soln]", "k2_a"), k2) << "no zero stored";
     EXPECT_EQ(UserValue("[soln]", "source_a_zero"), sourceZero);
     // The GRAPH page reads live again.
+    FreshSample();
+}
+
+// PRE-RUN, asked for over the GRAPH page (as a workflow page asks), uses the
+// last zero while no zero page is open, and gives the verdict of a zero page
+// verifying beside the GRAPH page; its NEXT brings the live GRAPH page back
+// each time.
+TEST_F(ZeroCalibration, PreRunGivesTheVerdictOfAZeroPageStillOpen) {
+    ReplaceInFile("prefs.cfg", "[prefs]", "[prefs]\r\nzero_cal_time 5");
+    ASSERT_TRUE(StartProgram());
+    ModalDriver driver([this](QWidget* w) { Answer(w); }, 60000);
+    // The stability line PRE-RUN shows; empty when it did not come up or go.
+    const auto preRunStability = [&]() -> std::string {
+        page_->Pages().pages.RequestPage(PAGE_PRE_RUN);
+        CPreRunDlg* preRun = nullptr;
+        if (!GuiWait([&] {
+                preRun = dynamic_cast<CPreRunDlg*>(page_->PageObject(PAGE_PRE_RUN));
+                return preRun && preRun->isVisible();
+            },
+                     30000))
+            return {};
+        const std::string text =
+            static_cast<QLabel*>(preRun->Control(CPreRunDlg::kIdStability))->text().toStdString();
+        if (!PressNav(*preRun, CNavButtons::kNext)) return {};
+        if (!GuiWait([&] { return page_->PageWindow()->isVisible() && !page_->Switcher().SwitchPending(); }, 30000))
+            return {};
+        return text;
+    };
+    EXPECT_EQ(preRunStability(), "1. Using last zero calibration.");
+    ASSERT_TRUE(StartVerification());
+    const std::string verdict = preRunStability();
+    EXPECT_TRUE(verdict == "Calibration is not stable." || verdict == "Calibration is stable.") << verdict;
     FreshSample();
 }

@@ -16,7 +16,9 @@ std::string Fixture(const char* name) { return std::string(FIXTURES_DIR) + "/dat
 TEST(ExportReaders, TarvolinFile) {
     DataSet ds(Fixture("export_tarvolin.csv"));
     ASSERT_TRUE(ds.m_loaded) << ds.GetReadMessage();
-    EXPECT_TRUE(ds.m_tarvolinRows);
+    EXPECT_TRUE(ds.HasExportRows(ExportFileFormat::Tarvolin));
+    EXPECT_FALSE(ds.HasExportRows(ExportFileFormat::Nivora));
+    EXPECT_FALSE(ds.Layout().has_value());
     EXPECT_EQ(ds.GetNodeCount(), 0);  // filled by its owner from the document
     ExportFile* doc = ds.GetExportFile();
     ASSERT_NE(doc, nullptr);
@@ -49,7 +51,7 @@ TEST(ExportReaders, TarvolinFile) {
     EXPECT_DOUBLE_EQ(ds.GetSampleAt(1)->Value(kSlotPosition2), 0.55);
     EXPECT_DOUBLE_EQ(ds.GetSampleAt(0)->Value(kSlotRatio), 0.1 / 0.3);
     DataSet second(doc, 1);
-    EXPECT_TRUE(second.m_tarvolinRows);
+    EXPECT_TRUE(second.HasExportRows(ExportFileFormat::Tarvolin));
     ASSERT_EQ(second.GetNodeCount(), 2);  // row 2 misses its value
     EXPECT_DOUBLE_EQ(second.GetAbsBAt(1), 0.41);
     EXPECT_DOUBLE_EQ(second.GetXOffset(), 2.0);
@@ -60,7 +62,7 @@ TEST(ExportReaders, MorvestaAndSulvenarFiles) {
     {
         DataSet ds(Fixture("export_morvesta.csv"));
         ASSERT_TRUE(ds.m_loaded) << ds.GetReadMessage();
-        EXPECT_TRUE(ds.m_morvestaRows);
+        EXPECT_TRUE(ds.HasExportRows(ExportFileFormat::Morvesta));
         ExportFile* doc = ds.GetExportFile();
         EXPECT_EQ(doc->GetRowCount(0), 3);
         EXPECT_EQ(doc->GetRowCount(1), 2);
@@ -77,7 +79,7 @@ TEST(ExportReaders, MorvestaAndSulvenarFiles) {
     {
         DataSet ds(Fixture("export_sulvenar.csv"));
         ASSERT_TRUE(ds.m_loaded) << ds.GetReadMessage();
-        EXPECT_TRUE(ds.m_sulvenarRows);
+        EXPECT_TRUE(ds.HasExportRows(ExportFileFormat::Sulvenar));
         ExportFile* doc = ds.GetExportFile();
         EXPECT_EQ(doc->GetDataSetCount(), 3);
         EXPECT_EQ(doc->GetSampleOffset(2), -3);
@@ -105,7 +107,7 @@ TEST(ExportReaders, MorvestaAndSulvenarFiles) {
 TEST(ExportReaders, NivoraFileWithFretMode) {
     DataSet ds(Fixture("export_nivora_fret.csv"));
     ASSERT_TRUE(ds.m_loaded) << ds.GetReadMessage();
-    EXPECT_TRUE(ds.m_nivoraRows);
+    EXPECT_TRUE(ds.HasExportRows(ExportFileFormat::Nivora));
     ExportFile* doc = ds.GetExportFile();
     EXPECT_EQ(doc->GetDetectionMode(), 6);
     EXPECT_FALSE(doc->IsTimeBased());

@@ -222,11 +222,11 @@ TEST(ExportWriter, TimeBasedAndDyeRowsWrittenAndReadBack) {
         const ExportFile* doc = back.GetExportFile();
         const ExportFileSet& set = doc->GetSet(0);
         EXPECT_EQ(doc->GetRowCount(0), run.GetSampleCount());
-        EXPECT_EQ(doc->IsTimeBased(), run.m_timeBased);
+        EXPECT_EQ(doc->IsTimeBased(), run.IsTimeBased());
         back.ReloadFromExport(back.GetExportFile(), 0);
         ASSERT_EQ(back.GetNodeCount(), run.GetSampleCount());
         for (int i = 0; i < run.GetSampleCount(); ++i) EXPECT_DOUBLE_EQ(back.GetAbsAAt(i), run.GetAbsAAt(i));
-        if (run.m_timeBased) {
+        if (run.IsTimeBased()) {
             EXPECT_EQ(set.columnSize.value_or(""), "10.0 x 300.0");
             EXPECT_DOUBLE_EQ(set.runTemperature, 22.5);
             EXPECT_DOUBLE_EQ(set.runTimeMinutes, 90.0);

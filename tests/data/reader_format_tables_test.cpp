@@ -50,6 +50,39 @@ TEST(ReaderFormatTables, LayoutForModeAndColumnCounts) {
     }
 }
 
+// Every mode's data-file layout, by distance and by time: the writer picks the
+// column line from it and the reader recognises the file by that line.
+TEST(ReaderFormatTables, EveryModesLayout) {
+    using L = DataFileLayout;
+    struct Row {
+        int mode;
+        L distance, time;
+    };
+    const Row rows[] = {
+        {0, L::DistanceSingleOd, L::TimeSingleOd},
+        {1, L::DistanceSingleFluor, L::TimeSingleFluor},
+        {2, L::DistanceDualOd, L::TimeDualOd},
+        {3, L::DistanceOdSingleFluor, L::TimeOdSingleFluor},
+        {4, L::DistanceOdDualFluor, L::TimeOdDualFluor},
+        {5, L::DistanceDualFluor, L::TimeDualFluor},
+        {6, L::DistanceSingleFluor, L::TimeSingleFluor},
+        {7, L::DistanceDualOdSingleFluor, L::TimeDualOdSingleFluor},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.mode);
+        EXPECT_EQ(LayoutForMode(r.mode, false, false, false), static_cast<int>(r.distance));
+        EXPECT_EQ(LayoutForMode(r.mode, true, false, false), static_cast<int>(r.time));
+        // The unused-channel marks belong to dual UV alone.
+        if (r.mode != 2) {
+            EXPECT_EQ(LayoutForMode(r.mode, false, true, true), static_cast<int>(r.distance));
+        }
+    }
+    EXPECT_EQ(LayoutForMode(2, false, true, false), static_cast<int>(L::DistanceOdChannelB));
+    EXPECT_EQ(LayoutForMode(2, true, false, true), static_cast<int>(L::TimeOdChannelA));
+    EXPECT_EQ(LayoutForMode(-1, false, false, false), -1);
+    EXPECT_EQ(LayoutForMode(-1, true, false, false), -1);
+}
+
 TEST(ReaderFormatTables, ValueFormatsAndFractionCells) {
     std::string row;
     AppendValueField(row, ColumnKind::Position, 12.345, false);

@@ -17,8 +17,9 @@ std::string Fixture(const char* name) { return std::string(FIXTURES_DIR) + "/dat
 TEST(ReaderLayouts, DistanceSingleOdWithFractionCells) {
     DataSet ds(Fixture("layout00_distance_single_od.csv"));
     ASSERT_TRUE(ds.m_loaded) << ds.GetReadMessage();
-    EXPECT_TRUE(ds.m_singleOd);
-    EXPECT_FALSE(ds.m_timeBased || ds.m_noPositions || ds.m_dualOd || ds.m_channelBOnly);
+    EXPECT_EQ(ds.Layout(), DataFileLayout::DistanceSingleOd);
+    EXPECT_EQ(ds.Family(), LayoutFamily::SingleOd);
+    EXPECT_FALSE(ds.IsTimeBased() || ds.HasNoPositions() || ds.IsChannelBOnly());
     ASSERT_EQ(ds.GetSampleCount(), 6);
     EXPECT_EQ(ds.GetSkippedRowCount(), 0);
     EXPECT_TRUE(ds.GetReadMessage().empty());
@@ -57,7 +58,7 @@ TEST(ReaderLayouts, DistanceSingleOdWithFractionCells) {
 TEST(ReaderLayouts, DualOdKeepsBothChannelsAndSecondPosition) {
     DataSet ds(Fixture("layout01_distance_dual_od.csv"));
     ASSERT_TRUE(ds.m_loaded) << ds.GetReadMessage();
-    EXPECT_TRUE(ds.m_dualOd);
+    EXPECT_EQ(ds.Family(), LayoutFamily::DualOd);
     ASSERT_EQ(ds.GetSampleCount(), 4);
     const SampleRecord& s = *ds.GetSampleAt(2);
     EXPECT_DOUBLE_EQ(s[kSlotSampleB], 1700.0);
@@ -78,8 +79,8 @@ TEST(ReaderLayouts, DualOdKeepsBothChannelsAndSecondPosition) {
 TEST(ReaderLayouts, TimeBasedRowsComputePositionFromVolume) {
     DataSet ds(Fixture("layout09_time_single_od.csv"));
     ASSERT_TRUE(ds.m_loaded) << ds.GetReadMessage();
-    EXPECT_TRUE(ds.m_singleOd);
-    EXPECT_TRUE(ds.m_timeBased);
+    EXPECT_EQ(ds.Family(), LayoutFamily::SingleOd);
+    EXPECT_TRUE(ds.IsTimeBased());
     ASSERT_EQ(ds.GetSampleCount(), 4);
     const SampleRecord& s = *ds.GetSampleAt(1);
     EXPECT_DOUBLE_EQ(s[kSlotTime], 1.0);
@@ -99,7 +100,7 @@ TEST(ReaderLayouts, TimeBasedRowsComputePositionFromVolume) {
 TEST(ReaderLayouts, OdWithFluorescenceReadsTheDyeAndFilters) {
     DataSet ds(Fixture("layout04_distance_od_single_fluor.csv"));
     ASSERT_TRUE(ds.m_loaded) << ds.GetReadMessage();
-    EXPECT_TRUE(ds.m_odSingleFluor);
+    EXPECT_EQ(ds.Family(), LayoutFamily::OdSingleFluor);
     EXPECT_EQ(ds.GetDetectionMode(), 3);
     EXPECT_DOUBLE_EQ(ds.GetSampleAt(1)->Value(kSlotSampleB), 456.0);
     const FluorLEDEntry* f = ds.GetFluorEntry(0);
@@ -118,8 +119,8 @@ TEST(ReaderLayouts, OdWithFluorescenceReadsTheDyeAndFilters) {
 TEST(ReaderLayouts, DualOdRowsWhoseRatiosAreAllNanKeepTheirPositions) {
     DataSet ds(Fixture("dual_od_flat_light_nan_ratios.csv"));
     ASSERT_TRUE(ds.m_loaded) << ds.GetReadMessage();
-    EXPECT_TRUE(ds.m_dualOd);
-    EXPECT_FALSE(ds.m_noPositions);
+    EXPECT_EQ(ds.Family(), LayoutFamily::DualOd);
+    EXPECT_FALSE(ds.HasNoPositions());
     ASSERT_EQ(ds.GetSampleCount(), 12);
     EXPECT_DOUBLE_EQ(ds.GetSampleAt(0)->Value(kSlotPosition), 1.03);
     EXPECT_DOUBLE_EQ(ds.GetSampleAt(10)->Value(kSlotPosition), 11.17);
@@ -137,7 +138,7 @@ TEST(ReaderLayouts, DualOdRowsWhoseRatiosAreAllNanKeepTheirPositions) {
 TEST(ReaderLayouts, EmptyPositionColumnGivesSampleNumberAxis) {
     DataSet ds(Fixture("no_positions_single_od.csv"));
     ASSERT_TRUE(ds.m_loaded) << ds.GetReadMessage();
-    EXPECT_TRUE(ds.m_noPositions);
+    EXPECT_TRUE(ds.HasNoPositions());
     ASSERT_EQ(ds.GetSampleCount(), 3);
     EXPECT_DOUBLE_EQ(ds.GetSampleAt(1)->Value(kSlotOdA), 0.259637);
     EXPECT_EQ(ds.GetNodeAt(1)->fraction, 3);
@@ -154,7 +155,9 @@ TEST(ReaderLayouts, OlderLayouts) {
     {
         DataSet ds(Fixture("legacy18_sample_source_abs.csv"));
         ASSERT_TRUE(ds.m_loaded);
-        EXPECT_FALSE(ds.m_singleOd || ds.m_legacyWithPosition);
+        EXPECT_EQ(ds.Layout(), DataFileLayout::LegacySampleSourceAbs);
+        EXPECT_EQ(ds.Family(), LayoutFamily::None);
+        EXPECT_FALSE(ds.IsLayout(DataFileLayout::LegacyWithPosition));
         ASSERT_EQ(ds.GetSampleCount(), 3);
         EXPECT_EQ(ds.GetSkippedRowCount(), 1);
         EXPECT_DOUBLE_EQ(ds.GetSampleAt(1)->Value(kSlotOdB), 0.194);
@@ -164,7 +167,7 @@ TEST(ReaderLayouts, OlderLayouts) {
     {
         DataSet ds(Fixture("legacy22_absorbance_event.csv"));
         ASSERT_TRUE(ds.m_loaded);
-        EXPECT_TRUE(ds.m_legacyDistanceAbs);
+        EXPECT_TRUE(ds.IsAbsorbanceEventFile());
         EXPECT_TRUE(ds.IsAbsorbanceEventFile());
         ASSERT_EQ(ds.GetSampleCount(), 4);
         EXPECT_DOUBLE_EQ(ds.GetSampleAt(1)->Value(kSlotRatio), 1.0);
@@ -178,8 +181,8 @@ TEST(ReaderLayouts, OlderLayouts) {
     {
         DataSet ds(Fixture("legacy23_absorbance_fraction.csv"));
         ASSERT_TRUE(ds.m_loaded);
-        EXPECT_TRUE(ds.m_legacyDistanceAbs && ds.m_legacyFractionColumns);
-        EXPECT_FALSE(ds.m_noPositions);
+        EXPECT_TRUE(ds.IsAbsorbanceEventFile() && ds.IsLayout(DataFileLayout::LegacyAbsorbanceFraction));
+        EXPECT_FALSE(ds.HasNoPositions());
         ASSERT_EQ(ds.GetSampleCount(), 6);
         EXPECT_EQ(ds.GetNodeAt(0)->fraction, -2);  // "R"
         EXPECT_DOUBLE_EQ(ds.GetSampleAt(0)->Value(kSlotRatio), 1.0);
@@ -196,7 +199,7 @@ TEST(ReaderLayouts, OlderLayouts) {
     {
         DataSet ds(Fixture("legacy25_dual_position_fluor.csv"));
         ASSERT_TRUE(ds.m_loaded);
-        EXPECT_TRUE(ds.m_legacyDualPositionFluor);
+        EXPECT_TRUE(ds.IsLayout(DataFileLayout::LegacyDualPositionFluor));
         ASSERT_EQ(ds.GetSampleCount(), 2);  // the blank line does not end this layout
         const SampleRecord& s = *ds.GetSampleAt(1);
         EXPECT_DOUBLE_EQ(s[kSlotPosition], 6.5);

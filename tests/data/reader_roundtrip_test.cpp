@@ -191,8 +191,8 @@ TEST(ReaderRoundTrip, EveryWrittenLayoutReadsBackItsSamplesAndRecords) {
         EXPECT_EQ(ds.GetSkippedRowCount(), 0);
         ASSERT_EQ(ds.GetSampleCount(), 6);
         EXPECT_EQ(ds.IsTimeBased(), run.timeBased);
-        EXPECT_EQ(ds.m_channelBOnly, run.chanAUnused);
-        EXPECT_FALSE(ds.m_noPositions);
+        EXPECT_EQ(ds.IsChannelBOnly(), run.chanAUnused);
+        EXPECT_FALSE(ds.HasNoPositions());
         for (int r = 0; r < 6; ++r) {
             const DataSetNode& n = *ds.GetNodeAt(r);
             for (int c = 0; c < info.valueColumnCount; ++c) {

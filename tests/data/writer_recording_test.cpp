@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
 #include "data/recording.h"
 #include "data/standalone_settings.h"
 #include "platform/file_system.h"
@@ -256,4 +260,43 @@ TEST(WriterRecording, AFailedWriteLeavesTheRowsForTheNextSave) {
     ASSERT_TRUE(second.SaveDataFile(platform::JoinPath(folder, "b/run.csv")));
     EXPECT_EQ(ReadBytes(platform::JoinPath(folder, "a/run.csv")), ReadBytes(platform::JoinPath(folder, "b/run.csv")));
     EXPECT_EQ(first.GetRows().size(), second.GetRows().size());
+}
+
+// The recording's state is read per sample and on the GUI thread while a
+// writer may hold the recording's lock: the answer comes at once and is the
+// true one, not "not recording" after waiting the lock out.
+TEST(WriterRecording, IsRecordingAnswersWhileAWriterHoldsTheLock) {
+    struct BlockingHost : FakeRecordingHost {
+        std::mutex gate;
+        std::condition_variable cv;
+        bool inside = false, release = false;
+        bool TakeNewFraction(double, int&, double&) override {
+            std::unique_lock lock(gate);
+            inside = true;
+            cv.notify_all();
+            cv.wait_for(lock, std::chrono::seconds(30), [&] { return release; });
+            return false;
+        }
+    } host;
+    const std::string folder = FreshTestFolder();
+    host.header.start_recording_when = 1;
+    Recording recording(host);
+    ASSERT_TRUE(recording.StartRecording(platform::JoinPath(folder, "tempFile1.csv"), &host.header));
+    std::thread writer([&] { recording.WriteSampleToTempFile(Sample(1.0, {{kSlotSampleA, 100.0}})); });
+    {
+        std::unique_lock lock(host.gate);
+        ASSERT_TRUE(host.cv.wait_for(lock, std::chrono::seconds(30), [&] { return host.inside; }));
+    }
+    // Asked while the writer still holds the lock (it waits for release).
+    const bool recordingNow = recording.IsRecording();
+    {
+        std::lock_guard lock(host.gate);
+        host.release = true;
+    }
+    host.cv.notify_all();
+    writer.join();
+    EXPECT_TRUE(recordingNow);
+    EXPECT_EQ(recording.GetRowCount(), 1);
+    recording.EndRecording();
+    EXPECT_FALSE(recording.IsRecording());
 }

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "detector_setup/led_setup_page.h"
-#include "graphpage/navigation_table.h"
+#include "pages/navigation_table.h"
 #include "platform/file_system.h"
 #include "shell/nav_buttons.h"
 #include "tests/support/qt_app.h"

@@ -67,10 +67,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const TempFileRecord& r : rows)
         if (std::isfinite(r.position)) placed.push_back(&r);
     if (!ds.m_loaded) {
-        if (!placed.empty() && !ds.m_noPositions) std::abort();
+        if (!placed.empty() && !ds.HasNoPositions()) std::abort();
         return 0;
     }
-    if (ds.m_noPositions) return 0;  // no row told the positions apart: read by sample number
+    if (ds.HasNoPositions()) return 0;  // no row told the positions apart: read by sample number
     if (static_cast<size_t>(ds.GetNodeCount()) != placed.size()) std::abort();
     if (static_cast<size_t>(ds.GetNodeCount() + ds.GetSkippedRowCount()) != rows.size()) std::abort();
     for (size_t i = 0; i < placed.size(); ++i) {

@@ -2,7 +2,7 @@
 // position ticks with and without run parameters, the window-size edits in
 // mm, ml, samples and hours-minutes, the spin steps and their refusals, and
 // the live position ticks that follow the recorded positions.
-#include "graphpage/axis_labels.h"
+#include "graphpage/plot/axis_labels.h"
 
 #include <gtest/gtest.h>
 

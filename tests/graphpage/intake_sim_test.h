@@ -9,7 +9,7 @@
 #include <string>
 
 #include "data/calibration_constants.h"
-#include "graphpage/live_intake.h"
+#include "graphpage/run/live_intake.h"
 #include "instrument/acquisition_session.h"
 #include "instrument/vek_device.h"
 #include "tests/support/sim_station.h"

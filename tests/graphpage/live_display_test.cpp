@@ -1,7 +1,7 @@
 // The live display: rings, the once-a-second refresh, the live plots and
 // their automatic ranges.
 // SampleRecord's member named "slots" must come before any Qt header.
-#include "graphpage/live_display.h"
+#include "graphpage/plot/live_display.h"
 
 #include <gtest/gtest.h>
 
@@ -22,7 +22,7 @@
 #include "data/export_file_format.h"
 #include "graph/graph.h"
 #include "platform/try_lock_for.h"
-#include "graphpage/live_fraction_number.h"
+#include "graphpage/run/live_fraction_number.h"
 #include "tests/support/qt_app.h"
 
 namespace {

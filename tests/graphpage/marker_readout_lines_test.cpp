@@ -7,7 +7,7 @@
 #include <string>
 
 #include "graph/data_marker_readout.h"
-#include "graphpage/marker_readout_lines.h"
+#include "graphpage/markers/marker_readout_lines.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "graphpage/meniscus_search.h"
+#include "graphpage/run/meniscus_search.h"
 #include "tests/support/ui_events.h"
 
 namespace {

@@ -11,8 +11,8 @@
 #include <utility>
 #include <vector>
 
-#include "graphpage/navigation_table.h"
-#include "graphpage/page_switcher.h"
+#include "pages/navigation_table.h"
+#include "pages/page_switcher.h"
 #include "graphpage/graph_page_window.h"
 #include "graphpage/tarvolin_dlg.h"
 #include "platform/file_system.h"

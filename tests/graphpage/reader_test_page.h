@@ -3,9 +3,9 @@
 // session and the live display, with a real plot control, and counts what
 // would be posted to the GUI thread.
 // SampleRecord's member named "slots" must come before any Qt header.
-#include "graphpage/live_display.h"
-#include "graphpage/live_intake.h"
-#include "graphpage/live_intake_host.h"
+#include "graphpage/plot/live_display.h"
+#include "graphpage/run/live_intake.h"
+#include "graphpage/run/live_intake_host.h"
 
 #include <atomic>
 #include <memory>

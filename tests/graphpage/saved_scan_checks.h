@@ -7,7 +7,7 @@
 #include <algorithm>
 
 #include "data/data_set.h"
-#include "graphpage/live_intake.h"
+#include "graphpage/run/live_intake.h"
 
 // The moment for a test's STOP: rows enough for those checks and the piston
 // past the first mark, with half the run still to go. Judged by the run's

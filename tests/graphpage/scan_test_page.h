@@ -13,9 +13,9 @@
 #include <map>
 
 #include "data/rotor_table.h"
-#include "graphpage/page_code.h"
-#include "graphpage/scan_control.h"
-#include "graphpage/scan_host.h"
+#include "pages/page_code.h"
+#include "graphpage/run/scan_control.h"
+#include "graphpage/run/scan_host.h"
 #include "platform/gui_post.h"
 #include "platform/modal.h"
 

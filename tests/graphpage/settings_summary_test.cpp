@@ -1,7 +1,7 @@
 // The time line of the run-settings summary on a 12-hour clock.
 #include <gtest/gtest.h>
 
-#include "graphpage/settings_summary.h"
+#include "graphpage/plot/settings_summary.h"
 
 TEST(SettingsSummary, TimeLineReadsAsATwelveHourClock) {
     const struct {

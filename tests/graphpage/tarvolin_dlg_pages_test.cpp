@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "data/run_header.h"
-#include "graphpage/page_context.h"
-#include "graphpage/page_registry.h"
+#include "pages/page_context.h"
+#include "pages/page_registry.h"
 #include "graphpage/tarvolin_dlg.h"
 #include "instrument_dialogs/serport_trouble_shooting_dlg.h"
 #include "platform/file_system.h"

@@ -12,8 +12,8 @@
 #include <memory>
 
 #include "graphpage/graph_page_window.h"
-#include "graphpage/live_display.h"
-#include "graphpage/live_intake.h"
+#include "graphpage/plot/live_display.h"
+#include "graphpage/run/live_intake.h"
 #include "graphpage/tarvolin_dlg.h"
 #include "instrument/acquisition_session.h"
 #include "instrument/vek_device.h"

@@ -1,7 +1,7 @@
 // The GRAPH page's trace boxes in every detection mode: visible boxes,
 // default switches, labels, which traces go on the right axis, legend
 // strokes, readouts and the range captions.
-#include "graphpage/trace_layout.h"
+#include "graphpage/plot/trace_layout.h"
 
 #include <gtest/gtest.h>
 

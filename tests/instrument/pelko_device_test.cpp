@@ -531,6 +531,42 @@ TEST_F(PelkoDeviceTest, AStartWhoseEchoWentWrongStreamsOnALaterTry) {
     EXPECT_TRUE(device->ReadAveragedSample(reading));
 }
 
+// The warm-up thread starts the stream after applying the user's settings
+// while a reader, finding it stopped, starts it too: both starts succeed,
+// the detector streams, and no silence is reported. A slow line keeps the
+// first start's frames queued ahead of any second echo.
+TEST_F(PelkoDeviceTest, TwoStartsAtOnceLeaveTheDetectorStreaming) {
+    UseFirmware("Tamsel 0.63");
+    OpenStreaming();
+    sim->SetSlowBytes(port, 1);
+    int streamed = 0;
+    for (int round = 0; round < 100; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_TRUE(device->StopStreaming());
+        ASSERT_TRUE(WaitUntil([&] { return !sim->Detector().streaming; }, 2000));
+        std::atomic<int> ready{0};
+        std::atomic<int> started{0};
+        auto start = [&] {
+            ++ready;
+            while (ready < 2) std::this_thread::yield();
+            if (device->StartStreaming()) ++started;
+        };
+        std::thread a(start);
+        std::thread b(start);
+        a.join();
+        b.join();
+        // A start may fail on the slow line's echo (it answers false); none
+        // may leave the driver saying it streams while the detector stopped.
+        if (device->IsStreaming()) {
+            ASSERT_TRUE(sim->Detector().streaming) << "said to stream, but stopped";
+            EXPECT_TRUE(device->ReadFrame().has_value());
+            ++streamed;
+        }
+    }
+    EXPECT_GT(streamed, 50);
+    EXPECT_EQ(services.CountErrors("Error, the Pelko detector stopped sending data."), 0);
+}
+
 TEST_F(PelkoDeviceTest, MissingDetectorLeavesEverythingFailingQuickly) {
     UseFirmware("Tamsel 0.63");
     PelkoDevice missing(42, &services);

@@ -33,9 +33,8 @@ protected:
         SetVekWarningHandler(nullptr);
         SimStationTest::TearDown();
     }
-    std::unique_ptr<VekDevice> MakeDevice(int detectorCom = 0) {
-        return std::make_unique<VekDevice>(folder_, Com(SimDevice::Controller), 115200, 2, detectorCom, nullptr,
-                                           nullptr);
+    std::unique_ptr<VekDevice> MakeDevice() {
+        return std::make_unique<VekDevice>(folder_, Com(SimDevice::Controller), 115200, 2, nullptr);
     }
     // Host state bytes of the key presses the controller saw.
     std::vector<std::pair<int, int>> Keys() {
@@ -91,7 +90,7 @@ TEST_F(VekDeviceTest, MenuVersionGivesTextAndWarnings) {
         if (c.older) EXPECT_EQ(warnings_[0], "Warning: UV unit firmware should be upgraded to match Nivora software!");
         if (c.newer) EXPECT_EQ(warnings_[0], "Warning: Nivora software should be upgraded to match UV firmware!");
     }
-    VekDevice missing(folder_, 42, 115200, 2, 0, nullptr, nullptr);
+    VekDevice missing(folder_, 42, 115200, 2, nullptr);
     EXPECT_FALSE(missing.IsOpen());
     Cmd0SettingsPacket p;
     EXPECT_FALSE(missing.ReadCmd0Packet(p));
@@ -188,17 +187,16 @@ TEST_F(VekDeviceTest, ValvesAndAutoMode) {
     EXPECT_EQ(sim_->Controller().menuState, VEK_4SCN);
 }
 
-TEST_F(VekDeviceTest, OwnsTheDetectorDriverWhenAPortIsGiven) {
-    auto without = MakeDevice();
-    EXPECT_EQ(without->GetDetector(), nullptr);
-    without->PurgeDetectorInput();  // nothing to purge
-    without.reset();
-    auto vek = MakeDevice(Com(SimDevice::Detector));
-    ASSERT_NE(vek->GetDetector(), nullptr);
-    EXPECT_TRUE(vek->GetDetector()->IsOpen());
-    EXPECT_EQ(vek->GetDetector()->GetVersionText(), "Tamsel 0.63");
-    vek->PurgeDetectorInput();
+TEST_F(VekDeviceTest, WorksBesideTheDetectorDriver) {
+    auto vek = MakeDevice();
+    PelkoDevice detector(Com(SimDevice::Detector), nullptr);
+    EXPECT_TRUE(detector.IsOpen());
+    EXPECT_EQ(detector.GetVersionText(), "Tamsel 0.63");
+    EXPECT_TRUE(detector.PurgeReceive());
     EXPECT_TRUE(vek->GoToSetupMenu());  // both links work side by side
+    EXPECT_TRUE(detector.StartStreaming());
+    EXPECT_TRUE(detector.ReadFrame().has_value());
+    EXPECT_TRUE(vek->GoTo4ScnMenu());
 }
 
 TEST_F(VekDeviceTest, ScanStreamOfCmd3PacketsThroughGarbage) {
@@ -270,7 +268,7 @@ TEST(VekDeviceRing, GarbageSkippingAndStraddlingTheRingEnd) {
     ASSERT_TRUE(platform::WritePortsFile(platform::JoinPath(folder, platform::kPortsFileName),
                                          {{pty.SlavePath(), "RING1", "Vek", 5, true}}));
     SetVekWarningHandler([](const std::string&) {});
-    VekDevice vek(folder, 5, 115200, 0, 0, nullptr, nullptr);  // nobody answers the version query
+    VekDevice vek(folder, 5, 115200, 0, nullptr);  // nobody answers the version query
     SetVekWarningHandler(nullptr);
     ASSERT_TRUE(vek.IsOpen());
     vek.Purge();

@@ -190,7 +190,7 @@ TEST_F(debug_window_Sim, Cmd3WindowShowsTheScanStream) {
 
 TEST_F(debug_window_Sim, AttachedWindowsTakeThePacketsTheDriverReads) {
     sim_->SetPistonPosition(4321);
-    VekDevice device(folder_, Com(SimDevice::Controller), 115200, 2, 0, nullptr, nullptr);
+    VekDevice device(folder_, Com(SimDevice::Controller), 115200, 2, nullptr);
     ASSERT_TRUE(device.IsOpen());
     auto cmd0 = std::make_unique<CCMD0DebugDlg>(0, &device, nullptr);
     CCM3DebugDlg cmd3(0, nullptr);

@@ -215,6 +215,28 @@ TEST_F(DeviceJobRunnerTest, SecondRunIsQueuedAndStartRefusedWhileAJobRuns) {
     EXPECT_FALSE(runner.Busy());
 }
 
+// A Run that finds Start's job ended before its posted end was handled
+// ends that job itself, hands its outcome on, and runs.
+TEST_F(DeviceJobRunnerTest, RunAfterAStartedJobEndedUnseenHandsItsOutcomeOn) {
+    DeviceJobRunner runner;
+    std::atomic<bool> bodyDone{false};
+    bool told = false;
+    ASSERT_TRUE(runner.Start(
+        [&](std::stop_token) {
+            bodyDone = true;
+            return 1;
+        },
+        [&](auto) { told = true; }));
+    while (!bodyDone) std::this_thread::yield();
+    // No event is handled meanwhile: the job's posted end is still queued.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    auto outcome = runner.Run([](std::stop_token) { return 2; });
+    EXPECT_EQ(outcome.end, JobEnd::kDone);
+    EXPECT_EQ(outcome.value.value_or(0), 2);
+    EXPECT_TRUE(told);
+    EXPECT_FALSE(runner.Busy());
+}
+
 TEST_F(DeviceJobRunnerTest, StartHandsTheOutcomeToTheGuiThread) {
     DeviceJobRunner runner;
     const std::thread::id gui = std::this_thread::get_id();

@@ -41,6 +41,66 @@ TEST(DetectionModes, TitlesAndPropertiesOfEveryMode) {
     EXPECT_FALSE(IsStandardUvWavelength(261));
 }
 
+// What each mode measures, as the program has always treated it; a wrong cell
+// here moves a trace, a data-file line or a zero to the wrong channel.
+TEST(DetectionModes, TraitsOfEveryModeAndOfValuesOutsideTheRange) {
+    struct Row {
+        int mode;
+        bool channelB, twoUv, fluorInSampleB, uv, ownFluorTrace, fluorOnYYWithRawA;
+        int ledsOlder, ledsNewer;
+    };
+    const Row rows[] = {
+        {-1, false, false, false, false, false, false, 2, 3},
+        {0, false, false, false, true, false, false, 1, 1},
+        {1, true, false, true, false, false, false, 1, 1},
+        {2, true, true, false, true, false, false, 2, 2},
+        {3, true, false, true, true, false, true, 2, 2},
+        {4, true, false, true, true, false, true, 2, 3},
+        {5, true, false, true, false, false, false, 2, 2},
+        {6, true, false, true, false, false, false, 1, 1},
+        {7, true, true, false, true, true, false, 2, 3},
+        {8, false, false, false, false, false, false, 2, 3},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.mode);
+        const DetectionModeTraits& t = ModeTraits(r.mode);
+        EXPECT_EQ(t.channelB, r.channelB);
+        EXPECT_EQ(t.twoUv, r.twoUv);
+        EXPECT_EQ(ModeHasTwoUvChannels(r.mode), r.twoUv);
+        EXPECT_EQ(t.fluorInSampleB, r.fluorInSampleB);
+        EXPECT_EQ(t.uv, r.uv);
+        EXPECT_EQ(t.ownFluorTrace, r.ownFluorTrace);
+        EXPECT_EQ(t.fluorOnYYWithRawA, r.fluorOnYYWithRawA);
+        EXPECT_EQ(GetModeLedCount(r.mode, false), r.ledsOlder);
+        EXPECT_EQ(GetModeLedCount(r.mode, true), r.ledsNewer);
+        // A mode with fluorescence reads it in exactly one place; only a mode
+        // without UV is fluorescence only.
+        if (t.fluorescence) {
+            EXPECT_NE(t.fluorInSampleB, t.ownFluorTrace);
+        }
+        if (DetectionModeOf(r.mode)) {
+            EXPECT_EQ(t.fluorescenceOnly, !t.uv);
+        }
+        EXPECT_EQ(DetectionModeOf(r.mode).has_value(), r.mode >= 0 && r.mode <= 7);
+    }
+    EXPECT_TRUE(IsAnyMode(3, {DetectionMode::kSingleUv, DetectionMode::kUvSingleFluorescence}));
+    EXPECT_FALSE(IsAnyMode(8, {DetectionMode::kSingleUv, DetectionMode::kDualUvSingleFluorescence}));
+}
+
+TEST(DetectionModes, WavelengthTypeKeyAndOlderDetectors) {
+    for (int mode = -1; mode <= 8; ++mode) {
+        SCOPED_TRACE(mode);
+        // User settings files hold mode + 1, preset files the mode itself.
+        EXPECT_EQ(WavelengthTypeOfMode(mode, ModeKeyFile::UserSettings), mode + 1);
+        EXPECT_EQ(WavelengthTypeOfMode(mode, ModeKeyFile::Preset), mode);
+        for (ModeKeyFile file : {ModeKeyFile::UserSettings, ModeKeyFile::Preset})
+            EXPECT_EQ(ModeFromWavelengthType(WavelengthTypeOfMode(mode, file), file), mode);
+        // Only mode 7 needs the third LED of a newer detector.
+        EXPECT_EQ(ModeForDetector(mode, false), mode);
+        EXPECT_EQ(ModeForDetector(mode, true), mode == 7 ? 0 : mode);
+    }
+}
+
 TEST(Units, ConversionsAndZeroDivisors) {
     EXPECT_NEAR(DistanceToVolume(10, 0.5, 0.6), 0.2, 1e-12);
     EXPECT_NEAR(VolumeToDistance(0.2, 0.5, 0.6), 10, 1e-12);

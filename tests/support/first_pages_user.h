@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "graphpage/page_code.h"
+#include "pages/page_code.h"
 #include "shell/big_msg_box_dlg.h"
 #include "shell/check_box.h"
 #include "shell/fs_dialog.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "data/auto_settings.h"
-#include "graphpage/page_context.h"
+#include "pages/page_context.h"
 
 class TestAutoRoutines : public PageAutoRoutines {
 public:

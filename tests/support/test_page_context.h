@@ -11,8 +11,8 @@
 
 #include "data/fluor_led_settings.h"
 #include "data/preset_run_file.h"
-#include "graphpage/page_code.h"
-#include "graphpage/page_context.h"
+#include "pages/page_code.h"
+#include "pages/page_context.h"
 
 class TestPageServices : public PageRunState,
                          public PagePrefs,

@@ -25,7 +25,7 @@
 #include "tests/support/sim_station.h"
 #include "tests/support/test_auto_routines.h"
 #include "tests/support/test_page_context.h"
-#include "graphpage/page_code.h"
+#include "pages/page_code.h"
 #include "workflow/air_rinse_dlg.h"
 #include "workflow/initial_prep_dlg.h"
 #include "workflow/prep_dlg.h"

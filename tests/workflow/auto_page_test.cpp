@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "data/auto_settings.h"
-#include "graphpage/page_code.h"
+#include "pages/page_code.h"
 #include "platform/file_system.h"
 #include "platform/text_file.h"
 #include "shell/filedata.h"

@@ -7,7 +7,7 @@
 
 #include "data/fluor_led_settings.h"
 #include "data/preset_run_file.h"
-#include "graphpage/page_code.h"
+#include "pages/page_code.h"
 #include "platform/c_locale.h"
 #include "platform/file_system.h"
 #include "platform/text_file.h"

@@ -30,8 +30,8 @@ protected:
         ASSERT_TRUE(platform::AtomicReplace(platform::JoinPath(folder_, "prefs.cfg"),
                                             "[scan]\r\ndistance 80.0\r\nspeed 0.5\r\npcpotval 9\r\n"
                                             "a_dutycycle 65\r\nb_dutycycle 35\r\n[rotors]\r\ngeneric 12.0 78.0\r\n"));
-        vek_ = std::make_unique<instrument::VekDevice>(folder_, Com(station_sim::SimDevice::Controller), 115200, 2, 0,
-                                                       nullptr, nullptr);
+        vek_ = std::make_unique<instrument::VekDevice>(folder_, Com(station_sim::SimDevice::Controller), 115200, 2,
+                                                       nullptr);
         ASSERT_TRUE(vek_->IsOpen());
         services_.controller = vek_.get();
         context_ = std::make_unique<PageContext>(services_.Context(folder_));

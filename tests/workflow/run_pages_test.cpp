@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "graphpage/page_code.h"
+#include "pages/page_code.h"
 #include "platform/file_system.h"
 #include "shell/big_msg_box_dlg.h"
 #include "shell/filedata.h"

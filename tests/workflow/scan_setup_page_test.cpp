@@ -5,7 +5,7 @@
 
 #include "platform/file_system.h"
 #include "shell/filedata.h"
-#include "graphpage/page_code.h"
+#include "pages/page_code.h"
 #include "instrument/pelko_device.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/test_page_context.h"

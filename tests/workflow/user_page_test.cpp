@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "graphpage/page_code.h"
+#include "pages/page_code.h"
 #include "platform/file_system.h"
 #include "platform/text_file.h"
 #include "shell/filedata.h"

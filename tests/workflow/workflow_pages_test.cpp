@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "graphpage/page_code.h"
+#include "pages/page_code.h"
 #include "platform/file_system.h"
 #include "platform/modal.h"
 #include "platform/text_file.h"

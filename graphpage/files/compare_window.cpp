@@ -1,0 +1,658 @@
+#include "graphpage/files/compare_window.h"
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenuBar>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <algorithm>
+#include <future>
+#include <optional>
+#include <utility>
+
+#include "data/data_set.h"
+#include "data/export_file.h"
+#include "graph/axis_scale_dlg.h"
+#include "graph/compare_file_offsets_dlg.h"
+#include "graph/data_set_adjustments.h"
+#include "graph/graph.h"
+#include "graph/y_axis_offsets_dlg.h"
+#include "graphpage/files/compare_controls.h"
+#include "graphpage/files/data_file_viewer.h"
+#include "graphpage/markers/data_markers.h"
+#include "graphpage/plot/graph_page_axes.h"
+#include "graphpage/plot/graph_page_traces.h"
+#include "graphpage/graph_page_widgets.h"
+#include "graphpage/graph_page_window.h"
+#include "graphpage/plot/live_axis.h"
+#include "graphpage/plot/live_display.h"
+#include "graphpage/run/live_intake.h"
+#include "graphpage/prefs_store.h"
+#include "graphpage/run_state.h"
+#include "graphpage/run/scan_control.h"
+#include "graphpage/plot/settings_summary.h"
+#include "graphpage/tarvolin_dlg.h"
+#include "platform/c_locale.h"
+#include "platform/modal.h"
+#include "platform/wait_cursor.h"
+#include "shell/big_message_box.h"
+#include "shell/detection_modes.h"
+#include "shell/file_utils.h"
+#include "shell/log_key_press.h"
+#include "shell/window_sizer.h"
+
+namespace {
+
+using platform::CFormat;
+using namespace compare_controls;
+
+constexpr int kIdOverlayGraph = 1151;
+constexpr int kIdShowEventMarks = 1132;
+constexpr int kIdCurrentFileName = 1370;
+constexpr int kIdXAxisTypeCombo = 1021;
+constexpr int kIdSettingsSummary = 1368;
+// The upper-limit-switch line, which only a live station fills: the file
+// list takes the status lines' place.
+constexpr int kIdLimitSwitchText = 1222;
+// The column of adjustment panels on the right: margin to the edge.
+constexpr int kPanelMargin = 6;
+// The live-run group a compare window has no use for.
+constexpr int kLiveRunGroup[] = {kIdPositionText, kIdShowEventMarks, kIdRecoverDeadVolume, 1018, kIdAnotherRunButton,
+                                 1110, 1000, 1022, 1023, kIdPauseButton, kIdRefreshButton, kIdStartButton, 1024,
+                                 1014, kIdStatusText, kIdUpperLimitButton, kIdFracAdvButton, kIdSaveGraphData, 1025,
+                                 kIdLimitSwitchText};
+constexpr int kReadoutStatics[] = {1143, 1144, 1145, 1146, 1147, 1148, 1149};
+
+// The trace switch a plot type turns on (-1: none).
+int TraceOfPlotType(ComparePlotType type) {
+    switch (type) {
+    case 0: return kTraceSampleA;
+    case 1: return kTraceSourceA;
+    case 2: return kTraceAbsA;
+    case 3: return kTraceSampleB;
+    case 4: return kTraceSourceB;
+    case 5: return kTraceAbsB;
+    case 6: return kTraceRatio;
+    default: return -1;
+    }
+}
+
+}  // namespace
+
+CompareWindow::CompareWindow(CTarvolinDlg& page) : m_page(page) {}
+
+CompareWindow::~CompareWindow() = default;
+
+// ---------------------------------------------------------------- small steps
+
+void CompareWindow::ShowControl(int id, bool show) {
+    if (QWidget* w = m_page.PageWindow()->Control(id)) w->setVisible(show);
+}
+
+void CompareWindow::EnableControl(int id, bool on) {
+    if (QWidget* w = m_page.PageWindow()->Control(id)) w->setEnabled(on);
+}
+
+void CompareWindow::ShowCompareMessage(const std::string& caption, const std::string& text, unsigned icon) {
+    BigMessageBox(caption, text, icon, m_page.PageWindow(), 0);
+}
+
+bool CompareWindow::FromExportFile() const {
+    const DataSet* first = m_page.Run().DataFile(1);
+    return first && first->GetExportFile() != nullptr;
+}
+
+// ---------------------------------------------------------------- the main window's entries
+
+int CompareWindow::LoadFiles(const CGraphMultiDataSetsDlg& dialog, std::vector<std::unique_ptr<DataSet>>& out) const {
+    out.clear();
+    // The files are read side by side (each data set is built on its own
+    // thread and touches nothing shared); the GUI thread reads the first.
+    const int n = std::min(dialog.m_fileCount, 4);
+    std::vector<std::future<std::unique_ptr<DataSet>>> reads;
+    for (int k = 1; k < n; ++k)
+        reads.push_back(std::async(std::launch::async, [path = dialog.m_fileNames[static_cast<size_t>(k)],
+                                                        offset = dialog.m_xOffsets[static_cast<size_t>(k)]] {
+            return std::make_unique<DataSet>(path, offset);
+        }));
+    if (n > 0) out.push_back(std::make_unique<DataSet>(dialog.m_fileNames[0], dialog.m_xOffsets[0]));
+    for (auto& read : reads) out.push_back(read.get());
+    for (int k = 0; k < static_cast<int>(out.size()); ++k) {
+        const DataSet& set = *out[static_cast<size_t>(k)];
+        // An export file is no single scan: it cannot be one of the compared files.
+        if (!set.m_loaded || set.GetExportFile() != nullptr) {
+            out.clear();
+            return k + 1;
+        }
+    }
+    return 0;
+}
+
+std::string CompareWindow::UnreadableFileMessage(const CGraphMultiDataSetsDlg& dialog, int failed) {
+    const std::string path =
+        failed >= 1 && failed <= 4 ? dialog.m_fileNames[static_cast<size_t>(failed - 1)] : std::string();
+    return CFormat("Error, unable to open data file #%d (%s).", failed, path.c_str());
+}
+
+void CompareWindow::ShowNoComparedFiles() {
+    // The compared files are gone until the next successful Add File(s):
+    // no trace, readout or panel may still show them.
+    DeletePanels();
+    m_compareFileCount = 0;
+    m_page.Markers().ClearMarkerReadouts();
+    m_page.Graph().ClearAllSeries();
+    m_page.Graph().RedrawAll();
+    if (auto* list = m_page.PageWindow()->ControlAs<QListWidget>(kIdFileList)) {
+        list->clear();
+        list->show();
+    }
+    EnableControl(kIdAddFiles, true);
+    EnableControl(kIdRemoveFiles, false);
+    // No file, no settings to show.
+    ShowControl(kIdSettingsSummary, false);
+    ShowControl(kIdAutoAlign, false);
+    ShowControl(kIdResetAlignment, false);
+    m_page.PageWindow()->update();
+}
+
+CTarvolinDlg* CompareWindow::NewCompareWindow(bool maximized) {
+    m_page.SetPartnerWindow(nullptr);
+    m_page.SetPartnerWindow(std::make_unique<CTarvolinDlg>(true));
+    CTarvolinDlg* compare = m_page.PartnerWindow();
+    // The page entry of a compare window runs here, before the set-up, not
+    // later from the event loop (it would undo the set-up's controls).
+    compare->SetIgnoreNextShow(true);
+    if (maximized)
+        compare->PageWindow()->showMaximized();
+    else
+        compare->PageWindow()->show();
+    compare->Widgets().SetUpPageFonts();
+    compare->Widgets().EnterPage();
+    return compare;
+}
+
+void CompareWindow::OnCompareDataSets() {
+    LogKeyPress(m_page.StartDir(), "File|Compare Data Sets menu item clicked on GRAPH page.\n");
+    RunState& run = m_page.Run();
+    GraphPageWindow* window = m_page.PageWindow();
+    const bool session = run.HasSession();
+    bool statesSaved = false;
+    if (!run.DataFile(0) && window->isVisible() && session) {
+        m_page.Scan().SaveControlStates();
+        statesSaved = true;
+    }
+    CGraphMultiDataSetsDlg dialog(m_page.StartDir(), false, *this);
+    bool shown = false;
+    if (platform::RunModal(dialog) == QDialog::Accepted) shown = ShowComparison(dialog);
+    m_controlStatesSaved = shown && statesSaved;
+    ShowControl(kIdFocusButton, true);
+    ShowControl(kIdResetButton, true);
+    window->update();
+    // Without a compare window the page shows what it showed before.
+    if (!shown && statesSaved && run.HasSession() && !m_page.PartnerWindow()) m_page.Scan().RestoreControlStates();
+}
+
+bool CompareWindow::ShowComparison(const CGraphMultiDataSetsDlg& dialog) {
+    RunState& run = m_page.Run();
+    m_page.Markers().RefreshDataMarkers();
+    EnableControl(kIdXAxisTypeCombo, true);
+    if (run.DataFile(0)) m_page.OnCloseDataFile();
+    // The old compare window goes before the files are read.
+    m_page.SetPartnerWindow(nullptr);
+    std::vector<std::unique_ptr<DataSet>> sets;
+    int failed = 0;
+    {
+        // Reading large files takes a while: the user sees the program busy.
+        platform::WaitCursor wait;
+        failed = LoadFiles(dialog, sets);
+    }
+    if (failed > 0) {
+        ShowCompareMessage("Error", UnreadableFileMessage(dialog, failed), MB_ICONERROR);
+        return false;
+    }
+    platform::WaitCursor wait;
+    CompareFileSet files;
+    files.count = dialog.m_fileCount;
+    for (int k = 0; k < files.count; ++k) files.names[static_cast<size_t>(k)] = dialog.m_fileNames[static_cast<size_t>(k)];
+    const bool timeBased = sets.front()->IsTimeBased();
+    CTarvolinDlg* compare = NewCompareWindow(true);
+    compare->Compare().SetUpCompareWindow(dialog.m_plotType, std::move(sets), files, dialog.m_colors);
+    compare->Traces().UpdateTraceLabels();
+    // The main window waits hidden; its next show is no page entry.
+    m_page.SetIgnoreNextShow(true);
+    m_page.PageWindow()->hide();
+    CWindowSizer* mine = m_page.Widgets().WindowSizer();
+    CWindowSizer* theirs = compare->Widgets().WindowSizer();
+    if (mine && theirs && mine->GetSizeIndex() != 0) theirs->SetSize(mine->GetSizeIndex());
+    if (timeBased) compare->Axis().ShowTimeBasedUnits();
+    compare->Compare().PlacePanels();
+    // Drawn now, still under the wait cursor, not by a later paint without it.
+    compare->PageWindow()->repaint();
+    for (int id : kReadoutStatics)
+        if (QWidget* w = compare->PageWindow()->Control(id)) w->hide();
+    return true;
+}
+
+bool CompareWindow::BuildExportDataSets(std::unique_ptr<DataSet> first, std::vector<std::unique_ptr<DataSet>>& out,
+                                        CompareFileSet& files) const {
+    out.clear();
+    // Each data set is built from the document's rows: long for long runs.
+    std::optional<platform::WaitCursor> busy(std::in_place);
+    ExportFile* document = first->GetExportFile();
+    const int n = std::min(document->GetDataSetCount(), 4);
+    // Reading back what the document holds writes nothing.
+    document->EnableWriting(false);
+    // The data set that read the file holds no samples yet: its rows (with
+    // their distances) come from the document like the others'.
+    first->ReloadFromExport(document, 0);
+    first->SetYOffset(document->GetYOffset(0));
+    first->SetYGain(document->GetYGain(0));
+    first->ApplyXOffset(document->GetSampleOffset(0), false, 0.0);
+    if (document->IsTimeBased()) first->LoadEm1SettingsFromExport(document, 0);
+    files.count = n;
+    files.names = {};
+    files.names[0] = document->GetDataSetName(0);
+    out.push_back(std::move(first));
+    for (int i = 1; i < n; ++i) {
+        auto set = std::make_unique<DataSet>(document, i);
+        set->ApplyXOffset(document->GetSampleOffset(i), false, 0.0);
+        if (document->IsTimeBased()) set->LoadEm1SettingsFromExport(document, i);
+        files.names[static_cast<size_t>(i)] = document->GetDataSetName(i);
+        const bool ok = set->m_loaded;
+        out.push_back(std::move(set));
+        if (!ok) {
+            document->EnableWriting(true);
+            const std::string name = files.names[static_cast<size_t>(i)];
+            // The document's owner (data set 0) goes last.
+            while (out.size() > 1) out.pop_back();
+            out.clear();
+            busy.reset();
+            BigMessageBox("Error", CFormat("Error, unable to open data file %s", name.c_str()), MB_ICONERROR,
+                          m_page.PageWindow(), 0);
+            return false;
+        }
+    }
+    document->EnableWriting(true);
+    return n >= 1;
+}
+
+void CompareWindow::OpenExportInCompareWindow(std::unique_ptr<DataSet> opened) {
+    if (!opened || !opened->GetExportFile()) return;
+    // Every change of an export compare rewrites its file: a write that
+    // fails is told, not lost in silence.
+    ExportFile::SetWriteFailureNotifier([window = QPointer<QWidget>(m_page.PageWindow())](const std::string& text) {
+        BigMessageBox("Error", text, MB_ICONERROR, window.data(), 0);
+    });
+    EnableControl(kIdXAxisTypeCombo, true);
+    if (auto* status = m_page.PageWindow()->ControlAs<QLabel>(kIdStatusText)) status->clear();
+    if (m_page.Intake().Session() == nullptr) m_page.Intake().ClearRunSampleList();
+    m_page.Markers().SetActiveMarkerFileNode(-1, -1);
+    m_page.SetPartnerWindow(nullptr);
+    std::vector<std::unique_ptr<DataSet>> sets;
+    CompareFileSet files;
+    if (!BuildExportDataSets(std::move(opened), sets, files)) {
+        m_compareFileCount = 0;
+        ShowControl(kIdFocusButton, true);
+        ShowControl(kIdResetButton, true);
+        return;
+    }
+    // Setting up the window draws every data set.
+    platform::WaitCursor busy;
+    const int detectionMode = sets.front()->GetDetectionMode();
+    CTarvolinDlg* compare = NewCompareWindow(false);
+    compare->Compare().SetUpCompareWindow(2, std::move(sets), files, kExportColors);
+    compare->Traces().UpdateTraceLabels();
+    // The export's own Y range: the main window's would clip its peaks.
+    LiveView& theirs = compare->View();
+    theirs.yAutoScale = m_page.View().yAutoScale;
+    if (!compare->Run().HasEventMarkerData()) {
+        theirs.yMin = 999999999.9;
+        theirs.yMax = -999999999.9;
+        compare->Display().ComputeCompareYRange();
+    }
+    if (!ModeHasTwoFluorescenceChannels(detectionMode)) {
+        if (QWidget* sourceB = compare->PageWindow()->Control(GraphPageTraces::kBoxIds[kTraceSourceB]))
+            sourceB->hide();
+    }
+    compare->Axes().UpdateAutoScaleControls();
+    compare->Display().RedrawGraph();
+    // Beside the main window, which stays visible: in its own size (the
+    // page framework maximizes every page at its first show).
+    compare->PageWindow()->showNormal();
+    compare->PageWindow()->move(400, 200);
+    compare->PageWindow()->raise();
+    compare->PageWindow()->activateWindow();
+    compare->Compare().PlacePanels();
+    // Drawn now, still under the wait cursor, not by a later paint without it.
+    compare->PageWindow()->repaint();
+}
+
+// ---------------------------------------------------------------- the compare view
+
+void CompareWindow::SelectCompareTrace(ComparePlotType plotType) {
+    m_page.Markers().RefreshDataMarkers();
+    m_page.SetCompareMode(true);
+    GraphPageTraces& traces = m_page.Traces();
+    traces.ClearTraceSwitches();
+    const bool ratio = m_page.Run().HasEventMarkerData();
+    m_page.Prefs().SetShowTrace(kTraceRatio, ratio);
+    if (auto* box = m_page.PageWindow()->ControlAs<QAbstractButton>(GraphPageTraces::kBoxIds[kTraceRatio]))
+        box->setChecked(false);
+    if (auto* marks = m_page.PageWindow()->ControlAs<QAbstractButton>(kIdShowEventMarks)) marks->setChecked(false);
+    m_page.View().hideEventMarks = true;
+    ShowControl(kIdOverlayGraph, false);
+    const int trace = TraceOfPlotType(plotType);
+    if (trace >= 0) {
+        m_page.Prefs().SetShowTrace(trace, true);
+        if (auto* box = m_page.PageWindow()->ControlAs<QAbstractButton>(GraphPageTraces::kBoxIds[trace]))
+            box->setChecked(true);
+    }
+    ShowControl(kIdFocusButton, true);
+    ShowControl(kIdResetButton, true);
+    m_page.PageWindow()->update();
+}
+
+void CompareWindow::FillFileList() {
+    auto* list = m_page.PageWindow()->ControlAs<QListWidget>(kIdFileList);
+    if (!list) return;
+    list->clear();
+    for (int k = 0; k < 4; ++k) {
+        const DataSet* set = m_page.Run().DataFile(k + 1);
+        if (!set) continue;
+        list->addItem(QString::fromStdString(CFormat("%s, %d samples",
+                                                     ShortenPath(m_compareFileNames[static_cast<size_t>(k)]).c_str(),
+                                                     set->GetSampleCount())));
+    }
+}
+
+void CompareWindow::SetUpCompareWindow(ComparePlotType plotType, std::vector<std::unique_ptr<DataSet>> dataSets,
+                                       const CompareFileSet& files, const std::array<GraphColor, 4>& colors) {
+    RunState& run = m_page.Run();
+    LiveView& view = m_page.View();
+    SelectCompareTrace(plotType);
+    m_compareFileCount = files.count;
+    m_compareFileNames = files.names;
+    if (!dataSets.empty())
+        for (int k = 0; k < 4; ++k) {
+            std::unique_ptr<DataSet> set =
+                k < static_cast<int>(dataSets.size()) ? std::move(dataSets[static_cast<size_t>(k)]) : nullptr;
+            run.SetDataFile(k + 1, std::move(set));
+        }
+    for (int k = 0; k < 4; ++k) m_page.Graph().SetSeriesColor(k, colors[static_cast<size_t>(k)]);
+
+    const int mode = run.DetectionMode();
+    GraphPageTraces& traces = m_page.Traces();
+    TraceBoxes boxes = traces.Boxes();
+    const TraceRun traceRun = traces.CurrentRun();
+    if (ModeTraits(mode).fluorInSampleB) {
+        ShowFluorTraceButtons(boxes, traceRun, true);
+        boxes.on[kTraceSourceB] = boxes.checked[kTraceSourceB] = false;
+    } else {
+        ShowFluorTraceButtons(boxes, traceRun, false);
+    }
+
+    // The X range first: the Y ranges are taken over it.
+    int largest = 0;
+    double largestPosition = 0.0;
+    bool allByPosition = true;
+    for (int k = 1; k <= 4; ++k) {
+        const DataSet* set = run.DataFile(k);
+        if (!set) continue;
+        largest = std::max(largest, set->GetSampleCount());
+        double lo = 0.0, hi = 0.0;
+        set->GetPositionRange(lo, hi);
+        largestPosition = std::max(largestPosition, hi);
+        allByPosition = allByPosition && set->HasPositionAxis();
+    }
+    LiveAxis& axis = m_page.Axis();
+    axis.IgnoreWindowEdits();
+    if (view.xAutoScale) {
+        m_page.Display().ComputeCompareXRange();
+    } else {
+        view.xMin = 0.0;
+        view.xMax = largest;
+        axis.ShowWindowSizeCount(largest);
+        axis.ShowWindowSizeMm(largestPosition);
+        m_page.Markers().SetActiveMarkerX(largest - 1);
+    }
+    if (run.HasEventMarkerData()) {
+        view.yMin = 0.0;
+        view.yyMin = 0.0;
+        view.yyMax = 1.0;
+        view.yMax = 0.0;
+        for (int k = 1; k <= 4; ++k) {
+            const DataSet* set = run.DataFile(k);
+            if (set && set->GetEm1Settings()) view.yMax = std::max(view.yMax, set->GetAufs());
+        }
+    } else {
+        if (view.yAutoScale) {
+            view.yMin = 999999999.9;
+            view.yMax = -999999999.9;
+            m_page.Display().ComputeCompareYRange();
+        }
+        if (view.yyAutoScale) {
+            view.yyMin = 999999999.9;
+            view.yyMax = -999999999.9;
+            m_page.Display().ComputeCompareYYRange();
+        }
+    }
+
+    FillFileList();
+    m_page.PageWindow()->setWindowTitle("Compare Data Sets");
+    for (int id : kLiveRunGroup) ShowControl(id, false);
+    ShowControl(kIdFileList, true);
+    ShowControl(kIdAddFiles, true);
+    ShowControl(kIdRemoveFiles, true);
+    EnableControl(kIdAddFiles, m_compareFileCount < 4);
+    EnableControl(kIdRemoveFiles, false);
+    BuildPanels();
+
+    // The trace boxes by the detection mode.
+    boxes = traces.Boxes();
+    if (IsMode(mode, DetectionMode::kSingleUv)) {
+        ShowSingleTraceButtons(boxes, traceRun);
+    } else if (IsMode(mode, DetectionMode::kDualUv)) {
+        ShowDualUVTraceButtons(boxes, traceRun);
+        boxes.on[kTraceAbsB] = boxes.checked[kTraceAbsB] = false;
+        boxes.on[kTraceRatio] = boxes.checked[kTraceRatio] = false;
+        const DataSet* first = run.DataFile(1);
+        if (first && first->GetRunHeader() && first->GetRunHeader()->dontuse_dual_chanA) {
+            boxes.on[kTraceAbsA] = boxes.checked[kTraceAbsA] = false;
+            boxes.on[kTraceAbsB] = boxes.checked[kTraceAbsB] = true;
+        }
+    } else if (ModeTraits(mode).ownFluorTrace) {
+        boxes.on[kTraceAbsA] = boxes.checked[kTraceAbsA] = true;
+    } else if (IsAnyMode(mode, {DetectionMode::kSingleFluorescence, DetectionMode::kFret})) {
+        ShowFluorOnlyTraceButtons(boxes);
+    } else {
+        ShowFluorTraceButtons(boxes, traceRun, true);
+    }
+    if (ModeHasTwoFluorescenceChannels(mode)) boxes.on[kTraceSourceB] = boxes.checked[kTraceSourceB] = false;
+    // Compared files of an export document: its rows hold absorbance (and
+    // fluorescence), never raw counts.
+    if (FromExportFile()) {
+        boxes.visible[kTraceSampleA] = boxes.visible[kTraceSourceA] = false;
+        if (!ModeHasFluorescence(mode)) boxes.visible[kTraceSampleB] = false;
+        if (IsMode(mode, DetectionMode::kSingleUv)) boxes.visible[kTraceSourceB] = false;
+    }
+    if (ModeHasFluorescence(mode)) boxes.on[kTraceSourceB] = boxes.checked[kTraceSourceB] = false;
+    // The layout routines choose defaults of a live run; a compare shows one trace.
+    int shown = -1;
+    const bool eventData = run.HasEventMarkerData();
+    for (int t = 0; t < kTraceCount; ++t)
+        if (boxes.on[t] && !(eventData && t == kTraceRatio)) {
+            if (shown < 0) shown = t;
+            else boxes.on[t] = boxes.checked[t] = false;
+        }
+    for (int t = 0; t < kTraceCount; ++t) boxes.readout[t] = false;
+    traces.ApplyBoxes(boxes);
+    SetValueHeader(false);
+    if (shown >= 0) {
+        // The panels' titles name the compared channel's unit.
+        if (CYAxisOffsetsDlg* offsets = YOffsetsPanel())
+            offsets->SetTitle(shown == kTraceAbsA || shown == kTraceAbsB, shown == kTraceRatio);
+        if (CAxisScaleDlg* scale = YScalePanel()) scale->UpdateTitle();
+    }
+
+    // The X axis: position when every compared file has one.
+    axis.IgnoreWindowEdits();
+    if (allByPosition) {
+        double lo = 999999999.9, hi = -999999999.9;
+        for (int k = 1; k <= 4; ++k)
+            if (const DataSet* set = run.DataFile(k)) {
+                double a = 0.0, b = 0.0;
+                set->GetPositionRange(a, b);
+                lo = std::min(lo, a);
+                hi = std::max(hi, b);
+            }
+        axis.ShowWindowSizeMm(hi - lo);
+        view.xMin = lo;
+        axis.SelectWindowRadio(0);
+    } else {
+        view.xMin = 0.0;
+        axis.ShowWindowSizeCount(largest);
+        axis.SelectWindowRadio(1);
+    }
+    m_page.Markers().UpdateVisibleWindow(true, true);
+    m_page.Axes().UpdateAxisRangeCaptions(true);
+    m_page.Display().RefreshAxesAndScale();
+
+    ShowControl(kIdCurrentFileName, false);
+    ShowControl(kIdAutoAlign, true);
+    ShowControl(kIdResetAlignment, true);
+    ShowControl(kIdFocusButton, true);
+    ShowControl(kIdResetButton, true);
+    for (int id : kReadoutStatics) ShowControl(id, false);
+    // The first compared file's settings.
+    m_page.Summary().UpdateSettingsSummary();
+    ShowControl(kIdCurrentFileName, false);
+    m_page.PageWindow()->update();
+}
+
+void CompareWindow::CloseCompareFiles() {
+    m_page.SetCompareMode(false);
+    for (int k = 1; k <= 4; ++k) m_page.Run().SetDataFile(k, nullptr);
+    for (std::string& name : m_compareFileNames) name.clear();
+    if (m_page.PageWindow()) {
+        if (auto* status = m_page.PageWindow()->ControlAs<QLabel>(kIdStatusText)) status->clear();
+        ShowControl(kIdFileList, false);
+        ShowControl(kIdFocusButton, true);
+        ShowControl(kIdResetButton, true);
+        m_page.PageWindow()->update();
+    }
+}
+
+void CompareWindow::SetValueHeader(bool eventHeader) {
+    CCompareFileOffsetsDlg* panel = OffsetsPanel();
+    if (!panel) return;
+    const int mode = m_page.Run().DetectionMode();
+    auto on = [&](int t) { return m_page.Prefs().ShowTrace(t); };
+    std::string text;
+    if (on(kTraceAbsA)) text = eventHeader && m_page.Run().HasEventMarkerData() ? "Abs" : "Abs A";
+    else if (on(kTraceRatio)) text = "AbsA/AbsB";
+    else if (on(kTraceAbsB)) text = "Abs B";
+    else if (on(kTraceSampleA)) text = "Sample A";
+    else if (on(kTraceSampleB)) text = !eventHeader && ModeHasFluorescence(mode) ? "Fluor 1" : "Sample B";
+    else if (on(kTraceSourceA)) text = "Source A";
+    else if (on(kTraceSourceB)) text = !eventHeader && ModeHasTwoFluorescenceChannels(mode) ? "Fluor 2" : "Source B";
+    if (!text.empty()) panel->SetValueHeader(text);
+}
+
+void CompareWindow::ApplyTraceChoice(int trace, bool checked) {
+    const int mode = m_page.Run().DetectionMode();
+    const bool fluorescence = ModeHasFluorescence(mode);
+    if (CCompareFileOffsetsDlg* panel = OffsetsPanel(); panel && checked) {
+        std::string text;
+        switch (trace) {
+        case kTraceSampleA: text = "Sample A"; break;
+        case kTraceSourceA: text = "Source A"; break;
+        case kTraceAbsA: text = "Abs A"; break;
+        case kTraceSampleB: text = "Sample B"; break;
+        case kTraceSourceB: text = ModeHasTwoFluorescenceChannels(mode) ? "Fluor 2" : "Source B"; break;
+        case kTraceAbsB: text = fluorescence ? "Fluorescence" : "Abs B"; break;
+        case kTraceRatio: text = m_page.Run().IsDualFluorescence() ? "Fluorescence" : "AbsA/AbsB"; break;
+        case kTraceFluor: text = "Fluor"; break;
+        default: break;
+        }
+        if (!text.empty()) panel->SetValueHeader(text);
+    }
+    if (CAxisScaleDlg* scale = YScalePanel()) scale->UpdateTitle();
+    if (CYAxisOffsetsDlg* offsets = YOffsetsPanel()) {
+        const bool od = (trace == kTraceAbsA && checked) || trace == kTraceAbsB;
+        offsets->SetTitle(od, trace == kTraceRatio);
+    }
+}
+
+void CompareWindow::ClearTraceTitles() {
+    if (CYAxisOffsetsDlg* offsets = YOffsetsPanel()) offsets->SetTitle(false, false);
+}
+
+// ---------------------------------------------------------------- panels
+
+void CompareWindow::BuildPanels() {
+    PageAdjustmentPanels::DataSets sets{};
+    for (int k = 0; k < 4; ++k) sets[static_cast<size_t>(k)] = m_page.Run().DataFile(k + 1);
+    m_panels.Build(sets, false, &sets);
+    PlacePanels();
+}
+
+void CompareWindow::PlacePanels() {
+    GraphPageWindow* window = m_page.PageWindow();
+    if (!window) return;
+    // One column at the right edge, where the live-run buttons stood: the X
+    // offsets (with the values at the marker), the Y offsets, the X and the
+    // Y scales, from the top down.
+    const int top = window->MenuBar() ? window->MenuBar()->geometry().bottom() + 4 : 4;
+    m_panels.FitColumn();
+    m_panels.PlaceColumn(window->width() - kPanelMargin, top);
+}
+
+// ---------------------------------------------------------------- the dialog's questions
+
+QWidget* CompareWindow::DialogParent() { return m_page.PageWindow(); }
+GraphColor CompareWindow::PaletteColor(int index) const { return m_page.Graph().GetPaletteColor(index); }
+
+std::string CompareWindow::CompareFileName(int i) const {
+    return i >= 0 && i < 4 ? m_compareFileNames[static_cast<size_t>(i)] : std::string();
+}
+
+const DataSet* CompareWindow::ComparedDataSet(int i) const {
+    return i >= 0 && i < 4 ? m_page.Run().DataFile(i + 1) : nullptr;
+}
+
+std::string CompareWindow::ChooserFolder() const { return m_page.Viewer().ChooserFolder(); }
+void CompareWindow::NoteDataFileChosen() { m_page.Viewer().NoteDataFileChosen(); }
+void CompareWindow::SetDataFileFolder(const std::string& path) { m_page.Viewer().SetDataFileFolder(path); }
+
+void CompareWindow::SaveLastDataFolder(const std::string& path) {
+    m_page.Prefs().SetLastDataFolder(GetFolderPart(path));
+    m_page.SavePrefs();
+}
+
+// ---------------------------------------------------------------- closing the compare window
+
+bool CompareWindow::CloseCompareWindow() {
+    if (!m_page.IsCompareWindow()) return false;
+    CTarvolinDlg* main = m_page.MainWindowPage();
+    CompareWindow* theirs = main ? &main->Compare() : nullptr;
+    // The compared files go and the main window draws its own again.
+    platform::WaitCursor busy;
+    if (theirs) {
+        theirs->m_compareFileCount = m_compareFileCount;
+        theirs->m_compareFileNames = m_compareFileNames;
+    }
+    DeletePanels();
+    // The compared files go with the view: left in this window they would
+    // still answer the main window's questions about compared files.
+    CloseCompareFiles();
+    m_page.PageWindow()->hide();
+    if (main) {
+        main->PageWindow()->showMaximized();
+        if (std::exchange(theirs->m_controlStatesSaved, false) && main->Run().HasSession())
+            main->Scan().RestoreControlStates();
+        main->PageWindow()->update();
+    }
+    return true;
+}

@@ -1,0 +1,59 @@
+// File | Export Data Sets on the GRAPH page and in a Compare Data Sets window.
+#include <QApplication>
+#include <QCursor>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "data/data_exporter.h"
+#include "graphpage/files/data_file_viewer.h"
+#include "graphpage/plot/graph_page_overlay.h"
+#include "graphpage/graph_page_window.h"
+#include "graphpage/plot/overlay_data_set.h"
+#include "graphpage/run_state.h"
+#include "graphpage/tarvolin_dlg.h"
+#include "shell/big_message_box.h"
+#include "shell/log_key_press.h"
+
+namespace {
+
+class PageExportHost final : public DataExportHost {
+public:
+    PageExportHost(CTarvolinDlg& page, std::function<std::optional<std::string>(const char*)> ask)
+        : m_page(page), m_ask(std::move(ask)) {}
+    ~PageExportHost() override { SetWaitCursor(false); }
+
+    bool IsCompareMode() const override { return m_page.IsCompareMode(); }
+    DataSet* GetDataFile(int slot) const override { return m_page.Run().DataFile(slot); }
+    DataSet* GetOverlayDataSet() const override {
+        const GraphPageOverlay* overlay = m_page.OverlayIfAny();
+        OverlayDataSet* data = overlay ? overlay->Data() : nullptr;
+        return data ? data->GetDataSet() : nullptr;
+    }
+    std::optional<std::string> AskSavePath(const char*, const char* filter) override { return m_ask(filter); }
+    void ShowMessage(const std::string& caption, const std::string& text, int type) override {
+        const bool wait = m_wait;
+        SetWaitCursor(false);
+        BigMessageBox(caption, text, type, m_page.PageWindow(), 0);
+        SetWaitCursor(wait);
+    }
+    void SetWaitCursor(bool on) override {
+        if (on == m_wait) return;
+        m_wait = on;
+        if (on) QApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+        else QApplication::restoreOverrideCursor();
+    }
+
+private:
+    CTarvolinDlg& m_page;
+    std::function<std::optional<std::string>(const char*)> m_ask;
+    bool m_wait = false;
+};
+
+}  // namespace
+
+void DataFileViewer::OnExportDataSets() {
+    LogKeyPress(m_page.StartDir(), "File | Export Data Sets menu item clicked on GRAPH page.\n");
+    PageExportHost host(m_page, [this](const char* filter) { return AskPath(true, std::string(), SaveFolder(), filter); });
+    DataExporter(&host).Export();
+}

@@ -1,0 +1,613 @@
+#include "graphpage/files/data_file_viewer.h"
+
+#include <QFileDialog>
+#include <QLabel>
+#include <QTimer>
+#include <QWidget>
+#include <array>
+#include <cmath>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "data/buffered_writers.h"
+#include "data/data_file_format.h"
+#include "data/data_file_maintenance.h"
+#include "data/data_set.h"
+#include "data/export_file.h"
+#include "graph/graph.h"
+#include "graphpage/files/compare_window.h"
+#include "graphpage/plot/settings_summary.h"
+#include "graphpage/plot/graph_page_traces.h"
+#include "graphpage/graph_page_widgets.h"
+#include "graphpage/graph_page_window.h"
+#include "graphpage/plot/live_axis.h"
+#include "graphpage/plot/live_display.h"
+#include "graphpage/run/live_intake.h"
+#include "graphpage/prefs_store.h"
+#include "graphpage/run_state.h"
+#include "graphpage/run/scan_control.h"
+#include "graphpage/tarvolin_dlg.h"
+#include "instrument/acquisition_session.h"
+#include "platform/c_locale.h"
+#include "platform/file_dialog_filter.h"
+#include "platform/modal.h"
+#include "platform/wait_cursor.h"
+#include "shell/big_message_box.h"
+#include "shell/detection_modes.h"
+#include "shell/file_utils.h"
+#include "shell/log_key_press.h"
+#include "shell/temp_data_files.h"
+#include "shell/user_folders.h"
+
+namespace {
+
+using platform::CFormat;
+
+// The open dialog's filter; the saves use kDataFileDialogFilter.
+constexpr const char* kOpenDataFileFilter =
+    "CSV Text Files (*.csv)|*.csv|Text Files (*.txt)|*.txt|All Files (*.*)|*.*||";
+
+// The page's other controls are named in graphpage/run/scan_control.h.
+constexpr int kIdXAxisTypeCombo = 1021;
+constexpr int kIdCurrentFileName = 1370;
+constexpr int kIdWindowMm = 1216;
+constexpr int kIdWindowMmSpin = 1218;
+constexpr int kIdWindowRadioMm = 1214;
+// The run controls a stored file has no use for.
+constexpr int kRunControls[] = {1023, 1022, 1018, kIdAnotherRunButton, kIdPauseButton, kIdRefreshButton,
+                                kIdUpperLimitButton, kIdStartButton, 1024, 1014};
+
+// Ring numbers of the display (Sample A, Source A, Abs A, Sample B or
+// fluorescence 1, Source B or fluorescence 2, Abs B, ratio, event flag).
+enum Ring { kSampleA = 0, kSourceA = 1, kAbsA = 2, kSampleB = 3, kSourceB = 4, kAbsB = 5, kRatio = 6, kMark = 9 };
+
+// The values one save gathers, column by column, in sample order.
+struct Gathered {
+    std::vector<double> time, sampleA, sourceA, absA, sampleB, sourceB, absB, ratio, fluor1, fluor2, positions;
+    std::vector<int> marks;
+};
+
+// The writer of a detection mode with its columns; false for a mode that has none.
+bool WriteByMode(RecordingHost& host, int mode, bool timeBased, Gathered g, const std::string& path,
+                 RunHeader* header) {
+    BufferedData d;
+    d.codes = std::move(g.marks);
+    d.path = path;
+    d.runHeader = header;
+    d.positions = std::move(g.positions);
+    auto columns = [&](std::initializer_list<std::vector<double>*> list) {
+        if (timeBased) d.columns.push_back(std::move(g.time));
+        for (std::vector<double>* c : list) d.columns.push_back(std::move(*c));
+    };
+    switch (static_cast<DetectionMode>(mode)) {
+        case DetectionMode::kSingleUv:
+            columns({&g.sampleA, &g.sourceA, &g.absA});
+            return timeBased ? SaveBufferedSingleUvByTime(host, std::move(d)) : SaveBufferedSingleUv(host, std::move(d));
+        case DetectionMode::kDualUv:
+            columns({&g.sampleA, &g.sourceA, &g.sampleB, &g.sourceB, &g.absA, &g.absB, &g.ratio});
+            return timeBased ? SaveBufferedDualUvByTime(host, std::move(d)) : SaveBufferedDualUv(host, std::move(d));
+        case DetectionMode::kUvSingleFluorescence:
+            columns({&g.sampleA, &g.sourceA, &g.fluor1, &g.absA});
+            return timeBased ? SaveBufferedUvFluorByTime(host, std::move(d)) : SaveBufferedUvFluor(host, std::move(d));
+        case DetectionMode::kUvDualFluorescence:
+            columns({&g.sampleA, &g.sourceA, &g.fluor1, &g.fluor2, &g.absA});
+            return timeBased ? SaveBufferedUvDualFluorByTime(host, std::move(d))
+                             : SaveBufferedUvDualFluor(host, std::move(d));
+        case DetectionMode::kDualFluorescence:
+            columns({&g.fluor1, &g.fluor2});
+            return timeBased ? SaveBufferedDualFluorByTime(host, std::move(d))
+                             : SaveBufferedDualFluor(host, std::move(d));
+        case DetectionMode::kSingleFluorescence:
+        case DetectionMode::kFret:
+            columns({&g.fluor1});
+            return timeBased ? SaveBufferedFluorByTime(host, std::move(d)) : SaveBufferedFluor(host, std::move(d));
+        default: return false;
+    }
+}
+
+// Which channels a save takes, by detection mode and the run header's
+// unused-channel marks (dual UV only).
+struct Channels {
+    bool a = true, b = true, ratio = true, fluor = false, twoFluor = false;
+};
+Channels ChannelsFor(int mode, const RunHeader* header) {
+    Channels c;
+    if (IsMode(mode, DetectionMode::kDualUv)) {
+        const bool offA = header && header->dontuse_dual_chanA;
+        const bool offB = header && header->dontuse_dual_chanB;
+        c.a = !offA;
+        c.b = !offB;
+        c.ratio = !offA && !offB;
+    }
+    if (ModeIsFluorescenceOnly(mode)) c.a = false;
+    c.fluor = ModeTraits(mode).fluorInSampleB;
+    c.twoFluor = c.fluor && ModeHasTwoFluorescenceChannels(mode);
+    return c;
+}
+
+}  // namespace
+
+DataFileViewer::DataFileViewer(CTarvolinDlg& page) : m_page(page) {}
+
+// ---------------------------------------------------------------- folders and dialogs
+
+std::string DataFileViewer::OpenFolder() const {
+    if (m_dataFileChosen) return m_dataFileFolder;
+    std::string folder;
+    if (const std::optional<std::string> user = m_page.Run().RunUserName(); user && !user->empty())
+        folder = GetUserFolder(m_page.StartDir(), *user);
+    if (folder.empty()) folder = m_page.Prefs().LastDataFolder();
+    return folder.empty() ? m_page.StartDir() : folder;
+}
+
+std::string DataFileViewer::SaveFolder() const {
+    std::string folder = m_page.Prefs().LastDataFolder();
+    if (folder.empty())
+        if (const std::optional<std::string> user = m_page.Run().RunUserName(); user && !user->empty())
+            folder = GetUserFolder(m_page.StartDir(), *user);
+    return folder.empty() ? m_page.StartDir() : folder;
+}
+
+std::optional<std::string> DataFileViewer::AskPath(bool save, const std::string& title, const std::string& folder,
+                                                   const char* filter) {
+    QFileDialog dialog(m_page.PageWindow(), QString::fromStdString(title), QString::fromStdString(folder));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    dialog.setNameFilter(platform::ToQtFileDialogFilter(filter));
+    dialog.setDefaultSuffix("csv");
+    if (platform::RunModal(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+    return dialog.selectedFiles().front().toStdString();
+}
+
+std::optional<std::string> DataFileViewer::PromptDataFileName() {
+    std::string folder = m_page.Prefs().LastDataFolder();
+    if (folder.empty())
+        if (const std::optional<std::string> user = m_page.Run().RunUserName(); user && !user->empty()) {
+            folder = GetUserFolder(m_page.StartDir(), *user);
+            m_page.Prefs().SetLastDataFolder(folder);
+        }
+    if (folder.empty()) folder = m_page.StartDir();
+    QFileDialog dialog(m_page.PageWindow(), QString(), QString::fromStdString(folder));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setNameFilter(platform::ToQtFileDialogFilter(kOpenDataFileFilter));
+    dialog.setDefaultSuffix("csv");
+    if (!m_currentFileName.empty()) dialog.selectFile(QString::fromStdString(m_currentFileName));
+    if (platform::RunModal(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+    return dialog.selectedFiles().front().toStdString();
+}
+
+// ---------------------------------------------------------------- small page steps
+
+void DataFileViewer::ShowControl(int id, bool show) {
+    if (QWidget* w = m_page.PageWindow()->Control(id)) w->setVisible(show);
+}
+
+void DataFileViewer::SetStatusText(const std::string& text) {
+    if (auto* label = m_page.PageWindow()->ControlAs<QLabel>(kIdStatusText))
+        label->setText(QString::fromStdString(text));
+}
+
+void DataFileViewer::EnableRunControls(bool on) {
+    for (int id : kRunControls)
+        if (QWidget* w = m_page.PageWindow()->Control(id)) w->setEnabled(on);
+}
+
+void DataFileViewer::ResetDataMarkers() {
+    if (m_resetDataMarkers) m_resetDataMarkers();
+}
+
+void DataFileViewer::SetDataFileFolder(const std::string& path) { m_dataFileFolder = GetFolderPart(path); }
+
+void DataFileViewer::SetCurrentFileName(const std::string& name) {
+    m_currentFileName = name;
+    if (name.empty())
+        ShowControl(kIdCurrentFileName, false);
+    else
+        ShowCurrentFileName();
+}
+
+void DataFileViewer::ShowCurrentFileName() {
+    auto* label = m_page.PageWindow()->ControlAs<QLabel>(kIdCurrentFileName);
+    if (!label) return;
+    const size_t slash = m_currentFileName.find_last_of("\\/");
+    const std::string name = slash == std::string::npos ? m_currentFileName : m_currentFileName.substr(slash + 1);
+    if (name.empty()) {
+        label->hide();
+        return;
+    }
+    label->setText(QString::fromStdString("    CURRENT\n" + name));
+    label->show();
+}
+
+// ---------------------------------------------------------------- open and close
+
+void DataFileViewer::OnOpenDataFile() {
+    LogKeyPress(m_page.StartDir(), "Clicked File | Open Data File on GRAPH page.\n");
+    const std::optional<std::string> path = AskOpenDataFilePath(std::string());
+    if (!path) {
+        // Cancel: the page's layout for what it shows now.
+        ApplyShownDataLayout();
+        ShowControl(kIdFocusButton, true);
+        ShowControl(kIdResetButton, true);
+        m_page.PageWindow()->update();
+        return;
+    }
+    OpenDataFile(*path);
+}
+
+void DataFileViewer::ApplyShownDataLayout() {
+    GraphPageTraces& traces = m_page.Traces();
+    traces.ResetTraceSwitches();
+    traces.ApplyModeLayout();
+    traces.UpdateTraceLabels();
+}
+
+std::optional<std::string> DataFileViewer::AskOpenDataFile() {
+    std::optional<std::string> path = AskOpenDataFilePath(std::string());
+    if (path) m_dataFileChosen = true;
+    return path;
+}
+
+std::optional<std::string> DataFileViewer::AskOpenDataFilePath(const std::string& title) {
+    return AskPath(false, title, OpenFolder(), kOpenDataFileFilter);
+}
+
+bool DataFileViewer::OpenDataFile(const std::string& path) {
+    LogKeyPress(m_page.StartDir(), CFormat("Chose to open file: %s on GRAPH page.\n", path.c_str()));
+    m_dataFileChosen = true;
+    m_dataFileFolder = GetFolderPart(path);
+    RunState& run = m_page.Run();
+    // The controls as the run left them (SAVE GRAPH DATA among them), kept
+    // before resuming the display hides some: Close Data File brings them back.
+    if (!run.DataFile(0) && !m_controlStatesSaved && m_page.PageWindow()->isVisible() && run.HasSession()) {
+        m_page.Scan().SaveControlStates();
+        m_controlStatesSaved = true;
+    }
+    m_page.Hosts().RemoveOverlay();
+    if (m_page.IsPaused()) m_page.Widgets().OnPauseResume();
+    ResetDataMarkers();
+    // The file shown so far goes before the next one is read.
+    const bool fileShown = run.DataFile(0) != nullptr;
+    if (fileShown) {
+        run.SetDataFile(0, nullptr);
+        SetStatusText(std::string());
+    }
+
+    // The compared files and their window go before the next file is read.
+    m_page.SetPartnerWindow(nullptr);
+
+    // Reading and drawing a long run takes a while: the wait cursor says so
+    // until the page shows it (or the message says why not).
+    std::optional<platform::WaitCursor> busy(std::in_place);
+    auto file = std::make_unique<DataSet>(path);
+    if (file->m_loaded && file->GetExportFile() != nullptr) {
+        // An export file opens in a Compare Data Sets window; this page
+        // shows the live side again (a file shown before parked it).
+        busy.reset();
+        if (fileShown || (!m_page.Intake().Session() && m_page.Intake().HasParkedSession())) ResumeLiveSide();
+        // The compare window's close brings the stored states back.
+        if (std::exchange(m_controlStatesSaved, false)) m_page.Compare().KeepSavedControlStates();
+        m_page.Compare().OpenExportInCompareWindow(std::move(file));
+        return true;
+    }
+    if (!file->m_loaded) {
+        busy.reset();
+        BigMessageBox("Error", CFormat("Error, unable to open file: %s", path.c_str()), MB_ICONQUESTION,
+                      m_page.PageWindow(), 0);
+        ShowControl(kIdFocusButton, true);
+        ShowControl(kIdResetButton, true);
+        // Nothing is shown now: a parked session goes back to work.
+        if (fileShown || (!m_page.Intake().Session() && m_page.Intake().HasParkedSession())) ResumeLiveSide();
+        if (std::exchange(m_controlStatesSaved, false) && run.HasSession()) m_page.Scan().RestoreControlStates();
+        m_page.PageWindow()->update();
+        return false;
+    }
+    const std::string skipped =
+        file->GetSkippedRowCount() > 0 || file->EndedEarly() ? file->GetReadMessage() : std::string();
+
+    StopLiveSide();
+    run.SetDataFile(0, std::move(file));
+    ShowOpenedFile(*run.DataFile(0));
+    busy.reset();
+    if (!skipped.empty()) BigMessageBox("Warning", skipped, MB_ICONEXCLAMATION, m_page.PageWindow(), 0);
+    return true;
+}
+
+void DataFileViewer::StopLiveSide() {
+    LiveIntake& intake = m_page.Intake();
+    if (intake.Session()) {
+        if (!m_controlStatesSaved && m_page.PageWindow()->isVisible()) {
+            m_page.Scan().SaveControlStates();
+            m_controlStatesSaved = true;
+        }
+        // The readers park the session (with its recording) as they end; a
+        // reader that does not end within its wait parks it when it does.
+        intake.SetParkSession(true);
+        if (intake.StopReaderThreads(m_page.ReaderStopWaitMs())) intake.ParkSession();
+    }
+    EnableRunControls(false);
+}
+
+void DataFileViewer::ShowOpenedFile(const DataSet& file) {
+    GraphPageWindow& window = *m_page.PageWindow();
+    LiveAxis& axis = m_page.Axis();
+    LiveView& view = m_page.View();
+    ShowControl(kIdPositionText, false);
+    if (QWidget* combo = window.Control(kIdXAxisTypeCombo)) combo->setEnabled(true);
+    for (int id : {kIdAnotherRunButton, kIdPauseButton, kIdStartButton, kIdSaveGraphData}) ShowControl(id, false);
+
+    // The file's own channels: boxes, default switches and labels by its
+    // detection mode, before its ranges and traces are worked out from them.
+    ApplyShownDataLayout();
+
+    const bool byPosition = file.HasPositionAxis();
+    for (int id : {kIdWindowMm, kIdWindowMmSpin, kIdWindowRadioMm})
+        if (QWidget* w = window.Control(id)) w->setEnabled(byPosition);
+    const int count = file.GetSampleCount();
+    double lo = 0.0, hi = 0.0;
+    if (byPosition || m_page.Run().HasEventMarkerData()) {
+        file.GetPositionRange(lo, hi);
+    } else {
+        lo = file.GetXOffset();
+        hi = count + lo;
+    }
+    axis.IgnoreWindowEdits();
+    if (byPosition) axis.ShowWindowSizeMm(hi - lo);
+    axis.ShowWindowSizeCount(byPosition ? count : hi - lo);
+    view.xMin = lo;
+    view.xMax = hi;
+    if (m_page.Run().HasEventMarkerData()) {
+        view.yMin = 0.0;
+        view.yMax = file.GetAufs();
+        view.yyMin = 0.0;
+        view.yyMax = 1.0;
+    }
+    ResetDataMarkers();
+    // Selecting the radio applies the window: the file is scaled and drawn.
+    axis.SelectWindowRadio(byPosition ? 0 : 1);
+    // Units, range captions and tick labels of the file's axis.
+    m_page.Widgets().ShowPageAxes();
+    m_page.Display().RefreshAxesAndScale();
+    // The file's mark column drawn as numbered fraction marks.
+    if (!m_page.View().hideEventMarks) axis.ShowEventMarks();
+
+    SetStatusText(std::string());
+    window.setWindowTitle(QString::fromStdString(CFormat("Nivora, version %s", CTarvolinDlg::kVersionText)));
+    m_currentFileName = file.GetFileTitle();
+    if (m_currentFileName.empty())
+        ShowControl(kIdCurrentFileName, false);
+    else
+        ShowCurrentFileName();
+    m_page.Prefs().SetLastDataFolder(GetFolderPart(file.GetFilePath()));
+    m_page.SavePrefs();
+    ShowControl(kIdFocusButton, true);
+    ShowControl(kIdResetButton, true);
+    m_page.Summary().ShowFileSummary(file);
+    window.update();
+}
+
+void DataFileViewer::OnCloseDataFile() {
+    LogKeyPress(m_page.StartDir(), "Clicked File | Close Data File menu item on GRAPH page.\n");
+    if (m_page.IsCompareWindow()) {
+        // Closing the compared files closes their window, once the menu is done.
+        QTimer::singleShot(0, m_page.PageWindow(), [window = m_page.PageWindow()] { window->close(); });
+        return;
+    }
+    if (m_page.IsCompareMode()) return;
+    m_page.Hosts().RemoveOverlay();
+    RunState& run = m_page.Run();
+    if (auto session = m_page.Intake().Session()) {
+        if (session->IsRecording()) {
+            // A cancelled prompt saves nothing and the recording goes on.
+            if (const std::optional<std::string> path = PromptDataFileName())
+                if (m_page.Scan().SaveRecordedRun(*path)) {
+                    m_page.Prefs().SetLastDataFolder(GetFolderPart(*path));
+                    m_page.SavePrefs();
+                }
+        } else if (run.DataFile(0)) {
+            run.SetDataFile(0, nullptr);
+            ResetDataMarkers();
+            SetStatusText(std::string());
+        }
+        ApplyShownDataLayout();
+        m_page.Widgets().ShowPageAxes();
+        ShowControl(kIdCurrentFileName, false);
+        ShowControl(kIdFocusButton, true);
+        ShowControl(kIdResetButton, true);
+        if (m_controlStatesSaved) m_page.Scan().RestoreControlStates();
+        m_controlStatesSaved = false;
+        m_page.Summary().UpdateSettingsSummary();
+        m_page.PageWindow()->update();
+        return;
+    }
+    if (run.DataFile(0)) {
+        run.SetDataFile(0, nullptr);
+        ResetDataMarkers();
+    }
+    ResumeLiveSide();
+    m_page.Summary().UpdateSettingsSummary();
+}
+
+void DataFileViewer::ResumeLiveSide() {
+    LiveIntake& intake = m_page.Intake();
+    intake.SetParkSession(false);
+    intake.RestoreParkedSession();
+    const bool live = intake.Session() != nullptr;
+    if (live && !m_page.IsQuitting() && !intake.IsDeviceReaderRunning()) m_page.StartDeviceReaderThread();
+    m_page.Scan().ShowScanButtons();
+    if (live) {
+        EnableRunControls(true);
+        if (m_controlStatesSaved) m_page.Scan().RestoreControlStates();
+    }
+    m_controlStatesSaved = false;
+    SetStatusText(std::string());
+    m_page.Graph().ClearAllSeries();
+    // The live run's layout, labels and units again.
+    ApplyShownDataLayout();
+    m_page.Axis().SelectWindowRadio(1);
+    m_page.Widgets().ShowPageAxes();
+    m_currentFileName.clear();
+    ShowControl(kIdCurrentFileName, false);
+    ShowControl(kIdFocusButton, true);
+    ShowControl(kIdResetButton, true);
+    m_page.PageWindow()->setWindowTitle(
+        QString::fromStdString(CFormat("Nivora version %s", CTarvolinDlg::kVersionText)));
+    m_page.Display().RedrawGraph();
+    m_page.PageWindow()->update();
+}
+
+// ---------------------------------------------------------------- saves
+
+void DataFileViewer::ShowSaveError() {
+    BigMessageBox("Error", "Error saving buffered data.", MB_ICONSTOP, m_page.PageWindow(), 0);
+}
+
+void DataFileViewer::OnSaveBufferedData() {
+    LogKeyPress(m_page.StartDir(), "File | Save Buffered Data menu item clicked on GRAPH page.\n");
+    if (!m_page.Intake().Session()) return;
+    const std::optional<std::string> path =
+        AskPath(true, "Save Buffered Data As...", SaveFolder(), kDataFileDialogFilter);
+    if (path) SaveBufferedData(*path, 0, m_page.Display().WindowSamples());
+}
+
+void DataFileViewer::OnBnClickedSaveGraphData() {
+    LogKeyPress(m_page.StartDir(), "SAVE GRAPH DATA button clicked on GRAPH page.\n");
+    if (!m_page.Intake().Session()) {
+        BigMessageBox("Error", "Used for recording live sample data only.", MB_ICONSTOP, m_page.PageWindow(), 0);
+        return;
+    }
+    const std::optional<std::string> path = AskPath(true, "Save Screen Data As...", SaveFolder(), kDataFileDialogFilter);
+    if (!path) return;
+    const LiveView& view = m_page.View();
+    if (m_page.Axis().XAxisType() == 0)
+        SaveBufferedData(*path, static_cast<int>(std::trunc(view.xMin)), static_cast<int>(std::trunc(view.xMax)));
+    else
+        SaveGraphData(*path, view.xMin, view.xMax);
+}
+
+bool DataFileViewer::SaveBufferedData(const std::string& path, int first, int last) {
+    auto session = m_page.Intake().Session();
+    if (!session) return false;
+    RunState& run = m_page.Run();
+    const int mode = run.DetectionMode();
+    const bool timeBased = run.TimeBased();
+    const std::optional<Em1Settings> params = run.RunParameters();
+    RunHeader* header = run.LiveRunHeader();
+    const Channels ch = ChannelsFor(mode, header);
+
+    std::array<std::vector<double>, LiveDisplay::kRingCount> rings;
+    int ringIndex = 0, sampleCount = 0;
+    // Busy rings: nothing is written and the samples stay where they are.
+    if (!m_page.Display().CopyRings(rings, ringIndex, sampleCount, kGatherLockWaitMs)) {
+        ShowSaveError();
+        return false;
+    }
+    Gathered g;
+    const int n = std::min(sampleCount, m_page.Display().WindowSamples());
+    int marked = 0;
+    for (int i = 0; i < n; ++i) {
+        const int p = ringIndex - n + i;
+        if (p < first || p > last || p < 0 || p >= LiveDisplay::kRingSize) continue;
+        auto ring = [&](int r) { return rings[static_cast<size_t>(r)][static_cast<size_t>(p)]; };
+        if (timeBased && params && params->samples_per_sec != 0.0) g.time.push_back(p / params->samples_per_sec);
+        if (ch.a && !ModeTraits(mode).ownFluorTrace) {
+            g.absA.push_back(ring(kAbsA));
+            g.sampleA.push_back(ring(kSampleA));
+            g.sourceA.push_back(ring(kSourceA));
+        }
+        g.marks.push_back(ring(kMark) > 0 ? ++marked : 0);
+        if (IsMode(mode, DetectionMode::kDualUv)) {
+            if (ch.b) {
+                g.sampleB.push_back(ring(kSampleB));
+                g.sourceB.push_back(ring(kSourceB));
+                g.absB.push_back(ring(kAbsB));
+            }
+            if (ch.ratio) g.ratio.push_back(ring(kRatio));
+        }
+        if (ch.fluor) {
+            g.fluor1.push_back(ring(kSampleB));
+            if (ch.twoFluor) g.fluor2.push_back(ring(kSourceB));
+        }
+    }
+    if (!WriteByMode(*session, mode, timeBased, std::move(g), path, header)) {
+        ShowSaveError();
+        return false;
+    }
+    return true;
+}
+
+bool DataFileViewer::SaveGraphData(const std::string& path, double xFrom, double xTo) {
+    auto session = m_page.Intake().Session();
+    if (!session) return false;
+    RunState& run = m_page.Run();
+    const int mode = run.DetectionMode();
+    RunHeader* header = run.LiveRunHeader();
+    const Channels ch = ChannelsFor(mode, header);
+    std::vector<SampleRecord> list;
+    // A busy list: nothing is written and the samples stay where they are.
+    if (!m_page.Intake().RunList().CopyAll(list, kGatherLockWaitMs)) {
+        ShowSaveError();
+        return false;
+    }
+    Gathered g;
+    for (const SampleRecord& s : list) {
+        const double x = s[kSlotPosition];
+        if (x < xFrom || x > xTo) continue;
+        g.positions.push_back(x);
+        if (ch.a && !ModeTraits(mode).ownFluorTrace) {
+            g.absA.push_back(s[kSlotOdA]);
+            g.sampleA.push_back(s[kSlotSampleA]);
+            g.sourceA.push_back(s[kSlotSourceA]);
+        }
+        g.marks.push_back(s.IsMarked() ? m_page.Axis().GetFractionNumberAt(9, x, false) : 0);
+        if (IsMode(mode, DetectionMode::kDualUv)) {
+            if (ch.b) {
+                g.sampleB.push_back(s[kSlotSampleB]);
+                g.sourceB.push_back(s[kSlotSourceB]);
+                g.absB.push_back(s[kSlotOdB]);
+            }
+            if (ch.ratio) g.ratio.push_back(s[kSlotRatio]);
+        }
+        if (ch.fluor) {
+            g.fluor1.push_back(s[kSlotSampleB]);
+            if (ch.twoFluor) g.fluor2.push_back(s[kSlotSourceB]);
+        }
+    }
+    if (ModeTraits(mode).ownFluorTrace) return false;  // no writer, and nothing said
+    if (!WriteByMode(*session, mode, false, std::move(g), path, header)) {
+        ShowSaveError();
+        return false;
+    }
+    return true;
+}
+
+void DataFileViewer::OnSaveGraphDataAs() {
+    LogKeyPress(m_page.StartDir(), "Save Graph Data As menu item clicked on GRAPH page.\n");
+    MaintenanceUi ui;
+    ui.show = [this](const std::string& caption, const std::string& text, unsigned icon) {
+        BigMessageBox(caption, text, icon, m_page.PageWindow(), 0);
+    };
+    ui.askSavePath = [this](const std::string& folder, const std::string& title) {
+        return AskPath(true, title, folder, kDataFileDialogFilter);
+    };
+    const RotorVolumes rotor = m_page.Run().GetRotorVolumes();
+    const RotorVolumeConstants volumes = {rotor[0], rotor[1], rotor[2]};
+    const std::string folder = SaveFolder();
+    std::string saved;
+    bool ok = false;
+    auto session = m_page.Intake().Session();
+    if (session && session->IsRecording()) {
+        ok = SaveGraphDataFromTempFile(&session->GetRecording(), folder, m_page.StartDir(), saved, volumes, ui);
+    } else {
+        const std::string newest = GetNewestTempFilePath(m_page.StartDir());
+        if (newest.empty()) return;
+        ok = SaveTempFileAsDataFile(newest, folder, "Save Graph Data As", false, saved, false, false, volumes, ui);
+    }
+    if (ok) {
+        m_page.Prefs().SetLastDataFolder(GetFolderPart(saved));
+        m_page.SavePrefs();
+    }
+}

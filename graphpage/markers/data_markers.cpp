@@ -1,0 +1,678 @@
+#include "graphpage/markers/data_markers.h"
+
+#include "graphpage/markers/data_marker_dialogs.h"
+
+#include <QEvent>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QTimer>
+#include <algorithm>
+#include <cmath>
+
+#include "data/data_set.h"
+#include "data/export_file.h"
+#include "graph/compare_file_offsets_dlg.h"
+#include "graph/graph.h"
+#include "graphpage/files/compare_window.h"
+#include "graphpage/plot/graph_page_traces.h"
+#include "graphpage/graph_page_widgets.h"
+#include "graphpage/graph_page_window.h"
+#include "graphpage/plot/live_axis.h"
+#include "graphpage/plot/live_display.h"
+#include "graphpage/run/live_intake.h"
+#include "graphpage/plot/overlay_adjustment_panels.h"
+#include "graphpage/markers/marker_readout_lines.h"
+#include "graphpage/prefs_store.h"
+#include "graphpage/run_state.h"
+#include "graphpage/tarvolin_dlg.h"
+#include "platform/c_locale.h"
+#include "platform/clock.h"
+#include "platform/gdi_style.h"
+#include "shell/big_message_box.h"
+#include "shell/detection_modes.h"
+#include "shell/file_utils.h"
+#include "shell/log_key_press.h"
+#include "shell/logical_font_height.h"
+#include "shell/window_sizer.h"
+
+namespace {
+
+constexpr int kIdCursorEdit = 1158;
+
+// A value wider than its static gets a smaller font rather than losing digits.
+void FitLabelText(QLabel& label) {
+    QFont font = label.font();
+    const int height = shell::LogicalHeight(font);
+    const int sign = height < 0 ? -1 : 1;
+    int size = std::abs(height);
+    while (size > 6 && QFontMetrics(font).horizontalAdvance(label.text()) > label.width())
+        font = shell::WithLogicalHeight(font, sign * --size);
+    if (font != label.font()) label.setFont(font);
+}
+
+}  // namespace
+
+DataMarkers::DataMarkers(CTarvolinDlg& page) : m_page(page) {
+    if (auto* edit = m_page.PageWindow()->ControlAs<QLineEdit>(kIdCursorEdit)) {
+        connect(edit, &QLineEdit::textChanged, this, [this] {
+            // Text the program wrote only clears the flag.
+            if (std::exchange(m_cursorTextByProgram, false)) return;
+            ApplyCursorText();
+        });
+    }
+    AddDataMarker();
+}
+
+DataMarkers::~DataMarkers() {
+    // The boxes are children of the page: they go before it does.
+    m_markers.clear();
+    if (m_hint) delete m_hint.data();
+    if (m_dataMarkersMenu) delete m_dataMarkersMenu.data();
+}
+
+// ------------------------------------------------------------ the list
+
+const DataMarker* DataMarkers::Marker(int i) const {
+    return i >= 0 && i < Count() ? m_markers[size_t(i)].get() : nullptr;
+}
+
+int DataMarkers::ActiveIndex() const {
+    for (int i = 0; i < Count(); ++i)
+        if (m_markers[size_t(i)]->isMain) return i;
+    return -1;
+}
+
+DataMarker* DataMarkers::GetActiveMarker() const {
+    const int i = ActiveIndex();
+    return i >= 0 ? m_markers[size_t(i)].get() : nullptr;
+}
+
+DataBundle* DataMarkers::GetActiveMarkerBundle() const {
+    DataMarker* m = GetActiveMarker();
+    return m ? m->readout.get() : nullptr;
+}
+
+double DataMarkers::GetActiveMarkerX() const {
+    DataMarker* m = GetActiveMarker();
+    return m ? m->x : 0.0;
+}
+
+std::optional<double> DataMarkers::MainMarkerX() const {
+    const DataMarker* m = GetActiveMarker();
+    return m ? std::optional<double>(m->x) : std::nullopt;
+}
+
+void DataMarkers::SetActiveMarkerX(double x) {
+    if (DataMarker* m = GetActiveMarker()) m->x = x;
+}
+
+void DataMarkers::ConvertMainMarkerToAxis(int xAxisType) {
+    DataMarker* m = GetActiveMarker();
+    if (!m) return;
+    const bool toPosition = xAxisType == 1;
+    // The file the marker reads: the opened one, else the first compared.
+    const DataSet* file = FileAt(0);
+    for (int k = 1; !file && k <= 4; ++k) file = FileAt(k);
+    std::optional<double> x;
+    if (file) {
+        if (toPosition) {
+            const double i = std::floor(m->x - file->GetXOffset() + 0.5);
+            if (const NodeRef node = i >= 0 ? file->GetNodeAt(int(i)) : nullptr)
+                x = (*node).sample[kSlotPosition] + file->GetXShift();
+        } else if (const NodeRef node = file->FindNodeAtPosition(m->x - file->GetXShift())) {
+            x = double(node.Index()) + file->GetXOffset();
+        }
+    } else {
+        const bool positionOnly = m_page.Run().HasEventMarkerData();
+        m_page.Intake().RunList().ReadLocked([&](const RunSampleList& list) {
+            if (list.Count() == 0) return;
+            if (toPosition) {
+                const double walk = std::floor(m->x + 0.5);
+                const SampleRecord& s = list.At(walk <= 0 ? 0 : std::min(size_t(walk), list.Count() - 1));
+                x = positionOnly ? s[kSlotPosition] : std::min(s[kSlotPosition], s[kSlotPosition2]);
+            } else {
+                x = double(list.FindIndexAt(m->x, positionOnly));
+            }
+        });
+    }
+    m->x = x.value_or(0.0);
+    m->runNode = {};
+    m->fileSlot = -1;
+    m->fileNode = -1;
+    m_cursorText = platform::CFormat(toPosition ? "%.2f" : "%.0f", m->x);
+    if (auto* edit = m_page.PageWindow() ? m_page.PageWindow()->ControlAs<QLineEdit>(kIdCursorEdit) : nullptr) {
+        m_cursorTextByProgram = true;
+        edit->setText(QString::fromStdString(m_cursorText));
+        m_cursorTextByProgram = false;
+    }
+}
+
+uint32_t DataMarkers::GetActiveMarkerStepTime() const {
+    DataMarker* m = GetActiveMarker();
+    return m ? m->lastStepTime : 0;
+}
+
+double DataMarkers::GetActiveMarkerStep() const {
+    DataMarker* m = GetActiveMarker();
+    return m ? m->step : 0.0;
+}
+
+void DataMarkers::SetActiveMarkerStep(double step) {
+    if (DataMarker* m = GetActiveMarker()) m->step = step;
+}
+
+RunSampleRef DataMarkers::GetActiveMarkerRunNode() const {
+    DataMarker* m = GetActiveMarker();
+    return m ? m->runNode : RunSampleRef{};
+}
+
+void DataMarkers::SetActiveMarkerRunNode(const RunSampleRef& ref) {
+    if (DataMarker* m = GetActiveMarker()) m->runNode = ref;
+}
+
+int DataMarkers::GetActiveMarkerFileNode() const {
+    DataMarker* m = GetActiveMarker();
+    return m ? m->fileNode : -1;
+}
+
+void DataMarkers::SetActiveMarkerFileNode(int slot, int index) {
+    if (DataMarker* m = GetActiveMarker()) {
+        m->fileSlot = index >= 0 ? slot : -1;
+        m->fileNode = index;
+    }
+}
+
+// ------------------------------------------------------------ page helpers
+
+LiveView& DataMarkers::Window() const { return m_page.View(); }
+
+int DataMarkers::XAxisType() const { return m_page.Axis().XAxisType(); }
+
+const DataSet* DataMarkers::FileAt(int slot) const { return m_page.Run().DataFile(slot); }
+
+void DataMarkers::WriteCursorEdit(double x) {
+    m_cursorText = platform::CFormat(XAxisType() == 1 ? "%.2f" : "%.0f", x);
+    auto* edit = m_page.PageWindow() ? m_page.PageWindow()->ControlAs<QLineEdit>(kIdCursorEdit) : nullptr;
+    if (!edit || edit->text().toStdString() == m_cursorText) return;
+    m_cursorTextByProgram = true;
+    edit->setText(QString::fromStdString(m_cursorText));
+}
+
+void DataMarkers::SendCursorsToGraph() {
+    std::vector<double> xs;
+    for (const auto& m : m_markers) xs.push_back(m->x);
+    m_page.Graph().SetCursors(true, xs);
+}
+
+void DataMarkers::FocusPage() {
+    if (GraphPageWindow* w = m_page.PageWindow()) w->setFocus();
+}
+
+void DataMarkers::CompactDataMarkers() {
+    m_markers.erase(std::remove(m_markers.begin(), m_markers.end(), nullptr), m_markers.end());
+}
+
+// ------------------------------------------------------------ adding and placing
+
+void DataMarkers::AddDataMarker() {
+    if (Count() >= kMaxMarkers) {
+        BigMessageBox("Error", platform::CFormat("No more than %d data markers are permitted.", Count()),
+                      MB_ICONERROR, m_page.PageWindow(), 0);
+        return;
+    }
+    for (auto& m : m_markers) m->isMain = false;
+    auto marker = std::make_unique<DataMarker>();
+    marker->readout = std::make_unique<DataBundle>(*this);
+    marker->isMain = true;
+    m_markers.push_back(std::move(marker));
+    PlaceMarkerReadouts();
+    RefillDisplayRings();
+}
+
+void DataMarkers::BeginPlaceDataMarker() {
+    if (m_hint) delete m_hint.data();
+    CGraph& graph = m_page.Graph();
+    graph.setCursor(Qt::CrossCursor);
+    auto* hint = new QLabel("Move the mouse cursor to the location on the graph for the new data marker.", &graph);
+    hint->setAutoFillBackground(true);
+    hint->setFrameShape(QFrame::Box);
+    hint->adjustSize();
+    hint->move(graph.width() - hint->width() - 1, 1);
+    hint->show();
+    m_hint = hint;
+    m_page.PageWindow()->update();
+    m_placingMarker = true;
+}
+
+
+void DataMarkers::FinishPlacing(int x) {
+    if (m_hint) delete m_hint.data();
+    m_placingMarker = false;
+    m_page.Graph().unsetCursor();
+    AddDataMarker();
+    MoveActiveMarkerToPixel(x);
+    AssignReadoutColumns();
+}
+
+// ------------------------------------------------------------ selecting, moving, deleting
+
+void DataMarkers::SetActiveDataMarker(int index) {
+    if (index < 0 || index >= Count()) return;
+    for (auto& m : m_markers) m->isMain = false;
+    m_markers[size_t(index)]->isMain = true;
+    WriteCursorEdit(m_markers[size_t(index)]->x);
+    FocusPage();
+}
+
+void DataMarkers::SelectDataMarkerForMove(int index) {
+    if (!m_page.PageWindow() || index < 0 || index >= Count()) return;
+    m_markers[size_t(index)]->moveMode = true;
+    SetActiveDataMarker(index);
+    CGraph& graph = m_page.Graph();
+    m_markers[size_t(index)]->handleY = graph.height() / 2;
+    graph.RedrawAll();
+    if (m_hint) delete m_hint.data();
+    auto* hint = new QLabel("Left-click and drag on the small box in the middle of the cursor to move it.", &graph);
+    hint->setAutoFillBackground(true);
+    hint->setFrameShape(QFrame::Box);
+    hint->adjustSize();
+    hint->move(0, 0);
+    hint->show();
+    m_hint = hint;
+}
+
+void DataMarkers::DragMarkerHandle(int x, int y) {
+    if (!m_draggingMarkerHandle) return;
+    if (m_hint) delete m_hint.data();
+    auto it = std::find_if(m_markers.begin(), m_markers.end(), [](const auto& m) { return m->moveMode; });
+    if (it == m_markers.end()) return;
+    DataMarker& m = **it;
+    const QRect g = GraphRectInPage();
+    const int gL = g.left(), gT = g.top(), gR = g.right() + 1, gB = g.bottom() + 1;
+    if (x >= gL && x <= gR && y >= gT && y <= gB && gR > gL) {
+        const LiveView& v = Window();
+        m.x = v.xMin + double(x - gL) / double(gR - gL) * (v.xMax - v.xMin);
+        m.handleY = y - gT;
+    }
+    UpdateVisibleWindow(true, true);
+    m_page.Graph().RedrawAll();
+    m_page.Graph().repaint();
+    RepaintMarkerReadouts();
+}
+
+void DataMarkers::OnPageButtonUp() {
+    m_draggingMarkerHandle = false;
+    for (auto& m : m_markers) m->moveMode = false;
+}
+
+void DataMarkers::DeleteSelectedDataMarker() {
+    if (m_selectedMarker < 0 || m_selectedMarker >= Count()) return;
+    m_markers[size_t(m_selectedMarker)].reset();
+    CompactDataMarkers();
+    m_ignoreGraphClicksUntil = platform::TimeMs() + kIgnoreClicksMs;
+    RefreshDataMarkers();
+    FocusPage();
+    AssignReadoutColumns();
+}
+
+void DataMarkers::RemoveSecondaryMarkers() {
+    for (auto& m : m_markers)
+        if (!m->isMain) m.reset();
+    CompactDataMarkers();
+    AssignReadoutColumns();
+}
+
+// ------------------------------------------------------------ readout columns and boxes
+
+void DataMarkers::AssignReadoutColumns() {
+    for (auto& m : m_markers) m->readout->SetColumn(-1);
+    std::vector<const DataMarker*> before;
+    for (const auto& m : m_markers) before.push_back(m.get());
+    // Equal x keep their order.
+    std::stable_sort(m_markers.begin(), m_markers.end(), [](const auto& a, const auto& b) { return a->x < b->x; });
+    // Marker i is cursor i of the plot, whose paint titles box i: a new
+    // order goes to the plot, or the boxes would carry other markers' titles.
+    bool reordered = false;
+    for (size_t i = 0; i < before.size(); ++i) reordered = reordered || before[i] != m_markers[i].get();
+    if (reordered) {
+        SendCursorsToGraph();
+        m_page.Graph().RedrawAll();
+    }
+    const LiveView& v = Window();
+    const double q = (v.xMax - v.xMin) * 0.25;
+    const double q1 = v.xMin + q, mid = v.xMin + (v.xMax - v.xMin) * 0.5, q3 = v.xMax - q;
+    auto quarter = [&](double x) { return x < q1 ? 0 : x < mid ? 1 : x < q3 ? 2 : 3; };
+    auto column = [&](int i, int c) { m_markers[size_t(i)]->readout->SetColumn(c); };
+    auto x = [&](int i) { return m_markers[size_t(i)]->x; };
+    switch (Count()) {
+    case 1: column(0, quarter(x(0))); break;
+    case 2: {
+        const int first = x(0) < q1 ? 0 : x(0) < mid ? 1 : 2;
+        column(0, first);
+        column(1, std::max(first + 1, quarter(x(1))));
+        break;
+    }
+    case 3:
+        if (x(0) < q1) {
+            column(0, 0);
+            if (x(1) < mid) {
+                column(1, 1);
+                column(2, x(2) < q3 ? 2 : 3);
+            } else {
+                column(1, 2);
+                column(2, 3);
+            }
+        } else {
+            column(0, 1);
+            column(1, 2);
+            column(2, 3);
+        }
+        break;
+    case 4:
+        for (int i = 0; i < 4; ++i) column(i, i);
+        break;
+    default: break;
+    }
+}
+
+int DataMarkers::FindReadoutColumn(int x) const {
+    const QRect graph = GraphRectInPage();
+    int best = 0;
+    for (int i = 1; i < 4; ++i)
+        if (std::abs(DataBundle::ColumnPoint(i, graph.left(), graph.width()) - x) <
+            std::abs(DataBundle::ColumnPoint(best, graph.left(), graph.width()) - x))
+            best = i;
+    return best;
+}
+
+bool DataMarkers::IsReadoutColumnFree(int column) const {
+    if (column < 0 || column > 3) return false;
+    return std::none_of(m_markers.begin(), m_markers.end(),
+                        [&](const auto& m) { return m->readout->Column() == column; });
+}
+
+void DataMarkers::PlaceMarkerReadouts() {
+    GraphPageWindow* window = m_page.PageWindow();
+    if (!window) return;
+    if (m_page.Intake().IsDeviceReaderRunning()) {
+        ClearMarkerReadouts();
+        return;
+    }
+    DataMarker* main = GetActiveMarker();
+    if (!main) return;
+    main->readout->SetBoxTop(GraphRectInPage().bottom() + 1 + 30);
+    for (auto& m : m_markers) m->readout->ShowBox();
+    FocusPage();
+}
+
+void DataMarkers::OnPageResized() {
+    // After the resize is done: the window sizer records its new size last.
+    QTimer::singleShot(0, this, [this] {
+        const int top = GraphRectInPage().bottom() + 1 + 30;
+        for (auto& m : m_markers) {
+            m->readout->SetBoxTop(top);
+            m->readout->ShowBox();
+        }
+        if (GraphPageWindow* window = m_page.PageWindow())
+            for (int id : GraphPageTraces::kReadoutIds)
+                if (auto* label = window->ControlAs<QLabel>(id)) FitLabelText(*label);
+    });
+}
+
+void DataMarkers::ClearMarkerReadouts() {
+    for (auto& m : m_markers) m->readout->ClearAll();
+}
+
+void DataMarkers::RefreshMarkerReadouts() {
+    for (auto& m : m_markers) m->readout->Deselect();
+}
+
+void DataMarkers::RepaintMarkerReadouts() {
+    for (auto& m : m_markers) m->readout->RepaintBox();
+}
+
+// ------------------------------------------------------------ ReadoutHost
+
+QWidget* DataMarkers::ReadoutPage() { return m_page.PageWindow(); }
+
+QRect DataMarkers::GraphRectInPage() const { return m_page.Graph().geometry(); }
+
+bool DataMarkers::IsTimeBasedRun() const { return m_page.Run().TimeBased(); }
+
+int DataMarkers::ReadoutSizeIndex() const {
+    CWindowSizer* sizer = m_page.Widgets().WindowSizer();
+    return sizer ? sizer->GetSizeIndex() : 0;
+}
+
+QSizeF DataMarkers::ReadoutScale() const {
+    // The page lays its controls out for its whole window: the boxes follow
+    // the window's size against the first window size, which at each of the
+    // three sizes is that size's ratio.
+    const GraphPageWindow* window = m_page.PageWindow();
+    if (!window || window->width() <= 0 || window->height() <= 0) return ReadoutHost::ReadoutScale();
+    return {double(window->width()) / CWindowSizer::PresetWidth(0),
+            double(window->height()) / CWindowSizer::PresetHeight(0)};
+}
+
+// ------------------------------------------------------------ after changes
+
+void DataMarkers::RefreshDataMarkers() {
+    SendCursorsToGraph();
+    m_page.Display().RedrawGraph();
+    RefillDisplayRings();
+    if (!GetActiveMarker() && !m_markers.empty()) {
+        m_markers.front()->isMain = true;
+        WriteCursorEdit(m_markers.front()->x);
+    }
+}
+
+void DataMarkers::RefillDisplayRings() {
+    // The boxes at once; the value readouts at the main marker are the
+    // trace part's (it reads MainMarkerX).
+    if (m_page.PageWindow() && (m_page.IsCompareMode() || m_page.Run().RunHeaderNow())) UpdateDataMarkerReadouts();
+    m_page.Traces().RefillDisplayRings();
+}
+
+// ------------------------------------------------------------ readouts
+
+std::optional<SampleRecord> DataMarkers::CurrentSampleAt(double x, double* rowX) {
+    const bool byPosition = XAxisType() == 1;
+    if (const DataSet* file = FileAt(0)) {
+        if (!byPosition) {
+            const double i = std::floor(x - file->GetXOffset() + 0.5);
+            if (!(i >= 0) || i > double(file->GetNodeCount())) return std::nullopt;
+            const SampleRef s = file->GetSampleAt(int(i));
+            if (!s) return std::nullopt;
+            if (rowX) *rowX = i + file->GetXOffset();
+            return *s;
+        }
+        const NodeRef node = file->FindNodeAtPosition(x - file->GetXShift());
+        if (!node) return std::nullopt;
+        if (rowX) *rowX = (*node).sample[kSlotPosition] * file->GetXGain() + file->GetXShift();
+        return (*node).sample;
+    }
+    std::optional<SampleRecord> found;
+    double at = 0.0;
+    const bool positionOnly = m_page.Run().HasEventMarkerData();
+    m_page.Intake().RunList().ReadLocked([&](const RunSampleList& list) {
+        if (list.Count() == 0) return;
+        if (!byPosition) {
+            const double walk = std::floor(x + 0.5);
+            const size_t i = walk <= 0 ? 0 : std::min(size_t(walk), list.Count() - 1);
+            found = list.At(i);
+            at = double(i);
+            return;
+        }
+        found = list.At(list.FindIndexAt(x, positionOnly));
+        // Of a row's two positions, the one the marker stands nearer.
+        const double p = (*found)[kSlotPosition], p2 = (*found)[kSlotPosition2];
+        at = positionOnly || std::fabs(x - p) <= std::fabs(x - p2) ? p : p2;
+    });
+    if (found && rowX) *rowX = at;
+    return found;
+}
+
+void DataMarkers::NoteReadX(DataBundle& readout, std::optional<double> x, bool& changed) {
+    if (readout.ReadX() != x) changed = true;
+    readout.SetReadX(x);
+}
+
+void DataMarkers::UpdateDataMarkerReadouts() {
+    if (!m_page.PageWindow()) return;
+    if (m_page.IsCompareMode()) {
+        UpdateCompareMarkerReadouts();
+        return;
+    }
+    GraphPageHosts& hosts = m_page.Hosts();
+    ReadoutLineFacts facts;
+    for (int t = 0; t < kTraceCount; ++t) facts.shown[size_t(t)] = hosts.IsTraceShown(t);
+    facts.mode = m_page.Run().DetectionMode();
+    facts.dualFluorescence = hosts.IsDualFluorescence();
+    facts.overlayShown = hosts.HasOverlay();
+    const OverlayAdjustmentPanels* panels = m_page.OverlayPanelsIfAny();
+    facts.overlayOffsetsPanel = facts.overlayShown && panels && panels->Panels().XOffsets() != nullptr;
+    const GraphPageOverlay* overlayPart = m_page.OverlayIfAny();
+    facts.overlayTracesPanel = facts.overlayShown && overlayPart && overlayPart->Panel() != nullptr;
+    for (int k = 0; k < 10; ++k) facts.seriesColors[size_t(k)] = m_page.Graph().GetSeriesColor(k);
+    const DataSet* overlay = hosts.GetOverlayDataSet();
+    const bool byPosition = XAxisType() == 1;
+    bool retitle = false;
+    for (auto& m : m_markers) {
+        if (!m->readout) continue;
+        const std::optional<double> before = m->readout->ReadX();
+        double currentX = 0.0, overlayX = 0.0;
+        std::optional<SampleRecord> current = CurrentSampleAt(m->x, &currentX);
+        std::optional<SampleRecord> overlaySample;
+        if (overlay) {
+            if (byPosition) {
+                if (const NodeRef node = overlay->FindNodeAtPosition(m->x - overlay->GetXShift())) {
+                    overlaySample = (*node).sample;
+                    overlayX = (*node).sample[kSlotPosition] * overlay->GetXGain() + overlay->GetXShift();
+                }
+            } else {
+                const double i = std::floor(m->x - overlay->GetXOffset() + 0.5);
+                if (const SampleRef s = i >= 0 ? overlay->GetSampleAt(int(i)) : nullptr) {
+                    overlaySample = *s;
+                    overlayX = i + overlay->GetXOffset();
+                }
+            }
+        }
+        FillReadoutLines(*m->readout, current ? &*current : nullptr, overlaySample ? &*overlaySample : nullptr,
+                         facts);
+        // The current row names the box; the overlay's when it alone is read.
+        m->readout->SetReadX(before);
+        NoteReadX(*m->readout,
+                  current ? std::optional<double>(currentX)
+                          : overlaySample ? std::optional<double>(overlayX) : std::nullopt,
+                  retitle);
+    }
+    if (retitle) m_page.Graph().update();
+    PlaceMarkerReadouts();
+}
+
+void DataMarkers::UpdateCompareMarkerReadouts() {
+    if (!m_page.PageWindow()) return;
+    CompareWindow& compare = m_page.Compare();
+    CCompareFileOffsetsDlg* panel = compare.OffsetsPanel();
+    if (!panel || !compare.YOffsetsPanel() || !compare.XScalePanel() || !compare.YScalePanel()) return;
+    std::array<bool, kTraceCount> shown{};
+    for (int t = 0; t < kTraceCount; ++t) shown[size_t(t)] = m_page.Prefs().ShowTrace(t);
+    const bool byPosition = XAxisType() == 1;
+    const DataMarker* main = GetActiveMarker();
+    bool retitle = false;
+    for (auto& m : m_markers) {
+        if (!m->readout) continue;
+        DataBundle& readout = *m->readout;
+        // The panel's Value column reads the main marker.
+        const bool fillPanel = m.get() == main;
+        // The printed legend's title names the row of the first line (each
+        // set reads its own row; with their offsets these may lie apart).
+        std::optional<double> readX;
+        std::string lastName;
+        size_t lastNameBytes = 0;
+        for (int j = 0; j < 4; ++j) {
+            const DataSet* set = m_page.Run().DataFile(j + 1);
+            if (!set) {
+                readout.ClearSlot(j);
+                if (fillPanel) panel->SetRowValueText(j, "");
+                continue;
+            }
+            const NodeRef node = byPosition
+                                     ? set->FindNodeAtPosition(m->x - set->GetXShift())
+                                     : set->GetNodeAt(int(std::floor(m->x + 0.5)) - int(set->GetXOffset()));
+            if (!node) {
+                readout.ClearSlot(j);
+                if (fillPanel) panel->SetRowValueG(j, 0.0);
+                continue;
+            }
+            if (!readX) {
+                readX = byPosition ? (*node).sample[kSlotPosition] * set->GetXGain() + set->GetXShift()
+                                   : double(set->GetNodeIndex(node)) + std::trunc(set->GetXOffset());
+            }
+            std::string name = set->GetFileTitle();
+            if (const ExportFile* document = set->GetExportFile())
+                name = document->GetDataSetName(std::max(0, set->GetExportIndex()));
+            name = name.substr(0, name.find('.'));
+            const std::optional<CompareReadoutLine> line = MakeCompareReadoutLine(
+                name, set->GetDetectionMode(), set->HasFluorescence(), shown, (*node).sample, set->GetYOffset());
+            // A set no rule reads keeps the name of the line before it.
+            if (line) {
+                lastName = line->name;
+                lastNameBytes = name.size();
+            }
+            const double value = line ? line->value : 0.0;
+            // A long file name is shortened in the box, never the text.
+            readout.SetSlotName(lastName, j, lastNameBytes);
+            readout.SetSlotValue(value, j);
+            // Series j draws compared file j: the stroke ties the line to it.
+            readout.SetSlotColor(m_page.Graph().GetSeriesColor(j), j);
+            if (fillPanel) {
+                if (line && line->raw) panel->SetRowValue(j, value);
+                else panel->SetRowValueG(j, value);
+            }
+        }
+        for (int j = 4; j < DataBundle::kSlotCount; ++j) readout.ClearSlot(j);
+        NoteReadX(readout, readX, retitle);
+    }
+    if (retitle) m_page.Graph().update();
+    PlaceMarkerReadouts();
+}
+
+void DataMarkers::RequestReadoutUpdate() {
+    if (std::exchange(m_readoutUpdatePending, true)) return;
+    QTimer::singleShot(0, this, [this] {
+        m_readoutUpdatePending = false;
+        UpdateDataMarkerReadouts();
+    });
+}
+
+// ------------------------------------------------------------ the plot control's questions
+
+bool DataMarkers::IsDataMarkerMoving(int marker) const {
+    const DataMarker* m = Marker(marker);
+    return m && m->moveMode;
+}
+
+int DataMarkers::GetDataMarkerRow(int marker) const {
+    const DataMarker* m = Marker(marker);
+    return m ? m->handleY : 0;
+}
+
+void DataMarkers::SetDataMarkerTitle(int marker, const QString& title) {
+    const DataMarker* m = Marker(marker);
+    if (!m || m->readout->Title() == title) return;
+    // Called while the graph paints: the box follows once the paint is over.
+    m->readout->SetTitleOnly(title);
+    if (std::exchange(m_titlesPending, true)) return;
+    QTimer::singleShot(0, this, [this] {
+        m_titlesPending = false;
+        for (auto& each : m_markers) each->readout->ShowBox();
+    });
+}
+
+void DataMarkers::SetActiveReadoutSlotColor(GraphColor color, int series) {
+    if (DataBundle* readout = GetActiveMarkerBundle()) readout->SetSlotColor(color, series);
+}
+

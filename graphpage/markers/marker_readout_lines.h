@@ -1,0 +1,51 @@
+#pragma once
+// What the data-marker readouts and the eight value statics of the GRAPH
+// page say: the lines of one readout by detection mode and trace switches,
+// the line of one compared data set, and the statics' texts for one sample.
+// Plain functions over the facts handed in; GUI thread.
+#include <array>
+#include <optional>
+#include <string>
+
+#include "data/sample_record.h"
+#include "graph/graph_series.h"
+#include "graphpage/plot/live_display_host.h"
+
+class DataBundle;
+class DataSet;
+
+struct ReadoutLineFacts {
+    std::array<bool, kTraceCount> shown{};  // trace switches, TraceSwitch order
+    int mode = 0;                           // DetectionMode
+    bool dualFluorescence = false;
+    bool overlayOffsetsPanel = false;  // the overlay's X-offset panel is open
+    bool overlayTracesPanel = false;   // the CURRENT/OVERLAY panel is open
+    // The graph's series colours (kNoSeriesColor: none). Without an overlay
+    // slot k takes series colour k; the CURRENT / OVERLAY lines name theirs.
+    std::array<GraphColor, 10> seriesColors = MakeNoColors();
+    bool overlayShown = false;
+
+    static std::array<GraphColor, 10> MakeNoColors() {
+        std::array<GraphColor, 10> c;
+        c.fill(kNoSeriesColor);
+        return c;
+    }
+};
+
+// Fills one readout from the sample at its marker and the overlay's sample
+// there (either may be null). Without both the readout is emptied.
+void FillReadoutLines(DataBundle& readout, const SampleRecord* current, const SampleRecord* overlay,
+                      const ReadoutLineFacts& facts);
+
+// The line of compared data set `name` (its own detection mode m) for
+// sample s: name, value (with the set's Y offset) and whether it holds raw
+// counts. Nothing when no rule applies.
+struct CompareReadoutLine {
+    std::string name;
+    double value = 0.0;
+    bool raw = false;
+};
+std::optional<CompareReadoutLine> MakeCompareReadoutLine(const std::string& setName, int setMode,
+                                                         bool setHasFluorescence,
+                                                         const std::array<bool, kTraceCount>& shown,
+                                                         const SampleRecord& s, double yOffset);

@@ -1,0 +1,258 @@
+#include "graphpage/plot/graph_page_overlay.h"
+
+#include <QAbstractButton>
+#include <QPushButton>
+#include <QWidget>
+
+#include "data/data_set.h"
+#include "graph/graph.h"
+#include "graphpage/files/data_file_viewer.h"
+#include "graphpage/markers/data_markers.h"
+#include "graphpage/plot/graph_page_axes.h"
+#include "graphpage/plot/graph_page_traces.h"
+#include "graphpage/graph_page_window.h"
+#include "graphpage/plot/live_axis.h"
+#include "graphpage/plot/live_display.h"
+#include "graphpage/run/live_intake.h"
+#include "graphpage/plot/overlay_data_set.h"
+#include "graphpage/plot/overlay_traces_dlg.h"
+#include "graphpage/prefs_store.h"
+#include "graphpage/run_state.h"
+#include "graphpage/tarvolin_dlg.h"
+#include "platform/c_locale.h"
+#include "shell/big_message_box.h"
+#include "shell/detection_modes.h"
+#include "shell/file_utils.h"
+#include "shell/log_key_press.h"
+
+namespace {
+
+constexpr int kIdShowEventMarks = 1132;
+constexpr int kIdAutoAlign = 1355;
+constexpr int kIdResetAlignment = 1150;
+constexpr int kIdCurrentFileName = 1370;
+constexpr int kIdPositionSpeed = 1212;
+constexpr int kIdUpperLimitContact = 1222;
+constexpr int kIdRefresh = 1015;
+constexpr int kIdZero = 1014;
+constexpr int kIdCalibrate = 1024;
+
+int BoxId(int trace) { return GraphPageTraces::kBoxIds[trace]; }
+int ReadoutId(int trace) { return GraphPageTraces::kReadoutIds[trace]; }
+
+}  // namespace
+
+GraphPageOverlay::GraphPageOverlay(CTarvolinDlg& page) : m_page(page) {
+    if (auto* button = m_page.PageWindow()->ControlAs<QPushButton>(kIdOverlayButton))
+        QObject::connect(button, &QPushButton::clicked, m_page.PageWindow(), [this] { OnBnClickedOverlayGraph(); });
+}
+
+GraphPageOverlay::~GraphPageOverlay() {
+    if (m_panel) delete m_panel.data();
+    m_page.Run().SetOverlayDataSet(nullptr);
+}
+
+COverlayTracesDlg* GraphPageOverlay::Panel() const { return m_panel.data(); }
+
+std::optional<int> GraphPageOverlay::PanelTraceMode() const {
+    if (!m_panel) return std::nullopt;
+    return m_panel->GetTraceDetectionMode();
+}
+
+void GraphPageOverlay::ShowControl(int id, bool show) {
+    if (QWidget* w = m_page.PageWindow()->Control(id)) w->setVisible(show);
+}
+
+void GraphPageOverlay::CheckBox(int id, bool checked) {
+    if (auto* box = m_page.PageWindow()->ControlAs<QAbstractButton>(id)) box->setChecked(checked);
+}
+
+void GraphPageOverlay::SetButtonCaption(const char* caption) {
+    if (auto* button = m_page.PageWindow()->ControlAs<QPushButton>(kIdOverlayButton)) button->setText(caption);
+}
+
+// ---------------------------------------------------------------- the button
+
+void GraphPageOverlay::OnBnClickedOverlayGraph() {
+    const std::string& startDir = m_page.StartDir();
+    LogKeyPress(startDir, "Overlay Graph button clicked on GRAPH page.\n");
+    if (!m_overlay) {
+        if (const std::optional<std::string> path = m_page.Viewer().AskOpenDataFile()) {
+            // A missing, unreadable or empty file is refused before anything changes.
+            if (GetFileLength(*path) == 0) {
+                BigMessageBox("Error",
+                              platform::CFormat("Error, file: %s does not exist or could not be opened.", path->c_str()),
+                              MB_ICONSTOP, m_page.PageWindow(), 0);
+                return;
+            }
+            m_page.Viewer().SetDataFileFolder(*path);
+            OpenOverlay(*path);
+            LogKeyPress(startDir, platform::CFormat("Opening overlay file: %s.\n", path->c_str()));
+        }
+    } else {
+        LogKeyPress(startDir, "Removing overlay mode.\n");
+        RemoveOverlay();
+        ShowControl(kIdAutoAlign, false);
+        ShowControl(kIdResetAlignment, false);
+        m_page.PageWindow()->update();
+    }
+    ClosingSteps();
+}
+
+void GraphPageOverlay::ClosingSteps() {
+    m_page.View().hideEventMarks = false;
+    CheckBox(kIdShowEventMarks, true);
+    m_page.Display().RedrawGraph();
+    m_page.PageWindow()->repaint();
+    m_page.Hosts().RefillDisplayRings();
+    m_page.Graph().RedrawAll();
+    m_page.Hosts().UpdateAxisRangeCaptions(true);
+}
+
+// ---------------------------------------------------------------- opening
+
+void GraphPageOverlay::OpenOverlay(const std::string& path) {
+    m_page.Run().SetOverlayDataSet(nullptr);
+    m_overlay.reset();
+    m_overlay = std::make_unique<OverlayDataSet>(path, &m_page.Graph(), &m_page);
+    m_page.Run().SetOverlayDataSet(m_overlay->GetDataSet());
+    ShowOverlayTracesPanel();
+    // The active marker stays where it is: the overlay opens under it.
+    if (m_panels.open) m_panels.open(m_page.Run().DataFile(0) != nullptr);
+    ShowControl(kIdAutoAlign, true);
+    ShowControl(kIdResetAlignment, true);
+    m_page.PageWindow()->update();
+}
+
+void GraphPageOverlay::ShowOverlayTracesPanel() {
+    GraphPageWindow* window = m_page.PageWindow();
+    if (!m_panel) m_panel = new COverlayTracesDlg(&m_page.Graph(), &m_page, window);
+    ShowControl(kIdCurrentFileName, false);
+    m_page.Markers().ClearMarkerReadouts();
+    m_panel->PlaceOverTraceArea();
+    m_panel->show();
+    m_panel->raise();
+    m_panel->SetCurrentFileName(QString::fromStdString(m_page.Viewer().CurrentFileName()));
+
+    for (int t : {kTraceSampleA, kTraceSampleB, kTraceSourceA, kTraceSourceB}) CheckBox(BoxId(t), false);
+    m_page.View().hideEventMarks = true;
+    CheckBox(kIdShowEventMarks, false);
+
+    const bool absA = m_page.Prefs().ShowTrace(kTraceAbsA), absB = m_page.Prefs().ShowTrace(kTraceAbsB);
+    CheckBox(BoxId(kTraceAbsA), absA || !absB);
+    CheckBox(BoxId(kTraceAbsB), !absA && absB);
+
+    for (int id : {kIdPositionSpeed, kIdUpperLimitContact, BoxId(kTraceAbsA), BoxId(kTraceAbsB)}) ShowControl(id, false);
+    if (m_page.Hosts().IsRecording()) ShowControl(kIdRefresh, false);
+    ShowControl(kIdZero, false);
+    ShowControl(kIdCalibrate, false);
+    for (int t : {kTraceSampleA, kTraceSampleB, kTraceSourceA, kTraceSourceB, kTraceRatio, kTraceFluor})
+        ShowControl(BoxId(t), false);
+    for (int t : {kTraceAbsB, kTraceAbsA, kTraceSampleA, kTraceSampleB, kTraceSourceA, kTraceSourceB, kTraceRatio,
+                  kTraceFluor})
+        ShowControl(ReadoutId(t), false);
+
+    CGraph& graph = m_page.Graph();
+    graph.ClearAllSeries();
+    m_overlay->DrawTraces(m_page.Axis().XAxisType() == 1);
+    if (m_page.View().yAutoScale) m_page.Display().AutoScaleY();
+    if (m_page.View().yyAutoScale) m_page.Display().AutoScaleYY();
+    SetButtonCaption("Remove Overlay");
+
+    const PrefsStore& prefs = m_page.Prefs();
+    const int mode = static_cast<const GraphPageHosts&>(m_page.Hosts()).GetDetectionMode();
+    if (IsMode(mode, DetectionMode::kUvSingleFluorescence)) {
+        prefs.ShowTrace(kTraceSampleB) ? m_page.Axes().ShowYYAxisControls() : m_page.Axes().HideYYAxisControls();
+    } else if (ModeHasTwoFluorescenceChannels(mode)) {
+        prefs.ShowTrace(kTraceSampleB) || prefs.ShowTrace(kTraceSourceB) ? m_page.Axes().ShowYYAxisControls()
+                                                                          : m_page.Axes().HideYYAxisControls();
+    }
+    window->update();
+}
+
+// ---------------------------------------------------------------- removing
+
+void GraphPageOverlay::RemoveOverlay() {
+    if (m_panel) delete m_panel.data();
+    m_panel = nullptr;
+    m_page.Run().SetOverlayDataSet(nullptr);
+    m_overlay.reset();
+    if (m_panels.close) m_panels.close();
+    if (DataSet* file = m_page.Run().DataFile(0)) file->ResetAdjustments();
+    m_page.Markers().ClearMarkerReadouts();
+
+    const int mode = m_page.Run().DetectionMode();
+    if (!ModeIsFluorescenceOnly(mode)) {
+        for (int t : {kTraceAbsA, kTraceAbsB, kTraceSampleA, kTraceSourceA, kTraceSourceB}) ShowControl(BoxId(t), true);
+        for (int t : {kTraceAbsA, kTraceAbsB, kTraceSampleA, kTraceSampleB, kTraceSourceA, kTraceSourceB})
+            ShowControl(ReadoutId(t), true);
+    }
+    ShowControl(BoxId(kTraceSampleB), true);
+    m_page.Traces().ApplyModeLayout();
+    for (int t : {kTraceAbsA, kTraceAbsB, kTraceRatio, kTraceFluor}) CheckBox(BoxId(t), m_page.Prefs().ShowTrace(t));
+    SetButtonCaption("Overlay Graph");
+    ShowControl(kIdCurrentFileName, true);
+    m_page.Viewer().ShowCurrentFileName();
+
+    m_page.Graph().ClearAllSeries();
+    m_page.Display().RedrawGraph();
+    m_page.Hosts().RefillDisplayRings();
+    m_page.Traces().ResetTraceSwitches();
+    m_page.PageWindow()->update();
+}
+
+void GraphPageOverlay::ApplyPresetOverlay(const std::optional<std::string>& path) {
+    if (path && !path->empty()) {
+        OpenOverlay(*path);
+        return;
+    }
+    if (m_overlay) RemoveOverlay();
+    ShowControl(kIdAutoAlign, false);
+    ShowControl(kIdResetAlignment, false);
+    m_page.PageWindow()->update();
+}
+
+void GraphPageOverlay::AfterTraceChange() {
+    if (m_panels.tracesChanged) m_panels.tracesChanged();
+}
+
+// ---------------------------------------------------------------- read-outs
+
+void GraphPageOverlay::ShowSampleReadouts(const SampleRecord* sample, double x) {
+    if (!m_panel || !m_overlay) return;
+    const GraphPageHosts& hosts = m_page.Hosts();
+    const int m = hosts.GetDetectionMode();
+    const NodeRef node = m_overlay->FindNearestSample(sample ? (*sample)[kSlotPosition] : x);
+    auto text = [](const char* fmt, double v) { return QString::fromStdString(platform::CFormat(fmt, v)); };
+
+    m_panel->SetCurrentAbsAText(sample ? text("%.6f", (*sample)[kSlotOdA]) : QString());
+    if (node) m_panel->SetOverlayAbsA(node->sample[kSlotOdA]);
+    else m_panel->ClearOverlayAbsA();
+
+    const bool fluorRow = ModeTraits(m).fluorInSampleB;
+    if (fluorRow) {
+        if (sample) m_panel->SetCurrentAbsBText(text("%.3f", (*sample)[kSlotSampleB]));
+        if (node) m_panel->SetOverlayAbsB(node->sample[kSlotSampleB]);
+    } else {
+        if (sample) m_panel->SetCurrentAbsBText(text("%.5f", (*sample)[kSlotOdB]));
+        if (node && ModeHasTwoUvChannels(m)) m_panel->SetOverlayAbsB(node->sample[kSlotOdB]);
+    }
+    if (hosts.IsDualFluorescence()) {
+        if (sample) m_panel->SetCurrentRatioText(text("%.3f", (*sample)[kSlotSourceB]));
+        if (node) m_panel->SetOverlayRatio(node->sample[kSlotSourceB]);
+    } else if (ModeHasTwoUvChannels(m) && !hosts.IsOneDualChannelDisabled()) {
+        if (sample)
+            m_panel->SetCurrentRatioText(ModeTraits(m).ownFluorTrace ? text("%.3f", (*sample)[kSlotFluor])
+                                                : text("%.5f", (*sample)[kSlotRatio]));
+        if (node)
+            m_panel->SetOverlayRatio(ModeTraits(m_overlay->GetDetectionMode()).ownFluorTrace ? node->sample[kSlotFluor]
+                                                                        : node->sample[kSlotRatio]);
+    }
+}
+
+void GraphPageOverlay::RefreshPanelReadouts() {
+    if (!m_panel || !m_overlay) return;
+    const double x = m_page.Markers().GetActiveMarkerX();
+    const std::optional<SampleRecord> sample = m_page.Markers().CurrentSampleAt(x);
+    ShowSampleReadouts(sample ? &*sample : nullptr, x);
+}

@@ -1,0 +1,348 @@
+#include "graphpage/plot/graph_page_traces.h"
+
+#include "graphpage/plot/graph_page_overlay.h"
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QListWidget>
+#include <QPainter>
+#include <cmath>
+
+#include "graph/graph.h"
+#include "graphpage/files/compare_window.h"
+#include "graphpage/plot/graph_page_axes.h"
+#include "graphpage/graph_page_window.h"
+#include "graphpage/plot/live_axis.h"
+#include "graphpage/plot/live_display.h"
+#include "graphpage/run/live_intake.h"
+#include "graphpage/prefs_store.h"
+#include "graphpage/run_state.h"
+#include "graphpage/tarvolin_dlg.h"
+#include "platform/gdi_style.h"
+#include "shell/detection_modes.h"
+#include "shell/filedata.h"
+#include "shell/user_folders.h"
+#include "shell/user_settings_file.h"
+
+namespace {
+
+// The legend stroke under a box.
+constexpr int kStrokeLength = 30;
+constexpr int kStrokeWidth = 2;
+
+// A sample as the rings' marker slot holds it (ring index -> record field).
+std::array<double, 10> SlotOfSample(const SampleRecord& s) {
+    return {s[kSlotSampleA], s[kSlotSourceA], s[kSlotOdA], s[kSlotSampleB], s[kSlotSourceB],
+            s[kSlotOdB],     s[kSlotRatio],   s[kSlotFluor], s[kSlotFluor2], double(s.mark)};
+}
+
+}  // namespace
+
+GraphPageTraces::GraphPageTraces(CTarvolinDlg& page) : m_page(page) {
+    GraphPageWindow* window = m_page.PageWindow();
+    for (int trace = 0; trace < kTraceCount; ++trace)
+        if (auto* box = window->ControlAs<QAbstractButton>(kBoxIds[trace]))
+            QObject::connect(box, &QAbstractButton::clicked, window, [this, trace] { OnBnClickedTrace(trace); });
+}
+
+QWidget* GraphPageTraces::Box(int trace) const { return m_page.PageWindow()->Control(kBoxIds[trace]); }
+QWidget* GraphPageTraces::Readout(int trace) const { return m_page.PageWindow()->Control(kReadoutIds[trace]); }
+
+TraceBoxes GraphPageTraces::Boxes() const {
+    TraceBoxes b;
+    for (int t = 0; t < kTraceCount; ++t) {
+        auto* box = qobject_cast<QAbstractButton*>(Box(t));
+        b.visible[t] = box && !box->isHidden();
+        b.checked[t] = box && box->isChecked();
+        const QWidget* readout = Readout(t);
+        b.readout[t] = readout && !readout->isHidden();
+        b.on[t] = m_page.Prefs().ShowTrace(t);
+    }
+    return b;
+}
+
+TraceRun GraphPageTraces::CurrentRun() const {
+    TraceRun run;
+    RunState& state = m_page.Run();
+    run.mode = state.DetectionMode();
+    // Channel flags come from the live run's header.
+    if (const RunHeader* header = state.RunHeaderNow()) {
+        run.hasRunHeader = true;
+        run.channelADisabled = IsMode(run.mode, DetectionMode::kDualUv) && header->dontuse_dual_chanA;
+        run.channelBDisabled = IsMode(run.mode, DetectionMode::kDualUv) && header->dontuse_dual_chanB;
+    }
+    run.comparedFiles = state.FirstCompared() != nullptr;
+    run.overlay = m_page.Hosts().HasOverlay();
+    return run;
+}
+
+void GraphPageTraces::Apply(const TraceBoxes& b) {
+    for (int t = 0; t < kTraceCount; ++t) {
+        if (auto* box = qobject_cast<QAbstractButton*>(Box(t))) {
+            box->setVisible(b.visible[t]);
+            box->setChecked(b.checked[t]);
+            if (b.labels[t]) box->setText(QString::fromStdString(b.labels[t]->substr(0, 63)));
+        }
+        if (QWidget* readout = Readout(t)) readout->setVisible(b.readout[t]);
+        m_page.Prefs().SetShowTrace(t, b.on[t]);
+    }
+    m_page.PageWindow()->update();
+}
+
+void GraphPageTraces::ApplyYY(YYControls yy) {
+    if (yy == YYControls::kShow) m_page.Axes().ShowYYAxisControls();
+    if (yy == YYControls::kHide) m_page.Axes().HideYYAxisControls();
+}
+
+void GraphPageTraces::OnBnClickedTrace(int trace) {
+    auto* box = qobject_cast<QAbstractButton*>(Box(trace));
+    if (!box) return;
+    const bool checked = box->isChecked();
+    PrefsStore& prefs = m_page.Prefs();
+    if (checked) {
+        if (m_page.IsCompareMode()) {
+            // The boxes choose one channel to compare.
+            ClearTraceSwitches();
+            box->setChecked(true);
+        } else if (trace != kTraceRatio || !m_page.Hosts().HasOverlay()) {
+            if (QWidget* readout = Readout(trace)) readout->show();
+        }
+    }
+    prefs.SetShowTrace(trace, checked);
+    if (m_page.IsCompareMode()) m_page.Compare().ApplyTraceChoice(trace, checked);
+    ApplyYY(YYControlsAfterClick(trace, checked, prefs.ShowTraces(), m_page.Run().DetectionMode()));
+    if (trace == kTraceRatio && checked) m_page.Display().AutoScaleYY();
+    m_page.Display().ApplyAutoScale();
+    m_page.SavePrefs();
+    m_page.Axes().UpdateAxisRangeCaptions(false);
+    RefillDisplayRings();
+    m_page.Display().RedrawGraph();
+}
+
+void GraphPageTraces::ClearTraceSwitches() {
+    m_page.View().hideEventMarks = false;
+    if (auto* marks = m_page.PageWindow()->ControlAs<QAbstractButton>(1132)) marks->setChecked(true);
+    for (int t = 0; t < kTraceCount; ++t) {
+        if (auto* box = qobject_cast<QAbstractButton*>(Box(t))) box->setChecked(false);
+        m_page.Prefs().SetShowTrace(t, false);
+        if (auto* readout = qobject_cast<QLabel*>(Readout(t))) readout->clear();
+    }
+    if (m_page.IsCompareMode()) m_page.Compare().ClearTraceTitles();
+    m_page.PageWindow()->update();
+}
+
+void GraphPageTraces::ResetTraceSwitches() {
+    TraceBoxes boxes = Boxes();
+    const TraceRun run = CurrentRun();
+    const YYControls yy = ::ResetTraceSwitches(boxes, run);
+    if (run.overlay || !DetectionModeOf(run.mode)) {
+        m_page.PageWindow()->update();
+        return;
+    }
+    Apply(boxes);
+    ApplyYY(yy);
+    // A live user's own window width.
+    const std::optional<std::string> user = m_page.Run().RunUserName();
+    if (m_page.Hosts().IsDeviceReaderRunning() && !m_page.Hosts().IsRecording() && user) {
+        filedata settings(::GetUserSettingsPath(m_page.StartDir(), *user));
+        const double range = settings.GetDouble(user_keys::kSampleRange);
+        if (range > 0) m_page.Axis().ShowWindowSizeCount(range);
+    }
+}
+
+void GraphPageTraces::ApplyModeLayout() {
+    TraceBoxes boxes = Boxes();
+    ::ApplyModeLayout(boxes, CurrentRun());
+    Apply(boxes);
+}
+
+void GraphPageTraces::EnterPageLayout() {
+    CreateTraceCheckBoxes();
+    TraceBoxes boxes = Boxes();
+    const YYControls yy = ::EnterPageLayout(boxes, CurrentRun());
+    Apply(boxes);
+    ApplyYY(yy);
+    UpdateTraceLabels();
+}
+
+void GraphPageTraces::UpdateTraceLabels() {
+    RunState& run = m_page.Run();
+    const RunHeader* header = run.RunHeaderNow();
+    if (!header) return;
+    TraceLabelRun labelRun;
+    labelRun.mode = run.DetectionMode();
+    labelRun.wavelengthA = header->wavelength_a;
+    labelRun.wavelengthB = header->wavelength_b;
+    labelRun.led2Off = header->led2_off;
+    if (ModeHasFluorescence(labelRun.mode)) {
+        const DataSet* file = run.DataFile(0) ? run.DataFile(0) : run.FirstCompared();
+        const FluorLEDSettings* table = run.GetFluorLedSettings();
+        const FluorLEDEntry* first = file ? file->GetFluorEntry(0) : nullptr;
+        if (!first && table) first = table->GetSelectedFluor1();
+        const FluorLEDEntry* second = file ? file->GetFluorEntry(1) : nullptr;
+        if (!second && table) second = table->GetSelectedFluor2();
+        if (first) labelRun.fluor1Name = first->name;
+        if (second) labelRun.fluor2Name = second->name;
+    }
+    const auto labels = TraceLabels(labelRun);
+    for (int t = 0; t < kTraceCount; ++t)
+        if (auto* box = qobject_cast<QAbstractButton*>(Box(t)); box && labels[t])
+            box->setText(QString::fromStdString(labels[t]->substr(0, 63)));
+}
+
+void GraphPageTraces::CreateTraceCheckBoxes() {
+    if (m_created) return;
+    m_created = true;
+    GraphPageWindow* window = m_page.PageWindow();
+    const QWidget* columnA = Box(kTraceSampleA);
+    const QWidget* columnB = Box(kTraceSampleB);
+    // The boxes and readouts scale with the page like its other controls,
+    // so their labels keep fitting at every window size.
+    (void)window;
+    for (int t = 0; t < kTraceCount; ++t) {
+        QWidget* readout = Readout(t);
+        if (!readout) continue;
+        // One pixel right of its column's box, in its own row.
+        const bool inColumnA = t == kTraceSampleA || t == kTraceSourceA || t == kTraceAbsA || t == kTraceFluor;
+        if (const QWidget* column = inColumnA ? columnA : columnB)
+            readout->move(column->geometry().right() + 1, readout->y());
+        readout->show();
+    }
+}
+
+void GraphPageTraces::ShowReadoutTexts(const std::array<double, 10>& slot) {
+    RunState& run = m_page.Run();
+    const RunHeader* header = run.RunHeaderNow();
+    ReadoutRun readoutRun;
+    readoutRun.mode = run.DetectionMode();
+    const bool dualUv = IsMode(readoutRun.mode, DetectionMode::kDualUv);
+    readoutRun.channelAEnabled = !(dualUv && header && header->dontuse_dual_chanA);
+    readoutRun.channelBEnabled = !(dualUv && header && header->dontuse_dual_chanB);
+    readoutRun.oneChannelDisabled = run.IsOneDualChannelDisabled();
+    readoutRun.dualFluorescence = run.IsDualFluorescence();
+    readoutRun.positionAxis = m_page.Axis().XAxisType() == 1;
+    const auto texts = ReadoutTexts(slot, readoutRun);
+    for (int t = 0; t < kTraceCount; ++t)
+        if (auto* readout = qobject_cast<QLabel*>(Readout(t)); readout && texts[t])
+            readout->setText(QString::fromStdString(*texts[t]));
+}
+
+void GraphPageTraces::RefillDisplayRings() {
+    if (!m_page.PageWindow()) return;
+    // The compare window has no value statics: its markers read each file.
+    if (m_page.IsCompareMode()) {
+        m_page.Hosts().UpdateDataMarkerReadouts();
+        return;
+    }
+    RunState& run = m_page.Run();
+    if (!run.RunHeaderNow()) return;
+    m_page.Hosts().UpdateDataMarkerReadouts();
+    if (GraphPageOverlay* overlay = m_page.OverlayIfAny()) overlay->RefreshPanelReadouts();
+    LiveDisplay& display = m_page.Display();
+    const bool positionAxis = m_page.Axis().XAxisType() == 1;
+    const XWindowMarkers* markers = m_page.Axis().Markers();
+    const std::optional<double> markerX = markers ? markers->MainMarkerX() : std::nullopt;
+    if (const DataSet* file = run.DataFile(0)) {
+        // A file's readouts: its sample at the marker, else none.
+        const double x = markerX.value_or(0.0) - file->GetXOffset() + 0.5;
+        SampleRef sample;
+        if (positionAxis && markerX) {
+            if (const NodeRef node = file->FindNodeAtPosition(*markerX - file->GetXShift())) sample = SampleRef(node);
+        } else if (markerX && x >= 0 && x < 2147483647.0) {
+            sample = file->GetSampleAt(static_cast<int>(x));
+        }
+        if (sample) {
+            ShowReadoutTexts(SlotOfSample(*sample));
+        } else if (positionAxis) {
+            for (int t = 0; t < kTraceCount; ++t)
+                if (auto* readout = qobject_cast<QLabel*>(Readout(t))) readout->clear();
+        }
+        if (sample || positionAxis) return;
+    }
+    int k = -1;
+    if (positionAxis) {
+        // The marker's run-list sample, or the newest one (the main marker
+        // follows it) into the slot after the newest.
+        std::optional<SampleRecord> sample =
+            markerX ? m_page.Intake().RunList().CopyAt(*markerX, false) : m_page.Intake().RunList().CopyLast();
+        if (!sample) return;
+        k = display.WriteMarkerSlot(*sample, run.DetectionMode());
+    } else {
+        const int window = display.WindowSamples();
+        if (markerX) {
+            k = display.TimeMarkerSlot(*markerX);
+        } else {
+            if (display.SampleCount() <= 0) return;
+            k = (display.RingIndex() + window - 1) % window;
+        }
+    }
+    std::array<double, LiveDisplay::kRingCount> values{};
+    if (k < 0 || !display.ReadSlot(k, values)) return;
+    ShowReadoutTexts(values);
+}
+
+void GraphPageTraces::PaintCompareLegend(QPainter& painter) {
+    GraphPageWindow* window = m_page.PageWindow();
+    CGraph& graph = m_page.Graph();
+    const int length = 15;
+    // A short stroke in file k's colour left of row k: the file list's rows
+    // and the rows of the panels tie each file to its trace.
+    auto stroke = [&](int file, int right, int middle) {
+        const GraphColor color = graph.GetSeriesColor(file);
+        if (color == kNoSeriesColor) return;
+        painter.fillRect(QRect(right - 3 - length, middle - 1, length, 2), platform::ToQColor(color));
+    };
+    // Right of the list, where the controls beside it leave room.
+    auto* list = window->ControlAs<QListWidget>(1111);
+    const QWidget* summary = window->Control(1368);
+    const bool room = list && (!summary || !summary->isVisible() || summary->y() > list->geometry().bottom() ||
+                               summary->x() - list->geometry().right() >= length + 8);
+    if (list && list->isVisible() && room) {
+        int file = 0;
+        for (int row = 0; row < list->count() && file < 4; ++row, ++file) {
+            while (file < 4 && !m_page.Run().DataFile(file + 1)) ++file;
+            const QRect item = list->visualItemRect(list->item(row));
+            if (item.isEmpty()) continue;
+            const QPoint at = list->viewport()->mapTo(window, item.center());
+            stroke(file, list->geometry().right() + 3 + length + 3, at.y());
+        }
+    }
+    CompareWindow& compare = m_page.Compare();
+    for (const AdjustmentPanel* panel : {static_cast<const AdjustmentPanel*>(compare.OffsetsPanel()),
+                                         static_cast<const AdjustmentPanel*>(compare.YOffsetsPanel()),
+                                         static_cast<const AdjustmentPanel*>(compare.XScalePanel()),
+                                         static_cast<const AdjustmentPanel*>(compare.YScalePanel())}) {
+        if (!panel || !panel->isVisible()) continue;
+        for (int row = 0; row < AdjustmentPanel::kRows; ++row) {
+            const QRect r = panel->RowRect(row);
+            if (r.isEmpty() || !panel->RowDataSet(row)) continue;
+            stroke(row, panel->x(), panel->y() + r.center().y());
+        }
+    }
+}
+
+void GraphPageTraces::PaintTraceLegend(QPainter& painter) {
+    if (m_page.IsCompareMode()) {
+        PaintCompareLegend(painter);
+        return;
+    }
+    const TraceBoxes boxes = Boxes();
+    TraceFlags checked{}, hasData{};
+    CGraph& graph = m_page.Graph();
+    for (int t = 0; t < kTraceCount; ++t) {
+        checked[t] = boxes.checked[t] && boxes.visible[t];
+        hasData[t] = graph.HasSeriesData(GraphSlotOfTrace(t));
+    }
+    for (int t : LegendTraces(m_page.Run().DetectionMode(), checked, hasData, m_page.Run().IsDualFluorescence())) {
+        const QWidget* box = Box(t);
+        const GraphColor color = graph.GetSeriesColor(GraphSlotOfTrace(t));
+        if (!box || color == kNoSeriesColor) continue;
+        // Ending at the left edge of the box's column, at the box's middle.
+        const bool inColumnA = t == kTraceSampleA || t == kTraceSourceA || t == kTraceAbsA || t == kTraceFluor;
+        const QWidget* column = Box(inColumnA ? kTraceSampleA : kTraceSampleB);
+        const int right = column ? column->x() : box->x();
+        const int middle = box->geometry().center().y();
+        painter.fillRect(QRect(right - kStrokeLength, middle - kStrokeWidth / 2, kStrokeLength, kStrokeWidth),
+                         platform::ToQColor(color));
+    }
+}

@@ -1,0 +1,61 @@
+#pragma once
+// The GRAPH page's eight trace boxes: their handlers, the default switches
+// and layout of each detection mode, their labels, the value readouts at the
+// active data marker (RefillDisplayRings) and the coloured legend strokes.
+// What each mode shows is graphpage/plot/trace_layout.h; this part applies it to
+// the controls. GUI thread.
+#include <optional>
+
+#include "graphpage/plot/trace_layout.h"
+
+class CTarvolinDlg;
+class QPainter;
+class QWidget;
+
+class GraphPageTraces {
+public:
+    // Control ids in TraceSwitch order.
+    static constexpr int kBoxIds[kTraceCount] = {1006, 1007, 1008, 1009, 1010, 1011, 1029, 1017};
+    static constexpr int kReadoutIds[kTraceCount] = {1143, 1144, 1145, 1146, 1147, 1148, 1152, 1149};
+
+    explicit GraphPageTraces(CTarvolinDlg& page);
+
+    // A box was clicked (its new state is read from the box).
+    void OnBnClickedTrace(int trace);
+    // The boxes and switches as the page shows them now.
+    TraceBoxes Boxes() const;
+    // What the layout routines know of the shown data.
+    TraceRun CurrentRun() const;
+
+    // The boxes and switches as given (the compare window's layout).
+    void ApplyBoxes(const TraceBoxes& boxes) { Apply(boxes); }
+    // All switches and boxes off (compare window).
+    void ClearTraceSwitches();
+    // The defaults of the mode; the user's window size when live.
+    void ResetTraceSwitches();
+    // The mode's layout routine (page shown, file opened or closed).
+    void ApplyModeLayout();
+    // The first page entry: prefs' layout, defaults, the mode's layout.
+    void EnterPageLayout();
+    void UpdateTraceLabels();
+    // Places each readout right of its column's box (first show).
+    void CreateTraceCheckBoxes();
+    // The readouts at the active data marker (the newest sample without one).
+    void RefillDisplayRings();
+    // Each paint of the page: a stroke in its trace's colour left of each
+    // checked box whose trace has data.
+    void PaintTraceLegend(QPainter& painter);
+    // Compare window: each compared file's colour beside its list row and
+    // its panel rows.
+    void PaintCompareLegend(QPainter& painter);
+
+private:
+    void Apply(const TraceBoxes& boxes);
+    void ApplyYY(YYControls yy);
+    QWidget* Box(int trace) const;
+    QWidget* Readout(int trace) const;
+    void ShowReadoutTexts(const std::array<double, 10>& slot);
+
+    CTarvolinDlg& m_page;
+    bool m_created = false;
+};

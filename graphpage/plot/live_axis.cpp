@@ -1,0 +1,280 @@
+#include "graphpage/plot/live_axis.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <cmath>
+
+#include "graph/graph.h"
+#include "graphpage/plot/axis_labels.h"
+#include "graphpage/graph_page_window.h"
+#include "graphpage/plot/live_display.h"
+#include "graphpage/run/live_fraction_number.h"
+#include "graphpage/run/live_intake.h"
+#include "graphpage/run/scan_control.h"
+#include "graphpage/prefs_store.h"
+#include "graphpage/run_state.h"
+#include "instrument/acquisition_session.h"
+#include "instrument/event_marker.h"
+#include "instrument/fraction_tracker.h"
+#include "platform/c_locale.h"
+#include "platform/clock.h"
+#include "shell/log_key_press.h"
+#include "shell/time_texts.h"
+#include "shell/units.h"
+
+namespace {
+
+constexpr int kIdGridLines = 1213;
+constexpr int kIdShowEventMarks = 1132;
+constexpr int kIdRadioPosition = 1214;
+constexpr int kIdRadioNumber = 1215;
+constexpr int kMarksSeries = 9;
+constexpr double kMarkHeight = 0.1;
+// The event marker starts in mode 2 and nothing changes it.
+constexpr int kEventMarkMode = 2;
+// A copy of the run list for the fraction numbers lives this long while the
+// list grows (a paint asks once per mark).
+constexpr uint32_t kFractionCacheMs = 200;
+
+}  // namespace
+
+LiveAxis::LiveAxis(Parts parts) : m_p(std::move(parts)) {
+    ConnectAxisControls();
+    ConnectEditControls();
+    m_p.prefs.SetWindowTextSource([this] { return std::make_pair(EditText(kIdWindowMm), EditText(kIdWindowCount)); });
+}
+
+void LiveAxis::ConnectAxisControls() {
+    if (auto* radio = m_p.window.ControlAs<QRadioButton>(kIdRadioPosition))
+        QObject::connect(radio, &QRadioButton::clicked, &m_p.window, [this] { OnBnClickedWindowRadio(0); });
+    if (auto* radio = m_p.window.ControlAs<QRadioButton>(kIdRadioNumber))
+        QObject::connect(radio, &QRadioButton::clicked, &m_p.window, [this] { OnBnClickedWindowRadio(1); });
+    if (auto* grid = m_p.window.ControlAs<QCheckBox>(kIdGridLines))
+        QObject::connect(grid, &QCheckBox::clicked, &m_p.window, [this] { OnBnClickedShowGridLines(); });
+    if (auto* marks = m_p.window.ControlAs<QCheckBox>(kIdShowEventMarks))
+        QObject::connect(marks, &QCheckBox::clicked, &m_p.window, [this] { OnBnClickedShowEventMarks(); });
+}
+
+void LiveAxis::ShowWindowSizeMm(double width) {
+    const std::optional<Em1Settings> params = TimeParams();
+    if (const std::optional<std::string> text = axis_labels::WindowMmText(width, params ? &*params : nullptr))
+        SetEditText(kIdWindowMm, *text);
+}
+
+void LiveAxis::ShowWindowSizeCount(double samples) {
+    const std::optional<Em1Settings> params = TimeParams();
+    if (params) m_ignoreWindowCountChange = true;
+    SetEditText(kIdWindowCount, axis_labels::WindowCountText(samples, params ? &*params : nullptr));
+}
+
+void LiveAxis::ApplyXAxisWindow(bool updateMarker) {
+    m_p.prefs.SetWindowSamples(LiveDisplay::kRingSize);
+    m_p.display.SetWindowSamples(m_p.prefs.WindowSamples());
+    auto enable = [&](int id, bool on) {
+        if (QWidget* w = m_p.window.Control(id)) w->setEnabled(on);
+    };
+    auto* radio = m_p.window.ControlAs<QRadioButton>(kIdRadioPosition);
+    const bool byPosition = radio && radio->isChecked();
+    auto* edit = m_p.window.ControlAs<QLineEdit>(byPosition ? kIdWindowMm : kIdWindowCount);
+    const std::string text = edit ? edit->text().toStdString() : std::string();
+    enable(kIdWindowMm, byPosition);
+    enable(kIdWindowMmSpin, byPosition);
+    enable(kIdWindowCount, !byPosition);
+    enable(kIdWindowCountSpin, !byPosition);
+    SetXAxisType(byPosition ? 1 : 0);
+
+    const bool timeBased = m_p.run.TimeBased();
+    const std::optional<Em1Settings> params = timeBased ? m_p.run.RunParameters() : std::nullopt;
+    auto* caption = m_p.window.ControlAs<QLabel>(kIdAxisCaption);
+    auto* timeCaption = m_p.window.ControlAs<QLabel>(kIdTimeCaption);
+    double width = 0.0;
+    // The captions name the axis in use whatever the width edit holds: an
+    // empty or unreadable width leaves the range, never a stale caption.
+    if (!timeBased) {
+        if (caption) caption->setText("POSITION");
+        if (timeCaption) timeCaption->hide();
+        if (platform::CScan(text.c_str(), "%lf", &width) != 1) return;
+    } else {
+        if (timeCaption) timeCaption->show();
+        if (byPosition && params) {
+            if (caption) caption->setText("VOLUME");
+            if (timeCaption) timeCaption->setText("Volume (ml)");
+            double volume = 0.0;
+            if (platform::CScan(text.c_str(), "%lf", &volume) != 1 || !(volume > 0)) return;
+            width = VolumeToDistance(volume, params->speed, params->flow_rate);
+        } else {
+            if (caption) caption->setText("TIME");
+            if (timeCaption) timeCaption->setText("Time (HH:MM)");
+            if (!byPosition && params && text.find(':') != std::string::npos) {
+                if (const DataSet* opened = m_p.run.DataFile(0)) width = opened->GetNodeCount();
+                else if (const DataSet* compared = m_p.run.FirstCompared()) width = compared->GetNodeCount();
+                else width = ::HoursMinutesToSamples(text, params->samples_per_sec);
+            } else if (platform::CScan(text.c_str(), "%lf", &width) != 1) {
+                return;
+            }
+        }
+    }
+    // A zero, negative or unreadable width leaves the range as it is.
+    if (!(width > 0) || !std::isfinite(width)) return;
+    m_p.view.xMax = m_p.view.xMin + width;
+    m_p.view.xAutoScale = false;
+    if (m_markers) {
+        if (const std::optional<double> x = m_markers->MainMarkerX()) {
+            if (m_p.view.xMin > *x) m_markers->SetActiveMarkerX(m_p.view.xMin);
+            if (*x > m_p.view.xMax) {
+                m_markers->SetActiveMarkerX(m_p.view.xMax);
+                if (m_xAxisType == 0) m_markers->SetActiveMarkerX(m_p.view.xMax - 1);
+            }
+        }
+        m_markers->UpdateVisibleWindow(updateMarker, true);
+    }
+    m_p.display.RedrawGraph();
+    m_p.graphHost.RequestAxisLabelUpdate();
+    m_p.graphHost.UpdateAutoScaleControls();
+    m_p.graphHost.UpdateAxisRangeCaptions(true);
+    m_p.prefs.Save(m_p.view);
+    m_p.graph.RedrawAll();
+}
+
+void LiveAxis::SelectLiveXAxisType() {
+    if (m_p.run.DataFile(0) || m_p.scan.IsScanStarted() || m_xAxisChosen) return;
+    const bool timeDue = m_p.intake.RecordedCount() < 4 || m_p.intake.NotAdvancedCount() > 4;
+    const int due = timeDue ? 0 : 1;
+    if (m_xAxisType != due) {
+        SetXAxisType(due);
+        m_p.display.RedrawGraph();
+    }
+}
+
+void LiveAxis::OnBnClickedWindowRadio(int radio) {
+    // A FOCUS zoom holds the X range still: the new window replaces it.
+    m_p.graphHost.EndFocusZoom();
+    m_p.view.xMin = 0.0;
+    // The user chose the axis: it is no longer chosen by the samples.
+    m_xAxisChosen = true;
+    m_windowRadio = radio;
+    const int type = radio == 0 ? 1 : 0;
+    if (m_markers && type != m_xAxisType) m_markers->ConvertMainMarkerToAxis(type);
+    ApplyXAxisWindow(false);
+    if (m_markers) m_markers->UpdateVisibleWindow(true, true);
+    m_p.display.RedrawGraph();
+}
+
+void LiveAxis::OnBnClickedShowGridLines() {
+    m_p.prefs.SetShowGridLines(!m_p.prefs.ShowGridLines());
+    if (auto* box = m_p.window.ControlAs<QCheckBox>(kIdGridLines)) box->setChecked(m_p.prefs.ShowGridLines());
+    m_p.graph.SetShowGrid(m_p.prefs.ShowGridLines());
+    m_p.graph.RedrawAll();
+    m_p.prefs.Save(m_p.view);
+}
+
+void LiveAxis::OnBnClickedShowEventMarks() {
+    auto* box = m_p.window.ControlAs<QCheckBox>(kIdShowEventMarks);
+    if (box && !box->isChecked()) {
+        LogKeyPress(m_p.startDir, "Un-clicked Show Event Marks checkbox.");
+        m_p.view.hideEventMarks = true;
+    } else {
+        LogKeyPress(m_p.startDir, "Clicked on Show Event Marks radio button.");
+        ApplyEventMarks();
+    }
+    m_p.prefs.Save(m_p.view);
+    m_p.graphHost.UpdateAxisRangeCaptions(true);
+    m_p.graphHost.RefillDisplayRings();
+    m_p.display.RedrawGraph();
+}
+
+void LiveAxis::ApplyEventMarks() {
+    if (m_p.view.hideEventMarks) return;
+    const bool plainLive = !m_p.run.FirstCompared() && !m_p.run.DataFile(0);
+    m_p.graph.SetEventMarks(kMarksSeries, true, kMarkHeight, plainLive ? -m_p.run.DeadVolumeDistance() : 0.0, plainLive,
+                           &m_p.graphHost);
+}
+
+void LiveAxis::ShowEventMarks() {
+    ApplyEventMarks();
+    m_p.graph.RedrawAll();
+}
+
+int LiveAxis::GetFractionNumberAt(int series, double x, bool fromOverlay) {
+    if (m_p.run.FirstCompared() || fromOverlay) return -1;
+    if (const DataSet* opened = m_p.run.DataFile(0)) {
+        // By sample number the plot counts from the file's first sample
+        // number; the file answers for its node index.
+        const bool byPosition = m_xAxisType == 1;
+        return opened->GetFractionAt(byPosition ? x : x - opened->PlotSampleBase(), byPosition);
+    }
+
+    const uint32_t now = platform::TimeMs();
+    const size_t size = m_p.intake.RunList().Size();
+    if (!m_fractionCacheValid || (size != m_fractionRunList.size() && now - m_fractionCacheTime >= kFractionCacheMs)) {
+        m_fractionRunList = m_p.intake.RunList().CopyAll();
+        m_fractionCacheTime = now;
+        m_fractionCacheValid = true;
+    }
+    const std::vector<int> indices = m_p.intake.EventMarkIndices();
+    LiveFractionQuery query;
+    query.runList = &m_fractionRunList;
+    query.positionAxis = m_xAxisType == 1;
+    query.deadVolumeDistance = m_p.run.DeadVolumeDistance();
+    query.eventMarkIndices = &indices;
+    query.manualFractionCount = m_p.scan.GetManualFractionCount();
+    query.eventMarkMode = kEventMarkMode;
+    query.startRecordingWhen = m_p.run.StartRecordingWhen();
+    if (auto session = m_p.intake.Session()) {
+        query.hasSession = true;
+        if (instrument::EventMarker* marker = session->GetEventMarker()) {
+            query.hasRunParameters = true;
+            query.startDistance = marker->Settings().start_dist;
+            query.numFractions = marker->Settings().num_fractions;
+        }
+        if (instrument::FractionTracker* tracker = session->GetFractionTracker()) {
+            query.trackerFinished = tracker->IsFinished();
+            query.finalFractionAppended = tracker->HasFinalFraction();
+        }
+    }
+    return LiveFractionNumberAt(query, x);
+}
+
+void LiveAxis::SetXAxisType(int type) {
+    m_xAxisType = type;
+    // The position axis is labelled in tenths: its grid follows the labels.
+    m_p.graph.SetTenthGrid(type == 1);
+}
+
+void LiveAxis::ResetToTimeAxis() {
+    SetXAxisType(0);
+    m_xAxisChosen = false;
+}
+
+void LiveAxis::SetScanXRange(double xMin, double xMax) {
+    // A run without a scan distance keeps the window it has: a range of no
+    // width never reaches the plot.
+    if (!std::isfinite(xMin) || !std::isfinite(xMax) || !(xMax > xMin)) return;
+    m_p.view.xMin = xMin;
+    m_p.view.xMax = xMax;
+    m_p.view.xAutoScale = false;
+    m_p.graph.SetXRange(xMin, xMax);
+    m_ignoreWindowEditChange = true;
+    ShowWindowSizeMm(xMax - xMin);
+}
+
+std::string LiveAxis::GetWindowSizeText() const {
+    const auto* edit = m_p.window.ControlAs<QLineEdit>(kIdWindowCount);
+    return edit ? edit->text().toStdString() : std::string();
+}
+
+void LiveAxis::SelectWindowRadio(int radio) {
+    m_windowRadio = radio;
+    if (auto* button = m_p.window.ControlAs<QRadioButton>(radio == 0 ? kIdRadioPosition : kIdRadioNumber))
+        button->setChecked(true);
+    ApplyXAxisWindow(true);
+}
+
+void LiveAxis::ResetLiveAxis() {
+    SetXAxisType(0);
+    m_p.view.xAutoScale = true;
+    m_p.view.zoomSaved = false;
+    m_p.display.RedrawGraph();
+}

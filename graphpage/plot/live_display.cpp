@@ -1,0 +1,634 @@
+#include "graphpage/plot/live_display.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <string>
+
+#include "data/export_file_format.h"
+#include "data/snap_log_range.h"
+#include "graph/graph.h"
+#include "platform/try_lock_for.h"
+#include "platform/c_locale.h"
+#include "platform/clock.h"
+#include "shell/detection_modes.h"
+
+namespace {
+
+using RingLock = std::unique_lock<std::mutex>;
+
+constexpr double kSearchMin = 99999999999.9;
+constexpr double kSearchMax = -9999999999.9;
+
+bool Finite(double v) { return std::isfinite(v); }
+// A sample without an O.D. holds the missing-value marker: no value to scale to.
+bool Missing(double v) { return export_format::IsMissing(v); }
+
+// Ring slot of a sample number.
+int RingSlot(int i) { return i % LiveDisplay::kRingSize; }
+
+}  // namespace
+
+LiveDisplay::LiveDisplay(LiveDisplayHost& host, CGraph& graph) : m_host(host), m_graph(graph) {
+    for (auto& ring : m_rings) ring.assign(kRingSize, 0.0);
+}
+
+// ------------------------------------------------------------ reader threads
+
+bool LiveDisplay::AppendSample(const SampleRecord& s, int mode, bool timeAxis) {
+    {
+        RingLock lock(m_ringMutex, std::defer_lock);
+        if (!platform::TryLockFor(lock, std::chrono::milliseconds(kLockTimeoutMs))) {
+            ++m_droppedSamples;
+            return false;
+        }
+        int k = m_ringIndex.load();
+        if (k >= kRingSize) k = 0;
+        m_rings[0][k] = s[kSlotSampleA];
+        m_rings[1][k] = s[kSlotSourceA];
+        m_rings[2][k] = s[kSlotOdA];
+        const DetectionModeTraits& traits = ModeTraits(mode);
+        if (!IsMode(mode, DetectionMode::kSingleUv)) m_rings[3][k] = s[kSlotSampleB];
+        if (traits.twoUv || traits.twoFluorescence) m_rings[4][k] = s[kSlotSourceB];
+        if (traits.twoUv) {
+            m_rings[5][k] = s[kSlotOdB];
+            m_rings[6][k] = s[kSlotRatio];
+        }
+        if (traits.ownFluorTrace) m_rings[7][k] = s[kSlotFluor];
+        m_rings[9][k] = double(s.mark);
+        ++k;
+        if (timeAxis && k >= m_windowSamples.load()) k = 0;
+        m_ringIndex = k;
+        ++m_sampleCount;
+    }
+    if (timeAxis && FeedDue(platform::TimeMs())) m_host.PostLiveRefresh();
+    return true;
+}
+
+void LiveDisplay::OnRunSampleOffered() {
+    if (FeedDue(platform::TimeMs())) m_host.PostLiveRefresh();
+}
+
+bool LiveDisplay::FeedDue(uint32_t now) {
+    uint32_t last = m_lastFeedMs.load();
+    for (;;) {
+        const bool due = !m_fedOnce.load() || now < last || now - last >= kFeedIntervalMs;
+        if (!due) return false;
+        if (m_lastFeedMs.compare_exchange_weak(last, now)) {
+            m_fedOnce = true;
+            return true;
+        }
+    }
+}
+
+// ------------------------------------------------------------ rings
+
+void LiveDisplay::Clear() {
+    RingLock lock(m_ringMutex, std::defer_lock);
+    // A reader holds the lock only for one sample; waiting longer means it hangs.
+    if (!platform::TryLockFor(lock, std::chrono::milliseconds(kLockTimeoutMs * 10))) return;
+    for (auto& ring : m_rings) std::fill(ring.begin(), ring.end(), 0.0);
+    m_ringIndex = 0;
+    m_sampleCount = 0;
+}
+
+void LiveDisplay::SetWindowSamples(int samples) {
+    m_windowSamples = std::clamp(samples, 1, kRingSize);
+}
+
+int LiveDisplay::SampleCount() const { return m_sampleCount.load(); }
+
+int LiveDisplay::RingIndex() const { return m_ringIndex.load(); }
+
+bool LiveDisplay::ReadSlot(int slot, std::array<double, kRingCount>& values) const {
+    if (slot < 0 || slot >= kRingSize) return false;
+    RingLock lock(m_ringMutex, std::defer_lock);
+    if (!platform::TryLockFor(lock, std::chrono::milliseconds(kLockTimeoutMs))) return false;
+    for (int r = 0; r < kRingCount; ++r) values[r] = m_rings[r][slot];
+    return true;
+}
+
+bool LiveDisplay::WriteSlot(int slot, const std::array<double, kRingCount>& values) {
+    if (slot < 0 || slot >= kRingSize) return false;
+    RingLock lock(m_ringMutex, std::defer_lock);
+    if (!platform::TryLockFor(lock, std::chrono::milliseconds(kLockTimeoutMs))) return false;
+    for (int r = 0; r < kRingCount; ++r) m_rings[r][slot] = values[r];
+    return true;
+}
+
+int LiveDisplay::WriteMarkerSlot(const SampleRecord& s, int mode) {
+    const int window = m_windowSamples.load();
+    int k = std::min(m_host.GetRecordedCount(), window) - 1;
+    if (k < 0) k += window;
+    if (k < 0 || k >= kRingSize) return -1;
+    const DetectionModeTraits& traits = ModeTraits(mode);
+    const bool fl = traits.fluorInSampleB;
+    double computed[6] = {0, 0, 0, 0, 0, 0};
+    const bool haveFluor = fl && m_host.HasSession() && m_host.ComputeFluorescence(s, computed);
+    RingLock lock(m_ringMutex, std::defer_lock);
+    if (!platform::TryLockFor(lock, std::chrono::milliseconds(kLockTimeoutMs))) return -1;
+    m_rings[0][k] = s[kSlotSampleA];
+    m_rings[1][k] = s[kSlotSourceA];
+    m_rings[2][k] = s[kSlotOdA];
+    m_rings[3][k] = s[kSlotSampleB];
+    const bool uv = traits.uv && !traits.fluorInSampleB;  // channel B, where there is one, is UV too
+    if (uv) {
+        m_rings[4][k] = s[kSlotSourceB];
+        m_rings[5][k] = s[kSlotOdB];
+        m_rings[6][k] = s[kSlotRatio];
+    } else if (haveFluor) {
+        m_rings[5][k] = computed[4];
+    }
+    if (traits.twoFluorescence) {
+        m_rings[6][k] = s[kSlotSourceB];
+        if (haveFluor) m_rings[8][k] = computed[5];
+    }
+    return k;
+}
+
+int LiveDisplay::TimeMarkerSlot(double markerX) const {
+    const int window = m_windowSamples.load();
+    const double rounded = std::floor(markerX + 0.5);
+    if (!std::isfinite(rounded) || rounded < 0 || rounded > 2147483647.0) return 0;
+    return int(rounded) % window;
+}
+
+bool LiveDisplay::TakeSnapshot() {
+    RingLock lock(m_ringMutex, std::defer_lock);
+    if (!platform::TryLockFor(lock, std::chrono::milliseconds(kLockTimeoutMs))) return false;
+    for (int r = 0; r < kRingCount; ++r) m_snapshot.rings[r] = m_rings[r];
+    m_snapshot.ringIndex = m_ringIndex;
+    m_snapshot.sampleCount = m_sampleCount;
+    return true;
+}
+
+bool LiveDisplay::CopyRings(std::array<std::vector<double>, kRingCount>& rings, int& ringIndex, int& sampleCount,
+                            int waitMs) const {
+    RingLock lock(m_ringMutex, std::defer_lock);
+    if (!platform::TryLockFor(lock, std::chrono::milliseconds(waitMs))) return false;
+    rings = m_rings;
+    ringIndex = m_ringIndex;
+    sampleCount = m_sampleCount;
+    return true;
+}
+
+// ------------------------------------------------------------ redraw
+
+void LiveDisplay::OnLiveRefresh() {
+    if (m_host.IsCompareMode() || m_host.GetLoadedFile()) return;
+    if (m_host.GetXAxisType() == 1) {
+        PlotLiveByPosition();
+    } else {
+        m_host.UpdateVisibleWindow();
+        PlotLiveByTime();
+    }
+}
+
+void LiveDisplay::RedrawGraph() {
+    if (m_host.IsCompareMode()) {
+        PlotCompareFiles();
+        return;
+    }
+    const bool byPosition = m_host.GetXAxisType() == 1;
+    if (m_host.GetLoadedFile()) {
+        PlotDataFile();
+    } else if (byPosition) {
+        PlotLiveByPosition();
+    } else {
+        PlotLiveByTime();
+    }
+    if (m_host.HasOverlay()) m_host.DrawOverlayTraces(byPosition);
+}
+
+void LiveDisplay::PlotLiveByPosition() {
+    m_host.UpdatePositionSpeedLine();
+    if (!m_host.HasRunHeader()) return;
+    LiveView& v = m_host.View();
+    int n = m_host.GetRecordedCount();
+    if (v.xAutoScale) n = std::min(n, m_windowSamples.load());
+    if (n <= 0) return;
+    std::vector<SampleRecord> samples;
+    if (!m_host.CopyNewestRunSamples(n, samples) || samples.empty()) return;
+    n = int(samples.size());
+
+    std::vector<double> X(n), X2(n);
+    for (int j = 0; j < n; ++j) {
+        X[j] = samples[j][kSlotPosition];
+        X2[j] = samples[j][kSlotPosition2];
+    }
+    m_graph.SetXRange(v.xMin, v.xMax);
+
+    const int mode = m_host.GetDetectionMode();
+    const DetectionModeTraits& traits = ModeTraits(mode);
+    const bool chA = !m_host.IsChannelADisabled();
+    const bool chB = !m_host.IsChannelBDisabled();
+    const bool oneOff = m_host.IsOneDualChannelDisabled();
+    const bool dualFl = m_host.IsDualFluorescence();
+    auto on = [&](int t) { return m_host.IsTraceShown(t); };
+
+    if (v.yAutoScale) {
+        AutoScaleYLive(&samples);
+        m_host.RequestAxisLabelUpdate();
+        const bool anyYY = m_host.IsAbsAOnYYAxis() || m_host.IsAbsBOnYYAxis() ||
+                           m_host.IsFluorOnYYAxis() || m_host.IsSourceAOnYYAxis() ||
+                           m_host.IsSourceBOnYYAxis() || m_host.IsSampleBOnYYAxis();
+        // A single fluorescence channel alone leaves the right-hand axis empty unless a trace was moved there.
+        const bool singleFluorAlone = traits.fluorescenceOnly && !traits.twoFluorescence;
+        if (v.yyAutoScale && (!singleFluorAlone || anyYY)) AutoScaleYYLive(&samples);
+    } else if (v.yyAutoScale) {
+        AutoScaleYYLive(&samples);
+        m_host.RequestAxisLabelUpdate();
+    }
+    if (v.yyMin == v.yyMax) {
+        v.yyMin = 0.0;
+        v.yyMax = 1.0;
+    }
+    m_graph.SetYRanges(v.yMin, v.yMax, v.yyMin, v.yyMax, v.logScale);
+
+    // Which traces this plot hands over.
+    const bool absBShown = chB && on(kTraceAbsB);
+    const bool flInB = absBShown && traits.fluorInSampleB;  // Abs B shows fluorescence 1
+    const bool fluor7 = chB && traits.ownFluorTrace && on(kTraceFluor);
+    const bool fl2Shown = flInB && dualFl && on(kTraceRatio);
+    const bool ratioShown = !fl2Shown && !oneOff && on(kTraceRatio) && traits.twoUv;
+    const bool needFluor = flInB || fluor7;
+
+    std::vector<double> sampleA(n), sourceA(n), absA(n), sampleB(n), sourceB(n), absB(n), fl1(n),
+        fl2(n), ratio(n), marks(n);
+    for (int j = 0; j < n; ++j) {
+        const SampleRecord& s = samples[j];
+        sampleA[j] = s[kSlotSampleA];
+        sourceA[j] = s[kSlotSourceA];
+        absA[j] = s[kSlotOdA];
+        sampleB[j] = s[kSlotSampleB];
+        sourceB[j] = s[kSlotSourceB];
+        absB[j] = s[kSlotOdB];
+        if (needFluor) {
+            double out[6] = {0, 0, 0, 0, 0, 0};
+            if (traits.ownFluorTrace) {
+                fl1[j] = s[kSlotFluor];
+            } else if (m_host.ComputeFluorescence(s, out)) {
+                fl1[j] = out[4];
+                fl2[j] = out[5];
+            }
+        }
+        marks[j] = s.mark > 0 || s.mark == -4 ? 1.0 : 0.0;
+        // NaN where Abs B is exactly 0 or either O.D. is missing: neither drawn nor scaled.
+        ratio[j] = absB[j] == 0.0 || Missing(absA[j]) || Missing(absB[j]) ? std::nan("") : absA[j] / absB[j];
+    }
+
+    const bool overlay = m_host.HasOverlay();
+    auto hand = [&](bool shown, const std::vector<double>& y, const std::vector<double>& x,
+                    int slot, int slotWithOverlay, int kind) {
+        if (shown) {
+            m_graph.SetSeriesData(x.data(), y.data(), n, overlay ? slotWithOverlay : slot, kind,
+                                  1.0);
+        } else {
+            m_graph.ResetSeriesCount(slot);
+        }
+    };
+    const bool fourFive = traits.twoFluorescence;
+    const bool flKindB = traits.fluorInSampleB;
+    hand(chA && on(kTraceSampleA), sampleA, X, 0, 0, kSeriesRawCounts);
+    hand(chA && on(kTraceSourceA), sourceA, X, 1, 1, kSeriesRawCounts);
+    hand(chA && on(kTraceAbsA), absA, X, 2, 0, kSeriesAbsorbance);
+    hand(chB && on(kTraceSampleB), sampleB, overlay ? X : X2, 3, 1,
+         flKindB ? kSeriesFluorescence : kSeriesRawCounts);
+    hand(chB && on(kTraceSourceB), sourceB, X2, 4, 4, fourFive ? kSeriesFluorescence : kSeriesRawCounts);
+    if (flInB) {
+        hand(true, fl1, X2, 5, 1, kSeriesFluorescence);
+    } else {
+        hand(absBShown, absB, X2, 5, 1, kSeriesAbsorbance);
+    }
+    hand(fluor7, fl1, X2, 7, 7, kSeriesFluorescence);
+    if (fl2Shown) {
+        hand(true, fl2, X2, 6, 3, kSeriesFluorescence);
+    } else {
+        hand(ratioShown, ratio, m_host.HasSession() ? X : X2, 6, 2, kSeriesAbsorbance);
+    }
+    hand(!v.hideEventMarks, marks, X, 9, 9, kSeriesFractionMarks);
+
+    m_host.RefillDisplayRings();
+    if (overlay) m_host.DrawOverlayTraces(true);
+    m_graph.Repaint();
+}
+
+void LiveDisplay::PlotLiveByTime() {
+    if (!m_host.HasRunHeader()) return;
+    if (!TakeSnapshot()) return;  // rings busy: the next refresh draws it all
+    LiveView& v = m_host.View();
+    const int mode = m_host.GetDetectionMode();
+    const bool chA = !m_host.IsChannelADisabled();
+    const bool chB = !m_host.IsChannelBDisabled();
+    const bool fl = m_host.IsFluorescenceMode();
+    const bool dualFl = m_host.IsDualFluorescence();
+    auto on = [&](int t) { return m_host.IsTraceShown(t); };
+    m_host.UpdatePositionSpeedLine();
+    const int sampleCount = m_snapshot.sampleCount;
+
+    if (!v.zoomSaved && !v.paused) {
+        const std::string text = m_host.GetWindowSizeText();
+        const bool hoursMinutes = m_host.IsTimeBasedRun() && m_host.HasRunParameters() &&
+                                  text.find(':', 1) != std::string::npos;
+        int w = 0;
+        if (hoursMinutes && m_host.HoursMinutesToSamples(text) > 0) {
+            // The visible window follows UpdateVisibleWindow.
+        } else if (platform::CScan(text.c_str(), "%d", &w) == 1 && w > 0) {
+            // A zero or negative width typed in the edit never reaches the plot.
+            v.xMax = std::max(double(w), double(sampleCount));
+            v.xMin = v.xMax - w;
+        } else {
+            w = int(v.xMax - v.xMin);
+            v.xMax = std::max(v.xMax, double(sampleCount));
+            v.xMin = v.xMax - w;
+        }
+    }
+
+    const int window = m_windowSamples.load();
+    const int count = std::min(sampleCount, window);
+    std::vector<double> x(std::max(count, 0)), y(std::max(count, 0));
+    for (int i = 0; i < count; ++i) x[i] = sampleCount - count + i;
+
+    m_graph.SetXRange(v.xMin, v.xMax);
+    m_host.RequestAxisLabelUpdate();
+    if (v.yAutoScale) AutoScaleYLive(nullptr);
+    if (v.yyAutoScale) AutoScaleYYLive(nullptr);
+    m_graph.SetYRanges(v.yMin, v.yMax, v.yyMin, v.yyMax, v.logScale);
+
+    const bool overlay = m_host.HasOverlay();
+    auto fill = [&](int ring) {
+        const std::vector<double>& src = m_snapshot.rings[ring];
+        for (int i = 0; i < count; ++i) {
+            int r = m_snapshot.ringIndex - count + i;
+            if (r < 0) r += window;
+            y[i] = r >= 0 && r < kRingSize ? src[r] : 0.0;
+        }
+    };
+    // Hands ring `ring` to a slot, or empties the listed slots.
+    auto trace = [&](bool shown, int ring, int slot, int kind, int points,
+                     std::initializer_list<int> emptied) {
+        if (shown && points > 0) {
+            fill(ring);
+            m_graph.SetSeriesData(x.data(), y.data(), points, slot, kind, 1.0);
+        } else if (!shown) {
+            for (int s : emptied) m_graph.ResetSeriesCount(s);
+        }
+    };
+    const DetectionModeTraits& traits = ModeTraits(mode);
+    const bool flKind = traits.fluorInSampleB;
+    if (!overlay) {
+        trace(on(kTraceSampleA) && chA, 0, 0, kSeriesRawCounts, count, {0});
+        trace(on(kTraceSourceA) && chA, 1, 1, kSeriesRawCounts, count, {1});
+        trace(on(kTraceAbsA) && chA, 2, 2, kSeriesAbsorbance, count, {2});
+        trace(on(kTraceSampleB) && chB, 3, 3, flKind ? kSeriesFluorescence : kSeriesRawCounts, count,
+              {3});
+        trace(on(kTraceSourceB) && chB, 4, 4, kSeriesRawCounts, count, {4});
+        trace(on(kTraceAbsB) && chB, 5, 5, kSeriesAbsorbance, count, {5});
+    } else {
+        trace(on(kTraceSampleA) && chA, 0, 0, kSeriesRawCounts, count, {});
+        trace(on(kTraceSourceA) && chA, 1, 1, kSeriesRawCounts, count, {});
+        trace(on(kTraceAbsA) && chA, 2, 0, kSeriesAbsorbance, count, {0, 3});
+        trace(on(kTraceSampleB) && chB, 3, fl ? 1 : 3, fl ? kSeriesFluorescence : kSeriesRawCounts,
+              count, {3});
+        trace(on(kTraceSourceB) && chB, 4, 4, kSeriesRawCounts, count, {});
+        if (fl) {
+            trace(on(kTraceAbsB) && chB, 5, 1, kSeriesAbsorbance, count, {});
+        } else {
+            trace(on(kTraceAbsB) && chB, 5, 1, kSeriesAbsorbance, count, {1, 4});
+        }
+    }
+    const bool ratioAllowed = on(kTraceRatio) &&
+                              !(IsMode(mode, DetectionMode::kDualUv) && m_host.IsOneDualChannelDisabled()) &&
+                              (!fl || traits.ownFluorTrace || dualFl);
+    const int ratioRing = dualFl ? 8 : 6;
+    if (!overlay) {
+        trace(ratioAllowed, ratioRing, 6,
+              traits.twoFluorescence ? kSeriesFluorescence : kSeriesAbsorbance, count - 1, {6});
+    } else {
+        trace(ratioAllowed, ratioRing, 2, kSeriesAbsorbance, count, {2, 5});
+    }
+    trace(traits.ownFluorTrace && on(kTraceFluor), 7, 7, kSeriesFluorescence, count - 1, {7});
+    trace(true, 9, 9, kSeriesFractionMarks, count, {});
+
+    m_host.RefillDisplayRings();
+    if (overlay) m_host.DrawOverlayTraces(false);
+    m_graph.Repaint();
+}
+
+// ------------------------------------------------------------ automatic ranges
+
+void LiveDisplay::AutoScaleY() {
+    if (m_host.IsCompareMode()) {
+        ComputeCompareYRange();
+        return;
+    }
+    if (!m_host.HasRunHeader()) return;
+    if (m_host.GetLoadedFile()) {
+        FileYRange();
+        return;
+    }
+    std::vector<SampleRecord> samples;
+    if (LoadLiveData(samples)) AutoScaleYLive(m_host.GetXAxisType() == 1 ? &samples : nullptr);
+}
+
+bool LiveDisplay::LoadLiveData(std::vector<SampleRecord>& samples) {
+    if (m_host.GetXAxisType() != 1) return TakeSnapshot();
+    const int n = std::min(m_host.GetRecordedCount(), m_windowSamples.load());
+    return n <= 0 || m_host.CopyNewestRunSamples(n, samples);
+}
+
+bool LiveDisplay::AnyYYTrace() const {
+    return m_host.IsTraceShown(kTraceRatio) || m_host.IsFluorescenceTraceShown() ||
+           m_host.IsAbsAOnYYAxis() || m_host.IsAbsBOnYYAxis() || m_host.IsSourceAOnYYAxis() ||
+           m_host.IsSourceBOnYYAxis() || m_host.IsSampleBOnYYAxis();
+}
+
+void LiveDisplay::AutoScaleYY() {
+    if (!AnyYYTrace()) return;
+    if (m_host.IsCompareMode()) {
+        ComputeCompareYYRange();
+        return;
+    }
+    if (!m_host.HasRunHeader()) return;
+    if (m_host.GetLoadedFile()) {
+        FileYYRange();
+        return;
+    }
+    std::vector<SampleRecord> samples;
+    if (LoadLiveData(samples)) AutoScaleYYLive(m_host.GetXAxisType() == 1 ? &samples : nullptr);
+}
+
+void LiveDisplay::FinishRange(double& lo, double& hi, bool yy) {
+    LiveView& v = m_host.View();
+    if (v.logScale) SnapLogRange(lo, hi);
+    if (m_host.HasOverlay()) {
+        double oMin = lo, oMax = hi;
+        const bool byPosition = m_host.GetXAxisType() == 1;
+        if (yy) {
+            m_host.MergeOverlayYYRange(oMin, oMax, v.logScale, byPosition);
+        } else {
+            m_host.MergeOverlayYRange(oMin, oMax, v.logScale, byPosition);
+        }
+        lo = std::min(lo, oMin);
+        hi = std::max(hi, oMax);
+    }
+    // Nothing shown in the window (no samples yet): the search start values
+    // are no range, the one in use stays.
+    if (lo > hi) {
+        lo = yy ? v.yyMin : v.yMin;
+        hi = yy ? v.yyMax : v.yMax;
+    }
+    if (yy) {
+        v.yyMin = lo;
+        v.yyMax = hi;
+        m_host.ShowYYRangeEdits();
+    } else {
+        v.yMin = lo;
+        v.yMax = hi;
+        m_host.ShowYRangeEdits();
+    }
+}
+
+// samples: the newest run-list samples (position axis), or null for the
+// rings of the last snapshot (time axis).
+void LiveDisplay::AutoScaleYLive(const std::vector<SampleRecord>* samples) {
+    const LiveView& v = m_host.View();
+    const int mode = m_host.GetDetectionMode();
+    const DetectionModeTraits& traits = ModeTraits(mode);
+    const bool chA = !m_host.IsChannelADisabled();
+    const bool chB = !m_host.IsChannelBDisabled();
+    const bool fl = m_host.IsFluorescenceMode();
+    auto on = [&](int t) { return m_host.IsTraceShown(t); };
+    double lo = kSearchMin, hi = kSearchMax;
+    auto take = [&](double value) {
+        if (Missing(value)) return;
+        if (value < lo) lo = value;
+        if (value > hi) hi = value;
+    };
+    auto takeFinite = [&](double value) {
+        if (Finite(value)) take(value);
+    };
+
+    if (samples) {
+        const int n = int(samples->size());
+        const int first = std::max(0, n - m_windowSamples.load());
+        for (int j = n - 1; j >= first; --j) {
+            const SampleRecord& s = (*samples)[j];
+            const double pos = s[kSlotPosition];
+            if (pos < v.xMin || pos > v.xMax) continue;
+            if (chA) {
+                if (on(kTraceSampleA)) take(s[kSlotSampleA]);
+                if (on(kTraceSourceA) && !m_host.IsSourceAOnYYAxis()) take(s[kSlotSourceA]);
+                if (on(kTraceAbsA) && !m_host.IsAbsAOnYYAxis()) takeFinite(s[kSlotOdA]);
+            }
+            if (fl && !traits.ownFluorTrace && !m_host.IsFluorOnYYAxis() && chB) {
+                if (on(kTraceSampleB)) take(s[kSlotSampleB]);
+                if (on(kTraceSourceB)) take(s[kSlotSourceB]);
+            }
+            if (traits.twoUv && chB) {
+                if (on(kTraceSampleB) && !m_host.IsSampleBOnYYAxis()) take(s[kSlotSampleB]);
+                if (on(kTraceSourceB) && !m_host.IsSourceBOnYYAxis()) take(s[kSlotSourceB]);
+                if (on(kTraceAbsB) && !m_host.IsAbsBOnYYAxis()) takeFinite(s[kSlotOdB]);
+            }
+        }
+    } else {
+        const bool use[6] = {
+            on(kTraceSampleA) && chA,
+            on(kTraceSourceA) && chA && !m_host.IsSourceAOnYYAxis(),
+            on(kTraceAbsA) && chA && !m_host.IsAbsAOnYYAxis(),
+            on(kTraceSampleB) && chB && !m_host.IsSampleBOnYYAxis() &&
+                (!m_host.IsFluorOnYYAxis() || traits.ownFluorTrace),
+            on(kTraceSourceB) && chB && !m_host.IsSourceBOnYYAxis(),
+            on(kTraceAbsB) && chB && (!fl || traits.ownFluorTrace) && !m_host.IsAbsBOnYYAxis() &&
+                (!m_host.IsAbsAOnYYAxis() || !chA),
+        };
+        const int count = m_snapshot.sampleCount;
+        for (int ring = 0; ring < 6; ++ring) {
+            if (!use[ring]) continue;
+            // Sample number 0 never counts; negative numbers have no slot.
+            for (int i = std::max(int(v.xMin), 1); i < v.xMax && i < count; ++i) {
+                takeFinite(m_snapshot.rings[ring][RingSlot(i)]);
+            }
+        }
+    }
+    FinishRange(lo, hi, false);
+}
+
+void LiveDisplay::AutoScaleYYLive(const std::vector<SampleRecord>* samples) {
+    const LiveView& v = m_host.View();
+    const int mode = m_host.GetDetectionMode();
+    const DetectionModeTraits& traits = ModeTraits(mode);
+    const bool chA = !m_host.IsChannelADisabled();
+    const bool fl = m_host.IsFluorescenceMode();
+    auto on = [&](int t) { return m_host.IsTraceShown(t); };
+    const bool aA = m_host.IsAbsAOnYYAxis(), aB = m_host.IsAbsBOnYYAxis();
+    const bool sA = m_host.IsSourceAOnYYAxis(), sB = m_host.IsSourceBOnYYAxis();
+    const bool smB = m_host.IsSampleBOnYYAxis();
+    if (!AnyYYTrace()) return;
+    double lo = kSearchMin, hi = kSearchMax;
+    auto take = [&](double value) {
+        if (Missing(value)) return;
+        if (value < lo) lo = value;
+        if (value > hi) hi = value;
+    };
+    auto takeFinite = [&](double value) {
+        if (Finite(value)) take(value);
+    };
+    const bool rawAShown = (on(kTraceSampleA) || on(kTraceSourceA)) && !on(kTraceAbsA);
+
+    if (samples) {
+        const int n = int(samples->size());
+        const int first = std::max(0, n - m_windowSamples.load());
+        for (int j = n - 1; j >= first; --j) {
+            const SampleRecord& s = (*samples)[j];
+            const double pos2 = s[kSlotPosition2];
+            if (on(kTraceRatio) && pos2 >= v.xMin && pos2 <= v.xMax) takeFinite(s[kSlotRatio]);
+            if (aA && chA) takeFinite(s[kSlotOdA]);
+            if (aB) takeFinite(s[kSlotOdB]);
+            if (traits.fluorOnYYWithRawA && rawAShown) take(s[kSlotSampleB]);
+            if (traits.ownFluorTrace && on(kTraceFluor)) take(s[kSlotFluor]);
+            if (sA) take(s[kSlotSourceA]);
+            if (sB) take(s[kSlotSourceB]);
+            if (smB) take(s[kSlotSampleB]);
+        }
+    } else {
+        const int shown = int(on(kTraceSampleA)) + on(kTraceSourceA) + on(kTraceAbsA) + on(kTraceSampleB) +
+                          on(kTraceSourceB) + on(kTraceAbsB) + on(kTraceFluor) + on(kTraceRatio);
+        std::vector<std::pair<int, bool>> rings;  // ring, finite only
+        if (on(kTraceRatio)) {
+            if (m_host.IsDualFluorescence()) {
+                rings.push_back({8, true});
+            } else if (!fl || traits.ownFluorTrace) {
+                rings.push_back({6, true});
+            }
+        }
+        if (on(kTraceAbsB) && fl) rings.push_back({5, true});
+        if (aA && chA) rings.push_back({2, true});
+        if (traits.twoUv && on(kTraceAbsB) &&
+            (on(kTraceSampleA) || on(kTraceSourceA) || on(kTraceSampleB) || on(kTraceSourceB) ||
+             (shown == 2 && !(on(kTraceFluor) && traits.ownFluorTrace)))) {
+            rings.push_back({5, true});
+        } else if (traits.fluorOnYYWithRawA && rawAShown) {
+            rings.push_back({3, false});
+        } else if (traits.ownFluorTrace && on(kTraceFluor)) {
+            rings.push_back({7, false});
+        }
+        if (sA) rings.push_back({1, false});
+        if (sB) rings.push_back({4, false});
+        if (smB) rings.push_back({3, false});
+        const int from = int(v.xMin);
+        const int to = std::min(from + std::min(m_snapshot.sampleCount, m_windowSamples.load()),
+                                int(v.xMax));
+        for (const auto& [ring, finiteOnly] : rings) {
+            for (int i = std::max(from, 0); i < to; ++i) {
+                const double value = m_snapshot.rings[ring][RingSlot(i)];
+                if (finiteOnly) {
+                    takeFinite(value);
+                } else {
+                    take(value);
+                }
+            }
+        }
+    }
+    FinishRange(lo, hi, true);
+}

@@ -1,0 +1,326 @@
+// The file side of the display: the opened data file, the compared files of
+// a compare window, their ranges, and the shown position extremes.
+#include <algorithm>
+#include <cmath>
+
+#include "data/data_set.h"
+#include "graph/graph.h"
+#include "graphpage/plot/live_display.h"
+#include "shell/detection_modes.h"
+
+namespace {
+
+// Trace switch -> channel of a data set.
+constexpr int kChannelOfTrace[kTraceCount] = {0, 1, 2, 3, 4, 5, 7, 6};
+
+}  // namespace
+
+void LiveDisplay::PlotDataFile() {
+    if (m_host.IsCompareMode()) {
+        PlotCompareFiles();
+        return;
+    }
+    const DataSet* file = m_host.GetLoadedFile();
+    if (!file || !m_host.HasRunHeader()) return;
+    const LiveView& v = m_host.View();
+    const bool byPosition = m_host.GetXAxisType() == 1;
+    const bool chA = !m_host.IsChannelADisabled();
+    const bool chB = !m_host.IsChannelBDisabled();
+    const int mode = m_host.GetDetectionMode();
+    auto on = [&](int t) { return m_host.IsTraceShown(t); };
+    m_graph.SetXRange(v.xMin, v.xMax);
+    m_graph.SetYRanges(v.yMin, v.yMax, v.yyMin, v.yyMax, v.logScale);
+
+    if (!m_host.HasOverlay()) {
+        for (int slot = 0; slot < 6; ++slot) {
+            const bool enabled = slot < 3 ? chA : chB;
+            if (on(slot) && enabled) {
+                file->PlotChannel(m_graph, slot, byPosition, false);
+            } else {
+                m_graph.ClearSeries(slot);
+            }
+        }
+        if (on(kTraceRatio) && !m_host.IsOneDualChannelDisabled()) {
+            file->PlotChannel(m_graph, 6, byPosition, false);
+        } else {
+            m_graph.ClearSeries(6);
+        }
+        if (on(kTraceFluor)) file->PlotChannel(m_graph, 7, byPosition, false);
+        if (v.hideEventMarks) {
+            m_graph.ClearSeries(9);
+        } else {
+            file->PlotChannel(m_graph, 9, byPosition, false);
+        }
+    } else {
+        // Under an overlay the file keeps slots 0..2 and the overlay 3..5.
+        const bool fl = m_host.IsFluorescenceMode();
+        const bool oneOff = m_host.IsOneDualChannelDisabled();
+        auto slot = [&](bool shown, int s, int partner) {
+            if (shown) {
+                file->PlotChannel(m_graph, s, byPosition, true);
+            } else {
+                m_graph.ClearSeries(s);
+                m_graph.ClearSeries(partner);
+            }
+        };
+        slot(on(kTraceAbsA) && chA, 0, 3);
+        slot((on(kTraceAbsB) && ModeHasTwoUvChannels(mode) && chB) || (on(kTraceSampleB) && fl), 1,
+             4);
+        slot((on(kTraceRatio) && IsMode(mode, DetectionMode::kDualUv) && !oneOff) ||
+                 (on(kTraceSourceB) && ModeHasTwoFluorescenceChannels(mode)) ||
+                 ((on(kTraceRatio) || on(kTraceFluor)) && ModeTraits(mode).ownFluorTrace),
+             2, 5);
+        if (v.hideEventMarks) {
+            m_graph.ClearSeries(9);
+        } else {
+            m_host.ApplyOverlayMarkStyle();
+            file->PlotChannel(m_graph, 9, byPosition, true);
+        }
+    }
+    m_host.UpdateTickLabels();
+    m_graph.RedrawAll();
+}
+
+void LiveDisplay::PlotCompareFiles() {
+    const LiveView& v = m_host.View();
+    const bool byPosition = m_host.GetXAxisType() == 1;
+    m_graph.SetXRange(v.xMin, v.xMax);
+    m_graph.SetYRanges(v.yMin, v.yMax, v.yyMin, v.yyMax, v.logScale);
+    for (int slot = 0; slot < 8; ++slot) m_graph.ClearSeries(slot);
+
+    int trace = -1;
+    for (int t = 0; t < kTraceCount && trace < 0; ++t) {
+        if (m_host.IsTraceShown(t)) trace = t;
+    }
+    if (trace >= 0) {
+        const int channel = kChannelOfTrace[trace];
+        for (int i = 0; i < 4; ++i) {
+            const DataSet* file = m_host.GetComparedFile(i);
+            if (!file) continue;
+            const int mode = file->GetDetectionMode();
+            bool carries = true;
+            if (trace == kTraceSampleB || trace == kTraceSourceB) carries = !IsMode(mode, DetectionMode::kSingleUv);
+            if (trace == kTraceAbsB) carries = ModeHasTwoUvChannels(mode);
+            if (trace == kTraceFluor) carries = ModeTraits(mode).ownFluorTrace;
+            if (trace == kTraceRatio) carries = !m_host.HasEventMarkerData();
+            if (carries) file->PlotOverlayChannel(m_graph, channel, i, byPosition);
+        }
+    }
+    m_host.UpdateTickLabels();
+    m_graph.Repaint();
+}
+
+void LiveDisplay::FileYRange() {
+    const DataSet* file = m_host.GetLoadedFile();
+    LiveView& v = m_host.View();
+    const bool byPosition = m_host.GetXAxisType() == 1;
+    auto on = [&](int t) { return m_host.IsTraceShown(t); };
+    double lo = v.yMin, hi = v.yMax;
+    if (!m_host.HasOverlay()) {
+        file->GetYRange(lo, hi, v.xMin, v.xMax, on(kTraceSampleA), on(kTraceSourceA),
+                        on(kTraceAbsA), on(kTraceSampleB), on(kTraceSourceB), on(kTraceAbsB),
+                        v.logScale, byPosition, m_host.IsAbsAOnYYAxis(), m_host.IsAbsBOnYYAxis(),
+                        m_host.IsFluorOnYYAxis(), m_host.IsSourceAOnYYAxis(),
+                        m_host.IsSourceBOnYYAxis(), m_host.IsSampleBOnYYAxis());
+    } else {
+        if (m_host.IsFluorescenceMode()) {
+            file->GetYRange(lo, hi, v.xMin, v.xMax, on(kTraceSampleA), on(kTraceSourceA),
+                            on(kTraceAbsA), false, on(kTraceSourceB), on(kTraceAbsB), false,
+                            byPosition, m_host.IsAbsAOnYYAxis(), m_host.IsAbsBOnYYAxis(),
+                            m_host.IsFluorOnYYAxis(), m_host.IsSourceAOnYYAxis(),
+                            m_host.IsSourceBOnYYAxis(), m_host.IsSampleBOnYYAxis());
+        }
+        double oMin = lo, oMax = hi;
+        m_host.MergeOverlayYRange(oMin, oMax, false, byPosition);
+        lo = std::min(lo, oMin);
+        hi = std::max(hi, oMax);
+    }
+    v.yMin = lo;
+    v.yMax = hi;
+    m_host.ShowYRangeEdits();
+}
+
+void LiveDisplay::FileYYRange() {
+    const DataSet* file = m_host.GetLoadedFile();
+    LiveView& v = m_host.View();
+    const bool byPosition = m_host.GetXAxisType() == 1;
+    const bool overlay = m_host.HasOverlay();
+    const bool ratio = m_host.IsTraceShown(kTraceRatio) &&
+                       !(overlay && ModeTraits(m_host.GetDetectionMode()).ownFluorTrace);
+    double lo = v.yyMin, hi = v.yyMax;
+    file->GetYYRange(lo, hi, v.xMin, v.xMax, m_host.IsTraceShown(kTraceAbsB), ratio,
+                     m_host.IsAbsAOnYYAxis(), m_host.IsAbsBOnYYAxis(), m_host.IsFluorOnYYAxis(),
+                     m_host.IsSourceAOnYYAxis(), m_host.IsSourceBOnYYAxis(),
+                     m_host.IsSampleBOnYYAxis(), v.logScale, byPosition);
+    if (overlay) {
+        double oMin = lo, oMax = hi;
+        m_host.MergeOverlayYYRange(oMin, oMax, v.logScale, byPosition);
+        lo = std::min(lo, oMin);
+        hi = std::max(hi, oMax);
+    }
+    v.yyMin = lo;
+    v.yyMax = hi;
+    m_host.ShowYYRangeEdits();
+}
+
+void LiveDisplay::ComputeCompareXRange() {
+    const DataSet* first = m_host.GetComparedFile(0);
+    if (!first) return;
+    LiveView& v = m_host.View();
+    if (m_host.GetXAxisType() == 1) {
+        first->GetPositionRange(v.xMin, v.xMax);
+        for (int i = 1; i < 4; ++i) {
+            const DataSet* file = m_host.GetComparedFile(i);
+            if (!file) continue;
+            double lo = 0, hi = 0;
+            file->GetPositionRange(lo, hi);
+            v.xMin = std::min(v.xMin, lo);
+            v.xMax = std::max(v.xMax, hi);
+        }
+    } else {
+        v.xMin = first->GetXOffset();
+        v.xMax = first->GetXOffset() + first->GetSampleCount();
+        for (int i = 1; i < 4; ++i) {
+            const DataSet* file = m_host.GetComparedFile(i);
+            if (!file) continue;
+            v.xMin = std::min(v.xMin, file->GetXOffset());
+            v.xMax = std::max(v.xMax, double(int(file->GetXOffset() + file->GetSampleCount())));
+        }
+    }
+}
+
+template <class RangeOf>
+bool LiveDisplay::UnionOverComparedFiles(double& min, double& max, RangeOf rangeOf) {
+    if (!m_host.GetComparedFile(0)) return false;
+    bool any = false;
+    for (int i = 0; i < 4; ++i) {
+        const DataSet* file = m_host.GetComparedFile(i);
+        if (!file) continue;
+        double lo = 0, hi = 0;
+        rangeOf(*file, lo, hi);
+        min = any ? std::min(min, lo) : lo;
+        max = any ? std::max(max, hi) : hi;
+        any = true;
+    }
+    return true;
+}
+
+void LiveDisplay::ComputeCompareYRange() {
+    LiveView& v = m_host.View();
+    const bool byPosition = m_host.GetXAxisType() == 1;
+    auto on = [&](int t) { return m_host.IsTraceShown(t); };
+    const bool shown = UnionOverComparedFiles(v.yMin, v.yMax, [&](const DataSet& file, double& lo,
+                                                                  double& hi) {
+        file.GetYRange(lo, hi, v.xMin, v.xMax, on(kTraceSampleA), on(kTraceSourceA),
+                       on(kTraceAbsA), on(kTraceSampleB), on(kTraceSourceB), on(kTraceAbsB),
+                       v.logScale, byPosition, m_host.IsAbsAOnYYAxis(), m_host.IsAbsBOnYYAxis(),
+                       m_host.IsFluorOnYYAxis(), m_host.IsSourceAOnYYAxis(),
+                       m_host.IsSourceBOnYYAxis(), m_host.IsSampleBOnYYAxis());
+    });
+    if (shown) m_host.ShowYRangeEdits();
+}
+
+void LiveDisplay::ComputeCompareYYRange() {
+    LiveView& v = m_host.View();
+    const bool byPosition = m_host.GetXAxisType() == 1;
+    const bool shown = UnionOverComparedFiles(v.yyMin, v.yyMax, [&](const DataSet& file,
+                                                                    double& lo, double& hi) {
+        file.GetYYRange(lo, hi, v.xMin, v.xMax, m_host.IsTraceShown(kTraceAbsB),
+                        m_host.IsTraceShown(kTraceRatio), m_host.IsAbsAOnYYAxis(),
+                        m_host.IsAbsBOnYYAxis(), m_host.IsFluorOnYYAxis(),
+                        m_host.IsSourceAOnYYAxis(), m_host.IsSourceBOnYYAxis(),
+                        m_host.IsSampleBOnYYAxis(), v.logScale, byPosition);
+    });
+    if (shown) m_host.ShowYYRangeEdits();
+}
+
+void LiveDisplay::ApplyAutoScale() {
+    const LiveView& v = m_host.View();
+    if (m_host.IsCompareMode()) {
+        if (!m_host.HasEventMarkerData()) {
+            if (v.yAutoScale) ComputeCompareYRange();
+            if (v.yyAutoScale) ComputeCompareYYRange();
+        }
+        PlotCompareFiles();
+        return;
+    }
+    if (!m_host.GetLoadedFile()) {
+        // The live path redraws within a second.
+        if (m_host.IsDeviceReaderRunning() && !v.paused) m_host.InvalidateHostPage();
+        return;
+    }
+    if (!m_host.HasRunHeader()) return;
+    if (v.yAutoScale) FileYRange();
+    if (v.yyAutoScale) FileYYRange();
+    PlotDataFile();
+}
+
+void LiveDisplay::RefreshAxesAndScale() {
+    const LiveView& v = m_host.View();
+    m_graph.SetXRange(v.xMin, v.xMax);
+    m_graph.SetYRanges(v.yMin, v.yMax, v.yyMin, v.yyMax, v.logScale);
+    m_host.UpdateTickLabels();
+    ApplyAutoScale();
+    m_graph.RedrawAll();
+}
+
+double LiveDisplay::GetYUnitsPerPixel() const {
+    const LiveView& v = m_host.View();
+    const double span = m_host.IsAbsAOnYYAxis() || m_host.IsAbsBOnYYAxis() ? v.yyMax - v.yyMin
+                                                                            : v.yMax - v.yMin;
+    const int height = m_graph.height();
+    return height > 0 ? span / height : 0.0;
+}
+
+void LiveDisplay::ShownPositionRange(double& lo, double& hi) {
+    lo = 999999999.9;
+    hi = -999999999.9;
+    bool any = false;
+    auto take = [&](double a, double b) {
+        lo = std::min(lo, a);
+        hi = std::max(hi, b);
+        any = true;
+    };
+    std::vector<SampleRecord> samples;
+    const int n = m_host.GetRecordedCount();
+    if (n > 0 && m_host.CopyNewestRunSamples(n, samples)) {
+        const bool secondToo = !m_host.HasEventMarkerData();
+        for (const SampleRecord& s : samples) {
+            take(s[kSlotPosition], s[kSlotPosition]);
+            if (secondToo) take(s[kSlotPosition2], s[kSlotPosition2]);
+        }
+    }
+    auto takeFile = [&](const DataSet* file) {
+        if (!file || file->GetNodeCount() == 0) return;
+        double a = 0, b = 0;
+        file->GetPositionRange(a, b);
+        take(a, b);
+    };
+    takeFile(m_host.GetLoadedFile());
+    for (int i = 0; i < 4; ++i) takeFile(m_host.GetComparedFile(i));
+    takeFile(m_host.GetOverlayDataSet());
+    if (!any) {
+        lo = m_host.View().xMin;
+        hi = m_host.View().xMax;
+    }
+}
+
+double LiveDisplay::GetMaxShownPosition() {
+    if (m_host.GetXAxisType() != 1) return 0.0;
+    double lo = 0, hi = 0;
+    ShownPositionRange(lo, hi);
+    return hi;
+}
+
+double LiveDisplay::GetMinShownPosition() {
+    if (m_host.GetXAxisType() != 1) return 0.0;
+    double lo = 0, hi = 0;
+    ShownPositionRange(lo, hi);
+    return lo;
+}
+
+int LiveDisplay::CountShownTraces() const {
+    int shown = 0;
+    for (int t = 0; t < kTraceCount; ++t) shown += m_host.IsTraceShown(t) ? 1 : 0;
+    return shown;
+}

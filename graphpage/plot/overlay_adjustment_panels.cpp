@@ -1,0 +1,108 @@
+#include "graphpage/plot/overlay_adjustment_panels.h"
+
+#include <algorithm>
+
+#include "data/data_set.h"
+#include "graph/axis_scale_dlg.h"
+#include "graph/compare_file_offsets_dlg.h"
+#include "graph/graph.h"
+#include "graph/y_axis_offsets_dlg.h"
+#include "graphpage/markers/data_markers.h"
+#include "graphpage/plot/graph_page_axes.h"
+#include "graphpage/graph_page_window.h"
+#include "graphpage/plot/live_display.h"
+#include "graphpage/plot/overlay_data_set.h"
+#include "graphpage/prefs_store.h"
+#include "graphpage/run_state.h"
+#include "graphpage/tarvolin_dlg.h"
+#include "shell/detection_modes.h"
+
+namespace {
+
+// The page's button column starts at the "Overlay Graph" button's left edge.
+constexpr int kIdOverlayButton = GraphPageOverlay::kIdOverlayButton;
+// Between the column and its neighbours.
+constexpr int kMargin = 6;
+// The graph keeps at least this share of its width.
+constexpr double kMinGraphShare = 0.5;
+
+}  // namespace
+
+GraphPageOverlay::AdjustmentPanels OverlayAdjustmentPanels::Seam() {
+    return {[this](bool withOpenedFile) { Open(withOpenedFile); }, [this] { Close(); }, [this] { TracesChanged(); }};
+}
+
+DataSet* OverlayAdjustmentPanels::OverlaySet() const {
+    const GraphPageOverlay* overlay = m_page.OverlayIfAny();
+    OverlayDataSet* data = overlay ? overlay->Data() : nullptr;
+    // A file that could not be read has nothing to shift or scale.
+    return data && data->IsRead() ? data->GetDataSet() : nullptr;
+}
+
+void OverlayAdjustmentPanels::Open(bool withOpenedFile) {
+    m_panels.Delete();
+    DataSet* overlay = OverlaySet();
+    const PageAdjustmentPanels::DataSets xSets{overlay, nullptr, nullptr, nullptr};
+    DataSet* file = withOpenedFile ? m_page.Run().DataFile(0) : nullptr;
+    const PageAdjustmentPanels::DataSets axisSets{file, overlay, nullptr, nullptr};
+    m_panels.Build(xSets, true, file ? &axisSets : nullptr);
+    Place(true);
+}
+
+void OverlayAdjustmentPanels::Close() {
+    const bool relayout = m_graphNarrowed;
+    m_panels.Delete();
+    if (!relayout) return;
+    m_graphNarrowed = false;
+    // The graph back to its width, the page laid out again at its size.
+    GraphPageWindow* window = m_page.PageWindow();
+    m_page.Graph().setGeometry(m_graphBefore);
+    window->OnSize(window->isMaximized() ? FSDialog::kSizeMaximized : FSDialog::kSizeRestored, window->width(),
+                   window->height());
+    m_page.Axes().RebuildTickLabels();
+    m_page.Markers().OnPageResized();
+    m_page.Display().RedrawGraph();
+    window->update();
+}
+
+void OverlayAdjustmentPanels::TracesChanged() {
+    if (CYAxisOffsetsDlg* yOffsets = m_panels.YOffsets()) yOffsets->SetTitle(true, false);
+    CAxisScaleDlg* yScale = m_panels.YScale();
+    if (!yScale) return;
+    const GraphPageHosts& hosts = m_page.Hosts();
+    yScale->SetTitle(hosts.IsAbsAOnYYAxis());
+    // Without an absorbance trace the Y panels have nothing to move.
+    const int mode = hosts.GetDetectionMode();
+    const PrefsStore& prefs = m_page.Prefs();
+    const bool absorbance =
+        prefs.ShowTrace(kTraceAbsA) || (prefs.ShowTrace(kTraceAbsB) && ModeHasTwoUvChannels(mode));
+    for (AdjustmentPanel* panel : {static_cast<AdjustmentPanel*>(m_panels.YOffsets()),
+                                   static_cast<AdjustmentPanel*>(yScale)})
+        if (panel) panel->setVisible(absorbance);
+    Place(true);
+}
+
+void OverlayAdjustmentPanels::Place(bool relayout) {
+    if (!m_panels.Any()) return;
+    GraphPageWindow* window = m_page.PageWindow();
+    CGraph& graph = m_page.Graph();
+    const QWidget* buttons = window->Control(kIdOverlayButton);
+    const int width = m_panels.FitColumn();
+    const int right = (buttons ? buttons->geometry().left() : window->width()) - kMargin;
+    const QRect g = graph.geometry();
+    // Right of the plot its tick labels, then the column.
+    const int room = right - width - kMargin - m_page.Axes().RightTickRoom();
+    if (g.left() + g.width() > room) {
+        if (!m_graphNarrowed || !relayout) m_graphBefore = g;
+        m_graphNarrowed = true;
+        const int narrowed = std::max(int(g.width() * kMinGraphShare), room - g.left());
+        graph.setGeometry(g.left(), g.top(), narrowed, g.height());
+        if (relayout) {
+            m_page.Axes().RebuildTickLabels();
+            m_page.Markers().OnPageResized();
+            m_page.Display().RedrawGraph();
+        }
+    }
+    m_panels.PlaceColumn(right, g.top());
+    window->update();
+}

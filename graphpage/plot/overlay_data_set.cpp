@@ -1,0 +1,135 @@
+#include "graphpage/plot/overlay_data_set.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "data/data_set.h"
+#include "graph/graph.h"
+#include "graphpage/plot/live_axis.h"
+#include "graphpage/prefs_store.h"
+#include "graphpage/tarvolin_dlg.h"
+#include "shell/detection_modes.h"
+
+OverlayDataSet::OverlayDataSet(const std::string& path, CGraph* graph, CTarvolinDlg* page)
+    : m_dataSet(std::make_unique<DataSet>(path, 0.0)), m_graph(graph), m_page(page) {
+    TrimTraceSwitches();
+    WidenXRange();
+}
+
+OverlayDataSet::~OverlayDataSet() = default;
+
+bool OverlayDataSet::IsRead() const { return m_dataSet && m_dataSet->m_loaded; }
+
+void OverlayDataSet::TrimTraceSwitches() {
+    PrefsStore& prefs = m_page->Prefs();
+    for (int t : {kTraceSampleA, kTraceSourceA, kTraceSampleB, kTraceSourceB, kTraceRatio}) prefs.SetShowTrace(t, false);
+    if (prefs.ShowTrace(kTraceAbsA)) {
+        prefs.SetShowTrace(kTraceAbsB, false);
+    } else if (!prefs.ShowTrace(kTraceAbsB)) {
+        prefs.SetShowTrace(kTraceAbsA, true);
+    }
+}
+
+void OverlayDataSet::WidenXRange() {
+    if (!IsRead() || m_dataSet->GetNodeCount() == 0) return;
+    LiveView& v = m_page->View();
+    if (m_page->Axis().XAxisType() == 0) {
+        if (v.xMin > 0) v.xMin = 0;
+        v.xMax = std::max(v.xMax, double(m_dataSet->GetSampleCount()));
+    } else {
+        double lo = 0, hi = 0;
+        m_dataSet->GetPositionRange(lo, hi);
+        v.xMin = std::min(v.xMin, lo);
+        v.xMax = std::max(v.xMax, hi);
+    }
+}
+
+void OverlayDataSet::DrawTraces(bool byPosition) {
+    if (!IsRead() || !m_graph) return;
+    const int m = m_page->Hosts().GetDetectionMode();
+    auto on = [&](int t) { return m_page->Prefs().ShowTrace(t); };
+    if (on(kTraceAbsA)) m_dataSet->PlotOverlayChannel(*m_graph, 2, 3, byPosition);
+    if (on(kTraceAbsB) && ModeHasTwoUvChannels(m)) m_dataSet->PlotOverlayChannel(*m_graph, 5, 4, byPosition);
+    if (ModeHasFluorescence(m) && on(kTraceSampleB)) m_dataSet->PlotOverlayChannel(*m_graph, 3, 4, byPosition);
+    if (IsMode(m, DetectionMode::kDualUv)) {
+        if (on(kTraceRatio)) m_dataSet->PlotOverlayChannel(*m_graph, 6, 5, byPosition);
+        return;
+    }
+    if (ModeHasTwoFluorescenceChannels(m) && on(kTraceSourceB))
+        m_dataSet->PlotOverlayChannel(*m_graph, 4, 5, byPosition);
+    if (ModeTraits(m).ownFluorTrace && on(kTraceFluor)) m_dataSet->PlotOverlayChannel(*m_graph, 7, 5, byPosition);
+}
+
+NodeRef OverlayDataSet::FindNearestSample(double x) const {
+    if (!m_dataSet || m_dataSet->GetNodeCount() == 0) return nullptr;
+    const double xs = x - m_dataSet->GetXShift();
+    const int n = m_dataSet->GetNodeCount();
+    auto position = [&](int i) { return m_dataSet->GetPositionAt(i); };
+    if (position(0) > xs) return m_dataSet->GetNodeAt(0);
+    for (int i = 0; i + 1 < n; ++i) {
+        const double a = position(i), b = position(i + 1);
+        if (a <= xs && xs <= b) return m_dataSet->GetNodeAt(b - xs <= xs - a ? i + 1 : i);
+    }
+    return m_dataSet->GetNodeAt(n - 1);
+}
+
+double OverlayDataSet::GetFirstPosition() const { return m_dataSet ? m_dataSet->GetFirstPosition() : 0.0; }
+
+bool OverlayDataSet::ValueAt(int n, int slot, double& out) const {
+    if (!m_dataSet) return false;
+    const double shifted = double(n) - m_dataSet->GetXOffset();
+    if (!std::isfinite(shifted)) return false;
+    const long i = long(std::trunc(shifted));
+    if (i < 0 || i >= m_dataSet->GetSampleCount() || i >= m_dataSet->GetNodeCount()) return false;
+    out = m_dataSet->Nodes().Value(size_t(i), slot);
+    return true;
+}
+
+bool OverlayDataSet::GetAbsA(int n, double& out) const { return ValueAt(n, kSlotOdA, out); }
+bool OverlayDataSet::GetAbsB(int n, double& out) const { return ValueAt(n, kSlotOdB, out); }
+bool OverlayDataSet::GetAbsRatio(int n, double& out) const {
+    if (m_dataSet && m_dataSet->HasFluorescence()) return false;
+    return ValueAt(n, kSlotRatio, out);
+}
+bool OverlayDataSet::GetSampleB(int n, double& out) const { return ValueAt(n, kSlotSampleB, out); }
+bool OverlayDataSet::GetSourceB(int n, double& out) const { return ValueAt(n, kSlotSourceB, out); }
+
+int OverlayDataSet::GetDetectionMode() const {
+    if (!m_dataSet) return -1;
+    if (const RunHeader* header = m_dataSet->GetRunHeader()) return header->wavelength_type;
+    return m_dataSet->GetDetectionMode();
+}
+
+double OverlayDataSet::GetXShift() const { return m_dataSet ? m_dataSet->GetXShift() : 0.0; }
+double OverlayDataSet::GetXShift2() const { return m_dataSet ? m_dataSet->GetXShift2() : 0.0; }
+
+void OverlayDataSet::MergeYRange(double& min, double& max, bool logScale, bool positionAxis) const {
+    if (!IsRead()) return;
+    const GraphPageHosts& h = m_page->Hosts();
+    const PrefsStore& p = m_page->Prefs();
+    const int m = h.GetDetectionMode();
+    const bool absAOnYY = !IsMode(m, DetectionMode::kSingleFluorescence) && h.IsAbsAOnYYAxis();
+    const LiveView& v = m_page->View();
+    double lo = min, hi = max;
+    m_dataSet->GetYRange(lo, hi, v.xMin, v.xMax, p.ShowTrace(kTraceSampleA), p.ShowTrace(kTraceSourceA),
+                         p.ShowTrace(kTraceAbsA) && !absAOnYY, p.ShowTrace(kTraceSampleB),
+                         !IsMode(m, DetectionMode::kUvSingleFluorescence) && p.ShowTrace(kTraceSourceB),
+                         p.ShowTrace(kTraceAbsB), logScale, positionAxis,
+                         absAOnYY, h.IsAbsBOnYYAxis(), h.IsFluorOnYYAxis(), h.IsSourceAOnYYAxis(),
+                         h.IsSourceBOnYYAxis(), h.IsSampleBOnYYAxis());
+    min = std::min(min, lo);
+    max = std::max(max, hi);
+}
+
+void OverlayDataSet::MergeYYRange(double& min, double& max, bool logScale, bool positionAxis) const {
+    if (!IsRead()) return;
+    const GraphPageHosts& h = m_page->Hosts();
+    const PrefsStore& p = m_page->Prefs();
+    const LiveView& v = m_page->View();
+    double lo = min, hi = max;
+    m_dataSet->GetYYRange(lo, hi, v.xMin, v.xMax, p.ShowTrace(kTraceAbsB), p.ShowTrace(kTraceRatio),
+                          h.IsAbsAOnYYAxis(), h.IsAbsBOnYYAxis(), h.IsFluorOnYYAxis(), h.IsSourceAOnYYAxis(),
+                          h.IsSourceBOnYYAxis(), h.IsSampleBOnYYAxis(), logScale, positionAxis);
+    min = std::min(min, lo);
+    max = std::max(max, hi);
+}

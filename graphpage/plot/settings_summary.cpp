@@ -1,0 +1,323 @@
+#include "graphpage/plot/settings_summary.h"
+
+#include <cmath>
+
+#include "data/data_set.h"
+#include "data/export_file.h"
+#include "data/rotor_table.h"
+#include "graph/settings_static.h"
+#include "graphpage/graph_page_window.h"
+#include "graphpage/tarvolin_dlg.h"
+#include "instrument/acquisition_session.h"
+#include "instrument/controller_packet.h"
+#include "instrument/pelko_device.h"
+#include "instrument/vek_device.h"
+#include "platform/c_locale.h"
+#include "platform/clock.h"
+#include "shell/detection_modes.h"
+
+using platform::CFormat;
+
+std::string SummaryTimeLine(int hour, int minute, int second) {
+    // Noon to one o'clock is afternoon: a clock reading 12:30 is PM.
+    const int hour12 = hour == 0 ? 12 : hour > 12 ? hour - 12 : hour;
+    return CFormat("Time: %2d:%02d:%02d", hour12, minute, second) + (hour >= 12 ? " PM" : " AM");
+}
+
+SettingsSummary::SettingsSummary(CTarvolinDlg& page) : m_page(page) {}
+
+CSettingsStatic* SettingsSummary::Panel() const {
+    GraphPageWindow* window = m_page.PageWindow();
+    return window ? dynamic_cast<CSettingsStatic*>(window->Control(kPanelId)) : nullptr;
+}
+
+const DataSet* SettingsSummary::FirstLoadedDataSet() const {
+    if (const DataSet* opened = m_page.Run().DataFile(0)) return opened;
+    if (const DataSet* compared = m_page.Run().FirstCompared()) return compared;
+    if (CTarvolinDlg* partner = m_page.PartnerWindow()) return partner->Run().FirstCompared();
+    return nullptr;
+}
+
+const FluorLEDEntry* SettingsSummary::GetCurrentFluor1Entry() const {
+    const DataSet* file = m_page.Run().DataFile(0) ? m_page.Run().DataFile(0) : m_page.Run().FirstCompared();
+    if (file) return file->GetFluorEntry(0);
+    const FluorLEDSettings* table = m_page.Run().GetFluorLedSettings();
+    return table ? table->GetSelectedFluor1() : nullptr;
+}
+
+const FluorLEDEntry* SettingsSummary::GetCurrentFluor2Entry() const {
+    const DataSet* file = m_page.Run().DataFile(0) ? m_page.Run().DataFile(0) : m_page.Run().FirstCompared();
+    if (file) return file->GetFluorEntry(1);
+    const FluorLEDSettings* table = m_page.Run().GetFluorLedSettings();
+    return table ? table->GetSelectedFluor2() : nullptr;
+}
+
+const LedTimingSettings* SettingsSummary::GetLoadedLedTiming() const {
+    if (const DataSet* opened = m_page.Run().DataFile(0)) return opened->GetLedTiming();
+    if (const DataSet* compared = m_page.Run().FirstCompared()) return compared->GetLedTiming();
+    return nullptr;
+}
+
+bool SettingsSummary::GetRunSettingsInfo(RunSettingsInfo& out) const {
+    const RunState& run = m_page.Run();
+    if (run.HasSession()) {
+        instrument::VekDevice* controller = run.ControllerDriver();
+        const std::optional<Em1Settings> params = run.RunParameters();
+        if (!controller || !params) return false;
+        instrument::PelkoDevice* detector = run.DetectorDevice();
+        const RunHeader* header = run.RunHeaderNow();
+        auto perSecond = [](double periodMs) { return periodMs > 0 ? 1000.0 / periodMs : 0.0; };
+        if (run.TimeBased()) {
+            out.aShare = 0.5;
+            if (detector) out.samplesPerSecond = perSecond(detector->GetIntegrationTime());
+        } else {
+            const std::optional<instrument::Cmd0SettingsPacket> packet = controller->GetLastCmd0();
+            if (!packet) return false;
+            out.aShare = packet->ucDutyCycleA / 100.0;
+            out.samplesPerSecond =
+                detector ? perSecond(detector->GetIntegrationTime()) : perSecond(packet->uiIntegrationTime);
+            out.wavelengthA = packet->ucWavelenghtA * 10.0;
+            out.wavelengthB = packet->ucWavelenghtB * 10.0;
+            out.sensitivity = packet->ucATODGain * 50;
+        }
+        out.scanDistance = params->total_distance;
+        out.scanSpeed = params->speed;
+        out.startDistance = params->start_dist;
+        if (header) {
+            out.wavelengthA = header->wavelength_a;
+            out.wavelengthB = header->wavelength_b;
+        }
+        out.samplesPerMm = out.scanSpeed > 0 ? out.samplesPerSecond / out.scanSpeed : 0.0;
+        return true;
+    }
+
+    const DataSet* file = FirstLoadedDataSet();
+    if (!file) return false;
+    if (ExportFile* document = file->GetExportFile()) {
+        ExportCollectionParameters p;
+        document->GetCollectionParameters(file->GetExportIndex(), p);
+        out.aShare = p.dutyFraction;
+        out.samplesPerMm = p.samplesPerMm;
+        out.scanDistance = p.scanDistance;
+        out.scanSpeed = p.scanSpeed;
+        out.samplesPerSecond = p.sampleRate;
+        out.sensitivity = p.sensitivity;
+        out.wavelengthA = p.wavelengthA;
+        out.wavelengthB = p.wavelengthB;
+        return true;
+    }
+    const int mode = file->GetDetectionMode();
+    out.aShare = 0.5;
+    out.samplesPerMm = file->ReadHeaderValue("Data Samples/mm:");
+    const int interval = int(file->ReadHeaderValue("Sample Interval:"));
+    out.samplesPerSecond = interval > 0 ? 1000.0 / interval : 0.0;
+    out.scanSpeed = file->ReadHeaderValue("Scan Speed:");
+    const bool excitationA = IsAnyMode(mode, {DetectionMode::kSingleFluorescence, DetectionMode::kFret});
+    out.wavelengthA = file->ReadHeaderValue(excitationA ? "Excitation (LED1) Wavelength:"
+                                                        : "Channel A (LED1) Wavelength:");
+    if (out.wavelengthA == 0) out.wavelengthA = file->ReadHeaderValue("Channel A Wavelength:");
+    if (out.wavelengthA == 0) out.wavelengthA = 260;
+    out.wavelengthB = file->ReadHeaderValue(ModeHasTwoUvChannels(mode) ? "Channel B (LED2) Wavelength:"
+                                                                     : "Excitation (LED2) Wavelength:");
+    if (out.wavelengthB == 0) out.wavelengthB = file->ReadHeaderValue("Channel B Wavelength:");
+    if (out.wavelengthB == 0) out.wavelengthB = 280;
+    out.sensitivity = int(file->ReadHeaderValue("Sensitivity:"));
+    if (const Em1Settings* em1 = file->GetEm1Settings()) {
+        out.scanDistance = em1->total_distance;
+        out.startDistance = em1->start_dist;
+    }
+    return true;
+}
+
+std::vector<std::string> SettingsSummary::WavelengthLines(int mode, const RunSettingsInfo& rs) const {
+    const RunHeader* header = m_page.Run().RunHeaderNow();
+    const double hA = header ? header->wavelength_a : 0.0, hB = header ? header->wavelength_b : 0.0;
+    std::vector<std::string> lines;
+    auto add = [&](std::string line) { lines.push_back(std::move(line)); };
+    switch (static_cast<DetectionMode>(mode)) {
+    case DetectionMode::kSingleUv:
+        if (header && !header->led1_off) add(CFormat("UV1 (A) Wavelength: %.0f nm", rs.wavelengthA));
+        else if (header && !header->led2_off) add(CFormat("UV1 (B) Wavelength: %.0f nm", rs.wavelengthB));
+        return lines;
+    case DetectionMode::kDualUv:
+        if (!(header && header->dontuse_dual_chanA)) add(CFormat("UV1 (A) Wavelength: %.0f nm", rs.wavelengthA));
+        if (!(header && header->dontuse_dual_chanB)) add(CFormat("UV2 (B) Wavelength: %.0f nm\n", rs.wavelengthB));
+        return lines;
+    case DetectionMode::kDualUvSingleFluorescence: {
+        add(CFormat("UV1 (A) Wavelength: %.0f nm", rs.wavelengthA));
+        add(CFormat("UV2 (B) Wavelength: %.0f nm", rs.wavelengthB));
+        const FluorLEDSettings* table = m_page.Run().GetFluorLedSettings();
+        if (const FluorLEDEntry* vis = table ? table->GetSelectedFluor2() : nullptr)
+            add(CFormat("VIS Wavelength: %.0f nm", vis->excitationWavelength));
+        return lines;
+    }
+    default: break;
+    }
+    if (!m_page.Run().GetFluorLedSettings()) return lines;
+    const FluorLEDEntry* e1 = GetCurrentFluor1Entry();
+    const FluorLEDEntry* e2 = GetCurrentFluor2Entry();
+    const double E1 = e1 ? e1->excitationWavelength : 0, M1 = e1 ? e1->emFilterCentre : 0;
+    const double E2 = e2 ? e2->excitationWavelength : 0, M2 = e2 ? e2->emFilterCentre : 0;
+    if (!e1) {
+        if (IsMode(mode, DetectionMode::kSingleFluorescence)) {
+            add(CFormat("VIS1 (A) Wavelength: %.0f nm", hA));
+        } else {
+            add(CFormat("UV1 (A) Wavelength: %.0f nm", hA));
+            add(CFormat("VIS Wavelength: %.0f nm", hB));
+        }
+        return lines;
+    }
+    switch (static_cast<DetectionMode>(mode)) {
+    case DetectionMode::kUvDualFluorescence:
+        add(CFormat("UV1 (A) Wavelength: %.0f nm", rs.wavelengthA));
+        add(CFormat("VIS Wavelengths: %.0f nm, %.0f nm\n", E1, E2));
+        break;
+    case DetectionMode::kDualFluorescence:
+        add(CFormat("VIS Wavelengths: %.0f nm, %.0f nm\n", E1, E2));
+        add(CFormat("Emission Wavelengths: %.0f nm, %.0f nm\n", M1, M2));
+        break;
+    case DetectionMode::kSingleFluorescence:
+    case DetectionMode::kFret:
+        add(CFormat("VIS1 (A) Wavelength: %.0f nm", E1));
+        add(CFormat("Emission (A) Wavelength: %.0f nm", M1));
+        break;
+    case DetectionMode::kUvSingleFluorescence:
+        add(CFormat("UV1 (A) Wavelength: %.0f nm", rs.wavelengthA));
+        add(CFormat("VIS1 (A) Wavelength: %.0f nm", E1));
+        break;
+    default: break;
+    }
+    return lines;
+}
+
+std::optional<std::vector<std::string>> SettingsSummary::BuildSummaryLines() const {
+    const RunState& run = m_page.Run();
+    const RunHeader* header = run.RunHeaderNow();
+    if (!header) return std::vector<std::string>{};
+    RunSettingsInfo rs;
+    const std::optional<Em1Settings> params = run.RunParameters();
+    if (!GetRunSettingsInfo(rs) || !params) return std::nullopt;
+
+    const int mode = run.DetectionMode();
+    const bool timed = run.TimeBased();
+    instrument::PelkoDevice* detector = run.DetectorDevice();
+    std::vector<std::string> lines;
+    auto add = [&](std::string line) { lines.push_back(std::move(line)); };
+
+    if (header->runDateTime) {
+        const platform::LocalTime t = platform::LocalTimeOf(*header->runDateTime);
+        add(CFormat("Date: %2d/%2d/%d", t.month, t.day, t.year));
+        add(SummaryTimeLine(t.hour, t.minute, t.second));
+    }
+    add(header->experimentName ? CFormat("Experiment: %s", header->experimentName->c_str()) : "Experiment: ");
+    add(header->gradient ? CFormat("Gradient: %s\n", header->gradient->c_str()) : "Gradient: ");
+    for (std::string& line : WavelengthLines(mode, rs)) add(std::move(line));
+
+    const LedTimingSettings* fileTiming = GetLoadedLedTiming();
+    const LedTimingSettings timing = detector ? detector->GetLedTiming() : LedTimingSettings{};
+    if (detector) {
+        add(CFormat("Int Time: %d ms, Avg = %d samples", int(timing.period), detector->GetAveraging()));
+    } else if (fileTiming) {
+        if (!(IsMode(mode, DetectionMode::kDualUv) && header->dontuse_dual_chanA))
+            add(CFormat("Int Time: %d ms, Avg = %d samples", int(fileTiming->period), int(fileTiming->framesAveraged)));
+    } else {
+        add(CFormat("Samples/sec: %.2f Hz", rs.samplesPerSecond));
+    }
+    if (detector) {
+        if (!header->led1_off) add(CFormat("LED1 (%d nm) On Time: %d ms", int(header->wavelength_a), int(timing.led1OnTime)));
+        if (!header->led2_off) add(CFormat("LED2 (%d nm) On Time: %d ms", int(header->wavelength_b), int(timing.led2OnTime)));
+        if (const FluorLEDEntry* e2 = GetCurrentFluor2Entry(); !header->led3_off && e2)
+            add(CFormat("LED3 (%d nm) On Time: %d ms", int(e2->excitationWavelength), int(timing.led3OnTime)));
+    }
+    // Without a detector or the file's timing nothing in the run gives a
+    // sensitivity: the line is left out.
+    if (detector || fileTiming) {
+        // The detector reports its level, a data file the value it stored.
+        const int sensitivity = detector ? 7 - detector->GetSensitivity() : int(fileTiming->sensitivity);
+        using M = DetectionMode;
+        const bool plain = detector ? ModeUsesOneLed(mode) || IsMode(mode, M::kDualUv)
+                                    : IsAnyMode(mode, {M::kSingleUv, M::kDualUv});
+        add(CFormat(plain ? "Sensitivity: %d" : "Sensitivity: %d\n", sensitivity));
+    }
+    const std::string speedLine = timed ? CFormat("Flow Rate: %.2f ml/min", params->flow_rate)
+                                        : CFormat("Speed: %.2f mm/sec", rs.scanSpeed);
+    bool speedAdded = false;
+    if (detector ? ModeUsesOneLed(mode) : IsMode(mode, DetectionMode::kSingleUv)) {
+        add(speedLine);
+        speedAdded = true;
+    }
+    if (timed) {
+        add(CFormat("Vol/Frac: %.2f ml", params->vol_per_frac));
+        add(CFormat("Run Time: %.0f min", params->runtime_minutes));
+    } else {
+        add(CFormat("Samples/mm: %.2f", rs.samplesPerMm));
+        add(CFormat("Sample Volume: %.3f ml", header->volume_per_mm * params->fraction_distance));
+        add(CFormat("Distance: %.2f mm", params->fraction_distance));
+        add(CFormat("Number of Fractions: %d", params->num_fractions));
+        add(CFormat("Start Distance: %.2f mm", params->start_dist));
+        add(CFormat("Total Distance: %.2f mm", params->total_distance));
+        const double top = header->manufacturer && header->model
+                               ? GetRotorTopOfTubeDistance(run.GetRotorTable(), *header->manufacturer, *header->model)
+                               : 0.0;
+        const double M = run.MaxDist() - top;
+        if (M - 0.1 > params->total_distance) add(CFormat("Default Distance: %.2f mm", M));
+    }
+    if (!speedAdded) add(speedLine);
+    switch (header->start_recording_when) {
+    case 0: add("START MODE: No Delay"); break;
+    case 1: add("START MODE: At slow-down distance"); break;
+    case 3: add("START MODE: Slow-down with rinse"); break;
+    default: add("START MODE: OD Sensing"); break;
+    }
+    return lines;
+}
+
+void SettingsSummary::UpdateSettingsSummary() {
+    CSettingsStatic* panel = Panel();
+    if (!panel || !m_page.Run().RunHeaderNow()) return;
+    const std::optional<std::vector<std::string>> lines = BuildSummaryLines();
+    if (!lines) {
+        panel->hide();
+        m_page.PageWindow()->update();
+        return;
+    }
+    panel->show();
+    panel->SetSummaryLines(*lines);
+    panel->update();
+}
+
+void SettingsSummary::FormatFileSummary() {
+    CSettingsStatic* panel = Panel();
+    const std::optional<Em1Settings> params = m_page.Run().RunParameters();
+    if (!panel || !params) return;
+    if (!m_page.Run().HasSession()) {
+        const DataSet* opened = m_page.Run().DataFile(0);
+        if (!opened || !opened->IsAbsorbanceEventFile()) return;
+    }
+    std::string start;
+    if (params->signal_type == 0) {
+        if (params->delaytype == 0) start = "START MODE: No Delay";
+        else if (params->delaytype == 1) start = "START MODE: At slow-down distance";
+        else if (params->delaytype == 2) start = "START MODE: OD Sensing";
+    } else if (params->signal_type == 1) {
+        start = "START MODE: Manual Triggered";
+    }
+    const std::string text =
+        params->speed >= 1.0
+            ? CFormat("UV Wavelength: %.0f nm\t\tSamples/sec: %.0f Hz\nSpeed: %.1f mm/sec\t\tDistance: %.2f mm\n"
+                      "Number: %d\t\t\tTotal Distance: %.2f mm\n%s",
+                      params->chana_wavelength, params->samples_per_sec, params->speed, params->fraction_distance,
+                      params->num_fractions, params->total_distance, start.c_str())
+            : CFormat("UV Wavelength: %.0f nm\t\tSamples/sec: %.0f Hz\nSpeed: %.2f mm/sec\t\tDistance: %.2f mm\n"
+                      "Number: %d\t\t\tTotal Distance: %.2f mm\n%s",
+                      params->chana_wavelength, params->samples_per_sec, params->speed, params->fraction_distance,
+                      params->num_fractions, params->total_distance, start.c_str());
+    panel->show();
+    panel->setText(QString::fromStdString(text));
+    m_page.PageWindow()->update();
+}
+
+void SettingsSummary::ShowFileSummary(const DataSet& file) {
+    if (file.IsAbsorbanceEventFile()) FormatFileSummary();
+    else UpdateSettingsSummary();
+}

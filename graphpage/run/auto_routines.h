@@ -1,0 +1,46 @@
+#pragma once
+// The GRAPH page's AUTO record (AutoSettings) and what runs from it: the
+// choices a scan run reads, the routine starter, and the save of an AUTO
+// page that is open. The air/rinse dialog lives in a higher folder; app/
+// registers the starter that runs it (SetAirRinseStarter). GUI thread.
+#include <functional>
+#include <string>
+
+#include "data/air_rinse_defaults.h"
+#include "data/auto_settings.h"
+#include "pages/page_context.h"
+#include "graphpage/run/scan_host.h"
+
+class CTarvolinDlg;
+
+// Runs the routine of a kind (1 dry, 2 before run) of the context's AUTO
+// record in the air/rinse dialog, returning when it has ended.
+using AirRinseStarter = std::function<void(PageContext& context, int kind)>;
+void SetAirRinseStarter(AirRinseStarter starter);
+
+class AutoRoutines : public PageAutoRoutines {
+public:
+    explicit AutoRoutines(CTarvolinDlg& page) : m_page(page) {}
+
+    // PageAutoRoutines
+    AutoSettings& Auto() override { return m_auto; }
+    bool IsTimeBasedRun() override;
+    void RunAirRinseRoutine(int kind) override;
+    bool RunCleaningRoutine(bool showReminder) override;
+    void SetOpenAutoPageSave(std::function<bool()> save) override { m_openAutoPageSave = std::move(save); }
+
+    // An open AUTO page stores its inputs; true when none is open.
+    bool SaveAutoPageIfOpen();
+    // What a scan run uses; recover comes from the run state.
+    ScanAutoChoices Choices(bool recoverDeadVolume) const;
+    // The routines' prefs.cfg defaults (every prefs load).
+    void ApplyPrefsDefaults(const AirRinseDefaults& defaults) { m_auto.ApplyPrefsDefaults(defaults); }
+    // The user's stored choices ("[user_settings]"); nothing when the file
+    // is missing or empty.
+    void LoadUserChoices(const std::string& settingsPath, const AirRinseDefaults& defaults);
+
+private:
+    CTarvolinDlg& m_page;
+    AutoSettings m_auto;
+    std::function<bool()> m_openAutoPageSave;
+};

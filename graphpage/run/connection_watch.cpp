@@ -1,0 +1,298 @@
+// SampleRecord's member named "slots" must come before any Qt header.
+#include "instrument/acquisition_session.h"
+#include "graphpage/run/connection_watch.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QWidget>
+
+#include "graphpage/graph_page_window.h"
+#include "graphpage/run/scan_control.h"
+#include "graphpage/graph_page_widgets.h"
+#include "graphpage/tarvolin_dlg.h"
+#include "instrument/pelko_device.h"
+#include "instrument/vek_device.h"
+#include "instrument/vek_menus.h"
+#include "platform/ftdi_link.h"
+#include "shell/big_message_box.h"
+
+using instrument::AcquisitionSession;
+using instrument::PelkoDevice;
+using instrument::VekDevice;
+
+namespace {
+
+constexpr const char* kControllerName = "the Zurizidodozi ZUR";
+constexpr const char* kDetectorName = "the Pelko detector";
+
+bool ControllerHungUp(const VekDevice& vek) {
+    const platform::FtdiLink* link = vek.GetFtdiHandle();
+    return !link || link->IsHungUp();
+}
+
+bool IsListed(const std::vector<platform::FtdiDeviceInfo>& devices, int comNumber) {
+    for (const auto& device : devices)
+        if (device.comNumber == comNumber) return true;
+    return false;
+}
+
+// Opens the listed device with this COM number and lets it go again.
+bool CanOpen(int comNumber) {
+    for (const auto& device : platform::ListFtdiDevices()) {
+        if (device.comNumber != comNumber) continue;
+        return platform::FtdiLink::OpenBySerialNumber(device.serialNumber) != nullptr;
+    }
+    return false;
+}
+
+}  // namespace
+
+ConnectionWatch::ConnectionWatch(CTarvolinDlg& page)
+    : m_page(page), m_context(std::make_unique<QObject>()) {
+    m_post = std::make_unique<platform::GuiPostGuard>(m_context.get());
+    m_timer.setInterval(kCheckMs);
+    QObject::connect(&m_timer, &QTimer::timeout, m_context.get(), [this] { Check(); });
+    m_timer.start();
+}
+
+ConnectionWatch::~ConnectionWatch() { Stop(); }
+
+void ConnectionWatch::Stop() {
+    // A probe still running ends unheard.
+    m_stopped = true;
+    m_probe.RequestStop();
+    m_halt.RequestStop();
+    m_post->Revoke();
+    m_timer.stop();
+}
+
+bool ConnectionWatch::TakeLossReport(const std::string& text) {
+    if (text != PelkoDevice::kLinkLostText) return false;
+    // The driver marked its link lost before it said so: the check finds it
+    // on the page's session. A session the page has let go is no concern.
+    m_post->Poster().Post([this] { Notice(); });
+    return true;
+}
+
+void ConnectionWatch::ReportControllerLost() {
+    if (m_stopped) return;
+    Notice();
+    if (!m_controllerLost) NoteLoss(true, false);
+}
+
+std::string ConnectionWatch::LostDevices() const {
+    if (m_controllerLost && m_detectorLost) return std::string(kControllerName) + " and " + kDetectorName;
+    return m_controllerLost ? kControllerName : m_detectorLost ? kDetectorName : "";
+}
+
+bool ConnectionWatch::RefuseRunAction(const std::string& action) {
+    // A click during a run or a wait on the devices stops it: never refused.
+    if (m_page.Scan().IsScanStarted() || m_page.Scan().IsBusy()) return false;
+    Notice();
+    if (IsConnected()) return false;
+    BigMessageBox("Error",
+                  "Error, cannot " + action + ": " + LostDevices() +
+                      " is not connected. Check the USB cable; the program reconnects when it is back.",
+                  MB_ICONSTOP, m_page.Window(), 0);
+    return true;
+}
+
+void ConnectionWatch::Check() {
+    if (m_telling || m_stopped || m_held) return;
+    Notice();
+    if (IsConnected()) return;
+    ShowLost();
+    if (m_haltOwed && m_controllerLost) {
+        // First the piston, whatever the page is doing.
+        if (!m_halting) StartHalt();
+        return;
+    }
+    if (m_probing || !ReadyToReconnect()) return;
+    if (m_page.Hosts().GetSession()) Release();
+    if (PortsListed()) StartProbe();
+}
+
+void ConnectionWatch::Notice() {
+    if (m_telling || m_stopped || m_held) return;
+    std::shared_ptr<AcquisitionSession> session = m_page.Hosts().GetSession();
+    // Connected again by other means (the connection dialog): that session
+    // is watched from now on.
+    if (session && !IsConnected() && m_watched.lock() != session) Restored();
+    if (session && m_watched.lock() != session && IsConnected()) {
+        // A new session: its controller is watched when it came up connected.
+        m_watched = session;
+        VekDevice* vek = session->GetVekDevice();
+        m_controllerWatched = vek && !ControllerHungUp(*vek);
+    }
+    if (session && m_watched.lock() == session) {
+        VekDevice* vek = session->GetVekDevice();
+        PelkoDevice* detector = session->GetDetector();
+        const bool controller = m_controllerWatched && vek && ControllerHungUp(*vek);
+        const bool detectorGone = detector && detector->IsLinkLost();
+        if ((controller && !m_controllerLost) || (detectorGone && !m_detectorLost)) NoteLoss(controller, detectorGone);
+        // The repower dialog reopened the controller on this session.
+        if (m_controllerLost && !m_detectorLost && vek && vek->LinkOpens() != m_lostLinkOpens &&
+            !ControllerHungUp(*vek))
+            Restored();
+    }
+}
+
+void ConnectionWatch::Release() {
+    // The run's settings belong to the user, not to the lost link. The
+    // ended run's recording stays in its temp file.
+    if (std::shared_ptr<AcquisitionSession> old = m_page.Hosts().GetSession())
+        if (instrument::EventMarker* marker = old->GetEventMarker()) m_runSettings = marker->Settings();
+    // Readers on a dead link fail at once: the stop is short. The ports are
+    // free for the probe and the new session afterwards.
+    m_page.Hosts().StopReaderThreads();
+    m_page.Hosts().DeleteSession();
+}
+
+void ConnectionWatch::NoteLoss(bool controller, bool detector) {
+    // A run, its START or a drive was under way: the piston may go on moving.
+    if (controller && !m_controllerLost && m_controllerWatched &&
+        (m_page.Scan().IsRunInProgress() || m_page.Scan().IsScanStarted()))
+        m_haltOwed = true;
+    if (IsConnected()) {
+        // The first loss: which ports must come back.
+        std::shared_ptr<AcquisitionSession> session = m_watched.lock();
+        if (!session) session = m_page.Hosts().GetSession();
+        VekDevice* vek = session ? session->GetVekDevice() : nullptr;
+        PelkoDevice* found = session ? session->GetDetector() : nullptr;
+        m_controllerCom = vek ? vek->ComNumber() : 0;
+        m_lostLinkOpens = vek ? vek->LinkOpens() : 0;
+        m_detectorCom = found ? found->ComNumber() : 0;
+        m_told = false;
+        // The pages' lamps go off; a detector turns them on again when it streams.
+        m_page.Hosts().SetStatusLamps(false);
+    }
+    m_controllerLost = m_controllerLost || controller;
+    m_detectorLost = m_detectorLost || detector;
+    ShowLost();
+    if (m_told) return;
+    m_told = true;
+    m_telling = true;
+    // During the run end too (the message may come while it runs).
+    std::shared_ptr<AcquisitionSession> session = m_page.Hosts().GetSession();
+    const bool running =
+        session && session->IsRecording() && (m_page.Scan().IsScanStarted() || m_page.Scan().IsBusy());
+    session.reset();
+    const bool both = m_controllerLost && m_detectorLost;
+    BigMessageBox("Error",
+                  "Error, lost the connection to " + LostDevices() + "." +
+                      (running ? " The run was ended and its data so far are kept." : "") + " Check the USB " +
+                      (both ? "cables" : "cable") + "; the program reconnects when the station is back.",
+                  MB_ICONSTOP, m_page.Window(), 0);
+    m_telling = false;
+    // The readers' silence or the detector watch normally ended it already.
+    if (m_page.Scan().IsScanStarted()) m_page.Hosts().PostRunEnd();
+}
+
+void ConnectionWatch::ShowLost() {
+    // One line of the status text; the message box and START's refusal say
+    // that the program reconnects.
+    const std::string status = "Not connected: lost " + LostDevices() + ".";
+    // Again whenever something else wrote the line (the page entry clears it).
+    auto* line = m_page.PageWindow() ? m_page.PageWindow()->ControlAs<QLabel>(kIdStatusText) : nullptr;
+    if (status != m_shownStatus || (line && line->text().toStdString() != status)) {
+        m_shownStatus = status;
+        m_page.Hosts().SetStatusText(status);
+    }
+}
+
+bool ConnectionWatch::ReadyToReconnect() const {
+    QWidget* window = m_page.Window();
+    return !m_page.IsQuitting() && window && window->isVisible() && !QApplication::activeModalWidget() &&
+           !m_page.Scan().IsBusy() && !m_page.Scan().IsScanStarted();
+}
+
+bool ConnectionWatch::PortsListed() const {
+    if (m_controllerCom <= 0 && m_detectorCom <= 0) return false;
+    const std::vector<platform::FtdiDeviceInfo> devices = platform::ListFtdiDevices();
+    return (m_controllerCom <= 0 || IsListed(devices, m_controllerCom)) &&
+           (m_detectorCom <= 0 || IsListed(devices, m_detectorCom));
+}
+
+void ConnectionWatch::StartProbe() {
+    // The opens and the controller's answer take up to seconds: not on the
+    // GUI thread. The job owns what it uses.
+    m_probing = m_probe.Start(
+        [controllerCom = m_controllerCom, detectorCom = m_detectorCom,
+         baud = m_page.Prefs().BaudRate()](std::stop_token stop) {
+            bool ok = true;
+            if (controllerCom > 0) {
+                std::unique_ptr<platform::FtdiLink> link = instrument::OpenControllerLink(controllerCom, baud);
+                ok = link && instrument::PingVek(link.get());
+            }
+            if (ok && detectorCom > 0 && !stop.stop_requested()) ok = CanOpen(detectorCom);
+            return ok && !stop.stop_requested();
+        },
+        [this](shell::JobOutcome<bool> outcome) { OnProbeDone(outcome.Done() && *outcome.value); }, kProbeLimitMs);
+}
+
+void ConnectionWatch::OnProbeDone(bool ok) {
+    m_probing = false;
+    if (m_stopped || !ok || IsConnected() || !ReadyToReconnect() || m_page.Hosts().GetSession()) return;
+    Reconnect();
+}
+
+void ConnectionWatch::Reconnect() {
+    m_page.Hosts().BuildSession(m_controllerCom, m_page.Prefs().BaudRate(), true, nullptr, m_detectorCom);
+    std::shared_ptr<AcquisitionSession> made = m_page.Hosts().GetSession();
+    VekDevice* vek = made ? made->GetVekDevice() : nullptr;
+    PelkoDevice* detector = made ? made->GetDetector() : nullptr;
+    const bool controllerUp = m_controllerCom <= 0 || (vek && vek->IsOpen() && !ControllerHungUp(*vek));
+    const bool detectorUp = m_detectorCom <= 0 || (detector && detector->IsOpen());
+    if (!controllerUp || !detectorUp) {
+        // Gone again while it was opened: the next check tries once more.
+        m_page.Hosts().DeleteSession();
+        return;
+    }
+    if (m_runSettings) made->EnsureEventMarker().Settings() = *m_runSettings;
+    m_runSettings.reset();
+    m_page.Widgets().LoadUserCalibration(m_page.Run().RunUserName().value_or(std::string()));
+    m_watched = made;
+    m_controllerWatched = m_controllerCom > 0;
+    ++m_reconnections;
+    Restored();
+    m_page.StartDeviceReaderThread();
+    ShowPistonSoon();
+}
+
+void ConnectionWatch::ShowPistonSoon() {
+    // The position text still tells where the piston was when the link
+    // went: read afresh once the controller's packets come again.
+    QTimer::singleShot(kCheckMs * 3, m_context.get(), [this] {
+        if (!m_stopped && IsConnected()) m_page.Scan().UpdatePositionDisplay();
+    });
+}
+
+void ConnectionWatch::StartHalt() {
+    if (m_controllerCom <= 0 || !IsListed(platform::ListFtdiDevices(), m_controllerCom)) return;
+    m_halting = m_halt.Start(
+        [controllerCom = m_controllerCom, baud = m_page.Prefs().BaudRate()](std::stop_token stop) {
+            std::unique_ptr<platform::FtdiLink> link = instrument::OpenControllerLink(controllerCom, baud);
+            return link && !stop.stop_requested() && instrument::GoToVekSetup(link.get(), nullptr);
+        },
+        [this](shell::JobOutcome<bool> outcome) { OnHaltDone(outcome.Done() && *outcome.value); }, kProbeLimitMs);
+}
+
+void ConnectionWatch::OnHaltDone(bool ok) {
+    m_halting = false;
+    if (m_stopped || !ok) return;  // the next check tries again
+    m_haltOwed = false;
+    ShowPistonSoon();
+    m_telling = true;
+    BigMessageBox("Warning",
+                  std::string("The Zurizidodozi ZUR answers again: its piston, left moving when the connection was lost, "
+                              "was stopped where it is."),
+                  MB_ICONWARNING, m_page.Window(), 0);
+    m_telling = false;
+}
+
+void ConnectionWatch::Restored() {
+    m_controllerLost = m_detectorLost = false;
+    m_told = false;
+    m_shownStatus.clear();
+    m_page.Hosts().SetStatusText("");
+}

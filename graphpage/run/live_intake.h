@@ -1,0 +1,154 @@
+#pragma once
+// The live side of the GRAPH page: the acquisition session it holds, the
+// threads of the device and detector readers (instrument/device_reader,
+// instrument/detector_reader) and the one-second page ticker, and the
+// intake that hands every sample to the display rings and the run sample
+// list.
+//
+// The page owns one LiveIntake and forwards to it. What the threads use
+// lives in a shared block that each thread holds too, so a reader that does
+// not stop within its bounded wait (stuck in a device call) keeps the
+// session, the run list and the flags alive until it ends: nothing it uses
+// is freed under it. The session's services are a relay in that block:
+// once the page is gone the relay answers with neutral values instead of
+// reaching the page.
+//
+// Threads: the readers run AppendSample / StoreRunSample; everything else is
+// called on the GUI thread. StopReaderThreads keeps the GUI pumping while it
+// waits, at most kStopWaitMs per thread.
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "data/sample_record.h"
+#include "instrument/device_reader.h"
+#include "graphpage/run/run_sample_list.h"
+
+class LiveDisplay;
+class LiveIntakeHost;
+
+namespace platform {
+class FtdiLink;
+}
+
+namespace instrument {
+class AcquisitionSession;
+}
+
+class LiveIntake {
+public:
+    static constexpr uint32_t kStopWaitMs = 10000;
+    // No data for longer than this while recording ends the run.
+    static constexpr uint32_t kRunEndSilenceMs = instrument::DeviceReader::kRunEndSilenceMs;
+    static constexpr uint32_t kTickMs = 1000;
+    static constexpr size_t kMaxEventMarkIndices = 25000;
+
+    // display may be null (no rings: samples go to the run list only).
+    LiveIntake(LiveIntakeHost& host, LiveDisplay* display);
+    // Detaches (below).
+    ~LiveIntake();
+    // Stops the threads (each waited for at most maxMs) and detaches from
+    // the page: a reader that still runs afterwards no longer reaches the
+    // page or the display, and no new thread starts. The page calls it
+    // before its destruction begins, as a reader's call into a page being
+    // destroyed would meet a half-destroyed object. Once is enough.
+    void Detach(uint32_t maxMs = kStopWaitMs);
+    LiveIntake(const LiveIntake&) = delete;
+    LiveIntake& operator=(const LiveIntake&) = delete;
+
+    // ---- session (the page's m_session)
+    // Builds a session whose services are this intake's relay to the page,
+    // and makes it the current one (replacing none: call DestroySession
+    // first). Arguments as AcquisitionSession's.
+    std::shared_ptr<instrument::AcquisitionSession> BuildSession(
+        const std::string& folder, int comNumber, int baud, bool buildController,
+        std::unique_ptr<platform::FtdiLink> converter, bool testMode, int interByteDelayMs, int detectorCom);
+    // The current session, or null. Hold the copy while using it.
+    std::shared_ptr<instrument::AcquisitionSession> Session() const;
+    // Lets the current session go (it ends when no stalled reader holds it).
+    void DestroySession();
+    // The readers' end keeps the session (end of a run) or parks it
+    // (opening a stored data file).
+    void SetKeepSession(bool keep);
+    void SetParkSession(bool park);
+    bool HasParkedSession() const;
+    // Parks the current session now (its readers have stopped); false when
+    // there is none or one is parked already.
+    bool ParkSession();
+    // A parked session becomes the current one; false when none was parked
+    // or a session exists.
+    bool RestoreParkedSession();
+
+    // ---- threads
+    // Starts the device reader unless it runs or the page is quitting.
+    bool StartDeviceReaderThread();
+    // Stops the device reader, the detector's warm-up thread and the
+    // detector reader, each waited for at most maxMs while the GUI pumps.
+    // False when a thread is still running (it was abandoned).
+    bool StopReaderThreads(uint32_t maxMs = kStopWaitMs);
+    bool IsDeviceReaderRunning() const;
+    bool IsDetectorReaderRunning() const;
+    bool IsDeviceReaderStopRequested() const;
+    // The device reader is taking samples (set while it runs).
+    bool IsLiveIntakeActive() const;
+    bool StartTicker();
+    bool StopTicker(uint32_t maxMs = kStopWaitMs);
+    bool IsTickerRunning() const;
+    // Reader and ticker threads alive in the process (ended ones excluded);
+    // a test waits on it for abandoned readers.
+    static int LiveThreadCount();
+
+    // ---- intake (reader threads; the meniscus search too)
+    void AppendSample(const SampleRecord& sample);
+    // False when the run-list lock stayed busy (the list is unchanged).
+    bool StoreRunSample(const SampleRecord& sample);
+    void ClearRunSampleList();
+    RunSampleList& RunList();
+    std::optional<SampleRecord> GetLastRunSample();
+    // Without an event marker the second position must be passed too,
+    // unless the loaded data set is of the absorbance-and-event kind.
+    std::optional<SampleRecord> FindRunSampleAt(double x, bool absorbanceEventFile = false);
+
+    // ---- counters and flags of the page (readable from any thread)
+    int RecordedCount() const;
+    int NotAdvancedCount() const;
+    // number: set to the latest sample's number, which grows by one with
+    // every new sample (equal values included).
+    SampleRecord LatestSample(uint64_t* number = nullptr) const;
+    // The controller's own counts (SAMPLE and SOURCE of A and B) become the
+    // latest sample's first four values (the LED Setup page without the
+    // detector reads them itself).
+    void SetLatestCounts(double sampleA, double sourceA, double sampleB, double sourceB);
+    bool LiveAxisIsPosition() const;
+    uint64_t DroppedSamples() const;  // the run list stayed locked
+    std::vector<int> EventMarkIndices() const;
+    void SetPaused(bool paused);
+    bool IsPaused() const;
+    void SetReadersPaused(bool paused);
+    // After SetReadersPaused(true): waits, at most maxMs, until reads begun
+    // before it have handed on their samples; false on time-out.
+    bool WaitForReadsDone(uint32_t maxMs);
+    // The piston was halted: the readers take no more samples (a detector
+    // sample's position is an estimate from time and speed, which would go
+    // on past where the piston stopped). Until the next START or reader start.
+    void HoldRows();
+    bool AreRowsHeld() const;
+    void SetDisplaySuspended(bool suspended);
+    void SetQuitting(bool quitting);
+    void SetEventMarkPending();  // FRAC ADV while not recording
+    void SetStartMarkWithoutPulse(bool set);
+    void SetSetupMenuRequest();
+    void SetKeepLastRunSample(bool keep);
+    // START: a new run may post its end once more.
+    void ResetRunEnd();
+    bool IsRunEndPosted() const;
+    uint32_t LastDataTime() const;
+
+    struct Shared;
+
+private:
+    std::shared_ptr<Shared> m_shared;
+};

@@ -1,0 +1,132 @@
+#include "graphpage/run/run_buttons.h"
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QWidget>
+#include <initializer_list>
+#include <iterator>
+
+#include "graphpage/run/scan_host.h"
+
+namespace {
+
+constexpr int kIdZeroButton = 1014;
+constexpr int kIdGoToScanSetup = 1018;
+constexpr int kIdGoToLedPage = 1022;
+constexpr int kIdGoToUserPage = 1023;
+constexpr int kIdCalibrate = 1024;
+constexpr int kIdSaveAsPreset = 1025;
+constexpr int kIdAddFiles = 1112;
+constexpr int kIdRemoveFiles = 1113;
+constexpr int kIdOverlayGraph = 1151;
+constexpr int kIdUpperLimitSwitchText = 1222;
+constexpr std::initializer_list<int> kXRangeIds = {1663, 1664, 1665, 1666, 1667, 1668, 1669};
+
+int IdOf(RunControl control) {
+    switch (control) {
+        case RunControl::kStart: return kIdStartButton;
+        case RunControl::kRefresh: return kIdRefreshButton;
+        case RunControl::kPause: return kIdPauseButton;
+        case RunControl::kUpperLimit: return kIdUpperLimitButton;
+        case RunControl::kFracAdv: return kIdFracAdvButton;
+        case RunControl::kAnotherRun: return kIdAnotherRunButton;
+        case RunControl::kFocus: return kIdFocusButton;
+        case RunControl::kReset: return kIdResetButton;
+        case RunControl::kSaveGraphData: return kIdSaveGraphData;
+        case RunControl::kZero: return kIdZeroButton;
+        case RunControl::kScanSetup: return kIdGoToScanSetup;
+        case RunControl::kLedPage: return kIdGoToLedPage;
+        case RunControl::kUserPage: return kIdGoToUserPage;
+        case RunControl::kCalibrate: return kIdCalibrate;
+        case RunControl::kSaveAsPreset: return kIdSaveAsPreset;
+        case RunControl::kAddFiles: return kIdAddFiles;
+        case RunControl::kRemoveFiles: return kIdRemoveFiles;
+        case RunControl::kOverlay: return kIdOverlayGraph;
+        case RunControl::kUpperLimitSwitchText: return kIdUpperLimitSwitchText;
+        case RunControl::kPositionText: return kIdPositionText;
+        case RunControl::kXRange: break;
+    }
+    return 0;
+}
+
+// The controls whose states SaveStates keeps.
+constexpr int kSavedIds[] = {kIdAddFiles,         kIdCalibrate,   kIdFracAdvButton, kIdGoToLedPage,
+                             kIdUpperLimitButton, kIdGoToUserPage, kIdAnotherRunButton, kIdPauseButton,
+                             kIdStartButton,      kIdRefreshButton, kIdRemoveFiles,     kIdSaveAsPreset,
+                             kIdGoToScanSetup,    kIdZeroButton,   kIdOverlayGraph,     kIdSaveGraphData};
+
+}  // namespace
+
+PageRunButtons::PageRunButtons(ScanHost& host) : m_host(host) {
+    static_assert(std::size(kSavedIds) == kSavedCount);
+    // Shown and enabled until a START saves them.
+    m_saved.fill(kShownBit | kEnabledBit);
+}
+
+void PageRunButtons::Show(RunControl control, bool show) {
+    if (control == RunControl::kXRange) {
+        for (int id : kXRangeIds)
+            if (QWidget* w = m_host.PageControl(id)) w->setVisible(show);
+        return;
+    }
+    if (QWidget* w = m_host.PageControl(IdOf(control))) w->setVisible(show);
+}
+
+void PageRunButtons::Enable(RunControl control, bool enable) {
+    if (QWidget* w = m_host.PageControl(IdOf(control))) w->setEnabled(enable);
+}
+
+void PageRunButtons::SetText(RunControl control, const std::string& text) {
+    QWidget* w = m_host.PageControl(IdOf(control));
+    if (auto* button = qobject_cast<QAbstractButton*>(w))
+        button->setText(QString::fromStdString(text));
+    else if (auto* label = qobject_cast<QLabel*>(w))
+        label->setText(QString::fromStdString(text));
+}
+
+void PageRunButtons::ShowNavBar(bool show) { m_host.ShowNavBar(show); }
+
+void PageRunButtons::Repaint() {
+    if (QWidget* page = m_host.PageWindow()) page->update();
+}
+
+void PageRunButtons::SaveStates() {
+    for (size_t i = 0; i < kSavedCount; ++i) {
+        QWidget* w = m_host.PageControl(kSavedIds[i]);
+        m_saved[i] = w ? (w->isHidden() ? 0 : kShownBit) | (w->isEnabled() ? kEnabledBit : 0) : 0;
+    }
+    m_savedNavBar = m_host.IsNavBarVisible();
+}
+
+void PageRunButtons::RestoreStates() {
+    for (size_t i = 0; i < kSavedCount; ++i) {
+        if (QWidget* w = m_host.PageControl(kSavedIds[i])) {
+            w->setVisible((m_saved[i] & kShownBit) != 0);
+            w->setEnabled((m_saved[i] & kEnabledBit) != 0);
+        }
+    }
+    m_host.ShowNavBar(m_savedNavBar);
+    Repaint();
+}
+
+void PageRunButtons::SetStartButtonTall(bool tall) {
+    QWidget* start = m_host.PageControl(kIdStartButton);
+    QWidget* upper = m_host.PageControl(kIdUpperLimitButton);
+    if (start && upper) start->setGeometry(start->x(), start->y(), start->width(), (tall ? 2 : 1) * upper->height());
+}
+
+void PageRunButtons::PlacePauseForEndedRun() {
+    QWidget* pause = m_host.PageControl(kIdPauseButton);
+    QWidget* another = m_host.PageControl(kIdAnotherRunButton);
+    QWidget* refresh = m_host.PageControl(kIdRefreshButton);
+    QWidget* start = m_host.PageControl(kIdStartButton);
+    if (pause && another && refresh && start) pause->move(another->x(), another->y() + (refresh->y() - start->y()));
+}
+
+void PageRunButtons::PlacePauseForNextRun() {
+    QWidget* pause = m_host.PageControl(kIdPauseButton);
+    QWidget* refresh = m_host.PageControl(kIdRefreshButton);
+    QWidget* start = m_host.PageControl(kIdStartButton);
+    if (pause && refresh && start)
+        pause->move(refresh->x() + refresh->width() - pause->width(), refresh->y() + (refresh->y() - start->y()));
+}

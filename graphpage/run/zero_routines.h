@@ -1,0 +1,89 @@
+#pragma once
+// The GRAPH page's zero routines: the O.D. zero against pure water, the O.D.
+// zero with Factor B, the fluorescence zero in the dark and its removal, the
+// ZERO (F2) button, and the opening of the zero calibration page. The page
+// (CTarvolinDlg) owns one and forwards to it.
+//
+// The readings are averaged for 5 s by the averaging window of the detector
+// setup folder, which app/ registers (SetZeroAveraging of
+// pages/page_zero_routines.h): the window runs the reads off the GUI thread
+// with a countdown and a Cancel, and the routine goes on with the result on
+// the GUI thread. No message is shown while a device lock is held: the
+// averaging hands back its failure text.
+//
+// The zero calibration page attaches its link here while it exists; the
+// detector reader feeds it through that link (never a widget) and the
+// routines call it back when a zero was taken.
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "data/sample_averages.h"
+#include "data/sample_record.h"
+#include "pages/page_zero_routines.h"
+
+class CTarvolinDlg;
+
+class ZeroRoutines : public PageZeroRoutines {
+public:
+    static constexpr double kAveragingSeconds = 5.0;
+
+    explicit ZeroRoutines(CTarvolinDlg& page);
+    ~ZeroRoutines() override;
+    ZeroRoutines(const ZeroRoutines&) = delete;
+    ZeroRoutines& operator=(const ZeroRoutines&) = delete;
+
+    void OnBnClickedZero();
+    void OpenZeroCalibration();
+    bool ZeroOD(int averagingArgument, bool skipPrompt) override;
+    bool ZeroODWithFactorB(int averagingArgument, bool skipPrompt);
+    bool ZeroFluorescence(int averagingArgument, bool skipPrompt);
+    void RemoveFluorescenceZero();
+
+    // Detector reader thread: the reading goes to an open zero page.
+    void FeedZeroCalibration(const SampleRecord& sample, int detectionMode);
+    // Any thread.
+    bool IsZeroPageShown() const;
+    // GUI thread: a zero page is open and not closing (the display is then
+    // never suspended).
+    bool KeepsDisplayLive() const;
+    uint32_t LastZeroTime() const { return m_lastZeroTime; }
+
+    // PageZeroRoutines
+    void AttachZeroPage(std::shared_ptr<ZeroPageLink> link) override;
+    void DetachZeroPage(const ZeroPageLink* link) override;
+    bool IsDeviceReaderRunning() override;
+    bool StartDeviceReaderThread() override;
+    void SetDisplaySuspended(bool suspended) override;
+    void Refresh() override;
+    bool IsZeroButtonActive() override { return m_zeroFromGraphButton; }
+    int DetectorIntegrationMs() override;
+    bool StoreZero(double ratioA, double meanSourceA, double ratioB, double meanSourceB) override;
+    void PostZeroPageClosed() override;
+    void CloseZeroPage() override;
+    std::optional<ZeroPageStatus> OpenZeroPageStatus() override;
+
+private:
+    std::shared_ptr<ZeroPageLink> Link() const;
+    // The common 5 s averaging; none when it failed or was cancelled (a
+    // failure was shown).
+    std::optional<SampleAverages> Average(int averagingArgument);
+    // The ratio questions; true when the zero is to be taken.
+    bool RatiosAccepted(const SampleAverages& averages, bool factorB);
+    std::pair<double, double> DarkReadings(const SampleAverages& averages, double zero1, double zero2);
+    // After a fluorescence zero: the session, the user's file and prefs.cfg.
+    void StoreFluorescenceZeros(double first, double second);
+    void FinishZeroStep(bool sound);
+    int Message(const std::string& caption, const std::string& text, unsigned type);
+
+    CTarvolinDlg& m_page;
+    mutable std::mutex m_linkMutex;  // held only to copy the link
+    std::shared_ptr<ZeroPageLink> m_link;
+    bool m_zeroFromGraphButton = false;
+    bool m_openingZeroPage = false;
+    bool m_averaging = false;
+    uint32_t m_lastZeroTime = 0;
+};
