@@ -295,7 +295,7 @@ TEST_F(ZeroCalibration, PreRunGivesTheVerdictOfAZeroPageStillOpen) {
             return {};
         const std::string text =
             static_cast<QLabel*>(preRun->Control(CPreRunDlg::kIdStability))->text().toStdString();
-        if (!PressNav(*preRun, CNavButtons::kNext)) return {};
+        if (!PressNavButton(*preRun, CNavButtons::kNext)) return {};
         if (!GuiWait([&] { return page_->PageWindow()->isVisible() && !page_->Switcher().SwitchPending(); }, 30000))
             return {};
         return text;
