@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "app/composition_root.h"
+#include "detector_setup/led_setup_plain_dlg.h"
 #include "detector_setup/led_setup_tamsel_dlg.h"
 #include "graphpage/graph_page_window.h"
 #include "graphpage/run/live_intake.h"
@@ -93,14 +94,16 @@ inline bool PressNavButton(FSDialog& page, int id) {
 
 // Runs act once on the first visible modal Page while the returned timer
 // lives (modal pages run their own loops: they are watched from a timer);
-// `seen` turns true as act starts.
+// `seen` turns true as act starts. With ready, act waits until the page is
+// ready (a page still busy showing holds its loop below act's waits).
 template <class Page>
-std::unique_ptr<QTimer> WhenModalShows(bool& seen, std::function<void(Page&)> act, int intervalMs = 20) {
+std::unique_ptr<QTimer> WhenModalShows(bool& seen, std::function<void(Page&)> act, int intervalMs = 20,
+                                       std::function<bool(Page&)> ready = {}) {
     auto poll = std::make_unique<QTimer>();
     QTimer* timer = poll.get();
-    QObject::connect(timer, &QTimer::timeout, [timer, &seen, act = std::move(act)] {
+    QObject::connect(timer, &QTimer::timeout, [timer, &seen, act = std::move(act), ready = std::move(ready)] {
         auto* page = dynamic_cast<Page*>(QApplication::activeModalWidget());
-        if (!page || seen || !page->isVisible()) return;
+        if (!page || seen || !page->isVisible() || (ready && !ready(*page))) return;
         seen = true;
         timer->stop();
         act(*page);
@@ -245,12 +248,16 @@ protected:
     // Opens a modal page through the page switcher and runs act on it once
     // it shows (ending it if act leaves it up); true once it has gone again.
     template <class Page>
-    bool OnModalPage(int pageCode, const std::function<void(Page&)>& act, uint32_t maxMs = 120000) {
+    bool OnModalPage(int pageCode, const std::function<void(Page&)>& act, uint32_t maxMs = 120000,
+                     std::function<bool(Page&)> ready = {}) {
         bool acted = false;
-        const auto poll = WhenModalShows<Page>(acted, [&](Page& page) {
-            act(page);
-            if (page.isVisible()) page.done(0);
-        });
+        const auto poll = WhenModalShows<Page>(
+            acted,
+            [&](Page& page) {
+                act(page);
+                if (page.isVisible()) page.done(0);
+            },
+            20, std::move(ready));
         page_->Pages().pages.RequestPage(pageCode);
         return GuiWait([&] { return acted && !dynamic_cast<Page*>(QApplication::activeModalWidget()); }, maxMs);
     }
@@ -431,6 +438,16 @@ protected:
                     walkLedSince_.start();
                 }
                 if (led->Page().PostedReadings() < 1 && walkLedSince_.elapsed() < 20000) return;
+            }
+            // Without the detector board: the controller's counts, polled
+            // again after the refresh a saturated first reading makes.
+            if (auto* led = dynamic_cast<CLEDSetupDlg*>(page); led && walkHooked_ != page) {
+                if (walkLed_ != page) {
+                    walkLed_ = page;
+                    walkLedSince_.start();
+                }
+                if ((led->Page().StatusPosts() < 1 || !led->Page().IsPolling()) && walkLedSince_.elapsed() < 20000)
+                    return;
             }
             if (walkHooked_ != page) {
                 walkHooked_ = page;
