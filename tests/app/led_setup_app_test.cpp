@@ -83,6 +83,13 @@ protected:
     bool OnLedPage(const std::function<void(CLEDSetupTamselDlg&)>& act, uint32_t maxMs = 120000) {
         return OnModalPage<CLEDSetupTamselDlg>(PAGE_LED_SETUP, act, maxMs);
     }
+    // The same once the page shows the detector's readings: the settings it
+    // sends on showing have gone out (a wait in act would hold that send).
+    bool OnReadingLedPage(const std::function<void(CLEDSetupTamselDlg&)>& act, uint32_t maxMs = 120000) {
+        return OnModalPage<CLEDSetupTamselDlg>(PAGE_LED_SETUP, act, maxMs, [](CLEDSetupTamselDlg& page) {
+            return page.Page().PostedReadings() >= 1;
+        });
+    }
 
     // NEXT, as the user leaves the page (its settings applied, on to the
     // ZERO page); true once the page has gone.
@@ -764,8 +771,7 @@ TEST_F(LedSetupProgram, AFasterSpeedThanTheListIsKeptNotLowered) {
         filedata demo(userFile);
         demo.SetDouble("[user_settings]", "scanspeed", 1.0);
     }
-    ASSERT_TRUE(OnLedPage([&](CLEDSetupTamselDlg& page) {
-        ASSERT_TRUE(GuiWait([&] { return page.Page().PostedReadings() >= 1; }, 20000));
+    ASSERT_TRUE(OnReadingLedPage([&](CLEDSetupTamselDlg& page) {
         ASSERT_TRUE(ui_events::TypeInto(page.SpeedCombo()->lineEdit(), "4"));
         EXPECT_TRUE(GuiWait([&] { return page.IntegrationEdit()->text() == "24"; }, 10000))
             << page.IntegrationEdit()->text().toStdString();
@@ -776,10 +782,9 @@ TEST_F(LedSetupProgram, AFasterSpeedThanTheListIsKeptNotLowered) {
     // From the ZERO page on to the GRAPH page; LED Setup shows it again.
     WalkOn();
     ASSERT_TRUE(WaitWalkDone()) << WalkLog();
-    ASSERT_TRUE(OnLedPage([&](CLEDSetupTamselDlg& page) {
+    ASSERT_TRUE(OnReadingLedPage([&](CLEDSetupTamselDlg& page) {
         EXPECT_EQ(page.SpeedCombo()->currentText(), "4.00");
         EXPECT_EQ(page.IntegrationEdit()->text(), "24");
-        ASSERT_TRUE(GuiWait([&] { return page.Page().PostedReadings() >= 1; }, 20000));
         EXPECT_TRUE(LeaveByNext(page));
     }));
     EXPECT_EQ(filedata(userFile).GetDouble("[user_settings]", "scanspeed"), 4.0);

@@ -336,6 +336,17 @@ TEST_P(ScreenLayout, LedSetupWithoutTheDetectorBoard) {
         GuiWait([&] { return !led->Count(0)->text().isEmpty() && !led->Count(1)->text().isEmpty(); }, 3000);
         Inspect(*led, "led_setup_no_detector");
     };
+    // Without the detector SCAN SETUP fills in nothing: the user types the
+    // fractions, the tubing and the maximum volume before NEXT.
+    onWalkPage_[PAGE_SCAN_SETUP] = [&](FSDialog& page) {
+        auto* scan = dynamic_cast<CScanSetupDlg3*>(&page);
+        ASSERT_NE(scan, nullptr);
+        using F = ScanSetupPage;
+        for (const auto& [field, text] : {std::pair{F::kMaxVolume, "1.5"}, std::pair{F::kTubing, "50"},
+                                          std::pair{F::kStop, "32"}, std::pair{F::kDistance, "4"},
+                                          std::pair{F::kNumber, "8"}})
+            EXPECT_TRUE(ui_events::TypeInto(scan->Edit(field), text)) << field;
+    };
     continueAtConnect_.start(50);
     page_ = MakeGraphPage();
     page_->SetReaderStopWaitMs(5000);
