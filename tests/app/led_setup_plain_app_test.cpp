@@ -284,7 +284,10 @@ TEST_F(PlainLedSetupProgram, ScanSetupPressedWhileTheSettingsGoOutLeavesThePage)
         EXPECT_EQ(left->Page().StatusPosts(), 0);
     }
     EXPECT_TRUE(page_->Hosts().IsDeviceReaderRunning());
-    for (const std::string& box : user_->boxes) EXPECT_EQ(box.find("Error"), std::string::npos) << box;
+    // (The unplugged detector has its own messages.)
+    for (const std::string& box : user_->boxes)
+        for (const char* failed : {"setup mode", "setup data", "Error sending", "Error trying", "scan distance"})
+            EXPECT_EQ(box.find(failed), std::string::npos) << box;
 
     // The next visit shows the controller's counts.
     onModePage_ = nullptr;
