@@ -153,7 +153,9 @@ void LedSetupPage::LoadUserLedSettings() {
     led1 = std::clamp(led1, 0.0, t);
     m_fields.averageText = platform::CFormat("%d", average);
     ConfigureOnTimeSlider(led1, t);
-    SetIntegrationTime(std::clamp(std::trunc(t), 2.0, kMaxIntegrationMs), false);
+    // The stored points per mm came from this time: a hair below a whole
+    // ms is that ms, or each showing would lower the time by a step.
+    SetIntegrationTime(std::clamp(std::trunc(t + 1e-6), 2.0, kMaxIntegrationMs), false);
     if (header) {
         RunHeader stored = *header;
         stored.two_pds_for_fluor = m_twoPds;
@@ -185,6 +187,9 @@ void LedSetupPage::LoadRunParameters(filedata& file, const RunHeader& header) {
 }
 
 std::string LedSetupPage::NearestSpeedText(double speed) {
+    // A speed above the list's last item (up to the controller's limit) is
+    // kept as typed text: the nearest item would quietly slow the scan down.
+    if (speed > 1.005 && speed <= kMaxPistonSpeed) return platform::CFormat("%.2f", speed);
     // The speed list's items 0.01 .. 1.00; of two as near, the first.
     int best = 1;
     for (int i = 2; i <= 100; ++i)

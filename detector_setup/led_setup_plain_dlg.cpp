@@ -162,7 +162,11 @@ void CLEDSetupDlg::OnShowWindow(bool show, int status) {
     m_instruction->setText(
         "Manually adjust the position of the source LED for each channel to match the SAMPLE value as closely as "
         "possible. When finished press 'OK'.");
-    m_page.OnShow();
+    // From the page's own loop: a button pressed while the settings go out
+    // then ends that loop, not one that has not started yet.
+    m_post.Poster().Post([this] {
+        if (isVisible()) m_page.OnShow();
+    });
 }
 
 void CLEDSetupDlg::Leave(int next) {

@@ -112,7 +112,7 @@ void PlainLedSetupPage::OnShow() {
     m_fields.perMmIndex = SelectNearestEntry(PerMmItems(), 1000.0 / interval / speed);
     m_refreshedAtSaturation = false;
     m_haveCounts = false;
-    ++m_visit;
+    const int visit = ++m_visit;
     ShowDerived();
     m_view.SetPcFrame(PlainLedSetupView::PcFrame::kBlinking);
     // The GRAPH page's reader leaves the controller's packets to this page
@@ -120,17 +120,19 @@ void PlainLedSetupPage::OnShow() {
     if (m_context.devices.Controller() && m_context.scanSetup && !std::exchange(m_readersPaused, true))
         m_context.scanSetup->SetReadersPaused(true);
     LoadPresetIntoPage();
+    // A button pressed while the settings go out may have left the page.
+    if (visit != m_visit) return;
     ApplyLedSetupSettings();
-    m_post([this] { OnStart(); });
+    if (visit != m_visit) return;
+    m_post([this, visit] { OnStart(visit); });
 }
 
 // The setup menu is entered without holding the GUI: the page takes events
 // while the menu walk runs (a send from a button queues behind it), and
 // the poll worker starts when it ends, unless the visit ended meanwhile.
-void PlainLedSetupPage::OnStart() {
+void PlainLedSetupPage::OnStart(int visit) {
     instrument::VekDevice* controller = m_context.devices.Controller();
-    if (!controller) return;
-    const int visit = m_visit;
+    if (!controller || visit != m_visit) return;
     auto entered = [this, visit](shell::JobOutcome<bool> outcome) {
         if (visit != m_visit) return;
         if (!outcome.Done() || !*outcome.value) {
@@ -206,6 +208,7 @@ void PlainLedSetupPage::OnSpeedIndex(int index) {
 
 void PlainLedSetupPage::OnPcChanged(int index) {
     if (index < 0) return;
+    const int visit = m_visit;
     const bool wasPolling = IsPolling();
     StopLive();
     m_fields.pcIndex = index;
@@ -220,10 +223,12 @@ void PlainLedSetupPage::OnPcChanged(int index) {
             m_view.SetPcFrame(PlainLedSetupView::PcFrame::kSteady);
         }
     }
-    if (wasPolling) StartPoll();
+    // A button pressed during the send may have left the page.
+    if (wasPolling && visit == m_visit) StartPoll();
 }
 
 void PlainLedSetupPage::OnRefresh() {
+    const int visit = m_visit;
     StopLive();
     if (m_fields.perMmIndex < 0) return;
     const double perMm = 10.0 + m_fields.perMmIndex;
@@ -233,7 +238,9 @@ void PlainLedSetupPage::OnRefresh() {
         m_fields.pulseText = platform::CFormat("%d", *pulse);
         ShowDerived();
     }
-    if (ApplyLedSetupSettings() && !m_loadingPreset) StartPoll();
+    // Leaving during the send (the saturated first reading refreshes by
+    // itself) ends the visit: no poll behind it.
+    if (ApplyLedSetupSettings() && !m_loadingPreset && visit == m_visit) StartPoll();
 }
 
 // ---- applying ----------------------------------------------------------------------

@@ -83,7 +83,8 @@ public:
     // Every showing: the lists from the user's settings, then apply, then
     // the setup menu and the poll worker.
     void OnShow();
-    void OnStart();
+    // The setup menu and the poll worker of a visit still going on.
+    void OnStart(int visit);
     void OnRefresh();
     void OnPerMmChanged(int index);
     void OnPulseText(const std::string& text);

@@ -470,7 +470,10 @@ ScanAutoChoices GraphPageHosts::GetAutoChoices() {
 void GraphPageHosts::RunAirRinseRoutine(int kind) { m_page.Routines().RunAirRinseRoutine(kind); }
 bool GraphPageHosts::SaveAutoPageIfOpen() { return m_page.Routines().SaveAutoPageIfOpen(); }
 
-void GraphPageHosts::SetRecoverDeadVolume(bool on) { m_page.Run().SetRecoverDeadVolume(on); }
+void GraphPageHosts::SetRecoverDeadVolume(bool on) {
+    m_page.Run().SetRecoverDeadVolume(on);
+    m_page.Widgets().ShowRecoverDeadVolume();
+}
 GraphPageWindow* GraphPageHosts::PageWindow() { return m_page.PageWindow(); }
 QWidget* GraphPageHosts::PageControl(int id) { return m_page.PageWindow() ? m_page.PageWindow()->Control(id) : nullptr; }
 

@@ -108,13 +108,17 @@ bool GraphPageWidgets::EnterPage() {
         else if (size.width() < 1089 || size.height() < 768) m_windowSizer->SetSize(1);
     }
     UpdateNavigationBar();
-    if (auto* recover = m_window->ControlAs<QCheckBox>(kIdRecoverDeadVolume)) {
-        if (m_run->TimeBased()) recover->hide();
-        recover->setChecked(!m_run->TimeBased() && m_run->RecoverDeadVolume());
-    }
+    ShowRecoverDeadVolume();
     m_page.Traces().EnterPageLayout();
     ShowPageAxes();
     return true;
+}
+
+void GraphPageWidgets::ShowRecoverDeadVolume() {
+    auto* recover = m_window ? m_window->ControlAs<QCheckBox>(kIdRecoverDeadVolume) : nullptr;
+    if (!recover) return;
+    if (m_run->TimeBased()) recover->hide();
+    recover->setChecked(!m_run->TimeBased() && m_run->RecoverDeadVolume());
 }
 
 void GraphPageWidgets::ShowPageAxes() {

@@ -45,6 +45,9 @@ public:
     // The session measures with this user's calibration (the default one
     // without a user).
     void LoadUserCalibration(const std::string& userName);
+    // The "Recover dead volume" box shows the run's choice (hidden in a
+    // time-based run); SCAN SETUP and the user's settings change it.
+    void ShowRecoverDeadVolume();
     void OnMenuCommand(int commandId);
     // The close box: asks (unless quitting), then closes.
     void OnClose();

@@ -97,7 +97,10 @@ void MainWindowPageContext::EnsureRunRotor() {
     if (m_main.Run().HasSession()) m_main.Run().EnsureRotor();
 }
 bool MainWindowPageContext::RecoverDeadVolume() { return m_main.Run().RecoverDeadVolume(); }
-void MainWindowPageContext::SetRecoverDeadVolume(bool on) { m_main.Run().SetRecoverDeadVolume(on); }
+void MainWindowPageContext::SetRecoverDeadVolume(bool on) {
+    m_main.Run().SetRecoverDeadVolume(on);
+    m_main.Widgets().ShowRecoverDeadVolume();
+}
 void MainWindowPageContext::SetSendEventMarks(bool on) { m_main.Run().SetAutoSendEventMarks(on); }
 void MainWindowPageContext::SetStopExtended(bool on) { m_main.Run().SetStopExtended(on); }
 void MainWindowPageContext::ApplyXAxisRange(double mm) { m_main.Hosts().SetScanXRange(0.0, mm); }

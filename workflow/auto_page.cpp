@@ -154,6 +154,11 @@ bool AutoPage::ValidateAndStore(filedata& file) {
     a.SetRoutine(kRoutinePressureTest, texts[kRowTest], !m_choices.pressureTest);
     a.airDescentSeconds = static_cast<float>(descent);
     a.showDialog = m_choices.showDialog;
+    // The page has no dead-volume choice: the file keeps the one the GRAPH
+    // page's box stored, on when there is none yet, as the loader reads it.
+    const char* const user = "[user_settings]";
+    const char* const recover = "auto_select_recover_void_volume";
+    a.recoverDeadVolume = file.FindKey(user, recover) < 0 || file.GetInt(user, recover) != 0;
     a.SaveToUserSection(&file);
     return true;
 }

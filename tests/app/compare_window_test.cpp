@@ -650,7 +650,8 @@ TEST(CompareWithoutInstruments, TheViewerStartReachesTheCompareWindow) {
     std::unique_ptr<CTarvolinDlg> page;
     {
         ModalDriver driver([&](QWidget* w) {
-            if (auto* intro = qobject_cast<CIntroDlg*>(w)) intro->OnNavMode();
+            if (auto* intro = qobject_cast<CIntroDlg*>(w))
+                EXPECT_TRUE(PressNavButton(*intro, CNavButtons::kNext)) << "the USER page's NEXT";
             else if (qobject_cast<CBigMsgBoxDlg*>(w) || qobject_cast<CGraphMultiDataSetsDlg*>(w)) user.Answer(w);
             else if (auto* d = qobject_cast<QDialog*>(w)) d->reject();
         });

@@ -265,6 +265,9 @@ TEST_F(FractionMarksProgram, EveryMarkIsNumberedWithItsOwnNumber) {
 // whole: the user is told once, the page and the run keep the new stop.
 TEST_F(FractionMarksProgram, LengthenedStopIsTold) {
     ASSERT_NO_FATAL_FAILURE(Connect("unused.csv"));
+    // The walk to the GRAPH page passed SCAN SETUP with the shipped stop,
+    // which was lengthened too: only what follows counts.
+    user_->boxes.clear();
     auto leave = [&](CScanSetupDlg3& page) {
         QPushButton* next = page.NavButtons() ? page.NavButtons()->Button(CNavButtons::kNext) : nullptr;
         ASSERT_TRUE(next && next->isVisible() && next->isEnabled());

@@ -83,6 +83,19 @@ protected:
     bool OnLedPage(const std::function<void(CLEDSetupTamselDlg&)>& act, uint32_t maxMs = 120000) {
         return OnModalPage<CLEDSetupTamselDlg>(PAGE_LED_SETUP, act, maxMs);
     }
+    // The same once the page shows the detector's readings: the settings it
+    // sends on showing have gone out (a wait in act would hold that send).
+    bool OnReadingLedPage(const std::function<void(CLEDSetupTamselDlg&)>& act, uint32_t maxMs = 120000) {
+        return OnModalPage<CLEDSetupTamselDlg>(PAGE_LED_SETUP, act, maxMs, [](CLEDSetupTamselDlg& page) {
+            return page.Page().PostedReadings() >= 1;
+        });
+    }
+
+    // NEXT, as the user leaves the page (its settings applied, on to the
+    // ZERO page); true once the page has gone.
+    static bool LeaveByNext(CLEDSetupTamselDlg& page, uint32_t maxMs = 30000) {
+        return ClickBar(page.NavButtons(), CNavButtons::kNext) && GuiWait([&] { return !page.isVisible(); }, maxMs);
+    }
 
     static double Count(QLabel* label) {
         const std::string text = label->text().toStdString();
@@ -162,7 +175,7 @@ TEST_F(LedSetupProgram, CountsFollowTheOnTimeAndLeavingSendsTheSettings) {
         platform::PumpEvents(200);
         Grab(page, "led_setup_saturation.png");
 
-        page.OnNavGraph();
+        EXPECT_TRUE(LeaveByNext(page));
     }));
     // The controller holds the page's settings packet, the detector its timing.
     const station_sim::ControllerRecord controller = sim_->Controller();
@@ -201,8 +214,8 @@ TEST_F(LedSetupProgram, AnInvalidSpeedIsShownOnceTypingSettlesAndNothingIsWritte
         std::string after;
         ASSERT_TRUE(platform::ReadFileBytes(userFile, after));
         EXPECT_EQ(after, before) << "nothing written";
-        // An exit with the invalid speed stays on the page.
-        page.OnNavScan();
+        // NEXT with the invalid speed stays on the page.
+        EXPECT_TRUE(ClickBar(page.NavButtons(), CNavButtons::kNext));
         EXPECT_TRUE(page.isVisible());
         page.SpeedCombo()->setCurrentIndex(19);  // 0.20
         GuiWait([] { return false; }, 2600);
@@ -251,11 +264,11 @@ TEST_F(LedSetupProgram, TheModePageLeadsToItAndNextLeadsToTheZeroPage) {
         CLEDSetupTamselDlg* page = &shown;
         EXPECT_TRUE(GuiWait([&] { return page->Page().PostedReadings() >= 1; }, 20000));
         CNavButtons* bar = page->NavButtons();
-        EXPECT_TRUE(bar && bar->Click(CNavButtons::kNext));
+        EXPECT_TRUE(bar && ClickBar(bar, CNavButtons::kNext));
     });
     ASSERT_TRUE(OnModalPage<CSummaryInfoDlg>(PAGE_MODE, [](CSummaryInfoDlg& mode) {
         ASSERT_NE(mode.NavButtons(), nullptr);
-        EXPECT_TRUE(mode.NavButtons()->Click(CNavButtons::kNext));
+        EXPECT_TRUE(ClickBar(mode.NavButtons(), CNavButtons::kNext));
     }));
     auto zeroPageUp = [] {
         for (QWidget* w : QApplication::topLevelWidgets())
@@ -286,7 +299,7 @@ TEST_F(LedSetupProgram, AutoSetFindsTheOnTimeShowsItsProgressAndLeavingKeepsIt) 
         EXPECT_EQ(sim_->Detector().led1Ms, 22);
         EXPECT_EQ(page.SliderValue(), 22);
         EXPECT_TRUE(GuiWait([&] { return page.Page().IsStreamRunning(); }, 5000)) << "streaming again";
-        page.OnNavGraph();
+        EXPECT_TRUE(LeaveByNext(page));
     }));
     EXPECT_EQ(sim_->Detector().led1Ms, 22);
     EXPECT_EQ(sim_->Detector().sensitivity, 7);
@@ -578,7 +591,7 @@ TEST_F(LedSetupProgram, SaveSettingsAsMakesThePresetThatChangesAreOfferedTo) {
         QPushButton* save = page.NavButtons()->Button(CNavButtons::kSaveSettings);
         ASSERT_NE(save, nullptr);
         EXPECT_TRUE(save->isVisible());
-        EXPECT_TRUE(page.NavButtons()->Click(CNavButtons::kSaveSettings));
+        EXPECT_TRUE(ClickBar(page.NavButtons(), CNavButtons::kSaveSettings));
         EXPECT_EQ(user_->saveDialogs, 1);
         ASSERT_NE(run.ActivePreset(), nullptr) << ::testing::PrintToString(user_->boxes);
         EXPECT_EQ(run.ActivePreset()->GetPath(), path);
@@ -593,7 +606,7 @@ TEST_F(LedSetupProgram, SaveSettingsAsMakesThePresetThatChangesAreOfferedTo) {
 
         page.Slider()->SetValue(20, true);
         EXPECT_TRUE(GuiWait([&] { return sim_->Detector().led1Ms == 20; }, 10000));
-        page.OnNavGraph();
+        EXPECT_TRUE(LeaveByNext(page));
     }));
     EXPECT_EQ(user_->BoxesStartingWith("Settings changed: Settings have changed. Would you like to save the new "
                                        "settings in the preset file: " + path),
@@ -621,9 +634,12 @@ TEST_F(LedSetupProgram, APresetRunLoadsIntoThePageAndNoDetachesIt) {
     // A preset saved by the page, then kept for a slower scan.
     ASSERT_TRUE(OnLedPage([&](CLEDSetupTamselDlg& page) {
         ASSERT_TRUE(GuiWait([&] { return page.Page().PostedReadings() >= 1; }, 20000));
-        page.OnNavSaveSettings();
-        page.OnNavGraph();
+        EXPECT_TRUE(ClickBar(page.NavButtons(), CNavButtons::kSaveSettings));
+        EXPECT_TRUE(LeaveByNext(page));
     }));
+    // From the ZERO page NEXT on to the GRAPH page.
+    WalkOn();
+    ASSERT_TRUE(WaitWalkDone());
     ASSERT_GT(platform::FileSize(path), 0) << ::testing::PrintToString(user_->boxes);
     {
         filedata preset(path);
@@ -655,11 +671,11 @@ TEST_F(LedSetupProgram, APresetRunLoadsIntoThePageAndNoDetachesIt) {
         EXPECT_EQ(user_->BoxesStartingWith("Settings changed"), 0) << "the preset's own settings";
         page->Slider()->SetValue(40, true);
         GuiWait([&] { return sim_->Detector().led1Ms == 40; }, 10000);
-        page->OnNavGraph();
+        EXPECT_TRUE(LeaveByNext(*page));
     });
     ASSERT_TRUE(OnModalPage<CSummaryInfoDlg>(PAGE_MODE, [](CSummaryInfoDlg& mode) {
         mode.Page().OnPresetRadio(0);
-        mode.OnNavLed();
+        EXPECT_TRUE(ClickBar(mode.NavButtons(), CNavButtons::kNext));
     }));
     ASSERT_TRUE(GuiWait([&] { return checked && !QApplication::activeModalWidget(); }, 60000));
     EXPECT_EQ(user_->BoxesStartingWith("Settings changed"), 1) << ::testing::PrintToString(user_->boxes);
@@ -688,13 +704,12 @@ TEST_F(LedSetupProgram, AControllerThatTakesNoSettingsGetsTheRepowerDialog) {
         ASSERT_TRUE(GuiWait([&] { return page.Page().PostedReadings() >= 1; }, 20000));
         // Six sends of 3 s each go unanswered.
         sim_->Stall(Index(station_sim::SimDevice::Controller), 19000);
-        page.OnNavScan();
+        EXPECT_TRUE(ClickBar(page.NavButtons(), CNavButtons::kNext));
         EXPECT_EQ(prompts, 1);
         GuiWait([] { return false; }, 500);
         EXPECT_TRUE(page.isVisible()) << "the page stays";
         page.Slider()->SetValue(24, true);
-        page.OnNavGraph();
-        EXPECT_TRUE(GuiWait([&] { return !page.isVisible(); }, 10000)) << ::testing::PrintToString(user_->boxes);
+        EXPECT_TRUE(LeaveByNext(page, 10000)) << ::testing::PrintToString(user_->boxes);
         EXPECT_EQ(prompts, 1);
     }));
     for (const std::string& box : user_->boxes) EXPECT_EQ(box.find("Error sending"), std::string::npos) << box;
@@ -722,8 +737,58 @@ TEST_F(LedSetupProgram, LoadingTheUserFileSetsTheRunsFractions) {
         EXPECT_DOUBLE_EQ(fractions->fraction_distance, 3.5);
         EXPECT_EQ(fractions->num_fractions, 12);
         EXPECT_DOUBLE_EQ(fractions->total_distance, 42.0);
-        page.OnNavGraph();
+        ASSERT_TRUE(GuiWait([&] { return page.Page().PostedReadings() >= 1; }, 20000));
+        EXPECT_TRUE(LeaveByNext(page));
     }));
+}
+
+// The speed list ends at 1.00 mm/s, the controller goes up to 6.5: a faster
+// speed of the user's file is shown and kept as it is, one the user types
+// too; within the list the nearest item shows, beyond the limit the last.
+TEST_F(LedSetupProgram, AFasterSpeedThanTheListIsKeptNotLowered) {
+    ASSERT_NO_FATAL_FAILURE(Connect());
+    const std::string userFile = platform::JoinPath(folder_, "Users/Demo/settings.txt");
+    const struct {
+        double stored;
+        const char* shown;
+        const char* integration;  // at 10 points per mm, made even
+    } cases[] = {{2.0, "2.00", "50"}, {6.5, "6.50", "14"}, {0.254, "0.25", "400"}, {9.0, "1.00", "100"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        {
+            filedata demo(userFile);
+            demo.SetDouble("[user_settings]", "scanspeed", c.stored);
+            demo.SetDouble("[user_settings]", "samples_per_mm", 10);
+        }
+        ASSERT_TRUE(OnLedPage([&](CLEDSetupTamselDlg& page) {
+            EXPECT_EQ(page.SpeedCombo()->currentText(), c.shown);
+            EXPECT_EQ(page.IntegrationEdit()->text(), c.integration);
+        }));
+    }
+
+    // The user types 4 mm/s and leaves by NEXT: stored and sent as 4.
+    {
+        filedata demo(userFile);
+        demo.SetDouble("[user_settings]", "scanspeed", 1.0);
+    }
+    ASSERT_TRUE(OnReadingLedPage([&](CLEDSetupTamselDlg& page) {
+        ASSERT_TRUE(ui_events::TypeInto(page.SpeedCombo()->lineEdit(), "4"));
+        EXPECT_TRUE(GuiWait([&] { return page.IntegrationEdit()->text() == "24"; }, 10000))
+            << page.IntegrationEdit()->text().toStdString();
+        EXPECT_TRUE(LeaveByNext(page));
+    }));
+    EXPECT_EQ(filedata(userFile).GetDouble("[user_settings]", "scanspeed"), 4.0);
+    EXPECT_EQ(sim_->Controller().settings.iScanSpeed, led_setup::SpeedIndex(4.0));
+    // From the ZERO page on to the GRAPH page; LED Setup shows it again.
+    WalkOn();
+    ASSERT_TRUE(WaitWalkDone()) << WalkLog();
+    ASSERT_TRUE(OnReadingLedPage([&](CLEDSetupTamselDlg& page) {
+        EXPECT_EQ(page.SpeedCombo()->currentText(), "4.00");
+        EXPECT_EQ(page.IntegrationEdit()->text(), "24");
+        EXPECT_TRUE(LeaveByNext(page));
+    }));
+    EXPECT_EQ(filedata(userFile).GetDouble("[user_settings]", "scanspeed"), 4.0);
+    for (const std::string& box : user_->boxes) EXPECT_EQ(box.find("Error"), std::string::npos) << box;
 }
 
 namespace {
@@ -820,7 +885,7 @@ TEST_F(TimeBasedLedSetup, TheIntegrationTimeIsTypedAndApplied) {
             Grab(page, "led_setup_time_based_" + name + ".png");
             for (const std::string& p : layout_check::LayoutProblems(page, name)) problems.push_back(p);
         }
-        page.OnNavGraph();
+        EXPECT_TRUE(LeaveByNext(page));
     }));
     std::string all;
     for (const std::string& p : problems) all += p + "\n";

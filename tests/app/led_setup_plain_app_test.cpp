@@ -3,14 +3,17 @@
 // the controller's counts live (a saturated one blinks), REFRESH works out
 // the pulse time and sends the settings packet, the pC choice is stored as
 // pcpotval and shown again on the next visit, a controller that echoes
-// nothing gets six sends and the error, and the close box asks before the
-// program ends. Screenshots of the page with live counts go to the test
+// nothing gets six sends and the error, the close box asks before the
+// program ends, and SCAN SETUP pressed while the page still sends its
+// settings leaves it without a poll behind. Screenshots of the page with live counts go to the test
 // output folder, at the window sizes the program offers.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <chrono>
 #include <thread>
@@ -30,6 +33,7 @@
 #include "tests/support/modal_driver.h"
 #include "tests/support/scan_user.h"
 #include "tests/support/ui_events.h"
+#include "workflow/scan_setup_dlg.h"
 #include "workflow/summary_info_dlg.h"
 
 namespace {
@@ -47,10 +51,32 @@ protected:
         return GuiWait([&] { return page.Page().StatusPosts() >= before + more; }, 10000);
     }
 
-    // The user picks an entry of a list.
+    // The user picks an entry of a list with the keyboard: the first, then
+    // down to the one wanted.
     static void Pick(QComboBox* list, int index) {
-        list->setCurrentIndex(index);
-        emit list->activated(index);
+        ASSERT_TRUE(list->isVisible() && list->isEnabled());
+        list->setFocus();
+        ui_events::KeyDown(list, Qt::Key_Home);
+        for (int i = 0; i < index; ++i) ui_events::KeyDown(list, Qt::Key_Down);
+        EXPECT_EQ(list->currentIndex(), index);
+    }
+
+    static void Press(QPushButton* button) {
+        ASSERT_TRUE(button->isVisible() && button->isEnabled()) << button->text().toStdString();
+        ui_events::Click(button, button->rect().center());
+    }
+
+    static void TypeSpeed(CLEDSetupDlg& page, const char* speed) {
+        ASSERT_TRUE(ui_events::TypeInto(page.SpeedCombo()->lineEdit(), speed));
+    }
+
+    // Opens the page through the page switcher; act runs once its counts
+    // show and the poll runs (its settings sent, also those of the refresh
+    // a saturated first reading makes).
+    bool OnPlainLedPage(const std::function<void(CLEDSetupDlg&)>& act, uint32_t maxMs) {
+        return OnModalPage<CLEDSetupDlg>(PAGE_LED_SETUP, act, maxMs, [](CLEDSetupDlg& page) {
+            return page.Page().StatusPosts() >= 1 && page.Page().IsPolling();
+        });
     }
 
     bool BoxSeen(const std::string& text) const {
@@ -76,7 +102,7 @@ TEST_F(PlainLedSetupProgram, CountsRefreshAndSixSendsWithoutEcho) {
     ASSERT_TRUE(StartProgram()) << ::testing::PrintToString(user_->boxes);
     const int accepted = sim_->Controller().settingsPacketsAccepted;
     std::vector<std::string> layoutProblems;
-    ASSERT_TRUE(OnModalPage<CLEDSetupDlg>(PAGE_LED_SETUP, [&](CLEDSetupDlg& page) {
+    ASSERT_TRUE(OnPlainLedPage([&](CLEDSetupDlg& page) {
         EXPECT_TRUE(CountsArrive(page)) << "live counts " << page.Page().IsPolling();
         EXPECT_TRUE(page.Page().IsPolling());
         EXPECT_FALSE(page.Count(2)->isVisible()) << "channel B is hidden";
@@ -115,9 +141,9 @@ TEST_F(PlainLedSetupProgram, CountsRefreshAndSixSendsWithoutEcho) {
         EXPECT_FALSE(sampleBlanked);
 
         // REFRESH at 0.2 mm/s and 20 per mm: a 250 ms pulse, sent.
-        page.PerMmList()->setCurrentIndex(10);  // the samples handler sets the speed: type it after
-        page.SpeedCombo()->setEditText("0.20");
-        page.RefreshButton()->click();
+        Pick(page.PerMmList(), 10);  // the samples handler sets the speed: type it after
+        TypeSpeed(page, "0.20");
+        Press(page.RefreshButton());
         EXPECT_EQ(page.PulseCombo()->currentText(), "250");
         EXPECT_GT(sim_->Controller().settingsPacketsAccepted, accepted);
         EXPECT_EQ(sim_->Controller().settings.uiIntegrationTime, 250);
@@ -126,8 +152,8 @@ TEST_F(PlainLedSetupProgram, CountsRefreshAndSixSendsWithoutEcho) {
 
         // 1.00 mm/s goes out as 99 hundredths; at 20 per mm the pulse is
         // held to the shortest, 60 ms.
-        page.SpeedCombo()->setEditText("1.00");
-        page.RefreshButton()->click();
+        TypeSpeed(page, "1.00");
+        Press(page.RefreshButton());
         EXPECT_EQ(page.PulseCombo()->currentText(), "60");
         EXPECT_EQ(sim_->Controller().settings.iScanSpeed, 99);
         EXPECT_EQ(sim_->Controller().settings.uiIntegrationTime, 60);
@@ -136,7 +162,7 @@ TEST_F(PlainLedSetupProgram, CountsRefreshAndSixSendsWithoutEcho) {
         Pick(page.PcList(), 3);
         EXPECT_EQ(sim_->Controller().settings.ucATODGain, 4);
         EXPECT_TRUE(page.Page().IsPolling());
-        page.RefreshButton()->click();
+        Press(page.RefreshButton());
         EXPECT_TRUE(CountsArrive(page));
 
         for (const QSize& size : PageSizes()) {
@@ -151,7 +177,8 @@ TEST_F(PlainLedSetupProgram, CountsRefreshAndSixSendsWithoutEcho) {
         // The controller was left in its main menu (its own keys): Escape
         // takes it back to its setup menu.
         sim_->SetMenuState(instrument::VEK_MAIN);
-        page.reject();  // Escape
+        ui_events::KeyDown(page.focusWidget() ? page.focusWidget() : &page, Qt::Key_Escape);
+        EXPECT_FALSE(page.isVisible());
         EXPECT_EQ(sim_->Controller().menuState, instrument::VEK_SETUP);
     }, 60000)) << ::testing::PrintToString(user_->boxes);
     std::string all;
@@ -168,7 +195,7 @@ TEST_F(PlainLedSetupProgram, CountsRefreshAndSixSendsWithoutEcho) {
     }
 
     // The next visit shows "200" again and polls again.
-    ASSERT_TRUE(OnModalPage<CLEDSetupDlg>(PAGE_LED_SETUP, [&](CLEDSetupDlg& page) {
+    ASSERT_TRUE(OnPlainLedPage([&](CLEDSetupDlg& page) {
         EXPECT_EQ(page.PcList()->currentText(), "200");
         EXPECT_TRUE(CountsArrive(page));
         // The pC list's frame blinks red; a screenshot in its red phase.
@@ -180,8 +207,8 @@ TEST_F(PlainLedSetupProgram, CountsRefreshAndSixSendsWithoutEcho) {
         // sends, then the error.
         sim_->WrongEcho(sim_->PortIndex(station_sim::SimDevice::Controller), 100);
         const int rejected = sim_->Controller().settingsPacketsRejected;
-        page.SpeedCombo()->setEditText("0.20");
-        page.RefreshButton()->click();
+        TypeSpeed(page, "0.20");
+        Press(page.RefreshButton());
         EXPECT_EQ(sim_->Controller().settingsPacketsRejected - rejected, 6);
         EXPECT_FALSE(page.Page().IsPolling()) << "a failed apply leaves the poll stopped";
         sim_->WrongEcho(sim_->PortIndex(station_sim::SimDevice::Controller), 0);
@@ -238,4 +265,64 @@ TEST_F(PlainLedSetupProgram, CountsQueuedWhenTheUserLeavesStartNothing) {
     }, 60000)) << ::testing::PrintToString(user_->boxes);
     EXPECT_EQ(sent, 1) << "the settings go out once, as the page is left";
     EXPECT_TRUE(GuiWait([&] { return modeShown && !QApplication::activeModalWidget(); }, 30000));
+}
+
+// The user presses SCAN SETUP the moment the page shows, while the settings
+// it sends on showing still wait for a controller that has stalled: the page
+// leaves to SCAN SETUP once both sends are through, starts no poll behind
+// it, and the walk goes on to the GRAPH page. The next visit reads counts.
+TEST_F(PlainLedSetupProgram, ScanSetupPressedWhileTheSettingsGoOutLeavesThePage) {
+    ASSERT_TRUE(sim_->Unplug(sim_->PortIndex(station_sim::SimDevice::Detector)));
+    user_ = std::make_unique<ScanUser>(folder_, "run.csv", 180000);
+    ASSERT_TRUE(StartProgram()) << ::testing::PrintToString(user_->boxes);
+
+    const int controller = sim_->PortIndex(station_sim::SimDevice::Controller);
+    // The controller stalls as the user leaves MODE: the LED Setup page's
+    // first send waits for it.
+    onModePage_ = [&](CSummaryInfoDlg&) { sim_->Stall(controller, 2500); };
+    bool pressed = false;
+    QPointer<CLEDSetupDlg> left;
+    const auto early = WhenModalShows<CLEDSetupDlg>(
+        pressed,
+        [&](CLEDSetupDlg& page) {
+            left = &page;
+            QPushButton* scan = nullptr;
+            for (QPushButton* button : page.findChildren<QPushButton*>())
+                if (button->text().startsWith("SCAN SETUP")) scan = button;
+            ASSERT_NE(scan, nullptr);
+            Press(scan);
+            EXPECT_FALSE(page.isVisible()) << "left once the settings went out";
+        },
+        20,
+        // Showing: its fields filled, its settings on their way, no counts yet.
+        [](CLEDSetupDlg& page) { return !page.Page().Fields().speedText.empty() && page.Page().StatusPosts() == 0; });
+    onWalkPage_[PAGE_SCAN_SETUP] = [&](FSDialog& page) {
+        auto* scan = dynamic_cast<CScanSetupDlg3*>(&page);
+        ASSERT_NE(scan, nullptr);
+        using F = ScanSetupPage;
+        for (const auto& [field, text] : {std::pair{F::kMaxVolume, "1.5"}, std::pair{F::kTubing, "50"},
+                                          std::pair{F::kStop, "32"}, std::pair{F::kDistance, "4"},
+                                          std::pair{F::kNumber, "8"}})
+            if (QLineEdit* edit = scan->Edit(field); edit->isVisible() && edit->text().isEmpty()) {
+                EXPECT_TRUE(ui_events::TypeInto(edit, text)) << field;
+            }
+    };
+    ASSERT_TRUE(RestartWalk()) << ::testing::PrintToString(user_->boxes);
+    EXPECT_TRUE(pressed);
+    if (left) {
+        EXPECT_FALSE(left->Page().IsPolling()) << "no poll behind the visit that ended";
+        EXPECT_EQ(left->Page().StatusPosts(), 0);
+    }
+    EXPECT_TRUE(page_->Hosts().IsDeviceReaderRunning());
+    // (The unplugged detector has its own messages.)
+    for (const std::string& box : user_->boxes)
+        for (const char* failed : {"setup mode", "setup data", "Error sending", "Error trying", "scan distance"})
+            EXPECT_EQ(box.find(failed), std::string::npos) << box;
+
+    // The next visit shows the controller's counts.
+    onModePage_ = nullptr;
+    ASSERT_TRUE(OnPlainLedPage([&](CLEDSetupDlg& page) {
+        EXPECT_TRUE(CountsArrive(page));
+        ui_events::KeyDown(page.focusWidget() ? page.focusWidget() : &page, Qt::Key_Escape);
+    }, 60000));
 }

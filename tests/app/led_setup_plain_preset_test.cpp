@@ -1,13 +1,15 @@
 // The LED Setup page of a station whose controller has no detector board,
 // with a preset run chosen on the MODE page, in the program as app/ builds
 // it against the simulator: the preset's speed, pulse time and gain fill
-// the page and reach the controller, and a changed gain is offered back to
-// the preset file on leaving.
+// the page and reach the controller, and a gain the user changes is offered
+// back to the preset file on leaving by SCAN SETUP.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QComboBox>
-#include <QTimer>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <algorithm>
 
 #include "data/preset_run_file.h"
 #include "detector_setup/led_setup_plain_dlg.h"
@@ -16,7 +18,11 @@
 #include "shell/filedata.h"
 #include "tests/app/program_session.h"
 #include "tests/support/scan_user.h"
+#include "tests/support/ui_events.h"
+#include "workflow/mode_page.h"
 #include "workflow/mode_page_presets.h"
+#include "workflow/scan_setup_dlg.h"
+#include "workflow/summary_info_dlg.h"
 
 namespace {
 
@@ -59,9 +65,20 @@ TEST_F(PlainLedSetupPreset, ThePresetFillsThePageAndAChangedGainIsOfferedBack) {
         ASSERT_TRUE(AddPresetEntry(demo, PresetListKeys{header->manufacturer_index, header->rotormodel_index}, path));
     }
     const int accepted = sim_->Controller().settingsPacketsAccepted;
-    bool checked = false;
-    const auto poll = WhenModalShows<CLEDSetupDlg>(checked, [&](CLEDSetupDlg& shown) {
-        CLEDSetupDlg* page = &shown;
+    // RESTART, the user again, NEXT through the steps; on MODE the preset
+    // is picked, and its NEXT leads to the LED Setup page.
+    bool picked = false, checked = false;
+    onModePage_ = [&](CSummaryInfoDlg& mode) {
+        auto* radio = mode.ControlAs<QRadioButton>(mode_ids::kPresetRadio1);
+        ASSERT_TRUE(radio && radio->isVisible() && radio->isEnabled());
+        // On the indicator, where a wide radio button takes its clicks.
+        ui_events::Click(radio, QPoint(std::min(12, radio->width() / 2), radio->height() / 2));
+        picked = radio->isChecked();
+    };
+    onWalkPage_[PAGE_LED_SETUP] = [&](FSDialog& shown) {
+        auto* page = dynamic_cast<CLEDSetupDlg*>(&shown);
+        ASSERT_NE(page, nullptr);
+        checked = true;
         EXPECT_EQ(page->SpeedCombo()->currentText(), "0.20");
         EXPECT_EQ(page->PulseCombo()->currentText(), "250");
         EXPECT_EQ(page->PerMmList()->currentText(), "20");
@@ -71,16 +88,27 @@ TEST_F(PlainLedSetupPreset, ThePresetFillsThePageAndAChangedGainIsOfferedBack) {
         EXPECT_EQ(sim_->Controller().settings.iScanSpeed, 19);
         EXPECT_EQ(sim_->Controller().settings.ucATODGain, 3);
         EXPECT_EQ(user_->BoxesStartingWith("LED Setup: Settings have changed"), 0) << "the preset's own settings";
-        page->Page().OnPcChanged(6);  // the user picks 350 pC
-        page->Page().Leave(PAGE_GRAPH);
-        page->done(0);
-    });
-    ASSERT_TRUE(OnModalPage<CSummaryInfoDlg>(PAGE_MODE, [](CSummaryInfoDlg& mode) {
-        mode.Page().OnPresetRadio(0);
-        mode.OnNavLed();
-    }));
-    ASSERT_TRUE(GuiWait([&] { return checked && !dynamic_cast<CLEDSetupDlg*>(QApplication::activeModalWidget()); },
-                        60000));
+        // The user picks 350 pC (the list's last entry) with the keyboard;
+        // the walk then leaves by SCAN SETUP.
+        page->PcList()->setFocus();
+        ui_events::KeyDown(page->PcList(), Qt::Key_End);
+        EXPECT_EQ(page->PcList()->currentText(), "350");
+    };
+    // SCAN SETUP: the fractions typed where nothing is filled in.
+    onWalkPage_[PAGE_SCAN_SETUP] = [&](FSDialog& page) {
+        auto* scan = dynamic_cast<CScanSetupDlg3*>(&page);
+        ASSERT_NE(scan, nullptr);
+        using F = ScanSetupPage;
+        for (const auto& [field, text] : {std::pair{F::kMaxVolume, "1.5"}, std::pair{F::kTubing, "50"},
+                                          std::pair{F::kStop, "32"}, std::pair{F::kDistance, "4"},
+                                          std::pair{F::kNumber, "8"}})
+            if (QLineEdit* edit = scan->Edit(field); edit->isVisible() && edit->text().isEmpty()) {
+                EXPECT_TRUE(ui_events::TypeInto(edit, text)) << field;
+            }
+    };
+    ASSERT_TRUE(RestartWalk()) << ::testing::PrintToString(user_->boxes);
+    EXPECT_TRUE(picked);
+    EXPECT_TRUE(checked);
     EXPECT_EQ(user_->BoxesStartingWith("LED Setup: Settings have changed. Would you like to save the new settings in "
                                        "the preset file: " + path),
               1)

@@ -46,18 +46,18 @@ protected:
     }
 
     // The user on the MODE page: the run data, LED1 typed as 254 nm, LED2 at
-    // 280 nm, LED3 off, then to the GRAPH page.
-    void FillAndGoToGraph(CSummaryInfoDlg& page) {
+    // 280 nm, LED3 off (then NEXT on to the GRAPH page).
+    void Fill(CSummaryInfoDlg& page) {
         ++modeShows_;
         auto edit = [&](int id, const char* text) {
             auto* e = page.ControlAs<QLineEdit>(id);
             ASSERT_NE(e, nullptr) << id;
-            e->setText(text);
+            TypeOver(e, text);
         };
         auto tick = [&](int id, bool on) {
             auto* box = page.ControlAs<QAbstractButton>(id);
             ASSERT_NE(box, nullptr) << id;
-            if (box->isVisible() && box->isChecked() != on) box->click();
+            if (box->isVisible() && box->isChecked() != on) ui_events::Click(box, box->rect().center());
         };
         edit(1087, "10-40% sucrose");
         edit(1229, "10");
@@ -76,8 +76,6 @@ protected:
         const std::string shots = platform::JoinPath(TEST_OUTPUT_DIR, "layout");
         platform::MakeFolders(shots);
         EXPECT_TRUE(page.grab().save(QString::fromStdString(platform::JoinPath(shots, "mode_walk_three_leds.png"))));
-        // The page's GO TO GRAPH action (its button is hidden under the bar).
-        page.OnNavGraph();
     }
 
     static constexpr const char* kUser = "Walker";
@@ -89,7 +87,7 @@ protected:
 TEST_F(ModePageWalk, NewUserThroughModeToGraphRunsWithTheModePagesDetectionMode) {
     auto user = std::make_unique<ScanUser>(folder_, "walk.csv", 90000);
     // The MODE page the user reaches from the USER page.
-    leaveModePage_ = [this](CSummaryInfoDlg& page) { FillAndGoToGraph(page); };
+    onModePage_ = [this](CSummaryInfoDlg& page) { Fill(page); };
     ASSERT_TRUE(StartProgram()) << ::testing::PrintToString(user->boxes);
     {
         std::optional<RunHeader> header = page_->Run().RunHeaderSnapshot();

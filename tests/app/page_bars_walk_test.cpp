@@ -123,40 +123,24 @@ TEST_F(PageBarsWalk, EveryPagesBarHoldsWhatItsPageOffersAndNextLeadsOn) {
     // The START page, then NEXT with the last user (Demo).
     startPageButton_ = B::kNext;
     onStartPage_ = [&](CWelcomeDlg& start) {
+        if (!walked.empty()) return;  // once, before its first NEXT
         CheckBar(start);
         walked.push_back(start.NavButtons()->Index());
     };
-    // The MODE page is left by the walk below, with its NEXT.
-    leaveModePage_ = [](CSummaryInfoDlg&) {};
-    // Each page of the walk: its bar checked once, then NEXT, until PRE-RUN
-    // has led to the GRAPH page.
-    QPointer<QWidget> handled;  // the page last walked
-    bool busy = false;
-    QTimer walk;
-    QObject::connect(&walk, &QTimer::timeout, [&] {
-        FSDialog* page = PageShown();
-        if (busy || !page || page == handled || dynamic_cast<CWelcomeDlg*>(page)) return;
-        busy = true;
-        handled = page;
-        CheckBar(*page);
-        walked.push_back(page->NavButtons()->Index());
-        QPushButton* next = page->NavButtons()->Button(B::kNext);
-        EXPECT_TRUE(next->isVisible() && next->isEnabled()) << page->windowTitle().toStdString();
-        QTimer::singleShot(0, page, [&busy, next] {
-            busy = false;
-            ui_events::Click(next, next->rect().center());
-        });
-    });
-    walk.start(100);
-    ASSERT_TRUE(StartProgram()) << ::testing::PrintToString(user_->boxes);
-    ASSERT_TRUE(GuiWait(
-        [&] {
-            return !walked.empty() && walked.back() == 11 && page_->PageWindow()->isVisible() &&
-                   !QApplication::activeModalWidget() && !page_->Switcher().SwitchPending();
-        },
-        120000))
-        << ::testing::PrintToString(walked) << ::testing::PrintToString(user_->boxes);
-    walk.stop();
+    // Each page of the walk: its bar checked once, then the walk's NEXT,
+    // until PRE-RUN has led to the GRAPH page.
+    auto check = [&walked](FSDialog& page) {
+        CheckBar(page);
+        walked.push_back(page.NavButtons()->Index());
+        QPushButton* next = page.NavButtons()->Button(B::kNext);
+        EXPECT_TRUE(next->isVisible() && next->isEnabled()) << page.windowTitle().toStdString();
+    };
+    for (int code : {PAGE_RINSE, PAGE_DROP, PAGE_RA, PAGE_AUTO, PAGE_LED_SETUP, PAGE_ZERO, PAGE_SCAN_SETUP,
+                     PAGE_PRE_RUN})
+        onWalkPage_[code] = check;
+    onModePage_ = [check](CSummaryInfoDlg& mode) { check(mode); };
+    ASSERT_TRUE(StartProgram()) << ::testing::PrintToString(walked) << ::testing::PrintToString(user_->boxes)
+                                << WalkLog();
     EXPECT_EQ(walked, (std::vector<int>{7, 8, 9, 10, 4, 1, 3, 13, 5, 11}));
 
     // The GRAPH page's bar, then a run to POST-RUN.
@@ -210,4 +194,56 @@ TEST_F(PageBarsWalk, EveryPagesBarHoldsWhatItsPageOffersAndNextLeadsOn) {
         30000))
         << "USER page seen " << userSeen;
     EXPECT_EQ(start->NavButtons()->Index(), 7);
+}
+
+// RESTART on POST-RUN, before any question is answered: the USER page, and
+// from there the walk by NEXT to the GRAPH page and a second run. The first
+// run, neither saved nor kept there, still lies in its temp file for rescue.
+TEST_F(PageBarsWalk, PostRunRestartLeadsToTheUserPageAndTheNextRun) {
+    user_ = std::make_unique<ScanUser>(folder_, "restart.csv", 180000);
+    startPageButton_ = B::kNext;
+    ASSERT_TRUE(StartProgram()) << ::testing::PrintToString(user_->boxes) << WalkLog();
+    auto runToPostRun = [&]() -> CPostRunDlg* {
+        GuiWait([&] { return !page_->Scan().IsBusy() && sim_->Controller().pistonSpeed == 0; }, 20000);
+        platform::PumpEvents(500);
+        PressKey(Qt::Key_F1);
+        EXPECT_TRUE(page_->Scan().IsScanStarted()) << ::testing::PrintToString(user_->boxes);
+        CPostRunDlg* post = nullptr;
+        GuiWait(
+            [&] {
+                post = dynamic_cast<CPostRunDlg*>(page_->PageObject(PAGE_POST_RUN));
+                return post && post->isVisible();
+            },
+            120000);
+        return post && post->isVisible() ? post : nullptr;
+    };
+    CPostRunDlg* post = runToPostRun();
+    ASSERT_NE(post, nullptr) << ::testing::PrintToString(user_->boxes);
+    const std::string firstRun = page_->Scan().TempFilePath();
+    ASSERT_FALSE(firstRun.empty());
+    EXPECT_TRUE(post->Button(CPostRunDlg::kIdSaveYes)->isEnabled()) << "at its first question";
+
+    // RESTART: the USER page (its own RESTART greyed), then NEXT on every
+    // page back to the GRAPH page.
+    bool userSeen = false;
+    onUserPage_ = [&](CIntroDlg& userPage) {
+        if (userSeen) return;
+        userSeen = true;
+        CheckBar(userPage);
+    };
+    ASSERT_TRUE(RestartWalk(post)) << ::testing::PrintToString(user_->boxes) << WalkLog();
+    EXPECT_TRUE(userSeen);
+    EXPECT_EQ(user_->saveDialogs, 0) << "nothing was asked to be saved";
+    EXPECT_TRUE(platform::FileExists(firstRun)) << "the first run waits for rescue";
+
+    // The second run ends on POST-RUN as the first did; the first stays.
+    post = runToPostRun();
+    ASSERT_NE(post, nullptr) << ::testing::PrintToString(user_->boxes);
+    EXPECT_NE(page_->Scan().TempFilePath(), firstRun);
+    EXPECT_TRUE(platform::FileExists(firstRun));
+    QPushButton* save = post->Button(CPostRunDlg::kIdSaveYes);
+    ASSERT_TRUE(save->isVisible() && save->isEnabled());
+    ui_events::Click(save, save->rect().center());
+    EXPECT_EQ(user_->saveDialogs, 1);
+    EXPECT_TRUE(platform::FileExists(platform::JoinPath(folder_, "restart.csv")));
 }

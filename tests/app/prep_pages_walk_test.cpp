@@ -2,7 +2,8 @@
 // goes: RESTART on the GRAPH page, NEXT on the USER page, on the START page
 // and through the INITIAL PREP steps one after the other to the AUTO page,
 // whose change is saved for the shipped user on the way out; AUTO's NEXT to
-// the MODE page and its GO TO GRAPH; one page at a time, never nested.
+// the MODE page and NEXT on from there to the GRAPH page; one page at a
+// time, never nested.
 #include <QApplication>
 #include <QCheckBox>
 #include <QElapsedTimer>
@@ -59,25 +60,25 @@ protected:
                     if (!guarded) return;
                     onPage(code, *guarded);
                     if (code != last && guarded && guarded->NavButtons())
-                        EXPECT_TRUE(guarded->NavButtons()->Click(CNavButtons::kNext)) << "NEXT on page " << code;
+                        EXPECT_TRUE(ClickBar(guarded->NavButtons(), CNavButtons::kNext)) << "NEXT on page " << code;
                 });
                 return;
             }
         });
         walk.start(100);
-        EXPECT_TRUE(from.Click(CNavButtons::kRestart));
+        EXPECT_TRUE(ClickBar(&from, CNavButtons::kRestart));
         EXPECT_TRUE(GuiWait([&] { return !seen.empty() && seen.back() == last; }, maxMs))
             << ::testing::PrintToString(seen);
         GuiWait([&] { return sinceClick.elapsed() > 700; }, 2000);  // the last page's own action has run
         return seen;
     }
 
-    // The MODE page's GO TO GRAPH action (its button is hidden under the
-    // bar, whose GRAPH is disabled).
-    static void PressGoToGraph(FSDialog& page) {
-        auto* mode = dynamic_cast<CSummaryInfoDlg*>(&page);
-        ASSERT_NE(mode, nullptr);
-        mode->OnNavGraph();
+    // NEXT on the MODE page, then on LED Setup, ZERO, SCAN SETUP and
+    // PRE-RUN to the GRAPH page (WaitWalkDone waits for it).
+    void NextOnToGraph(FSDialog& page) {
+        ASSERT_NE(dynamic_cast<CSummaryInfoDlg*>(&page), nullptr);
+        EXPECT_TRUE(PressNavButton(page, CNavButtons::kNext));
+        WalkOn(true);
     }
 };
 
@@ -111,11 +112,11 @@ TEST_F(PrepPagesWalk, NextThroughTheInitialPrepStepsToAutoThenMode) {
             gilsonAfterSave = page_->Routines().Auto().collectorEndPulse;
             filedata demo(platform::JoinPath(folder_, "Users/Demo/settings.txt"));
             savedRoutine = demo.GetString("[user_settings]", "air_rinse_before_run").value_or("");
-            PressGoToGraph(page);
+            NextOnToGraph(page);
         }
     });
     EXPECT_EQ(seen, (std::vector<int>{PAGE_USER, PAGE_START, PAGE_RINSE, PAGE_DROP, PAGE_RA, PAGE_AUTO, PAGE_MODE}));
-    ASSERT_TRUE(GuiWait([&] { return page_->PageWindow()->isVisible() && !QApplication::activeModalWidget(); }, 30000));
+    ASSERT_TRUE(WaitWalkDone());
     EXPECT_FALSE(gilsonAfterSave) << "G-1 stored on the way out";
     EXPECT_EQ(savedRoutine, "R3A2R3A2R3A2R4A15") << "the AUTO page saved for the shipped user";
     EXPECT_EQ(stepsSeen, (std::vector<int>{0, 1, 2})) << "the shipped user hides no step";
@@ -123,8 +124,7 @@ TEST_F(PrepPagesWalk, NextThroughTheInitialPrepStepsToAutoThenMode) {
     EXPECT_EQ(page_->MaxPageNesting(), 1);
     std::string log;
     ASSERT_TRUE(platform::ReadTextFile(platform::JoinPath(folder_, "pressKeyLog.txt"), log));
-    for (const char* line : {"USER button clicked on GRAPH page.", "Clicked NEXT button.",
-                             "Pressed GO TO GRAPH button on MODE page."})
+    for (const char* line : {"USER button clicked on GRAPH page.", "Clicked NEXT button."})
         EXPECT_NE(log.find(line), std::string::npos) << line;
 }
 
@@ -154,7 +154,7 @@ TEST_F(PrepPagesWalk, ShutdownFromStartAndInitialPrepGoesThroughMode) {
         const std::string logPath = platform::JoinPath(folder_, "pressKeyLog.txt");
         platform::AtomicReplace(logPath, "", nullptr);
         WalkByNext(*graphBar, c.pageCode, [&](int code, FSDialog& page) {
-            if (code == c.pageCode) EXPECT_TRUE(page.NavButtons()->Click(CNavButtons::kShutdown));
+            if (code == c.pageCode) EXPECT_TRUE(ClickBar(page.NavButtons(), CNavButtons::kShutdown));
         });
         ASSERT_TRUE(GuiWait([&] { return Shown<CShutdownInstructionsDlg>(*page_, PAGE_SHUTDOWN) != nullptr; }, 20000));
         std::string log;
@@ -169,19 +169,19 @@ TEST_F(PrepPagesWalk, ShutdownFromStartAndInitialPrepGoesThroughMode) {
         ASSERT_TRUE(GuiWait([&] { return page_->PageWindow()->isVisible() && !QApplication::activeModalWidget(); }, 10000));
     }
     // The MODE page reached next stays up (no forward request was left
-    // over) until its GO TO GRAPH. It runs its own loop: watched from a timer.
+    // over) until its NEXT. It runs its own loop: watched from a timer.
     int modeTicks = 0;
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, [&] {
         auto* mode = qobject_cast<CSummaryInfoDlg*>(QApplication::activeModalWidget());
-        if (mode && ++modeTicks == 4) PressGoToGraph(*mode);
+        if (mode && ++modeTicks == 4) NextOnToGraph(*mode);
     });
     WalkByNext(*graphBar, PAGE_MODE, [&](int code, FSDialog&) {
         if (code == PAGE_MODE) watch.start(100);
     });
-    ASSERT_TRUE(GuiWait([&] { return modeTicks >= 4 && page_->PageWindow()->isVisible() && !QApplication::activeModalWidget(); },
-                        20000))
-        << modeTicks;
+    ASSERT_TRUE(GuiWait([&] { return modeTicks >= 4; }, 20000)) << modeTicks;
+    watch.stop();
+    ASSERT_TRUE(WaitWalkDone());
     EXPECT_EQ(Shown<CShutdownInstructionsDlg>(*page_, PAGE_SHUTDOWN), nullptr) << "no SHUTDOWN left to run";
 }
 

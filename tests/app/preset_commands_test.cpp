@@ -67,29 +67,25 @@ protected:
             ++selections_;
             QTimer::singleShot(0, select, [select] { select->OnSelectThisRun(); });
         } else if (auto* mode = qobject_cast<CSummaryInfoDlg*>(w)) {
-            // The MODE page the command ends on: what the test does there,
-            // then back to GRAPH.
+            // The MODE page the command ends on: the walk does what the
+            // test does there (onModePage_), then NEXT on to the GRAPH page.
             ++modePages_;
-            QTimer::singleShot(0, mode, [this, mode] {
-                if (onModePage_) std::exchange(onModePage_, {})(*mode);
-                mode->OnNavGraph();
-            });
         }
     }
 
     // The command, then the MODE page it ends on, back on the GRAPH page.
     void OpenForUseAsPreset() {
         ModalDriver driver([this](QWidget* w) { Answer(w); });
+        WalkOn();
         page_->Presets().OnOpenDataFileAsPreset();
         EXPECT_EQ(page_->NextPage(), PAGE_MODE);
-        EXPECT_TRUE(GuiWait([&] { return modePages_ > 0 && !page_->Switcher().SwitchPending() &&
-                                          !QApplication::activeModalWidget(); },
-                            20000));
+        EXPECT_TRUE(WaitWalkDone());
+        EXPECT_GT(modePages_, 0);
+        onModePage_ = nullptr;
     }
 
     std::string PresetFolder() const { return platform::JoinPath(folder_, "PRESET RUNS"); }
 
-    std::function<void(CSummaryInfoDlg&)> onModePage_;
     std::deque<std::string> paths_;
     std::vector<std::string> boxes_;
     int summaries_ = 0;

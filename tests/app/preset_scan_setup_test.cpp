@@ -93,7 +93,7 @@ protected:
         ASSERT_TRUE(OnModalPage<CScanSetupDlg3>(PAGE_SCAN_SETUP, [&](CScanSetupDlg3& page) {
             TypeFractions(page.Page(), stop, start, distance);
             ASSERT_NE(page.NavButtons(), nullptr);
-            EXPECT_TRUE(page.NavButtons()->Click(CNavButtons::kSaveSettings));
+            EXPECT_TRUE(ClickBar(page.NavButtons(), CNavButtons::kSaveSettings));
         }));
     }
 
@@ -136,13 +136,13 @@ TEST_F(PresetScanSetup, APresetRunGoesThroughScanSetupWithItsFractionsAndTakesCh
         if (!preRun || !preRun->isVisible() || preRunLeft) return;
         preRunLeft = true;
         preRun->RunNameBox()->setText("own");
-        EXPECT_TRUE(preRun->NavButtons()->Click(CNavButtons::kNext));
+        EXPECT_TRUE(ClickBar(preRun->NavButtons(), CNavButtons::kNext));
     });
     preRunWatch.start(50);
     ASSERT_TRUE(OnModalPage<CScanSetupDlg3>(PAGE_SCAN_SETUP, [&](CScanSetupDlg3& page) {
         TypeFractions(page.Page(), "16", "0", "4");
         EXPECT_EQ(page.Page().Text(F::kNumber), "4");
-        EXPECT_TRUE(page.NavButtons()->Click(CNavButtons::kNext));
+        EXPECT_TRUE(ClickBar(page.NavButtons(), CNavButtons::kNext));
     }));
     ASSERT_TRUE(GuiWait([&] { return preRunLeft && page_->PageWindow()->isVisible() && !QApplication::activeModalWidget(); },
                         30000));
@@ -160,7 +160,7 @@ TEST_F(PresetScanSetup, APresetRunGoesThroughScanSetupWithItsFractionsAndTakesCh
         ASSERT_NO_FATAL_FAILURE(Press(radio));
         EXPECT_TRUE(radio->isChecked());
         ASSERT_NE(mode.NavButtons(), nullptr);
-        EXPECT_TRUE(mode.NavButtons()->Click(CNavButtons::kShutdown));
+        EXPECT_TRUE(ClickBar(mode.NavButtons(), CNavButtons::kShutdown));
     }));
     // SCAN SETUP passes the preset's settings on to the GRAPH page by itself,
     // which then runs the SHUTDOWN asked for; DONE returns to the GRAPH page.
@@ -210,7 +210,7 @@ TEST_F(PresetScanSetup, APresetRunGoesThroughScanSetupWithItsFractionsAndTakesCh
                       page.Page().Text(F::kStart) == "1.00";
         EXPECT_TRUE(shownPreset) << page.Page().Text(F::kNumber) << " " << page.Page().Text(F::kDistance);
         page.Page().SetText(F::kDistance, "2.5");
-        EXPECT_TRUE(page.NavButtons()->Click(CNavButtons::kNext));
+        EXPECT_TRUE(ClickBar(page.NavButtons(), CNavButtons::kNext));
     }));
     EXPECT_EQ(user_->BoxesStartingWith(offer), offersBefore + 1) << ::testing::PrintToString(user_->boxes);
     RunHeader header;
@@ -231,7 +231,7 @@ TEST_F(PresetScanSetup, SaveSettingsOnTheAutoPage) {
         EXPECT_TRUE(g1->isChecked());
         ASSERT_NE(page.NavButtons(), nullptr);
         EXPECT_TRUE(page.NavButtons()->Button(CNavButtons::kSaveSettings)->isVisible());
-        EXPECT_TRUE(page.NavButtons()->Click(CNavButtons::kSaveSettings));
+        EXPECT_TRUE(ClickBar(page.NavButtons(), CNavButtons::kSaveSettings));
         EXPECT_TRUE(page.isVisible()) << "the page stays";
     }));
     EXPECT_EQ(user_->BoxesStartingWith("Settings saved: Settings saved."), 1) << ::testing::PrintToString(user_->boxes);

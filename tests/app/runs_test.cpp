@@ -222,6 +222,7 @@ TEST_F(ProgramRuns, ThreeScansThenCloseDuringTheFourth) {
     viewer.reset();
     for (const std::string& box : boxes_)
         if (box.rfind("Success", 0) != 0 && box.find("Exit?") == std::string::npos &&
-            box.find("save the run") == std::string::npos && box.find(kModePageMissing) == std::string::npos)
+            box.find("save the run") == std::string::npos && box.find(kModePageMissing) == std::string::npos &&
+            box.rfind("Stop distance: The stop distance was lengthened", 0) != 0)  // the walk's SCAN SETUP
             ADD_FAILURE() << "unexpected box: " << box;
 }

@@ -50,7 +50,7 @@ protected:
     }
 
     // The program of a station set up without a detector port (the
-    // controller alone), started as StartProgram starts it.
+    // controller alone), started and walked as StartProgram does it.
     bool StartWithoutDetector() {
         continueAtConnect_.start(50);
         page_ = MakeGraphPage();
@@ -59,10 +59,10 @@ protected:
         page_->Window()->show();
         const bool ready = GuiWait(
             [&] {
-                return page_->Hosts().HasSession() && page_->Hosts().IsDeviceReaderRunning() &&
-                       !page_->Switcher().SwitchPending() && !QApplication::activeModalWidget();
+                return page_->Hosts().HasSession() && !page_->Switcher().SwitchPending() &&
+                       !QApplication::activeModalWidget() && (walkStopAt_ < 0 || walkStopped_);
             },
-            60000);
+            120000);
         continueAtConnect_.stop();
         return ready;
     }
@@ -75,34 +75,17 @@ protected:
 TEST_F(ScanSetupNoDetector, NothingIsFilledAndWhatTheUserTypesIsSaved) {
     user_ = std::make_unique<ScanUser>(folder_, "run.csv", 180000);
     // MODE's NEXT: the LED Setup page of a controller without detector,
-    // whose SCAN SETUP button leads on.
-    leaveModePage_ = [](CSummaryInfoDlg& mode) {
-        ASSERT_NE(mode.NavButtons(), nullptr);
-        QPushButton* next = mode.NavButtons()->Button(CNavButtons::kNext);
-        Press(next);
-    };
+    // whose SCAN SETUP button the walk presses (again a moment later should
+    // the page still be up: a controller slow to take the settings keeps it).
     bool ledLeft = false, scanSeen = false;
-    QElapsedTimer sinceLedPress;
-    std::string problems;
-    QTimer pages;
-    QObject::connect(&pages, &QTimer::timeout, [&] {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (auto* led = dynamic_cast<CLEDSetupDlg*>(modal); led && led->isVisible()) {
-            // "SCAN SETUP (with default calibration)"; pressed again a
-            // second later should the page still be up (a controller slow
-            // to take the settings keeps it).
-            auto* button = qobject_cast<QPushButton*>(shell::FindControl(led, 1246));
-            if (!button || !button->isVisible() || !button->isEnabled()) return;
-            if (ledLeft && sinceLedPress.elapsed() < 1000) return;
-            ledLeft = true;
-            sinceLedPress.start();
-            QTimer::singleShot(0, button, [button] { Press(button); });
-            return;
-        }
-        auto* scan = dynamic_cast<CScanSetupDlg3*>(modal);
-        if (!scan || !scan->isVisible() || scanSeen) return;
+    onWalkPage_[PAGE_LED_SETUP] = [&](FSDialog& page) {
+        EXPECT_NE(dynamic_cast<CLEDSetupDlg*>(&page), nullptr);
+        ledLeft = true;
+    };
+    onWalkPage_[PAGE_SCAN_SETUP] = [&](FSDialog& page) {
+        auto* scan = dynamic_cast<CScanSetupDlg3*>(&page);
+        ASSERT_NE(scan, nullptr);
         scanSeen = true;
-        pages.stop();
         platform::PumpEvents(300);
         const QImage shot = scan->grab().toImage();
         EXPECT_TRUE(shot.save(QString::fromStdString(platform::JoinPath(TEST_OUTPUT_DIR, "scan_setup_no_detector.png"))));
@@ -131,19 +114,12 @@ TEST_F(ScanSetupNoDetector, NothingIsFilledAndWhatTheUserTypesIsSaved) {
         TypeInto(scan->Edit(F::kDistance), "4");
         TypeInto(scan->Edit(F::kNumber), "8");
         platform::PumpEvents(200);
-        QPushButton* next = scan->NavButtons()->Button(CNavButtons::kNext);
-        QTimer::singleShot(0, next, [next] { Press(next); });
-    });
-    pages.start(50);
-    ASSERT_TRUE(StartWithoutDetector()) << ::testing::PrintToString(user_->boxes);
-    CPreRunDlg* preRun = nullptr;
-    ASSERT_TRUE(GuiWait(
-        [&] {
-            preRun = dynamic_cast<CPreRunDlg*>(page_->PageObject(PAGE_PRE_RUN));
-            return preRun && preRun->isVisible();
-        },
-        60000))
-        << "scan setup seen " << scanSeen << " " << ::testing::PrintToString(user_->boxes);
+    };
+    walkStopAt_ = PAGE_PRE_RUN;
+    ASSERT_TRUE(StartWithoutDetector()) << "scan setup seen " << scanSeen << " "
+                                        << ::testing::PrintToString(user_->boxes) << WalkLog();
+    auto* preRun = dynamic_cast<CPreRunDlg*>(page_->PageObject(PAGE_PRE_RUN));
+    ASSERT_TRUE(preRun && preRun->isVisible());
     EXPECT_TRUE(ledLeft) << "by its SCAN SETUP button";
     EXPECT_TRUE(scanSeen);
     // The save said nothing against what was typed.

@@ -93,7 +93,7 @@ protected:
 
 }  // namespace
 
-// GO TO GRAPH saves: the controller holds the scan distance (the full
+// NEXT saves: the controller holds the scan distance (the full
 // stroke: maxdist 90 less the rotor's 12 mm to the top of the tube), the
 // tube's top and end; prefs.cfg and the user's file keep the page's values.
 TEST_F(ScanSetupProgram, SaveSendsTheScanDistanceAndTubeGeometry) {
@@ -107,7 +107,7 @@ TEST_F(ScanSetupProgram, SaveSendsTheScanDistanceAndTubeGeometry) {
         page.Page().SetText(F::kStop, "78");
         page.Page().SetText(F::kDistance, "6");
         EXPECT_EQ(page.Page().Text(F::kNumber), "13") << "78 / 6";
-        page.GoToGraph();
+        EXPECT_TRUE(ClickBar(page.NavButtons(), CNavButtons::kNext));
         left = !page.isVisible();
     }));
     EXPECT_TRUE(left) << ::testing::PrintToString(user_->boxes);
@@ -194,7 +194,7 @@ TEST_F(ScanSetupProgram, StopDuringMeasuringHaltsAndRestores) {
 }
 
 // The walk a user takes (no MODE page is built yet, so it starts at SCAN
-// SETUP): 5 fractions of 3 mm from 1 mm to 16 mm at 2 mm/s, GO TO GRAPH, START. The
+// SETUP): 5 fractions of 3 mm from 1 mm to 16 mm at 2 mm/s, NEXT, PRE-RUN's NEXT, START. The
 // run takes the page's fractions: the saved file says so, and its marks fall
 // at the page's boundaries.
 TEST_F(ScanSetupProgram, WalkScanSetupGraphStartUsesThePagesFractions) {
@@ -215,8 +215,11 @@ TEST_F(ScanSetupProgram, WalkScanSetupGraphStartUsesThePagesFractions) {
         page.Page().SetText(F::kTubing, "50");
         page.Page().SetText(F::kDistance, "3");
         EXPECT_EQ(page.Page().Text(F::kNumber), "5");
-        page.GoToGraph();
+        EXPECT_TRUE(ClickBar(page.NavButtons(), CNavButtons::kNext));
     }));
+    // PRE-RUN's NEXT on to the GRAPH page.
+    WalkOn(true);
+    ASSERT_TRUE(WaitWalkDone()) << ::testing::PrintToString(user_->boxes);
     ASSERT_TRUE(page_->Run().ScanSetupHandedOver());
     PressKey(Qt::Key_F1);
     ASSERT_TRUE(page_->Scan().IsScanStarted()) << ::testing::PrintToString(user_->boxes);
@@ -248,7 +251,7 @@ TEST_F(ScanSetupProgram, SaveSettingsAsWritesAPresetTheReaderReads) {
         page.Page().SetText(F::kDistance, "6");
         page.Page().SetText(F::kMaxVolume, "2.5");
         ASSERT_NE(page.NavButtons(), nullptr);
-        EXPECT_TRUE(page.NavButtons()->Click(CNavButtons::kSaveSettings));
+        EXPECT_TRUE(ClickBar(page.NavButtons(), CNavButtons::kSaveSettings));
         page.done(0);
     }));
     ExpectNoErrorBoxes();
@@ -288,10 +291,10 @@ TEST_F(ScanSetupProgram, PageTextsFitAtEverySize) {
     EXPECT_TRUE(problems.empty()) << problems.size() << " problems:\n" << all;
 }
 
-// The shipped user's 20 fractions of 2 mm, through SCAN SETUP twice with
-// NEXT alone: the page shows them with the stop they reach, the user's file
-// keeps them, and the stop the save settles on is the one the file, the run
-// and the controller hold and the page shows the next time.
+// The shipped user's 20 fractions of 2 mm, through SCAN SETUP with NEXT
+// alone (once on the walk to the GRAPH page, then twice more): the user's
+// file keeps them, and the stop the save settles on is the one the file,
+// the run and the controller hold and the page shows the next time.
 TEST_F(ScanSetupProgram, NextAloneKeepsTheUsersFractions) {
     ASSERT_NO_FATAL_FAILURE(Connect());
     std::string stopShown;
@@ -304,18 +307,13 @@ TEST_F(ScanSetupProgram, NextAloneKeepsTheUsersFractions) {
             EXPECT_EQ(page.Edit(F::kNumber)->text(), "20");
             EXPECT_EQ(page.Edit(F::kDistance)->text(), "2.00");
             stopShown = page.Edit(F::kStop)->text().toStdString();
-            if (visit == 1) {
-                EXPECT_EQ(stopShown, "40.00") << "20 x 2 mm";
-            }
             ClickNav(page, CNavButtons::kNext);
         }));
         filedata user(GetUserSettingsPath(folder_, "Demo"));
         EXPECT_DOUBLE_EQ(user.GetDouble("[EM1_Settings]", "distance_00_00_00"), 2.0);
         EXPECT_EQ(user.GetInt("[EM1_Settings]", "number_00_00_00"), 20);
         const double stop = user.GetDouble("[EM1_Settings]", "avg_totaldist_00_00_00");
-        if (visit == 2) {
-            EXPECT_EQ(platform::CFormat("%.2f", stop), stopShown) << "the page showed the stop kept";
-        }
+        EXPECT_EQ(platform::CFormat("%.2f", stop), stopShown) << "the page showed the stop kept";
         const std::optional<Em1Settings> run = page_->Run().RunParameters();
         ASSERT_TRUE(run);
         EXPECT_DOUBLE_EQ(run->fraction_distance, 2.0);

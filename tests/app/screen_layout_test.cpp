@@ -163,7 +163,9 @@ protected:
         ASSERT_NE(page.NavButtons(), nullptr);
         QPointer<FSDialog> guard(&page);
         QTimer::singleShot(0, &page, [guard] {
-            if (guard) EXPECT_TRUE(guard->NavButtons()->Click(CNavButtons::kNext));
+            if (guard) {
+                EXPECT_TRUE(ClickBar(guard->NavButtons(), CNavButtons::kNext));
+            }
         });
     }
 
@@ -200,60 +202,51 @@ TEST_P(ScreenLayout, GuidedStepsAndTheirDialogs) {
     userAtConnect_ = "Layout";
     onUserPage_ = [&](CIntroDlg& user) { Inspect(user, "user"); };
     onDialog_["fluor_settings_dialog"] = [](QWidget& w) { static_cast<QDialog&>(w).reject(); };
-    leaveModePage_ = [&](CSummaryInfoDlg& mode) {
+    onModePage_ = [&](CSummaryInfoDlg& mode) {
         Inspect(mode, "mode");
         // The fluorescence LED's settings, when the mode uses one.
         for (int id : {mode_ids::kEditFluor1, mode_ids::kEditFluor2})
             if (auto* edit = mode.ControlAs<QPushButton>(id); edit && edit->isVisible() && edit->isEnabled()) {
-                edit->click();
+                ui_events::Click(edit, edit->rect().center());
                 break;
             }
-        Next(mode);
     };
-    QTimer pages;
-    QObject::connect(&pages, &QTimer::timeout, [&] {
-        auto* led = dynamic_cast<CLEDSetupTamselDlg*>(QApplication::activeModalWidget());
-        if (!led || !led->isVisible() || seen_.count("led_setup")) return;
-        pages.stop();
+    onWalkPage_[PAGE_LED_SETUP] = [&](FSDialog& page) {
+        auto* led = dynamic_cast<CLEDSetupTamselDlg*>(&page);
+        ASSERT_NE(led, nullptr);
         GuiWait([&] { return led->Page().PostedReadings() >= 2; }, 20000);
         Inspect(*led, "led_setup");
-        Next(*led);
-    });
-    pages.start(50);
-    ASSERT_TRUE(StartProgram()) << ::testing::PrintToString(user_->boxes);
-    pages.stop();
+    };
+    walkStopAt_ = PAGE_ZERO;
+    ASSERT_TRUE(StartProgram()) << ::testing::PrintToString(user_->boxes) << WalkLog();
 
-    CChooseZeroCalDlg* zero = nullptr;
-    ASSERT_TRUE(GuiWait([&] { return (zero = Shown<CChooseZeroCalDlg>(PAGE_ZERO)) != nullptr; }, 30000))
-        << ::testing::PrintToString(user_->boxes);
+    CChooseZeroCalDlg* zero = Shown<CChooseZeroCalDlg>(PAGE_ZERO);
+    ASSERT_NE(zero, nullptr) << ::testing::PrintToString(user_->boxes);
     Inspect(*zero, "zero");
     ASSERT_TRUE(ClickVisible(zero->StartButton()));
     ASSERT_TRUE(GuiWait([&] { return zero->Page().State() == ZeroPageState::kAccepted; }, 60000));
     Inspect(*zero, "zero_accepted");
 
-    // SCAN SETUP: a short scan, typed as the user would; NEXT to PRE-RUN.
+    // SCAN SETUP: a short scan, typed as the user would; the walk on from
+    // ZERO's NEXT to PRE-RUN.
     bool scanShown = false;
-    QTimer drive;
-    QObject::connect(&drive, &QTimer::timeout, [&] {
-        auto* scan = dynamic_cast<CScanSetupDlg3*>(QApplication::activeModalWidget());
-        if (!scan || scanShown || !scan->isVisible()) return;
+    onWalkPage_[PAGE_SCAN_SETUP] = [&](FSDialog& page) {
+        auto* scan = dynamic_cast<CScanSetupDlg3*>(&page);
+        ASSERT_NE(scan, nullptr);
         scanShown = true;
-        drive.stop();
         scan->Page().ChooseStopAt();
         scan->Page().SetText(ScanSetupPage::kStop, "12");
         scan->Page().SetText(ScanSetupPage::kStart, "1");
         scan->Page().SetText(ScanSetupPage::kTubing, "50");
         scan->Page().SetText(ScanSetupPage::kDistance, "3");
         Inspect(*scan, "scan_setup");
-        Next(*scan);
-    });
-    drive.start(50);
-    Next(*zero);
-    CPreRunDlg* preRun = nullptr;
-    ASSERT_TRUE(GuiWait([&] { return (preRun = Shown<CPreRunDlg>(PAGE_PRE_RUN)) != nullptr; }, 60000))
-        << scanShown << ::testing::PrintToString(user_->boxes);
-    drive.stop();
-    preRun->RunNameBox()->setText("layout_run");
+    };
+    walkStopAt_ = PAGE_PRE_RUN;
+    WalkOn(true);
+    ASSERT_TRUE(WaitWalkDone(60000)) << scanShown << ::testing::PrintToString(user_->boxes);
+    CPreRunDlg* preRun = Shown<CPreRunDlg>(PAGE_PRE_RUN);
+    ASSERT_NE(preRun, nullptr);
+    TypeOver(preRun->RunNameBox(), "layout_run");
     Inspect(*preRun, "pre_run");
     Next(*preRun);
     GraphPageWindow& graph = *page_->PageWindow();
@@ -316,89 +309,51 @@ TEST_P(ScreenLayout, GuidedStepsAndTheirDialogs) {
 TEST_P(ScreenLayout, PreparationPagesAutoAndMode) {
     user_ = std::make_unique<ScanUser>(folder_, "prep.csv", 200000);
     startPageButton_ = CNavButtons::kNext;
-    std::set<int> done;
-    QTimer drive;
-    QObject::connect(&drive, &QTimer::timeout, [&] {
-        if (!page_) return;
-        const std::pair<int, const char*> preps[] = {{PAGE_RINSE, "rinse"}, {PAGE_DROP, "drop"}, {PAGE_RA, "ra"}};
-        for (const auto& [code, name] : preps) {
-            auto* prep = Shown<CInitialPrepDlg>(code);
-            if (!prep || !prep->NavButtons() || done.count(code)) continue;
-            done.insert(code);
-            Inspect(*prep, name);
-            Next(*prep);
-            return;
-        }
-        if (auto* autoPage = dynamic_cast<CAutoDlg*>(QApplication::activeModalWidget());
-            autoPage && autoPage->isVisible() && !done.count(PAGE_AUTO)) {
-            done.insert(PAGE_AUTO);
-            Inspect(*autoPage, "auto");
-            Next(*autoPage);
-        }
-    });
-    drive.start(50);
-    leaveModePage_ = [&](CSummaryInfoDlg& mode) {
-        Inspect(mode, "mode_last_user");
-        mode.OnNavGraph();
-    };
-    // Ready once AUTO has led on through MODE to the GRAPH page.
-    continueAtConnect_.start(50);
-    page_ = MakeGraphPage();
-    page_->SetReaderStopWaitMs(5000);
-    page_->SetComPorts(Com(station_sim::SimDevice::Controller), Com(station_sim::SimDevice::Detector));
-    page_->Window()->show();
-    ASSERT_TRUE(GuiWait(
-        [&] {
-            return done.count(PAGE_AUTO) && page_->PageWindow()->isVisible() && !page_->Switcher().SwitchPending() &&
-                   !QApplication::activeModalWidget();
-        },
-        120000));
-    drive.stop();
-    continueAtConnect_.stop();
+    const std::pair<int, const char*> pages[] = {
+        {PAGE_RINSE, "rinse"}, {PAGE_DROP, "drop"}, {PAGE_RA, "ra"}, {PAGE_AUTO, "auto"}};
+    for (const auto& [code, name] : pages)
+        onWalkPage_[code] = [this, name = std::string(name)](FSDialog& page) { Inspect(page, name); };
+    onModePage_ = [&](CSummaryInfoDlg& mode) { Inspect(mode, "mode_last_user"); };
+    // Ready once the walk has led on through MODE to the GRAPH page.
+    ASSERT_TRUE(StartProgram()) << WalkLog();
     ExpectNoProblems({"rinse", "drop", "ra", "auto", "mode_last_user"});
 }
 
 // A station set up without the detector board (the controller's port alone):
 // MODE's NEXT leads to the LED Setup page that reads the controller's own
-// counts; it is looked at once its counts show, then left with Escape.
+// counts; it is looked at once its counts show, then the walk goes on by its
+// SCAN SETUP button to the GRAPH page.
 TEST_P(ScreenLayout, LedSetupWithoutTheDetectorBoard) {
     user_ = std::make_unique<ScanUser>(folder_, "plain.csv", 200000);
-    leaveModePage_ = [&](CSummaryInfoDlg& mode) {
-        Inspect(mode, "mode_no_detector");
-        Next(mode);
-    };
+    onModePage_ = [&](CSummaryInfoDlg& mode) { Inspect(mode, "mode_no_detector"); };
     bool ledSeen = false;
-    QTimer pages;
-    QObject::connect(&pages, &QTimer::timeout, [&] {
-        auto* led = dynamic_cast<CLEDSetupDlg*>(QApplication::activeModalWidget());
-        if (!led || !led->isVisible() || ledSeen) return;
+    onWalkPage_[PAGE_LED_SETUP] = [&](FSDialog& page) {
+        auto* led = dynamic_cast<CLEDSetupDlg*>(&page);
+        ASSERT_NE(led, nullptr);
         ledSeen = true;
-        pages.stop();
         // Live counts shown, not in a saturated count's blank blink phase.
         EXPECT_TRUE(GuiWait([&] { return led->Page().StatusPosts() >= 2; }, 20000));
         GuiWait([&] { return !led->Count(0)->text().isEmpty() && !led->Count(1)->text().isEmpty(); }, 3000);
         Inspect(*led, "led_setup_no_detector");
-        QTimer::singleShot(0, led, [g = QPointer<CLEDSetupDlg>(led)] {
-            if (!g) return;
-            QWidget* focus = QApplication::focusWidget();
-            ui_events::KeyDown(focus && focus->window() == g ? focus : g.data(), Qt::Key_Escape);
-        });
-    });
-    pages.start(50);
+    };
+    // Without the detector SCAN SETUP fills in nothing: the user types the
+    // fractions, the tubing and the maximum volume before NEXT.
+    onWalkPage_[PAGE_SCAN_SETUP] = [&](FSDialog& page) {
+        auto* scan = dynamic_cast<CScanSetupDlg3*>(&page);
+        ASSERT_NE(scan, nullptr);
+        using F = ScanSetupPage;
+        for (const auto& [field, text] : {std::pair{F::kMaxVolume, "1.5"}, std::pair{F::kTubing, "50"},
+                                          std::pair{F::kStop, "32"}, std::pair{F::kDistance, "4"},
+                                          std::pair{F::kNumber, "8"}})
+            EXPECT_TRUE(ui_events::TypeInto(scan->Edit(field), text)) << field;
+    };
     continueAtConnect_.start(50);
     page_ = MakeGraphPage();
     page_->SetReaderStopWaitMs(5000);
     page_->SetComPorts(Com(station_sim::SimDevice::Controller), 0);
     page_->Window()->show();
-    ASSERT_TRUE(GuiWait(
-        [&] {
-            return ledSeen && page_->PageWindow()->isVisible() && !page_->Switcher().SwitchPending() &&
-                   !QApplication::activeModalWidget();
-        },
-        120000))
-        << ledSeen << ::testing::PrintToString(user_->boxes);
-    pages.stop();
-    continueAtConnect_.stop();
+    ASSERT_TRUE(WaitWalkDone()) << ledSeen << ::testing::PrintToString(user_->boxes);
+    EXPECT_TRUE(ledSeen);
     ExpectNoProblems({"mode_no_detector", "led_setup_no_detector"});
 }
 

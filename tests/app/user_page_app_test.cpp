@@ -80,23 +80,13 @@ TEST_F(UserPageProgram, ConnectingMakesTheTypedUserAndGoesOnToTheGraphPage) {
     EXPECT_TRUE(page_->Window()->isVisible());
 }
 
-// From the GRAPH page the USER button opens the page; the shipped user's
+// From the GRAPH page RESTART (its USER) opens the page; the shipped user's
 // rotor comes from its settings with the rotor table's volume per mm.
 TEST_F(UserPageProgram, GraphPageUserButtonChoosesTheShippedUsersRotor) {
     ASSERT_TRUE(StartProgram());
     EXPECT_EQ(LastUser(), "Demo");
-    userPageLeft_ = false;
-    modePageLeft_ = false;
     userAtConnect_.clear();
-    continueAtConnect_.start(50);
-    page_->OnNavUser();
-    ASSERT_TRUE(GuiWait(
-        [&] {
-            return userPageLeft_ && !page_->Switcher().SwitchPending() && !QApplication::activeModalWidget() &&
-                   page_->Window()->isVisible();
-        },
-        30000));
-    continueAtConnect_.stop();
+    ASSERT_TRUE(RestartWalk());
     std::optional<RunHeader> header = page_->Run().RunHeaderSnapshot();
     ASSERT_TRUE(header);
     EXPECT_EQ(header->userName, "Demo");

@@ -8,6 +8,8 @@
 // screenshot of every page goes to the test output folder (layout/walk_*.png).
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLabel>
@@ -114,6 +116,13 @@ protected:
         return post;
     }
 
+    // A mouse click on a button the user sees and can press.
+    static void Press(QAbstractButton* button) {
+        ASSERT_NE(button, nullptr);
+        ASSERT_TRUE(button->isVisible() && button->isEnabled()) << button->text().toStdString();
+        ui_events::Click(button, button->rect().center());
+    }
+
     // The rows of a file's text after its column line: how many, and how many
     // carry a fraction mark.
     static std::pair<int, int> RowsAndMarks(const std::string& path) {
@@ -150,38 +159,32 @@ TEST_F(WorkflowWalk, NewUserThroughEveryPageToTwoRunsAndShutdown) {
     userAtConnect_ = kUser;
     onUserPage_ = [&](CIntroDlg& user) { Shot(user, "user"); };
     bool modeShown = false;
-    leaveModePage_ = [&](CSummaryInfoDlg& mode) {
+    onModePage_ = [&](CSummaryInfoDlg& mode) {
         modeShown = true;
         // Absorbance at 260 and 280 nm; no fluorescence.
-        if (auto* led3 = mode.ControlAs<QAbstractButton>(mode_ids::kLed3Box); led3 && led3->isChecked()) led3->click();
+        if (auto* led3 = mode.ControlAs<QAbstractButton>(mode_ids::kLed3Box); led3 && led3->isChecked())
+            ui_events::Click(led3, led3->rect().center());
         Shot(mode, "mode");
-        ASSERT_NE(mode.NavButtons(), nullptr);
-        EXPECT_TRUE(mode.NavButtons()->Click(CNavButtons::kNext));
     };
     // MODE's NEXT opens LED Setup, whose NEXT leads to the ZERO page.
     bool ledShown = false;
-    QTimer pages;
-    QObject::connect(&pages, &QTimer::timeout, [&] {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (auto* led = dynamic_cast<CLEDSetupTamselDlg*>(modal); led && !ledShown && led->isVisible()) {
-            ledShown = true;
-            EXPECT_TRUE(GuiWait([&] { return led->Page().PostedReadings() >= 2; }, 20000)) << "live counts";
-            Shot(*led, "led_setup");
-            QTimer::singleShot(0, led, [led] { EXPECT_TRUE(led->NavButtons()->Click(CNavButtons::kNext)); });
-        }
-    });
-    pages.start(50);
+    onWalkPage_[PAGE_LED_SETUP] = [&](FSDialog& page) {
+        auto* led = dynamic_cast<CLEDSetupTamselDlg*>(&page);
+        ASSERT_NE(led, nullptr);
+        ledShown = true;
+        EXPECT_TRUE(GuiWait([&] { return led->Page().PostedReadings() >= 2; }, 20000)) << "live counts";
+        Shot(*led, "led_setup");
+    };
+    walkStopAt_ = PAGE_ZERO;
     ASSERT_TRUE(StartProgram()) << ::testing::PrintToString(user_->boxes);
     EXPECT_TRUE(startShown) << "the program opens on the START page";
     EXPECT_TRUE(modeShown);
     EXPECT_TRUE(ledShown);
-    pages.stop();
 
     // ZERO: the zero taken and verified stable.
-    CChooseZeroCalDlg* zero = nullptr;
-    ASSERT_TRUE(GuiWait([&] { return (zero = Shown<CChooseZeroCalDlg>(PAGE_ZERO)) != nullptr; }, 20000))
-        << ::testing::PrintToString(user_->boxes);
-    zero->StartButton()->click();
+    CChooseZeroCalDlg* zero = Shown<CChooseZeroCalDlg>(PAGE_ZERO);
+    ASSERT_NE(zero, nullptr) << ::testing::PrintToString(user_->boxes);
+    ui_events::Click(zero->StartButton(), zero->StartButton()->rect().center());
     ASSERT_TRUE(GuiWait([&] { return zero->Page().State() == ZeroPageState::kAccepted; }, 40000))
         << ::testing::PrintToString(user_->boxes);
     Shot(*zero, "zero");
@@ -196,47 +199,46 @@ TEST_F(WorkflowWalk, NewUserThroughEveryPageToTwoRunsAndShutdown) {
         ASSERT_GT(settings.Save(), 0);
     }
     bool scanShown = false;
-    QTimer drive;
-    QObject::connect(&drive, &QTimer::timeout, [&] {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (auto* scan = dynamic_cast<CScanSetupDlg3*>(modal); scan && !scanShown && scan->isVisible()) {
-            scanShown = true;
-            scan->Page().ChooseStopAt();
-            scan->Page().SetText(ScanSetupPage::kStop, "16");
-            scan->Page().SetText(ScanSetupPage::kStart, "1");
-            scan->Page().SetText(ScanSetupPage::kTubing, "50");
-            scan->Page().SetText(ScanSetupPage::kDistance, "3");
-            EXPECT_EQ(scan->Page().Text(ScanSetupPage::kNumber), "5");
-            Shot(*scan, "scan_setup");
-            QTimer::singleShot(0, scan, [scan] { EXPECT_TRUE(scan->NavButtons()->Click(CNavButtons::kNext)); });
-        }
-    });
-    drive.start(50);
-    ASSERT_NE(zero->NavButtons(), nullptr);
-    EXPECT_TRUE(zero->NavButtons()->Click(CNavButtons::kNext));
-    ASSERT_TRUE(GuiWait([&] { return Shown<CPreRunDlg>(PAGE_PRE_RUN) != nullptr; }, 60000))
-        << scanShown << ::testing::PrintToString(user_->boxes);
-    drive.stop();
+    onWalkPage_[PAGE_SCAN_SETUP] = [&](FSDialog& page) {
+        auto* scan = dynamic_cast<CScanSetupDlg3*>(&page);
+        ASSERT_NE(scan, nullptr);
+        scanShown = true;
+        scan->Page().ChooseStopAt();
+        scan->Page().SetText(ScanSetupPage::kStop, "16");
+        scan->Page().SetText(ScanSetupPage::kStart, "1");
+        scan->Page().SetText(ScanSetupPage::kTubing, "50");
+        scan->Page().SetText(ScanSetupPage::kDistance, "3");
+        EXPECT_EQ(scan->Page().Text(ScanSetupPage::kNumber), "5");
+        Shot(*scan, "scan_setup");
+    };
+    // The walk on from ZERO's NEXT, to PRE-RUN.
+    walkStopAt_ = PAGE_PRE_RUN;
+    WalkOn(true);
+    ASSERT_TRUE(WaitWalkDone(60000)) << scanShown << ::testing::PrintToString(user_->boxes);
     EXPECT_TRUE(scanShown);
 
     // PRE-RUN: the checklist, the run's name, NEXT to the GRAPH page.
-    CPreRunDlg* preRun = nullptr;
-    ASSERT_TRUE(GuiWait([&] { return (preRun = Shown<CPreRunDlg>(PAGE_PRE_RUN)) != nullptr; }, 30000))
-        << ::testing::PrintToString(user_->boxes);
+    CPreRunDlg* preRun = Shown<CPreRunDlg>(PAGE_PRE_RUN);
+    ASSERT_NE(preRun, nullptr) << ::testing::PrintToString(user_->boxes);
     const std::string stability =
         static_cast<QLabel*>(preRun->Control(CPreRunDlg::kIdStability))->text().toStdString();
     EXPECT_TRUE(stability == "1. Using last zero calibration." || stability == "Calibration is stable.")
         << stability;
-    preRun->RunNameBox()->setText("walk1");
+    TypeOver(preRun->RunNameBox(), "walk1");
     Shot(*preRun, "pre_run");
     ASSERT_NE(preRun->NavButtons(), nullptr);
-    EXPECT_TRUE(preRun->NavButtons()->Click(CNavButtons::kNext));
+    EXPECT_TRUE(ClickBar(preRun->NavButtons(), CNavButtons::kNext));
     ASSERT_TRUE(GuiWait([&] { return page_->PageWindow()->isVisible() && !page_->Switcher().SwitchPending(); }, 30000));
     EXPECT_EQ(page_->Viewer().CurrentFileName(), "walk1");
     {
         filedata settings(GetUserSettingsPath(folder_, kUser));
         EXPECT_EQ(settings.GetString("[user_settings]", "lastscanname").value_or(""), "walk1");
     }
+    // The AUTO page on the way, which shows no dead-volume choice, left the
+    // new user's recovery on.
+    auto* recover = page_->PageWindow()->ControlAs<QAbstractButton>(kIdRecoverDeadVolume);
+    ASSERT_NE(recover, nullptr);
+    EXPECT_TRUE(recover->isChecked());
     Shot(*page_->PageWindow(), "graph");
 
     // The first run, saved on POST-RUN.
@@ -245,13 +247,13 @@ TEST_F(WorkflowWalk, NewUserThroughEveryPageToTwoRunsAndShutdown) {
     Shot(*post, "post_run");
     EXPECT_TRUE(post->Button(CPostRunDlg::kIdSaveYes)->isEnabled());
     EXPECT_FALSE(post->Button(CPostRunDlg::kIdLastYes)->isEnabled());
-    post->Button(CPostRunDlg::kIdSaveYes)->click();
+    Press(post->Button(CPostRunDlg::kIdSaveYes));
     ASSERT_EQ(user_->saveDialogs, 1);
     EXPECT_FALSE(post->Button(CPostRunDlg::kIdSaveYes)->isEnabled());
     EXPECT_EQ(page_->Prefs().LastDataFolder(), folder_);
-    post->Button(CPostRunDlg::kIdLastNo)->click();
+    Press(post->Button(CPostRunDlg::kIdLastNo));
     Shot(*post, "post_run_another");
-    post->Button(CPostRunDlg::kIdAnotherYes)->click();
+    Press(post->Button(CPostRunDlg::kIdAnotherYes));
     ASSERT_TRUE(GuiWait([&] { return page_->PageWindow()->isVisible() && !page_->Switcher().SwitchPending(); }, 30000));
 
     // ANOTHER RUN with the same settings; its temp file is kept.
@@ -259,16 +261,16 @@ TEST_F(WorkflowWalk, NewUserThroughEveryPageToTwoRunsAndShutdown) {
     ASSERT_NE(post, nullptr) << ::testing::PrintToString(user_->boxes);
     const std::string temp = page_->Scan().TempFilePath();
     ASSERT_FALSE(temp.empty());
-    post->Button(CPostRunDlg::kIdSaveNo)->click();
+    Press(post->Button(CPostRunDlg::kIdSaveNo));
     EXPECT_EQ(user_->saveDialogs, 1) << "no second save dialog";
     EXPECT_FALSE(page_->Hosts().GetSession()->IsRecording());
-    post->Button(CPostRunDlg::kIdLastYes)->click();
+    Press(post->Button(CPostRunDlg::kIdLastYes));
 
     // The shutdown instructions; DONE returns to the GRAPH page.
     CShutdownInstructionsDlg* shutdown = nullptr;
     ASSERT_TRUE(GuiWait([&] { return (shutdown = Shown<CShutdownInstructionsDlg>(PAGE_SHUTDOWN)) != nullptr; }, 20000));
     Shot(*shutdown, "shutdown");
-    shutdown->Button(CShutdownInstructionsDlg::kIdDone)->click();
+    Press(shutdown->Button(CShutdownInstructionsDlg::kIdDone));
     ASSERT_TRUE(GuiWait([&] { return page_->PageWindow()->isVisible() && !page_->Switcher().SwitchPending(); }, 30000));
     // The new user starts by meniscus sensing over a tube without liquid: each
     // run says once that none was found and goes on; nothing else went wrong.
@@ -325,9 +327,9 @@ TEST_F(WorkflowWalk, NewUserThroughEveryPageToTwoRunsAndShutdown) {
 }
 
 // The program opens on the START page and NEXT goes on with the last user
-// (Demo), without RESTART: the three preparation steps, AUTO, and AUTO's
-// NEXT to the MODE page, whose GO TO GRAPH (it saves the user's page and
-// loads the user's settings into the run) leads to the GRAPH page.
+// (Demo), without RESTART: the three preparation steps, AUTO, MODE (which
+// saves the user's page and loads the user's settings into the run), and
+// NEXT on through LED Setup, ZERO, SCAN SETUP and PRE-RUN to the GRAPH page.
 // START SCAN then records with the user's own speed and distance.
 TEST_F(WorkflowWalk, StartPagesNextGoesOnWithTheLastUsersSettings) {
     // Demo scans 5 fractions of 2 mm at 4 mm/s, as saved on an earlier day.
@@ -336,65 +338,53 @@ TEST_F(WorkflowWalk, StartPagesNextGoesOnWithTheLastUsersSettings) {
     user_ = std::make_unique<ScanUser>(folder_, "demo_next.csv", 200000);
     startPageButton_ = CNavButtons::kNext;
     std::vector<int> prepSteps;
-    bool autoShown = false;
-    QTimer drive;
-    QObject::connect(&drive, &QTimer::timeout, [&] {
-        if (!page_) return;
-        for (int code : {PAGE_RINSE, PAGE_DROP, PAGE_RA}) {
-            auto* prep = Shown<CInitialPrepDlg>(code);
-            // Each step once (a new page may take an old one's address).
-            if (!prep || !prep->NavButtons() ||
-                std::find(prepSteps.begin(), prepSteps.end(), code) != prepSteps.end())
-                continue;
+    for (int code : {PAGE_RINSE, PAGE_DROP, PAGE_RA})
+        onWalkPage_[code] = [&prepSteps, code](FSDialog& page) {
+            EXPECT_NE(dynamic_cast<CInitialPrepDlg*>(&page), nullptr) << code;
             prepSteps.push_back(code);
-            QTimer::singleShot(0, prep, [prep] { EXPECT_TRUE(prep->NavButtons()->Click(CNavButtons::kNext)); });
-            return;
-        }
-        if (auto* autoPage = dynamic_cast<CAutoDlg*>(QApplication::activeModalWidget());
-            autoPage && autoPage->isVisible() && !autoShown) {
-            autoShown = true;
-            Shot(*autoPage, "auto");
-            QTimer::singleShot(0, autoPage, [autoPage] { EXPECT_TRUE(autoPage->NavButtons()->Click(CNavButtons::kNext)); });
-        }
-    });
-    drive.start(50);
-    continueAtConnect_.start(50);
-    page_ = MakeGraphPage();
-    page_->SetReaderStopWaitMs(5000);
-    page_->SetComPorts(Com(station_sim::SimDevice::Controller), Com(station_sim::SimDevice::Detector));
-    page_->Window()->show();
-    ASSERT_TRUE(GuiWait(
-        [&] {
-            return autoShown && page_->PageWindow()->isVisible() && !page_->Switcher().SwitchPending() &&
-                   !QApplication::activeModalWidget();
-        },
-        120000))
-        << ::testing::PrintToString(prepSteps) << autoShown << ::testing::PrintToString(user_->boxes);
-    drive.stop();
-    continueAtConnect_.stop();
+        };
+    bool autoShown = false;
+    onWalkPage_[PAGE_AUTO] = [&](FSDialog& page) {
+        autoShown = true;
+        Shot(page, "auto");
+    };
+    ASSERT_TRUE(StartProgram()) << ::testing::PrintToString(prepSteps) << autoShown
+                                << ::testing::PrintToString(user_->boxes) << WalkLog();
     EXPECT_EQ(prepSteps, (std::vector<int>{PAGE_RINSE, PAGE_DROP, PAGE_RA}));
     EXPECT_TRUE(autoShown);
     {
-        // The MODE page's GO TO GRAPH led to the GRAPH page.
+        // MODE's NEXT (its DATA action) led on; PRE-RUN's NEXT to the GRAPH page.
         std::string log;
         ASSERT_TRUE(platform::ReadFileBytes(platform::JoinPath(folder_, "pressKeyLog.txt"), log));
-        EXPECT_NE(log.find("Pressed GO TO GRAPH button on MODE page."), std::string::npos) << log;
+        const size_t mode = log.find("Pressed DATA button on MODE page.");
+        EXPECT_NE(mode, std::string::npos) << log;
+        EXPECT_NE(log.find("GRAPH button clicked on PRE-RUN  page.", mode), std::string::npos) << log;
     }
 
     CPostRunDlg* post = RunToPostRun();
     ASSERT_NE(post, nullptr) << ::testing::PrintToString(user_->boxes);
-    post->Button(CPostRunDlg::kIdSaveYes)->click();
+    Press(post->Button(CPostRunDlg::kIdSaveYes));
     ASSERT_EQ(user_->saveDialogs, 1);
     for (const std::string& box : user_->boxes) EXPECT_EQ(box.find("Error"), std::string::npos) << box;
 
     DataSet data(platform::JoinPath(folder_, "demo_next.csv"));
     ASSERT_TRUE(data.m_loaded) << data.GetReadMessage();
     EXPECT_DOUBLE_EQ(data.ReadHeaderValue(header::kScanSpeed.label), 4.0);
-    EXPECT_DOUBLE_EQ(data.ReadHeaderValue(header::kTotalDistance.label), 10.0);
+    // SCAN SETUP's NEXT alone keeps the five fractions of 2 mm from the
+    // page's start; the stop goes as far as its box said it was lengthened,
+    // so the last fraction reaches the collector.
+    const double start = data.ReadHeaderValue(header::kStartDistance.label);
+    double from = 0, to = 0;
+    for (const std::string& box : user_->boxes)
+        std::sscanf(box.c_str(), "Stop distance: The stop distance was lengthened from %lf mm to %lf mm", &from, &to);
+    EXPECT_NEAR(from, start + 10.0, 0.005) << ::testing::PrintToString(user_->boxes);
+    ASSERT_GT(to, from);
+    EXPECT_DOUBLE_EQ(data.ReadHeaderValue(header::kDistancePerFraction.label), 2.0);
+    EXPECT_NEAR(data.ReadHeaderValue(header::kTotalDistance.label), to, 0.05);
     EXPECT_EQ(data.ReadHeaderValue(header::kNumberOfFractions.label), 5);
     ASSERT_GT(data.GetNodeCount(), 5);
-    EXPECT_GT(data.Nodes().back().sample[kSlotPosition], 8.0) << "scanned the user's distance";
-    EXPECT_LE(data.Nodes().back().sample[kSlotPosition], 11.0);
+    EXPECT_GT(data.Nodes().back().sample[kSlotPosition], start + 8.0) << "scanned the user's distance";
+    EXPECT_LE(data.Nodes().back().sample[kSlotPosition], to + 1.0);
 }
 
 }  // namespace

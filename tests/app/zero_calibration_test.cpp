@@ -61,12 +61,19 @@ protected:
 
     CChooseZeroCalDlg* ZeroPage() { return dynamic_cast<CChooseZeroCalDlg*>(page_->PageObject(PAGE_ZERO)); }
 
-    // Opens the ZERO page and starts a zero; true once it verifies.
+    // The program started and walked to the ZERO page (LED Setup's NEXT).
+    bool StartAtZeroPage() {
+        walkStopAt_ = PAGE_ZERO;
+        return StartProgram() && ZeroPage() && ZeroPage()->isVisible();
+    }
+
+    // Start Zero on the ZERO page; true once the zero verifies.
     bool StartVerification() {
-        page_->OpenZeroCalibration();
-        if (!GuiWait([&] { return ZeroPage() && ZeroPage()->isVisible(); }, 5000)) return false;
-        ZeroPage()->StartButton()->click();  // returns once the zero was taken
-        return ZeroPage()->Page().State() == ZeroPageState::kVerifying;
+        if (!ZeroPage() || !ZeroPage()->isVisible()) return false;
+        QPushButton* start = ZeroPage()->StartButton();
+        if (!start->isVisible() || !start->isEnabled()) return false;
+        ui_events::Click(start, start->rect().center());  // returns once the zero was taken
+        return ZeroPage() && ZeroPage()->Page().State() == ZeroPageState::kVerifying;
     }
 
     std::vector<std::string> boxes_;
@@ -163,7 +170,7 @@ TEST_F(ZeroCalibration, CancelledAveragingStoresNothing) {
 
 TEST_F(ZeroCalibration, ZeroPageAcceptsAFlatSignal) {
     ReplaceInFile("prefs.cfg", "[prefs]", "[prefs]\r\nzero_cal_time 5");
-    ASSERT_TRUE(StartProgram());
+    ASSERT_TRUE(StartAtZeroPage());
     ModalDriver driver([this](QWidget* w) { Answer(w); }, 60000);
     ASSERT_TRUE(StartVerification());
     CChooseZeroCalDlg& zero = *ZeroPage();
@@ -200,7 +207,7 @@ TEST_F(ZeroCalibration, ZeroPageAcceptsAFlatSignal) {
 
 TEST_F(ZeroCalibration, ZeroPageRefusesADriftingSignal) {
     ReplaceInFile("prefs.cfg", "[prefs]", "[prefs]\r\nzero_cal_time 5");
-    ASSERT_TRUE(StartProgram());
+    ASSERT_TRUE(StartAtZeroPage());
     ModalDriver driver([this](QWidget* w) { Answer(w); }, 60000);
     ASSERT_TRUE(StartVerification());
     // The sample light of channel A creeps up once the zero is taken.
@@ -211,80 +218,55 @@ TEST_F(ZeroCalibration, ZeroPageRefusesADriftingSignal) {
     EXPECT_FALSE(Seen("Calibrated: Zero Calculated."));
     EXPECT_EQ(zero.Page().State(), ZeroPageState::kVerifying);
     EXPECT_FALSE(zero.Page().StableA());
-    // Leaving the page ends the verification and the GRAPH page takes over.
-    zero.OnNavGraph();
-    EXPECT_TRUE(GuiWait([&] { return ZeroPage() == nullptr; }, 5000));
+    // NEXT leaves the page, which ends the verification; on through SCAN
+    // SETUP and PRE-RUN the GRAPH page takes over.
+    walkStopAt_ = -1;
+    WalkOn(true);
+    EXPECT_TRUE(WaitWalkDone());
+    EXPECT_EQ(ZeroPage(), nullptr);
+    EXPECT_FALSE(Seen("Calibrated: Zero Calculated."));
 }
 
-namespace {
-
-// A press on a page's navigation bar button, once it is up and enabled;
-// false when the page has no such button to press.
-bool PressNav(FSDialog& page, int button) {
-    QPushButton* b = page.NavButtons() ? page.NavButtons()->Button(button) : nullptr;
-    if (b && !b->isVisible()) {
-        // Full screen, as the program shows its pages: the bar lays out.
-        page.resize(1366, 768);
-        page.OnSize(FSDialog::kSizeMaximized, 1366, 768);
-        platform::PumpEvents(100);
-    }
-    if (!b || !b->isVisible() || !b->isEnabled()) {
-        std::fprintf(stderr, "nav %d on %s: %s\n", button, page.metaObject()->className(),
-                     !b ? "none" : !b->isVisible() ? "hidden" : "disabled");
-        return false;
-    }
-    QTimer::singleShot(0, b, [b] { ui_events::Click(b, b->rect().center()); });
-    return true;
-}
-
-}  // namespace
-
-// A zero verifying behind PRE-RUN, then MODE and LED Setup: showing LED
-// Setup leaves the zero page, so no zero is taken from the counts the LED
-// page streams, and the run goes on from the GRAPH page.
-TEST_F(ZeroCalibration, LedSetupLeavesAZeroPageVerifyingBehindOtherPages) {
+// A zero verifying on the ZERO page, then RESTART and NEXT through the
+// USER, START, preparation, AUTO and MODE pages to LED Setup: no zero page
+// is left once LED Setup shows, so no zero is taken from the counts the LED
+// page streams and none is stored. LED Setup's NEXT opens a fresh ZERO page
+// that takes no zero until asked; the walk goes on to the GRAPH page, which
+// reads live again.
+TEST_F(ZeroCalibration, LedSetupLeavesNoZeroPageVerifyingBehindIt) {
     ReplaceInFile("prefs.cfg", "[prefs]", "[prefs]\r\nzero_cal_time 5");
-    ASSERT_TRUE(StartProgram());
-    std::vector<std::string> walked;
-    int ledReadings = 0;
-    ModalDriver driver(
-        [&](QWidget* w) {
-            Answer(w);
-            if (auto* preRun = dynamic_cast<CPreRunDlg*>(w)) {
-                walked.push_back("PRE-RUN");
-                // The zero page verifying behind it gives its verdict, not the last zero's.
-                const std::string stability =
-                    static_cast<QLabel*>(preRun->Control(CPreRunDlg::kIdStability))->text().toStdString();
-                EXPECT_TRUE(stability == "Calibration is not stable." || stability == "Calibration is stable.")
-                    << stability;
-                EXPECT_TRUE(PressNav(*preRun, CNavButtons::kMode));
-            } else if (auto* mode = dynamic_cast<CSummaryInfoDlg*>(w)) {
-                walked.push_back("MODE");
-                EXPECT_TRUE(PressNav(*mode, CNavButtons::kLed));
-            } else if (auto* led = dynamic_cast<CLEDSetupTamselDlg*>(w)) {
-                walked.push_back("LED");
-                // Longer than the verification on the LED page's stream.
-                QTimer::singleShot(9000, led, [&, led] {
-                    EXPECT_EQ(ZeroPage(), nullptr) << "the zero page went as LED Setup showed";
-                    ledReadings = led->Page().PostedReadings();
-                    EXPECT_TRUE(PressNav(*led, CNavButtons::kGraph));
-                });
-            }
-        },
-        60000);
+    ASSERT_TRUE(StartAtZeroPage());
+    ModalDriver driver([&](QWidget* w) { Answer(w); }, 60000);
     ASSERT_TRUE(StartVerification());
     const double k2 = UserValue("[soln]", "k2_a");
     const double sourceZero = UserValue("[soln]", "source_a_zero");
-    QPushButton* preRun = ZeroPage()->NavButtons() ? ZeroPage()->NavButtons()->Button(CNavButtons::kPreRun) : nullptr;
-    if (!preRun || !preRun->isEnabled())
-        GTEST_SKIP() << "the ZERO page's bar offers no PRE-RUN while the zero verifies";
-    ASSERT_TRUE(PressNav(*ZeroPage(), CNavButtons::kPreRun));
-    ASSERT_TRUE(GuiWait([&] { return walked.size() == 3 && !QApplication::activeModalWidget() &&
-                                     !page_->Switcher().SwitchPending(); },
-                        90000))
-        << ::testing::PrintToString(walked);
-    EXPECT_EQ(walked, (std::vector<std::string>{"PRE-RUN", "MODE", "LED"}));
+    bool ledShown = false, zeroPageAtLed = true;
+    int ledReadings = 0;
+    onWalkPage_[PAGE_LED_SETUP] = [&](FSDialog& page) {
+        auto* led = dynamic_cast<CLEDSetupTamselDlg*>(&page);
+        ASSERT_NE(led, nullptr);
+        ledShown = true;
+        zeroPageAtLed = ZeroPage() != nullptr;
+        // Longer than the verification, on the LED page's stream.
+        GuiWait([] { return false; }, 9000);
+        ledReadings = led->Page().PostedReadings();
+        EXPECT_FALSE(Seen("Calibrated: Zero Calculated.")) << ::testing::PrintToString(boxes_);
+    };
+    // The walk stops on the fresh ZERO page LED Setup's NEXT opens.
+    walkStopAt_ = PAGE_ZERO;
+    ASSERT_TRUE(RestartWalk(ZeroPage())) << ::testing::PrintToString(boxes_) << WalkLog();
+    EXPECT_TRUE(ledShown);
+    EXPECT_FALSE(zeroPageAtLed) << "the zero page went as LED Setup showed";
     EXPECT_GT(ledReadings, 0) << "the LED page had the detector's counts";
+    EXPECT_FALSE(Seen("Calibrated: Zero Calculated.")) << ::testing::PrintToString(boxes_);
+    EXPECT_EQ(UserValue("[soln]", "k2_a"), k2) << "no zero stored";
+    EXPECT_EQ(UserValue("[soln]", "source_a_zero"), sourceZero);
+
+    ASSERT_NE(ZeroPage(), nullptr);
+    EXPECT_NE(ZeroPage()->Page().State(), ZeroPageState::kVerifying);
+    walkStopAt_ = -1;
+    WalkOn(true);
+    ASSERT_TRUE(WaitWalkDone()) << ::testing::PrintToString(boxes_) << WalkLog();
     EXPECT_EQ(ZeroPage(), nullptr);
     EXPECT_FALSE(Seen("Calibrated: Zero Calculated.")) << ::testing::PrintToString(boxes_);
     EXPECT_EQ(UserValue("[soln]", "k2_a"), k2) << "no zero stored";
@@ -313,7 +295,7 @@ TEST_F(ZeroCalibration, PreRunGivesTheVerdictOfAZeroPageStillOpen) {
             return {};
         const std::string text =
             static_cast<QLabel*>(preRun->Control(CPreRunDlg::kIdStability))->text().toStdString();
-        if (!PressNav(*preRun, CNavButtons::kNext)) return {};
+        if (!PressNavButton(*preRun, CNavButtons::kNext)) return {};
         if (!GuiWait([&] { return page_->PageWindow()->isVisible() && !page_->Switcher().SwitchPending(); }, 30000))
             return {};
         return text;

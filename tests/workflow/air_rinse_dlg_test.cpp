@@ -19,6 +19,7 @@
 #include "platform/text_file.h"
 #include "shell/big_message_box.h"
 #include "tests/instrument/session_test_services.h"
+#include "tests/support/nav_click.h"
 #include "tests/support/layout_check.h"
 #include "tests/support/qt_app.h"
 #include "tests/support/sim_station.h"
@@ -259,13 +260,15 @@ TEST_F(AirRinseDlgTest, InitialPrepRinseAndAdjustDriveTheValvesAndLeavingStopsTh
     page->OnAdjust();
     ASSERT_NE(page->PressureTest(), nullptr);
     EXPECT_TRUE(platform::PumpEvents(6000, [&] { return ValveCount() >= 3; }));
-    page->OnNavNext();
+    // No NEXT while the step adjusts: RESTART leaves it.
+    EXPECT_FALSE(ClickBar(page->NavButtons(), CNavButtons::kNext));
+    ASSERT_TRUE(ClickBar(page->NavButtons(), CNavButtons::kRestart));
     EXPECT_EQ(page->PressureTest(), nullptr);
     EXPECT_FALSE(page->Beeper().Running());
-    EXPECT_EQ(services_.requests, std::vector<int>{PAGE_RA});
+    EXPECT_EQ(services_.requests, std::vector<int>{PAGE_USER});
     const size_t sent = ValveCount();
     platform::PumpEvents(2500);
-    EXPECT_EQ(ValveCount(), sent) << "NEXT stopped the test";
+    EXPECT_EQ(ValveCount(), sent) << "RESTART stopped the test";
     // Closing the page while the test runs stops it too.
     page->OnAdjust();
     EXPECT_TRUE(platform::PumpEvents(3000, [&] { return ValveCount() > sent; }));

@@ -113,6 +113,26 @@ TEST_F(AutoPageTest, SavingStoresChoicesAndRoutinesInTheRecordAndTheFile) {
     EXPECT_TRUE(services_.messages.empty());
 }
 
+// The page shows no dead-volume choice: a save keeps the one in the file
+// (ticked or cleared on the GRAPH page), a new user's on, whatever the
+// record held before.
+TEST_F(AutoPageTest, SavingKeepsTheDeadVolumeChoiceItDoesNotShow) {
+    const struct {
+        const char* stored;  // null: no key yet
+        bool held;
+        const char* saved;
+    } cases[] = {{nullptr, false, "1"}, {"0", true, "0"}, {"1", false, "1"}, {"0", false, "0"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored ? c.stored : "no key");
+        std::string text = "[user_settings]\r\nscanspeed 1.0\r\n";
+        if (c.stored) text += std::string("auto_select_recover_void_volume ") + c.stored + "\r\n";
+        ASSERT_TRUE(platform::AtomicReplace(settingsPath_, text));
+        routines_.settings.recoverDeadVolume = c.held;
+        ASSERT_TRUE(page_.SaveAutoPage());
+        EXPECT_EQ(Key("auto_select_recover_void_volume"), c.saved);
+    }
+}
+
 TEST_F(AutoPageTest, RefusedFieldsStoreNothing) {
     struct Case {
         int row;

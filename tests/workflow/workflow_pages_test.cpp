@@ -17,6 +17,7 @@
 #include "platform/text_file.h"
 #include "shell/user_folders.h"
 #include "shell/window_sizer.h"
+#include "tests/support/nav_click.h"
 #include "tests/support/layout_check.h"
 #include "tests/support/qt_app.h"
 #include "tests/support/scratch_dir.h"
@@ -101,7 +102,7 @@ TEST_F(WorkflowPagesTest, AutoPageShowsTheRecordAndEditsBoxes) {
     page.DeleteBox(page.RowBoxes(AutoPage::kRowTest)[2]);
     EXPECT_EQ(Texts(page.RowBoxes(AutoPage::kRowTest)), (std::vector<std::string>{"A", "15", "A15"}));
     page.Check(CAutoDlg::kIdCheckA1)->setChecked(false);
-    page.OnNavMode();
+    ASSERT_TRUE(ClickBar(page.NavButtons(), CNavButtons::kNext));
     EXPECT_EQ(services_.requests, std::vector<int>{PAGE_MODE});
     EXPECT_EQ(routines_.settings.Routine(kRoutinePressureTest)->GetText(), "A15A15");
     EXPECT_TRUE(routines_.settings.Routine(kRoutineDry)->IsDisabled()) << "unticked A-1";
@@ -124,11 +125,11 @@ TEST_F(WorkflowPagesTest, AutoPageRefusesAStepTheControllerCannotRun) {
     page.show();
     platform::PumpEvents(50);
     page.RowBoxes(AutoPage::kRowDry).front()->setText("A30");
-    page.OnNavGraph();
+    ASSERT_TRUE(ClickBar(page.NavButtons(), CNavButtons::kNext));
     EXPECT_TRUE(services_.requests.empty());
     ASSERT_EQ(services_.messages.size(), 1u);
     EXPECT_NE(services_.messages[0].find("more than 25 seconds"), std::string::npos) << services_.messages[0];
-    page.OnNavSaveSettings();
+    ASSERT_TRUE(ClickBar(page.NavButtons(), CNavButtons::kSaveSettings));
     EXPECT_EQ(services_.messages.back(), "Error|Error saving settings.");
     page.done(0);
 }
@@ -158,9 +159,10 @@ TEST_F(WorkflowPagesTest, InitialPrepStepsAndAdjust) {
     EXPECT_FALSE(page.Beeper().Running()) << "the beeper stops within its bound";
     EXPECT_TRUE(page.NavButtons()->Button(CNavButtons::kNext)->isEnabled());
     page.OnAdjust();
-    page.OnNavNext();
+    EXPECT_FALSE(ClickBar(page.NavButtons(), CNavButtons::kNext)) << "no NEXT while it adjusts";
+    ASSERT_TRUE(ClickBar(page.NavButtons(), CNavButtons::kRestart));
     EXPECT_FALSE(page.Beeper().Running()) << "leaving stops it";
-    EXPECT_EQ(services_.requests, std::vector<int>{PAGE_RA});
+    EXPECT_EQ(services_.requests, std::vector<int>{PAGE_USER});
     page.done(0);
 }
 
