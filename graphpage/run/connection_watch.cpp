@@ -248,7 +248,7 @@ void ConnectionWatch::Reconnect() {
         m_page.Hosts().DeleteSession();
         return;
     }
-    if (m_runSettings) made->EnsureEventMarker().Settings() = *m_runSettings;
+    if (m_runSettings) made->EnsureEventMarker().SetSettings(*m_runSettings);
     m_runSettings.reset();
     m_page.Widgets().LoadUserCalibration(m_page.Run().RunUserName().value_or(std::string()));
     m_watched = made;

@@ -20,10 +20,12 @@
 #include <QPushButton>
 #include <QTimer>
 #include <cstdio>
+#include <cxxabi.h>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
+#include <typeinfo>
 #include <vector>
 
 #include "app/composition_root.h"
@@ -85,6 +87,15 @@ inline bool PressUsable(QAbstractButton* button) {
         WindowsBeingPressed().pop_back();
     });
     return true;
+}
+
+// A page's class for the walk's log (most pages have no meta-object name of their own).
+inline std::string PageName(const QWidget& page) {
+    int status = 0;
+    char* name = abi::__cxa_demangle(typeid(page).name(), nullptr, nullptr, &status);
+    std::string result = status == 0 && name ? name : typeid(page).name();
+    std::free(name);
+    return result;
 }
 
 // The button of a page's navigation bar, pressed as above.
@@ -461,7 +472,7 @@ protected:
             if (!page->NavButtons())  // LED Setup without the detector has its own way on
                 for (QPushButton* button : page->findChildren<QPushButton*>())
                     if (button->text().startsWith("SCAN SETUP")) next = button;
-            if (!WalkPress(page->metaObject()->className(), page, next)) {
+            if (!WalkPress(PageName(*page), page, next)) {
                 NextOutOfReach(page);
                 return;
             }

@@ -123,7 +123,8 @@ TEST_F(StartRecords, EachStartRecordsRowsToItsTempFile) {
         EXPECT_GT(TempRows(tempPath).size(), 5u);
     }
     for (const std::string& box : boxes_)
-        if (box.find("save the run") == std::string::npos && box.find(kModePageMissing) == std::string::npos)
+        if (box.find("save the run") == std::string::npos && box.find(kModePageMissing) == std::string::npos &&
+            box.rfind("Stop distance: The stop distance was lengthened", 0) != 0)  // the walk's SCAN SETUP
             ADD_FAILURE() << "unexpected box: " << box;
 }
 

@@ -9,10 +9,13 @@
 #include <QPointer>
 #include <QPushButton>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "data/data_set.h"
 #include "graphpage/run/scan_control.h"
+#include "workflow/scan_setup_dlg.h"
+#include "workflow/scan_setup_page.h"
 #include "tests/app/program_session.h"
 #include "tests/support/scan_user.h"
 #include "tests/support/ui_events.h"
@@ -104,6 +107,16 @@ protected:
 TEST_F(TimeBasedRun, StopIsClickableAndTheNextRunStarts) {
     sim_->SetLedResponse(true);
     user_ = std::make_unique<ScanUser>(folder_, "unused.csv", 120000);
+    // A new user's time-based run has no run time yet: the user types the
+    // run's values on SCAN SETUP before its NEXT.
+    onWalkPage_[PAGE_SCAN_SETUP] = [](FSDialog& page) {
+        auto* scan = dynamic_cast<CScanSetupDlg3*>(&page);
+        ASSERT_NE(scan, nullptr);
+        using F = ScanSetupPage::Field;
+        for (const auto& [field, text] : {std::pair{F::kNumber, "00:10"}, std::pair{F::kDistance, "1.0"},
+                                          std::pair{F::kVolume, "0.5"}, std::pair{F::kTubing, "0"}})
+            ASSERT_TRUE(ui_events::TypeInto(scan->Edit(field), text));
+    };
     ASSERT_TRUE(StartDetectorOnly()) << ::testing::PrintToString(user_->boxes);
     ASSERT_TRUE(page_->Run().TimeBased());
 

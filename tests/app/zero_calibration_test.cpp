@@ -275,34 +275,32 @@ TEST_F(ZeroCalibration, LedSetupLeavesNoZeroPageVerifyingBehindIt) {
     FreshSample();
 }
 
-// PRE-RUN, asked for over the GRAPH page (as a workflow page asks), uses the
-// last zero while no zero page is open, and gives the verdict of a zero page
-// verifying beside the GRAPH page; its NEXT brings the live GRAPH page back
-// each time.
-TEST_F(ZeroCalibration, PreRunGivesTheVerdictOfAZeroPageStillOpen) {
+// PRE-RUN, reached by NEXT, says the last zero is used when no zero page
+// verifies: on the first walk, and after a zero verifying on the ZERO page
+// was left by its NEXT (which ends the verification, so no verdict of a
+// page gone is shown); the GRAPH page reads live after each.
+TEST_F(ZeroCalibration, PreRunUsesTheLastZeroOnceTheZeroPageIsLeft) {
     ReplaceInFile("prefs.cfg", "[prefs]", "[prefs]\r\nzero_cal_time 5");
-    ASSERT_TRUE(StartProgram());
-    ModalDriver driver([this](QWidget* w) { Answer(w); }, 60000);
-    // The stability line PRE-RUN shows; empty when it did not come up or go.
-    const auto preRunStability = [&]() -> std::string {
-        page_->Pages().pages.RequestPage(PAGE_PRE_RUN);
-        CPreRunDlg* preRun = nullptr;
-        if (!GuiWait([&] {
-                preRun = dynamic_cast<CPreRunDlg*>(page_->PageObject(PAGE_PRE_RUN));
-                return preRun && preRun->isVisible();
-            },
-                     30000))
-            return {};
-        const std::string text =
-            static_cast<QLabel*>(preRun->Control(CPreRunDlg::kIdStability))->text().toStdString();
-        if (!PressNavButton(*preRun, CNavButtons::kNext)) return {};
-        if (!GuiWait([&] { return page_->PageWindow()->isVisible() && !page_->Switcher().SwitchPending(); }, 30000))
-            return {};
-        return text;
+    std::vector<std::string> stability;
+    onWalkPage_[PAGE_PRE_RUN] = [&](FSDialog& page) {
+        auto* preRun = dynamic_cast<CPreRunDlg*>(&page);
+        ASSERT_NE(preRun, nullptr);
+        stability.push_back(static_cast<QLabel*>(preRun->Control(CPreRunDlg::kIdStability))->text().toStdString());
     };
-    EXPECT_EQ(preRunStability(), "1. Using last zero calibration.");
+    ASSERT_TRUE(StartProgram()) << WalkLog();
+    ModalDriver driver([this](QWidget* w) { Answer(w); }, 60000);
+    FreshSample();
+    ASSERT_EQ(stability, std::vector<std::string>{"1. Using last zero calibration."});
+
+    // RESTART, on through the pages to ZERO, whose zero is left verifying.
+    walkStopAt_ = PAGE_ZERO;
+    ASSERT_TRUE(RestartWalk()) << ::testing::PrintToString(boxes_) << WalkLog();
     ASSERT_TRUE(StartVerification());
-    const std::string verdict = preRunStability();
-    EXPECT_TRUE(verdict == "Calibration is not stable." || verdict == "Calibration is stable.") << verdict;
+    walkStopAt_ = -1;
+    WalkOn(true);
+    ASSERT_TRUE(WaitWalkDone()) << ::testing::PrintToString(boxes_) << WalkLog();
+    EXPECT_EQ(ZeroPage(), nullptr);
+    EXPECT_EQ(stability, (std::vector<std::string>{"1. Using last zero calibration.", "1. Using last zero calibration."}));
+    EXPECT_FALSE(Seen("Calibrated: Zero Calculated.")) << ::testing::PrintToString(boxes_);
     FreshSample();
 }
