@@ -566,7 +566,7 @@ std::string Recording::PlaceTempFileMarks(std::string_view text) {
     const bool meniscus = rest.find("Start mode: Meniscus sensing") != std::string::npos;
     const bool boundary = rows.size() >= 2 && std::any_of(before.begin(), before.end() - 1,
                                                           [](const TempFileRecord& r) { return r.mark >= 0; });
-    if (!meniscus && boundary &&
+    if (shiftLine && !meniscus && boundary &&
         std::any_of(rows.begin(), rows.end(), [](const TempFileRecord& r) { return r.position > 0.0; })) {
         const auto first = std::find_if(rows.begin(), rows.end(), [](const TempFileRecord& r) { return r.mark >= 0; });
         if (first != rows.end()) firstKept = static_cast<size_t>(first - rows.begin());

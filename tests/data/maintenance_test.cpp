@@ -330,8 +330,11 @@ TEST(MaintenanceSaveTemp, RescuedTempFileHoldsTheRowsOfTheSave) {
         host.run.num_fractions = 3;
         host.run.total_distance = 40;
         host.deadDistance = c.dead;
-        constexpr double kFraction = 7.63, kLate = 0.02;
-        for (int k = 0; k < 4; ++k) host.boundaries.push_back({c.dead + k * kFraction + kLate, k, 0.5});
+        // Without a dead volume the run starts at its first boundary (a
+        // temp file without marks to place keeps the rows before it).
+        constexpr double kFraction = 7.63;
+        const double late = c.dead > 0.0 ? 0.02 : 0.0;
+        for (int k = 0; k < 4; ++k) host.boundaries.push_back({c.dead + k * kFraction + late, k, 0.5});
 
         auto record = [&](Recording& recording, const std::string& tempPath) {
             ASSERT_TRUE(recording.StartRecording(tempPath, &host.header));
