@@ -411,6 +411,10 @@ void Recording::RemoveDuplicateSamples(const std::string& path) {
         ShowErrors({CFormat("Error, unable to remove duplicate samples from file: %s", path.c_str())});
         return;
     }
+    // Rows of a temp file whose marks still lie behind them go when Rescue
+    // places the marks: a mark may land on a row that repeats a position,
+    // and the save keeps that row.
+    if (HasMarkShiftLine(text)) return;
     const std::optional<std::string> cleaned = RemoveDuplicateRows(text);
     if (!cleaned) {
         ShowErrors({CFormat("Unable to find valid data header in file: %s", path.c_str())});
@@ -497,22 +501,32 @@ std::string Recording::MarkShiftLine(double shift, int lowestMark) {
     return CFormat("%s%.6f mm, from mark %d\n", std::string(kMarkShiftKey).c_str(), shift, lowestMark);
 }
 
-std::string Recording::PlaceTempFileMarks(std::string_view text) {
+bool Recording::HasMarkShiftLine(std::string_view text) {
     const size_t bannerEnd = text.find('\n');
-    if (bannerEnd == std::string_view::npos || text.substr(bannerEnd + 1, kMarkShiftKey.size()) != kMarkShiftKey)
-        return std::string(text);
-    const size_t lineEnd = text.find('\n', bannerEnd + 1);
-    if (lineEnd == std::string_view::npos) return std::string(text);
+    return bannerEnd != std::string_view::npos && text.substr(bannerEnd + 1, kMarkShiftKey.size()) == kMarkShiftKey &&
+           text.find('\n', bannerEnd + 1) != std::string_view::npos;
+}
+
+std::string Recording::PlaceTempFileMarks(std::string_view text) {
     double shift = 0.0;
     int lowest = 1;
-    const std::string line(text.substr(bannerEnd + 1 + kMarkShiftKey.size(), lineEnd - bannerEnd - 1 - kMarkShiftKey.size()));
-    platform::CScan(line.c_str(), "%lf mm, from mark %d", &shift, &lowest);
-    std::string rest = std::string(text.substr(0, bannerEnd + 1));
-    rest.append(text.substr(lineEnd + 1));
+    std::string rest;
+    const bool shiftLine = HasMarkShiftLine(text);
+    if (shiftLine) {
+        const size_t bannerEnd = text.find('\n');
+        const size_t lineEnd = text.find('\n', bannerEnd + 1);
+        const std::string line(
+            text.substr(bannerEnd + 1 + kMarkShiftKey.size(), lineEnd - bannerEnd - 1 - kMarkShiftKey.size()));
+        platform::CScan(line.c_str(), "%lf mm, from mark %d", &shift, &lowest);
+        rest = std::string(text.substr(0, bannerEnd + 1));
+        rest.append(text.substr(lineEnd + 1));
+    } else {
+        rest = std::string(text);
+    }
 
     const std::vector<std::string_view> lines = text_fields::Lines(rest);
     const ColumnLineHit hit = FindDistanceColumnLine(lines);
-    if (hit.layout == nullptr || !(shift > 0.0)) return rest;
+    if (hit.layout == nullptr) return rest;
     const int n = hit.layout->valueColumnCount;
     int positionColumn = 0;
     for (int c = 0; c < n; ++c)
@@ -544,7 +558,7 @@ std::string Recording::PlaceTempFileMarks(std::string_view text) {
         cellsAt.push_back(cells);
     }
     const std::vector<TempFileRecord> before = rows;
-    ShiftMarks(rows, shift, lowest, false);
+    if (shift > 0.0) ShiftMarks(rows, shift, lowest, false);
     // As a save does: the file begins at the first fraction boundary the run
     // passed (the run end's own mark on the last row does not count). A
     // meniscus start keeps its rows: its save re-bases their positions.
@@ -552,10 +566,37 @@ std::string Recording::PlaceTempFileMarks(std::string_view text) {
     const bool meniscus = rest.find("Start mode: Meniscus sensing") != std::string::npos;
     const bool boundary = rows.size() >= 2 && std::any_of(before.begin(), before.end() - 1,
                                                           [](const TempFileRecord& r) { return r.mark >= 0; });
-    if (!meniscus && boundary &&
+    if (shiftLine && !meniscus && boundary &&
         std::any_of(rows.begin(), rows.end(), [](const TempFileRecord& r) { return r.position > 0.0; })) {
         const auto first = std::find_if(rows.begin(), rows.end(), [](const TempFileRecord& r) { return r.mark >= 0; });
         if (first != rows.end()) firstKept = static_cast<size_t>(first - rows.begin());
+    }
+
+    // As a save does: a row whose position, as the data file writes it,
+    // does not advance goes, unless it closes a fraction (its mark placed).
+    // A meniscus start's save begins the rule at the meniscus zero (the
+    // rows before it re-based below it), so the kept rows before it are no
+    // measure for the rows after it.
+    size_t ruleFrom = firstKept;
+    if (meniscus)
+        for (size_t b = 0; b + 1 < rows.size(); ++b)
+            if (rows[b].position > 0.0 && rows[b + 1].position == 0.0) {
+                ruleFrom = b + 1;
+                break;
+            }
+    const ColumnKind positionKind = hit.layout->columns[static_cast<size_t>(positionColumn)].kind;
+    std::vector<bool> dropped(rows.size(), false);
+    double last = -10000.0;
+    std::string field;
+    for (size_t k = ruleFrom; k < rows.size(); ++k) {
+        field.clear();
+        AppendValueField(field, positionKind, rows[k].position, hit.layout->timeBased);
+        const double written = text_fields::LeadingNumber(field).value_or(rows[k].position);
+        if (rows[k].mark < 0 && !(written > last || written == 0.0)) {
+            dropped[k] = true;
+            continue;
+        }
+        last = written;
     }
 
     std::string out;
@@ -564,7 +605,7 @@ std::string Recording::PlaceTempFileMarks(std::string_view text) {
     for (size_t i = 0; i < lines.size(); ++i) {
         while (next < rowLine.size() && rowLine[next] < i) ++next;
         const bool isRow = next < rowLine.size() && rowLine[next] == i;
-        if (isRow && next < firstKept) continue;
+        if (isRow && (next < firstKept || dropped[next])) continue;
         if (!isRow || (rows[next].mark == before[next].mark &&
                        rows[next].fractionVolume == before[next].fractionVolume)) {
             out.append(lines[i]);

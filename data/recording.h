@@ -128,9 +128,12 @@ public:
     // where the collector got it, and the rows it belongs to may be on disk
     // already.
     static std::string MarkShiftLine(double shift, int lowestMark);
-    // A temp file's text with the marks moved back as a save moves them, and
-    // the mark shift line taken out. Text without that line (older temp
-    // files, runs without a dead volume) comes back unchanged.
+    static bool HasMarkShiftLine(std::string_view text);
+    // A temp file's text with the rows and marks a save of the run writes:
+    // the marks moved back as a save moves them (the mark shift line taken
+    // out), and in a distance run the rows whose written position does not
+    // advance left out. Text without a distance column line (older temp
+    // files, time-based runs) comes back unchanged.
     static std::string PlaceTempFileMarks(std::string_view text);
     // The marks moved as the buffered writers move them.
     static std::vector<int> MergeMarks(const std::vector<int>& marks, const std::vector<double>& positions,

@@ -297,3 +297,152 @@ TEST(MaintenanceSaveTemp, RescuedTempFileCarriesTheMarksOfTheSave) {
     ASSERT_TRUE(SaveTempFileAsDataFile(older, folder, "t", true, rescuedPath, false, false, kVolumes, ui.ui));
     EXPECT_EQ(Text(rescuedPath), "Nivora Text Data File: older.csv\nUser: x\n1, 2, 3.000, 0.1, 4, 0.500\n");
 }
+
+// Rows whose position does not advance as the data file writes it (two
+// samples within 0.01 mm, a step back) are left out of a save. Rescue Lost
+// Data of the run's own temp file, taken while running (as a crash leaves
+// it) or left by a run ended without a save, holds the save's rows and marks
+// row for row: with and without a dead volume, and with a shifted mark
+// landing on a row that steps back (the save keeps that row).
+TEST(MaintenanceSaveTemp, RescuedTempFileHoldsTheRowsOfTheSave) {
+    struct Case {
+        const char* name;
+        double dead;
+        std::vector<std::pair<int, double>> extra;  // a position recorded after sample i
+    };
+    const std::vector<Case> cases = {
+        {"repeats, dead volume", 7.87, {{50, 5.003}, {123, 12.25}, {200, 20.0}, {310, 31.004}}},
+        {"repeats, no dead volume", 0.0, {{50, 5.003}, {123, 12.25}, {200, 20.0}}},
+        {"a mark lands on a step back", 7.87, {{77, 7.652}, {153, 15.284}}},
+    };
+    const RotorTable rotors = RotorTable::Parse("Beckman\nSW41Ti 12.0 0.0655 3.5\n");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string folder = FreshTestFolder();
+        FakeRecordingHost host;
+        host.context.rotorTable = &rotors;
+        host.context.hasSession = true;
+        host.mode = 0;
+        host.header.manufacturer = "Beckman", host.header.model = "SW41Ti";
+        host.header.wavelength_a = 260;
+        host.header.start_recording_when = 1;
+        host.run.fraction_distance = 7.63;
+        host.run.num_fractions = 3;
+        host.run.total_distance = 40;
+        host.deadDistance = c.dead;
+        // Without a dead volume the run starts at its first boundary (a
+        // temp file without marks to place keeps the rows before it).
+        constexpr double kFraction = 7.63;
+        const double late = c.dead > 0.0 ? 0.02 : 0.0;
+        for (int k = 0; k < 4; ++k) host.boundaries.push_back({c.dead + k * kFraction + late, k, 0.5});
+
+        auto record = [&](Recording& recording, const std::string& tempPath) {
+            ASSERT_TRUE(recording.StartRecording(tempPath, &host.header));
+            int n = 0;
+            auto write = [&](double position) {
+                recording.WriteSampleToTempFile(Sample(
+                    position, {{kSlotSampleA, 1000.0 + n}, {kSlotSourceA, 2000.0}, {kSlotOdA, 0.001 * ++n}}));
+            };
+            for (int i = 0; i <= 320; ++i) {
+                write(i * 0.1);
+                for (const auto& [after, position] : c.extra)
+                    if (after == i) write(position);
+            }
+        };
+        // One run saved, its temp file copied while running.
+        Recording recording(host);
+        ASSERT_NO_FATAL_FAILURE(record(recording, platform::JoinPath(folder, "tempFile1.csv")));
+        std::string temp;
+        ASSERT_TRUE(recording.CopyTempFile(temp));
+        const std::string crashed = platform::JoinPath(folder, "tempFile2.csv");
+        ASSERT_TRUE(platform::AtomicReplace(crashed, temp));
+        const std::string saved = platform::JoinPath(folder, "saved.csv");
+        ASSERT_TRUE(recording.SaveDataFile(saved));
+        // The same run ended without a save: its temp file stays.
+        Recording ended(host);
+        ASSERT_NO_FATAL_FAILURE(record(ended, platform::JoinPath(folder, "tempFile3.csv")));
+        const std::string left = ended.GetTempFilePath();
+        ended.EndRecording();
+
+        const DataSet a(saved);
+        ASSERT_TRUE(a.m_loaded) << a.GetReadMessage();
+        for (const std::string& temp : {crashed, left}) {
+            SCOPED_TRACE(temp);
+            RecordedUi ui;
+            std::string rescuedPath;
+            ui.answer = platform::JoinPath(folder, "rescued.csv");
+            ASSERT_TRUE(SaveTempFileAsDataFile(temp, folder, "Choose new filename for lost data", true, rescuedPath,
+                                               false, false, kVolumes, ui.ui));
+            const DataSet b(rescuedPath);
+            ASSERT_TRUE(b.m_loaded) << b.GetReadMessage();
+            ASSERT_EQ(b.Nodes().size(), a.Nodes().size());
+            for (size_t i = 0; i < a.Nodes().size(); ++i) {
+                const DataSetNode& x = a.Nodes()[i];
+                const DataSetNode& y = b.Nodes()[i];
+                const bool same = std::abs(y.sample[kSlotPosition] - x.sample[kSlotPosition]) <= 0.006 &&
+                                  y.sample[kSlotOdA] == x.sample[kSlotOdA] && y.fraction == x.fraction;
+                EXPECT_TRUE(same) << "row " << i << ": saved " << x.sample[kSlotPosition] << " "
+                                  << x.sample[kSlotOdA] << " " << x.fraction << ", rescued "
+                                  << y.sample[kSlotPosition] << " " << y.sample[kSlotOdA] << " " << y.fraction;
+                if (!same) break;
+            }
+        }
+    }
+}
+
+// A meniscus start: the run's positions begin again at 0 where the meniscus
+// was found, and its save re-bases the rows before that zero. Rescue keeps
+// those rows as recorded, and from the zero on has the save's rows: a row
+// after the zero is never taken for a repeat of the rows before it.
+TEST(MaintenanceSaveTemp, RescuedMeniscusRunKeepsTheRowsAfterItsZero) {
+    const std::string folder = FreshTestFolder();
+    const RotorTable rotors = RotorTable::Parse("Beckman\nSW41Ti 12.0 0.0655 3.5\n");
+    FakeRecordingHost host;
+    host.context.rotorTable = &rotors;
+    host.context.hasSession = true;
+    host.mode = 0;
+    host.header.manufacturer = "Beckman", host.header.model = "SW41Ti";
+    host.header.wavelength_a = 260;
+    host.header.start_recording_when = 2;
+    host.run.total_distance = 40;
+    host.deadDistance = 7.87;
+    Recording recording(host);
+    ASSERT_TRUE(recording.StartRecording(platform::JoinPath(folder, "tempFile1.csv"), &host.header));
+    // 10 mm to the meniscus, then 22 mm from its zero; one sample twice.
+    int n = 0;
+    auto write = [&](double position) {
+        recording.WriteSampleToTempFile(
+            Sample(position, {{kSlotSampleA, 1000.0 + n}, {kSlotSourceA, 2000.0}, {kSlotOdA, 0.001 * ++n}}));
+    };
+    for (int i = 0; i <= 100; ++i) write(i * 0.1);
+    for (int i = 0; i <= 220; ++i) {
+        write(i * 0.1);
+        if (i == 60) write(6.0);
+    }
+    std::string temp;
+    ASSERT_TRUE(recording.CopyTempFile(temp));
+    const std::string crashed = platform::JoinPath(folder, "tempFile2.csv");
+    ASSERT_TRUE(platform::AtomicReplace(crashed, temp));
+    const std::string saved = platform::JoinPath(folder, "saved.csv");
+    ASSERT_TRUE(recording.SaveDataFile(saved));
+    RecordedUi ui;
+    std::string rescuedPath;
+    ui.answer = platform::JoinPath(folder, "rescued.csv");
+    ASSERT_TRUE(SaveTempFileAsDataFile(crashed, folder, "Choose new filename for lost data", true, rescuedPath, false,
+                                       false, kVolumes, ui.ui));
+    const DataSet a(saved), b(rescuedPath);
+    ASSERT_TRUE(a.m_loaded && b.m_loaded) << a.GetReadMessage() << b.GetReadMessage();
+    auto fromZero = [](const DataSet& data) {
+        std::vector<std::pair<double, double>> rows;
+        bool zero = false;
+        for (const DataSetNode& node : data.Nodes()) {
+            zero = zero || (node.sample[kSlotPosition] == 0.0 && node.sample[kSlotOdA] > 0.1);
+            if (zero) rows.emplace_back(node.sample[kSlotPosition], node.sample[kSlotOdA]);
+        }
+        return rows;
+    };
+    const auto savedRows = fromZero(a);
+    ASSERT_EQ(savedRows.size(), 221u) << "the zero's row and 220 more, the repeat left out";
+    EXPECT_EQ(fromZero(b), savedRows);
+    EXPECT_EQ(b.Nodes().size(), 101u + 221u) << "the rows before the zero are kept";
+}
