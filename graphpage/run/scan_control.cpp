@@ -48,6 +48,8 @@ namespace {
 // REFRESH tries the detector's and the session's locks this long, then
 // clears without them.
 constexpr uint32_t kRefreshLockTryMs = 100;
+// A wait loop on the controller gives the GUI a turn between its reads.
+constexpr uint32_t kLoopTurnMs = 1;
 // A firmware version is rounded to hundredths before it is checked.
 constexpr float kVersionSteps = 100.0f;
 // Indexes of RotorVolumes (kRotorVolumeKeys).
@@ -343,7 +345,7 @@ void ScanControl::GoToUpperLimit(bool keepPositionText) {
                 DeviceLost(nullptr);
                 break;
             }
-            PumpFor(1);
+            PumpFor(kLoopTurnMs);
         }
     }
     m_host.SetDisplaySuspended(suspended);
@@ -573,7 +575,7 @@ bool ScanControl::GoToTopOfTube() {
                     break;
                 }
             }
-            PumpFor(1);
+            PumpFor(kLoopTurnMs);
         }
         if (!arrived) {
             // Stopped by a START click (or GO TO UPPER LIMIT) during the approach.

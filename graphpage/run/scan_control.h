@@ -2,7 +2,7 @@
 // The scan run of the GRAPH page: the page's own commands to the
 // fractionator controller (settings packet, piston speed, setup mode, upper
 // limit, knob check, firmware warning, position text), the START sequence
-// with the approach to the top of the tube, the end of a run and the run
+// with the approach to the top of the tube, the run's watch and the run
 // buttons (PAUSE, REFRESH, FRAC ADV, ANOTHER RUN?, Recover dead volume).
 //
 // The main window owns one ScanControl and forwards its buttons, keys and
