@@ -5,6 +5,10 @@
 #include <optional>
 #include <string>
 
+// RunHeader::start_recording_when; any other value starts at the slow-down
+// distance too.
+enum StartRecordingWhen : int { kStartAtSlowDown = 1, kStartAtMeniscus = 2, kStartAtSlowDownWithRinse = 3 };
+
 struct RunHeader {
     // Date and time of the run as seconds since 1970 (local calendar); absent
     // when not known.

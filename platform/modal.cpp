@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/clock.h"
+#include "platform/gui_post.h"
 
 namespace platform {
 
@@ -70,6 +71,13 @@ bool PumpEvents(uint32_t maxMs, const std::function<bool()>& done) {
     deadline.start(static_cast<int>(maxMs));
     loop.exec();
     return done ? done() : false;
+}
+
+void PumpFor(uint32_t ms) {
+    if (IsGuiThread())
+        PumpEvents(ms);
+    else
+        SleepMs(ms);
 }
 
 QWidget* TopLiveWindow(QWidget* preferred) {

@@ -52,6 +52,8 @@ private:
 // exactly maxMs. Must be called on a thread that runs a Qt event loop
 // (normally the GUI thread). done is polled every few milliseconds.
 bool PumpEvents(uint32_t maxMs, const std::function<bool()>& done = {});
+// Waits ms: on the GUI thread events go on meanwhile, elsewhere it sleeps.
+void PumpFor(uint32_t ms);
 
 // The window a new modal box should sit on: the active modal window when one
 // is up, else the window of `preferred` when it is still alive, else the

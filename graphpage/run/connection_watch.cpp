@@ -22,6 +22,9 @@ using instrument::VekDevice;
 
 namespace {
 
+// The controller's packets come again within three checks of a reconnection.
+constexpr int kPistonReadAgainMs = 3 * ConnectionWatch::kCheckMs;
+
 constexpr const char* kControllerName = "the Zurizidodozi ZUR";
 constexpr const char* kDetectorName = "the Pelko detector";
 
@@ -262,7 +265,7 @@ void ConnectionWatch::Reconnect() {
 void ConnectionWatch::ShowPistonSoon() {
     // The position text still tells where the piston was when the link
     // went: read afresh once the controller's packets come again.
-    QTimer::singleShot(kCheckMs * 3, m_context.get(), [this] {
+    QTimer::singleShot(kPistonReadAgainMs, m_context.get(), [this] {
         if (!m_stopped && IsConnected()) m_page.Scan().UpdatePositionDisplay();
     });
 }

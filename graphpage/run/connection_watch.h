@@ -65,8 +65,6 @@ public:
     bool RefuseRunAction(const std::string& action);
 
     bool IsConnected() const { return !m_controllerLost && !m_detectorLost; }
-    bool IsControllerLost() const { return m_controllerLost; }
-    bool IsDetectorLost() const { return m_detectorLost; }
     int Reconnections() const { return m_reconnections; }
     // What is missing, e.g. "the Zurizidodozi ZUR and the Pelko detector".
     std::string LostDevices() const;

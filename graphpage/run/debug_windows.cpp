@@ -11,7 +11,8 @@ DebugWindows::DebugWindows() = default;
 DebugWindows::~DebugWindows() { Close(); }
 
 instrument::CDebugDialog* DebugWindows::Window(int which) const {
-    return which >= 0 && which < 4 ? m_windows[static_cast<size_t>(which)].get() : nullptr;
+    const auto i = static_cast<size_t>(which);
+    return which >= 0 && i < m_windows.size() ? m_windows[i].get() : nullptr;
 }
 
 void DebugWindows::Close() {

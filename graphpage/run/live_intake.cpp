@@ -506,8 +506,6 @@ bool LiveIntake::StopReaderThreads(uint32_t maxMs) {
 bool LiveIntake::IsDeviceReaderRunning() const { return m_shared->control.deviceRunning; }
 bool LiveIntake::IsDetectorReaderRunning() const { return m_shared->control.detectorRunning; }
 bool LiveIntake::IsDeviceReaderStopRequested() const { return m_shared->control.stopDevice; }
-bool LiveIntake::IsLiveIntakeActive() const { return m_shared->control.intakeActive; }
-
 bool LiveIntake::StartTicker() {
     Shared& s = *m_shared;
     if (s.tickerRunning) return false;
@@ -557,12 +555,6 @@ RunSampleList& LiveIntake::RunList() { return m_shared->runList; }
 
 std::optional<SampleRecord> LiveIntake::GetLastRunSample() { return m_shared->runList.CopyLast(); }
 
-std::optional<SampleRecord> LiveIntake::FindRunSampleAt(double x, bool absorbanceEventFile) {
-    SessionPtr current = Session();
-    const bool byPositionOnly = current ? current->HasEventMarker() : absorbanceEventFile;
-    return m_shared->runList.CopyAt(x, byPositionOnly);
-}
-
 int LiveIntake::RecordedCount() const { return m_shared->recordedCount; }
 int LiveIntake::NotAdvancedCount() const { return m_shared->notAdvancedCount; }
 
@@ -610,7 +602,5 @@ void LiveIntake::ResetRunEnd() {
 }
 
 void LiveIntake::HoldRows() { m_shared->control.rowsHeld = true; }
-bool LiveIntake::AreRowsHeld() const { return m_shared->control.rowsHeld; }
 
 bool LiveIntake::IsRunEndPosted() const { return m_shared->control.runEndPosted; }
-uint32_t LiveIntake::LastDataTime() const { return m_shared->control.lastDataTime; }

@@ -92,8 +92,6 @@ public:
     bool IsDeviceReaderRunning() const;
     bool IsDetectorReaderRunning() const;
     bool IsDeviceReaderStopRequested() const;
-    // The device reader is taking samples (set while it runs).
-    bool IsLiveIntakeActive() const;
     bool StartTicker();
     bool StopTicker(uint32_t maxMs = kStopWaitMs);
     bool IsTickerRunning() const;
@@ -108,9 +106,6 @@ public:
     void ClearRunSampleList();
     RunSampleList& RunList();
     std::optional<SampleRecord> GetLastRunSample();
-    // Without an event marker the second position must be passed too,
-    // unless the loaded data set is of the absorbance-and-event kind.
-    std::optional<SampleRecord> FindRunSampleAt(double x, bool absorbanceEventFile = false);
 
     // ---- counters and flags of the page (readable from any thread)
     int RecordedCount() const;
@@ -135,7 +130,6 @@ public:
     // sample's position is an estimate from time and speed, which would go
     // on past where the piston stopped). Until the next START or reader start.
     void HoldRows();
-    bool AreRowsHeld() const;
     void SetDisplaySuspended(bool suspended);
     void SetQuitting(bool quitting);
     void SetEventMarkPending();  // FRAC ADV while not recording
@@ -145,7 +139,6 @@ public:
     // START: a new run may post its end once more.
     void ResetRunEnd();
     bool IsRunEndPosted() const;
-    uint32_t LastDataTime() const;
 
     struct Shared;
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "data/data_file_format.h"
 #include "data/recording.h"
 #include "data/run_settings.h"
 #include "graph/graph.h"
@@ -15,6 +16,7 @@
 #include "instrument/vek_device.h"
 #include "platform/clock.h"
 #include "shell/detection_modes.h"
+#include "shell/device_limits.h"
 
 using instrument::AcquisitionSession;
 
@@ -167,7 +169,7 @@ void MeniscusSearch::Conclude(const SampleRecord& sample, Outcome outcome) {
     if (found) {
         if (std::optional<SampleRecord> last = intake.GetLastRunSample()) {
             const double dead = marker ? marker->GetDeadVolumeDistance() : 0.0;
-            if (marker) marker->SetLastMarkPosition(dead + 0.01);
+            if (marker) marker->SetLastMarkPosition(dead + kPositionStepMm);
             if (tracker) {
                 tracker->SetMarkPosition((*last)[kSlotPosition] + dead);
                 tracker->CountFraction();
@@ -176,7 +178,7 @@ void MeniscusSearch::Conclude(const SampleRecord& sample, Outcome outcome) {
         // The detector's travel estimate goes on from the restarted run.
         if (session && session->GetDetector()) session->SetPositionBase(newest, platform::TimeMs());
     } else {
-        intake.RunList().MarkLast(-4);
+        intake.RunList().MarkLast(kFractionEventMark);
         // The run goes on as one without a meniscus: its first fraction starts here.
         if (tracker) tracker->CountFraction();
         m_gaveUp = true;

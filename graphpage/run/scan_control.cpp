@@ -41,33 +41,21 @@ using instrument::EventMarker;
 using instrument::FractionTracker;
 using instrument::PelkoDevice;
 using instrument::VekDevice;
+using platform::PumpFor;
 
 namespace {
-
-// A detector firmware family: the version the program is made for, and
-// the range it accepts without a warning.
-struct DetectorFirmware {
-    const char* text;
-    double expected;
-    float oldest;
-    float newest;
-};
-constexpr DetectorFirmware kOldDetectorFirmware{"0.43", 0.43, 0.419f, 0.431f};
-constexpr DetectorFirmware kNewDetectorFirmware{"0.63", 0.63, 0.619f, 0.631f};
 
 // REFRESH tries the detector's and the session's locks this long, then
 // clears without them.
 constexpr uint32_t kRefreshLockTryMs = 100;
-// The controller counts positions in hundredths of a mm.
-constexpr double kPositionStepMm = 0.01;
+// A wait loop on the controller gives the GUI a turn between its reads.
+constexpr uint32_t kLoopTurnMs = 1;
+// A firmware version is rounded to hundredths before it is checked.
+constexpr float kVersionSteps = 100.0f;
 // Indexes of RotorVolumes (kRotorVolumeKeys).
 constexpr size_t kVolumeBeamToOutlet = 1;
 constexpr size_t kVolumePerMmOfTubing = 2;
 
-// The run header's start_recording_when.
-constexpr int kStartModeSlowDown = 1;
-constexpr int kStartModeMeniscus = 2;
-constexpr int kStartModeSlowDownRinse = 3;
 // The window-size radio choices: a window in mm, or in samples.
 constexpr int kWindowByPosition = 0;
 constexpr int kWindowByCount = 1;
@@ -76,8 +64,6 @@ constexpr const char* kStartCaption = "START SCAN (F1)";
 constexpr const char* kStopCaption = "STOP SCAN, GO TO UPPER LIMIT";
 constexpr const char* kPauseCaption = "PAUSE (F3)";
 constexpr const char* kResumeCaption = "RESUME (F3)";
-// After a run: the trace can be looked at again live.
-constexpr const char* kResumeTraceCaption = "RESUME TRACE";
 
 constexpr const char* kLostController =
     "Error, lost the connection to the Zurizidodozi ZUR. The run was ended and its data so far are kept. Check "
@@ -113,30 +99,14 @@ bool PurgeVek(VekDevice& v) {
 bool GoToSetup(VekDevice& v) { return v.GoToSetupMenu(); }
 bool AtUpperLimit(VekDevice& v) { return v.IsAtUpperLimit(); }
 
-// Keeps the GUI alive for ms without blocking it.
-void PumpFor(uint32_t ms) {
-    if (platform::IsGuiThread())
-        platform::PumpEvents(ms);
-    else
-        platform::SleepMs(ms);
-}
-
 }  // namespace
 
 // A run action in progress; when the outermost one ends, a run end that
 // arrived meanwhile is taken.
 class ScanControl::BusyScope {
 public:
-    explicit BusyScope(ScanControl& scan) : m_scan(scan) { ++m_scan.m_busy; }
-    ~BusyScope() {
-        if (--m_scan.m_busy == 0) {
-            m_scan.m_stopWait = false;
-            if (m_scan.m_runEndPending) {
-                m_scan.m_runEndPending = false;
-                m_scan.OnRunEnd();
-            }
-        }
-    }
+    explicit BusyScope(ScanControl& scan) : m_scan(scan) { m_scan.BeginAction(); }
+    ~BusyScope() { m_scan.EndAction(); }
     BusyScope(const BusyScope&) = delete;
     BusyScope& operator=(const BusyScope&) = delete;
 
@@ -160,6 +130,18 @@ ScanControl::ScanControl(ScanHost& host, RunButtons* buttons)
       m_buttons(buttons ? *buttons : *m_ownButtons) {}
 
 ScanControl::~ScanControl() { StopWatch(); }
+
+void ScanControl::BeginAction() { ++m_busy; }
+
+void ScanControl::EndAction() {
+    if (--m_busy == 0) {
+        m_stopWait = false;
+        if (m_runEndPending) {
+            m_runEndPending = false;
+            OnRunEnd();
+        }
+    }
+}
 
 // ---------------------------------------------------------------- helpers
 
@@ -363,7 +345,7 @@ void ScanControl::GoToUpperLimit(bool keepPositionText) {
                 DeviceLost(nullptr);
                 break;
             }
-            PumpFor(1);
+            PumpFor(kLoopTurnMs);
         }
     }
     m_host.SetDisplaySuspended(suspended);
@@ -400,8 +382,9 @@ void ScanControl::CheckKnobPosition() {
 }
 
 void ScanControl::CheckDetectorFirmware(bool newFamily, float version) {
-    const float v = static_cast<float>(std::trunc(version * 100.0f + 0.5f)) / 100.0f;
-    const DetectorFirmware& family = newFamily ? kNewDetectorFirmware : kOldDetectorFirmware;
+    // Versions are told in hundredths.
+    const float v = static_cast<float>(std::trunc(version * kVersionSteps + 0.5f)) / kVersionSteps;
+    const DetectorFirmwareFamily& family = newFamily ? kNewDetectorFirmware : kOldDetectorFirmware;
     const float oldest = family.oldest;
     const float newest = family.newest;
     const double expected = family.expected;
@@ -592,7 +575,7 @@ bool ScanControl::GoToTopOfTube() {
                     break;
                 }
             }
-            PumpFor(1);
+            PumpFor(kLoopTurnMs);
         }
         if (!arrived) {
             // Stopped by a START click (or GO TO UPPER LIMIT) during the approach.
@@ -681,7 +664,7 @@ void ScanControl::OnStartStopScan() {
         m_run.Apply(ScanEvent::kHalt);
         Enable(RunControl::kStart, true);
         // The piston stops at the click, not once the readers have ended.
-        m_userStopped = true;
+        m_runEnd.SetStoppedByUser();
         HaltPistonNow();
         StopRecording();
         return;
@@ -728,7 +711,7 @@ void ScanControl::OnStartStopScan() {
 
     EventMarker* marker = session ? session->GetEventMarker() : nullptr;
     const double startDistance = marker ? marker->Settings().start_dist : 0.0;
-    intake.SetStartMarkWithoutPulse(header->start_recording_when != kStartModeMeniscus &&
+    intake.SetStartMarkWithoutPulse(header->start_recording_when != kStartAtMeniscus &&
                                     !(detector && startDistance != 0.0));
 
     if (!timeBased) {
@@ -769,7 +752,7 @@ void ScanControl::OnStartStopScan() {
     m_host.SelectWindowRadio(kWindowByPosition);
     if (m_host.IsPaused()) PauseResume();
 
-    bool meniscus = header->start_recording_when == kStartModeMeniscus;
+    bool meniscus = header->start_recording_when == kStartAtMeniscus;
     vek = HoldController(session);
     if (!vek) return;  // the UI changes and the name, no recording
     bool recordingStarted = false;
@@ -809,7 +792,7 @@ void ScanControl::OnStartStopScan() {
         // From a slow start point the first boundary's own mark is the run's
         // "0" mark, as the live marks number it; it is not counted ahead.
         const int startMode = header->start_recording_when;
-        if (recordingStarted && !meniscus && startMode != kStartModeSlowDown && startMode != kStartModeSlowDownRinse)
+        if (recordingStarted && !meniscus && startMode != kStartAtSlowDown && startMode != kStartAtSlowDownWithRinse)
             if (FractionTracker* tracker = session->GetFractionTracker()) tracker->CountFraction();
     }
     if (!recordingStarted) {
@@ -894,7 +877,7 @@ void ScanControl::CheckSamplesCome(AcquisitionSession& session) {
     StopWatch();
     Log(text == kNoSamplesText ? "Error, no samples came while recording: the run was stopped.\n"
                                : "Error, samples came but no rows were recorded: the run was stopped.\n");
-    m_userStopped = true;  // no search result to tell: the run was cut short
+    m_runEnd.SetStoppedByUser();  // no search result to tell: the run was cut short
     HaltPistonNow();
     Message("Error", text, MB_ICONSTOP);
     if (session.IsRecording()) {
@@ -925,128 +908,23 @@ int ScanControl::OnRunEnd() {
     return 0;
 }
 
-void ScanControl::StopRecording() {
-    RunHeader* header = m_host.ScanRunHeader();
-    if (!header || m_run.IsStopping()) return;
-    auto session = Session();
-    if (!session) {
-        Message("Error", "No data is being recorded!", MB_ICONSTOP);
-        Show(RunControl::kFocus, true);
-        Show(RunControl::kReset, true);
-        m_host.UpdateSettingsSummary();
-        return;
-    }
-    m_run.Apply(ScanEvent::kStop);
-    BusyScope busy(*this);
+void ScanControl::StopRecording() { m_runEnd.Stop(); }
+
+void ScanControl::BeginRunEnd() {
+    BeginAction();
     StopWatch();
-    LiveIntake& intake = m_host.Intake();
-    Show(RunControl::kOverlay, false);
-    platform::WaitCursor wait;
-    SetText(RunControl::kPause, kResumeTraceCaption);
-    const bool timeBased = m_host.IsTimeBasedRun();
-    EventMarker* marker = session->GetEventMarker();
-    if (marker) marker->Stop();
-    intake.SetKeepSession(true);
-    m_host.SetDisplaySuspended(true);
-
-    const bool stopped = intake.StopReaderThreads();
-    // A search the run outlived ends with it; the run was an ordinary one.
-    // Told once the piston is home (a box now would hold the piston's stop),
-    // and not when the user's STOP ended the search.
-    const bool searchCut = m_meniscus.Disarm() && !m_userStopped;
-    const bool searchGaveUp = m_meniscus.TakeGaveUpNotice();
-    // Paused only now: a reader still in its last step would otherwise
-    // write a row to the temp file that the run list never gets.
-    m_host.SetPaused(true);
-
-    const bool detectorLost = DetectorLost();
-    const bool controllerLost = Controller() && DeviceLost(nullptr);
-    if (!timeBased && Controller() && !controllerLost) {
-        CheckKnobPosition();
-        GoToUpperLimit(true);
-    }
-    if (searchCut || searchGaveUp) Message("Error", MeniscusSearch::kNotFoundText, MB_ICONSTOP);
-    if (marker) marker->Stop();
-    FractionTracker* tracker = session->GetFractionTracker();
-    if (tracker) tracker->CloseFraction();
-
-    const ScanAutoChoices autoChoices = m_host.GetAutoChoices();
-    std::optional<SampleRecord> last = intake.GetLastRunSample();
-    // A run-end row the recording marks (STOP's closing mark, the dead
-    // volume's fraction) is marked in the live list too, on the same sample
-    // (the list's tail), so the graph draws what the file holds.
-    auto markClosing = [&](const SampleRecord& row) {
-        if (session->AddSample(row)) intake.RunList().MarkLast(1);
-    };
-    if (autoChoices.recoverDeadVolume) {
-        if (!detectorLost) StartPulse();
-        if (!controllerLost) m_host.RunAirRinseRoutine(kRoutineDry);
-        PumpFor(kDeadVolumeSettleMs);
-        if (last) {
-            markClosing(*last);
-            const double d = marker ? marker->GetTotalDeadVolumeDistance() : 0.0;
-            SampleRecord copy = *last;
-            copy[kSlotPosition] += d;
-            copy[kSlotPosition2] += d;
-            copy.mark = 0;  // marked below when its row is
-            intake.StoreRunSample(copy);
-            if (tracker) tracker->AddFinalFraction(d);
-            markClosing(copy);
-            m_host.SetScanXRange(0.0, copy[kSlotPosition]);
-        }
-    } else if (last) {
-        markClosing(*last);
-    }
-    if (tracker) tracker->SetFinished();
-    if (LiveDisplay* display = m_host.ScanDisplay()) display->RedrawGraph();
-
-    PelkoDevice* detector = Detector();
-    if (!timeBased && autoChoices.collectorEndPulse && detector && !detectorLost) {
-        const bool signal = detector->FirmwareContains(kOldDetectorFirmware.text) ||
-                            detector->FirmwareContains(kNewDetectorFirmware.text);
-        if (signal)
-            detector->SetGutterSignal(true);
-        else
-            detector->SetGutterLine(true);
-        PumpFor(kCollectorPulseMs);
-        if (signal)
-            detector->SetGutterSignal(false);
-        else
-            detector->SetGutterLine(false);
-    }
-
-    if (autoChoices.cleaning) PumpFor(kCleaningSettleMs);
-    if (m_host.SaveAutoPageIfOpen() && autoChoices.cleaning && autoChoices.hasBeforeRunRoutine && !controllerLost)
-        m_host.RunAirRinseRoutine(kRoutineBeforeRun);
-
-    if (tracker) tracker->SetFinished();
-    m_host.SetDisplaySuspended(false);
-    if (stopped) intake.SetKeepSession(false);
-    if (!controllerLost) Await(HeldController(), PurgeVek);
-    if (detector && !detectorLost) detector->PurgeReceive();
-
-    Show(RunControl::kPause, true);
-    Enable(RunControl::kPause, true);
-    m_buttons.PlacePauseForEndedRun();
-    Enable(RunControl::kCalibrate, true);
-    Show(RunControl::kRefresh, true);
-    // Hidden for the run: shown again, or a finished run takes it away for
-    // the rest of the session.
-    Show(RunControl::kOverlay, true);
-    Enable(RunControl::kOverlay, true);
-    ResetStartButton();
-    // The next run's START, however this one ended.
-    Enable(RunControl::kStart, true);
-    m_buttons.ShowNavBar(true);
-    Show(RunControl::kFocus, true);
-    Show(RunControl::kReset, true);
-    m_host.UpdateSettingsSummary();
-    m_host.RefillDisplayRings();
-    m_run.Apply(ScanEvent::kStopped);
-    m_userStopped = false;
-    // Last: the POST-RUN page asks whether to save (modeless).
-    if (!m_host.IsQuitting()) m_host.ShowPage(PAGE_POST_RUN);
 }
+
+void ScanControl::FinishRunEnd() { EndAction(); }
+
+bool ScanControl::ReportControllerLost() { return DeviceLost(nullptr); }
+
+void ScanControl::PistonHome() {
+    CheckKnobPosition();
+    GoToUpperLimit(true);
+}
+
+void ScanControl::PurgeController() { Await(HeldController(), PurgeVek); }
 
 void ScanControl::OnGoToUpperLimit() {
     Log("GO TO UPPER LIMIT button clicked on GRAPH page.\n");
@@ -1063,7 +941,7 @@ void ScanControl::OnGoToUpperLimit() {
     if (session && session->IsRecording() && !m_run.HasEndedRun()) {
         SetText(RunControl::kPause, kPauseCaption);
         m_host.SetPaused(false);
-        m_userStopped = true;
+        m_runEnd.SetStoppedByUser();
         m_host.Intake().HoldRows();
         Await(HeldController(), instrument::HaltPiston);
         StopRecording();
@@ -1333,11 +1211,4 @@ void ScanControl::EndRunForExit() {
     if (moving && vek && !Await(vek, instrument::HaltPiston))
         Log("Error pressing KEY_4 to stop moving piston.\n");
     if (PelkoDevice* detector = Detector()) detector->CollectorPulseOff(false);
-}
-
-bool ScanControl::SaveRecordedRun(const std::string& path) {
-    auto session = Session();
-    if (!session || !session->IsRecording()) return false;
-    platform::WaitCursor wait;
-    return session->SaveDataFile(path);
 }

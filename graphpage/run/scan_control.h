@@ -2,14 +2,14 @@
 // The scan run of the GRAPH page: the page's own commands to the
 // fractionator controller (settings packet, piston speed, setup mode, upper
 // limit, knob check, firmware warning, position text), the START sequence
-// with the approach to the top of the tube, the end of a run and the run
+// with the approach to the top of the tube, the run's watch and the run
 // buttons (PAUSE, REFRESH, FRAC ADV, ANOTHER RUN?, Recover dead volume).
 //
 // The main window owns one ScanControl and forwards its buttons, keys and
 // messages to it; what the run needs of the page goes through ScanHost, the
 // run controls it shows and hides through RunButtons. The controller's
 // step sequences are instrument/controller_sequences; where the run stands
-// is a ScanStateMachine.
+// is a ScanStateMachine; a run ends through RunEnd.
 //
 // Waits on the controller: every device call runs on the page's device-job
 // runner while the GUI thread keeps dispatching events (the window repaints,
@@ -29,6 +29,7 @@
 
 #include "graphpage/run/meniscus_search.h"
 #include "graphpage/run/run_buttons.h"
+#include "graphpage/run/run_end.h"
 #include "graphpage/run/scan_state_machine.h"
 #include "instrument/controller_packet.h"
 #include "shell/device_job_runner.h"
@@ -42,7 +43,7 @@ class PelkoDevice;
 class VekDevice;
 }  // namespace instrument
 
-class ScanControl {
+class ScanControl : private RunEndSteps {
 public:
     static constexpr uint32_t kUpperLimitWaitMs = 60000;
     // Above the driver's own worst case for one call (a 30 s lock wait and
@@ -63,8 +64,6 @@ public:
     static constexpr uint32_t kApproachSettleMs = 1000;
     static constexpr uint32_t kStillMovingReadMs = 500;
     static constexpr uint32_t kUpperLimitSettleMs = 500;
-    static constexpr uint32_t kDeadVolumeSettleMs = 500;
-    static constexpr uint32_t kCleaningSettleMs = 1000;
     static constexpr uint32_t kRunWatchIntervalMs = 250;
     // A recording that gets no sample for this long is stopped with a message.
     static constexpr uint32_t kNoSamplesLimitMs = 5000;
@@ -78,18 +77,12 @@ public:
 
     // buttons: the page's run controls; by default those the host gives by id.
     explicit ScanControl(ScanHost& host, RunButtons* buttons = nullptr);
-    ~ScanControl();
+    ~ScanControl() override;
     ScanControl(const ScanControl&) = delete;
     ScanControl& operator=(const ScanControl&) = delete;
 
     // ---- fractionator control
-    // Sends a settings record (host order) and waits for its echo; at most
-    // six sends from attempt 0.
-    bool SendFractionatorSettings(const instrument::Cmd0SettingsPacket& settings, int attempt = 0);
     bool SetPistonSpeed(double mmPerSec);
-    // The packet's scan distance, or a message when it does not fit.
-    bool SetScanDistance(instrument::Cmd0SettingsPacket& packet, double mm);
-    bool EnterSetupMode(instrument::Cmd0SettingsPacket& out);
     // Runs load (the user's run settings: piston speed, detector timing)
     // with the readers idle and the controller in its SETUP menu, where it
     // takes settings packets.
@@ -97,29 +90,19 @@ public:
     void GoToUpperLimit(bool keepPositionText);
     void CheckKnobPosition();
     void CheckDetectorFirmware(bool newFamily, float version);
-    void ShowPositionAndSpeed(double position, double speed);
     void UpdatePositionDisplay();
-    void SetVekPositionZero(double mm);
 
     // ---- scan start
     // The START/STOP button, F1, UWM_START_STOP_SCAN and the ZA-1 trigger.
     void OnStartStopScan();
-    // The approach to the top of the tube: true when the piston got there
-    // and the controller has its scan settings back.
-    bool GoToTopOfTube();
     void SetScanXRange();
     // The run controls' states, kept while a file view or a comparison
     // covers them.
     void SaveControlStates() { m_buttons.SaveStates(); }
     void RestoreControlStates() { m_buttons.RestoreStates(); }
-    void ResetStartButton();
-    void RestartRunAtCurrentPosition();
-    // OD Sensing: arms the meniscus search; false without run parameters.
-    bool StartScan();
     MeniscusSearch& Meniscus() { return m_meniscus; }
 
     // ---- run end and run buttons
-    void StopRecording();
     // UWM_RUN_END from the readers; returns 0.
     int OnRunEnd();
     void OnGoToUpperLimit();
@@ -127,15 +110,12 @@ public:
     // the devices.
     void OnPauseResume();
     void OnRefresh();
-    // The same work for the page's own callers (START, the zero routines,
-    // the meniscus search).
-    void PauseResume();
+    // The same work without the busy check, for the page itself.
     void Refresh();
     void ResetAfterRun();
     void OnBnClickedFracAdv();
     void OnBnClickedRecoverDeadVolume(bool checked);
     void OnBnClickedAnotherRun();
-    void AskAnotherRun();
     // File | Scan Setup. straightToSetup: the session has run parameters, or
     // (without a session) the opened or first compared file is of the
     // absorbance-with-events layout; then no prompt.
@@ -149,10 +129,8 @@ public:
     // where it is and the run's event marks stop. The readers and the
     // recording are ended by the caller.
     void EndRunForExit();
-    // POST-RUN's YES: writes the ended run's data file from its recording
-    // (duplicate samples removed) and deletes the temp file; false when
-    // nothing was saved (the recording then stays as it was).
-    bool SaveRecordedRun(const std::string& path);
+    // POST-RUN's YES (RunEnd::SaveRecordedRun).
+    bool SaveRecordedRun(const std::string& path) { return m_runEnd.SaveRecordedRun(path); }
 
     // ---- state the page and the readers read
     bool IsScanStarted() const { return m_run.IsStarted(); }
@@ -167,7 +145,28 @@ public:
     const std::string& TempFilePath() const { return m_tempFilePath; }
 
 private:
+    // Sends a settings record (host order) and waits for its echo; at most
+    // six sends from attempt 0.
+    bool SendFractionatorSettings(const instrument::Cmd0SettingsPacket& settings, int attempt = 0);
+    // The packet's scan distance, or a message when it does not fit.
+    bool SetScanDistance(instrument::Cmd0SettingsPacket& packet, double mm);
+    bool EnterSetupMode(instrument::Cmd0SettingsPacket& out);
+    void ShowPositionAndSpeed(double position, double speed);
+    void SetVekPositionZero(double mm);
+    // The approach to the top of the tube: true when the piston got there
+    // and the controller has its scan settings back.
+    bool GoToTopOfTube();
+    void RestartRunAtCurrentPosition();
+    // OD Sensing: arms the meniscus search; false without run parameters.
+    bool StartScan();
+    void StopRecording();
+    void PauseResume();
+    void AskAnotherRun();
     class BusyScope;
+    // A run action begins / ends; at the end of the outermost one a run end
+    // that came meanwhile is taken.
+    void BeginAction();
+    void EndAction();
     std::shared_ptr<instrument::AcquisitionSession> Session() const;
     instrument::VekDevice* Controller() const;
     instrument::PelkoDevice* Detector() const;
@@ -204,6 +203,13 @@ private:
     void HaltPistonNow();
     // The scan distance saved at the first pause goes back to the controller.
     void RestoreSavedScanDistance();
+    // RunEndSteps
+    void BeginRunEnd() override;
+    void FinishRunEnd() override;
+    bool ReportControllerLost() override;
+    void PistonHome() override;
+    void PurgeController() override;
+    void ResetStartButton() override;
 
     ScanHost& m_host;
     std::unique_ptr<RunButtons> m_ownButtons;
@@ -214,7 +220,6 @@ private:
     std::atomic<bool> m_stopWait{false};
     bool m_runEndPending = false;
     bool m_lostReported = false;
-    bool m_userStopped = false;  // STOP or GO TO UPPER LIMIT ends this run
     int m_busy = 0;
     int m_manualFractionCount = 0;
     double m_savedScanDistance = 0.0;
@@ -222,5 +227,6 @@ private:
     struct Watch;
     std::unique_ptr<Watch> m_watch;
     MeniscusSearch m_meniscus{m_host};
+    RunEnd m_runEnd{m_host, m_buttons, m_run, m_meniscus, *this};
     shell::DeviceJobRunner m_jobs;
 };

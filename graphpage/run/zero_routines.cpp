@@ -8,8 +8,8 @@
 #include "instrument/acquisition_session.h"
 #include "instrument/pelko_device.h"
 #include "platform/c_locale.h"
-#include "platform/clock.h"
 #include "platform/file_system.h"
+#include "platform/modal.h"
 #include "shell/big_message_box.h"
 #include "shell/detection_modes.h"
 #include "shell/file_utils.h"
@@ -19,7 +19,13 @@
 
 namespace {
 
-bool RatioOutOfRange(double ratio) { return ratio < 0.1 || ratio > 10.0; }
+// A zero ratio outside this range is asked about before it is taken.
+constexpr double kLowestRatio = 0.1;
+constexpr double kHighestRatio = 10.0;
+// PlayAlertSound's kind of the zero steps' sound.
+constexpr int kZeroDoneSound = 1;
+
+bool RatioOutOfRange(double ratio) { return ratio < kLowestRatio || ratio > kHighestRatio; }
 
 constexpr const char* kRatioText =
     "The ratio of the sample and source values (%.6f) is out of the normal range.  Sample/Source should be > 0.1 "
@@ -164,7 +170,8 @@ bool ZeroRoutines::RatiosAccepted(const SampleAverages& averages, bool factorB) 
     }
     const double ratioA = averages[SampleAverages::kRatioA];
     if (!RatioOutOfRange(ratioA)) return true;
-    if (Message("Continue?", platform::CFormat(kRatioText, ratioA), MB_YESNO | MB_ICONQUESTION) != 6) return false;
+    if (Message("Continue?", platform::CFormat(kRatioText, ratioA), MB_YESNO | MB_ICONQUESTION) != platform::kIdYes)
+        return false;
     if (!IsMode(m_page.Run().DetectionMode(), DetectionMode::kDualUv)) return true;
     const double ratioB = averages[SampleAverages::kRatioB];
     if (!RatioOutOfRange(ratioB)) return true;
@@ -172,12 +179,11 @@ bool ZeroRoutines::RatiosAccepted(const SampleAverages& averages, bool factorB) 
                                  ? platform::CFormat(
                                        "Factor B is %.6f, do you wish to continue with the zero O.D. calibration?", ratioB)
                                  : platform::CFormat(kRatioText, ratioB);
-    return Message(factorB ? "Continue?" : "Continue", text, MB_YESNO | MB_ICONQUESTION) == 6;
+    return Message(factorB ? "Continue?" : "Continue", text, MB_YESNO | MB_ICONQUESTION) == platform::kIdYes;
 }
 
 void ZeroRoutines::FinishZeroStep(bool sound) {
-    if (sound) PlayAlertSound(m_page.StartDir(), 1);
-    m_lastZeroTime = platform::TimeMs();
+    if (sound) PlayAlertSound(m_page.StartDir(), kZeroDoneSound);
     if (const std::shared_ptr<ZeroPageLink> link = Link()) link->OnZeroStepDone();
     Refresh();
 }
@@ -256,7 +262,7 @@ void ZeroRoutines::StoreFluorescenceZeros(double first, double second) {
 void ZeroRoutines::RemoveFluorescenceZero() {
     if (!m_page.Hosts().GetSession()) return;
     StoreFluorescenceZeros(0.0, 0.0);
-    PlayAlertSound(m_page.StartDir(), 1);
+    PlayAlertSound(m_page.StartDir(), kZeroDoneSound);
     Message("Offset removed",
             IsMode(m_page.Run().DetectionMode(), DetectionMode::kUvDualFluorescence)
                 ? "Fluorescence zero calibration offsets have been removed."

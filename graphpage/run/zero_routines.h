@@ -50,7 +50,6 @@ public:
     // GUI thread: a zero page is open and not closing (the display is then
     // never suspended).
     bool KeepsDisplayLive() const;
-    uint32_t LastZeroTime() const { return m_lastZeroTime; }
 
     // PageZeroRoutines
     void AttachZeroPage(std::shared_ptr<ZeroPageLink> link) override;
@@ -85,5 +84,4 @@ private:
     bool m_zeroFromGraphButton = false;
     bool m_openingZeroPage = false;
     bool m_averaging = false;
-    uint32_t m_lastZeroTime = 0;
 };

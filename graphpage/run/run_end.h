@@ -1,0 +1,74 @@
+#pragma once
+// The end of a scan run: the readers and the run's marks stop, the piston
+// goes home, the closing rows and the dead volume's fraction go into the
+// recording, the collector's end pulse and the cleaning routine run, the run
+// controls come back for the next run and the POST-RUN page asks whether to
+// save. The recording stays open (in its temp file) until it is saved.
+//
+// ScanControl owns one RunEnd and ends every run through it; the controller
+// steps and the run-action bookkeeping stay ScanControl's and come through
+// RunEndSteps. Everything here runs on the GUI thread.
+#include <string>
+
+#include "graphpage/run/run_buttons.h"
+
+class MeniscusSearch;
+class ScanHost;
+class ScanStateMachine;
+
+namespace instrument {
+class PelkoDevice;
+}  // namespace instrument
+
+// What the run end asks of the scan run that owns it.
+class RunEndSteps {
+public:
+    virtual ~RunEndSteps() = default;
+    // The run end is a run action: others wait while it runs, and the
+    // run's watch stops. At its finish a run end that came meanwhile is
+    // taken.
+    virtual void BeginRunEnd() = 0;
+    virtual void FinishRunEnd() = 0;
+    // The controller has gone (told to the user once per run end); false
+    // without a controller.
+    virtual bool ReportControllerLost() = 0;
+    // The knob check, then the piston to its upper limit; the position
+    // text stays.
+    virtual void PistonHome() = 0;
+    virtual void PurgeController() = 0;
+    virtual void ResetStartButton() = 0;
+};
+
+class RunEnd {
+public:
+    RunEnd(ScanHost& host, RunButtons& buttons, ScanStateMachine& run, MeniscusSearch& meniscus, RunEndSteps& steps);
+    RunEnd(const RunEnd&) = delete;
+    RunEnd& operator=(const RunEnd&) = delete;
+
+    // STOP, GO TO UPPER LIMIT or the run watch cut the run short: no
+    // meniscus-search verdict is told at its end.
+    void SetStoppedByUser() { m_userStopped = true; }
+    // Ends the run that records; nothing while one is being ended.
+    void Stop();
+    // POST-RUN's YES: writes the ended run's data file from its recording
+    // (duplicate samples removed) and deletes the temp file; false when
+    // nothing was saved (the recording then stays as it was).
+    bool SaveRecordedRun(const std::string& path);
+
+private:
+    // The session's detector as it is now (null without one).
+    instrument::PelkoDevice* Detector() const;
+    bool DetectorLost() const;
+    // The session as it is now has a controller.
+    bool HasController() const;
+    void Message(const std::string& caption, const std::string& text, unsigned type);
+    void Show(RunControl control, bool show) { m_buttons.Show(control, show); }
+    void Enable(RunControl control, bool enable) { m_buttons.Enable(control, enable); }
+
+    ScanHost& m_host;
+    RunButtons& m_buttons;
+    ScanStateMachine& m_run;
+    MeniscusSearch& m_meniscus;
+    RunEndSteps& m_steps;
+    bool m_userStopped = false;
+};
