@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "shell/detection_modes.h"
+
 struct RunHeader {
     // Date and time of the run as seconds since 1970 (local calendar); absent
     // when not known.
@@ -29,7 +31,7 @@ struct RunHeader {
     int time_exponent = 0;         // power of ten of W2T
     int rotormodel_index = 0;
     int manufacturer_index = 0;
-    int wavelength_type = 0;       // DetectionMode 0..7
+    DetectionMode wavelength_type = DetectionMode::kSingleUv;
     int start_recording_when = 0;  // 2 meniscus, 3 slow-down with rinse, else slow-down
     double volume_per_mm = 0.0;    // ml/mm
     double maxVolPerFraction = 0.0;// ml

@@ -66,7 +66,7 @@ void DetectorReader::Run() {
         // now (taken while the readers run: START writes the run header
         // with the readers idle).
         const std::shared_ptr<const RunSettings> run = settings.Now();
-        const int mode = run->detectionMode;
+        const DetectionMode mode = run->detectionMode;
         // A recording's samples carry their read time into their position.
         m_detector.SetReadBatchMs(recording ? PelkoDevice::kReadBatchMs : PelkoDevice::kIdleReadBatchMs);
         const int r = m_session.ReadDetectorSample(sample, *run);

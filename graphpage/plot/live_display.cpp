@@ -35,7 +35,7 @@ LiveDisplay::LiveDisplay(LiveDisplayHost& host, CGraph& graph) : m_host(host), m
 
 // ------------------------------------------------------------ reader threads
 
-bool LiveDisplay::AppendSample(const SampleRecord& s, int mode, bool timeAxis) {
+bool LiveDisplay::AppendSample(const SampleRecord& s, DetectionMode mode, bool timeAxis) {
     {
         RingLock lock(m_ringMutex, std::defer_lock);
         if (!platform::TryLockFor(lock, std::chrono::milliseconds(kLockTimeoutMs))) {
@@ -116,7 +116,7 @@ bool LiveDisplay::WriteSlot(int slot, const std::array<double, kRingCount>& valu
     return true;
 }
 
-int LiveDisplay::WriteMarkerSlot(const SampleRecord& s, int mode) {
+int LiveDisplay::WriteMarkerSlot(const SampleRecord& s, DetectionMode mode) {
     const int window = m_windowSamples.load();
     int k = std::min(m_host.GetRecordedCount(), window) - 1;
     if (k < 0) k += window;
@@ -218,7 +218,7 @@ void LiveDisplay::PlotLiveByPosition() {
     }
     m_graph.SetXRange(v.xMin, v.xMax);
 
-    const int mode = m_host.GetDetectionMode();
+    const DetectionMode mode = m_host.GetDetectionMode();
     const DetectionModeTraits& traits = ModeTraits(mode);
     const bool chA = !m_host.IsChannelADisabled();
     const bool chB = !m_host.IsChannelBDisabled();
@@ -317,7 +317,7 @@ void LiveDisplay::PlotLiveByTime() {
     if (!m_host.HasRunHeader()) return;
     if (!TakeSnapshot()) return;  // rings busy: the next refresh draws it all
     LiveView& v = m_host.View();
-    const int mode = m_host.GetDetectionMode();
+    const DetectionMode mode = m_host.GetDetectionMode();
     const bool chA = !m_host.IsChannelADisabled();
     const bool chB = !m_host.IsChannelBDisabled();
     const bool fl = m_host.IsFluorescenceMode();
@@ -493,7 +493,7 @@ void LiveDisplay::FinishRange(double& lo, double& hi, bool yy) {
 // rings of the last snapshot (time axis).
 void LiveDisplay::AutoScaleYLive(const std::vector<SampleRecord>* samples) {
     const LiveView& v = m_host.View();
-    const int mode = m_host.GetDetectionMode();
+    const DetectionMode mode = m_host.GetDetectionMode();
     const DetectionModeTraits& traits = ModeTraits(mode);
     const bool chA = !m_host.IsChannelADisabled();
     const bool chB = !m_host.IsChannelBDisabled();
@@ -556,7 +556,7 @@ void LiveDisplay::AutoScaleYLive(const std::vector<SampleRecord>* samples) {
 
 void LiveDisplay::AutoScaleYYLive(const std::vector<SampleRecord>* samples) {
     const LiveView& v = m_host.View();
-    const int mode = m_host.GetDetectionMode();
+    const DetectionMode mode = m_host.GetDetectionMode();
     const DetectionModeTraits& traits = ModeTraits(mode);
     const bool chA = !m_host.IsChannelADisabled();
     const bool fl = m_host.IsFluorescenceMode();
