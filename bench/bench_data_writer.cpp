@@ -117,7 +117,7 @@ void BM_RecordingSave(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         FakeRecordingHost host;
-        host.mode = 0;
+        host.mode = DetectionMode::kSingleUv;
         host.context.rotorTable = &rotors;
         host.run.speed = 0.5;
         host.header.userName = "bench";

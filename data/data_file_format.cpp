@@ -141,12 +141,11 @@ const DataFileLayoutInfo& LayoutInfo(DataFileLayout layout) {
 
 const char* ColumnLine(DataFileLayout layout) { return LayoutInfo(layout).columnLine; }
 
-int LayoutForMode(int mode, bool timeBased, bool channelAUnused, bool channelBUnused) {
+int LayoutForMode(DetectionMode mode, bool timeBased, bool channelAUnused, bool channelBUnused) {
     int base = -1;
-    const std::optional<DetectionMode> m = DetectionModeOf(mode);
-    if (!m) return -1;
+    if (!IsKnownMode(mode)) return -1;
     using L = DataFileLayout;
-    switch (*m) {
+    switch (mode) {
         case DetectionMode::kSingleUv: base = int(L::DistanceSingleOd); break;
         case DetectionMode::kDualUv:
             base = int(channelAUnused   ? L::DistanceOdChannelB
@@ -188,7 +187,7 @@ std::string LedOnTimeLabel(int led, int nm, bool olderPdForm) {
     return platform::CFormat(olderPdForm ? header::kPdOnTimeLabelFormat : header::kLedOnTimeLabelFormat, led, nm);
 }
 
-const char* ScanningModeText(int mode) {
+const char* ScanningModeText(DetectionMode mode) {
     static constexpr const char* kTexts[] = {
         "SINGLE UV OD",
         "SINGLE FLUORESCENCE SCAN",
@@ -199,8 +198,7 @@ const char* ScanningModeText(int mode) {
         "DUAL FLUORESCENCE - FRET (experimental)",
         "DUAL OD WITH SINGLE FLUORESCENCE SCAN",
     };
-    const std::optional<DetectionMode> m = DetectionModeOf(mode);
-    return m ? kTexts[StoredMode(*m)] : "";
+    return IsKnownMode(mode) ? kTexts[StoredMode(mode)] : "";
 }
 
 const char* ValueFormat(ColumnKind kind, bool timeBased) {

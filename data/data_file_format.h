@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "data/export_file_format.h"
+#include "shell/detection_modes.h"
 
 // Column-header line of a data file. 0..17 are written by this program
 // (base 0..8, +9 for time-based runs); 18..25 are older lines that are only read.
@@ -91,7 +92,7 @@ const char* ColumnLine(DataFileLayout layout);
 // The written layout for a detection mode (0..7) and axis; -1 for a mode
 // without one. In dual UV OD the unused channel picks layout 2 or 3; channel
 // A's mark wins when both are set.
-int LayoutForMode(int detectionMode, bool timeBased, bool channelAUnused, bool channelBUnused);
+int LayoutForMode(DetectionMode detectionMode, bool timeBased, bool channelAUnused, bool channelBUnused);
 
 // One test of the reader's recognition list: a line that begins with `prefix`
 // (case-sensitive) is the layout or hands the file to the export document.
@@ -231,7 +232,7 @@ inline constexpr const char* kLegacyAufs = "Absorbance Units Full Scale (AUFS):"
 std::string LedOnTimeLabel(int led, int nm, bool olderPdForm = false);
 
 // "Scanning mode:" text of a detection mode; empty outside 0..7.
-const char* ScanningModeText(int detectionMode);
+const char* ScanningModeText(DetectionMode detectionMode);
 
 // The file dialogs' filter for data files.
 inline constexpr const char* kDataFileDialogFilter = "CSV Text Files (*.csv)|*.csv|All Files (*.*)|*.*||";

@@ -69,7 +69,7 @@ std::string BannerLine(const std::string& path) {
     return CFormat(header::kBanner.format, DataFileName(path).c_str()) + "\n";
 }
 
-int RunLayout(int detectionMode, bool timeBased, const RunHeader& header) {
+int RunLayout(DetectionMode detectionMode, bool timeBased, const RunHeader& header) {
     return LayoutForMode(detectionMode, timeBased, header.dontuse_dual_chanA, header.dontuse_dual_chanB);
 }
 
@@ -77,7 +77,7 @@ std::string WriteHeaderBlock(const std::string& fileName, RunHeader& header, con
     std::string out;
     if (!c.runParameters) return out;
     const Em1Settings& run = *c.runParameters;
-    const int mode = c.detectionMode;
+    const DetectionMode mode = c.detectionMode;
     Lines lines(out);
 
     // Banner and versions.
@@ -205,7 +205,7 @@ std::string WriteHeaderBlock(const std::string& fileName, RunHeader& header, con
             c.fluor2 ? std::optional<double>(c.fluor2->excitationWavelength) : std::nullopt;
         std::optional<double> led[3];
         using M = DetectionMode;
-        switch (DetectionModeOf(mode).value_or(M{-1})) {
+        switch (mode) {
             case M::kSingleUv: led[0] = header.wavelength_a; break;
             case M::kSingleFluorescence:
             case M::kFret: led[0] = f1; break;

@@ -15,6 +15,7 @@
 #include "data/run_header.h"
 #include "data/temp_file_record.h"
 #include "platform/clock.h"
+#include "shell/detection_modes.h"
 
 class RotorTable;
 class StandaloneSettings;
@@ -33,7 +34,7 @@ struct HeaderDetectorInfo {
 // Everything the header block reads besides the run header.
 struct HeaderBlockContext {
     std::string softwareVersion = "2.01B";
-    int detectionMode = 0;
+    DetectionMode detectionMode = DetectionMode::kSingleUv;
     bool timeBased = false;
     // The event marker's run parameters; without them no header is written.
     std::optional<Em1Settings> runParameters;
@@ -70,7 +71,7 @@ std::string DataFileName(const std::string& path);
 std::string BannerLine(const std::string& path);
 
 // The column-header layout (0..17) of a run.
-int RunLayout(int detectionMode, bool timeBased, const RunHeader& header);
+int RunLayout(DetectionMode detectionMode, bool timeBased, const RunHeader& header);
 
 // Appends the data-file rows of a recording (memory text). flowRate (ml/min)
 // gives the time column of time-based layouts. With recoverDeadVolume the last

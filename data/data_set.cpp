@@ -196,17 +196,18 @@ int DataSet::GetSampleCount() const {
     return m_sampleCount;
 }
 
-int DataSet::GetDetectionMode() const {
+DetectionMode DataSet::GetDetectionMode() const {
     if (m_runHeader) return m_runHeader->wavelength_type;
     if (m_exportFile != nullptr) return m_exportFile->GetDetectionMode();
+    using M = DetectionMode;
     switch (Family()) {
-        case LayoutFamily::SingleOd: return 0;
-        case LayoutFamily::OdSingleFluor: return 3;
-        case LayoutFamily::SingleFluor: return 1;
-        case LayoutFamily::OdDualFluor: return 4;
-        case LayoutFamily::DualFluor: return 5;
-        case LayoutFamily::DualOdSingleFluor: return 7;
-        default: return 2;
+        case LayoutFamily::SingleOd: return M::kSingleUv;
+        case LayoutFamily::OdSingleFluor: return M::kUvSingleFluorescence;
+        case LayoutFamily::SingleFluor: return M::kSingleFluorescence;
+        case LayoutFamily::OdDualFluor: return M::kUvDualFluorescence;
+        case LayoutFamily::DualFluor: return M::kDualFluorescence;
+        case LayoutFamily::DualOdSingleFluor: return M::kDualUvSingleFluorescence;
+        default: return M::kDualUv;
     }
 }
 

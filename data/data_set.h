@@ -25,6 +25,7 @@
 #include "data/led_timing_settings.h"
 #include "data/run_header.h"
 #include "data/standalone_settings.h"
+#include "shell/detection_modes.h"
 
 class ExportFile;
 class SeriesTarget;
@@ -74,7 +75,7 @@ public:
     const std::array<double, 6>& GetZeros() const { return m_zeros; }
     double GetVolumePerMm() const { return m_volumePerMm; }
     int GetSampleCount() const;
-    int GetDetectionMode() const;
+    DetectionMode GetDetectionMode() const;
     double GetScanSpeed() const;
     double GetSampleRate() const;
 
@@ -278,4 +279,6 @@ int FindSolutionIndex(const std::string& name, const std::string& folder);
 std::string ShortenPath(const std::string& path);
 // Detection mode from the first column line found in a file: 0, 2, 3, 4, 1;
 // 254 when none, 255 when the file cannot be opened.
-int GetDataFileDetectionMode(const std::string& path);
+inline constexpr DetectionMode kUnknownLayoutMode = static_cast<DetectionMode>(254);
+inline constexpr DetectionMode kUnreadableFileMode = static_cast<DetectionMode>(255);
+DetectionMode GetDataFileDetectionMode(const std::string& path);

@@ -204,30 +204,31 @@ void DataSet::ReadRunHeader() {
     if (!m_runHeader) m_runHeader = std::make_unique<RunHeader>();
     RunHeader& r = *m_runHeader;
 
-    r.wavelength_type = -1;
+    using M = DetectionMode;
+    r.wavelength_type = kNoDetectionMode;
     switch (Family()) {
-        case F::SingleOd: r.wavelength_type = 0; break;
-        case F::DualOd: r.wavelength_type = 2; break;
-        case F::OdSingleFluor: r.wavelength_type = 3; break;
-        case F::SingleFluor: r.wavelength_type = 1; break;
-        case F::OdDualFluor: r.wavelength_type = 4; break;
-        case F::DualOdSingleFluor: r.wavelength_type = 7; break;
-        case F::DualFluor: r.wavelength_type = 5; break;
+        case F::SingleOd: r.wavelength_type = M::kSingleUv; break;
+        case F::DualOd: r.wavelength_type = M::kDualUv; break;
+        case F::OdSingleFluor: r.wavelength_type = M::kUvSingleFluorescence; break;
+        case F::SingleFluor: r.wavelength_type = M::kSingleFluorescence; break;
+        case F::OdDualFluor: r.wavelength_type = M::kUvDualFluorescence; break;
+        case F::DualOdSingleFluor: r.wavelength_type = M::kDualUvSingleFluorescence; break;
+        case F::DualFluor: r.wavelength_type = M::kDualFluorescence; break;
         case F::None: break;
     }
     if (IsChannelBOnly()) {
-        r.wavelength_type = 2;
+        r.wavelength_type = M::kDualUv;
         r.dontuse_dual_chanA = true;
     }
     // The channel-A-only layouts are written for dual UV OD with channel B
     // unused; read them back as such.
     if (IsLayout(DataFileLayout::DistanceOdChannelA) || IsLayout(DataFileLayout::TimeOdChannelA)) {
-        r.wavelength_type = 2;
+        r.wavelength_type = M::kDualUv;
         r.dontuse_dual_chanB = true;
     }
     // The fluorescence-only run of the single-fluorescence layouts may be FRET.
     if (IsFamily({F::SingleFluor}) && Contains(GetHeaderText(h::kScanningMode.label), "FRET"))
-        r.wavelength_type = 6;
+        r.wavelength_type = M::kFret;
 
     r.gradient.reset();
     if (IsTimeBased()) {
@@ -240,7 +241,7 @@ void DataSet::ReadRunHeader() {
     }
     SetSoluteFromGradient(r);
 
-    const int mode = GetDetectionMode();
+    const DetectionMode mode = GetDetectionMode();
     r.wavelength_a = ModeIsFluorescenceOnly(mode) ? FindHeaderNumber(h::kExcitationLed1.label)
                                                   : FindHeaderNumber(h::kChannelAWavelength.label);
     if (IsFamily({F::SingleFluor})) r.wavelength_a = FindHeaderNumber(h::kExcitationLed1.label);
@@ -431,7 +432,7 @@ void DataSet::ReadLedTimingSection() {
 
 void DataSet::ReadFluorescenceSection() {
     if (m_fluor[0]) return;
-    const int m = GetDetectionMode();
+    const DetectionMode m = GetDetectionMode();
     m_fluor[0] = std::make_unique<FluorLEDEntry>();
     if (ModeHasTwoFluorescenceChannels(m)) m_fluor[1] = std::make_unique<FluorLEDEntry>();
 
@@ -485,7 +486,7 @@ void DataSet::ReadFluorescenceSection() {
 }
 
 void DataSet::ReadZeroLines() {
-    const int m = GetDetectionMode();
+    const DetectionMode m = GetDetectionMode();
     m_zeros[0] = FindHeaderNumber(h::kSampleAZero.label);
     m_zeros[1] = FindHeaderNumber(h::kSourceAZero.label);
     using M = DetectionMode;

@@ -85,7 +85,7 @@ int DataSet::GetFractionAt(double x, bool byPosition) const {
     }
     // Slot 8 holds the A/B ratio in modes 2 and 7, so it marks a fraction only
     // in the other modes (and in the older distance-absorbance layouts).
-    const int mode = GetDetectionMode();
+    const DetectionMode mode = GetDetectionMode();
     const bool slot8Marks = !ModeTraits(mode).twoUv && !IsMode(mode, DetectionMode::kUvDualFluorescence);
     const SampleColumns::SlotReader ratio = m_nodes.Slot(kSlotRatio);
     int counter = 1;
@@ -223,7 +223,7 @@ void DataSet::GetYYRange(double& lo, double& hi, double xFrom, double xTo, bool,
     if (!showRatio && !absAOnYY && !absBOnYY && !fluorOnYY && !sourceAOnYY && !sourceBOnYY && !sampleBOnYY &&
         !fluor)
         return;
-    const int mode = GetDetectionMode();
+    const DetectionMode mode = GetDetectionMode();
     const DetectionModeTraits& traits = ModeTraits(mode);
     if (showRatio && !traits.twoUv) return;
     MinMax m;
@@ -461,13 +461,16 @@ std::string ShortenPath(const std::string& path) {
     return "..." + path.substr(pos);
 }
 
-int GetDataFileDetectionMode(const std::string& path) {
+DetectionMode GetDataFileDetectionMode(const std::string& path) {
     std::string text;
-    if (!platform::ReadTextFile(path, text)) return 255;
-    static const std::pair<DataFileLayout, int> kTests[] = {
-        {DataFileLayout::DistanceSingleOd, 0},      {DataFileLayout::DistanceDualOd, 2},
-        {DataFileLayout::DistanceOdSingleFluor, 3}, {DataFileLayout::DistanceOdDualFluor, 4},
-        {DataFileLayout::DistanceSingleFluor, 1},
+    if (!platform::ReadTextFile(path, text)) return kUnreadableFileMode;
+    using M = DetectionMode;
+    static const std::pair<DataFileLayout, M> kTests[] = {
+        {DataFileLayout::DistanceSingleOd, M::kSingleUv},
+        {DataFileLayout::DistanceDualOd, M::kDualUv},
+        {DataFileLayout::DistanceOdSingleFluor, M::kUvSingleFluorescence},
+        {DataFileLayout::DistanceOdDualFluor, M::kUvDualFluorescence},
+        {DataFileLayout::DistanceSingleFluor, M::kSingleFluorescence},
     };
     std::size_t pos = 0;
     while (pos < text.size()) {
@@ -478,5 +481,5 @@ int GetDataFileDetectionMode(const std::string& path) {
             if (line.find(ColumnLine(layout)) != std::string_view::npos) return mode;
         pos = end + 1;
     }
-    return 254;
+    return kUnknownLayoutMode;
 }

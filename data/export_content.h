@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "data/led_timing_settings.h"
+#include "shell/detection_modes.h"
 
 struct ExportFileSet {
     std::optional<std::string> name;
@@ -55,7 +56,7 @@ struct ExportFileSet {
     std::optional<std::string> eluant;
     // Only in an export built from data sets: each data set's own detection
     // mode (unset: the document's), its dyes, and header texts copied as they stand.
-    std::optional<int> ownMode;
+    std::optional<DetectionMode> ownMode;
     std::array<bool, 2> fluorEntry{false, false};
     std::string fluorNameA;
     std::string fluorNameB;
@@ -94,7 +95,7 @@ struct NivoraRow {
 
 struct ExportContent {
     int count = 0;  // data sets in use, 0..4
-    int detectionMode = 0;
+    DetectionMode detectionMode = DetectionMode::kSingleUv;
     bool timeBased = false;
     std::array<ExportFileSet, 4> sets;
     // One of the four lists holds the rows, by the file's form.

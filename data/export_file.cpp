@@ -458,12 +458,16 @@ void ExportFile::ReadWavelengthMode(bool nivora) {
     std::array<std::string, 4> cells;
     if (!ReadExportTextRow(m_lines, m_doc.count, export_label::kWavelengthMode.key, cells, 31)) return;
     const std::string mode = Lower(cells[0]);
-    static const std::pair<const char*, int> kTarvolin[] = {
-        {"single od", 0}, {"dual od", 2}, {"single fluorescence", 3}, {"dual fluorescence", 4}};
-    static const std::pair<const char*, int> kNivora[] = {
-        {"single od", 0},           {"od / single fluorescence", 3}, {"dual od", 2},
-        {"od / dual fluorescence", 4}, {"single fluorescence", 1},   {"dual fluorescence-fret", 6},
-        {"dual fluorescence", 5}};
+    using M = DetectionMode;
+    static const std::pair<const char*, M> kTarvolin[] = {{"single od", M::kSingleUv},
+                                                          {"dual od", M::kDualUv},
+                                                          {"single fluorescence", M::kUvSingleFluorescence},
+                                                          {"dual fluorescence", M::kUvDualFluorescence}};
+    static const std::pair<const char*, M> kNivora[] = {
+        {"single od", M::kSingleUv},           {"od / single fluorescence", M::kUvSingleFluorescence},
+        {"dual od", M::kDualUv},               {"od / dual fluorescence", M::kUvDualFluorescence},
+        {"single fluorescence", M::kSingleFluorescence}, {"dual fluorescence-fret", M::kFret},
+        {"dual fluorescence", M::kDualFluorescence}};
     if (nivora) {
         for (const auto& [text, m] : kNivora)
             if (Contains(mode, text)) {
@@ -629,7 +633,7 @@ bool ExportFile::ReadNivoraRows() {
     std::size_t first = RowsAfterHeading(m_lines, m_doc.timeBased ? export_label::kTimeColumn : export_label::kDistanceColumn);
     if (first == std::string_view::npos) return false;
     for (auto& s : m_doc.sets) s.rowCount = 0;
-    const int m = m_doc.detectionMode;
+    const DetectionMode m = m_doc.detectionMode;
     const std::size_t count = static_cast<std::size_t>(m_doc.count);
     for (std::size_t li = first; li < m_lines.size(); ++li) {
         std::string_view line = m_lines[li];

@@ -16,6 +16,7 @@
 #include "data/export_content.h"
 #include "data/export_layout.h"
 #include "data/export_file_format.h"
+#include "shell/detection_modes.h"
 
 struct DataSetNode;
 
@@ -51,7 +52,7 @@ public:
     int GetDataSetCount() const { return m_doc.count; }
     int GetRowCount(int i) const;
     int GetSampleOffset(int i) const;
-    int GetDetectionMode() const { return m_doc.detectionMode; }
+    DetectionMode GetDetectionMode() const { return m_doc.detectionMode; }
     bool IsTimeBased() const { return m_doc.timeBased; }
     double GetXGain(int i) const;
     double GetYGain(int i) const;

@@ -321,12 +321,12 @@ std::string ValueCell(const char* format, double v, bool present) {
     return present && !IsMissing(v) ? CFormat(format, v) : std::string();
 }
 
-int FluorescenceLed(const ExportItem& item, int detectionMode) {
+int FluorescenceLed(const ExportItem& item, DetectionMode detectionMode) {
     const int first = ModeIsFluorescenceOnly(detectionMode) ? 1 : 2;
     return item.led == 2 ? first + 1 : first;
 }
 
-std::string Key(const ExportItem& item, int detectionMode) {
+std::string Key(const ExportItem& item, DetectionMode detectionMode) {
     return item.led != 0 ? CFormat(item.label.key, FluorescenceLed(item, detectionMode)) : std::string(item.label.key);
 }
 
@@ -388,7 +388,7 @@ void WriteRows(const ExportFormInfo& info, const ExportContent& doc, const std::
             }
             return;
         case ExportForm::Tarvolin: {
-            const int m = doc.detectionMode;
+            const DetectionMode m = doc.detectionMode;
             std::vector<std::string> heads = Heads(names, "_AbsorbanceA");
             if (!IsMode(m, DetectionMode::kSingleUv)) {
                 heads.push_back(L::kDistanceBColumn);
@@ -581,7 +581,7 @@ std::optional<ExportForm> FormOfFileFormat(int exportFileFormat) {
 }
 
 bool ExportConditionHolds(unsigned when, const ExportContent& doc) {
-    const int m = doc.detectionMode;
+    const DetectionMode m = doc.detectionMode;
     auto anyDye = [&](std::size_t channel) {
         for (int k = 0; k < doc.count; ++k)
             if (doc.sets[static_cast<std::size_t>(k)].fluorEntry[channel]) return true;
@@ -606,9 +606,9 @@ bool ExportConditionHolds(unsigned when, const ExportContent& doc) {
     return true;
 }
 
-std::string ItemLabel(const ExportItem& item, int detectionMode) { return Key(item, detectionMode) + item.label.unit; }
+std::string ItemLabel(const ExportItem& item, DetectionMode detectionMode) { return Key(item, detectionMode) + item.label.unit; }
 
-std::string ItemMatch(const ExportItem& item, int detectionMode) {
+std::string ItemMatch(const ExportItem& item, DetectionMode detectionMode) {
     return item.matchKeyOnly ? Key(item, detectionMode) : ItemLabel(item, detectionMode);
 }
 

@@ -14,6 +14,7 @@
 
 #include "data/export_content.h"
 #include "data/export_file_format.h"
+#include "shell/detection_modes.h"
 
 // The forms an export file is written in; NivoraFromDataSets is the Nivora
 // file File | Export Data Sets builds from data sets and their own data files.
@@ -183,8 +184,8 @@ std::optional<ExportForm> FormOfFileFormat(int exportFileFormat);
 // Whether the document satisfies an item's condition bits.
 bool ExportConditionHolds(unsigned when, const ExportContent& doc);
 // The label of an item as written and as matched by the reader.
-std::string ItemLabel(const ExportItem& item, int detectionMode);
-std::string ItemMatch(const ExportItem& item, int detectionMode);
+std::string ItemLabel(const ExportItem& item, DetectionMode detectionMode);
+std::string ItemMatch(const ExportItem& item, DetectionMode detectionMode);
 
 // The whole text of the document in `form` (memory line ends); empty without
 // data sets.

@@ -116,7 +116,7 @@ void Recording::SetFrozen(std::shared_ptr<const RunSettings> run) {
 bool Recording::StartRecording(const std::string& tempPath, RunHeader* header, RunSettings run) {
     // What the header needs is gathered before the lock: the host may take
     // the session's lock, which comes before this one.
-    const int mode = run.detectionMode;
+    const DetectionMode mode = run.detectionMode;
     const bool chanAOff = run.ChannelAOff();
     const bool chanBOff = run.ChannelBOff();
     // Marks move among rows whose positions are volumes in a time-based run,
@@ -190,7 +190,7 @@ bool Recording::StartRecording(const std::string& tempPath, RunHeader* header, R
 int Recording::Record(SampleRecord s, bool finalRow) {
     const std::shared_ptr<const RunSettings> run = FrozenSettings();
     if (!run) return s.mark;
-    const int mode = run->detectionMode;
+    const DetectionMode mode = run->detectionMode;
     const bool timeBased = run->timeBased;
     double dead = 0.0, flow = 0.0, speed = 0.0;
     if (const std::optional<Em1Settings>& marker = run->markerParameters) {
@@ -301,7 +301,7 @@ bool Recording::SaveDataFile(const std::string& path) {
     const std::optional<RunHeader>& header = settings->header;
     const bool timeBased = settings->timeBased;
     const bool recover = host_.RecoverDeadVolume();
-    const int mode = settings->detectionMode;
+    const DetectionMode mode = settings->detectionMode;
     const double flow = settings->markerParameters ? settings->markerParameters->flow_rate : 0.0;
 
     // The file name was typed in the save dialog.

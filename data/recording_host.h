@@ -9,6 +9,7 @@
 #include "data/data_file_writer.h"
 #include "data/em1_settings.h"
 #include "data/run_header.h"
+#include "shell/detection_modes.h"
 
 // Icons of the message box, as its type values.
 inline constexpr unsigned kMessageIconError = 16;
@@ -19,7 +20,7 @@ public:
     virtual ~RecordingHost() = default;
 
     // The detection mode in force (0..7) and whether the run is time-based.
-    virtual int GetDetectionMode() = 0;
+    virtual DetectionMode GetDetectionMode() = 0;
     virtual bool IsTimeBasedRun() = 0;
     // A copy of the live run header; nothing without one.
     virtual std::optional<RunHeader> RunHeaderSnapshot() = 0;

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "shell/detection_modes.h"
 // RunHeader::start_recording_when; any other value starts at the slow-down
 // distance too.
 enum StartRecordingWhen : int { kStartAtSlowDown = 1, kStartAtMeniscus = 2, kStartAtSlowDownWithRinse = 3 };
@@ -33,7 +34,7 @@ struct RunHeader {
     int time_exponent = 0;         // power of ten of W2T
     int rotormodel_index = 0;
     int manufacturer_index = 0;
-    int wavelength_type = 0;       // DetectionMode 0..7
+    DetectionMode wavelength_type = DetectionMode::kSingleUv;
     int start_recording_when = 0;  // 2 meniscus, 3 slow-down with rinse, else slow-down
     double volume_per_mm = 0.0;    // ml/mm
     double maxVolPerFraction = 0.0;// ml

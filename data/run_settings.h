@@ -11,9 +11,10 @@
 #include "data/em1_settings.h"
 #include "data/rotor_table.h"
 #include "data/run_header.h"
+#include "shell/detection_modes.h"
 
 struct RunSettings {
-    int detectionMode = 0;  // 0..7
+    DetectionMode detectionMode = DetectionMode::kSingleUv;
     bool timeBased = false;
     // A copy of the live run header; nothing without one.
     std::optional<RunHeader> header;

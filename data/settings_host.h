@@ -10,6 +10,7 @@
 #include "data/cal_solution.h"
 #include "data/em1_settings.h"
 #include "data/rotor_table.h"
+#include "shell/detection_modes.h"
 
 class FluorLEDSettings;
 class PresetRunFile;
@@ -37,7 +38,7 @@ public:
     // Replaces the page's run header by a new one (all zero, temperature
     // 4.0), releasing the old one; returns the new one.
     virtual RunHeader* InstallNewRunHeader() = 0;
-    virtual int GetDetectionMode() = 0;
+    virtual DetectionMode GetDetectionMode() = 0;
     virtual bool IsTimeBasedRun() = 0;
     // Null when the page has none.
     virtual FluorLEDSettings* GetFluorLedSettings() = 0;

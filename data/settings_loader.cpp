@@ -255,7 +255,7 @@ bool SettingsLoader::LoadUserSettings() {
     em.chanb_wavelength = header->wavelength_b;
 
     const bool timeBased = host_.IsTimeBasedRun();
-    const int mode = host_.GetDetectionMode();
+    const DetectionMode mode = host_.GetDetectionMode();
     auto rotorKey = [&](const char* name) {
         return MakeRotorSettingKey(name, kEm1, '_', header->manufacturer_index, header->rotormodel_index, mode, f,
                                    false);
@@ -357,7 +357,7 @@ void SettingsLoader::LoadUserCalibration(const std::string& userName) {
         Refused(f);
         CheckedSettings c(f);
         if (c.Int("[soln]", "useusercal", INT_MIN, INT_MAX).value_or(0) != 0) {
-            const int mode = ModeForDetector(
+            const DetectionMode mode = ModeForDetector(
                 ModeFromWavelengthType(c.Int(kUser, kWavelengthTypeKey, 0, 8).value_or(1), ModeKeyFile::UserSettings),
                 host_.HasOlderFirmwareDetector());
             if (!ModeIsFluorescenceOnly(mode)) {

@@ -34,7 +34,7 @@ const char* SlotFormat(int slot) {
 
 }  // namespace
 
-CTempFile::CTempFile(double markOffset, int detectionMode, bool channelAOff, bool channelBOff)
+CTempFile::CTempFile(double markOffset, DetectionMode detectionMode, bool channelAOff, bool channelBOff)
     : markOffset_(markOffset), mode_(detectionMode), columns_(TempFileColumnsFor(detectionMode, channelAOff, channelBOff)) {}
 
 CTempFile::~CTempFile() { Flush(); }
@@ -113,7 +113,7 @@ size_t CTempFile::MarkTargetRow(const std::vector<TempFileRecord>& rows, double 
     return best;
 }
 
-void CTempFile::AddRecord(const TempFileRecord& row, int /*detectionMode*/) {
+void CTempFile::AddRecord(const TempFileRecord& row, DetectionMode /*detectionMode*/) {
     if (pending_.empty()) oldestPendingMs_ = platform::TimeMs();
     pending_.push_back(row);
     if (row.mark > 0) {

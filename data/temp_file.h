@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "data/temp_file_record.h"
+#include "shell/detection_modes.h"
 
 class CTempFile {
 public:
@@ -26,7 +27,7 @@ public:
 
     // markOffset: distance by which a fraction mark moves back (0: marks stay).
     // The channel switches choose the row form of dual UV OD runs.
-    CTempFile(double markOffset, int detectionMode, bool channelAOff = false, bool channelBOff = false);
+    CTempFile(double markOffset, DetectionMode detectionMode, bool channelAOff = false, bool channelBOff = false);
     // Writes the pending rows.
     ~CTempFile();
     CTempFile(const CTempFile&) = delete;
@@ -38,7 +39,7 @@ public:
     bool Create(const std::string& path);
     bool IsOpen() const { return open_; }
     const std::string& GetFilePath() const { return path_; }
-    int GetDetectionMode() const { return mode_; }
+    DetectionMode GetDetectionMode() const { return mode_; }
 
     // Appends memory text (LF line ends) at once and syncs it; text that
     // cannot be written is held and goes first with the next flush.
@@ -47,7 +48,7 @@ public:
     // (after moving its mark back), so does a row arriving a second after the
     // oldest pending one. The mode argument is the caller's; rows are written
     // in the mode fixed at construction.
-    void AddRecord(const TempFileRecord& row, int detectionMode);
+    void AddRecord(const TempFileRecord& row, DetectionMode detectionMode);
     // Writes the pending rows; false (rows kept) when the write failed.
     bool Flush();
     // Writes the pending rows when the oldest has waited a second.
@@ -78,7 +79,7 @@ private:
     bool Append(const std::string& memoryText);
 
     double markOffset_;
-    int mode_;
+    DetectionMode mode_;
     TempFileColumns columns_;
     std::vector<TempFileRecord> pending_;
     std::string held_;  // text whose write failed; it precedes the pending rows

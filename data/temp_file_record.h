@@ -48,7 +48,7 @@ struct TempFileColumns {
 };
 
 // By detection mode; in dual UV OD channel A switched off wins over channel B.
-inline TempFileColumns TempFileColumnsFor(int detectionMode, bool channelAOff, bool channelBOff) {
+inline TempFileColumns TempFileColumnsFor(DetectionMode detectionMode, bool channelAOff, bool channelBOff) {
     constexpr int P = TempFileColumns::kPositionColumn;
     auto make = [](std::initializer_list<int> list) {
         TempFileColumns c;
@@ -58,7 +58,7 @@ inline TempFileColumns TempFileColumnsFor(int detectionMode, bool channelAOff, b
         }
         return c;
     };
-    switch (static_cast<DetectionMode>(detectionMode)) {
+    switch (detectionMode) {
         case DetectionMode::kSingleFluorescence:
         case DetectionMode::kFret: return make({2, P});
         case DetectionMode::kDualUv:

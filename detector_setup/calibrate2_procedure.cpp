@@ -198,7 +198,7 @@ Calibrate2Page::Outcome Calibrate2Page::RunCalibration(Calibrate2View& view) {
         return Outcome::kFailed;
     }
 
-    const int mode = m_context.run.DetectionMode();
+    const DetectionMode mode = m_context.run.DetectionMode();
     std::string water =
         "Connect distilled water syringe to special calibration tip and force 5 ml of distilled water through nivora.";
     if (ModeHasFluorescence(mode))
@@ -281,7 +281,7 @@ bool Calibrate2Page::RunZeroStep(Calibrate2View& view, CalSolution& record, Cali
     const std::optional<SampleAverages> got = AverageNow(view);
     if (!got) return false;
     const SampleAverages& a = *got;
-    const int mode = m_context.run.DetectionMode();
+    const DetectionMode mode = m_context.run.DetectionMode();
     const bool channelB = !IsAnyMode(mode, {::DetectionMode::kSingleUv, ::DetectionMode::kSingleFluorescence});
     // The channels this calibration needs: A unless only B is calibrated,
     // B where the mode reads it and it is calibrated.
@@ -390,7 +390,7 @@ bool Calibrate2Page::RunStandardStep(Calibrate2View& view, CalSolution& record, 
 
 bool Calibrate2Page::SaveCalibration(const CalSolution* record, int calChoice) {
     const std::optional<RunHeader> header = m_context.run.RunHeaderCopy();
-    const int mode = m_context.run.DetectionMode();
+    const DetectionMode mode = m_context.run.DetectionMode();
     if (!header || IsMode(mode, ::DetectionMode::kSingleFluorescence) || !header->userName ||
         header->userName->empty())
         return true;

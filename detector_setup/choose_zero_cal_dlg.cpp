@@ -126,7 +126,7 @@ void CChooseZeroCalDlg::PlaceLabels() {
     // Wavelength labels left of the plot and check marks right of it: one
     // row for a single channel, two rows (A up, B down) in the two-channel
     // UV modes.
-    const int mode = m_page.DetectionMode();
+    const DetectionMode mode = m_page.DetectionMode();
     const bool dual = ModeHasTwoUvChannels(mode);
     const int centre = kGraphRect.center().y();
     const int shift = dual ? kGraphRect.height() / 20 + 30 : 0;
@@ -218,7 +218,7 @@ void CChooseZeroCalDlg::Refresh() {
     const ZeroCalSettings& settings = m_page.Settings();
     m_timeBox->setText(Q(platform::CFormat("TIME: %d SEC", settings.verificationTime)));
     m_odBox->setText(Q(platform::CFormat("OD: %.6f", settings.odTolerance)));
-    const int mode = m_page.DetectionMode();
+    const DetectionMode mode = m_page.DetectionMode();
     m_odBox->setVisible(!ModeIsFluorescenceOnly(mode));
     const bool verifying = m_graph->isVisible();
     const bool dual = ModeHasTwoUvChannels(mode);

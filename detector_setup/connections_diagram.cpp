@@ -29,8 +29,8 @@ ConnectionsDiagram::ConnectionsDiagram(const DiagramInputs& in)
         FillOlderFirmwareParts();
 }
 
-const char* ConnectionsDiagram::Title(int mode) {
-    switch (static_cast<::DetectionMode>(mode)) {
+const char* ConnectionsDiagram::Title(::DetectionMode mode) {
+    switch (mode) {
         case ::DetectionMode::kSingleFluorescence: return "SINGLE FLUORESCENCE\nCONNECTIONS";
         case ::DetectionMode::kDualUv: return "DUAL UV\nCONNECTIONS";
         case ::DetectionMode::kUvSingleFluorescence: return "SINGLE UV, SINGLE FLUORESCENT\nCONNECTIONS";
@@ -74,7 +74,7 @@ void ConnectionsDiagram::FillNewFirmwareParts() {
         Set(kPd3, colourA, Label("UV1\nSOURCE\nPD ", "%.0f nm", a));
         Set(kPd4, colourB, Label("UV2\nSOURCE\nPD ", "%.0f nm", b));
     };
-    switch (static_cast<::DetectionMode>(m_mode)) {
+    switch (m_mode) {
         case ::DetectionMode::kSingleUv:
             if (!m_header.led1_off)
                 UvSet(false);
@@ -140,7 +140,7 @@ void ConnectionsDiagram::FillNewFirmwareParts() {
 }
 
 void ConnectionsDiagram::FillOlderFirmwareParts() {
-    switch (static_cast<::DetectionMode>(m_mode)) {
+    switch (m_mode) {
         case ::DetectionMode::kSingleUv:
         case ::DetectionMode::kDualUv: FillNewFirmwareParts(); break;
         case ::DetectionMode::kSingleFluorescence:

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "data/run_header.h"
+#include "shell/detection_modes.h"
 
 class FluorLEDSettings;
 
@@ -30,7 +31,7 @@ struct DiagramPart {
 
 // What the diagram reads of the program.
 struct DiagramInputs {
-    int detectionMode = 0;
+    ::DetectionMode detectionMode = ::DetectionMode::kSingleUv;
     bool twoPhotodiodes = false;
     bool newFirmware = false;
     // Without a run header nothing is filled.
@@ -44,10 +45,10 @@ public:
     explicit ConnectionsDiagram(const DiagramInputs& inputs);
 
     const DiagramPart& Part(int socket) const { return m_parts[static_cast<size_t>(socket)]; }
-    int DetectionMode() const { return m_mode; }
+    ::DetectionMode DetectionMode() const { return m_mode; }
 
     // "SINGLE UV\nCONNECTIONS" and the others; any other mode gets mode 0's.
-    static const char* Title(int detectionMode);
+    static const char* Title(::DetectionMode detectionMode);
     // The socket boxes left to right ("LED3" .. "PD1"); the older firmware
     // has no LED3, PD6 and PD5.
     static const char* SocketName(int socket);
@@ -59,7 +60,7 @@ private:
     void Clear(int socket);
     void UvSet(bool channelB);
 
-    int m_mode;
+    ::DetectionMode m_mode;
     bool m_twoPds;
     bool m_alternating;
     RunHeader m_header;

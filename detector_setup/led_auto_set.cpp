@@ -21,7 +21,7 @@ double Larger(const std::pair<double, double>& p) { return std::max(p.first, p.s
 
 }  // namespace
 
-LedAutoSet::LedAutoSet(PelkoDevice& detector, int detectionMode, const std::atomic<bool>& cancel, Hooks hooks)
+LedAutoSet::LedAutoSet(PelkoDevice& detector, DetectionMode detectionMode, const std::atomic<bool>& cancel, Hooks hooks)
     : m_detector(detector), m_mode(detectionMode), m_cancel(cancel), m_hooks(std::move(hooks)) {}
 
 int LedAutoSet::ProgressPercent(double sample, double source) {
@@ -54,7 +54,9 @@ bool LedAutoSet::Read(instrument::DetectorReading& out) {
 bool LedAutoSet::SetOnTime(int led, uint32_t ms) {
     std::unique_lock<platform::TimedMutex> lock(m_detector.DetectorMutex(), std::defer_lock);
     if (!platform::TryLockForMs(lock, kLockMs)) return false;
-    if (!(led == 0 ? m_detector.SetLed1OnTime(ms, m_mode) : m_detector.SetLed2OnTime(ms, m_mode))) return false;
+    // The LED cycle is refitted to the new on-time unless the mode is none.
+    const int recompute = StoredMode(m_mode) < 0 ? -1 : 0;
+    if (!(led == 0 ? m_detector.SetLed1OnTime(ms, recompute) : m_detector.SetLed2OnTime(ms, recompute))) return false;
     m_onTime[led] = ms;
     return true;
 }

@@ -17,6 +17,7 @@
 #include <utility>
 
 #include "instrument/detector_reading.h"
+#include "shell/detection_modes.h"
 #include "shell/device_limits.h"
 
 namespace instrument {
@@ -61,7 +62,7 @@ public:
         std::function<void(const AutoSetProgress&)> report;
     };
 
-    LedAutoSet(instrument::PelkoDevice& detector, int detectionMode, const std::atomic<bool>& cancel, Hooks hooks);
+    LedAutoSet(instrument::PelkoDevice& detector, DetectionMode detectionMode, const std::atomic<bool>& cancel, Hooks hooks);
 
     AutoSetResult Run();
 
@@ -80,7 +81,7 @@ private:
     AutoSetResult Result(AutoSetEnd end) const;
 
     instrument::PelkoDevice& m_detector;
-    const int m_mode;
+    const DetectionMode m_mode;
     const std::atomic<bool>& m_cancel;
     Hooks m_hooks;
     uint32_t m_shortest = kMinOnTime;

@@ -25,7 +25,7 @@ std::string FluorLabel(const char* format, int led, const FluorLEDEntry* entry) 
 
 }  // namespace
 
-ReadingCells MakeReadingCells(const instrument::DetectorChannels& c, int mode, bool newFirmware,
+ReadingCells MakeReadingCells(const instrument::DetectorChannels& c, DetectionMode mode, bool newFirmware,
                               const RunHeader& header, double zero1, double zero2) {
     const double f1 = c.fluor1 - zero1;
     const double f2 = c.fluor2 - zero2;
@@ -36,7 +36,7 @@ ReadingCells MakeReadingCells(const instrument::DetectorChannels& c, int mode, b
     r.sourceB = Cell("Source: %.0f", c.sourceB);
     r.led3First = Empty();
     r.led3Second = Empty();
-    switch (static_cast<DetectionMode>(mode)) {
+    switch (mode) {
         case DetectionMode::kSingleUv:
         case DetectionMode::kDualUv:
             if (IsMode(mode, DetectionMode::kDualUv) && header.dontuse_dual_chanA) r.sampleA = r.sourceA = Empty();
@@ -70,13 +70,13 @@ ReadingCells MakeReadingCells(const instrument::DetectorChannels& c, int mode, b
     return r;
 }
 
-LedColumnLabels MakeLedLabels(int mode, const RunHeader& h, const FluorLEDSettings* leds) {
+LedColumnLabels MakeLedLabels(DetectionMode mode, const RunHeader& h, const FluorLEDSettings* leds) {
     const FluorLEDEntry* list1 = leds ? leds->GetSelectedFluor1() : nullptr;
     const FluorLEDEntry* list2 = leds ? leds->GetSelectedFluor2() : nullptr;
     const std::string uvLabel = !h.led1_off || h.led2_off ? platform::CFormat("LED1(%.0f nm)", h.wavelength_a)
                                                           : platform::CFormat("LED2(%.0f nm)", h.wavelength_b);
     LedColumnLabels l;
-    switch (static_cast<DetectionMode>(mode)) {
+    switch (mode) {
         case DetectionMode::kSingleUv:
             l.led1 = uvLabel;
             l.led2Shown = l.sampleBShown = l.sourceBShown = false;
@@ -116,7 +116,7 @@ LedColumnLabels MakeLedLabels(int mode, const RunHeader& h, const FluorLEDSettin
     return l;
 }
 
-ReadingHints MakeReadingHints(int mode, const std::optional<RunHeader>& header) {
+ReadingHints MakeReadingHints(DetectionMode mode, const std::optional<RunHeader>& header) {
     ReadingHints h;
     if (ModeIsFluorescenceOnly(mode)) {
         h.calibrateReadsZero = true;
@@ -137,7 +137,7 @@ ReadingHints MakeReadingHints(int mode, const std::optional<RunHeader>& header) 
     return h;
 }
 
-std::string FillPromptText(int mode, bool newFirmware) {
+std::string FillPromptText(DetectionMode mode, bool newFirmware) {
     const bool dualFluorescence = IsMode(mode, DetectionMode::kDualFluorescence);
     if (dualFluorescence && newFirmware)
         return "Please fill the nivora with pure water before adjusting the LED2 and LED3 ON times.";
@@ -145,7 +145,7 @@ std::string FillPromptText(int mode, bool newFirmware) {
     return "Please fill the nivora with pure water before adjusting the LED1 ON time.";
 }
 
-std::string ToolTipText(int id, int mode) {
+std::string ToolTipText(int id, DetectionMode mode) {
     switch (id) {
         case 1625: return "The estimated length of time in minutes required to complete the scan.";
         case 1627: return "The estimated number of data points per complete scan.";

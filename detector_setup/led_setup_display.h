@@ -8,6 +8,7 @@
 
 #include "data/run_header.h"
 #include "instrument/detector_channels.h"
+#include "shell/detection_modes.h"
 
 class FluorLEDSettings;
 
@@ -32,7 +33,7 @@ struct ReadingCells {
 
 // The cells for a mapped reading; the fluorescence entries less the
 // session's photodiode zeros.
-ReadingCells MakeReadingCells(const instrument::DetectorChannels& channels, int detectionMode, bool newFirmware,
+ReadingCells MakeReadingCells(const instrument::DetectorChannels& channels, DetectionMode detectionMode, bool newFirmware,
                               const RunHeader& header, double fluorZero1, double fluorZero2);
 
 // Column labels and what is shown. A label of none leaves the label as it is.
@@ -43,21 +44,21 @@ struct LedColumnLabels {
     bool sourceAShown = true;
     bool sourceBShown = true;
 };
-LedColumnLabels MakeLedLabels(int detectionMode, const RunHeader& header, const FluorLEDSettings* fluorLeds);
+LedColumnLabels MakeLedLabels(DetectionMode detectionMode, const RunHeader& header, const FluorLEDSettings* fluorLeds);
 
 // The hints beside the readings (empty: none) and the CALIBRATE button's text.
 struct ReadingHints {
     std::string sampleA, sourceA, sampleB, sourceB;
     bool calibrateReadsZero = false;
 };
-ReadingHints MakeReadingHints(int detectionMode, const std::optional<RunHeader>& header);
+ReadingHints MakeReadingHints(DetectionMode detectionMode, const std::optional<RunHeader>& header);
 
 // The fill-with-water prompt of the fluorescence-only modes.
-std::string FillPromptText(int detectionMode, bool newFirmware);
+std::string FillPromptText(DetectionMode detectionMode, bool newFirmware);
 
 // The tool tip of a control of the page (by control id; the on-time
 // slider's value box shares the slider's); empty for other ids.
-std::string ToolTipText(int controlId, int detectionMode);
+std::string ToolTipText(int controlId, DetectionMode detectionMode);
 // The ids that have one.
 const std::vector<int>& ToolTipIds();
 

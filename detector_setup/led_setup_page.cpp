@@ -68,13 +68,13 @@ LedSetupPage::~LedSetupPage() {
 
 namespace {
 // One fluorescence channel may be read on two photodiodes.
-bool OffersTwoPds(int mode) {
+bool OffersTwoPds(DetectionMode mode) {
     const DetectionModeTraits& t = ModeTraits(mode);
     return t.fluorescence && !t.twoFluorescence;
 }
 }  // namespace
 
-int LedSetupPage::DetectionMode() const { return m_context.run.DetectionMode(); }
+DetectionMode LedSetupPage::DetectionMode() const { return m_context.run.DetectionMode(); }
 
 bool LedSetupPage::NewFirmware() const {
     PelkoDevice* detector = m_context.devices.Detector();
@@ -168,7 +168,7 @@ void LedSetupPage::LoadRunParameters(filedata& file, const RunHeader& header) {
     std::shared_ptr<instrument::AcquisitionSession> session = m_context.devices.Session();
     if (!session) return;
     const char* em1 = "[EM1_Settings]";
-    const int mode = DetectionMode();
+    const ::DetectionMode mode = DetectionMode();
     auto key = [&](const char* name) {
         return MakeRotorSettingKey(name, em1, '_', header.manufacturer_index, header.rotormodel_index, mode, file,
                                    false);
@@ -249,7 +249,7 @@ void LedSetupPage::ShowDerived() {
 
 void LedSetupPage::ShowLabels() {
     const std::optional<RunHeader> header = m_context.run.RunHeaderCopy();
-    const int mode = DetectionMode();
+    const ::DetectionMode mode = DetectionMode();
     led_setup::LedColumnLabels labels;
     if (header) labels = led_setup::MakeLedLabels(mode, *header, m_context.run.FluorLeds());
     const bool twoPdsShown = OffersTwoPds(mode);
@@ -325,7 +325,7 @@ void LedSetupPage::StreamLoop(std::stop_token stop, std::shared_ptr<instrument::
 void LedSetupPage::OnReading(const instrument::DetectorReading& reading) {
     const std::optional<RunHeader> header = m_context.run.RunHeaderCopy();
     if (!header) return;
-    const int mode = DetectionMode();
+    const ::DetectionMode mode = DetectionMode();
     const instrument::ChannelMapSwitches switches = instrument::ChannelMapSwitchesOf(*header);
     instrument::DetectorChannels channels;
     if (NewFirmware())
@@ -409,7 +409,7 @@ void LedSetupPage::OnSettled(uint64_t generation) {
     if (!StopDetectorStreaming()) return;
     const std::optional<double> v = m_view.SliderValue();
     if (!v) return;
-    const int mode = DetectionMode();
+    const ::DetectionMode mode = DetectionMode();
     const std::optional<RunHeader> header = m_context.run.RunHeaderCopy();
     SendLedOnTime(kLed1Code, *v);
     const bool dualUv = IsMode(mode, ::DetectionMode::kDualUv);
@@ -497,11 +497,12 @@ void LedSetupPage::SendLedOnTime(int code, double v) {
         m_view.SetSliderValue(v, false);
     }
     const uint32_t ms = static_cast<uint32_t>(std::trunc(v));
-    const int mode = DetectionMode();
-    WithDetector([code, ms, mode](PelkoDevice& d) {
-        if (code == kLed1Code) return d.SetLed1OnTime(ms, mode);
-        if (code == kLed2Code) return d.SetLed2OnTime(ms, mode);
-        return d.SetLed3OnTime(ms, mode);
+    // The LED cycle is refitted to the new on-time unless the mode is none.
+    const int recompute = StoredMode(DetectionMode()) < 0 ? -1 : 0;
+    WithDetector([code, ms, recompute](PelkoDevice& d) {
+        if (code == kLed1Code) return d.SetLed1OnTime(ms, recompute);
+        if (code == kLed2Code) return d.SetLed2OnTime(ms, recompute);
+        return d.SetLed3OnTime(ms, recompute);
     });
 }
 
@@ -584,7 +585,7 @@ bool LedSetupPage::ApplyScanSettings(bool quiet) {
     ++m_changeGeneration;
     m_typedPending = false;
     StopBackgroundThreads();
-    const int mode = DetectionMode();
+    const ::DetectionMode mode = DetectionMode();
     std::shared_ptr<instrument::AcquisitionSession> session = m_context.devices.Session();
     instrument::VekDevice* controller = m_context.devices.Controller();
     PelkoDevice* detector = m_context.devices.Detector();
@@ -734,7 +735,7 @@ void LedSetupPage::OnAutoSet() {
     m_view.Repaint();
     m_view.Message("Check", "Please ensure that water is in the nivora.", kInfoIcon);
 
-    const int mode = DetectionMode();
+    const ::DetectionMode mode = DetectionMode();
     const bool newFirmware = NewFirmware();
     const std::optional<RunHeader> header = m_context.run.RunHeaderCopy();
     const std::optional<instrument::ChannelMapSwitches> switches =

@@ -23,6 +23,7 @@
 #include "detector_setup/led_setup_display.h"
 #include "pages/preset_path.h"
 #include "instrument/detector_reading.h"
+#include "shell/detection_modes.h"
 #include "shell/device_limits.h"
 
 struct PageContext;
@@ -154,7 +155,7 @@ public:
     const led_setup::ReadingCells& Cells() const { return m_cells; }
     bool IsStreamRunning() const { return !m_streamStopped; }
     bool IsSettleRunning() const { return m_settleRunning; }
-    int DetectionMode() const;
+    ::DetectionMode DetectionMode() const;
     bool NewFirmware() const;
     double IntegrationMs() const { return m_integration; }
     double PerMm() const { return m_perMm; }

@@ -280,7 +280,7 @@ void CLEDSetupTamselDlg::OnShowWindow(bool show, int status) {
     if (show && ModeIsFluorescenceOnly(m_page.DetectionMode()) && !m_fillPromptShown) {
         m_fillPromptShown = true;
         const bool newFirmware = m_page.NewFirmware();
-        const int mode = m_page.DetectionMode();
+        const DetectionMode mode = m_page.DetectionMode();
         QTimer::singleShot(0, this, [this, mode, newFirmware] {
             BigMessageBox("Instructions", led_setup::FillPromptText(mode, newFirmware), 64, this, 0);
         });
@@ -288,7 +288,7 @@ void CLEDSetupTamselDlg::OnShowWindow(bool show, int status) {
 }
 
 void CLEDSetupTamselDlg::ApplyToolTips() {
-    const int mode = m_page.DetectionMode();
+    const DetectionMode mode = m_page.DetectionMode();
     for (int id : led_setup::ToolTipIds())
         if (QWidget* control = shell::FindControl(this, id)) control->setToolTip(Q(led_setup::ToolTipText(id, mode)));
     // The slider's value box shares its text.
@@ -492,7 +492,7 @@ void CLEDSetupTamselDlg::PaintPage(QPainter& painter) {
 }
 
 void CLEDSetupTamselDlg::DrawReadingGrid(QPainter& painter) {
-    const int mode = m_page.DetectionMode();
+    const DetectionMode mode = m_page.DetectionMode();
     const QRect label = m_ledLabels[0]->geometry();
     const bool oneColumn = ModeUsesOneLed(mode);
     const bool sampleRowOnly = ModeIsFluorescenceOnly(mode);
@@ -522,7 +522,7 @@ void CLEDSetupTamselDlg::DrawConnections(QPainter& painter) {
     const std::optional<RunHeader> header = m_context.run.RunHeaderCopy();
     PelkoDevice* detector = m_context.devices.Detector();
     if (!header || !detector) return;
-    const int mode = m_page.DetectionMode();
+    const DetectionMode mode = m_page.DetectionMode();
     const bool newFirmware = detector->IsNewFirmware();
     const DetectionModeTraits& traits = ModeTraits(mode);
     const int width = kPageWidth;

@@ -10,6 +10,7 @@
 
 #include "detector_setup/led_setup_page.h"
 #include "platform/gui_post.h"
+#include "shell/detection_modes.h"
 #include "shell/fancy_slider_page.h"
 #include "shell/ui_dlg.h"
 
@@ -62,7 +63,7 @@ public:
     // FancySliderPage
     void SetStreamingHold(bool hold) override { m_page.SetStreamingHold(hold); }
     bool StopDetectorStreaming() override { return m_page.StopDetectorStreaming(); }
-    int GetDetectionMode() override { return m_page.DetectionMode(); }
+    DetectionMode GetDetectionMode() override { return m_page.DetectionMode(); }
     void SendLedOnTime(int code, double onTime) override { m_page.SendLedOnTime(code, onTime); }
     void RestartStreaming() override { m_page.RestartStreaming(); }
     void CommitSliderEdit() override;

@@ -163,7 +163,7 @@ std::function<bool(SampleRecord&)> NewLiveSamples(std::function<NumberedSample()
     };
 }
 
-SampleAverages AverageReadings(double seconds, int mode, const std::function<bool(SampleRecord&)>& read,
+SampleAverages AverageReadings(double seconds, DetectionMode mode, const std::function<bool(SampleRecord&)>& read,
                                std::stop_token stop, AveragingProgress& progress, bool* cancelled) {
     const uint32_t start = platform::TimeMs();
     const bool fluorescence = ModeHasFluorescence(mode);

@@ -13,6 +13,7 @@
 #include "data/sample_averages.h"
 #include "data/sample_record.h"
 #include "pages/page_zero_routines.h"
+#include "shell/detection_modes.h"
 
 class SampleAverager {
 public:
@@ -57,7 +58,7 @@ ZeroAveragingResult CollectAverages(const ZeroAveragingRequest& request, std::st
 
 // Reads (read gives a reading or false) until the seconds have passed or
 // stop is requested; cancelled tells the latter.
-SampleAverages AverageReadings(double seconds, int detectionMode, const std::function<bool(SampleRecord&)>& read,
+SampleAverages AverageReadings(double seconds, DetectionMode detectionMode, const std::function<bool(SampleRecord&)>& read,
                                std::stop_token stop, AveragingProgress& progress, bool* cancelled);
 // A read of the GRAPH page's newest sample that takes each new one once,
 // and none that was there when it was made.

@@ -154,7 +154,7 @@ bool CalValueEditor::Save(const CalSolution& s) {
 SolutionEditor::SolutionEditor(PageContext& context, int solutionIndex, const CalSolution& record)
     : m_context(context), m_index(solutionIndex), m_copy(record) {
     const std::optional<RunHeader> header = m_context.run.RunHeaderCopy();
-    const int mode = m_context.run.DetectionMode();
+    const DetectionMode mode = m_context.run.DetectionMode();
     const double wavelengthA = header ? header->wavelength_a : 260.0;
     const double wavelengthB = header ? header->wavelength_b : 280.0;
     // Dual UV may leave a channel off; the other modes calibrate the first.

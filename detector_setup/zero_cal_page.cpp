@@ -20,7 +20,7 @@ public:
     ZeroPageFeed(std::shared_ptr<ZeroStability> stability, ZeroCalPage::Poster post)
         : m_stability(std::move(stability)), m_post(std::move(post)) {}
 
-    void AddSample(const SampleRecord& sample, int mode) override {
+    void AddSample(const SampleRecord& sample, DetectionMode mode) override {
         ZeroPlot plot;
         if (!m_stability->Add(sample, mode, &plot)) return;
         std::weak_ptr<ZeroPageFeed> self = m_self;
@@ -79,7 +79,7 @@ ZeroCalPage::~ZeroCalPage() {
 
 uint32_t ZeroCalPage::Now() const { return m_clock ? m_clock() : platform::TimeMs(); }
 
-int ZeroCalPage::DetectionMode() const { return m_context.run.DetectionMode(); }
+DetectionMode ZeroCalPage::DetectionMode() const { return m_context.run.DetectionMode(); }
 
 std::string ZeroCalPage::CountdownText(double seconds) {
     return platform::CFormat(":%02d sec", static_cast<int>(seconds + 0.5));
@@ -184,7 +184,7 @@ void ZeroCalPage::OnZeroDataChanged(const std::optional<ZeroPlot>& plot) {
 
 void ZeroCalPage::CheckStability() {
     if (!m_verifying || m_stable) return;
-    const int mode = DetectionMode();
+    const ::DetectionMode mode = DetectionMode();
     const ZeroEvaluation now = m_stability->Evaluate(mode);
     if (!now.spanned) return;
     // Recomputed at every evaluation: a channel that strays loses its mark
@@ -202,7 +202,7 @@ void ZeroCalPage::CheckStability() {
 }
 
 void ZeroCalPage::Accept() {
-    const int mode = DetectionMode();
+    const ::DetectionMode mode = DetectionMode();
     m_verifying = false;
     m_zeroRunning = false;
     m_stability->SetVerifying(false);

@@ -19,6 +19,7 @@
 
 #include "detector_setup/zero_cal_settings.h"
 #include "detector_setup/zero_stability.h"
+#include "shell/detection_modes.h"
 
 struct PageContext;
 class ZeroPageFeed;
@@ -84,7 +85,7 @@ public:
     bool StableB() const { return m_stableB; }
     const ZeroCalSettings& Settings() const { return m_settings; }
     ZeroStability& Stability() { return *m_stability; }
-    int DetectionMode() const;
+    ::DetectionMode DetectionMode() const;
     // ":%02d sec" of the seconds rounded half up.
     static std::string CountdownText(double seconds);
 

@@ -51,7 +51,7 @@ void ZeroStability::Trim() {
     while (m_readings.size() > 2 && m_readings.back().ms - m_readings[1].ms >= keepMs) m_readings.pop_front();
 }
 
-bool ZeroStability::Add(const SampleRecord& s, int mode, ZeroPlot* plot) {
+bool ZeroStability::Add(const SampleRecord& s, DetectionMode mode, ZeroPlot* plot) {
     std::unique_lock<platform::TimedMutex> lock(m_mutex, std::chrono::milliseconds(kLockWaitMs));
     if (!lock.owns_lock()) return false;
     if (!m_verifying) {
@@ -82,7 +82,7 @@ bool ZeroStability::AddFluorescence(double first, double second) {
     return PostDue(Now());
 }
 
-void ZeroStability::BuildPlot(int mode, ZeroPlot* plot) const {
+void ZeroStability::BuildPlot(DetectionMode mode, ZeroPlot* plot) const {
     *plot = ZeroPlot{};
     const int64_t spanMs = int64_t{m_settings.verificationTime} * 1000;
     const double tol = m_settings.odTolerance;
@@ -102,7 +102,7 @@ void ZeroStability::BuildPlot(int mode, ZeroPlot* plot) const {
     }
 }
 
-ZeroEvaluation ZeroStability::Evaluate(int mode) const {
+ZeroEvaluation ZeroStability::Evaluate(DetectionMode mode) const {
     ZeroEvaluation result;
     std::unique_lock<platform::TimedMutex> lock(m_mutex, std::chrono::milliseconds(kLockWaitMs));
     if (!lock.owns_lock()) return result;
@@ -128,7 +128,7 @@ ZeroEvaluation ZeroStability::Evaluate(int mode) const {
     return result;
 }
 
-ZeroFinal ZeroStability::ComputeZero(int integrationMs, int mode) const {
+ZeroFinal ZeroStability::ComputeZero(int integrationMs, DetectionMode mode) const {
     ZeroFinal zero;
     if (integrationMs <= 0) {
         zero.status = ZeroFinal::Status::kNoIntegration;

@@ -19,6 +19,7 @@
 #include "data/sample_record.h"
 #include "platform/timed_mutex.h"
 #include "detector_setup/zero_cal_settings.h"
+#include "shell/detection_modes.h"
 
 // What the plot shows: the O.D. of the last verification time relative to
 // the newest reading, and the tolerance band.
@@ -72,14 +73,14 @@ public:
 
     // Reader thread. True when the page is due for a refresh (at most every
     // 500 ms while verifying); plot then holds the data to show.
-    bool Add(const SampleRecord& sample, int detectionMode, ZeroPlot* plot);
+    bool Add(const SampleRecord& sample, DetectionMode detectionMode, ZeroPlot* plot);
     // The fluorescence values are kept; true when a refresh is due.
     bool AddFluorescence(double first, double second);
 
     // GUI thread: the rule now, recomputed from the readings each time.
-    ZeroEvaluation Evaluate(int detectionMode) const;
+    ZeroEvaluation Evaluate(DetectionMode detectionMode) const;
     // The final zero from the newest 5 s of readings (integrationMs per reading).
-    ZeroFinal ComputeZero(int integrationMs, int detectionMode) const;
+    ZeroFinal ComputeZero(int integrationMs, DetectionMode detectionMode) const;
     size_t Size() const;
     // Seconds the readings cover (newest - oldest); 0 with fewer than 2.
     double Span() const;
@@ -91,7 +92,7 @@ private:
     };
     uint32_t Now() const;
     bool PostDue(uint32_t nowMs);
-    void BuildPlot(int detectionMode, ZeroPlot* plot) const;
+    void BuildPlot(DetectionMode detectionMode, ZeroPlot* plot) const;
     void Trim();
 
     std::function<uint32_t()> m_clock;

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "graph/graph_series.h"
+#include "shell/detection_modes.h"
 
 class GraphHost {
 public:
@@ -32,7 +33,7 @@ public:
     virtual bool IsSourceAOnYYAxis() const { return false; }
     virtual bool IsSourceBOnYYAxis() const { return false; }
     virtual bool IsSampleBOnYYAxis() const { return false; }
-    virtual int GetDetectionMode() const { return 0; }
+    virtual DetectionMode GetDetectionMode() const { return DetectionMode::kSingleUv; }
 
     // Painting.
     virtual bool IsRecording() const { return false; }

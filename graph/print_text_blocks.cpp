@@ -129,7 +129,7 @@ void CGraph::DrawSettingsBlock(QPainter& painter, const PrintFrame& f, int w, in
     RunSettingsInfo rs;
     if (!host || !host->GetRunSettingsInfo(rs)) return;
     GraphHost& page = *Page();
-    const int mode = page.GetDetectionMode();
+    const DetectionMode mode = page.GetDetectionMode();
     const LedTimingSettings timing = host->GetPrintLedTiming().value_or(LedTimingSettings{});
 
     painter.setPen(QPen(Qt::black));
@@ -259,7 +259,7 @@ void CGraph::DrawCalibrationBlock(QPainter& painter, const PrintFrame& f, int x,
     double z[6] = {};
     if (!host || !host->GetZeroValues(z)) return;
     GraphHost& page = *Page();
-    const int mode = page.GetDetectionMode();
+    const DetectionMode mode = page.GetDetectionMode();
     painter.setPen(QPen(Qt::black));
     {
         // The whole block above the plot's frame, on the page.

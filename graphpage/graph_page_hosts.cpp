@@ -49,12 +49,12 @@ constexpr int kIdComPortCombo = 1000;
 
 // ---------------------------------------------------------------- DetectorServices / SessionServices (any thread)
 
-int GraphPageHosts::GetDetectionMode() { return m_page.Run().DetectionMode(); }
+DetectionMode GraphPageHosts::GetDetectionMode() { return m_page.Run().DetectionMode(); }
 // The display follows the CURRENT/OVERLAY panel's trace mode while it is
 // open; the readers keep measuring in the run's own mode (above).
-int GraphPageHosts::GetDetectionMode() const {
+DetectionMode GraphPageHosts::GetDetectionMode() const {
     if (const GraphPageOverlay* overlay = m_page.OverlayIfAny())
-        if (const std::optional<int> mode = overlay->PanelTraceMode()) return *mode;
+        if (const std::optional<DetectionMode> mode = overlay->PanelTraceMode()) return *mode;
     return m_page.Run().DetectionMode();
 }
 bool GraphPageHosts::IsDualUvAlternating() { return m_page.Prefs().DualUvAlternating(); }
@@ -235,7 +235,7 @@ const DataSet* GraphPageHosts::GetComparedFile(int index) const {
 bool GraphPageHosts::IsOneDualChannelDisabled() const { return m_page.Run().IsOneDualChannelDisabled(); }
 
 bool GraphPageHosts::IsFluorescenceTraceShown() const {
-    const int m = GetDetectionMode();
+    const DetectionMode m = GetDetectionMode();
     const auto& s = m_page.Prefs().ShowTraces();
     using M = DetectionMode;
     if (IsAnyMode(m, {M::kSingleFluorescence, M::kUvSingleFluorescence, M::kFret})) return s[3];
@@ -538,7 +538,7 @@ void GraphPageHosts::ReportControllerLost(const std::string& text) {
 
 bool GraphPageHosts::IsZeroCalibrationPageVisible() { return m_page.Zero().IsZeroPageShown(); }
 
-void GraphPageHosts::FeedZeroCalibration(const SampleRecord& sample, int detectionMode) {
+void GraphPageHosts::FeedZeroCalibration(const SampleRecord& sample, DetectionMode detectionMode) {
     m_page.Zero().FeedZeroCalibration(sample, detectionMode);
 }
 

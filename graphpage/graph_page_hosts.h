@@ -27,6 +27,7 @@
 #include "graphpage/run/live_intake_host.h"
 #include "graphpage/run/scan_host.h"
 #include "instrument_dialogs/connect_host.h"
+#include "shell/detection_modes.h"
 
 class CTarvolinDlg;
 class UserActivityFilter;
@@ -50,7 +51,7 @@ public:
     ~GraphPageHosts();
 
     // ---- DetectorServices / SessionServices / LiveIntakeHost (any thread)
-    int GetDetectionMode() override;
+    DetectionMode GetDetectionMode() override;
     bool IsDualUvAlternating() override;
     bool GetChannelMapSwitches(instrument::ChannelMapSwitches& out) override;
     std::optional<std::string> GetRunUserName() override;
@@ -91,7 +92,7 @@ public:
     int GetXAxisType() const override;
     std::string GetCurrentFileName() override { return m_currentFileName; }
     bool IsZeroCalibrationPageVisible() override;
-    void FeedZeroCalibration(const SampleRecord& sample, int detectionMode) override;
+    void FeedZeroCalibration(const SampleRecord& sample, DetectionMode detectionMode) override;
     // Reader threads: the main marker takes the newest sample at the next refresh.
     void OnRunSampleAppended(const SampleRecord& tail) override;
     void SetActiveMarkerX(double x) override;
@@ -138,7 +139,7 @@ public:
     bool IsSourceAOnYYAxis() const override;
     bool IsSourceBOnYYAxis() const override;
     bool IsSampleBOnYYAxis() const override;
-    int GetDetectionMode() const override;
+    DetectionMode GetDetectionMode() const override;
     bool IsRecording() const override;
     bool IsLiveViewShown() const override;
     bool HasSession() const override;
@@ -219,7 +220,7 @@ public:
     void ShowRepowerFractionatorDialog() override;
     void ReportControllerLost(const std::string& text) override;
     double MeniscusLoss() const override;
-    int ScanDetectionMode() const override { return GetDetectionMode(); }
+    DetectionMode ScanDetectionMode() const override { return GetDetectionMode(); }
     std::array<double, 4> ScanRotorVolumes() const override;
     void RunAirRinseRoutine(int kind) override;
     bool SaveAutoPageIfOpen() override;

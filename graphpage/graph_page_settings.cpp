@@ -25,7 +25,7 @@ RunHeader* GraphPageSettings::InstallNewRunHeader() {
     return m_page.Run().LiveRunHeader();
 }
 
-int GraphPageSettings::GetDetectionMode() { return m_page.Run().DetectionMode(); }
+DetectionMode GraphPageSettings::GetDetectionMode() { return m_page.Run().DetectionMode(); }
 
 bool GraphPageSettings::IsTimeBasedRun() { return m_page.Run().TimeBased(); }
 

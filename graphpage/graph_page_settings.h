@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "data/settings_host.h"
+#include "shell/detection_modes.h"
 
 class CTarvolinDlg;
 
@@ -17,7 +18,7 @@ public:
     RunHeader* GetRunHeader() override;
     void StoreRunHeader(const RunHeader& header) override;
     RunHeader* InstallNewRunHeader() override;
-    int GetDetectionMode() override;
+    DetectionMode GetDetectionMode() override;
     bool IsTimeBasedRun() override;
     FluorLEDSettings* GetFluorLedSettings() override;
     const StandaloneSettings* GetStandaloneSettings() override;

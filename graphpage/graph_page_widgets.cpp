@@ -153,7 +153,7 @@ void GraphPageWidgets::ApplyUserDetectionMode() {
     if (!user) return;
     filedata settings(::GetUserSettingsPath(m_startDir, *user));
     instrument::PelkoDevice* detector = m_run->DetectorDevice();
-    const int mode = ModeForDetector(
+    const DetectionMode mode = ModeForDetector(
         ModeFromWavelengthType(settings.GetInt(user_keys::kSection, kWavelengthTypeKey), ModeKeyFile::UserSettings),
         detector && !detector->IsNewFirmware());
     m_run->ApplyUserDetectionMode(mode, settings.GetDouble(user_keys::kWavelengthChanA),

@@ -63,7 +63,7 @@ void MainWindowPageContext::StoreRunHeader(const RunHeader& header) { m_main.Run
 
 std::optional<Em1Settings> MainWindowPageContext::RunParameters() { return m_main.Run().RunParameters(); }
 
-int MainWindowPageContext::DetectionMode() { return m_main.Run().DetectionMode(); }
+DetectionMode MainWindowPageContext::DetectionMode() { return m_main.Run().DetectionMode(); }
 
 const PrefsState& MainWindowPageContext::Prefs() { return m_main.Prefs().State(); }
 

@@ -6,6 +6,7 @@
 
 #include "data/run_header.h"
 #include "pages/page_context.h"
+#include "shell/detection_modes.h"
 
 class CTarvolinDlg;
 
@@ -24,7 +25,7 @@ public:
     std::optional<RunHeader> RunHeaderCopy() override;
     void StoreRunHeader(const RunHeader& header) override;
     std::optional<Em1Settings> RunParameters() override;
-    int DetectionMode() override;
+    ::DetectionMode DetectionMode() override;
     FluorLEDSettings* FluorLeds() override;
     PresetRunFile* ActivePreset() override { return m_activePreset.get(); }
     PresetRunFile* OpenActivePreset(const std::string& path) override;

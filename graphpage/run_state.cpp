@@ -142,7 +142,7 @@ bool RunState::ChannelMapSwitches(instrument::ChannelMapSwitches& out) const {
     return true;
 }
 
-void RunState::ApplyUserDetectionMode(int mode, double led1, double led2) {
+void RunState::ApplyUserDetectionMode(::DetectionMode mode, double led1, double led2) {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     if (!m_runHeader) return;
     m_runHeader->wavelength_type = mode;
@@ -216,7 +216,7 @@ const DataSet* RunState::PartnerFirstCompared() const { return m_partner ? m_par
 
 // ---------------------------------------------------------------- queries
 
-int RunState::DetectionMode() const {
+DetectionMode RunState::DetectionMode() const {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     if (const DataSet* opened = m_dataFiles[0].get()) {
         if (const RunHeader* header = opened->GetRunHeader()) return header->wavelength_type;
@@ -227,7 +227,7 @@ int RunState::DetectionMode() const {
         if (const ExportFile* document = compared->GetExportFile()) return document->GetDetectionMode();
     }
     if (m_runHeader) return m_runHeader->wavelength_type;
-    return 0;
+    return ::DetectionMode::kSingleUv;
 }
 
 void RunState::SetOverlayDataSet(const DataSet* set) {
@@ -307,7 +307,7 @@ double RunState::DeadVolumeDistance() const {
 
 bool RunState::ZeroValues(double* values) const {
     if (!values) return false;
-    const int mode = DetectionMode();
+    const ::DetectionMode mode = DetectionMode();
     bool aUnused = false, bUnused = false;
     if (IsMode(mode, ::DetectionMode::kDualUv)) {
         if (const RunHeader* header = RunHeaderNow()) {

@@ -25,6 +25,7 @@
 #include "data/run_header.h"
 #include "data/standalone_settings.h"
 #include "instrument/detector_channels.h"
+#include "shell/detection_modes.h"
 
 namespace instrument {
 class AcquisitionSession;
@@ -75,7 +76,7 @@ public:
     bool ChannelMapSwitches(instrument::ChannelMapSwitches& out) const;
     // The user's detection mode and LEDs into the live header (a header
     // without UV wavelengths takes the user's, 0 or missing as 260/280 nm).
-    void ApplyUserDetectionMode(int mode, double led1, double led2);
+    void ApplyUserDetectionMode(::DetectionMode mode, double led1, double led2);
     // A header without a rotor takes the table's first one.
     void EnsureRotor();
 
@@ -93,7 +94,7 @@ public:
     void Clear();
 
     // ---- queries ("any thread")
-    int DetectionMode() const;
+    ::DetectionMode DetectionMode() const;
     bool TimeBased() const;
     std::optional<Em1Settings> RunParameters() const;
     // The opened or compared file's run parameters only.

@@ -197,7 +197,7 @@ void SaveUserCalibration(AcquisitionSession* session, double a, double b, double
                          const std::optional<std::string>& user) {
     if (!session) return;
     const std::shared_ptr<const RunSettings> run = session->RunSettingsNow();
-    const int mode = run->detectionMode;
+    const DetectionMode mode = run->detectionMode;
     if (!run->header || IsMode(mode, DetectionMode::kSingleFluorescence)) return;
     using K = CalibrationConstants;
     const bool dual = ModeHasTwoUvChannels(mode);
@@ -320,7 +320,7 @@ void AcquisitionSession::CloseFractionOnMark() {
     if (FractionTracker* tracker = GetFractionTracker()) tracker->CloseFractionAtMark();
 }
 
-int AcquisitionSession::GetDetectionMode() { return RunSettingsNow()->detectionMode; }
+DetectionMode AcquisitionSession::GetDetectionMode() { return RunSettingsNow()->detectionMode; }
 bool AcquisitionSession::IsTimeBasedRun() { return RunSettingsNow()->timeBased; }
 std::optional<RunHeader> AcquisitionSession::RunHeaderSnapshot() { return RunSettingsNow()->header; }
 bool AcquisitionSession::RecoverDeadVolume() { return m_services && m_services->RecoverDeadVolume(); }

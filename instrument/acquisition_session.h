@@ -26,6 +26,7 @@
 #include "instrument/fraction_tracker.h"
 #include "instrument/sample_source.h"
 #include "platform/timed_mutex.h"
+#include "shell/detection_modes.h"
 
 namespace instrument {
 
@@ -137,7 +138,7 @@ public:
 
     // RecordingHost: the run's settings (RunSettingsNow), and the live
     // recover-dead-volume choice.
-    int GetDetectionMode() override;
+    DetectionMode GetDetectionMode() override;
     bool IsTimeBasedRun() override;
     std::optional<RunHeader> RunHeaderSnapshot() override;
     bool RecoverDeadVolume() override;

@@ -38,12 +38,12 @@ void MapDualUv(const double* r, DetectorChannels* out) {
 
 }  // namespace
 
-void MapDetectorChannelsNew(const DetectorReading* reading, DetectorChannels* out, int mode,
+void MapDetectorChannelsNew(const DetectorReading* reading, DetectorChannels* out, DetectionMode mode,
                             const ChannelMapSwitches* switches) {
     if (!reading || !out || !switches) return;
     const ChannelMapSwitches& s = *switches;
     const double* r = reading->r;
-    switch (static_cast<DetectionMode>(mode)) {
+    switch (mode) {
     case DetectionMode::kSingleUv:
         MapSingleUv(r, s, out);
         break;
@@ -94,12 +94,12 @@ void MapDetectorChannelsNew(const DetectorReading* reading, DetectorChannels* ou
     out->timeMs = reading->timeMs;
 }
 
-void MapDetectorChannels(const DetectorReading* reading, DetectorChannels* out, int mode,
+void MapDetectorChannels(const DetectorReading* reading, DetectorChannels* out, DetectionMode mode,
                          const ChannelMapSwitches* switches) {
     if (!reading || !out || !switches) return;
     const ChannelMapSwitches& s = *switches;
     const double* r = reading->r;
-    switch (static_cast<DetectionMode>(mode)) {
+    switch (mode) {
     case DetectionMode::kSingleUv:
         MapSingleUv(r, s, out);
         break;

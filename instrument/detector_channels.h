@@ -6,6 +6,7 @@
 
 #include "data/run_header.h"
 #include "instrument/detector_reading.h"
+#include "shell/detection_modes.h"
 
 namespace instrument {
 
@@ -33,9 +34,9 @@ ChannelMapSwitches ChannelMapSwitchesOf(const RunHeader& header);
 
 // Both do nothing when a pointer is null (no run header: switches null).
 // Channels a mode does not list keep what the caller put there.
-void MapDetectorChannels(const DetectorReading* reading, DetectorChannels* out, int detectionMode,
+void MapDetectorChannels(const DetectorReading* reading, DetectorChannels* out, DetectionMode detectionMode,
                          const ChannelMapSwitches* switches);
-void MapDetectorChannelsNew(const DetectorReading* reading, DetectorChannels* out, int detectionMode,
+void MapDetectorChannelsNew(const DetectorReading* reading, DetectorChannels* out, DetectionMode detectionMode,
                             const ChannelMapSwitches* switches);
 
 }  // namespace instrument

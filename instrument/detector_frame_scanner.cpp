@@ -14,7 +14,7 @@ void DetectorFrameScanner::SetFrameLength(size_t frameLength) {
     Reset();
 }
 
-void DetectorFrameScanner::SetAlternating(bool on, bool dualUvAlternating, int detectionMode) {
+void DetectorFrameScanner::SetAlternating(bool on, bool dualUvAlternating, DetectionMode detectionMode) {
     m_alternating = on && (m_length == 13 || m_length == 18);
     m_dualUv = dualUvAlternating;
     m_mode = detectionMode;

@@ -12,6 +12,7 @@
 
 #include "instrument/detector_protocol.h"
 #include "instrument/detector_reading.h"
+#include "shell/detection_modes.h"
 
 namespace instrument {
 
@@ -28,7 +29,7 @@ public:
     size_t FrameLength() const { return m_length; }
     // How frames are decoded from now on. On: each frame is combined with
     // its predecessor (frame lengths with a phase marker only).
-    void SetAlternating(bool on, bool dualUvAlternating = false, int detectionMode = 0);
+    void SetAlternating(bool on, bool dualUvAlternating = false, DetectionMode detectionMode = DetectionMode::kSingleUv);
 
     // Takes up to Space() of the bytes; answers how many it took.
     [[nodiscard]] size_t Feed(const uint8_t* bytes, size_t count);
@@ -52,7 +53,7 @@ private:
     size_t m_length;
     bool m_alternating = false;
     bool m_dualUv = false;
-    int m_mode = 0;
+    DetectionMode m_mode = DetectionMode::kSingleUv;
 
     uint8_t m_bytes[kCapacity] = {};
     size_t m_begin = 0;  // held bytes are m_bytes[m_begin, m_end)

@@ -185,7 +185,7 @@ bool DecodeDetectorFrame(const uint8_t* frame, size_t frameLength, DetectorReadi
     return true;
 }
 
-bool DecodeAlternatingFrame(const uint8_t* previous, const uint8_t* current, size_t len, bool dualUv, int mode,
+bool DecodeAlternatingFrame(const uint8_t* previous, const uint8_t* current, size_t len, bool dualUv, DetectionMode mode,
                             DetectorReading& out) {
     if (!previous || (len != 13 && len != 18) || !IsValidDetectorFrame(current, len)) return false;
     const Values C = FrameValues(current, len);
@@ -218,7 +218,7 @@ bool DecodeAlternatingFrame(const uint8_t* previous, const uint8_t* current, siz
     return true;
 }
 
-bool WantsAlternatingMode(const DetectorFirmware& fw, int detectionMode, bool dualUvAlternating) {
+bool WantsAlternatingMode(const DetectorFirmware& fw, DetectionMode detectionMode, bool dualUvAlternating) {
     return IsMode(detectionMode, DetectionMode::kDualFluorescence) || dualUvAlternating ||
            (fw.longFrame && IsMode(detectionMode, DetectionMode::kUvDualFluorescence));
 }

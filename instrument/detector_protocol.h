@@ -8,6 +8,7 @@
 #include <string>
 
 #include "instrument/detector_reading.h"
+#include "shell/detection_modes.h"
 
 namespace instrument {
 
@@ -99,10 +100,10 @@ bool DecodeDetectorFrame(const uint8_t* frame, size_t frameLength, DetectorReadi
 // and the detection mode. Readings the combination leaves unset are 0.
 // False when C is not valid or has no phase marker.
 bool DecodeAlternatingFrame(const uint8_t* previous, const uint8_t* current, size_t frameLength,
-                            bool dualUvAlternating, int detectionMode, DetectorReading& out);
+                            bool dualUvAlternating, DetectionMode detectionMode, DetectorReading& out);
 
 // Whether alternating mode is switched on (0x0B) rather than off (0x0C)
 // for this firmware and mode; firmware without the commands gets neither.
-bool WantsAlternatingMode(const DetectorFirmware& fw, int detectionMode, bool dualUvAlternating);
+bool WantsAlternatingMode(const DetectorFirmware& fw, DetectionMode detectionMode, bool dualUvAlternating);
 
 }  // namespace instrument

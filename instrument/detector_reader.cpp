@@ -72,7 +72,7 @@ void DetectorReader::Run() {
         // now (taken while the readers run: START writes the run header
         // with the readers idle).
         const std::shared_ptr<const RunSettings> run = settings.Now();
-        const int mode = run->detectionMode;
+        const DetectionMode mode = run->detectionMode;
         // A recording's samples carry their read time into their position;
         // the zero calibration averages the live samples as they come.
         m_detector.SetReadBatchMs(recording                    ? PelkoDevice::kReadBatchMs

@@ -19,7 +19,7 @@ int DetectorSampleSource::Next(SampleRecord& s, const SampleRequest& request) {
         return kZeroSource;
     m_detector.GetSpikeFilter().Apply(reading);
 
-    const int mode = run.detectionMode;
+    const DetectionMode mode = run.detectionMode;
     DetectorChannels channels;
     const std::optional<ChannelMapSwitches> switches =
         run.header ? std::optional<ChannelMapSwitches>(ChannelMapSwitchesOf(*run.header)) : std::nullopt;

@@ -10,6 +10,7 @@
 
 #include "instrument/detector_channels.h"
 #include "platform/timed_mutex.h"
+#include "shell/detection_modes.h"
 
 namespace instrument {
 
@@ -18,7 +19,7 @@ public:
     virtual ~DetectorServices() = default;
 
     // The detection mode in force, 0..7.
-    virtual int GetDetectionMode() = 0;
+    virtual DetectionMode GetDetectionMode() = 0;
     // dual_uv.cfg's alternating option.
     virtual bool IsDualUvAlternating() = 0;
     // The run header's LED switches and fluorescence choice; false when

@@ -410,7 +410,7 @@ void PelkoDevice::SetAveraging(int n) {
 
 // ---- timing blocks ------------------------------------------------------------
 
-bool PelkoDevice::ApplyLedTiming(const LedTimingSettings& requested, int detectionMode) {
+bool PelkoDevice::ApplyLedTiming(const LedTimingSettings& requested, DetectionMode detectionMode) {
     if (!StopStreaming()) return false;
     LedTimingSettings b = requested;
     if (b.cycle == 0 || b.period == 0) return false;
@@ -466,7 +466,7 @@ bool PelkoDevice::ApplySettingsLocked(uint32_t periodMs, uint32_t led1, uint32_t
     if (!IsNewFirmware()) b.led3OnTime = 0;
     if (periodMs == 0) return false;  // no rate to fit a cycle to
     ComputeLedCycle(1000.0 / periodMs, b, b.cycle);
-    const int mode = m_services ? m_services->GetDetectionMode() : 0;
+    const DetectionMode mode = m_services ? m_services->GetDetectionMode() : DetectionMode::kSingleUv;
     const bool applied = ApplyLedTiming(b, mode);
     if (framesAveraged >= 1 && framesAveraged <= DetectorAverager::kMaxWindow) SetAveraging(framesAveraged);
     return applied;

@@ -28,6 +28,7 @@
 #include "instrument/detector_reading.h"
 #include "instrument/spike_filter.h"
 #include "platform/timed_mutex.h"
+#include "shell/detection_modes.h"
 #include "shell/device_limits.h"
 
 struct Em1Settings;
@@ -44,7 +45,7 @@ class DetectorServices;
 // How frames are decoded in alternating mode: the detection mode and the
 // dual-UV choice in force (a reader hands over the run's settings).
 struct DetectorDecoding {
-    int detectionMode = 0;
+    DetectionMode detectionMode = DetectionMode::kSingleUv;
     bool dualUvAlternating = false;
 };
 
@@ -111,7 +112,7 @@ public:
     bool PurgeReceive();
 
     // Timing.
-    bool ApplyLedTiming(const LedTimingSettings& block, int detectionMode);
+    bool ApplyLedTiming(const LedTimingSettings& block, DetectionMode detectionMode);
     // Settings as the pages send them; takes the detector mutex.
     bool SendSettings(uint32_t periodMs, uint32_t led1, uint32_t led2, uint32_t led3, int framesAveraged,
                       int sensitivity);

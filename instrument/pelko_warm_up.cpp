@@ -104,7 +104,7 @@ int PelkoDevice::WarmUp() {
             bool started;
             {
                 DetectorLock lock(m_detectorMutex);
-                started = lock.owns_lock() && ApplyLedTiming(defaults, 4) && StartStreaming();
+                started = lock.owns_lock() && ApplyLedTiming(defaults, DetectionMode::kUvDualFluorescence) && StartStreaming();
             }
             if (!started) {
                 Queue("Error, could not start Pelko with default settings.");

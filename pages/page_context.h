@@ -15,6 +15,7 @@
 #include "data/rotor_table.h"
 #include "data/run_header.h"
 #include "data/standalone_settings.h"
+#include "shell/detection_modes.h"
 
 class AutoSettings;
 class FluorLEDSettings;
@@ -41,7 +42,7 @@ public:
     virtual void StoreRunHeader(const RunHeader& header) = 0;
     // The run parameters (event marker settings) in force; none without.
     virtual std::optional<Em1Settings> RunParameters() = 0;
-    virtual int DetectionMode() = 0;
+    virtual ::DetectionMode DetectionMode() = 0;
     // The fluorescence LED table of the run (null when none). GUI thread.
     virtual FluorLEDSettings* FluorLeds() = 0;
     // The active preset run: the program owns the file object and its own

@@ -12,6 +12,7 @@
 
 #include "data/sample_averages.h"
 #include "data/sample_record.h"
+#include "shell/detection_modes.h"
 
 class QWidget;
 
@@ -32,7 +33,7 @@ struct ZeroAveragingRequest {
     // devices directly.
     bool liveSamples = false;
     double seconds = 5.0;
-    int detectionMode = 0;
+    DetectionMode detectionMode = DetectionMode::kSingleUv;
     // Any thread: the GRAPH page's newest sample.
     std::function<NumberedSample()> latestSample;
     // GUI thread, while the averaging runs: the remaining seconds for the
@@ -61,7 +62,7 @@ class ZeroPageLink {
 public:
     virtual ~ZeroPageLink() = default;
     // Detector reader thread: one reading, or its fluorescence values.
-    virtual void AddSample(const SampleRecord& sample, int detectionMode) = 0;
+    virtual void AddSample(const SampleRecord& sample, DetectionMode detectionMode) = 0;
     virtual void AddFluorescenceSample(double first, double second) = 0;
     // Any thread: the page is up (the device reader then idles).
     virtual bool IsShown() const = 0;

@@ -31,29 +31,31 @@ const std::array<DetectionModeTraits, 8> kModes = {{
 // LEDs for it and a newer one three, as the LED count always did.
 const DetectionModeTraits kNoMode{};
 
-bool InRange(int mode) { return mode >= detection_mode_limits::kFirst && mode <= detection_mode_limits::kLast; }
 }  // namespace
 
-const DetectionModeTraits& ModeTraits(int stored) {
-    return InRange(stored) ? kModes[static_cast<std::size_t>(stored)] : kNoMode;
+const DetectionModeTraits& ModeTraits(DetectionMode mode) {
+    return IsKnownMode(mode) ? kModes[static_cast<std::size_t>(StoredMode(mode))] : kNoMode;
 }
 
 std::optional<DetectionMode> DetectionModeOf(int stored) {
-    if (!InRange(stored)) return std::nullopt;
-    return static_cast<DetectionMode>(stored);
+    const auto mode = static_cast<DetectionMode>(stored);
+    if (!IsKnownMode(mode)) return std::nullopt;
+    return mode;
 }
 
-int ModeFromWavelengthType(int stored, ModeKeyFile file) {
-    return file == ModeKeyFile::UserSettings ? stored - 1 : stored;
+DetectionMode ModeFromWavelengthType(int stored, ModeKeyFile file) {
+    return static_cast<DetectionMode>(file == ModeKeyFile::UserSettings ? stored - 1 : stored);
 }
 
-int WavelengthTypeOfMode(int mode, ModeKeyFile file) { return file == ModeKeyFile::UserSettings ? mode + 1 : mode; }
+int WavelengthTypeOfMode(DetectionMode mode, ModeKeyFile file) {
+    return file == ModeKeyFile::UserSettings ? StoredMode(mode) + 1 : StoredMode(mode);
+}
 
-const char* GetDetectionModeName(int mode) { return ModeTraits(mode).name; }
+const char* GetDetectionModeName(DetectionMode mode) { return ModeTraits(mode).name; }
 
-const char* GetDetectionModeShortName(int mode) { return ModeTraits(mode).shortName; }
+const char* GetDetectionModeShortName(DetectionMode mode) { return ModeTraits(mode).shortName; }
 
-int GetModeLedCount(int mode, bool newerDetector) {
+int GetModeLedCount(DetectionMode mode, bool newerDetector) {
     const DetectionModeTraits& t = ModeTraits(mode);
     return newerDetector ? t.ledsNewerDetector : t.ledsOlderDetector;
 }
@@ -62,7 +64,7 @@ bool IsStandardUvWavelength(double wavelengthNm) {
     return std::fabs(wavelengthNm - 260.0) <= 1e-5 || std::fabs(wavelengthNm - 280.0) <= 1e-5;
 }
 
-int ModeForDetector(int stored, bool olderFirmware) {
-    const bool needsThirdLed = IsMode(stored, DetectionMode::kDualUvSingleFluorescence);
-    return olderFirmware && needsThirdLed ? StoredMode(DetectionMode::kSingleUv) : stored;
+DetectionMode ModeForDetector(DetectionMode mode, bool olderFirmware) {
+    const bool needsThirdLed = mode == DetectionMode::kDualUvSingleFluorescence;
+    return olderFirmware && needsThirdLed ? DetectionMode::kSingleUv : mode;
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include <array>
 #include <initializer_list>
 #include <optional>
 
@@ -20,6 +21,16 @@ constexpr int kFirst = static_cast<int>(DetectionMode::kSingleUv);
 constexpr int kLast = static_cast<int>(DetectionMode::kDualUvSingleFluorescence);
 }  // namespace detection_mode_limits
 
+// Every mode, in stored order.
+inline constexpr std::array<DetectionMode, 8> kAllDetectionModes = {
+    DetectionMode::kSingleUv,          DetectionMode::kSingleFluorescence, DetectionMode::kDualUv,
+    DetectionMode::kUvSingleFluorescence, DetectionMode::kUvDualFluorescence, DetectionMode::kDualFluorescence,
+    DetectionMode::kFret,              DetectionMode::kDualUvSingleFluorescence};
+
+// What a file whose layout names no mode reads as: a mode outside 0..7,
+// which measures nothing.
+inline constexpr DetectionMode kNoDetectionMode = static_cast<DetectionMode>(-1);
+
 // What a mode measures and shows; one row per mode.
 struct DetectionModeTraits {
     const char* name = "";       // "" when the value is no mode
@@ -38,44 +49,46 @@ struct DetectionModeTraits {
     bool fluorOnYYWithRawA = false;  // fluorescence goes to the right-hand axis while raw counts of A are drawn
 };
 
-// The row of a stored mode; a value outside 0..7 gets a row with no
-// property (no name, nothing measured), as such values have always been read.
-const DetectionModeTraits& ModeTraits(int stored);
-inline const DetectionModeTraits& ModeTraits(DetectionMode mode) { return ModeTraits(static_cast<int>(mode)); }
+// The row of a mode; a value outside 0..7 (read from a file) gets a row with
+// no property (no name, nothing measured), as such values have always been read.
+const DetectionModeTraits& ModeTraits(DetectionMode mode);
 
 std::optional<DetectionMode> DetectionModeOf(int stored);  // nullopt outside 0..7
 constexpr int StoredMode(DetectionMode mode) { return static_cast<int>(mode); }
-constexpr bool IsMode(int stored, DetectionMode mode) { return stored == static_cast<int>(mode); }
-constexpr bool IsAnyMode(int stored, std::initializer_list<DetectionMode> modes) {
+constexpr bool IsKnownMode(DetectionMode mode) {
+    return StoredMode(mode) >= detection_mode_limits::kFirst && StoredMode(mode) <= detection_mode_limits::kLast;
+}
+constexpr bool IsMode(DetectionMode mode, DetectionMode wanted) { return mode == wanted; }
+constexpr bool IsAnyMode(DetectionMode mode, std::initializer_list<DetectionMode> modes) {
     for (DetectionMode m : modes)
-        if (IsMode(stored, m)) return true;
+        if (mode == m) return true;
     return false;
 }
 
 // The "wavelength_type" key of a settings file holds the mode itself in
 // preset-run files and mode + 1 in user settings files; these two functions
-// are the one place that knows.
+// are the one place that knows. A number outside the modes is kept as it is.
 inline constexpr const char* kWavelengthTypeKey = "wavelength_type";
 enum class ModeKeyFile { Preset, UserSettings };
-int ModeFromWavelengthType(int stored, ModeKeyFile file);
-int WavelengthTypeOfMode(int mode, ModeKeyFile file);
+DetectionMode ModeFromWavelengthType(int stored, ModeKeyFile file);
+int WavelengthTypeOfMode(DetectionMode mode, ModeKeyFile file);
 
-// Shorthands of the table for a stored mode.
-const char* GetDetectionModeName(int mode);
-const char* GetDetectionModeShortName(int mode);
-inline bool ModeHasTwoFluorescenceChannels(int mode) { return ModeTraits(mode).twoFluorescence; }
-inline bool ModeHasFluorescence(int mode) { return ModeTraits(mode).fluorescence; }
-inline bool ModeIsFluorescenceOnly(int mode) { return ModeTraits(mode).fluorescenceOnly; }
-inline bool ModeUsesOneLed(int mode) { return ModeTraits(mode).oneLed; }
-inline bool ModeHasTwoUvChannels(int mode) { return ModeTraits(mode).twoUv; }
+// Shorthands of the table.
+const char* GetDetectionModeName(DetectionMode mode);
+const char* GetDetectionModeShortName(DetectionMode mode);
+inline bool ModeHasTwoFluorescenceChannels(DetectionMode mode) { return ModeTraits(mode).twoFluorescence; }
+inline bool ModeHasFluorescence(DetectionMode mode) { return ModeTraits(mode).fluorescence; }
+inline bool ModeIsFluorescenceOnly(DetectionMode mode) { return ModeTraits(mode).fluorescenceOnly; }
+inline bool ModeUsesOneLed(DetectionMode mode) { return ModeTraits(mode).oneLed; }
+inline bool ModeHasTwoUvChannels(DetectionMode mode) { return ModeTraits(mode).twoUv; }
 
 // How many of the detector's LEDs a mode uses (1..3); newerDetector tells
 // whether the detector has the third LED.
-int GetModeLedCount(int mode, bool newerDetector);
+int GetModeLedCount(DetectionMode mode, bool newerDetector);
 
 // Within 1e-5 of 260 or 280 nm.
 bool IsStandardUvWavelength(double wavelengthNm);
 
 // Mode 7 needs the detector's third LED: a detector with older firmware runs
 // it as mode 0.
-int ModeForDetector(int stored, bool olderFirmware);
+DetectionMode ModeForDetector(DetectionMode mode, bool olderFirmware);

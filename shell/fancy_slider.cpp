@@ -109,7 +109,7 @@ void CFancySlider::SetValue(double x, bool userDriven) {
     if (!m_page || m_dragging || !userDriven) return;
     m_page->SetStreamingHold(true);
     if (!m_page->StopDetectorStreaming()) return;
-    const int mode = m_page->GetDetectionMode();
+    const DetectionMode mode = m_page->GetDetectionMode();
     m_page->SendLedOnTime(kLed1Code, m_value);
     if (!ModeUsesOneLed(mode)) m_page->SendLedOnTime(kLed2Code, m_value);
     if (const DetectionModeTraits& t = ModeTraits(mode); t.ledsNewerDetector == 3 || t.twoFluorescence)

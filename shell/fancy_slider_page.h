@@ -1,4 +1,5 @@
 #pragma once
+#include "shell/detection_modes.h"
 // What a value-box slider needs of the LED Setup page it sits on. The LED
 // Setup page implements it; tests pass their own.
 class FancySliderPage {
@@ -10,7 +11,7 @@ public:
     // detector or stopping failed.
     virtual bool StopDetectorStreaming() = 0;
     // The detection mode now in force (0 to 7).
-    virtual int GetDetectionMode() = 0;
+    virtual DetectionMode GetDetectionMode() = 0;
     // Sends one LED's on-time; code is a LedCode (shell/device_limits.h).
     virtual void SendLedOnTime(int code, double onTime) = 0;
     virtual void RestartStreaming() = 0;

@@ -37,9 +37,10 @@ void PlayAlertSound(const std::string& folder, int kind) {
 }
 
 std::string MakeRotorSettingKey(const std::string& name, const std::string& section, char separator, int first,
-                                int second, int third, filedata& settings, bool newForm) {
+                                int second, DetectionMode mode, filedata& settings, bool newForm) {
     const char sep[2] = {separator, '\0'};
-    std::string key = platform::CFormat("%s_%02d%s%02d%s%02d", name.c_str(), first, sep, second, sep, third);
+    std::string key =
+        platform::CFormat("%s_%02d%s%02d%s%02d", name.c_str(), first, sep, second, sep, StoredMode(mode));
     if (!newForm && settings.FindKey(section, key) < 0) {
         std::string older = platform::CFormat("%s_%02d%s%02d", name.c_str(), first, sep, second);
         if (settings.FindKey(section, older) >= 0) return older;

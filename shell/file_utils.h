@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "shell/detection_modes.h"
+
 class QRect;
 class filedata;
 
@@ -25,8 +27,9 @@ void ShrinkRect(const QRect* source, QRect* destination, int n);
 // end; returns at once and silently without a file or a sound device.
 void PlayAlertSound(const std::string& folder, int kind);
 
-// Key of a rotor-dependent setting: "%s_%02d<sep>%02d<sep>%02d" (for
-// example deadvolume_03_05_02). Without newForm, when the section holds no key
-// of that form but one of the older form "%s_%02d<sep>%02d", the older is used.
+// Key of a rotor-dependent setting: name, rotor maker, rotor model and the
+// mode's number, "%s_%02d<sep>%02d<sep>%02d" (for example deadvolume_03_05_02).
+// Without newForm, when the section holds no key of that form but one of the
+// older form "%s_%02d<sep>%02d", the older is used.
 std::string MakeRotorSettingKey(const std::string& name, const std::string& section, char separator, int first,
-                                int second, int third, filedata& settings, bool newForm);
+                                int second, DetectionMode mode, filedata& settings, bool newForm);

@@ -48,8 +48,8 @@ std::vector<SummaryLine> ConfirmPresets::Summary(const PresetSummarySource& s) {
     };
 
     const char* title = "";
-    const int mode = s.detectionMode;
-    switch (static_cast<DetectionMode>(mode)) {
+    const DetectionMode mode = s.detectionMode;
+    switch (mode) {
     case DetectionMode::kSingleUv: title = "Single UV Wavelength Scan"; break;
     case DetectionMode::kDualUv: title = "Dual UV Wavelength Scan"; break;
     case DetectionMode::kUvSingleFluorescence: title = "UV Wavelength With Single Fluorescence Scan"; break;
@@ -60,7 +60,7 @@ std::vector<SummaryLine> ConfirmPresets::Summary(const PresetSummarySource& s) {
     set(kIdUvUnit, std::string("UV Unit: ") + title);
     set(kIdWavelengthA, CFormat(ModeHasTwoUvChannels(mode) ? "UV Wavelength A: %.0f nm" : "UV Wavelength: %.0f nm",
                                 h.wavelength_a));
-    switch (static_cast<DetectionMode>(mode)) {
+    switch (mode) {
     case DetectionMode::kSingleUv:
         hide(kIdWavelengthB);
         hide(kIdWavelengthC);

@@ -11,6 +11,7 @@
 #include "data/run_header.h"
 #include "data/scan_settings.h"
 #include "pages/preset_path.h"
+#include "shell/detection_modes.h"
 
 struct PageContext;
 
@@ -18,7 +19,7 @@ struct PageContext;
 struct PresetSummarySource {
     bool detector = false;
     std::optional<RunHeader> header;
-    int detectionMode = 0;
+    DetectionMode detectionMode = DetectionMode::kSingleUv;
     // The LED wavelengths of the selected FLUOR1 and FLUOR2 rows.
     std::optional<double> fluor1Wavelength;
     std::optional<double> fluor2Wavelength;

@@ -35,7 +35,7 @@ using namespace mode_ids;
 namespace {
 // A dual-UV-only station offers no fluorescence: its mode list's fourth entry (3) stands
 // for dual UV with the LEDs alternating.
-constexpr int kAlternatingDualUvChoice = 3;
+constexpr DetectionMode kAlternatingDualUvChoice = DetectionMode::kUvSingleFluorescence;
 
 const char* const kUser = kUserSettingsSection;
 
@@ -114,7 +114,7 @@ ModeLedFields ModePage::LedsAsShown() const {
     return leds;
 }
 
-int ModePage::DetectionModeFromLeds() const {
+DetectionMode ModePage::DetectionModeFromLeds() const {
     const ModeLedFields leds = LedsAsShown();
     return ::DetectionModeFromLeds(leds.led[0], leds.led[1], leds.led[2]);
 }
@@ -220,7 +220,7 @@ void ModePage::InitModePage() {
         loaded = hasSettings;
     }
     if (!loaded && m_ownHeader) {
-        m_mode = 0;
+        m_mode = ::DetectionMode::kSingleUv;
         LayoutForMode();
     }
 
@@ -323,7 +323,7 @@ bool ModePage::SaveModePage(bool showMessages) {
         WriteLedKeys(file, leds, fluor, header, &absB);
         m_mode = header.wavelength_type;
         if (standalone)
-            standalone->SaveIndexed(&file, m_mode);
+            standalone->SaveIndexed(&file, StoredMode(m_mode));
         else
             WriteRunKeys(file, m_form.run, maker, model, m_mode);
         file.Save();
@@ -380,7 +380,8 @@ void ModePage::LoadModePage(const std::string& userName, bool readFile) {
     }
     if (path.empty()) return;
     filedata file(path);
-    m_mode = std::max(0, ModeFromWavelengthType(file.GetInt(kUser, kWavelengthTypeKey), ModeKeyFile::UserSettings));
+    m_mode = ModeFromWavelengthType(file.GetInt(kUser, kWavelengthTypeKey), ModeKeyFile::UserSettings);
+    if (StoredMode(m_mode) < 0) m_mode = ::DetectionMode::kSingleUv;
     instrument::PelkoDevice* detector = m_context.devices.Detector();
     // A detector-less connection keeps the page's run data.
     if (!detector) return;
@@ -428,11 +429,11 @@ void ModePage::ShowStandalonePanel(const StandaloneSettings& settings) {
     m_form.standalone = StandalonePanelShownTexts(settings);
 }
 
-void ModePage::LoadStandalone(const std::string& userFile, int mode) {
+void ModePage::LoadStandalone(const std::string& userFile, ::DetectionMode mode) {
     filedata file(userFile);
     // A user who never saved a column for this mode keeps the run's.
-    if (file.FindKey("[standalone_settings]", platform::CFormat("column_size_width_%02d", mode)) < 0) return;
-    if (std::optional<StandaloneSettings> standalone = StandaloneSettings::LoadIndexed(&file, mode)) {
+    if (file.FindKey("[standalone_settings]", platform::CFormat("column_size_width_%02d", StoredMode(mode))) < 0) return;
+    if (std::optional<StandaloneSettings> standalone = StandaloneSettings::LoadIndexed(&file, StoredMode(mode))) {
         ShowStandalonePanel(*standalone);
         m_context.run.SetStandaloneSettings(*standalone);
     }
@@ -620,9 +621,9 @@ void ModePage::SelectLed2Wavelength(double nm) {
 void ModePage::LayoutForMode() {
     const LedHeaderView header = HeaderView();
     m_mode = ::LayoutForMode(m_visible, m_mode, m_context.prefs.Prefs().dualUvOnly, header);
-    const int laidOut = m_context.prefs.Prefs().dualUvOnly && !IsMode(m_mode, ::DetectionMode::kSingleUv)
-                            ? StoredMode(::DetectionMode::kDualUv)
-                            : m_mode;
+    const ::DetectionMode laidOut = m_context.prefs.Prefs().dualUvOnly && !IsMode(m_mode, ::DetectionMode::kSingleUv)
+                                        ? ::DetectionMode::kDualUv
+                                        : m_mode;
     const std::optional<RunHeader> h = m_context.run.RunHeaderCopy();
     using M = ::DetectionMode;
     if (IsAnyMode(laidOut, {M::kSingleUv, M::kDualUv, M::kDualUvSingleFluorescence})) {

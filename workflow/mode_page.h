@@ -14,6 +14,7 @@
 
 #include "data/run_header.h"
 #include "platform/clock.h"
+#include "shell/detection_modes.h"
 #include "workflow/mode_page_leds.h"
 #include "workflow/mode_page_presets.h"
 #include "workflow/mode_page_settings.h"
@@ -65,7 +66,7 @@ public:
 
     ModeForm& Form() { return m_form; }
     const ControlVisibility& Visibility() const { return m_visible; }
-    int DetectionMode() const { return m_mode; }
+    ::DetectionMode DetectionMode() const { return m_mode; }
     const std::string& LoadedUser() const { return m_loadedUser; }
 
     // ---- showing
@@ -105,7 +106,7 @@ public:
     void OnFluorEdited(int list);
     void OnDeviceType(int type);
     // The detection mode of the LEDs as they are ticked now.
-    int DetectionModeFromLeds() const;
+    ::DetectionMode DetectionModeFromLeds() const;
 
     // ---- presets
     void OnPresetRadio(int index);
@@ -136,7 +137,7 @@ private:
     // The FPLC/LC panel with these settings (made once, then kept).
     void ShowStandalonePanel(const StandaloneSettings& settings);
     // The user's FPLC/LC settings of the mode into the panel and the run.
-    void LoadStandalone(const std::string& userFile, int mode);
+    void LoadStandalone(const std::string& userFile, ::DetectionMode mode);
     bool TimeBasedRun() const;
     // A save that went through, then the active preset's graph settings.
     bool SaveForLeaving();
@@ -153,7 +154,7 @@ private:
     PageContext& m_context;
     ModeForm m_form;
     ControlVisibility m_visible;
-    int m_mode = 0;
+    ::DetectionMode m_mode = ::DetectionMode::kSingleUv;
     std::string m_loadedUser;
     std::optional<RunHeader> m_ownHeader;  // the header as the page was opened
     std::array<bool, kMaxShownPresets> m_missingReported{};

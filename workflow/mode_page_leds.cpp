@@ -21,20 +21,28 @@ LedKind ClassifyLed(const LedChoice& led, bool fluorByName) {
     return LedKind::kNone;
 }
 
-int DetectionModeFromLeds(const LedChoice& led1, const LedChoice& led2, const LedChoice& led3) {
+DetectionMode DetectionModeFromLeds(const LedChoice& led1, const LedChoice& led2, const LedChoice& led3) {
     int uv = 0, fluor = 0;
     const LedKind kinds[] = {ClassifyLed(led1, false), ClassifyLed(led2, true), ClassifyLed(led3, true)};
     for (LedKind kind : kinds) {
         if (kind == LedKind::kUv) ++uv;
         if (kind == LedKind::kFluorescence) ++fluor;
     }
+    using M = DetectionMode;
     struct Row {
-        int uv, fluor, mode;
+        int uv, fluor;
+        M mode;
     };
-    static constexpr Row kTable[] = {{1, 0, 0}, {0, 1, 1}, {2, 0, 2}, {1, 1, 3}, {1, 2, 4}, {0, 2, 5}, {2, 1, 7}};
+    static constexpr Row kTable[] = {{1, 0, M::kSingleUv},
+                                     {0, 1, M::kSingleFluorescence},
+                                     {2, 0, M::kDualUv},
+                                     {1, 1, M::kUvSingleFluorescence},
+                                     {1, 2, M::kUvDualFluorescence},
+                                     {0, 2, M::kDualFluorescence},
+                                     {2, 1, M::kDualUvSingleFluorescence}};
     for (const Row& row : kTable)
         if (row.uv == uv && row.fluor == fluor) return row.mode;
-    return 0;
+    return M::kSingleUv;
 }
 
 void ShowLedRow(ControlVisibility& v, int led, bool show) {
@@ -66,7 +74,7 @@ void ShowLed2AsHeader(ControlVisibility& v, const LedHeaderView& header) {
 
 }  // namespace
 
-int LayoutForMode(ControlVisibility& v, int mode, bool dualUvOnly, const LedHeaderView& header) {
+DetectionMode LayoutForMode(ControlVisibility& v, DetectionMode mode, bool dualUvOnly, const LedHeaderView& header) {
     if (header.present) {
         ShowLedRow(v, 1, !header.led1Off);
         if (header.led2Off) {
@@ -78,15 +86,14 @@ int LayoutForMode(ControlVisibility& v, int mode, bool dualUvOnly, const LedHead
         ShowLedRow(v, 3, !header.led3Off);
         ShowFluorGroup(v, 2, !header.led3Off);
     }
-    if (!DetectionModeOf(mode)) mode = StoredMode(DetectionMode::kSingleUv);
+    if (!IsKnownMode(mode)) mode = DetectionMode::kSingleUv;
     // A dual-UV-only station lays out every mode but single UV as dual UV.
-    const int laidOut =
-        dualUvOnly && !IsMode(mode, DetectionMode::kSingleUv) ? StoredMode(DetectionMode::kDualUv) : mode;
+    const DetectionMode laidOut = dualUvOnly && mode != DetectionMode::kSingleUv ? DetectionMode::kDualUv : mode;
     auto hideFluorLabels = [&] {
         for (int id : {kEditFluor1, kFluor1Text, kFluor2Text, kFluor1Label, kFluor2Label, kFluor1Name, kFluor2Name})
             v[id] = false;
     };
-    switch (static_cast<DetectionMode>(laidOut)) {
+    switch (laidOut) {
     case DetectionMode::kDualUv: ShowLedRow(v, 2, true); [[fallthrough]];
     case DetectionMode::kSingleUv: hideFluorLabels(); break;
     case DetectionMode::kDualFluorescence:

@@ -5,6 +5,8 @@
 #include <map>
 #include <string>
 
+#include "shell/detection_modes.h"
+
 // Control ids of the MODE page's LED part.
 namespace mode_ids {
 constexpr int kLed1Box = 1705, kLed2Box = 1704, kLed3Box = 1706;
@@ -39,7 +41,7 @@ LedKind ClassifyLed(const LedChoice& led, bool fluorByName);
 
 // The detection mode of the three LEDs (0 for a combination that has none;
 // mode 6 is never derived).
-int DetectionModeFromLeds(const LedChoice& led1, const LedChoice& led2, const LedChoice& led3);
+DetectionMode DetectionModeFromLeds(const LedChoice& led1, const LedChoice& led2, const LedChoice& led3);
 
 // Control visibility by id: the page's view of what is shown. Functions
 // below change only the ids they are about.
@@ -59,7 +61,7 @@ struct LedHeaderView {
 // Rows and fluor groups for a detection mode (LayoutForMode); dualUvOnly
 // lays every mode but 0 out as mode 2. Returns the mode laid out (a mode
 // outside 0..7 becomes 0).
-int LayoutForMode(ControlVisibility& v, int mode, bool dualUvOnly, const LedHeaderView& header);
+DetectionMode LayoutForMode(ControlVisibility& v, DetectionMode mode, bool dualUvOnly, const LedHeaderView& header);
 // One-LED detectors: only LED1 can be used.
 void LayoutDeviceType1(ControlVisibility& v);
 // Two-LED detectors: LED2 as the header has it, no LED3.

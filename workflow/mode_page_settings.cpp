@@ -30,7 +30,7 @@ bool Used(const LedChoice& led) { return led.used && led.shown; }
 
 }  // namespace
 
-std::string RotorKey(filedata& file, const char* name, int maker, int model, int mode, bool forWriting) {
+std::string RotorKey(filedata& file, const char* name, int maker, int model, DetectionMode mode, bool forWriting) {
     return MakeRotorSettingKey(name, S, '-', maker, model, mode, file, forWriting);
 }
 
@@ -73,7 +73,7 @@ std::optional<ModeSaveError> CheckRunFields(const ModeRunFields& run) {
 
 void WriteLedKeys(filedata& file, const ModeLedFields& leds, const FluorLEDSettings* fluor, RunHeader& header,
                   std::optional<bool>* absB) {
-    const int mode = DetectionModeFromLeds(leds.led[0], leds.led[1], leds.led[2]);
+    const DetectionMode mode = DetectionModeFromLeds(leds.led[0], leds.led[1], leds.led[2]);
     file.SetInt(S, kWavelengthTypeKey, WavelengthTypeOfMode(mode, ModeKeyFile::UserSettings));
     header.wavelength_type = mode;
     UserSettings user = ReadUserSettings(file);
@@ -115,7 +115,7 @@ void WriteLedKeys(filedata& file, const ModeLedFields& leds, const FluorLEDSetti
     WriteUserSettings(file, user);
 }
 
-void WriteRunKeys(filedata& file, const ModeRunFields& run, int maker, int model, int mode) {
+void WriteRunKeys(filedata& file, const ModeRunFields& run, int maker, int model, DetectionMode mode) {
     auto key = [&](const char* name) { return RotorKey(file, name, maker, model, mode, true); };
     if (!run.speed.empty()) file.SetString(S, key("speed"), run.speed);
     file.SetString(S, key("gradient"), Trimmed(run.gradient));
@@ -150,7 +150,7 @@ void RunFieldsToHeader(const ModeRunFields& run, RunHeader& header) {
     header.temperature = text_fields::LeadingNumber(run.temperature).value_or(4.0);
 }
 
-void ReadRunKeys(filedata& file, int maker, int model, int mode, ModeRunFields& run) {
+void ReadRunKeys(filedata& file, int maker, int model, DetectionMode mode, ModeRunFields& run) {
     auto key = [&](const char* name) { return RotorKey(file, name, maker, model, mode, false); };
     auto text = [&](const char* name) { return file.GetString(S, key(name)); };
     if (auto v = text("speed")) run.speed = *v;

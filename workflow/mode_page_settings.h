@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/clock.h"
+#include "shell/detection_modes.h"
 #include "shell/user_settings_file.h"
 #include "workflow/mode_page_leds.h"
 
@@ -36,7 +37,7 @@ struct ModeSaveError {
 
 // "<name>_MM-RR-DD" as written; reading takes the older "<name>_MM-RR" when
 // only that is in the file.
-std::string RotorKey(filedata& file, const char* name, int maker, int model, int mode, bool forWriting);
+std::string RotorKey(filedata& file, const char* name, int maker, int model, DetectionMode mode, bool forWriting);
 
 // The first refusal of the user name (empty, or not a name a folder can take).
 std::optional<ModeSaveError> CheckUserName(const std::string& name);
@@ -55,12 +56,12 @@ void WriteLedKeys(filedata& file, const ModeLedFields& leds, const FluorLEDSetti
                   std::optional<bool>* absB);
 // Writes the rotor run data (checked before) under the rotor keys; empty
 // optional texts leave their keys as they were.
-void WriteRunKeys(filedata& file, const ModeRunFields& run, int maker, int model, int mode);
+void WriteRunKeys(filedata& file, const ModeRunFields& run, int maker, int model, DetectionMode mode);
 // The run data into the header: texts, numbers and the temperature.
 void RunFieldsToHeader(const ModeRunFields& run, RunHeader& header);
 // Reads the rotor run data of that rotor and mode (older keys accepted);
 // fields whose keys are missing keep what they hold, as the page's controls do.
-void ReadRunKeys(filedata& file, int maker, int model, int mode, ModeRunFields& run);
+void ReadRunKeys(filedata& file, int maker, int model, DetectionMode mode, ModeRunFields& run);
 
 // The file a new user starts with: "[user_settings]", date and time.
 std::string NewUserSettingsText(const platform::LocalTime& when);

@@ -42,7 +42,7 @@ constexpr int kDefaultNumber = 14;
 // A setup reply, then the send with its echo retries.
 constexpr uint32_t kSendLimitMs = 30000;
 
-std::string RotorKey(const std::string& name, const char* section, const RunHeader& header, int mode, filedata& f,
+std::string RotorKey(const std::string& name, const char* section, const RunHeader& header, DetectionMode mode, filedata& f,
                      bool write) {
     return MakeRotorSettingKey(name, section, '_', header.manufacturer_index, header.rotormodel_index, mode, f, write);
 }
@@ -146,7 +146,7 @@ void ScanSetupPage::Fill() {
     if (header) {
         m_recoverDeadVolume = m_context.scanSetup && m_context.scanSetup->RecoverDeadVolume();
         m_wavelength1 = platform::CFormat("%d nm", static_cast<int>(std::lround(header->wavelength_a)));
-        const int mode = m_context.run.DetectionMode();
+        const DetectionMode mode = m_context.run.DetectionMode();
         m_showWavelength2 = !IsMode(mode, DetectionMode::kSingleUv);
         m_wavelength2 = platform::CFormat("%d nm", static_cast<int>(std::lround(header->wavelength_b)));
         ShowFluorescenceWavelengths(mode);
@@ -174,14 +174,14 @@ void ScanSetupPage::Fill() {
     m_rotorText = header && header->model ? *header->model : std::string();
 }
 
-void ScanSetupPage::ShowFluorescenceWavelengths(int mode) {
+void ScanSetupPage::ShowFluorescenceWavelengths(DetectionMode mode) {
     m_wavelength1Label = "LED1 Wavelength";
     m_wavelength2Label = "LED2 Wavelength";
     const FluorLEDSettings* fluor = m_context.run.FluorLeds();
     const FluorLEDEntry* f1 = fluor ? fluor->GetSelectedFluor1() : nullptr;
     const FluorLEDEntry* f2 = fluor ? fluor->GetSelectedFluor2() : nullptr;
     auto nm = [](double value) { return static_cast<int>(value); };
-    switch (static_cast<DetectionMode>(mode)) {
+    switch (mode) {
     case DetectionMode::kDualUv:
         if (const instrument::PelkoDevice* detector = m_context.devices.Detector(); detector && detector->IsNewFirmware())
             m_wavelength2Label = "LED3 Wavelength";
@@ -213,7 +213,7 @@ void ScanSetupPage::ShowFluorescenceWavelengths(int mode) {
 void ScanSetupPage::LoadUserSettingsFile(const std::string& path, RunHeader& header) {
     filedata f(path);
     const UserSettings user = ReadUserSettings(f);
-    const int mode = m_context.run.DetectionMode();
+    const DetectionMode mode = m_context.run.DetectionMode();
     const RotorVolumes volumes = m_context.scanSetup ? m_context.scanSetup->Volumes() : RotorVolumes{};
     auto em1Key = [&](const char* name) { return RotorKey(name, kEm1, header, mode, f, false); };
     auto tubingText = [&](double dead) {
@@ -297,7 +297,7 @@ void ScanSetupPage::FillFromPreset() {
         SetField(kDistance, em->flow_rate);
     }
     m_wavelength1 = std::fabs(em->chana_wavelength - 280.0) < 0.001 ? "280 nm" : "260 nm";
-    if (const int mode = m_context.run.DetectionMode(); ModeHasTwoUvChannels(mode))
+    if (const DetectionMode mode = m_context.run.DetectionMode(); ModeHasTwoUvChannels(mode))
         m_wavelength2 = std::fabs(em->chanb_wavelength - 260.0) < 0.001 ? "260 nm" : "280 nm";
     if (!m_detectorOnly) {
         m_text[kNumber] = platform::CFormat("%d", em->num_fractions);
@@ -802,7 +802,7 @@ void ScanSetupPage::Store(const Checked& c) {
 
 void ScanSetupPage::WriteUserSettingsFile(const std::string& path, const Checked& c, const RunHeader& header) {
     filedata f(path);
-    const int mode = m_context.run.DetectionMode();
+    const DetectionMode mode = m_context.run.DetectionMode();
     auto key = [&](const char* name, const char* section) { return RotorKey(name, section, header, mode, f, true); };
     if (m_detectorOnly) {
         f.SetInt(kPelko, "runtime_minutes", c.runMinutes);

@@ -12,6 +12,7 @@
 #include "data/run_header.h"
 #include "pages/page_context.h"
 #include "instrument/controller_packet.h"
+#include "shell/detection_modes.h"
 #include "shell/device_job_runner.h"
 #include "shell/nav_buttons.h"
 
@@ -157,7 +158,7 @@ private:
     double DefaultScanDistance() const;
     void LoadUserSettingsFile(const std::string& path, RunHeader& header);
     void FillFromPreset();
-    void ShowFluorescenceWavelengths(int mode);
+    void ShowFluorescenceWavelengths(DetectionMode mode);
     // After a save: offers to write the page's values into the preset file
     // when they differ from it; No drops the preset run.
     void OfferPresetUpdate(const RunHeader& header, double maxVolume, double tubing, int number, double distance,

@@ -236,7 +236,8 @@ bool UserPage::SaveRotorSelection() {
     header.userName = m_userName;
     if (UserExists(m_userName)) {
         filedata settings(SettingsPath(m_userName));
-        int mode = ModeFromWavelengthType(settings.GetInt(kUserSection, kWavelengthTypeKey), ModeKeyFile::UserSettings);
+        DetectionMode mode =
+            ModeFromWavelengthType(settings.GetInt(kUserSection, kWavelengthTypeKey), ModeKeyFile::UserSettings);
         {
             std::shared_ptr<instrument::AcquisitionSession> session = m_context.devices.Session();
             instrument::PelkoDevice* detector = session ? m_context.devices.Detector() : nullptr;

@@ -296,7 +296,7 @@ void CompareWindow::OpenExportInCompareWindow(std::unique_ptr<DataSet> opened) {
     }
     // Setting up the window draws every data set.
     platform::WaitCursor busy;
-    const int detectionMode = sets.front()->GetDetectionMode();
+    const DetectionMode detectionMode = sets.front()->GetDetectionMode();
     CompareHost& compare = NewCompareWindow(false);
     compare.Compare().SetUpCompareWindow(2, std::move(sets), files, kExportColors);
     compare.Traces().UpdateTraceLabels();
@@ -378,7 +378,7 @@ void CompareWindow::SetUpCompareWindow(ComparePlotType plotType, std::vector<std
         }
     for (int k = 0; k < 4; ++k) m_page.Graph().SetSeriesColor(k, colors[static_cast<size_t>(k)]);
 
-    const int mode = run.DetectionMode();
+    const DetectionMode mode = run.DetectionMode();
     GraphPageTraces& traces = m_page.Traces();
     TraceBoxes boxes = traces.Boxes();
     const TraceRun traceRun = traces.CurrentRun();
@@ -543,7 +543,7 @@ void CompareWindow::CloseCompareFiles() {
 void CompareWindow::SetValueHeader(bool eventHeader) {
     CCompareFileOffsetsDlg* panel = OffsetsPanel();
     if (!panel) return;
-    const int mode = m_page.Run().DetectionMode();
+    const DetectionMode mode = m_page.Run().DetectionMode();
     auto on = [&](int t) { return m_page.Prefs().ShowTrace(t); };
     std::string text;
     if (on(kTraceAbsA)) text = eventHeader && m_page.Run().HasEventMarkerData() ? "Abs" : "Abs A";
@@ -557,7 +557,7 @@ void CompareWindow::SetValueHeader(bool eventHeader) {
 }
 
 void CompareWindow::ApplyTraceChoice(int trace, bool checked) {
-    const int mode = m_page.Run().DetectionMode();
+    const DetectionMode mode = m_page.Run().DetectionMode();
     const bool fluorescence = ModeHasFluorescence(mode);
     if (CCompareFileOffsetsDlg* panel = OffsetsPanel(); panel && checked) {
         std::string text;

@@ -69,7 +69,7 @@ struct Gathered {
 };
 
 // The writer of a detection mode with its columns; false for a mode that has none.
-bool WriteByMode(RecordingHost& host, int mode, bool timeBased, Gathered g, const std::string& path,
+bool WriteByMode(RecordingHost& host, DetectionMode mode, bool timeBased, Gathered g, const std::string& path,
                  RunHeader* header) {
     BufferedData d;
     d.codes = std::move(g.marks);
@@ -80,7 +80,7 @@ bool WriteByMode(RecordingHost& host, int mode, bool timeBased, Gathered g, cons
         if (timeBased) d.columns.push_back(std::move(g.time));
         for (std::vector<double>* c : list) d.columns.push_back(std::move(*c));
     };
-    switch (static_cast<DetectionMode>(mode)) {
+    switch (mode) {
         case DetectionMode::kSingleUv:
             columns({&g.sampleA, &g.sourceA, &g.absA});
             return timeBased ? SaveBufferedSingleUvByTime(host, std::move(d)) : SaveBufferedSingleUv(host, std::move(d));
@@ -111,7 +111,7 @@ bool WriteByMode(RecordingHost& host, int mode, bool timeBased, Gathered g, cons
 struct Channels {
     bool a = true, b = true, ratio = true, fluor = false, twoFluor = false;
 };
-Channels ChannelsFor(int mode, const RunHeader* header) {
+Channels ChannelsFor(DetectionMode mode, const RunHeader* header) {
     Channels c;
     if (IsMode(mode, DetectionMode::kDualUv)) {
         const bool offA = header && header->dontuse_dual_chanA;
@@ -492,7 +492,7 @@ bool DataFileViewer::SaveBufferedData(const std::string& path, int first, int la
     auto session = m_page.Intake().Session();
     if (!session) return false;
     RunState& run = m_page.Run();
-    const int mode = run.DetectionMode();
+    const DetectionMode mode = run.DetectionMode();
     const bool timeBased = run.TimeBased();
     const std::optional<Em1Settings> params = run.RunParameters();
     RunHeader* header = run.LiveRunHeader();
@@ -543,7 +543,7 @@ bool DataFileViewer::SaveGraphData(const std::string& path, double xFrom, double
     auto session = m_page.Intake().Session();
     if (!session) return false;
     RunState& run = m_page.Run();
-    const int mode = run.DetectionMode();
+    const DetectionMode mode = run.DetectionMode();
     RunHeader* header = run.LiveRunHeader();
     const Channels ch = ChannelsFor(mode, header);
     std::vector<SampleRecord> list;

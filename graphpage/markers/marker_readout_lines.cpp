@@ -94,7 +94,7 @@ void FillReadoutLines(DataBundle& readout, const SampleRecord* current, const Sa
     }
 }
 
-std::optional<CompareReadoutLine> MakeCompareReadoutLine(const std::string& setName, int m, bool hasFl,
+std::optional<CompareReadoutLine> MakeCompareReadoutLine(const std::string& setName, DetectionMode m, bool hasFl,
                                                          const std::array<bool, kTraceCount>& shown,
                                                          const SampleRecord& s, double yOffset) {
     auto on = [&](int t) { return shown[size_t(t)]; };

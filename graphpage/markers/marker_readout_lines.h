@@ -10,13 +10,14 @@
 #include "data/sample_record.h"
 #include "graph/graph_series.h"
 #include "graphpage/plot/live_display_host.h"
+#include "shell/detection_modes.h"
 
 class DataBundle;
 class DataSet;
 
 struct ReadoutLineFacts {
     std::array<bool, kTraceCount> shown{};  // trace switches, TraceSwitch order
-    int mode = 0;                           // DetectionMode
+    DetectionMode mode = DetectionMode::kSingleUv;
     bool dualFluorescence = false;
     bool overlayOffsetsPanel = false;  // the overlay's X-offset panel is open
     bool overlayTracesPanel = false;   // the CURRENT/OVERLAY panel is open
@@ -45,7 +46,7 @@ struct CompareReadoutLine {
     double value = 0.0;
     bool raw = false;
 };
-std::optional<CompareReadoutLine> MakeCompareReadoutLine(const std::string& setName, int setMode,
+std::optional<CompareReadoutLine> MakeCompareReadoutLine(const std::string& setName, DetectionMode setMode,
                                                          bool setHasFluorescence,
                                                          const std::array<bool, kTraceCount>& shown,
                                                          const SampleRecord& s, double yOffset);

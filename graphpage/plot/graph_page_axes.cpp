@@ -319,7 +319,7 @@ void GraphPageAxes::UpdatePositionAxisLabels() {
 
 void GraphPageAxes::UpdateYAxisLabels() {
     const TraceFlags& on = m_page.Prefs().ShowTraces();
-    const int mode = m_page.Run().DetectionMode();
+    const DetectionMode mode = m_page.Run().DetectionMode();
     const YYAxisTraces yy = TracesOnYYAxis(on, mode);
     const bool anyY = on[kTraceSampleA] || on[kTraceSourceA] || on[kTraceAbsA] || on[kTraceSampleB] ||
                       on[kTraceSourceB] || on[kTraceAbsB];
@@ -337,7 +337,7 @@ void GraphPageAxes::UpdateYAxisLabels() {
 
 void GraphPageAxes::UpdateYYAxisLabels() {
     const TraceFlags& on = m_page.Prefs().ShowTraces();
-    const int m = m_page.Run().DetectionMode();
+    const DetectionMode m = m_page.Run().DetectionMode();
     const bool anyYY = TracesOnYYAxis(on, m).Any();
     const bool noYYMode = ModeUsesOneLed(m) || m_page.Run().IsOneDualChannelDisabled() ||
                           (!on[kTraceRatio] && !ModeHasFluorescence(m));
@@ -514,12 +514,12 @@ void GraphPageAxes::UpdateAutoScaleControls() {
     group(kIdYYAutoScale, v.yyAutoScale, {kIdYYMax, kIdYYMin, kIdYYMaxSpin, kIdYYMinSpin});
 }
 
-int GraphPageAxes::CaptionMode() const {
+DetectionMode GraphPageAxes::CaptionMode() const {
     RunState& run = m_page.Run();
     if (const DataSet* file = run.DataFile(0)) return file->GetDetectionMode();
     if (const DataSet* file = run.FirstCompared()) return file->GetDetectionMode();
     if (const RunHeader* header = run.RunHeaderNow()) return header->wavelength_type;
-    return -1;
+    return kNoDetectionMode;
 }
 
 void GraphPageAxes::UpdateAxisRangeCaptions(bool writeValues) {
@@ -535,7 +535,7 @@ void GraphPageAxes::UpdateAxisRangeCaptions(bool writeValues) {
         SetEditText(kIdYYMax, platform::CFormat(yyFormat, v.yyMax));
     }
     const TraceFlags& on = m_page.Prefs().ShowTraces();
-    const int mode = m_page.Run().DetectionMode();
+    const DetectionMode mode = m_page.Run().DetectionMode();
     const RunHeader* header = m_page.Run().RunHeaderNow();
     const bool channelOff = header && (header->dontuse_dual_chanA || header->dontuse_dual_chanB);
     const bool yyShown = YYGroupShown(on, mode, channelOff);

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "shell/detection_modes.h"
+
 class CTarvolinDlg;
 class QFont;
 class QLabel;
@@ -82,7 +84,7 @@ private:
     void OnEditChanged(int editId);
     void OnSpin(int editId, bool up);
     void SetEditText(int id, const std::string& text);
-    int CaptionMode() const;
+    DetectionMode CaptionMode() const;
 
     CTarvolinDlg& m_page;
     std::vector<std::unique_ptr<LabelSet>> m_sets;

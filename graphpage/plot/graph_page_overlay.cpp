@@ -54,7 +54,7 @@ GraphPageOverlay::~GraphPageOverlay() {
 
 COverlayTracesDlg* GraphPageOverlay::Panel() const { return m_panel.data(); }
 
-std::optional<int> GraphPageOverlay::PanelTraceMode() const {
+std::optional<DetectionMode> GraphPageOverlay::PanelTraceMode() const {
     if (!m_panel) return std::nullopt;
     return m_panel->GetTraceDetectionMode();
 }
@@ -160,7 +160,7 @@ void GraphPageOverlay::ShowOverlayTracesPanel() {
     SetButtonCaption("Remove Overlay");
 
     const PrefsStore& prefs = m_page.Prefs();
-    const int mode = static_cast<const GraphPageHosts&>(m_page.Hosts()).GetDetectionMode();
+    const DetectionMode mode = static_cast<const GraphPageHosts&>(m_page.Hosts()).GetDetectionMode();
     if (IsMode(mode, DetectionMode::kUvSingleFluorescence)) {
         prefs.ShowTrace(kTraceSampleB) ? m_page.Axes().ShowYYAxisControls() : m_page.Axes().HideYYAxisControls();
     } else if (ModeHasTwoFluorescenceChannels(mode)) {
@@ -181,7 +181,7 @@ void GraphPageOverlay::RemoveOverlay() {
     if (DataSet* file = m_page.Run().DataFile(0)) file->ResetAdjustments();
     m_page.Markers().ClearMarkerReadouts();
 
-    const int mode = m_page.Run().DetectionMode();
+    const DetectionMode mode = m_page.Run().DetectionMode();
     if (!ModeIsFluorescenceOnly(mode)) {
         for (int t : {kTraceAbsA, kTraceAbsB, kTraceSampleA, kTraceSourceA, kTraceSourceB}) ShowControl(BoxId(t), true);
         for (int t : {kTraceAbsA, kTraceAbsB, kTraceSampleA, kTraceSampleB, kTraceSourceA, kTraceSourceB})
@@ -221,7 +221,7 @@ void GraphPageOverlay::AfterTraceChange() {
 void GraphPageOverlay::ShowSampleReadouts(const SampleRecord* sample, double x) {
     if (!m_panel || !m_overlay) return;
     const GraphPageHosts& hosts = m_page.Hosts();
-    const int m = hosts.GetDetectionMode();
+    const DetectionMode m = hosts.GetDetectionMode();
     const NodeRef node = m_overlay->FindNearestSample(sample ? (*sample)[kSlotPosition] : x);
     auto text = [](const char* fmt, double v) { return QString::fromStdString(platform::CFormat(fmt, v)); };
 

@@ -10,6 +10,8 @@
 #include <optional>
 #include <string>
 
+#include "shell/detection_modes.h"
+
 class COverlayTracesDlg;
 class CTarvolinDlg;
 class OverlayDataSet;
@@ -28,7 +30,7 @@ public:
     OverlayDataSet* Data() const { return m_overlay.get(); }
     COverlayTracesDlg* Panel() const;
     // While the panel has a window: its trace mode (-1 before it chose one).
-    std::optional<int> PanelTraceMode() const;
+    std::optional<DetectionMode> PanelTraceMode() const;
 
     // The button and the page's toggle message.
     void OnBnClickedOverlayGraph();

@@ -128,9 +128,9 @@ void GraphPagePrint::FillGraphPrintInfo(GraphPrintInfo& info) {
     GraphPageHosts& h = m_page.Hosts();
     RunState& run = m_page.Run();
     auto shown = [&](int trace) { return h.IsTraceShown(trace); };
-    const int mode = run.DetectionMode();
+    const DetectionMode mode = run.DetectionMode();
     // Every mode but 0 and 2; a stored value above 7 reads as fluorescence as it always has.
-    const bool fluorMode = ModeHasFluorescence(mode) || mode > detection_mode_limits::kLast;
+    const bool fluorMode = ModeHasFluorescence(mode) || StoredMode(mode) > detection_mode_limits::kLast;
     info.hasYTitle = info.hasYYTitle = false;
     const RunHeader* header = run.RunHeaderNow();
     if (!header) return;

@@ -135,7 +135,7 @@ void GraphPageTraces::ResetTraceSwitches() {
     TraceBoxes boxes = Boxes();
     const TraceRun run = CurrentRun();
     const YYControls yy = ::ResetTraceSwitches(boxes, run);
-    if (run.overlay || !DetectionModeOf(run.mode)) {
+    if (run.overlay || !IsKnownMode(run.mode)) {
         m_page.PageWindow()->update();
         return;
     }

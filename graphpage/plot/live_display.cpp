@@ -33,7 +33,7 @@ LiveDisplay::LiveDisplay(LiveDisplayHost& host, CGraph& graph) : m_host(host), m
 
 // ------------------------------------------------------------ reader threads
 
-void LiveDisplay::AppendSample(const SampleRecord& s, int mode, bool timeAxis) {
+void LiveDisplay::AppendSample(const SampleRecord& s, DetectionMode mode, bool timeAxis) {
     QueuedSample q;
     auto put = [&q](int ring, double value) {
         q.rings |= uint16_t(1u << ring);
@@ -120,7 +120,7 @@ bool LiveDisplay::WriteSlot(int slot, const std::array<double, kRingCount>& valu
     return true;
 }
 
-int LiveDisplay::WriteMarkerSlot(const SampleRecord& s, int mode) {
+int LiveDisplay::WriteMarkerSlot(const SampleRecord& s, DetectionMode mode) {
     const int window = m_windowSamples.load();
     int k = std::min(m_host.GetRecordedCount(), window) - 1;
     if (k < 0) k += window;
@@ -227,7 +227,7 @@ void LiveDisplay::PlotLiveByPosition() {
     }
     m_graph.SetXRange(v.xMin, v.xMax);
 
-    const int mode = m_host.GetDetectionMode();
+    const DetectionMode mode = m_host.GetDetectionMode();
     const DetectionModeTraits& traits = ModeTraits(mode);
     const bool chA = !m_host.IsChannelADisabled();
     const bool chB = !m_host.IsChannelBDisabled();
@@ -326,7 +326,7 @@ void LiveDisplay::PlotLiveByTime() {
     if (!m_host.HasRunHeader()) return;
     if (!TakeQueued()) return;  // queue busy: the next refresh draws it all
     LiveView& v = m_host.View();
-    const int mode = m_host.GetDetectionMode();
+    const DetectionMode mode = m_host.GetDetectionMode();
     const bool chA = !m_host.IsChannelADisabled();
     const bool chB = !m_host.IsChannelBDisabled();
     const bool fl = m_host.IsFluorescenceMode();
@@ -502,7 +502,7 @@ void LiveDisplay::FinishRange(double& lo, double& hi, bool yy) {
 // rings of the last snapshot (time axis).
 void LiveDisplay::AutoScaleYLive(const std::vector<SampleRecord>* samples) {
     const LiveView& v = m_host.View();
-    const int mode = m_host.GetDetectionMode();
+    const DetectionMode mode = m_host.GetDetectionMode();
     const DetectionModeTraits& traits = ModeTraits(mode);
     const bool chA = !m_host.IsChannelADisabled();
     const bool chB = !m_host.IsChannelBDisabled();
@@ -565,7 +565,7 @@ void LiveDisplay::AutoScaleYLive(const std::vector<SampleRecord>* samples) {
 
 void LiveDisplay::AutoScaleYYLive(const std::vector<SampleRecord>* samples) {
     const LiveView& v = m_host.View();
-    const int mode = m_host.GetDetectionMode();
+    const DetectionMode mode = m_host.GetDetectionMode();
     const DetectionModeTraits& traits = ModeTraits(mode);
     const bool chA = !m_host.IsChannelADisabled();
     const bool fl = m_host.IsFluorescenceMode();

@@ -19,6 +19,7 @@
 
 #include "data/sample_record.h"
 #include "graphpage/plot/live_display_host.h"
+#include "shell/detection_modes.h"
 
 class CGraph;
 
@@ -34,7 +35,7 @@ public:
     // ---- reader threads
     // Queues one sample for the next slot of the rings; on the time axis
     // then asks for a refresh when one is due.
-    void AppendSample(const SampleRecord& sample, int detectionMode, bool timeAxis);
+    void AppendSample(const SampleRecord& sample, DetectionMode detectionMode, bool timeAxis);
     // After a sample was offered to the run list (position axis).
     void OnRunSampleOffered();
     // The shared once-a-second rule: true at most once per second (and when
@@ -83,7 +84,7 @@ public:
     // The readouts at the active marker. Position axis: the marker's run-list
     // sample goes into the slot after the newest, which is returned (-1 when
     // busy). Time axis: the slot of the marker's sample number.
-    int WriteMarkerSlot(const SampleRecord& sample, int detectionMode);
+    int WriteMarkerSlot(const SampleRecord& sample, DetectionMode detectionMode);
     int TimeMarkerSlot(double markerX) const;
 
 private:

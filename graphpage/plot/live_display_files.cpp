@@ -26,7 +26,7 @@ void LiveDisplay::PlotDataFile() {
     const bool byPosition = m_host.GetXAxisType() == 1;
     const bool chA = !m_host.IsChannelADisabled();
     const bool chB = !m_host.IsChannelBDisabled();
-    const int mode = m_host.GetDetectionMode();
+    const DetectionMode mode = m_host.GetDetectionMode();
     auto on = [&](int t) { return m_host.IsTraceShown(t); };
     m_graph.SetXRange(v.xMin, v.xMax);
     m_graph.SetYRanges(v.yMin, v.yMax, v.yyMin, v.yyMax, v.logScale);
@@ -97,7 +97,7 @@ void LiveDisplay::PlotCompareFiles() {
         for (int i = 0; i < 4; ++i) {
             const DataSet* file = m_host.GetComparedFile(i);
             if (!file) continue;
-            const int mode = file->GetDetectionMode();
+            const DetectionMode mode = file->GetDetectionMode();
             bool carries = true;
             if (trace == kTraceSampleB || trace == kTraceSourceB) carries = !IsMode(mode, DetectionMode::kSingleUv);
             if (trace == kTraceAbsB) carries = ModeHasTwoUvChannels(mode);

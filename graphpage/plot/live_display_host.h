@@ -8,6 +8,7 @@
 
 class DataSet;
 #include "graph/graph_host.h"
+#include "shell/detection_modes.h"
 
 // The page's trace switches, in the order IsTraceShown takes them.
 enum TraceSwitch : int {

@@ -72,7 +72,7 @@ void OverlayAdjustmentPanels::TracesChanged() {
     const GraphHost& hosts = m_page.PageGraphHost();
     yScale->SetTitle(hosts.IsAbsAOnYYAxis());
     // Without an absorbance trace the Y panels have nothing to move.
-    const int mode = hosts.GetDetectionMode();
+    const DetectionMode mode = hosts.GetDetectionMode();
     const PrefsStore& prefs = m_page.Prefs();
     const bool absorbance =
         prefs.ShowTrace(kTraceAbsA) || (prefs.ShowTrace(kTraceAbsB) && ModeHasTwoUvChannels(mode));

@@ -46,7 +46,7 @@ void OverlayDataSet::WidenXRange() {
 
 void OverlayDataSet::DrawTraces(bool byPosition) {
     if (!IsRead() || !m_graph) return;
-    const int m = m_page->Hosts().GetDetectionMode();
+    const DetectionMode m = m_page->Hosts().GetDetectionMode();
     auto on = [&](int t) { return m_page->Prefs().ShowTrace(t); };
     if (on(kTraceAbsA)) m_dataSet->PlotOverlayChannel(*m_graph, 2, 3, byPosition);
     if (on(kTraceAbsB) && ModeHasTwoUvChannels(m)) m_dataSet->PlotOverlayChannel(*m_graph, 5, 4, byPosition);
@@ -94,8 +94,8 @@ bool OverlayDataSet::GetAbsRatio(int n, double& out) const {
 bool OverlayDataSet::GetSampleB(int n, double& out) const { return ValueAt(n, kSlotSampleB, out); }
 bool OverlayDataSet::GetSourceB(int n, double& out) const { return ValueAt(n, kSlotSourceB, out); }
 
-int OverlayDataSet::GetDetectionMode() const {
-    if (!m_dataSet) return -1;
+DetectionMode OverlayDataSet::GetDetectionMode() const {
+    if (!m_dataSet) return kNoDetectionMode;
     if (const RunHeader* header = m_dataSet->GetRunHeader()) return header->wavelength_type;
     return m_dataSet->GetDetectionMode();
 }
@@ -107,7 +107,7 @@ void OverlayDataSet::MergeYRange(double& min, double& max, bool logScale, bool p
     if (!IsRead()) return;
     const GraphPageHosts& h = m_page->Hosts();
     const PrefsStore& p = m_page->Prefs();
-    const int m = h.GetDetectionMode();
+    const DetectionMode m = h.GetDetectionMode();
     const bool absAOnYY = !IsMode(m, DetectionMode::kSingleFluorescence) && h.IsAbsAOnYYAxis();
     const LiveView& v = m_page->View();
     double lo = min, hi = max;

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "data/node_ref.h"
+#include "shell/detection_modes.h"
 
 class CGraph;
 class CTarvolinDlg;
@@ -38,7 +39,7 @@ public:
     bool GetAbsRatio(int n, double& out) const;
     bool GetSampleB(int n, double& out) const;
     bool GetSourceB(int n, double& out) const;
-    int GetDetectionMode() const;
+    DetectionMode GetDetectionMode() const;
     double GetXShift() const;
     double GetXShift2() const;
     // Widen min..max by the overlay's values over the page's X range.

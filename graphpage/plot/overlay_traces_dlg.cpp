@@ -35,7 +35,7 @@ QString AfterLastSlash(const std::string& path) {
 
 // The mode a file's rows stand for, and whether it leaves a dual-UV channel out.
 struct FileMode {
-    int mode = -1;
+    DetectionMode mode = kNoDetectionMode;
     bool chanAOff = false;
     bool chanBOff = false;
 };
@@ -122,12 +122,10 @@ void COverlayTracesDlg::PlaceOverTraceArea() {
 
 bool COverlayTracesDlg::Trace(int trace) const { return m_page->Prefs().ShowTrace(trace); }
 void COverlayTracesDlg::SetTrace(int trace, bool on) { m_page->Prefs().SetShowTrace(trace, on); }
-int COverlayTracesDlg::PageMode() const { return static_cast<const GraphPageHosts&>(m_page->Hosts()).GetDetectionMode(); }
+DetectionMode COverlayTracesDlg::PageMode() const { return static_cast<const GraphPageHosts&>(m_page->Hosts()).GetDetectionMode(); }
 
-int COverlayTracesDlg::GetTraceDetectionMode() const {
-    for (int mode : {0, 2, 7, 3, 1, 4, 5, 6})
-        if (m_modeFlags[size_t(mode)]) return mode;
-    return -1;
+DetectionMode COverlayTracesDlg::GetTraceDetectionMode() const {
+    return m_traceMode;
 }
 
 void COverlayTracesDlg::showEvent(QShowEvent* event) {
@@ -153,7 +151,7 @@ void COverlayTracesDlg::SetRow(int row, const char* caption, bool checked) {
 }
 
 void COverlayTracesDlg::ShowRowsAndFileNames() {
-    const int m = PageMode();
+    const DetectionMode m = PageMode();
     ShowRow(0, true);
     if (IsMode(m, DetectionMode::kSingleUv)) {
         m_rows[1]->hide();
@@ -194,22 +192,23 @@ void COverlayTracesDlg::ConfigureForDetectionMode() {
     const FileMode e = ModeOf(m_page->Run().DataFile(0));
     const OverlayDataSet* overlay = m_page->Overlay().Data();
     const FileMode o = ModeOf(overlay ? overlay->GetDataSet() : nullptr);
-    if (e.mode < 0 && o.mode < 0) return;
+    if (StoredMode(e.mode) < 0 && StoredMode(o.mode) < 0) return;
     const bool chanAOff = e.chanAOff || o.chanAOff;
     const bool chanBOff = (!e.chanAOff && e.chanBOff) || o.chanBOff;
-    m_modeFlags.fill(false);
-    int mode = 0;
-    for (int candidate : {1, 6, 3, 5, 4, 2, 7})
+    using M = DetectionMode;
+    DetectionMode mode = M::kSingleUv;
+    for (M candidate : {M::kSingleFluorescence, M::kFret, M::kUvSingleFluorescence, M::kDualFluorescence,
+                        M::kUvDualFluorescence, M::kDualUv, M::kDualUvSingleFluorescence})
         if (e.mode == candidate || o.mode == candidate) {
             mode = candidate;
             break;
         }
-    m_modeFlags[size_t(mode)] = true;
+    m_traceMode = mode;
 
     auto switches = [&](std::initializer_list<std::pair<int, bool>> list) {
         for (const auto& [t, on] : list) SetTrace(t, on);
     };
-    switch (static_cast<DetectionMode>(mode)) {
+    switch (mode) {
     case DetectionMode::kSingleUv:
         SetRow(0, "Abs A", true), SetRow(1, nullptr, false), SetRow(2, nullptr, false);
         switches({{kTraceAbsA, true}, {kTraceAbsB, false}, {kTraceRatio, false}});
@@ -276,7 +275,7 @@ void COverlayTracesDlg::OnBnClickedAbsA() {
 }
 
 void COverlayTracesDlg::OnBnClickedAbsB() {
-    const int m = PageMode();
+    const DetectionMode m = PageMode();
     const bool fluorInB = ModeHasFluorescence(m) && !ModeTraits(GetTraceDetectionMode()).ownFluorTrace;
     const int trace = fluorInB ? kTraceSampleB : kTraceAbsB;
     if (!Trace(trace)) {
@@ -298,7 +297,7 @@ void COverlayTracesDlg::OnBnClickedAbsB() {
 }
 
 void COverlayTracesDlg::OnBnClickedAbsRatio() {
-    const int m = PageMode();
+    const DetectionMode m = PageMode();
     const int trace = IsMode(m, DetectionMode::kUvDualFluorescence) ? kTraceSourceB
                       : ModeTraits(m).ownFluorTrace                   ? kTraceFluor
                                                                       : kTraceRatio;
@@ -379,7 +378,7 @@ void COverlayTracesDlg::paintEvent(QPaintEvent* event) {
     if (!m_graph) return;
     QPainter painter(this);
     auto pen = [&](int series) { return QPen(platform::ToQColor(m_graph->GetSeriesColor(series)), 1); };
-    const int mode = PageMode();
+    const DetectionMode mode = PageMode();
     if (!IsMode(mode, DetectionMode::kSingleUv)) {
         const int left = m_rows[0]->geometry().left();
         const int right = m_overlay[0]->geometry().right();

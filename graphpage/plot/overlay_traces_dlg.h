@@ -10,6 +10,7 @@
 #include <array>
 
 #include "data/node_ref.h"
+#include "shell/detection_modes.h"
 
 class CGraph;
 class CTarvolinDlg;
@@ -39,7 +40,7 @@ public:
 
     // The mode whose flag is set (searched 0, 2, 7, 3, 1, 4, 5, 6), -1
     // before the first showing.
-    int GetTraceDetectionMode() const;
+    DetectionMode GetTraceDetectionMode() const;
     // Places the panel over the page's trace area (its current size).
     void PlaceOverTraceArea();
 
@@ -82,11 +83,11 @@ private:
     void AfterRowChange();
     void SetTrace(int trace, bool on);
     bool Trace(int trace) const;
-    int PageMode() const;
+    DetectionMode PageMode() const;
 
     CGraph* m_graph;
     CTarvolinDlg* m_page;
-    std::array<bool, 8> m_modeFlags{};
+    DetectionMode m_traceMode = kNoDetectionMode;  // the mode the trace rows are laid out for
     std::array<QCheckBox*, 3> m_rows{};
     std::array<QLabel*, 3> m_current{};
     std::array<QLabel*, 3> m_overlay{};

@@ -106,7 +106,7 @@ bool SettingsSummary::GetRunSettingsInfo(RunSettingsInfo& out) const {
         out.wavelengthB = p.wavelengthB;
         return true;
     }
-    const int mode = file->GetDetectionMode();
+    const DetectionMode mode = file->GetDetectionMode();
     out.aShare = 0.5;
     out.samplesPerMm = file->ReadHeaderValue("Data Samples/mm:");
     const int interval = int(file->ReadHeaderValue("Sample Interval:"));
@@ -129,12 +129,12 @@ bool SettingsSummary::GetRunSettingsInfo(RunSettingsInfo& out) const {
     return true;
 }
 
-std::vector<std::string> SettingsSummary::WavelengthLines(int mode, const RunSettingsInfo& rs) const {
+std::vector<std::string> SettingsSummary::WavelengthLines(DetectionMode mode, const RunSettingsInfo& rs) const {
     const RunHeader* header = m_page.Run().RunHeaderNow();
     const double hA = header ? header->wavelength_a : 0.0, hB = header ? header->wavelength_b : 0.0;
     std::vector<std::string> lines;
     auto add = [&](std::string line) { lines.push_back(std::move(line)); };
-    switch (static_cast<DetectionMode>(mode)) {
+    switch (mode) {
     case DetectionMode::kSingleUv:
         if (header && !header->led1_off) add(CFormat("UV1 (A) Wavelength: %.0f nm", rs.wavelengthA));
         else if (header && !header->led2_off) add(CFormat("UV1 (B) Wavelength: %.0f nm", rs.wavelengthB));
@@ -167,7 +167,7 @@ std::vector<std::string> SettingsSummary::WavelengthLines(int mode, const RunSet
         }
         return lines;
     }
-    switch (static_cast<DetectionMode>(mode)) {
+    switch (mode) {
     case DetectionMode::kUvDualFluorescence:
         add(CFormat("UV1 (A) Wavelength: %.0f nm", rs.wavelengthA));
         add(CFormat("VIS Wavelengths: %.0f nm, %.0f nm\n", E1, E2));
@@ -198,7 +198,7 @@ std::optional<std::vector<std::string>> SettingsSummary::BuildSummaryLines() con
     const std::optional<Em1Settings> params = run.RunParameters();
     if (!GetRunSettingsInfo(rs) || !params) return std::nullopt;
 
-    const int mode = run.DetectionMode();
+    const DetectionMode mode = run.DetectionMode();
     const bool timed = run.TimeBased();
     instrument::PelkoDevice* detector = run.DetectorDevice();
     std::vector<std::string> lines;

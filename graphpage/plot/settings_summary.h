@@ -10,6 +10,7 @@
 #include "data/fluor_led_entry.h"
 #include "data/led_timing_settings.h"
 #include "graph/run_settings_info.h"
+#include "shell/detection_modes.h"
 
 class CSettingsStatic;
 
@@ -60,7 +61,7 @@ public:
     CSettingsStatic* Panel() const;
 
 private:
-    std::vector<std::string> WavelengthLines(int mode, const RunSettingsInfo& rs) const;
+    std::vector<std::string> WavelengthLines(DetectionMode mode, const RunSettingsInfo& rs) const;
 
     SettingsSummaryHost& m_page;
 };

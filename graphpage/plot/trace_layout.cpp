@@ -36,7 +36,7 @@ TraceBoxes TraceBoxes::Template() {
 
 int CountShown(const TraceFlags& on) { return static_cast<int>(std::count(on.begin(), on.end(), true)); }
 
-YYAxisTraces TracesOnYYAxis(const TraceFlags& s, int m) {
+YYAxisTraces TracesOnYYAxis(const TraceFlags& s, DetectionMode m) {
     YYAxisTraces yy;
     const DetectionModeTraits& t = ModeTraits(m);
     const bool fl = t.fluorescence;
@@ -54,8 +54,8 @@ YYAxisTraces TracesOnYYAxis(const TraceFlags& s, int m) {
 }
 
 YYControls ResetTraceSwitches(TraceBoxes& b, const TraceRun& run) {
-    const int m = run.mode;
-    if (run.overlay || !DetectionModeOf(m)) return YYControls::kUnchanged;
+    const DetectionMode m = run.mode;
+    if (run.overlay || !IsKnownMode(m)) return YYControls::kUnchanged;
     const DetectionModeTraits& traits = ModeTraits(m);
     b.on.fill(false);
     if (!traits.fluorescenceOnly) {
@@ -120,7 +120,7 @@ void ShowSingleTraceButtons(TraceBoxes& b, const TraceRun& run) {
 }
 
 void ShowFluorTraceButtons(TraceBoxes& b, const TraceRun& run, bool show) {
-    const int m = run.mode;
+    const DetectionMode m = run.mode;
     if (!show) {
         Show(b, kTraceFluor, false);
         for (int t : {kTraceSampleA, kTraceSourceA, kTraceAbsA}) Show(b, t, true);
@@ -145,7 +145,7 @@ void ShowFluorTraceButtons(TraceBoxes& b, const TraceRun& run, bool show) {
             Show(b, t, false);
         }
     };
-    switch (static_cast<DetectionMode>(m)) {
+    switch (m) {
     case DetectionMode::kDualUvSingleFluorescence:
         Show(b, kTraceFluor, true);
         if (!run.comparedFiles) OnChecked(b, kTraceFluor);
@@ -205,7 +205,7 @@ void ShowFluorOnlyTraceButtons(TraceBoxes& b) {
 }
 
 void ApplyModeLayout(TraceBoxes& b, const TraceRun& run) {
-    const int m = run.mode;
+    const DetectionMode m = run.mode;
     const DetectionModeTraits& t = ModeTraits(m);
     const bool dualUv = IsMode(m, DetectionMode::kDualUv);
     const bool oneChannel = dualUv && run.hasRunHeader && (run.channelADisabled || run.channelBDisabled);
@@ -227,7 +227,7 @@ YYControls EnterPageLayout(TraceBoxes& b, const TraceRun& run) {
     return yy;
 }
 
-YYControls YYControlsAfterClick(int trace, bool checked, const TraceFlags& on, int mode) {
+YYControls YYControlsAfterClick(int trace, bool checked, const TraceFlags& on, DetectionMode mode) {
     const int count = CountShown(on);
     switch (trace) {
     case kTraceSampleA:
@@ -272,7 +272,7 @@ int GraphSlotOfTrace(int trace) {
     return trace;
 }
 
-std::vector<int> LegendTraces(int mode, const TraceFlags& checked, const TraceFlags& hasData, bool dualFluorescence) {
+std::vector<int> LegendTraces(DetectionMode mode, const TraceFlags& checked, const TraceFlags& hasData, bool dualFluorescence) {
     std::vector<int> traces;
     auto add = [&](int t, bool mayDraw) {
         if (mayDraw && checked[t] && hasData[t]) traces.push_back(t);
@@ -312,12 +312,12 @@ std::array<std::optional<std::string>, kTraceCount> ReadoutTexts(const std::arra
     return texts;
 }
 
-bool YYGroupShown(const TraceFlags& on, int mode, bool channelDisabled) {
+bool YYGroupShown(const TraceFlags& on, DetectionMode mode, bool channelDisabled) {
     const YYAxisTraces p = TracesOnYYAxis(on, mode);
     return p.Any() || (on[kTraceRatio] && !(IsMode(mode, DetectionMode::kDualUv) && channelDisabled));
 }
 
-bool YGroupShown(const TraceFlags& on, int mode, bool overlay) {
+bool YGroupShown(const TraceFlags& on, DetectionMode mode, bool overlay) {
     const DetectionModeTraits& t = ModeTraits(mode);
     const bool fl = t.fluorescence;
     return on[kTraceAbsA] || on[kTraceSampleA] || on[kTraceSampleB] || on[kTraceSourceA] || on[kTraceSourceB] ||
@@ -333,7 +333,7 @@ void Name(std::string& max, std::string& min, const char* name) {
 
 }  // namespace
 
-RangeCaptions AxisRangeCaptions(const RangeCaptions& current, const TraceFlags& on, int mode) {
+RangeCaptions AxisRangeCaptions(const RangeCaptions& current, const TraceFlags& on, DetectionMode mode) {
     RangeCaptions c = current;
     const bool fluorOnYY = TracesOnYYAxis(on, mode).fluor;
     const bool rawA = on[kTraceSampleA] || on[kTraceSourceA];
@@ -367,7 +367,7 @@ RangeCaptions AxisRangeCaptions(const RangeCaptions& current, const TraceFlags& 
     return c;
 }
 
-RangeCaptions CaptionsByTrace(const RangeCaptions& current, const TraceFlags& on, int mode) {
+RangeCaptions CaptionsByTrace(const RangeCaptions& current, const TraceFlags& on, DetectionMode mode) {
     RangeCaptions c = current;
     if (c.yMin.find("Fluor") != std::string::npos) {
         Name(c.yMax, c.yMin, "Fluor1");

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "graphpage/plot/live_display_host.h"
+#include "shell/detection_modes.h"
 
 using TraceFlags = std::array<bool, kTraceCount>;
 
@@ -28,7 +29,7 @@ struct TraceBoxes {
 
 // What the layout routines know of the shown data.
 struct TraceRun {
-    int mode = 0;                  // DetectionMode
+    DetectionMode mode = DetectionMode::kSingleUv;
     bool hasRunHeader = false;     // of the live run (mode 2's channel flags)
     bool channelADisabled = false; // counted in mode 2 only
     bool channelBDisabled = false;
@@ -46,7 +47,7 @@ struct YYAxisTraces {
     bool sampleB = false;
     bool Any() const { return absA || absB || fluor || sourceA || sourceB || sampleB; }
 };
-YYAxisTraces TracesOnYYAxis(const TraceFlags& on, int mode);
+YYAxisTraces TracesOnYYAxis(const TraceFlags& on, DetectionMode mode);
 int CountShown(const TraceFlags& on);
 
 enum class YYControls { kUnchanged, kShow, kHide };
@@ -65,11 +66,11 @@ void ShowFluorTraceButtons(TraceBoxes& boxes, const TraceRun& run, bool show);
 YYControls EnterPageLayout(TraceBoxes& boxes, const TraceRun& run);
 
 // What a box click does to the YY-axis controls (switch already changed).
-YYControls YYControlsAfterClick(int trace, bool checked, const TraceFlags& on, int mode);
+YYControls YYControlsAfterClick(int trace, bool checked, const TraceFlags& on, DetectionMode mode);
 
 // Labels from the run's wavelengths and fluorescence entries.
 struct TraceLabelRun {
-    int mode = 0;
+    DetectionMode mode = DetectionMode::kSingleUv;
     double wavelengthA = 0.0;
     double wavelengthB = 0.0;
     bool led2Off = false;
@@ -81,12 +82,12 @@ std::array<std::optional<std::string>, kTraceCount> TraceLabels(const TraceLabel
 // The plot slot each trace feeds, and the traces whose legend stroke is
 // drawn (checked, with data in their slot).
 int GraphSlotOfTrace(int trace);
-std::vector<int> LegendTraces(int mode, const TraceFlags& checked, const TraceFlags& slotHasData, bool dualFluorescence);
+std::vector<int> LegendTraces(DetectionMode mode, const TraceFlags& checked, const TraceFlags& slotHasData, bool dualFluorescence);
 
 // The value readouts of one ring slot (rings 0..9 as the live display keeps
 // them): the text of each readout, or nullopt where it keeps its text.
 struct ReadoutRun {
-    int mode = 0;
+    DetectionMode mode = DetectionMode::kSingleUv;
     bool channelAEnabled = true;
     bool channelBEnabled = true;
     bool oneChannelDisabled = false;
@@ -97,8 +98,8 @@ std::array<std::optional<std::string>, kTraceCount> ReadoutTexts(const std::arra
                                                                   const ReadoutRun& run);
 
 // The Y and YY groups of the axis controls.
-bool YYGroupShown(const TraceFlags& on, int mode, bool channelDisabled);
-bool YGroupShown(const TraceFlags& on, int mode, bool overlay);
+bool YYGroupShown(const TraceFlags& on, DetectionMode mode, bool channelDisabled);
+bool YGroupShown(const TraceFlags& on, DetectionMode mode, bool overlay);
 
 // Captions of the range edits (1130, 1131, 1120, 1121).
 struct RangeCaptions {
@@ -108,5 +109,5 @@ struct RangeCaptions {
 // The captions after a change of the shown traces: current, with what the
 // shown traces rename. mode: of the overlay, the files or the run header; -1
 // without any. Exactly two traces shown name the captions after them.
-RangeCaptions AxisRangeCaptions(const RangeCaptions& current, const TraceFlags& on, int mode);
-RangeCaptions CaptionsByTrace(const RangeCaptions& current, const TraceFlags& on, int mode);
+RangeCaptions AxisRangeCaptions(const RangeCaptions& current, const TraceFlags& on, DetectionMode mode);
+RangeCaptions CaptionsByTrace(const RangeCaptions& current, const TraceFlags& on, DetectionMode mode);

@@ -126,7 +126,9 @@ struct LiveIntake::Shared final : instrument::SessionServices, instrument::Reade
     }
 
     // ---- session services, relayed to the page while it is attached
-    int GetDetectionMode() override { return Ask(0, [](auto& h) { return h.GetDetectionMode(); }); }
+    DetectionMode GetDetectionMode() override {
+        return Ask(DetectionMode::kSingleUv, [](auto& h) { return h.GetDetectionMode(); });
+    }
     RunSettings CurrentRunSettings() override;
     bool IsDualUvAlternating() override { return Ask(false, [](auto& h) { return h.IsDualUvAlternating(); }); }
     bool GetChannelMapSwitches(instrument::ChannelMapSwitches& out) override {
@@ -176,8 +178,8 @@ struct LiveIntake::Shared final : instrument::SessionServices, instrument::Reade
     }
 
     // ---- what the readers hand on
-    void TakeSample(const SampleRecord& s, int mode) override { AppendSample(s, mode); }
-    void TakeDetectorSample(const SampleRecord& s, int mode) override {
+    void TakeSample(const SampleRecord& s, DetectionMode mode) override { AppendSample(s, mode); }
+    void TakeDetectorSample(const SampleRecord& s, DetectionMode mode) override {
         Tell([&](auto& h) { h.FeedZeroCalibration(s, mode); });
         AppendSample(s, mode);
     }
@@ -188,7 +190,7 @@ struct LiveIntake::Shared final : instrument::SessionServices, instrument::Reade
 
     // ---- intake
     // mode: the detection mode the sample was read in.
-    void AppendSample(const SampleRecord& s, int mode);
+    void AppendSample(const SampleRecord& s, DetectionMode mode);
     bool StoreRunSample(const SampleRecord& s, const Lease& lease);
 
     // ---- threads
@@ -221,7 +223,7 @@ bool Launch(const std::shared_ptr<LiveIntake::Shared>& shared, std::thread LiveI
 
 // ------------------------------------------------------------ intake
 
-void LiveIntake::Shared::AppendSample(const SampleRecord& sample, int mode) {
+void LiveIntake::Shared::AppendSample(const SampleRecord& sample, DetectionMode mode) {
     Lease lease = TakeLease();
     if (!lease.host || !lease.host->HasPageWindow() || paused) return;
     LiveIntakeHost& h = *lease.host;

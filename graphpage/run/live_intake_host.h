@@ -12,6 +12,7 @@
 
 #include "data/sample_record.h"
 #include "instrument/session_services.h"
+#include "shell/detection_modes.h"
 
 class LiveIntakeHost : public instrument::SessionServices {
 public:
@@ -39,7 +40,7 @@ public:
     // one detector sample for it. The page takes its own page mutex, at
     // most 100 ms in FeedZeroCalibration.
     virtual bool IsZeroCalibrationPageVisible() = 0;
-    virtual void FeedZeroCalibration(const SampleRecord& sample, int detectionMode) = 0;
+    virtual void FeedZeroCalibration(const SampleRecord& sample, DetectionMode detectionMode) = 0;
 
     // A sample entered the run list as its new tail: the active data marker
     // takes its position (and, on the position axis, the visible window

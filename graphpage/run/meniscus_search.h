@@ -14,13 +14,14 @@
 #include <string>
 
 #include "data/sample_record.h"
+#include "shell/detection_modes.h"
 
 class ScanHost;
 
 struct MeniscusSearchSetup {
     double limit = 0.0;      // mm; at or past it the search gives up (distance runs)
     double loss = 0.1;       // relative tolerance of the single-channel test
-    int detectionMode = 0;
+    DetectionMode detectionMode = DetectionMode::kSingleUv;
     bool timeBased = false;  // a time-based run never gives up
 };
 

@@ -12,6 +12,7 @@
 
 #include "data/air_rinse_routine.h"  // AirRinseRoutineKind
 #include "shell/big_message_box.h"
+#include "shell/detection_modes.h"
 
 class CGraph;
 class LiveDisplay;
@@ -94,7 +95,7 @@ public:
     // The meniscus search's tolerance (prefs.cfg meniscus_loss), the run's
     // detection mode and the rotor table's volumes.
     virtual double MeniscusLoss() const { return 0.1; }
-    virtual int ScanDetectionMode() const { return 0; }
+    virtual DetectionMode ScanDetectionMode() const { return DetectionMode::kSingleUv; }
     virtual std::array<double, 4> ScanRotorVolumes() const { return {}; }
     // The air/rinse routine dialog of that kind (modal for 1 and 2).
     virtual void RunAirRinseRoutine(int kind) = 0;

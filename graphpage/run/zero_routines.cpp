@@ -56,7 +56,7 @@ void ZeroRoutines::DetachZeroPage(const ZeroPageLink* link) {
     if (m_link.get() == link) m_link.reset();
 }
 
-void ZeroRoutines::FeedZeroCalibration(const SampleRecord& sample, int mode) {
+void ZeroRoutines::FeedZeroCalibration(const SampleRecord& sample, DetectionMode mode) {
     // The link is copied, not held under the lock: a page that goes while a
     // reading is handed over keeps its intake alive until the call returns.
     const std::shared_ptr<ZeroPageLink> link = Link();

@@ -24,6 +24,7 @@
 #include "data/sample_averages.h"
 #include "data/sample_record.h"
 #include "pages/page_zero_routines.h"
+#include "shell/detection_modes.h"
 
 class CTarvolinDlg;
 
@@ -44,7 +45,7 @@ public:
     void RemoveFluorescenceZero();
 
     // Detector reader thread: the reading goes to an open zero page.
-    void FeedZeroCalibration(const SampleRecord& sample, int detectionMode);
+    void FeedZeroCalibration(const SampleRecord& sample, DetectionMode detectionMode);
     // Any thread.
     bool IsZeroPageShown() const;
     // GUI thread: a zero page is open and not closing (the display is then

@@ -135,7 +135,7 @@ TEST_F(CalibratePage, WaterThenStandardCalibratesTheLiveOd) {
     water.kind = CellContents::Kind::kWater;
     sim_->SetCellContents(water);
     ASSERT_TRUE(StartProgram());
-    ASSERT_EQ(page_->Run().DetectionMode(), 0);
+    ASSERT_EQ(page_->Run().DetectionMode(), DetectionMode::kSingleUv);
     const SampleRecord onWater = FreshSample();
     const double waterRatio = onWater[kSlotSampleA] / onWater[kSlotSourceA];
     // USER CALIBRATION is the user's choice from now on.
@@ -197,7 +197,7 @@ TEST_P(CalibrateRatio, AWaterRatioOutOfRangeIsAskedAbout) {
     // Sample A 24000 on source A 300000.
     sim_->SetChannelBaseline(0, 24000);
     ASSERT_TRUE(StartProgram());
-    ASSERT_EQ(page_->Run().DetectionMode(), 0);
+    ASSERT_EQ(page_->Run().DetectionMode(), DetectionMode::kSingleUv);
     filedata(GetUserSettingsPath(folder_, "Demo")).SetInt("[soln]", "soln_index", 1);
     ASSERT_TRUE(RunPage(Calibrate2Page::kIdOk)) << ::testing::PrintToString(boxes_);
     int asked = 0, completed = 0;

@@ -251,7 +251,7 @@ TEST_F(DataFileViewerTest, SavesBufferedAndGraphDataFromARun) {
     std::array<std::vector<double>, LiveDisplay::kRingCount> rings;
     int ringIndex = 0, count = 0;
     ASSERT_TRUE(page_->Display().CopyRings(rings, ringIndex, count, 1000));
-    const int mode = page_->Run().DetectionMode();
+    const DetectionMode mode = page_->Run().DetectionMode();
     platform::MakeFolders(platform::JoinPath(folder_, "Data"));
 
     const std::string buffered = platform::JoinPath(folder_, "Data/buffered.csv");
@@ -264,7 +264,7 @@ TEST_F(DataFileViewerTest, SavesBufferedAndGraphDataFromARun) {
         for (int i = 0; i < n; ++i) {
             const size_t p = static_cast<size_t>(ringIndex - n + i);
             const SampleRecord s = *data.GetSampleAt(i);
-            if (mode == 1 || mode == 6) {
+            if (mode == DetectionMode::kSingleFluorescence || mode == DetectionMode::kFret) {
                 EXPECT_NEAR(s[kSlotSampleB], rings[3][p], 0.0006) << i;
             } else {
                 EXPECT_NEAR(s[kSlotSampleA], rings[0][p], 0.0006) << i;

@@ -206,7 +206,7 @@ TEST_F(FirstScan, SavedHeaderAgreesWithTheRowsOfARunToItsLimit) {
     EXPECT_NEAR(wholeMl, (due - 1) * fractionMl, 0.1 * (due - 1) * fractionMl);
 
     // The detector mode and wavelength of the user's settings.
-    EXPECT_EQ(data.GetDetectionMode(), 0) << "wavelength_type 1: single UV O.D.";
+    EXPECT_EQ(data.GetDetectionMode(), DetectionMode::kSingleUv) << "wavelength_type 1: single UV O.D.";
     EXPECT_NE(data.GetHeaderText(header::kScanningMode.label).find("SINGLE UV OD"), std::string::npos);
     EXPECT_EQ(data.ReadHeaderValue(header::kChannelAWavelength.label), 260.0) << "no wavelength set: 260 nm";
     ASSERT_NE(data.GetRunHeader(), nullptr);

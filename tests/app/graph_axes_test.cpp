@@ -23,6 +23,7 @@
 #include "platform/gdi_style.h"
 #include "platform/text_file.h"
 #include "tests/app/program_session.h"
+#include "tests/support/mode_number.h"
 #include "tests/support/scan_user.h"
 #include "tests/support/text_file_edit.h"
 
@@ -104,7 +105,7 @@ TEST_P(GraphAxesByMode, BoxesLegendAndTickLabelsDuringARun) {
     const ModeCase& c = GetParam();
     ASSERT_NO_FATAL_FAILURE(UseMode(c.mode));
     ASSERT_NO_FATAL_FAILURE(Start(std::string("axes_") + c.name + ".csv"));
-    ASSERT_EQ(page_->Run().DetectionMode(), c.mode);
+    ASSERT_EQ(page_->Run().DetectionMode(), ModeNumber(c.mode));
 
     // The boxes of the mode, each with its readout right of its column.
     const TraceBoxes boxes = page_->Traces().Boxes();

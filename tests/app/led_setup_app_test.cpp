@@ -45,6 +45,7 @@
 #include "tests/app/program_session.h"
 #include "tests/support/layout_check.h"
 #include "tests/support/modal_driver.h"
+#include "tests/support/mode_number.h"
 #include "tests/support/scan_user.h"
 #include "tests/support/ui_events.h"
 #include "workflow/mode_page_presets.h"
@@ -233,7 +234,7 @@ TEST_P(LedSetupModes, PageWithItsDiagram) {
     ASSERT_NO_FATAL_FAILURE(Connect());
     std::vector<std::string> problems;
     ASSERT_TRUE(OnLedPage([&](CLEDSetupTamselDlg& page) {
-        EXPECT_EQ(page.Page().DetectionMode(), mode);
+        EXPECT_EQ(page.Page().DetectionMode(), ModeNumber(mode));
         EXPECT_TRUE(GuiWait([&] { return page.Page().PostedReadings() >= 2; }, 20000));
         std::vector<QSize> sizes;
         for (int index : {0, 1, 2})

@@ -156,7 +156,7 @@ TEST_F(MeniscusRun, FluorescenceRunStartsAgainAtTheLiquidsSurface) {
     ASSERT_NO_FATAL_FAILURE(UseOdSensing(1));
     sim_->SetLiquidSurface(kTopOfTube + kLiquidBelowTop, kSampleFactor, kFluorFactor);
     ASSERT_NO_FATAL_FAILURE(RunAndSave("meniscus_fluor.csv"));
-    ASSERT_EQ(page_->Run().DetectionMode(), 1);
+    ASSERT_EQ(page_->Run().DetectionMode(), DetectionMode::kSingleFluorescence);
     EXPECT_EQ(NotFoundBoxes(), 0) << ::testing::PrintToString(user_->boxes);
     EXPECT_GT(zeroAfterSearch_, 0.0);
     // Fluorescence is counted above its zero: the file's first row tells the level in air.

@@ -107,14 +107,14 @@ TEST_F(ModePageWalk, NewUserThroughModeToGraphRunsWithTheModePagesDetectionMode)
     // The live run header follows the page.
     std::optional<RunHeader> header = page_->Run().RunHeaderSnapshot();
     ASSERT_TRUE(header.has_value());
-    EXPECT_EQ(header->wavelength_type, 2) << "two UV LEDs: Dual UV OD";
+    EXPECT_EQ(header->wavelength_type, DetectionMode::kDualUv) << "two UV LEDs: Dual UV OD";
     EXPECT_DOUBLE_EQ(header->wavelength_a, 254.0);
     EXPECT_DOUBLE_EQ(header->wavelength_b, 280.0);
     EXPECT_FALSE(header->led1_off);
     EXPECT_FALSE(header->led2_off);
     EXPECT_TRUE(header->led3_off);
     EXPECT_EQ(header->gradient.value_or(""), "10-40% sucrose");
-    EXPECT_EQ(page_->Run().DetectionMode(), 2);
+    EXPECT_EQ(page_->Run().DetectionMode(), DetectionMode::kDualUv);
 
     // The user's file: a folder of its own, the mode and the rotor keys.
     {

@@ -87,7 +87,7 @@ std::string WriteEarlierScan(const std::string& folder) {
 TEST_F(OverlayLive, OverlayOverALiveRunReadsBothDataSets) {
     ModalDriver driver([this](QWidget* w) { Answer(w); }, 600000);
     ASSERT_TRUE(StartProgram()) << ::testing::PrintToString(boxes_);
-    const int runMode = page_->Run().DetectionMode();
+    const DetectionMode runMode = page_->Run().DetectionMode();
     // The overlay is opened on the live view, then the scan starts under it.
     overlayPath_ = WriteEarlierScan(folder_);
     const std::string earlier = overlayPath_;
@@ -98,7 +98,7 @@ TEST_F(OverlayLive, OverlayOverALiveRunReadsBothDataSets) {
     COverlayTracesDlg* panel = overlay.Panel();
     ASSERT_NE(panel, nullptr);
     EXPECT_EQ(panel->OverlayName()->text(), "earlier_run.csv");
-    EXPECT_EQ(panel->GetTraceDetectionMode(), 0);
+    EXPECT_EQ(panel->GetTraceDetectionMode(), DetectionMode::kSingleUv);
     EXPECT_EQ(page_->Run().DetectionMode(), runMode) << "the run keeps measuring in its own mode";
     const PageAdjustmentPanels& panels = page_->OverlayPanelsIfAny()->Panels();
     CCompareFileOffsetsDlg* xOffsets = panels.XOffsets();
@@ -113,7 +113,7 @@ TEST_F(OverlayLive, OverlayOverALiveRunReadsBothDataSets) {
         << ::testing::PrintToString(boxes_);
     ASSERT_EQ(page_->Axis().XAxisType(), 1);
     ASSERT_TRUE(overlay.HasOverlay()) << "the scan starts under the overlay";
-    EXPECT_EQ(panel->GetTraceDetectionMode(), 0);
+    EXPECT_EQ(panel->GetTraceDetectionMode(), DetectionMode::kSingleUv);
 
     // The run goes on and both Abs A traces are drawn.
     const int before = page_->Intake().RecordedCount();

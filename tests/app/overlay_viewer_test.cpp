@@ -531,8 +531,8 @@ TEST_F(OverlayViewer, OverlayOverAnOpenedFileShowsBothFilesValues) {
     ASSERT_NE(panel, nullptr);
     EXPECT_TRUE(panel->isVisible());
     EXPECT_EQ(Button(GraphPageOverlay::kIdOverlayButton)->text(), "Remove Overlay");
-    EXPECT_EQ(panel->GetTraceDetectionMode(), 0);
-    EXPECT_EQ(page_->Hosts().GetDetectionMode(), 0);
+    EXPECT_EQ(panel->GetTraceDetectionMode(), DetectionMode::kSingleUv);
+    EXPECT_EQ(page_->Hosts().GetDetectionMode(), DetectionMode::kSingleUv);
     EXPECT_TRUE(page_->Prefs().ShowTrace(kTraceAbsA));
     EXPECT_FALSE(page_->Prefs().ShowTrace(kTraceAbsB)) << "only Abs A stays of the two";
     EXPECT_FALSE(page_->Prefs().ShowTrace(kTraceSampleA));
@@ -607,7 +607,7 @@ TEST_F(OverlayViewer, OverlayFilesThatCannotBeUsed) {
     page_->Hosts().RefillDisplayRings();
     EXPECT_TRUE(page_->Overlay().Panel()->OverlayReadout(0)->text().isEmpty());
     // The dual-UV file alone decides the rows.
-    EXPECT_EQ(page_->Overlay().Panel()->GetTraceDetectionMode(), 2);
+    EXPECT_EQ(page_->Overlay().Panel()->GetTraceDetectionMode(), DetectionMode::kDualUv);
     EXPECT_EQ(page_->Overlay().Panel()->RowButton(2)->text(), "AbsA/AbsB");
     // A preset naming a file that is gone: an overlay that draws nothing.
     const std::string missing = JoinPath(dir_, "gone.csv");
@@ -630,7 +630,7 @@ TEST_F(OverlayViewer, OverlayDataSetFindsSamplesByPositionAndIndex) {
     OverlayDataSet overlay(kFixtures + "layout00_distance_single_od.csv", &page_->Graph(), page_.get());
     EXPECT_TRUE(page_->Prefs().ShowTrace(kTraceAbsA));
     EXPECT_FALSE(page_->Prefs().ShowTrace(kTraceAbsB)) << "both on: only Abs A stays";
-    EXPECT_EQ(overlay.GetDetectionMode(), 0);
+    EXPECT_EQ(overlay.GetDetectionMode(), DetectionMode::kSingleUv);
     struct Case {
         double x, position;
     };
@@ -661,7 +661,7 @@ TEST_F(OverlayViewer, APresetsOverlayOpensWithoutTheButtonsClosingSteps) {
     EXPECT_TRUE(page_->View().hideEventMarks);
     EXPECT_TRUE(page_->PageWindow()->Control(1355)->isVisible()) << "AUTO-ALIGN";
     // Dual UV opened, single UV overlaid: the dual-UV rows.
-    EXPECT_EQ(overlay.Panel()->GetTraceDetectionMode(), 2);
+    EXPECT_EQ(overlay.Panel()->GetTraceDetectionMode(), DetectionMode::kDualUv);
     EXPECT_EQ(overlay.Panel()->RowButton(1)->text(), "AbsB");
     EXPECT_FALSE(overlay.Panel()->RowButton(1)->isChecked());
     EXPECT_TRUE(page_->Prefs().ShowTrace(kTraceRatio));

@@ -205,7 +205,7 @@ TEST_F(PresetCommandsTest, AStoredRunOpenedForUseAsPresetBecomesAPreset) {
     EXPECT_EQ(stored.speed.value_or(""), "35000");
     EXPECT_EQ(stored.numtubes, 6);
     EXPECT_DOUBLE_EQ(stored.temperature, 4.0);
-    EXPECT_EQ(stored.wavelength_type, 2);
+    EXPECT_EQ(stored.wavelength_type, DetectionMode::kDualUv);
     EXPECT_DOUBLE_EQ(stored.wavelength_a, 260.0);
     const Em1Settings* fractions = preset.ReadEm1Settings();
     ASSERT_NE(fractions, nullptr);
@@ -222,7 +222,7 @@ TEST_F(PresetCommandsTest, AStoredRunOpenedForUseAsPresetBecomesAPreset) {
     EXPECT_DOUBLE_EQ(chosen->grad_pct2, 50.0);
     EXPECT_EQ(chosen->speed.value_or(""), "35000");
     EXPECT_EQ(chosen->rotormodel_index, stored.rotormodel_index);
-    EXPECT_EQ(chosen->wavelength_type, 2);
+    EXPECT_EQ(chosen->wavelength_type, DetectionMode::kDualUv);
     EXPECT_EQ(form.run.gradient, "Sucrose");
     EXPECT_EQ(form.run.speed, "35000");
     EXPECT_EQ(form.run.tubes, "6");

@@ -159,7 +159,7 @@ protected:
 // (and a cancelled open) put the station's layout back.
 TEST_F(ViewerChannels, FilesOfOtherModesShowTheirOwnBoxesAndLabels) {
     ASSERT_TRUE(StartProgram());
-    ASSERT_EQ(page_->Run().DetectionMode(), 0);
+    ASSERT_EQ(page_->Run().DetectionMode(), DetectionMode::kSingleUv);
     const std::set<int> liveBoxes = VisibleBoxes(*page_);
     const std::string liveAbsA = BoxText(*page_, 1008);
     ASSERT_EQ(liveBoxes, (std::set<int>{1006, 1007, 1008}));

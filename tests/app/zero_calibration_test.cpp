@@ -83,7 +83,7 @@ protected:
 
 TEST_F(ZeroCalibration, ZeroKeyZeroesTheLiveOdAndKeepsTheConstantsInTheUserFile) {
     ASSERT_TRUE(StartProgram());
-    ASSERT_EQ(page_->Run().DetectionMode(), 0);
+    ASSERT_EQ(page_->Run().DetectionMode(), DetectionMode::kSingleUv);
     const SampleRecord before = FreshSample();
     ASSERT_GT(std::fabs(before[kSlotOdA]), 0.01) << "the default calibration does not read 0 on this light";
     ModalDriver driver([this](QWidget* w) { Answer(w); }, 30000);
@@ -108,7 +108,7 @@ TEST_F(ZeroCalibration, FluorescenceZeroTakesTheDarkReadingOff) {
     // As the MODE page keeps it: LED2 on, at a fluorescence wavelength.
     ReplaceInFile("Users/Demo/settings.txt", "led2_off 1", "led2_off 0\r\nwavelength_chan_b 525.000000");
     ASSERT_TRUE(StartProgram());
-    ASSERT_EQ(page_->Run().DetectionMode(), 3);
+    ASSERT_EQ(page_->Run().DetectionMode(), DetectionMode::kUvSingleFluorescence);
     const double dark = FreshSample()[kSlotSampleB];
     ASSERT_GT(dark, 1000.0);
     ModalDriver driver([this](QWidget* w) { Answer(w); }, 30000);

@@ -24,7 +24,7 @@ TEST(ExportReaders, TarvolinFile) {
     ASSERT_NE(doc, nullptr);
     EXPECT_EQ(doc->GetDataSetCount(), 2);
     EXPECT_EQ(doc->GetDataSetName(1), "runB");
-    EXPECT_EQ(doc->GetDetectionMode(), 2);
+    EXPECT_EQ(doc->GetDetectionMode(), DetectionMode::kDualUv);
     EXPECT_EQ(doc->GetSampleOffset(1), 2);
     EXPECT_DOUBLE_EQ(doc->GetXGain(1), 1.1);
     EXPECT_DOUBLE_EQ(doc->GetYOffset(1), 0.01);
@@ -109,7 +109,7 @@ TEST(ExportReaders, NivoraFileWithFretMode) {
     ASSERT_TRUE(ds.m_loaded) << ds.GetReadMessage();
     EXPECT_TRUE(ds.HasExportRows(ExportFileFormat::Nivora));
     ExportFile* doc = ds.GetExportFile();
-    EXPECT_EQ(doc->GetDetectionMode(), 6);
+    EXPECT_EQ(doc->GetDetectionMode(), DetectionMode::kFret);
     EXPECT_FALSE(doc->IsTimeBased());
     EXPECT_DOUBLE_EQ(doc->GetSet(0).excitationA, 470.0);
     EXPECT_DOUBLE_EQ(doc->GetSet(1).emFilterA[1], 50.0);

@@ -77,7 +77,7 @@ TEST(ExportWriter, DataSetsExportedAsNivoraFileAndReadBack) {
     DataSet back(path);
     ASSERT_TRUE(back.m_loaded) << back.GetReadMessage();
     ExportFile* doc = back.GetExportFile();
-    EXPECT_EQ(doc->GetDetectionMode(), 2);
+    EXPECT_EQ(doc->GetDetectionMode(), DetectionMode::kDualUv);
     EXPECT_EQ(doc->GetDataSetName(1), "layout00_distance_single_od.csv");
     EXPECT_EQ(doc->GetSampleOffset(1), 2);
     EXPECT_EQ(doc->GetRowCount(0), dual.GetSampleCount());

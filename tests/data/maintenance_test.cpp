@@ -197,7 +197,7 @@ TEST(MaintenancePostProcess, CurrentLayoutsPassUnchanged) {
 TEST(MaintenanceSaveTemp, RescuedFluorescenceRunReadsBack) {
     const std::string folder = FreshTestFolder();
     FakeRecordingHost host;
-    host.mode = 1;
+    host.mode = DetectionMode::kSingleFluorescence;
     host.run.speed = 0.5;
     host.boundaries = {{1.0, 0, 0.0}, {3.0, 1, 0.2}};
     Recording recording(host);
@@ -237,7 +237,7 @@ TEST(MaintenanceSaveTemp, RescuedTempFileCarriesTheMarksOfTheSave) {
     FakeRecordingHost host;
     host.context.rotorTable = &rotors;
     host.context.hasSession = true;
-    host.mode = 0;
+    host.mode = DetectionMode::kSingleUv;
     host.header.manufacturer = "Beckman", host.header.model = "SW41Ti";
     host.header.wavelength_a = 260;
     host.header.start_recording_when = 1;

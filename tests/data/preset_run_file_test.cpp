@@ -41,7 +41,7 @@ RunHeader SampleHeader() {
     h.temperature = 4.0;
     h.wavelength_a = 260;
     h.wavelength_b = 280;
-    h.wavelength_type = 2;
+    h.wavelength_type = DetectionMode::kDualUv;
     h.start_recording_when = 3;
     h.dontuse_dual_chanB = true;
     h.led2_off = true;
@@ -233,7 +233,7 @@ TEST(PresetRunFile, StoredValuesAndTheirFallbacks) {
              RunHeader h;
              ASSERT_TRUE(p.ReadExperimentSettings(&h));
              EXPECT_EQ(h.aufs, 0);
-             EXPECT_EQ(h.wavelength_type, 0);
+             EXPECT_EQ(h.wavelength_type, DetectionMode::kSingleUv);
              ASSERT_EQ(host.messages.size(), 1u);
              EXPECT_NE(host.messages[0].find("aufs, wavelength_type"), std::string::npos) << host.messages[0];
          }},

@@ -8,6 +8,7 @@
 #include "data/export_file_format.h"
 #include "data/series_target.h"
 #include "tests/data/dataset_test_files.h"
+#include "tests/support/mode_number.h"
 
 namespace {
 
@@ -190,11 +191,11 @@ TEST(Queries, TextsAndFileHelpers) {
     EXPECT_EQ(ShortenPath("/home/lab/data/runs/d.csv"), ".../data/runs/d.csv");
     EXPECT_EQ(ShortenPath("/data/run1.csv"), "/data/run1.csv");
     const std::string fixtures = std::string(FIXTURES_DIR) + "/data/";
-    EXPECT_EQ(GetDataFileDetectionMode(fixtures + "layout00_distance_single_od.csv"), 0);
-    EXPECT_EQ(GetDataFileDetectionMode(fixtures + "layout01_distance_dual_od.csv"), 2);
-    EXPECT_EQ(GetDataFileDetectionMode(fixtures + "layout04_distance_od_single_fluor.csv"), 3);
-    EXPECT_EQ(GetDataFileDetectionMode(fixtures + "layout09_time_single_od.csv"), 254);
-    EXPECT_EQ(GetDataFileDetectionMode(fixtures + "no_such_file.csv"), 255);
+    EXPECT_EQ(GetDataFileDetectionMode(fixtures + "layout00_distance_single_od.csv"), DetectionMode::kSingleUv);
+    EXPECT_EQ(GetDataFileDetectionMode(fixtures + "layout01_distance_dual_od.csv"), DetectionMode::kDualUv);
+    EXPECT_EQ(GetDataFileDetectionMode(fixtures + "layout04_distance_od_single_fluor.csv"), DetectionMode::kUvSingleFluorescence);
+    EXPECT_EQ(GetDataFileDetectionMode(fixtures + "layout09_time_single_od.csv"), kUnknownLayoutMode);
+    EXPECT_EQ(GetDataFileDetectionMode(fixtures + "no_such_file.csv"), kUnreadableFileMode);
 
     DataSet ds(fixtures + "layout00_distance_single_od.csv");
     EXPECT_EQ(ds.GetName(), "layout00_distance_single_od");

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "data/data_file_format.h"
+#include "tests/support/mode_number.h"
 
 namespace {
 
@@ -34,13 +35,13 @@ TEST(ReaderFormatTables, RecognitionEdgeCases) {
 }
 
 TEST(ReaderFormatTables, LayoutForModeAndColumnCounts) {
-    EXPECT_EQ(LayoutForMode(0, false, false, false), 0);
-    EXPECT_EQ(LayoutForMode(2, false, false, false), 1);
-    EXPECT_EQ(LayoutForMode(2, false, false, true), 2);
-    EXPECT_EQ(LayoutForMode(2, true, true, true), 12);  // channel A's mark wins
-    EXPECT_EQ(LayoutForMode(6, true, false, false), 14);
-    EXPECT_EQ(LayoutForMode(7, true, false, false), 17);
-    EXPECT_EQ(LayoutForMode(8, false, false, false), -1);
+    EXPECT_EQ(LayoutForMode(ModeNumber(0), false, false, false), 0);
+    EXPECT_EQ(LayoutForMode(ModeNumber(2), false, false, false), 1);
+    EXPECT_EQ(LayoutForMode(ModeNumber(2), false, false, true), 2);
+    EXPECT_EQ(LayoutForMode(ModeNumber(2), true, true, true), 12);  // channel A's mark wins
+    EXPECT_EQ(LayoutForMode(ModeNumber(6), true, false, false), 14);
+    EXPECT_EQ(LayoutForMode(ModeNumber(7), true, false, false), 17);
+    EXPECT_EQ(LayoutForMode(ModeNumber(8), false, false, false), -1);
     // Layout 15 rows carry nine fields although the line names eleven.
     EXPECT_EQ(LayoutInfo(DataFileLayout::TimeOdDualFluor).valueColumnCount + 2, 9);
     for (int i = 0; i < kWrittenLayoutCount; ++i) {
@@ -70,17 +71,17 @@ TEST(ReaderFormatTables, EveryModesLayout) {
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.mode);
-        EXPECT_EQ(LayoutForMode(r.mode, false, false, false), static_cast<int>(r.distance));
-        EXPECT_EQ(LayoutForMode(r.mode, true, false, false), static_cast<int>(r.time));
+        EXPECT_EQ(LayoutForMode(ModeNumber(r.mode), false, false, false), static_cast<int>(r.distance));
+        EXPECT_EQ(LayoutForMode(ModeNumber(r.mode), true, false, false), static_cast<int>(r.time));
         // The unused-channel marks belong to dual UV alone.
         if (r.mode != 2) {
-            EXPECT_EQ(LayoutForMode(r.mode, false, true, true), static_cast<int>(r.distance));
+            EXPECT_EQ(LayoutForMode(ModeNumber(r.mode), false, true, true), static_cast<int>(r.distance));
         }
     }
-    EXPECT_EQ(LayoutForMode(2, false, true, false), static_cast<int>(L::DistanceOdChannelB));
-    EXPECT_EQ(LayoutForMode(2, true, false, true), static_cast<int>(L::TimeOdChannelA));
-    EXPECT_EQ(LayoutForMode(-1, false, false, false), -1);
-    EXPECT_EQ(LayoutForMode(-1, true, false, false), -1);
+    EXPECT_EQ(LayoutForMode(ModeNumber(2), false, true, false), static_cast<int>(L::DistanceOdChannelB));
+    EXPECT_EQ(LayoutForMode(ModeNumber(2), true, false, true), static_cast<int>(L::TimeOdChannelA));
+    EXPECT_EQ(LayoutForMode(ModeNumber(-1), false, false, false), -1);
+    EXPECT_EQ(LayoutForMode(ModeNumber(-1), true, false, false), -1);
 }
 
 TEST(ReaderFormatTables, ValueFormatsAndFractionCells) {

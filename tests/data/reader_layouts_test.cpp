@@ -45,7 +45,7 @@ TEST(ReaderLayouts, DistanceSingleOdWithFractionCells) {
         EXPECT_DOUBLE_EQ(n->fractionVolume, r.volume) << r.index;
         EXPECT_DOUBLE_EQ(n->sample[kSlotPosition], r.position) << r.index;
     }
-    EXPECT_EQ(ds.GetDetectionMode(), 0);
+    EXPECT_EQ(ds.GetDetectionMode(), DetectionMode::kSingleUv);
     ASSERT_NE(ds.GetEm1Settings(), nullptr);
     EXPECT_DOUBLE_EQ(ds.GetEm1Settings()->speed, 0.5);
     EXPECT_DOUBLE_EQ(ds.GetEm1Settings()->samples_per_sec, 20.0);
@@ -68,7 +68,7 @@ TEST(ReaderLayouts, DualOdKeepsBothChannelsAndSecondPosition) {
     EXPECT_DOUBLE_EQ(s[kSlotPosition2], 10.5);
     EXPECT_EQ(ds.GetNodeAt(2)->fraction, 2);
     ASSERT_NE(ds.GetRunHeader(), nullptr);
-    EXPECT_EQ(ds.GetRunHeader()->wavelength_type, 2);
+    EXPECT_EQ(ds.GetRunHeader()->wavelength_type, DetectionMode::kDualUv);
     EXPECT_DOUBLE_EQ(ds.GetRunHeader()->wavelength_b, 280.0);
     EXPECT_DOUBLE_EQ(ds.GetZeros()[2], 13.0);
     EXPECT_DOUBLE_EQ(ds.GetZeros()[3], 16.5);
@@ -101,7 +101,7 @@ TEST(ReaderLayouts, OdWithFluorescenceReadsTheDyeAndFilters) {
     DataSet ds(Fixture("layout04_distance_od_single_fluor.csv"));
     ASSERT_TRUE(ds.m_loaded) << ds.GetReadMessage();
     EXPECT_EQ(ds.Family(), LayoutFamily::OdSingleFluor);
-    EXPECT_EQ(ds.GetDetectionMode(), 3);
+    EXPECT_EQ(ds.GetDetectionMode(), DetectionMode::kUvSingleFluorescence);
     EXPECT_DOUBLE_EQ(ds.GetSampleAt(1)->Value(kSlotSampleB), 456.0);
     const FluorLEDEntry* f = ds.GetFluorEntry(0);
     ASSERT_NE(f, nullptr);
@@ -162,7 +162,7 @@ TEST(ReaderLayouts, OlderLayouts) {
         EXPECT_EQ(ds.GetSkippedRowCount(), 1);
         EXPECT_DOUBLE_EQ(ds.GetSampleAt(1)->Value(kSlotOdB), 0.194);
         EXPECT_DOUBLE_EQ(ds.GetSampleAt(1)->Value(kSlotSampleB), 160.0);
-        EXPECT_EQ(ds.GetDetectionMode(), 2);  // no run header: counted as dual OD
+        EXPECT_EQ(ds.GetDetectionMode(), DetectionMode::kDualUv);  // no run header: counted as dual OD
     }
     {
         DataSet ds(Fixture("legacy22_absorbance_event.csv"));
@@ -176,7 +176,7 @@ TEST(ReaderLayouts, OlderLayouts) {
         EXPECT_DOUBLE_EQ(ds.GetEm1Settings()->deadvolume, 0.25);
         ASSERT_NE(ds.GetRunHeader(), nullptr);
         EXPECT_EQ(ds.GetRunHeader()->aufs, 5);
-        EXPECT_EQ(ds.GetRunHeader()->wavelength_type, -1);
+        EXPECT_EQ(ds.GetRunHeader()->wavelength_type, kNoDetectionMode);
     }
     {
         DataSet ds(Fixture("legacy23_absorbance_fraction.csv"));

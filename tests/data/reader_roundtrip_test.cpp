@@ -11,6 +11,7 @@
 #include "data/data_set.h"
 #include "platform/c_locale.h"
 #include "tests/data/records_test_dir.h"
+#include "tests/support/mode_number.h"
 
 namespace {
 
@@ -99,7 +100,7 @@ std::string Header(const RunCase& run, int layout) {
     }
     l.push_back("");
     l.push_back(h::kScanningSection);
-    l.push_back(CFormat(h::kScanningMode.format, ScanningModeText(m)));
+    l.push_back(CFormat(h::kScanningMode.format, ScanningModeText(ModeNumber(m))));
     if (fluorOnly) {
         AddDye(l, h::kChannelAFluor.format, h::kExcitationLed1.format, false, kF1);
         if (m == 5) AddDye(l, h::kChannelBLed2Fluor.format, h::kExcitationLed2.format, true, kF2);
@@ -157,7 +158,7 @@ TEST(ReaderRoundTrip, EveryWrittenLayoutReadsBackItsSamplesAndRecords) {
     std::vector<bool> seen(kWrittenLayoutCount, false);
 
     for (const RunCase& run : runs) {
-        const int layout = LayoutForMode(run.mode, run.timeBased, run.chanAUnused, run.chanBUnused);
+        const int layout = LayoutForMode(ModeNumber(run.mode), run.timeBased, run.chanAUnused, run.chanBUnused);
         ASSERT_GE(layout, 0);
         seen[static_cast<std::size_t>(layout)] = true;
         const DataFileLayoutInfo& info = LayoutInfo(static_cast<DataFileLayout>(layout));
@@ -208,7 +209,7 @@ TEST(ReaderRoundTrip, EveryWrittenLayoutReadsBackItsSamplesAndRecords) {
         // Header records.
         const RunHeader* rh = ds.GetRunHeader();
         ASSERT_NE(rh, nullptr);
-        EXPECT_EQ(rh->wavelength_type, run.mode);
+        EXPECT_EQ(rh->wavelength_type, ModeNumber(run.mode));
         EXPECT_EQ(rh->dontuse_dual_chanA, run.chanAUnused);
         EXPECT_EQ(rh->dontuse_dual_chanB, run.chanBUnused && !run.chanAUnused);
         EXPECT_EQ(rh->experimentName.value_or("?"), "round trip");

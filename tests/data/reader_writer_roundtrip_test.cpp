@@ -13,6 +13,7 @@
 #include "data/standalone_settings.h"
 #include "platform/c_locale.h"
 #include "tests/data/records_test_dir.h"
+#include "tests/support/mode_number.h"
 
 namespace {
 
@@ -64,7 +65,7 @@ TEST(ReaderWriterRoundTrip, RecordingsOfEveryLayoutReadBack) {
         header.numtubes = 6;
         header.samplevolume = "0.50";
         header.temperature = 4.0;
-        header.wavelength_type = run.mode;
+        header.wavelength_type = ModeNumber(run.mode);
         header.wavelength_a = 260.0;
         header.wavelength_b = 280.0;
         header.start_recording_when = 3;
@@ -72,7 +73,7 @@ TEST(ReaderWriterRoundTrip, RecordingsOfEveryLayoutReadBack) {
         header.dontuse_dual_chanB = run.chanBUnused;
 
         HeaderBlockContext ctx;
-        ctx.detectionMode = run.mode;
+        ctx.detectionMode = ModeNumber(run.mode);
         ctx.timeBased = run.timeBased;
         Em1Settings e;
         e.speed = 0.5;
@@ -95,8 +96,8 @@ TEST(ReaderWriterRoundTrip, RecordingsOfEveryLayoutReadBack) {
         ctx.zeros = std::array<double, 4>{12.0, 15.5, 13.5, 16.5};
         ctx.now = platform::LocalTime{};
 
-        const int layout = RunLayout(run.mode, run.timeBased, header);
-        ASSERT_EQ(layout, LayoutForMode(run.mode, run.timeBased, run.chanAUnused, run.chanBUnused));
+        const int layout = RunLayout(ModeNumber(run.mode), run.timeBased, header);
+        ASSERT_EQ(layout, LayoutForMode(ModeNumber(run.mode), run.timeBased, run.chanAUnused, run.chanBUnused));
         seen[static_cast<std::size_t>(layout)] = true;
         const DataFileLayoutInfo& info = LayoutInfo(static_cast<DataFileLayout>(layout));
         SCOPED_TRACE(platform::CFormat("mode %d layout %d", run.mode, layout));
@@ -142,7 +143,7 @@ TEST(ReaderWriterRoundTrip, RecordingsOfEveryLayoutReadBack) {
             if (run.timeBased) EXPECT_NEAR(node.sample[kSlotTime], node.sample[kSlotVolume] / (0.6 / 60.0), 1e-3);
         }
         const RunHeader& rh = *ds.GetRunHeader();
-        EXPECT_EQ(rh.wavelength_type, run.mode);
+        EXPECT_EQ(rh.wavelength_type, ModeNumber(run.mode));
         EXPECT_EQ(rh.dontuse_dual_chanA, run.chanAUnused);
         EXPECT_EQ(rh.dontuse_dual_chanB, run.chanBUnused && !run.chanAUnused);
         EXPECT_EQ(rh.experimentName, header.experimentName);

@@ -18,7 +18,7 @@ TEST(RecordsDefaults, NewRecordsHoldTheirDefaults) {
     EXPECT_FALSE(header.runDateTime);
     EXPECT_FALSE(header.userName);
     EXPECT_FALSE(header.manufacturer);
-    EXPECT_EQ(header.wavelength_type, 0);
+    EXPECT_EQ(header.wavelength_type, DetectionMode::kSingleUv);
     EXPECT_EQ(header.volume_per_mm, 0.0);
 
     const ScanSettings scan;
@@ -64,7 +64,7 @@ TEST(RecordsRunHeader, CopyKeepsAbsentTextsAbsentAndEmptyTextsEmpty) {
     RunHeader source;
     source.userName = "alice";
     source.gradient = "";  // present but empty
-    source.wavelength_type = 2;
+    source.wavelength_type = DetectionMode::kDualUv;
     source.grad_pct1 = 10.5;
     source.dontuse_dual_chanB = true;
     source.led2_off = true;
@@ -81,7 +81,7 @@ TEST(RecordsRunHeader, CopyKeepsAbsentTextsAbsentAndEmptyTextsEmpty) {
     EXPECT_FALSE(destination.experimentName) << "cleared before copying";
     EXPECT_FALSE(destination.manufacturer);
     EXPECT_EQ(destination.numtubes, 0);
-    EXPECT_EQ(destination.wavelength_type, 2);
+    EXPECT_EQ(destination.wavelength_type, DetectionMode::kDualUv);
     EXPECT_EQ(destination.grad_pct1, 10.5);
     EXPECT_TRUE(destination.dontuse_dual_chanB);
     EXPECT_TRUE(destination.led2_off);

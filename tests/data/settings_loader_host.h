@@ -12,6 +12,7 @@
 #include "data/settings_host.h"
 #include "data/standalone_settings.h"
 #include "platform/file_system.h"
+#include "shell/detection_modes.h"
 
 class TestSettingsHost : public SettingsHost {
 public:
@@ -26,7 +27,7 @@ public:
         header = RunHeader{};
         return &*header;
     }
-    int GetDetectionMode() override { return mode; }
+    DetectionMode GetDetectionMode() override { return mode; }
     bool IsTimeBasedRun() override { return timeBased; }
     FluorLEDSettings* GetFluorLedSettings() override { return fluor ? &*fluor : nullptr; }
     const StandaloneSettings* GetStandaloneSettings() override { return standalone ? &*standalone : nullptr; }
@@ -74,7 +75,7 @@ public:
 
     std::string startDir_;
     std::optional<RunHeader> header;
-    int mode = 0;
+    DetectionMode mode = DetectionMode::kSingleUv;
     bool timeBased = false;
     std::optional<FluorLEDSettings> fluor;
     std::optional<StandaloneSettings> standalone;

@@ -17,6 +17,7 @@
 #include "platform/file_system.h"
 #include "platform/text_file.h"
 #include "records_test_dir.h"
+#include "tests/support/mode_number.h"
 #include "writer_fake_host.h"
 
 namespace {
@@ -49,15 +50,15 @@ TEST(TempFileName, KeepsThePatternAndNeverOverwrites) {
     EXPECT_TRUE(platform::FolderExists(platform::JoinPath(folder, "TEMP")));
 
     WriteDiskText(path, "an earlier run\n");
-    CTempFile second(0.0, 0);
+    CTempFile second(0.0, DetectionMode::kSingleUv);
     ASSERT_TRUE(second.Create(path));
     EXPECT_EQ(second.GetFilePath(), platform::JoinPath(folder, "TEMP/tempFile202612345_2.csv"));
-    CTempFile third(0.0, 0);
+    CTempFile third(0.0, DetectionMode::kSingleUv);
     ASSERT_TRUE(third.Create(path));
     EXPECT_EQ(third.GetFilePath(), platform::JoinPath(folder, "TEMP/tempFile202612345_3.csv"));
     EXPECT_EQ(Text(path), "an earlier run\n") << "the earlier file is untouched";
 
-    CTempFile nowhere(0.0, 0);
+    CTempFile nowhere(0.0, DetectionMode::kSingleUv);
     EXPECT_FALSE(nowhere.Create(platform::JoinPath(folder, "missing/t.csv")));
     EXPECT_FALSE(nowhere.IsOpen());
 }
@@ -89,7 +90,7 @@ TEST(TempFileRows, LineFormatsByModeAndMark) {
         r.mark = c.mark;
         r.fractionVolume = 0.25;
         std::string line;
-        CTempFile::AppendRow(line, r, TempFileColumnsFor(c.mode, c.chanAOff, c.chanBOff));
+        CTempFile::AppendRow(line, r, TempFileColumnsFor(ModeNumber(c.mode), c.chanAOff, c.chanBOff));
         EXPECT_EQ(line, c.line) << "mode " << c.mode << " mark " << c.mark;
     }
 }
@@ -321,7 +322,7 @@ TEST(TempFileFailures, FullDiskLeavesNoTornRowAndWritesEveryRowWhenSpaceReturns)
 TEST(TempFileRows, NotANumberRatioRowKeepsItsMarkThroughSaveAndReload) {
     const std::string folder = FreshTestFolder();
     FakeRecordingHost host;
-    host.mode = 2;
+    host.mode = DetectionMode::kDualUv;
     host.header.start_recording_when = 1;
     host.boundaries = {{0.0, 0, 0.0}, {2.0, 1, 0.4}};
     Recording recording(host);

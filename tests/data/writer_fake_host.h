@@ -7,6 +7,7 @@
 
 #include "data/recording_host.h"
 #include "data/rotor_table.h"
+#include "shell/detection_modes.h"
 
 class FakeRecordingHost : public RecordingHost {
 public:
@@ -16,7 +17,7 @@ public:
         double volume;
     };
 
-    int mode = 0;
+    DetectionMode mode = DetectionMode::kSingleUv;
     bool timeBased = false;
     bool recover = false;
     bool hasHeader = true;
@@ -41,7 +42,7 @@ public:
     std::vector<std::string> shown;   // "caption: text"
     std::vector<std::string> queued;
 
-    int GetDetectionMode() override { return mode; }
+    DetectionMode GetDetectionMode() override { return mode; }
     bool IsTimeBasedRun() override { return timeBased; }
     std::optional<RunHeader> RunHeaderSnapshot() override {
         return hasHeader ? std::optional<RunHeader>(header) : std::nullopt;

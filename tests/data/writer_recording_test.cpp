@@ -57,7 +57,7 @@ TEST(WriterGolden, SingleUvByDistance) {
     const RotorTable rotors = RotorTable::Parse("Beckman\nSW41Ti 12.0 0.0655 3.5\n");
     FakeRecordingHost host;
     CommonSettings(host, rotors);
-    host.mode = 0;
+    host.mode = DetectionMode::kSingleUv;
     RunHeader& h = host.header;
     h.userName = "alice";
     h.experimentName = "run1";
@@ -97,7 +97,7 @@ TEST(WriterGolden, DualUvByTime) {
     FakeRecordingHost host;
     CommonSettings(host, rotors);
     host.context.standalone = &standalone;
-    host.mode = 2;
+    host.mode = DetectionMode::kDualUv;
     host.timeBased = true;
     host.run.flow_rate = 0.6;
     host.run.runtime_minutes = 90.7;
@@ -136,7 +136,7 @@ TEST(WriterGolden, UvWithFluorescenceMeniscusStart) {
     fitc.name = "FITC", fitc.excitationWavelength = 470, fitc.exFilterCentre = 470, fitc.exFilterWidth = 40;
     fitc.emFilterCentre = 525, fitc.emFilterWidth = 50;
     host.context.fluor1 = fitc;
-    host.mode = 3;
+    host.mode = DetectionMode::kUvSingleFluorescence;
     host.deadDistance = 1.0;
     host.header.userName = "bob", host.header.experimentName = "menisc";
     host.header.manufacturer = "Beckman", host.header.model = "SW41Ti";
@@ -177,7 +177,7 @@ TEST(WriterRecording, RunEndMarksNeverCutTheRowsAway) {
         SCOPED_TRACE(c.name);
         const std::string folder = FreshTestFolder();
         FakeRecordingHost host;
-        host.mode = 0;
+        host.mode = DetectionMode::kSingleUv;
         host.header.start_recording_when = 1;
         host.header.volume_per_mm = 0.25;
         host.deadDistance = c.deadDistance;
@@ -202,7 +202,7 @@ TEST(WriterRecording, RunEndMarksNeverCutTheRowsAway) {
 TEST(WriterRecording, ARefusedFileNameSavesNothingAndKeepsRecording) {
     const std::string folder = FreshTestFolder();
     FakeRecordingHost host;
-    host.mode = 0;
+    host.mode = DetectionMode::kSingleUv;
     host.header.start_recording_when = 1;
     Recording recording(host);
     const std::string temp = platform::JoinPath(folder, "tempFile1.csv");
@@ -226,7 +226,7 @@ TEST(WriterRecording, ARefusedFileNameSavesNothingAndKeepsRecording) {
 TEST(WriterRecording, AFailedWriteLeavesTheRowsForTheNextSave) {
     const std::string folder = FreshTestFolder();
     auto record = [&](FakeRecordingHost& host, Recording& recording, const std::string& temp) {
-        host.mode = 0;
+        host.mode = DetectionMode::kSingleUv;
         host.context.now = platform::LocalTime{2026, 3, 4, 12, 30, 15};  // both saves in the same second
         host.header.start_recording_when = 1;
         host.deadDistance = 1.0;

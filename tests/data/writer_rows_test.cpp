@@ -11,6 +11,7 @@
 #include "platform/file_system.h"
 #include "platform/text_file.h"
 #include "records_test_dir.h"
+#include "tests/support/mode_number.h"
 #include "writer_fake_host.h"
 
 namespace {
@@ -76,13 +77,13 @@ TEST(WriterMarks, ShiftByDeadVolumeMovesMarksOntoEarlierRows) {
 
 TEST(WriterMarks, TempFileMovesABoundaryBackAmongPendingRows) {
     const std::string folder = FreshTestFolder();
-    CTempFile file(1.0, 0);
+    CTempFile file(1.0, DetectionMode::kSingleUv);
     ASSERT_TRUE(file.Create(platform::JoinPath(folder, "t.csv")));
-    file.AddRecord(Row(0.0, 0), 0);  // run start: written at once
+    file.AddRecord(Row(0.0, 0), ModeNumber(0));  // run start: written at once
     EXPECT_EQ(file.PendingCount(), 0u);
-    for (double p : {0.5, 1.0, 1.5, 2.0}) file.AddRecord(Row(p), 0);
+    for (double p : {0.5, 1.0, 1.5, 2.0}) file.AddRecord(Row(p), ModeNumber(0));
     EXPECT_EQ(file.PendingCount(), 4u) << "rows wait for the next boundary";
-    file.AddRecord(Row(2.5, 1, 0.131), 0);
+    file.AddRecord(Row(2.5, 1, 0.131), ModeNumber(0));
     EXPECT_EQ(file.PendingCount(), 0u);
     std::string text;
     ASSERT_TRUE(platform::ReadTextFile(file.GetFilePath(), text));
@@ -169,7 +170,7 @@ TEST(WriterHeader, DualUvWithAnUnusedChannel) {
     header.wavelength_a = 260, header.wavelength_b = 280;
     HeaderBlockContext c;
     c.runParameters = Em1Settings{};
-    c.detectionMode = 2;
+    c.detectionMode = DetectionMode::kDualUv;
     c.hasSession = true;
     c.detector = HeaderDetectorInfo{};
     header.dontuse_dual_chanB = true;
@@ -195,7 +196,7 @@ TEST(WriterHeader, ModeSevenFluorescenceAndLedLines) {
     header.start_recording_when = 3;
     HeaderBlockContext c;
     c.runParameters = Em1Settings{};
-    c.detectionMode = 7;
+    c.detectionMode = DetectionMode::kDualUvSingleFluorescence;
     c.detector = HeaderDetectorInfo{0.61, 0, 10, 1, 11, 12, 13};
     FluorLEDEntry fitc;
     fitc.name = "FITC", fitc.excitationWavelength = 470, fitc.exFilterCentre = 470, fitc.exFilterWidth = 40;

@@ -17,6 +17,7 @@
 #include "shell/filedata.h"
 #include "shell/user_folders.h"
 #include "tests/instrument/session_test_services.h"
+#include "tests/support/mode_number.h"
 #include "tests/support/qt_app.h"
 #include "tests/support/test_page_context.h"
 
@@ -113,7 +114,7 @@ protected:
         pages.header->wavelength_b = 280;
         sessionServices.startFolder = dir;
         sessionServices.userName = "ann";
-        sessionServices.mode = 0;
+        sessionServices.mode = DetectionMode::kSingleUv;
         platform::MakeFolders(platform::JoinPath(dir, "sys"));
         platform::SetSysfsRootForTest(platform::JoinPath(dir, "sys"));
         platform::SetSerialConfigFolder(dir);
@@ -136,8 +137,8 @@ protected:
     }
     K SessionK() const { return pages.session->GetCalibration().value_or(K{}); }
     void SetMode(int mode) {
-        pages.detectionMode = mode;
-        sessionServices.mode = mode;
+        pages.detectionMode = ModeNumber(mode);
+        sessionServices.mode = ModeNumber(mode);
     }
 
     std::string dir;

@@ -6,6 +6,7 @@
 
 #include "data/fluor_led_settings.h"
 #include "detector_setup/connections_diagram.h"
+#include "tests/support/mode_number.h"
 
 namespace {
 
@@ -94,7 +95,7 @@ TEST(ConnectionsDiagram, PartsByModeAndFirmware) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         DiagramInputs in;
-        in.detectionMode = c.mode;
+        in.detectionMode = ModeNumber(c.mode);
         in.newFirmware = c.newFirmware;
         in.twoPhotodiodes = c.twoPds;
         in.dualUvAlternating = c.alternating;
@@ -120,7 +121,7 @@ TEST(ConnectionsDiagram, PartsByModeAndFirmware) {
 
 TEST(ConnectionsDiagram, WithoutRunHeaderOrSelectedRowsItStillDraws) {
     DiagramInputs none;
-    none.detectionMode = 2;
+    none.detectionMode = DetectionMode::kDualUv;
     const ConnectionsDiagram empty(none);
     for (int s = 0; s < kSocketCount; ++s) EXPECT_FALSE(empty.Part(s).shown);
 
@@ -132,7 +133,7 @@ TEST(ConnectionsDiagram, WithoutRunHeaderOrSelectedRowsItStillDraws) {
     for (int mode : {1, 3, 4, 5}) {
         for (const FluorLEDSettings* table : std::vector<const FluorLEDSettings*>{nullptr, &leds}) {
             DiagramInputs in;
-            in.detectionMode = mode;
+            in.detectionMode = ModeNumber(mode);
             in.newFirmware = true;
             in.header = Header(260, 520, false, false, mode == 1);
             in.fluorLeds = table;
@@ -144,8 +145,8 @@ TEST(ConnectionsDiagram, WithoutRunHeaderOrSelectedRowsItStillDraws) {
 }
 
 TEST(ConnectionsDiagram, Titles) {
-    EXPECT_STREQ(ConnectionsDiagram::Title(0), "SINGLE UV\nCONNECTIONS");
-    EXPECT_STREQ(ConnectionsDiagram::Title(6), "DUAL FLUORESCENT - FRET (experimental)\nCONNECTIONS");
-    EXPECT_STREQ(ConnectionsDiagram::Title(7), "DUAL UV, SINGLE FLUORESCENT\nCONNECTIONS");
-    EXPECT_STREQ(ConnectionsDiagram::Title(9), "SINGLE UV\nCONNECTIONS");
+    EXPECT_STREQ(ConnectionsDiagram::Title(ModeNumber(0)), "SINGLE UV\nCONNECTIONS");
+    EXPECT_STREQ(ConnectionsDiagram::Title(ModeNumber(6)), "DUAL FLUORESCENT - FRET (experimental)\nCONNECTIONS");
+    EXPECT_STREQ(ConnectionsDiagram::Title(ModeNumber(7)), "DUAL UV, SINGLE FLUORESCENT\nCONNECTIONS");
+    EXPECT_STREQ(ConnectionsDiagram::Title(ModeNumber(9)), "SINGLE UV\nCONNECTIONS");
 }

@@ -10,6 +10,7 @@
 #include "detector_setup/led_auto_set.h"
 #include "instrument/detector_protocol.h"
 #include "instrument/pelko_device.h"
+#include "tests/support/mode_number.h"
 #include "tests/support/sim_station.h"
 
 using instrument::PelkoDevice;
@@ -46,7 +47,7 @@ protected:
         EXPECT_TRUE(detector.SetSamplePeriod(integrationMs, integrationMs));
         detector.SetAveraging(1);
         commandsBefore_ = sim_->Detector().commands.size();
-        return LedAutoSet(detector, mode, cancel_, std::move(hooks)).Run();
+        return LedAutoSet(detector, ModeNumber(mode), cancel_, std::move(hooks)).Run();
     }
 
     // The values the detector was sent with this command, in order.

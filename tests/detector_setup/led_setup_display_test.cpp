@@ -5,6 +5,7 @@
 #include "data/fluor_led_settings.h"
 #include "detector_setup/led_setup_display.h"
 #include "detector_setup/led_setup_page.h"
+#include "tests/support/mode_number.h"
 
 using namespace led_setup;
 
@@ -49,7 +50,7 @@ TEST(LedSetupDisplay, ReadingCellsByMode) {
         SCOPED_TRACE(testing::Message() << "mode " << c.mode << (c.newFirmware ? " new" : " older")
                                         << (c.chanBOff ? " B off" : ""));
         h.dontuse_dual_chanB = c.chanBOff;
-        const ReadingCells r = MakeReadingCells(ch, c.mode, c.newFirmware, h, 1000, 2000);
+        const ReadingCells r = MakeReadingCells(ch, ModeNumber(c.mode), c.newFirmware, h, 1000, 2000);
         auto check = [](const ReadingCell& cell, const char* text) {
             if (!text)
                 EXPECT_FALSE(cell.text.has_value());
@@ -63,8 +64,8 @@ TEST(LedSetupDisplay, ReadingCellsByMode) {
         check(r.led3First, c.led3);
     }
     // The kept counts follow the texts: F1 stands for sample B in mode 3.
-    EXPECT_EQ(MakeReadingCells(ch, 3, true, h, 1000, 2000).sampleB.count, 4000);
-    EXPECT_EQ(MakeReadingCells(ch, 0, true, h, 0, 0).sampleA.count, 800000);
+    EXPECT_EQ(MakeReadingCells(ch, ModeNumber(3), true, h, 1000, 2000).sampleB.count, 4000);
+    EXPECT_EQ(MakeReadingCells(ch, ModeNumber(0), true, h, 0, 0).sampleA.count, 800000);
 }
 
 TEST(LedSetupDisplay, LabelsByMode) {
@@ -76,44 +77,44 @@ TEST(LedSetupDisplay, LabelsByMode) {
     h.wavelength_a = 260;
     h.wavelength_b = 280;
     h.led3_off = true;
-    EXPECT_EQ(MakeLedLabels(0, h, &leds).led1.value_or(""), "LED1(260 nm)");
-    EXPECT_FALSE(MakeLedLabels(0, h, &leds).led2Shown);
-    EXPECT_EQ(MakeLedLabels(1, h, &leds).led1.value_or(""), "LED2(FITC - 470 nm)");
-    EXPECT_EQ(MakeLedLabels(2, h, &leds).led2.value_or(""), "LED2(280 nm)");
-    EXPECT_EQ(MakeLedLabels(3, h, &leds).led2.value_or(""), "LED2(FITC - 470 nm)");
-    EXPECT_EQ(MakeLedLabels(4, h, &leds).led2.value_or(""), "LED2(FITC - 470 nm)");
-    EXPECT_EQ(MakeLedLabels(5, h, &leds).led1.value_or(""), "LED2(FITC - 470 nm)");
-    EXPECT_EQ(MakeLedLabels(5, h, &leds).led2.value_or(""), "LED3(Cy5 - 625 nm)");
-    EXPECT_FALSE(MakeLedLabels(6, h, &leds).led1.has_value());
+    EXPECT_EQ(MakeLedLabels(ModeNumber(0), h, &leds).led1.value_or(""), "LED1(260 nm)");
+    EXPECT_FALSE(MakeLedLabels(ModeNumber(0), h, &leds).led2Shown);
+    EXPECT_EQ(MakeLedLabels(ModeNumber(1), h, &leds).led1.value_or(""), "LED2(FITC - 470 nm)");
+    EXPECT_EQ(MakeLedLabels(ModeNumber(2), h, &leds).led2.value_or(""), "LED2(280 nm)");
+    EXPECT_EQ(MakeLedLabels(ModeNumber(3), h, &leds).led2.value_or(""), "LED2(FITC - 470 nm)");
+    EXPECT_EQ(MakeLedLabels(ModeNumber(4), h, &leds).led2.value_or(""), "LED2(FITC - 470 nm)");
+    EXPECT_EQ(MakeLedLabels(ModeNumber(5), h, &leds).led1.value_or(""), "LED2(FITC - 470 nm)");
+    EXPECT_EQ(MakeLedLabels(ModeNumber(5), h, &leds).led2.value_or(""), "LED3(Cy5 - 625 nm)");
+    EXPECT_FALSE(MakeLedLabels(ModeNumber(6), h, &leds).led1.has_value());
     h.led3_off = false;
-    EXPECT_EQ(MakeLedLabels(1, h, &leds).led1.value_or(""), "LED3(Cy5 - 625 nm)");
+    EXPECT_EQ(MakeLedLabels(ModeNumber(1), h, &leds).led1.value_or(""), "LED3(Cy5 - 625 nm)");
     h.led1_off = true;
     h.led2_off = false;
-    EXPECT_EQ(MakeLedLabels(0, h, &leds).led1.value_or(""), "LED2(280 nm)");
+    EXPECT_EQ(MakeLedLabels(ModeNumber(0), h, &leds).led1.value_or(""), "LED2(280 nm)");
     // No table: a placeholder, never a crash.
-    EXPECT_EQ(MakeLedLabels(5, h, nullptr).led2.value_or(""), "LED3(Fluorescence)");
+    EXPECT_EQ(MakeLedLabels(ModeNumber(5), h, nullptr).led2.value_or(""), "LED3(Fluorescence)");
     // The third column: its fluor, or what it shows without one.
-    EXPECT_EQ(MakeLedLabels(4, h, &leds).led3.value_or(""), "LED3(Cy5 - 625 nm)");
-    for (int mode : {4, 7}) EXPECT_EQ(MakeLedLabels(mode, h, nullptr).led3.value_or(""), "Fluorescence") << mode;
+    EXPECT_EQ(MakeLedLabels(ModeNumber(4), h, &leds).led3.value_or(""), "LED3(Cy5 - 625 nm)");
+    for (int mode : {4, 7}) EXPECT_EQ(MakeLedLabels(ModeNumber(mode), h, nullptr).led3.value_or(""), "Fluorescence") << mode;
 }
 
 TEST(LedSetupDisplay, HintsAndTheZeroButton) {
     RunHeader h;
     h.wavelength_a = 260;
-    EXPECT_TRUE(MakeReadingHints(1, h).calibrateReadsZero);
-    EXPECT_EQ(MakeReadingHints(5, h).sampleA, "");
-    EXPECT_EQ(MakeReadingHints(0, h).sampleA, "800-900k");
-    EXPECT_EQ(MakeReadingHints(0, h).sourceA, ">100k, <= sample");
-    EXPECT_EQ(MakeReadingHints(0, h).sampleB, "");
+    EXPECT_TRUE(MakeReadingHints(ModeNumber(1), h).calibrateReadsZero);
+    EXPECT_EQ(MakeReadingHints(ModeNumber(5), h).sampleA, "");
+    EXPECT_EQ(MakeReadingHints(ModeNumber(0), h).sampleA, "800-900k");
+    EXPECT_EQ(MakeReadingHints(ModeNumber(0), h).sourceA, ">100k, <= sample");
+    EXPECT_EQ(MakeReadingHints(ModeNumber(0), h).sampleB, "");
     // Dual UV with A at 260 nm: the A hints go, the B hints stay.
-    EXPECT_EQ(MakeReadingHints(2, h).sampleA, "");
-    EXPECT_EQ(MakeReadingHints(2, h).sampleB, "800-900k");
+    EXPECT_EQ(MakeReadingHints(ModeNumber(2), h).sampleA, "");
+    EXPECT_EQ(MakeReadingHints(ModeNumber(2), h).sampleB, "800-900k");
     h.wavelength_a = 280;
-    EXPECT_EQ(MakeReadingHints(7, h).sampleA, "800-900k");
-    EXPECT_EQ(MakeReadingHints(7, h).sourceB, "");
-    EXPECT_EQ(FillPromptText(5, true),
+    EXPECT_EQ(MakeReadingHints(ModeNumber(7), h).sampleA, "800-900k");
+    EXPECT_EQ(MakeReadingHints(ModeNumber(7), h).sourceB, "");
+    EXPECT_EQ(FillPromptText(ModeNumber(5), true),
               "Please fill the nivora with pure water before adjusting the LED2 and LED3 ON times.");
-    EXPECT_EQ(FillPromptText(1, true), "Please fill the nivora with pure water before adjusting the LED1 ON time.");
+    EXPECT_EQ(FillPromptText(ModeNumber(1), true), "Please fill the nivora with pure water before adjusting the LED1 ON time.");
 }
 
 TEST(LedSetupTiming, IntegrationTimeFromSpeedAndPointsPerMm) {

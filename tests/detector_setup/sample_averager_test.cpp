@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "detector_setup/sample_averager.h"
+#include "tests/support/mode_number.h"
 
 namespace {
 
@@ -80,7 +81,7 @@ TEST(SampleAverager, AveragingRunsForItsTimeWithACountdownAndStops) {
         return ++reads % 2 == 0;  // every other pass brings a reading
     };
     bool cancelled = true;
-    const SampleAverages r = AverageReadings(0.3, 0, read, std::stop_token{}, progress, &cancelled);
+    const SampleAverages r = AverageReadings(0.3, ModeNumber(0), read, std::stop_token{}, progress, &cancelled);
     EXPECT_FALSE(cancelled);
     EXPECT_GT(r.readings, 3);
     EXPECT_DOUBLE_EQ(r[SampleAverages::kRatioA], 0.5);
@@ -93,7 +94,7 @@ TEST(SampleAverager, AveragingRunsForItsTimeWithACountdownAndStops) {
         stop.request_stop();
     });
     const auto started = std::chrono::steady_clock::now();
-    AverageReadings(10.0, 0, read, stop.get_token(), progress, &cancelled);
+    AverageReadings(10.0, ModeNumber(0), read, stop.get_token(), progress, &cancelled);
     EXPECT_TRUE(cancelled);
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(3));
     EXPECT_GT(progress.Get().remaining, 8.0);

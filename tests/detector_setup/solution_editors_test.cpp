@@ -27,6 +27,7 @@
 #include "tests/data/settings_loader_host.h"
 #include "tests/support/layout_check.h"
 #include "tests/support/modal_driver.h"
+#include "tests/support/mode_number.h"
 #include "tests/support/qt_app.h"
 #include "tests/support/test_page_context.h"
 
@@ -163,7 +164,7 @@ TEST_F(SolutionEditors, ChannelListFollowsTheModeAndTheChannelsOff) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        pages.detectionMode = c.mode;
+        pages.detectionMode = ModeNumber(c.mode);
         pages.header->wavelength_a = c.a;
         pages.header->wavelength_b = c.b;
         pages.header->dontuse_dual_chanA = c.offA;
@@ -184,7 +185,7 @@ TEST_F(SolutionEditors, ChannelListFollowsTheModeAndTheChannelsOff) {
         }
     }
     // The 254 nm entry of dual UV is the first channel, not "no choice".
-    pages.detectionMode = 2;
+    pages.detectionMode = DetectionMode::kDualUv;
     pages.header->wavelength_a = 254;
     pages.header->dontuse_dual_chanA = pages.header->dontuse_dual_chanB = false;
     SolutionEditor editor(context, 0, standard);
@@ -275,7 +276,7 @@ TEST_F(SolutionEditors, NavigationButtonsLeadOn) {
 
 // The page and the editors as the user sees them: every text fits.
 TEST_F(SolutionEditors, ScreenshotsOfThePageAndTheEditors) {
-    pages.detectionMode = 2;
+    pages.detectionMode = DetectionMode::kDualUv;
     pages.header->wavelength_a = 254;
     CCalibrate2Dlg page(context);
     page.resize(1150, 768);
@@ -332,7 +333,7 @@ TEST_F(SolutionEditors, ValueClickEditsTheRowAndPageDownGoesOn) {
 
 // Fluorescence alone: no standard is loaded; its ZERO goes to the zero page.
 TEST_F(SolutionEditors, FluorescenceOnlyZeroGoesToTheZeroPage) {
-    pages.detectionMode = 1;
+    pages.detectionMode = DetectionMode::kSingleFluorescence;
     CCalibrate2Dlg page(context);
     page.resize(1150, 768);
     page.show();

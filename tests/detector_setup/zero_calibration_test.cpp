@@ -23,6 +23,7 @@
 #include "shell/filedata.h"
 #include "shell/nav_buttons.h"
 #include "tests/support/modal_driver.h"
+#include "tests/support/mode_number.h"
 #include "tests/support/qt_app.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/test_page_context.h"
@@ -186,10 +187,10 @@ TEST(ZeroStability, AReadingAboveHalfTheToleranceIsUnstableAndExactlyHalfIsStabl
         rule.SetVerifying(true);
         for (int i = 0; i <= 160; ++i) {
             // The deviating reading lies 3 s before the newest, inside the window.
-            rule.Add(Reading(i == 130 ? c.deviation : 0.0), 0, nullptr);
+            rule.Add(Reading(i == 130 ? c.deviation : 0.0), ModeNumber(0), nullptr);
             clock.now += 100;
         }
-        const ZeroEvaluation e = rule.Evaluate(0);
+        const ZeroEvaluation e = rule.Evaluate(ModeNumber(0));
         EXPECT_TRUE(e.spanned);
         EXPECT_EQ(e.stableA, c.stable);
         EXPECT_EQ(e.stable, c.stable);
@@ -201,9 +202,9 @@ TEST(ZeroStability, NothingIsJudgedBeforeTheReadingsSpanTheVerificationTime) {
     ZeroStability rule(clock.Clock());
     rule.SetSettings({15, 0.001});
     rule.SetVerifying(true);
-    for (int i = 0; i < 140; ++i, clock.now += 100) rule.Add(Reading(0.2), 0, nullptr);
-    EXPECT_FALSE(rule.Evaluate(0).spanned);
-    EXPECT_FALSE(rule.Evaluate(0).stableA);
+    for (int i = 0; i < 140; ++i, clock.now += 100) rule.Add(Reading(0.2), ModeNumber(0), nullptr);
+    EXPECT_FALSE(rule.Evaluate(ModeNumber(0)).spanned);
+    EXPECT_FALSE(rule.Evaluate(ModeNumber(0)).stableA);
 }
 
 TEST(ZeroStability, ListKeepsOnlyTheVerificationTimeAndAMargin) {
@@ -211,13 +212,13 @@ TEST(ZeroStability, ListKeepsOnlyTheVerificationTimeAndAMargin) {
     ZeroStability rule(clock.Clock());
     rule.SetSettings({15, 0.001});
     rule.SetVerifying(true);
-    for (int i = 0; i < 3000; ++i, clock.now += 100) rule.Add(Reading(0.2), 0, nullptr);
+    for (int i = 0; i < 3000; ++i, clock.now += 100) rule.Add(Reading(0.2), ModeNumber(0), nullptr);
     EXPECT_LE(rule.Span(), 15 + ZeroStability::kKeepMarginSeconds + 0.2);
     EXPECT_GE(rule.Span(), 15.0);
     EXPECT_LE(rule.Size(), 175u);
     // Outside a verification the list holds nothing.
     rule.SetVerifying(false);
-    rule.Add(Reading(0.2), 0, nullptr);
+    rule.Add(Reading(0.2), ModeNumber(0), nullptr);
     EXPECT_EQ(rule.Size(), 0u);
 }
 
@@ -228,7 +229,7 @@ TEST(ZeroStability, RefreshesArePostedAtMostTwiceASecondWithThePlotCopy) {
     rule.SetVerifying(true);
     int posts = 0;
     ZeroPlot plot;
-    for (int i = 0; i < 300; ++i, clock.now += 10) posts += rule.Add(Reading(0.1 + i * 1e-6, 0.3), 2, &plot) ? 1 : 0;
+    for (int i = 0; i < 300; ++i, clock.now += 10) posts += rule.Add(Reading(0.1 + i * 1e-6, 0.3), ModeNumber(2), &plot) ? 1 : 0;
     EXPECT_GE(posts, 5);
     EXPECT_LE(posts, 6) << "3 s of readings every 10 ms";
     // Two-channel UV: channel A around +tolerance/2, B around -tolerance/2,
@@ -252,10 +253,10 @@ TEST(ZeroStability, FinalZeroUsesTheNewestFiveSecondsAsRatiosOfSums) {
         rule.SetSettings({5, 0.001});
         rule.SetVerifying(true);
         // Older readings with another ratio; the newest N are 1:3 and 3:5 in turns.
-        for (int i = 0; i < 30; ++i, clock.now += c.integrationMs) rule.Add(Reading(0.2, 0, 900, 100), 2, nullptr);
+        for (int i = 0; i < 30; ++i, clock.now += c.integrationMs) rule.Add(Reading(0.2, 0, 900, 100), ModeNumber(2), nullptr);
         for (int i = 0; i < c.readings; ++i, clock.now += c.integrationMs)
-            rule.Add(i % 2 ? Reading(0.2, 0, 1, 3) : Reading(0.2, 0, 3, 5), 2, nullptr);
-        const ZeroFinal zero = rule.ComputeZero(c.integrationMs, 2);
+            rule.Add(i % 2 ? Reading(0.2, 0, 1, 3) : Reading(0.2, 0, 3, 5), ModeNumber(2), nullptr);
+        const ZeroFinal zero = rule.ComputeZero(c.integrationMs, ModeNumber(2));
         EXPECT_EQ(zero.needed, c.readings);
         ASSERT_EQ(zero.status, ZeroFinal::Status::kStored);
         // Sum 4 over sum 8, not the mean of 1/3 and 3/5.
@@ -270,16 +271,16 @@ TEST(ZeroStability, FinalZeroRefusesTooFewReadingsAZeroSourceAndAnOddRatio) {
     ZeroStability rule(clock.Clock());
     rule.SetSettings({5, 0.001});
     rule.SetVerifying(true);
-    for (int i = 0; i < 10; ++i, clock.now += 100) rule.Add(Reading(0.2, 0, 1200, 100), 0, nullptr);
-    EXPECT_EQ(rule.ComputeZero(100, 0).status, ZeroFinal::Status::kTooFew);
-    EXPECT_EQ(rule.ComputeZero(0, 0).status, ZeroFinal::Status::kNoIntegration);
-    const ZeroFinal odd = rule.ComputeZero(500, 0);
+    for (int i = 0; i < 10; ++i, clock.now += 100) rule.Add(Reading(0.2, 0, 1200, 100), ModeNumber(0), nullptr);
+    EXPECT_EQ(rule.ComputeZero(100, ModeNumber(0)).status, ZeroFinal::Status::kTooFew);
+    EXPECT_EQ(rule.ComputeZero(0, ModeNumber(0)).status, ZeroFinal::Status::kNoIntegration);
+    const ZeroFinal odd = rule.ComputeZero(500, ModeNumber(0));
     EXPECT_EQ(odd.status, ZeroFinal::Status::kRatioOutOfRange);
     EXPECT_DOUBLE_EQ(odd.ratioA, 12.0);
     rule.Restart();
     rule.SetVerifying(true);
-    for (int i = 0; i < 12; ++i, clock.now += 500) rule.Add(Reading(0.2, 0, 10, 0), 0, nullptr);
-    EXPECT_EQ(rule.ComputeZero(500, 0).status, ZeroFinal::Status::kSourceZero);
+    for (int i = 0; i < 12; ++i, clock.now += 500) rule.Add(Reading(0.2, 0, 10, 0), ModeNumber(0), nullptr);
+    EXPECT_EQ(rule.ComputeZero(500, ModeNumber(0)).status, ZeroFinal::Status::kSourceZero);
 }
 
 // ---------------------------------------------------------------- the page
@@ -447,7 +448,7 @@ TEST_F(ZeroPageTest, ReadingsFromBeforeTheZeroNeverCount) {
     page_->OnStartZeroOd();
     // The reading in flight when the zero was stored carries the old
     // constants (far off); it is not kept.
-    routines_.link->AddSample(Reading(0.9), 0);
+    routines_.link->AddSample(Reading(0.9), ModeNumber(0));
     EXPECT_EQ(page_->Stability().Size(), 0u);
     const double accepted = Feed(30, [](double) { return 0.0; });
     EXPECT_GT(accepted, 0);
@@ -484,7 +485,7 @@ TEST_F(ZeroPageTest, ZeroOfTheGraphPagesOwnButtonIsNotVerified) {
 TEST_F(ZeroPageTest, AnOddFinalRatioIsReportedAndNotMarkedStable) {
     page_->OnStartZeroOd();
     for (int i = 0; i < 200 && page_->IsBusy(); ++i) {
-        routines_.link->AddSample(Reading(0.3, 0, 1200, 100), 0);
+        routines_.link->AddSample(Reading(0.3, 0, 1200, 100), ModeNumber(0));
         now_ += 100;
         Drain();
     }

@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "tests/graph/graph_test_host.h"
+#include "tests/support/mode_number.h"
 #include "tests/support/qt_app.h"
 
 namespace {
@@ -142,7 +143,7 @@ TEST_F(GraphSeriesTest, AxisChoiceBySeriesAndMode) {
         GraphTestHost h;
         h.fluorescence = c.fluorescence;
         h.absAOnYY = c.absAOnYY;
-        h.detectionMode = c.mode;
+        h.detectionMode = ModeNumber(c.mode);
         CGraph g;
         g.SetMainWindow(&h);
         g.SetOverlayShown(c.overlay);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "graph/graph.h"
+#include "shell/detection_modes.h"
 #include "tests/support/qt_app.h"
 
 struct GraphTestHost : GraphHost {
@@ -14,7 +15,7 @@ struct GraphTestHost : GraphHost {
     bool compareMode = false;
     bool fluorescence = false;
     bool absAOnYY = false;
-    int detectionMode = 0;
+    DetectionMode detectionMode = DetectionMode::kSingleUv;
     bool recording = false;
     bool session = false;
     bool startDistance = false;
@@ -32,7 +33,7 @@ struct GraphTestHost : GraphHost {
     bool IsCompareMode() const override { return compareMode; }
     bool IsFluorescenceMode() const override { return fluorescence; }
     bool IsAbsAOnYYAxis() const override { return absAOnYY; }
-    int GetDetectionMode() const override { return detectionMode; }
+    DetectionMode GetDetectionMode() const override { return detectionMode; }
     bool IsRecording() const override { return recording; }
     bool HasSession() const override { return session; }
     bool HasStartDistance() const override { return startDistance; }

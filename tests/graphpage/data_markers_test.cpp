@@ -34,6 +34,7 @@
 #include "shell/big_msg_box_dlg.h"
 #include "tests/support/current_folder.h"
 #include "tests/support/modal_driver.h"
+#include "tests/support/mode_number.h"
 #include "tests/support/qt_app.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/ui_events.h"
@@ -137,7 +138,7 @@ TEST_F(DataMarkersTest, FourMarkersReadTheFileRowsInThreeModes) {
         ASSERT_TRUE(file.m_loaded);
         // The file opened with its mode's default traces; then the case's.
         ShowTraces(page, c.traces);
-        EXPECT_EQ(page.Run().DetectionMode(), c.mode);
+        EXPECT_EQ(page.Run().DetectionMode(), ModeNumber(c.mode));
         DataMarkers& markers = page.Markers();
         ASSERT_EQ(markers.Count(), 1) << "a page starts with one marker";
         const int w = page.Graph().width();

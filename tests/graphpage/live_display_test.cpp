@@ -23,6 +23,7 @@
 #include "graph/graph.h"
 #include "platform/try_lock_for.h"
 #include "graphpage/run/live_fraction_number.h"
+#include "tests/support/mode_number.h"
 #include "tests/support/qt_app.h"
 
 namespace {
@@ -47,7 +48,7 @@ struct TestPage : LiveDisplayHost {
     int GetXAxisType() const override { return axisType; }
     bool IsCompareMode() const override { return compare; }
     bool IsTraceShown(int t) const override { return traces[t]; }
-    int GetDetectionMode() const override { return mode; }
+    DetectionMode GetDetectionMode() const override { return ModeNumber(mode); }
     bool HasRunHeader() const override { return runHeader; }
     const DataSet* GetLoadedFile() const override { return loadedFile; }
     const DataSet* GetComparedFile(int i) const override { return compared[i]; }
@@ -111,7 +112,7 @@ TEST_F(LiveDisplayTest, RingsTakeTheChannelsOfTheMode) {
     };
     for (const Case& c : cases) {
         display.Clear();
-        display.AppendSample(Sample(7.0, 0.5, 0.25, 1), c.mode, false);
+        display.AppendSample(Sample(7.0, 0.5, 0.25, 1), ModeNumber(c.mode), false);
         std::array<double, LiveDisplay::kRingCount> slot{};
         ASSERT_TRUE(display.ReadSlot(0, slot));
         for (int r = 0; r < 10; ++r) EXPECT_EQ(slot[r] != 0.0, c.written[r]) << c.mode << " " << r;
@@ -178,13 +179,13 @@ TEST_F(LiveDisplayTest, MarkerSlotTakesTheMarkersSample) {
     };
     for (const Case& c : cases) {
         d.Clear();
-        ASSERT_EQ(d.WriteMarkerSlot(s, c.mode), 2);  // the newest of three
+        ASSERT_EQ(d.WriteMarkerSlot(s, ModeNumber(c.mode)), 2);  // the newest of three
         std::array<double, LiveDisplay::kRingCount> slot{};
         ASSERT_TRUE(d.ReadSlot(2, slot));
         for (int r = 0; r < 10; ++r) EXPECT_DOUBLE_EQ(slot[r], c.expected[r]) << c.mode << " " << r;
     }
     p.runList.clear();
-    EXPECT_EQ(d.WriteMarkerSlot(s, 2), LiveDisplay::kRingSize - 1);  // no samples: the last slot
+    EXPECT_EQ(d.WriteMarkerSlot(s, ModeNumber(2)), LiveDisplay::kRingSize - 1);  // no samples: the last slot
     EXPECT_EQ(d.TimeMarkerSlot(25000.4), 0);
     EXPECT_EQ(d.TimeMarkerSlot(12.5), 13);
     EXPECT_EQ(d.TimeMarkerSlot(-3.0), 0);
@@ -209,7 +210,7 @@ TEST_F(LiveDisplayTest, TimePlotShowsTheNewestWindow) {
     for (int i = 0; i < 30000; ++i) {
         SampleRecord s = Sample(0.0, 1.0, 2.0);
         s[kSlotSampleA] = i;
-        display.AppendSample(s, 2, true);
+        display.AppendSample(s, ModeNumber(2), true);
     }
     page.view.xMin = 0;
     page.view.xMax = 1000;
@@ -236,7 +237,7 @@ TEST_F(LiveDisplayTest, TimePlotWrapsAtTheWindowLength) {
     for (int i = 0; i < 1000; ++i) {
         SampleRecord s;
         s[kSlotSampleA] = i;
-        display.AppendSample(s, 0, true);
+        display.AppendSample(s, ModeNumber(0), true);
     }
     EXPECT_EQ(display.RingIndex(), 200);
     display.PlotLiveByTime();
@@ -260,7 +261,7 @@ TEST_F(LiveDisplayTest, TimeWindowFromTheWindowSizeText) {
     } p;
     p.axisType = 0;
     LiveDisplay d(p, graph);
-    for (int i = 0; i < 700; ++i) d.AppendSample(Sample(0, 1, 1), 2, true);
+    for (int i = 0; i < 700; ++i) d.AppendSample(Sample(0, 1, 1), ModeNumber(2), true);
     struct Case {
         std::string text;
         bool timeBased;
@@ -340,7 +341,7 @@ TEST_F(LiveDisplayTest, AutoScaleYEdgeCases) {
 
     // Sample number 0 never counts; NaN and infinities are left out.
     const double values[] = {50.0, 0.2, std::nan(""), 0.7, INFINITY, 0.4};
-    for (double v : values) display.AppendSample(Sample(0, v, 1.0), 2, true);
+    for (double v : values) display.AppendSample(Sample(0, v, 1.0), ModeNumber(2), true);
     display.AutoScaleY();
     EXPECT_DOUBLE_EQ(page.view.yMin, 0.2);
     EXPECT_DOUBLE_EQ(page.view.yMax, 0.7);
@@ -404,7 +405,7 @@ TEST_F(LiveDisplayTest, AutoScaleLeavesOutMissingValues) {
             if (c.axisType == 1) {
                 if (i > 0) p.runList.push_back(s);
             } else {
-                d.AppendSample(s, 2, true);
+                d.AppendSample(s, ModeNumber(2), true);
             }
         }
         if (c.yy) {
@@ -580,7 +581,7 @@ TEST_F(LiveDisplayTest, ReaderFeedsTheGraphAtMostOnceASecond) {
         int i = 0;
         while (timer.elapsed() < 2500) {
             SampleRecord s = Sample(0, 0.001 * (i % 1000), 1.0);
-            display.AppendSample(s, 2, true);
+            display.AppendSample(s, ModeNumber(2), true);
             if (++i % 20 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
         done = true;

@@ -8,6 +8,7 @@
 
 #include "graph/data_marker_readout.h"
 #include "graphpage/markers/marker_readout_lines.h"
+#include "tests/support/mode_number.h"
 
 namespace {
 
@@ -31,7 +32,7 @@ SampleRecord Sample(double base) {
 
 ReadoutLineFacts Facts(int mode, std::initializer_list<int> on) {
     ReadoutLineFacts f;
-    f.mode = mode;
+    f.mode = ModeNumber(mode);
     for (int t : on) f.shown[size_t(t)] = true;
     return f;
 }
@@ -138,7 +139,7 @@ TEST(MarkerReadoutLines, CompareLineTakesTheFirstRuleThatApplies) {
     for (const Case& c : cases) {
         std::array<bool, kTraceCount> shown{};
         for (int t : c.on) shown[size_t(t)] = true;
-        auto line = MakeCompareReadoutLine("run1", c.mode, c.fl, shown, s, 0.5);
+        auto line = MakeCompareReadoutLine("run1", ModeNumber(c.mode), c.fl, shown, s, 0.5);
         ASSERT_TRUE(line) << c.name;
         EXPECT_EQ(line->name, c.name);
         EXPECT_DOUBLE_EQ(line->value, c.value) << c.name;
@@ -146,5 +147,5 @@ TEST(MarkerReadoutLines, CompareLineTakesTheFirstRuleThatApplies) {
     }
     std::array<bool, kTraceCount> onlyFluor{};
     onlyFluor[kTraceFluor] = true;
-    EXPECT_FALSE(MakeCompareReadoutLine("run1", 2, false, onlyFluor, s, 0.0));
+    EXPECT_FALSE(MakeCompareReadoutLine("run1", ModeNumber(2), false, onlyFluor, s, 0.0));
 }

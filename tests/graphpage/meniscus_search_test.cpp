@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "graphpage/run/meniscus_search.h"
+#include "tests/support/mode_number.h"
 #include "tests/support/ui_events.h"
 
 namespace {
@@ -34,7 +35,7 @@ protected:
         MeniscusSearchSetup setup;
         setup.limit = limit;
         setup.loss = 0.1;
-        setup.detectionMode = mode;
+        setup.detectionMode = ModeNumber(mode);
         setup.timeBased = timeBased;
         page.scan->Meniscus().Arm(setup);
         return page.scan->Meniscus();

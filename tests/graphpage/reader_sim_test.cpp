@@ -155,7 +155,7 @@ TEST_F(ReaderSimTest, WholeRunIsRecordedMarkedSavedAndReadBack) {
     EXPECT_FALSE(platform::FileExists(tempPath)) << "a saved run's temp file goes";
     DataSet data(dataPath);
     ASSERT_GT(data.GetNodeCount(), 20) << data.GetReadMessage();
-    EXPECT_EQ(data.GetDetectionMode(), 2);
+    EXPECT_EQ(data.GetDetectionMode(), DetectionMode::kDualUv);
 
     // The file holds the run's samples: the same positions as the run list
     // (the file rounds them to 0.01 mm and starts at the first boundary, the

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "graph/graph.h"
+#include "shell/detection_modes.h"
 #include "tests/support/qt_app.h"
 
 class ReaderTestPage : public LiveIntakeHost, public LiveDisplayHost {
@@ -32,7 +33,7 @@ public:
     }
 
     // ---- settable answers
-    std::atomic<int> mode{2};
+    std::atomic<DetectionMode> mode{DetectionMode::kDualUv};
     std::atomic<int> axisType{1};
     std::atomic<bool> window{true};
     std::atomic<bool> timeBased{false};
@@ -60,7 +61,7 @@ public:
     }
 
     // ---- DetectorServices
-    int GetDetectionMode() override { return mode; }
+    DetectionMode GetDetectionMode() override { return mode; }
     bool IsDualUvAlternating() override { return false; }
     bool GetChannelMapSwitches(instrument::ChannelMapSwitches& out) override {
         out = {};
@@ -102,7 +103,7 @@ public:
     int GetXAxisType() const override { return axisType; }
     std::string GetCurrentFileName() override { return "run1"; }
     bool IsZeroCalibrationPageVisible() override { return zeroCalVisible; }
-    void FeedZeroCalibration(const SampleRecord&, int) override {
+    void FeedZeroCalibration(const SampleRecord&, DetectionMode) override {
         if (zeroCalVisible) ++zeroCalSamples;
     }
     void OnRunSampleAppended(const SampleRecord&) override { ++appended; }
@@ -125,7 +126,7 @@ public:
         return intake->RunList().CopyNewest(n, out);
     }
     int GetRecordedCount() const override { return intake->RecordedCount(); }
-    int GetDetectionMode() const override { return mode; }
+    DetectionMode GetDetectionMode() const override { return mode; }
     bool IsTimeBasedRun() const override { return timeBased; }
     bool IsLiveViewShown() const override { return true; }
 

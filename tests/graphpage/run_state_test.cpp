@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "platform/file_system.h"
+#include "tests/support/mode_number.h"
 #include "tests/support/scratch_dir.h"
 
 namespace {
@@ -16,7 +17,7 @@ std::unique_ptr<DataSet> LoadFixture(const char* name) {
 
 std::unique_ptr<RunHeader> Header(int mode, const char* user) {
     auto header = std::make_unique<RunHeader>();
-    header->wavelength_type = mode;
+    header->wavelength_type = ModeNumber(mode);
     header->userName = user;
     return header;
 }
@@ -39,12 +40,12 @@ TEST(RunState, PagesWorkOnDeepCopiesOfTheLiveHeader) {
     EXPECT_EQ(run.RunHeaderNow(), nullptr);
     run.SetSessionSource([] { return std::shared_ptr<instrument::AcquisitionSession>(); });
     RunHeader copy = run.EnsureRunHeader();
-    copy.wavelength_type = 7;
+    copy.wavelength_type = DetectionMode::kDualUvSingleFluorescence;
     copy.userName = "bob";
-    EXPECT_EQ(live->wavelength_type, 2) << "a copy changes nothing";
+    EXPECT_EQ(live->wavelength_type, DetectionMode::kDualUv) << "a copy changes nothing";
     run.StoreRunHeader(copy);
     EXPECT_EQ(run.LiveRunHeader(), live) << "stored in place";
-    EXPECT_EQ(live->wavelength_type, 7);
+    EXPECT_EQ(live->wavelength_type, DetectionMode::kDualUvSingleFluorescence);
     EXPECT_EQ(live->userName.value_or(""), "bob");
 }
 
@@ -54,7 +55,7 @@ TEST(RunState, FilesAnswerInTheirOrder) {
     RunState run(TestScratchDir("run_state_order"));
     RunState partner(TestScratchDir("run_state_partner"));
     run.SetPartner(&partner);
-    EXPECT_EQ(run.DetectionMode(), 0);
+    EXPECT_EQ(run.DetectionMode(), DetectionMode::kSingleUv);
     EXPECT_FALSE(run.FileRunParameters().has_value());
     EXPECT_EQ(run.CountLoadedDataSets(false), 0);
 
@@ -82,7 +83,7 @@ TEST(RunState, FilesAnswerInTheirOrder) {
 // dual OD modes.
 TEST(RunState, UserDetectionModeFillsMissingWavelengths) {
     RunState run(TestScratchDir("run_state_mode"));
-    run.ApplyUserDetectionMode(2, 255.0, 285.0);  // no header: nothing
+    run.ApplyUserDetectionMode(ModeNumber(2), 255.0, 285.0);  // no header: nothing
     EXPECT_EQ(run.LiveRunHeader(), nullptr);
     struct Case {
         int mode;
@@ -98,9 +99,9 @@ TEST(RunState, UserDetectionModeFillsMissingWavelengths) {
     for (const Case& c : cases) {
         run.SetRunHeader(std::make_unique<RunHeader>());
         run.LiveRunHeader()->wavelength_a = c.headerA;
-        run.ApplyUserDetectionMode(c.mode, c.led1, c.led2);
+        run.ApplyUserDetectionMode(ModeNumber(c.mode), c.led1, c.led2);
         const RunHeader& h = *run.LiveRunHeader();
-        EXPECT_EQ(h.wavelength_type, c.mode);
+        EXPECT_EQ(h.wavelength_type, ModeNumber(c.mode));
         EXPECT_EQ(h.wavelength_a, c.wantA) << "mode " << c.mode;
         EXPECT_EQ(h.wavelength_b, c.wantB) << "mode " << c.mode;
     }
@@ -115,7 +116,7 @@ TEST(RunState, ReadersSeeWholeHeadersWhileTheGuiReplacesThem) {
     std::atomic<int> wrong{0};
     std::thread reader([&] {
         while (!stop) {
-            const int mode = run.DetectionMode();
+            const int mode = StoredMode(run.DetectionMode());
             const int when = run.StartRecordingWhen();
             if (mode < 0 || mode > 7 || when < 0 || when > 3) ++wrong;
         }

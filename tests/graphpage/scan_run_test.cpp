@@ -146,7 +146,7 @@ TEST_F(ScanRunTest, StartRecordsAMarkedRunThatStopAndPostRunSave) {
 
     std::unique_ptr<DataSet> data = SaveAndRead(*session, "run1.csv");
     ASSERT_GT(data->GetNodeCount(), 20) << data->GetReadMessage();
-    EXPECT_EQ(data->GetDetectionMode(), 2);
+    EXPECT_EQ(data->GetDetectionMode(), DetectionMode::kDualUv);
     ExpectMarkedScanWithPeak(*data);
 }
 
@@ -159,11 +159,11 @@ TEST_F(ScanRunTest, SettingsChangedDuringTheRunLeaveItsRowsAsStarted) {
     ASSERT_TRUE(Start(*session)) << ::testing::PrintToString(page->Messages());
     ASSERT_TRUE(GuiWait([&] { return page->intake->RecordedCount() > 10; }, 8000));
     const RunSettings started = *session->RunSettingsNow();
-    EXPECT_EQ(started.detectionMode, 2);
+    EXPECT_EQ(started.detectionMode, DetectionMode::kDualUv);
     ASSERT_TRUE(started.header.has_value());
     EXPECT_FALSE(started.header->dontuse_dual_chanB);
     const size_t rowsBefore = session->GetRecording().GetRows().size();
-    page->mode = 0;
+    page->mode = DetectionMode::kSingleUv;
     page->runHeader.dontuse_dual_chanB = true;
     page->runHeader.volume_per_mm = 5.0;
     page->runHeader.start_recording_when = 2;
@@ -183,12 +183,12 @@ TEST_F(ScanRunTest, SettingsChangedDuringTheRunLeaveItsRowsAsStarted) {
         // A fraction of about 2 mm at the volume per mm of START.
         if (rows[i].mark >= 1) EXPECT_LE(rows[i].fractionVolume, 3.0 * started.VolumePerMm());
     }
-    EXPECT_EQ(session->RunSettingsNow()->detectionMode, 2) << "until the run is saved";
+    EXPECT_EQ(session->RunSettingsNow()->detectionMode, DetectionMode::kDualUv) << "until the run is saved";
     std::unique_ptr<DataSet> data = SaveAndRead(*session, "changed.csv");
     ASSERT_GT(data->GetNodeCount(), 20) << data->GetReadMessage();
-    EXPECT_EQ(data->GetDetectionMode(), 2);
+    EXPECT_EQ(data->GetDetectionMode(), DetectionMode::kDualUv);
     EXPECT_GT(data->Nodes().back().sample[kSlotSampleB], 1000.0);
-    EXPECT_EQ(session->RunSettingsNow()->detectionMode, 0) << "no run: the window's settings";
+    EXPECT_EQ(session->RunSettingsNow()->detectionMode, DetectionMode::kSingleUv) << "no run: the window's settings";
 }
 
 TEST_F(ScanRunTest, RunEndsOnTheReadersSilenceAndIsSaved) {

@@ -36,6 +36,7 @@
 #include "shell/big_msg_box_dlg.h"
 #include "tests/support/modal_driver.h"
 #include "tests/support/current_folder.h"
+#include "tests/support/mode_number.h"
 #include "tests/support/qt_app.h"
 #include "tests/support/ui_events.h"
 #include "tests/support/scratch_dir.h"
@@ -50,7 +51,7 @@ std::unique_ptr<DataSet> LoadFixture(const char* name) {
 
 std::unique_ptr<RunHeader> Header(int mode, const char* user = "ann") {
     auto header = std::make_unique<RunHeader>();
-    header->wavelength_type = mode;
+    header->wavelength_type = ModeNumber(mode);
     header->userName = user;
     return header;
 }
@@ -159,7 +160,7 @@ TEST(TarvolinDlgQueries, SourcesAndPrecedence) {
     EnsureQtApp();
     CTarvolinDlg page;
     // Nothing loaded.
-    EXPECT_EQ(page.Hosts().GetDetectionMode(), 0);
+    EXPECT_EQ(page.Hosts().GetDetectionMode(), DetectionMode::kSingleUv);
     EXPECT_EQ(page.Hosts().GetRunHeader(), nullptr);
     EXPECT_FALSE(page.Hosts().IsTimeBasedRun());
     EXPECT_FALSE(page.Run().RunParameters().has_value());
@@ -171,7 +172,7 @@ TEST(TarvolinDlgQueries, SourcesAndPrecedence) {
 
     // A live run header without a session: its mode counts, the header is not returned.
     page.Run().SetRunHeader(Header(5));
-    EXPECT_EQ(page.Hosts().GetDetectionMode(), 5);
+    EXPECT_EQ(page.Hosts().GetDetectionMode(), DetectionMode::kDualFluorescence);
     EXPECT_EQ(page.Hosts().GetRunHeader(), nullptr);
     EXPECT_FALSE(page.Run().RunUserName().has_value());
 
@@ -179,7 +180,7 @@ TEST(TarvolinDlgQueries, SourcesAndPrecedence) {
     page.Run().SetDataFile(0, LoadFixture("layout01_distance_dual_od.csv"));
     ASSERT_NE(page.Run().DataFile(0), nullptr);
     EXPECT_EQ(page.Hosts().GetRunHeader(), page.Run().DataFile(0)->GetRunHeader());
-    int fileMode = page.Run().DataFile(0)->GetRunHeader() ? page.Run().DataFile(0)->GetRunHeader()->wavelength_type
+    DetectionMode fileMode = page.Run().DataFile(0)->GetRunHeader() ? page.Run().DataFile(0)->GetRunHeader()->wavelength_type
                                                     : page.Run().DataFile(0)->GetDetectionMode();
     EXPECT_EQ(page.Hosts().GetDetectionMode(), fileMode);
     EXPECT_FALSE(page.Hosts().IsTimeBasedRun());
@@ -206,7 +207,7 @@ TEST(TarvolinDlgQueries, SourcesAndPrecedence) {
     page.SetPartnerWindow(std::move(partner));
     EXPECT_EQ(page.Hosts().GetRunHeader(), partnerHeader);
     EXPECT_EQ(page.Hosts().IsTimeBasedRun(), timeFileIsTimeBased);  // own compared file before the partner's
-    int ownMode = page.Run().DataFile(1)->GetRunHeader() ? page.Run().DataFile(1)->GetRunHeader()->wavelength_type
+    DetectionMode ownMode = page.Run().DataFile(1)->GetRunHeader() ? page.Run().DataFile(1)->GetRunHeader()->wavelength_type
                                                    : page.Run().DataFile(1)->GetDetectionMode();
     EXPECT_EQ(page.Hosts().GetDetectionMode(), ownMode);
 }

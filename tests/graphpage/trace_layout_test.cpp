@@ -2,6 +2,7 @@
 // default switches, labels, which traces go on the right axis, legend
 // strokes, readouts and the range captions.
 #include "graphpage/plot/trace_layout.h"
+#include "tests/support/mode_number.h"
 
 #include <gtest/gtest.h>
 
@@ -29,7 +30,7 @@ struct ModeCase {
 TEST(TraceLayout, EveryDetectionModeAtThePageEntry) {
     auto run = [](int mode, bool aOff = false, bool bOff = false) {
         TraceRun r;
-        r.mode = mode;
+        r.mode = ModeNumber(mode);
         r.hasRunHeader = true;
         r.channelADisabled = aOff;
         r.channelBDisabled = bOff;
@@ -67,7 +68,7 @@ TEST(TraceLayout, EveryDetectionModeAtThePageEntry) {
 
 TEST(TraceLayout, OverlayAndComparedFilesLeaveTheChoiceAlone) {
     TraceRun overlay;
-    overlay.mode = 2;
+    overlay.mode = DetectionMode::kDualUv;
     overlay.overlay = true;
     TraceBoxes boxes = TraceBoxes::Template();
     boxes.on = Flags({SA});
@@ -81,7 +82,7 @@ TEST(TraceLayout, OverlayAndComparedFilesLeaveTheChoiceAlone) {
 
     // Mode 7 with compared files: the Fluor box shows but is not switched on.
     TraceRun compared;
-    compared.mode = 7;
+    compared.mode = DetectionMode::kDualUvSingleFluorescence;
     compared.comparedFiles = true;
     TraceBoxes fret = TraceBoxes::Template();
     ShowFluorTraceButtons(fret, compared, true);
@@ -105,27 +106,27 @@ TEST(TraceLayout, WhichTraceGoesOnTheRightAxis) {
         {0, Flags({SA, SrcA}), false, false, false, true},
     };
     for (const Case& c : cases) {
-        const YYAxisTraces yy = TracesOnYYAxis(c.on, c.mode);
+        const YYAxisTraces yy = TracesOnYYAxis(c.on, ModeNumber(c.mode));
         EXPECT_EQ(yy.absA, c.absA) << c.mode;
         EXPECT_EQ(yy.absB, c.absB) << c.mode;
         EXPECT_EQ(yy.fluor, c.fluor) << c.mode;
         EXPECT_EQ(yy.sourceA, c.sourceA) << c.mode;
     }
     // The YY-axis controls after a box click.
-    EXPECT_EQ(YYControlsAfterClick(AbsB, true, Flags({AbsA, AbsB}), 2), YYControls::kShow);
-    EXPECT_EQ(YYControlsAfterClick(AbsB, false, Flags({AbsA}), 2), YYControls::kHide);
-    EXPECT_EQ(YYControlsAfterClick(SA, true, Flags({SA}), 0), YYControls::kUnchanged);
-    EXPECT_EQ(YYControlsAfterClick(SA, false, Flags({AbsA}), 0), YYControls::kHide);
-    EXPECT_EQ(YYControlsAfterClick(Ratio, true, Flags({Ratio, AbsA}), 2), YYControls::kUnchanged);
-    EXPECT_TRUE(YYGroupShown(Flags({AbsA, Ratio}), 2, false));
-    EXPECT_FALSE(YYGroupShown(Flags({Ratio}), 2, true)) << "mode 2 with a channel off shows no ratio axis";
-    EXPECT_FALSE(YGroupShown(Flags({AbsB}), 3, false)) << "Abs B of a fluorescence mode is on the right";
-    EXPECT_TRUE(YGroupShown(Flags({AbsB}), 7, false));
+    EXPECT_EQ(YYControlsAfterClick(AbsB, true, Flags({AbsA, AbsB}), ModeNumber(2)), YYControls::kShow);
+    EXPECT_EQ(YYControlsAfterClick(AbsB, false, Flags({AbsA}), ModeNumber(2)), YYControls::kHide);
+    EXPECT_EQ(YYControlsAfterClick(SA, true, Flags({SA}), ModeNumber(0)), YYControls::kUnchanged);
+    EXPECT_EQ(YYControlsAfterClick(SA, false, Flags({AbsA}), ModeNumber(0)), YYControls::kHide);
+    EXPECT_EQ(YYControlsAfterClick(Ratio, true, Flags({Ratio, AbsA}), ModeNumber(2)), YYControls::kUnchanged);
+    EXPECT_TRUE(YYGroupShown(Flags({AbsA, Ratio}), ModeNumber(2), false));
+    EXPECT_FALSE(YYGroupShown(Flags({Ratio}), ModeNumber(2), true)) << "mode 2 with a channel off shows no ratio axis";
+    EXPECT_FALSE(YGroupShown(Flags({AbsB}), ModeNumber(3), false)) << "Abs B of a fluorescence mode is on the right";
+    EXPECT_TRUE(YGroupShown(Flags({AbsB}), ModeNumber(7), false));
 }
 
 TEST(TraceLayout, LabelsFromWavelengthsAndFluorescenceEntries) {
     TraceLabelRun dual;
-    dual.mode = 2;
+    dual.mode = DetectionMode::kDualUv;
     dual.wavelengthA = 260;
     dual.wavelengthB = 280;
     auto labels = TraceLabels(dual);
@@ -135,23 +136,23 @@ TEST(TraceLayout, LabelsFromWavelengthsAndFluorescenceEntries) {
     EXPECT_EQ(labels[Ratio], "260nm/280nm");
 
     TraceLabelRun noA = dual;
-    noA.mode = 0;
+    noA.mode = DetectionMode::kSingleUv;
     noA.wavelengthA = 0;
     labels = TraceLabels(noA);
     EXPECT_EQ(labels[AbsA], "Abs 280nm") << "wavelength A of 0 labels channel A with B's";
     EXPECT_FALSE(labels[AbsB].has_value());
 
     TraceLabelRun fl;
-    fl.mode = 4;
+    fl.mode = DetectionMode::kUvDualFluorescence;
     fl.fluor1Name = "Dye One";
     fl.fluor2Name = "Dye Two";
     labels = TraceLabels(fl);
     EXPECT_EQ(labels[SB], "Dye One");
     EXPECT_EQ(labels[SrcB], "Dye Two");
-    fl.mode = 7;
+    fl.mode = DetectionMode::kDualUvSingleFluorescence;
     labels = TraceLabels(fl);
     EXPECT_EQ(labels[Fl], "Dye Two") << "mode 7's fluorescence is channel 2's entry";
-    fl.mode = 3;
+    fl.mode = DetectionMode::kUvSingleFluorescence;
     fl.led2Off = true;
     labels = TraceLabels(fl);
     EXPECT_EQ(labels[SB], "Dye Two");
@@ -162,11 +163,11 @@ TEST(TraceLayout, LabelsFromWavelengthsAndFluorescenceEntries) {
 
 TEST(TraceLayout, LegendStrokesAndReadouts) {
     const TraceFlags all = Flags({SA, SrcA, AbsA, SB, SrcB, AbsB, Fl, Ratio});
-    EXPECT_EQ(LegendTraces(0, all, all, false), (std::vector<int>{SA, SrcA, AbsA, SrcB}));
-    EXPECT_EQ(LegendTraces(1, all, all, false), (std::vector<int>{SB}));
-    EXPECT_EQ(LegendTraces(2, all, all, false), (std::vector<int>{SA, SrcA, AbsA, SB, SrcB, AbsB, Ratio}));
-    EXPECT_EQ(LegendTraces(7, all, Flags({}), false), (std::vector<int>{Fl})) << "Fluor is drawn without data";
-    EXPECT_EQ(LegendTraces(2, Flags({AbsA}), all, false), (std::vector<int>{AbsA}));
+    EXPECT_EQ(LegendTraces(ModeNumber(0), all, all, false), (std::vector<int>{SA, SrcA, AbsA, SrcB}));
+    EXPECT_EQ(LegendTraces(ModeNumber(1), all, all, false), (std::vector<int>{SB}));
+    EXPECT_EQ(LegendTraces(ModeNumber(2), all, all, false), (std::vector<int>{SA, SrcA, AbsA, SB, SrcB, AbsB, Ratio}));
+    EXPECT_EQ(LegendTraces(ModeNumber(7), all, Flags({}), false), (std::vector<int>{Fl})) << "Fluor is drawn without data";
+    EXPECT_EQ(LegendTraces(ModeNumber(2), Flags({AbsA}), all, false), (std::vector<int>{AbsA}));
     EXPECT_EQ(GraphSlotOfTrace(Fl), 7);
     EXPECT_EQ(GraphSlotOfTrace(Ratio), 6);
 
@@ -178,7 +179,7 @@ TEST(TraceLayout, LegendStrokesAndReadouts) {
     EXPECT_EQ(texts[Ratio], "2.00000");
     EXPECT_FALSE(texts[Fl].has_value());
     ReadoutRun fluor;
-    fluor.mode = 5;
+    fluor.mode = DetectionMode::kDualFluorescence;
     fluor.dualFluorescence = true;
     texts = ReadoutTexts(slot, fluor);
     EXPECT_FALSE(texts[SA].has_value()) << "no channel A in a fluorescence-only mode";
@@ -188,17 +189,17 @@ TEST(TraceLayout, LegendStrokesAndReadouts) {
 
 TEST(TraceLayout, RangeCaptionsFollowTheShownTraces) {
     const RangeCaptions start{"Y-axis Maximum", "Y-axis Minimum", "YY-axis Maximum", "YY-axis Minimum"};
-    EXPECT_EQ(AxisRangeCaptions(start, Flags({SA, AbsA}), 0),
+    EXPECT_EQ(AxisRangeCaptions(start, Flags({SA, AbsA}), ModeNumber(0)),
               (RangeCaptions{"Sample A Max", "Sample A Min", "Abs A Max", "Abs A Min"}));
-    EXPECT_EQ(AxisRangeCaptions(start, Flags({AbsA}), 0),
+    EXPECT_EQ(AxisRangeCaptions(start, Flags({AbsA}), ModeNumber(0)),
               (RangeCaptions{"Abs Max", "Abs Min", "YY-axis Maximum", "YY-axis Minimum"}));
-    EXPECT_EQ(AxisRangeCaptions(start, Flags({AbsA, Fl}), 7),
+    EXPECT_EQ(AxisRangeCaptions(start, Flags({AbsA, Fl}), ModeNumber(7)),
               (RangeCaptions{"Abs A Max", "Abs A Min", "Fluor Max", "Fluor Min"}));
-    EXPECT_EQ(AxisRangeCaptions(start, Flags({SB}), 1),
+    EXPECT_EQ(AxisRangeCaptions(start, Flags({SB}), ModeNumber(1)),
               (RangeCaptions{"Fluor Max", "Fluor Min", "", ""}));
-    EXPECT_EQ(AxisRangeCaptions(start, Flags({SB, SrcB}), 5),
+    EXPECT_EQ(AxisRangeCaptions(start, Flags({SB, SrcB}), ModeNumber(5)),
               (RangeCaptions{"Fluor1 Max", "Fluor1 Min", "", ""}));
-    EXPECT_EQ(AxisRangeCaptions(start, Flags({}), -1), start) << "nothing shown: the captions stay";
+    EXPECT_EQ(AxisRangeCaptions(start, Flags({}), ModeNumber(-1)), start) << "nothing shown: the captions stay";
 }
 
 }  // namespace

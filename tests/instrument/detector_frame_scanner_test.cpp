@@ -8,6 +8,7 @@
 
 #include "instrument/detector_frame_scanner.h"
 #include "instrument/detector_protocol.h"
+#include "tests/support/mode_number.h"
 
 namespace {
 
@@ -72,7 +73,7 @@ Result Scan(DetectorFrameScanner& scanner, const Bytes& stream, const std::vecto
 
 Result Scan(size_t length, const Bytes& stream, const std::vector<size_t>& pieces, bool alternating = false) {
     DetectorFrameScanner scanner(length);
-    scanner.SetAlternating(alternating, false, 5);
+    scanner.SetAlternating(alternating, false, ModeNumber(5));
     return Scan(scanner, stream, pieces);
 }
 
@@ -115,7 +116,7 @@ TEST(DetectorFrameScanner, EverySplitOfAStreamGivesTheSameReadings) {
                 // Pairs of neighbours only: 1|0, 2|1, 3|2, 5|4, 9|8, 10|9, 11|10.
                 ASSERT_EQ(whole.readings.size(), 7u);
                 DetectorReading first;
-                ASSERT_TRUE(DecodeAlternatingFrame(f[0].data(), f[1].data(), length, false, 5, first));
+                ASSERT_TRUE(DecodeAlternatingFrame(f[0].data(), f[1].data(), length, false, ModeNumber(5), first));
                 ExpectSame({whole.readings[0]}, {first});
             } else {
                 ExpectSame(whole.readings, {Decoded(f[0]), Decoded(f[1]), Decoded(f[2]), Decoded(f[3]), Decoded(f[4]),
@@ -183,14 +184,14 @@ TEST(DetectorFrameScanner, AlternatingFramesPairOnlyWithTheirNeighbour) {
     const size_t L = 13;
     const Bytes f0 = Frame(L, 0), f1 = Frame(L, 1), f2 = Frame(L, 2), f3 = Frame(L, 3);
     DetectorFrameScanner scanner(L);
-    scanner.SetAlternating(true, true, 2);
+    scanner.SetAlternating(true, true, ModeNumber(2));
     DetectorReading r;
     ASSERT_EQ(scanner.Feed(f0.data(), L), L);
     EXPECT_FALSE(scanner.Next(r)) << "the first frame only becomes the partner";
     ASSERT_EQ(scanner.Feed(f1.data(), L), L);
     ASSERT_TRUE(scanner.Next(r));
     DetectorReading want;
-    ASSERT_TRUE(DecodeAlternatingFrame(f0.data(), f1.data(), L, true, 2, want));
+    ASSERT_TRUE(DecodeAlternatingFrame(f0.data(), f1.data(), L, true, ModeNumber(2), want));
     ExpectSame({r}, {want});
     // A pause on the line: f2 has no partner, f3 pairs with f2.
     scanner.ForgetPartner();
@@ -198,7 +199,7 @@ TEST(DetectorFrameScanner, AlternatingFramesPairOnlyWithTheirNeighbour) {
     EXPECT_FALSE(scanner.Next(r));
     ASSERT_EQ(scanner.Feed(f3.data(), L), L);
     ASSERT_TRUE(scanner.Next(r));
-    ASSERT_TRUE(DecodeAlternatingFrame(f2.data(), f3.data(), L, true, 2, want));
+    ASSERT_TRUE(DecodeAlternatingFrame(f2.data(), f3.data(), L, true, ModeNumber(2), want));
     ExpectSame({r}, {want});
     // Switched off, every frame is a reading of its own.
     scanner.SetAlternating(false);
@@ -207,7 +208,7 @@ TEST(DetectorFrameScanner, AlternatingFramesPairOnlyWithTheirNeighbour) {
     ExpectSame({r}, {Decoded(f0)});
     // Frames without a phase marker never alternate.
     DetectorFrameScanner plain(12);
-    plain.SetAlternating(true, true, 5);
+    plain.SetAlternating(true, true, ModeNumber(5));
     const Bytes p = Frame(12, 4);
     ASSERT_EQ(plain.Feed(p.data(), 12), 12u);
     ASSERT_TRUE(plain.Next(r));

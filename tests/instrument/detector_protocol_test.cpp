@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "instrument/detector_protocol.h"
+#include "tests/support/mode_number.h"
 
 using namespace instrument;
 
@@ -167,19 +168,19 @@ TEST(DetectorProtocolFrames, AlternatingCombinations) {
     };
     for (const auto& c : cases) {
         DetectorReading r;
-        ASSERT_TRUE(DecodeAlternatingFrame(c.p.data(), c.c.data(), c.c.size(), c.dual, c.mode, r)) << c.name;
+        ASSERT_TRUE(DecodeAlternatingFrame(c.p.data(), c.c.data(), c.c.size(), c.dual, ModeNumber(c.mode), r)) << c.name;
         for (int i = 0; i < 6; ++i) EXPECT_EQ(r.r[i], c.want[i]) << c.name << " r" << i;
     }
     DetectorReading r;
-    EXPECT_FALSE(DecodeAlternatingFrame(P18.data(), C18.data(), 17, false, 5, r));
+    EXPECT_FALSE(DecodeAlternatingFrame(P18.data(), C18.data(), 17, false, ModeNumber(5), r));
 }
 
 TEST(DetectorProtocolFrames, AlternatingModeChoice) {
     const auto longFw = IdentifyDetectorFirmware("V0.63");
     const auto shortFw = IdentifyDetectorFirmware("V0.43");
-    EXPECT_TRUE(WantsAlternatingMode(longFw, 5, false));
-    EXPECT_TRUE(WantsAlternatingMode(longFw, 4, false));
-    EXPECT_FALSE(WantsAlternatingMode(shortFw, 4, false));
-    EXPECT_TRUE(WantsAlternatingMode(shortFw, 2, true));
-    EXPECT_FALSE(WantsAlternatingMode(longFw, 2, false));
+    EXPECT_TRUE(WantsAlternatingMode(longFw, ModeNumber(5), false));
+    EXPECT_TRUE(WantsAlternatingMode(longFw, ModeNumber(4), false));
+    EXPECT_FALSE(WantsAlternatingMode(shortFw, ModeNumber(4), false));
+    EXPECT_TRUE(WantsAlternatingMode(shortFw, ModeNumber(2), true));
+    EXPECT_FALSE(WantsAlternatingMode(longFw, ModeNumber(2), false));
 }

@@ -7,10 +7,11 @@
 #include <vector>
 
 #include "instrument/detector_services.h"
+#include "shell/detection_modes.h"
 
 class DetectorTestServices : public instrument::DetectorServices {
 public:
-    std::atomic<int> mode{2};
+    std::atomic<DetectionMode> mode{DetectionMode::kDualUv};
     std::atomic<bool> dualUvAlternating{false};
     std::atomic<bool> hasRunHeader{true};
     instrument::ChannelMapSwitches switches;
@@ -28,7 +29,7 @@ public:
     std::atomic<int> lampsOn{0};
     std::atomic<int> lampsOff{0};
 
-    int GetDetectionMode() override { return mode; }
+    DetectionMode GetDetectionMode() override { return mode; }
     bool IsDualUvAlternating() override { return dualUvAlternating; }
     bool GetChannelMapSwitches(instrument::ChannelMapSwitches& out) override {
         if (!hasRunHeader) return false;

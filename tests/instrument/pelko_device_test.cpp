@@ -17,6 +17,7 @@
 #include "platform/serial_ports_file.h"
 #include "platform/text_file.h"
 #include "tests/instrument/detector_test_services.h"
+#include "tests/support/mode_number.h"
 #include "tests/support/sim_station.h"
 #include "tools/station_sim/station_sim.h"
 
@@ -85,7 +86,7 @@ TEST_F(PelkoDeviceTest, EachFirmwareFamilyOpensSetsUpAndStreams) {
         EXPECT_EQ(device->Firmware().frameLength, f.frameLength);
         EXPECT_FALSE(device->IsStreaming());
 
-        services.mode = 2;
+        services.mode = DetectionMode::kDualUv;
         ASSERT_TRUE(device->SendSettings(100, 20, 30, 40, 4, 5));
         const LedTimingSettings block = device->GetLedTiming();
         EXPECT_EQ(block.period, 100u);
@@ -110,9 +111,9 @@ TEST_F(PelkoDeviceTest, EachFirmwareFamilyOpensSetsUpAndStreams) {
         DetectorChannels channels;
         ChannelMapSwitches switches;
         if (f.longFrame)
-            MapDetectorChannelsNew(&reading, &channels, 2, &switches);
+            MapDetectorChannelsNew(&reading, &channels, ModeNumber(2), &switches);
         else
-            MapDetectorChannels(&reading, &channels, 2, &switches);
+            MapDetectorChannels(&reading, &channels, ModeNumber(2), &switches);
         EXPECT_EQ(channels.sampleA, 100000);
         EXPECT_EQ(channels.sourceA, f.longFrame ? 200000 : 300000);
 
@@ -139,7 +140,7 @@ TEST_F(PelkoDeviceTest, PeakArrivesInTheMappedChannel) {
         ASSERT_TRUE(device->ReadAveragedSample(reading));
         DetectorChannels channels;
         ChannelMapSwitches switches;
-        MapDetectorChannelsNew(&reading, &channels, 2, &switches);
+        MapDetectorChannelsNew(&reading, &channels, ModeNumber(2), &switches);
         EXPECT_EQ(channels.sampleA, 100000);
         highest = std::max(highest, channels.sampleB);
     }
@@ -150,7 +151,7 @@ TEST_F(PelkoDeviceTest, AlternatingFramesCombineWithTheirPredecessor) {
     UseFirmware("Tamsel 0.63");
     const uint32_t base[6] = {104400, 204400, 304400, 404400, 504400, 604400};
     for (int ch = 0; ch < 6; ++ch) sim->SetChannelBaseline(ch, base[ch]);
-    services.mode = 5;  // dual fluorescence switches alternating mode on
+    services.mode = DetectionMode::kDualFluorescence;  // dual fluorescence switches alternating mode on
     OpenStreaming();
     EXPECT_TRUE(sim->Detector().alternating);
     EXPECT_EQ(device->GetLedTiming().alternating, 1u);
@@ -166,12 +167,12 @@ TEST_F(PelkoDeviceTest, AlternatingFramesCombineWithTheirPredecessor) {
     // decoding keeps it, a reader without one follows the page.
     services.dualUvAlternating = true;
     DetectorReading reading;
-    ASSERT_TRUE(device->ReadAveragedSample(reading, DetectorDecoding{5, false}));
+    ASSERT_TRUE(device->ReadAveragedSample(reading, DetectorDecoding{ModeNumber(5), false}));
     for (int r = 0; r < 6; ++r) EXPECT_EQ(reading.r[r], expected[r]) << r;
     ASSERT_TRUE(device->ReadAveragedSample(reading));
     EXPECT_EQ(reading.r[2], 0.0) << "dual UV alternating leaves the visible photodiodes out";
     services.dualUvAlternating = false;
-    services.mode = 2;
+    services.mode = DetectionMode::kDualUv;
     ASSERT_TRUE(device->SendSettings(10, 4, 4, 4, 1, 3));
     EXPECT_FALSE(sim->Detector().alternating);
 }
@@ -199,17 +200,17 @@ TEST_F(PelkoDeviceTest, CommandEchoesAndLimits) {
     block.led1OnTime = 12;
     block.led2OnTime = 14;
     block.sensitivity = 8;
-    EXPECT_FALSE(device->ApplyLedTiming(block, 0));
+    EXPECT_FALSE(device->ApplyLedTiming(block, ModeNumber(0)));
     EXPECT_EQ(sim->Detector().led2Ms, 14);
     EXPECT_EQ(sim->Detector().cycleMs, 50);
 
     // Alternating mode follows the dual-UV setting on 0.41 firmware.
     block.sensitivity = 2;
     services.dualUvAlternating = true;
-    EXPECT_TRUE(device->ApplyLedTiming(block, 2));
+    EXPECT_TRUE(device->ApplyLedTiming(block, ModeNumber(2)));
     EXPECT_TRUE(sim->Detector().alternating);
     services.dualUvAlternating = false;
-    EXPECT_TRUE(device->ApplyLedTiming(block, 2));
+    EXPECT_TRUE(device->ApplyLedTiming(block, ModeNumber(2)));
     EXPECT_FALSE(sim->Detector().alternating);
 }
 
@@ -621,7 +622,7 @@ TEST_F(PelkoDeviceTest, DriftMovesAChannelAtItsRateUntilStopped) {
         EXPECT_TRUE(device->ReadAveragedSample(reading));
         DetectorChannels channels;
         ChannelMapSwitches switches;
-        MapDetectorChannelsNew(&reading, &channels, 2, &switches);
+        MapDetectorChannelsNew(&reading, &channels, ModeNumber(2), &switches);
         return channels.sampleA;
     };
     EXPECT_EQ(sampleA(), 100000);

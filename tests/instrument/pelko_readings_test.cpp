@@ -9,6 +9,7 @@
 #include "instrument/detector_averager.h"
 #include "instrument/detector_channels.h"
 #include "instrument/detector_reading.h"
+#include "tests/support/mode_number.h"
 
 namespace {
 
@@ -195,9 +196,9 @@ TEST(PelkoReadingsTest, ChannelMappingByModeAndFirmware) {
         SCOPED_TRACE(c.name);
         DetectorChannels out{n, n, n, n, n, n, 0};
         if (c.longFrame)
-            MapDetectorChannelsNew(&reading, &out, c.mode, &c.switches);
+            MapDetectorChannelsNew(&reading, &out, ModeNumber(c.mode), &c.switches);
         else
-            MapDetectorChannels(&reading, &out, c.mode, &c.switches);
+            MapDetectorChannels(&reading, &out, ModeNumber(c.mode), &c.switches);
         EXPECT_EQ(out.sampleA, c.expected.sampleA);
         EXPECT_EQ(out.sourceA, c.expected.sourceA);
         EXPECT_EQ(out.sampleB, c.expected.sampleB);
@@ -211,13 +212,13 @@ TEST(PelkoReadingsTest, ChannelMappingByModeAndFirmware) {
 TEST(PelkoReadingsTest, MappingWithoutRunHeaderDoesNothing) {
     const DetectorReading reading = Indexed();
     DetectorChannels out{};
-    MapDetectorChannelsNew(&reading, &out, 2, nullptr);
-    MapDetectorChannels(&reading, &out, 2, nullptr);
+    MapDetectorChannelsNew(&reading, &out, ModeNumber(2), nullptr);
+    MapDetectorChannels(&reading, &out, ModeNumber(2), nullptr);
     EXPECT_EQ(out.sampleA, 0.0);
     EXPECT_EQ(out.timeMs, 0u);
     ChannelMapSwitches all{};
-    MapDetectorChannels(nullptr, &out, 2, &all);
-    MapDetectorChannelsNew(&reading, nullptr, 2, &all);
+    MapDetectorChannels(nullptr, &out, ModeNumber(2), &all);
+    MapDetectorChannelsNew(&reading, nullptr, ModeNumber(2), &all);
 }
 
 TEST(PelkoReadingsTest, LedCycleForRateAndOnTimes) {

@@ -21,6 +21,7 @@
 #include "platform/clock.h"
 #include "platform/file_system.h"
 #include "tests/instrument/session_test_services.h"
+#include "tests/support/mode_number.h"
 #include "tests/support/sim_station.h"
 #include "tools/station_sim/station_sim.h"
 
@@ -42,18 +43,18 @@ class CollectingSink : public ReaderSink {
 public:
     struct Taken {
         SampleRecord sample;
-        int mode;
+        DetectionMode mode;
         bool detector;
     };
-    void TakeSample(const SampleRecord& s, int mode) override { Add({s, mode, false}); }
-    void TakeDetectorSample(const SampleRecord& s, int mode) override { Add({s, mode, true}); }
+    void TakeSample(const SampleRecord& s, DetectionMode mode) override { Add({s, mode, false}); }
+    void TakeDetectorSample(const SampleRecord& s, DetectionMode mode) override { Add({s, mode, true}); }
     // The zero calibration page is open.
     bool HoldsDeviceReader() override { return holds; }
     void RunEndReached() override { ++runEnds; }
 
     int LastMode() {
         std::lock_guard<std::mutex> lock(m_mutex);
-        return m_taken.empty() ? -1 : m_taken.back().mode;
+        return m_taken.empty() ? -1 : StoredMode(m_taken.back().mode);
     }
     size_t Count() {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -135,14 +136,14 @@ protected:
 // the mode frozen at its START whatever the window says meanwhile.
 TEST_F(SampleReadersSimTest, DetectorSamplesCarryTheModeFrozenAtStart) {
     ASSERT_NO_FATAL_FAILURE(Connect());
-    services.mode = 2;
+    services.mode = DetectionMode::kDualUv;
     StartDetectorReader();
     ASSERT_TRUE(MoreSamples(5));
     for (const auto& t : sink.Since(0)) {
         EXPECT_TRUE(t.detector);
-        EXPECT_EQ(t.mode, 2);
+        EXPECT_EQ(t.mode, DetectionMode::kDualUv);
     }
-    services.mode = 5;
+    services.mode = DetectionMode::kDualFluorescence;
     ASSERT_TRUE(WaitFor([&] { return sink.LastMode() == 5; }, 5000)) << "taken up within its refresh";
     // Outside a run the line is read in long batches, in a run in short ones
     // (a sample's read time gives its position).
@@ -155,15 +156,15 @@ TEST_F(SampleReadersSimTest, DetectorSamplesCarryTheModeFrozenAtStart) {
     EXPECT_TRUE(WaitFor([&] { return detector->ReadBatchMs() == PelkoDevice::kIdleReadBatchMs; }, 5000));
 
     platform::MakeFolders(platform::JoinPath(folder_, "TEMP"));
-    services.mode = 2;
+    services.mode = DetectionMode::kDualUv;
     control.readersPaused = true;  // as START does
     ASSERT_TRUE(WaitFor([&] { return control.readsInProgress == 0; }, 5000));
     ASSERT_TRUE(session->StartRecording(platform::JoinPath(folder_, "TEMP/tempFile1.csv"), &services.runHeader));
     control.readersPaused = false;
-    services.mode = 5;  // the window changes; the run does not
+    services.mode = DetectionMode::kDualFluorescence;  // the window changes; the run does not
     const size_t from = sink.Count();
     ASSERT_TRUE(MoreSamples(10));
-    for (const auto& t : sink.Since(from)) EXPECT_EQ(t.mode, 2);
+    for (const auto& t : sink.Since(from)) EXPECT_EQ(t.mode, DetectionMode::kDualUv);
     EXPECT_EQ(detector->ReadBatchMs(), PelkoDevice::kReadBatchMs);
     EXPECT_GT(session->GetRecording().GetRowCount(), 0) << "the detector reader records";
     session->EndRecording();
@@ -242,12 +243,12 @@ TEST_F(SampleReadersSimTest, TheDeviceReaderHandsOnControllerSamples) {
                                                    2, 0, &services);
     ASSERT_TRUE(session->HasVekDevice());
     EXPECT_EQ(session->GetDetector(), nullptr);
-    services.mode = 1;
+    services.mode = DetectionMode::kSingleFluorescence;
     StartDeviceReader();
     ASSERT_TRUE(MoreSamples(3)) << "controller packets";
     for (const auto& t : sink.Since(0)) {
         EXPECT_FALSE(t.detector);
-        EXPECT_EQ(t.mode, 1);
+        EXPECT_EQ(t.mode, DetectionMode::kSingleFluorescence);
         EXPECT_NEAR(t.sample[kSlotPosition], 20.0, 0.01) << "the piston at rest";
     }
     control.stopDevice = true;

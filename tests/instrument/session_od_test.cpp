@@ -194,7 +194,7 @@ TEST_F(SessionFixture, FluorescenceIsScaledAfterTheZero) {
     std::string error;
     ASSERT_TRUE(platform::AtomicReplace(platform::JoinPath(folder, "Users/ann/settings.txt"),
                                         "[soln]\r\nfluor_pd_zero2 5\r\n", &error));
-    services.mode = 3;
+    services.mode = DetectionMode::kUvSingleFluorescence;
     session->SetFluorescenceZeros(40000, 20000, services.GetRunUserName());
     SampleRecord in, out;
     in[kSlotSampleB] = 1080000;
@@ -215,7 +215,7 @@ TEST_F(SessionFixture, FluorescenceIsScaledAfterTheZero) {
 
 TEST_F(SessionFixture, UserCalibrationIsKeptInSessionAndSettings) {
     auto session = SerialSession();
-    services.mode = 2;
+    services.mode = DetectionMode::kDualUv;
     platform::MakeFolders(platform::JoinPath(folder, "Users/bob"));
     std::string error;
     ASSERT_TRUE(platform::AtomicReplace(platform::JoinPath(folder, "Users/bob/settings.txt"), "[soln]\r\n", &error));
@@ -235,10 +235,10 @@ TEST_F(SessionFixture, UserCalibrationIsKeptInSessionAndSettings) {
 
     // Single fluorescence mode and a missing run header change nothing.
     auto other = SerialSession();
-    services.mode = 1;
+    services.mode = DetectionMode::kSingleFluorescence;
     SaveUserCalibration(other.get(), 0.5, 1000, 0.25, 2000, std::nullopt);
     EXPECT_FALSE(other->GetCalibration());
-    services.mode = 0;
+    services.mode = DetectionMode::kSingleUv;
     services.hasRunHeader = false;
     SaveUserCalibration(other.get(), 0.5, 1000, 0.25, 2000, std::nullopt);
     EXPECT_FALSE(other->GetCalibration());

@@ -220,7 +220,7 @@ TEST_F(SessionSimTest, ControllerSessionReadsDetectorAndPulsesAtFractionBoundari
     k[K::kK1A] = k[K::kK1B] = 1.0;
     k[K::kK2A] = k[K::kK2B] = 1.0;
     session->SetCalibration(k);
-    services.mode = 2;
+    services.mode = DetectionMode::kDualUv;
     SampleRecord s;
     {
         std::unique_lock<platform::TimedMutex> lock(detector->DetectorMutex(), std::defer_lock);
@@ -238,7 +238,7 @@ TEST_F(SessionSimTest, ControllerSessionReadsDetectorAndPulsesAtFractionBoundari
     // Fluorescence-only modes carry the fluorescence minus its zero and no O.D.
     SampleRecord f;
     f[kSlotOdA] = 0.123;
-    services.mode = 5;
+    services.mode = DetectionMode::kDualFluorescence;
     ASSERT_EQ(session->ReadDetectorSample(f, *session->RunSettingsNow()), 0);
     EXPECT_EQ(f[kSlotSampleB], 495600);  // r4 = ch2
     EXPECT_EQ(f[kSlotSourceB], 445600);  // r5 = ch3

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "instrument/session_services.h"
+#include "shell/detection_modes.h"
 #include "tests/instrument/detector_test_services.h"
 
 class SessionTestServices : public DetectorTestServices, public instrument::SessionServices {
@@ -22,7 +23,7 @@ public:
     HeaderBlockContext pageContext;
 
     // DetectorServices, answered by the detector stand-in.
-    int GetDetectionMode() override { return DetectorTestServices::GetDetectionMode(); }
+    DetectionMode GetDetectionMode() override { return DetectorTestServices::GetDetectionMode(); }
     bool IsDualUvAlternating() override { return DetectorTestServices::IsDualUvAlternating(); }
     bool GetChannelMapSwitches(instrument::ChannelMapSwitches& out) override {
         return DetectorTestServices::GetChannelMapSwitches(out);

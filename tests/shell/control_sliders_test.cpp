@@ -144,14 +144,14 @@ TEST(control_DualSlider, PaintsBands) {
 
 struct RecordingPage : FancySliderPage {
     bool haveDetector = true;
-    int mode = 2;
+    DetectionMode mode = DetectionMode::kDualUv;
     std::vector<std::string> calls;
     void SetStreamingHold(bool hold) override { calls.push_back(hold ? "hold" : "release"); }
     bool StopDetectorStreaming() override {
         calls.push_back("stop");
         return haveDetector;
     }
-    int GetDetectionMode() override { return mode; }
+    DetectionMode GetDetectionMode() override { return mode; }
     void SendLedOnTime(int code, double onTime) override {
         calls.push_back("send " + std::to_string(code) + " " + std::to_string(static_cast<int>(onTime)));
     }
@@ -195,22 +195,24 @@ TEST(control_FancySlider, OddWholeValuesStepDown) {
 }
 
 TEST(control_FancySlider, UserChangeSendsTheLedsOfTheMode) {
+    using M = DetectionMode;
     struct Case {
-        int mode;
+        M mode;
         std::vector<std::string> expected;
     };
     const Case cases[] = {
-        {0, {"hold", "stop", "send 0 24", "release", "restart"}},
-        {2, {"hold", "stop", "send 0 24", "send 2 24", "release", "restart"}},
-        {4, {"hold", "stop", "send 0 24", "send 2 24", "send 4 24", "release", "restart"}},
-        {6, {"hold", "stop", "send 0 24", "release", "restart"}},
-        {7, {"hold", "stop", "send 0 24", "send 2 24", "send 4 24", "release", "restart"}},
+        {M::kSingleUv, {"hold", "stop", "send 0 24", "release", "restart"}},
+        {M::kDualUv, {"hold", "stop", "send 0 24", "send 2 24", "release", "restart"}},
+        {M::kUvDualFluorescence, {"hold", "stop", "send 0 24", "send 2 24", "send 4 24", "release", "restart"}},
+        {M::kFret, {"hold", "stop", "send 0 24", "release", "restart"}},
+        {M::kDualUvSingleFluorescence,
+         {"hold", "stop", "send 0 24", "send 2 24", "send 4 24", "release", "restart"}},
     };
     for (const Case& c : cases) {
         FancyFixture f;
         f.recorder.mode = c.mode;
         f.slider->SetValue(25, true);
-        EXPECT_EQ(f.recorder.calls, c.expected) << "mode " << c.mode;
+        EXPECT_EQ(f.recorder.calls, c.expected) << "mode " << StoredMode(c.mode);
     }
     FancyFixture f;
     f.recorder.haveDetector = false;

@@ -5,6 +5,7 @@
 #include "shell/detection_modes.h"
 #include "shell/time_texts.h"
 #include "shell/units.h"
+#include "tests/support/mode_number.h"
 
 TEST(DetectionModes, TitlesAndPropertiesOfEveryMode) {
     struct Row {
@@ -27,15 +28,17 @@ TEST(DetectionModes, TitlesAndPropertiesOfEveryMode) {
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.mode);
-        EXPECT_STREQ(GetDetectionModeName(r.mode), r.name);
-        EXPECT_STREQ(GetDetectionModeShortName(r.mode), r.shortName);
-        EXPECT_EQ(ModeHasTwoFluorescenceChannels(r.mode), r.twoFluor);
-        EXPECT_EQ(ModeHasFluorescence(r.mode), r.fluor);
-        EXPECT_EQ(ModeIsFluorescenceOnly(r.mode), r.fluorOnly);
-        EXPECT_EQ(ModeUsesOneLed(r.mode), r.oneLed);
+        const DetectionMode mode = ModeNumber(r.mode);
+        EXPECT_STREQ(GetDetectionModeName(mode), r.name);
+        EXPECT_STREQ(GetDetectionModeShortName(mode), r.shortName);
+        EXPECT_EQ(ModeHasTwoFluorescenceChannels(mode), r.twoFluor);
+        EXPECT_EQ(ModeHasFluorescence(mode), r.fluor);
+        EXPECT_EQ(ModeIsFluorescenceOnly(mode), r.fluorOnly);
+        EXPECT_EQ(ModeUsesOneLed(mode), r.oneLed);
     }
     const int ledCounts[][3] = {{4, 0, 2}, {4, 1, 3}, {0, 1, 1}, {7, 1, 3}, {6, 1, 1}, {5, 1, 2}, {2, 0, 2}, {9, 1, 3}};
-    for (const auto& c : ledCounts) EXPECT_EQ(GetModeLedCount(c[0], c[1] != 0), c[2]) << c[0] << "," << c[1];
+    for (const auto& c : ledCounts)
+        EXPECT_EQ(GetModeLedCount(ModeNumber(c[0]), c[1] != 0), c[2]) << c[0] << "," << c[1];
     EXPECT_TRUE(IsStandardUvWavelength(260.000001));
     EXPECT_TRUE(IsStandardUvWavelength(280));
     EXPECT_FALSE(IsStandardUvWavelength(261));
@@ -63,16 +66,16 @@ TEST(DetectionModes, TraitsOfEveryModeAndOfValuesOutsideTheRange) {
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.mode);
-        const DetectionModeTraits& t = ModeTraits(r.mode);
+        const DetectionModeTraits& t = ModeTraits(ModeNumber(r.mode));
         EXPECT_EQ(t.channelB, r.channelB);
         EXPECT_EQ(t.twoUv, r.twoUv);
-        EXPECT_EQ(ModeHasTwoUvChannels(r.mode), r.twoUv);
+        EXPECT_EQ(ModeHasTwoUvChannels(ModeNumber(r.mode)), r.twoUv);
         EXPECT_EQ(t.fluorInSampleB, r.fluorInSampleB);
         EXPECT_EQ(t.uv, r.uv);
         EXPECT_EQ(t.ownFluorTrace, r.ownFluorTrace);
         EXPECT_EQ(t.fluorOnYYWithRawA, r.fluorOnYYWithRawA);
-        EXPECT_EQ(GetModeLedCount(r.mode, false), r.ledsOlder);
-        EXPECT_EQ(GetModeLedCount(r.mode, true), r.ledsNewer);
+        EXPECT_EQ(GetModeLedCount(ModeNumber(r.mode), false), r.ledsOlder);
+        EXPECT_EQ(GetModeLedCount(ModeNumber(r.mode), true), r.ledsNewer);
         // A mode with fluorescence reads it in exactly one place; only a mode
         // without UV is fluorescence only.
         if (t.fluorescence) {
@@ -82,22 +85,28 @@ TEST(DetectionModes, TraitsOfEveryModeAndOfValuesOutsideTheRange) {
             EXPECT_EQ(t.fluorescenceOnly, !t.uv);
         }
         EXPECT_EQ(DetectionModeOf(r.mode).has_value(), r.mode >= 0 && r.mode <= 7);
+        EXPECT_EQ(IsKnownMode(ModeNumber(r.mode)), r.mode >= 0 && r.mode <= 7);
     }
-    EXPECT_TRUE(IsAnyMode(3, {DetectionMode::kSingleUv, DetectionMode::kUvSingleFluorescence}));
-    EXPECT_FALSE(IsAnyMode(8, {DetectionMode::kSingleUv, DetectionMode::kDualUvSingleFluorescence}));
+    EXPECT_TRUE(IsAnyMode(ModeNumber(3), {DetectionMode::kSingleUv, DetectionMode::kUvSingleFluorescence}));
+    EXPECT_FALSE(IsAnyMode(ModeNumber(8), {DetectionMode::kSingleUv, DetectionMode::kDualUvSingleFluorescence}));
+    for (std::size_t i = 0; i < kAllDetectionModes.size(); ++i)
+        EXPECT_EQ(StoredMode(kAllDetectionModes[i]), static_cast<int>(i)) << "stored order";
 }
 
 TEST(DetectionModes, WavelengthTypeKeyAndOlderDetectors) {
-    for (int mode = -1; mode <= 8; ++mode) {
-        SCOPED_TRACE(mode);
+    for (int n = -1; n <= 8; ++n) {
+        SCOPED_TRACE(n);
         // User settings files hold mode + 1, preset files the mode itself.
-        EXPECT_EQ(WavelengthTypeOfMode(mode, ModeKeyFile::UserSettings), mode + 1);
-        EXPECT_EQ(WavelengthTypeOfMode(mode, ModeKeyFile::Preset), mode);
+        EXPECT_EQ(StoredMode(ModeFromWavelengthType(n + 1, ModeKeyFile::UserSettings)), n);
+        EXPECT_EQ(StoredMode(ModeFromWavelengthType(n, ModeKeyFile::Preset)), n);
+        const DetectionMode mode = ModeNumber(n);
+        EXPECT_EQ(WavelengthTypeOfMode(mode, ModeKeyFile::UserSettings), n + 1);
+        EXPECT_EQ(WavelengthTypeOfMode(mode, ModeKeyFile::Preset), n);
         for (ModeKeyFile file : {ModeKeyFile::UserSettings, ModeKeyFile::Preset})
             EXPECT_EQ(ModeFromWavelengthType(WavelengthTypeOfMode(mode, file), file), mode);
         // Only mode 7 needs the third LED of a newer detector.
         EXPECT_EQ(ModeForDetector(mode, false), mode);
-        EXPECT_EQ(ModeForDetector(mode, true), mode == 7 ? 0 : mode);
+        EXPECT_EQ(StoredMode(ModeForDetector(mode, true)), n == 7 ? 0 : n);
     }
 }
 

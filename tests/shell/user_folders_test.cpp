@@ -137,11 +137,11 @@ TEST(FileUtils, NamesTextsRectsAndRotorKeys) {
     std::string path = JoinPath(start, "settings.txt");
     Write(path, "[user_settings]\r\ndeadvolume_03_05 1.5\r\ntubing_03_05_02 1\r\ntubing_03_05 2\r\n");
     filedata settings(path);
-    EXPECT_EQ(MakeRotorSettingKey("deadvolume", "[user_settings]", '_', 3, 5, 2, settings, false), "deadvolume_03_05");
-    EXPECT_EQ(MakeRotorSettingKey("deadvolume", "[user_settings]", '_', 3, 5, 2, settings, true),
+    EXPECT_EQ(MakeRotorSettingKey("deadvolume", "[user_settings]", '_', 3, 5, DetectionMode::kDualUv, settings, false), "deadvolume_03_05");
+    EXPECT_EQ(MakeRotorSettingKey("deadvolume", "[user_settings]", '_', 3, 5, DetectionMode::kDualUv, settings, true),
               "deadvolume_03_05_02");
-    EXPECT_EQ(MakeRotorSettingKey("tubing", "[user_settings]", '_', 3, 5, 2, settings, false), "tubing_03_05_02");
-    EXPECT_EQ(MakeRotorSettingKey("speed", "[user_settings]", '_', 3, 5, 2, settings, false), "speed_03_05_02");
+    EXPECT_EQ(MakeRotorSettingKey("tubing", "[user_settings]", '_', 3, 5, DetectionMode::kDualUv, settings, false), "tubing_03_05_02");
+    EXPECT_EQ(MakeRotorSettingKey("speed", "[user_settings]", '_', 3, 5, DetectionMode::kDualUv, settings, false), "speed_03_05_02");
     EXPECT_EQ(GetFileLength(path), 74u);
     EXPECT_EQ(GetFileLength(JoinPath(start, "none")), 0u);
 }

@@ -13,6 +13,7 @@
 #include "data/preset_run_file.h"
 #include "pages/page_code.h"
 #include "pages/page_context.h"
+#include "shell/detection_modes.h"
 
 class TestPageServices : public PageRunState,
                          public PagePrefs,
@@ -22,7 +23,7 @@ class TestPageServices : public PageRunState,
 public:
     std::optional<RunHeader> header;
     std::optional<Em1Settings> runParameters;
-    int detectionMode = 0;
+    ::DetectionMode detectionMode = ::DetectionMode::kSingleUv;
     PrefsState prefs;
     int prefsLoads = 0, prefsSaves = 0;
     std::shared_ptr<instrument::AcquisitionSession> session;
@@ -62,7 +63,7 @@ public:
         if (header) *header = h;
     }
     std::optional<Em1Settings> RunParameters() override { return runParameters; }
-    int DetectionMode() override { return detectionMode; }
+    ::DetectionMode DetectionMode() override { return detectionMode; }
     FluorLEDSettings* FluorLeds() override { return fluorLeds; }
     PresetRunFile* ActivePreset() override { return activePreset.get(); }
     PresetRunFile* OpenActivePreset(const std::string& path) override {

@@ -1,6 +1,7 @@
 // The MODE page's logic without a display: the detection mode of the LEDs,
 // the layouts of the device types, the rotor keys of the user's file, the
 // save that checks before it writes, the preset list, the forward requests.
+#include "tests/support/mode_number.h"
 #include "workflow/mode_page.h"
 
 #include <gtest/gtest.h>
@@ -53,7 +54,7 @@ TEST(ModePageLeds, DetectionModeFromTheTickedLeds) {
         {"no LED", Led(false, "260 nm"), Led(false, "280 nm"), Led(false, ""), 0},
         {"three UV: no such mode", Led(true, "260 nm"), Led(true, "280 nm"), Led(true, "260 nm"), 0},
     };
-    for (const Case& c : cases) EXPECT_EQ(DetectionModeFromLeds(c.led1, c.led2, c.led3), c.mode) << c.what;
+    for (const Case& c : cases) EXPECT_EQ(DetectionModeFromLeds(c.led1, c.led2, c.led3), ModeNumber(c.mode)) << c.what;
 }
 
 TEST(ModePageLeds, DeviceTypesShowTheLedsTheDetectorHas) {
@@ -107,14 +108,14 @@ TEST(ModePageLeds, LayoutForModeShowsTheControlsOfEachMode) {
     };
     for (const Case& c : cases) {
         ControlVisibility v;
-        EXPECT_EQ(LayoutForMode(v, c.mode, c.dualUvOnly, header), c.mode);
+        EXPECT_EQ(LayoutForMode(v, ModeNumber(c.mode), c.dualUvOnly, header), ModeNumber(c.mode));
         EXPECT_EQ(IsShown(v, kLed1List), c.led1Row) << c.mode;
         EXPECT_EQ(IsShown(v, kLed2List), c.led2Row) << c.mode;
         EXPECT_EQ(IsShown(v, kEditFluor1), c.fluor1Button) << c.mode;
         EXPECT_EQ(IsShown(v, kFluor2Text), c.fluor2Text) << c.mode;
     }
     ControlVisibility v;
-    EXPECT_EQ(LayoutForMode(v, 9, false, header), 0) << "a mode outside 0..7 is 0";
+    EXPECT_EQ(LayoutForMode(v, ModeNumber(9), false, header), DetectionMode::kSingleUv) << "a mode outside 0..7 is 0";
 }
 
 // ---------------------------------------------------------------- settings keys
@@ -126,15 +127,15 @@ TEST(ModePageSettings, RotorKeysWrittenNewReadOldTemperatureShifted) {
                                               "temperature_01-03 -20.000000\r\n\r\n"));
     {
         filedata file(path);
-        EXPECT_EQ(RotorKey(file, "speed", 1, 3, 2, true), "speed_01-03-02") << "writers use three numbers";
-        EXPECT_EQ(RotorKey(file, "speed", 1, 3, 2, false), "speed_01-03") << "readers take the older key";
+        EXPECT_EQ(RotorKey(file, "speed", 1, 3, ModeNumber(2), true), "speed_01-03-02") << "writers use three numbers";
+        EXPECT_EQ(RotorKey(file, "speed", 1, 3, ModeNumber(2), false), "speed_01-03") << "readers take the older key";
         ModeRunFields run;
-        ReadRunKeys(file, 1, 3, 2, run);
+        ReadRunKeys(file, 1, 3, ModeNumber(2), run);
         EXPECT_EQ(run.speed, "old speed");
         EXPECT_EQ(run.volume, "0.7");
         EXPECT_EQ(run.temperature, "5.0");
         ModeRunFields missing;
-        ReadRunKeys(file, 0, 0, 0, missing);
+        ReadRunKeys(file, 0, 0, ModeNumber(0), missing);
         EXPECT_EQ(missing.temperature, "4.0") << "4 deg C when the key is missing";
     }
     {
@@ -146,7 +147,7 @@ TEST(ModePageSettings, RotorKeysWrittenNewReadOldTemperatureShifted) {
         run.volume = "0.2";
         run.temperature = "4";
         run.tubes = "x";
-        WriteRunKeys(file, run, 1, 3, 2);
+        WriteRunKeys(file, run, 1, 3, ModeNumber(2));
         ASSERT_GT(file.Save(), 0);
     }
     filedata file(path);
@@ -156,7 +157,7 @@ TEST(ModePageSettings, RotorKeysWrittenNewReadOldTemperatureShifted) {
     EXPECT_EQ(file.GetInt(S, "numtubes_01-03-02"), 2) << "a tube count that is no number is 2";
     EXPECT_LT(file.FindKey(S, "speed_01-03-02"), 0) << "an empty speed leaves its key alone";
     ModeRunFields back;
-    ReadRunKeys(file, 1, 3, 2, back);
+    ReadRunKeys(file, 1, 3, ModeNumber(2), back);
     EXPECT_EQ(back.temperature, "4.0");
 }
 
@@ -316,7 +317,7 @@ TEST_F(ModePageSave, SavesPerRotorAndModeAndTheHeaderFollows) {
     EXPECT_EQ(filedata(platform::JoinPath(dir_, "prefs.cfg")).GetString("[prefs]", "lastuser").value_or(""), "Walker");
 
     const RunHeader& h = *services_.header;
-    EXPECT_EQ(h.wavelength_type, 0);
+    EXPECT_EQ(h.wavelength_type, DetectionMode::kSingleUv);
     EXPECT_DOUBLE_EQ(h.wavelength_a, 260.0);
     EXPECT_TRUE(h.led2_off);
     EXPECT_EQ(h.samplevolume.value_or(""), "0.9");

@@ -84,7 +84,7 @@ TEST(PresetSummary, LinesFollowTheModeAndTheRecords) {
     EXPECT_EQ(TextOf(lines, ConfirmPresets::kIdGradient), "Gradient: 10-40  10% - 40% w/v");
     EXPECT_EQ(TextOf(lines, ConfirmPresets::kIdPistonSpeed), "<template>") << "no scan settings: stops early";
 
-    s.detectionMode = 4;
+    s.detectionMode = DetectionMode::kUvDualFluorescence;
     s.header->grad_units = 5;
     ScanSettings scan;
     scan.scan_speed = 1.5;
@@ -211,7 +211,7 @@ TEST(PresetDialogs, TextsFitAndScreenshots) {
     s.header->time_w2t = "2 h";
     s.header->W2T = "1.25";
     s.header->time_exponent = 11;
-    s.detectionMode = 2;
+    s.detectionMode = DetectionMode::kDualUv;
     s.tubingLength = 290;
     s.integrationTimeMs = 100;
     ScanSettings scan;

@@ -7,6 +7,7 @@
 #include "shell/filedata.h"
 #include "pages/page_code.h"
 #include "instrument/pelko_device.h"
+#include "tests/support/mode_number.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/test_page_context.h"
 #include "tests/workflow/two_dye_fluor_table.h"
@@ -246,7 +247,7 @@ TEST_F(ScanSetupPageTest, WavelengthLabelsFollowTheDetectionMode) {
         {5, "Excitation Wavelengths", "470 nm, 587 nm", "Emission Wavelengths", "525 nm, 630 nm", true},
     };
     for (const Case& c : cases) {
-        services_.detectionMode = c.mode;
+        services_.detectionMode = ModeNumber(c.mode);
         const std::unique_ptr<ScanSetupPage> page = FilledPage();
         EXPECT_EQ(page->Wavelength1Label(), c.label1) << c.mode;
         EXPECT_EQ(page->Wavelength1Text(), c.text1) << c.mode;

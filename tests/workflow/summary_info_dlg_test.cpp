@@ -106,7 +106,7 @@ TEST_F(ModePageWindow, DetectionModesShowTheControlsTheyNeed) {
     // Single UV: LED1 alone, no fluor controls.
     Tick(kLed2Box, false);
     Tick(kLed3Box, false);
-    EXPECT_EQ(page_->Page().DetectionModeFromLeds(), 0);
+    EXPECT_EQ(page_->Page().DetectionModeFromLeds(), DetectionMode::kSingleUv);
     EXPECT_TRUE(Shown(kLed1List));
     EXPECT_FALSE(Shown(kLed2List));
     EXPECT_FALSE(Shown(kLed3Edit));
@@ -121,7 +121,7 @@ TEST_F(ModePageWindow, DetectionModesShowTheControlsTheyNeed) {
     EXPECT_EQ(services_.messages[0],
               "Install matching LEDs and Filter Sets|You must install the matching LEDs and Filter Sets in the Pelko "
               "to change these values.");
-    EXPECT_EQ(page_->Page().DetectionModeFromLeds(), 3);
+    EXPECT_EQ(page_->Page().DetectionModeFromLeds(), DetectionMode::kUvSingleFluorescence);
     EXPECT_TRUE(Shown(kLed2List));
     EXPECT_TRUE(Shown(kEditFluor1));
     EXPECT_TRUE(Shown(kFluor1Text));
@@ -130,7 +130,7 @@ TEST_F(ModePageWindow, DetectionModesShowTheControlsTheyNeed) {
     // Two UV LEDs and LED3's fluorescence.
     Choose(kLed2List, 1);
     Tick(kLed3Box, true);
-    EXPECT_EQ(page_->Page().DetectionModeFromLeds(), 7);
+    EXPECT_EQ(page_->Page().DetectionModeFromLeds(), DetectionMode::kDualUvSingleFluorescence);
     EXPECT_FALSE(Shown(kEditFluor1));
     EXPECT_TRUE(Shown(kLed3Edit));
     EXPECT_TRUE(Shown(kEditFluor2));
@@ -149,7 +149,7 @@ TEST_F(ModePageWindow, DeviceTypesHideWhatTheDetectorLacks) {
     EXPECT_FALSE(Shown(kLed2Box));
     EXPECT_FALSE(Shown(kLed2List));
     EXPECT_FALSE(Shown(kLed3Box));
-    EXPECT_EQ(page_->Page().DetectionModeFromLeds(), 0) << "only LED1 counts";
+    EXPECT_EQ(page_->Page().DetectionModeFromLeds(), DetectionMode::kSingleUv) << "only LED1 counts";
     EXPECT_EQ(filedata(platform::JoinPath(dir_, "prefs.cfg")).GetInt("[nivora_device]", "device_type"), 1);
     Check("device_type_1");
 

@@ -177,7 +177,7 @@ TEST_F(UserPageTest, ExistingUserBringsRotorCoreMarkAndTemperature) {
     EXPECT_TRUE(page.CoreUserChecked());
     EXPECT_TRUE(host_.core);
     ASSERT_TRUE(services_.header);
-    EXPECT_EQ(services_.header->wavelength_type, 2);
+    EXPECT_EQ(services_.header->wavelength_type, DetectionMode::kDualUv);
 
     ASSERT_TRUE(page.Leave(CNavButtons::kLed, "hana"));
     EXPECT_EQ(services_.TakeForwardRequest(), kForwardLed);
@@ -189,7 +189,7 @@ TEST_F(UserPageTest, ExistingUserBringsRotorCoreMarkAndTemperature) {
     EXPECT_EQ(services_.header->rotormodel_index, 14);
     EXPECT_DOUBLE_EQ(services_.header->temperature, 10.0);
     EXPECT_DOUBLE_EQ(services_.header->volume_per_mm, 0.5);
-    EXPECT_EQ(services_.header->wavelength_type, 0) << "a new rotor header carries no detection mode";
+    EXPECT_EQ(services_.header->wavelength_type, DetectionMode::kSingleUv) << "a new rotor header carries no detection mode";
 }
 
 // A stored maker outside the list leaves the boxes as they are; an empty
