@@ -322,7 +322,7 @@ TEST(MaintenanceSaveTemp, RescuedTempFileHoldsTheRowsOfTheSave) {
         FakeRecordingHost host;
         host.context.rotorTable = &rotors;
         host.context.hasSession = true;
-        host.mode = 0;
+        host.mode = DetectionMode::kSingleUv;
         host.header.manufacturer = "Beckman", host.header.model = "SW41Ti";
         host.header.wavelength_a = 260;
         host.header.start_recording_when = 1;
@@ -400,7 +400,7 @@ TEST(MaintenanceSaveTemp, RescuedMeniscusRunKeepsTheRowsAfterItsZero) {
     FakeRecordingHost host;
     host.context.rotorTable = &rotors;
     host.context.hasSession = true;
-    host.mode = 0;
+    host.mode = DetectionMode::kSingleUv;
     host.header.manufacturer = "Beckman", host.header.model = "SW41Ti";
     host.header.wavelength_a = 260;
     host.header.start_recording_when = 2;

@@ -126,9 +126,9 @@ TEST_F(LiveDisplayTest, RingsTakeTheChannelsOfTheMode) {
 // GUI thread never took keeps its newest ring's worth.
 TEST_F(LiveDisplayTest, QueuedSamplesReachTheRingsWhole) {
     display.SetWindowSamples(LiveDisplay::kRingSize);
-    for (int i = 1; i <= 3; ++i) display.AppendSample(Sample(i, 0.5, 0.25), 2, false);
+    for (int i = 1; i <= 3; ++i) display.AppendSample(Sample(i, 0.5, 0.25), DetectionMode::kDualUv, false);
     display.Clear();
-    display.AppendSample(Sample(9.0, 0.75, 0.25), 2, false);
+    display.AppendSample(Sample(9.0, 0.75, 0.25), DetectionMode::kDualUv, false);
     EXPECT_EQ(display.SampleCount(), 1);
     std::array<double, LiveDisplay::kRingCount> slot{};
     ASSERT_TRUE(display.ReadSlot(0, slot));
@@ -141,7 +141,7 @@ TEST_F(LiveDisplayTest, QueuedSamplesReachTheRingsWhole) {
     for (int i = 0; i < LiveDisplay::kRingSize + extra; ++i) {
         SampleRecord s = Sample(0.0, 1.0, 2.0);
         s[kSlotSampleA] = i;
-        display.AppendSample(s, 2, false);
+        display.AppendSample(s, DetectionMode::kDualUv, false);
     }
     EXPECT_EQ(display.DroppedSamples(), uint64_t(extra));
     std::array<std::vector<double>, LiveDisplay::kRingCount> rings;
