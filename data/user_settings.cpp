@@ -50,6 +50,9 @@ constexpr UserSettingKey ZeroIsUnset(UserSettingKey k) {
 
 // The order a write sets missing keys in (each lands just under the section's
 // header, so the file lists them the other way round).
+// Beyond it a stored speed is no speed at all.
+constexpr double kMaxStoredScanSpeedMmPerS = 1000.0;
+
 constexpr UserSettingKey kKeys[] = {
     Flag(uk::kCoreUser, &U::coreUser),
     Text(uk::kDate, &U::date),
@@ -63,7 +66,9 @@ constexpr UserSettingKey kKeys[] = {
     Number(uk::kLed1OnTime, &U::led1OnTime, 0.0, kMaxDetectorTimeMs),
     Number(uk::kLed2OnTime, &U::led2OnTime, 0.0, kMaxDetectorTimeMs),
     Number(uk::kLed3OnTime, &U::led3OnTime, 0.0, kMaxDetectorTimeMs),
-    ZeroIsUnset(Number(uk::kScanSpeed, &U::scanSpeed, 0.0, kMaxPistonSpeedMmPerS)),
+    // A speed past the controller's limit is still read: LED Setup shows
+    // its list's nearest item, as for any stored speed.
+    ZeroIsUnset(Number(uk::kScanSpeed, &U::scanSpeed, 0.0, kMaxStoredScanSpeedMmPerS)),
     ZeroIsUnset(Number(uk::kSamplesPerMm, &U::samplesPerMm, 0.0, kMaxSamplesPerMm)),
     Number(uk::kSampleInterval, &U::sampleInterval, 2.0, kMaxDetectorTimeMs, K::WholeNumber),
     Int(uk::kNumToAvg, &U::numToAvg, 0, kMaxFramesAveraged),

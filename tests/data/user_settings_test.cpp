@@ -209,7 +209,7 @@ TEST(UserSettings, DamagedValueGivesItsDefaultAndTheMessage) {
     };
     const std::vector<Case> cases = {
         {"scanspeed fast", "scanspeed"},
-        {"scanspeed 6.6", "scanspeed"},
+        {"scanspeed 1001", "scanspeed"},
         {"scanspeed -1", "scanspeed"},
         {"scanspeed 0", nullptr},
         {"samples_per_mm 0", nullptr},
