@@ -196,6 +196,10 @@ std::string RotorTable::ProblemMessage(const std::string& path) const {
     return message;
 }
 
+std::string NoRotorTableText(const std::string& why) {
+    return "Error, the scan cannot start without the rotor table. " + why;
+}
+
 RotorLoadResult LoadRotorVolumes(const std::string& startFolder, std::unique_ptr<RotorTable>& table,
                                  RotorVolumes& volumes, double& maxDist) {
     RotorLoadResult result;

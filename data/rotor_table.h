@@ -87,6 +87,10 @@ struct RotorLoadResult {
 RotorLoadResult LoadRotorVolumes(const std::string& startFolder, std::unique_ptr<RotorTable>& table,
                                  RotorVolumes& volumes, double& maxDist);
 
+// Why no scan can be set up or started: `why` is the loader's text naming
+// the file that did not load.
+std::string NoRotorTableText(const std::string& why);
+
 // Lookups; their argument orders differ and are part of their contract. A
 // missing table, manufacturer or model gives zeros.
 // result = (top-of-tube distance, maxdist of the folder's prefs.cfg - that

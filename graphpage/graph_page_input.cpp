@@ -25,6 +25,7 @@
 #include "graphpage/plot/live_axis.h"
 #include "graphpage/plot/live_display.h"
 #include "graphpage/run/live_intake.h"
+#include "graphpage/run/scan_control.h"
 #include "graphpage/prefs_store.h"
 #include "graphpage/run_state.h"
 #include "graphpage/tarvolin_dlg.h"
@@ -129,7 +130,9 @@ bool GraphPageInput::OnKey(QWidget* target, QKeyEvent* key) {
     for (int i = 0; i < 4; ++i)
         if (target == page->Control(kEdits[i])) ++m_axisEditKeyCounts[size_t(i)];
 
-    const bool recording = m_page.Hosts().IsRecording();
+    // An ended run keeps its recording open until it is saved or dropped;
+    // it no longer records, so the keys work again (F1 starts the next run).
+    const bool recording = m_page.Hosts().IsRecording() && !m_page.Scan().IsRunEnded();
     // Function keys act on their first press only and never while a run
     // records, with one exception: a time-based run has no piston to halt
     // and nothing else stops it from the keyboard, so F1 stops it as STOP

@@ -91,6 +91,7 @@ int MainWindowPageContext::ShowMessage(const std::string& caption, const std::st
 double MainWindowPageContext::MaxDist() { return m_main.Run().MaxDist(); }
 double MainWindowPageContext::DefaultScanDistance() { return m_main.Run().DefaultScanDistance(); }
 const RotorTable* MainWindowPageContext::Rotors() { return m_main.Run().GetRotorTable(); }
+std::string MainWindowPageContext::RotorTableFailure() { return m_main.Run().RotorTableFailure(); }
 RotorVolumes MainWindowPageContext::Volumes() { return m_main.Run().GetRotorVolumes(); }
 bool MainWindowPageContext::IsTimeBasedRun() { return m_main.Run().TimeBased(); }
 void MainWindowPageContext::EnsureRunRotor() {

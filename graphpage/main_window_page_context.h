@@ -54,6 +54,7 @@ public:
     double MaxDist() override;
     double DefaultScanDistance() override;
     const RotorTable* Rotors() override;
+    std::string RotorTableFailure() override;
     RotorVolumes Volumes() override;
     bool IsTimeBasedRun() override;
     void EnsureRunRotor() override;

@@ -181,6 +181,9 @@ public:
     // The maximum distance less the run rotor's top-of-tube distance, mm.
     virtual double DefaultScanDistance() = 0;
     virtual const RotorTable* Rotors() = 0;
+    // Why the rotor table did not load (the loader's text naming the file);
+    // empty when it did.
+    virtual std::string RotorTableFailure() { return {}; }
     virtual RotorVolumes Volumes() = 0;
     virtual bool IsTimeBasedRun() = 0;
     // A live run header that names no rotor takes the table's first (until

@@ -10,6 +10,7 @@
 #include "data/auto_settings.h"
 #include "data/fluor_led_settings.h"
 #include "data/preset_run_file.h"
+#include "data/rotor_table.h"
 #include "data/user_settings.h"
 #include "instrument/acquisition_session.h"
 #include "instrument/event_marker.h"
@@ -623,6 +624,11 @@ bool ScanSetupPage::Check(bool showErrors, Checked& out) {
         if (showErrors) Error(text);
         return !showErrors;
     };
+    // Without the rotor table every distance range is 0..0: the refusal
+    // names the file that did not load, as START on the GRAPH page does.
+    if (const std::string why = m_context.scanSetup ? m_context.scanSetup->RotorTableFailure() : std::string();
+        !why.empty() && !skippable(m_marks.distance, NoRotorTableText(why)))
+        return false;
     const double maxDist = MaxDist();
     const double D = DefaultScanDistance();
     std::optional<double> d = Number(kDistance);
@@ -940,9 +946,9 @@ void ScanSetupPage::GoToSetup() {
 
 // ---------------------------------------------------------------- navigation
 
-bool ScanSetupPage::GoToGraph() {
+bool ScanSetupPage::GoToGraph(bool save) {
     LogKeyPress(m_context.startDir, "Clicked GO TO GRAPH button on SCAN SETUP page.\n");
-    if (!Save(true)) return false;
+    if (save && !Save(true)) return false;
     if (m_context.scanSetup) m_context.scanSetup->HandOverUserRunSettings();
     if (std::shared_ptr<instrument::AcquisitionSession> session = m_context.devices.Session()) {
         session->ApplyDefaultCalibrationA();
@@ -968,7 +974,11 @@ bool ScanSetupPage::Navigate(int button) {
     // The GRAPH page and the run pages that open from it: the full hand-over.
     if (route->next == PAGE_GRAPH || route->next == PAGE_PRE_RUN || route->next == PAGE_POST_RUN ||
         route->next == PAGE_SHUTDOWN) {
-        if (!GoToGraph()) return false;
+        // Without the rotor table no scan can be set up (every distance is
+        // out of range), and the station can still be shut down: SHUTDOWN
+        // then leaves the page's values unstored.
+        const bool noRotorTable = m_context.scanSetup && !m_context.scanSetup->RotorTableFailure().empty();
+        if (!GoToGraph(!(route->next == PAGE_SHUTDOWN && noRotorTable))) return false;
         if (route->next != PAGE_GRAPH) m_context.pages.RequestPage(route->next);
         return true;
     }

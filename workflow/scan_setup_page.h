@@ -124,7 +124,8 @@ public:
     // geometry. False (with one message) when it cannot.
     bool SendScanDistance(double mm);
     // The way to the GRAPH page: save with messages; false keeps the page.
-    bool GoToGraph();
+    // save false: the page's values are left unstored.
+    bool GoToGraph(bool save = true);
     // A navigation button (CNavButtons id) pressed; false when the page stays.
     bool Navigate(int button);
     // SAVE SETTINGS AS: the file proposed (the user's, rotor model's and

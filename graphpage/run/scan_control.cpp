@@ -673,9 +673,7 @@ void ScanControl::OnStartStopScan() {
     // A scan is measured along the tube with the rotor table: without it the
     // START goes no further, and says which file kept it from loading.
     if (!timeBased && !m_host.ScanRotorTable()) {
-        const std::string why = m_host.RotorTableFailure();
-        Message("Error", "Error, the scan cannot start without the rotor table. " + (why.empty() ? std::string() : why),
-                MB_ICONSTOP);
+        Message("Error", NoRotorTableText(m_host.RotorTableFailure()), MB_ICONSTOP);
         return;
     }
 

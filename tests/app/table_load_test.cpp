@@ -1,10 +1,11 @@
 // Tables the GRAPH page loads as the program starts (rotors.txt with
 // prefs.cfg, the fluorescence LED table): a file that is missing or cannot
-// be read is told at start, once per table; a START that cannot go on
-// without the rotor table names the file; with the file put right the next
-// program start is quiet and scans.
+// be read is told at start, once per table; SCAN SETUP's NEXT and the GRAPH
+// page's START that cannot go on without the rotor table name the file;
+// with the file put right the next program start is quiet and scans.
 #include <QApplication>
 #include <QFileDialog>
+#include <QPointer>
 #include <memory>
 #include <optional>
 #include <string>
@@ -15,6 +16,7 @@
 #include "shell/big_msg_box_dlg.h"
 #include "tests/app/program_session.h"
 #include "tests/support/modal_driver.h"
+#include "workflow/shutdown_instructions_dlg.h"
 
 namespace {
 
@@ -54,6 +56,7 @@ protected:
         userAtConnect_ = "Demo";
         userPageLeft_ = false;
         modePageLeft_ = false;
+        walkStopped_ = false;
         return StartProgram();
     }
 
@@ -95,11 +98,49 @@ TEST_F(TableLoad, AFileThatDoesNotLoadIsToldAtStartAndNamedWhenStartIsRefused) {
         const std::string file = c.file;
         const std::string shortName = file.substr(file.rfind('/') + 1);  // the whole name without a folder
 
+        // Without the rotor table SCAN SETUP's NEXT is refused, naming the
+        // file; the user leaves by SHUTDOWN (the only other page button
+        // there) and goes back to the GRAPH page by its DONE.
+        int toldAtStart = -1;
+        std::string scanSetupRefusal;
+        if (c.blocksScan)
+            onWalkPage_[PAGE_SCAN_SETUP] = [&](FSDialog& scan) {
+                if (toldAtStart >= 0) return;
+                toldAtStart = BoxesNaming(shortName);
+                const size_t before = boxes_.size();
+                ASSERT_TRUE(PressNavButton(scan, CNavButtons::kNext));
+                ASSERT_TRUE(GuiWait([&] { return boxes_.size() > before && QApplication::activeModalWidget() == &scan; },
+                                    30000));
+                scanSetupRefusal = boxes_[before];
+                ASSERT_TRUE(scan.isVisible()) << "a refused NEXT stays on the page";
+                ASSERT_TRUE(PressNavButton(scan, CNavButtons::kShutdown));
+                // The walk ends with this page: the user goes on by hand.
+                walkedToGraph_ = true;
+            };
         boxes_.clear();
-        ASSERT_TRUE(StartAgain());
-        EXPECT_GE(BoxesNaming(shortName), 1) << ::testing::PrintToString(boxes_);
+        ASSERT_TRUE(StartAgain()) << ::testing::PrintToString(boxes_) << WalkLog();
+        EXPECT_GE(c.blocksScan ? toldAtStart : BoxesNaming(shortName), 1) << ::testing::PrintToString(boxes_);
 
         if (c.blocksScan) {
+            EXPECT_EQ(scanSetupRefusal.rfind("Error, the scan cannot start without the rotor table.", 0), 0u)
+                << scanSetupRefusal;
+            EXPECT_NE(scanSetupRefusal.find(shortName), std::string::npos) << scanSetupRefusal;
+            QPointer<CShutdownInstructionsDlg> shutdown;
+            ASSERT_TRUE(GuiWait(
+                [&] {
+                    shutdown = dynamic_cast<CShutdownInstructionsDlg*>(page_->PageObject(PAGE_SHUTDOWN));
+                    return shutdown && shutdown->isVisible();
+                },
+                30000))
+                << WalkLog();
+            ASSERT_TRUE(PressUsable(shutdown->Button(CShutdownInstructionsDlg::kIdDone)));
+            ASSERT_TRUE(GuiWait(
+                [&] {
+                    return page_->PageWindow()->isVisible() && (!shutdown || !shutdown->isVisible()) &&
+                           !page_->Switcher().SwitchPending() && !QApplication::activeModalWidget();
+                },
+                30000));
+            onWalkPage_.erase(PAGE_SCAN_SETUP);
             boxes_.clear();
             PressKey(Qt::Key_F1);
             ASSERT_TRUE(GuiWait([&] { return !boxes_.empty() && !QApplication::activeModalWidget(); }, 30000));

@@ -25,10 +25,12 @@ public:
     bool stopExtended = false;
     double axis = 0.0;
     bool suspended = false;
+    std::string rotorTableFailure;
 
     double MaxDist() override { return maxDist; }
     double DefaultScanDistance() override { return defaultScanDistance; }
     const RotorTable* Rotors() override { return nullptr; }
+    std::string RotorTableFailure() override { return rotorTableFailure; }
     RotorVolumes Volumes() override { return {0.0, 0.1, 0.002, 290.0}; }
     bool IsTimeBasedRun() override { return timeBased; }
     void EnsureRunRotor() override {}
@@ -159,6 +161,7 @@ TEST_F(ScanSetupPageTest, RefusalsComeBeforeAnyWrite) {
         bool stopAt;
         bool quiet;
         const char* message;  // "" when a quiet save lets it pass
+        const char* rotorTableFailure = "";  // the loader's text when the table did not load
     } cases[] = {
         {"number 0", {{F::kNumber, "0"}}, false, false, "Invalid number. Number must be between 1 and 99."},
         {"number 100", {{F::kNumber, "100"}}, false, false, "Invalid number. Number must be between 1 and 99."},
@@ -174,10 +177,16 @@ TEST_F(ScanSetupPageTest, RefusalsComeBeforeAnyWrite) {
         {"volume over max", {{F::kVolume, "2"}}, false, true,
          "Volume/fraction setting exceeds the [max vol] setting of 1.3 ml above. Adjust vol/dist/num per fraction "
          "setting or [max volume/sample]."},
+        // Every distance would be out of a 0..0 range: the refusal says why.
+        {"no rotor table", {}, false, false,
+         "Error, the scan cannot start without the rotor table. Error, file: rotors.txt could not be opened.",
+         "Error, file: rotors.txt could not be opened."},
+        {"no rotor table quiet", {}, false, true, "", "Error, file: rotors.txt could not be opened."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         services_.messages.clear();
+        host_.rotorTableFailure = c.rotorTableFailure;
         auto page = FilledPage();
         page->SetText(F::kDistance, "5");
         page->SetText(F::kNumber, "9");
