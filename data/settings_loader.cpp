@@ -15,6 +15,7 @@
 #include "platform/clock.h"
 #include "platform/file_system.h"
 #include "shell/detection_modes.h"
+#include "shell/device_limits.h"
 #include "shell/file_utils.h"
 #include "shell/filedata.h"
 #include "shell/name_check.h"
@@ -250,6 +251,12 @@ bool SettingsLoader::LoadUserSettings() {
 
     const double interval = user.sampleInterval;
     em.speed = user.scanSpeed;
+    // The record keeps any stored speed (LED Setup shows its nearest item);
+    // a run takes only one the controller can drive.
+    if (em.speed > kMaxPistonSpeedMmPerS) {
+        c.NoteWrong("scanspeed");
+        em.speed = UserSettings{}.scanSpeed;
+    }
     em.samples_per_sec = 1000.0 / interval;
     em.chana_wavelength = header->wavelength_a;
     em.chanb_wavelength = header->wavelength_b;

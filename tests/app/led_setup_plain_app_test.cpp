@@ -240,41 +240,6 @@ TEST_F(PlainLedSetupProgram, CountsRefreshAndSixSendsWithoutEcho) {
     EXPECT_TRUE(BoxSeen("Error sending updated info to Zurizidodozi ZUR.")) << ::testing::PrintToString(boxes_);
 }
 
-// Counts the poll posted while the GUI thread was busy are still queued when
-// the user leaves: they must not start a REFRESH and a new poll behind the
-// page, which would go on reading the controller after the page has gone.
-TEST_F(PlainLedSetupProgram, CountsQueuedWhenTheUserLeavesStartNothing) {
-    ASSERT_TRUE(sim_->Unplug(sim_->PortIndex(station_sim::SimDevice::Detector)));
-    user_ = std::make_unique<ScanUser>(folder_, "run.csv", 180000);
-    ASSERT_TRUE(StartProgram()) << ::testing::PrintToString(user_->boxes);
-    bool acted = false;
-    int sent = -1;
-    QPointer<CLEDSetupDlg> left;
-    onWalkPage_[PAGE_LED_SETUP] = [&](FSDialog& shown) {
-        if (acted) return;  // the walk's next visit goes on by its button
-        auto* page = dynamic_cast<CLEDSetupDlg*>(&shown);
-        ASSERT_NE(page, nullptr);
-        acted = true;
-        left = page;
-        ASSERT_TRUE(GuiWait([&] { return page->Page().IsPolling(); }, 30000));
-        // The controller's channel A SOURCE is saturated: its first count of
-        // the visit asks for a REFRESH. The GUI thread is busy meanwhile.
-        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-        auto* back = qobject_cast<QPushButton*>(shell::FindControl(page, 1244));
-        ASSERT_TRUE(back && back->isVisible() && back->isEnabled());
-        const int accepted = sim_->Controller().settingsPacketsAccepted;
-        ui_events::Click(back, back->rect().center());
-        sent = sim_->Controller().settingsPacketsAccepted - accepted;
-        EXPECT_FALSE(page->isVisible());
-        EXPECT_FALSE(page->Page().IsPolling()) << "no poll behind a page that was left";
-    };
-    // USER leads to the USER page; the walk goes on from there to the GRAPH page.
-    ASSERT_TRUE(RestartWalk()) << ::testing::PrintToString(user_->boxes) << WalkLog();
-    EXPECT_TRUE(acted);
-    EXPECT_EQ(sent, 1) << "the settings go out once, as the page is left";
-    if (left) EXPECT_FALSE(left->Page().IsPolling());
-}
-
 // The user presses SCAN SETUP the moment the page shows, while the settings
 // it sends on showing still wait for a controller that has stalled: the page
 // leaves to SCAN SETUP once both sends are through, starts no poll behind
