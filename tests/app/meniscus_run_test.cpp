@@ -177,7 +177,10 @@ TEST_F(MeniscusRun, WithoutLiquidTheSearchGivesUpAndTheRunIsAnOrdinaryOne) {
     const auto& nodes = data.Nodes();
     int marks = 0;
     for (size_t i = 1; i < nodes.size(); ++i) {
-        EXPECT_GT(nodes[i].sample[kSlotPosition], nodes[i - 1].sample[kSlotPosition]) << "row " << i;
+        // Samples taken before the piston moved all lie at 0, and the file
+        // keeps rows at 0; after them the positions rise.
+        const double position = nodes[i].sample[kSlotPosition], before = nodes[i - 1].sample[kSlotPosition];
+        if (!(position == 0.0 && before == 0.0)) EXPECT_GT(position, before) << "row " << i;
         EXPECT_NEAR(nodes[i].sample[kSlotSampleA], kSampleAir, 5000) << "air all the way";
         marks += nodes[i].fraction > 0;
     }
