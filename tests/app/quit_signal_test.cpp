@@ -20,6 +20,14 @@ namespace {
 
 class QuitSignal : public ProgramSessionTest {
 protected:
+    // The signal's close answers every later box as closed and dismisses
+    // windows for a while: called off, so the next test in this process
+    // meets a program that asks its questions.
+    void TearDown() override {
+        SetClosingOnSignal(false);
+        ProgramSessionTest::TearDown();
+    }
+
     // What still keeps the close from its end, or "" once the page took the
     // quit, its window and every box are gone and the session is let go. A
     // page hidden under the START page, or between two boxes, is not yet a
