@@ -63,12 +63,19 @@ bool WriteAll(int fd, const void* data, size_t size) {
     return true;
 }
 
-class KillDuringScanChild : public ProgramSessionTest {};
+class KillDuringScanChild : public ProgramSessionTest {
+protected:
+    void RecordUntilKilled();
+};
 
 }  // namespace
 
-// The child: records a scan and reports until it is killed.
-TEST_F(KillDuringScanChild, RecordsUntilKilled) {
+// The child: records a scan and reports until it is killed. One test per
+// parent, so children of parents run side by side have folders of their own.
+TEST_F(KillDuringScanChild, RecordsUntilKilled) { RecordUntilKilled(); }
+TEST_F(KillDuringScanChild, RecordsUntilKilledForRescue) { RecordUntilKilled(); }
+
+void KillDuringScanChild::RecordUntilKilled() {
     const char* fdText = std::getenv(kReportFdVariable);
     if (!fdText) GTEST_SKIP() << "run by KillDuringScan";
     const int fd = std::atoi(fdText);
@@ -115,7 +122,7 @@ struct Killed {
 
 // Starts the child, lets it record for killAfterMs after its first report,
 // kills it with SIGKILL and reads the reports the pipe still holds.
-void KillMidScan(uint32_t killAfterMs, Killed& out) {
+void KillMidScan(const char* childTest, uint32_t killAfterMs, Killed& out) {
     int fds[2];
     ASSERT_EQ(pipe(fds), 0);
     const pid_t child = fork();
@@ -127,7 +134,8 @@ void KillMidScan(uint32_t killAfterMs, Killed& out) {
         // process was given.
         for (const char* name : {"GTEST_TOTAL_SHARDS", "GTEST_SHARD_INDEX", "GTEST_OUTPUT"}) unsetenv(name);
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        execl("/proc/self/exe", "test_app", "--gtest_filter=KillDuringScanChild.*", static_cast<char*>(nullptr));
+        const std::string filter = std::string("--gtest_filter=KillDuringScanChild.") + childTest;
+        execl("/proc/self/exe", "test_app", filter.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
     close(fds[1]);
@@ -184,7 +192,7 @@ TEST_F(KillDuringScan, TheTempFileKeepsTheRunToAboutASecondBeforeTheKill) {
     for (int attempt = 0; attempt < 3; ++attempt) {
         SCOPED_TRACE("kill " + std::to_string(attempt));
         Killed killed;
-        ASSERT_NO_FATAL_FAILURE(KillMidScan(2500 + 900 * static_cast<uint32_t>(attempt), killed));
+        ASSERT_NO_FATAL_FAILURE(KillMidScan("RecordsUntilKilled", 2500 + 900 * static_cast<uint32_t>(attempt), killed));
         const Report& last = killed.last;
         const std::vector<TempRow> rows = TempRows(killed.tempPath);
         ASSERT_FALSE(rows.empty()) << killed.tempPath;
@@ -207,7 +215,7 @@ TEST_F(KillDuringScan, TheTempFileKeepsTheRunToAboutASecondBeforeTheKill) {
 // the temp file kept, to its last.
 TEST_F(KillDuringScan, RescueSavesTheKilledRunAsAWholeDataFile) {
     Killed killed;
-    ASSERT_NO_FATAL_FAILURE(KillMidScan(3000, killed));
+    ASSERT_NO_FATAL_FAILURE(KillMidScan("RecordsUntilKilledForRescue", 3000, killed));
     std::string tempBytes;
     ASSERT_TRUE(platform::ReadTextFile(killed.tempPath, tempBytes));
     const std::vector<TempRow> rows = TempRows(killed.tempPath);
