@@ -142,6 +142,9 @@ void RegisterPages() {
 // flow interrupted by the close still opens is dismissed too, for a while
 // (polls) and up to a number (dismissals), so nothing can keep the program up.
 void QuitOnSignal(int dismissals, int polls, bool closed) {
+    // Only while the signal's close lasts: once it is called off, a later
+    // window is no longer this close's to dismiss.
+    if (!IsClosingOnSignal()) return;
     constexpr int kRetryMs = 50;
     auto again = [](int d, int p, bool c) { QTimer::singleShot(kRetryMs, [d, p, c] { QuitOnSignal(d, p, c); }); };
     if (QWidget* modal = QApplication::activeModalWidget(); modal && dismissals > 0) {

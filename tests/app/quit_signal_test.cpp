@@ -18,7 +18,32 @@
 
 namespace {
 
-class QuitSignal : public ProgramSessionTest {};
+class QuitSignal : public ProgramSessionTest {
+protected:
+    // The signal's close answers every later box as closed and dismisses
+    // windows for a while: called off, so the next test in this process
+    // meets a program that asks its questions.
+    void TearDown() override {
+        SetClosingOnSignal(false);
+        ProgramSessionTest::TearDown();
+    }
+
+    // What still keeps the close from its end, or "" once the page took the
+    // quit, its window and every box are gone and the session is let go. A
+    // page hidden under the START page, or between two boxes, is not yet a
+    // close: the signal's close comes a moment later.
+    std::string StillOpen() const {
+        if (!page_->IsQuitting()) return "the page has not taken the quit";
+        if (QWidget* modal = QApplication::activeModalWidget())
+            return std::string(modal->metaObject()->className()) + " is up";
+        if (page_->Window()->isVisible()) return "the GRAPH page is on the screen";
+        if (page_->Hosts().HasSession()) return "a session is held";
+        return "";
+    }
+    bool WaitClosed(uint32_t maxMs) {
+        return GuiWait([&] { return StillOpen().empty(); }, maxMs);
+    }
+};
 
 }  // namespace
 
@@ -113,9 +138,7 @@ TEST_F(QuitSignal, TermWithABoxOpenClosesTheProgramWithoutAnotherQuestion) {
             ASSERT_TRUE(bridge->Installed());
             page_->Window()->show();
             ASSERT_TRUE(GuiWait([&] { return signalled; }, 60000)) << "no exit question on the START page";
-            EXPECT_TRUE(GuiWait([&] { return !page_->Window()->isVisible() && !QApplication::activeModalWidget(); },
-                                30000))
-                << "the program did not close";
+            EXPECT_TRUE(WaitClosed(30000)) << "the program did not close: " << StillOpen();
         } else {
             ASSERT_TRUE(StartProgram());
             SetAppMainWindow(page_.get());
@@ -124,9 +147,7 @@ TEST_F(QuitSignal, TermWithABoxOpenClosesTheProgramWithoutAnotherQuestion) {
             page_->Window()->activateWindow();
             page_->Window()->close();  // the window's close box
             ASSERT_TRUE(GuiWait([&] { return signalled; }, 20000)) << "no exit question on the GRAPH page";
-            EXPECT_TRUE(GuiWait([&] { return !page_->Window()->isVisible() && !QApplication::activeModalWidget(); },
-                                30000))
-                << "the program did not close";
+            EXPECT_TRUE(WaitClosed(30000)) << "the program did not close: " << StillOpen();
         }
         continueAtConnect_.stop();
         EXPECT_TRUE(asked.empty()) << asked.front();
@@ -175,9 +196,7 @@ TEST_F(QuitSignal, TermWithTheFirstOfTwoBoxesOpenShowsNotTheSecond) {
     ASSERT_TRUE(bridge->Installed());
     page_->Window()->show();
     ASSERT_TRUE(GuiWait([&] { return signalled; }, 60000)) << "no box for the missing rotor table";
-    EXPECT_TRUE(
-        GuiWait([&] { return !page_->Window()->isVisible() && !QApplication::activeModalWidget(); }, 30000))
-        << "the program did not close";
+    EXPECT_TRUE(WaitClosed(30000)) << "the program did not close: " << StillOpen();
     continueAtConnect_.stop();
     EXPECT_TRUE(asked.empty()) << asked.front();
     EXPECT_FALSE(page_->Hosts().HasSession());

@@ -13,13 +13,22 @@
 #include "platform/text_file.h"
 #include "shell/app_main_window.h"
 #include "shell/big_msg_box_dlg.h"
+#include "shell/confirm_exit.h"
 #include "tests/app/program_session.h"
 #include "tests/support/modal_driver.h"
 #include "tests/support/temp_file_rows.h"
 
 namespace {
 
-class RowsAfterHalt : public ProgramSessionTest, public ::testing::WithParamInterface<int> {};
+class RowsAfterHalt : public ProgramSessionTest, public ::testing::WithParamInterface<int> {
+protected:
+    // The signal's close answers every later box as closed: the next test in
+    // this process must meet the program as it starts.
+    void TearDown() override {
+        SetClosingOnSignal(false);
+        ProgramSessionTest::TearDown();
+    }
+};
 
 }  // namespace
 
