@@ -13,6 +13,7 @@
 
 #include "data/data_set.h"
 #include "platform/c_locale.h"
+#include "platform/file_dialog_columns.h"
 #include "platform/file_dialog_filter.h"
 #include "platform/file_system.h"
 #include "platform/modal.h"
@@ -164,6 +165,7 @@ void CGraphMultiDataSetsDlg::OnBnClickedAdd() {
     if (!isVisible()) return;  // closed before its chooser came up
     QFileDialog dialog(this, "Select Data Files", QString::fromStdString(m_page.ChooserFolder()));
     dialog.setOption(QFileDialog::DontUseNativeDialog);
+    platform::ShowFileColumnsWhole(dialog);
     dialog.setFileMode(QFileDialog::ExistingFiles);
     dialog.setNameFilter(platform::ToQtFileDialogFilter(kFilter));
     dialog.setDefaultSuffix("csv");

@@ -15,6 +15,7 @@
 
 #include "graph/graph.h"
 #include "graph/graph_print_info.h"
+#include "platform/file_dialog_columns.h"
 #include "platform/file_dialog_filter.h"
 #include "platform/modal.h"
 #include "platform/text_file.h"
@@ -52,6 +53,7 @@ bool RunPrintDialog(QPrinter& printer, QWidget* parent, bool& failed) {
 std::optional<std::string> AskImagePath(QWidget* parent) {
     QFileDialog dialog(parent);
     dialog.setOption(QFileDialog::DontUseNativeDialog);
+    platform::ShowFileColumnsWhole(dialog);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setNameFilter(platform::ToQtFileDialogFilter(CPrintGraphData::kImageFilter));

@@ -4,6 +4,7 @@
 
 #include "pages/page_context.h"
 #include "platform/c_locale.h"
+#include "platform/file_dialog_columns.h"
 #include "platform/file_dialog_filter.h"
 #include "platform/file_system.h"
 #include "platform/modal.h"
@@ -55,6 +56,7 @@ PresetPathAsker PresetFileDialog(QWidget* parent) {
         dialog.setDefaultSuffix(platform::DefaultSuffix("*.txt"));
         dialog.setOption(QFileDialog::DontConfirmOverwrite);
         dialog.setOption(QFileDialog::DontUseNativeDialog);
+        platform::ShowFileColumnsWhole(dialog);
         if (!proposed.empty()) dialog.selectFile(QString::fromStdString(proposed));
         if (platform::RunModal(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::string();
         return dialog.selectedFiles().front().toStdString();

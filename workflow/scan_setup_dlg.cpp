@@ -12,6 +12,7 @@
 
 #include "platform/clock.h"
 #include "platform/dialog_units.h"
+#include "platform/file_dialog_columns.h"
 #include "platform/file_system.h"
 #include "shell/big_message_box.h"
 #include "shell/check_box.h"
@@ -370,6 +371,7 @@ void CScanSetupDlg3::OnNavSaveSettings() {
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setDefaultSuffix("txt");
     dialog.setOption(QFileDialog::DontUseNativeDialog);
+    platform::ShowFileColumnsWhole(dialog);
     if (!proposed.empty()) dialog.selectFile(QString::fromStdString(proposed));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
     m_page.WritePresetFile(dialog.selectedFiles().front().toStdString());

@@ -19,6 +19,7 @@
 #include "pages/page_code.h"
 #include "pages/page_context.h"
 #include "platform/dialog_units.h"
+#include "platform/file_dialog_columns.h"
 #include "platform/file_system.h"
 #include "platform/modal.h"
 #include "shell/check_box.h"
@@ -466,9 +467,12 @@ void CSummaryInfoDlg::AddPresetRun() {
         return;
     }
     const QString folder = Q(platform::JoinPath(m_context.startDir, "PRESET RUNS"));
-    const QString path = QFileDialog::getOpenFileName(this, "LOAD PRESET RUN FILE...", folder,
-                                                      "Text Files (*.txt);;All Files (*.*)");
-    if (!path.isEmpty()) m_page.AddPreset(path.toStdString());
+    QFileDialog dialog(this, "LOAD PRESET RUN FILE...", folder, "Text Files (*.txt);;All Files (*.*)");
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    platform::ShowFileColumnsWhole(dialog);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    if (platform::RunModal(dialog) == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
+        m_page.AddPreset(dialog.selectedFiles().front().toStdString());
     ShowForm();
 }
 

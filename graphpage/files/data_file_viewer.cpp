@@ -30,6 +30,7 @@
 #include "graphpage/run/scan_control.h"
 #include "instrument/acquisition_session.h"
 #include "platform/c_locale.h"
+#include "platform/file_dialog_columns.h"
 #include "platform/file_dialog_filter.h"
 #include "platform/modal.h"
 #include "platform/wait_cursor.h"
@@ -153,6 +154,7 @@ std::optional<std::string> DataFileViewer::AskPath(bool save, const std::string&
                                                    const char* filter) {
     QFileDialog dialog(m_page.PageWindow(), QString::fromStdString(title), QString::fromStdString(folder));
     dialog.setOption(QFileDialog::DontUseNativeDialog);
+    platform::ShowFileColumnsWhole(dialog);
     dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     dialog.setNameFilter(platform::ToQtFileDialogFilter(filter));
@@ -171,6 +173,7 @@ std::optional<std::string> DataFileViewer::PromptDataFileName() {
     if (folder.empty()) folder = m_page.StartDir();
     QFileDialog dialog(m_page.PageWindow(), QString(), QString::fromStdString(folder));
     dialog.setOption(QFileDialog::DontUseNativeDialog);
+    platform::ShowFileColumnsWhole(dialog);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setNameFilter(platform::ToQtFileDialogFilter(kOpenDataFileFilter));
     dialog.setDefaultSuffix("csv");

@@ -9,6 +9,7 @@
 #include "graphpage/run_state.h"
 #include "graphpage/run/scan_control.h"
 #include "instrument/acquisition_session.h"
+#include "platform/file_dialog_columns.h"
 #include "platform/file_dialog_filter.h"
 #include "platform/modal.h"
 #include "shell/big_message_box.h"
@@ -56,6 +57,7 @@ std::optional<std::string> RunFileCommands::AskDataFilePath(bool save, const std
                                                          const std::string& folder) {
     QFileDialog dialog(m_window, QString::fromStdString(title), QString::fromStdString(folder));
     dialog.setOption(QFileDialog::DontUseNativeDialog);
+    platform::ShowFileColumnsWhole(dialog);
     dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     if (!save) dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setNameFilter(platform::ToQtFileDialogFilter(kDataFileDialogFilter));
