@@ -617,3 +617,10 @@ RunState* GraphPageHosts::PartnerRun() {
 }
 
 bool GraphPageHosts::RunCleaningRoutine(bool showReminder) { return m_page.Scan().RunCleaningRoutine(showReminder); }
+
+// ---------------------------------------------------------------- ConnectionWatchHost / ZeroRoutinesHost (GUI thread)
+
+ScanControl& GraphPageHosts::Scan() { return m_page.Scan(); }
+void GraphPageHosts::LoadUserCalibration(const std::string& userName) { m_page.Widgets().LoadUserCalibration(userName); }
+PageSwitcher& GraphPageHosts::Switcher() { return m_page.Switcher(); }
+void GraphPageHosts::PostPageMessage(int message) { m_page.PostPageMessage(message); }

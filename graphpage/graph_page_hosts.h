@@ -24,8 +24,10 @@
 #include "graphpage/plot/overlay_adjustment_panels.h"
 #include "graphpage/plot/settings_summary.h"
 #include "graphpage/run/auto_routines.h"
+#include "graphpage/run/connection_watch_host.h"
 #include "graphpage/run/live_intake_host.h"
 #include "graphpage/run/scan_host.h"
+#include "graphpage/run/zero_routines_host.h"
 #include "instrument_dialogs/connect_host.h"
 #include "shell/detection_modes.h"
 
@@ -45,7 +47,9 @@ class GraphPageHosts : public LiveIntakeHost,
                        public SettingsSummaryHost,
                        public GraphOptionsHost,
                        public OverlayPanelsPage,
-                       public AutoRoutinesHost {
+                       public AutoRoutinesHost,
+                       public ConnectionWatchHost,
+                       public ZeroRoutinesHost {
 public:
     explicit GraphPageHosts(CTarvolinDlg& page);
     ~GraphPageHosts();
@@ -278,6 +282,12 @@ public:
     // ---- AlignmentPanelsOwner (GUI thread)
     CompareWindow* CompareIfAny() const override;
     OverlayAdjustmentPanels* OverlayPanelsIfAny() const override;
+
+    // ---- ConnectionWatchHost / ZeroRoutinesHost (GUI thread)
+    ScanControl& Scan() override;
+    void LoadUserCalibration(const std::string& userName) override;
+    PageSwitcher& Switcher() override;
+    void PostPageMessage(int message) override;
 
     // No marker's readout box stands in column 0..3.
     bool IsReadoutColumnFree(int column) const;

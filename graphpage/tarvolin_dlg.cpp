@@ -87,7 +87,7 @@ CTarvolinDlg::CTarvolinDlg(bool compareWindow, QWidget* parent)
     m_presets = std::make_unique<PresetCommands>(m_hosts);
     if (auto* preset = m_window->ControlAs<QPushButton>(1025))
         QObject::connect(preset, &QPushButton::clicked, m_window, [this] { m_presets->OnBnClickedSaveAsPreset(); });
-    m_zero = std::make_unique<ZeroRoutines>(*this);
+    m_zero = std::make_unique<ZeroRoutines>(m_hosts);
     m_summary = std::make_unique<SettingsSummary>(m_hosts);
     m_print = std::make_unique<GraphPagePrint>(*this);
     m_input = std::make_unique<GraphPageInput>(*this);
@@ -98,7 +98,7 @@ CTarvolinDlg::CTarvolinDlg(bool compareWindow, QWidget* parent)
     m_pageContext = std::make_unique<MainWindowPageContext>(*this, *m_switcher);
     m_pageContext->Context().zero = m_zero.get();
     m_switcher->SetPageContext(&m_pageContext->Context());
-    if (!m_isCompareWindow) m_connection = std::make_unique<ConnectionWatch>(*this);
+    if (!m_isCompareWindow) m_connection = std::make_unique<ConnectionWatch>(m_hosts);
     LivePages().push_back(this);
 }
 

@@ -6,10 +6,10 @@
 #include <QLabel>
 #include <QWidget>
 
-#include "graphpage/graph_page_window.h"
+#include "graphpage/prefs_store.h"
+#include "graphpage/run/run_buttons.h"
 #include "graphpage/run/scan_control.h"
-#include "graphpage/graph_page_widgets.h"
-#include "graphpage/tarvolin_dlg.h"
+#include "graphpage/run_state.h"
 #include "instrument/pelko_device.h"
 #include "instrument/vek_device.h"
 #include "instrument/vek_menus.h"
@@ -50,7 +50,7 @@ bool CanOpen(int comNumber) {
 
 }  // namespace
 
-ConnectionWatch::ConnectionWatch(CTarvolinDlg& page)
+ConnectionWatch::ConnectionWatch(ConnectionWatchHost& page)
     : m_page(page), m_context(std::make_unique<QObject>()) {
     m_post = std::make_unique<platform::GuiPostGuard>(m_context.get());
     m_timer.setInterval(kCheckMs);
@@ -96,7 +96,7 @@ bool ConnectionWatch::RefuseRunAction(const std::string& action) {
     BigMessageBox("Error",
                   "Error, cannot " + action + ": " + LostDevices() +
                       " is not connected. Check the USB cable; the program reconnects when it is back.",
-                  MB_ICONSTOP, m_page.Window(), 0);
+                  MB_ICONSTOP, m_page.MainWindowWidget(), 0);
     return true;
 }
 
@@ -111,13 +111,13 @@ void ConnectionWatch::Check() {
         return;
     }
     if (m_probing || !ReadyToReconnect()) return;
-    if (m_page.Hosts().GetSession()) Release();
+    if (m_page.GetSession()) Release();
     if (PortsListed()) StartProbe();
 }
 
 void ConnectionWatch::Notice() {
     if (m_telling || m_stopped || m_held) return;
-    std::shared_ptr<AcquisitionSession> session = m_page.Hosts().GetSession();
+    std::shared_ptr<AcquisitionSession> session = m_page.GetSession();
     // Connected again by other means (the connection dialog): that session
     // is watched from now on.
     if (session && !IsConnected() && m_watched.lock() != session) Restored();
@@ -143,12 +143,12 @@ void ConnectionWatch::Notice() {
 void ConnectionWatch::Release() {
     // The run's settings belong to the user, not to the lost link. The
     // ended run's recording stays in its temp file.
-    if (std::shared_ptr<AcquisitionSession> old = m_page.Hosts().GetSession())
+    if (std::shared_ptr<AcquisitionSession> old = m_page.GetSession())
         if (instrument::EventMarker* marker = old->GetEventMarker()) m_runSettings = marker->Settings();
     // Readers on a dead link fail at once: the stop is short. The ports are
     // free for the probe and the new session afterwards.
-    m_page.Hosts().StopReaderThreads();
-    m_page.Hosts().DeleteSession();
+    m_page.StopReaderThreads();
+    m_page.DeleteSession();
 }
 
 void ConnectionWatch::NoteLoss(bool controller, bool detector) {
@@ -159,7 +159,7 @@ void ConnectionWatch::NoteLoss(bool controller, bool detector) {
     if (IsConnected()) {
         // The first loss: which ports must come back.
         std::shared_ptr<AcquisitionSession> session = m_watched.lock();
-        if (!session) session = m_page.Hosts().GetSession();
+        if (!session) session = m_page.GetSession();
         VekDevice* vek = session ? session->GetVekDevice() : nullptr;
         PelkoDevice* found = session ? session->GetDetector() : nullptr;
         m_controllerCom = vek ? vek->ComNumber() : 0;
@@ -167,7 +167,7 @@ void ConnectionWatch::NoteLoss(bool controller, bool detector) {
         m_detectorCom = found ? found->ComNumber() : 0;
         m_told = false;
         // The pages' lamps go off; a detector turns them on again when it streams.
-        m_page.Hosts().SetStatusLamps(false);
+        m_page.SetStatusLamps(false);
     }
     m_controllerLost = m_controllerLost || controller;
     m_detectorLost = m_detectorLost || detector;
@@ -176,7 +176,7 @@ void ConnectionWatch::NoteLoss(bool controller, bool detector) {
     m_told = true;
     m_telling = true;
     // During the run end too (the message may come while it runs).
-    std::shared_ptr<AcquisitionSession> session = m_page.Hosts().GetSession();
+    std::shared_ptr<AcquisitionSession> session = m_page.GetSession();
     const bool running =
         session && session->IsRecording() && (m_page.Scan().IsScanStarted() || m_page.Scan().IsBusy());
     session.reset();
@@ -185,10 +185,10 @@ void ConnectionWatch::NoteLoss(bool controller, bool detector) {
                   "Error, lost the connection to " + LostDevices() + "." +
                       (running ? " The run was ended and its data so far are kept." : "") + " Check the USB " +
                       (both ? "cables" : "cable") + "; the program reconnects when the station is back.",
-                  MB_ICONSTOP, m_page.Window(), 0);
+                  MB_ICONSTOP, m_page.MainWindowWidget(), 0);
     m_telling = false;
     // The readers' silence or the detector watch normally ended it already.
-    if (m_page.Scan().IsScanStarted()) m_page.Hosts().PostRunEnd();
+    if (m_page.Scan().IsScanStarted()) m_page.PostRunEnd();
 }
 
 void ConnectionWatch::ShowLost() {
@@ -196,15 +196,15 @@ void ConnectionWatch::ShowLost() {
     // that the program reconnects.
     const std::string status = "Not connected: lost " + LostDevices() + ".";
     // Again whenever something else wrote the line (the page entry clears it).
-    auto* line = m_page.PageWindow() ? m_page.PageWindow()->ControlAs<QLabel>(kIdStatusText) : nullptr;
+    auto* line = qobject_cast<QLabel*>(m_page.PageControl(kIdStatusText));
     if (status != m_shownStatus || (line && line->text().toStdString() != status)) {
         m_shownStatus = status;
-        m_page.Hosts().SetStatusText(status);
+        m_page.SetStatusText(status);
     }
 }
 
 bool ConnectionWatch::ReadyToReconnect() const {
-    QWidget* window = m_page.Window();
+    QWidget* window = m_page.MainWindowWidget();
     return !m_page.IsQuitting() && window && window->isVisible() && !QApplication::activeModalWidget() &&
            !m_page.Scan().IsBusy() && !m_page.Scan().IsScanStarted();
 }
@@ -235,25 +235,25 @@ void ConnectionWatch::StartProbe() {
 
 void ConnectionWatch::OnProbeDone(bool ok) {
     m_probing = false;
-    if (m_stopped || !ok || IsConnected() || !ReadyToReconnect() || m_page.Hosts().GetSession()) return;
+    if (m_stopped || !ok || IsConnected() || !ReadyToReconnect() || m_page.GetSession()) return;
     Reconnect();
 }
 
 void ConnectionWatch::Reconnect() {
-    m_page.Hosts().BuildSession(m_controllerCom, m_page.Prefs().BaudRate(), true, nullptr, m_detectorCom);
-    std::shared_ptr<AcquisitionSession> made = m_page.Hosts().GetSession();
+    m_page.BuildSession(m_controllerCom, m_page.Prefs().BaudRate(), true, nullptr, m_detectorCom);
+    std::shared_ptr<AcquisitionSession> made = m_page.GetSession();
     VekDevice* vek = made ? made->GetVekDevice() : nullptr;
     PelkoDevice* detector = made ? made->GetDetector() : nullptr;
     const bool controllerUp = m_controllerCom <= 0 || (vek && vek->IsOpen() && !ControllerHungUp(*vek));
     const bool detectorUp = m_detectorCom <= 0 || (detector && detector->IsOpen());
     if (!controllerUp || !detectorUp) {
         // Gone again while it was opened: the next check tries once more.
-        m_page.Hosts().DeleteSession();
+        m_page.DeleteSession();
         return;
     }
     if (m_runSettings) made->EnsureEventMarker().SetSettings(*m_runSettings);
     m_runSettings.reset();
-    m_page.Widgets().LoadUserCalibration(m_page.Run().RunUserName().value_or(std::string()));
+    m_page.LoadUserCalibration(m_page.Run().RunUserName().value_or(std::string()));
     m_watched = made;
     m_controllerWatched = m_controllerCom > 0;
     ++m_reconnections;
@@ -289,7 +289,7 @@ void ConnectionWatch::OnHaltDone(bool ok) {
     BigMessageBox("Warning",
                   std::string("The Zurizidodozi ZUR answers again: its piston, left moving when the connection was lost, "
                               "was stopped where it is."),
-                  MB_ICONWARNING, m_page.Window(), 0);
+                  MB_ICONWARNING, m_page.MainWindowWidget(), 0);
     m_telling = false;
 }
 
@@ -297,5 +297,5 @@ void ConnectionWatch::Restored() {
     m_controllerLost = m_detectorLost = false;
     m_told = false;
     m_shownStatus.clear();
-    m_page.Hosts().SetStatusText("");
+    m_page.SetStatusText("");
 }

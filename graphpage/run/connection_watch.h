@@ -35,10 +35,9 @@
 
 #include "data/em1_settings.h"
 
+#include "graphpage/run/connection_watch_host.h"
 #include "platform/gui_post.h"
 #include "shell/device_job_runner.h"
-
-class CTarvolinDlg;
 
 namespace instrument {
 class AcquisitionSession;
@@ -50,7 +49,7 @@ public:
     // Above the probe's own worst case (three status queries of two 3 s reads).
     static constexpr uint32_t kProbeLimitMs = 30000;
 
-    explicit ConnectionWatch(CTarvolinDlg& page);
+    explicit ConnectionWatch(ConnectionWatchHost& page);
     ~ConnectionWatch();
     ConnectionWatch(const ConnectionWatch&) = delete;
     ConnectionWatch& operator=(const ConnectionWatch&) = delete;
@@ -95,7 +94,7 @@ private:
     void OnHaltDone(bool ok);
     void ShowPistonSoon();
 
-    CTarvolinDlg& m_page;
+    ConnectionWatchHost& m_page;
     QTimer m_timer;
     // The session being watched, and whether its controller was connected
     // when first seen (a driver that never opened is not watched).

@@ -4,9 +4,11 @@
 
 #include "graphpage/run/live_intake.h"
 #include "graphpage/run/scan_control.h"
-#include "graphpage/tarvolin_dlg.h"
+#include "graphpage/run_state.h"
 #include "instrument/acquisition_session.h"
 #include "instrument/pelko_device.h"
+#include "pages/page_code.h"
+#include "pages/page_switcher.h"
 #include "platform/c_locale.h"
 #include "platform/file_system.h"
 #include "platform/modal.h"
@@ -34,7 +36,7 @@ constexpr const char* kRatioText =
 
 }  // namespace
 
-ZeroRoutines::ZeroRoutines(CTarvolinDlg& page) : m_page(page) {}
+ZeroRoutines::ZeroRoutines(ZeroRoutinesHost& page) : m_page(page) {}
 
 ZeroRoutines::~ZeroRoutines() {
     std::lock_guard<std::mutex> lock(m_linkMutex);
@@ -88,13 +90,13 @@ bool ZeroRoutines::KeepsDisplayLive() const {
 void ZeroRoutines::Refresh() { m_page.Scan().OnRefresh(); }
 
 int ZeroRoutines::DetectorIntegrationMs() {
-    auto session = m_page.Hosts().GetSession();
+    auto session = m_page.GetSession();
     instrument::PelkoDevice* detector = session ? session->GetDetector() : nullptr;
     return detector ? static_cast<int>(detector->GetIntegrationTime()) : 0;
 }
 
 bool ZeroRoutines::StoreZero(double ratioA, double meanSourceA, double ratioB, double meanSourceB) {
-    auto session = m_page.Hosts().GetSession();
+    auto session = m_page.GetSession();
     if (!session || !session->GetCalibration()) return false;
     instrument::SaveUserCalibration(session.get(), ratioA, meanSourceA, ratioB, meanSourceB, m_page.Run().RunUserName());
     return true;
@@ -110,12 +112,12 @@ std::optional<ZeroPageStatus> ZeroRoutines::OpenZeroPageStatus() {
     // The link stays attached while a busy page waits behind another page;
     // a page already retired is gone even before its link is.
     const std::shared_ptr<ZeroPageLink> link = Link();
-    if (!link || !m_page.PageObject(PAGE_ZERO)) return std::nullopt;
+    if (!link || !m_page.Switcher().PageObject(PAGE_ZERO)) return std::nullopt;
     return ZeroPageStatus{link->IsBusy(), link->IsStable()};
 }
 
 int ZeroRoutines::Message(const std::string& caption, const std::string& text, unsigned type) {
-    return BigMessageBox(caption, text, type, m_page.Window(), 0);
+    return BigMessageBox(caption, text, type, m_page.MainWindowWidget(), 0);
 }
 
 std::optional<SampleAverages> ZeroRoutines::Average(int /*averagingArgument*/) {
@@ -125,7 +127,7 @@ std::optional<SampleAverages> ZeroRoutines::Average(int /*averagingArgument*/) {
     const std::shared_ptr<ZeroPageLink> link = Link();
     m_page.SetDisplaySuspended(true);
     ZeroAveragingRequest request;
-    request.session = m_page.Hosts().GetSession();
+    request.session = m_page.GetSession();
     request.liveSamples = m_page.Intake().IsDeviceReaderRunning() && !m_page.IsDisplaySuspended();
     request.seconds = kAveragingSeconds;
     request.detectionMode = m_page.Run().DetectionMode();
@@ -141,7 +143,7 @@ std::optional<SampleAverages> ZeroRoutines::Average(int /*averagingArgument*/) {
             if (auto page = weak.lock()) page->ShowCountdown(true, remaining);
         };
     }
-    request.parent = m_page.Window();
+    request.parent = m_page.MainWindowWidget();
     const ZeroAveraging averaging = RegisteredZeroAveraging();
     if (!averaging) {
         Message("Error", "Error, sample averaging is not available.", MB_ICONSTOP);
@@ -189,7 +191,7 @@ void ZeroRoutines::FinishZeroStep(bool sound) {
 }
 
 bool ZeroRoutines::ZeroOD(int averagingArgument, bool skipPrompt) {
-    if (!m_page.Hosts().GetSession() || m_averaging) return false;
+    if (!m_page.GetSession() || m_averaging) return false;
     if (!skipPrompt)
         Message("",
                 "Use the rinse adaptor to inject pure\nwater. There should be no air in the\nsyringe and the syringe is "
@@ -214,7 +216,7 @@ std::pair<double, double> ZeroRoutines::DarkReadings(const SampleAverages& a, do
 }
 
 bool ZeroRoutines::ZeroODWithFactorB(int averagingArgument, bool skipPrompt) {
-    auto session = m_page.Hosts().GetSession();
+    auto session = m_page.GetSession();
     if (!session || m_averaging) return false;
     if (!skipPrompt)
         Message("Instructions", "Press OK when the Rinse Adaptor has injected pure water and there is no flow.",
@@ -232,7 +234,7 @@ bool ZeroRoutines::ZeroODWithFactorB(int averagingArgument, bool skipPrompt) {
 }
 
 bool ZeroRoutines::ZeroFluorescence(int averagingArgument, bool skipPrompt) {
-    auto session = m_page.Hosts().GetSession();
+    auto session = m_page.GetSession();
     if (!session || m_averaging) return false;
     if (!skipPrompt) {
         Message("Instructions",
@@ -251,7 +253,7 @@ bool ZeroRoutines::ZeroFluorescence(int averagingArgument, bool skipPrompt) {
 }
 
 void ZeroRoutines::StoreFluorescenceZeros(double first, double second) {
-    auto session = m_page.Hosts().GetSession();
+    auto session = m_page.GetSession();
     if (!session) return;
     session->SetFluorescenceZeros(first, second, m_page.Run().RunUserName());
     PrefsFile prefs(m_page.StartDir());
@@ -260,7 +262,7 @@ void ZeroRoutines::StoreFluorescenceZeros(double first, double second) {
 }
 
 void ZeroRoutines::RemoveFluorescenceZero() {
-    if (!m_page.Hosts().GetSession()) return;
+    if (!m_page.GetSession()) return;
     StoreFluorescenceZeros(0.0, 0.0);
     PlayAlertSound(m_page.StartDir(), kZeroDoneSound);
     Message("Offset removed",
@@ -272,7 +274,7 @@ void ZeroRoutines::RemoveFluorescenceZero() {
 }
 
 void ZeroRoutines::OnBnClickedZero() {
-    if (!m_page.Hosts().GetSession() || m_averaging) return;
+    if (!m_page.GetSession() || m_averaging) return;
     if (m_page.TakeResetBeforeNextStart()) m_page.Scan().ResetAfterRun();
     m_zeroFromGraphButton = true;
     LogKeyPress(m_page.StartDir(), "ZERO button clicked on GRAPH page.\n");
@@ -282,11 +284,11 @@ void ZeroRoutines::OnBnClickedZero() {
 }
 
 void ZeroRoutines::OpenZeroCalibration() {
-    if (!m_page.Hosts().GetSession()) {
+    if (!m_page.GetSession()) {
         Message("Error", "No data available to save!", MB_ICONSTOP);
         return;
     }
-    if (m_page.Hosts().IsRecording() || m_openingZeroPage) return;
+    if (m_page.IsRecording() || m_openingZeroPage) return;
     m_openingZeroPage = true;
     const std::shared_ptr<ZeroPageLink> link = Link();
     if (link && link->IsBusy()) {

@@ -2,7 +2,8 @@
 // The GRAPH page's zero routines: the O.D. zero against pure water, the O.D.
 // zero with Factor B, the fluorescence zero in the dark and its removal, the
 // ZERO (F2) button, and the opening of the zero calibration page. The page
-// (CTarvolinDlg) owns one and forwards to it.
+// owns one and forwards to it; the routines reach the page through
+// ZeroRoutinesHost.
 //
 // The readings are averaged for 5 s by the averaging window of the detector
 // setup folder, which app/ registers (SetZeroAveraging of
@@ -23,16 +24,15 @@
 
 #include "data/sample_averages.h"
 #include "data/sample_record.h"
+#include "graphpage/run/zero_routines_host.h"
 #include "pages/page_zero_routines.h"
 #include "shell/detection_modes.h"
-
-class CTarvolinDlg;
 
 class ZeroRoutines : public PageZeroRoutines {
 public:
     static constexpr double kAveragingSeconds = 5.0;
 
-    explicit ZeroRoutines(CTarvolinDlg& page);
+    explicit ZeroRoutines(ZeroRoutinesHost& page);
     ~ZeroRoutines() override;
     ZeroRoutines(const ZeroRoutines&) = delete;
     ZeroRoutines& operator=(const ZeroRoutines&) = delete;
@@ -79,7 +79,7 @@ private:
     void FinishZeroStep(bool sound);
     int Message(const std::string& caption, const std::string& text, unsigned type);
 
-    CTarvolinDlg& m_page;
+    ZeroRoutinesHost& m_page;
     mutable std::mutex m_linkMutex;  // held only to copy the link
     std::shared_ptr<ZeroPageLink> m_link;
     bool m_zeroFromGraphButton = false;
