@@ -20,6 +20,7 @@
 #include "graphpage/graph_page_window.h"
 #include "graphpage/markers/data_markers_host.h"
 #include "graphpage/plot/graph_options_dlg.h"
+#include "graphpage/plot/graph_page_axes.h"
 #include "graphpage/plot/live_display_host.h"
 #include "graphpage/plot/overlay_adjustment_panels.h"
 #include "graphpage/plot/settings_summary.h"
@@ -45,7 +46,8 @@ class GraphPageHosts : public LiveIntakeHost,
                        public SettingsSummaryHost,
                        public GraphOptionsHost,
                        public OverlayPanelsPage,
-                       public AutoRoutinesHost {
+                       public AutoRoutinesHost,
+                       public GraphPageAxesHost {
 public:
     explicit GraphPageHosts(CTarvolinDlg& page);
     ~GraphPageHosts();
