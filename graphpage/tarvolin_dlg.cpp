@@ -68,7 +68,7 @@ CTarvolinDlg::CTarvolinDlg(bool compareWindow, QWidget* parent)
     m_axis = std::make_unique<LiveAxis>(LiveAxis::Parts{*m_window, *m_graph, *m_display, *m_intake, *m_scan, *m_run,
                                                         *m_prefs, m_view, m_hosts, m_startDir});
     m_axes = std::make_unique<GraphPageAxes>(m_hosts);
-    m_traces = std::make_unique<GraphPageTraces>(*this);
+    m_traces = std::make_unique<GraphPageTraces>(m_hosts);
     m_widgets = std::make_unique<GraphPageWidgets>(*this);
     m_markers = std::make_unique<DataMarkers>(m_hosts);
     m_axis->SetMarkers(m_markers.get());
