@@ -21,6 +21,7 @@
 #include "graphpage/markers/data_markers_host.h"
 #include "graphpage/plot/graph_options_dlg.h"
 #include "graphpage/plot/graph_page_axes.h"
+#include "graphpage/plot/graph_page_overlay.h"
 #include "graphpage/plot/graph_page_traces.h"
 #include "graphpage/plot/live_display_host.h"
 #include "graphpage/plot/overlay_adjustment_panels.h"
@@ -49,7 +50,8 @@ class GraphPageHosts : public LiveIntakeHost,
                        public OverlayPanelsPage,
                        public AutoRoutinesHost,
                        public GraphPageAxesHost,
-                       public GraphPageTracesHost {
+                       public GraphPageTracesHost,
+                       public GraphPageOverlayHost {
 public:
     explicit GraphPageHosts(CTarvolinDlg& page);
     ~GraphPageHosts();

@@ -79,7 +79,7 @@ CTarvolinDlg::CTarvolinDlg(bool compareWindow, QWidget* parent)
         m_markers->RemoveSecondaryMarkers();
     });
     m_compare = std::make_unique<CompareWindow>(m_hosts);
-    m_overlay = std::make_unique<GraphPageOverlay>(*this);
+    m_overlay = std::make_unique<GraphPageOverlay>(m_hosts);
     m_overlayPanels = std::make_unique<OverlayAdjustmentPanels>(m_hosts);
     m_overlay->SetAdjustmentPanels(m_overlayPanels->Seam());
     if (auto* options = m_window->ControlAs<QPushButton>(1004))
