@@ -617,3 +617,12 @@ RunState* GraphPageHosts::PartnerRun() {
 }
 
 bool GraphPageHosts::RunCleaningRoutine(bool showReminder) { return m_page.Scan().RunCleaningRoutine(showReminder); }
+
+// ---------------------------------------------------------------- GraphPagePrintHost (GUI thread)
+
+DataMarkers* GraphPageHosts::MarkersIfAny() { return m_page.MarkersIfAny(); }
+
+DataMarkers* GraphPageHosts::PartnerMarkersIfAny() {
+    CTarvolinDlg* partner = m_page.PartnerWindow();
+    return partner ? partner->MarkersIfAny() : nullptr;
+}

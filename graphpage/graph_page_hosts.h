@@ -22,6 +22,7 @@
 #include "graphpage/plot/graph_options_dlg.h"
 #include "graphpage/plot/graph_page_axes.h"
 #include "graphpage/plot/graph_page_overlay.h"
+#include "graphpage/plot/graph_page_print.h"
 #include "graphpage/plot/graph_page_traces.h"
 #include "graphpage/plot/live_display_host.h"
 #include "graphpage/plot/overlay_adjustment_panels.h"
@@ -51,7 +52,8 @@ class GraphPageHosts : public LiveIntakeHost,
                        public AutoRoutinesHost,
                        public GraphPageAxesHost,
                        public GraphPageTracesHost,
-                       public GraphPageOverlayHost {
+                       public GraphPageOverlayHost,
+                       public GraphPagePrintHost {
 public:
     explicit GraphPageHosts(CTarvolinDlg& page);
     ~GraphPageHosts();
@@ -284,6 +286,10 @@ public:
     // ---- AlignmentPanelsOwner (GUI thread)
     CompareWindow* CompareIfAny() const override;
     OverlayAdjustmentPanels* OverlayPanelsIfAny() const override;
+
+    // ---- GraphPagePrintHost (GUI thread)
+    DataMarkers* MarkersIfAny() override;
+    DataMarkers* PartnerMarkersIfAny() override;
 
     // No marker's readout box stands in column 0..3.
     bool IsReadoutColumnFree(int column) const;

@@ -89,7 +89,7 @@ CTarvolinDlg::CTarvolinDlg(bool compareWindow, QWidget* parent)
         QObject::connect(preset, &QPushButton::clicked, m_window, [this] { m_presets->OnBnClickedSaveAsPreset(); });
     m_zero = std::make_unique<ZeroRoutines>(*this);
     m_summary = std::make_unique<SettingsSummary>(m_hosts);
-    m_print = std::make_unique<GraphPagePrint>(*this);
+    m_print = std::make_unique<GraphPagePrint>(m_hosts);
     m_input = std::make_unique<GraphPageInput>(*this);
     if (auto* zero = m_window->ControlAs<QPushButton>(1014))
         QObject::connect(zero, &QPushButton::clicked, m_window, [this] { OnBnClickedZero(); });
