@@ -624,3 +624,12 @@ ScanControl& GraphPageHosts::Scan() { return m_page.Scan(); }
 void GraphPageHosts::LoadUserCalibration(const std::string& userName) { m_page.Widgets().LoadUserCalibration(userName); }
 PageSwitcher& GraphPageHosts::Switcher() { return m_page.Switcher(); }
 void GraphPageHosts::PostPageMessage(int message) { m_page.PostPageMessage(message); }
+
+// ---------------------------------------------------------------- GraphPagePrintHost (GUI thread)
+
+DataMarkers* GraphPageHosts::MarkersIfAny() { return m_page.MarkersIfAny(); }
+
+DataMarkers* GraphPageHosts::PartnerMarkersIfAny() {
+    CTarvolinDlg* partner = m_page.PartnerWindow();
+    return partner ? partner->MarkersIfAny() : nullptr;
+}

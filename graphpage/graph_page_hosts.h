@@ -20,6 +20,10 @@
 #include "graphpage/graph_page_window.h"
 #include "graphpage/markers/data_markers_host.h"
 #include "graphpage/plot/graph_options_dlg.h"
+#include "graphpage/plot/graph_page_axes.h"
+#include "graphpage/plot/graph_page_overlay.h"
+#include "graphpage/plot/graph_page_print.h"
+#include "graphpage/plot/graph_page_traces.h"
 #include "graphpage/plot/live_display_host.h"
 #include "graphpage/plot/overlay_adjustment_panels.h"
 #include "graphpage/plot/settings_summary.h"
@@ -49,7 +53,11 @@ class GraphPageHosts : public LiveIntakeHost,
                        public OverlayPanelsPage,
                        public AutoRoutinesHost,
                        public ConnectionWatchHost,
-                       public ZeroRoutinesHost {
+                       public ZeroRoutinesHost,
+                       public GraphPageAxesHost,
+                       public GraphPageTracesHost,
+                       public GraphPageOverlayHost,
+                       public GraphPagePrintHost {
 public:
     explicit GraphPageHosts(CTarvolinDlg& page);
     ~GraphPageHosts();
@@ -288,6 +296,10 @@ public:
     void LoadUserCalibration(const std::string& userName) override;
     PageSwitcher& Switcher() override;
     void PostPageMessage(int message) override;
+
+    // ---- GraphPagePrintHost (GUI thread)
+    DataMarkers* MarkersIfAny() override;
+    DataMarkers* PartnerMarkersIfAny() override;
 
     // No marker's readout box stands in column 0..3.
     bool IsReadoutColumnFree(int column) const;

@@ -67,8 +67,8 @@ CTarvolinDlg::CTarvolinDlg(bool compareWindow, QWidget* parent)
     m_scan = std::make_unique<ScanControl>(m_hosts);
     m_axis = std::make_unique<LiveAxis>(LiveAxis::Parts{*m_window, *m_graph, *m_display, *m_intake, *m_scan, *m_run,
                                                         *m_prefs, m_view, m_hosts, m_startDir});
-    m_axes = std::make_unique<GraphPageAxes>(*this);
-    m_traces = std::make_unique<GraphPageTraces>(*this);
+    m_axes = std::make_unique<GraphPageAxes>(m_hosts);
+    m_traces = std::make_unique<GraphPageTraces>(m_hosts);
     m_widgets = std::make_unique<GraphPageWidgets>(*this);
     m_markers = std::make_unique<DataMarkers>(m_hosts);
     m_axis->SetMarkers(m_markers.get());
@@ -79,7 +79,7 @@ CTarvolinDlg::CTarvolinDlg(bool compareWindow, QWidget* parent)
         m_markers->RemoveSecondaryMarkers();
     });
     m_compare = std::make_unique<CompareWindow>(m_hosts);
-    m_overlay = std::make_unique<GraphPageOverlay>(*this);
+    m_overlay = std::make_unique<GraphPageOverlay>(m_hosts);
     m_overlayPanels = std::make_unique<OverlayAdjustmentPanels>(m_hosts);
     m_overlay->SetAdjustmentPanels(m_overlayPanels->Seam());
     if (auto* options = m_window->ControlAs<QPushButton>(1004))
@@ -89,7 +89,7 @@ CTarvolinDlg::CTarvolinDlg(bool compareWindow, QWidget* parent)
         QObject::connect(preset, &QPushButton::clicked, m_window, [this] { m_presets->OnBnClickedSaveAsPreset(); });
     m_zero = std::make_unique<ZeroRoutines>(m_hosts);
     m_summary = std::make_unique<SettingsSummary>(m_hosts);
-    m_print = std::make_unique<GraphPagePrint>(*this);
+    m_print = std::make_unique<GraphPagePrint>(m_hosts);
     m_input = std::make_unique<GraphPageInput>(*this);
     if (auto* zero = m_window->ControlAs<QPushButton>(1014))
         QObject::connect(zero, &QPushButton::clicked, m_window, [this] { OnBnClickedZero(); });

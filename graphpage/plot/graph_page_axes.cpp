@@ -15,7 +15,6 @@
 
 #include "graph/graph.h"
 #include "graphpage/plot/axis_labels.h"
-#include "graphpage/graph_page_widgets.h"
 #include "graphpage/graph_page_window.h"
 #include "graphpage/plot/live_axis.h"
 #include "graphpage/plot/live_display.h"
@@ -23,7 +22,6 @@
 #include "graphpage/prefs_store.h"
 #include "graphpage/run_state.h"
 #include "graphpage/spin_arrows.h"
-#include "graphpage/tarvolin_dlg.h"
 #include "graphpage/plot/trace_layout.h"
 #include "graphpage/typed_apply.h"
 #include "platform/c_locale.h"
@@ -101,7 +99,7 @@ struct GraphPageAxes::LabelSet {
     std::vector<QPointer<QLabel>> labels;
 };
 
-GraphPageAxes::GraphPageAxes(CTarvolinDlg& page) : m_page(page) {
+GraphPageAxes::GraphPageAxes(GraphPageAxesHost& page) : m_page(page) {
     for (int s = 0; s < 4; ++s) {
         auto set = std::make_unique<LabelSet>();
         set->labels.resize(static_cast<size_t>(LabelCount(static_cast<TickSet>(s))));
@@ -234,7 +232,7 @@ bool GraphPageAxes::PlaceLabel(TickSet set, int i, const std::string& text, bool
     // A Y or YY label shows with its group of range controls.
     const int groupControl = set == TickSet::kY ? kIdYMax : set == TickSet::kYY ? kIdYYMax : 0;
     const QWidget* group = groupControl ? window->Control(groupControl) : nullptr;
-    if (CWindowSizer* sizer = m_page.Widgets().WindowSizer(); sizer && sizer->GetSizeIndex() > 0) {
+    if (CWindowSizer* sizer = m_page.WindowSizer(); sizer && sizer->GetSizeIndex() > 0) {
         if (set == TickSet::kY) sizer->ScaleKeepRight(label);
         else if (set == TickSet::kYY) sizer->ScaleKeepLeft(label);
         else sizer->ScaleKeepCentre(label);
@@ -539,7 +537,7 @@ void GraphPageAxes::UpdateAxisRangeCaptions(bool writeValues) {
     const RunHeader* header = m_page.Run().RunHeaderNow();
     const bool channelOff = header && (header->dontuse_dual_chanA || header->dontuse_dual_chanB);
     const bool yyShown = YYGroupShown(on, mode, channelOff);
-    const bool yShown = YGroupShown(on, mode, m_page.Hosts().HasOverlay());
+    const bool yShown = YGroupShown(on, mode, m_page.HasOverlay());
     for (int id : kYYGroup)
         if (QWidget* w = window->Control(id)) w->setVisible(yyShown);
     for (int id : kYGroup)

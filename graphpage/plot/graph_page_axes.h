@@ -6,22 +6,55 @@
 // labels only through PostAxisLabelUpdate.
 #include <array>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "shell/detection_modes.h"
 
-class CTarvolinDlg;
+class CGraph;
+class CWindowSizer;
+class GraphPageWindow;
+class LiveAxis;
+class LiveDisplay;
+class LiveIntake;
+class PrefsStore;
 class QFont;
 class QLabel;
 class QWidget;
+class RunState;
+struct LiveView;
+
+// What the axes read and drive of the page they stand on (GraphPageHosts
+// answers). GUI thread only.
+class GraphPageAxesHost {
+public:
+    virtual ~GraphPageAxesHost() = default;
+
+    // Null once the window has gone.
+    virtual GraphPageWindow* PageWindow() = 0;
+    virtual CGraph& Graph() = 0;
+    virtual RunState& Run() = 0;
+    virtual LiveView& View() = 0;
+    virtual PrefsStore& Prefs() = 0;
+    virtual bool SavePrefs() = 0;
+    virtual LiveAxis& Axis() = 0;
+    virtual LiveDisplay& Display() = 0;
+    virtual LiveIntake& Intake() = 0;
+    // Null before the window has one.
+    virtual CWindowSizer* WindowSizer() = 0;
+    // Runs fn from the event loop; dropped once the page has gone.
+    virtual void Post(std::function<void()> fn) = 0;
+    virtual bool IsCompareMode() const = 0;
+    virtual bool HasOverlay() const = 0;
+};
 
 class GraphPageAxes {
 public:
     enum class TickSet { kTime, kPosition, kY, kYY };
 
-    explicit GraphPageAxes(CTarvolinDlg& page);
+    explicit GraphPageAxes(GraphPageAxesHost& page);
     ~GraphPageAxes();
     GraphPageAxes(const GraphPageAxes&) = delete;
     GraphPageAxes& operator=(const GraphPageAxes&) = delete;
@@ -86,7 +119,7 @@ private:
     void SetEditText(int id, const std::string& text);
     DetectionMode CaptionMode() const;
 
-    CTarvolinDlg& m_page;
+    GraphPageAxesHost& m_page;
     std::vector<std::unique_ptr<LabelSet>> m_sets;
     std::atomic<bool> m_labelUpdatePosted{false};
 };

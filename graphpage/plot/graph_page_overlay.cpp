@@ -18,7 +18,6 @@
 #include "graphpage/plot/overlay_traces_dlg.h"
 #include "graphpage/prefs_store.h"
 #include "graphpage/run_state.h"
-#include "graphpage/tarvolin_dlg.h"
 #include "platform/c_locale.h"
 #include "shell/big_message_box.h"
 #include "shell/detection_modes.h"
@@ -42,7 +41,7 @@ int ReadoutId(int trace) { return GraphPageTraces::kReadoutIds[trace]; }
 
 }  // namespace
 
-GraphPageOverlay::GraphPageOverlay(CTarvolinDlg& page) : m_page(page) {
+GraphPageOverlay::GraphPageOverlay(GraphPageOverlayHost& page) : m_page(page) {
     if (auto* button = m_page.PageWindow()->ControlAs<QPushButton>(kIdOverlayButton))
         QObject::connect(button, &QPushButton::clicked, m_page.PageWindow(), [this] { OnBnClickedOverlayGraph(); });
 }
@@ -104,9 +103,9 @@ void GraphPageOverlay::ClosingSteps() {
     CheckBox(kIdShowEventMarks, true);
     m_page.Display().RedrawGraph();
     m_page.PageWindow()->repaint();
-    m_page.Hosts().RefillDisplayRings();
+    m_page.RefillDisplayRings();
     m_page.Graph().RedrawAll();
-    m_page.Hosts().UpdateAxisRangeCaptions(true);
+    m_page.UpdateAxisRangeCaptions(true);
 }
 
 // ---------------------------------------------------------------- opening
@@ -126,7 +125,7 @@ void GraphPageOverlay::OpenOverlay(const std::string& path) {
 
 void GraphPageOverlay::ShowOverlayTracesPanel() {
     GraphPageWindow* window = m_page.PageWindow();
-    if (!m_panel) m_panel = new COverlayTracesDlg(&m_page.Graph(), &m_page, window);
+    if (!m_panel) m_panel = new COverlayTracesDlg(&m_page.Graph(), &m_page, this, window);
     ShowControl(kIdCurrentFileName, false);
     m_page.Markers().ClearMarkerReadouts();
     m_panel->PlaceOverTraceArea();
@@ -143,7 +142,7 @@ void GraphPageOverlay::ShowOverlayTracesPanel() {
     CheckBox(BoxId(kTraceAbsB), !absA && absB);
 
     for (int id : {kIdPositionSpeed, kIdUpperLimitContact, BoxId(kTraceAbsA), BoxId(kTraceAbsB)}) ShowControl(id, false);
-    if (m_page.Hosts().IsRecording()) ShowControl(kIdRefresh, false);
+    if (m_page.IsRecording()) ShowControl(kIdRefresh, false);
     ShowControl(kIdZero, false);
     ShowControl(kIdCalibrate, false);
     for (int t : {kTraceSampleA, kTraceSampleB, kTraceSourceA, kTraceSourceB, kTraceRatio, kTraceFluor})
@@ -160,7 +159,7 @@ void GraphPageOverlay::ShowOverlayTracesPanel() {
     SetButtonCaption("Remove Overlay");
 
     const PrefsStore& prefs = m_page.Prefs();
-    const DetectionMode mode = static_cast<const GraphPageHosts&>(m_page.Hosts()).GetDetectionMode();
+    const DetectionMode mode = m_page.GetDetectionMode();
     if (IsMode(mode, DetectionMode::kUvSingleFluorescence)) {
         prefs.ShowTrace(kTraceSampleB) ? m_page.Axes().ShowYYAxisControls() : m_page.Axes().HideYYAxisControls();
     } else if (ModeHasTwoFluorescenceChannels(mode)) {
@@ -196,7 +195,7 @@ void GraphPageOverlay::RemoveOverlay() {
 
     m_page.Graph().ClearAllSeries();
     m_page.Display().RedrawGraph();
-    m_page.Hosts().RefillDisplayRings();
+    m_page.RefillDisplayRings();
     m_page.Traces().ResetTraceSwitches();
     m_page.PageWindow()->update();
 }
@@ -220,7 +219,7 @@ void GraphPageOverlay::AfterTraceChange() {
 
 void GraphPageOverlay::ShowSampleReadouts(const SampleRecord* sample, double x) {
     if (!m_panel || !m_overlay) return;
-    const GraphPageHosts& hosts = m_page.Hosts();
+    const GraphPageOverlayHost& hosts = m_page;
     const DetectionMode m = hosts.GetDetectionMode();
     const NodeRef node = m_overlay->FindNearestSample(sample ? (*sample)[kSlotPosition] : x);
     auto text = [](const char* fmt, double v) { return QString::fromStdString(platform::CFormat(fmt, v)); };

@@ -10,18 +10,47 @@
 #include <optional>
 #include <string>
 
+#include "graphpage/plot/overlay_data_set.h"
 #include "shell/detection_modes.h"
 
+class CGraph;
 class COverlayTracesDlg;
-class CTarvolinDlg;
-class OverlayDataSet;
+class DataFileViewer;
+class DataMarkers;
+class GraphPageAxes;
+class GraphPageTraces;
+class GraphPageWindow;
+class LiveDisplay;
 struct SampleRecord;
+
+// What the overlay, its data set and its CURRENT/OVERLAY panel read and
+// drive of the page (GraphPageHosts answers). GUI thread only.
+class GraphPageOverlayHost : public OverlayDataSetHost {
+public:
+    virtual const std::string& StartDir() const = 0;
+    // Null once the window has gone.
+    virtual GraphPageWindow* PageWindow() = 0;
+    virtual CGraph& Graph() = 0;
+    virtual LiveDisplay& Display() = 0;
+    virtual GraphPageAxes& Axes() = 0;
+    virtual GraphPageTraces& Traces() = 0;
+    virtual DataMarkers& Markers() = 0;
+    virtual DataFileViewer& Viewer() = 0;
+    // The readouts at the active marker; the range edits' captions and
+    // values (writeValues) and the Y / YY groups.
+    virtual void RefillDisplayRings() = 0;
+    virtual void UpdateAxisRangeCaptions(bool writeValues) = 0;
+
+    virtual bool IsRecording() const = 0;
+    virtual bool IsDualFluorescence() const = 0;
+    virtual bool IsOneDualChannelDisabled() const = 0;
+};
 
 class GraphPageOverlay {
 public:
     static constexpr int kIdOverlayButton = 1151;
 
-    explicit GraphPageOverlay(CTarvolinDlg& page);
+    explicit GraphPageOverlay(GraphPageOverlayHost& page);
     ~GraphPageOverlay();
     GraphPageOverlay(const GraphPageOverlay&) = delete;
     GraphPageOverlay& operator=(const GraphPageOverlay&) = delete;
@@ -66,7 +95,7 @@ private:
     void SetButtonCaption(const char* caption);
     void ClosingSteps();
 
-    CTarvolinDlg& m_page;
+    GraphPageOverlayHost& m_page;
     std::unique_ptr<OverlayDataSet> m_overlay;
     QPointer<COverlayTracesDlg> m_panel;
     AdjustmentPanels m_panels;

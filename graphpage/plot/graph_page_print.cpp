@@ -13,10 +13,10 @@
 #include "graphpage/plot/graph_page_overlay.h"
 #include "graphpage/plot/overlay_data_set.h"
 #include "graphpage/graph_page_template.h"
-#include "graphpage/graph_page_widgets.h"
 #include "graphpage/graph_page_window.h"
 #include "graphpage/plot/settings_summary.h"
-#include "graphpage/tarvolin_dlg.h"
+#include "graphpage/prefs_store.h"
+#include "graphpage/run_state.h"
 #include "instrument/pelko_device.h"
 #include "platform/c_locale.h"
 #include "platform/clock.h"
@@ -45,7 +45,7 @@ void ReadTicks(const std::vector<std::string>& texts, std::array<double, N>& out
 
 }  // namespace
 
-GraphPagePrint::GraphPagePrint(CTarvolinDlg& page)
+GraphPagePrint::GraphPagePrint(GraphPagePrintHost& page)
     : m_page(page), m_printerChooser(RunPrintDialog), m_pathChooser(AskImagePath) {
     ConnectButtons();
 }
@@ -116,16 +116,16 @@ CGraph& GraphPagePrint::PrintedGraph() { return m_page.Graph(); }
 QWidget* GraphPagePrint::PrintParent() { return m_page.PageWindow(); }
 
 int GraphPagePrint::GetWindowSizeIndex() const {
-    CWindowSizer* sizer = m_page.Widgets().WindowSizer();
+    CWindowSizer* sizer = m_page.WindowSizer();
     return sizer ? sizer->GetSizeIndex() : -1;
 }
 
 void GraphPagePrint::SetWindowSizeIndex(int index) {
-    if (CWindowSizer* sizer = m_page.Widgets().WindowSizer()) sizer->SetSize(index);
+    if (CWindowSizer* sizer = m_page.WindowSizer()) sizer->SetSize(index);
 }
 
 void GraphPagePrint::FillGraphPrintInfo(GraphPrintInfo& info) {
-    GraphPageHosts& h = m_page.Hosts();
+    GraphPagePrintHost& h = m_page;
     RunState& run = m_page.Run();
     auto shown = [&](int trace) { return h.IsTraceShown(trace); };
     const DetectionMode mode = run.DetectionMode();
@@ -314,12 +314,11 @@ bool GraphPagePrint::GetReadoutValues(SampleRecord& out) const {
     return all;
 }
 
-std::string GraphPagePrint::VersionText() const { return CTarvolinDlg::kVersionText; }
+std::string GraphPagePrint::VersionText() const { return m_page.VersionText(); }
 
 DataBundle* GraphPagePrint::GetPrintedMarkerReadout(int i) const {
-    CTarvolinDlg* partner = m_page.PartnerWindow();
-    CTarvolinDlg& owner = partner && m_page.Hosts().HasCompareFiles() ? *partner : m_page;
-    DataMarkers* markers = owner.MarkersIfAny();
+    DataMarkers* markers = m_page.HasPartnerWindow() && m_page.HasCompareFiles() ? m_page.PartnerMarkersIfAny()
+                                                                                 : m_page.MarkersIfAny();
     const DataMarker* marker = markers ? markers->Marker(i) : nullptr;
     return marker ? marker->readout.get() : nullptr;
 }

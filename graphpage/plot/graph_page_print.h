@@ -9,13 +9,56 @@
 #include "graph/graph_print_host.h"
 #include "graph/print_graph_data.h"
 
-class CTarvolinDlg;
+class CWindowSizer;
+class DataMarkers;
 class DataSet;
+class GraphPageAxes;
+class GraphPageOverlay;
+class GraphPageWindow;
+class PrefsStore;
+class RunState;
+class SettingsSummary;
 struct GraphPrintInfo;
+
+// What the print commands and the print-info record read of the page
+// (GraphPageHosts answers). GUI thread only.
+class GraphPagePrintHost {
+public:
+    virtual ~GraphPagePrintHost() = default;
+
+    virtual const std::string& StartDir() const = 0;
+    virtual std::string VersionText() = 0;
+    // Null once the window has gone.
+    virtual GraphPageWindow* PageWindow() = 0;
+    virtual CGraph& Graph() = 0;
+    virtual RunState& Run() = 0;
+    virtual PrefsStore& Prefs() = 0;
+    virtual GraphPageAxes& Axes() = 0;
+    virtual SettingsSummary& Summary() = 0;
+    // Null in a page without one.
+    virtual GraphPageOverlay* OverlayIfAny() = 0;
+    // Null before the window has one.
+    virtual CWindowSizer* WindowSizer() = 0;
+    // The markers of this page, and of this main window's compare window
+    // (null when there are none yet).
+    virtual DataMarkers* MarkersIfAny() = 0;
+    virtual DataMarkers* PartnerMarkersIfAny() = 0;
+    virtual bool HasPartnerWindow() const = 0;
+    // The live run's file name as the page shows it.
+    virtual std::string GetCurrentFileName() = 0;
+
+    virtual bool IsCompareMode() const = 0;
+    virtual bool HasCompareFiles() const = 0;
+    virtual int GetXAxisType() const = 0;
+    virtual bool IsTraceShown(int trace) const = 0;
+    virtual bool IsAbsAOnYYAxis() const = 0;
+    virtual bool IsAbsBOnYYAxis() const = 0;
+    virtual bool IsFluorOnYYAxis() const = 0;
+};
 
 class GraphPagePrint : public PrintablePage, public GraphPrintHost {
 public:
-    explicit GraphPagePrint(CTarvolinDlg& page);
+    explicit GraphPagePrint(GraphPagePrintHost& page);
 
     // ---- page commands (each logs its line first)
     void OnBnClickedPrintGraph();
@@ -62,7 +105,7 @@ private:
     CPrintGraphData MakeOperation() const;
     void ShowError(const char* text);
 
-    CTarvolinDlg& m_page;
+    GraphPagePrintHost& m_page;
     CPrintGraphData::PrinterChooser m_printerChooser;
     CPrintGraphData::PathChooser m_pathChooser;
 };

@@ -17,7 +17,6 @@
 #include "graphpage/run/live_intake.h"
 #include "graphpage/prefs_store.h"
 #include "graphpage/run_state.h"
-#include "graphpage/tarvolin_dlg.h"
 #include "platform/gdi_style.h"
 #include "shell/detection_modes.h"
 #include "shell/filedata.h"
@@ -38,7 +37,7 @@ std::array<double, 10> SlotOfSample(const SampleRecord& s) {
 
 }  // namespace
 
-GraphPageTraces::GraphPageTraces(CTarvolinDlg& page) : m_page(page) {
+GraphPageTraces::GraphPageTraces(GraphPageTracesHost& page) : m_page(page) {
     GraphPageWindow* window = m_page.PageWindow();
     for (int trace = 0; trace < kTraceCount; ++trace)
         if (auto* box = window->ControlAs<QAbstractButton>(kBoxIds[trace]))
@@ -72,7 +71,7 @@ TraceRun GraphPageTraces::CurrentRun() const {
         run.channelBDisabled = IsMode(run.mode, DetectionMode::kDualUv) && header->dontuse_dual_chanB;
     }
     run.comparedFiles = state.FirstCompared() != nullptr;
-    run.overlay = m_page.Hosts().HasOverlay();
+    run.overlay = m_page.HasOverlay();
     return run;
 }
 
@@ -104,7 +103,7 @@ void GraphPageTraces::OnBnClickedTrace(int trace) {
             // The boxes choose one channel to compare.
             ClearTraceSwitches();
             box->setChecked(true);
-        } else if (trace != kTraceRatio || !m_page.Hosts().HasOverlay()) {
+        } else if (trace != kTraceRatio || !m_page.HasOverlay()) {
             if (QWidget* readout = Readout(trace)) readout->show();
         }
     }
@@ -143,7 +142,7 @@ void GraphPageTraces::ResetTraceSwitches() {
     ApplyYY(yy);
     // A live user's own window width.
     const std::optional<std::string> user = m_page.Run().RunUserName();
-    if (m_page.Hosts().IsDeviceReaderRunning() && !m_page.Hosts().IsRecording() && user) {
+    if (m_page.IsDeviceReaderRunning() && !m_page.IsRecording() && user) {
         filedata settings(::GetUserSettingsPath(m_page.StartDir(), *user));
         const double range = settings.GetDouble(user_keys::kSampleRange);
         if (range > 0) m_page.Axis().ShowWindowSizeCount(range);
@@ -231,12 +230,12 @@ void GraphPageTraces::RefillDisplayRings() {
     if (!m_page.PageWindow()) return;
     // The compare window has no value statics: its markers read each file.
     if (m_page.IsCompareMode()) {
-        m_page.Hosts().UpdateDataMarkerReadouts();
+        m_page.UpdateDataMarkerReadouts();
         return;
     }
     RunState& run = m_page.Run();
     if (!run.RunHeaderNow()) return;
-    m_page.Hosts().UpdateDataMarkerReadouts();
+    m_page.UpdateDataMarkerReadouts();
     if (GraphPageOverlay* overlay = m_page.OverlayIfAny()) overlay->RefreshPanelReadouts();
     LiveDisplay& display = m_page.Display();
     const bool positionAxis = m_page.Axis().XAxisType() == 1;

@@ -5,12 +5,53 @@
 // What each mode shows is graphpage/plot/trace_layout.h; this part applies it to
 // the controls. GUI thread.
 #include <optional>
+#include <string>
 
 #include "graphpage/plot/trace_layout.h"
 
-class CTarvolinDlg;
+class CGraph;
+class CompareWindow;
+class GraphPageAxes;
+class GraphPageOverlay;
+class GraphPageWindow;
+class LiveAxis;
+class LiveDisplay;
+class LiveIntake;
+class PrefsStore;
 class QPainter;
 class QWidget;
+class RunState;
+struct LiveView;
+
+// What the trace boxes read and drive of the page they sit on
+// (GraphPageHosts answers). GUI thread only.
+class GraphPageTracesHost {
+public:
+    virtual ~GraphPageTracesHost() = default;
+
+    virtual const std::string& StartDir() const = 0;
+    // Null once the window has gone.
+    virtual GraphPageWindow* PageWindow() = 0;
+    virtual CGraph& Graph() = 0;
+    virtual RunState& Run() = 0;
+    virtual LiveView& View() = 0;
+    virtual PrefsStore& Prefs() = 0;
+    virtual bool SavePrefs() = 0;
+    virtual LiveAxis& Axis() = 0;
+    virtual GraphPageAxes& Axes() = 0;
+    virtual LiveDisplay& Display() = 0;
+    virtual LiveIntake& Intake() = 0;
+    virtual CompareWindow& Compare() = 0;
+    // Null in a page without one.
+    virtual GraphPageOverlay* OverlayIfAny() = 0;
+
+    virtual bool IsCompareMode() const = 0;
+    virtual bool HasOverlay() const = 0;
+    virtual bool IsRecording() const = 0;
+    virtual bool IsDeviceReaderRunning() const = 0;
+    // The data markers' readouts follow at their next refresh.
+    virtual void UpdateDataMarkerReadouts() = 0;
+};
 
 class GraphPageTraces {
 public:
@@ -18,7 +59,7 @@ public:
     static constexpr int kBoxIds[kTraceCount] = {1006, 1007, 1008, 1009, 1010, 1011, 1029, 1017};
     static constexpr int kReadoutIds[kTraceCount] = {1143, 1144, 1145, 1146, 1147, 1148, 1152, 1149};
 
-    explicit GraphPageTraces(CTarvolinDlg& page);
+    explicit GraphPageTraces(GraphPageTracesHost& page);
 
     // A box was clicked (its new state is read from the box).
     void OnBnClickedTrace(int trace);
@@ -56,6 +97,6 @@ private:
     QWidget* Readout(int trace) const;
     void ShowReadoutTexts(const std::array<double, 10>& slot);
 
-    CTarvolinDlg& m_page;
+    GraphPageTracesHost& m_page;
     bool m_created = false;
 };

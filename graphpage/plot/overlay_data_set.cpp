@@ -7,10 +7,10 @@
 #include "graph/graph.h"
 #include "graphpage/plot/live_axis.h"
 #include "graphpage/prefs_store.h"
-#include "graphpage/tarvolin_dlg.h"
+#include "graphpage/run_state.h"
 #include "shell/detection_modes.h"
 
-OverlayDataSet::OverlayDataSet(const std::string& path, CGraph* graph, CTarvolinDlg* page)
+OverlayDataSet::OverlayDataSet(const std::string& path, CGraph* graph, OverlayDataSetHost* page)
     : m_dataSet(std::make_unique<DataSet>(path, 0.0)), m_graph(graph), m_page(page) {
     TrimTraceSwitches();
     WidenXRange();
@@ -46,7 +46,8 @@ void OverlayDataSet::WidenXRange() {
 
 void OverlayDataSet::DrawTraces(bool byPosition) {
     if (!IsRead() || !m_graph) return;
-    const DetectionMode m = m_page->Hosts().GetDetectionMode();
+    // The run's own mode, not the panel's.
+    const DetectionMode m = m_page->Run().DetectionMode();
     auto on = [&](int t) { return m_page->Prefs().ShowTrace(t); };
     if (on(kTraceAbsA)) m_dataSet->PlotOverlayChannel(*m_graph, 2, 3, byPosition);
     if (on(kTraceAbsB) && ModeHasTwoUvChannels(m)) m_dataSet->PlotOverlayChannel(*m_graph, 5, 4, byPosition);
@@ -105,7 +106,7 @@ double OverlayDataSet::GetXShift2() const { return m_dataSet ? m_dataSet->GetXSh
 
 void OverlayDataSet::MergeYRange(double& min, double& max, bool logScale, bool positionAxis) const {
     if (!IsRead()) return;
-    const GraphPageHosts& h = m_page->Hosts();
+    const OverlayDataSetHost& h = *m_page;
     const PrefsStore& p = m_page->Prefs();
     const DetectionMode m = h.GetDetectionMode();
     const bool absAOnYY = !IsMode(m, DetectionMode::kSingleFluorescence) && h.IsAbsAOnYYAxis();
@@ -123,7 +124,7 @@ void OverlayDataSet::MergeYRange(double& min, double& max, bool logScale, bool p
 
 void OverlayDataSet::MergeYYRange(double& min, double& max, bool logScale, bool positionAxis) const {
     if (!IsRead()) return;
-    const GraphPageHosts& h = m_page->Hosts();
+    const OverlayDataSetHost& h = *m_page;
     const PrefsStore& p = m_page->Prefs();
     const LiveView& v = m_page->View();
     double lo = min, hi = max;

@@ -13,12 +13,37 @@
 #include "shell/detection_modes.h"
 
 class CGraph;
-class CTarvolinDlg;
 class DataSet;
+class LiveAxis;
+class PrefsStore;
+class RunState;
+struct LiveView;
+
+// What the overlay's data set reads and narrows of its page (GraphPageHosts
+// answers). GUI thread only.
+class OverlayDataSetHost {
+public:
+    virtual ~OverlayDataSetHost() = default;
+
+    virtual RunState& Run() = 0;
+    virtual PrefsStore& Prefs() = 0;
+    virtual LiveView& View() = 0;
+    virtual LiveAxis& Axis() = 0;
+    // The mode the page shows: the CURRENT/OVERLAY panel's trace mode while
+    // it has one, else the run's.
+    virtual DetectionMode GetDetectionMode() const = 0;
+    // Which shown traces sit on the YY axis.
+    virtual bool IsAbsAOnYYAxis() const = 0;
+    virtual bool IsAbsBOnYYAxis() const = 0;
+    virtual bool IsFluorOnYYAxis() const = 0;
+    virtual bool IsSourceAOnYYAxis() const = 0;
+    virtual bool IsSourceBOnYYAxis() const = 0;
+    virtual bool IsSampleBOnYYAxis() const = 0;
+};
 
 class OverlayDataSet {
 public:
-    OverlayDataSet(const std::string& path, CGraph* graph, CTarvolinDlg* page);
+    OverlayDataSet(const std::string& path, CGraph* graph, OverlayDataSetHost* page);
     ~OverlayDataSet();
     OverlayDataSet(const OverlayDataSet&) = delete;
     OverlayDataSet& operator=(const OverlayDataSet&) = delete;
@@ -53,5 +78,5 @@ private:
 
     std::unique_ptr<DataSet> m_dataSet;
     CGraph* m_graph;
-    CTarvolinDlg* m_page;
+    OverlayDataSetHost* m_page;
 };

@@ -18,7 +18,6 @@
 #include "graphpage/plot/overlay_data_set.h"
 #include "graphpage/prefs_store.h"
 #include "graphpage/run_state.h"
-#include "graphpage/tarvolin_dlg.h"
 #include "instrument/acquisition_session.h"
 #include "platform/c_locale.h"
 #include "platform/gdi_style.h"
@@ -54,8 +53,9 @@ FileMode ModeOf(const DataSet* set) {
 
 }  // namespace
 
-COverlayTracesDlg::COverlayTracesDlg(CGraph* graph, CTarvolinDlg* page, QWidget* parent)
-    : QFrame(parent), m_graph(graph), m_page(page) {
+COverlayTracesDlg::COverlayTracesDlg(CGraph* graph, GraphPageOverlayHost* page, GraphPageOverlay* overlay,
+                                     QWidget* parent)
+    : QFrame(parent), m_graph(graph), m_page(page), m_owner(overlay) {
     setObjectName("overlay_traces");
     setFrameShape(QFrame::NoFrame);
     auto* grid = new QGridLayout(this);
@@ -122,7 +122,7 @@ void COverlayTracesDlg::PlaceOverTraceArea() {
 
 bool COverlayTracesDlg::Trace(int trace) const { return m_page->Prefs().ShowTrace(trace); }
 void COverlayTracesDlg::SetTrace(int trace, bool on) { m_page->Prefs().SetShowTrace(trace, on); }
-DetectionMode COverlayTracesDlg::PageMode() const { return static_cast<const GraphPageHosts&>(m_page->Hosts()).GetDetectionMode(); }
+DetectionMode COverlayTracesDlg::PageMode() const { return m_page->GetDetectionMode(); }
 
 DetectionMode COverlayTracesDlg::GetTraceDetectionMode() const {
     return m_traceMode;
@@ -182,7 +182,7 @@ void COverlayTracesDlg::ShowRowsAndFileNames() {
         current = AfterLastSlash(session->IsRecording() ? session->GetTempFilePath() : session->GetLastRecordingPath());
     }
     m_currentName->setText(current);
-    const OverlayDataSet* overlay = m_page->Overlay().Data();
+    const OverlayDataSet* overlay = m_owner->Data();
     m_overlayName->setText(overlay && overlay->GetDataSet() ? QString::fromStdString(overlay->GetDataSet()->GetFileTitle())
                                                             : QString());
     update();
@@ -190,7 +190,7 @@ void COverlayTracesDlg::ShowRowsAndFileNames() {
 
 void COverlayTracesDlg::ConfigureForDetectionMode() {
     const FileMode e = ModeOf(m_page->Run().DataFile(0));
-    const OverlayDataSet* overlay = m_page->Overlay().Data();
+    const OverlayDataSet* overlay = m_owner->Data();
     const FileMode o = ModeOf(overlay ? overlay->GetDataSet() : nullptr);
     if (StoredMode(e.mode) < 0 && StoredMode(o.mode) < 0) return;
     const bool chanAOff = e.chanAOff || o.chanAOff;
@@ -267,10 +267,10 @@ void COverlayTracesDlg::OnBnClickedAbsA() {
     SetTrace(kTraceAbsA, !Trace(kTraceAbsA));
     AfterRowChange();
     m_page->Display().AutoScaleY();
-    m_page->Hosts().UpdateAxisRangeCaptions(true);
+    m_page->UpdateAxisRangeCaptions(true);
     m_page->Display().RedrawGraph();
     m_page->PageWindow()->update();
-    m_page->Overlay().AfterTraceChange();
+    m_owner->AfterTraceChange();
     update();
 }
 
@@ -289,10 +289,10 @@ void COverlayTracesDlg::OnBnClickedAbsB() {
     AfterRowChange();
     if (trace == kTraceSampleB) m_page->Display().AutoScaleY();
     if (Trace(kTraceAbsA)) m_page->Display().AutoScaleYY();
-    m_page->Hosts().UpdateAxisRangeCaptions(true);
+    m_page->UpdateAxisRangeCaptions(true);
     m_page->Display().RedrawGraph();
     m_page->PageWindow()->update();
-    m_page->Overlay().AfterTraceChange();
+    m_owner->AfterTraceChange();
     update();
 }
 
@@ -311,10 +311,10 @@ void COverlayTracesDlg::OnBnClickedAbsRatio() {
     if (checked) m_page->Display().AutoScaleYY();
     m_page->Display().RedrawGraph();
     m_page->PageWindow()->update();
-    m_page->Overlay().AfterTraceChange();
+    m_owner->AfterTraceChange();
     update();
     m_page->Display().ApplyAutoScale();
-    m_page->Hosts().UpdateAxisRangeCaptions(true);
+    m_page->UpdateAxisRangeCaptions(true);
 }
 
 // ---------------------------------------------------------------- read-outs

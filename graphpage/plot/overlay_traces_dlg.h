@@ -13,7 +13,8 @@
 #include "shell/detection_modes.h"
 
 class CGraph;
-class CTarvolinDlg;
+class GraphPageOverlay;
+class GraphPageOverlayHost;
 class QCheckBox;
 class QLabel;
 struct SampleRecord;
@@ -36,7 +37,8 @@ public:
         kIdOverlayName = 1349,
     };
 
-    COverlayTracesDlg(CGraph* graph, CTarvolinDlg* page, QWidget* parent);
+    // overlay: the one whose panel this is.
+    COverlayTracesDlg(CGraph* graph, GraphPageOverlayHost* page, GraphPageOverlay* overlay, QWidget* parent);
 
     // The mode whose flag is set (searched 0, 2, 7, 3, 1, 4, 5, 6), -1
     // before the first showing.
@@ -86,7 +88,8 @@ private:
     DetectionMode PageMode() const;
 
     CGraph* m_graph;
-    CTarvolinDlg* m_page;
+    GraphPageOverlayHost* m_page;
+    GraphPageOverlay* m_owner;
     DetectionMode m_traceMode = kNoDetectionMode;  // the mode the trace rows are laid out for
     std::array<QCheckBox*, 3> m_rows{};
     std::array<QLabel*, 3> m_current{};
