@@ -41,6 +41,9 @@ protected:
         sinceClick.start();
         QTimer walk;
         QObject::connect(&walk, &QTimer::timeout, [&] {
+            // The walk ends at its last page: a page the program passes
+            // through after it (SHUTDOWN goes by MODE) is not walked on.
+            if (!seen.empty() && seen.back() == last) return;
             if (sinceClick.elapsed() < 600) return;  // NEXT is taken once in 500 ms
             QWidget* modal = QApplication::activeModalWidget();
             if (modal)
