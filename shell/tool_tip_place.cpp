@@ -15,8 +15,6 @@ namespace shell {
 namespace {
 
 constexpr int kGap = 3;
-// Taller than this, a control gets its tip at its side, near the mouse.
-constexpr int kTallControl = 120;
 
 int Clamp(int v, int low, int length, int size) { return std::clamp(v, low, std::max(low, low + length - size)); }
 
@@ -53,11 +51,6 @@ private:
 QPoint ToolTipPosition(const QRect& control, const QSize& tip, const QRect& screen, const QPoint& mouse) {
     const auto onScreenX = [&](int x) { return Clamp(x, screen.left(), screen.width(), tip.width()); };
     const auto onScreenY = [&](int y) { return Clamp(y, screen.top(), screen.height(), tip.height()); };
-    if (control.height() > kTallControl) {
-        int x = control.right() + 1 + kGap;
-        if (x + tip.width() > screen.right() + 1) x = control.left() - kGap - tip.width();
-        if (x >= screen.left()) return {x, onScreenY(mouse.y())};
-    }
     int y = control.bottom() + 1 + kGap;
     if (y + tip.height() > screen.bottom() + 1) y = control.top() - kGap - tip.height();
     return {onScreenX(mouse.x() + 2), onScreenY(y)};

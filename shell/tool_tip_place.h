@@ -10,9 +10,9 @@ class QWidget;
 namespace shell {
 
 // Where a tip of `tip`'s size goes for a control at `control` (global
-// coordinates) with the mouse at `mouse`: just below the control, or just
-// above it where below has no room; beside a tall control, at the mouse's
-// height. Always whole on `screen`.
+// coordinates) with the mouse at `mouse`: just below the control (a tall
+// slider's too: at its side it would hide the readings), or just above it
+// where below has no room. Always whole on `screen`.
 QPoint ToolTipPosition(const QRect& control, const QSize& tip, const QRect& screen, const QPoint& mouse);
 
 // From now on the control's tool tip shows at ToolTipPosition (also when the

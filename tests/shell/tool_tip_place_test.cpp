@@ -2,6 +2,8 @@
 // whole on the screen.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "shell/tool_tip_place.h"
 
 namespace {
@@ -25,18 +27,16 @@ TEST(ToolTipPosition, BesideTheControlAndOnTheScreen) {
         {"above a box at the bottom", QRect(200, 740, 80, 28), QPoint(240, 750), QPoint(242, 717)},
         // Near the right edge: pulled left to end on the screen.
         {"right edge", QRect(900, 100, 120, 30), QPoint(1000, 110), QPoint(724, 133)},
-        // A tall control: at its right, at the mouse's height.
-        {"tall slider", QRect(480, 300, 20, 300), QPoint(490, 350), QPoint(503, 350)},
-        // A tall control at the right edge: at its left.
-        {"tall at the right edge", QRect(1000, 100, 20, 300), QPoint(1010, 200), QPoint(697, 200)},
-        // A tall control whose mouse is near the screen's bottom: the tip ends on it.
-        {"tall, mouse at the bottom", QRect(480, 500, 20, 268), QPoint(490, 760), QPoint(503, 748)},
+        // A tall slider hovered at its top: below its far end all the same.
+        {"tall slider", QRect(480, 300, 20, 300), QPoint(490, 310), QPoint(492, 603)},
+        // Taller than the room on either side: on the screen, from its top.
+        {"no room either side", QRect(480, 10, 20, 750), QPoint(490, 400), QPoint(492, 0)},
     };
     for (const TipCase& c : cases) {
         const QPoint at = shell::ToolTipPosition(c.control, tip, screen, c.mouse);
         EXPECT_EQ(at, c.expected) << c.name << ": (" << at.x() << "," << at.y() << ")";
         const QRect placed(at, tip);
-        EXPECT_FALSE(placed.intersects(c.control)) << c.name;
+        if (std::string(c.name) != "no room either side") EXPECT_FALSE(placed.intersects(c.control)) << c.name;
         EXPECT_TRUE(screen.contains(placed)) << c.name;
     }
 }
