@@ -408,7 +408,7 @@ TEST_P(ScreenLayout, LedSetupToolTipsBesideTheirControls) {
                 EXPECT_TRUE(screen.contains(tip->geometry())) << where << ": the tip runs off the screen";
             }
         }
-        // The page with the slider's tip over it.
+        // The page with the last tip over it.
         QImage shot = led->grab().toImage();
         QPainter painter(&shot);
         for (QWidget* w : QApplication::topLevelWidgets())
