@@ -173,12 +173,11 @@ void LedSetupPage::LoadRunParameters(filedata& file, const RunHeader& header) {
         return MakeRotorSettingKey(name, em1, '_', header.manufacturer_index, header.rotormodel_index, mode, file,
                                    false);
     };
-    const std::string distanceKey = key("distance");
-    const std::string numberKey = key("number");
-    // A user without them keeps the run's fractions as they are.
-    if (!file.GetString(em1, distanceKey) || !file.GetString(em1, numberKey)) return;
-    const double distance = file.GetDouble(em1, distanceKey);
-    const int number = file.GetInt(em1, numberKey);
+    // Read for this rotor and mode every time: a user without them has no
+    // fractions here (the run scans the whole stroke), and the fractions of
+    // another mode or an earlier showing are not this run's.
+    const double distance = file.GetDouble(em1, key("distance"));
+    const int number = file.GetInt(em1, key("number"));
     session->EnsureEventMarker().UpdateSettings([&](Em1Settings& s) {
         s.fraction_distance = distance;
         s.num_fractions = number;

@@ -24,6 +24,7 @@
 #include "shell/big_message_box.h"
 #include "shell/confirm_exit.h"
 #include "shell/control_id.h"
+#include "shell/tool_tip_place.h"
 #include "shell/detection_modes.h"
 #include "shell/device_limits.h"
 #include "shell/fancy_slider.h"
@@ -290,9 +291,15 @@ void CLEDSetupTamselDlg::OnShowWindow(bool show, int status) {
 void CLEDSetupTamselDlg::ApplyToolTips() {
     const DetectionMode mode = m_page.DetectionMode();
     for (int id : led_setup::ToolTipIds())
-        if (QWidget* control = shell::FindControl(this, id)) control->setToolTip(Q(led_setup::ToolTipText(id, mode)));
+        if (QWidget* control = shell::FindControl(this, id)) {
+            control->setToolTip(Q(led_setup::ToolTipText(id, mode)));
+            shell::ShowToolTipBesideControl(*control);
+        }
     // The slider's value box shares its text.
-    if (QLineEdit* box = m_slider ? m_slider->GetEdit() : nullptr) box->setToolTip(Q(led_setup::ToolTipText(1659, mode)));
+    if (QLineEdit* box = m_slider ? m_slider->GetEdit() : nullptr) {
+        box->setToolTip(Q(led_setup::ToolTipText(1659, mode)));
+        shell::ShowToolTipBesideControl(*box);
+    }
 }
 
 void CLEDSetupTamselDlg::ApplyTimeBasedLayout() {

@@ -20,10 +20,12 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
+#include <QToolTip>
 #include <algorithm>
 #include <filesystem>
 #include <map>
@@ -355,6 +357,79 @@ TEST_P(ScreenLayout, LedSetupWithoutTheDetectorBoard) {
     ASSERT_TRUE(WaitWalkDone()) << ledSeen << ::testing::PrintToString(user_->boxes);
     EXPECT_TRUE(ledSeen);
     ExpectNoProblems({"mode_no_detector", "led_setup_no_detector"});
+}
+
+// The user rests the mouse on each control of the LED Setup page that has a
+// tool tip (two UV LEDs: channel B's readings too), at its top edge and at
+// its middle: the tip says what the control is, lies whole on the screen
+// and covers no part of the control it explains.
+TEST_P(ScreenLayout, LedSetupToolTipsBesideTheirControls) {
+    user_ = std::make_unique<ScanUser>(folder_, "tips.csv", 200000);
+    onModePage_ = [&](CSummaryInfoDlg& mode) {
+        auto* led2 = mode.ControlAs<QAbstractButton>(mode_ids::kLed2Box);
+        ASSERT_TRUE(led2 && led2->isVisible() && led2->isEnabled());
+        if (!led2->isChecked()) ui_events::Click(led2, led2->rect().center());
+    };
+    int hovered = 0;
+    onWalkPage_[PAGE_LED_SETUP] = [&](FSDialog& page) {
+        auto* led = dynamic_cast<CLEDSetupTamselDlg*>(&page);
+        ASSERT_NE(led, nullptr);
+        ASSERT_TRUE(GuiWait([&] { return led->Page().PostedReadings() >= 2; }, 20000));
+        platform::PumpEvents(400);  // the page maximized
+        const QRect screen = led->screen()->availableGeometry();
+        std::vector<QWidget*> controls;
+        for (QWidget* w : led->findChildren<QWidget*>())
+            if (!w->toolTip().isEmpty() && w->isVisible()) controls.push_back(w);
+        for (QWidget* control : controls) {
+            const QString text = control->toolTip();
+            const QRect onScreen(control->mapToGlobal(QPoint(0, 0)), control->size());
+            for (QPoint at : {QPoint(control->width() / 2, 1), control->rect().center()}) {
+                const std::string where = text.toStdString() + " at (" + std::to_string(at.x()) + "," +
+                                          std::to_string(at.y()) + ") " + SizeName(GetParam());
+                QToolTip::hideText();
+                platform::PumpEvents(50);
+                // The mouse rests there: the tool tip event the window system
+                // then gives the widget under it (a combo's edit box, say).
+                QWidget* under = control->childAt(at) ? control->childAt(at) : control;
+                const QPoint local = under->mapFrom(control, at);
+                QHelpEvent help(QEvent::ToolTip, local, under->mapToGlobal(local));
+                QApplication::sendEvent(under, &help);
+                QWidget* tip = nullptr;
+                ASSERT_TRUE(GuiWait(
+                    [&] {
+                        for (QWidget* w : QApplication::topLevelWidgets())
+                            if (w->inherits("QTipLabel") && w->isVisible()) tip = w;
+                        return tip && QToolTip::text() == text;
+                    },
+                    10000))
+                    << where;
+                ++hovered;
+                EXPECT_FALSE(tip->geometry().intersects(onScreen)) << where << ": the tip lies over its control";
+                EXPECT_TRUE(screen.contains(tip->geometry())) << where << ": the tip runs off the screen";
+            }
+        }
+        // The page with the last tip over it.
+        QImage shot = led->grab().toImage();
+        QPainter painter(&shot);
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->inherits("QTipLabel") && w->isVisible()) painter.drawPixmap(led->mapFromGlobal(w->pos()), w->grab());
+        painter.end();
+        shot.save(QString::fromStdString(platform::JoinPath(shots_, SizeName(GetParam()) + "_led_setup_tip.png")));
+        // The tip's window goes while the event loop runs (left to the
+        // application's end, it outlives what its window needs).
+        QToolTip::hideText();
+        EXPECT_TRUE(GuiWait(
+            [] {
+                for (QWidget* w : QApplication::topLevelWidgets())
+                    if (w->inherits("QTipLabel")) return false;
+                return true;
+            },
+            5000));
+    };
+    walkStopAt_ = PAGE_ZERO;
+    ASSERT_TRUE(StartProgram()) << ::testing::PrintToString(user_->boxes) << WalkLog();
+    // Six settings, the slider and its value box, and both channels' two readings.
+    EXPECT_EQ(hovered, 2 * 12);
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, ScreenLayout,
