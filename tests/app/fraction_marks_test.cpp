@@ -57,27 +57,6 @@ protected:
         ASSERT_TRUE(StartProgram()) << ::testing::PrintToString(user_->boxes);
     }
 
-    // A click on the menu bar's title, then on the item of the menu it opens.
-    void ClickMenu(const QString& title, int command) {
-        QMenuBar* bar = page_->PageWindow()->MenuBar();
-        ASSERT_NE(bar, nullptr);
-        QAction* top = nullptr;
-        for (QAction* a : bar->actions())
-            if (a->text().remove('&') == title) top = a;
-        ASSERT_NE(top, nullptr) << title.toStdString();
-        ui_events::Click(bar, bar->actionGeometry(top).center());
-        QMenu* menu = top->menu();
-        ASSERT_TRUE(GuiWait([&] { return menu->isVisible(); }, 5000));
-        QAction* item = nullptr;
-        for (QAction* a : menu->actions())
-            if (a->data().toInt() == command) item = a;
-        ASSERT_NE(item, nullptr);
-        ASSERT_TRUE(item->isEnabled()) << item->text().toStdString();
-        const QPoint at = menu->actionGeometry(item).center();
-        ui_events::Mouse(menu, QEvent::MouseMove, at);
-        ui_events::Click(menu, at);
-    }
-
     // The numbers painted in order; a mark whose number would lie over the
     // one before it may carry none, any other carries its own.
     static void ExpectOwnNumbers(const std::vector<CGraph::PaintedMark>& marks, const std::vector<int>& own,

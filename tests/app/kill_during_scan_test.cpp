@@ -163,29 +163,7 @@ void KillMidScan(const char* childTest, uint32_t killAfterMs, Killed& out) {
     ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "child status " << status;
 }
 
-class KillDuringScan : public ProgramSessionTest {
-protected:
-    // A click on the menu bar's title, then on the item of the menu it opens.
-    void ClickMenu(const QString& title, int command) {
-        QMenuBar* bar = page_->PageWindow()->MenuBar();
-        ASSERT_NE(bar, nullptr);
-        QAction* top = nullptr;
-        for (QAction* a : bar->actions())
-            if (a->text().remove('&') == title) top = a;
-        ASSERT_NE(top, nullptr) << title.toStdString();
-        ui_events::Click(bar, bar->actionGeometry(top).center());
-        QMenu* menu = top->menu();
-        ASSERT_TRUE(GuiWait([&] { return menu->isVisible(); }, 5000));
-        QAction* item = nullptr;
-        for (QAction* a : menu->actions())
-            if (a->data().toInt() == command) item = a;
-        ASSERT_NE(item, nullptr);
-        ASSERT_TRUE(item->isEnabled()) << item->text().toStdString();
-        const QPoint at = menu->actionGeometry(item).center();
-        ui_events::Mouse(menu, QEvent::MouseMove, at);
-        ui_events::Click(menu, at);
-    }
-};
+class KillDuringScan : public ProgramSessionTest {};
 
 // The parent: kills the child at a few moments of its scan.
 TEST_F(KillDuringScan, TheTempFileKeepsTheRunToAboutASecondBeforeTheKill) {
