@@ -110,6 +110,15 @@ long long ContextSwitches(int tid) {
     return total;
 }
 
+// The sample readers' context switches so far: a reader's wake-ups, which
+// cost more than its work.
+long long ReaderSwitches() {
+    long long total = 0;
+    for (const platform::ThreadCpu& t : platform::ThreadCpuTimes())
+        if (t.name == "device reader" || t.name == "detector reader") total += ContextSwitches(t.tid);
+    return total;
+}
+
 // The modal window and the windows on the screen, by class.
 std::string Windows() {
     QWidget* modal = QApplication::activeModalWidget();
@@ -195,6 +204,7 @@ struct Figures {
     int64_t cpuUs = 0, guiUs = 0, simUs = 0;
     int64_t stallUs = 0, stallCpuUs = 0, lateTicks = 0;
     long long guiSwitches = 0;
+    long long readerSwitches = 0;  // the device and detector readers'
     int recorded = 0;
     uint64_t frames = 0;
 };
@@ -217,6 +227,7 @@ Figures Measure(CTarvolinDlg& page, station_sim::StationSim& sim, const std::set
     const uint64_t framesBefore = sim.Detector().framesSent;
     const std::map<int, int64_t> start = CpuByThread();
     const long long switchesBefore = ContextSwitches(guiTid);
+    const long long readerSwitchesBefore = ReaderSwitches();
     const int64_t processBefore = platform::ProcessCpuUs();
     const uint32_t wallBefore = platform::TimeMs();
     // The heartbeat wakes the GUI thread 100 times a second: without it
@@ -264,6 +275,7 @@ Figures Measure(CTarvolinDlg& page, station_sim::StationSim& sim, const std::set
     const int64_t process = platform::ProcessCpuUs() - processBefore;
     std::map<int, int64_t> end = CpuByThread();
     f.guiSwitches = ContextSwitches(guiTid) - switchesBefore;
+    f.readerSwitches = ReaderSwitches() - readerSwitchesBefore;
     for (int tid : simThreads) f.simUs += end[tid] - (start.count(tid) ? start.at(tid) : end[tid]);
     f.guiUs = end[guiTid] - start.at(guiTid);
     f.cpuUs = process - f.simUs - samplerUs;
@@ -300,6 +312,7 @@ void Report(benchmark::State& state, const std::string& prefix, const Figures& f
     state.counters[prefix + "stall_cpu_ms"] = static_cast<double>(f.stallCpuUs) / 1000.0;
     state.counters[prefix + "stalls_over_20ms"] = static_cast<double>(f.lateTicks);
     state.counters[prefix + "gui_switches_per_s"] = static_cast<double>(f.guiSwitches) * 1e6 / wall;
+    state.counters[prefix + "reader_switches_per_s"] = static_cast<double>(f.readerSwitches) * 1e6 / wall;
     state.counters[prefix + "samples_per_s"] = f.recorded * 1e6 / wall;
     state.counters[prefix + "frames_per_s"] = static_cast<double>(f.frames) * 1e6 / wall;
 }

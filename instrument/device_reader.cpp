@@ -36,6 +36,15 @@ void DeviceReader::Run() {
             platform::SleepMs(ReaderControl::kPausedSleepMs);
             continue;
         }
+        // The detector gives the samples: the controller's packets only keep
+        // its last settings current until a run records.
+        if (detector && !m_session.IsRecording()) {
+            VekDevice* vek = m_session.GetVekDevice();
+            if (vek && !vek->Cmd0Waiting()) {
+                platform::SleepMs(kPacketLookMs);
+                continue;
+            }
+        }
         bool append = false;
         bool runEnd = false;
         bool readFailed = false;

@@ -19,6 +19,11 @@ public:
     static constexpr uint32_t kRunEndSilenceMs = 1000;
     // A ZA-1 answers one request at a time.
     static constexpr uint32_t kEm1SleepMs = 40;
+    // Beside a detector and outside a run the controller's packets (ten a
+    // second) are no samples; they only keep its last settings current.
+    // The reader then looks for whole packets this often and takes what
+    // came, instead of waking for each packet's bytes.
+    static constexpr uint32_t kPacketLookMs = 200;
 
     DeviceReader(AcquisitionSession& session, ReaderControl& control, ReaderSink& sink)
         : m_session(session), m_control(control), m_sink(sink) {}

@@ -184,6 +184,12 @@ bool VekDevice::ReadCmd0Packet(Cmd0SettingsPacket& out) {
     return p.uiIntegrationTime != 0 && p.iScanSpeed > 0;
 }
 
+bool VekDevice::Cmd0Waiting() {
+    if (!platform::TryLockForMs(readLock_, kReadLockWaitMs)) return false;
+    std::lock_guard<platform::TimedMutex> lock(readLock_, std::adopt_lock);
+    return link_ && link_->BytesAvailable() >= kCmd0Size;
+}
+
 std::optional<Cmd0SettingsPacket> VekDevice::GetLastCmd0() const {
     std::lock_guard<std::mutex> lock(packetsMutex_);
     return lastCmd0_;

@@ -53,6 +53,9 @@ public:
     // above 0, but then the answer is false.
     bool ReadCmd0Packet(Cmd0SettingsPacket& out);
     std::optional<Cmd0SettingsPacket> GetLastCmd0() const;
+    // A whole CMD0 packet's bytes wait in the link, so that a read step
+    // takes them without waiting (false when the read lock stayed busy).
+    bool Cmd0Waiting();
     std::optional<Cmd3ProbePacket> GetLastCmd3() const;
     std::optional<Cmd2DataPacket> GetLastCmd2() const;
     // True when within 3000 ms a valid CMD0 repeats the sent settings.

@@ -255,18 +255,13 @@ bool LiveIntake::Shared::StoreRunSample(const SampleRecord& s, const Lease& leas
     LiveIntakeHost& h = *lease.host;
     const int xAxis = h.GetXAxisType();
     liveAxisIsPosition = xAxis != 0;
-    RunSampleList::Insert result;
-    {
-        std::unique_lock<std::timed_mutex> lock(runList.Mutex(), std::defer_lock);
-        if (!platform::TryLockFor(lock, std::chrono::milliseconds(RunSampleList::kLockWaitMs))) {
-            ++droppedSamples;
-            return false;
-        }
-        result = runList.InsertRunSample(s);
+    // Queued: the list takes it when it is read next (the page's refresh).
+    const std::optional<RunSampleList::Insert> result = runList.Offer(s);
+    if (!result) {
+        ++droppedSamples;
+        return false;
     }
-    // The page is told after the list's lock is released, so that it may
-    // read the list itself.
-    if (result == RunSampleList::Insert::kAppended) {
+    if (*result == RunSampleList::Insert::kAppended) {
         ++recordedCount;
         h.OnRunSampleAppended(s);
         if (h.IsMeniscusSearching()) h.FindMeniscus(s);

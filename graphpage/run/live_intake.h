@@ -101,7 +101,8 @@ public:
 
     // ---- intake (reader threads; the meniscus search too)
     void AppendSample(const SampleRecord& sample);
-    // False when the run-list lock stayed busy (the list is unchanged).
+    // Queues the sample for the run list; false when the list's queue was
+    // full (the list is unchanged).
     bool StoreRunSample(const SampleRecord& sample);
     void ClearRunSampleList();
     RunSampleList& RunList();
@@ -118,7 +119,7 @@ public:
     // detector reads them itself).
     void SetLatestCounts(double sampleA, double sourceA, double sampleB, double sourceB);
     bool LiveAxisIsPosition() const;
-    uint64_t DroppedSamples() const;  // the run list stayed locked
+    uint64_t DroppedSamples() const;  // the run list's queue was full
     std::vector<int> EventMarkIndices() const;
     void SetPaused(bool paused);
     bool IsPaused() const;

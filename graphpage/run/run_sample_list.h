@@ -4,9 +4,17 @@
 // position merges into the tail; one whose position went back only leaves
 // its mark there.
 //
+// A reader thread only queues its sample (Offer): what the sample will do in
+// the list is decided then, against the newest sample queued or listed, so
+// the reader counts it at once and never waits on the list's lock. Whoever
+// reads the list next (the page's refresh once a second, a readout, the
+// meniscus search, the run's end) moves the queue in under that lock first,
+// so every read sees every sample offered before it.
+//
 // Guarded by its own mutex, which callers take with a time-out (100 ms per
-// sample, 500 ms to clear) through the locking members; members marked
-// "locked" expect the caller to hold Mutex().
+// read, 500 ms to clear) through the locking members; members marked
+// "locked" expect the caller to hold Mutex() and the queue moved in
+// (ReadLocked does both).
 //
 // Bounded: past kMaxSamples the oldest samples are dropped from the list
 // (the recording keeps every row; the list only feeds the display).
@@ -37,13 +45,26 @@ public:
     static constexpr size_t kMaxSamples = 500000;
     static constexpr uint32_t kLockWaitMs = 100;
     static constexpr uint32_t kClearWaitMs = 500;
+    // Queued samples past this are moved in by the reader itself when the
+    // lock is free (nobody read the list for a while, e.g. on the time axis).
+    static constexpr size_t kSelfDrainQueued = 1000;
+    // A full queue refuses the sample: the list stayed busy that long.
+    static constexpr size_t kMaxQueued = 100000;
 
     enum class Insert { kAppended, kMerged, kWentBack };
 
     std::timed_mutex& Mutex() { return m_mutex; }
 
+    // ---- reader threads
+    // Queues the sample and tells what it does in the list; nothing when the
+    // queue is full (the sample is dropped, the list unchanged).
+    std::optional<Insert> Offer(const SampleRecord& s);
+
     // ---- locked
+    // The queue moved in, then the sample inserted.
     Insert InsertRunSample(const SampleRecord& s);
+    // Moves the queued samples into the list in their order.
+    void TakeQueued();
     // The tail, or null for an empty list.
     const SampleRecord* Last() const;
     // From the head: the first sample at or beyond x (by slot 9, and by
@@ -64,6 +85,7 @@ public:
     bool ReadLocked(Read&& read) {
         std::unique_lock<std::timed_mutex> lock(m_mutex, std::defer_lock);
         if (!platform::TryLockForMs(lock, kLockWaitMs)) return false;
+        TakeQueued();
         read(static_cast<const RunSampleList&>(*this));
         return true;
     }
@@ -82,15 +104,28 @@ public:
     // The whole list, waiting at most waitMs; false (out empty) when busy.
     bool CopyAll(std::vector<SampleRecord>& out, uint32_t waitMs);
 
-    // Readable from any thread without the lock.
+    // Readable from any thread without the lock; queued samples counted.
     size_t Size() const { return m_size.load(); }
     uint64_t DroppedOldest() const { return m_droppedOldest.load(); }
 
 private:
+    // Decides a new sample's fate against the newest positions and counts
+    // it (m_queueMutex held).
+    Insert Classify(const SampleRecord& s);
+    // The list's own insert (the fate was decided by Classify).
+    void Apply(const SampleRecord& s);
+
     mutable std::timed_mutex m_mutex;
     std::deque<SampleRecord> m_samples;
     uint64_t m_generation = 0;     // under m_mutex
     uint64_t m_frontSequence = 0;  // number of the head sample in this generation
+    // The queue: m_queueMutex ranks after m_mutex and is held only to queue,
+    // take the queue or reset what follows.
+    std::mutex m_queueMutex;
+    std::vector<SampleRecord> m_queue;
+    // The newest sample's positions, queued or listed (under m_queueMutex).
+    bool m_hasTail = false;
+    double m_tailPosition = 0.0, m_tailPosition2 = 0.0;
     std::atomic<size_t> m_size{0};
     std::atomic<uint64_t> m_droppedOldest{0};
 };

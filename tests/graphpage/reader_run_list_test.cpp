@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <thread>
 
 namespace {
 
@@ -33,18 +34,25 @@ TEST(ReaderRunList, InsertAppendsMergesAndCarriesMarks) {
         {At(1.5, 0.9, 1), I::kWentBack, 2},  // went back: only its mark stays
         {At(3.0), I::kAppended, 3},
     };
-    RunSampleList list;
-    for (const Step& step : steps) {
-        EXPECT_EQ(list.InsertRunSample(step.sample), step.expected) << step.sample[kSlotPosition];
-        EXPECT_EQ(list.Size(), step.size);
+    // The same fates whether a sample is inserted under the lock or queued
+    // by a reader and moved in by the next read.
+    for (const bool queued : {false, true}) {
+        RunSampleList list;
+        for (const Step& step : steps) {
+            const I fate = queued ? list.Offer(step.sample).value() : list.InsertRunSample(step.sample);
+            EXPECT_EQ(fate, step.expected) << step.sample[kSlotPosition] << (queued ? " queued" : "");
+            EXPECT_EQ(list.Size(), step.size);
+        }
+        const std::vector<SampleRecord> all = list.CopyAll();
+        ASSERT_EQ(all.size(), 3u);
+        EXPECT_DOUBLE_EQ(all[1][kSlotOdA], 0.8);
+        EXPECT_DOUBLE_EQ(all[1][kSlotOdB], 0.4);
+        EXPECT_DOUBLE_EQ(all[1][kSlotSampleA], 800);
+        EXPECT_DOUBLE_EQ(all[1][kSlotRatio], 2.0) << "ratio recomputed from the kept O.D.s";
+        EXPECT_EQ(all[1].mark, 1) << "the mark of a sample that went back";
     }
-    const std::vector<SampleRecord> all = list.CopyAll();
-    ASSERT_EQ(all.size(), 3u);
-    EXPECT_DOUBLE_EQ(all[1][kSlotOdA], 0.8);
-    EXPECT_DOUBLE_EQ(all[1][kSlotOdB], 0.4);
-    EXPECT_DOUBLE_EQ(all[1][kSlotSampleA], 800);
-    EXPECT_DOUBLE_EQ(all[1][kSlotRatio], 2.0) << "ratio recomputed from the kept O.D.s";
-    EXPECT_EQ(all[1].mark, 1) << "the mark of a sample that went back";
+    RunSampleList list;
+    for (const Step& step : steps) list.InsertRunSample(step.sample);
 
     // A merge with O.D. B of 0 gives the ratio's NaN pattern.
     RunSampleList zero;
@@ -94,6 +102,50 @@ TEST(ReaderRunList, FindAtAndClear) {
     other.join();
     hold.unlock();
     EXPECT_EQ(list.Size(), 1u);
+}
+
+TEST(ReaderRunList, ClearTakesTheQueuedSamplesFirst) {
+    using I = RunSampleList::Insert;
+    for (const bool keepLast : {false, true}) {
+        RunSampleList list;
+        list.InsertRunSample(At(1.0));
+        ASSERT_EQ(list.Offer(At(2.0, 0.3)), I::kAppended);
+        ASSERT_EQ(list.Offer(At(2.0, 0.6)), I::kMerged);
+        ASSERT_TRUE(list.Clear(keepLast));
+        if (keepLast) {
+            // The newest sample, still queued at the clear, is the one kept.
+            ASSERT_EQ(list.Size(), 1u);
+            EXPECT_DOUBLE_EQ(list.CopyLast().value()[kSlotOdA], 0.6);
+            EXPECT_EQ(list.Offer(At(0.0)), I::kMerged) << "the kept tail lies at 0";
+        } else {
+            EXPECT_EQ(list.Size(), 0u);
+            EXPECT_EQ(list.Offer(At(0.0)), I::kAppended) << "no tail left";
+        }
+        EXPECT_EQ(list.Offer(At(0.5)), I::kAppended);
+        const std::vector<SampleRecord> all = list.CopyAll();
+        ASSERT_EQ(all.size(), 2u);
+        EXPECT_DOUBLE_EQ(all.back()[kSlotPosition], 0.5);
+        EXPECT_EQ(list.Size(), all.size());
+    }
+}
+
+TEST(ReaderRunList, AQueueThatNobodyReadsIsBounded) {
+    RunSampleList list;
+    // Free lock: the reader moves a long queue in itself.
+    for (size_t i = 0; i < RunSampleList::kSelfDrainQueued; ++i) ASSERT_TRUE(list.Offer(At(double(i))));
+    // Held lock: the queue fills to its bound, then refuses, and nothing
+    // offered before is lost.
+    std::unique_lock<std::timed_mutex> hold(list.Mutex());
+    size_t accepted = 0;
+    std::thread reader([&] {
+        double x = 1e6;
+        while (list.Offer(At(x++))) ++accepted;
+    });
+    reader.join();
+    EXPECT_EQ(accepted, RunSampleList::kMaxQueued);
+    hold.unlock();
+    EXPECT_EQ(list.CopyAll().size(), RunSampleList::kSelfDrainQueued + RunSampleList::kMaxQueued);
+    EXPECT_TRUE(list.Offer(At(9e6))) << "room again once the list was read";
 }
 
 TEST(ReaderIntake, AppendSampleFillsRingsListAndCounters) {
@@ -157,17 +209,17 @@ TEST(ReaderIntake, TimeAxisWrapsAtTheWindow) {
     EXPECT_GE(page.refreshPosts, 1);
 }
 
-TEST(ReaderIntake, RunListLockedLongerThanItsWaitDropsTheSampleNotTheReader) {
+TEST(ReaderIntake, RunListHeldByAReadDoesNotHoldTheReader) {
     ReaderTestPage page;
     page.intake->AppendSample(At(1.0));
     std::unique_lock<std::timed_mutex> hold(page.intake->RunList().Mutex());
-    const uint32_t start = platform::TimeMs();
-    std::thread reader([&] { EXPECT_FALSE(page.intake->StoreRunSample(At(2.0))); });
+    // Taken while the list stays held: the reader only queued it.
+    std::thread reader([&] { EXPECT_TRUE(page.intake->StoreRunSample(At(2.0))); });
     reader.join();
-    EXPECT_LT(platform::TimeMs() - start, 1000u) << "bounded by the 100 ms lock wait";
+    EXPECT_EQ(page.intake->RecordedCount(), 2) << "counted when read";
     hold.unlock();
-    EXPECT_EQ(page.intake->DroppedSamples(), 1u);
-    EXPECT_EQ(page.intake->RecordedCount(), 1);
+    EXPECT_EQ(page.intake->DroppedSamples(), 0u);
+    EXPECT_DOUBLE_EQ(page.intake->GetLastRunSample().value()[kSlotPosition], 2.0) << "in the list at the next read";
 }
 
 TEST(ReaderIntake, TickerPostsOnceASecondAndStopsPromptly) {

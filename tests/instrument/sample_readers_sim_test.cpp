@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -18,8 +19,10 @@
 #include "instrument/pelko_device.h"
 #include "instrument/reader_control.h"
 #include "instrument/reader_sink.h"
+#include "instrument/vek_device.h"
 #include "platform/clock.h"
 #include "platform/file_system.h"
+#include "platform/ftdi_link.h"
 #include "tests/instrument/session_test_services.h"
 #include "tests/support/mode_number.h"
 #include "tests/support/sim_station.h"
@@ -233,6 +236,34 @@ TEST_F(SampleReadersSimTest, APendingMarkIsTakenWithAPulseOfItsLength) {
     const station_sim::DetectorRecord seen = sim_->Detector();
     ASSERT_EQ(seen.collectorPulses.size(), 1u);
     ExpectCollectorPulse(seen.collectorPulses[0]);
+}
+
+// Beside a detector and outside a run the controller's packets are no
+// samples: the device reader takes them a few at a time, a backlog at once,
+// and the controller's last settings still follow it.
+TEST_F(SampleReadersSimTest, BesideADetectorTheControllersPacketsStayCurrent) {
+    sim_->SetPistonPosition(1000);
+    Connect();
+    VekDevice* vek = session->GetVekDevice();
+    ASSERT_NE(vek, nullptr);
+    StartDeviceReader();
+    std::optional<Cmd0SettingsPacket> first;
+    ASSERT_TRUE(WaitFor([&] { return (first = vek->GetLastCmd0()).has_value(); }, 10000));
+
+    // Idle while five packets pile up in the link, the piston moved meanwhile.
+    control.readersPaused = true;
+    sim_->SetPistonPosition(1500);
+    ASSERT_TRUE(WaitFor([&] { return vek->GetFtdiHandle()->BytesAvailable() >= 5 * kCmd0Size; }, 10000));
+    control.readersPaused = false;
+    EXPECT_TRUE(WaitFor([&] { return !vek->Cmd0Waiting(); }, 10000)) << "the backlog is taken";
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            const std::optional<Cmd0SettingsPacket> last = vek->GetLastCmd0();
+            return last && last->uiPistonPos != first->uiPistonPos;
+        },
+        10000))
+        << "the piston's new place";
+    EXPECT_EQ(sink.Count(), 0u) << "the detector reader gives the samples";
 }
 
 // Without a detector the device reader hands on the controller's samples in
