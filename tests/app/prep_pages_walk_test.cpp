@@ -69,6 +69,11 @@ protected:
             }
         });
         walk.start(100);
+        // The bar's RESTART is pressed once its page shows it.
+        GuiWait([&] {
+            QPushButton* restart = from.Button(CNavButtons::kRestart);
+            return restart && restart->isVisible() && restart->isEnabled();
+        }, 20000);
         EXPECT_TRUE(ClickBar(&from, CNavButtons::kRestart));
         EXPECT_TRUE(GuiWait([&] { return !seen.empty() && seen.back() == last; }, maxMs))
             << ::testing::PrintToString(seen);

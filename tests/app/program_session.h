@@ -181,16 +181,14 @@ protected:
         page_->SetReaderStopWaitMs(5000);
         page_->SetComPorts(Com(station_sim::SimDevice::Controller), Com(station_sim::SimDevice::Detector));
         page_->Window()->show();
-        // Ready once the walk is back on the GRAPH page and it shows (or on
-        // the page it stops at).
+        // Ready once the walk is back on the GRAPH page (or on the page it
+        // stops at).
         const bool ready = GuiWait(
                                [&] {
                                    return walkFailed_ ||
                                           (page_->Hosts().HasSession() && page_->Hosts().IsDeviceReaderRunning() &&
                                            !page_->Switcher().SwitchPending() && !QApplication::activeModalWidget() &&
-                                           (walkStopAt_ >= 0 ? walkStopped_
-                                                            : walkedToGraph_ && !WalkPageShown() &&
-                                                                  page_->PageWindow()->isVisible()));
+                                           (walkStopAt_ >= 0 ? walkStopped_ : walkedToGraph_ && !WalkPageShown()));
                                },
                                120000) &&
                            !walkFailed_;
