@@ -798,32 +798,25 @@ namespace {
 // by time.
 class TimeBasedLedSetup : public LedSetupProgram {
 protected:
-    bool StartDetectorOnly() {
+    // Walks to LED Setup, runs act there (act leaves the page) and stops on
+    // the ZERO page that follows.
+    bool StartDetectorOnly(const std::function<void(CLEDSetupTamselDlg&)>& act) {
         sim_->SetLedResponse(true);
         user_ = std::make_unique<ScanUser>(folder_, "run.csv", 180000);
+        onWalkPage_[PAGE_LED_SETUP] = [act](FSDialog& page) {
+            auto* led = dynamic_cast<CLEDSetupTamselDlg*>(&page);
+            ASSERT_NE(led, nullptr);
+            act(*led);
+        };
+        walkStopAt_ = PAGE_ZERO;
         continueAtConnect_.start(50);
         page_ = MakeGraphPage();
         page_->SetReaderStopWaitMs(5000);
         page_->SetComPorts(0, Com(station_sim::SimDevice::Detector));
         page_->Window()->show();
-        // Up once the pages after connecting have been left (a page the
-        // switcher still holds ends when the test asks for LED Setup).
-        const bool ready = GuiWait(
-            [&] {
-                return page_->Hosts().HasSession() && modePageLeft_ && !QApplication::activeModalWidget();
-            },
-            60000);
-        GuiWait([] { return false; }, 500);
+        const bool ready = GuiWait([&] { return walkFailed_ || walkStopped_; }, 120000) && !walkFailed_;
         continueAtConnect_.stop();
-        if (!ready)
-            std::fprintf(stderr, "not ready: session %d pending %d modal %s\n", page_->Hosts().HasSession(),
-                         page_->Switcher().SwitchPending(),
-                         QApplication::activeModalWidget()
-                             ? QApplication::activeModalWidget()->metaObject()->className()
-                             : "none");
-        if (!ready)
-            for (QWidget* w : QApplication::topLevelWidgets())
-                if (w->isVisible()) std::fprintf(stderr, "  up: %s\n", w->metaObject()->className());
+        if (!ready) std::fprintf(stderr, "walk: %s\n", WalkLog().c_str());
         return ready;
     }
 };
@@ -835,10 +828,11 @@ protected:
 // averaging count once typing has settled: outside 2..510 nothing is
 // applied, an odd time is lowered to even.
 TEST_F(TimeBasedLedSetup, TheIntegrationTimeIsTypedAndApplied) {
-    ASSERT_TRUE(StartDetectorOnly()) << ::testing::PrintToString(user_->boxes);
-    ASSERT_TRUE(page_->Pages().run.IsTimeBasedRun());
     std::vector<std::string> problems;
-    ASSERT_TRUE(OnLedPage([&](CLEDSetupTamselDlg& page) {
+    bool acted = false;
+    ASSERT_TRUE(StartDetectorOnly([&](CLEDSetupTamselDlg& page) {
+        acted = true;
+        EXPECT_TRUE(page_->Pages().run.IsTimeBasedRun());
         EXPECT_TRUE(page.Page().TimeBased());
         EXPECT_FALSE(page.SpeedCombo()->isVisible());
         EXPECT_FALSE(page.PerMmEdit()->isVisible());
@@ -887,7 +881,8 @@ TEST_F(TimeBasedLedSetup, TheIntegrationTimeIsTypedAndApplied) {
             for (const std::string& p : layout_check::LayoutProblems(page, name)) problems.push_back(p);
         }
         EXPECT_TRUE(LeaveByNext(page));
-    }));
+    })) << ::testing::PrintToString(user_->boxes);
+    ASSERT_TRUE(acted) << WalkLog();
     std::string all;
     for (const std::string& p : problems) all += p + "\n";
     EXPECT_TRUE(problems.empty()) << problems.size() << " problems:\n" << all;
