@@ -36,26 +36,7 @@ std::string CutColumns(QTreeView& list) {
     return cut;
 }
 
-class FileDialogColumns : public ProgramSessionTest {
-protected:
-    // File | <item>: a click on "File" in the menu bar, then on the item.
-    void ChooseFileMenuItem(int command) {
-        QMenuBar* bar = page_->PageWindow()->MenuBar();
-        ASSERT_TRUE(bar && bar->isVisible());
-        QAction* file = nullptr;
-        for (QAction* a : bar->actions())
-            if (a->menu() && a->text() == "&File") file = a;
-        ASSERT_NE(file, nullptr);
-        ui_events::Click(bar, bar->actionGeometry(file).center());
-        QMenu* menu = file->menu();
-        ASSERT_TRUE(GuiWait([menu] { return menu->isVisible(); }, 5000));
-        QAction* item = nullptr;
-        for (QAction* a : menu->actions())
-            if (a->data().toInt() == command) item = a;
-        ASSERT_TRUE(item && item->isVisible() && item->isEnabled()) << command;
-        ui_events::Click(menu, menu->actionGeometry(item).center());
-    }
-};
+class FileDialogColumns : public ProgramSessionTest {};
 
 TEST_F(FileDialogColumns, OpenDataFileListsTheUsersRunsWhole) {
     ASSERT_TRUE(StartProgram());
@@ -88,7 +69,7 @@ TEST_F(FileDialogColumns, OpenDataFileListsTheUsersRunsWhole) {
                     ui_events::Click(button, button->rect().center());
         },
         30000);
-    ChooseFileMenuItem(ID_FILE_OPEN_DATA_FILE);
+    ClickMenu("File", ID_FILE_OPEN_DATA_FILE);
     ASSERT_TRUE(GuiWait([&] { return shown && !QApplication::activeModalWidget(); }, 30000));
     EXPECT_FALSE(driver.TimedOut()) << "Cancel closed the dialog";
     EXPECT_TRUE(listed) << "the user's run is listed";
