@@ -149,6 +149,45 @@ TEST_F(StationSimTest, DetectorStreamsTwoFramesPerCycle) {
     EXPECT_LE(bytes, 23040u * (platform::TimeMs() - start) / 1000 + 18u);
 }
 
+// Frames unread for seconds fill the line; beyond it only the adapter's own
+// small buffer holds more. A purge then leaves almost nothing old to read.
+TEST_F(StationSimTest, APurgeDropsTheFramesTheDetectorStillHeld) {
+    constexpr uint32_t kOld = 1000, kNew = 90000;
+    sim_->SetChannelBaseline(0, kOld);
+    auto link = Open(SimDevice::Detector);
+    ASSERT_TRUE(link);
+    const uint8_t cycle[] = {PELKO_LED_CYCLE, PelkoTimeToWire(2), PELKO_START_STREAMING};
+    size_t n = 0;
+    ASSERT_TRUE(link->Write(cycle, sizeof cycle, n));
+    ASSERT_TRUE(WaitFor([&] { return sim_->Detector().streaming; }));
+    // A 2 ms cycle fills the line's buffer, then the adapter's.
+    platform::SleepMs(2500);
+    sim_->SetChannelBaseline(0, kNew);
+    ASSERT_TRUE(link->Purge(platform::kFtdiPurgeRx));
+
+    std::vector<uint8_t> got;
+    const uint32_t start = platform::TimeMs();
+    while (platform::TimeMs() - start < 500) {
+        uint8_t chunk[512];
+        ASSERT_TRUE(link->Read(chunk, sizeof chunk, n));
+        got.insert(got.end(), chunk, chunk + n);
+    }
+    const size_t length = static_cast<size_t>(IdentifyDetectorFirmware(sim_->Detector().version).frameLength);
+    int oldFrames = 0, newFrames = 0;
+    for (size_t at = 0; at + length <= got.size();) {
+        DetectorReading reading;
+        if (!DecodeDetectorFrame(&got[at], length, reading)) {
+            ++at;
+            continue;
+        }
+        (reading.r[0] == kNew ? newFrames : oldFrames) += 1;
+        at += length;
+    }
+    // Before the mend, all of the half second was frames held from before.
+    EXPECT_GT(newFrames, 20);
+    EXPECT_LT(oldFrames, newFrames);
+}
+
 TEST(StationSimProgram, WritesPortsFileAndStopsCleanly) {
     const std::string folder = platform::JoinPath(TEST_OUTPUT_DIR, "sim_program");
     platform::RemoveFolderTree(folder);

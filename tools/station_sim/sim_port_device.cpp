@@ -7,6 +7,10 @@ namespace station_sim {
 namespace {
 constexpr size_t kReceivedKept = 65536;
 constexpr size_t kOutputKept = 16384;
+// While the program does not read, the line's buffer (the pty) is full and
+// only the adapter's own small one holds more: that is all of the old bytes
+// that outlasts the program's purge.
+constexpr size_t kBlockedKept = 256;
 }
 
 bool SimPortDevice::Plug() {
@@ -91,6 +95,10 @@ void SimPortDevice::Pump(uint32_t now) {
     if (!pty_.WriteSome(chunk.data(), chunk.size(), written)) return;
     output_.erase(output_.begin(), output_.begin() + static_cast<long>(written));
     if (byteRate_ > 0) byteCredit_ -= static_cast<double>(written);
+    if (written < chunk.size()) {
+        while (output_.size() > kBlockedKept) output_.pop_front();
+        byteCredit_ = 0;  // a blocked line owes no catch-up burst
+    }
 }
 
 }  // namespace station_sim
