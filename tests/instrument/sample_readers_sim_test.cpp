@@ -186,8 +186,10 @@ TEST_F(SampleReadersSimTest, AStalledDetectorResumesAndAnUnpluggedOneStillStops)
     EXPECT_EQ(services.CountErrors("Error, the Pelko detector stopped sending data."), 1);
 
     ASSERT_TRUE(sim_->Unplug(sim_->PortIndex(SimDevice::Detector)));
-    ASSERT_TRUE(WaitFor([&] { return !detector->IsOpen(); }, 8000));
-    EXPECT_EQ(services.CountErrors("Error, lost the connection to the Pelko detector"), 1);
+    // The link is dropped just before the user is told: wait for both.
+    const char* lost = "Error, lost the connection to the Pelko detector";
+    ASSERT_TRUE(WaitFor([&] { return !detector->IsOpen() && services.CountErrors(lost) > 0; }, 8000));
+    EXPECT_EQ(services.CountErrors(lost), 1);
     control.stopDetector = true;
     ASSERT_TRUE(WaitFor([&] { return !control.detectorRunning; }, 10000));
 }
