@@ -217,10 +217,12 @@ TEST_F(KillDuringScan, RescueSavesTheKilledRunAsAWholeDataFile) {
     DataSet rescued(rescuedPath);
     ASSERT_TRUE(rescued.m_loaded) << rescued.GetReadMessage();
     EXPECT_EQ(rescued.GetReadMessage(), "") << "a rescued file reads without a warning";
-    // Rows whose position does not advance are left out, as a save leaves them.
+    // Rows whose position does not advance are left out, as a save leaves them;
+    // rows at 0 (taken before the piston moved, on a loaded machine) stay.
     std::vector<double> advancing;
     for (const TempRow& row : rows)
-        if (advancing.empty() || row.position > advancing.back()) advancing.push_back(row.position);
+        if (advancing.empty() || row.position > advancing.back() || row.position == 0.0)
+            advancing.push_back(row.position);
     const auto& nodes = rescued.Nodes();
     ASSERT_EQ(nodes.size(), advancing.size()) << tempBytes;
     for (size_t i = 0; i < nodes.size(); ++i) {

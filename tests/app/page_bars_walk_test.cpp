@@ -204,10 +204,13 @@ TEST_F(PageBarsWalk, PostRunRestartLeadsToTheUserPageAndTheNextRun) {
     startPageButton_ = B::kNext;
     ASSERT_TRUE(StartProgram()) << ::testing::PrintToString(user_->boxes) << WalkLog();
     auto runToPostRun = [&]() -> CPostRunDlg* {
-        GuiWait([&] { return !page_->Scan().IsBusy() && sim_->Controller().pistonSpeed == 0; }, 20000);
+        EXPECT_TRUE(GuiWait([&] { return !page_->Scan().IsBusy() && sim_->Controller().pistonSpeed == 0; }, 60000))
+            << "the page is idle before START";
         platform::PumpEvents(500);
         PressKey(Qt::Key_F1);
-        EXPECT_TRUE(page_->Scan().IsScanStarted()) << ::testing::PrintToString(user_->boxes);
+        // A loaded machine may take START up a moment later.
+        EXPECT_TRUE(GuiWait([&] { return page_->Scan().IsScanStarted(); }, 30000))
+            << ::testing::PrintToString(user_->boxes);
         CPostRunDlg* post = nullptr;
         GuiWait(
             [&] {
