@@ -26,6 +26,16 @@ protected:
         if (link) link->SetTimeouts(100, 100);
         return link;
     }
+    // The detector's link, streaming on an LED cycle of cycleMs (null when
+    // it does not start).
+    std::unique_ptr<platform::FtdiLink> StartStreaming(int cycleMs) {
+        auto link = Open(SimDevice::Detector);
+        const uint8_t cycle[] = {PELKO_LED_CYCLE, PelkoTimeToWire(cycleMs), PELKO_START_STREAMING};
+        size_t n = 0;
+        if (!link || !link->Write(cycle, sizeof cycle, n) || !WaitFor([&] { return sim_->Detector().streaming; }))
+            return nullptr;
+        return link;
+    }
     // Sends a key and returns the menu state of the reply (0 without one).
     int Key(platform::FtdiLink& link, uint8_t key, uint8_t value = 0) {
         link.Purge(platform::kFtdiPurgeRx);
@@ -126,12 +136,8 @@ TEST_F(StationSimTest, PortsFileFollowsUnplugAndReplug) {
 }
 
 TEST_F(StationSimTest, DetectorStreamsTwoFramesPerCycle) {
-    auto link = Open(SimDevice::Detector);
+    auto link = StartStreaming(10);
     ASSERT_TRUE(link);
-    const uint8_t cycle[] = {PELKO_LED_CYCLE, PelkoTimeToWire(10), PELKO_START_STREAMING};
-    size_t n = 0;
-    ASSERT_TRUE(link->Write(cycle, sizeof cycle, n));
-    ASSERT_TRUE(WaitFor([&] { return sim_->Detector().streaming; }));
     // Counted over the time that really passed: a loaded machine oversleeps.
     uint32_t start = platform::TimeMs();
     const uint64_t before = sim_->Detector().framesSent;
@@ -154,18 +160,15 @@ TEST_F(StationSimTest, DetectorStreamsTwoFramesPerCycle) {
 TEST_F(StationSimTest, APurgeDropsTheFramesTheDetectorStillHeld) {
     constexpr uint32_t kOld = 1000, kNew = 90000;
     sim_->SetChannelBaseline(0, kOld);
-    auto link = Open(SimDevice::Detector);
-    ASSERT_TRUE(link);
-    const uint8_t cycle[] = {PELKO_LED_CYCLE, PelkoTimeToWire(2), PELKO_START_STREAMING};
-    size_t n = 0;
-    ASSERT_TRUE(link->Write(cycle, sizeof cycle, n));
-    ASSERT_TRUE(WaitFor([&] { return sim_->Detector().streaming; }));
     // A 2 ms cycle fills the line's buffer, then the adapter's.
+    auto link = StartStreaming(2);
+    ASSERT_TRUE(link);
     platform::SleepMs(2500);
     sim_->SetChannelBaseline(0, kNew);
     ASSERT_TRUE(link->Purge(platform::kFtdiPurgeRx));
 
     std::vector<uint8_t> got;
+    size_t n = 0;
     const uint32_t start = platform::TimeMs();
     while (platform::TimeMs() - start < 500) {
         uint8_t chunk[512];
