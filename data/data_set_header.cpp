@@ -174,7 +174,11 @@ void DataSet::ReadFractionSection() {
 namespace {
 
 void ReadGradient(const std::string& text, RunHeader& r) {
-    std::size_t percent = text.find('%');
+    // The writer puts the end points after the name ("%s %.1f%% to %.1f%% %s"),
+    // and a name may hold a "%" of its own ("10-40% sucrose"): the end points
+    // are the last "% to " pair, else the first "%".
+    std::size_t percent = text.rfind("% to ");
+    if (percent == std::string::npos) percent = text.find('%');
     if (percent == std::string::npos) return;
     // Walk back over the first percentage's digits; the character where the
     // walk stops separates the name from the numbers.
@@ -193,8 +197,8 @@ void ReadGradient(const std::string& text, RunHeader& r) {
     if (got >= 1) r.grad_pct1 = v[0];
     if (got >= 2) r.grad_pct2 = v[1];
     std::string lower = Lower(numbers);
-    // The writer prints "v/v" for every unit but w/w; it reads back as 0.
-    r.grad_units = Contains(lower, "w/w") ? 1 : (Contains(lower, "w/v") || Contains(lower, "v/v")) ? 0 : 2;
+    // The unit as the file holds it: w/v 0, w/w 1, anything else (v/v) 2.
+    r.grad_units = Contains(lower, "w/v") ? 0 : Contains(lower, "w/w") ? 1 : 2;
 }
 
 }  // namespace

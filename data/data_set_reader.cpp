@@ -623,18 +623,36 @@ bool DataSet::ParseLegacyRow(std::string_view row, int layout, DataSetNode& node
                     node.fraction = static_cast<int>(v[2]);
                     s[8] = 1.0;
                     return true;
-                case 2:
+                case 2: {
                     node.fraction = -1;
                     s[8] = 0.0;
                     if (Contains(row, "r") || Contains(row, "R")) {
                         node.fraction = -2;
                         s[8] = 1.0;
                     }
+                    // The lettered marks stand in the fraction cell with their
+                    // absorbance: "A" (the air mark) and "M" (the manual one).
+                    const std::size_t first = row.find(',');
+                    const std::size_t second = first == std::string_view::npos ? first : row.find(',', first + 1);
+                    if (second != std::string_view::npos) {
+                        const std::string cell = Lower(std::string(row.substr(second + 1, row.find(',', second + 1) - second - 1)));
+                        if (Contains(cell, "a")) {
+                            node.fraction = -3;
+                            s[8] = 2.0;
+                        } else if (Contains(cell, "m")) {
+                            node.fraction = -4;
+                            s[8] = 1.0;
+                        }
+                    }
                     return true;
+                }
                 case 1:
                     if (Contains(row, "a") || Contains(row, "A")) {
                         node.fraction = -3;
                         s[8] = 2.0;
+                    } else if (Contains(row, "m") || Contains(row, "M")) {
+                        node.fraction = -4;  // the manual mark
+                        s[8] = 1.0;
                     }
                     // The previous row's absorbance.
                     s[6] = previousOd;

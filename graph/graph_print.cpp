@@ -227,7 +227,7 @@ void CGraph::DrawGraphToDC(QPainter& painter, const GraphPrintInfo& info, GraphP
         if (host && host->HasOverlayDataSet()) PrintOverlayTable(painter, f, info, host, X0, Y0);
         else PrintCompareTable(painter, f, info, host, X0, Y0);
     } else {
-        DrawLiveReadings(painter, f, host);
+        if (!(host && host->IsStoredFileShown())) DrawLiveReadings(painter, f, host);
         PrintSingleTable(painter, f, info, host, X0, Y0);
     }
     painter.restore();
@@ -378,8 +378,10 @@ void CGraph::PrintAxisTexts(QPainter& painter, const PrintFrame& f, const GraphP
     const int last = m_tenthGrid ? 10 : 5;
     for (int k = 0; k <= last; ++k) {
         const int l = int(f.L + k * spacing - f.u / 2);
+        const std::string& time = info.xTickTexts[static_cast<size_t>(k)];
         DrawTextInRect(painter, PrintRect(l, f.B + f.a / 8, l + f.u, f.B + f.a / 8 + f.c),
-                       Fmt(m_tenthGrid ? "%.2f" : "%.0f", info.xTicks[k]), centre);
+                       time.empty() ? Fmt(m_tenthGrid ? "%.2f" : "%.0f", info.xTicks[k]) : QString::fromStdString(time),
+                       centre);
     }
     for (int j = 0; j <= 4; ++j) {
         const int bottom = int(f.B - j * f.H / 4 + f.c / 2);

@@ -23,6 +23,9 @@ public:
     virtual const RunHeader* GetRunHeader() const { return nullptr; }
     // The detector's timing, else the first loaded data set's.
     virtual std::optional<LedTimingSettings> GetPrintLedTiming() const { return std::nullopt; }
+    // The sensitivity to print: a detector reports its level (shown as 7
+    // minus it), a data file the value it stored.
+    virtual int GetPrintSensitivity(const LedTimingSettings& timing) const { return 7 - int(timing.sensitivity); }
     virtual const StandaloneSettings* GetStandaloneSettings() const { return nullptr; }
     virtual bool HasFluorLedSettings() const { return false; }
     virtual const FluorLEDEntry* GetCurrentFluor1Entry() const { return nullptr; }
@@ -30,6 +33,9 @@ public:
     virtual double GetDefaultScanDistance() const { return 0.0; }
     // Sample A, Source A, Sample B, Source B, fluorescence 1 and 2.
     virtual bool GetZeroValues(double* six) const { return false; }
+    // A stored file is shown: the live readouts hold nothing of it (its
+    // values print in the cursors' legends).
+    virtual bool IsStoredFileShown() const { return false; }
     // The seven live readouts parsed into a sample record.
     virtual bool GetReadoutValues(SampleRecord& out) const { return false; }
     virtual std::string VersionText() const { return {}; }

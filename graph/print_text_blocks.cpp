@@ -204,7 +204,7 @@ void CGraph::DrawSettingsBlock(QPainter& painter, const PrintFrame& f, int w, in
         else if (timing.px2OnTime) cell.Draw(painter, Fmt("PX2 On Time: %d ms", int(timing.px2OnTime)));
         else cell.Draw(painter, QString());
     }
-    cell.Draw(painter, Fmt("Sensitivity: %d", 7 - int(timing.sensitivity)));
+    cell.Draw(painter, Fmt("Sensitivity: %d", host->GetPrintSensitivity(timing)));
     const int last = cell.Flush(painter);
     if (bottom) *bottom = last;
 }
@@ -464,13 +464,19 @@ void CGraph::PrintCompareTable(QPainter& painter, const PrintFrame& f, const Gra
     painter.setFont(f.boldFont);
     DrawTextInRect(painter, PrintRect(l, Y0, fileRight, Y0 + c), "Filenames", kLeft);
     painter.setFont(f.textFont);
-    const int dateLeft = int(fileRight + 0.3 * u), dateRight = dateLeft + narrow;
+    // Date and time as wide as their texts and a gap, so the two never run together.
+    int dateWidth = narrow, timeWidth = narrow;
+    for (int i = 0; i < rows; ++i) {
+        dateWidth = std::max(dateWidth, metrics.horizontalAdvance(Text(info.dates[i])) + u / 4);
+        timeWidth = std::max(timeWidth, metrics.horizontalAdvance(Text(info.times[i])) + u / 4);
+    }
+    const int dateLeft = int(fileRight + 0.3 * u), dateRight = dateLeft + dateWidth;
     DrawTextInRect(painter, PrintRect(dateLeft, Y0, dateRight, Y0 + c), "Date", kLeft);
-    DrawTextInRect(painter, PrintRect(dateRight, Y0, dateRight + narrow, Y0 + c), "Time", kLeft);
+    DrawTextInRect(painter, PrintRect(dateRight, Y0, dateRight + timeWidth, Y0 + c), "Time", kLeft);
     for (int i = 0; i < rows; ++i) {
         DrawTextInRect(painter, rowRect(l, fileRight, i), FitPath(metrics, info.paths[i], fileWidth), kRight);
         DrawTextInRect(painter, rowRect(dateLeft, dateRight, i), Text(info.dates[i]), kLeft);
-        DrawTextInRect(painter, rowRect(dateRight, dateRight + narrow, i), Text(info.times[i]), kLeft);
+        DrawTextInRect(painter, rowRect(dateRight, dateRight + timeWidth, i), Text(info.times[i]), kLeft);
     }
 
     // Titles down from the top of the page, each with its colour.

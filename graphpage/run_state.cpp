@@ -238,12 +238,17 @@ void RunState::SetOverlayDataSet(const DataSet* set) {
 bool RunState::TimeBased() const {
     const auto session = Session();
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    // A data set without a position axis is a time-based scan.
-    if (const DataSet* opened = m_dataFiles[0].get()) return !opened->HasPositionAxis();
-    if (const DataSet* compared = FirstCompared()) return !compared->HasPositionAxis();
+    // Each data set says so from its file (a time-based file's volumes give
+    // it a position axis too; a file without positions is not time-based).
+    auto timed = [](const DataSet& set) {
+        const ExportFile* document = set.GetExportFile();
+        return set.IsTimeBased() || (document && document->IsTimeBased());
+    };
+    if (const DataSet* opened = m_dataFiles[0].get()) return timed(*opened);
+    if (const DataSet* compared = FirstCompared()) return timed(*compared);
     if (m_partner) {
         std::lock_guard<std::recursive_mutex> partnerLock(m_partner->m_mutex);  // its files change under it
-        if (const DataSet* partner = PartnerFirstCompared()) return !partner->HasPositionAxis();
+        if (const DataSet* partner = PartnerFirstCompared()) return timed(*partner);
     }
     instrument::VekDevice* vek = session ? session->GetVekDevice() : nullptr;
     return vek && session->GetDetector() && !vek->IsOpen();

@@ -320,6 +320,9 @@ void CompareWindow::OpenExportInCompareWindow(std::unique_ptr<DataSet> opened) {
     compare.PageWindow()->move(400, 200);
     compare.PageWindow()->raise();
     compare.PageWindow()->activateWindow();
+    // The captions of the export's axis: volume and hours for a time-based one.
+    if (compare.Run().TimeBased()) compare.Axis().ShowTimeBasedUnits();
+    else compare.Axis().ShowPositionBasedUnits();
     compare.Compare().PlacePanels();
     // Drawn now, still under the wait cursor, not by a later paint without it.
     compare.PageWindow()->repaint();

@@ -247,6 +247,11 @@ void GraphPagePrint::FillGraphPrintInfo(GraphPrintInfo& info) {
     ReadTicks(axes.TickTexts(GraphPageAxes::TickSet::kY), info.yTicks, 5);
     if (info.xIsPosition) ReadTicks(axes.TickTexts(GraphPageAxes::TickSet::kPosition), info.xTicks, 11);
     else ReadTicks(axes.TickTexts(GraphPageAxes::TickSet::kTime), info.xTicks, 6);
+    info.xTickTexts = {};
+    if (!info.xIsPosition && run.TimeBased()) {
+        const std::vector<std::string> texts = axes.TickTexts(GraphPageAxes::TickSet::kTime);
+        for (size_t k = 0; k < texts.size() && k < info.xTickTexts.size(); ++k) info.xTickTexts[k] = texts[k];
+    }
 }
 
 const DataSet* GraphPagePrint::OverlaySet() const {
@@ -277,6 +282,13 @@ std::optional<LedTimingSettings> GraphPagePrint::GetPrintLedTiming() const {
     if (const DataSet* set = m_page.Summary().FirstLoadedDataSet())
         if (const LedTimingSettings* timing = set->GetLedTiming()) return *timing;
     return std::nullopt;
+}
+
+bool GraphPagePrint::IsStoredFileShown() const { return m_page.Run().DataFile(0) != nullptr; }
+
+int GraphPagePrint::GetPrintSensitivity(const LedTimingSettings& timing) const {
+    if (m_page.Run().DetectorDevice()) return 7 - int(timing.sensitivity);
+    return int(timing.sensitivity);
 }
 
 const StandaloneSettings* GraphPagePrint::GetStandaloneSettings() const { return m_page.Run().GetStandaloneSettings(); }

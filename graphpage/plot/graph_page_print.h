@@ -85,6 +85,8 @@ public:
     bool GetRunSettingsInfo(RunSettingsInfo& out) override;
     const RunHeader* GetRunHeader() const override;
     std::optional<LedTimingSettings> GetPrintLedTiming() const override;
+    int GetPrintSensitivity(const LedTimingSettings& timing) const override;
+    bool IsStoredFileShown() const override;
     const StandaloneSettings* GetStandaloneSettings() const override;
     bool HasFluorLedSettings() const override;
     const FluorLEDEntry* GetCurrentFluor1Entry() const override;

@@ -250,8 +250,11 @@ void LiveDisplay::ApplyAutoScale() {
         return;
     }
     if (!m_host.HasRunHeader()) return;
-    if (v.yAutoScale) FileYRange();
-    if (v.yyAutoScale) FileYYRange();
+    // An absorbance/event file is drawn on its full scale (0..AUFS), as opened.
+    if (!m_host.HasEventMarkerData()) {
+        if (v.yAutoScale) FileYRange();
+        if (v.yyAutoScale) FileYYRange();
+    }
     PlotDataFile();
 }
 

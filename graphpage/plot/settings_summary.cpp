@@ -126,6 +126,9 @@ bool SettingsSummary::GetRunSettingsInfo(RunSettingsInfo& out) const {
         out.scanDistance = em1->total_distance;
         out.startDistance = em1->start_dist;
     }
+    // The distance the file states; its fractions may reach further (the
+    // run parameters take the longer one for the fraction marks).
+    if (const double stated = file->ReadHeaderValue("Total Distance:"); stated > 0) out.scanDistance = stated;
     return true;
 }
 
@@ -255,7 +258,8 @@ std::optional<std::vector<std::string>> SettingsSummary::BuildSummaryLines() con
         add(CFormat("Distance: %.2f mm", params->fraction_distance));
         add(CFormat("Number of Fractions: %d", params->num_fractions));
         add(CFormat("Start Distance: %.2f mm", params->start_dist));
-        add(CFormat("Total Distance: %.2f mm", params->total_distance));
+        // A file's own figure, as its printout shows it.
+        add(CFormat("Total Distance: %.2f mm", run.HasSession() ? params->total_distance : rs.scanDistance));
         const double top = header->manufacturer && header->model
                                ? GetRotorTopOfTubeDistance(run.GetRotorTable(), *header->manufacturer, *header->model)
                                : 0.0;
@@ -274,7 +278,13 @@ std::optional<std::vector<std::string>> SettingsSummary::BuildSummaryLines() con
 
 void SettingsSummary::UpdateSettingsSummary() {
     CSettingsStatic* panel = Panel();
-    if (!panel || !m_page.Run().RunHeaderNow()) return;
+    if (!panel) return;
+    if (!m_page.Run().RunHeaderNow()) {
+        // An opened file without a header describes no run: the last run's
+        // lines would read as this file's.
+        if (!m_page.Run().HasSession() && FirstLoadedDataSet()) HidePanel(*panel);
+        return;
+    }
     const std::optional<std::vector<std::string>> lines = BuildSummaryLines();
     if (!lines) {
         panel->hide();
@@ -286,14 +296,27 @@ void SettingsSummary::UpdateSettingsSummary() {
     panel->update();
 }
 
+void SettingsSummary::HidePanel(CSettingsStatic& panel) {
+    panel.SetSummaryLines({});
+    panel.setText(QString());
+    panel.hide();
+    m_page.PageWindow()->update();
+}
+
 void SettingsSummary::FormatFileSummary() {
     CSettingsStatic* panel = Panel();
+    if (!panel) return;
     const std::optional<Em1Settings> params = m_page.Run().RunParameters();
-    if (!panel || !params) return;
     if (!m_page.Run().HasSession()) {
         const DataSet* opened = m_page.Run().DataFile(0);
         if (!opened || !opened->IsAbsorbanceEventFile()) return;
+        // A file that gives no run parameters: nothing of another run stays.
+        if (!params) {
+            HidePanel(*panel);
+            return;
+        }
     }
+    if (!params) return;
     std::string start;
     if (params->signal_type == 0) {
         if (params->delaytype == 0) start = "START MODE: No Delay";
@@ -314,6 +337,19 @@ void SettingsSummary::FormatFileSummary() {
                       params->num_fractions, params->total_distance, start.c_str());
     panel->show();
     panel->setText(QString::fromStdString(text));
+    // The panel paints its columns: the text's parts become its lines.
+    std::vector<std::string> lines;
+    std::string part;
+    for (char ch : text + "\n") {
+        if (ch == '\n' || ch == '\t') {
+            if (!part.empty()) lines.push_back(part);
+            part.clear();
+        } else {
+            part += ch;
+        }
+    }
+    panel->SetSummaryLines(lines);
+    panel->update();
     m_page.PageWindow()->update();
 }
 

@@ -62,6 +62,8 @@ public:
 
 private:
     std::vector<std::string> WavelengthLines(DetectionMode mode, const RunSettingsInfo& rs) const;
+    // Empties and hides the panel.
+    void HidePanel(CSettingsStatic& panel);
 
     SettingsSummaryHost& m_page;
 };

@@ -248,15 +248,21 @@ YYControls YYControlsAfterClick(int trace, bool checked, const TraceFlags& on, D
 std::array<std::optional<std::string>, kTraceCount> TraceLabels(const TraceLabelRun& run) {
     std::array<std::optional<std::string>, kTraceCount> labels{};
     const double a = run.wavelengthA != 0 ? run.wavelengthA : run.wavelengthB;
-    labels[kTraceSourceA] = platform::CFormat("Source %.0fnm", a);
-    labels[kTraceSampleA] = platform::CFormat("Sample %.0fnm", a);
-    labels[kTraceAbsA] = platform::CFormat("Abs %.0fnm", a);
+    // A file that names no wavelength (the older layouts) keeps the channel's name.
+    auto named = [](const char* what, double nm, const char* channel) {
+        return nm > 0 ? platform::CFormat("%s %.0fnm", what, nm) : std::string(what) + " " + channel;
+    };
+    labels[kTraceSourceA] = named("Source", a, "A");
+    labels[kTraceSampleA] = named("Sample", a, "A");
+    labels[kTraceAbsA] = named("Abs", a, "A");
     const DetectionModeTraits& t = ModeTraits(run.mode);
     if (t.twoUv) {
-        labels[kTraceSampleB] = platform::CFormat("Sample %.0fnm", run.wavelengthB);
-        labels[kTraceSourceB] = platform::CFormat("Source %.0fnm", run.wavelengthB);
-        labels[kTraceAbsB] = platform::CFormat("Abs %.0fnm", run.wavelengthB);
-        labels[kTraceRatio] = platform::CFormat("%.0fnm/%.0fnm", run.wavelengthA, run.wavelengthB);
+        labels[kTraceSampleB] = named("Sample", run.wavelengthB, "B");
+        labels[kTraceSourceB] = named("Source", run.wavelengthB, "B");
+        labels[kTraceAbsB] = named("Abs", run.wavelengthB, "B");
+        labels[kTraceRatio] = run.wavelengthA > 0 && run.wavelengthB > 0
+                                  ? platform::CFormat("%.0fnm/%.0fnm", run.wavelengthA, run.wavelengthB)
+                                  : std::string("AbsA/AbsB");
     }
     if (t.fluorescence) {
         const std::optional<std::string>& first = run.led2Off || t.ownFluorTrace ? run.fluor2Name : run.fluor1Name;

@@ -145,8 +145,9 @@ TEST_F(DataFileViewerTest, OpensEveryLayoutAndStaysUsableOnBrokenFiles) {
         if (c.position) file->GetPositionRange(lo, hi);
         EXPECT_DOUBLE_EQ(page_->View().xMin, lo);
         EXPECT_NEAR(page_->View().xMax, hi, c.timeBased ? 0.01 * (hi - lo) + 0.006 : 0.006);
-        // A file without positions is a time-based scan.
-        EXPECT_EQ(Text(1712), c.position ? "POSITION" : "TIME");
+        // A time-based file's axis is its volume; a file without positions is
+        // no time-based scan.
+        EXPECT_EQ(Text(1712), c.timeBased ? "VOLUME" : "POSITION");
         EXPECT_EQ(Text(1370), "    CURRENT\n" + std::string(c.name));
         EXPECT_TRUE(Control(1370)->isVisible());
         EXPECT_EQ(page_->Prefs().LastDataFolder(), platform::JoinPath(folder_, "Data"));

@@ -16,6 +16,7 @@
 #include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -30,6 +31,7 @@
 #include "data/data_set.h"
 #include "graph/data_marker_readout.h"
 #include "graph/graph.h"
+#include "graph/settings_static.h"
 #include "graph/print_graph_data.h"
 #include "graphpage/files/data_file_viewer.h"
 #include "graphpage/markers/data_markers.h"
@@ -41,6 +43,7 @@
 #include "graphpage/graph_page_window.h"
 #include "graphpage/plot/live_axis.h"
 #include "graphpage/plot/overlay_traces_dlg.h"
+#include "graphpage/plot/settings_summary.h"
 #include "graphpage/prefs_store.h"
 #include "graphpage/run_state.h"
 #include "graphpage/tarvolin_dlg.h"
@@ -49,6 +52,7 @@
 #include "platform/file_system.h"
 #include "platform/modal.h"
 #include "platform/serial_ports_file.h"
+#include "platform/text_file.h"
 #include "shell/big_msg_box_dlg.h"
 #include "tests/app/program_session.h"
 #include "tests/support/current_folder.h"
@@ -486,4 +490,154 @@ TEST_F(ViewerPrint, EveryPrintedBlockIsWholeAndApartOnEveryPage) {
         EXPECT_EQ(QImage(QString::fromStdString(image)).size(), QSize(1100, 850));
         answers_.boxes.clear();
     }
+}
+
+namespace {
+
+// The lines of the settings summary panel as it paints them (empty when hidden).
+std::vector<std::string> SummaryLines(CTarvolinDlg& page) {
+    auto* panel = dynamic_cast<CSettingsStatic*>(page.PageWindow()->Control(SettingsSummary::kPanelId));
+    std::vector<std::string> lines;
+    if (!panel || !panel->isVisible()) return lines;
+    for (int c = 0; c < 3; ++c)
+        for (const std::string& line : panel->Column(c)) lines.push_back(line);
+    return lines;
+}
+
+bool HasLine(const std::vector<std::string>& lines, const std::string& start) {
+    return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind(start, 0) == 0; });
+}
+
+// The printed line that starts with first and ends with last, as words.
+std::vector<std::string> PrintedRow(const std::string& text, const std::string& first, const std::string& last) {
+    size_t start = 0;
+    while (start < text.size()) {
+        const size_t end = text.find('\n', start);
+        const std::vector<std::string> words =
+            Words(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
+        if (words.size() >= 2 && words.front() == first && words.back() == last) return words;
+        if (end == std::string::npos) break;
+        start = end + 1;
+    }
+    return {};
+}
+
+}  // namespace
+
+// A time-based (FPLC/LC) file in its own units: the volume captions and
+// millilitre ticks on its axis, the flow rate, volume per fraction and run
+// time in the summary; on the time axis the printout's tick labels are the
+// screen's elapsed times.
+TEST_F(ViewerPrint, ATimeBasedFileShowsVolumesAndItsTimesPrintAsOnTheScreen) {
+    for (const char* file : {"layout09_time_single_od.csv", "golden_dual_uv_time.csv"}) {
+        SCOPED_TRACE(file);
+        ASSERT_NO_FATAL_FAILURE(Open(file));
+        ASSERT_EQ(page_->Axis().XAxisType(), 1);
+        EXPECT_EQ(LabelText(*page_, LiveAxis::kIdAxisCaption), "VOLUME");
+        EXPECT_EQ(LabelText(*page_, LiveAxis::kIdTimeCaption), "Volume (ml)");
+        EXPECT_TRUE(page_->PageWindow()->Control(LiveAxis::kIdTimeCaption)->isVisible());
+        EXPECT_EQ(LabelText(*page_, 1220), "ml");
+        EXPECT_EQ(LabelText(*page_, 1221), "HH:MM");
+        // The ticks are the file's volumes: its last row's.
+        const std::vector<std::string> volumes = page_->Axes().TickTexts(GraphPageAxes::TickSet::kPosition);
+        ASSERT_EQ(volumes.size(), 11u);
+        const double lastVolume = page_->Run().DataFile(0)->GetLastNode()->sample[kSlotVolume];
+        EXPECT_NEAR(std::atof(volumes.back().c_str()), lastVolume, 0.006) << volumes.back();
+
+        const std::vector<std::string> lines = SummaryLines(*page_);
+        for (const char* line : {"Flow Rate: 0.60 ml/min", "Vol/Frac: 0.50 ml", "Run Time: 90 min"})
+            EXPECT_TRUE(HasLine(lines, line)) << line << "\n" << ::testing::PrintToString(lines);
+        for (const char* line : {"Distance: ", "Number of Fractions: ", "Samples/mm: ", "Speed: "})
+            EXPECT_FALSE(HasLine(lines, line)) << line << "\n" << ::testing::PrintToString(lines);
+    }
+    SaveShot(*page_->PageWindow(), "time_based_volume_axis.png");
+
+    // The time axis: the user picks the HH:MM window.
+    auto* hours = page_->PageWindow()->ControlAs<QAbstractButton>(1215);
+    ASSERT_TRUE(hours && hours->isVisible() && hours->isEnabled());
+    ui_events::Click(hours, hours->rect().center());
+    PumpEvents(200);
+    ASSERT_EQ(page_->Axis().XAxisType(), 0);
+    EXPECT_EQ(LabelText(*page_, LiveAxis::kIdTimeCaption), "Time (HH:MM)");
+    const std::vector<std::string> times = page_->Axes().TickTexts(GraphPageAxes::TickSet::kTime);
+    ASSERT_EQ(times.size(), 6u);
+    for (const std::string& t : times) EXPECT_EQ(std::count(t.begin(), t.end(), ':'), 2) << t;
+    SaveShot(*page_->PageWindow(), "time_based_time_axis.png");
+    const std::string text = PrintToPdf("time_ticks", QPageLayout::Landscape);
+    EXPECT_EQ(PrintedRow(text, times.front(), times.back()), times) << text;
+    EXPECT_NE(text.find("Time (HH:MM)"), std::string::npos);
+
+    // A time-based export opens in the compare window with the same units.
+    answers_.paths.push_back(kFixtures + "golden_export_nivora_time.csv");
+    answers_.Run([&] { page_->Widgets().OnMenuCommand(ID_FILE_OPEN_DATA_FILE); });
+    CTarvolinDlg* compare = page_->PartnerWindow();
+    ASSERT_NE(compare, nullptr) << ::testing::PrintToString(answers_.boxes);
+    PumpEvents(200);
+    EXPECT_TRUE(compare->Run().TimeBased());
+    EXPECT_EQ(LabelText(*compare, 1220), "ml");
+    EXPECT_EQ(LabelText(*compare, 1221), "HH:MM");
+    EXPECT_EQ(LabelText(*compare, LiveAxis::kIdAxisCaption), compare->Axis().XAxisType() == 0 ? "TIME" : "VOLUME");
+    SaveShot(*compare->PageWindow(), "time_based_export_compare.png");
+}
+
+// The printed settings and the summary say what the file's header says: the
+// gradient's name (a "%" in it too), end points and unit, the stored
+// sensitivity and the stated total distance.
+TEST_F(ViewerPrint, ThePrintedGradientSensitivityAndDistanceAreTheHeaders) {
+    std::string text;
+    ASSERT_TRUE(ReadFileBytes(kFixtures + "golden_single_uv_distance.csv", text));
+    auto replace = [&](const std::string& label, const std::string& value) {
+        const size_t at = text.find(label);
+        ASSERT_NE(at, std::string::npos) << label;
+        text.replace(at, text.find_first_of("\r\n", at) - at, label + value);
+    };
+    replace("Gradient: ", "10-40% sucrose 10.0% to 40.0% v/v");
+    replace("Sensitivity: ", "0");
+    replace("Total Distance: ", "78.0 mm");  // ten fractions of 8 mm reach further
+    const std::string path = JoinPath(dir_, "header_run.csv");
+    ASSERT_TRUE(AtomicReplace(path, text));
+    answers_.paths.push_back(path);
+    answers_.Run([&] { page_->Widgets().OnMenuCommand(ID_FILE_OPEN_DATA_FILE); });
+    ASSERT_NE(page_->Run().DataFile(0), nullptr) << ::testing::PrintToString(answers_.boxes);
+    PumpEvents(200);
+
+    const std::vector<std::string> lines = SummaryLines(*page_);
+    for (const char* line : {"Gradient: 10-40% sucrose", "Sensitivity: 0", "Total Distance: 78.00 mm"})
+        EXPECT_TRUE(HasLine(lines, line)) << line << "\n" << ::testing::PrintToString(lines);
+    // A marker: its legend is the file's one readout block, with its "Cursor:" line.
+    ClickGraph(0.5);
+    ASSERT_EQ(page_->Markers().Count(), 1);
+    const std::string printed = PrintToPdf("header_values", QPageLayout::Portrait);
+    for (const char* line : {"Solute: 10-40% sucrose", "End Points: 10-40% v/v", "Sensitivity: 0",
+                             "Scan Distance: 78.00 mm", "Cursor: "})
+        EXPECT_NE(printed.find(line), std::string::npos) << line << "\n" << printed;
+    size_t absA = 0;
+    for (size_t at = printed.find("Abs A: "); at != std::string::npos; at = printed.find("Abs A: ", at + 1)) ++absA;
+    EXPECT_EQ(absA, 1u) << "the live readouts hold nothing of a file\n" << printed;
+    QProcess picture;
+    picture.start("pdftoppm", {"-png", "-r", "60", "-singlefile", QString::fromStdString(JoinPath(kShots, "header_values.pdf")),
+                               QString::fromStdString(JoinPath(kShots, "header_values"))});
+    EXPECT_TRUE(picture.waitForFinished(30000));
+}
+
+// Files without the newer header after a file with one: nothing of the
+// first file's summary stays, the traces are named without a "0nm", and the
+// absorbance/event file is drawn on its full scale.
+TEST_F(ViewerPrint, FilesWithoutTheNewerHeaderShowOnlyWhatTheyHold) {
+    ASSERT_NO_FATAL_FAILURE(Open("golden_single_uv_distance.csv"));
+    ASSERT_TRUE(HasLine(SummaryLines(*page_), "Date: "));
+    for (const char* file : {"legacy22_absorbance_event.csv", "maintenance_events.csv"}) {
+        SCOPED_TRACE(file);
+        ASSERT_NO_FATAL_FAILURE(Open(file));
+        const std::vector<std::string> lines = SummaryLines(*page_);
+        for (const char* line : {"Date: ", "Time: ", "Gradient: ", "Experiment: ", "Distance: 8.00 mm"})
+            EXPECT_FALSE(HasLine(lines, line)) << line << "\n" << ::testing::PrintToString(lines);
+        for (int id : kBoxes) EXPECT_EQ(BoxText(*page_, id).find("0nm"), std::string::npos) << BoxText(*page_, id);
+        SaveShot(*page_->PageWindow(), std::string("older_") + file + ".png");
+    }
+    ASSERT_NO_FATAL_FAILURE(Open("legacy22_absorbance_event.csv"));
+    const std::vector<std::string> lines = SummaryLines(*page_);
+    EXPECT_TRUE(HasLine(lines, "Total Distance: ")) << ::testing::PrintToString(lines);
+    EXPECT_DOUBLE_EQ(page_->View().yMin, 0.0);
+    EXPECT_DOUBLE_EQ(page_->View().yMax, 0.5);  // its "(AUFS): 0.5"
 }

@@ -197,6 +197,20 @@ TEST(ReaderLayouts, OlderLayouts) {
         EXPECT_EQ(ds.GetFractionAt(0.0, true), 0);  // the start mark reads as 0
     }
     {
+        // The maintenance layout's lettered marks with their absorbance: "M"
+        // and "A" are marks, as a merged "M" row without one is.
+        DataSet ds(Fixture("maintenance_events.csv"));
+        ASSERT_TRUE(ds.m_loaded);
+        ASSERT_TRUE(ds.IsLayout(DataFileLayout::LegacyAbsorbanceFraction));
+        ASSERT_GE(ds.GetSampleCount(), 8);
+        EXPECT_EQ(ds.GetNodeAt(6)->fraction, -4);  // "6.00, 0.160000, M, 0.000"
+        EXPECT_DOUBLE_EQ(ds.GetSampleAt(6)->Value(kSlotOdA), 0.16);
+        EXPECT_DOUBLE_EQ(ds.GetSampleAt(6)->Value(kSlotRatio), 1.0);
+        EXPECT_EQ(ds.GetNodeAt(7)->fraction, -3);  // "7.00, 0.170000, A, 0.625"
+        EXPECT_DOUBLE_EQ(ds.GetSampleAt(7)->Value(kSlotRatio), 2.0);
+        EXPECT_EQ(ds.GetNodeAt(5)->fraction, -1);
+    }
+    {
         DataSet ds(Fixture("legacy25_dual_position_fluor.csv"));
         ASSERT_TRUE(ds.m_loaded);
         EXPECT_TRUE(ds.IsLayout(DataFileLayout::LegacyDualPositionFluor));

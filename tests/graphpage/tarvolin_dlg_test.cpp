@@ -187,9 +187,9 @@ TEST(TarvolinDlgQueries, SourcesAndPrecedence) {
     EXPECT_TRUE(page.Run().ZeroValues(zeros));
     for (int i = 0; i < 6; ++i) EXPECT_EQ(zeros[i], page.Run().DataFile(0)->GetZeros()[i]);
 
-    // A file without a position axis is a time-based run.
+    // A time-based file is a time-based run (its volumes give it a position axis too).
     page.Run().SetDataFile(0, LoadFixture("layout09_time_single_od.csv"));
-    const bool timeFileIsTimeBased = !page.Run().DataFile(0)->HasPositionAxis();
+    const bool timeFileIsTimeBased = true;
     EXPECT_EQ(page.Hosts().IsTimeBasedRun(), timeFileIsTimeBased);
     page.Run().SetDataFile(0, nullptr);
 

@@ -142,6 +142,18 @@ TEST(TraceLayout, LabelsFromWavelengthsAndFluorescenceEntries) {
     EXPECT_EQ(labels[AbsA], "Abs 280nm") << "wavelength A of 0 labels channel A with B's";
     EXPECT_FALSE(labels[AbsB].has_value());
 
+    // No wavelength at all (an older file): the channel's name, never "0nm".
+    TraceLabelRun none;
+    none.mode = DetectionMode::kSingleUv;
+    labels = TraceLabels(none);
+    EXPECT_EQ(labels[AbsA], "Abs A");
+    EXPECT_EQ(labels[SA], "Sample A");
+    none.mode = DetectionMode::kDualUv;
+    none.wavelengthA = 260;
+    labels = TraceLabels(none);
+    EXPECT_EQ(labels[AbsB], "Abs B");
+    EXPECT_EQ(labels[Ratio], "AbsA/AbsB");
+
     TraceLabelRun fl;
     fl.mode = DetectionMode::kUvDualFluorescence;
     fl.fluor1Name = "Dye One";
