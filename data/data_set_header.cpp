@@ -518,6 +518,8 @@ void DataSet::ReadLegacyFractionSection() {
         e.delaytype = 2;
     else
         e.delaytype = 0;
+    // The file's full scale, which its absorbance is drawn against.
+    e.aufs = AufsTable::IndexOf(FindHeaderNumber(h::kLegacyAufs), e.aufs);
 }
 
 void DataSet::ReadLegacyRunHeader() {

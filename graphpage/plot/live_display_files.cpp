@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "data/data_file_format.h"
 #include "data/data_set.h"
 #include "graph/graph.h"
 #include "graphpage/plot/live_display.h"
@@ -250,8 +251,12 @@ void LiveDisplay::ApplyAutoScale() {
         return;
     }
     if (!m_host.HasRunHeader()) return;
-    // An absorbance/event file is drawn on its full scale (0..AUFS), as opened.
-    if (!m_host.HasEventMarkerData()) {
+    // An absorbance/event file that states its full scale is drawn on it
+    // (0..AUFS), as opened; one without (a maintenance file) on its values.
+    const DataSet* file = m_host.GetLoadedFile();
+    const bool fullScale = m_host.HasEventMarkerData() && file &&
+                           (file->ReadHeaderValue(header::kLegacyAufs) > 0 || file->ReadHeaderValue(header::kAufs) > 0);
+    if (!fullScale) {
         if (v.yAutoScale) FileYRange();
         if (v.yyAutoScale) FileYYRange();
     }

@@ -533,9 +533,9 @@ TEST_F(ViewerPrint, ATimeBasedFileShowsVolumesAndItsTimesPrintAsOnTheScreen) {
         SCOPED_TRACE(file);
         ASSERT_NO_FATAL_FAILURE(Open(file));
         ASSERT_EQ(page_->Axis().XAxisType(), 1);
-        EXPECT_EQ(LabelText(*page_, LiveAxis::kIdAxisCaption), "VOLUME");
-        EXPECT_EQ(LabelText(*page_, LiveAxis::kIdTimeCaption), "Volume (ml)");
-        EXPECT_TRUE(page_->PageWindow()->Control(LiveAxis::kIdTimeCaption)->isVisible());
+        EXPECT_EQ(LabelText(*page_, 1712), "VOLUME");
+        EXPECT_EQ(LabelText(*page_, 1701), "Volume (ml)");
+        EXPECT_TRUE(page_->PageWindow()->Control(1701)->isVisible());
         EXPECT_EQ(LabelText(*page_, 1220), "ml");
         EXPECT_EQ(LabelText(*page_, 1221), "HH:MM");
         // The ticks are the file's volumes: its last row's.
@@ -558,7 +558,7 @@ TEST_F(ViewerPrint, ATimeBasedFileShowsVolumesAndItsTimesPrintAsOnTheScreen) {
     ui_events::Click(hours, hours->rect().center());
     PumpEvents(200);
     ASSERT_EQ(page_->Axis().XAxisType(), 0);
-    EXPECT_EQ(LabelText(*page_, LiveAxis::kIdTimeCaption), "Time (HH:MM)");
+    EXPECT_EQ(LabelText(*page_, 1701), "Time (HH:MM)");
     const std::vector<std::string> times = page_->Axes().TickTexts(GraphPageAxes::TickSet::kTime);
     ASSERT_EQ(times.size(), 6u);
     for (const std::string& t : times) EXPECT_EQ(std::count(t.begin(), t.end(), ':'), 2) << t;
@@ -576,7 +576,7 @@ TEST_F(ViewerPrint, ATimeBasedFileShowsVolumesAndItsTimesPrintAsOnTheScreen) {
     EXPECT_TRUE(compare->Run().TimeBased());
     EXPECT_EQ(LabelText(*compare, 1220), "ml");
     EXPECT_EQ(LabelText(*compare, 1221), "HH:MM");
-    EXPECT_EQ(LabelText(*compare, LiveAxis::kIdAxisCaption), compare->Axis().XAxisType() == 0 ? "TIME" : "VOLUME");
+    EXPECT_EQ(LabelText(*compare, 1712), compare->Axis().XAxisType() == 0 ? "TIME" : "VOLUME");
     SaveShot(*compare->PageWindow(), "time_based_export_compare.png");
 }
 
@@ -640,4 +640,8 @@ TEST_F(ViewerPrint, FilesWithoutTheNewerHeaderShowOnlyWhatTheyHold) {
     EXPECT_TRUE(HasLine(lines, "Total Distance: ")) << ::testing::PrintToString(lines);
     EXPECT_DOUBLE_EQ(page_->View().yMin, 0.0);
     EXPECT_DOUBLE_EQ(page_->View().yMax, 0.5);  // its "(AUFS): 0.5"
+    // No full scale stated: the file's values set the scale, its trace in view.
+    ASSERT_NO_FATAL_FAILURE(Open("maintenance_events.csv"));
+    EXPECT_GE(page_->View().yMax, 0.17);
+    EXPECT_LE(page_->View().yMin, 0.1);
 }
