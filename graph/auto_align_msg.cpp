@@ -6,6 +6,9 @@
 CAutoAlignMsg::CAutoAlignMsg(const std::string& text, QWidget* parent) : QFrame(parent), m_text(text) {
     setFrameShape(QFrame::Box);
     setAutoFillBackground(true);
+    // A hint only tells: a press or a drag over it is the graph's (a zoom
+    // box may start in the corner the hint stands in).
+    setAttribute(Qt::WA_TransparentForMouseEvents);
     if (parent) setFont(parent->font());
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(6, 4, 6, 4);

@@ -390,6 +390,10 @@ void CDataBundleDlg::mouseMoveEvent(QMouseEvent* event) {
         const QPoint p = event->position().toPoint();
         TrackDrag(p.x() + x(), p.y() + y());
         m_bundle.Owner().RepaintMarkerReadouts();
+        // Taken here: passed on to the page, the move would be mapped through
+        // the box's new place and drag it a second time, ahead of the pointer.
+        event->accept();
+        return;
     }
     QWidget::mouseMoveEvent(event);
 }
@@ -398,7 +402,7 @@ void CDataBundleDlg::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) return QWidget::mouseReleaseEvent(event);
     ReadoutHost& host = m_bundle.Owner();
     const int column = host.FindReadoutColumn(event->position().toPoint().x() + x());
-    if (host.IsReadoutColumnFree(column)) m_bundle.SetColumn(column);
+    if (host.IsReadoutColumnFree(column)) m_bundle.ChooseColumn(column);
     // Everything re-placed; this box may be remade meanwhile, so nothing of
     // it is touched afterwards.
     QWidget* page = m_page;

@@ -94,6 +94,10 @@ public:
     void SetLegendOrigin(int x, int y) { m_legendOrigin = QPoint(x, y); }
     int Column() const { return m_column; }
     void SetColumn(int column) { m_column = column; }
+    // The column the user dropped the box at: it keeps it when the columns
+    // are given out again (-1: none chosen).
+    void ChooseColumn(int column) { m_column = m_chosenColumn = column; }
+    int ChosenColumn() const { return m_chosenColumn; }
 
     void ShowBox();
     // The page x of column 0..3's point below a graph at page x left, width w.
@@ -125,6 +129,7 @@ private:
 
     ReadoutHost& m_owner;
     int m_column = -1;
+    int m_chosenColumn = -1;
     std::array<std::timed_mutex, kSlotCount> m_slotLocks;
     QString m_title;
     QString m_legendTitle;

@@ -39,9 +39,16 @@ int RoundPixel(double v) {
 
 int Trunc(double v) { return static_cast<int>(std::clamp(v, -kPixelLimit, kPixelLimit)); }
 
+GraphHost& NeutralHost() {
+    static GraphHost host;
+    return host;
+}
+
+}  // namespace
+
 // A range of zero or undefined width would divide by zero: widen it around
 // its value so points on it land in the middle of the plot.
-AxisRange Drawable(AxisRange r) {
+AxisRange CGraph::DrawableRange(AxisRange r) {
     if (!std::isfinite(r.min) || !std::isfinite(r.max)) {
         if (std::isfinite(r.min)) return {r.min - 0.5, r.min + 0.5};
         if (std::isfinite(r.max)) return {r.max - 0.5, r.max + 0.5};
@@ -53,13 +60,6 @@ AxisRange Drawable(AxisRange r) {
     }
     return r;
 }
-
-GraphHost& NeutralHost() {
-    static GraphHost host;
-    return host;
-}
-
-}  // namespace
 
 struct CGraph::PaintState {
     int W = 0;
@@ -466,8 +466,12 @@ bool CGraph::UsesLeftAxis(int i) const {
     const int kind = s.kind;
     GraphHost* partner = page.GetPartner();
 
-    if (page.HasCompareFiles() && partner && HostPage() == partner) {
-        return !(partner->IsTraceShown(6) || partner->IsTraceShown(7));
+    // The compare window's graph: its one compared channel decides for every
+    // series. Its host is the compare window itself (its own page), or the
+    // main page's partner.
+    GraphHost* host = HostPage();
+    if (page.HasCompareFiles() && host && ((partner && host == partner) || host->IsCompareMode())) {
+        return !(host->IsTraceShown(6) || host->IsTraceShown(7));
     }
     if (m_overlayShown) {
         if (!fl) return !(i == 2 || i == 5);
@@ -523,9 +527,9 @@ void CGraph::PaintPlot(QPainter& painter, int W, int H) {
     PaintState st;
     st.W = W;
     st.H = H;
-    st.x = Drawable(m_x);
-    st.y = Drawable(m_y);
-    st.yy = Drawable(m_yy);
+    st.x = DrawableRange(m_x);
+    st.y = DrawableRange(m_y);
+    st.yy = DrawableRange(m_yy);
     st.page = Page();
     st.gridPen = QPen(platform::ToQColor(kDarkColor), 1, Qt::DotLine);
     st.darkPen = QPen(platform::ToQColor(kDarkColor), 1, Qt::SolidLine);

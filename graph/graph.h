@@ -110,6 +110,10 @@ public:
     // Off: every segment of every series is drawn (kept to compare against).
     void SetColumnDecimation(bool on) { m_decimate = on; }
 
+    // The range an axis is drawn over: one of zero or undefined width is
+    // widened around its value, so points on it land mid-plot.
+    static AxisRange DrawableRange(AxisRange r);
+
     // True when series i is drawn against the left axis.
     bool UsesLeftAxis(int series) const;
 

@@ -289,7 +289,7 @@ void GraphPageInput::OnRelease(bool onPage, QPoint p) {
     const int column = markers->FindReadoutColumn(p.x());
     for (int i = 0; i < markers->Count(); ++i)
         if (markers->Marker(i)->readout->Column() == column) return;
-    selected->SetColumn(column);
+    selected->ChooseColumn(column);
     for (int i = 0; i < markers->Count(); ++i) markers->Marker(i)->readout->Deselect();
     if (QWidget* page = m_page.PageWindow()) page->setFocus();
 }

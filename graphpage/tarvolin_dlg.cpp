@@ -59,6 +59,8 @@ CTarvolinDlg::CTarvolinDlg(bool compareWindow, QWidget* parent)
     m_window->setWindowTitle(QString::fromStdString(platform::CFormat("Nivora version %s", kVersionText)));
     m_graph->SetMainWindow(&m_hosts);
     m_graph->SetHostPage(&m_hosts);
+    // An empty page shows its plot area and grid before any data arrive.
+    m_graph->SetPlotReady(true);
     m_post = std::make_unique<platform::GuiPostGuard>(m_window);
 
     m_display = std::make_unique<LiveDisplay>(m_hosts, *m_graph);

@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QTimer>
 #include <QWidget>
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <memory>
@@ -369,6 +370,9 @@ void DataFileViewer::ShowOpenedFile(const DataSet& file) {
         view.yyMax = 1.0;
     }
     ResetDataMarkers();
+    // The main marker starts on the file's last sample, whatever it read before.
+    if (XWindowMarkers* markers = axis.Markers())
+        markers->SetActiveMarkerX(byPosition || m_page.Run().HasEventMarkerData() ? hi : std::max(lo, hi - 1));
     // Selecting the radio applies the window: the file is scaled and drawn.
     axis.SelectWindowRadio(byPosition ? 0 : 1);
     // Units, range captions and tick labels of the file's axis.

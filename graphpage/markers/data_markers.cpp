@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QSpinBox>
 #include <QTimer>
 #include <algorithm>
 #include <cmath>
@@ -25,6 +26,7 @@
 #include "graphpage/markers/marker_readout_lines.h"
 #include "graphpage/prefs_store.h"
 #include "graphpage/run_state.h"
+#include "graphpage/spin_arrows.h"
 #include "platform/c_locale.h"
 #include "platform/clock.h"
 #include "platform/gdi_style.h"
@@ -38,6 +40,7 @@
 namespace {
 
 constexpr int kIdCursorEdit = 1158;
+constexpr int kIdCursorSpin = 1157;
 
 // A value wider than its static gets a smaller font rather than losing digits.
 void FitLabelText(QLabel& label) {
@@ -60,6 +63,9 @@ DataMarkers::DataMarkers(DataMarkersHost& page) : m_page(page) {
             ApplyCursorText();
         });
     }
+    // The CURSOR spin steps the main marker as the arrow keys do: up to the right.
+    ConnectSpinArrows(m_page.PageWindow()->ControlAs<QSpinBox>(kIdCursorSpin), this,
+                      [this](bool up) { StepActiveDataMarker(!up); });
     AddDataMarker();
 }
 
@@ -106,40 +112,46 @@ void DataMarkers::SetActiveMarkerX(double x) {
     if (DataMarker* m = GetActiveMarker()) m->x = x;
 }
 
-void DataMarkers::ConvertMainMarkerToAxis(int xAxisType) {
-    DataMarker* m = GetActiveMarker();
-    if (!m) return;
+void DataMarkers::ConvertMarkersToAxis(int xAxisType) {
     const bool toPosition = xAxisType == 1;
-    // The file the marker reads: the opened one, else the first compared.
+    // The file the markers read: the opened one, else the first compared.
     const DataSet* file = FileAt(0);
     for (int k = 1; !file && k <= 4; ++k) file = FileAt(k);
-    std::optional<double> x;
-    if (file) {
-        if (toPosition) {
-            const double i = std::floor(m->x - file->GetXOffset() + 0.5);
-            if (const NodeRef node = i >= 0 ? file->GetNodeAt(int(i)) : nullptr)
-                x = (*node).sample[kSlotPosition] + file->GetXShift();
-        } else if (const NodeRef node = file->FindNodeAtPosition(m->x - file->GetXShift())) {
-            x = double(node.Index()) + file->GetXOffset();
+    const bool positionOnly = m_page.Run().HasEventMarkerData();
+    // Each marker's x in the new unit: the same sample, read there.
+    auto convert = [&](double from) {
+        std::optional<double> x;
+        if (file) {
+            if (toPosition) {
+                const double i = std::floor(from - file->GetXOffset() + 0.5);
+                if (const NodeRef node = i >= 0 ? file->GetNodeAt(int(i)) : nullptr)
+                    x = (*node).sample[kSlotPosition] + file->GetXShift();
+            } else if (const NodeRef node = file->FindNodeAtPosition(from - file->GetXShift())) {
+                x = double(node.Index()) + file->GetXOffset();
+            }
+            return x;
         }
-    } else {
-        const bool positionOnly = m_page.Run().HasEventMarkerData();
         m_page.Intake().RunList().ReadLocked([&](const RunSampleList& list) {
             if (list.Count() == 0) return;
             if (toPosition) {
-                const double walk = std::floor(m->x + 0.5);
+                const double walk = std::floor(from + 0.5);
                 const SampleRecord& s = list.At(walk <= 0 ? 0 : std::min(size_t(walk), list.Count() - 1));
                 x = positionOnly ? s[kSlotPosition] : std::min(s[kSlotPosition], s[kSlotPosition2]);
             } else {
-                x = double(list.FindIndexAt(m->x, positionOnly));
+                x = double(list.FindIndexAt(from, positionOnly));
             }
         });
+        return x;
+    };
+    for (const auto& m : m_markers) {
+        m->x = convert(m->x).value_or(0.0);
+        m->runNode = {};
+        m->fileSlot = -1;
+        m->fileNode = -1;
     }
-    m->x = x.value_or(0.0);
-    m->runNode = {};
-    m->fileSlot = -1;
-    m->fileNode = -1;
-    m_cursorText = platform::CFormat(toPosition ? "%.2f" : "%.0f", m->x);
+    const DataMarker* main = GetActiveMarker();
+    if (!main) return;
+    m_cursorText = platform::CFormat(toPosition ? "%.2f" : "%.0f", main->x);
     if (auto* edit = m_page.PageWindow() ? m_page.PageWindow()->ControlAs<QLineEdit>(kIdCursorEdit) : nullptr) {
         m_cursorTextByProgram = true;
         edit->setText(QString::fromStdString(m_cursorText));
@@ -372,6 +384,15 @@ void DataMarkers::AssignReadoutColumns() {
         for (int i = 0; i < 4; ++i) column(i, i);
         break;
     default: break;
+    }
+    // A box the user dropped at a column stays there; the marker that was
+    // given that column takes the dropped one's instead.
+    for (auto& m : m_markers) {
+        const int chosen = m->readout->ChosenColumn();
+        if (chosen < 0 || m->readout->Column() == chosen) continue;
+        for (auto& other : m_markers)
+            if (other != m && other->readout->Column() == chosen) other->readout->SetColumn(m->readout->Column());
+        m->readout->SetColumn(chosen);
     }
 }
 

@@ -119,7 +119,7 @@ public:
     // ---- the main marker's movements
     void StepActiveDataMarker(bool left);
     void UpdateVisibleWindow(bool updateText, bool snapToData) override;
-    void ConvertMainMarkerToAxis(int xAxisType) override;
+    void ConvertMarkersToAxis(int xAxisType) override;
     void KeepActiveMarkerInView(bool updateText);
     void ApplyCursorText();
     void MoveActiveMarkerToPixel(int px);

@@ -99,8 +99,11 @@ void DataMarkers::UpdateVisibleWindow(bool updateText, bool snapToData) {
             }
         }
         const double x = m ? m->x : 0.0;
-        text = timeBased && params ? platform::CFormat("%.3f", ::DistanceToVolume(x, params->speed, params->flow_rate))
-                                   : platform::CFormat("%.2f", x);
+        // The edit names the row the readout reads, as the readout's title does.
+        double named = x;
+        if (m && !m_page.IsCompareMode()) CurrentSampleAt(x, &named);
+        text = timeBased && params ? platform::CFormat("%.3f", ::DistanceToVolume(named, params->speed, params->flow_rate))
+                                   : platform::CFormat("%.2f", named);
         if (snapToData && m) {
             std::optional<RunSampleRef> ref;
             m_page.Intake().RunList().ReadLocked([&](const RunSampleList& list) {

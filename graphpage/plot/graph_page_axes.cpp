@@ -63,10 +63,11 @@ QRect LabelRect(GraphPageAxes::TickSet set, int i, const QRect& g, double k) {
     const int bottom = g.top() + g.height();
     auto px = [k](int v) { return static_cast<int>(v * k); };
     switch (set) {
+    // An X label is centred on the column of the grid line it names.
     case GraphPageAxes::TickSet::kTime:
-        return {g.left() - px(33) + i * g.width() / 5, XLabelTop(bottom, k), px(66), px(12)};
+        return {g.left() + int(double(i) * g.width() / 5 + 0.5) - px(66) / 2, XLabelTop(bottom, k), px(66), px(12)};
     case GraphPageAxes::TickSet::kPosition:
-        return {g.left() - px(22) + i * g.width() / 10, XLabelTop(bottom, k), px(45), px(12)};
+        return {g.left() + int(double(i) * g.width() / 10 + 0.5) - px(45) / 2, XLabelTop(bottom, k), px(45), px(12)};
     case GraphPageAxes::TickSet::kY: return {g.left() - px(70), bottom - px(5) - i * g.height() / 4, px(60), px(12)};
     case GraphPageAxes::TickSet::kYY:
         return {g.left() + g.width() + px(5), bottom - px(6) - i * g.height() / 4, px(45), px(12)};
@@ -226,7 +227,9 @@ bool GraphPageAxes::PlaceLabel(TickSet set, int i, const std::string& text, bool
     }
     label = new QLabel(qtext, window);
     label->setFont(font);
-    label->setAlignment((set == TickSet::kTime ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignVCenter);
+    // An X label's text stands centred under the grid line it names.
+    const bool xLabel = set == TickSet::kTime || set == TickSet::kPosition;
+    label->setAlignment((xLabel ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignVCenter);
     label->setGeometry(place);
     window->AddFixedSizeControl(label);
     // A Y or YY label shows with its group of range controls.

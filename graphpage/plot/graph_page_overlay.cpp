@@ -115,6 +115,8 @@ void GraphPageOverlay::OpenOverlay(const std::string& path) {
     m_overlay.reset();
     m_overlay = std::make_unique<OverlayDataSet>(path, &m_page.Graph(), &m_page);
     m_page.Run().SetOverlayDataSet(m_overlay->GetDataSet());
+    // The ratio (or fluorescence) rows go to the right-hand axis.
+    m_page.Graph().SetOverlayShown(true);
     ShowOverlayTracesPanel();
     // The active marker stays where it is: the overlay opens under it.
     if (m_panels.open) m_panels.open(m_page.Run().DataFile(0) != nullptr);
@@ -176,6 +178,7 @@ void GraphPageOverlay::RemoveOverlay() {
     m_panel = nullptr;
     m_page.Run().SetOverlayDataSet(nullptr);
     m_overlay.reset();
+    m_page.Graph().SetOverlayShown(false);
     if (m_panels.close) m_panels.close();
     if (DataSet* file = m_page.Run().DataFile(0)) file->ResetAdjustments();
     m_page.Markers().ClearMarkerReadouts();

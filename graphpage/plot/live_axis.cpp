@@ -156,7 +156,7 @@ void LiveAxis::OnBnClickedWindowRadio(int radio) {
     m_xAxisChosen = true;
     m_windowRadio = radio;
     const int type = radio == 0 ? 1 : 0;
-    if (m_markers && type != m_xAxisType) m_markers->ConvertMainMarkerToAxis(type);
+    if (m_markers && type != m_xAxisType) m_markers->ConvertMarkersToAxis(type);
     ApplyXAxisWindow(false);
     if (m_markers) m_markers->UpdateVisibleWindow(true, true);
     m_p.display.RedrawGraph();
@@ -177,6 +177,7 @@ void LiveAxis::OnBnClickedShowEventMarks() {
         m_p.view.hideEventMarks = true;
     } else {
         LogKeyPress(m_p.startDir, "Clicked on Show Event Marks radio button.");
+        m_p.view.hideEventMarks = false;
         ApplyEventMarks();
     }
     m_p.prefs.Save(m_p.view);

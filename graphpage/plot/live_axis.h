@@ -33,9 +33,9 @@ public:
     virtual std::optional<double> MainMarkerX() const = 0;
     virtual void SetActiveMarkerX(double x) = 0;
     virtual void UpdateVisibleWindow(bool updateMarker, bool shift) = 0;
-    // The main marker's x given in the other X unit (1 position, 0 sample
+    // Every marker's x given in the other X unit (1 position, 0 sample
     // number): the same sample, now read in that unit.
-    virtual void ConvertMainMarkerToAxis(int xAxisType) {}
+    virtual void ConvertMarkersToAxis(int xAxisType) {}
 };
 
 class LiveAxis {

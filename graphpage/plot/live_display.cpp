@@ -487,6 +487,14 @@ void LiveDisplay::FinishRange(double& lo, double& hi, bool yy) {
         lo = yy ? v.yyMin : v.yMin;
         hi = yy ? v.yyMax : v.yMax;
     }
+    // Values that do not change (before a run, a channel without light)
+    // give no span: the axis is the one the plot draws around them, so the
+    // labels name five values and a flat right-hand trace is not put on 0..1.
+    if (lo == hi) {
+        const AxisRange drawn = CGraph::DrawableRange({lo, hi});
+        lo = drawn.min;
+        hi = drawn.max;
+    }
     if (yy) {
         v.yyMin = lo;
         v.yyMax = hi;

@@ -46,8 +46,8 @@ void OverlayDataSet::WidenXRange() {
 
 void OverlayDataSet::DrawTraces(bool byPosition) {
     if (!IsRead() || !m_graph) return;
-    // The run's own mode, not the panel's.
-    const DetectionMode m = m_page->Run().DetectionMode();
+    // The panel's mode: its rows are what the user ticks.
+    const DetectionMode m = static_cast<const OverlayDataSetHost*>(m_page)->GetDetectionMode();
     auto on = [&](int t) { return m_page->Prefs().ShowTrace(t); };
     if (on(kTraceAbsA)) m_dataSet->PlotOverlayChannel(*m_graph, 2, 3, byPosition);
     if (on(kTraceAbsB) && ModeHasTwoUvChannels(m)) m_dataSet->PlotOverlayChannel(*m_graph, 5, 4, byPosition);

@@ -14,7 +14,9 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <deque>
 #include <filesystem>
@@ -35,6 +37,7 @@
 #include "graphpage/markers/data_marker_dialogs.h"
 #include "graphpage/markers/data_markers.h"
 #include "graphpage/plot/graph_options_dlg.h"
+#include "graphpage/plot/graph_page_axes.h"
 #include "graphpage/plot/graph_page_overlay.h"
 #include "graphpage/graph_page_template.h"
 #include "graphpage/graph_page_widgets.h"
@@ -57,6 +60,7 @@
 #include "shell/control_id.h"
 #include "shell/window_sizer.h"
 #include "tests/app/overlay_panels_check.h"
+#include "tests/app/trace_picture_check.h"
 #include "tests/support/current_folder.h"
 #include "tests/support/modal_driver.h"
 #include "tests/support/qt_app.h"
@@ -574,6 +578,219 @@ TEST_F(OverlayViewer, OverlayOverAnOpenedFileShowsBothFilesValues) {
     EXPECT_DOUBLE_EQ(page_->Run().DataFile(0)->GetYGain(), 1.0);
     EXPECT_TRUE(page_->PageWindow()->Control(1008)->isVisible());
     EXPECT_FALSE(page_->Graph().HasSeriesData(3));
+}
+
+// A dual-UV overlay: its A/B ratio row, and the opened file's, are drawn
+// against the right-hand (YY) axis inside the plot, not against the
+// absorbance axis they would run off the top of; over a single-UV file the
+// overlay's ratio row it ticks is drawn too.
+TEST_F(OverlayViewer, DualUvOverlayRatioTracesStandInsideThePlot) {
+    struct Case {
+        const char* opened;
+        bool openedHasRatio;
+    };
+    const std::string dual = std::string(FIXTURES_DIR) + "/compare/compare_run3_dual_od.csv";
+    for (const Case& c : {Case{"dual_uv_254_405.csv", true}, Case{"layout00_distance_single_od.csv", false}}) {
+        SCOPED_TRACE(c.opened);
+        ASSERT_TRUE(page_->Viewer().OpenDataFile(kFixtures + c.opened));
+        PressOverlay(dual);
+        ASSERT_TRUE(page_->Overlay().HasOverlay());
+        COverlayTracesDlg* panel = page_->Overlay().Panel();
+        ASSERT_EQ(panel->GetTraceDetectionMode(), DetectionMode::kDualUv);
+        ASSERT_TRUE(panel->RowButton(2)->isVisible());
+        ASSERT_TRUE(panel->RowButton(2)->isChecked()) << "the AbsA/AbsB row is ticked";
+        PumpEvents(50);
+        CGraph& graph = page_->Graph();
+        const LiveView& v = page_->View();
+        ASSERT_TRUE(graph.HasSeriesData(5)) << "the overlay's ratio is drawn";
+        EXPECT_GT(ExpectTraceInsidePlot(graph, 5, v, v.yyMin, v.yyMax, "overlay ratio"), 50);
+        if (c.openedHasRatio) {
+            ASSERT_TRUE(graph.HasSeriesData(2));
+            EXPECT_GT(ExpectTraceInsidePlot(graph, 2, v, v.yyMin, v.yyMax, "opened file's ratio"), 20);
+        }
+        // The absorbance traces keep the left axis.
+        ExpectTraceInsidePlot(graph, 3, v, v.yMin, v.yMax, "overlay Abs A", 0.0);
+        if (c.openedHasRatio) Shot(*page_->PageWindow(), "dual_uv_overlay.png");
+        Run([&] { Button(GraphPageOverlay::kIdOverlayButton)->click(); });
+        ASSERT_FALSE(page_->Overlay().HasOverlay());
+    }
+}
+
+// ---------------------------------------------------------------- axes and markers of an opened file
+
+// Each X label's text stands centred under the grid line it names, within a
+// pixel, at the three screen sizes (measured in the page's picture).
+TEST_F(OverlayViewer, XTickLabelsStandCentredUnderTheirGridLines) {
+    ASSERT_TRUE(page_->Viewer().OpenDataFile(kFixtures + "dual_uv_254_405.csv"));
+    ASSERT_EQ(page_->Axis().XAxisType(), 1);
+    GraphPageWindow& window = *page_->PageWindow();
+    CGraph& graph = page_->Graph();
+    for (QSize size : {QSize(1024, 768), QSize(1280, 1024), QSize(1920, 1080)}) {
+        SCOPED_TRACE(size.width());
+        window.resize(size);
+        window.OnSize(FSDialog::kSizeMaximized, size.width(), size.height());
+        PumpEvents(100);
+        const QImage picture = window.grab().toImage();
+        const QPoint g = graph.mapTo(&window, QPoint(0, 0));
+        auto dark = [&](int x, int y) { return picture.valid(x, y) && qGray(picture.pixel(x, y)) < 110; };
+        for (int i = 1; i <= 9; ++i) {
+            QWidget* label = page_->Axes().TickLabel(GraphPageAxes::TickSet::kPosition, i);
+            ASSERT_NE(label, nullptr) << i;
+            ASSERT_TRUE(label->isVisible()) << i;
+            // The ink of the label's text.
+            const QRect r = label->geometry();
+            int left = INT_MAX, right = INT_MIN;
+            for (int x = r.left(); x <= r.right(); ++x)
+                for (int y = r.top(); y <= r.bottom(); ++y)
+                    if (dark(x, y)) {
+                        left = std::min(left, x);
+                        right = std::max(right, x);
+                    }
+            ASSERT_LE(left, right) << "label " << i << " shows no text";
+            // The dotted grid line: the column near the tenth with the most dark pixels.
+            const int expected = g.x() + int(double(i) * graph.width() / 10 + 0.5);
+            int line = -1, most = 0;
+            for (int x = expected - 4; x <= expected + 4; ++x) {
+                int count = 0;
+                for (int y = g.y() + 2; y < g.y() + graph.height() - 2; ++y) count += dark(x, y);
+                if (count > most) {
+                    most = count;
+                    line = x;
+                }
+            }
+            ASSERT_GT(most, graph.height() / 4) << "no grid line near column " << expected;
+            EXPECT_LE(std::fabs((left + right) / 2.0 - line), 1.0)
+                << "label " << i << " \"" << qobject_cast<QLabel*>(label)->text().toStdString() << "\" ink " << left
+                << ".." << right << ", grid line at " << line;
+        }
+        Shot(window, CFormat("x_axis_%dx%d.png", size.width(), size.height()));
+        ExpectTextsFit(window);
+    }
+}
+
+// Show Event Marks unticked hides the file's fraction marks; ticked again
+// draws them again.
+TEST_F(OverlayViewer, ShowEventMarksOffThenOnDrawsTheMarksAgain) {
+    ASSERT_TRUE(page_->Viewer().OpenDataFile(kFixtures + "dual_uv_254_405.csv"));
+    auto* box = page_->PageWindow()->ControlAs<QCheckBox>(1132);
+    ASSERT_TRUE(box && box->isVisible() && box->isEnabled());
+    auto marks = [&] {
+        page_->Graph().grab();
+        return page_->Graph().PaintedMarks().size();
+    };
+    if (!box->isChecked()) ui_events::Click(box, box->rect().center());
+    ASSERT_TRUE(box->isChecked());
+    const size_t shown = marks();
+    ASSERT_GE(shown, 3u) << "the file's fraction marks";
+    ui_events::Click(box, box->rect().center());
+    EXPECT_FALSE(box->isChecked());
+    EXPECT_EQ(marks(), 0u);
+    ui_events::Click(box, box->rect().center());
+    EXPECT_TRUE(box->isChecked());
+    EXPECT_EQ(marks(), shown) << "ticked again: the marks are back";
+}
+
+// The CURSOR spin's arrows step the main marker from row to row: up to the
+// right, down to the left.
+TEST_F(OverlayViewer, CursorSpinArrowsStepTheMainMarker) {
+    ASSERT_TRUE(page_->Viewer().OpenDataFile(kFixtures + "dual_uv_254_405.csv"));
+    CGraph& graph = page_->Graph();
+    ui_events::Click(&graph, QPoint(graph.width() / 2, graph.height() / 2));
+    auto* spin = page_->PageWindow()->ControlAs<QSpinBox>(1157);
+    ASSERT_TRUE(spin && spin->isVisible() && spin->isEnabled());
+    auto* edit = page_->PageWindow()->ControlAs<QLineEdit>(1158);
+    DataSet file(kFixtures + "dual_uv_254_405.csv");
+    auto onRow = [&](double x) {
+        const NodeRef node = file.FindNodeAtPosition(x);
+        return node && std::fabs(node->sample[kSlotPosition] - x) < 1e-9;
+    };
+    const QPoint up(spin->width() - 3, spin->height() / 4), down(spin->width() - 3, spin->height() * 3 / 4);
+    // The first step takes the marker onto a row.
+    ui_events::Click(spin, up);
+    PumpEvents(20);
+    double x = page_->Markers().GetActiveMarkerX();
+    ASSERT_TRUE(onRow(x)) << x;
+    PumpEvents(600);  // a new series of steps: one row each
+    for (const auto& [at, right] : {std::pair{up, true}, std::pair{up, true}, std::pair{down, false}}) {
+        ui_events::Click(spin, at);
+        PumpEvents(20);
+        const double now = page_->Markers().GetActiveMarkerX();
+        if (right) EXPECT_GT(now, x);
+        else EXPECT_LT(now, x);
+        EXPECT_LT(std::fabs(now - x), 0.6) << "one row at a time";
+        EXPECT_TRUE(onRow(now)) << now;
+        EXPECT_EQ(edit->text().toStdString(), CFormat("%.2f", now));
+        x = now;
+    }
+}
+
+// Switching the X unit carries every marker, not only the main one, to the
+// same row in the new unit, and back.
+TEST_F(OverlayViewer, AUnitSwitchKeepsEveryMarkersPlace) {
+    const std::string path = kFixtures + "dual_uv_254_405.csv";
+    ASSERT_TRUE(page_->Viewer().OpenDataFile(path));
+    ASSERT_EQ(page_->Axis().XAxisType(), 1);
+    CGraph& graph = page_->Graph();
+    ui_events::Click(&graph, QPoint(graph.width() * 7 / 10, graph.height() / 2));
+    Run([&] { page_->Widgets().OnMenuCommand(ID_GRAPH_DATA_MARKERS); });
+    ASSERT_TRUE(page_->Markers().IsPlacingMarker());
+    ui_events::Click(&graph, QPoint(graph.width() * 3 / 10, graph.height() / 2));
+    ASSERT_EQ(page_->Markers().Count(), 2);
+
+    DataSet file(path);
+    struct Place {
+        const DataMarker* marker;
+        int row;
+        double position;
+    };
+    std::vector<Place> places;
+    for (int i = 0; i < 2; ++i) {
+        const DataMarker* m = page_->Markers().Marker(i);
+        const NodeRef node = file.FindNodeAtPosition(m->x);
+        ASSERT_TRUE(node);
+        places.push_back({m, int(node.Index()), node->sample[kSlotPosition]});
+    }
+    ASSERT_NE(places[0].row, places[1].row);
+    auto click = [&](int id) {
+        auto* radio = page_->PageWindow()->ControlAs<QRadioButton>(id);
+        ASSERT_TRUE(radio && radio->isVisible() && radio->isEnabled()) << id;
+        ui_events::Click(radio, radio->rect().center());
+        PumpEvents(20);
+    };
+    click(1215);
+    ASSERT_EQ(page_->Axis().XAxisType(), 0);
+    for (const Place& p : places) EXPECT_DOUBLE_EQ(p.marker->x, p.row) << "sample number of its row";
+    click(1214);
+    ASSERT_EQ(page_->Axis().XAxisType(), 1);
+    for (const Place& p : places) EXPECT_DOUBLE_EQ(p.marker->x, p.position) << "back at its row's position";
+}
+
+// A readout box dragged to a free column stays there when the marker next
+// steps (the columns are given out again at every step).
+TEST_F(OverlayViewer, ADroppedReadoutBoxKeepsItsColumnAtTheNextStep) {
+    ASSERT_TRUE(page_->Viewer().OpenDataFile(kFixtures + "dual_uv_254_405.csv"));
+    CGraph& graph = page_->Graph();
+    ui_events::Click(&graph, QPoint(graph.width() / 5, graph.height() / 2));
+    PumpEvents(20);
+    DataBundle& readout = *page_->Markers().Marker(0)->readout;
+    ASSERT_EQ(readout.Column(), 0);
+    QWidget* box = readout.Box();
+    ASSERT_TRUE(box && box->isVisible());
+    const QPoint at = box->rect().center();
+    const int target = DataBundle::ColumnPoint(2, graph.mapTo(page_->PageWindow(), QPoint(0, 0)).x(), graph.width());
+    ui_events::Press(box, at);
+    ui_events::Move(box, at + QPoint(target - (box->x() + at.x()), 0));
+    const int movedTo = box->x();
+    ui_events::Release(box, at);
+    PumpEvents(20);
+    ASSERT_EQ(readout.Column(), 2) << "dropped at a free column; box moved to " << movedTo << " + " << at.x()
+                                   << ", column 2 at " << target << ", 3 at "
+                                   << DataBundle::ColumnPoint(3, graph.mapTo(page_->PageWindow(), QPoint(0, 0)).x(), graph.width());
+    ui_events::KeyDown(page_->PageWindow(), Qt::Key_Right);
+    PumpEvents(20);
+    EXPECT_EQ(readout.Column(), 2) << "the next step keeps it there";
+    ASSERT_TRUE(readout.Box() && readout.Box()->isVisible());
+    EXPECT_NEAR(readout.Box()->geometry().center().x(), target, 2);
 }
 
 TEST_F(OverlayViewer, OverlayFilesThatCannotBeUsed) {

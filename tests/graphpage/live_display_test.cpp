@@ -16,11 +16,13 @@
 #include <chrono>
 #include <cmath>
 #include <mutex>
+#include <set>
 #include <thread>
 
 #include "data/data_set.h"
 #include "data/export_file_format.h"
 #include "graph/graph.h"
+#include "graphpage/plot/axis_labels.h"
 #include "platform/try_lock_for.h"
 #include "graphpage/run/live_fraction_number.h"
 #include "tests/support/mode_number.h"
@@ -353,6 +355,33 @@ TEST_F(LiveDisplayTest, AutoScaleYEdgeCases) {
     display.AutoScaleYY();
     EXPECT_DOUBLE_EQ(page.view.yyMin, 0.2);
     EXPECT_DOUBLE_EQ(page.view.yyMax, 50.0);
+}
+
+// Readings that do not change (before a run, channel B without light) give
+// no span: each axis is widened around them as the plot draws it, so its
+// five labels differ and a flat trace on the right-hand axis stays in view
+// instead of on a 0..1 axis.
+TEST_F(LiveDisplayTest, FlatReadingsGetAnAxisAroundThem) {
+    struct AbsBRight : TestPage {
+        bool IsAbsBOnYYAxis() const override { return true; }
+    } p;
+    LiveDisplay d(p, graph);
+    p.traces[2] = p.traces[5] = true;
+    p.view.yAutoScale = p.view.yyAutoScale = true;
+    p.view.xMin = 0;
+    p.view.xMax = 100;
+    for (int i = 1; i <= 10; ++i) p.runList.push_back(Sample(i, -0.025017, -0.126));
+    d.PlotLiveByPosition();
+    struct Axis {
+        const char* name;
+        double min, max, value;
+    };
+    for (const Axis& a : {Axis{"Y", p.view.yMin, p.view.yMax, -0.025017}, Axis{"YY", p.view.yyMin, p.view.yyMax, -0.126}}) {
+        EXPECT_LT(a.min, a.value) << a.name;
+        EXPECT_GT(a.max, a.value) << a.name;
+        const std::vector<std::string> labels = axis_labels::YTickTexts(a.min, a.max, false);
+        EXPECT_EQ(std::set<std::string>(labels.begin(), labels.end()).size(), labels.size()) << a.name;
+    }
 }
 
 TEST_F(LiveDisplayTest, PositionYYTakesTheRatioOnlyInsideTheWindow) {
