@@ -43,6 +43,7 @@
 #include <thread>
 
 #include "app/composition_root.h"
+#include "bench/freeze_watch.h"
 #include "data/data_set.h"
 #include "graph/graph.h"
 #include "graph/graph_multi_data_sets_dlg.h"
@@ -86,45 +87,6 @@ std::string WriteFile(const std::string& folder) {
     platform::AtomicReplace(path, text);
     return path;
 }
-
-// Watches the GUI thread from a thread of its own: a ping posted every 10 ms
-// that is not answered is a stall; the longest stretch of a stall without a
-// wait cursor up is kept.
-class FreezeWatch {
-public:
-    FreezeWatch() : m_thread([this] { Watch(); }) {}
-    ~FreezeWatch() {
-        m_stop = true;
-        m_thread.join();
-    }
-    void Reset() { m_longestMs = 0.0; }
-    double LongestUncoveredMs() const { return m_longestMs.load(); }
-
-private:
-    void Watch() {
-        using Clock = std::chrono::steady_clock;
-        while (!m_stop) {
-            auto answered = std::make_shared<std::atomic<bool>>(false);
-            Clock::time_point since = Clock::now();
-            QMetaObject::invokeMethod(qApp, [answered] { *answered = true; }, Qt::QueuedConnection);
-            while (!*answered && !m_stop) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(2));
-                const Clock::time_point now = Clock::now();
-                if (platform::WaitCursor::IsShown()) {
-                    since = now;
-                    continue;
-                }
-                const double ms = std::chrono::duration<double, std::milli>(now - since).count();
-                if (ms > m_longestMs.load()) m_longestMs = ms;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-    }
-
-    std::atomic<bool> m_stop{false};
-    std::atomic<double> m_longestMs{0.0};
-    std::thread m_thread;
-};
 
 // A scratch folder with prefs.cfg and the million-row file.
 struct BenchFolder {

@@ -68,6 +68,7 @@ DataSet::~DataSet() {
 }
 
 void DataSet::BuildFromDocument(ExportFile* document, int index) {
+    m_fractionIndex.reset();
     int n = document != nullptr && index >= 0 && index <= 3 ? document->GetRowCount(index) : -1;
     if (document == nullptr || n < 0) {
         m_loaded = false;
@@ -96,6 +97,7 @@ void DataSet::LoadEm1SettingsFromExport(ExportFile* document, int index) {
 }
 
 void DataSet::ClearSamples() {
+    m_fractionIndex.reset();
     m_nodes.clear();
     m_sampleCount = 0;
 }

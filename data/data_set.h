@@ -21,6 +21,7 @@
 #include "data/node_ref.h"
 #include "data/sample_columns.h"
 #include "data/em1_settings.h"
+#include "data/fraction_index.h"
 #include "data/fluor_led_entry.h"
 #include "data/led_timing_settings.h"
 #include "data/run_header.h"
@@ -271,6 +272,9 @@ private:
     double m_xShift2 = 0.0;
     double m_volumePerMm = 0.0;
     std::array<double, 6> m_zeros{};
+    // Sorted once at the first fraction look-up; dropped when the rows change.
+    mutable std::unique_ptr<FractionIndex> m_fractionIndex;
+    const FractionIndex& Fractions() const;
 };
 
 // The solutions.txt entry (0..3) whose name contains `name`; 1 when none does.

@@ -66,45 +66,33 @@ int DataSet::GetNodeIndex(NodeRef node) const {
 
 // ---- Fractions and counts ----
 
+const FractionIndex& DataSet::Fractions() const {
+    if (!m_fractionIndex) {
+        // Slot 8 holds the A/B ratio in modes 2 and 7, so it marks a fraction
+        // only in the other modes (and in the older distance-absorbance layouts).
+        const DetectionMode mode = GetDetectionMode();
+        const bool slot8Marks = !ModeTraits(mode).twoUv && !IsMode(mode, DetectionMode::kUvDualFluorescence);
+        m_fractionIndex = std::make_unique<FractionIndex>(m_nodes, slot8Marks);
+    }
+    return *m_fractionIndex;
+}
+
 int DataSet::GetFractionAt(double x, bool byPosition) const {
     if (m_nodes.empty()) return -1;
+    const FractionIndex& fractions = Fractions();
     if (byPosition) {
-        const SampleColumns::SlotReader position = m_nodes.Slot(kSlotPosition);
-        std::size_t best = m_nodes.size();
-        double bestDistance = 1.0e7;
-        for (std::size_t i = 0; i < m_nodes.size(); ++i) {
-            double d = std::fabs(position[i] - x);
-            if (d <= bestDistance) {  // the later node wins a tie
-                bestDistance = d;
-                best = i;
-            }
-        }
-        if (best == m_nodes.size()) return -1;
-        const int fraction = m_nodes.Fraction(best);
+        // Rows farther than any scan count as none.
+        double distance = 0.0;
+        const long best = fractions.NearestByPosition(x, true, distance);
+        if (best < 0 || !(distance <= 1.0e7)) return -1;
+        const int fraction = m_nodes.Fraction(std::size_t(best));
         return fraction == -2 ? 0 : fraction;
     }
-    // Slot 8 holds the A/B ratio in modes 2 and 7, so it marks a fraction only
-    // in the other modes (and in the older distance-absorbance layouts).
-    const DetectionMode mode = GetDetectionMode();
-    const bool slot8Marks = !ModeTraits(mode).twoUv && !IsMode(mode, DetectionMode::kUvDualFluorescence);
-    const SampleColumns::SlotReader ratio = m_nodes.Slot(kSlotRatio);
-    int counter = 1;
-    int result = 1;
-    std::size_t best = 0;
-    double bestDistance = -1.0;
-    for (std::size_t i = 0; i < m_nodes.size(); ++i) {
-        double d = std::fabs(static_cast<double>(i) - x);
-        if (bestDistance < 0.0 || d < bestDistance) {  // the earlier node wins a tie
-            bestDistance = d;
-            result = counter;
-            best = i;
-        }
-        if (m_nodes.Fraction(i) >= 0 || (slot8Marks && ratio[i] > 0.5)) ++counter;
-    }
+    const std::size_t best = fractions.NearestByIndex(x);
     // A numbered mark is labelled with its own number, as on the position axis.
     const int own = m_nodes.Fraction(best);
     if (own >= 0) return own;
-    return result;
+    return int(fractions.MarksBefore(best)) + 1;
 }
 
 int DataSet::CountSamplesBetween(double lo, double hi) const {

@@ -211,12 +211,15 @@ int LiveAxis::GetFractionNumberAt(int series, double x, bool fromOverlay) {
     const size_t size = m_p.intake.RunList().Size();
     if (!m_fractionCacheValid || (size != m_fractionRunList.size() && now - m_fractionCacheTime >= kFractionCacheMs)) {
         m_fractionRunList = m_p.intake.RunList().CopyAll();
+        m_fractionMarks.emplace(m_fractionRunList);
         m_fractionCacheTime = now;
         m_fractionCacheValid = true;
     }
-    const std::vector<int> indices = m_p.intake.EventMarkIndices();
+    // Only a run list of fewer than two samples numbers the marks by these.
+    const std::vector<int> indices = m_fractionRunList.size() < 2 ? m_p.intake.EventMarkIndices() : std::vector<int>();
     LiveFractionQuery query;
     query.runList = &m_fractionRunList;
+    query.marks = &*m_fractionMarks;
     query.positionAxis = m_xAxisType == 1;
     query.deadVolumeDistance = m_p.run.DeadVolumeDistance();
     query.eventMarkIndices = &indices;

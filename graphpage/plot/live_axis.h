@@ -12,7 +12,9 @@
 #include <vector>
 
 #include "data/em1_settings.h"
+#include "data/sample_columns.h"
 #include "data/sample_record.h"
+#include "graphpage/run/live_fraction_number.h"
 
 class CGraph;
 class GraphPageWindow;
@@ -140,9 +142,16 @@ private:
     void SetEditText(int id, const std::string& text);
     // After an X edit or spin: the count edit, captions and the graph.
     void AfterXRangeEdit();
-    // Samples of the live run (else the loaded or first compared file) from
-    // xMin to xMax, both ends included; nullopt when an end is missing.
-    std::vector<SampleRecord> SamplesForWindow() const;
+    // The positions (slots 9 and 10) of the live run, else of the loaded or
+    // first compared file: a long file's rows are read where they are.
+    struct WindowPositions {
+        std::vector<SampleRecord> run;
+        const SampleColumns* file = nullptr;
+        size_t Size() const { return file ? file->size() : run.size(); }
+        double At(size_t i, int slot) const { return file ? file->Value(i, slot) : run[i][slot]; }
+    };
+    WindowPositions PositionsForWindow() const;
+    // Samples from xMin to xMax, both ends included; nullopt when an end is missing.
     std::optional<int> CountSamplesInWindow() const;
     std::optional<double> WidthOfSampleWindow() const;
 
@@ -156,6 +165,7 @@ private:
     bool m_xAxisChosen = false;
     // The run list as the fraction numbers last read it.
     std::vector<SampleRecord> m_fractionRunList;
+    std::optional<LiveMarks> m_fractionMarks;  // of m_fractionRunList
     uint32_t m_fractionCacheTime = 0;
     bool m_fractionCacheValid = false;
 };

@@ -40,15 +40,6 @@ constexpr int kMaxWindowSamples = 25000;
 
 int Whole(double v) { return std::fabs(v) < 2147483647.0 ? static_cast<int>(std::trunc(v)) : 0; }
 
-// A window's end samples: the smaller position at the left end and the
-// larger at the right end, unless the run has event-mark data.
-double LeftPosition(const SampleRecord& s, bool marks) {
-    return marks ? s[kSlotPosition] : std::min(s[kSlotPosition], s[kSlotPosition2]);
-}
-double RightPosition(const SampleRecord& s, bool marks) {
-    return marks ? s[kSlotPosition] : std::max(s[kSlotPosition], s[kSlotPosition2]);
-}
-
 }  // namespace
 
 void LiveAxis::ConnectEditControls() {
@@ -181,19 +172,21 @@ void LiveAxis::OnEnChangeWindow2() {
     }
 }
 
-std::vector<SampleRecord> LiveAxis::SamplesForWindow() const {
-    std::vector<SampleRecord> samples = m_p.intake.RunList().CopyAll();
-    if (!samples.empty()) return samples;
+LiveAxis::WindowPositions LiveAxis::PositionsForWindow() const {
+    WindowPositions p;
+    p.run = m_p.intake.RunList().CopyAll();
+    if (!p.run.empty()) return p;
     if (const DataSet* file = m_p.run.DataFile(0) ? m_p.run.DataFile(0) : m_p.run.FirstCompared())
-        for (const DataSetNode& node : file->Nodes()) samples.push_back(node.sample);
-    return samples;
+        p.file = &file->Nodes();
+    return p;
 }
 
 std::optional<int> LiveAxis::CountSamplesInWindow() const {
     int count = 0;
     bool left = false, right = false;
-    for (const SampleRecord& s : SamplesForWindow()) {
-        const double x = s[kSlotPosition];
+    const WindowPositions samples = PositionsForWindow();
+    for (size_t i = 0; i < samples.Size(); ++i) {
+        const double x = samples.At(i, kSlotPosition);
         left = left || x <= m_p.view.xMin;
         right = right || x >= m_p.view.xMax;
         if (x >= m_p.view.xMin && x <= m_p.view.xMax) ++count;
@@ -203,12 +196,18 @@ std::optional<int> LiveAxis::CountSamplesInWindow() const {
 }
 
 std::optional<double> LiveAxis::WidthOfSampleWindow() const {
-    const std::vector<SampleRecord> samples = SamplesForWindow();
+    const WindowPositions samples = PositionsForWindow();
     const double first = std::trunc(m_p.view.xMin), last = std::trunc(m_p.view.xMax);
-    if (first < 0 || last >= static_cast<double>(samples.size()) || last < first) return std::nullopt;
+    if (first < 0 || last >= static_cast<double>(samples.Size()) || last < first) return std::nullopt;
+    // The smaller position at the left end and the larger at the right end,
+    // unless the run has event-mark data.
     const bool marks = m_p.run.HasEventMarkerData();
-    return RightPosition(samples[static_cast<size_t>(last)], marks) -
-           LeftPosition(samples[static_cast<size_t>(first)], marks);
+    const size_t a = static_cast<size_t>(first), b = static_cast<size_t>(last);
+    const double left = marks ? samples.At(a, kSlotPosition)
+                              : std::min(samples.At(a, kSlotPosition), samples.At(a, kSlotPosition2));
+    const double right = marks ? samples.At(b, kSlotPosition)
+                               : std::max(samples.At(b, kSlotPosition), samples.At(b, kSlotPosition2));
+    return right - left;
 }
 
 void LiveAxis::AfterXRangeEdit() {

@@ -1,6 +1,7 @@
 #include "graphpage/run/live_fraction_number.h"
 
 #include <cmath>
+#include <optional>
 
 #include "data/data_file_format.h"
 #include "data/run_header.h"
@@ -16,6 +17,34 @@ constexpr double kAtLastPositionMm = 0.0001;
 constexpr double kCountedStartDistanceMm = 0.5;
 
 }  // namespace
+
+namespace {
+
+std::vector<double> MarkPositions(const std::vector<SampleRecord>& list, std::vector<int>& numbers) {
+    std::vector<double> positions;
+    int counter = 0;
+    for (const SampleRecord& s : list) {
+        const int e = s.mark;
+        // "M1" marks are not counted.
+        if (e <= 0 && e != kFractionEventMark) continue;
+        if (e != kFractionEventMark) ++counter;
+        positions.push_back(s[kSlotPosition]);
+        numbers.push_back(e == kFractionEventMark ? kFractionEventMark : counter);
+    }
+    return positions;
+}
+
+std::vector<double> MarkRows(const std::vector<SampleRecord>& list) {
+    std::vector<double> rows;
+    for (size_t i = 0; i < list.size(); ++i)
+        if (list[i].mark > 0) rows.push_back(double(i));
+    return rows;
+}
+
+}  // namespace
+
+LiveMarks::LiveMarks(const std::vector<SampleRecord>& runList)
+    : byPosition(MarkPositions(runList, positionNumbers)), byRow(MarkRows(runList)) {}
 
 int LiveFractionNumberAt(const LiveFractionQuery& q, double x) {
     static const std::vector<SampleRecord> kNoSamples;
@@ -40,30 +69,22 @@ int LiveFractionNumberAt(const LiveFractionQuery& q, double x) {
             }
         }
     } else {
-        double best = kFarthestMark;
-        int counter = bias;
-        for (size_t i = 0; i < n; ++i) {
-            const int e = list[i].mark;
-            if (q.positionAxis) {
-                // The first mark is numbered bias + 1; "M1" marks are not counted.
-                if (e <= 0 && e != kFractionEventMark) continue;
-                if (e != kFractionEventMark) ++counter;
-                const double d = std::fabs(list[i][kSlotPosition] - xq);
-                if (d < best) {
-                    best = d;
-                    result = e == kFractionEventMark ? kFractionEventMark : counter;
-                }
-            } else {
-                // The sample index stands for the position; each mark keeps
-                // the number it has on the position axis.
-                if (e <= 0) continue;
-                ++counter;
-                const double d = std::fabs(double(i) - xq);
-                if (d < best) {
-                    best = d;
-                    result = counter;
-                }
+        std::optional<LiveMarks> own;
+        const LiveMarks& sorted = q.marks ? *q.marks : own.emplace(list);
+        // The nearest mark; on a tie the one nearer the head.
+        double d = 0.0;
+        if (q.positionAxis) {
+            // The first mark is numbered bias + 1.
+            const long k = sorted.byPosition.NearestByPosition(xq, false, d);
+            if (k >= 0 && d < kFarthestMark) {
+                const int number = sorted.positionNumbers[size_t(k)];
+                result = number == kFractionEventMark ? kFractionEventMark : bias + number;
             }
+        } else {
+            // The sample index stands for the position; each mark keeps
+            // the number it has on the position axis.
+            const long k = sorted.byRow.NearestByPosition(xq, false, d);
+            if (k >= 0 && d < kFarthestMark) result = bias + int(k) + 1;
         }
     }
 

@@ -4,10 +4,24 @@
 // the overlay answer from their data sets).
 #include <vector>
 
+#include "data/fraction_index.h"
 #include "data/sample_record.h"
+
+// The run list's marks sorted once for many look-ups: a paint asks for the
+// number of every mark it draws.
+struct LiveMarks {
+    explicit LiveMarks(const std::vector<SampleRecord>& runList);
+    // By position: every numbered mark and every "M1"; its number counted
+    // from the head without the start mode's bias, or "M1".
+    std::vector<int> positionNumbers;
+    FractionIndex byPosition;
+    // By sample number: the rows of the numbered marks.
+    FractionIndex byRow;
+};
 
 struct LiveFractionQuery {
     const std::vector<SampleRecord>* runList = nullptr;  // position order, head first
+    const LiveMarks* marks = nullptr;  // of runList; sorted for this query alone when absent
     bool positionAxis = true;
     int startRecordingWhen = 0;  // run header, 0..3
     double deadVolumeDistance = 0.0;

@@ -1,0 +1,219 @@
+// A long run with its fraction marks on the GRAPH page as the program builds
+// it (no station: a viewer): a single-UV file by position, a row every
+// 0.092 mm and a mark every 2 mm (about 46,000 marks at a million rows).
+// Each benchmark takes the row count as its argument (20k, 100k, 1M).
+//
+// BM_OpenMarkedRun: File | Open Data File, timed from the file dialog's OK
+// until the page has painted the file with its marks. Target: under 1 s.
+// BM_ChangeXWindowOfMarkedRun: a width typed into the window-size edit and
+// Enter, until the page has painted the new window. Target: under 100 ms.
+// BM_MarkerClickOnMarkedRun: a click in the graph that moves the main
+// marker there, until the page has painted it. Target: under 100 ms.
+//
+// Each counts the longest stretch the GUI thread did not answer while no
+// wait cursor was up (stall_ms): it should stay under 200 ms.
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <string>
+
+#include "app/composition_root.h"
+#include "bench/freeze_watch.h"
+#include "graph/graph.h"
+#include "graphpage/graph_page_template.h"
+#include "graphpage/graph_page_widgets.h"
+#include "graphpage/graph_page_window.h"
+#include "graphpage/files/data_file_viewer.h"
+#include "graphpage/run_state.h"
+#include "graphpage/tarvolin_dlg.h"
+#include "platform/c_locale.h"
+#include "platform/file_system.h"
+#include "platform/modal.h"
+#include "platform/text_file.h"
+#include "tests/support/current_folder.h"
+#include "tests/support/modal_driver.h"
+#include "tests/support/qt_app.h"
+#include "tests/support/ui_events.h"
+
+namespace {
+
+constexpr double kRowMm = 0.092;
+constexpr double kMarkEveryMm = 2.0;
+constexpr int kIdWindowMm = 1216;
+
+// The header block of the reader tests' single-UV file by position, then
+// `rows` rows with a mark at every 2 mm.
+std::string WriteMarkedRun(const std::string& folder, int rows, int& marks) {
+    std::string fixture;
+    platform::ReadFileBytes(std::string(RESOURCES_DIR) + "/../tests/fixtures/data/layout00_distance_single_od.csv",
+                            fixture);
+    const std::string columns = "Fraction Volume(ml)\r\n";
+    std::string text = fixture.substr(0, fixture.find(columns) + columns.size());
+    text.reserve(text.size() + static_cast<size_t>(rows) * 48);
+    marks = 0;
+    long lastBlock = -1;
+    for (int i = 0; i < rows; ++i) {
+        const double x = i * kRowMm;
+        const double od = 0.05 + 0.8 * std::exp(-std::pow(std::fmod(x, 900.0) - 450.0, 2) / 800.0);
+        text += platform::CFormat("%.3f, 2000.000, %.2f, %.6f, ", 2000.0 * std::pow(10.0, -od), x, od);
+        const long block = static_cast<long>(x / kMarkEveryMm);
+        if (block != lastBlock) {
+            lastBlock = block;
+            text += platform::CFormat("%d, 0.984\r\n", marks++);
+        } else {
+            text += ", \r\n";
+        }
+    }
+    const std::string path = platform::JoinPath(folder, "marked_run.csv");
+    platform::AtomicReplace(path, text);
+    return path;
+}
+
+// A scratch folder with prefs.cfg and the marked run.
+struct MarkedRunFolder {
+    explicit MarkedRunFolder(int rows) {
+        const char* base = platform::FolderExists("/dev/shm") ? "/dev/shm" : "/tmp";
+        folder = platform::JoinPath(base, "bench_long_run_marks_" + std::to_string(::getpid()));
+        platform::MakeFolders(folder);
+        platform::CopyFile(platform::JoinPath(RESOURCES_DIR, "prefs.cfg"), platform::JoinPath(folder, "prefs.cfg"),
+                           true);
+        path = WriteMarkedRun(folder, rows, marks);
+    }
+    ~MarkedRunFolder() { platform::RemoveFolderTree(folder); }
+    std::string folder;
+    std::string path;
+    int marks = 0;
+};
+
+// The GRAPH page as the program builds it, shown at its size, its start-up
+// windows closed.
+std::unique_ptr<CTarvolinDlg> ShownPage() {
+    RegisterProgramParts();
+    ModalDriver driver([](QWidget* w) { w->close(); });
+    std::unique_ptr<CTarvolinDlg> page = MakeGraphPage();
+    page->PageWindow()->resize(1100, 800);
+    page->PageWindow()->show();
+    platform::PumpEvents(3000, [] { return !QApplication::activeModalWidget(); });
+    return page;
+}
+
+// File | Open Data File of the run, its dialog answered; the clock starts
+// at the dialog's OK. True when the page then shows the file.
+bool OpenAsTheUser(CTarvolinDlg& page, const MarkedRunFolder& files, QElapsedTimer& clock) {
+    ModalDriver driver([&](QWidget* w) {
+        auto* dialog = qobject_cast<QFileDialog*>(w);
+        if (!dialog) {
+            w->close();
+            return;
+        }
+        dialog->setDirectory(QString::fromStdString(files.folder));
+        if (auto* edit = dialog->findChild<QLineEdit*>("fileNameEdit")) edit->setText("marked_run.csv");
+        clock.start();
+        QMetaObject::invokeMethod(dialog, "accept");
+    });
+    page.Widgets().OnMenuCommand(ID_FILE_OPEN_DATA_FILE);
+    // The posted paints and axis labels run too: the user sees the marks then.
+    page.PageWindow()->repaint();
+    QApplication::processEvents();
+    return page.Run().DataFile(0) != nullptr;
+}
+
+void Counters(benchmark::State& state, const MarkedRunFolder& files, double stall) {
+    state.counters["rows"] = static_cast<double>(state.range(0));
+    state.counters["marks"] = files.marks;
+    state.counters["stall_ms"] = stall;
+}
+
+void BM_OpenMarkedRun(benchmark::State& state) {
+    EnsureQtApp();
+    MarkedRunFolder files(static_cast<int>(state.range(0)));
+    ScopedCurrentFolder in(files.folder);
+    std::unique_ptr<CTarvolinDlg> page = ShownPage();
+    FreezeWatch watch;
+    double stall = 0.0;
+    QElapsedTimer clock;
+    for (auto _ : state) {
+        watch.Reset();
+        const bool shown = OpenAsTheUser(*page, files, clock);
+        state.SetIterationTime(clock.nsecsElapsed() / 1e9);
+        stall = std::max(stall, watch.LongestUncoveredMs());
+        if (!shown || page->Graph().GetSeriesCount(9) != state.range(0)) state.SkipWithError("open failed");
+        page->Viewer().OnCloseDataFile();
+    }
+    Counters(state, files, stall);
+    page.reset();
+}
+
+void BM_ChangeXWindowOfMarkedRun(benchmark::State& state) {
+    EnsureQtApp();
+    MarkedRunFolder files(static_cast<int>(state.range(0)));
+    ScopedCurrentFolder in(files.folder);
+    std::unique_ptr<CTarvolinDlg> page = ShownPage();
+    QElapsedTimer clock;
+    if (!OpenAsTheUser(*page, files, clock)) state.SkipWithError("open failed");
+    auto* edit = page->PageWindow()->ControlAs<QLineEdit>(kIdWindowMm);
+    FreezeWatch watch;
+    double stall = 0.0;
+    int turn = 0;
+    for (auto _ : state) {
+        // Half the run, then a tenth of it: the whole file is not redrawn each time.
+        const double width = state.range(0) * kRowMm / (turn++ % 2 == 0 ? 2.0 : 10.0);
+        if (!ui_events::TypeInto(edit, QString::fromStdString(platform::CFormat("%.2f", width)))) {
+            state.SkipWithError("the window edit takes no typing");
+            break;
+        }
+        watch.Reset();
+        clock.start();
+        ui_events::KeyDown(edit, Qt::Key_Return);
+        page->PageWindow()->repaint();
+        QApplication::processEvents();
+        state.SetIterationTime(clock.nsecsElapsed() / 1e9);
+        stall = std::max(stall, watch.LongestUncoveredMs());
+        const LiveView& v = page->View();
+        if (std::fabs((v.xMax - v.xMin) - width) > 0.01 * width) state.SkipWithError("the window did not change");
+    }
+    Counters(state, files, stall);
+    page->Viewer().OnCloseDataFile();
+    page.reset();
+}
+
+void BM_MarkerClickOnMarkedRun(benchmark::State& state) {
+    EnsureQtApp();
+    MarkedRunFolder files(static_cast<int>(state.range(0)));
+    ScopedCurrentFolder in(files.folder);
+    std::unique_ptr<CTarvolinDlg> page = ShownPage();
+    QElapsedTimer clock;
+    if (!OpenAsTheUser(*page, files, clock)) state.SkipWithError("open failed");
+    CGraph& graph = page->Graph();
+    FreezeWatch watch;
+    double stall = 0.0;
+    int turn = 0;
+    for (auto _ : state) {
+        const QPoint at(graph.width() * (turn++ % 2 == 0 ? 1 : 3) / 4, graph.height() / 2);
+        watch.Reset();
+        clock.start();
+        ui_events::Click(&graph, at);
+        page->PageWindow()->repaint();
+        QApplication::processEvents();
+        state.SetIterationTime(clock.nsecsElapsed() / 1e9);
+        stall = std::max(stall, watch.LongestUncoveredMs());
+    }
+    Counters(state, files, stall);
+    page->Viewer().OnCloseDataFile();
+    page.reset();
+}
+
+}  // namespace
+
+BENCHMARK(BM_OpenMarkedRun)->Arg(20'000)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK(BM_ChangeXWindowOfMarkedRun)->Arg(20'000)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(6);
+BENCHMARK(BM_MarkerClickOnMarkedRun)->Arg(20'000)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(6);
+BENCHMARK_MAIN();
