@@ -249,6 +249,25 @@ RotorLoadResult LoadRotorVolumes(const std::string& startFolder, std::unique_ptr
     return result;
 }
 
+std::string RotorTablePath(const std::string& startFolder) {
+    return platform::ResolvePath(platform::JoinPath(startFolder, "Text Files/rotors.txt"));
+}
+
+std::string MissingRotorRowText(const RotorTable* table, const std::string& startFolder,
+                                std::string_view manufacturer, std::string_view model) {
+    const std::string path = RotorTablePath(startFolder);
+    if (Trim(manufacturer).empty() || Trim(model).empty())
+        return platform::CFormat("Error, no rotor is chosen: the rotor table %s gives no numbers without one. "
+                                 "Choose the rotor on the USER page.",
+                                 path.c_str());
+    if (table && table->HasRow(manufacturer, model)) return {};
+    const std::string rotor = std::string(manufacturer) + " " + std::string(model);
+    return platform::CFormat("Error, rotor %s has no row in the rotor table %s: its top-of-tube distance and "
+                             "volume per mm are unknown. Choose another rotor on the USER page, or add the rotor's "
+                             "row to that file.",
+                             rotor.c_str(), path.c_str());
+}
+
 void GetRotorTubeDistances(const RotorTable* table, double result[3], const std::string& folder,
                            std::string_view model, std::string_view manufacturer) {
     const std::array<double, 3> row = table ? table->Row(manufacturer, model) : std::array<double, 3>{};

@@ -91,6 +91,15 @@ RotorLoadResult LoadRotorVolumes(const std::string& startFolder, std::unique_ptr
 // the file that did not load.
 std::string NoRotorTableText(const std::string& why);
 
+// The rotor table's file in a start folder ("Text Files/rotors.txt").
+std::string RotorTablePath(const std::string& startFolder);
+// Whether a run can take a rotor's numbers: "" when the table holds the
+// rotor's own row; otherwise an "Error, ..." text naming the rotor and the
+// table's file. Without a row every lookup gives 0 (top of tube, volume per
+// mm), which must never reach the controller or a run.
+std::string MissingRotorRowText(const RotorTable* table, const std::string& startFolder,
+                                std::string_view manufacturer, std::string_view model);
+
 // Lookups; their argument orders differ and are part of their contract. A
 // missing table, manufacturer or model gives zeros.
 // result = (top-of-tube distance, maxdist of the folder's prefs.cfg - that

@@ -307,3 +307,39 @@ TEST(RotorTable, ShippedTableLoadsWithoutComplaint) {
     EXPECT_FALSE(table->HasRow("Rotorwerk", "RW 40"));
     EXPECT_EQ(maxDist, 90.0);
 }
+
+// A run's rotor must have its own row: a model absent from its maker's
+// block, a name that only begins a longer row's name, a missing name or no
+// table are each told, naming the rotor and the table's file.
+TEST(RotorTable, MissingRowIsToldWithTheRotorAndTheFile) {
+    const std::string folder = MakeStartFolder("rotors.txt", "[scan]\nmaxdist 121.2\n");
+    std::unique_ptr<RotorTable> table;
+    RotorVolumes volumes{};
+    double maxDist = 0;
+    ASSERT_TRUE(LoadRotorVolumes(folder, table, volumes, maxDist).loaded);
+    const std::string path = RotorTablePath(folder);
+    const struct {
+        const char* maker;
+        const char* model;
+        bool loaded;
+        const char* told;  // the start of the text; "" when the row is there
+    } cases[] = {
+        {"Beckman", "SW41Ti", true, ""},
+        {"Acme Rotors", "SureSpin 630/38", true, ""},
+        {"Beckman", "SW32", true, "Error, rotor Beckman SW32 has no row in the rotor table "},
+        {"Beckman", "SW 28", true, "Error, rotor Beckman SW 28 has no row in the rotor table "},
+        {"Hitachi", "SW41Ti", true, "Error, rotor Hitachi SW41Ti has no row in the rotor table "},
+        {"Beckman", "", true, "Error, no rotor is chosen: the rotor table "},
+        {"Beckman", "SW41Ti", false, "Error, rotor Beckman SW41Ti has no row in the rotor table "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.maker) + " / " + c.model);
+        const std::string text = MissingRotorRowText(c.loaded ? table.get() : nullptr, folder, c.maker, c.model);
+        if (!*c.told) {
+            EXPECT_EQ(text, "");
+            continue;
+        }
+        EXPECT_EQ(text.rfind(c.told, 0), 0u) << text;
+        EXPECT_NE(text.find(path), std::string::npos) << text;
+    }
+}
