@@ -98,8 +98,7 @@ std::unique_ptr<QDialog> BuildScanSetup(PageContext& context, int code) {
 // Without the detector board the controller's own LED Setup page runs.
 std::unique_ptr<QDialog> BuildLedSetup(PageContext& context, int code) {
     if (!context.devices.Controller()) return nullptr;
-    const instrument::PelkoDevice* detector = context.devices.Detector();
-    if (!detector || !detector->IsOpen()) return Build<CLEDSetupDlg>(context, code);
+    if (!instrument::DetectorBoard(context.devices.Detector())) return Build<CLEDSetupDlg>(context, code);
     return Build<CLEDSetupTamselDlg>(context, code);
 }
 

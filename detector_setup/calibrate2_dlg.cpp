@@ -18,6 +18,7 @@
 #include "platform/modal.h"
 #include "shell/confirm_exit.h"
 #include "shell/control_id.h"
+#include "shell/fs_dialog.h"
 #include "shell/log_key_press.h"
 #include "shell/my_led.h"
 
@@ -145,6 +146,8 @@ void CCalibrate2Dlg::Build() {
     }
     nav->addStretch();
     m_lamp = new CMyLED(this);
+    // The id the program's lamps are found by: it follows the streaming.
+    shell::SetControlId(*m_lamp, FSDialog::kStatusLampId);
     m_lamp->setFixedSize(40, 60);
     m_lamp->hide();
     nav->addWidget(m_lamp);
@@ -177,7 +180,7 @@ void CCalibrate2Dlg::showEvent(QShowEvent* event) {
         ShowFluorescenceOnlyLayout();
         return;
     }
-    if (instrument::PelkoDevice* detector = m_context.devices.Detector()) {
+    if (instrument::PelkoDevice* detector = instrument::DetectorBoard(m_context.devices.Detector())) {
         m_lamp->SetState(detector->IsStreaming());
         m_lamp->show();
     }
@@ -231,7 +234,8 @@ void CCalibrate2Dlg::OnOk() {
     else
         m_page.RunCalibration(*this);
     m_busy = false;
-    if (instrument::PelkoDevice* detector = m_context.devices.Detector()) m_lamp->SetState(detector->IsStreaming());
+    if (instrument::PelkoDevice* detector = instrument::DetectorBoard(m_context.devices.Detector()))
+        m_lamp->SetState(detector->IsStreaming());
 }
 
 void CCalibrate2Dlg::OnZeroWithSavedCalibration() {

@@ -98,13 +98,14 @@ std::string RatioQuestion(double ratio) {
 
 std::string PrepareCalibrationInstrument(PageContext& context) {
     enum { kOk, kDetectorFailed, kControllerFailed };
-    const bool detector = context.devices.Detector() != nullptr;
+    // A detector whose link is closed is no board: the controller measures.
+    const bool detector = instrument::DetectorBoard(context.devices.Detector()) != nullptr;
     const int result = RunDeviceJob(
         context,
         [](AcquisitionSession* session) {
             if (!session) return int(kControllerFailed);
             std::unique_lock<platform::TimedMutex> lock;
-            if (instrument::PelkoDevice* d = session->GetDetector()) {
+            if (instrument::PelkoDevice* d = instrument::DetectorBoard(session->GetDetector())) {
                 if (!LockFor(d->DetectorMutex(), lock)) return int(kDetectorFailed);
                 d->PurgeReceive();
                 return d->StartStreaming() || d->IsStreaming() ? int(kOk) : int(kDetectorFailed);
@@ -125,7 +126,7 @@ void PurgeCalibrationInstrument(PageContext& context) {
         [](AcquisitionSession* session) {
             if (!session) return 0;
             std::unique_lock<platform::TimedMutex> lock;
-            if (instrument::PelkoDevice* d = session->GetDetector()) {
+            if (instrument::PelkoDevice* d = instrument::DetectorBoard(session->GetDetector())) {
                 if (LockFor(d->DetectorMutex(), lock)) d->PurgeReceive();
             } else if (instrument::VekDevice* vek = session->GetVekDevice()) {
                 if (LockFor(session->SessionMutex(), lock)) vek->Purge();

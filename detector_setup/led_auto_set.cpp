@@ -45,7 +45,9 @@ bool LedAutoSet::Start() {
 bool LedAutoSet::Read(instrument::DetectorReading& out) {
     for (int i = 0; i < kReadTries; ++i) {
         std::unique_lock<platform::TimedMutex> lock(m_detector.DetectorMutex(), std::defer_lock);
-        if (platform::TryLockForMs(lock, kLockMs) && m_detector.ReadAveragedSample(out)) return true;
+        // A long averaging window gives way to a cancel between frames.
+        if (platform::TryLockForMs(lock, kLockMs) && m_detector.ReadAveragedSample(out, [this] { return !m_cancel; }))
+            return true;
         if (m_cancel) return false;
     }
     return false;

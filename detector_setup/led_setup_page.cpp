@@ -112,6 +112,11 @@ std::optional<double> LedSetupPage::Number(const std::string& text) const {
     return v;
 }
 
+std::string LedSetupPage::AverageLimitText() {
+    return platform::CFormat("Invalid number of samples to average. Must be at least 1 and less than or equal to %d.",
+                             kMaxAverage);
+}
+
 int LedSetupPage::Refuse(bool quiet, const std::string& text) {
     if (!quiet) m_view.Message("Error", text, kErrorIcon);
     return 0;
@@ -261,7 +266,7 @@ void LedSetupPage::ShowLabels() {
 bool LedSetupPage::StartStreaming() {
     PelkoDevice* detector = m_context.devices.Detector();
     instrument::VekDevice* controller = m_context.devices.Controller();
-    if (!detector || !controller) return false;
+    if (!detector || !controller || AutoSetActive()) return false;
     StopBackgroundThreads();
     bool started = false;
     {
@@ -284,6 +289,7 @@ void LedSetupPage::RestartStreaming() {
 }
 
 void LedSetupPage::StartStreamWorker() {
+    if (AutoSetActive()) return;  // the walk reads the detector alone
     std::shared_ptr<instrument::AcquisitionSession> session = m_context.devices.Session();
     PelkoDevice* detector = m_context.devices.Detector();
     instrument::VekDevice* controller = m_context.devices.Controller();
@@ -307,7 +313,23 @@ void LedSetupPage::StreamLoop(std::stop_token stop, std::shared_ptr<instrument::
         if (!platform::TryLockForMs(lock, kDetectorLockMs)) continue;
         if (!detector->IsStreaming()) detector->StartStreaming();
         instrument::DetectorReading reading;
-        const bool read = !stop.stop_requested() && detector->ReadAveragedSample(reading);
+        // A window of many samples fills for averaging count x integration
+        // time: the read gives way to a stop between frames, and the page
+        // is told what it waits for.
+        const uint32_t readStart = platform::TimeMs();
+        uint32_t lastWord = readStart;
+        auto goOn = [&] {
+            if (stop.stop_requested()) return false;
+            const uint32_t now = platform::TimeMs();
+            const int held = detector->AveragedEntries();
+            const int window = detector->GetAveraging();
+            if (held < window && now - readStart > kPostEveryMs && now - lastWord > kPostEveryMs) {
+                lastWord = now;
+                m_post([this, held, window] { OnAveraging(held, window); });
+            }
+            return true;
+        };
+        const bool read = !stop.stop_requested() && detector->ReadAveragedSample(reading, goOn);
         lock.unlock();
         const uint32_t now = platform::TimeMs();
         if (read && (first || now - lastPost > kPostEveryMs)) {
@@ -319,6 +341,22 @@ void LedSetupPage::StreamLoop(std::stop_token stop, std::shared_ptr<instrument::
         std::this_thread::yield();
     }
     m_streamStopped = true;
+    m_post([this] { OnStreamEnded(); });
+}
+
+void LedSetupPage::OnAveraging(int held, int window) {
+    if (m_streamStopped) return;  // a word come after the stop
+    m_waiting = true;
+    const double secondsLeft = (window - held) * m_integration / 1000.0;
+    m_view.ShowWaiting(platform::CFormat("Averaging %d/%d", held, window),
+                       platform::CFormat("%.0f s left", std::ceil(secondsLeft)));
+}
+
+void LedSetupPage::OnStreamEnded() {
+    if (!m_waiting || !m_streamStopped) return;
+    m_waiting = false;
+    m_view.ShowWaiting("", "");
+    m_view.ShowReadings(m_cells);
 }
 
 void LedSetupPage::OnReading(const instrument::DetectorReading& reading) {
@@ -336,6 +374,7 @@ void LedSetupPage::OnReading(const instrument::DetectorReading& reading) {
         zero1 = session->GetFluorescenceZero(1);
         zero2 = session->GetFluorescenceZero(2);
     }
+    if (std::exchange(m_waiting, false)) m_view.ShowWaiting("", "");
     led_setup::ReadingCells next =
         led_setup::MakeReadingCells(channels, mode, NewFirmware(), *header, zero1, zero2);
     auto keep = [](led_setup::ReadingCell& cell, const led_setup::ReadingCell& old) {
@@ -370,6 +409,9 @@ void LedSetupPage::StopBackgroundThreads() {
 void LedSetupPage::StartSettle(bool typed) {
     m_typedPending = m_typedPending || typed;
     const uint64_t generation = ++m_changeGeneration;
+    // The auto-set shares the detector with nothing: a typed change waits
+    // for its end, a moved on-time is the walk's to set.
+    if (AutoSetActive()) return;
     if (m_settle.joinable()) {
         m_settle.request_stop();
         m_settle.join();
@@ -397,6 +439,7 @@ void LedSetupPage::StartSettle(bool typed) {
 
 void LedSetupPage::OnSettled(uint64_t generation) {
     if (generation != m_changeGeneration) return;  // a newer change, or the page moved on
+    if (AutoSetActive()) return;  // begun after this change: it goes after the walk
     if (m_settle.joinable()) m_settle.join();
     if (std::exchange(m_typedPending, false)) {
         StopBackgroundThreads();
@@ -421,6 +464,7 @@ void LedSetupPage::OnSettled(uint64_t generation) {
 }
 
 void LedSetupPage::CommitSliderEdit() {
+    if (AutoSetActive()) return;
     const std::optional<double> ms = Number(m_fields.integrationText);
     if (!ms || *ms <= 0) return;
     SendSamplePeriod(*ms, std::nullopt);
@@ -472,6 +516,12 @@ bool LedSetupPage::WithDetector(const std::function<bool(PelkoDevice&)>& command
 }
 
 bool LedSetupPage::StopDetectorStreaming() {
+    // The slider moved by the user while the auto-set walks: the walk ends
+    // quietly with its own on-time, and the move is not sent.
+    if (AutoSetActive()) {
+        EndAutoSet(true);
+        return false;
+    }
     StopBackgroundThreads();
     PelkoDevice* detector = m_context.devices.Detector();
     if (!detector) return false;
@@ -554,14 +604,18 @@ void LedSetupPage::OnTwoPdsTicked(bool ticked) {
 }
 
 void LedSetupPage::OnTimer() {
+    if (AutoSetActive()) return m_view.ArmTimer();  // applied once the walk has ended
     const std::optional<double> ms = Number(m_fields.integrationText);
     int n = 0;
     if (!ms || platform::CScan(m_fields.averageText.c_str(), "%d", &n) != 1) return;
     if (*ms < 2 || *ms > kMaxIntegrationMs) return;
     if (n < 1 || n > kMaxAverage) {
+        const bool over = n > kMaxAverage;
         n = std::clamp(n, 1, kMaxAverage);
         m_fields.averageText = platform::CFormat("%d", n);
         m_view.ShowFields(m_fields);
+        // Above the limit the user is told what stands; below it 1 does.
+        if (over) Refuse(false, AverageLimitText());
         m_view.ArmTimer();
         return;
     }
@@ -580,6 +634,8 @@ void LedSetupPage::OnTimer() {
 // ---- applying ------------------------------------------------------------------
 
 bool LedSetupPage::ApplyScanSettings(bool quiet) {
+    // What is applied goes to the detector: a walk under way ends first.
+    if (m_autoSetStarting || !CancelAutoSet()) return false;
     // A pending change is taken now, whole.
     ++m_changeGeneration;
     m_typedPending = false;
@@ -611,9 +667,7 @@ bool LedSetupPage::ApplyScanSettings(bool quiet) {
     const std::optional<double> ms = Number(m_fields.integrationText);
     int n = 0;
     if (platform::CScan(m_fields.averageText.c_str(), "%d", &n) != 1 || n < 1 || n > kMaxAverage)
-        return Refuse(quiet, platform::CFormat("Invalid number of samples to average. Must be at least 1 and less "
-                                               "than or equal to %d.",
-                                               kMaxAverage));
+        return Refuse(quiet, AverageLimitText());
     if (!ms || std::trunc(*ms) > kMaxIntegrationMs)
         return Refuse(quiet, platform::CFormat("Error, integration time must be %.0f ms or less.\n", kMaxIntegrationMs));
     if (std::trunc(*ms) < 1) return false;
@@ -723,6 +777,9 @@ void LedSetupPage::OnAutoSet() {
         return;
     }
     LogKeyPress(m_context.startDir, "Clicked Auto-set button on LED Setup page.\n");
+    // From here the detector is the walk's: nothing restarts the stream or
+    // sends beside it, also while the water check is up.
+    m_autoSetStarting = true;
     m_view.ShowAutoSetState("Cancel", false, 0);
     PelkoDevice* detector = m_context.devices.Detector();
     // The GRAPH page's readers and the detector's warm-up worker leave the
@@ -763,6 +820,7 @@ void LedSetupPage::OnAutoSet() {
 
     m_autoSetCancel = false;
     m_autoSetRunning = true;
+    m_autoSetStarting = false;
     const uint64_t id = ++m_autoSetId;
     try {
         m_autoSet = std::jthread([this, id, detector, mode, warmUpStopped, hooks = std::move(hooks)] {
@@ -822,6 +880,8 @@ void LedSetupPage::FinishAutoSet(bool restartStreaming) {
         if (IsMode(DetectionMode(), ::DetectionMode::kDualUv)) m_foundLed2 = r.led2OnTime;
     }
     m_lastAutoSetEnd = r.end;
+    // A change typed during the walk is applied once typing has settled.
+    if (m_typedPending) StartSettle(true);
     // A cancel on the way out of the page ends it quietly.
     if (!restartStreaming) return;
     if (r.end == led_setup::AutoSetEnd::kDone) {

@@ -68,6 +68,11 @@ public:
     virtual void ShowAutoSetState(const std::string& buttonText, bool progressShown, int percent) {
         (void)buttonText, (void)progressShown, (void)percent;
     }
+    // While a long averaging window fills: what the readings wait for (in
+    // the sample and source cells) and the wait cursor; empty texts end it.
+    virtual void ShowWaiting(const std::string& sampleText, const std::string& sourceText) {
+        (void)sampleText, (void)sourceText;
+    }
 };
 
 class LedSetupPage {
@@ -141,6 +146,9 @@ public:
     // when none runs any more (its end is then handled here).
     bool CancelAutoSet();
     bool IsAutoSetRunning() const { return m_autoSet.joinable(); }
+    // An auto-set is starting (its water check up) or under way: the
+    // detector is the walk's alone.
+    bool AutoSetActive() const { return m_autoSetStarting || m_autoSet.joinable(); }
     // The auto-set's worker still walks (its end may wait to be handled).
     bool IsAutoSetWorkerRunning() const { return m_autoSetRunning; }
     // How the last auto-set ended, as the page handled it.
@@ -161,6 +169,8 @@ public:
     double PerMm() const { return m_perMm; }
     bool TwoPds() const { return m_twoPds; }
     int PostedReadings() const { return m_postedReadings; }
+    // The readings wait for a long averaging window to fill.
+    bool IsWaitingForAverage() const { return m_waiting; }
 
     // T = 1000 / (v x p), rounded and lowered by 1 when odd.
     static double IntegrationTimeFor(double speed, double perMm);
@@ -204,12 +214,17 @@ private:
     void StreamLoop(std::stop_token stop, std::shared_ptr<instrument::AcquisitionSession> session,
                     instrument::PelkoDevice* detector);
     void OnReading(const instrument::DetectorReading& reading);
+    // The stream worker's word on a window still filling (held of window
+    // entries), and its end (the cells show the last counts again).
+    void OnAveraging(int held, int window);
+    void OnStreamEnded();
     void StartSettle(bool typed);
     void OnSettled(uint64_t generation);
     void ShowLabels();
     double GradientLength();
     std::optional<double> Number(const std::string& text) const;
     int Refuse(bool quiet, const std::string& text);
+    static std::string AverageLimitText();
     bool LeaveForGraph(int next);
     void OnAutoSetProgress(const led_setup::AutoSetProgress& progress);
     // Asks the auto-set to end and, once it has, handles its end (as a
@@ -228,6 +243,7 @@ private:
     int m_activeSlider = 0;
     int m_postedReadings = 0;
     int m_applyTries = 0;
+    bool m_waiting = false;
 
     std::atomic<bool> m_hold{false};
     std::atomic<bool> m_streamStopped{true};
@@ -240,6 +256,7 @@ private:
     int m_sensitivity = led_setup::LedAutoSet::kStartSensitivity;
     std::optional<uint32_t> m_foundLed2;
     std::atomic<bool> m_autoSetRunning{false};
+    bool m_autoSetStarting = false;
     std::atomic<bool> m_autoSetCancel{false};
     led_setup::AutoSetResult m_autoSetResult;  // written by the worker before it clears running
     std::optional<led_setup::AutoSetEnd> m_lastAutoSetEnd;

@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -145,6 +146,8 @@ void CLEDSetupDlg::BuildControls() {
         if (!m_writing) m_page.OnPcChanged(index);
     });
 
+    for (QComboBox* list : {m_perMm, m_speed, m_pulse, m_pc}) list->installEventFilter(this);
+
     // Every control that acts forms row 0.
     for (QWidget* control : std::initializer_list<QWidget*>{m_perMm, m_speed, m_pulse, m_pc, m_timeToScan, m_points,
                                                             m_refresh, user, calibrate, scan})
@@ -177,6 +180,19 @@ void CLEDSetupDlg::reject() {
     // Escape: the page ends; the next page stays as it was.
     CUIDlg::reject();
     m_page.Escape();
+}
+
+void CLEDSetupDlg::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_PageUp) return Leave(PAGE_MODE);
+    CUIDlg::keyPressEvent(event);
+}
+
+bool CLEDSetupDlg::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_PageUp) {
+        Leave(PAGE_MODE);
+        return true;
+    }
+    return CUIDlg::eventFilter(watched, event);
 }
 
 void CLEDSetupDlg::closeEvent(QCloseEvent* event) {

@@ -43,6 +43,10 @@ public:
 protected:
     // The close box asks whether to exit; YES ends the program.
     void closeEvent(QCloseEvent* event) override;
+    // Page Up is the USER button, wherever the focus is (the lists would
+    // take it for a step through their items).
+    void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void BuildControls();

@@ -251,6 +251,24 @@ void CLEDSetupTamselDlg::ShowAutoSetState(const std::string& buttonText, bool pr
     m_progress->setVisible(progressShown);
 }
 
+void CLEDSetupTamselDlg::ShowWaiting(const std::string& sampleText, const std::string& sourceText) {
+    const bool waiting = !sampleText.empty() || !sourceText.empty();
+    if (waiting) {
+        for (int c : {kSampleA, kSampleB, kLed3First, kSourceA, kSourceB, kLed3Second}) {
+            const bool sample = c == kSampleA || c == kSampleB || c == kLed3First;
+            QLabel* label = m_readings[static_cast<size_t>(c)];
+            label->setText(Q(sample ? sampleText : sourceText));
+            QPalette palette = label->palette();
+            palette.setColor(QPalette::WindowText, QColor(Qt::black));
+            label->setPalette(palette);
+        }
+        // The page still takes every click: the cursor of work going on.
+        setCursor(Qt::BusyCursor);
+    } else {
+        unsetCursor();
+    }
+}
+
 void CLEDSetupTamselDlg::OnShowWindow(bool show, int status) {
     if (show) {
         m_fillPromptShown = false;

@@ -81,6 +81,7 @@ public:
     void Repaint() override { update(); }
     int Message(const std::string& caption, const std::string& text, unsigned type) override;
     void ShowAutoSetState(const std::string& buttonText, bool progressShown, int percent) override;
+    void ShowWaiting(const std::string& sampleText, const std::string& sourceText) override;
     QPushButton* AutoSetButton() const { return m_autoSet; }
     QProgressBar* AutoSetProgress() const { return m_progress; }
     QPushButton* RefreshButton() const { return m_refresh; }

@@ -123,7 +123,7 @@ ZeroAveragingResult CollectAverages(const ZeroAveragingRequest& request, std::st
     progress.Set(request.seconds, 0, nullptr);
     AcquisitionSession* session = request.session.get();
     if (!session || !session->GetVekDevice()) return Failed("Error, the station is not connected.");
-    PelkoDevice* detector = session->GetDetector();
+    PelkoDevice* detector = instrument::DetectorBoard(session->GetDetector());
     if (detector) {
         if (!StartDetector(*detector, stop)) {
             if (stop.stop_requested()) return ZeroAveragingResult{End::kCancelled, {}, {}};

@@ -34,6 +34,8 @@
 #include "platform/modal.h"
 #include "shell/big_message_box.h"
 #include "shell/detection_modes.h"
+#include "shell/control_id.h"
+#include "shell/fs_dialog.h"
 #include "shell/my_led.h"
 #include "shell/nav_buttons.h"
 #include "shell/time_texts.h"
@@ -104,11 +106,15 @@ void GraphPageHosts::SetStatusLamps(bool on) {
         window->update();
         // Every open page with a lamp follows; the pages repaint themselves.
         for (int code = 0; code < kPageCodeCount; ++code) {
-            auto* fullScreen = dynamic_cast<FSDialog*>(m_page.PageObject(code));
-            CMyLED* lamp = fullScreen ? fullScreen->StatusLamp() : nullptr;
+            QWidget* page = m_page.PageObject(code);
+            auto* fullScreen = dynamic_cast<FSDialog*>(page);
+            // A page of its own make (CALIBRATE) carries its lamp by the lamp's id.
+            CMyLED* lamp = fullScreen ? fullScreen->StatusLamp()
+                           : page     ? qobject_cast<CMyLED*>(shell::FindControl(page, FSDialog::kStatusLampId))
+                                      : nullptr;
             if (lamp && lamp->GetState() != on) {
                 lamp->SetState(on);
-                fullScreen->update();
+                page->update();
             }
         }
     });

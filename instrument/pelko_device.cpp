@@ -404,6 +404,7 @@ void PelkoDevice::SetAveraging(int n) {
     if (!platform::TryLockForMs(lock, kLockWaitMs)) return;
     m_averager.SetWindow(n);
     m_window = m_averager.Window();
+    m_entriesHeld = m_averager.HistorySize();
     std::lock_guard<std::mutex> blockLock(m_blockMutex);
     m_block.framesAveraged = static_cast<uint32_t>(n);
 }
@@ -608,13 +609,30 @@ std::optional<DetectorReading> PelkoDevice::ReadFrame(const DetectorDecoding& de
 bool PelkoDevice::ReadAveragedSample(DetectorReading& out) { return ReadAveragedSample(out, AskDecoding()); }
 
 bool PelkoDevice::ReadAveragedSample(DetectorReading& out, const DetectorDecoding& decoding) {
+    return ReadAveraged(out, decoding, nullptr);
+}
+
+bool PelkoDevice::ReadAveragedSample(DetectorReading& out, const std::function<bool()>& goOn) {
+    return ReadAveraged(out, AskDecoding(), goOn);
+}
+
+bool PelkoDevice::ReadAveraged(DetectorReading& out, const DetectorDecoding& decoding,
+                               const std::function<bool()>& goOn) {
     // The link is taken frame by frame, so commands of other threads fit in
     // between while a long window fills.
     std::unique_lock<platform::TimedMutex> lock(m_averagerMutex, std::defer_lock);
     if (!platform::TryLockForMs(lock, kLockWaitMs)) return false;
     const LedTimingSettings block = GetLedTiming();
     const int pairs = DetectorAverager::PairsPerEntry(block.cycle, block.period);
-    return m_averager.ReadAveraged([&] { return ReadFrame(decoding); }, pairs, IsNewFirmware(), out);
+    const bool read = m_averager.ReadAveraged(
+        [&]() -> std::optional<DetectorReading> {
+            m_entriesHeld = m_averager.HistorySize();
+            if (goOn && !goOn()) return std::nullopt;
+            return ReadFrame(decoding);
+        },
+        pairs, IsNewFirmware(), out);
+    m_entriesHeld = m_averager.HistorySize();
+    return read;
 }
 
 }  // namespace instrument

@@ -15,6 +15,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -128,6 +129,13 @@ public:
     std::optional<DetectorReading> ReadFrame(const DetectorDecoding& decoding);
     bool ReadAveragedSample(DetectorReading& out);
     bool ReadAveragedSample(DetectorReading& out, const DetectorDecoding& decoding);
+    // The same, asking goOn before every frame: false ends the read at once
+    // (false; the entries completed so far stay for the next read), so a
+    // long window never holds its reader past a stop.
+    bool ReadAveragedSample(DetectorReading& out, const std::function<bool()>& goOn);
+    // Entries of the moving average held so far, at most GetAveraging():
+    // while fewer are held, the next averaged read waits for the rest.
+    int AveragedEntries() const { return m_entriesHeld; }
     SpikeFilter& GetSpikeFilter() { return m_spikeFilter; }
     // The time between reads of the streaming line, within kReadBatchMs ..
     // kIdleReadBatchMs: longer batches wake the reader less often.
@@ -177,6 +185,8 @@ private:
     bool FillScanner(size_t& got);
     // Under m_ioMutex: feeds what already waits on the line to the scanner.
     void TakeWaitingBytes();
+    // The averaged reads; goOn (when given) is asked before every frame.
+    bool ReadAveraged(DetectorReading& out, const DetectorDecoding& decoding, const std::function<bool()>& goOn);
     void ReadVersion();
     // One command transaction: purge (unless told not to), write, read one
     // answer byte. Answers false without a link or on a link failure.
@@ -219,6 +229,7 @@ private:
     mutable platform::TimedMutex m_averagerMutex;
     DetectorAverager m_averager;
     std::atomic<int> m_window{0};  // the averager's window, published
+    std::atomic<int> m_entriesHeld{0};  // its history's size, published
     SpikeFilter m_spikeFilter;
 
     // Under m_ioMutex; its dropped-byte count is published in m_droppedBytes.
@@ -249,6 +260,13 @@ private:
     std::condition_variable m_stopCv;
     bool m_stopWarmUp = false;
 };
+
+// The detector board to measure with: none when there is no detector or
+// its link is not open; the controller then measures through its own
+// photodiodes (the LED Setup page without the board, the calibration).
+inline PelkoDevice* DetectorBoard(PelkoDevice* detector) {
+    return detector && detector->IsOpen() ? detector : nullptr;
+}
 
 // The page-level calls: false when there is no detector.
 bool SendDetectorSettings(PelkoDevice* device, uint32_t periodMs, uint32_t led1, uint32_t led2, uint32_t led3,

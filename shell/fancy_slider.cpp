@@ -108,7 +108,12 @@ void CFancySlider::SetValue(double x, bool userDriven) {
     ShowValue();
     if (!m_page || m_dragging || !userDriven) return;
     m_page->SetStreamingHold(true);
-    if (!m_page->StopDetectorStreaming()) return;
+    if (!m_page->StopDetectorStreaming()) {
+        // Nothing was sent: the live counts go on as before.
+        m_page->SetStreamingHold(false);
+        m_page->RestartStreaming();
+        return;
+    }
     const DetectionMode mode = m_page->GetDetectionMode();
     m_page->SendLedOnTime(kLed1Code, m_value);
     if (!ModeUsesOneLed(mode)) m_page->SendLedOnTime(kLed2Code, m_value);

@@ -121,7 +121,7 @@ void CPreRunDlg::OnShowWindow(bool show, int status) {
     }
     FSDialog::OnShowWindow(show, status);
     const PreRunPage::ZeroState zero = m_page.Zero();
-    if (zero.exists) {
+    if (PreRunPage::Checking(zero)) {
         OnStability();
         if (!m_poll.isActive()) m_poll.start();
     } else {
@@ -131,8 +131,9 @@ void CPreRunDlg::OnShowWindow(bool show, int status) {
 }
 
 void CPreRunDlg::OnStability() {
+    // Once the check has ended the line keeps its last verdict.
     const PreRunPage::ZeroState zero = m_page.Zero();
-    if (!zero.exists) return;
+    if (!PreRunPage::Checking(zero)) return;
     m_stability->setText(QString::fromStdString(PreRunPage::StabilityText(zero)));
     update();
 }

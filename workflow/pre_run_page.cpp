@@ -26,7 +26,7 @@ PreRunPage::ZeroState PreRunPage::Zero() const {
 }
 
 std::string PreRunPage::StabilityText(const ZeroState& zero) {
-    if (!zero.exists) return kUsingLastZero;
+    if (!Checking(zero)) return kUsingLastZero;
     return zero.stable ? kStable : kNotStable;
 }
 

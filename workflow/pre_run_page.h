@@ -22,12 +22,14 @@ public:
         bool stable = false;
     };
     ZeroState Zero() const;
-    // The stability line for that state: the zero page's verdict whenever
-    // a zero page exists, else the last zero is used.
+    // The zero page is checking the zero's stability now.
+    static bool Checking(const ZeroState& zero) { return zero.exists && zero.busy; }
+    // The stability line for that state: the zero page's verdict while it
+    // checks, else the last zero is used.
     static std::string StabilityText(const ZeroState& zero);
-    // The red frame around the line: a zero page that has not found the
-    // zero stable.
-    static bool FrameStabilityLine(const ZeroState& zero) { return zero.exists && !zero.stable; }
+    // The red frame around the line: a zero page checking that has not
+    // found the zero stable.
+    static bool FrameStabilityLine(const ZeroState& zero) { return Checking(zero) && !zero.stable; }
 
     // The run-name box's first text: the current file name's name without
     // anything from its first point on; empty without one.

@@ -15,16 +15,20 @@
 
 #include "detector_setup/calibrate2_dlg.h"
 #include "detector_setup/choose_zero_cal_dlg.h"
+#include "detector_setup/led_setup_plain_dlg.h"
 #include "detector_setup/solution_edit_dlg.h"
 #include "pages/page_code.h"
 #include "graphpage/run/zero_routines.h"
 #include "platform/file_system.h"
 #include "shell/big_msg_box_dlg.h"
+#include "shell/control_id.h"
+#include "shell/my_led.h"
 #include "shell/filedata.h"
 #include "shell/user_folders.h"
 #include "tests/app/program_session.h"
 #include "tests/support/layout_check.h"
 #include "tests/support/modal_driver.h"
+#include "tests/support/ui_events.h"
 #include "workflow/scan_setup_dlg.h"
 
 namespace {
@@ -227,3 +231,61 @@ TEST_P(CalibrateRatio, AWaterRatioOutOfRangeIsAskedAbout) {
 
 INSTANTIATE_TEST_SUITE_P(Answers, CalibrateRatio, ::testing::Values(true, false),
                          [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Yes" : "No"; });
+
+// The station with its detector configured but unplugged: LED Setup is the
+// page without the detector board, and its CALIBRATE leads to a CALIBRATE
+// page that calibrates from the controller's own readings: "Zero only with
+// saved USER CALIBRATION" on water reaches its completion, with k2 from the
+// controller's water ratio and no word of the detector's run mode.
+TEST_F(CalibratePage, TheNoBoardPageCalibratesFromTheControllersReadings) {
+    ASSERT_TRUE(sim_->Unplug(sim_->PortIndex(station_sim::SimDevice::Detector)));
+    ASSERT_TRUE(StartProgram());
+    // USER CALIBRATION is the user's choice.
+    filedata(GetUserSettingsPath(folder_, "Demo")).SetInt("[soln]", "soln_index", 1);
+    bool ledPage = false, lampShown = true;
+    ModalDriver driver(
+        [&](QWidget* w) {
+            if (auto* led = dynamic_cast<CLEDSetupDlg*>(w)) {
+                ledPage = true;
+                QTimer::singleShot(0, led, [this, led] {
+                    // Its counts show first: the controller measures.
+                    if (!GuiWait([&] { return led->Page().StatusPosts() >= 1; }, 20000)) return;
+                    auto* calibrate = static_cast<QPushButton*>(shell::FindControl(led, 1245));
+                    ASSERT_NE(calibrate, nullptr);
+                    ASSERT_TRUE(calibrate->isVisible() && calibrate->isEnabled());
+                    ui_events::Click(calibrate, calibrate->rect().center());
+                });
+                return;
+            }
+            if (auto* page = dynamic_cast<CCalibrate2Dlg*>(w)) {
+                ++calibratePages_;
+                page->resize(1150, 768);
+                platform::PumpEvents(100);
+                Grab(*page, "calibrate_page_no_board.png");
+                auto* lamp = qobject_cast<CMyLED*>(shell::FindControl(page, FSDialog::kStatusLampId));
+                lampShown = lamp && lamp->isVisible();
+                QPushButton* zeroWithSaved = page->Button(Calibrate2Page::kIdZeroWithSaved);
+                ASSERT_NE(zeroWithSaved, nullptr);
+                EXPECT_TRUE(zeroWithSaved->isVisible() && zeroWithSaved->isEnabled());
+                QTimer::singleShot(0, zeroWithSaved, [zeroWithSaved] {
+                    ui_events::Click(zeroWithSaved, zeroWithSaved->rect().center());
+                });
+                return;
+            }
+            Act(w, Calibrate2Page::kIdOk);
+        },
+        120000);
+    page_->Pages().pages.RequestPage(PAGE_LED_SETUP);
+    ASSERT_TRUE(GuiWait([&] { return scanSetupShown_ || Seen("Error"); }, 120000)) << ::testing::PrintToString(boxes_);
+    EXPECT_TRUE(ledPage);
+    EXPECT_EQ(calibratePages_, 1);
+    EXPECT_FALSE(lampShown) << "no detector streams: no status lamp";
+    EXPECT_TRUE(Seen("Calibration complete. Press OK to go to the SCAN SETUP window."))
+        << ::testing::PrintToString(boxes_);
+    for (const std::string& b : boxes_) EXPECT_EQ(b.find("Error"), std::string::npos) << b;
+    EXPECT_TRUE(scanSetupShown_);
+    // The controller's water ratio (channel A: about 900000 on 951000).
+    const double k2 = filedata(GetUserSettingsPath(folder_, "Demo")).GetDouble("[soln]", "k2_a");
+    EXPECT_NEAR(k2, 951000.0 / 900000.0, 0.03);
+    GuiWait([&] { return !QApplication::activeModalWidget() && !page_->Switcher().SwitchPending(); }, 20000);
+}

@@ -37,6 +37,7 @@
 #include "instrument_dialogs/reset_frac_power_dlg.h"
 #include "platform/clock.h"
 #include "platform/text_file.h"
+#include "shell/big_msg_box_dlg.h"
 #include "shell/fancy_slider.h"
 #include "shell/nav_buttons.h"
 #include "shell/filedata.h"
@@ -360,6 +361,195 @@ TEST_F(LedSetupProgram, TheAutoSetButtonCancelsTheWalkAlsoRightAfterItEnded) {
     }));
     EXPECT_EQ(user_->BoxesStartingWith("Success: Auto-set on LED1 completed successfully."), 1)
         << ::testing::PrintToString(user_->boxes);
+    for (const std::string& box : user_->boxes) EXPECT_EQ(box.find("Error"), std::string::npos) << box;
+}
+
+// When a message box of one caption first showed (its show event).
+class BoxShownAt : public QObject {
+public:
+    explicit BoxShownAt(std::string caption) : m_caption(std::move(caption)) { qApp->installEventFilter(this); }
+    ~BoxShownAt() override { qApp->removeEventFilter(this); }
+    uint32_t at = 0;
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (e->type() == QEvent::Show && at == 0)
+            if (auto* box = qobject_cast<CBigMsgBoxDlg*>(o); box && box->m_caption == m_caption) at = platform::TimeMs();
+        return false;
+    }
+
+private:
+    std::string m_caption;
+};
+
+// "Samples to average" typed as 600 is told and taken as 500; the detector
+// then fills a window of 500 x 100 ms. Meanwhile the readings say what they
+// wait for under the busy cursor, and the page answers: Auto-set's water
+// check shows within half a second of the click, its Cancel ends the walk
+// quietly, and NEXT leaves the page with the 500 stored.
+TEST_F(LedSetupProgram, ALongAveragingWindowLeavesThePageAnswering) {
+    ASSERT_NO_FATAL_FAILURE(Connect());
+    ASSERT_TRUE(OnReadingLedPage([&](CLEDSetupTamselDlg& page) {
+        instrument::PelkoDevice* detector = page_->Hosts().GetSession()->GetDetector();
+        ASSERT_NE(detector, nullptr);
+        const size_t boxes = user_->boxes.size();
+        ASSERT_TRUE(ui_events::TypeInto(page.AverageEdit(), "600"));
+        EXPECT_TRUE(GuiWait([&] { return user_->boxes.size() > boxes; }, 5000)) << "600 is told";
+        if (user_->boxes.size() > boxes)
+            EXPECT_EQ(user_->boxes.back(),
+                      "Error: Invalid number of samples to average. Must be at least 1 and less than or equal to 500.");
+        EXPECT_EQ(page.AverageEdit()->text(), "500");
+        ASSERT_TRUE(GuiWait([&] { return detector->GetAveraging() == 500; }, 8000));
+
+        QLabel* sampleA = page.Reading(Cell::kSampleA);
+        EXPECT_TRUE(GuiWait([&] { return sampleA->text().startsWith("Averaging "); }, 5000))
+            << sampleA->text().toStdString();
+        EXPECT_TRUE(page.Reading(Cell::kSourceA)->text().endsWith(" s left"))
+            << page.Reading(Cell::kSourceA)->text().toStdString();
+        EXPECT_EQ(page.cursor().shape(), Qt::BusyCursor);
+        page.resize(1150, 768);
+        page.OnSize(FSDialog::kSizeMaximized, 1150, 768);
+        platform::PumpEvents(200);
+        Grab(page, "led_setup_long_averaging.png");
+
+        // Auto-set, clicked from the event loop as the user clicks.
+        QPushButton* button = page.AutoSetButton();
+        ASSERT_TRUE(button->isVisible() && button->isEnabled());
+        BoxShownAt check("Check");
+        const uint32_t clicked = platform::TimeMs();
+        QTimer::singleShot(0, button, [button] { ui_events::Click(button, button->rect().center()); });
+        ASSERT_TRUE(GuiWait([&] { return check.at != 0; }, 90000));
+        EXPECT_LT(check.at - clicked, 500u) << "the water check came " << check.at - clicked << " ms after the click";
+        ASSERT_TRUE(GuiWait([&] { return button->text() == "Cancel"; }, 5000));
+        const size_t beforeCancel = user_->boxes.size();
+        ui_events::Click(button, button->rect().center());
+        EXPECT_TRUE(GuiWait([&] { return button->text() == "Auto-set" && !page.Page().IsAutoSetRunning(); }, 3000));
+        GuiWait([] { return false; }, 300);
+        EXPECT_EQ(user_->boxes.size(), beforeCancel) << user_->boxes.back();
+
+        // NEXT leaves at once, the window still filling.
+        const uint32_t next = platform::TimeMs();
+        EXPECT_TRUE(LeaveByNext(page, 5000));
+        EXPECT_LT(platform::TimeMs() - next, 5000u);
+    }));
+    filedata demo(platform::JoinPath(folder_, "Users/Demo/settings.txt"));
+    EXPECT_EQ(demo.GetInt("[user_settings]", "num_to_avg"), 500);
+}
+
+// The user gives the on-time slider the keyboard by a click on its track
+// (the thumb stays: it moves only through its value box).
+void FocusSlider(CLEDSetupTamselDlg& page) {
+    CFancySlider* slider = page.Slider();
+    ASSERT_TRUE(slider->isVisible() && slider->isEnabled());
+    const QRect box = slider->GetEdit()->geometry();
+    // A point of the track away from the value box.
+    const QPoint at(slider->width() / 2, box.center().y() > slider->height() / 2 ? 6 : slider->height() - 6);
+    ui_events::Click(slider, at);
+    ASSERT_EQ(QApplication::focusWidget(), slider);
+}
+
+// While the auto-set walks (dim light: many steps), the user drags the
+// on-time's value box: the release ends the walk quietly, with its own
+// on-time on the detector and the slider, and sends nothing of the drag;
+// the live counts go on.
+TEST_F(LedSetupProgram, ADraggedSliderEndsTheWalkWithItsOwnOnTime) {
+    ASSERT_NO_FATAL_FAILURE(Connect());
+    for (int channel : {0, 1}) sim_->SetChannelBaseline(channel, 100000);
+    ASSERT_TRUE(OnReadingLedPage([&](CLEDSetupTamselDlg& page) {
+        QPushButton* button = page.AutoSetButton();
+        ASSERT_TRUE(button->isVisible() && button->isEnabled());
+        ui_events::Click(button, button->rect().center());
+        ASSERT_TRUE(GuiWait([&] { return page.AutoSetProgress()->value() > 0; }, 20000)) << "the walk is under way";
+        ASSERT_TRUE(GuiWait([&] { return page.SliderValue() >= 10; }, 20000));
+        ASSERT_TRUE(page.Page().IsAutoSetWorkerRunning());
+        const size_t boxes = user_->boxes.size();
+
+        QLineEdit* box = page.Slider()->GetEdit();
+        ASSERT_TRUE(box->isVisible() && box->isEnabled());
+        const QPoint start = box->rect().center();
+        ui_events::Press(box, start);
+        for (int dy = 10; dy <= 60; dy += 10) {
+            ui_events::Move(box, start + QPoint(0, dy));
+            platform::PumpEvents(20);
+        }
+        ui_events::Release(box, start + QPoint(0, 60));
+        EXPECT_FALSE(page.Page().IsAutoSetRunning()) << "the release ended the walk";
+        EXPECT_EQ(page.Page().LastAutoSetEnd(), led_setup::AutoSetEnd::kCancelled);
+        EXPECT_EQ(button->text(), "Auto-set");
+        const uint32_t walked = sim_->Detector().led1Ms;
+        EXPECT_EQ(page.SliderValue(), walked) << "the slider shows the walk's own on-time";
+        // Nothing comes later either, and the live counts go on.
+        const int readings = page.Page().PostedReadings();
+        GuiWait([] { return false; }, 2600);
+        EXPECT_EQ(sim_->Detector().led1Ms, walked);
+        EXPECT_EQ(page.SliderValue(), walked);
+        EXPECT_TRUE(GuiWait([&] { return page.Page().PostedReadings() > readings + 1; }, 10000)) << "live counts";
+        EXPECT_EQ(user_->boxes.size(), boxes) << user_->boxes.back();
+    }));
+    for (const std::string& box : user_->boxes) EXPECT_EQ(box.find("Error"), std::string::npos) << box;
+}
+
+// A held Up arrow while the auto-set walks moves nothing on the detector:
+// the walk goes on to its end and leaves its own on-time, about 90 ms in
+// the dim light, on the detector and the slider.
+TEST_F(LedSetupProgram, AHeldArrowLeavesTheWalkToFinish) {
+    ASSERT_NO_FATAL_FAILURE(Connect());
+    for (int channel : {0, 1}) sim_->SetChannelBaseline(channel, 100000);
+    ASSERT_TRUE(OnReadingLedPage([&](CLEDSetupTamselDlg& page) {
+        QPushButton* button = page.AutoSetButton();
+        ASSERT_TRUE(button->isVisible() && button->isEnabled());
+        ui_events::Click(button, button->rect().center());
+        ASSERT_TRUE(GuiWait([&] { return page.AutoSetProgress()->value() > 0; }, 20000)) << "the walk is under way";
+        ASSERT_NO_FATAL_FAILURE(FocusSlider(page));
+        QWidget* focus = QApplication::focusWidget();
+        ui_events::KeyDown(focus, Qt::Key_Up);
+        GuiWait([] { return false; }, 1200);
+        ui_events::KeyUp(focus, Qt::Key_Up);
+        ASSERT_TRUE(GuiWait([&] { return !page.Page().IsAutoSetRunning(); }, 120000));
+        EXPECT_EQ(page.Page().LastAutoSetEnd(), led_setup::AutoSetEnd::kDone);
+        const uint32_t walked = sim_->Detector().led1Ms;
+        EXPECT_NEAR(walked, 88, 2);
+        EXPECT_EQ(page.SliderValue(), walked);
+        GuiWait([] { return false; }, 2600);
+        EXPECT_EQ(sim_->Detector().led1Ms, walked) << "no step of the arrow came after";
+        EXPECT_TRUE(GuiWait([&] { return page.Page().IsStreamRunning(); }, 5000));
+    }));
+    EXPECT_EQ(user_->BoxesStartingWith("Success: Auto-set on LED1 completed successfully."), 1)
+        << ::testing::PrintToString(user_->boxes);
+    for (const std::string& box : user_->boxes) EXPECT_EQ(box.find("Error"), std::string::npos) << box;
+}
+
+// Ten times: the user nudges the on-time with the arrow, starts the
+// auto-set at once and cancels it once the walk is well under way (after
+// the nudge would have settled): every cancel ends quietly, the counts
+// stream again, and no error box comes.
+TEST_F(LedSetupProgram, CancelEndsTheWalkQuietlyTenTimesInTen) {
+    ASSERT_NO_FATAL_FAILURE(Connect());
+    for (int channel : {0, 1}) sim_->SetChannelBaseline(channel, 100000);
+    ASSERT_TRUE(OnReadingLedPage([&](CLEDSetupTamselDlg& page) {
+        QPushButton* button = page.AutoSetButton();
+        for (int i = 0; i < 10; ++i) {
+            SCOPED_TRACE("try " + std::to_string(i + 1));
+            ASSERT_NO_FATAL_FAILURE(FocusSlider(page));
+            QWidget* focus = QApplication::focusWidget();
+            ui_events::KeyDown(focus, i % 2 ? Qt::Key_Down : Qt::Key_Up);
+            ui_events::KeyUp(focus, i % 2 ? Qt::Key_Down : Qt::Key_Up);
+            const size_t boxes = user_->boxes.size();
+            ASSERT_TRUE(button->isVisible() && button->isEnabled());
+            ui_events::Click(button, button->rect().center());
+            ASSERT_TRUE(page.Page().IsAutoSetRunning());
+            // Past the 2 s in which the nudge settles, the walk still going.
+            GuiWait([] { return false; }, 2200 + 37 * i);
+            ASSERT_TRUE(page.Page().IsAutoSetWorkerRunning()) << "still walking";
+            ui_events::Click(button, button->rect().center());
+            EXPECT_EQ(button->text(), "Auto-set");
+            EXPECT_EQ(page.Page().LastAutoSetEnd(), led_setup::AutoSetEnd::kCancelled);
+            EXPECT_TRUE(GuiWait([&] { return page.Page().IsStreamRunning(); }, 10000)) << "streaming again";
+            GuiWait([] { return false; }, 300);
+            EXPECT_EQ(user_->boxes.size(), boxes + 1) << "the water check only: " << user_->boxes.back();
+            EXPECT_EQ(page.SliderValue(), sim_->Detector().led1Ms);
+        }
+    }, 300000));
     for (const std::string& box : user_->boxes) EXPECT_EQ(box.find("Error"), std::string::npos) << box;
 }
 

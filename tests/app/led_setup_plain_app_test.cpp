@@ -299,3 +299,26 @@ TEST_F(PlainLedSetupProgram, ScanSetupPressedWhileTheSettingsGoOutLeavesThePage)
         ui_events::KeyDown(page.focusWidget() ? page.focusWidget() : &page, Qt::Key_Escape);
     }, 60000));
 }
+
+// Page Up on the page without the detector board is its USER button,
+// also from a list that would take the key for a step through its items:
+// the settings are applied and the MODE page comes.
+TEST_F(PlainLedSetupProgram, PageUpLeadsToTheModePage) {
+    ASSERT_TRUE(sim_->Unplug(sim_->PortIndex(station_sim::SimDevice::Detector)));
+    user_ = std::make_unique<ScanUser>(folder_, "run.csv", 180000);
+    ASSERT_TRUE(StartProgram()) << ::testing::PrintToString(user_->boxes);
+    bool modeShown = false;
+    const auto mode = WhenModalShows<CSummaryInfoDlg>(modeShown, [](CSummaryInfoDlg& page) { page.done(0); });
+    int pcBefore = -1;
+    ASSERT_TRUE(OnPlainLedPage([&](CLEDSetupDlg& page) {
+        QComboBox* list = page.PcList();
+        ASSERT_TRUE(list->isVisible() && list->isEnabled());
+        list->setFocus();
+        ASSERT_EQ(QApplication::focusWidget(), list);
+        pcBefore = list->currentIndex();
+        ui_events::KeyDown(list, Qt::Key_PageUp);
+        EXPECT_EQ(list->currentIndex(), pcBefore) << "the list kept its item";
+        EXPECT_TRUE(GuiWait([&] { return !page.isVisible(); }, 20000)) << "the page was left";
+    }, 60000));
+    EXPECT_TRUE(GuiWait([&] { return modeShown; }, 20000)) << "the MODE page came";
+}

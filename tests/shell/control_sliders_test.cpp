@@ -217,8 +217,8 @@ TEST(control_FancySlider, UserChangeSendsTheLedsOfTheMode) {
     FancyFixture f;
     f.recorder.haveDetector = false;
     f.slider->SetValue(30, true);
-    EXPECT_EQ(f.recorder.calls, (std::vector<std::string>{"hold", "stop"}))
-        << "without a detector nothing is sent and the hold stays";
+    EXPECT_EQ(f.recorder.calls, (std::vector<std::string>{"hold", "stop", "release", "restart"}))
+        << "a stop that fails sends nothing, and the hold is let go so the live counts go on";
 }
 
 TEST(control_FancySlider, TypedNumberIsAppliedThreeSecondsAfterTheLastKey) {

@@ -124,13 +124,14 @@ TEST_F(RunPagesTest, PreRunStabilityLineAndRunName) {
         const char* text;
         bool frame;
     };
-    // A zero page's verdict shows whenever the page exists, busy or done.
+    // A zero page's verdict shows, red-framed when not stable, only while
+    // the page checks; a page that is done with it leaves the last zero.
     const Case cases[] = {
         {Z{false, false, false}, "1. Using last zero calibration.", false},
         {Z{true, true, false}, "Calibration is not stable.", true},
         {Z{true, true, true}, "Calibration is stable.", false},
-        {Z{true, false, true}, "Calibration is stable.", false},
-        {Z{true, false, false}, "Calibration is not stable.", true},
+        {Z{true, false, true}, "1. Using last zero calibration.", false},
+        {Z{true, false, false}, "1. Using last zero calibration.", false},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(PreRunPage::StabilityText(c.zero), c.text) << c.zero.exists << c.zero.busy << c.zero.stable;
