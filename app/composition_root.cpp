@@ -64,7 +64,7 @@ public:
         if (!Run().TableLoadMessages().empty())
             Post([this] {
                 for (const std::string& text : Run().TableLoadMessages())
-                    BigMessageBox("Error", text, MB_ICONSTOP, PageWindow(), 0);
+                    if (filedata::FirstTelling(text)) BigMessageBox("Error", text, MB_ICONSTOP, PageWindow(), 0);
             });
     }
     ~ComposedGraphPage() override {
@@ -178,13 +178,23 @@ std::unique_ptr<platform::SignalBridge> BridgeQuitSignals() {
                                                     });
 }
 
-std::unique_ptr<CTarvolinDlg> MakeGraphPage() { return std::make_unique<ComposedGraphPage>(); }
+std::unique_ptr<CTarvolinDlg> MakeGraphPage() {
+    // Each program start tells every damaged settings file once; the page
+    // reads the tables as it is built.
+    filedata::ForgetToldDamage();
+    return std::make_unique<ComposedGraphPage>();
+}
 
 void RegisterProgramParts() {
     RegisterPages();
     // A settings file that could not be saved (read-only, full disk) is told
     // on the GUI thread, whichever thread wrote.
     filedata::SetWriteFailureNotifier([](const std::string& text) {
+        platform::PostToGuiThread(
+            [text] { BigMessageBox("Error", text, MB_ICONSTOP, platform::TopLiveWindow(nullptr), 0); });
+    });
+    // So is a damaged one, read in part and left as it is.
+    filedata::SetDamageNotifier([](const std::string& text) {
         platform::PostToGuiThread(
             [text] { BigMessageBox("Error", text, MB_ICONSTOP, platform::TopLiveWindow(nullptr), 0); });
     });

@@ -51,6 +51,21 @@ void BM_FileDataPass(benchmark::State& state) {
 }
 BENCHMARK(BM_FileDataPass)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// Opening a settings file that is one 50 MB line: refused at once, as often
+// as the program opens prefs.cfg while it starts.
+void BM_FileDataRefusesLongLine(benchmark::State& state) {
+    std::string folder = platform::JoinPath("/tmp", "bench_filedata_long_" + std::to_string(::getpid()));
+    platform::MakeFolders(folder);
+    std::string path = platform::JoinPath(folder, "prefs.cfg");
+    platform::AtomicReplace(path, "[prefs]\r\nx " + std::string(50u << 20, '7') + "\r\n");
+    for (auto _ : state) {
+        filedata f(path);
+        benchmark::DoNotOptimize(f.GetDouble("[scan]", "maxdist"));
+    }
+    platform::RemoveFolderTree(folder);
+}
+BENCHMARK(BM_FileDataRefusesLongLine)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 }  // namespace
 
 BENCHMARK_MAIN();

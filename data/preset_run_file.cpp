@@ -56,7 +56,17 @@ std::string PresetRunFile::DefaultPresetPath(const std::string& startFolder, con
     return platform::JoinPath(platform::JoinPath(startFolder, "PRESET RUNS"), name);
 }
 
-bool PresetRunFile::FileReadable() const { return !path_.empty() && platform::FileSize(path_) > 0; }
+bool PresetRunFile::FileReadable() {
+    if (path_.empty() || platform::FileSize(path_) == 0) return false;
+    // A file refused or damaged gives nothing: its values read in part would
+    // blank the run's, and a save of the run would then overwrite the preset.
+    filedata file(path_);
+    if (!file.ReadError().empty()) {
+        if (reported_.insert(file.ReadError()).second) page_.ShowMessage("Error", file.ReadError(), kStopIcon);
+        return false;
+    }
+    return !file.IsDamaged();
+}
 
 void PresetRunFile::Report(const std::vector<std::string>& keys) {
     std::vector<std::string> fresh;

@@ -50,7 +50,7 @@ public:
     void SetRunHeader(RunHeader* header) { runHeader_ = header; }
 
     // Each reads the file once and then returns the held record; null when
-    // the file is missing or empty.
+    // the file is missing, empty, refused or damaged (told once).
     const LedTimingSettings* ReadLedTiming();
     Em1Settings* ReadEm1Settings();
     // Installs a new run header on the page filled from the file (keeping the
@@ -81,7 +81,7 @@ public:
     static void WriteSolutionSection(const CalSolution& solution, int index, std::string& out);
 
 private:
-    bool FileReadable() const;
+    bool FileReadable();
     bool CheckUpdateTarget(const std::string& path);
     void WriteExperimentKeys(filedata& file, const RunHeader& header, bool wavelengthsToEm1);
     // The page's dye selections, when it has fluorescence settings.

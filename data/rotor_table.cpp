@@ -187,13 +187,8 @@ double RotorTable::Volume(std::string_view key) const {
 
 std::string RotorTable::ProblemMessage(const std::string& path) const {
     if (problems_.empty()) return {};
-    std::string message = platform::CFormat("Error, file %s has lines that do not read as they look:", path.c_str());
-    constexpr size_t kListed = 10;
-    for (size_t i = 0; i < problems_.size() && i < kListed; ++i)
-        message += platform::CFormat("\nline %d: %s", problems_[i].line, problems_[i].reason.c_str());
-    if (problems_.size() > kListed)
-        message += platform::CFormat("\nand %zu more.", problems_.size() - kListed);
-    return message;
+    return LineProblemsText(platform::CFormat("Error, file %s has lines that do not read as they look:", path.c_str()),
+                            problems_);
 }
 
 std::string NoRotorTableText(const std::string& why) {

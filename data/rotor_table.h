@@ -22,6 +22,8 @@
 #include <string_view>
 #include <vector>
 
+#include "shell/filedata.h"
+
 // Keys of the "Volumes" block, in the order the GRAPH page keeps them.
 inline constexpr const char* kRotorVolumesBlock = "Volumes";
 inline constexpr std::array<const char*, 4> kRotorVolumeKeys = {
@@ -33,10 +35,7 @@ inline constexpr double kMaxPistonTravelMm = 1000.0;
 
 class RotorTable {
 public:
-    struct Problem {
-        int line = 0;        // 1-based
-        std::string reason;
-    };
+    using Problem = LineProblem;
 
     // Parses a table held in memory (LF or CR LF line ends).
     static RotorTable Parse(std::string_view text);

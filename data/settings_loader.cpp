@@ -47,7 +47,8 @@ std::string SettingsLoader::RunUserSettingsPath() {
 
 bool SettingsLoader::Refused(const filedata& file) {
     if (file.ReadError().empty()) return false;
-    if (reported_.insert(file.ReadError()).second) host_.ShowMessage("Error", file.ReadError(), kErrorIcon);
+    if (reported_.insert(file.ReadError()).second && filedata::FirstTelling(file.ReadError()))
+        host_.ShowMessage("Error", file.ReadError(), kErrorIcon);
     return true;
 }
 

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -44,14 +45,23 @@ std::string Folder(const std::string& path) {
 }
 }  // namespace
 
-bool ReadFileBytes(const std::string& path, std::string& out) {
+bool ReadFileBytes(const std::string& path, std::string& out, size_t maxBytes, bool* cut) {
     out.clear();
+    if (cut) *cut = false;
     int fd = ::open(ResolvePath(path).c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return false;
     char buffer[65536];
     bool ok = true;
     for (;;) {
-        ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (out.size() >= maxBytes) {
+            char probe;
+            ssize_t more;
+            do more = ::read(fd, &probe, 1);
+            while (more < 0 && errno == EINTR);
+            if (cut) *cut = more > 0;
+            break;
+        }
+        ssize_t n = ::read(fd, buffer, std::min(sizeof buffer, maxBytes - out.size()));
         if (n < 0) {
             if (errno == EINTR) continue;
             ok = false;

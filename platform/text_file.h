@@ -1,13 +1,15 @@
 #pragma once
 // Whole-file reads and writes. Text mode follows the stored files' convention:
 // on disk lines end with CR LF, in memory with LF.
+#include <cstdint>
 #include <string>
 #include <string_view>
 
 namespace platform {
 
-// Reads the whole file's bytes. False when it cannot be opened or read.
-bool ReadFileBytes(const std::string& path, std::string& out);
+// Reads the whole file's bytes, or its first maxBytes when it is longer
+// (*cut, when given, then tells so). False when it cannot be opened or read.
+bool ReadFileBytes(const std::string& path, std::string& out, size_t maxBytes = SIZE_MAX, bool* cut = nullptr);
 
 // Text-mode read: every CR LF becomes LF, a lone CR stays, a byte 0x1A ends the text.
 bool ReadTextFile(const std::string& path, std::string& out);

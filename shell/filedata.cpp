@@ -1,10 +1,14 @@
 #include "shell/filedata.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <mutex>
+#include <set>
+#include <utility>
 
 #include "platform/c_locale.h"
 #include "platform/clock.h"
@@ -46,15 +50,171 @@ bool HasWideMark(std::string_view bytes) {
     return bytes.substr(0, 2) == "\xFF\xFE" || bytes.substr(0, 2) == "\xFE\xFF";
 }
 
+// 1-based number of the first line longer than limit; nullopt when none is.
+std::optional<int> FirstLongLine(std::string_view text, size_t limit) {
+    int line = 1;
+    size_t start = 0;
+    for (;;) {
+        const size_t end = text.find('\n', start);
+        const size_t length = (end == std::string_view::npos ? text.size() : end) - start;
+        if (length > limit) return line;
+        if (end == std::string_view::npos) return std::nullopt;
+        start = end + 1;
+        ++line;
+    }
+}
+
+// Beyond any quantity a setting holds; the engine writes no such number.
+constexpr double kMaxSettingMagnitude = 1e15;
+
+// Why a line does not read as text or as a value; "" when it does.
+std::string LineDamage(std::string_view line) {
+    for (char ch : line) {
+        const unsigned char c = static_cast<unsigned char>(ch);
+        if ((c < 0x20 && c != '\t' && c != '\r') || c == 0x7F)
+            return platform::CFormat("bytes that are not text (0x%02X)", c);
+    }
+    if (line.empty() || line[0] == '[') return {};
+    // Every word after the first that is a whole number must be a usable one.
+    size_t i = 0;
+    bool first = true;
+    while (i < line.size()) {
+        while (i < line.size() && (line[i] == ' ' || line[i] == '\t' || line[i] == '\r')) ++i;
+        const size_t start = i;
+        while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r') ++i;
+        if (i == start) break;
+        if (std::exchange(first, false)) continue;
+        const std::string word(line.substr(start, i - start));
+        char* end = nullptr;
+        const double value = platform::CStrtod(word.c_str(), &end);
+        if (end == word.c_str() + word.size() && (!std::isfinite(value) || std::fabs(value) > kMaxSettingMagnitude))
+            return platform::CFormat("%s is not a usable number", word.c_str());
+    }
+    return {};
+}
+
+std::mutex& DamageMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+std::function<void(const std::string&)>& DamageNotifier() {
+    static std::function<void(const std::string&)> notifier;
+    return notifier;
+}
+
+// What was told of each file, by path.
+std::map<std::string, std::string>& ToldDamage() {
+    static std::map<std::string, std::string> told;
+    return told;
+}
+
+std::set<std::string>& ToldTexts() {
+    static std::set<std::string> told;
+    return told;
+}
+
 }  // namespace
+
+std::string LineProblemsText(const std::string& headline, const std::vector<LineProblem>& problems) {
+    std::string text = headline;
+    constexpr size_t kListed = 10;
+    for (size_t i = 0; i < problems.size() && i < kListed; ++i)
+        text += platform::CFormat("\nline %d: %s", problems[i].line, problems[i].reason.c_str());
+    if (problems.size() > kListed) text += platform::CFormat("\nand %zu more.", problems.size() - kListed);
+    return text;
+}
+
+void filedata::NoteDamage(std::string_view disk, size_t tailBytes) {
+    // Line starts of the memory text; a damaged line is blanked (its line
+    // end kept), so it is not read and the lines keep their numbers.
+    std::vector<size_t> starts{0};
+    for (size_t i = 0; i < text_.size(); ++i)
+        if (text_[i] == '\n') starts.push_back(i + 1);
+    auto lineEnd = [&](size_t index) {
+        return index + 1 < starts.size() ? starts[index + 1] - 1 : text_.size();
+    };
+    std::vector<bool> blank(starts.size(), false);
+    for (size_t index = 0; index < starts.size(); ++index) {
+        const std::string reason =
+            LineDamage(std::string_view(text_).substr(starts[index], lineEnd(index) - starts[index]));
+        if (reason.empty()) continue;
+        damage_.push_back({static_cast<int>(index) + 1, reason + "; the line was not read"});
+        blank[index] = true;
+    }
+    const size_t last = starts.size() - 1;
+    const bool lastOpen = lineEnd(last) > starts[last];
+    if (tailBytes > 1) {
+        damage_.push_back({static_cast<int>(last) + 1,
+                           platform::CFormat("a byte 0x1A ends the text here; the %zu bytes after it were not read",
+                                             tailBytes - 1)});
+        blank[last] = lastOpen;
+    } else if (lastOpen && disk.find("\r\n") != std::string_view::npos) {
+        // Every earlier line end a CR LF, none after the last line: cut short.
+        bool bareLf = false;
+        for (size_t i = 0; i < disk.size() && !bareLf; ++i) bareLf = disk[i] == '\n' && (i == 0 || disk[i - 1] != '\r');
+        if (!bareLf && !blank[last]) {
+            damage_.push_back({static_cast<int>(last) + 1,
+                               "the last line has no line end: the file was cut short; the line was not read"});
+            blank[last] = true;
+        }
+    }
+    std::sort(damage_.begin(), damage_.end(), [](const LineProblem& a, const LineProblem& b) { return a.line < b.line; });
+    for (size_t index = starts.size(); index-- > 0;)
+        if (blank[index]) text_.erase(starts[index], lineEnd(index) - starts[index]);
+}
+
+std::string filedata::DamageText() const {
+    if (damage_.empty()) return {};
+    return LineProblemsText(
+        platform::CFormat("Error, file %s is damaged. It was read without these lines and is left as it is; "
+                          "settings are not saved into it until it is mended:",
+                          path_.c_str()),
+        damage_);
+}
+
+void filedata::TellDamage() const {
+    std::function<void(const std::string&)> notify;
+    const std::string text = DamageText();
+    {
+        std::lock_guard<std::mutex> lock(DamageMutex());
+        std::map<std::string, std::string>& told = ToldDamage();
+        if (text.empty()) {
+            told.erase(path_);
+            return;
+        }
+        std::string& last = told[path_];
+        if (last == text) return;
+        last = text;
+        notify = DamageNotifier();
+    }
+    if (notify) notify(text);
+}
+
+void filedata::SetDamageNotifier(std::function<void(const std::string&)> notifier) {
+    std::lock_guard<std::mutex> lock(DamageMutex());
+    DamageNotifier() = std::move(notifier);
+}
+
+void filedata::ForgetToldDamage() {
+    std::lock_guard<std::mutex> lock(DamageMutex());
+    ToldDamage().clear();
+    ToldTexts().clear();
+}
+
+bool filedata::FirstTelling(const std::string& text) {
+    std::lock_guard<std::mutex> lock(DamageMutex());
+    return ToldTexts().insert(text).second;
+}
 
 filedata::filedata(const std::string& fileName) {
     const std::string path = platform::ResolvePath(AbsolutePath(fileName));
     // Up to 1000 tries, 1 ms apart, while another holder is in the way.
     for (int attempt = 0; attempt < 1000; ++attempt) {
         std::string bytes;
+        bool cut = false;
         errno = 0;
-        if (platform::ReadFileBytes(path, bytes)) {
+        if (platform::ReadFileBytes(path, bytes, kMaxFileBytes, &cut)) {
             std::string_view disk = bytes;
             if (disk.substr(0, kUtf8Mark.size()) == kUtf8Mark) {
                 mark_ = kUtf8Mark;
@@ -71,11 +231,30 @@ filedata::filedata(const std::string& fileName) {
                 mark_.clear();
                 return;
             }
+            // A settings file is a few kilobytes: one of megabytes, or a line of
+            // kilobytes, is no settings file, and searching it would hold the
+            // program for seconds per key.
+            if (const std::optional<int> line = FirstLongLine(read, kMaxLineBytes)) {
+                readError_ = platform::CFormat(
+                    "Error, file %s, line %d: a line longer than %zu bytes; the file was not read and is left as it is.",
+                    path.c_str(), *line, kMaxLineBytes);
+                mark_.clear();
+                return;
+            }
+            if (cut) {
+                readError_ = platform::CFormat(
+                    "Error, file %s is larger than %zu bytes; it was not read and is left as it is.", path.c_str(),
+                    kMaxFileBytes);
+                mark_.clear();
+                return;
+            }
             if (end != std::string_view::npos) tail_ = disk.substr(end);
             text_ = platform::FromDiskText(read);
-            readText_ = text_;
             path_ = path;
             open_ = true;
+            NoteDamage(read, tail_.size());
+            readText_ = text_;
+            TellDamage();
             return;
         }
         if (!IsTransient(errno)) break;
@@ -108,7 +287,8 @@ int filedata::Save() {
 
 bool filedata::WriteBack() {
     open_ = false;
-    if (!IsChanged()) return false;
+    // A damaged file stays as it is until the user mends it (told on reading).
+    if (!IsChanged() || IsDamaged()) return false;
     // Write a temporary and rename it over the file: a failure leaves the old
     // file whole instead of no file or half a file.
     writeError_.clear();

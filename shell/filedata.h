@@ -10,11 +10,20 @@
 // placement rules below keep files byte-identical to the ones older
 // installations wrote.
 //
-// Bytes the engine does not read survive a write-back as they were: a UTF-8
-// byte-order mark (skipped on reading), and everything from a byte 0x1A on
-// (the text ends there). A file that is not 8-bit text (a UTF-16 or UTF-32
-// mark, or a zero byte in the text) is refused: it reads as empty, is never
-// written back, and ReadError() names it.
+// A UTF-8 byte-order mark is skipped on reading and survives a write-back.
+// A file that is not 8-bit text (a UTF-16 or UTF-32 mark, or a zero byte in
+// the text), one larger than kMaxFileBytes, or one with a line longer than
+// kMaxLineBytes is refused: it reads as empty, is never written back, and
+// ReadError() names it (the line, for a long one).
+//
+// A damaged file is read without its damaged lines and is never written back
+// (its bytes stay as they are until the user mends it); Damage() names the
+// lines and the notifier tells the user once per file. Damage is: a byte 0x1A
+// with more bytes after it (the text ends there, as in text mode; the line it
+// cuts is not read), a line holding control bytes, a value that is a number
+// but not a usable one (nan, inf, beyond +-1e15), and a last line without a
+// line end in a file whose other lines end with CR LF (the file was cut short:
+// what this program and the editors it meets write ends every line).
 //
 // Usage: one short-lived object per pass:
 //     filedata dual(JoinPath(startDir, "dual_uv.cfg"));
@@ -25,15 +34,30 @@
 // A missing file is never created: setters then change only memory. Create
 // the file first (for example with CreateEmptyUserFile) when it must exist.
 // Numbers are read and written in the C locale whatever the user's locale.
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "shell/settings_key.h"
 
+// One line of a file that does not read as it looks.
+struct LineProblem {
+    int line = 0;  // 1-based
+    std::string reason;
+};
+
+// The headline, then "line N: reason" for each problem (the first ten, then
+// "and N more."): the one form in which a file's odd lines are told.
+std::string LineProblemsText(const std::string& headline, const std::vector<LineProblem>& problems);
+
 class filedata {
 public:
+    static constexpr size_t kMaxLineBytes = 4096;
+    static constexpr size_t kMaxFileBytes = 1 << 20;
+
     // Opens and reads the file (relative names are taken against the current
     // folder at construction; '\' and '/' both separate, a name missing in its
     // exact case is found case-insensitively). A file that cannot be read, or
@@ -93,8 +117,13 @@ public:
     const std::string& Text() const { return text_; }
     const std::string& Path() const { return path_; }
     const std::string& WriteError() const { return writeError_; }
-    // "Error, ..." naming a file refused as not text; empty otherwise.
+    // "Error, ..." naming a file refused as not text or too long; empty otherwise.
     const std::string& ReadError() const { return readError_; }
+    // The damaged lines of the file as read; empty for a whole file.
+    const std::vector<LineProblem>& Damage() const { return damage_; }
+    bool IsDamaged() const { return !damage_.empty(); }
+    // "Error, file ... is damaged ..." naming the lines; empty for a whole file.
+    std::string DamageText() const;
 
     // Size in bytes of a file on disk; 0 when it cannot be read.
     static long long QueryFileSize(const std::string& fileName);
@@ -103,6 +132,13 @@ public:
     // the file and why, on the thread that wrote (the program shows it; a
     // settings write is often a destructor's, with no caller to tell).
     static void SetWriteFailureNotifier(std::function<void(const std::string&)> notifier);
+    // Told of a damaged file (DamageText) on the thread that read it, once
+    // while its damage stays the same; ForgetToldDamage tells each again.
+    static void SetDamageNotifier(std::function<void(const std::string&)> notifier);
+    static void ForgetToldDamage();
+    // True the first time a refusal or damage text is told since then: the
+    // readers that tell ReadError() themselves ask, so one box tells it.
+    static bool FirstTelling(const std::string& text);
 
 private:
     int FindSection(std::string_view section);
@@ -110,6 +146,10 @@ private:
     void DeleteToLineEnd(size_t offset);
     void SetValue(std::string_view section, std::string_view key, const std::string& valueWithBlank);
     bool WriteBack();
+    // Notes and blanks damaged lines of the text read from `disk` (the bytes
+    // before any 0x1A); `tailBytes` bytes followed a 0x1A.
+    void NoteDamage(std::string_view disk, size_t tailBytes);
+    void TellDamage() const;
 
     bool sectionFound_ = false;
     bool open_ = false;
@@ -121,6 +161,7 @@ private:
     std::string path_;        // absolute path, set only when the file was read
     std::string writeError_;
     std::string readError_;
+    std::vector<LineProblem> damage_;
 };
 
 // The engine's searches and number reading on a text held elsewhere, for a

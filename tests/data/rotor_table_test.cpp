@@ -200,7 +200,6 @@ std::string FixtureBytes(const std::string& name) { return FileBytes(kFixtures +
 
 TEST(RotorTable, OddEncodingsKeepTheirBytesOnDisk) {
     const std::string rotorsFile = "Text Files/rotors.txt";
-    const std::string ctrlZ = FixtureBytes("rotors_ctrl_z.txt");
     const std::string notText = " is not 8-bit text; it was not read and is left as it is.";
     const struct {
         const char* fixture;
@@ -210,12 +209,9 @@ TEST(RotorTable, OddEncodingsKeepTheirBytesOnDisk) {
         std::string after; // the file's bytes after loading; "" for unchanged
         const char* error;
     } cases[] = {
-        // The Volumes block behind the 0x1A is not read: the default is added
-        // in front of it, and the bytes from the 0x1A on stay.
-        {"rotors_ctrl_z.txt", true, 12.0, 290.0,
-         "Beckman\r\nSW41Ti 12.0 0.0655 3.5\r\nVolumes\r\nDefault_Tubing_Length 290.000000\r\n" +
-             ctrlZ.substr(ctrlZ.find('\x1A')),
-         nullptr},
+        // The Volumes block behind the 0x1A is not read: the default is
+        // taken, and the damaged file keeps its bytes (told as damaged).
+        {"rotors_ctrl_z.txt", true, 12.0, 290.0, "", nullptr},
         {"rotors_utf8_mark.txt", true, 12.0, 280.0, "", nullptr},
         {"rotors_leading_nul.txt", false, 0, 0, "", "refused"},
         {"rotors_utf16.txt", false, 0, 0, "", "refused"},
@@ -256,18 +252,22 @@ TEST(RotorTable, MaxDistIsRangeCheckedAndPrefsBytesAreKept) {
         std::string error;
     } cases[] = {
         {"usable", "[scan]\r\nmaxdist 90.5\r\n", true, 90.5, "", ""},
-        {"not a number", "[scan]\r\nmaxdist nan\r\n", true, 121.2, "", wrong},
-        {"absurd", "[scan]\r\nmaxdist 1e308\r\n", true, 121.2, "", wrong},
+        // Damaged lines are told as such (by line, once), not as wrong keys.
+        {"not a number", "[scan]\r\nmaxdist nan\r\n", true, 121.2, "", "damaged"},
+        {"absurd", "[scan]\r\nmaxdist 1e308\r\n", true, 121.2, "", "damaged"},
         {"beyond any station", "[scan]\r\nmaxdist 1001\r\n", true, 121.2, "", wrong},
         {"negative: the default is written back", "[scan]\r\nmaxdist -5\r\n", true, 121.2,
          "[scan]\r\nmaxdist 121.200000\r\n", ""},
-        {"behind a 0x1A: missing, the default goes in front", ctrlZ, true, 121.2,
-         "[prefs]\r\nbaudrate 57600\r\n[scan]\r\nmaxdist 121.200000\r\n" + ctrlZ.substr(ctrlZ.find('\x1A')), ""},
+        {"behind a 0x1A: missing, the default is taken and not written", ctrlZ, true, 121.2, "", "damaged"},
         {"UTF-8 mark", "\xEF\xBB\xBF[scan]\r\nmaxdist 90\r\n", true, 90.0, "", ""},
         {"leading zero byte", std::string("\0[scan]\r\nmaxdist 90\r\n", 21), false, 0, "", "refused"},
     };
+    std::vector<std::string> told;
+    filedata::SetDamageNotifier([&](const std::string& text) { told.push_back(text); });
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        filedata::ForgetToldDamage();
+        told.clear();
         const std::string folder = MakeStartFolder("rotors.txt", "");
         const std::string path = platform::JoinPath(folder, "prefs.cfg");
         ASSERT_TRUE(platform::AtomicReplace(path, c.prefs));
@@ -283,11 +283,15 @@ TEST(RotorTable, MaxDistIsRangeCheckedAndPrefsBytesAreKept) {
             continue;
         }
         EXPECT_EQ(maxDist, c.maxDist);
-        EXPECT_EQ(result.errors, c.error.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.error});
+        const bool damaged = c.error == "damaged";
+        EXPECT_EQ(result.errors,
+                  c.error.empty() || damaged ? std::vector<std::string>{} : std::vector<std::string>{c.error});
+        EXPECT_EQ(told.size(), damaged ? 1u : 0u) << ::testing::PrintToString(told);
         // The lookup's own reading takes no default: unusable is 0.
         const double read = ReadMaxDist(folder);
         EXPECT_TRUE(read == c.maxDist || (read == 0.0 && !c.error.empty())) << read;
     }
+    filedata::SetDamageNotifier(nullptr);
 }
 
 TEST(RotorTable, ShippedTableLoadsWithoutComplaint) {

@@ -158,8 +158,6 @@ TEST(SettingsLoaderPrefs, MalformedValuesTakeDefaultsAndAreReportedOnce) {
     const Case cases[] = {
         {"baudrate abc", "baudrate", [](const PrefsState& s) { EXPECT_EQ(s.baudRate, 57600); }},
         {"baudrate -5", "baudrate", [](const PrefsState& s) { EXPECT_EQ(s.baudRate, 57600); }},
-        {"meniscus_loss nan", "meniscus_loss", [](const PrefsState& s) { EXPECT_EQ(s.meniscusLoss, 0.1); }},
-        {"ymax 1e400", "ymax", [](const PrefsState& s) { EXPECT_EQ(s.yMax, 0.0); }},
         {"xaxisposrange -3", "xaxisposrange", [](const PrefsState& s) { EXPECT_EQ(s.windowSizeMm, 0.0); }},
         {"comport 5x", "comport", [](const PrefsState& s) { EXPECT_EQ(s.comPorts[0], 0); }},
         {"default_a1_dry Z9", "default_a1_dry", [](const PrefsState& s) { EXPECT_EQ(s.airRinseDefaults.dry, "A15"); }},
@@ -187,6 +185,34 @@ TEST(SettingsLoaderPrefs, MalformedValuesTakeDefaultsAndAreReportedOnce) {
         ASSERT_TRUE(t.loader.LoadPrefs(s));
         EXPECT_EQ(t.host.messages.size(), 1u);
     }
+    // A value that is no usable number at all damages its line: the file
+    // is told as damaged (by line, once) and keeps its bytes.
+    const Case damaged[] = {
+        {"meniscus_loss nan", "meniscus_loss", [](const PrefsState& s) { EXPECT_EQ(s.meniscusLoss, 0.1); }},
+        {"ymax 1e400", "ymax", [](const PrefsState& s) { EXPECT_EQ(s.yMax, 0.0); }},
+    };
+    std::vector<std::string> told;
+    filedata::SetDamageNotifier([&](const std::string& text) { told.push_back(text); });
+    for (const Case& c : damaged) {
+        SCOPED_TRACE(c.line);
+        filedata::ForgetToldDamage();
+        told.clear();
+        Loader t("prefs_damaged");
+        const std::string bytes = platform::ToDiskText(std::string("[prefs]\n") + c.line + "\n");
+        WriteFile(t.Prefs(), std::string("[prefs]\n") + c.line + "\n");
+        PrefsState s;
+        ASSERT_TRUE(t.loader.LoadPrefs(s));
+        c.check(s);
+        EXPECT_TRUE(t.host.messages.empty()) << ::testing::PrintToString(t.host.messages);
+        ASSERT_EQ(told.size(), 1u);
+        EXPECT_NE(told[0].find("\nline 2: " + std::string(c.line).substr(std::string(c.line).find(' ') + 1)),
+                  std::string::npos)
+            << told[0];
+        std::string after;
+        ASSERT_TRUE(platform::ReadFileBytes(t.Prefs(), after));
+        EXPECT_EQ(after, bytes);
+    }
+    filedata::SetDamageNotifier(nullptr);
 
     Loader range("prefs_window");
     WriteFile(range.Prefs(), "[prefs]\ninactivity_timeout 0.5\n");
@@ -455,26 +481,21 @@ TEST(SettingsLoaderPrefs, OddEncodingsKeepTheirBytesOnDisk) {
         return bytes;
     };
     const std::string shipped = bytesOf(RESOURCES_DIR "/prefs.cfg");
-    const std::string ctrlZ = bytesOf(fixtures + "prefs_ctrl_z.cfg");
-    const std::string header = "[prefs]\r\n";
     const struct {
         const char* fixture;
         bool loaded;
         std::string after;  // the file after the first load; "" for unchanged
     } cases[] = {
-        // The air/rinse keys behind the 0x1A are not read: their defaults go
-        // under the header, and every byte of the old file stays.
-        {"prefs_ctrl_z.cfg", true,
-         header +
-             "default_r1_cleaning R3A2R3A2R3A2R4A15\r\ndefault_a3_airdescenttime 3\r\n"
-             "default_a2_airpressure R1A10\r\ndefault_a1_dry A15\r\n" +
-             ctrlZ.substr(header.size())},
+        // The air/rinse keys behind the 0x1A are not read: their defaults are
+        // taken, and the damaged file keeps every byte.
+        {"prefs_ctrl_z.cfg", true, ""},
         {"prefs_utf8_mark.cfg", true, ""},
         {"prefs_leading_nul.cfg", false, ""},
         {"prefs_utf16.cfg", false, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.fixture);
+        filedata::ForgetToldDamage();  // each as at a program start
         Loader t("prefs_encodings");
         ASSERT_TRUE(platform::CopyFile(fixtures + c.fixture, t.Prefs(), true));
         const std::string before = bytesOf(t.Prefs());

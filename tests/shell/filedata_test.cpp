@@ -135,14 +135,14 @@ TEST(FileData, ChangesAreByteExact) {
          [](filedata& f) { f.SetString("[a]", "name", "x\n[a]\ny 1"); }, "[a]\r\nname x\r\n"},
         {"a value ends before a 0x1A that would end the text", "[a]\r\nk 1\r\n",
          [](filedata& f) { f.SetString("[a]", "name", "x\x1A" "y"); }, "[a]\r\nname x\r\nk 1\r\n"},
-        {"Ctrl+Z ends the text; the bytes from it on are kept", Fixture("ctrl_z.cfg"),
+        {"Ctrl+Z ends the text; a file with bytes after it is damaged and kept as it is", Fixture("ctrl_z.cfg"),
          [](filedata& f) {
              EXPECT_EQ(f.FindKey("[b]", "m"), -1);
              f.SetInt("[a]", "k", 4);
          },
-         "[a]\r\nk 4\r\n\x1A[b]\r\nm 2\r\n"},
-        {"a section behind Ctrl+Z is added before it", Fixture("ctrl_z.cfg"),
-         [](filedata& f) { f.SetInt("[b]", "m", 5); }, "[a]\r\nk 1\r\n[b]\r\nm 5\r\n\x1A[b]\r\nm 2\r\n"},
+         Fixture("ctrl_z.cfg")},
+        {"a section behind Ctrl+Z is not added", Fixture("ctrl_z.cfg"),
+         [](filedata& f) { f.SetInt("[b]", "m", 5); }, Fixture("ctrl_z.cfg")},
         {"UTF-8 mark skipped on reading, kept on writing", Fixture("utf8_mark.cfg"),
          [](filedata& f) {
              EXPECT_EQ(f.GetInt("[prefs]", "comport"), 3);
@@ -290,13 +290,11 @@ TEST(FileData, DecimalCommaLocaleStillWritesAndReadsPoints) {
 }
 
 TEST(FileData, HostileContentNeitherCrashesNorCorruptsOtherKeys) {
-    std::string longValue(1 << 20, 'x');
     std::string binary;
     for (int i = 0; i < 4096; ++i) binary.push_back(static_cast<char>((i * 131 + 7) & 0xFF));
-    // The binary block's first 0x1A comes before its first zero byte: the
-    // text ends there and the block's rest is kept unread.
+    // Damaged files: read without their damaged lines, never written back.
     const std::string bodies[] = {
-        "[a]\r\nk 1\r\nlong " + longValue + "\r\n",
+        "[a]\r\nk 1\r\nlong " + std::string(4000, 'x') + "\r\n",
         std::string("[a]\r\nk 1\r\n") + binary + "\r\n",
         "[a]\r\nk 99999999999999999999\r\nd 1e400\r\n",
     };
@@ -307,13 +305,107 @@ TEST(FileData, HostileContentNeitherCrashesNorCorruptsOtherKeys) {
             f.GetDouble("[a]", "d");
             f.SetInt("[zz]", "new", 7);
         });
-        EXPECT_EQ(out.rfind("[a]\r\nk ", 0), 0u);  // the other keys' lines stay as they were
         filedata check(g_lastApplied);
+        if (check.IsDamaged()) {
+            EXPECT_EQ(out, body);
+            continue;
+        }
+        EXPECT_EQ(out.rfind("[a]\r\nk ", 0), 0u);  // the other keys' lines stay as they were
         EXPECT_EQ(check.GetInt("[zz]", "new"), 7);
         EXPECT_NE(check.GetInt("[a]", "k"), 0);
     }
-    Apply(bodies[0], [&](filedata& f) { EXPECT_EQ(f.GetString("[a]", "long"), longValue); });
-    Apply("[a]\r\nk 99999999999999999999\r\n", [](filedata& f) { EXPECT_EQ(f.GetInt("[a]", "k"), 2147483647); });
+    Apply(bodies[0], [&](filedata& f) { EXPECT_EQ(f.GetString("[a]", "long"), std::string(4000, 'x')); });
+    Apply("[a]\r\nk 2147483648\r\n", [](filedata& f) { EXPECT_EQ(f.GetInt("[a]", "k"), 2147483647); });
+}
+
+// Damaged settings files are read without their damaged lines, named line by
+// line in one text, told once, and keep their bytes whatever is set.
+TEST(FileData, DamagedFilesAreToldByLineAndLeftAlone) {
+    std::string garbage = "\x01\x02\xFF\x7F\x1B[2J";
+    const struct {
+        const char* name;
+        std::string bytes;
+        int line;
+        const char* reason;
+        int readK;  // what [a] k reads
+    } cases[] = {
+        {"0x1A before the last keys", "[a]\r\nj 2\r\nk 1\x1A\r\nm 3\r\n", 3, "a byte 0x1A ends the text here", 0},
+        {"0x1A after a line end", std::string("[a]\r\nk 1\r\n\x1A\0\xFF", 13), 3, "a byte 0x1A ends the text here; the 2 bytes after it were not read", 1},
+        {"garbage line", "[a]\r\nk 1\r\n" + garbage + "\r\nm 3\r\n", 3, "bytes that are not text (0x01)", 1},
+        {"garbage in a value", "[a]\r\nk 1\x02\r\n", 2, "bytes that are not text (0x02)", 0},
+        {"cut-short last line", "[a]\r\nj 2\r\nk 12", 3, "the last line has no line end", 0},
+        {"nan", "[a]\r\nk nan\r\n", 2, "nan is not a usable number", 0},
+        {"inf", "[a]\r\nk -inf\r\n", 2, "-inf is not a usable number", 0},
+        {"1e23", "[a]\r\nk 1\r\nm 1e23\r\n", 3, "1e23 is not a usable number", 1},
+        {"a number in a row", "SW32 12.0 nan 3.5\r\n", 1, "nan is not a usable number", 0},
+    };
+    std::vector<std::string> told;
+    filedata::SetDamageNotifier([&](const std::string& text) { told.push_back(text); });
+    filedata::ForgetToldDamage();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        told.clear();
+        const std::string after = Apply(c.bytes, [&](filedata& f) {
+            EXPECT_TRUE(f.IsOpen());
+            EXPECT_TRUE(f.IsDamaged());
+            EXPECT_EQ(f.GetInt("[a]", "k"), c.readK);
+            f.SetInt("[a]", "k", 5);
+            f.SetDouble("[scan]", "maxdist", 121.2);
+            EXPECT_EQ(f.Save(), 0);
+        });
+        EXPECT_EQ(after, c.bytes);
+        ASSERT_EQ(told.size(), 1u);
+        EXPECT_EQ(told[0].rfind("Error, file " + g_lastApplied + " is damaged.", 0), 0u) << told[0];
+        EXPECT_NE(told[0].find("\nline " + std::to_string(c.line) + ": " + c.reason), std::string::npos) << told[0];
+        // Read again as it stands: not told twice.
+        { filedata again(g_lastApplied); }
+        EXPECT_EQ(told.size(), 1u);
+    }
+    // Mended, the file is whole and written again; damaged once more, told again.
+    told.clear();
+    EXPECT_EQ(Apply("[a]\r\nk 1\r\n", [](filedata& f) { f.SetInt("[a]", "k", 5); }), "[a]\r\nk 5\r\n");
+    Apply("[a]\r\nk nan\r\n", [](filedata&) {});
+    EXPECT_EQ(told.size(), 1u);
+    // Files without CR LF line ends may end without one; so may a one-line file.
+    for (const char* whole : {"[a]\nk 1", "[a]", "k 1.5e3 -2 0x10"}) {
+        told.clear();
+        Apply(whole, [](filedata& f) { EXPECT_FALSE(f.IsDamaged()); });
+        EXPECT_TRUE(told.empty()) << whole;
+    }
+    filedata::SetDamageNotifier(nullptr);
+}
+
+// A long line (a file of megabytes in one line) is refused at once, naming
+// the line, and the file keeps its bytes.
+TEST(FileData, OverlongLineIsRefusedAtOnce) {
+    const std::string dir = ShellScratchDir("filedata_long");
+    const struct {
+        const char* name;
+        std::string bytes;
+        std::string told;
+    } cases[] = {
+        {"50 MB line", "[prefs]\r\nmaxdist 90\r\nx " + std::string(50u << 20, '7') + "\r\n", "line 3: a line longer than"},
+        {"5 kB line", "[prefs]\r\nx " + std::string(5000, 'a') + "\r\n", "line 2: a line longer than"},
+        {"2 MB of short lines", [] {
+             std::string many = "[prefs]\r\n";
+             while (many.size() < (2u << 20)) many += "k 1\r\n";
+             return many;
+         }(), "is larger than"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = JoinPath(dir, "prefs.cfg");
+        ASSERT_TRUE(platform::AtomicReplace(path, c.bytes));
+        {
+            filedata f(path);
+            EXPECT_FALSE(f.IsOpen());
+            EXPECT_EQ(f.GetDouble("[prefs]", "maxdist"), 0.0);
+            EXPECT_EQ(f.ReadError().rfind("Error, file " + path, 0), 0u) << f.ReadError();
+            EXPECT_NE(f.ReadError().find(c.told), std::string::npos) << f.ReadError();
+            f.SetDouble("[prefs]", "maxdist", 1.0);
+        }
+        EXPECT_TRUE(Bytes(path) == c.bytes);
+    }
 }
 
 TEST(FileData, FilesThatAreNotTextAreRefusedAndLeftAlone) {
@@ -338,8 +430,14 @@ TEST(FileData, FilesThatAreNotTextAreRefusedAndLeftAlone) {
         });
         EXPECT_EQ(after, c.bytes);
     }
-    // A zero byte after the text's end does not make the file binary.
+    // A zero byte after the text's end does not make the file binary (it
+    // is read), but bytes after a 0x1A make it damaged: it is not written.
     const std::string tailed = std::string("[a]\r\nk 1\r\n\x1A\0\xFF", 13);
-    EXPECT_EQ(Apply(tailed, [](filedata& f) { f.SetInt("[a]", "k", 2); }),
-              std::string("[a]\r\nk 2\r\n\x1A\0\xFF", 13));
+    EXPECT_EQ(Apply(tailed, [](filedata& f) {
+                  EXPECT_EQ(f.GetInt("[a]", "k"), 1);
+                  f.SetInt("[a]", "k", 2);
+              }),
+              tailed);
+    // A 0x1A as the very last byte (an old editor's end mark) is no damage.
+    EXPECT_EQ(Apply("[a]\r\nk 1\r\n\x1A", [](filedata& f) { f.SetInt("[a]", "k", 2); }), "[a]\r\nk 2\r\n\x1A");
 }
