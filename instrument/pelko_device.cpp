@@ -265,6 +265,7 @@ bool PelkoDevice::StartStreamingLocked() {
     }
     if (m_link) m_link->Purge(platform::kFtdiPurgeRx | platform::kFtdiPurgeTx);
     m_scanner.Reset();
+    m_noiseRun = 0;
     m_streaming = true;
     return true;
 }
@@ -390,6 +391,7 @@ bool PelkoDevice::PurgeReceive() {
     if (!io || !m_link) return false;
     // The bytes of the last read batch go too: the next reading is new.
     m_scanner.Reset();
+    m_noiseRun = 0;
     return m_link->Purge(platform::kFtdiPurgeRx);
 }
 
@@ -574,12 +576,23 @@ std::optional<DetectorReading> PelkoDevice::ReadFrame(const DetectorDecoding& de
         m_scanner.SetAlternating(true, decoding.dualUvAlternating, decoding.detectionMode);
     else
         m_scanner.SetAlternating(false);
-    const uint64_t framesBefore = m_scanner.Frames();
     DetectorReading reading;
+    // Noise is told by the bytes it spoiled, however the line batched them:
+    // two frames' worth dropped with no frame cut between them.
+    bool noisy = false;
+    auto next = [&] {
+        const uint64_t dropped = m_scanner.DroppedBytes();
+        const uint64_t frames = m_scanner.Frames();
+        const bool got = m_scanner.Next(reading);
+        m_noiseRun += m_scanner.DroppedBytes() - dropped;
+        if (m_noiseRun >= 2 * m_scanner.FrameLength()) noisy = true;
+        if (m_scanner.Frames() != frames) m_noiseRun = 0;
+        m_droppedBytes = m_scanner.DroppedBytes();
+        return got;
+    };
     // Frames already received come first: reading on before taking them
     // let a backlog pile up until the held bytes overflowed.
-    bool have = m_scanner.Next(reading);
-    m_droppedBytes = m_scanner.DroppedBytes();
+    bool have = next();
     size_t budget = 2 * m_scanner.FrameLength();
     while (!have && budget > 0) {
         size_t got = 0;
@@ -590,20 +603,16 @@ std::optional<DetectorReading> PelkoDevice::ReadFrame(const DetectorDecoding& de
             return std::nullopt;
         }
         budget -= std::min(budget, got);
-        have = m_scanner.Next(reading);
-        m_droppedBytes = m_scanner.DroppedBytes();
+        have = next();
     }
+    if (noisy) ReportOnce(m_reportedGarbage, "Error, the Pelko detector sends unreadable data.");
     // Enough bytes for another frame: the next read may need no batch.
     m_mayHoldFrame = m_scanner.Held() >= m_scanner.FrameLength();
-    if (have) {
-        reading.timeMs = platform::TimeMs();
-        m_reportedSilent = false;
-        m_reportedGarbage = false;
-        return reading;
-    }
-    if (m_scanner.Frames() == framesBefore)
-        ReportOnce(m_reportedGarbage, "Error, the Pelko detector sends unreadable data.");
-    return std::nullopt;
+    if (!have) return std::nullopt;
+    reading.timeMs = platform::TimeMs();
+    m_reportedSilent = false;
+    if (!noisy) m_reportedGarbage = false;
+    return reading;
 }
 
 bool PelkoDevice::ReadAveragedSample(DetectorReading& out) { return ReadAveragedSample(out, AskDecoding()); }

@@ -234,6 +234,7 @@ private:
 
     // Under m_ioMutex; its dropped-byte count is published in m_droppedBytes.
     DetectorFrameScanner m_scanner;
+    uint64_t m_noiseRun = 0;  // bytes dropped since the last frame cut, under m_ioMutex
     // Written under m_ioMutex; read by BatchDueInMs without it.
     std::atomic<uint32_t> m_lastFillMs{0};
     std::atomic<bool> m_mayHoldFrame{false};

@@ -25,7 +25,7 @@ struct Scanned {
 template <class PieceOf>
 Scanned Scan(const uint8_t* data, size_t size, size_t length, bool alternating, PieceOf pieceOf) {
     DetectorFrameScanner scanner(length);
-    scanner.SetAlternating(alternating, size & 2, static_cast<int>(size % 8));
+    scanner.SetAlternating(alternating, size & 2, static_cast<DetectionMode>(size % 8));
     Scanned out;
     DetectorReading r;
     size_t at = 0;
@@ -66,7 +66,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             for (double v : r.r)
                 if (v < 0 || v > 0xFFFFF) std::abort();
             if (i >= length && (length == 13 || length == 18))
-                DecodeAlternatingFrame(data + i - length, data + i, length, size & 1, static_cast<int>(size % 8), r);
+                DecodeAlternatingFrame(data + i - length, data + i, length, size & 1,
+                                       static_cast<DetectionMode>(size % 8), r);
         }
 
         const bool alternating = size & 1;

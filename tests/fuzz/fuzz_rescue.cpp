@@ -1,20 +1,46 @@
 // Rescue Lost Data (and Save Graph Data As's post-processing) on an arbitrary
-// temp file, in a scratch folder: the saved file is the banner and the temp
-// file's whole lines after its first, never a line cut short, and it reads
-// back without a crash.
-#include <fuzzer/FuzzedDataProvider.h>
+// temp file, in a scratch folder: the saved file is the banner and, in their
+// order, whole lines of the temp file after its first, never a line cut
+// short. As a save does, rescue leaves out rows (those whose position does
+// not advance, those before the first boundary) and writes a mark where a
+// save puts it, so a kept row may differ from its temp-file line in its two
+// fraction cells only. The file reads back without a crash.
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "data/data_file_maintenance.h"
 #include "data/data_file_writer.h"
 #include "data/data_set.h"
 #include "platform/text_file.h"
 #include "tests/fuzz/fuzz_scratch.h"
+
+namespace {
+
+std::vector<std::string_view> WholeLines(std::string_view text) {
+    std::vector<std::string_view> lines;
+    for (size_t at = 0, end; (end = text.find('\n', at)) != std::string_view::npos; at = end + 1)
+        lines.push_back(text.substr(at, end - at));
+    return lines;
+}
+
+// The rescued line is the temp-file line, or that line with other fraction
+// cells: the same text up to the comma before the rescued line's last two cells.
+bool SameValues(std::string_view rescued, std::string_view temp) {
+    if (rescued == temp) return true;
+    const size_t last = rescued.rfind(',');
+    if (last == std::string_view::npos || last == 0) return false;
+    const size_t cells = rescued.rfind(',', last - 1);
+    return cells != std::string_view::npos && cells < temp.size() && temp[cells] == ',' &&
+           temp.substr(0, cells) == rescued.substr(0, cells);
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > kMaxFuzzInput) return 0;
@@ -42,12 +68,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     if (out.empty() || out.back() != '\n') std::abort();
     if (!postProcess) {
-        // Banner, then the whole lines after the first, as they stand.
+        const std::string banner = BannerLine(saved);
+        if (out.compare(0, banner.size(), banner) != 0) std::abort();
         const std::string text = platform::FromDiskText(bytes);
         const size_t first = text.find('\n');
-        const std::string whole =
-            first == std::string::npos ? std::string() : text.substr(first + 1, text.rfind('\n') - first);
-        if (out != BannerLine(saved) + whole) std::abort();
+        const std::vector<std::string_view> lines =
+            WholeLines(first == std::string::npos ? std::string_view() : std::string_view(text).substr(first + 1));
+        size_t t = 0;
+        for (std::string_view line : WholeLines(std::string_view(out).substr(banner.size()))) {
+            while (t < lines.size() && !SameValues(line, lines[t])) ++t;
+            if (t == lines.size()) std::abort();  // a line the temp file does not hold, or out of order
+            ++t;
+        }
     }
     DataSet ds(saved);
     if (ds.m_loaded && ds.GetNodeCount() <= 0 && ds.GetExportFile() == nullptr) std::abort();

@@ -16,10 +16,10 @@
 #include "data/data_set.h"
 #include "data/run_header.h"
 #include "data/temp_file.h"
+#include "shell/detection_modes.h"
 #include "tests/fuzz/fuzz_scratch.h"
 
 namespace {
-
 
 int ExpectedFraction(int mark) {
     if (mark >= 0) return mark;  // a number, or "R" (0)
@@ -31,7 +31,8 @@ int ExpectedFraction(int mark) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > kMaxFuzzInput) return 0;
     FuzzedDataProvider in(data, size);
-    const int mode = in.ConsumeIntegralInRange<int>(0, 7);
+    const DetectionMode mode = static_cast<DetectionMode>(
+        in.ConsumeIntegralInRange<int>(detection_mode_limits::kFirst, detection_mode_limits::kLast));
     RunHeader header;
     header.dontuse_dual_chanA = in.ConsumeBool();
     header.dontuse_dual_chanB = in.ConsumeBool();

@@ -440,30 +440,35 @@ TEST_F(PelkoDeviceTest, StallTimesOutWithinTheLinkTimeOutAndRecovers) {
     EXPECT_TRUE(WaitUntil([&] { return device->ReadFrame().has_value(); }, 8000));
 }
 
+// Told once whether the reader takes the noise as it comes or, on a loaded
+// machine, finds it on the line together with the good frames after it.
 TEST_F(PelkoDeviceTest, GarbageAndBadChecksumsAreDroppedAndReadingResynchronises) {
-    for (const bool garbage : {true, false}) {
-        SCOPED_TRACE(garbage ? "garbage" : "bad checksums");
-        UseFirmware("Tamsel 0.63");
-        for (int ch = 0; ch < 6; ++ch) sim->SetChannelBaseline(ch, 14400);
-        OpenStreaming();
-        if (garbage)
-            sim->InjectGarbage(port, 700);
-        else
-            sim->CorruptChecks(port, 20);
-        int good = 0;
-        for (int i = 0; i < 60; ++i) {
-            std::optional<DetectorReading> frame = device->ReadFrame();
-            if (!frame) continue;
-            ++good;
-            EXPECT_EQ(frame->r[0], 14400) << "no reading is made of broken bytes";
+    for (const bool garbage : {true, false})
+        for (const int lateMs : {0, 600}) {
+            SCOPED_TRACE(std::string(garbage ? "garbage" : "bad checksums") + ", read " + std::to_string(lateMs) +
+                         " ms late");
+            UseFirmware("Tamsel 0.63");
+            for (int ch = 0; ch < 6; ++ch) sim->SetChannelBaseline(ch, 14400);
+            OpenStreaming();
+            const int toldBefore = services.CountErrors("Error, the Pelko detector sends unreadable data.");
+            if (garbage)
+                sim->InjectGarbage(port, 700);
+            else
+                sim->CorruptChecks(port, 20);
+            platform::SleepMs(lateMs);
+            int good = 0;
+            for (int i = 0; i < 60; ++i) {
+                std::optional<DetectorReading> frame = device->ReadFrame();
+                if (!frame) continue;
+                ++good;
+                EXPECT_EQ(frame->r[0], 14400) << "no reading is made of broken bytes";
+            }
+            EXPECT_GT(good, 30);
+            EXPECT_GT(device->DroppedBytes(), garbage ? 100u : 17u * 20);
+            // Told once, however many reads the noise spoiled.
+            EXPECT_EQ(services.CountErrors("Error, the Pelko detector sends unreadable data.") - toldBefore, 1);
+            device.reset();
         }
-        EXPECT_GT(good, 30);
-        EXPECT_GT(device->DroppedBytes(), garbage ? 100u : 17u * 20);
-        // Told once, however many reads the noise spoiled.
-        const int told = services.CountErrors("Error, the Pelko detector sends unreadable data.");
-        EXPECT_EQ(told, garbage ? 1 : 2);
-        device.reset();
-    }
 }
 
 TEST_F(PelkoDeviceTest, ABacklogOnTheLineIsReadInOrder) {
