@@ -47,15 +47,16 @@ GraphHost& NeutralHost() {
 }  // namespace
 
 // A range of zero or undefined width would divide by zero: widen it around
-// its value so points on it land in the middle of the plot.
+// its value so points on it land in the middle of the plot. Half a unit
+// wide, so its labels and range edits keep six decimals.
 AxisRange CGraph::DrawableRange(AxisRange r) {
     if (!std::isfinite(r.min) || !std::isfinite(r.max)) {
-        if (std::isfinite(r.min)) return {r.min - 0.5, r.min + 0.5};
-        if (std::isfinite(r.max)) return {r.max - 0.5, r.max + 0.5};
+        if (std::isfinite(r.min)) return {r.min - 0.25, r.min + 0.25};
+        if (std::isfinite(r.max)) return {r.max - 0.25, r.max + 0.25};
         return {0.0, 1.0};
     }
     if (r.max == r.min) {
-        const double half = std::max(0.5, std::fabs(r.min) * 1e-6);
+        const double half = std::max(0.25, std::fabs(r.min) * 1e-6);
         return {r.min - half, r.min + half};
     }
     return r;

@@ -22,14 +22,6 @@ constexpr double kDotLimit = 1.0e7;
 
 int Dots(double v) { return static_cast<int>(std::clamp(v, -kDotLimit, kDotLimit)); }
 
-AxisRange Usable(AxisRange r) {
-    if (!std::isfinite(r.min) || !std::isfinite(r.max) || r.max == r.min) {
-        const double mid = std::isfinite(r.min) ? r.min : (std::isfinite(r.max) ? r.max : 0.0);
-        return {mid - 0.5, mid + 0.5};
-    }
-    return r;
-}
-
 // A point font measured against the screen, in tenths of a point, as
 // target pixels.
 QFont PointFont(int tenths, int weight) {
@@ -235,8 +227,8 @@ void CGraph::DrawGraphToDC(QPainter& painter, const GraphPrintInfo& info, GraphP
 
 void CGraph::PrintSeries(QPainter& painter, const PrintFrame& f, int i) {
     const GraphSeries& s = m_series[i];
-    const AxisRange x = Usable(m_x);
-    const AxisRange r = Usable(UsesLeftAxis(i) ? m_y : m_yy);
+    const AxisRange x = CGraph::DrawableRange(m_x);
+    const AxisRange r = CGraph::DrawableRange(UsesLeftAxis(i) ? m_y : m_yy);
     QPolygon line;
     auto flush = [&] {
         if (line.size() >= 2) painter.drawPolyline(line);
@@ -258,8 +250,8 @@ void CGraph::PrintSeries(QPainter& painter, const PrintFrame& f, int i) {
 void CGraph::PrintFractionMarks(QPainter& painter, const PrintFrame& f, int i, bool& m1) {
     const GraphSeries& s = m_series[i];
     GraphHost& page = *Page();
-    const AxisRange x = Usable(m_x);
-    const AxisRange r = Usable(UsesLeftAxis(i) ? m_y : m_yy);
+    const AxisRange x = CGraph::DrawableRange(m_x);
+    const AxisRange r = CGraph::DrawableRange(UsesLeftAxis(i) ? m_y : m_yy);
     const int markTop = Dots(f.B - s.marks.markHeight * f.H);
     int prev = 0;
     for (int j = 0; j < s.count; ++j) {
@@ -308,7 +300,7 @@ void CGraph::PrintCursors(QPainter& painter, const PrintFrame& f, const GraphPri
         std::lock_guard lock(m_mutex);
         if (!m_cursors.show) return;
         positions = m_cursors.positions;
-        x = Usable(m_x);
+        x = CGraph::DrawableRange(m_x);
     }
     if (positions.empty()) return;
     GraphHost& page = *Page();

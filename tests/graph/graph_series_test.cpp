@@ -153,6 +153,38 @@ TEST_F(GraphSeriesTest, AxisChoiceBySeriesAndMode) {
     }
 }
 
+// The compare window's graph, whose host is the compare window itself (it
+// has no partner of its own): its one compared channel decides the axis of
+// every series, the AbsA/AbsB or Fluor channel the right-hand one.
+TEST_F(GraphSeriesTest, CompareWindowGraphFollowsItsComparedChannel) {
+    struct CompareWindow : GraphTestHost {
+        int shown = 2;
+        bool HasCompareFiles() const override { return true; }
+        bool IsTraceShown(int trace) const override { return trace == shown; }
+    };
+    struct Case {
+        int shown;  // the compared channel
+        bool fluorescence;
+        bool left;
+    };
+    for (const Case& c : {Case{7, false, false}, Case{6, true, false}, Case{7, true, false}, Case{2, false, true},
+                          Case{5, true, true}}) {
+        CompareWindow h;
+        h.compareMode = true;
+        h.shown = c.shown;
+        h.fluorescence = c.fluorescence;
+        h.detectionMode = c.fluorescence ? ModeNumber(7) : ModeNumber(2);
+        CGraph g;
+        g.SetMainWindow(&h);
+        g.SetHostPage(&h);
+        std::vector<double> x{0, 1}, y{1, 2};
+        for (int s = 0; s < 4; ++s) {
+            g.SetSeriesData(x.data(), y.data(), 2, s, 1, 1.0);
+            EXPECT_EQ(g.UsesLeftAxis(s), c.left) << "channel " << c.shown << " series " << s;
+        }
+    }
+}
+
 TEST_F(GraphSeriesTest, PenWidthIndexBeyondNineIgnored) {
     graph.SetPenWidth(10, 7);  // must not write past the slots
     graph.SetPenWidth(0, 3);
