@@ -547,10 +547,13 @@ void GraphPageInput::FinishAutoAlign(int cx, int cy) {
         }
         ShowPeakInCursorEdit(ref, reference);
     } else {
-        // The live run, read under its lock (bounded) while the readers extend it.
+        // The live run, read under its lock (bounded) while the readers extend
+        // it; an opened file is what the page shows instead, whatever run the
+        // list still holds.
+        const DataSet* opened = m_page.Run().DataFile(0);
         bool fromRun = false;
         m_page.Intake().RunList().ReadLocked([&](const RunSampleList& list) {
-            if (list.Count() == 0) return;
+            if (list.Count() == 0 || opened) return;
             fromRun = true;
             ref = int(list.Count());
             refPos = list.At(0)[kSlotPosition];
@@ -569,8 +572,7 @@ void GraphPageInput::FinishAutoAlign(int cx, int cy) {
                 refPos = s[kSlotPosition];
             }
         });
-        if (!fromRun)
-            if (const DataSet* opened = m_page.Run().DataFile(0)) ref = peak(*opened, refPos);
+        if (!fromRun && opened) ref = peak(*opened, refPos);
         DataSet* overlay = m_panels ? m_panels->OverlayDataSet() : nullptr;
         if (overlay) {
             const int ovPeak = align(*overlay, 0.0, [&](int offset, double pos) {
