@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <string_view>
 
 #include "platform/c_locale.h"
 #include "platform/gdi_style.h"
@@ -245,7 +246,30 @@ QString CDataBundleDlg::SlotText(const DataBundleSlot& slot, const QFontMetrics&
     const QString rest =
         QString::fromStdString(slot.name.substr(slot.elidable) + DataBundle::BoxValueText(slot.name, slot.value));
     const QString name = QString::fromStdString(slot.name.substr(0, slot.elidable));
-    return metrics.elidedText(name, Qt::ElideMiddle, std::max(0, room - metrics.horizontalAdvance(rest))) + rest;
+    const int nameRoom = std::max(0, room - metrics.horizontalAdvance(rest));
+    // File names of one series often differ in a few characters only
+    // ("run1" and "run2" of the same experiment): the shortened name keeps
+    // those, from the first character that differs between the box's names.
+    size_t common = std::string::npos;
+    for (int i = 0; i < DataBundle::kSlotCount; ++i) {
+        const DataBundleSlot* other = m_bundle.GetSlot(i);
+        if (!other || other == &slot || !other->valid || other->elidable == 0) continue;
+        const std::string_view a(slot.name.data(), slot.elidable), b(other->name.data(), other->elidable);
+        size_t k = 0;
+        while (k < a.size() && k < b.size() && a[k] == b[k]) ++k;
+        common = std::min(common, k);
+    }
+    if (common == std::string::npos || common == 0) return metrics.elidedText(name, Qt::ElideMiddle, nameRoom) + rest;
+    const QString tail = QString::fromStdString(slot.name.substr(common, slot.elidable - common));
+    const QString ellipsis(QChar(0x2026));
+    // Cut at the end while the first differing character stays, else at
+    // the start while the whole differing end stays, else around it.
+    QString kept = metrics.elidedText(name, Qt::ElideRight, nameRoom);
+    if (kept != name && kept.size() - 1 <= qsizetype(common)) {
+        kept = metrics.elidedText(name, Qt::ElideLeft, nameRoom);
+        if (!kept.endsWith(tail)) kept = metrics.elidedText(ellipsis + tail, Qt::ElideRight, nameRoom);
+    }
+    return kept + rest;
 }
 
 std::vector<QString> CDataBundleDlg::LineTexts() const {

@@ -51,7 +51,8 @@ void CYAxisOffsetsDlg::SetTitle(bool od, bool yy) {
     SetTitleText(od ? "OD Offset" : yy ? "YY-Axis Offset" : "Y-Axis Offset");
 }
 
-void CYAxisOffsetsDlg::SetOffsetText(int row, double y) { SetValueText(row, platform::CFormat("%.2E", y)); }
+// As the panel shows an offset: a restored zero reads "0" as a fresh one does.
+void CYAxisOffsetsDlg::SetOffsetText(int row, double y) { SetValueText(row, FormatShown(y)); }
 
 void CYAxisOffsetsDlg::ShowPanel() {
     Refresh();

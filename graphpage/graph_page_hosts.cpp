@@ -45,6 +45,8 @@
 namespace {
 
 constexpr int kIdComPortCombo = 1000;
+// The fraction marks rise a tenth of the plot height.
+constexpr double kOverlayMarkHeight = 0.1;
 
 
 }  // namespace
@@ -218,6 +220,11 @@ const DataSet* GraphPageHosts::GetOverlayDataSet() const {
 void GraphPageHosts::DrawOverlayTraces(bool byPosition) {
     if (GraphPageOverlay* overlay = m_page.OverlayIfAny(); overlay && overlay->Data())
         overlay->Data()->DrawTraces(byPosition);
+}
+
+void GraphPageHosts::ApplyOverlayMarkStyle() {
+    // A stored file's marks stand where its rows put them: no dead-volume shift.
+    m_page.Graph().SetEventMarks(CGraph::kMarksSeries, true, kOverlayMarkHeight, 0.0, false, this);
 }
 
 void GraphPageHosts::MergeOverlayYRange(double& min, double& max, bool logScale, bool byPosition) {

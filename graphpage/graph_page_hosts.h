@@ -131,6 +131,7 @@ public:
     bool HasOverlay() const override;
     const DataSet* GetOverlayDataSet() const override;
     void DrawOverlayTraces(bool byPosition) override;
+    void ApplyOverlayMarkStyle() override;
     void MergeOverlayYRange(double& min, double& max, bool logScale, bool byPosition) override;
     void MergeOverlayYYRange(double& min, double& max, bool logScale, bool byPosition) override;
     void RemoveOverlay() override;

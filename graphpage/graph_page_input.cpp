@@ -9,6 +9,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <algorithm>
+#include <functional>
 #include <cmath>
 #include <cstdlib>
 #include <tuple>
@@ -184,7 +185,9 @@ void GraphPageInput::OnPress(QWidget* target, bool onPage, QPoint p) {
         return;
     }
     if (onPage) {
-        if (m_traceHover) {
+        // An armed AUTO-ALIGN or FOCUS takes the press for its box, also on
+        // a trace the pointer rested on before the button was pressed.
+        if (m_traceHover && !m_alignMode && !m_zoomMode) {
             BeginTraceDrag(p.x() - g.left(), p.y() - gT);
             return;
         }
@@ -480,6 +483,7 @@ void GraphPageInput::OnBnClickedAutoAlign() {
         if (!m_hint) ShowHint(std::string());
     }
     PlaceHint();
+    EndTraceHover();
     m_alignMode = true;
 }
 
@@ -493,9 +497,11 @@ void GraphPageInput::FinishAutoAlign(int cx, int cy) {
     CGraph& graph = m_page.Graph();
     m_alignMode = false;
     int sx = cx, sy = cy;
-    graph.GetAlignRectStart(sx, sy);
+    // A release without a bracket begun on the graph brackets nothing.
+    const bool begun = graph.GetAlignRectStart(sx, sy);
     const int left = std::min(sx, cx), right = std::max(sx, cx);
     graph.ClearAlignRect();
+    if (!begun) return;
     const double gW = GraphRect().width();
     if (gW <= 0) return;
     const LiveView& v = m_page.View();
@@ -514,29 +520,40 @@ void GraphPageInput::FinishAutoAlign(int cx, int cy) {
     };
     int ref = 0;
     double refPos = 0.0;
+    // One data set's bracketed peak onto the reference's (peak index ref at
+    // position refPos, X offset baseOffset): by samples on the time axis, by
+    // its X shift on the position axis; the panel row shows the offset.
+    // Returns the set's peak index.
+    auto align = [&](DataSet& set, double baseOffset, const std::function<bool(int, double)>& showOnPanel) {
+        double pos = 0.0;
+        const int at = peak(set, pos);
+        const int offset = timeAxis ? int(baseOffset + ref - at) : int(set.CountSamplesInSpan(refPos - pos, pos));
+        if (!showOnPanel(offset, pos) && timeAxis) set.ApplyXOffset(offset, false, pos);  // no panel to apply it
+        if (!timeAxis) set.SetXShift(refPos - pos);
+        shown();
+        return at;
+    };
     if (m_page.IsCompareMode()) {
         DataSet* reference = m_page.Run().DataFile(1);
         if (reference) ref = peak(*reference, refPos);
         for (int i = 1; i < kCompareSets; ++i) {
             DataSet* set = m_page.Run().DataFile(1 + i);
             if (!set) continue;
-            double pos = 0.0;
-            const int at = peak(*set, pos);
-            const int offset = timeAxis ? int((reference ? reference->GetXOffset() : 0.0) + ref - at)
-                                        : int(set->CountSamplesInSpan(refPos - pos, pos));
-            if (m_panels && m_panels->HasCompareXOffsets())
+            align(*set, reference ? reference->GetXOffset() : 0.0, [&](int offset, double pos) {
+                if (!m_panels || !m_panels->HasCompareXOffsets()) return false;
                 m_panels->SetCompareXOffset(i, offset, pos);
-            else if (timeAxis)
-                set->ApplyXOffset(offset, false, pos);  // no panel to apply it
-            if (!timeAxis) set->SetXShift(refPos - pos);
-            shown();
+                return true;
+            });
         }
         ShowPeakInCursorEdit(ref, reference);
     } else {
-        // The live run, read under its lock (bounded) while the readers extend it.
+        // The live run, read under its lock (bounded) while the readers extend
+        // it; an opened file is what the page shows instead, whatever run the
+        // list still holds.
+        const DataSet* opened = m_page.Run().DataFile(0);
         bool fromRun = false;
         m_page.Intake().RunList().ReadLocked([&](const RunSampleList& list) {
-            if (list.Count() == 0) return;
+            if (list.Count() == 0 || opened) return;
             fromRun = true;
             ref = int(list.Count());
             refPos = list.At(0)[kSlotPosition];
@@ -555,18 +572,14 @@ void GraphPageInput::FinishAutoAlign(int cx, int cy) {
                 refPos = s[kSlotPosition];
             }
         });
-        if (!fromRun)
-            if (const DataSet* opened = m_page.Run().DataFile(0)) ref = peak(*opened, refPos);
+        if (!fromRun && opened) ref = peak(*opened, refPos);
         DataSet* overlay = m_panels ? m_panels->OverlayDataSet() : nullptr;
         if (overlay) {
-            double ovPos = 0.0;
-            const int ovPeak = peak(*overlay, ovPos);
-            const int shift = timeAxis ? ref - ovPeak : int(overlay->CountSamplesInSpan(refPos - ovPos, ovPos));
-            if (m_panels->HasOverlayXOffsets()) m_panels->SetOverlayXOffset(0, shift, ovPos);
-            if (!timeAxis) {
-                overlay->SetXShift(refPos - ovPos);
-                shown();
-            }
+            const int ovPeak = align(*overlay, 0.0, [&](int offset, double pos) {
+                if (!m_panels->HasOverlayXOffsets()) return false;
+                m_panels->SetOverlayXOffset(0, offset, pos);
+                return true;
+            });
             ShowPeakInCursorEdit(ovPeak, overlay);
         }
     }

@@ -106,6 +106,13 @@ bool GraphPageWidgets::EnterPage() {
         const QSize size = screen->geometry().size();
         if (size.width() < 1024 || size.height() < 738) m_windowSizer->SetSize(2);
         else if (size.width() < 1089 || size.height() < 768) m_windowSizer->SetSize(1);
+        // The preset's own size would leave a strip of a small screen bare
+        // (1024 x 738 on 1024 x 768): a page that fills the screen goes on
+        // filling it, also where no window manager maximizes it.
+        const QRect available = screen->availableGeometry();
+        if (m_window->isVisible() && m_window->frameGeometry() == m_window->geometry() &&
+            m_window->size() != available.size())
+            m_window->setGeometry(available);
     }
     UpdateNavigationBar();
     ShowRecoverDeadVolume();

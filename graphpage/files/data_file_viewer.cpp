@@ -33,6 +33,7 @@
 #include "platform/c_locale.h"
 #include "platform/file_dialog_columns.h"
 #include "platform/file_dialog_filter.h"
+#include "platform/file_system.h"
 #include "platform/modal.h"
 #include "platform/wait_cursor.h"
 #include "shell/big_message_box.h"
@@ -135,12 +136,14 @@ DataFileViewer::DataFileViewer(DataFileViewerHost& page) : m_page(page) {}
 // ---------------------------------------------------------------- folders and dialogs
 
 std::string DataFileViewer::OpenFolder() const {
-    if (m_dataFileChosen) return m_dataFileFolder;
-    std::string folder;
+    // A dialog shown in a folder that is gone (a user without a folder yet,
+    // a moved data folder) starts nowhere useful: the next one that exists.
+    auto usable = [](const std::string& folder) { return !folder.empty() && platform::FolderExists(folder); };
+    if (m_dataFileChosen && usable(m_dataFileFolder)) return m_dataFileFolder;
     if (const std::optional<std::string> user = m_page.Run().RunUserName(); user && !user->empty())
-        folder = GetUserFolder(m_page.StartDir(), *user);
-    if (folder.empty()) folder = m_page.Prefs().LastDataFolder();
-    return folder.empty() ? m_page.StartDir() : folder;
+        if (const std::string folder = GetUserFolder(m_page.StartDir(), *user); usable(folder)) return folder;
+    if (usable(m_page.Prefs().LastDataFolder())) return m_page.Prefs().LastDataFolder();
+    return m_page.StartDir();
 }
 
 std::string DataFileViewer::SaveFolder() const {
@@ -358,6 +361,7 @@ void DataFileViewer::ShowOpenedFile(const DataSet& file) {
         lo = file.GetXOffset();
         hi = count + lo;
     }
+    axis.KeepLiveWindow();
     axis.IgnoreWindowEdits();
     if (byPosition) axis.ShowWindowSizeMm(hi - lo);
     axis.ShowWindowSizeCount(byPosition ? count : hi - lo);
@@ -411,6 +415,7 @@ void DataFileViewer::OnCloseDataFile() {
             // A cancelled prompt saves nothing and the recording goes on.
             if (const std::optional<std::string> path = PromptDataFileName())
                 if (m_page.SaveRecordedRun(*path)) {
+                    m_currentFileName = StripExtension(GetFileNamePart(*path));
                     m_page.Prefs().SetLastDataFolder(GetFolderPart(*path));
                     m_page.SavePrefs();
                 }
@@ -418,6 +423,8 @@ void DataFileViewer::OnCloseDataFile() {
             run.SetDataFile(0, nullptr);
             ResetDataMarkers();
             SetStatusText(std::string());
+            m_page.Axis().RestoreLiveWindow();
+            m_page.Axis().SelectWindowRadio(1);
         }
         ApplyShownDataLayout();
         m_page.ShowPageAxes();
@@ -452,8 +459,9 @@ void DataFileViewer::ResumeLiveSide() {
     m_controlStatesSaved = false;
     SetStatusText(std::string());
     m_page.Graph().ClearAllSeries();
-    // The live run's layout, labels and units again.
+    // The live run's layout, labels, units and window again.
     ApplyShownDataLayout();
+    m_page.Axis().RestoreLiveWindow();
     m_page.Axis().SelectWindowRadio(1);
     m_page.ShowPageAxes();
     m_currentFileName.clear();

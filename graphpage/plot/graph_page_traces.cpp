@@ -14,6 +14,8 @@
 #include "graphpage/graph_page_window.h"
 #include "graphpage/plot/live_axis.h"
 #include "graphpage/plot/live_display.h"
+#include "graphpage/plot/overlay_adjustment_panels.h"
+#include "graphpage/plot/page_adjustment_panels.h"
 #include "graphpage/run/live_intake.h"
 #include "graphpage/prefs_store.h"
 #include "graphpage/run_state.h"
@@ -307,23 +309,55 @@ void GraphPageTraces::PaintCompareLegend(QPainter& painter) {
         }
     }
     CompareWindow& compare = m_page.Compare();
-    for (const AdjustmentPanel* panel : {static_cast<const AdjustmentPanel*>(compare.OffsetsPanel()),
-                                         static_cast<const AdjustmentPanel*>(compare.YOffsetsPanel()),
-                                         static_cast<const AdjustmentPanel*>(compare.XScalePanel()),
-                                         static_cast<const AdjustmentPanel*>(compare.YScalePanel())}) {
+    PaintPanelRowKeys(painter,
+                      {compare.OffsetsPanel(), compare.YOffsetsPanel(), compare.XScalePanel(), compare.YScalePanel()},
+                      {0, 1, 2, 3});
+}
+
+void GraphPageTraces::PaintPanelRowKeys(QPainter& painter, std::initializer_list<const AdjustmentPanel*> panels,
+                                        const std::array<int, 4>& seriesOfRow) {
+    CGraph& graph = m_page.Graph();
+    const int length = 15;
+    for (const AdjustmentPanel* panel : panels) {
         if (!panel || !panel->isVisible()) continue;
         for (int row = 0; row < AdjustmentPanel::kRows; ++row) {
             const QRect r = panel->RowRect(row);
-            if (r.isEmpty() || !panel->RowDataSet(row)) continue;
-            stroke(row, panel->x(), panel->y() + r.center().y());
+            if (r.isEmpty() || !panel->RowDataSet(row) || seriesOfRow[size_t(row)] < 0) continue;
+            // A colour no trace uses keys nothing.
+            const GraphColor color = graph.GetSeriesColor(seriesOfRow[size_t(row)]);
+            if (color == kNoSeriesColor || !graph.IsColorInUse(color)) continue;
+            painter.fillRect(QRect(panel->x() - 3 - length, panel->y() + r.center().y() - 1, length, 2),
+                             platform::ToQColor(color));
         }
     }
+}
+
+void GraphPageTraces::PaintOverlayPanelKeys(QPainter& painter, int currentSeries, int overlaySeries) {
+    OverlayAdjustmentPanels* overlay = m_page.OverlayPanelsIfAny();
+    if (!overlay) return;
+    const PageAdjustmentPanels& panels = overlay->Panels();
+    if (!panels.YOffsets() || !panels.XScale() || !panels.YScale()) return;
+    // Row 0 moves the opened file, row 1 the overlay.
+    PaintPanelRowKeys(painter, {panels.YOffsets(), panels.YScale(), panels.XScale()},
+                      {currentSeries, overlaySeries, -1, -1});
 }
 
 void GraphPageTraces::PaintTraceLegend(QPainter& painter) {
     if (m_page.IsCompareMode()) {
         PaintCompareLegend(painter);
         return;
+    }
+    if (m_page.HasOverlay()) {
+        // The trace the panels move: the first one the CURRENT/OVERLAY panel shows.
+        const PrefsStore& prefs = m_page.Prefs();
+        const bool absA = prefs.ShowTrace(kTraceAbsA), absB = prefs.ShowTrace(kTraceAbsB);
+        const bool ratio = prefs.ShowTrace(kTraceRatio), sampleB = prefs.ShowTrace(kTraceSampleB);
+        if ((absB && !absA) || (!ratio && !absA && sampleB))
+            PaintOverlayPanelKeys(painter, 1, 4);
+        else if (ratio && !absA)
+            PaintOverlayPanelKeys(painter, 2, 5);
+        else
+            PaintOverlayPanelKeys(painter, 0, 3);
     }
     const TraceBoxes boxes = Boxes();
     TraceFlags checked{}, hasData{};

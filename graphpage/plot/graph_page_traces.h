@@ -4,11 +4,14 @@
 // active data marker (RefillDisplayRings) and the coloured legend strokes.
 // What each mode shows is graphpage/plot/trace_layout.h; this part applies it to
 // the controls. GUI thread.
+#include <array>
+#include <initializer_list>
 #include <optional>
 #include <string>
 
 #include "graphpage/plot/trace_layout.h"
 
+class AdjustmentPanel;
 class CGraph;
 class CompareWindow;
 class GraphPageAxes;
@@ -17,6 +20,7 @@ class GraphPageWindow;
 class LiveAxis;
 class LiveDisplay;
 class LiveIntake;
+class OverlayAdjustmentPanels;
 class PrefsStore;
 class QPainter;
 class QWidget;
@@ -44,6 +48,7 @@ public:
     virtual CompareWindow& Compare() = 0;
     // Null in a page without one.
     virtual GraphPageOverlay* OverlayIfAny() = 0;
+    virtual OverlayAdjustmentPanels* OverlayPanelsIfAny() const = 0;
 
     virtual bool IsCompareMode() const = 0;
     virtual bool HasOverlay() const = 0;
@@ -89,8 +94,15 @@ public:
     // Compare window: each compared file's colour beside its list row and
     // its panel rows.
     void PaintCompareLegend(QPainter& painter);
+    // Overlay: the current and the overlay colour beside rows 0 and 1 of the
+    // Y-offset, Y-scale and X-scale panels (all three there).
+    void PaintOverlayPanelKeys(QPainter& painter, int currentSeries, int overlaySeries);
 
 private:
+    // A short stroke in the colour of row k's series left of row k of each
+    // shown panel, for the rows that hold a data set.
+    void PaintPanelRowKeys(QPainter& painter, std::initializer_list<const AdjustmentPanel*> panels,
+                           const std::array<int, 4>& seriesOfRow);
     void Apply(const TraceBoxes& boxes);
     void ApplyYY(YYControls yy);
     QWidget* Box(int trace) const;

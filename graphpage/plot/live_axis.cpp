@@ -43,7 +43,21 @@ constexpr uint32_t kFractionCacheMs = 200;
 LiveAxis::LiveAxis(Parts parts) : m_p(std::move(parts)) {
     ConnectAxisControls();
     ConnectEditControls();
-    m_p.prefs.SetWindowTextSource([this] { return std::make_pair(EditText(kIdWindowMm), EditText(kIdWindowCount)); });
+    m_p.prefs.SetWindowTextSource([this] {
+        return m_liveWindowTexts ? *m_liveWindowTexts : std::make_pair(EditText(kIdWindowMm), EditText(kIdWindowCount));
+    });
+}
+
+void LiveAxis::KeepLiveWindow() {
+    if (!m_liveWindowTexts) m_liveWindowTexts = std::make_pair(EditText(kIdWindowMm), EditText(kIdWindowCount));
+}
+
+void LiveAxis::RestoreLiveWindow() {
+    if (!m_liveWindowTexts) return;
+    IgnoreWindowEdits();
+    SetEditText(kIdWindowMm, m_liveWindowTexts->first);
+    SetEditText(kIdWindowCount, m_liveWindowTexts->second);
+    m_liveWindowTexts.reset();
 }
 
 void LiveAxis::ConnectAxisControls() {

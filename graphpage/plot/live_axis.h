@@ -9,6 +9,7 @@
 #include <optional>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "data/em1_settings.h"
@@ -61,6 +62,10 @@ public:
     int WindowRadio() const { return m_windowRadio; }
     bool IgnoringWindowEdits() const { return m_ignoreWindowEditChange && m_ignoreWindowCountChange; }
     void IgnoreWindowEdits() { m_ignoreWindowEditChange = m_ignoreWindowCountChange = true; }
+    // A stored file shows its own window; the live page's is kept (and is
+    // what prefs.cfg keeps) until the file closes and it comes back.
+    void KeepLiveWindow();
+    void RestoreLiveWindow();
 
     // The visible X window (mm on the position axis, sample numbers on the
     // time axis) and a way to set it: the graph and its labels follow.
@@ -163,6 +168,8 @@ private:
     bool m_ignoreWindowCountChange = true;
     // A window radio chose the live axis: the samples no longer choose it.
     bool m_xAxisChosen = false;
+    // The window-size edits' texts of the live page while a file shows its own.
+    std::optional<std::pair<std::string, std::string>> m_liveWindowTexts;
     // The run list as the fraction numbers last read it.
     std::vector<SampleRecord> m_fractionRunList;
     std::optional<LiveMarks> m_fractionMarks;  // of m_fractionRunList

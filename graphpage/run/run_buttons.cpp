@@ -116,17 +116,16 @@ void PageRunButtons::SetStartButtonTall(bool tall) {
 }
 
 void PageRunButtons::PlacePauseForEndedRun() {
-    QWidget* pause = m_host.PageControl(kIdPauseButton);
-    QWidget* another = m_host.PageControl(kIdAnotherRunButton);
-    QWidget* refresh = m_host.PageControl(kIdRefreshButton);
-    QWidget* start = m_host.PageControl(kIdStartButton);
-    if (pause && another && refresh && start) pause->move(another->x(), another->y() + (refresh->y() - start->y()));
+    // Its own row of the column, between ZERO and REFRESH: every row below
+    // ANOTHER RUN? belongs to a button of its own (FRAC ADV among them).
+    PlacePauseForNextRun();
 }
 
 void PageRunButtons::PlacePauseForNextRun() {
     QWidget* pause = m_host.PageControl(kIdPauseButton);
     QWidget* refresh = m_host.PageControl(kIdRefreshButton);
-    QWidget* start = m_host.PageControl(kIdStartButton);
-    if (pause && refresh && start)
-        pause->move(refresh->x() + refresh->width() - pause->width(), refresh->y() + (refresh->y() - start->y()));
+    QWidget* upper = m_host.PageControl(kIdUpperLimitButton);
+    // One row above REFRESH, right edges aligned; a row is REFRESH to GO TO UPPER LIMIT.
+    if (pause && refresh && upper)
+        pause->move(refresh->x() + refresh->width() - pause->width(), refresh->y() - (upper->y() - refresh->y()));
 }

@@ -85,6 +85,7 @@ struct CompareUser {
     std::deque<std::vector<std::string>> chooserPaths;         // one entry per file chooser
     std::deque<std::function<void(CGraphMultiDataSetsDlg&)>> onDialog;
     std::deque<QColor> colors;                                 // answers of the colour chooser
+    std::vector<std::string> chooserFolders;                   // where each file chooser opened
 
     void Answer(QWidget* w) {
         if (auto* box = qobject_cast<CBigMsgBoxDlg*>(w)) {
@@ -97,6 +98,7 @@ struct CompareUser {
             }
             chooser->accept();
         } else if (auto* files = qobject_cast<QFileDialog*>(w)) {
+            chooserFolders.push_back(files->directory().absolutePath().toStdString());
             std::vector<std::string> paths;
             if (!chooserPaths.empty()) {
                 paths = chooserPaths.front();
@@ -448,6 +450,13 @@ TEST_F(CompareWindowTest, AddAndRemoveKeepEachFilesOffsetsAndGains) {
     EXPECT_DOUBLE_EQ(c->GetXOffset(), 0);
     EXPECT_DOUBLE_EQ(c->GetYGain(), 1.0);
     EXPECT_EQ(compare->Graph().GetSeriesCount(2), c->GetNodeCount());
+    // Offsets that are none read "0" as at the first show, whichever way they came back.
+    EXPECT_EQ(view.YOffsetsPanel()->ValueText(0), "0");
+    EXPECT_EQ(view.YOffsetsPanel()->ValueText(2), "0");
+    EXPECT_EQ(view.YOffsetsPanel()->ValueText(1), platform::CFormat("%.2E", yOffset3));
+    // The chooser opened in a folder that is there.
+    ASSERT_FALSE(user_.chooserFolders.empty());
+    EXPECT_TRUE(platform::FolderExists(user_.chooserFolders.back())) << user_.chooserFolders.back();
 
     // Down to one file: nothing left to align.
     SelectRows(*compare, {0, 2});
@@ -892,8 +901,9 @@ TEST_F(CompareWindowTest, ALongFileNameIsShortenedInTheReadoutsNotTheirText) {
         const QString line = lines[0];
         const QString tail = QString::fromStdString(", Abs A: " + DataBundle::BoxValueText(first->name, first->value));
         EXPECT_TRUE(line.endsWith(tail)) << line.toStdString();
-        EXPECT_TRUE(line.startsWith("compare_")) << line.toStdString();
-        EXPECT_TRUE(line.contains(QChar(0x2026))) << "shortened in the middle: " << line.toStdString();
+        // Its name differs from the others' from "run1" on: that part stays.
+        EXPECT_TRUE(line.startsWith("compare_run1")) << line.toStdString();
+        EXPECT_TRUE(line.contains(QChar(0x2026))) << "shortened: " << line.toStdString();
         EXPECT_LT(line.size(), QString::fromStdString(first->name).size());
         // The other lines too: whole, or their names shortened; their values whole.
         for (int j = 1; j < 3; ++j) {

@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <deque>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -28,9 +29,11 @@
 #include "graphpage/plot/live_display.h"
 #include "graphpage/run_state.h"
 #include "graphpage/run/scan_control.h"
+#include "platform/c_locale.h"
 #include "platform/file_system.h"
 #include "platform/text_file.h"
 #include "shell/big_msg_box_dlg.h"
+#include "shell/prefs_file.h"
 #include "tests/app/program_session.h"
 #include "tests/support/layout_check.h"
 #include "tests/support/modal_driver.h"
@@ -191,6 +194,45 @@ TEST_F(DataFileViewerTest, OpensEveryLayoutAndStaysUsableOnBrokenFiles) {
     EXPECT_FALSE(page_->Intake().HasParkedSession());
     EXPECT_FALSE(Control(1370)->isVisible());
     EXPECT_TRUE(Control(kIdRefreshButton)->isEnabled());
+}
+
+// A stored run far longer than any tube shows its own X window; once it is
+// closed the live page has its own window again, and prefs.cfg never kept
+// the file's (a width it would refuse as not usable at the next start).
+TEST_F(DataFileViewerTest, AClosedFileGivesTheLivePageItsOwnWindowBack) {
+    ASSERT_TRUE(StartProgram());
+    auto text = [&](int id) {
+        auto* edit = qobject_cast<QLineEdit*>(Control(id));
+        return edit ? edit->text().toStdString() : std::string();
+    };
+    const std::string mm = text(1216), count = text(1217);
+    const double span = page_->View().xMax - page_->View().xMin;
+
+    // 400 rows 40 mm apart: a 15,960 mm run.
+    std::string rows;
+    {
+        std::ifstream in(kFixtures + "layout00_distance_single_od.csv", std::ios::binary);
+        std::string line;
+        while (std::getline(in, line)) {
+            rows += line + "\n";
+            if (line.rfind("Sample, Source", 0) == 0) break;
+        }
+    }
+    for (int i = 0; i < 400; ++i) rows += platform::CFormat("1000.000, 2000.000, %.2f, 0.301030, , \r\n", i * 40.0);
+    const std::string path = platform::JoinPath(folder_, "long_run.csv");
+    ASSERT_TRUE(platform::AtomicReplace(path, rows));
+    Menu(ID_FILE_OPEN_DATA_FILE, path);
+    ASSERT_NE(page_->Run().DataFile(0), nullptr);
+    EXPECT_NE(text(1216), mm) << "the file's own window";
+
+    Menu(ID_FILE_CLOSE_DATA_FILE);
+    EXPECT_TRUE(GuiWait([&] { return Live(); }, 10000));
+    EXPECT_EQ(text(1216), mm);
+    EXPECT_EQ(text(1217), count);
+    EXPECT_NEAR(page_->View().xMax - page_->View().xMin, span, 1e-9);
+    PrefsFile prefs(folder_);
+    EXPECT_EQ(prefs.GetString(prefs_keys::kXAxisPosRange).value_or(""), mm);
+    EXPECT_TRUE(boxes_.empty()) << boxes_.front();
 }
 
 // A run records; a file is opened and closed meanwhile. While the file is

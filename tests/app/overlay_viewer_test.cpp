@@ -1062,6 +1062,67 @@ TEST_F(OverlayViewer, AdjustmentPanelsMoveBothFilesTracesAndGoWithTheOverlay) {
     EXPECT_FALSE(panels.Any());
 }
 
+// Two runs of one gradient, each with three peaks a little apart: AUTO-ALIGN
+// with a bracket around the middle peaks lays the overlay's middle peak on
+// the opened file's, within one sample, whatever the peaks outside it.
+TEST_F(OverlayViewer, AutoAlignLaysTheBracketedOverlayPeakOnTheFilesPeak) {
+    page_->Prefs().ClearShowTraces();
+    page_->Prefs().SetShowTrace(kTraceAbsA, true);
+    const std::string compare = std::string(FIXTURES_DIR) + "/compare/";
+    const std::string first = JoinPath(dir_, "compare_run1_single_od.csv");
+    const std::string second = JoinPath(dir_, "compare_run2_single_od.csv");
+    ASSERT_TRUE(CopyFile(compare + "compare_run1_single_od.csv", first, true));
+    ASSERT_TRUE(CopyFile(compare + "compare_run2_single_od.csv", second, true));
+    paths_.push_back(first);
+    Run([&] { page_->Widgets().OnMenuCommand(ID_FILE_OPEN_DATA_FILE); });
+    ASSERT_NE(page_->Run().DataFile(0), nullptr);
+    PressOverlay(second);
+    ASSERT_TRUE(page_->Overlay().HasOverlay());
+    DataSet* over = page_->Overlay().Data()->GetDataSet();
+    CGraph& graph = page_->Graph();
+    const LiveView& v = page_->View();
+
+    // The highest drawn point of a series between two positions.
+    auto peakOf = [&](int series, double from, double to) {
+        double best = -1e9, at = 0.0, x = 0.0, y = 0.0;
+        for (int j = 0; j < graph.GetSeriesCount(series); ++j)
+            if (graph.GetSeriesPoint(series, j, x, y) && x >= from && x <= to && y > best) {
+                best = y;
+                at = x;
+            }
+        return at;
+    };
+    EXPECT_NEAR(peakOf(0, 40.0, 53.0), 45.0, 0.2) << "the file's middle peak";
+    EXPECT_NEAR(peakOf(3, 40.0, 53.0), 48.0, 0.2) << "the overlay's, 3 mm later";
+
+    // The pointer rested on the overlay's trace (the hand shows), then went
+    // to AUTO-ALIGN and back to the graph to draw the bracket.
+    const QPoint onTrace = PointOnSeries(*page_, 3);
+    ASSERT_GE(onTrace.x(), 0);
+    ui_events::Move(&graph, onTrace);
+    ASSERT_TRUE(page_->InputIfAny()->IsTraceHover());
+    Button(1355)->click();
+    auto at = [&](double mm, int yPx) {
+        return QPoint(int(std::lround((mm - v.xMin) / (v.xMax - v.xMin) * graph.width())), yPx);
+    };
+    ui_events::Press(&graph, at(40.0, 40));
+    EXPECT_FALSE(page_->InputIfAny()->IsTraceDragging()) << "the press begins the bracket";
+    ui_events::Move(&graph, at(46.0, 60));
+    ui_events::Move(&graph, at(53.0, 80));
+    ui_events::Release(&graph, at(53.0, 80));
+    PumpEvents(50);
+    const double sample = 0.2;  // the fixtures' rows are 0.2 mm apart
+    EXPECT_NEAR(peakOf(3, 40.0, 53.0), peakOf(0, 40.0, 53.0), sample + 1e-9)
+        << "the overlay's bracketed peak on the file's";
+    EXPECT_NEAR(over->GetXShift(), -3.0, sample + 1e-9);
+    EXPECT_DOUBLE_EQ(over->GetYOffset(), 0.0) << "the bracket dragged no trace";
+    OverlayAdjustmentPanels* panels = page_->OverlayPanelsIfAny();
+    ASSERT_NE(panels, nullptr);
+    ASSERT_NE(panels->Panels().XOffsets(), nullptr);
+    EXPECT_EQ(panels->Panels().XOffsets()->ValueText(0), CFormat("%d", int(over->GetXOffset())));
+    EXPECT_NEAR(over->GetXOffset(), -15.0, 1.0) << "3 mm is 15 samples of 0.2 mm";
+}
+
 // The page with an overlay and its panels at each window size the program
 // offers: every panel's text fits, no panel covers a control.
 TEST_F(OverlayViewer, OverlayPanelsCoverNoControlAtEveryWindowSize) {

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QPushButton>
 #include <algorithm>
 #include <cmath>
 #include <deque>
@@ -14,6 +15,7 @@
 #include "data/data_set.h"
 #include "graphpage/graph_page_template.h"
 #include "graphpage/graph_page_widgets.h"
+#include "graphpage/graph_page_window.h"
 #include "graphpage/run/scan_control.h"
 #include "instrument/fraction_tracker.h"
 #include "platform/file_system.h"
@@ -133,6 +135,19 @@ protected:
         if (lastMarkOut) *lastMarkOut = lastMark;
     }
 
+    // After a run PAUSE (RESUME TRACE) is shown and no other control of the
+    // page lies over it or under it.
+    void ExpectPauseUncovered() {
+        GraphPageWindow& window = *page_->PageWindow();
+        QWidget* pause = window.Control(kIdPauseButton);
+        ASSERT_NE(pause, nullptr);
+        EXPECT_TRUE(pause->isVisible());
+        for (QWidget* w : window.findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            if (w != pause && w->isVisible() && w->geometry().intersects(pause->geometry()))
+                ADD_FAILURE() << "PAUSE (" << pause->property("text").toString().toStdString() << ") shares its place with "
+                              << w->metaObject()->className() << " " << w->property("text").toString().toStdString();
+    }
+
     std::vector<std::string> boxes_;
     std::deque<bool> saveAnswers_;
     std::deque<std::string> fileNames_;
@@ -150,6 +165,7 @@ TEST_F(ProgramRuns, ThreeScansThenCloseDuringTheFourth) {
     ASSERT_TRUE(StartScan()) << ::testing::PrintToString(boxes_);
     ASSERT_TRUE(WaitForRunAnswered(1)) << ::testing::PrintToString(boxes_);
     CheckSavedRun(platform::JoinPath(folder_, "run1.csv"), kRunDistance - 1.0);
+    ExpectPauseUncovered();
 
     // 2: to its end, declined: its temp file stays.
     ASSERT_TRUE(StartScan()) << "a second run records";

@@ -61,11 +61,14 @@ TEST(PageRunButtons, CaptionsRowsAndPlaces) {
     buttons.SetStartButtonTall(false);
     EXPECT_EQ(start->height(), upper->height());
 
-    const int rowStep = refresh->y() - start->y();
+    // PAUSE keeps its own row above REFRESH, ended run or next: the rows
+    // below ANOTHER RUN? are other buttons' (FRAC ADV among them).
+    const QPoint home(refresh->x() + refresh->width() - pause->width(), refresh->y() - (upper->y() - refresh->y()));
     buttons.PlacePauseForEndedRun();
-    EXPECT_EQ(pause->pos(), QPoint(another->x(), another->y() + rowStep));
+    EXPECT_EQ(pause->pos(), home);
+    EXPECT_FALSE(pause->geometry().intersects(another->geometry()));
     buttons.PlacePauseForNextRun();
-    EXPECT_EQ(pause->pos(), QPoint(refresh->x() + refresh->width() - pause->width(), refresh->y() + rowStep));
+    EXPECT_EQ(pause->pos(), home);
 }
 
 }  // namespace
