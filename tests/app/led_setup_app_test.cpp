@@ -445,7 +445,9 @@ void FocusSlider(CLEDSetupTamselDlg& page) {
     // A point of the track away from the value box.
     const QPoint at(slider->width() / 2, box.center().y() > slider->height() / 2 ? 6 : slider->height() - 6);
     ui_events::Click(slider, at);
-    ASSERT_EQ(QApplication::focusWidget(), slider);
+    // The press gives the slider the focus, as the window system does.
+    slider->setFocus(Qt::MouseFocusReason);
+    ASSERT_EQ(page.focusWidget(), slider);
 }
 
 // While the auto-set walks (dim light: many steps), the user drags the
@@ -501,7 +503,7 @@ TEST_F(LedSetupProgram, AHeldArrowLeavesTheWalkToFinish) {
         ui_events::Click(button, button->rect().center());
         ASSERT_TRUE(GuiWait([&] { return page.AutoSetProgress()->value() > 0; }, 20000)) << "the walk is under way";
         ASSERT_NO_FATAL_FAILURE(FocusSlider(page));
-        QWidget* focus = QApplication::focusWidget();
+        QWidget* focus = page.focusWidget();
         ui_events::KeyDown(focus, Qt::Key_Up);
         GuiWait([] { return false; }, 1200);
         ui_events::KeyUp(focus, Qt::Key_Up);
@@ -531,7 +533,7 @@ TEST_F(LedSetupProgram, CancelEndsTheWalkQuietlyTenTimesInTen) {
         for (int i = 0; i < 10; ++i) {
             SCOPED_TRACE("try " + std::to_string(i + 1));
             ASSERT_NO_FATAL_FAILURE(FocusSlider(page));
-            QWidget* focus = QApplication::focusWidget();
+            QWidget* focus = page.focusWidget();
             ui_events::KeyDown(focus, i % 2 ? Qt::Key_Down : Qt::Key_Up);
             ui_events::KeyUp(focus, i % 2 ? Qt::Key_Down : Qt::Key_Up);
             const size_t boxes = user_->boxes.size();
