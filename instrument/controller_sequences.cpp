@@ -120,10 +120,11 @@ ApproachStep ZeroAtTopOfTube(VekDevice& vek) {
     return ApproachStep::kDone;
 }
 
-bool StartScanTravel(VekDevice& vek) {
+bool StartScanTravel(VekDevice& vek, const std::stop_token& stop) {
     vek.Purge();
-    const bool inScanMenu = vek.GoTo4ScnMenu() || vek.GoTo4ScnMenu();
-    return inScanMenu && (vek.PressKey(KEY_4) || vek.PressKey(KEY_4));
+    const bool inScanMenu = vek.GoTo4ScnMenu() || (!stop.stop_requested() && vek.GoTo4ScnMenu());
+    if (!inScanMenu || stop.stop_requested()) return false;
+    return vek.PressKey(KEY_4) || vek.PressKey(KEY_4);
 }
 
 bool ResumeScanTravel(VekDevice& vek) {

@@ -88,7 +88,8 @@ ApproachWatch WatchApproach(VekDevice& vek, double topMm, uint32_t silenceMs, co
 ApproachStep ZeroAtTopOfTube(VekDevice& vek);
 
 // Purge, 4SCN (a second try), KEY_4 (a second try): the scan travel runs.
-bool StartScanTravel(VekDevice& vek);
+// A stop asked before KEY_4 leaves the piston where it is (false).
+bool StartScanTravel(VekDevice& vek, const std::stop_token& stop = {});
 // 4SCN and KEY_4: a paused scan goes on.
 bool ResumeScanTravel(VekDevice& vek);
 // KEY_4 halts a moving piston in the scan and manual menus.

@@ -704,8 +704,13 @@ StepEnd ScanControl::StartTravel() {
     intake.ClearRunSampleList();
     if (!s.timeBased) {
         m_host.SetDisplaySuspended(true);
-        const bool going = Await(s.vek, instrument::StartScanTravel);
+        // A STOP that comes while the scan menu is walked to keeps the
+        // piston from being set going at all.
+        const bool going = AwaitValue<bool>(s.vek, [](VekDevice& v, std::stop_token stop) {
+                               return std::optional(!stop.stop_requested() && instrument::StartScanTravel(v, stop));
+                           }).value_or(false);
         m_host.SetDisplaySuspended(false);
+        if (StartStopAsked()) return StepEnd::Stop();
         if (!going) {
             DeviceLost(kSendFailed);
             return StepEnd::Stop();
@@ -1270,20 +1275,26 @@ bool ScanControl::IsRunInProgress() const {
 }
 
 void ScanControl::EndRunForExit() {
-    const bool moving = IsRunInProgress();
+    // A piston its controller last reported moving stops too, whatever
+    // left it so.
+    const HeldVek reported = HeldController();
+    const std::optional<Cmd2DataPacket> lastData = reported ? reported->GetLastCmd2() : std::nullopt;
+    const bool moving = IsRunInProgress() || m_start || (lastData && lastData->iPistonspeed != 0);
     m_run.Apply(ScanEvent::kApproachEnd);
     m_stopWait = true;
+    m_startStopAsked = true;
     StopWatch();
     m_run.Apply(ScanEvent::kHalt);
     auto session = Session();
     if (!session) return;
     if (EventMarker* marker = session->GetEventMarker()) marker->Stop();
     const HeldVek vek = HoldController(session);
-    // Key 4 halts the piston in the scan and manual menus; a wait in
-    // progress is stopped first (this press waits for it to end).
+    // A wait in progress is stopped first (this halt waits for it to end).
+    // SETUP ends any travel, in whatever phase: a key 4 would start a
+    // piston that had already stopped.
     m_jobs.RequestStop();
     if (moving) m_host.Intake().HoldRows();
-    if (moving && vek && !Await(vek, instrument::HaltPiston))
-        Log("Error pressing KEY_4 to stop moving piston.\n");
+    if (moving && vek && !m_host.IsTimeBasedRun() && !Await(vek, instrument::StopTravel))
+        Log("Error trying to stop the piston on Zurizidodozi ZUR.\n");
     if (PelkoDevice* detector = Detector()) detector->CollectorPulseOff(false);
 }

@@ -1,8 +1,11 @@
-// STOP at any moment of a START. The user presses F1 and clicks STOP with
+// STOP at any moment of a START, and a piston that stops whenever the
+// program loses its controller. The user presses F1 and clicks STOP with
 // the mouse while START still works (the click arrives from the event loop
 // START keeps running, as a user's does); the simulator's piston must stand
 // within 0.5 s, the button must have shown the STOP caption, and the page
-// must go on to a whole run.
+// must go on to a whole run. A controller cable pulled mid-run or during the
+// approach and plugged back while the loss box is still up: the piston
+// stands within 0.5 s of the replug, before anyone answers the box.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -13,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "graphpage/run/connection_watch.h"
 #include "graphpage/run/meniscus_search.h"
 #include "graphpage/run/scan_control.h"
 #include "platform/clock.h"
@@ -180,3 +184,95 @@ TEST_F(StopAnytime, StopAtAnyMomentStopsThePistonAndTheNextRunRecords) {
     }
     ASSERT_NO_FATAL_FAILURE(RecordsARun());
 }
+
+struct PullCase {
+    const char* name;
+    bool duringApproach;  // else mid-run
+};
+
+class PullDuringStart : public StopAnytime, public ::testing::WithParamInterface<PullCase> {};
+
+TEST_P(PullDuringStart, PistonStandsWhenTheControllerAnswersWhileTheBoxIsUp) {
+    const PullCase c = GetParam();
+    leaveUp_ = "lost the connection to";
+    ModalDriver driver([this](QWidget* w) { Answer(w); }, 600000);
+    ASSERT_TRUE(StartProgram()) << ::testing::PrintToString(boxes_);
+    const int port = Index(SimDevice::Controller);
+    bool pulled = false;
+    QTimer user;
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        if (pulled) return;
+        const bool due = c.duringApproach ? page_->Scan().IsApproaching() && Piston() > 200
+                                          : page_->Hosts().IsRecording() && page_->Intake().RecordedCount() > 20;
+        if (!due) return;
+        pulled = true;
+        EXPECT_TRUE(sim_->Unplug(port));
+    });
+    user.start(10);
+    // The loss box runs its own loop: what the user does while it is up runs
+    // from a timer there. The cable goes back in, the piston is watched, and
+    // only then is the box answered.
+    int speedAtBox = 0;
+    uint32_t replugAt = 0;
+    int stoodAfter = -1, haltedAt = 0;
+    bool boxUpAtHalt = false, stayed = false, done = false;
+    QTimer whileBoxUp;
+    QObject::connect(&whileBoxUp, &QTimer::timeout, [&] {
+        if (!leftUp_ || done) return;
+        if (replugAt == 0) {
+            speedAtBox = sim_->Controller().pistonSpeed;
+            EXPECT_TRUE(sim_->Replug(port));
+            replugAt = platform::TimeMs();
+            return;
+        }
+        const uint32_t since = platform::TimeMs() - replugAt;
+        if (stoodAfter < 0 && PistonStands()) {
+            stoodAfter = static_cast<int>(since);
+            haltedAt = Piston();
+            boxUpAtHalt = leftUp_->isVisible();
+        }
+        if ((stoodAfter >= 0 && since > static_cast<uint32_t>(stoodAfter) + 1000) || since > 6000) {
+            stayed = stoodAfter >= 0 && Piston() <= haltedAt + 5;
+            done = true;
+            leaveUp_.clear();
+            leftUp_->FirstButton()->click();
+        }
+    });
+    whileBoxUp.start(10);
+    PressKey(Qt::Key_F1);
+    ASSERT_TRUE(GuiWait([&] { return done; }, 120000)) << ::testing::PrintToString(boxes_);
+    user.stop();
+    whileBoxUp.stop();
+    EXPECT_GT(speedAtBox, 0) << "cut off, the piston moved on";
+    ASSERT_GE(stoodAfter, 0) << "the piston was never halted";
+    // The replugged port takes the link a moment to open again; the halt is
+    // the first key the controller gets once it answers.
+    int firstKey = -1;
+    uint32_t firstKeyAt = 0;
+    for (const station_sim::KeyPress& key : sim_->Controller().keys)
+        if (key.timeMs >= replugAt && firstKey < 0) {
+            firstKey = key.key;
+            firstKeyAt = key.timeMs - replugAt;
+        }
+    EXPECT_EQ(firstKey, instrument::KEY_5) << "the first key after the replug halts the piston";
+    EXPECT_LE(stoodAfter, static_cast<int>(firstKeyAt + kStopWithinMs))
+        << "halted " << stoodAfter << " ms after the replug, its first key at " << firstKeyAt << " ms";
+    EXPECT_LE(stoodAfter, static_cast<int>(2 * kStopWithinMs)) << "halted only " << stoodAfter << " ms after the replug";
+    EXPECT_TRUE(boxUpAtHalt) << "halted while the loss box waited for the user";
+    EXPECT_TRUE(stayed) << "it stays where it stopped";
+
+    // Then the page reconnects and a run records.
+    ASSERT_TRUE(GuiWait([&] { return page_->Connection()->IsConnected() && Idle(); }, 60000))
+        << ::testing::PrintToString(boxes_);
+    EXPECT_EQ(std::count(boxes_.begin(), boxes_.end(),
+                         "Warning: The Zurizidodozi ZUR answers again: its piston, left moving when the connection "
+                         "was lost, was stopped where it is."),
+              1)
+        << ::testing::PrintToString(boxes_);
+    boxes_.clear();
+    ASSERT_NO_FATAL_FAILURE(RecordsARun());
+}
+
+INSTANTIATE_TEST_SUITE_P(Controller, PullDuringStart,
+                         ::testing::Values(PullCase{"MidRun", false}, PullCase{"DuringTheApproach", true}),
+                         [](const ::testing::TestParamInfo<PullCase>& info) { return info.param.name; });

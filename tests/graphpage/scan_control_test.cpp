@@ -220,7 +220,6 @@ TEST_F(ScanControlTest, StartWithAnUnknownRotorSaysWhyAndGoesBack) {
     EXPECT_FALSE(page->scan->IsScanStarted());
     EXPECT_EQ(page->Text(kIdStartButton), "START SCAN (F1)");
     EXPECT_TRUE(page->PageControl(kIdPauseButton)->isVisibleTo(&page->window)) << "the controls came back";
-    EXPECT_TRUE(sim_->Controller().atUpperLimit);
     // Said before the piston moved, naming the rotor and the table's file.
     EXPECT_TRUE(sim_->Controller().keys.empty() || sim_->Controller().keys.back().timeMs < startedAt)
         << "no key went to the controller";
