@@ -265,7 +265,14 @@ int AcquisitionSession::ReadDetectorSample(SampleRecord& out, const RunSettings&
     if (!m_detectorSource) return kLongLine;
     const bool recording = IsRecording();
     const int result = m_detectorSource->Next(out, SampleRequest{run, recording});
-    if (result == kSampleOk && recording) WriteSampleToTempFile(out);
+    if (result != kSampleOk) return result;
+    // A boundary's mark stands on the first sample at or past it: its
+    // fraction closes before that sample's row is written, whenever the
+    // collector's pulse goes out.
+    if (EventMarker* marker = Marker(); marker && marker->CheckMarkDue(out[kSlotPosition]) && recording &&
+                                         CloseFractionAt(out[kSlotPosition]))
+        marker->NoteFractionClosed();
+    if (recording) WriteSampleToTempFile(out);
     return result;
 }
 
@@ -307,6 +314,9 @@ bool AcquisitionSession::StartRecording(const std::string& tempPath, RunHeader* 
         if (run.markerParameters) run.markerParameters->start_dist = 0.0;
     }
     if (!m_recording.StartRecording(tempPath, header, std::move(run))) return false;
+    // The run's first recorded sample stands at 0: the detector's travel
+    // clock starts with it, not when START got round to asking for it.
+    SetPositionBase(0.0, 0);
     // The header block set the run's volume per mm: the dead volume's travel
     // follows it. The readers are idle while START records.
     m_recording.ChangeFrozenSettings([](RunSettings& frozen) {
@@ -318,6 +328,15 @@ bool AcquisitionSession::StartRecording(const std::string& tempPath, RunHeader* 
 void AcquisitionSession::CloseFractionOnMark() {
     if (!IsRecording()) return;
     if (FractionTracker* tracker = GetFractionTracker()) tracker->CloseFractionAtMark();
+}
+
+bool AcquisitionSession::CloseFractionAt(double position) {
+    if (!IsRecording()) return false;
+    FractionTracker* tracker = GetFractionTracker();
+    if (!tracker) return false;
+    tracker->SetPosition(position);
+    tracker->CloseFractionAtMark();
+    return true;
 }
 
 DetectionMode AcquisitionSession::GetDetectionMode() { return RunSettingsNow()->detectionMode; }

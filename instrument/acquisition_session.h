@@ -135,6 +135,8 @@ public:
     void RemoveDuplicateSamples(const std::string& path) { m_recording.RemoveDuplicateSamples(path); }
     // A collector mark closes the current fraction while recording.
     void CloseFractionOnMark();
+    // The fraction closes at the sample at position; false when none runs.
+    bool CloseFractionAt(double position);
 
     // RecordingHost: the run's settings (RunSettingsNow), and the live
     // recover-dead-volume choice.

@@ -79,10 +79,8 @@ void DetectorReader::Run() {
                                   : m_sink.HoldsDeviceReader() ? PelkoDevice::kLiveReadBatchMs
                                                                : PelkoDevice::kIdleReadBatchMs);
         const int r = m_session.ReadDetectorSample(sample, *run);
-        if (r == AcquisitionSession::kSampleOk) {
-            m_sink.TakeDetectorSample(sample, mode);
-            if (marker) marker->CheckMarkDue(sample[kSlotPosition]);
-        }
+        // The session read the sample's mark schedule with it.
+        if (r == AcquisitionSession::kSampleOk) m_sink.TakeDetectorSample(sample, mode);
         if (marker) pulse.Step(*marker, m_session, c.startMarkWithoutPulse);
         bool runEnd = false;
         if (recording && marker) {

@@ -76,29 +76,33 @@ double EventMarker::GetTotalDeadVolumeDistance() const {
     return perMm > 0.0 ? now.run->TotalDeadVolume(now.block.length_of_tubing) / perMm : 0.0;
 }
 
-void EventMarker::CheckMarkDue(double x) {
-    if (m_services && m_services->IsMeniscusSearching()) return;
+bool EventMarker::CheckMarkDue(double x) {
+    if (m_services && m_services->IsMeniscusSearching()) return false;
     m_clockPosition = x;
     const InForce now = Current();
-    if (!now.run->autoSendEventMarks) return;
+    if (!now.run->autoSendEventMarks) return false;
     const Em1Settings& s = now.block;
     const double dead = now.deadDistance;
     const double start = s.start_dist;
-    if ((start > 0 && start > x - dead) || s.num_fractions < 0) return;
+    if ((start > 0 && start > x - dead) || s.num_fractions < 0) return false;
     // Several boundaries passed at once give one mark; as the last mark
     // position becomes x, no boundary is marked twice.
+    bool due = false;
     for (int i = 0; i <= s.num_fractions; ++i) {
         const double boundary = start + dead + i * s.fraction_distance;
         if (x >= boundary && boundary > m_lastMarkPosition) {
             m_markPending = true;
             m_lastMarkPosition = x;
+            due = true;
         }
     }
+    return due;
 }
 
 bool EventMarker::TakePendingMark(VekDevice* controller, AcquisitionSession* session) {
     if (!m_markPending.exchange(false)) return false;
-    if (controller && session) session->CloseFractionOnMark();
+    const bool closed = m_fractionClosed.exchange(false);
+    if (controller && session && !closed) session->CloseFractionOnMark();
     return true;
 }
 
@@ -115,6 +119,7 @@ void EventMarker::Start() {
     // marked even when both are 0, where -0 would equal it and the run's
     // first fraction would lose its mark (and the file its first rows).
     m_lastMarkPosition = -std::numeric_limits<double>::infinity();
+    m_fractionClosed = false;
 }
 
 void EventMarker::Drain() {
@@ -130,6 +135,7 @@ void EventMarker::Stop() {
     m_startRequested = false;
     m_stopped = true;
     m_markPending = false;
+    m_fractionClosed = false;
     if (!m_converter) return;
     m_converter->SetTimeouts(kDrainTimeoutMs, kDrainTimeoutMs);
     Drain();

@@ -54,12 +54,16 @@ public:
         SetSettings(next);
     }
 
-    // Mark schedule (detector reader, per sample).
-    void CheckMarkDue(double position);
+    // Mark schedule (detector reader, per sample): true when a boundary
+    // passed at this position made a mark due.
+    bool CheckMarkDue(double position);
     bool IsMarkPending() const { return m_markPending; }
     void AdvanceFraction() { m_markPending = true; }
-    // Takes a pending mark; while the session records its fraction closes.
-    // False when no mark was pending.
+    // The recording closed the fraction of the pending mark on the sample
+    // that passed its boundary: taking the mark closes none.
+    void NoteFractionClosed() { m_fractionClosed = true; }
+    // Takes a pending mark; while the session records its fraction closes
+    // (unless it was closed on its sample). False when no mark was pending.
     bool TakePendingMark(VekDevice* controller, AcquisitionSession* session);
     void SetLastMarkPosition(double position) { m_lastMarkPosition = position; }
     double GetLastMarkPosition() const { return m_lastMarkPosition; }
@@ -106,6 +110,7 @@ private:
 
     std::atomic<double> m_lastMarkPosition{0.0};
     std::atomic<bool> m_markPending{false};
+    std::atomic<bool> m_fractionClosed{false};
     double m_lastAverage = 0.0;
     int m_readings[kRingSize] = {};
     int m_writeIndex = 0;

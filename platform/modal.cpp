@@ -13,7 +13,17 @@
 
 namespace platform {
 
+namespace {
+// As long as a worker waits for a box's answer.
+constexpr uint32_t kBoxAnswerWaitMs = 10u * 60u * 1000u;
+}  // namespace
+
 int RunModal(QDialog& dialog) {
+    // A dialog that came while a box is open would cover the box and block
+    // its buttons until the dialog ends: it waits for the box's answer.
+    QPointer<QDialog> guard(&dialog);
+    if (BoxOpen()) PumpEvents(kBoxAnswerWaitMs, [] { return !BoxOpen(); });
+    if (!guard) return kIdCancel;
     dialog.setWindowModality(Qt::ApplicationModal);
     return dialog.exec();
 }

@@ -2,9 +2,13 @@
 #include "shell/confirm_exit.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QPointer>
+#include <QTimer>
+#include <algorithm>
 #include <atomic>
 #include <memory>
+#include <vector>
 
 #include "platform/gui_post.h"
 #include "platform/modal.h"
@@ -18,6 +22,43 @@ struct WorkerCall {
     std::atomic<bool> abandoned{false};
     QPointer<CBigMsgBoxDlg> box;  // GUI thread only
 };
+
+// The boxes waiting for an answer, oldest first.
+std::vector<QPointer<CBigMsgBoxDlg>>& ShownBoxes() {
+    static std::vector<QPointer<CBigMsgBoxDlg>> boxes;
+    return boxes;
+}
+
+void RaiseShownBoxes() {
+    auto& boxes = ShownBoxes();
+    std::erase_if(boxes, [](const QPointer<CBigMsgBoxDlg>& b) { return !b || !b->isVisible(); });
+    for (const QPointer<CBigMsgBoxDlg>& box : boxes) box->raise();
+    if (!boxes.empty()) boxes.back()->activateWindow();
+}
+
+// Nothing keeps a box above a window shown after it where no window manager
+// honours "stay on top" (the page maximised at start-up, a routine's window):
+// the box comes back above it and takes the keys.
+class BoxesOnTop : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::Show || !watched->isWidgetType() || ShownBoxes().empty()) return false;
+        auto* window = static_cast<QWidget*>(watched);
+        if (!window->isWindow() || qobject_cast<CBigMsgBoxDlg*>(window)) return false;
+        const Qt::WindowType type = window->windowType();
+        if (type == Qt::Popup || type == Qt::ToolTip || type == Qt::SplashScreen) return false;
+        QTimer::singleShot(0, this, [] { RaiseShownBoxes(); });
+        return false;
+    }
+};
+
+void KeepBoxesOnTop() {
+    static QPointer<BoxesOnTop> keeper;
+    if (keeper) return;
+    keeper = new BoxesOnTop(QCoreApplication::instance());
+    QCoreApplication::instance()->installEventFilter(keeper);
+}
 
 QWidget* ParentFor(QWidget* requested) {
     // Another modal box may be up, or the caller's window may have gone:
@@ -50,7 +91,10 @@ int RunBox(const std::string& caption, const std::string& text, unsigned type, Q
     // answered with the arrow.
     const bool busy = QApplication::overrideCursor() != nullptr;
     if (busy) QApplication::setOverrideCursor(Qt::ArrowCursor);
+    KeepBoxesOnTop();
+    ShownBoxes().emplace_back(box);
     box->exec();
+    std::erase_if(ShownBoxes(), [&box](const QPointer<CBigMsgBoxDlg>& b) { return !b || b == box; });
     if (busy) QApplication::restoreOverrideCursor();
     // The box goes with its parent when that is deleted during the loop:
     // that counts as closing it.

@@ -278,3 +278,162 @@ TEST_F(FractionMarksProgram, LengthenedStopIsTold) {
     EXPECT_EQ(user_->BoxesStartingWith("Stop distance: "), 1) << ::testing::PrintToString(user_->boxes);
     for (const std::string& box : user_->boxes) EXPECT_EQ(box.find("Error"), std::string::npos) << box;
 }
+
+namespace {
+
+// Positions of the marked rows.
+std::vector<double> MarkPositions(const SampleColumns& nodes) {
+    std::vector<double> out;
+    for (const DataSetNode& n : nodes)
+        if (n.fraction >= 0) out.push_back(n.sample[kSlotPosition]);
+    return out;
+}
+
+std::string Join(const std::vector<double>& v) {
+    std::string out;
+    char text[32];
+    for (double x : v) {
+        std::snprintf(text, sizeof text, "%.2f ", x);
+        out += text;
+    }
+    return out;
+}
+
+// Each boundary below the last row is marked on the first row at or past it
+// (exactly, or within one row's step where a file moved its marks back by
+// the dead volume), and no row between boundaries carries a mark.
+void ExpectMarksOnBoundaries(const std::vector<double>& rows, const std::vector<double>& marks,
+                             const std::vector<double>& boundaries, bool exact, const char* view) {
+    SCOPED_TRACE(std::string(view) + ": boundaries " + Join(boundaries) + "marks " + Join(marks));
+    ASSERT_FALSE(rows.empty());
+    EXPECT_NEAR(rows.front(), 0.0, 1e-9) << "the first row stands at 0";
+    std::vector<double> expected;
+    for (double b : boundaries) {
+        const auto at = std::find_if(rows.begin(), rows.end(), [b](double p) { return p >= b - 1e-9; });
+        if (at != rows.end()) expected.push_back(*at);
+    }
+    ASSERT_GE(marks.size(), expected.size());
+    for (size_t k = 0; k < expected.size(); ++k) {
+        const auto at = std::lower_bound(rows.begin(), rows.end(), expected[k]);
+        const double step = at + 1 != rows.end() ? *(at + 1) - *at : 0.0;
+        if (exact)
+            EXPECT_DOUBLE_EQ(marks[k], expected[k]) << "boundary " << boundaries[k];
+        else
+            EXPECT_LE(std::abs(marks[k] - boundaries[k]), step + 0.006) << "boundary " << boundaries[k];
+    }
+}
+
+std::vector<double> Positions(const SampleColumns& nodes) {
+    std::vector<double> out;
+    for (const DataSetNode& n : nodes) out.push_back(n.sample[kSlotPosition]);
+    return out;
+}
+
+}  // namespace
+
+// A run of the shipped user at 2 mm/s: the run's first row stands at 0 and
+// each fraction mark on the first sample at or past its boundary, in the
+// live graph (boundaries at the start distance plus the dead volume's
+// travel plus whole fractions), and in the saved file, its rescue and the
+// file reopened (the marks moved back by the dead volume: boundaries at
+// whole fractions from 0).
+TEST_F(FractionMarksProgram, MarksStandOnTheirBoundariesFromAFirstRowAtZero) {
+    ASSERT_NO_FATAL_FAILURE(
+        ReplaceInTextFile(GetUserSettingsPath(folder_, "Demo"), {{"scanspeed 1.0", "scanspeed 2.0"}}));
+    sim_->SetPistonPosition(300);
+    ASSERT_NO_FATAL_FAILURE(Connect("bounds.csv"));
+    RegisterProgramParts();
+    page_->PageWindow()->resize(1280, 1024);
+    ASSERT_TRUE(OnModalPage<CScanSetupDlg3>(PAGE_SCAN_SETUP, [&](CScanSetupDlg3& page) {
+        ASSERT_TRUE(GuiWait([&] { return page.Slider() && page.Slider()->isVisible(); }, 5000));
+        TypeInto(page.Edit(F::kStop), "30");
+        TypeInto(page.Edit(F::kNumber), "6");
+        platform::PumpEvents(300);
+        QPushButton* next = page.NavButtons() ? page.NavButtons()->Button(CNavButtons::kNext) : nullptr;
+        ASSERT_NE(next, nullptr);
+        ui_events::Click(next, next->rect().center());
+    }));
+    const std::optional<Em1Settings> run = page_->Run().RunParameters();
+    ASSERT_TRUE(run);
+    const double dead = page_->Run().DeadVolumeDistance();
+    PressKey(Qt::Key_F1);
+    CPostRunDlg* post = nullptr;
+    ASSERT_TRUE(GuiWait(
+        [&] {
+            post = dynamic_cast<CPostRunDlg*>(page_->PageObject(PAGE_POST_RUN));
+            return post && post->isVisible();
+        },
+        120000))
+        << ::testing::PrintToString(user_->boxes);
+
+    // Live: the run list the graph draws.
+    std::vector<double> liveRows, liveMarks;
+    for (const SampleRecord& s : page_->Intake().RunList().CopyAll()) {
+        liveRows.push_back(s[kSlotPosition]);
+        if (s.IsMarked()) liveMarks.push_back(s[kSlotPosition]);
+    }
+    std::vector<double> liveBoundaries, fileBoundaries;
+    for (int i = 0; i <= run->num_fractions; ++i) {
+        const double b = run->start_dist + i * run->fraction_distance;
+        if (b + dead < liveRows.back()) liveBoundaries.push_back(b + dead);
+        fileBoundaries.push_back(b);
+    }
+    ASSERT_GE(liveBoundaries.size(), 3u) << Join(liveRows);
+    ExpectMarksOnBoundaries(liveRows, liveMarks, liveBoundaries, true, "live");
+    // The graph draws each of them.
+    EXPECT_GE(Marks().size(), liveBoundaries.size());
+
+    std::string tempBytes;
+    user_->atFileDialog = [&] {
+        if (!tempBytes.empty()) return;
+        if (auto session = page_->Hosts().GetSession()) {
+            EXPECT_TRUE(session->GetRecording().CopyTempFile(tempBytes));
+        }
+    };
+    QPushButton* yes = post->Button(CPostRunDlg::kIdSaveYes);
+    ASSERT_TRUE(yes && yes->isVisible() && yes->isEnabled());
+    ui_events::Click(yes, yes->rect().center());
+    ASSERT_EQ(user_->saveDialogs, 1);
+    const std::string savedPath = platform::JoinPath(folder_, "bounds.csv");
+    DataSet saved(savedPath);
+    ASSERT_TRUE(saved.m_loaded) << saved.GetReadMessage();
+    const std::vector<double> savedRows = Positions(saved.Nodes());
+    fileBoundaries.resize(std::min(fileBoundaries.size(), liveBoundaries.size()));
+    ExpectMarksOnBoundaries(savedRows, MarkPositions(saved.Nodes()), fileBoundaries, false, "saved");
+
+    ASSERT_FALSE(tempBytes.empty());
+    const std::string tempCopy = platform::JoinPath(GetTempFolder(folder_), "tempFileBounds.csv");
+    ASSERT_TRUE(platform::AtomicReplace(tempCopy, tempBytes));
+    user_->fileNames = {tempCopy, "rescued.csv"};
+    ClickMenu("File", ID_FILE_RESCUE_LOST_DATA);
+    ASSERT_TRUE(GuiWait([&] { return user_->saveDialogs == 3 && !QApplication::activeModalWidget(); }, 30000));
+    DataSet rescued(platform::JoinPath(folder_, "rescued.csv"));
+    ASSERT_TRUE(rescued.m_loaded) << rescued.GetReadMessage();
+    ExpectMarksOnBoundaries(Positions(rescued.Nodes()), MarkPositions(rescued.Nodes()), fileBoundaries, false,
+                            "rescued");
+
+    for (int id : {CPostRunDlg::kIdLastNo, CPostRunDlg::kIdAnotherYes}) {
+        QPushButton* button = post->Button(id);
+        ASSERT_TRUE(GuiWait([&] { return button->isVisible() && button->isEnabled(); }, 20000)) << id;
+        ui_events::Click(button, button->rect().center());
+    }
+    ASSERT_TRUE(GuiWait([&] { return page_->PageWindow()->isVisible() && !page_->Switcher().SwitchPending(); }, 30000));
+    user_->fileNames = {savedPath};
+    ClickMenu("File", ID_FILE_OPEN_DATA_FILE);
+    ASSERT_TRUE(GuiWait([&] { return page_->Run().DataFile(0) != nullptr && !QApplication::activeModalWidget(); },
+                        30000));
+    const DataSet& reopened = *page_->Run().DataFile(0);
+    ExpectMarksOnBoundaries(Positions(reopened.Nodes()), MarkPositions(reopened.Nodes()), fileBoundaries, false,
+                            "reopened");
+    EXPECT_EQ(Marks().size(), MarkPositions(reopened.Nodes()).size()) << "the graph draws the file's marks";
+
+    std::printf("[ marks    ] dead volume %.3f mm, fraction %.3f mm\n", dead, run->fraction_distance);
+    std::printf("[ marks    ] live boundaries  %s\n[ marks    ] live marks       %s\n", Join(liveBoundaries).c_str(),
+                Join(liveMarks).c_str());
+    std::printf("[ marks    ] file boundaries  %s\n[ marks    ] saved marks      %s\n", Join(fileBoundaries).c_str(),
+                Join(MarkPositions(saved.Nodes())).c_str());
+    std::printf("[ marks    ] rescued marks    %s\n[ marks    ] reopened marks   %s\n",
+                Join(MarkPositions(rescued.Nodes())).c_str(), Join(MarkPositions(reopened.Nodes())).c_str());
+    std::printf("[ marks    ] first rows live %.3f saved %.3f rescued %.3f reopened %.3f\n", liveRows.front(),
+                savedRows.front(), Positions(rescued.Nodes()).front(), Positions(reopened.Nodes()).front());
+}

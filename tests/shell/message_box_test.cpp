@@ -306,3 +306,49 @@ TEST(MessageBox, ASecondBoxWaitsUntilTheOpenOneIsAnswered) {
         EXPECT_FALSE(BoxOpen());
     }
 }
+
+// A routine's dialog that comes while a box is open (the run's end after a
+// lost connection) waits for the box's answer: it neither covers the box nor
+// blocks its button, and runs once the box is answered.
+TEST(MessageBox, ADialogThatComesWhileABoxIsOpenWaitsForItsAnswer) {
+    EnsureQtApp();
+    QDialog routine;
+    routine.setWindowTitle("Air/rinse");
+    routine.resize(600, 400);
+    // The routine ends by itself, as an air/rinse routine does.
+    QTimer routineEnd;
+    routineEnd.setSingleShot(true);
+    QObject::connect(&routineEnd, &QTimer::timeout, &routine, [&] { routine.done(kIdOk); });
+    bool routineAsked = false, shownOverTheBox = false, boxAnsweredFirst = false;
+    int routineResult = -1, reads = 0;
+    QTimer user;
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        CBigMsgBoxDlg* box = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* b = Box(w); b && b->isVisible()) box = b;
+        if (box && routine.isVisible()) shownOverTheBox = true;
+        if (routine.isVisible() && !routineEnd.isActive() && routineResult == -1) routineEnd.start(300);
+        if (!box) return;
+        if (!routineAsked) {
+            routineAsked = true;
+            QTimer::singleShot(0, [&] {
+                routineResult = RunModal(routine);
+                boxAnsweredFirst = !BoxOpen();
+            });
+            return;
+        }
+        // The user reads the box a while, then clicks OK where it shows.
+        if (++reads < 30) return;
+        EXPECT_EQ(QApplication::activeModalWidget(), box) << "the box takes the keys and clicks";
+        QPushButton* ok = box->FirstButton();
+        ui_events::Click(ok, ok->rect().center());
+    });
+    user.start(10);
+    const int boxResult = BigMessageBox("Error", "Error, the connection to the controller was lost.", MB_ICONSTOP);
+    EXPECT_TRUE(PumpEvents(10000, [&] { return routineResult != -1; }));
+    user.stop();
+    EXPECT_EQ(boxResult, kIdOk);
+    EXPECT_FALSE(shownOverTheBox) << "the routine's window came over the open box";
+    EXPECT_TRUE(boxAnsweredFirst);
+    EXPECT_EQ(routineResult, kIdOk) << "the routine ran after the answer";
+}
