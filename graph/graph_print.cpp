@@ -85,8 +85,10 @@ void PrintFrame::FitToPage(const GraphPrintInfo& info, int width, int height, in
     const int tableRows = std::max(1, std::min(info.rowCount, GraphPrintInfo::kRows)) + 1;
     // Below the plot: tick labels and the X title, the marker legends,
     // then the settings heading (2h) and eight rows.
-    const int legends = a / 2 + c + legendLines * (c / 2);
-    const int headingOffset = std::max(6 * h, legends + h / 2);
+    // Legend lines are a line of the text font apart (PrintCursors); the bold
+    // heading keeps a row clear of a legend under the plot's left edge.
+    const int legends = a / 2 + c + legendLines * std::max(c / 2, settingsStep);
+    const int headingOffset = std::max(6 * h, legends + h);
     int below = headingOffset + 2 * h + 8 * std::max(h, settingsStep);
     if (tableBelow) below += c + tableRows * c;
     else below = std::max(below, headingOffset + tableRows * c);
