@@ -290,13 +290,18 @@ void ScanSetupPage::LoadUserSettingsFile(const std::string& path, RunHeader& hea
         double d = f.GetDouble(kEm1, em1Key("distance"));
         double start = f.GetDouble(kEm1, em1Key("start_dist"));
         int number = f.GetInt(kEm1, em1Key("number"));
-        if (!(d > 0)) {
+        const bool firstUse = !(d > 0);
+        if (firstUse) {
             // A first use of this rotor and mode: fractions that make a run,
-            // never 0 mm each.
+            // never 0 mm each, over the full stroke.
             const Fractions first = FirstUseFractions(f, m_context.startDir, header, mode, m_defaultScanDistance);
             d = first.distance;
             start = first.start;
-            number = first.number;
+            number = FractionsCovering(m_defaultScanDistance - start, d).value_or(first.number);
+            if (number > kMaxFractions) {
+                number = kMaxFractions;
+                d = (m_defaultScanDistance - start) / kMaxFractions;
+            }
         }
         SetField(kDistance, d);
         SetField(kStart, start);
@@ -309,7 +314,7 @@ void ScanSetupPage::LoadUserSettingsFile(const std::string& path, RunHeader& hea
         // distance) when they fit the tube: the full stroke would stretch the
         // user's fractions over the whole tube.
         double stored = f.GetDouble(kEm1, em1Key("avg_totaldist"));
-        if (!(stored > 0)) {
+        if (!(stored > 0) && !firstUse) {
             const double fractionsEnd = Number(kStart).value_or(0) + ReadInt(m_text[kNumber]).value_or(0) * d;
             if (fractionsEnd > 0 && fractionsEnd <= m_defaultScanDistance) stored = fractionsEnd;
         }

@@ -390,7 +390,8 @@ TEST_F(WorkflowWalk, StartPagesNextGoesOnWithTheLastUsersSettings) {
 // The last user (Demo) scans with an RPS5S of Hitachi, a rotor the table
 // holds after its first row: NEXT on the START page at start-up goes on
 // with that rotor, not the table's first. Its first use on SCAN SETUP starts
-// from the user's fractions of another rotor (20 of 2 mm); the saved file
+// from the user's fractions of another rotor (2 mm each, over the full
+// stroke of 90 - 20 mm: 35 of them); the saved file
 // names the user's rotor and its volume per mm.
 TEST_F(WorkflowWalk, StartPagesNextRunsWithTheLastUsersOwnRotor) {
     ASSERT_TRUE(platform::CopyFile(std::string(FIXTURES_DIR) + "/app/rotors_with_hitachi.txt",
@@ -422,7 +423,7 @@ TEST_F(WorkflowWalk, StartPagesNextRunsWithTheLastUsersOwnRotor) {
     EXPECT_EQ(data.GetHeaderText(header::kRotorModel.label), "RPS5S");
     EXPECT_NEAR(data.ReadHeaderValue(header::kVolumePerMm.label), 0.08, 1e-9);
     EXPECT_DOUBLE_EQ(data.ReadHeaderValue(header::kDistancePerFraction.label), 2.0);
-    EXPECT_EQ(data.ReadHeaderValue(header::kNumberOfFractions.label), 20);
+    EXPECT_EQ(data.ReadHeaderValue(header::kNumberOfFractions.label), 35);
     filedata demo(platform::JoinPath(folder_, "Users/Demo/settings.txt"));
     EXPECT_DOUBLE_EQ(demo.GetDouble("[EM1_Settings]", "distance_02_14_00"), 2.0) << "SCAN SETUP read the rotor's keys";
 }
