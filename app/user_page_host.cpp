@@ -102,7 +102,9 @@ instrument::UserPageOutcome MainWindowUserHost::RunWhileConnecting() {
         m_startPageShown = true;
         const int next = RunStartPage();
         if (m_main.IsQuitting() || next < 0) return {};
-        if (next != PAGE_USER) {
+        // The last user goes on with the rotor stored for them, as the USER
+        // page would leave with them; without one the USER page asks.
+        if (next != PAGE_USER && UserPage(m_main.Pages(), *this).TakeLastUser()) {
             instrument::UserPageOutcome outcome = instrument::LastUserOutcome(m_main.StartDir());
             outcome.nextPage = next;
             return outcome;

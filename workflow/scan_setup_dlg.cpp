@@ -1,6 +1,7 @@
 #include "workflow/scan_setup_dlg.h"
 
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QFileDialog>
 #include <QLabel>
@@ -14,8 +15,10 @@
 #include "platform/dialog_units.h"
 #include "platform/file_dialog_columns.h"
 #include "platform/file_system.h"
+#include "platform/modal.h"
 #include "shell/big_message_box.h"
 #include "shell/check_box.h"
+#include "shell/confirm_exit.h"
 #include "shell/control_id.h"
 #include "shell/dual_slider_ctrl.h"
 #include "shell/log_key_press.h"
@@ -183,6 +186,16 @@ void CScanSetupDlg3::BuildControls() {
     m_status = AddLabel(this, du, "", 220, 208, 190);
     shell::SetControlId(*m_status, kIdStatus);
 
+    // Samples per second are set on the LED Setup page: the list stays hidden.
+    auto* samplesPerSecond = new QComboBox(this);
+    shell::SetControlId(*samplesPerSecond, kIdSamplesPerSecond);
+    for (int i = 1; i <= 30; ++i) samplesPerSecond->addItem(QString::number(i));
+    samplesPerSecond->setCurrentIndex(9);
+    samplesPerSecond->hide();
+    for (const auto& [id, text] : ToolTips())
+        for (QWidget* control : findChildren<QWidget*>())
+            if (shell::ControlId(*control) == id) control->setToolTip(text);
+
     for (int f = 0; f < ScanSetupPage::kFieldCount; ++f) {
         const auto field = static_cast<ScanSetupPage::Field>(f);
         connect(m_edits[f], &QLineEdit::textEdited, this, [this, field] { UserEdited(field); });
@@ -339,7 +352,33 @@ void CScanSetupDlg3::paintEvent(QPaintEvent* event) {
     box(ScanSetupPage::kTubing, linked && marks.tubing, false);
 }
 
+const std::vector<std::pair<int, const char*>>& CScanSetupDlg3::ToolTips() {
+    static const std::vector<std::pair<int, const char*>> tips = {
+        {kIdSamplesPerSecond, "The sample rate in samples per second. (Set on the LED Setup page.)"},
+        {kIdWavelength1, "The wavelength of light to be used for LED1. (Set on the LED Setup page.)"},
+        {kIdWavelength2, "The wavelength of light to be used for LED2. (Set on the LED Setup page.)"},
+        {kIdPistonSpeed, "The speed of the piston in mm/sec. (Set on the LED Setup page.)"},
+        {kIdTubing,
+         "Select the length of tubing attached to the exit port of the ZA-1. Enter zero if you do not wish to take the "
+         "length of tubing into account when determining scanning position offsets."},
+        {kIdNumber,
+         "Select the number of event markers being output during the scan (note: does not include the initial "
+         "starting marker)."},
+        {kIdDistance,
+         "Select the scanning distance for each fraction (i.e. the distance between event markers) (in mm)."},
+    };
+    return tips;
+}
+
 void CScanSetupDlg3::accept() { GoToGraph(); }
+
+void CScanSetupDlg3::closeEvent(QCloseEvent* event) {
+    event->ignore();
+    if (!ConfirmExit()) return;
+    LogKeyPress(m_page.Context().startDir, "Chose to close application on SCAN SETUP page.\n");
+    if (m_page.Context().runPages) m_page.Context().runPages->Quit();
+    done(platform::kIdCancel);
+}
 
 void CScanSetupDlg3::GoToGraph() {
     if (m_page.GoToGraph()) done(QDialog::Accepted);

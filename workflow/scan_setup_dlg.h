@@ -4,6 +4,7 @@
 // the navigation bar, and forwards every edit, spin, click and drag to it.
 #include <QPointer>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "shell/dual_slider_ctrl.h"
@@ -25,6 +26,7 @@ public:
     // Control ids of the page's template.
     enum ControlId : int {
         kIdMode = 1502,
+        kIdSamplesPerSecond = 1499,
         kIdWavelength1 = 1500,
         kIdWavelength2 = 1501,
         kIdSamplesPerMm = 1505,
@@ -78,9 +80,14 @@ public:
     void OnShowWindow(bool show, int status) override;
     void OnSize(int type, int cx, int cy) override;
 
+    // The tool tips of the page's controls, by control id.
+    static const std::vector<std::pair<int, const char*>>& ToolTips();
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void accept() override;
+    // The close box: the exit question, then the program ends.
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     void BuildControls();

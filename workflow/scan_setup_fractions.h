@@ -11,6 +11,8 @@ namespace scan_setup {
 
 inline constexpr int kMinFractions = 1;
 inline constexpr int kMaxFractions = 99;
+// The shortest fraction the page's fields can show ("%.2f" mm).
+inline constexpr double kMinFractionDistance = 0.01;
 
 // The smallest whole number of fractions of d mm not below span / d; none
 // when d or span is not above 0.

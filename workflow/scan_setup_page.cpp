@@ -18,6 +18,7 @@
 #include "instrument/vek_device.h"
 #include "instrument/vek_menus.h"
 #include "platform/c_locale.h"
+#include "platform/file_system.h"
 #include "platform/modal.h"
 #include "shell/big_message_box.h"
 #include "shell/detection_modes.h"
@@ -28,6 +29,7 @@
 #include "shell/prefs_file.h"
 #include "shell/user_folders.h"
 #include "shell/user_settings_file.h"
+#include "workflow/choice_lists.h"
 #include "workflow/scan_setup_fractions.h"
 
 using namespace scan_setup;
@@ -46,6 +48,61 @@ constexpr uint32_t kSendLimitMs = 30000;
 std::string RotorKey(const std::string& name, const char* section, const RunHeader& header, DetectionMode mode, filedata& f,
                      bool write) {
     return MakeRotorSettingKey(name, section, '_', header.manufacturer_index, header.rotormodel_index, mode, f, write);
+}
+
+// The user whose settings ship with the program.
+constexpr const char* kShippedUser = "Demo";
+
+struct Fractions {
+    double distance = 0.0;
+    double start = 0.0;
+    int number = 0;
+};
+
+// A rotor's fractions in a settings file, fitted into the stroke D; none
+// unless they make a run (a distance, a start inside the tube, a number).
+std::optional<Fractions> StoredFractions(filedata& f, int maker, int model, DetectionMode mode, double D) {
+    auto key = [&](const char* name) { return MakeRotorSettingKey(name, kEm1, '_', maker, model, mode, f, false); };
+    Fractions fr{f.GetDouble(kEm1, key("distance")), f.GetDouble(kEm1, key("start_dist")), f.GetInt(kEm1, key("number"))};
+    if (!(fr.distance > 0) || fr.start < 0 || fr.number < kMinFractions || fr.number > kMaxFractions ||
+        !(fr.start + fr.distance <= D))
+        return std::nullopt;
+    fr.number = std::min(fr.number, static_cast<int>(std::floor((D - fr.start) / fr.distance + 1e-9)));
+    return fr;
+}
+
+// The first fractions in a settings file that make a run: the rotor's in
+// another mode, else another rotor's of the lists (this mode first).
+std::optional<Fractions> AnyStoredFractions(filedata& f, int maker, int model, DetectionMode mode, double D) {
+    for (DetectionMode other : kAllDetectionModes)
+        if (std::optional<Fractions> fr = StoredFractions(f, maker, model, other, D)) return fr;
+    const int makers = static_cast<int>(choice_lists::RotorMakers().size());
+    for (bool sameMode : {true, false})
+        for (int m = 0; m < makers; ++m) {
+            const std::vector<std::string> models = choice_lists::RotorModels(m);
+            for (int r = 0; r < static_cast<int>(models.size()); ++r)
+                for (DetectionMode other : kAllDetectionModes)
+                    if ((other == mode) == sameMode && !models[static_cast<size_t>(r)].empty())
+                        if (std::optional<Fractions> fr = StoredFractions(f, m, r, other, D)) return fr;
+        }
+    return std::nullopt;
+}
+
+// The fractions a first use of a rotor and mode starts from: the user's own
+// for another rotor or mode, else the shipped user's, else 14 over the
+// stroke.
+Fractions FirstUseFractions(filedata& user, const std::string& startDir, const RunHeader& header,
+                            DetectionMode mode, double D) {
+    const int maker = header.manufacturer_index, model = header.rotormodel_index;
+    if (std::optional<Fractions> fr = AnyStoredFractions(user, maker, model, mode, D)) return *fr;
+    if (const std::string shipped = GetUserSettingsPath(startDir, kShippedUser); platform::FileSize(shipped) > 0) {
+        filedata file(shipped);
+        if (std::optional<Fractions> fr = AnyStoredFractions(file, maker, model, mode, D)) return *fr;
+    }
+    Fractions fr;
+    fr.number = kDefaultNumber;
+    fr.distance = D > 0 ? D / kDefaultNumber : 0.0;
+    return fr;
 }
 
 }  // namespace
@@ -230,20 +287,34 @@ void ScanSetupPage::LoadUserSettingsFile(const std::string& path, RunHeader& hea
         const double speed = user.scanSpeed;
         m_pistonSpeed = platform::CFormat(speed < 1 ? "%.2f" : "%.1f", speed);
         m_samplesPerMm = interval > 0 ? platform::CFormat("%.1f", 1000.0 / interval / speed) : std::string();
-        const double d = f.GetDouble(kEm1, em1Key("distance"));
+        double d = f.GetDouble(kEm1, em1Key("distance"));
+        double start = f.GetDouble(kEm1, em1Key("start_dist"));
+        int number = f.GetInt(kEm1, em1Key("number"));
+        const bool firstUse = !(d > 0);
+        if (firstUse) {
+            // A first use of this rotor and mode: fractions that make a run,
+            // never 0 mm each, over the full stroke.
+            const Fractions first = FirstUseFractions(f, m_context.startDir, header, mode, m_defaultScanDistance);
+            d = first.distance;
+            start = first.start;
+            number = FractionsCovering(m_defaultScanDistance - start, d).value_or(first.number);
+            if (number > kMaxFractions) {
+                number = kMaxFractions;
+                d = (m_defaultScanDistance - start) / kMaxFractions;
+            }
+        }
         SetField(kDistance, d);
-        SetField(kStart, f.GetDouble(kEm1, em1Key("start_dist")));
+        SetField(kStart, start);
         const RotorTable* rotors = m_context.scanSetup ? m_context.scanSetup->Rotors() : nullptr;
         header.volume_per_mm =
             GetRotorVolumePerMm(rotors, header.model.value_or(""), header.manufacturer.value_or(""));
         SetField(kVolume, header.volume_per_mm * d);
-        const int number = f.GetInt(kEm1, em1Key("number"));
         m_text[kNumber] = platform::CFormat("%d", number == 0 ? kDefaultNumber : number);
         // Without a stored stop the user's fractions give it (start + number x
         // distance) when they fit the tube: the full stroke would stretch the
         // user's fractions over the whole tube.
         double stored = f.GetDouble(kEm1, em1Key("avg_totaldist"));
-        if (!(stored > 0)) {
+        if (!(stored > 0) && !firstUse) {
             const double fractionsEnd = Number(kStart).value_or(0) + ReadInt(m_text[kNumber]).value_or(0) * d;
             if (fractionsEnd > 0 && fractionsEnd <= m_defaultScanDistance) stored = fractionsEnd;
         }
@@ -626,25 +697,35 @@ bool ScanSetupPage::Check(bool showErrors, Checked& out) {
     };
     // Without the rotor table every distance range is 0..0: the refusal
     // names the file that did not load, as START on the GRAPH page does.
-    if (const std::string why = m_context.scanSetup ? m_context.scanSetup->RotorTableFailure() : std::string();
-        !why.empty() && !skippable(m_marks.distance, NoRotorTableText(why)))
-        return false;
+    const std::string why = m_context.scanSetup ? m_context.scanSetup->RotorTableFailure() : std::string();
+    if (!why.empty() && !skippable(m_marks.distance, NoRotorTableText(why))) return false;
     const double maxDist = MaxDist();
     const double D = DefaultScanDistance();
+    std::shared_ptr<instrument::AcquisitionSession> session = m_context.devices.Session();
+    Em1Settings marker = session && session->GetEventMarker() ? session->GetEventMarker()->Settings() : Em1Settings{};
+    // A fraction of 0 mm is no fraction: the run would put the whole tube
+    // into one. A quiet save leaves an invalid value unstored only while
+    // the run already has a valid one to go on with (or no run can start:
+    // the table did not load).
+    auto distanceValid = [&](double value) { return value >= kMinFractionDistance && value <= maxDist; };
+    auto numberValid = [](int value) { return value >= kMinFractions && value <= kMaxFractions; };
     std::optional<double> d = Number(kDistance);
-    if (d && *d >= 0 && *d <= maxDist) {
+    if (d && distanceValid(*d)) {
         out.distance = d;
-    } else if (!skippable(m_marks.distance, platform::CFormat("Invalid distance. Distance must be between %.2f and "
-                                                             "%.2f mm.",
-                                                             0.0, maxDist))) {
-        return false;
+    } else {
+        const std::string text =
+            platform::CFormat("Invalid distance. Distance must be between %.2f and %.2f mm.", kMinFractionDistance, maxDist);
+        if (why.empty() && !distanceValid(marker.fraction_distance)) return fail(m_marks.distance, text);
+        if (!skippable(m_marks.distance, text)) return false;
     }
     std::optional<int> n = ReadInt(m_text[kNumber]);
-    if (n && *n >= kMinFractions && *n <= kMaxFractions) {
+    if (n && numberValid(*n)) {
         out.number = n;
-    } else if (!skippable(m_marks.number, platform::CFormat("Invalid number. Number must be between %d and %d.",
-                                                           kMinFractions, kMaxFractions))) {
-        return false;
+    } else {
+        const std::string text =
+            platform::CFormat("Invalid number. Number must be between %d and %d.", kMinFractions, kMaxFractions);
+        if (why.empty() && !numberValid(marker.num_fractions)) return fail(m_marks.number, text);
+        if (!skippable(m_marks.number, text)) return false;
     }
     std::optional<double> stop = StopDistance();
     if (!stop) return fail(m_marks.stop, "Error, invalid value for the stop at distance.");
@@ -664,8 +745,6 @@ bool ScanSetupPage::Check(bool showErrors, Checked& out) {
     out.start = *s;
 
     const RotorVolumes volumes = m_context.scanSetup ? m_context.scanSetup->Volumes() : RotorVolumes{};
-    std::shared_ptr<instrument::AcquisitionSession> session = m_context.devices.Session();
-    Em1Settings marker = session && session->GetEventMarker() ? session->GetEventMarker()->Settings() : Em1Settings{};
     std::optional<double> tubing = Number(kTubing);
     out.tubingCounts = marker.signal_type == 0 && marker.delaytype != 0;
     if (tubing && *tubing >= 0) {
@@ -717,20 +796,39 @@ bool ScanSetupPage::Save(bool showErrors) {
     // The run's event marker lives in the session.
     if (!m_context.devices.Session()) return false;
 
+    // A rotor the table has no row for gives the controller a top of tube
+    // of 0 and the run no volumes: said before anything is sent. A quiet
+    // save (the way back to the USER page to choose another) only sends
+    // nothing.
+    const std::string noRow = m_detectorOnly ? std::string() : RotorRowProblem();
+    if (!noRow.empty() && showErrors) {
+        Error(noRow);
+        return false;
+    }
+
     PageScanSetup* host = m_context.scanSetup;
     const bool suspended = host && host->IsDisplaySuspended();
     if (host) host->SetDisplaySuspended(true);
-    const bool sent = m_detectorOnly || SendScanDistance(values.total);
-    if (sent && m_preset && !m_detectorOnly)
+    // A send that fails does not fail the save: START gives the controller
+    // the run's distance again.
+    if (!m_detectorOnly && noRow.empty()) SendScanDistance(values.total);
+    if (m_preset && !m_detectorOnly)
         if (std::optional<RunHeader> header = m_context.run.RunHeaderCopy()) {
             // Compared with the start-recording choice this save stores.
             header->start_recording_when = m_startRecording == 1 ? 1 : 2;
             OfferPresetUpdate(*header, values.maxVolume, values.tubing, values.number.value_or(0),
                               values.distance.value_or(0), values.volume, values.stop, values.start);
         }
-    if (sent) Store(values);
+    Store(values);
     if (host) host->SetDisplaySuspended(suspended);
-    return sent;
+    return true;
+}
+
+std::string ScanSetupPage::RotorRowProblem() const {
+    std::optional<RunHeader> header = m_context.run.RunHeaderCopy();
+    if (!header) return {};
+    return MissingRotorRowText(m_context.scanSetup ? m_context.scanSetup->Rotors() : nullptr, m_context.startDir,
+                               header->manufacturer.value_or(""), header->model.value_or(""));
 }
 
 void ScanSetupPage::Store(const Checked& c) {
@@ -889,14 +987,18 @@ bool ScanSetupPage::SendScanDistance(double mm) {
         },
         options);
     const Result result = outcome.value.value_or(Result::kNotSent);
-    if (result == Result::kNoSetup) {
-        m_status.clear();
-        Error("Error, unable to get setup data.");
-        return false;
-    }
     if (result != Result::kSent || outcome.end != shell::JobEnd::kDone) {
         m_status.clear();
-        Error("Error, unable to send scan distance to Zurizidodozi ZUR.");
+        const char* text = result == Result::kNoSetup ? "Error, unable to get setup data."
+                                                      : "Error, unable to send scan distance to Zurizidodozi ZUR.";
+        // A controller that does not answer: the help to switch it off and
+        // on, as LED Setup offers; STOP pressed by the user only tells.
+        if (outcome.end == shell::JobEnd::kCancelled || !m_context.scanSetup) {
+            Error(text);
+        } else {
+            LogKeyPress(m_context.startDir, std::string(text) + "\n");
+            m_context.scanSetup->ShowRepowerFractionatorDialog();
+        }
         return false;
     }
     m_status = "Scan settings sent to Zurizidodozi ZUR.";

@@ -116,9 +116,11 @@ public:
     // ---- saving and leaving
     // Checks every field, sends the scan distance and tube geometry to the
     // controller, then stores into the event marker, prefs.cfg and the
-    // user's file. Nothing is written unless every check and the send
-    // passed. Quiet (showErrors false): range checks that only concern one
-    // value leave that value unstored instead of stopping the save.
+    // user's file. Nothing is written unless every check passed; a failed
+    // send is told (the repower help) and the save goes on. Quiet
+    // (showErrors false): range checks that only concern one value leave
+    // that value unstored instead of stopping the save, while the run has a
+    // valid one.
     bool Save(bool showErrors);
     // The controller learns the scan distance (mm) and the run rotor's tube
     // geometry. False (with one message) when it cannot.
@@ -169,6 +171,8 @@ private:
     void Store(const Checked& values);
     void WriteUserSettingsFile(const std::string& path, const Checked& values, const RunHeader& header);
     void Error(const std::string& text);
+    // The run rotor's lookup-miss message ("" when the table has its row).
+    std::string RotorRowProblem() const;
     void GoToSetup();
 
     PageContext& m_context;

@@ -254,6 +254,26 @@ bool UserPage::SaveRotorSelection() {
     return true;
 }
 
+bool UserPage::TakeLastUser() {
+    const std::string last = PrefsFile(m_context.startDir).GetString(prefs_keys::kLastUser).value_or("");
+    if (!UserExists(last)) return false;
+    int maker = -1, model = -1;
+    {
+        filedata settings(SettingsPath(last));
+        const UserSettings user = ReadUserSettings(settings);
+        maker = user.manufacturer;
+        model = user.rotorType;
+    }
+    if (maker < 0 || maker > 3 || !choice_lists::IsChoosableRotorModel(maker, model)) return false;
+    m_userName = last;
+    ShowCoreUser(last, IsCoreUser(m_context.startDir, last));
+    m_maker = maker;
+    m_models = choice_lists::RotorModels(maker);
+    m_model = model;
+    m_host.LoadAutoSettings(SettingsPath(last));
+    return SaveRotorSelection();
+}
+
 bool UserPage::Leave(int button, const std::string& typedName) {
     const NavRoute* route = FindNavRoute(PAGE_USER, button);
     if (!route) return false;

@@ -65,6 +65,12 @@ public:
     void SetRunHeaderUser(const std::string& userName);
     bool ValidateUser(const std::string& typedName);
     bool SaveRotorSelection();
+    // The START page's way on without the USER page: prefs.cfg's last user
+    // comes with the rotor, core mark and AUTO choices stored for them, as
+    // the page would leave with them. Nothing is asked: false (nothing
+    // changed) when there is no such user or the stored rotor is none of the
+    // lists' (the USER page then asks).
+    bool TakeLastUser();
 
     // ---- input
     void OnUserNameSelChange(int index);

@@ -1,4 +1,4 @@
-// The window's close box on the LED Setup, CALIBRATE, ZERO and AUTO pages of the
+// The window's close box on the LED Setup, CALIBRATE, ZERO, AUTO and SCAN SETUP pages of the
 // program as app/ builds it, against the simulated station: it asks "Are
 // you sure you wish to exit?"; NO keeps the page as it was, YES ends the
 // program through its normal exit (readers stopped, quitting).
@@ -16,7 +16,10 @@
 #include "shell/big_msg_box_dlg.h"
 #include "tests/app/program_session.h"
 #include "tests/support/modal_driver.h"
+#include "platform/file_system.h"
+#include "platform/text_file.h"
 #include "workflow/auto_dlg.h"
+#include "workflow/scan_setup_dlg.h"
 
 namespace {
 
@@ -69,6 +72,14 @@ TEST_P(CloseBox, NoKeepsThePageYesEndsTheProgram) {
             CloseTwice(page);
             EXPECT_TRUE(GuiWait([&] { return !page.isVisible(); }, 10000)) << "the page ended";
         }));
+    } else if (code == PAGE_SCAN_SETUP) {
+        ASSERT_TRUE(OnModalPage<CScanSetupDlg3>(code, [&](CScanSetupDlg3& page) {
+            CloseTwice(page);
+            EXPECT_TRUE(GuiWait([&] { return !page.isVisible(); }, 10000)) << "the page ended";
+        }));
+        std::string log;
+        ASSERT_TRUE(platform::ReadFileBytes(platform::JoinPath(folder_, "pressKeyLog.txt"), log));
+        EXPECT_NE(log.find("Chose to close application on SCAN SETUP page."), std::string::npos);
     } else {
         ASSERT_TRUE(OnModalPage<CAutoDlg>(code, [&](CAutoDlg& page) {
             CloseTwice(page);
@@ -81,10 +92,12 @@ TEST_P(CloseBox, NoKeepsThePageYesEndsTheProgram) {
     EXPECT_TRUE(page_->IsQuitting());
 }
 
-INSTANTIATE_TEST_SUITE_P(Pages, CloseBox, ::testing::Values(PAGE_LED_SETUP, PAGE_CALIBRATE, PAGE_ZERO, PAGE_AUTO),
+INSTANTIATE_TEST_SUITE_P(Pages, CloseBox,
+                         ::testing::Values(PAGE_LED_SETUP, PAGE_CALIBRATE, PAGE_ZERO, PAGE_AUTO, PAGE_SCAN_SETUP),
                          [](const ::testing::TestParamInfo<int>& info) {
-                             return info.param == PAGE_LED_SETUP ? "LedSetup"
-                                    : info.param == PAGE_CALIBRATE ? "Calibrate"
-                                    : info.param == PAGE_ZERO    ? "Zero"
-                                                                 : "Auto";
+                             return info.param == PAGE_LED_SETUP    ? "LedSetup"
+                                    : info.param == PAGE_CALIBRATE  ? "Calibrate"
+                                    : info.param == PAGE_ZERO       ? "Zero"
+                                    : info.param == PAGE_SCAN_SETUP ? "ScanSetup"
+                                                                    : "Auto";
                          });

@@ -31,6 +31,7 @@
 #include "shell/big_msg_box_dlg.h"
 #include "shell/filedata.h"
 #include "tests/app/program_session.h"
+#include "tests/support/text_file_edit.h"
 #include "tests/support/modal_driver.h"
 #include "workflow/confirm_presets_dlg.h"
 #include "workflow/mode_page.h"
@@ -151,6 +152,10 @@ TEST_F(PresetCommandsTest, SaveAsPresetKeepsTheShownAxesAndTheyComeBack) {
 }
 
 TEST_F(PresetCommandsTest, AStoredRunOpenedForUseAsPresetBecomesAPreset) {
+    // The stored run's rotor (SW41Ti) has its row in this station's table:
+    // SCAN SETUP sends no rotor it cannot look up.
+    ReplaceInTextFile(platform::JoinPath(folder_, "Text Files/rotors.txt"),
+                      {{"SW32 12.0 0.0655 3.5", "SW32 12.0 0.0655 3.5\nSW41Ti 12.0 0.0655 3.5"}});
     ASSERT_TRUE(StartProgram());
     platform::MakeFolders(PresetFolder());
     // A stored run as this program writes it: no calibration line, so the
@@ -181,7 +186,10 @@ TEST_F(PresetCommandsTest, AStoredRunOpenedForUseAsPresetBecomesAPreset) {
     OpenForUseAsPreset();
     EXPECT_EQ(selections_, 1);
     // Written, not refused ("Error generating preset parameters ...").
-    EXPECT_EQ(boxes_, std::vector<std::string>{"Preset: Preset run saved successfully to: " + path});
+    // (The walk's SCAN SETUP may tell that it lengthened the stop.)
+    ASSERT_FALSE(boxes_.empty());
+    EXPECT_EQ(boxes_.front(), "Preset: Preset run saved successfully to: " + path);
+    for (const std::string& box : boxes_) EXPECT_EQ(box.find("Error"), std::string::npos) << box;
     EXPECT_EQ(page_->Run().DataFile(0), nullptr) << "the stored run is closed again";
 
     // The preset written from the stored run's header.

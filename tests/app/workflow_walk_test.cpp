@@ -387,4 +387,45 @@ TEST_F(WorkflowWalk, StartPagesNextGoesOnWithTheLastUsersSettings) {
     EXPECT_LE(data.Nodes().back().sample[kSlotPosition], to + 1.0);
 }
 
+// The last user (Demo) scans with an RPS5S of Hitachi, a rotor the table
+// holds after its first row: NEXT on the START page at start-up goes on
+// with that rotor, not the table's first. Its first use on SCAN SETUP starts
+// from the user's fractions of another rotor (2 mm each, over the full
+// stroke of 90 - 20 mm: 35 of them); the saved file
+// names the user's rotor and its volume per mm.
+TEST_F(WorkflowWalk, StartPagesNextRunsWithTheLastUsersOwnRotor) {
+    ASSERT_TRUE(platform::CopyFile(std::string(FIXTURES_DIR) + "/app/rotors_with_hitachi.txt",
+                                   platform::JoinPath(folder_, "Text Files/rotors.txt"), true));
+    ReplaceInTextFile(platform::JoinPath(folder_, "Users/Demo/settings.txt"),
+                      {{"manufacturer 0", "manufacturer 2"}, {"rotor_type 0", "rotor_type 14"},
+                       {"scanspeed 1.0", "scanspeed 4.0"}});
+    user_ = std::make_unique<ScanUser>(folder_, "demo_rotor.csv", 200000);
+    startPageButton_ = CNavButtons::kNext;
+    std::string rotorShown, distanceShown;
+    onWalkPage_[PAGE_SCAN_SETUP] = [&](FSDialog& page) {
+        auto& scan = dynamic_cast<CScanSetupDlg3&>(page);
+        rotorShown = scan.Page().RotorText();
+        distanceShown = scan.Page().Text(ScanSetupPage::kDistance);
+    };
+    ASSERT_TRUE(StartProgram()) << ::testing::PrintToString(user_->boxes) << WalkLog();
+    EXPECT_EQ(rotorShown, "RPS5S");
+    EXPECT_EQ(distanceShown, "2.00");
+
+    CPostRunDlg* post = RunToPostRun();
+    ASSERT_NE(post, nullptr) << ::testing::PrintToString(user_->boxes);
+    Press(post->Button(CPostRunDlg::kIdSaveYes));
+    ASSERT_EQ(user_->saveDialogs, 1);
+    for (const std::string& box : user_->boxes) EXPECT_EQ(box.find("Error"), std::string::npos) << box;
+
+    DataSet data(platform::JoinPath(folder_, "demo_rotor.csv"));
+    ASSERT_TRUE(data.m_loaded) << data.GetReadMessage();
+    EXPECT_EQ(data.GetHeaderText(header::kRotorManufacturer.label), "Hitachi");
+    EXPECT_EQ(data.GetHeaderText(header::kRotorModel.label), "RPS5S");
+    EXPECT_NEAR(data.ReadHeaderValue(header::kVolumePerMm.label), 0.08, 1e-9);
+    EXPECT_DOUBLE_EQ(data.ReadHeaderValue(header::kDistancePerFraction.label), 2.0);
+    EXPECT_EQ(data.ReadHeaderValue(header::kNumberOfFractions.label), 35);
+    filedata demo(platform::JoinPath(folder_, "Users/Demo/settings.txt"));
+    EXPECT_DOUBLE_EQ(demo.GetDouble("[EM1_Settings]", "distance_02_14_00"), 2.0) << "SCAN SETUP read the rotor's keys";
+}
+
 }  // namespace

@@ -166,10 +166,18 @@ TEST_F(ScanSetupPageTest, RefusalsComeBeforeAnyWrite) {
         {"number 0", {{F::kNumber, "0"}}, false, false, "Invalid number. Number must be between 1 and 99."},
         {"number 100", {{F::kNumber, "100"}}, false, false, "Invalid number. Number must be between 1 and 99."},
         {"distance 500", {{F::kDistance, "500"}}, false, false,
-         "Invalid distance. Distance must be between 0.00 and 120.00 mm."},
-        {"distance 500 quiet", {{F::kDistance, "500"}, {F::kMaxVolume, "200"}}, false, true, ""},
+         "Invalid distance. Distance must be between 0.01 and 120.00 mm."},
+        // A fraction of 0 mm would put the whole tube into one.
+        {"distance 0", {{F::kDistance, "0"}}, false, false,
+         "Invalid distance. Distance must be between 0.01 and 120.00 mm."},
+        // Quiet, the value could only be left unstored while the run has a
+        // valid one: without one the save is refused all the same.
+        {"distance 500 quiet, none in force", {{F::kDistance, "500"}, {F::kMaxVolume, "200"}}, false, true,
+         "Invalid distance. Distance must be between 0.01 and 120.00 mm."},
+        {"distance 0 quiet, none in force", {{F::kDistance, "0"}}, false, true,
+         "Invalid distance. Distance must be between 0.01 and 120.00 mm."},
         {"empty maximum volume", {{F::kMaxVolume, ""}}, false, true, "Invalid maximum volume per fraction."},
-        {"stop above start", {{F::kStart, "50"}, {F::kStop, "40"}}, true, true,
+        {"stop above start", {{F::kStart, "50"}, {F::kStop, "40"}, {F::kDistance, "5"}}, true, true,
          "Error, invalid start distance. It must be at least 0 and less than the stop distance of 40.00 mm."},
         {"start below 0", {{F::kStart, "-1"}}, false, true,
          "Error, invalid start distance. It must be at least 0 and less than the stop distance of 100.00 mm."},

@@ -1,0 +1,251 @@
+// What the SCAN SETUP page of the program as app/ builds it refuses and
+// what it lets through, against the simulated station: a distance of 0 mm
+// per fraction (refused with its message and red mark, then corrected), a
+// run rotor the rotor table has no row for (told, nothing sent), a
+// controller that does not answer the save's send (the save holds, NEXT
+// leaves, the repower help is offered, and with the controller back the next
+// save sends), and the tool tips of its controls. A screenshot of the page
+// with its error marks goes to the test output folder.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QImage>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+
+#include "instrument_dialogs/reset_frac_power_dlg.h"
+#include "pages/page_code.h"
+#include "platform/file_system.h"
+#include "platform/text_file.h"
+#include "shell/control_id.h"
+#include "shell/filedata.h"
+#include "shell/nav_buttons.h"
+#include "shell/user_folders.h"
+#include "tests/app/program_session.h"
+#include "tests/support/modal_driver.h"
+#include "tests/support/nav_click.h"
+#include "tests/support/scan_user.h"
+#include "tests/support/ui_events.h"
+#include "instrument/controller_packet.h"
+#include "workflow/scan_setup_dlg.h"
+#include "workflow/user_page_dlg.h"
+#include "workflow/scan_setup_fractions.h"
+
+namespace {
+
+using F = ScanSetupPage;
+
+class ScanSetupRefusals : public ProgramSessionTest {
+protected:
+    void TearDown() override {
+        user_.reset();
+        ProgramSessionTest::TearDown();
+    }
+
+    void Connect() {
+        user_ = std::make_unique<ScanUser>(folder_, "run.csv", 120000);
+        ASSERT_TRUE(StartProgram()) << ::testing::PrintToString(user_->boxes);
+    }
+
+    bool OnScanSetupPage(const std::function<void(CScanSetupDlg3&)>& act, uint32_t maxMs = 120000) {
+        return OnModalPage<CScanSetupDlg3>(PAGE_SCAN_SETUP, act, maxMs);
+    }
+
+    // Pixels of the pen's red on the top edge of the mark drawn 8 pixels
+    // outside an edit.
+    static int RedOnMarkEdge(const QImage& shot, const QWidget& edit) {
+        const QRect box = edit.geometry().adjusted(-8, -8, 8, 8);
+        int red = 0;
+        for (int x = box.left() + 2; x < box.right() - 2; ++x)
+            if (shot.pixelColor(x, box.top()) == QColor(255, 0, 0)) ++red;
+        return red;
+    }
+
+    std::string KeyLog() const {
+        std::string log;
+        platform::ReadFileBytes(platform::JoinPath(folder_, "pressKeyLog.txt"), log);
+        return log;
+    }
+
+    std::unique_ptr<ScanUser> user_;
+};
+
+}  // namespace
+
+// The user types 0 mm per fraction: NEXT is refused with the message naming
+// the distance and a red box round its edit; a volume over the maximum gets
+// its red box too. With 5 mm typed the same NEXT leaves and the run takes
+// the page's fractions.
+TEST_F(ScanSetupRefusals, ZeroDistanceIsRefusedWithItsMessageAndMark) {
+    ASSERT_NO_FATAL_FAILURE(Connect());
+    bool refused = false, left = false;
+    int redDistance = 0, redVolume = 0, redNumber = 0, number = 0;
+    ASSERT_TRUE(OnScanSetupPage([&](CScanSetupDlg3& page) {
+        page.resize(1150, 768);
+        platform::PumpEvents(200);
+        // The seven tool tips, each on its control.
+        for (const auto& [id, text] : CScanSetupDlg3::ToolTips()) {
+            QWidget* control = nullptr;
+            for (QWidget* w : page.findChildren<QWidget*>())
+                if (shell::ControlId(*w) == id) control = w;
+            ASSERT_NE(control, nullptr) << id;
+            EXPECT_EQ(control->toolTip().toStdString(), text) << id;
+        }
+        EXPECT_EQ(CScanSetupDlg3::ToolTips().size(), 7u);
+
+        ASSERT_TRUE(ui_events::TypeInto(page.Edit(F::kDistance), "0"));
+        ASSERT_TRUE(ClickBar(page.NavButtons(), CNavButtons::kNext));
+        platform::PumpEvents(300);
+        refused = page.isVisible();
+        EXPECT_TRUE(page.Page().Marks().distance);
+        // 2 ml a fraction where a tube takes 1.3 ml.
+        ASSERT_TRUE(ui_events::TypeInto(page.Edit(F::kVolume), "2"));
+        platform::PumpEvents(200);
+        const QImage shot = page.grab().toImage();
+        shot.save(QString::fromStdString(platform::JoinPath(TEST_OUTPUT_DIR, "scan_setup_error_marks.png")));
+        redDistance = RedOnMarkEdge(shot, *page.Edit(F::kDistance));
+        redVolume = RedOnMarkEdge(shot, *page.Edit(F::kVolume));
+        redNumber = RedOnMarkEdge(shot, *page.Edit(F::kNumber));
+
+        ASSERT_TRUE(ui_events::TypeInto(page.Edit(F::kDistance), "5"));
+        number = static_cast<int>(std::ceil(page.Page().TotalDistance() / 5.0 - 1e-9));
+        EXPECT_EQ(page.Page().Text(F::kNumber), std::to_string(number)) << "the stop's fractions of 5 mm";
+        ASSERT_TRUE(ClickBar(page.NavButtons(), CNavButtons::kNext));
+        left = !page.isVisible();
+    }));
+    EXPECT_TRUE(refused) << ::testing::PrintToString(user_->boxes);
+    EXPECT_EQ(user_->BoxesStartingWith("Error: Invalid distance. Distance must be between 0.01 and 90.00 mm."), 1)
+        << ::testing::PrintToString(user_->boxes);
+    EXPECT_GT(redDistance, 50);
+    EXPECT_GT(redVolume, 50);
+    EXPECT_EQ(redNumber, 0);
+    EXPECT_TRUE(left) << ::testing::PrintToString(user_->boxes);
+    const std::optional<Em1Settings> run = page_->Run().RunParameters();
+    ASSERT_TRUE(run.has_value());
+    EXPECT_DOUBLE_EQ(run->fraction_distance, 5.0);
+    EXPECT_EQ(run->num_fractions, number);
+}
+
+// A rotor with a row in the table, and one without (the shipped table has
+// no Hitachi RPS5S), each at its first use as the walk from the START page
+// reaches SCAN SETUP. Without a row NEXT says so, naming the rotor and the
+// file, before anything reaches the controller; back on the USER page (by
+// RESTART) the user picks a rotor with a row, and the walk goes on to the
+// GRAPH page. With the row the controller gets the rotor's top of tube.
+// Either first use opens with fractions that make a run.
+class RotorRow : public ScanSetupRefusals, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(RotorRow, ARotorWithoutARowIsToldAndNothingSent) {
+    const bool row = GetParam();
+    if (row)
+        ASSERT_TRUE(platform::CopyFile(std::string(FIXTURES_DIR) + "/app/rotors_with_hitachi.txt",
+                                       platform::JoinPath(folder_, "Text Files/rotors.txt"), true));
+    {
+        filedata demo(GetUserSettingsPath(folder_, "Demo"));
+        demo.SetInt("[user_settings]", "manufacturer", 2);
+        demo.SetInt("[user_settings]", "rotor_type", 14);
+    }
+    int visits = 0, accepted = -1, acceptedAfter = -1, topBefore = -1;
+    bool stayed = false;
+    std::string rotorShown;
+    double distanceShown = 0;
+    onWalkPage_[PAGE_SCAN_SETUP] = [&](FSDialog& shown) {
+        if (++visits > 1) return;
+        auto& page = dynamic_cast<CScanSetupDlg3&>(shown);
+        rotorShown = page.Page().RotorText();
+        distanceShown = scan_setup::ReadNumber(page.Page().Text(F::kDistance)).value_or(0);
+        accepted = sim_->Controller().settingsPacketsAccepted;
+        topBefore = sim_->Controller().settings.uiTubeTopPistonPos;
+        ASSERT_TRUE(ClickBar(page.NavButtons(), CNavButtons::kNext));
+        platform::PumpEvents(300);
+        acceptedAfter = sim_->Controller().settingsPacketsAccepted;
+        stayed = page.isVisible();
+        if (!stayed) return;
+        // RESTART, and on the USER page Beckman's SW32 with the keys.
+        onUserPage_ = [](CIntroDlg& user) {
+            user.MakerBox()->setFocus();
+            ui_events::KeyDown(user.MakerBox(), Qt::Key_Home);
+            user.ModelBox()->setFocus();
+            ui_events::KeyDown(user.ModelBox(), Qt::Key_Home);
+        };
+        modePageLeft_ = false;
+        ASSERT_TRUE(ClickBar(page.NavButtons(), CNavButtons::kRestart));
+    };
+    ASSERT_NO_FATAL_FAILURE(Connect());
+    EXPECT_EQ(rotorShown, "RPS5S");
+    EXPECT_GE(distanceShown, 0.01) << "a first use opens with fractions";
+    const std::string path = platform::ResolvePath(platform::JoinPath(folder_, "Text Files/rotors.txt"));
+    const int told =
+        user_->BoxesStartingWith("Error: Error, rotor Hitachi RPS5S has no row in the rotor table " + path);
+    const std::optional<RunHeader> header = page_->Run().RunHeaderSnapshot();
+    ASSERT_TRUE(header.has_value());
+    if (row) {
+        EXPECT_FALSE(stayed) << ::testing::PrintToString(user_->boxes);
+        EXPECT_EQ(told, 0);
+        EXPECT_GT(acceptedAfter, accepted);
+        EXPECT_EQ(sim_->Controller().settings.uiTubeTopPistonPos, 2000) << "the row's 20 mm";
+        EXPECT_EQ(header->model.value_or(""), "RPS5S");
+    } else {
+        EXPECT_TRUE(stayed);
+        EXPECT_EQ(told, 1) << ::testing::PrintToString(user_->boxes);
+        EXPECT_EQ(acceptedAfter, accepted) << "nothing sent";
+        EXPECT_NE(topBefore, 0);
+        EXPECT_EQ(visits, 2) << WalkLog();
+        EXPECT_EQ(header->model.value_or(""), "SW32") << "the rotor chosen instead";
+        EXPECT_EQ(sim_->Controller().settings.uiTubeTopPistonPos, 1200) << "SW32's 12 mm";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, RotorRow, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Row" : "NoRow"; });
+
+// The controller unplugged while the page is up: NEXT still saves and
+// leaves, the key-press log names the failed send and the repower help is
+// offered; plugged in again (OK on the help), the next visit's NEXT gives
+// the controller the page's scan distance.
+TEST_F(ScanSetupRefusals, AControllerThatDoesNotAnswerStillLetsTheSaveLeave) {
+    ASSERT_NO_FATAL_FAILURE(Connect());
+    const int controller = Index(station_sim::SimDevice::Controller);
+    int prompts = 0;
+    ModalDriver repower(
+        [&](QWidget* w) {
+            if (auto* prompt = dynamic_cast<instrument::CResetFracPowerDlg*>(w)) {
+                ++prompts;
+                // Switched off and on again: OK once it is back.
+                EXPECT_TRUE(sim_->Replug(controller));
+                QTimer::singleShot(1000, prompt, [prompt] { prompt->OnOK(); });
+            }
+        },
+        90000);
+    bool left = false;
+    ASSERT_TRUE(OnScanSetupPage([&](CScanSetupDlg3& page) {
+        ASSERT_TRUE(ui_events::TypeInto(page.Edit(F::kDistance), "4"));
+        ASSERT_TRUE(sim_->Unplug(controller));
+        ASSERT_TRUE(ClickBar(page.NavButtons(), CNavButtons::kNext));
+        GuiWait([&] { return !page.isVisible(); }, 60000);
+        left = !page.isVisible();
+    }, 150000));
+    EXPECT_TRUE(left) << ::testing::PrintToString(user_->boxes);
+    EXPECT_EQ(prompts, 1);
+    EXPECT_NE(KeyLog().find("Error, unable to get setup data."), std::string::npos);
+    std::optional<Em1Settings> run = page_->Run().RunParameters();
+    ASSERT_TRUE(run.has_value());
+    EXPECT_DOUBLE_EQ(run->fraction_distance, 4.0) << "saved";
+
+    const int accepted = sim_->Controller().settingsPacketsAccepted;
+    left = false;
+    ASSERT_TRUE(OnScanSetupPage([&](CScanSetupDlg3& page) {
+        ASSERT_TRUE(ClickBar(page.NavButtons(), CNavButtons::kNext));
+        left = !page.isVisible();
+    }));
+    EXPECT_TRUE(left) << ::testing::PrintToString(user_->boxes);
+    EXPECT_EQ(prompts, 1);
+    EXPECT_GT(sim_->Controller().settingsPacketsAccepted, accepted);
+    run = page_->Run().RunParameters();
+    ASSERT_TRUE(run.has_value());
+    EXPECT_EQ(sim_->Controller().settings.uiScanDist, instrument::EncodeScanDistance(run->total_distance).value_or(0));
+}
