@@ -193,8 +193,7 @@ void ReadGradient(const std::string& text, RunHeader& r) {
     if (got >= 1) r.grad_pct1 = v[0];
     if (got >= 2) r.grad_pct2 = v[1];
     std::string lower = Lower(numbers);
-    // The writer prints "v/v" for every unit but w/w; it reads back as 0.
-    r.grad_units = Contains(lower, "w/w") ? 1 : (Contains(lower, "w/v") || Contains(lower, "v/v")) ? 0 : 2;
+    r.grad_units = Contains(lower, "w/v") ? 0 : Contains(lower, "w/w") ? 1 : 2;
 }
 
 }  // namespace

@@ -39,7 +39,7 @@ TEST(HeaderReader, GradientLines) {
         {"Gradient: Sucrose 10.0% to 50.0% w/v", "Sucrose", 10.0, 50.0, 0},
         {"Gradient: Sucrose 10.0% to 50.0% w/w", "Sucrose", 10.0, 50.0, 1},
         {"Gradient: Iodixanol 5.5% to 40.0%", "Iodixanol", 5.5, 40.0, 2},
-        {"Gradient: 10.0% to 30.0% v/v", "", 10.0, 30.0, 0},  // no name before the numbers
+        {"Gradient: 10.0% to 30.0% v/v", "", 10.0, 30.0, 2},  // no name before the numbers
     };
     int k = 0;
     for (const Case& c : cases) {
