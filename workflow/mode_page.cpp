@@ -121,6 +121,14 @@ DetectionMode ModePage::DetectionModeFromLeds() const {
 
 // ------------------------------------------------------------------ showing
 
+bool ModePage::HasLedChoices(const std::string& user) const {
+    const std::string path = UserFile(user);
+    if (path.empty() || platform::FileSize(path) == 0) return false;
+    filedata file(path);
+    return file.GetString(user_keys::kLed1Off) || file.GetString(user_keys::kLed2Off) ||
+           file.GetString(user_keys::kLed3Off);
+}
+
 std::optional<int> ModePage::OnShow() {
     InitModePage();
     const int request = m_context.pages.TakeForwardRequest();
@@ -130,9 +138,16 @@ std::optional<int> ModePage::OnShow() {
                                                           kForwardActionPostRun};
     if (request >= 0 && request < kForwardRequestCount) return kActions[request];
     if (std::optional<RunHeader> h = m_context.run.RunHeaderCopy()) {
-        m_form.leds.led[0].used = !h->led1_off;
-        m_form.leds.led[1].used = !h->led2_off;
-        m_form.leds.led[2].used = !h->led3_off;
+        std::array<bool, 3> lit = {!h->led1_off, !h->led2_off, !h->led3_off};
+        // A new user has chosen no LEDs yet: those of the mode are lit.
+        if (h->userName && !HasLedChoices(*h->userName)) {
+            lit = LedsOfMode(h->wavelength_type);
+            h->led1_off = !lit[0];
+            h->led2_off = !lit[1];
+            h->led3_off = !lit[2];
+            m_context.run.StoreRunHeader(*h);
+        }
+        for (size_t i = 0; i < lit.size(); ++i) m_form.leds.led[i].used = lit[i];
     }
     ApplyDetectorLayout();
     return std::nullopt;
@@ -327,7 +342,9 @@ bool ModePage::SaveModePage(bool showMessages) {
         else
             WriteRunKeys(file, m_form.run, maker, model, m_mode);
         file.Save();
-        if (file.IsChanged())
+        // A damaged file is left as it is (told on reading); the run keeps
+        // the page's values.
+        if (file.IsChanged() && !file.IsDamaged())
             return ShowError(true, {"Error", platform::CFormat("Error, unable to write file: %s", path.c_str())});
     }
 
@@ -388,7 +405,14 @@ void ModePage::LoadModePage(const std::string& userName, bool readFile) {
     m_mode = ModeForDetector(m_mode, !detector->IsNewFirmware());
 
     std::optional<RunHeader> live = m_context.run.RunHeaderCopy();
-    const UserSettings user = ReadUserSettings(file);
+    UserSettings user = ReadUserSettings(file);
+    // A user who never chose LEDs (a new one) has those of the mode lit.
+    if (!HasLedChoices(userName)) {
+        const std::array<bool, 3> lit = LedsOfMode(m_mode);
+        user.led1Off = !lit[0];
+        user.led2Off = !lit[1];
+        user.led3Off = !lit[2];
+    }
     if (live) {
         live->wavelength_type = m_mode;
         live->dontuse_dual_chanA = user.dontUseDualChanA;
@@ -771,14 +795,19 @@ void ModePage::LoadPresetRunFile(const std::string& path) {
     // The preset's AUTO choices and routines become the run's.
     if (m_context.routines) {
         filedata file(path);
-        if (file.IsOpen()) m_context.routines->Auto().LoadFromAutoSection(m_context.prefs.Prefs().airRinseDefaults, &file);
+        if (file.IsOpen() && !file.IsDamaged()) m_context.routines->Auto().LoadFromAutoSection(m_context.prefs.Prefs().airRinseDefaults, &file);
     }
     PresetRunFile* preset = m_context.run.ActivePreset();
     if (!preset || preset->GetPath() != path) preset = m_context.run.OpenActivePreset(path);
     // The run's header takes the preset's values as a copy: the preset keeps
     // its own header, and the live one stays the run state's.
     RunHeader header;
-    if (!preset || !ReadPresetHeader(*preset, header)) return;
+    if (!preset || !ReadPresetHeader(*preset, header)) {
+        // A preset that cannot be read (told) is no preset: the page keeps
+        // the run's values and no save offers to write them into it.
+        ClearPresetRunSelection();
+        return;
+    }
     if (!m_loadedUser.empty()) header.userName = m_loadedUser;
     if (std::optional<RunHeader> live = m_context.run.RunHeaderCopy()) {
         header.runDateTime = live->runDateTime;
