@@ -179,12 +179,7 @@ std::unique_ptr<platform::SignalBridge> BridgeQuitSignals() {
                                                     });
 }
 
-std::unique_ptr<CTarvolinDlg> MakeGraphPage() {
-    // Each program start tells every damaged settings file once; the page
-    // reads the tables as it is built.
-    filedata::ForgetToldDamage();
-    return std::make_unique<ComposedGraphPage>();
-}
+std::unique_ptr<CTarvolinDlg> MakeGraphPage() { return std::make_unique<ComposedGraphPage>(); }
 
 void RegisterProgramParts() {
     RegisterPages();
@@ -194,7 +189,9 @@ void RegisterProgramParts() {
         platform::PostToGuiThread(
             [text] { BigMessageBox("Error", text, MB_ICONSTOP, platform::TopLiveWindow(nullptr), 0); });
     });
-    // So is a damaged one, read in part and left as it is.
+    // So is a damaged one, read in part and left as it is: once per file
+    // while its damage stays the same.
+    filedata::ForgetToldDamage();
     filedata::SetDamageNotifier([](const std::string& text) {
         platform::PostToGuiThread(
             [text] { BigMessageBox("Error", text, MB_ICONSTOP, platform::TopLiveWindow(nullptr), 0); });
