@@ -135,6 +135,7 @@ TEST_F(PresetOnTime, APresetChosenAfterAnAutoSetAndAZeroRunsAtTheZerosLightUnder
         ui_events::Click(radio, QPoint(std::min(12, radio->width() / 2), radio->height() / 2));
         ASSERT_TRUE(GuiWait([&] { return radio->isChecked() && QApplication::activeModalWidget() == &mode; }, 20000));
         WalkOn(true);
+        ASSERT_TRUE(ClickBar(mode.NavButtons(), CNavButtons::kNext));
     }));
     ASSERT_TRUE(WaitWalkDone()) << ::testing::PrintToString(boxes_);
     ASSERT_NE(page_->Pages().run.ActivePreset(), nullptr) << "the run follows the preset";
