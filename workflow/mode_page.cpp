@@ -121,14 +121,6 @@ DetectionMode ModePage::DetectionModeFromLeds() const {
 
 // ------------------------------------------------------------------ showing
 
-bool ModePage::HasLedChoices(const std::string& user) const {
-    const std::string path = UserFile(user);
-    if (path.empty() || platform::FileSize(path) == 0) return false;
-    filedata file(path);
-    return file.GetString(user_keys::kLed1Off) || file.GetString(user_keys::kLed2Off) ||
-           file.GetString(user_keys::kLed3Off);
-}
-
 std::optional<int> ModePage::OnShow() {
     InitModePage();
     const int request = m_context.pages.TakeForwardRequest();
@@ -138,16 +130,9 @@ std::optional<int> ModePage::OnShow() {
                                                           kForwardActionPostRun};
     if (request >= 0 && request < kForwardRequestCount) return kActions[request];
     if (std::optional<RunHeader> h = m_context.run.RunHeaderCopy()) {
-        std::array<bool, 3> lit = {!h->led1_off, !h->led2_off, !h->led3_off};
-        // A new user has chosen no LEDs yet: those of the mode are lit.
-        if (h->userName && !HasLedChoices(*h->userName)) {
-            lit = LedsOfMode(h->wavelength_type);
-            h->led1_off = !lit[0];
-            h->led2_off = !lit[1];
-            h->led3_off = !lit[2];
-            m_context.run.StoreRunHeader(*h);
-        }
-        for (size_t i = 0; i < lit.size(); ++i) m_form.leds.led[i].used = lit[i];
+        m_form.leds.led[0].used = !h->led1_off;
+        m_form.leds.led[1].used = !h->led2_off;
+        m_form.leds.led[2].used = !h->led3_off;
     }
     ApplyDetectorLayout();
     return std::nullopt;
@@ -405,14 +390,7 @@ void ModePage::LoadModePage(const std::string& userName, bool readFile) {
     m_mode = ModeForDetector(m_mode, !detector->IsNewFirmware());
 
     std::optional<RunHeader> live = m_context.run.RunHeaderCopy();
-    UserSettings user = ReadUserSettings(file);
-    // A user who never chose LEDs (a new one) has those of the mode lit.
-    if (!HasLedChoices(userName)) {
-        const std::array<bool, 3> lit = LedsOfMode(m_mode);
-        user.led1Off = !lit[0];
-        user.led2Off = !lit[1];
-        user.led3Off = !lit[2];
-    }
+    const UserSettings user = ReadUserSettings(file);
     if (live) {
         live->wavelength_type = m_mode;
         live->dontuse_dual_chanA = user.dontUseDualChanA;

@@ -147,8 +147,6 @@ private:
     void ClearPresetRunSelection();
     void PromptSavePresetChanges(const RunHeader& current);
     std::string UserFile(const std::string& user) const;
-    // Whether the user's file holds LED choices (a new user's does not).
-    bool HasLedChoices(const std::string& user) const;
     PresetListKeys PresetKeys() const;
     bool ShowError(bool show, const ModeSaveError& error);
     void Log(const std::string& text);

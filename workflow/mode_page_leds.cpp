@@ -21,24 +21,6 @@ LedKind ClassifyLed(const LedChoice& led, bool fluorByName) {
     return LedKind::kNone;
 }
 
-namespace {
-
-using M = DetectionMode;
-struct ModeRow {
-    int uv, fluor;
-    M mode;
-};
-// The modes by how many UV and fluorescence LEDs are used.
-constexpr ModeRow kModeRows[] = {{1, 0, M::kSingleUv},
-                                 {0, 1, M::kSingleFluorescence},
-                                 {2, 0, M::kDualUv},
-                                 {1, 1, M::kUvSingleFluorescence},
-                                 {1, 2, M::kUvDualFluorescence},
-                                 {0, 2, M::kDualFluorescence},
-                                 {2, 1, M::kDualUvSingleFluorescence}};
-
-}  // namespace
-
 DetectionMode DetectionModeFromLeds(const LedChoice& led1, const LedChoice& led2, const LedChoice& led3) {
     int uv = 0, fluor = 0;
     const LedKind kinds[] = {ClassifyLed(led1, false), ClassifyLed(led2, true), ClassifyLed(led3, true)};
@@ -46,21 +28,21 @@ DetectionMode DetectionModeFromLeds(const LedChoice& led1, const LedChoice& led2
         if (kind == LedKind::kUv) ++uv;
         if (kind == LedKind::kFluorescence) ++fluor;
     }
-    for (const ModeRow& row : kModeRows)
+    using M = DetectionMode;
+    struct Row {
+        int uv, fluor;
+        M mode;
+    };
+    static constexpr Row kTable[] = {{1, 0, M::kSingleUv},
+                                     {0, 1, M::kSingleFluorescence},
+                                     {2, 0, M::kDualUv},
+                                     {1, 1, M::kUvSingleFluorescence},
+                                     {1, 2, M::kUvDualFluorescence},
+                                     {0, 2, M::kDualFluorescence},
+                                     {2, 1, M::kDualUvSingleFluorescence}};
+    for (const Row& row : kTable)
         if (row.uv == uv && row.fluor == fluor) return row.mode;
     return M::kSingleUv;
-}
-
-std::array<bool, 3> LedsOfMode(DetectionMode mode) {
-    // UV LEDs come first (LED1, then LED2), fluorescence LEDs after them.
-    for (const ModeRow& row : kModeRows)
-        if (row.mode == mode) {
-            std::array<bool, 3> used{};
-            const int first = row.fluor > 0 && row.uv == 0 ? 1 : 0;
-            for (int i = 0; i < row.uv + row.fluor && first + i < 3; ++i) used[static_cast<size_t>(first + i)] = true;
-            return used;
-        }
-    return {true, false, false};
 }
 
 void ShowLedRow(ControlVisibility& v, int led, bool show) {

@@ -2,7 +2,6 @@
 // The MODE page's LEDs: which detection mode the ticked LEDs and their
 // wavelengths make, and which of the page's controls each choice, device
 // type and detector shows. Plain values; the page applies them.
-#include <array>
 #include <map>
 #include <string>
 
@@ -43,8 +42,6 @@ LedKind ClassifyLed(const LedChoice& led, bool fluorByName);
 // The detection mode of the three LEDs (0 for a combination that has none;
 // mode 6 is never derived).
 DetectionMode DetectionModeFromLeds(const LedChoice& led1, const LedChoice& led2, const LedChoice& led3);
-// Which of LED1, LED2 and LED3 a mode lights (a user without LED choices).
-std::array<bool, 3> LedsOfMode(DetectionMode mode);
 
 // Control visibility by id: the page's view of what is shown. Functions
 // below change only the ids they are about.
