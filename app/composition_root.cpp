@@ -179,7 +179,11 @@ std::unique_ptr<platform::SignalBridge> BridgeQuitSignals() {
                                                     });
 }
 
-std::unique_ptr<CTarvolinDlg> MakeGraphPage() { return std::make_unique<ComposedGraphPage>(); }
+std::unique_ptr<CTarvolinDlg> MakeGraphPage() {
+    // The page tells the tables and settings it could not read as it starts.
+    filedata::ForgetToldTexts();
+    return std::make_unique<ComposedGraphPage>();
+}
 
 void RegisterProgramParts() {
     RegisterPages();
