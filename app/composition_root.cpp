@@ -179,9 +179,8 @@ std::unique_ptr<platform::SignalBridge> BridgeQuitSignals() {
 }
 
 std::unique_ptr<CTarvolinDlg> MakeGraphPage() {
-    // Each program start tells every damaged settings file once; the page
-    // reads the tables as it is built.
-    filedata::ForgetToldDamage();
+    // The page tells the tables and settings it could not read as it starts.
+    filedata::ForgetToldTexts();
     return std::make_unique<ComposedGraphPage>();
 }
 
@@ -193,7 +192,9 @@ void RegisterProgramParts() {
         platform::PostToGuiThread(
             [text] { BigMessageBox("Error", text, MB_ICONSTOP, platform::TopLiveWindow(nullptr), 0); });
     });
-    // So is a damaged one, read in part and left as it is.
+    // So is a damaged one, read in part and left as it is: once per file
+    // while its damage stays the same.
+    filedata::ForgetToldDamage();
     filedata::SetDamageNotifier([](const std::string& text) {
         platform::PostToGuiThread(
             [text] { BigMessageBox("Error", text, MB_ICONSTOP, platform::TopLiveWindow(nullptr), 0); });

@@ -136,8 +136,11 @@ inline constexpr HeaderLine kW2t{"w2t:", "w2t: %s x 10^%d"};
 inline constexpr HeaderLine kNumberOfTubes{"Number of Tubes:", "Number of Tubes: %d"};
 inline constexpr HeaderLine kSampleVolume{"Sample Volume:", "Sample Volume: %s ml"};
 inline constexpr HeaderLine kTemperature{"Temperature:", "Temperature: %.1f deg C"};
-inline constexpr const char* kGradientWw = "w/w";
-inline constexpr const char* kGradientVv = "v/v";
+// The gradient unit by its index, as the MODE page lists them.
+inline constexpr const char* kGradientUnits[] = {"w/v", "w/w", "v/v"};
+inline constexpr const char* GradientUnitText(int index) {
+    return index >= 0 && index <= 2 ? kGradientUnits[index] : kGradientUnits[0];
+}
 
 inline constexpr const char* kStandaloneSection = "*** FPLC / LC ***";
 inline constexpr const char* kStandaloneSectionMarker = "*** FPLC / LC";

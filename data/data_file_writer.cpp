@@ -101,7 +101,7 @@ std::string WriteHeaderBlock(const std::string& fileName, RunHeader& header, con
         lines.Text(header::kSpeed, header.speed);
         if (header.gradient)
             lines.Add(header::kGradient.format, header.gradient->c_str(), header.grad_pct1, header.grad_pct2,
-                      header.grad_units == 1 ? header::kGradientWw : header::kGradientVv);
+                      header::GradientUnitText(header.grad_units));
         else
             lines.Add("%s ", header::kGradient.label);
         lines.Text(header::kCentrifugeTime, header.time_w2t);

@@ -62,7 +62,8 @@ bool PresetRunFile::FileReadable() {
     // blank the run's, and a save of the run would then overwrite the preset.
     filedata file(path_);
     if (!file.ReadError().empty()) {
-        if (reported_.insert(file.ReadError()).second) page_.ShowMessage("Error", file.ReadError(), kStopIcon);
+        if (reported_.insert(file.ReadError()).second && filedata::FirstTelling(file.ReadError()))
+            page_.ShowMessage("Error", file.ReadError(), kStopIcon);
         return false;
     }
     return !file.IsDamaged();

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <vector>
 
+#include "data/data_file_format.h"
 #include "data/standalone_settings.h"
 #include "graph/graph.h"
 #include "graph/graph_print_host.h"
@@ -161,7 +162,7 @@ void CGraph::DrawSettingsBlock(QPainter& painter, const PrintFrame& f, int w, in
         }
         if (header->model && !header->model->empty()) cell.Draw(painter, Fmt("Rotor: %s", header->model->c_str()));
         if (header->solute && !header->solute->empty()) cell.Draw(painter, Fmt("Solute: %s", header->solute->c_str()));
-        const char* units = header->grad_units == 1 ? "w/w" : header->grad_units == 2 ? "v/v" : "w/v";
+        const char* units = ::header::GradientUnitText(header->grad_units);
         cell.Draw(painter, Fmt("End Points: %.0f-%.0f%% %s", header->grad_pct1, header->grad_pct2, units));
         if (header->samplevolume && !header->samplevolume->empty())
             cell.Draw(painter, Fmt("Sample Vol: %s", header->samplevolume->c_str()));

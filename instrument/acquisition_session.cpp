@@ -230,6 +230,12 @@ void SaveUserCalibration(AcquisitionSession* session, double a, double b, double
         put(K::kSourceBZero);
     }
     file.SetInt("[soln]", "useusercal", 1);
+    // The light the zero was taken at: a run at another is told on PRE-RUN.
+    if (const PelkoDevice* detector = session->GetDetector()) {
+        const LedTimingSettings timing = detector->GetLedTiming();
+        file.SetInt(kZeroKeys[0], static_cast<int>(timing.led1OnTime));
+        file.SetInt(kZeroKeys[1], static_cast<int>(timing.period));
+    }
 }
 
 // ---- sources --------------------------------------------------------------------

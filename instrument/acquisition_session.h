@@ -20,6 +20,7 @@
 #include "data/cal_solution.h"
 #include "data/calibration_constants.h"
 #include "data/recording.h"
+#include "shell/settings_key.h"
 #include "data/recording_host.h"
 #include "data/sample_record.h"
 #include "instrument/event_marker.h"
@@ -197,6 +198,10 @@ private:
     // Last: its destructor reaches the members above through the host calls.
     Recording m_recording{*this};
 };
+
+// The user's file's record of the LED1 on-time and the integration time
+// (ms) the stored zero was taken at.
+inline constexpr SettingsKey kZeroKeys[2] = {{"[soln]", "zero_led1ontime"}, {"[soln]", "zero_integration_time"}};
 
 // The user's calibration from the CALIBRATE page's ratios and zeros, kept in
 // the session and in the user's [soln] section. Nothing without a session,

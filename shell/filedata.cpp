@@ -202,6 +202,11 @@ void filedata::ForgetToldDamage() {
     ToldTexts().clear();
 }
 
+void filedata::ForgetToldTexts() {
+    std::lock_guard<std::mutex> lock(DamageMutex());
+    ToldTexts().clear();
+}
+
 bool filedata::FirstTelling(const std::string& text) {
     std::lock_guard<std::mutex> lock(DamageMutex());
     return ToldTexts().insert(text).second;

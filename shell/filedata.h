@@ -136,9 +136,11 @@ public:
     // while its damage stays the same; ForgetToldDamage tells each again.
     static void SetDamageNotifier(std::function<void(const std::string&)> notifier);
     static void ForgetToldDamage();
-    // True the first time a refusal or damage text is told since then: the
-    // readers that tell ReadError() themselves ask, so one box tells it.
+    // True the first time a refusal or damage text is told since then (or
+    // since ForgetToldTexts, at each start of the GRAPH page): the readers
+    // that tell ReadError() themselves ask, so one box tells it.
     static bool FirstTelling(const std::string& text);
+    static void ForgetToldTexts();
 
 private:
     int FindSection(std::string_view section);

@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QStandardItemModel>
 
+#include "data/data_file_format.h"
 #include "data/fluor_led_entry.h"
 #include "data/rotor_name_table.h"
 #include "platform/c_locale.h"
@@ -30,7 +31,7 @@ bool IsChoosableRotorModel(int makerIndex, int modelIndex) {
            !models[static_cast<size_t>(modelIndex)].empty();
 }
 
-std::vector<std::string> GradientUnits() { return {"w/v", "w/w", "v/v"}; }
+std::vector<std::string> GradientUnits() { return {std::begin(::header::kGradientUnits), std::end(::header::kGradientUnits)}; }
 
 std::vector<std::string> TubeCounts() { return {"2", "3", "4", "6"}; }
 

@@ -1,5 +1,6 @@
 #include "workflow/confirm_presets.h"
 
+#include "data/data_file_format.h"
 #include "data/preset_run_file.h"
 #include "pages/page_context.h"
 #include "platform/c_locale.h"
@@ -88,9 +89,8 @@ std::vector<SummaryLine> ConfirmPresets::Summary(const PresetSummarySource& s) {
     if (h.model) set(kIdRotor, "Rotor: " + *h.model);
     if (h.samplevolume) set(kIdSampleVolume, "Sample Volume: " + *h.samplevolume + " ml");
     if (h.gradient) {
-        const char* units[] = {" w/v", " w/w", " v/v"};
         std::string text = CFormat("Gradient: %s  %.0f%% - %.0f%%", h.gradient->c_str(), h.grad_pct1, h.grad_pct2);
-        if (h.grad_units >= 0 && h.grad_units <= 2) text += units[h.grad_units];
+        if (h.grad_units >= 0 && h.grad_units <= 2) text += std::string(" ") + ::header::GradientUnitText(h.grad_units);
         set(kIdGradient, text);
     }
     set(kIdTubes, CFormat("Number of Tubes: %d", h.numtubes));

@@ -327,7 +327,9 @@ bool ModePage::SaveModePage(bool showMessages) {
         else
             WriteRunKeys(file, m_form.run, maker, model, m_mode);
         file.Save();
-        if (file.IsChanged())
+        // A damaged file is left as it is (told on reading); the run keeps
+        // the page's values.
+        if (file.IsChanged() && !file.IsDamaged())
             return ShowError(true, {"Error", platform::CFormat("Error, unable to write file: %s", path.c_str())});
     }
 
@@ -771,14 +773,19 @@ void ModePage::LoadPresetRunFile(const std::string& path) {
     // The preset's AUTO choices and routines become the run's.
     if (m_context.routines) {
         filedata file(path);
-        if (file.IsOpen()) m_context.routines->Auto().LoadFromAutoSection(m_context.prefs.Prefs().airRinseDefaults, &file);
+        if (file.IsOpen() && !file.IsDamaged()) m_context.routines->Auto().LoadFromAutoSection(m_context.prefs.Prefs().airRinseDefaults, &file);
     }
     PresetRunFile* preset = m_context.run.ActivePreset();
     if (!preset || preset->GetPath() != path) preset = m_context.run.OpenActivePreset(path);
     // The run's header takes the preset's values as a copy: the preset keeps
     // its own header, and the live one stays the run state's.
     RunHeader header;
-    if (!preset || !ReadPresetHeader(*preset, header)) return;
+    if (!preset || !ReadPresetHeader(*preset, header)) {
+        // A preset that cannot be read (told) is no preset: the page keeps
+        // the run's values and no save offers to write them into it.
+        ClearPresetRunSelection();
+        return;
+    }
     if (!m_loadedUser.empty()) header.userName = m_loadedUser;
     if (std::optional<RunHeader> live = m_context.run.RunHeaderCopy()) {
         header.runDateTime = live->runDateTime;

@@ -139,8 +139,9 @@ void LayoutNewFirmware(ControlVisibility& v, const std::string& led2Text, bool l
     v[kLed2Box] = v[kLed2BoxLabel] = true;
     ShowLedRow(v, 2, led2Ticked);
     ShowFluorGroup(v, 1, led2Ticked && !IsUvAbsorbanceWavelength(nm));
-    v[kLed3Box] = v[kLed3BoxLabel] = v[kLed3Label] = true;
-    v[kLed3Edit] = led3Ticked;
+    v[kLed3Box] = v[kLed3BoxLabel] = true;
+    // The label goes with its control, as LED1's and LED2's do.
+    ShowLedRow(v, 3, led3Ticked);
     ShowFluorGroup(v, 2, led3Ticked);
     for (int id : {kDeviceType1, kDeviceType1Label, kDeviceType2, kDeviceType2Label}) v[id] = false;
 }

@@ -125,7 +125,8 @@ void CPreRunDlg::OnShowWindow(bool show, int status) {
         OnStability();
         if (!m_poll.isActive()) m_poll.start();
     } else {
-        m_stability->setText(PreRunPage::kUsingLastZero);
+        m_zeroTimingMismatch = m_page.ZeroTimingMismatch().has_value();
+        m_stability->setText(QString::fromStdString(m_page.ZeroTimingMismatch().value_or(PreRunPage::kUsingLastZero)));
     }
     m_runName->setFocus();
 }
@@ -140,7 +141,10 @@ void CPreRunDlg::OnStability() {
 
 void CPreRunDlg::paintEvent(QPaintEvent* event) {
     GuardedPage::paintEvent(event);
-    if (!m_stability || !m_stability->isVisible() || !PreRunPage::FrameStabilityLine(m_page.Zero())) return;
+    if (!m_stability || !m_stability->isVisible()) return;
+    const PreRunPage::ZeroState zero = m_page.Zero();
+    const bool mismatch = !PreRunPage::Checking(zero) && m_zeroTimingMismatch;
+    if (!PreRunPage::FrameStabilityLine(zero) && !mismatch) return;
     QPainter painter(this);
     painter.setPen(QPen(QColor(255, 0, 0), 3));
     painter.setBrush(Qt::NoBrush);

@@ -60,4 +60,5 @@ private:
     QLabel* m_stability = nullptr;
     QLineEdit* m_runName = nullptr;
     QTimer m_poll;
+    bool m_zeroTimingMismatch = false;  // the line says the zero is at another light
 };

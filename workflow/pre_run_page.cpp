@@ -2,9 +2,13 @@
 
 #include <cctype>
 
+#include "data/run_header.h"
+#include "instrument/acquisition_session.h"
+#include "instrument/pelko_device.h"
 #include "pages/navigation_table.h"
 #include "pages/page_code.h"
 #include "pages/page_zero_routines.h"
+#include "platform/c_locale.h"
 #include "shell/file_utils.h"
 #include "shell/filedata.h"
 #include "shell/log_key_press.h"
@@ -30,6 +34,24 @@ std::string PreRunPage::StabilityText(const ZeroState& zero) {
     return zero.stable ? kStable : kNotStable;
 }
 
+std::optional<std::string> PreRunPage::ZeroTimingMismatch() const {
+    const instrument::PelkoDevice* detector = m_context.devices.Detector();
+    const std::optional<RunHeader> header = m_context.run.RunHeaderCopy();
+    if (!detector || !header || !header->userName || header->userName->empty()) return std::nullopt;
+    UserSettingsFile file(m_context.startDir, *header->userName);
+    using instrument::kZeroKeys;
+    if (file.GetInt("[soln]", "useusercal") == 0 || !file.GetString(kZeroKeys[0]) || !file.GetString(kZeroKeys[1]))
+        return std::nullopt;
+    const int zeroOnTime = file.GetInt(kZeroKeys[0]), zeroPeriod = file.GetInt(kZeroKeys[1]);
+    const LedTimingSettings now = detector->GetLedTiming();
+    if (zeroOnTime == static_cast<int>(now.led1OnTime) && zeroPeriod == static_cast<int>(now.period))
+        return std::nullopt;
+    return platform::CFormat(
+        "1. The zero was taken at LED1 %d ms, integration %d ms; this run uses LED1 %u ms, integration %u ms. "
+        "Take the zero again (ZERO).",
+        zeroOnTime, zeroPeriod, now.led1OnTime, now.period);
+}
+
 std::string PreRunPage::InitialRunName() const {
     if (!m_context.runPages) return {};
     const std::string current = m_context.runPages->CurrentFileName();
@@ -50,8 +72,13 @@ std::string PreRunPage::Renumbered(const std::string& text) {
 
 void PreRunPage::SaveRunName(const std::string& text) {
     if (m_context.runPages) m_context.runPages->SetCurrentFileName(text);
+    std::optional<RunHeader> header = m_context.run.RunHeaderCopy();
+    // The run's name is its experiment's: the data file's "Experiment name:".
+    if (header && header->experimentName.value_or("") != text) {
+        header->experimentName = text;
+        m_context.run.StoreRunHeader(*header);
+    }
     if (text.empty()) return;
-    const std::optional<RunHeader> header = m_context.run.RunHeaderCopy();
     if (!header || !header->userName || header->userName->empty()) return;
     UserSettingsFile settings(m_context.startDir, *header->userName);
     settings.SetString(user_keys::kLastScanName, text);

@@ -3,6 +3,7 @@
 // user with a run name, no piston step in a time-based run), the zero
 // stability line, the run name kept as the GRAPH page's current file name and
 // in the user's settings, and where its buttons lead.
+#include <optional>
 #include <string>
 
 #include "pages/page_context.h"
@@ -30,6 +31,10 @@ public:
     // The red frame around the line: a zero page checking that has not
     // found the zero stable.
     static bool FrameStabilityLine(const ZeroState& zero) { return Checking(zero) && !zero.stable; }
+    // When the user's zero was taken at another LED1 on-time or integration
+    // time than the detector has for the run: the line that says so, which
+    // takes the place of "Using last zero calibration." in a red frame.
+    std::optional<std::string> ZeroTimingMismatch() const;
 
     // The run-name box's first text: the current file name's name without
     // anything from its first point on; empty without one.

@@ -88,6 +88,13 @@ std::optional<ScanSettings> PresetCommands::GatherScanSettings() {
         if (instrument::VekDevice* controller = run.ControllerDriver())
             if (const std::optional<instrument::Cmd0SettingsPacket> packet = controller->GetLastCmd0())
                 FromControllerPacket(*packet, scan);
+        // The packet's integration time is the controller's own, not the
+        // detector's: the run's samples per second make its samples per mm.
+        if (const std::optional<Em1Settings> own = run.RunParameters();
+            own && own->samples_per_sec > 0 && own->speed > 0) {
+            scan.sample_interval = 1000.0 / own->samples_per_sec;
+            scan.samples_per_mm = own->samples_per_sec / own->speed;
+        }
     } else if (const DataSet* file = run.DataFile(0)) {
         const ScanSettings axes = scan;
         if (!file->MakeScanSettings(scan, m_page.StartDir())) {

@@ -246,9 +246,12 @@ TEST_F(SettingsDamage, ADamagedPresetIsToldAndNeitherTakenNorOverwritten) {
             platform::PumpEvents(300);
             gradientAfter = mode.ControlAs<QLineEdit>(1087)->text().toStdString();
             radioChecked = radio->isChecked();
-            ASSERT_TRUE(ClickBar(mode.NavButtons(), CNavButtons::kGraph));
+            // NEXT saves the page (no offer to write into the preset) and
+            // leads through the pages back to the GRAPH page.
+            WalkOn(true);
+            ASSERT_TRUE(ClickBar(mode.NavButtons(), CNavButtons::kNext));
         }));
-        GuiWait([&] { return !page_->Switcher().SwitchPending() && !QApplication::activeModalWidget(); }, 30000);
+        ASSERT_TRUE(WaitWalkDone()) << ::testing::PrintToString(boxes_);
         EXPECT_EQ(BoxesWith({"Error, file ", preset, c.told}), 1) << ::testing::PrintToString(boxes_);
         for (const std::string& box : boxes_) EXPECT_EQ(box.find("Settings have changed"), std::string::npos) << box;
         EXPECT_EQ(gradientAfter, gradientBefore) << "the page keeps the run's values";

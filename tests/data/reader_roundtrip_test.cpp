@@ -61,7 +61,7 @@ std::string Header(const RunCase& run, int layout) {
         l.push_back(CFormat(h::kRotorManufacturer.format, "Beckman"));
         l.push_back(CFormat(h::kRotorModel.format, "SW41Ti"));
         l.push_back(CFormat(h::kSpeed.format, "35000"));
-        l.push_back(CFormat(h::kGradient.format, "Sucrose", 10.0, 50.0, h::kGradientWw));
+        l.push_back(CFormat(h::kGradient.format, "Sucrose", 10.0, 50.0, h::GradientUnitText(1)));
         l.push_back(CFormat(h::kCentrifugeTime.format, "2:30"));
         l.push_back(CFormat(h::kW2t.format, "1.50", 11));
         l.push_back(CFormat(h::kNumberOfTubes.format, 6));

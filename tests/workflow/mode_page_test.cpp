@@ -91,6 +91,7 @@ TEST(ModePageLeds, DeviceTypesShowTheLedsTheDetectorHas) {
     LayoutNewFirmware(threeOff, "280 nm", true, false);
     EXPECT_TRUE(IsShown(threeOff, kLed3Box));
     EXPECT_FALSE(IsShown(threeOff, kLed3Edit));
+    EXPECT_FALSE(IsShown(threeOff, kLed3Label)) << "the LED3 label goes with its control";
     EXPECT_FALSE(IsShown(threeOff, kEditFluor1));
 }
 
