@@ -522,9 +522,8 @@ StepEnd ScanControl::CheckRotorTable() {
     // START goes no further, and says which file kept it from loading.
     const RotorTable* table = m_host.ScanRotorTable();
     if (!table) return StepEnd::Stop(NoRotorTableText(m_host.RotorTableFailure()), MB_ICONSTOP);
-    const std::string problem =
-        RunRotorProblem(*table, m_start->header->manufacturer.value_or(""), m_start->header->model.value_or(""),
-                        platform::JoinPath(m_host.StartDir(), "Text Files/rotors.txt"));
+    const std::string problem = MissingRotorRowText(table, m_host.StartDir(), m_start->header->manufacturer.value_or(""),
+                                                    m_start->header->model.value_or(""));
     if (!problem.empty()) return StepEnd::Stop(problem, MB_ICONSTOP);
     return StepEnd::GoOn();
 }

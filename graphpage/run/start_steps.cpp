@@ -1,7 +1,5 @@
 #include "graphpage/run/start_steps.h"
 
-#include "data/rotor_table.h"
-
 const char* StartStepName(StartStep step) {
     switch (step) {
         case StartStep::kRotorTable: return "check the rotor table";
@@ -40,10 +38,3 @@ StartStepsEnd RunStartSteps(const std::vector<NamedStep>& steps, const std::func
     return result;
 }
 
-std::string RunRotorProblem(const RotorTable& table, std::string_view manufacturer, std::string_view model,
-                            const std::string& tablePath) {
-    const std::array<double, 3> row = table.Row(manufacturer, model);
-    if (row[0] > 0.0 && row[1] > 0.0) return "";
-    return "Error, the rotor " + std::string(manufacturer) + " " + std::string(model) +
-           " has no row with a top-of-tube distance and a volume per mm in " + tablePath + ".";
-}

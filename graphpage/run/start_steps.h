@@ -8,7 +8,6 @@
 #include <string_view>
 #include <vector>
 
-class RotorTable;
 
 enum class StartStep {
     kRotorTable,      // the run's rotor has its row in the rotor table
@@ -51,8 +50,3 @@ struct StartStepsEnd {
 StartStepsEnd RunStartSteps(const std::vector<NamedStep>& steps, const std::function<bool()>& stopAsked,
                             const std::function<void(StartStep)>& onStep = {});
 
-// What the rotor table says of the run's rotor: "" when it has a row with a
-// top-of-tube distance and a volume per mm, else the "Error, ..." text
-// naming the rotor and the file.
-std::string RunRotorProblem(const RotorTable& table, std::string_view manufacturer, std::string_view model,
-                            const std::string& tablePath);

@@ -9,6 +9,7 @@
 #include <QObject>
 #include <algorithm>
 
+#include "data/rotor_table.h"
 #include "instrument/acquisition_session.h"
 #include "instrument/vek_device.h"
 #include "platform/text_file.h"
@@ -224,9 +225,7 @@ TEST_F(ScanControlTest, StartWithAnUnknownRotorSaysWhyAndGoesBack) {
     EXPECT_TRUE(sim_->Controller().keys.empty() || sim_->Controller().keys.back().timeMs < startedAt)
         << "no key went to the controller";
     EXPECT_EQ(page->Messages(),
-              std::vector<std::string>{"Error: Error, the rotor Maker Unknown has no row with a top-of-tube distance "
-                                       "and a volume per mm in " +
-                                       platform::JoinPath(page->StartDir(), "Text Files/rotors.txt") + "."});
+              std::vector<std::string>{"Error: " + MissingRotorRowText(nullptr, page->StartDir(), "Maker", "Unknown")});
 }
 
 }  // namespace

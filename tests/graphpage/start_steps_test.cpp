@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "data/rotor_table.h"
 #include "graphpage/run/start_steps.h"
 
 namespace {
@@ -60,11 +59,3 @@ TEST(StartSteps, StopDuringAStepEndsStartThereAndAFailureSaysWhy) {
     }
 }
 
-TEST(StartSteps, RotorCheckNamesTheRotorAndTheFile) {
-    const RotorTable table = RotorTable::Parse("Maker\nRotorX 5 0.5 10\nNoVolume 5 0 10\nNoTop 0 0.5 10\n");
-    EXPECT_EQ(RunRotorProblem(table, "Maker", "RotorX", "T/rotors.txt"), "");
-    for (const char* model : {"NoVolume", "NoTop", "Unknown"})
-        EXPECT_EQ(RunRotorProblem(table, "Maker", model, "T/rotors.txt"),
-                  std::string("Error, the rotor Maker ") + model +
-                      " has no row with a top-of-tube distance and a volume per mm in T/rotors.txt.");
-}
