@@ -37,16 +37,7 @@ void LedSetupPage::LoadPresetIntoPage() {
     ScanSettings scan = *preset->GetScanSettings();
     const LedTimingSettings* stored = preset->ReadLedTiming();
     if (!stored) return;
-    LedTimingSettings timing = *stored;
-    // The on-time set on this page (the auto-set's or the slider's, kept in
-    // the user's file) stands: the zero was taken at it. The preset brings
-    // its run's speed, samples per mm and averaging.
-    if (const std::optional<double> own = m_view.SliderValue(); own && *own >= 1) {
-        const auto on = static_cast<uint32_t>(*own);
-        timing.led1OnTime = on;
-        if (timing.led2OnTime > 0) timing.led2OnTime = on;
-        if (timing.led3OnTime > 0) timing.led3OnTime = on;
-    }
+    const LedTimingSettings timing = *stored;
 
     if (PelkoDevice* detector = m_context.devices.Detector()) {
         StopBackgroundThreads();

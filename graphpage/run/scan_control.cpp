@@ -886,9 +886,12 @@ void ScanControl::StopStart(const StartStepsEnd& end) {
     // From the upper limit on the piston may move: it stops before anything
     // else is said or done.
     const bool pistonMayMove = !start->timeBased && end.at != StartStep::kRotorTable;
-    if (pistonMayMove && !m_lostReported && start->vek && start->vek->IsOpen() &&
-        !Await(start->vek, instrument::StopTravel))
-        DeviceLost("Error trying to stop the piston on Zurizidodozi ZUR.");
+    if (pistonMayMove && !m_lostReported && start->vek && start->vek->IsOpen()) {
+        // The menu walk reads the controller's answers: no reader may take them.
+        ReadersIdle idle(m_host.Intake());
+        if (!Await(start->vek, instrument::StopTravel))
+            DeviceLost("Error trying to stop the piston on Zurizidodozi ZUR.");
+    }
     m_host.Intake().ResetRunEnd();
     if (!end.end.why.empty() && !quitting) Message("Error", end.end.why, end.end.icon);
     // The temp folder's failure keeps the piston where it is; every other
