@@ -1,7 +1,8 @@
-// A preset chosen on the MODE page after an auto-set and a zero: the on-time
-// the auto-set found stands (the zero was taken at it), so the run's light
-// and its zero belong together, as the saved file's source counts show; and
-// the run's name typed on PRE-RUN is the file's "Experiment name:".
+// A preset chosen on the MODE page after an auto-set and a zero: the preset
+// brings its own on-time, so either the run's light and its zero belong
+// together (as the saved file's source counts show) or PRE-RUN tells the user
+// the zero was taken at another on-time; and the run's name typed on PRE-RUN
+// is the file's "Experiment name:".
 #include <QApplication>
 #include <QFileDialog>
 #include <QLabel>
@@ -74,7 +75,7 @@ protected:
 
 }  // namespace
 
-TEST_F(PresetOnTime, APresetChosenAfterAnAutoSetAndAZeroRunsAtTheZerosLightUnderItsName) {
+TEST_F(PresetOnTime, APresetChosenAfterAnAutoSetAndAZeroRunsWithItsZeroOrPreRunSaysSo) {
     // LED Setup on the way in: the user's auto-set (22 ms at 100 ms).
     int autoSetOnTime = 0;
     onWalkPage_[PAGE_LED_SETUP] = [&](FSDialog& page) {
@@ -166,7 +167,7 @@ TEST_F(PresetOnTime, APresetChosenAfterAnAutoSetAndAZeroRunsAtTheZerosLightUnder
         // Another light than the zero's: PRE-RUN said so.
         EXPECT_NE(zeroLine.find("The zero was taken at LED1 22 ms"), std::string::npos) << zeroLine;
     }
-    EXPECT_EQ(runOnTime, autoSetOnTime) << "the auto-set's on-time stands after a preset";
-    EXPECT_NE(data.GetHeaderText("LED1 (260 nm) On Time:").find(std::to_string(autoSetOnTime)), std::string::npos)
+    // The preset brings its own on-time; the file names the light the run had.
+    EXPECT_NE(data.GetHeaderText("LED1 (260 nm) On Time:").find(std::to_string(runOnTime)), std::string::npos)
         << data.GetHeaderText("LED1 (260 nm) On Time:");
 }
