@@ -1,6 +1,6 @@
 // Feeds arbitrary bytes to the settings-file engine as a file, runs a few
 // reads and writes chosen by the input's last bytes, and checks the
-// write-back: a refused or unchanged file keeps every byte, a changed one
+// write-back: a refused, damaged or unchanged file keeps every byte, a changed one
 // keeps its UTF-8 mark and its bytes from a 0x1A on, and reads back as the
 // text the object held.
 #include <cstddef>
@@ -27,7 +27,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     bool refused = false, changed = false;
     {
         filedata f(path);
-        refused = !f.ReadError().empty();
+        // A refused or damaged file is never written back.
+        refused = !f.ReadError().empty() || f.IsDamaged();
         double values[4];
         for (size_t i = 0; i < opsCount; ++i) {
             const char* section = kSections[(ops[i] >> 3) % 5];
