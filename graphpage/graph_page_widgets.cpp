@@ -403,9 +403,7 @@ void GraphPageWidgets::PrepareRunHeader() {
 
 void GraphPageWidgets::OnStartStopScan() {
     if (m_page.Connection() && m_page.Connection()->RefuseRunAction("start the scan")) return;
-    // A STOP goes straight through: loading settings would first wait for
-    // the START or run it stops.
-    if (!m_scan->IsScanStarted() && !m_scan->IsBusy()) PrepareRunHeader();
+    PrepareRunHeader();
     m_scan->OnStartStopScan();
 }
 
