@@ -12,7 +12,10 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 
 int main(int argc, char** argv) {
-    LLVMFuzzerTestOneInput(nullptr, 0);  // the empty input, which the fuzzer tries first
+    // The empty input, which the fuzzer tries first, as it passes it: a
+    // pointer that is not null.
+    static const uint8_t kEmpty = 0;
+    LLVMFuzzerTestOneInput(&kEmpty, 0);
     int replayed = 0;
     for (int i = 1; i < argc; ++i) {
         const std::string folder = argv[i];
