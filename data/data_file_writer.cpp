@@ -316,7 +316,7 @@ void AppendRecordingRows(std::string& out, std::span<const TempFileRecord> rows,
                 whole = comma != std::string_view::npos &&
                         WholeFractionCells(cells.substr(0, comma), cells.substr(comma + 1));
             }
-            if (!number || (!whole && !(position > last || position == 0.0))) {
+            if (!number || (!whole && !PositionAdvances(position, last))) {
                 out.resize(rowStart);
                 continue;
             }

@@ -78,10 +78,17 @@ int RunLayout(DetectionMode detectionMode, bool timeBased, const RunHeader& head
 // record is written with "A" for a numbered fraction.
 // With dropRepeats (distance layouts) a row is left out as the saved file's
 // duplicate removal would leave it out: its position as written does not
-// lie past the last row kept (and is not 0) and its fraction cells are not a
+// advance (PositionAdvances) and its fraction cells are not a
 // number and a volume; or its position is not a number.
 void AppendRecordingRows(std::string& out, std::span<const TempFileRecord> rows, int layout, double flowRate,
                          bool recoverDeadVolume, bool dropRepeats = false);
+
+// The duplicate removal's test of a row's position as written against the
+// last kept one: it lies past it, or it is the zero a meniscus start re-bases
+// to after higher positions (a run of rows at 0 keeps only its first).
+inline bool PositionAdvances(double position, double last) {
+    return position > last || (position == 0.0 && last > 0.0);
+}
 
 // The duplicate removal's test of a row's two fraction fields (the text
 // between the commas after the value columns): a whole number and a volume.

@@ -467,7 +467,7 @@ std::optional<std::string> Recording::RemoveDuplicateRows(std::string_view text)
         if (!values) continue;
         const bool full = fields.size() >= static_cast<size_t>(n) + 2 &&
                           WholeFractionCells(fields[static_cast<size_t>(n)], fields[static_cast<size_t>(n) + 1]);
-        if (!full && !(position > last || position == 0.0)) continue;
+        if (!full && !PositionAdvances(position, last)) continue;
         last = position;
         out.append(line).push_back('\n');
     }
@@ -592,7 +592,7 @@ std::string Recording::PlaceTempFileMarks(std::string_view text) {
         field.clear();
         AppendValueField(field, positionKind, rows[k].position, hit.layout->timeBased);
         const double written = text_fields::LeadingNumber(field).value_or(rows[k].position);
-        if (rows[k].mark < 0 && !(written > last || written == 0.0)) {
+        if (rows[k].mark < 0 && !PositionAdvances(written, last)) {
             dropped[k] = true;
             continue;
         }
@@ -629,7 +629,7 @@ void Recording::ShiftMarks(std::vector<TempFileRecord>& rows, double shift, int 
     const size_t examined = excludeLast && !rows.empty() ? rows.size() - 1 : rows.size();
     for (size_t j = 0; j < examined; ++j) {
         if (!(rows[j].mark >= lowestMark || rows[j].mark == -4)) continue;
-        const size_t best = CTempFile::MarkTargetRow(rows, rows[j].position - shift, j);
+        const size_t best = CTempFile::MarkTargetRow(rows, shift, j);
         if (rows[best].position < rows[j].position) MoveMark(rows[j], rows[best]);
     }
 }

@@ -89,11 +89,15 @@ std::string CTempFile::UnwrittenText() const {
     return text;
 }
 
+size_t CTempFile::SearchStart(const std::vector<TempFileRecord>& rows, size_t last) {
+    size_t first = std::min(last, rows.size() - 1);
+    while (first > 0 && !(rows[first].position == 0.0 && rows[first - 1].position > 0.0)) --first;
+    return first;
+}
+
 size_t CTempFile::NearestRow(const std::vector<TempFileRecord>& rows, double target, size_t last) {
     if (rows.empty()) return 0;
-    last = std::min(last, rows.size() - 1);
-    size_t first = last;
-    while (first > 0 && !(rows[first].position == 0.0 && rows[first - 1].position > 0.0)) --first;
+    const size_t first = SearchStart(rows, last);
     size_t best = first;
     double bestDistance = std::fabs(rows[first].position - target);
     for (size_t i = first + 1; i < rows.size(); ++i) {
@@ -107,8 +111,31 @@ size_t CTempFile::NearestRow(const std::vector<TempFileRecord>& rows, double tar
     return best;
 }
 
-size_t CTempFile::MarkTargetRow(const std::vector<TempFileRecord>& rows, double target, size_t source) {
-    size_t best = NearestRow(rows, target, source);
+size_t CTempFile::MarkTargetRow(const std::vector<TempFileRecord>& rows, double shift, size_t source) {
+    if (rows.empty()) return 0;
+    source = std::min(source, rows.size() - 1);
+    const double at = rows[source].position;
+    size_t best = source;
+    // A fraction mark stands on the first row at or past its boundary plus
+    // the shift, so the boundary lies past the last lower row less the
+    // shift: the first row beyond that. The nearest row to the mark less the
+    // shift can lie past the boundary (a file starting after 0 on a loaded
+    // machine's sparse rows).
+    const size_t first = SearchStart(rows, source);
+    size_t lower = source;
+    while (lower > first && rows[lower - 1].position >= at) --lower;
+    if (rows[source].mark >= 0 && lower > first) {
+        // Rounding of the difference must not count a row at it as past it.
+        const double after = rows[lower - 1].position - shift + 1e-9;
+        for (size_t i = first; i < source; ++i)
+            if (rows[i].position > after) {
+                best = i;
+                break;
+            }
+    } else {
+        // An event mark, or nothing before it: the row nearest to where it came.
+        best = NearestRow(rows, at - shift, source);
+    }
     while (best < source && rows[best].marked) ++best;
     return best;
 }
@@ -119,7 +146,7 @@ void CTempFile::AddRecord(const TempFileRecord& row, DetectionMode /*detectionMo
     if (row.mark > 0) {
         if (markOffset_ != 0.0) {
             TempFileRecord& added = pending_.back();
-            const size_t best = MarkTargetRow(pending_, added.position - markOffset_, pending_.size() - 1);
+            const size_t best = MarkTargetRow(pending_, markOffset_, pending_.size() - 1);
             if (pending_[best].position < added.position) MoveMark(added, pending_[best]);
         }
         Flush();

@@ -129,7 +129,13 @@ protected:
             // samples; a starved machine (2 cores, 4 busy processes) sends
             // it up to two rows late, and the row's position is itself an
             // estimate between controller packets.
-            EXPECT_NEAR(p, boundary, 3 * row + 0.15) << "mark " << lastMark << " lies at a fraction boundary";
+            // Or, where the starved machine left a gap in the rows, on the
+            // first row past the boundary.
+            const double tolerance = 3 * row + 0.15;
+            const double before = i > 0 ? nodes[i - 1].sample[kSlotPosition] : -1e9;
+            EXPECT_TRUE(std::abs(p - boundary) <= tolerance || (p > boundary && before < boundary + tolerance))
+                << "mark " << lastMark << " at " << p << " (row before at " << before
+                << ") lies at a fraction boundary";
         }
         EXPECT_GE(lastMark, minLastMark) << "the run's fraction marks";
         if (lastMarkOut) *lastMarkOut = lastMark;

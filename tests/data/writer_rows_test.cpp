@@ -7,6 +7,7 @@
 #include "data/data_file_writer.h"
 #include "data/recording.h"
 #include "data/temp_file.h"
+#include "data/text_fields.h"
 #include "platform/c_locale.h"
 #include "platform/file_system.h"
 #include "platform/text_file.h"
@@ -68,6 +69,13 @@ TEST(WriterMarks, ShiftByDeadVolumeMovesMarksOntoEarlierRows) {
     std::vector<TempFileRecord> sparse = {Row(0), Row(2), Row(4), Row(5, 1), Row(5.4, 2), Row(7)};
     Recording::ShiftMarks(sparse, 2.6, 1, false);
     EXPECT_EQ(Marks(sparse), (std::vector<int>{-1, 1, 2, -1, -1, -1}));
+
+    // Sparse rows at the run's start: the boundary at 0 was passed between
+    // 7.840 and 7.942 (shift 7.847), so it stands on the row at 0, not on
+    // 0.134, the row nearest to 7.942 - 7.847.
+    std::vector<TempFileRecord> first = {Row(0.0), Row(0.002), Row(0.040), Row(0.134), Row(7.840), Row(7.942, 0)};
+    Recording::ShiftMarks(first, 7.847, 0, false);
+    EXPECT_EQ(Marks(first), (std::vector<int>{0, -1, -1, -1, -1, -1}));
 
     // The last row takes no part when the dead volume is recovered.
     std::vector<TempFileRecord> last = {Row(0), Row(1), Row(2, 3)};
@@ -281,7 +289,25 @@ TEST(WriterRecording, TimeBasedTempFileMovesMarksByVolume) {
 // A recording's save leaves duplicates out while writing the rows; the file
 // must be the one the text cleaning gives from all rows: positions compared
 // as written (1.001 and 1.004 are both "1.00"), rows with whole fraction
-// cells always kept, rows at position 0 kept, non-numeric positions dropped.
+// cells always kept, a zero after higher positions kept, non-numeric
+// positions dropped.
+// Samples taken before the piston moves all read 0: the file keeps the first
+// (the run's first boundary stands on it), not a run of rows at 0. A zero
+// after higher positions (a meniscus start's re-based rows) stays.
+TEST(WriterRows, ARunOfRowsAtZeroKeepsItsFirst) {
+    const std::vector<TempFileRecord> rows = {Row(0.0, 0, 0.5), Row(0.0), Row(0.001), Row(0.16), Row(0.3),
+                                              Row(0.0),         Row(0.0), Row(0.1)};
+    std::string out;
+    AppendRecordingRows(out, rows, 0, 0.0, false, true);
+    // Layout 0: "Sample, Source, Position(mm), ...".
+    std::vector<std::string> positions;
+    for (std::string_view line : text_fields::Lines(out)) {
+        const size_t from = line.find(", ", line.find(", ") + 2) + 2;
+        positions.emplace_back(line.substr(from, line.find(',', from) - from));
+    }
+    EXPECT_EQ(positions, (std::vector<std::string>{"0.00", "0.16", "0.30", "0.00", "0.10"})) << out;
+}
+
 TEST(WriterRows, DroppingRepeatsWhileWritingEqualsCleaningTheText) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();
