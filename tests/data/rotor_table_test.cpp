@@ -5,6 +5,7 @@
 #include "platform/text_file.h"
 #include "records_test_dir.h"
 #include "shell/filedata.h"
+#include "tests/support/told_damage.h"
 
 namespace {
 
@@ -265,12 +266,10 @@ TEST(RotorTable, MaxDistIsRangeCheckedAndPrefsBytesAreKept) {
         {"UTF-8 mark", "\xEF\xBB\xBF[scan]\r\nmaxdist 90\r\n", true, 90.0, "", ""},
         {"leading zero byte", std::string("\0[scan]\r\nmaxdist 90\r\n", 21), false, 0, "", "refused"},
     };
-    std::vector<std::string> told;
-    filedata::SetDamageNotifier([&](const std::string& text) { told.push_back(text); });
+    ToldDamage told;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        filedata::ForgetToldDamage();
-        told.clear();
+        told.Restart();
         const std::string folder = MakeStartFolder("rotors.txt", "");
         const std::string path = platform::JoinPath(folder, "prefs.cfg");
         ASSERT_TRUE(platform::AtomicReplace(path, c.prefs));
@@ -286,12 +285,11 @@ TEST(RotorTable, MaxDistIsRangeCheckedAndPrefsBytesAreKept) {
         const bool damaged = c.error == "damaged";
         EXPECT_EQ(result.errors,
                   c.error.empty() || damaged ? std::vector<std::string>{} : std::vector<std::string>{c.error});
-        EXPECT_EQ(told.size(), damaged ? 1u : 0u) << ::testing::PrintToString(told);
+        EXPECT_EQ(told.texts.size(), damaged ? 1u : 0u) << ::testing::PrintToString(told.texts);
         // The lookup's own reading takes no default: unusable is 0.
         const double read = ReadMaxDist(folder);
         EXPECT_TRUE(read == c.maxDist || (read == 0.0 && !c.error.empty())) << read;
     }
-    filedata::SetDamageNotifier(nullptr);
 }
 
 TEST(RotorTable, ShippedTableLoadsWithoutComplaint) {
