@@ -14,11 +14,8 @@
 // wait cursor was up (stall_ms): it should stay under 200 ms.
 #include <benchmark/benchmark.h>
 
-#include <unistd.h>
-
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QFileDialog>
 #include <QLineEdit>
 #include <algorithm>
 #include <cmath>
@@ -27,6 +24,7 @@
 
 #include "app/composition_root.h"
 #include "bench/freeze_watch.h"
+#include "bench/graph_page_bench.h"
 #include "graph/graph.h"
 #include "graphpage/graph_page_template.h"
 #include "graphpage/graph_page_widgets.h"
@@ -78,33 +76,12 @@ std::string WriteMarkedRun(const std::string& folder, int rows, int& marks) {
 }
 
 // A scratch folder with prefs.cfg and the marked run.
-struct MarkedRunFolder {
-    explicit MarkedRunFolder(int rows) {
-        const char* base = platform::FolderExists("/dev/shm") ? "/dev/shm" : "/tmp";
-        folder = platform::JoinPath(base, "bench_long_run_marks_" + std::to_string(::getpid()));
-        platform::MakeFolders(folder);
-        platform::CopyFile(platform::JoinPath(RESOURCES_DIR, "prefs.cfg"), platform::JoinPath(folder, "prefs.cfg"),
-                           true);
-        path = WriteMarkedRun(folder, rows, marks);
-    }
-    ~MarkedRunFolder() { platform::RemoveFolderTree(folder); }
-    std::string folder;
+struct MarkedRunFolder : ScratchBenchFolder {
+    explicit MarkedRunFolder(int rows)
+        : ScratchBenchFolder("bench_long_run_marks"), path(WriteMarkedRun(folder, rows, marks)) {}
+    int marks = 0;  // before path: its writing counts them
     std::string path;
-    int marks = 0;
 };
-
-// The GRAPH page as the program builds it, shown at its size, its start-up
-// windows closed.
-std::unique_ptr<CTarvolinDlg> ShownPage() {
-    EnsureQtApp();
-    RegisterProgramParts();
-    ModalDriver driver([](QWidget* w) { w->close(); });
-    std::unique_ptr<CTarvolinDlg> page = MakeGraphPage();
-    page->PageWindow()->resize(1100, 800);
-    page->PageWindow()->show();
-    platform::PumpEvents(3000, [] { return !QApplication::activeModalWidget(); });
-    return page;
-}
 
 // A benchmark's marked run of its row count, and the page shown in its
 // folder (gone before the folder).
@@ -115,27 +92,6 @@ struct MarkedRunPage {
     ScopedCurrentFolder in;
     std::unique_ptr<CTarvolinDlg> page;
 };
-
-// File | Open Data File of the run, its dialog answered; the clock starts
-// at the dialog's OK. True when the page then shows the file.
-bool OpenAsTheUser(CTarvolinDlg& page, const MarkedRunFolder& files, QElapsedTimer& clock) {
-    ModalDriver driver([&](QWidget* w) {
-        auto* dialog = qobject_cast<QFileDialog*>(w);
-        if (!dialog) {
-            w->close();
-            return;
-        }
-        dialog->setDirectory(QString::fromStdString(files.folder));
-        if (auto* edit = dialog->findChild<QLineEdit*>("fileNameEdit")) edit->setText("marked_run.csv");
-        clock.start();
-        QMetaObject::invokeMethod(dialog, "accept");
-    });
-    page.Widgets().OnMenuCommand(ID_FILE_OPEN_DATA_FILE);
-    // The posted paints and axis labels run too: the user sees the marks then.
-    page.PageWindow()->repaint();
-    QApplication::processEvents();
-    return page.Run().DataFile(0) != nullptr;
-}
 
 // The clock of each iteration and the longest GUI stall over them all.
 struct Timing {
@@ -172,7 +128,7 @@ void BM_OpenMarkedRun(benchmark::State& state) {
     Timing timing;
     for (auto _ : state) {
         timing.watch.Reset();
-        const bool shown = OpenAsTheUser(page, run.files, timing.clock);
+        const bool shown = OpenAsTheUser(page, run.files.folder, "marked_run.csv", timing.clock);
         timing.Stop(state);
         if (!shown || page.Graph().GetSeriesCount(9) != state.range(0)) state.SkipWithError("open failed");
         page.Viewer().OnCloseDataFile();
@@ -184,7 +140,7 @@ void BM_ChangeXWindowOfMarkedRun(benchmark::State& state) {
     MarkedRunPage run(state);
     CTarvolinDlg& page = *run.page;
     QElapsedTimer opened;
-    if (!OpenAsTheUser(page, run.files, opened)) state.SkipWithError("open failed");
+    if (!OpenAsTheUser(page, run.files.folder, "marked_run.csv", opened)) state.SkipWithError("open failed");
     auto* edit = page.PageWindow()->ControlAs<QLineEdit>(kIdWindowMm);
     Timing timing;
     int turn = 0;
@@ -207,7 +163,7 @@ void BM_MarkerClickOnMarkedRun(benchmark::State& state) {
     MarkedRunPage run(state);
     CTarvolinDlg& page = *run.page;
     QElapsedTimer opened;
-    if (!OpenAsTheUser(page, run.files, opened)) state.SkipWithError("open failed");
+    if (!OpenAsTheUser(page, run.files.folder, "marked_run.csv", opened)) state.SkipWithError("open failed");
     CGraph& graph = page.Graph();
     Timing timing;
     int turn = 0;
