@@ -93,16 +93,15 @@ struct MarkedRunPage {
     std::unique_ptr<CTarvolinDlg> page;
 };
 
-// The clock of each iteration and the longest GUI stall over them all.
+// The clock of each iteration and the GUI stalls over them all.
 struct Timing {
     FreezeWatch watch;
     QElapsedTimer clock;
-    double stall = 0.0;
 
     // The iteration ends: its time is the clock's.
     void Stop(benchmark::State& state) {
         state.SetIterationTime(clock.nsecsElapsed() / 1e9);
-        stall = std::max(stall, watch.LongestUncoveredMs());
+        watch.EndIteration();
     }
     // One user action, timed until the page has painted what it did.
     template <class Act>
@@ -119,7 +118,7 @@ struct Timing {
 void Counters(benchmark::State& state, const MarkedRunFolder& files, const Timing& timing) {
     state.counters["rows"] = static_cast<double>(state.range(0));
     state.counters["marks"] = files.marks;
-    state.counters["stall_ms"] = timing.stall;
+    state.counters["stall_ms"] = timing.watch.WorstIterationMs();
 }
 
 void BM_OpenMarkedRun(benchmark::State& state) {

@@ -156,7 +156,6 @@ void BM_PrintAsTheUserTimesIt(benchmark::State& state) {
         return true;
     });
     FreezeWatch watch;
-    double stall = 0.0;
     auto* print = page->PageWindow()->ControlAs<QPushButton>(1026);
     for (auto _ : state) {
         watch.Reset();
@@ -167,11 +166,11 @@ void BM_PrintAsTheUserTimesIt(benchmark::State& state) {
             QApplication::processEvents();
         }
         state.SetIterationTime(clock.nsecsElapsed() / 1e9);
-        stall = std::max(stall, watch.LongestUncoveredMs());
+        watch.EndIteration();
         if (platform::FileSize(pdf) <= 0) state.SkipWithError("nothing printed");
     }
     state.counters["rows"] = kRows;
-    state.counters["stall_ms"] = stall;
+    state.counters["stall_ms"] = watch.WorstIterationMs();
     page.reset();
 }
 
@@ -186,7 +185,7 @@ void BM_CompareAsTheUserTimesIt(benchmark::State& state) {
     std::unique_ptr<CTarvolinDlg> page = ShownPage();
     FreezeWatch watch;
     QElapsedTimer clock;
-    double stall = 0.0, add = 0.0, remove = 0.0, close = 0.0;
+    double add = 0.0, remove = 0.0, close = 0.0;
     // Answers the compare dialogs as a user would: the files chosen, OK.
     // Add File(s) brings up its file chooser first: the dialog is answered after it.
     bool chosen = false;
@@ -255,7 +254,7 @@ void BM_CompareAsTheUserTimesIt(benchmark::State& state) {
             QApplication::processEvents();
             close += clock.nsecsElapsed() / 1e9;
         }
-        stall = std::max(stall, watch.LongestUncoveredMs());
+        watch.EndIteration();
         state.PauseTiming();
         page->SetPartnerWindow(nullptr);
         state.ResumeTiming();
@@ -265,7 +264,7 @@ void BM_CompareAsTheUserTimesIt(benchmark::State& state) {
     state.counters["add_s"] = add / n;
     state.counters["remove_s"] = remove / n;
     state.counters["close_s"] = close / n;
-    state.counters["stall_ms"] = stall;
+    state.counters["stall_ms"] = watch.WorstIterationMs();
     page.reset();
 }
 
