@@ -5,8 +5,6 @@
 // Target: under 1 s.
 #include <benchmark/benchmark.h>
 
-#include <unistd.h>
-
 #include <QApplication>
 #include <QPixmap>
 #include <QTimer>
@@ -16,6 +14,7 @@
 #include <vector>
 
 #include "app/composition_root.h"
+#include "bench/graph_page_bench.h"
 #include "graph/graph.h"
 #include "graph/graph_multi_data_sets_dlg.h"
 #include "graphpage/files/compare_window.h"
@@ -56,10 +55,8 @@ std::string WriteFile(const std::string& folder, int index) {
 
 void BM_CompareFourMillionRowFiles(benchmark::State& state) {
     EnsureQtApp();
-    const char* base = platform::FolderExists("/dev/shm") ? "/dev/shm" : "/tmp";
-    const std::string folder = platform::JoinPath(base, "bench_compare_open_" + std::to_string(::getpid()));
-    platform::MakeFolders(folder);
-    platform::CopyFile(platform::JoinPath(RESOURCES_DIR, "prefs.cfg"), platform::JoinPath(folder, "prefs.cfg"), true);
+    const ScratchBenchFolder scratch("bench_compare_open");
+    const std::string& folder = scratch.folder;
     std::vector<std::string> paths;
     for (int k = 0; k < 4; ++k) paths.push_back(WriteFile(folder, k));
     ScopedCurrentFolder in(folder);
@@ -103,7 +100,6 @@ void BM_CompareFourMillionRowFiles(benchmark::State& state) {
     }
     state.counters["rows"] = 4.0 * kRows;
     page.reset();
-    platform::RemoveFolderTree(folder);
 }
 
 }  // namespace

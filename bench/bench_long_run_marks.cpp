@@ -14,11 +14,8 @@
 // wait cursor was up (stall_ms): it should stay under 200 ms.
 #include <benchmark/benchmark.h>
 
-#include <unistd.h>
-
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QFileDialog>
 #include <QLineEdit>
 #include <algorithm>
 #include <cmath>
@@ -27,6 +24,7 @@
 
 #include "app/composition_root.h"
 #include "bench/freeze_watch.h"
+#include "bench/graph_page_bench.h"
 #include "graph/graph.h"
 #include "graphpage/graph_page_template.h"
 #include "graphpage/graph_page_widgets.h"
@@ -78,90 +76,72 @@ std::string WriteMarkedRun(const std::string& folder, int rows, int& marks) {
 }
 
 // A scratch folder with prefs.cfg and the marked run.
-struct MarkedRunFolder {
-    explicit MarkedRunFolder(int rows) {
-        const char* base = platform::FolderExists("/dev/shm") ? "/dev/shm" : "/tmp";
-        folder = platform::JoinPath(base, "bench_long_run_marks_" + std::to_string(::getpid()));
-        platform::MakeFolders(folder);
-        platform::CopyFile(platform::JoinPath(RESOURCES_DIR, "prefs.cfg"), platform::JoinPath(folder, "prefs.cfg"),
-                           true);
-        path = WriteMarkedRun(folder, rows, marks);
-    }
-    ~MarkedRunFolder() { platform::RemoveFolderTree(folder); }
-    std::string folder;
+struct MarkedRunFolder : ScratchBenchFolder {
+    explicit MarkedRunFolder(int rows)
+        : ScratchBenchFolder("bench_long_run_marks"), path(WriteMarkedRun(folder, rows, marks)) {}
+    int marks = 0;  // before path: its writing counts them
     std::string path;
-    int marks = 0;
 };
 
-// The GRAPH page as the program builds it, shown at its size, its start-up
-// windows closed.
-std::unique_ptr<CTarvolinDlg> ShownPage() {
-    RegisterProgramParts();
-    ModalDriver driver([](QWidget* w) { w->close(); });
-    std::unique_ptr<CTarvolinDlg> page = MakeGraphPage();
-    page->PageWindow()->resize(1100, 800);
-    page->PageWindow()->show();
-    platform::PumpEvents(3000, [] { return !QApplication::activeModalWidget(); });
-    return page;
-}
+// A benchmark's marked run of its row count, and the page shown in its
+// folder (gone before the folder).
+struct MarkedRunPage {
+    explicit MarkedRunPage(const benchmark::State& state)
+        : files(static_cast<int>(state.range(0))), in(files.folder), page(ShownPage()) {}
+    MarkedRunFolder files;
+    ScopedCurrentFolder in;
+    std::unique_ptr<CTarvolinDlg> page;
+};
 
-// File | Open Data File of the run, its dialog answered; the clock starts
-// at the dialog's OK. True when the page then shows the file.
-bool OpenAsTheUser(CTarvolinDlg& page, const MarkedRunFolder& files, QElapsedTimer& clock) {
-    ModalDriver driver([&](QWidget* w) {
-        auto* dialog = qobject_cast<QFileDialog*>(w);
-        if (!dialog) {
-            w->close();
-            return;
-        }
-        dialog->setDirectory(QString::fromStdString(files.folder));
-        if (auto* edit = dialog->findChild<QLineEdit*>("fileNameEdit")) edit->setText("marked_run.csv");
+// The clock of each iteration and the GUI stalls over them all.
+struct Timing {
+    FreezeWatch watch;
+    QElapsedTimer clock;
+
+    // The iteration ends: its time is the clock's.
+    void Stop(benchmark::State& state) {
+        state.SetIterationTime(clock.nsecsElapsed() / 1e9);
+        watch.EndIteration();
+    }
+    // One user action, timed until the page has painted what it did.
+    template <class Act>
+    void TimePainted(benchmark::State& state, CTarvolinDlg& page, Act act) {
+        watch.Reset();
         clock.start();
-        QMetaObject::invokeMethod(dialog, "accept");
-    });
-    page.Widgets().OnMenuCommand(ID_FILE_OPEN_DATA_FILE);
-    // The posted paints and axis labels run too: the user sees the marks then.
-    page.PageWindow()->repaint();
-    QApplication::processEvents();
-    return page.Run().DataFile(0) != nullptr;
-}
+        act();
+        page.PageWindow()->repaint();
+        QApplication::processEvents();
+        Stop(state);
+    }
+};
 
-void Counters(benchmark::State& state, const MarkedRunFolder& files, double stall) {
+void Counters(benchmark::State& state, const MarkedRunFolder& files, const Timing& timing) {
     state.counters["rows"] = static_cast<double>(state.range(0));
     state.counters["marks"] = files.marks;
-    state.counters["stall_ms"] = stall;
+    state.counters["stall_ms"] = timing.watch.WorstIterationMs();
 }
 
 void BM_OpenMarkedRun(benchmark::State& state) {
-    EnsureQtApp();
-    MarkedRunFolder files(static_cast<int>(state.range(0)));
-    ScopedCurrentFolder in(files.folder);
-    std::unique_ptr<CTarvolinDlg> page = ShownPage();
-    FreezeWatch watch;
-    double stall = 0.0;
-    QElapsedTimer clock;
+    MarkedRunPage run(state);
+    CTarvolinDlg& page = *run.page;
+    Timing timing;
     for (auto _ : state) {
-        watch.Reset();
-        const bool shown = OpenAsTheUser(*page, files, clock);
-        state.SetIterationTime(clock.nsecsElapsed() / 1e9);
-        stall = std::max(stall, watch.LongestUncoveredMs());
-        if (!shown || page->Graph().GetSeriesCount(9) != state.range(0)) state.SkipWithError("open failed");
-        page->Viewer().OnCloseDataFile();
+        timing.watch.Reset();
+        const bool shown = OpenAsTheUser(page, run.files.folder, "marked_run.csv", timing.clock);
+        timing.Stop(state);
+        if (!shown || page.Graph().GetSeriesCount(9) != state.range(0)) state.SkipWithError("open failed");
+        page.Viewer().OnCloseDataFile();
     }
-    Counters(state, files, stall);
-    page.reset();
+    Counters(state, run.files, timing);
 }
 
 void BM_ChangeXWindowOfMarkedRun(benchmark::State& state) {
-    EnsureQtApp();
-    MarkedRunFolder files(static_cast<int>(state.range(0)));
-    ScopedCurrentFolder in(files.folder);
-    std::unique_ptr<CTarvolinDlg> page = ShownPage();
-    QElapsedTimer clock;
-    if (!OpenAsTheUser(*page, files, clock)) state.SkipWithError("open failed");
-    auto* edit = page->PageWindow()->ControlAs<QLineEdit>(kIdWindowMm);
-    FreezeWatch watch;
-    double stall = 0.0;
+    MarkedRunPage run(state);
+    CTarvolinDlg& page = *run.page;
+    QElapsedTimer opened;
+    if (!OpenAsTheUser(page, run.files.folder, "marked_run.csv", opened)) state.SkipWithError("open failed");
+    auto* edit = page.PageWindow()->ControlAs<QLineEdit>(kIdWindowMm);
+    Timing timing;
     int turn = 0;
     for (auto _ : state) {
         // Half the run, then a tenth of it: the whole file is not redrawn each time.
@@ -170,45 +150,28 @@ void BM_ChangeXWindowOfMarkedRun(benchmark::State& state) {
             state.SkipWithError("the window edit takes no typing");
             break;
         }
-        watch.Reset();
-        clock.start();
-        ui_events::KeyDown(edit, Qt::Key_Return);
-        page->PageWindow()->repaint();
-        QApplication::processEvents();
-        state.SetIterationTime(clock.nsecsElapsed() / 1e9);
-        stall = std::max(stall, watch.LongestUncoveredMs());
-        const LiveView& v = page->View();
+        timing.TimePainted(state, page, [&] { ui_events::KeyDown(edit, Qt::Key_Return); });
+        const LiveView& v = page.View();
         if (std::fabs((v.xMax - v.xMin) - width) > 0.01 * width) state.SkipWithError("the window did not change");
     }
-    Counters(state, files, stall);
-    page->Viewer().OnCloseDataFile();
-    page.reset();
+    Counters(state, run.files, timing);
+    page.Viewer().OnCloseDataFile();
 }
 
 void BM_MarkerClickOnMarkedRun(benchmark::State& state) {
-    EnsureQtApp();
-    MarkedRunFolder files(static_cast<int>(state.range(0)));
-    ScopedCurrentFolder in(files.folder);
-    std::unique_ptr<CTarvolinDlg> page = ShownPage();
-    QElapsedTimer clock;
-    if (!OpenAsTheUser(*page, files, clock)) state.SkipWithError("open failed");
-    CGraph& graph = page->Graph();
-    FreezeWatch watch;
-    double stall = 0.0;
+    MarkedRunPage run(state);
+    CTarvolinDlg& page = *run.page;
+    QElapsedTimer opened;
+    if (!OpenAsTheUser(page, run.files.folder, "marked_run.csv", opened)) state.SkipWithError("open failed");
+    CGraph& graph = page.Graph();
+    Timing timing;
     int turn = 0;
     for (auto _ : state) {
         const QPoint at(graph.width() * (turn++ % 2 == 0 ? 1 : 3) / 4, graph.height() / 2);
-        watch.Reset();
-        clock.start();
-        ui_events::Click(&graph, at);
-        page->PageWindow()->repaint();
-        QApplication::processEvents();
-        state.SetIterationTime(clock.nsecsElapsed() / 1e9);
-        stall = std::max(stall, watch.LongestUncoveredMs());
+        timing.TimePainted(state, page, [&] { ui_events::Click(&graph, at); });
     }
-    Counters(state, files, stall);
-    page->Viewer().OnCloseDataFile();
-    page.reset();
+    Counters(state, run.files, timing);
+    page.Viewer().OnCloseDataFile();
 }
 
 }  // namespace

@@ -22,8 +22,6 @@
 // should stay under 200 ms.
 #include <benchmark/benchmark.h>
 
-#include <unistd.h>
-
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFileDialog>
@@ -44,6 +42,7 @@
 
 #include "app/composition_root.h"
 #include "bench/freeze_watch.h"
+#include "bench/graph_page_bench.h"
 #include "data/data_set.h"
 #include "graph/graph.h"
 #include "graph/graph_multi_data_sets_dlg.h"
@@ -89,17 +88,8 @@ std::string WriteFile(const std::string& folder) {
 }
 
 // A scratch folder with prefs.cfg and the million-row file.
-struct BenchFolder {
-    explicit BenchFolder(const char* name) {
-        const char* base = platform::FolderExists("/dev/shm") ? "/dev/shm" : "/tmp";
-        folder = platform::JoinPath(base, std::string(name) + "_" + std::to_string(::getpid()));
-        platform::MakeFolders(folder);
-        platform::CopyFile(platform::JoinPath(RESOURCES_DIR, "prefs.cfg"), platform::JoinPath(folder, "prefs.cfg"),
-                           true);
-        path = WriteFile(folder);
-    }
-    ~BenchFolder() { platform::RemoveFolderTree(folder); }
-    std::string folder;
+struct BenchFolder : ScratchBenchFolder {
+    explicit BenchFolder(const char* name) : ScratchBenchFolder(name), path(WriteFile(folder)) {}
     std::string path;
 };
 
@@ -111,85 +101,39 @@ void CloseUnexpected(QWidget* w) {
     w->close();
 }
 
-// The GRAPH page as the program builds it, shown at its size, its start-up
-// windows closed.
-std::unique_ptr<CTarvolinDlg> ShownPage() {
-    RegisterProgramParts();
-    ModalDriver driver([](QWidget* w) { w->close(); });
-    std::unique_ptr<CTarvolinDlg> page = MakeGraphPage();
-    page->PageWindow()->resize(1100, 800);
-    page->PageWindow()->show();
-    platform::PumpEvents(3000, [] { return !QApplication::activeModalWidget(); });
-    return page;
-}
-
 void BM_OpenMillionRowFileOnThePage(benchmark::State& state) {
     EnsureQtApp();
-    const char* base = platform::FolderExists("/dev/shm") ? "/dev/shm" : "/tmp";
-    const std::string folder = platform::JoinPath(base, "bench_viewer_open_" + std::to_string(::getpid()));
-    platform::MakeFolders(folder);
-    platform::CopyFile(platform::JoinPath(RESOURCES_DIR, "prefs.cfg"), platform::JoinPath(folder, "prefs.cfg"), true);
-    const std::string path = WriteFile(folder);
-    ScopedCurrentFolder in(folder);
+    BenchFolder files("bench_viewer_open");
+    ScopedCurrentFolder in(files.folder);
     RegisterProgramParts();
     std::unique_ptr<CTarvolinDlg> page = MakeGraphPage();
     page->PageWindow()->resize(1100, 800);
     for (auto _ : state) {
-        if (!page->Viewer().OpenDataFile(path)) state.SkipWithError("open failed");
+        if (!page->Viewer().OpenDataFile(files.path)) state.SkipWithError("open failed");
         benchmark::DoNotOptimize(page->PageWindow()->grab());
         state.PauseTiming();
         page->Viewer().OnCloseDataFile();
         state.ResumeTiming();
     }
     state.counters["rows"] = kRows;
-    state.counters["MB"] = static_cast<double>(platform::FileSize(path)) / 1e6;
+    state.counters["MB"] = static_cast<double>(platform::FileSize(files.path)) / 1e6;
     page.reset();
-    platform::RemoveFolderTree(folder);
 }
 
 void BM_OpenAsTheUserTimesIt(benchmark::State& state) {
     EnsureQtApp();
-    const char* base = platform::FolderExists("/dev/shm") ? "/dev/shm" : "/tmp";
-    const std::string folder = platform::JoinPath(base, "bench_viewer_user_" + std::to_string(::getpid()));
-    platform::MakeFolders(folder);
-    platform::CopyFile(platform::JoinPath(RESOURCES_DIR, "prefs.cfg"), platform::JoinPath(folder, "prefs.cfg"), true);
-    const std::string path = WriteFile(folder);
-    ScopedCurrentFolder in(folder);
-    RegisterProgramParts();
-    std::unique_ptr<CTarvolinDlg> page;
-    {
-        ModalDriver driver([](QWidget* w) { w->close(); });
-        page = MakeGraphPage();
-        page->PageWindow()->resize(1100, 800);
-        page->PageWindow()->show();
-        platform::PumpEvents(3000, [] { return !QApplication::activeModalWidget(); });
-    }
+    BenchFolder files("bench_viewer_user");
+    ScopedCurrentFolder in(files.folder);
+    std::unique_ptr<CTarvolinDlg> page = ShownPage();
     QElapsedTimer clock;
     for (auto _ : state) {
-        {
-            ModalDriver driver([&](QWidget* w) {
-                auto* dialog = qobject_cast<QFileDialog*>(w);
-                if (!dialog) {
-                    w->close();
-                    return;
-                }
-                dialog->setDirectory(QString::fromStdString(folder));
-                if (auto* edit = dialog->findChild<QLineEdit*>("fileNameEdit")) edit->setText("million.csv");
-                clock.start();
-                QMetaObject::invokeMethod(dialog, "accept");
-            });
-            page->Widgets().OnMenuCommand(ID_FILE_OPEN_DATA_FILE);
-            // The posted paints and axis labels run too: the user sees the trace then.
-            page->PageWindow()->repaint();
-            QApplication::processEvents();
-        }
+        const bool shown = OpenAsTheUser(*page, files.folder, "million.csv", clock);
         state.SetIterationTime(clock.nsecsElapsed() / 1e9);
-        if (!page->Run().DataFile(0)) state.SkipWithError("open failed");
+        if (!shown) state.SkipWithError("open failed");
         page->Viewer().OnCloseDataFile();
     }
     state.counters["rows"] = kRows;
     page.reset();
-    platform::RemoveFolderTree(folder);
 }
 
 void BM_PrintAsTheUserTimesIt(benchmark::State& state) {
@@ -212,7 +156,6 @@ void BM_PrintAsTheUserTimesIt(benchmark::State& state) {
         return true;
     });
     FreezeWatch watch;
-    double stall = 0.0;
     auto* print = page->PageWindow()->ControlAs<QPushButton>(1026);
     for (auto _ : state) {
         watch.Reset();
@@ -223,11 +166,11 @@ void BM_PrintAsTheUserTimesIt(benchmark::State& state) {
             QApplication::processEvents();
         }
         state.SetIterationTime(clock.nsecsElapsed() / 1e9);
-        stall = std::max(stall, watch.LongestUncoveredMs());
+        watch.EndIteration();
         if (platform::FileSize(pdf) <= 0) state.SkipWithError("nothing printed");
     }
     state.counters["rows"] = kRows;
-    state.counters["stall_ms"] = stall;
+    state.counters["stall_ms"] = watch.WorstIterationMs();
     page.reset();
 }
 
@@ -242,7 +185,7 @@ void BM_CompareAsTheUserTimesIt(benchmark::State& state) {
     std::unique_ptr<CTarvolinDlg> page = ShownPage();
     FreezeWatch watch;
     QElapsedTimer clock;
-    double stall = 0.0, add = 0.0, remove = 0.0, close = 0.0;
+    double add = 0.0, remove = 0.0, close = 0.0;
     // Answers the compare dialogs as a user would: the files chosen, OK.
     // Add File(s) brings up its file chooser first: the dialog is answered after it.
     bool chosen = false;
@@ -311,7 +254,7 @@ void BM_CompareAsTheUserTimesIt(benchmark::State& state) {
             QApplication::processEvents();
             close += clock.nsecsElapsed() / 1e9;
         }
-        stall = std::max(stall, watch.LongestUncoveredMs());
+        watch.EndIteration();
         state.PauseTiming();
         page->SetPartnerWindow(nullptr);
         state.ResumeTiming();
@@ -321,7 +264,7 @@ void BM_CompareAsTheUserTimesIt(benchmark::State& state) {
     state.counters["add_s"] = add / n;
     state.counters["remove_s"] = remove / n;
     state.counters["close_s"] = close / n;
-    state.counters["stall_ms"] = stall;
+    state.counters["stall_ms"] = watch.WorstIterationMs();
     page.reset();
 }
 

@@ -2,6 +2,7 @@
 // The longest stretch the GUI thread did not answer while no wait cursor
 // was up: a freeze the user is not told of.
 #include <QApplication>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <memory>
@@ -21,6 +22,10 @@ public:
     }
     void Reset() { m_longestMs = 0.0; }
     double LongestUncoveredMs() const { return m_longestMs.load(); }
+    // An iteration is over: its longest stall is kept with those before.
+    void EndIteration() { m_worstMs = std::max(m_worstMs, LongestUncoveredMs()); }
+    // The longest stall of the iterations ended (the stall_ms counter).
+    double WorstIterationMs() const { return m_worstMs; }
 
 private:
     void Watch() {
@@ -45,5 +50,6 @@ private:
 
     std::atomic<bool> m_stop{false};
     std::atomic<double> m_longestMs{0.0};
+    double m_worstMs = 0.0;  // the benchmark's thread only
     std::thread m_thread;
 };

@@ -35,6 +35,13 @@ constexpr double kMaxDistanceMm = 10000.0;  // far beyond any tube
 constexpr int kMaxFractions = 10000;
 constexpr const char* kPrefsMissing = "Error, prefs.cfg file could not be found or opened.";
 namespace pk = prefs_keys;
+
+// prefs.cfg missing or empty is told; true then.
+bool PrefsMissing(SettingsHost& host, const std::string& path) {
+    if (platform::FileSize(path) != 0) return false;
+    host.ShowMessage("Error", kPrefsMissing, kErrorIcon);
+    return true;
+}
 }  // namespace
 
 std::string SettingsLoader::PrefsPath() { return PrefsFile::PathIn(host_.StartDir()); }
@@ -60,11 +67,7 @@ void SettingsLoader::Report(const std::string& fileName, const std::vector<std::
 }
 
 bool SettingsLoader::LoadPrefs(PrefsState& s) {
-    const std::string path = PrefsPath();
-    if (platform::FileSize(path) == 0) {
-        host_.ShowMessage("Error", kPrefsMissing, kErrorIcon);
-        return false;
-    }
+    if (PrefsMissing(host_, PrefsPath())) return false;
     PrefsFile prefs(host_.StartDir());
     if (Refused(prefs)) return false;
     CheckedSettings c(prefs);
@@ -183,11 +186,7 @@ bool SettingsLoader::LoadPrefs(PrefsState& s) {
 }
 
 bool SettingsLoader::SavePrefs(const PrefsState& s) {
-    const std::string path = PrefsPath();
-    if (platform::FileSize(path) == 0) {
-        host_.ShowMessage("Error", kPrefsMissing, kErrorIcon);
-        return false;
-    }
+    if (PrefsMissing(host_, PrefsPath())) return false;
     PrefsFile prefs(host_.StartDir());
     if (Refused(prefs)) return false;
     for (size_t i = 0; i < s.showTrace.size(); ++i) prefs.SetInt(pk::kShowTraces[i], s.showTrace[i] ? 1 : 0);

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "shell/child_widgets.h"
 #include "shell/control_id.h"
 #include "shell/logical_font_height.h"
 #include "shell/my_led.h"
@@ -23,15 +24,6 @@ int RoundF(float v) { return static_cast<int>(std::trunc(v + 0.5f)); }
 int ScaledFontHeight(int height, float factor) {
     const int magnitude = static_cast<int>(std::floor(std::abs(height) * factor + 1e-3f));
     return height < 0 ? -std::max(1, magnitude) : std::max(1, magnitude);
-}
-
-std::vector<QWidget*> ChildWidgets(const QWidget* window) {
-    std::vector<QWidget*> out;
-    for (QObject* child : window->children()) {
-        auto* w = qobject_cast<QWidget*>(child);
-        if (w && !w->isWindow()) out.push_back(w);
-    }
-    return out;
 }
 }  // namespace
 
@@ -72,9 +64,9 @@ void FSDialog::OnShowWindow(bool show, int status) {
     if (status != kParentOpening && !m_recorded) {
         m_recorded = true;
         m_initialClient = rect();
-        for (QWidget* child : ChildWidgets(this)) {
+        for (QWidget* child : shell::ChildWidgets(this)) {
             RecordChildControl(child, false);
-            for (QWidget* grandchild : ChildWidgets(child)) RecordChildControl(grandchild, true);
+            for (QWidget* grandchild : shell::ChildWidgets(child)) RecordChildControl(grandchild, true);
         }
         showMaximized();
         // Without a window manager (a bare X server) nobody maximizes the

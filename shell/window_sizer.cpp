@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "shell/child_widgets.h"
 #include "shell/logical_font_height.h"
 
 namespace {
@@ -10,16 +11,6 @@ constexpr int kWidths[3] = {1089, 1024, 800};
 constexpr int kHeights[3] = {768, 738, 577};
 
 int Round(double v) { return static_cast<int>(std::trunc(v + 0.5)); }
-
-// Direct widget children in stacking order (bottom first).
-std::vector<QWidget*> ChildWidgets(QWidget* window) {
-    std::vector<QWidget*> out;
-    for (QObject* child : window->children()) {
-        auto* w = qobject_cast<QWidget*>(child);
-        if (w && !w->isWindow()) out.push_back(w);
-    }
-    return out;
-}
 }  // namespace
 
 CWindowSizer::CWindowSizer(QWidget* window) : m_window(window) {}
@@ -76,9 +67,9 @@ void CWindowSizer::ScaleControl(QWidget* control, double x, double y) {
 
 void CWindowSizer::ScaleChildren(QWidget* window, double x, double y) {
     if (!window) return;
-    for (QWidget* child : ChildWidgets(window)) {
+    for (QWidget* child : shell::ChildWidgets(window)) {
         ScaleControl(child, x, y);
-        for (QWidget* grandchild : ChildWidgets(child)) ScaleControl(grandchild, x, y);
+        for (QWidget* grandchild : shell::ChildWidgets(child)) ScaleControl(grandchild, x, y);
     }
 }
 

@@ -80,6 +80,12 @@ protected:
         ASSERT_TRUE(StartProgram()) << ::testing::PrintToString(user_->boxes);
     }
 
+    // Dim light: the auto-set walks many steps (the target near 90 ms).
+    void ConnectInDimLight() {
+        ASSERT_NO_FATAL_FAILURE(Connect());
+        for (int channel : {0, 1}) sim_->SetChannelBaseline(channel, 100000);
+    }
+
     // Opens the LED Setup page through the page switcher and runs act on it
     // once it shows; true once the page has gone again.
     bool OnLedPage(const std::function<void(CLEDSetupTamselDlg&)>& act, uint32_t maxMs = 120000) {
@@ -91,6 +97,14 @@ protected:
         return OnModalPage<CLEDSetupTamselDlg>(PAGE_LED_SETUP, act, maxMs, [](CLEDSetupTamselDlg& page) {
             return page.Page().PostedReadings() >= 1;
         });
+    }
+
+    // The user clicks Auto-set; back once the walk is under way.
+    static void StartTheWalk(CLEDSetupTamselDlg& page) {
+        QPushButton* button = page.AutoSetButton();
+        ASSERT_TRUE(button->isVisible() && button->isEnabled());
+        ui_events::Click(button, button->rect().center());
+        ASSERT_TRUE(GuiWait([&] { return page.AutoSetProgress()->value() > 0; }, 20000)) << "the walk is under way";
     }
 
     // NEXT, as the user leaves the page (its settings applied, on to the
@@ -319,9 +333,7 @@ TEST_F(LedSetupProgram, AutoSetFindsTheOnTimeShowsItsProgressAndLeavingKeepsIt) 
 // ended but before its end was handled. The page then still auto-sets to
 // the end.
 TEST_F(LedSetupProgram, TheAutoSetButtonCancelsTheWalkAlsoRightAfterItEnded) {
-    ASSERT_NO_FATAL_FAILURE(Connect());
-    // Dim light: the walk takes many steps (the target near 90 ms).
-    for (int channel : {0, 1}) sim_->SetChannelBaseline(channel, 100000);
+    ASSERT_NO_FATAL_FAILURE(ConnectInDimLight());
     ASSERT_TRUE(OnLedPage([&](CLEDSetupTamselDlg& page) {
         ASSERT_TRUE(GuiWait([&] { return page.Page().PostedReadings() >= 1; }, 20000)) << "live counts";
         QPushButton* button = page.AutoSetButton();
@@ -455,13 +467,9 @@ void FocusSlider(CLEDSetupTamselDlg& page) {
 // on-time on the detector and the slider, and sends nothing of the drag;
 // the live counts go on.
 TEST_F(LedSetupProgram, ADraggedSliderEndsTheWalkWithItsOwnOnTime) {
-    ASSERT_NO_FATAL_FAILURE(Connect());
-    for (int channel : {0, 1}) sim_->SetChannelBaseline(channel, 100000);
+    ASSERT_NO_FATAL_FAILURE(ConnectInDimLight());
     ASSERT_TRUE(OnReadingLedPage([&](CLEDSetupTamselDlg& page) {
-        QPushButton* button = page.AutoSetButton();
-        ASSERT_TRUE(button->isVisible() && button->isEnabled());
-        ui_events::Click(button, button->rect().center());
-        ASSERT_TRUE(GuiWait([&] { return page.AutoSetProgress()->value() > 0; }, 20000)) << "the walk is under way";
+        ASSERT_NO_FATAL_FAILURE(StartTheWalk(page));
         ASSERT_TRUE(GuiWait([&] { return page.SliderValue() >= 10; }, 20000));
         ASSERT_TRUE(page.Page().IsAutoSetWorkerRunning());
         const size_t boxes = user_->boxes.size();
@@ -477,7 +485,7 @@ TEST_F(LedSetupProgram, ADraggedSliderEndsTheWalkWithItsOwnOnTime) {
         ui_events::Release(box, start + QPoint(0, 60));
         EXPECT_FALSE(page.Page().IsAutoSetRunning()) << "the release ended the walk";
         EXPECT_EQ(page.Page().LastAutoSetEnd(), led_setup::AutoSetEnd::kCancelled);
-        EXPECT_EQ(button->text(), "Auto-set");
+        EXPECT_EQ(page.AutoSetButton()->text(), "Auto-set");
         const uint32_t walked = sim_->Detector().led1Ms;
         EXPECT_EQ(page.SliderValue(), walked) << "the slider shows the walk's own on-time";
         // Nothing comes later either, and the live counts go on.
@@ -495,13 +503,9 @@ TEST_F(LedSetupProgram, ADraggedSliderEndsTheWalkWithItsOwnOnTime) {
 // the walk goes on to its end and leaves its own on-time, about 90 ms in
 // the dim light, on the detector and the slider.
 TEST_F(LedSetupProgram, AHeldArrowLeavesTheWalkToFinish) {
-    ASSERT_NO_FATAL_FAILURE(Connect());
-    for (int channel : {0, 1}) sim_->SetChannelBaseline(channel, 100000);
+    ASSERT_NO_FATAL_FAILURE(ConnectInDimLight());
     ASSERT_TRUE(OnReadingLedPage([&](CLEDSetupTamselDlg& page) {
-        QPushButton* button = page.AutoSetButton();
-        ASSERT_TRUE(button->isVisible() && button->isEnabled());
-        ui_events::Click(button, button->rect().center());
-        ASSERT_TRUE(GuiWait([&] { return page.AutoSetProgress()->value() > 0; }, 20000)) << "the walk is under way";
+        ASSERT_NO_FATAL_FAILURE(StartTheWalk(page));
         ASSERT_NO_FATAL_FAILURE(FocusSlider(page));
         QWidget* focus = page.focusWidget();
         ui_events::KeyDown(focus, Qt::Key_Up);
@@ -526,8 +530,7 @@ TEST_F(LedSetupProgram, AHeldArrowLeavesTheWalkToFinish) {
 // the nudge would have settled): every cancel ends quietly, the counts
 // stream again, and no error box comes.
 TEST_F(LedSetupProgram, CancelEndsTheWalkQuietlyTenTimesInTen) {
-    ASSERT_NO_FATAL_FAILURE(Connect());
-    for (int channel : {0, 1}) sim_->SetChannelBaseline(channel, 100000);
+    ASSERT_NO_FATAL_FAILURE(ConnectInDimLight());
     ASSERT_TRUE(OnReadingLedPage([&](CLEDSetupTamselDlg& page) {
         QPushButton* button = page.AutoSetButton();
         for (int i = 0; i < 10; ++i) {

@@ -4,7 +4,6 @@
 // program writes nothing into them, not even the defaults it writes into a
 // whole file. A 50 MB line is refused at once.
 #include <QApplication>
-#include <QFileDialog>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <algorithm>
@@ -15,11 +14,9 @@
 
 #include "platform/file_system.h"
 #include "platform/text_file.h"
-#include "shell/big_msg_box_dlg.h"
 #include "shell/filedata.h"
 #include "shell/user_folders.h"
-#include "tests/app/program_session.h"
-#include "tests/support/modal_driver.h"
+#include "tests/app/noted_boxes_session.h"
 #include "workflow/mode_page_presets.h"
 #include "workflow/mode_page.h"
 #include "workflow/summary_info_dlg.h"
@@ -28,41 +25,11 @@ namespace {
 
 using mode_ids::kPresetRadio1;
 
-class SettingsDamage : public ProgramSessionTest {
+class SettingsDamage : public NotedBoxesSession {
 protected:
-    std::vector<std::string> boxes_;
-    std::unique_ptr<ModalDriver> driver_;
-
     void SetUp() override {
-        ProgramSessionTest::SetUp();
-        driver_ = std::make_unique<ModalDriver>(
-            [this](QWidget* w) {
-                if (auto* files = qobject_cast<QFileDialog*>(w)) {
-                    files->reject();  // the run stays in the TEMP folder
-                    return;
-                }
-                auto* box = qobject_cast<CBigMsgBoxDlg*>(w);
-                if (!box) return;
-                boxes_.push_back(box->m_text);
-                box->FirstButton()->click();
-            },
-            60000);
+        NotedBoxesSession::SetUp();
         sim_->SetPistonPosition(300);
-    }
-    void TearDown() override {
-        driver_.reset();
-        ProgramSessionTest::TearDown();
-    }
-
-    // A program start as the user makes it: the shipped user typed on the
-    // USER page (a damaged prefs.cfg may name none).
-    bool StartAgain(int stopAt = -1) {
-        userAtConnect_ = "Demo";
-        userPageLeft_ = false;
-        modePageLeft_ = false;
-        walkStopped_ = false;
-        walkStopAt_ = stopAt;
-        return StartProgram();
     }
 
     void Exit() {

@@ -4,7 +4,6 @@
 // page's START that cannot go on without the rotor table name the file;
 // with the file put right the next program start is quiet and scans.
 #include <QApplication>
-#include <QFileDialog>
 #include <QPointer>
 #include <memory>
 #include <optional>
@@ -13,53 +12,13 @@
 
 #include "platform/file_system.h"
 #include "platform/text_file.h"
-#include "shell/big_msg_box_dlg.h"
-#include "tests/app/program_session.h"
-#include "tests/support/modal_driver.h"
+#include "tests/app/noted_boxes_session.h"
 #include "workflow/shutdown_instructions_dlg.h"
 
 namespace {
 
-class TableLoad : public ProgramSessionTest {
+class TableLoad : public NotedBoxesSession {
 protected:
-    // Every box is answered with its first button and noted; file dialogs
-    // are cancelled.
-    std::vector<std::string> boxes_;
-    std::unique_ptr<ModalDriver> driver_;
-
-    void SetUp() override {
-        ProgramSessionTest::SetUp();
-        // Built once the application exists: its timer needs the event loop.
-        driver_ = std::make_unique<ModalDriver>(
-            [this](QWidget* w) {
-                if (auto* files = qobject_cast<QFileDialog*>(w)) {
-                    // The data file START asks for: the run stays in the TEMP folder.
-                    files->reject();
-                    return;
-                }
-                auto* box = qobject_cast<CBigMsgBoxDlg*>(w);
-                if (!box) return;
-                boxes_.push_back(box->m_text);
-                box->FirstButton()->click();
-            },
-            60000);
-    }
-    void TearDown() override {
-        driver_.reset();
-        ProgramSessionTest::TearDown();
-    }
-
-    // Each start walks the USER and MODE pages again: the fixture leaves
-    // them once per program start. The user types the shipped user's name:
-    // a prefs.cfg that was not read names no last user.
-    bool StartAgain() {
-        userAtConnect_ = "Demo";
-        userPageLeft_ = false;
-        modePageLeft_ = false;
-        walkStopped_ = false;
-        return StartProgram();
-    }
-
     int BoxesNaming(const std::string& file) const {
         int n = 0;
         for (const std::string& text : boxes_) n += text.find(file) != std::string::npos ? 1 : 0;

@@ -123,6 +123,16 @@ protected:
         ui_events::Click(button, button->rect().center());
     }
 
+    // The run to POST-RUN, saved there by its SAVE YES (one save dialog); no
+    // error box on the way.
+    void RunAndSave() {
+        CPostRunDlg* post = RunToPostRun();
+        ASSERT_NE(post, nullptr) << ::testing::PrintToString(user_->boxes);
+        Press(post->Button(CPostRunDlg::kIdSaveYes));
+        ASSERT_EQ(user_->saveDialogs, 1);
+        for (const std::string& box : user_->boxes) EXPECT_EQ(box.find("Error"), std::string::npos) << box;
+    }
+
     // The rows of a file's text after its column line: how many, and how many
     // carry a fraction mark.
     static std::pair<int, int> RowsAndMarks(const std::string& path) {
@@ -361,11 +371,7 @@ TEST_F(WorkflowWalk, StartPagesNextGoesOnWithTheLastUsersSettings) {
         EXPECT_NE(log.find("GRAPH button clicked on PRE-RUN  page.", mode), std::string::npos) << log;
     }
 
-    CPostRunDlg* post = RunToPostRun();
-    ASSERT_NE(post, nullptr) << ::testing::PrintToString(user_->boxes);
-    Press(post->Button(CPostRunDlg::kIdSaveYes));
-    ASSERT_EQ(user_->saveDialogs, 1);
-    for (const std::string& box : user_->boxes) EXPECT_EQ(box.find("Error"), std::string::npos) << box;
+    ASSERT_NO_FATAL_FAILURE(RunAndSave());
 
     DataSet data(platform::JoinPath(folder_, "demo_next.csv"));
     ASSERT_TRUE(data.m_loaded) << data.GetReadMessage();
@@ -411,11 +417,7 @@ TEST_F(WorkflowWalk, StartPagesNextRunsWithTheLastUsersOwnRotor) {
     EXPECT_EQ(rotorShown, "RPS5S");
     EXPECT_EQ(distanceShown, "2.00");
 
-    CPostRunDlg* post = RunToPostRun();
-    ASSERT_NE(post, nullptr) << ::testing::PrintToString(user_->boxes);
-    Press(post->Button(CPostRunDlg::kIdSaveYes));
-    ASSERT_EQ(user_->saveDialogs, 1);
-    for (const std::string& box : user_->boxes) EXPECT_EQ(box.find("Error"), std::string::npos) << box;
+    ASSERT_NO_FATAL_FAILURE(RunAndSave());
 
     DataSet data(platform::JoinPath(folder_, "demo_rotor.csv"));
     ASSERT_TRUE(data.m_loaded) << data.GetReadMessage();

@@ -5,6 +5,7 @@
 #include "platform/text_file.h"
 #include "records_test_dir.h"
 #include "shell/filedata.h"
+#include "tests/support/told_damage.h"
 
 namespace {
 
@@ -22,14 +23,25 @@ std::string MakeStartFolder(const std::string& rotorsFixture, const std::string&
     return folder;
 }
 
+// What one load of a start folder leaves, the table empty before it.
+struct Loaded {
+    std::unique_ptr<RotorTable> table;
+    RotorVolumes volumes{};
+    double maxDist = 0;
+    RotorLoadResult result;
+};
+
+Loaded LoadFrom(const std::string& folder) {
+    Loaded loaded;
+    loaded.result = LoadRotorVolumes(folder, loaded.table, loaded.volumes, loaded.maxDist);
+    return loaded;
+}
+
 }  // namespace
 
 TEST(RotorTable, LookupsFollowTheirArgumentOrders) {
     const std::string folder = MakeStartFolder("rotors.txt", "[scan]\nmaxdist 121.2\n");
-    std::unique_ptr<RotorTable> table;
-    RotorVolumes volumes{};
-    double maxDist = 0;
-    const RotorLoadResult result = LoadRotorVolumes(folder, table, volumes, maxDist);
+    auto [table, volumes, maxDist, result] = LoadFrom(folder);
     ASSERT_TRUE(result.loaded);
     EXPECT_TRUE(result.errors.empty());
     ASSERT_TRUE(table);
@@ -78,10 +90,8 @@ TEST(RotorTable, LookupsFollowTheirArgumentOrders) {
 
 TEST(RotorTable, DefaultsAreWrittenBack) {
     const std::string folder = MakeStartFolder("rotors.txt", "[scan]\nmaxdist 0\n");
-    std::unique_ptr<RotorTable> table;
-    RotorVolumes volumes{};
-    double maxDist = 0;
-    ASSERT_TRUE(LoadRotorVolumes(folder, table, volumes, maxDist).loaded);
+    auto [table, volumes, maxDist, result] = LoadFrom(folder);
+    ASSERT_TRUE(result.loaded);
     EXPECT_EQ(maxDist, 121.2);
     EXPECT_EQ(ReadMaxDist(folder), 121.2) << "121.2 written back to prefs.cfg";
 
@@ -127,10 +137,7 @@ TEST(RotorTable, MissingFilesKeepThePreviousTable) {
 
 TEST(RotorTable, RowsReadAsTheEngineReadsThemAndOddLinesAreNamedOnce) {
     const std::string folder = MakeStartFolder("rotors_malformed.txt", "[scan]\nmaxdist 121.2\n");
-    std::unique_ptr<RotorTable> table;
-    RotorVolumes volumes{};
-    double maxDist = 0;
-    const RotorLoadResult result = LoadRotorVolumes(folder, table, volumes, maxDist);
+    auto [table, volumes, maxDist, result] = LoadFrom(folder);
     ASSERT_TRUE(result.loaded);
     ASSERT_EQ(result.errors.size(), 1u) << "one message for all odd lines";
 
@@ -221,10 +228,7 @@ TEST(RotorTable, OddEncodingsKeepTheirBytesOnDisk) {
         const std::string folder = MakeStartFolder(c.fixture, "[scan]\nmaxdist 121.2\n");
         const std::string path = platform::JoinPath(folder, rotorsFile);
         const std::string before = FileBytes(path);
-        std::unique_ptr<RotorTable> table;
-        RotorVolumes volumes{};
-        double maxDist = 0;
-        const RotorLoadResult result = LoadRotorVolumes(folder, table, volumes, maxDist);
+        auto [table, volumes, maxDist, result] = LoadFrom(folder);
         EXPECT_EQ(result.loaded, c.loaded);
         EXPECT_EQ(FileBytes(path), c.after.empty() ? before : c.after);
         if (!c.loaded) {
@@ -262,19 +266,14 @@ TEST(RotorTable, MaxDistIsRangeCheckedAndPrefsBytesAreKept) {
         {"UTF-8 mark", "\xEF\xBB\xBF[scan]\r\nmaxdist 90\r\n", true, 90.0, "", ""},
         {"leading zero byte", std::string("\0[scan]\r\nmaxdist 90\r\n", 21), false, 0, "", "refused"},
     };
-    std::vector<std::string> told;
-    filedata::SetDamageNotifier([&](const std::string& text) { told.push_back(text); });
+    ToldDamage told;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        filedata::ForgetToldDamage();
-        told.clear();
+        told.Restart();
         const std::string folder = MakeStartFolder("rotors.txt", "");
         const std::string path = platform::JoinPath(folder, "prefs.cfg");
         ASSERT_TRUE(platform::AtomicReplace(path, c.prefs));
-        std::unique_ptr<RotorTable> table;
-        RotorVolumes volumes{};
-        double maxDist = 0;
-        const RotorLoadResult result = LoadRotorVolumes(folder, table, volumes, maxDist);
+        auto [table, volumes, maxDist, result] = LoadFrom(folder);
         EXPECT_EQ(result.loaded, c.loaded);
         EXPECT_EQ(FileBytes(path), c.after.empty() ? c.prefs : c.after);
         if (!c.loaded) {
@@ -286,12 +285,11 @@ TEST(RotorTable, MaxDistIsRangeCheckedAndPrefsBytesAreKept) {
         const bool damaged = c.error == "damaged";
         EXPECT_EQ(result.errors,
                   c.error.empty() || damaged ? std::vector<std::string>{} : std::vector<std::string>{c.error});
-        EXPECT_EQ(told.size(), damaged ? 1u : 0u) << ::testing::PrintToString(told);
+        EXPECT_EQ(told.texts.size(), damaged ? 1u : 0u) << ::testing::PrintToString(told.texts);
         // The lookup's own reading takes no default: unusable is 0.
         const double read = ReadMaxDist(folder);
         EXPECT_TRUE(read == c.maxDist || (read == 0.0 && !c.error.empty())) << read;
     }
-    filedata::SetDamageNotifier(nullptr);
 }
 
 TEST(RotorTable, ShippedTableLoadsWithoutComplaint) {
@@ -299,10 +297,7 @@ TEST(RotorTable, ShippedTableLoadsWithoutComplaint) {
     ASSERT_TRUE(platform::CopyFile(RESOURCES_DIR "/Text Files/rotors.txt",
                                    platform::JoinPath(folder, "Text Files/rotors.txt"), true));
     const std::string before = FileBytes(platform::JoinPath(folder, "Text Files/rotors.txt"));
-    std::unique_ptr<RotorTable> table;
-    RotorVolumes volumes{};
-    double maxDist = 0;
-    const RotorLoadResult result = LoadRotorVolumes(folder, table, volumes, maxDist);
+    auto [table, volumes, maxDist, result] = LoadFrom(folder);
     ASSERT_TRUE(result.loaded);
     EXPECT_TRUE(result.errors.empty()) << result.errors[0];
     EXPECT_EQ(FileBytes(platform::JoinPath(folder, "Text Files/rotors.txt")), before);
@@ -317,10 +312,8 @@ TEST(RotorTable, ShippedTableLoadsWithoutComplaint) {
 // table are each told, naming the rotor and the table's file.
 TEST(RotorTable, MissingRowIsToldWithTheRotorAndTheFile) {
     const std::string folder = MakeStartFolder("rotors.txt", "[scan]\nmaxdist 121.2\n");
-    std::unique_ptr<RotorTable> table;
-    RotorVolumes volumes{};
-    double maxDist = 0;
-    ASSERT_TRUE(LoadRotorVolumes(folder, table, volumes, maxDist).loaded);
+    auto [table, volumes, maxDist, result] = LoadFrom(folder);
+    ASSERT_TRUE(result.loaded);
     const std::string path = RotorTablePath(folder);
     const struct {
         const char* maker;

@@ -11,6 +11,7 @@
 #include "shell/filedata.h"
 #include "tests/data/settings_loader_host.h"
 #include "tests/support/scratch_dir.h"
+#include "tests/support/told_damage.h"
 
 using platform::JoinPath;
 
@@ -191,12 +192,10 @@ TEST(SettingsLoaderPrefs, MalformedValuesTakeDefaultsAndAreReportedOnce) {
         {"meniscus_loss nan", "meniscus_loss", [](const PrefsState& s) { EXPECT_EQ(s.meniscusLoss, 0.1); }},
         {"ymax 1e400", "ymax", [](const PrefsState& s) { EXPECT_EQ(s.yMax, 0.0); }},
     };
-    std::vector<std::string> told;
-    filedata::SetDamageNotifier([&](const std::string& text) { told.push_back(text); });
+    ToldDamage told;
     for (const Case& c : damaged) {
         SCOPED_TRACE(c.line);
-        filedata::ForgetToldDamage();
-        told.clear();
+        told.Restart();
         Loader t("prefs_damaged");
         const std::string bytes = platform::ToDiskText(std::string("[prefs]\n") + c.line + "\n");
         WriteFile(t.Prefs(), std::string("[prefs]\n") + c.line + "\n");
@@ -204,15 +203,14 @@ TEST(SettingsLoaderPrefs, MalformedValuesTakeDefaultsAndAreReportedOnce) {
         ASSERT_TRUE(t.loader.LoadPrefs(s));
         c.check(s);
         EXPECT_TRUE(t.host.messages.empty()) << ::testing::PrintToString(t.host.messages);
-        ASSERT_EQ(told.size(), 1u);
-        EXPECT_NE(told[0].find("\nline 2: " + std::string(c.line).substr(std::string(c.line).find(' ') + 1)),
+        ASSERT_EQ(told.texts.size(), 1u);
+        EXPECT_NE(told.texts[0].find("\nline 2: " + std::string(c.line).substr(std::string(c.line).find(' ') + 1)),
                   std::string::npos)
-            << told[0];
+            << told.texts[0];
         std::string after;
         ASSERT_TRUE(platform::ReadFileBytes(t.Prefs(), after));
         EXPECT_EQ(after, bytes);
     }
-    filedata::SetDamageNotifier(nullptr);
 
     Loader range("prefs_window");
     WriteFile(range.Prefs(), "[prefs]\ninactivity_timeout 0.5\n");

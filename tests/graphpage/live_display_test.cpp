@@ -73,6 +73,11 @@ struct TestPage : LiveDisplayHost {
     }
 };
 
+// A page that puts Abs B on the right-hand axis.
+struct AbsBRightPage : TestPage {
+    bool IsAbsBOnYYAxis() const override { return true; }
+};
+
 SampleRecord Sample(double position, double absA, double absB, int mark = 0) {
     SampleRecord s;
     s[kSlotSampleA] = 1000 + position;
@@ -362,9 +367,7 @@ TEST_F(LiveDisplayTest, AutoScaleYEdgeCases) {
 // five labels differ and a flat trace on the right-hand axis stays in view
 // instead of on a 0..1 axis.
 TEST_F(LiveDisplayTest, FlatReadingsGetAnAxisAroundThem) {
-    struct AbsBRight : TestPage {
-        bool IsAbsBOnYYAxis() const override { return true; }
-    } p;
+    AbsBRightPage p;
     LiveDisplay d(p, graph);
     p.traces[2] = p.traces[5] = true;
     p.view.yAutoScale = p.view.yyAutoScale = true;
@@ -385,9 +388,7 @@ TEST_F(LiveDisplayTest, FlatReadingsGetAnAxisAroundThem) {
 }
 
 TEST_F(LiveDisplayTest, PositionYYTakesTheRatioOnlyInsideTheWindow) {
-    struct AbsBRight : TestPage {
-        bool IsAbsBOnYYAxis() const override { return true; }
-    } p;
+    AbsBRightPage p;
     LiveDisplay d(p, graph);
     p.traces[5] = p.traces[7] = true;
     p.view.xMin = 5;

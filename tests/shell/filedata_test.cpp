@@ -11,6 +11,7 @@
 #include "platform/clock.h"
 #include "platform/file_system.h"
 #include "tests/shell/scratch_dir.h"
+#include "tests/support/told_damage.h"
 #include "platform/text_file.h"
 
 using platform::JoinPath;
@@ -339,12 +340,11 @@ TEST(FileData, DamagedFilesAreToldByLineAndLeftAlone) {
         {"1e23", "[a]\r\nk 1\r\nm 1e23\r\n", 3, "1e23 is not a usable number", 1},
         {"a number in a row", "SW32 12.0 nan 3.5\r\n", 1, "nan is not a usable number", 0},
     };
-    std::vector<std::string> told;
-    filedata::SetDamageNotifier([&](const std::string& text) { told.push_back(text); });
+    ToldDamage told;
     filedata::ForgetToldDamage();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        told.clear();
+        told.texts.clear();
         const std::string after = Apply(c.bytes, [&](filedata& f) {
             EXPECT_TRUE(f.IsOpen());
             EXPECT_TRUE(f.IsDamaged());
@@ -354,25 +354,25 @@ TEST(FileData, DamagedFilesAreToldByLineAndLeftAlone) {
             EXPECT_EQ(f.Save(), 0);
         });
         EXPECT_EQ(after, c.bytes);
-        ASSERT_EQ(told.size(), 1u);
-        EXPECT_EQ(told[0].rfind("Error, file " + g_lastApplied + " is damaged.", 0), 0u) << told[0];
-        EXPECT_NE(told[0].find("\nline " + std::to_string(c.line) + ": " + c.reason), std::string::npos) << told[0];
+        ASSERT_EQ(told.texts.size(), 1u);
+        EXPECT_EQ(told.texts[0].rfind("Error, file " + g_lastApplied + " is damaged.", 0), 0u) << told.texts[0];
+        EXPECT_NE(told.texts[0].find("\nline " + std::to_string(c.line) + ": " + c.reason), std::string::npos)
+            << told.texts[0];
         // Read again as it stands: not told twice.
         { filedata again(g_lastApplied); }
-        EXPECT_EQ(told.size(), 1u);
+        EXPECT_EQ(told.texts.size(), 1u);
     }
     // Mended, the file is whole and written again; damaged once more, told again.
-    told.clear();
+    told.texts.clear();
     EXPECT_EQ(Apply("[a]\r\nk 1\r\n", [](filedata& f) { f.SetInt("[a]", "k", 5); }), "[a]\r\nk 5\r\n");
     Apply("[a]\r\nk nan\r\n", [](filedata&) {});
-    EXPECT_EQ(told.size(), 1u);
+    EXPECT_EQ(told.texts.size(), 1u);
     // Files without CR LF line ends may end without one; so may a one-line file.
     for (const char* whole : {"[a]\nk 1", "[a]", "k 1.5e3 -2 0x10"}) {
-        told.clear();
+        told.texts.clear();
         Apply(whole, [](filedata& f) { EXPECT_FALSE(f.IsDamaged()); });
-        EXPECT_TRUE(told.empty()) << whole;
+        EXPECT_TRUE(told.texts.empty()) << whole;
     }
-    filedata::SetDamageNotifier(nullptr);
 }
 
 // A long line (a file of megabytes in one line) is refused at once, naming
