@@ -102,7 +102,7 @@ protected:
 TEST_F(ScanSetupRefusals, ZeroDistanceIsRefusedWithItsMessageAndMark) {
     ASSERT_NO_FATAL_FAILURE(Connect());
     bool refused = false, left = false;
-    int redDistance = 0, redVolume = 0, redNumber = 0, number = 0;
+    int redDistance = 0, redVolume = 0, redNumber = 0, distanceAfterVolume = -1, number = 0;
     ASSERT_TRUE(OnScanSetupPage([&](CScanSetupDlg3& page) {
         page.resize(1150, 768);
         platform::PumpEvents(200);
@@ -121,14 +121,19 @@ TEST_F(ScanSetupRefusals, ZeroDistanceIsRefusedWithItsMessageAndMark) {
         platform::PumpEvents(300);
         refused = page.isVisible();
         EXPECT_TRUE(page.Page().Marks().distance);
-        // 2 ml a fraction where a tube takes 1.3 ml.
-        ASSERT_TRUE(ui_events::TypeInto(page.Edit(F::kVolume), "2"));
         platform::PumpEvents(200);
         const QImage shot = page.grab().toImage();
         shot.save(QString::fromStdString(platform::JoinPath(TEST_OUTPUT_DIR, "scan_setup_error_marks.png")));
         redDistance = RedOnMarkEdge(shot, page, F::kDistance);
-        redVolume = RedOnMarkEdge(shot, page, F::kVolume);
         redNumber = RedOnMarkEdge(shot, page, F::kNumber);
+        // 2 ml a fraction where a tube takes 1.3 ml: its own red box, while
+        // the distance it makes (about 30 mm) is a valid one.
+        ASSERT_TRUE(ui_events::TypeInto(page.Edit(F::kVolume), "2"));
+        platform::PumpEvents(200);
+        const QImage volumeShot = page.grab().toImage();
+        volumeShot.save(QString::fromStdString(platform::JoinPath(TEST_OUTPUT_DIR, "scan_setup_volume_mark.png")));
+        redVolume = RedOnMarkEdge(volumeShot, page, F::kVolume);
+        distanceAfterVolume = RedOnMarkEdge(volumeShot, page, F::kDistance);
 
         ASSERT_TRUE(ui_events::TypeInto(page.Edit(F::kDistance), "5"));
         number = static_cast<int>(std::ceil(page.Page().TotalDistance() / 5.0 - 1e-9));
@@ -142,6 +147,7 @@ TEST_F(ScanSetupRefusals, ZeroDistanceIsRefusedWithItsMessageAndMark) {
     EXPECT_GT(redDistance, 50);
     EXPECT_GT(redVolume, 50);
     EXPECT_EQ(redNumber, 0);
+    EXPECT_EQ(distanceAfterVolume, 0);
     EXPECT_TRUE(left) << ::testing::PrintToString(user_->boxes);
     const std::optional<Em1Settings> run = page_->Run().RunParameters();
     ASSERT_TRUE(run.has_value());
