@@ -1,8 +1,10 @@
 #include "data/user_settings.h"
 
+#include <array>
 #include <cmath>
 
 #include "data/checked_settings.h"
+#include "shell/detection_modes.h"
 #include "shell/device_limits.h"
 #include "shell/filedata.h"
 #include "shell/user_settings_file.h"
@@ -149,6 +151,13 @@ UserSettings ReadUserSettings(filedata& file, std::vector<std::string>* wrongKey
     CheckedSettings c(file);
     UserSettings s;
     for (const UserSettingKey& k : kKeys) ReadKey(k, c, file, s);
+    if (!file.GetString(uk::kLed1Off) && !file.GetString(uk::kLed2Off) && !file.GetString(uk::kLed3Off)) {
+        const std::array<bool, 3> lit = LedsOfMode(
+            ModeFromWavelengthType(file.GetInt(uk::kSection, kWavelengthTypeKey), ModeKeyFile::UserSettings));
+        s.led1Off = !lit[0];
+        s.led2Off = !lit[1];
+        s.led3Off = !lit[2];
+    }
     if (wrongKeys) *wrongKeys = c.WrongKeys();
     return s;
 }

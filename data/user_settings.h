@@ -50,9 +50,11 @@ struct UserSettings {
     int numToAvg = 0;  // frames averaged
     int sensitivity = 7;
     bool twoPdsForFluor = true;
+    // A user who never chose LEDs has those of the stored mode lit (single
+    // UV's when none is stored).
     bool led1Off = false;
-    bool led2Off = false;
-    bool led3Off = false;
+    bool led2Off = true;
+    bool led3Off = true;
     double wavelengthChanA = 0;  // nm; 0: none kept
     double wavelengthChanB = 0;
     bool dontUseDualChanA = false;

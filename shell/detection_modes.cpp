@@ -6,26 +6,27 @@
 namespace {
 const std::array<DetectionModeTraits, 8> kModes = {{
     {.name = "Single UV OD", .shortName = "Single OD", .ledsOlderDetector = 1, .ledsNewerDetector = 1,
-     .oneLed = true, .uv = true},
+     .oneLed = true, .uv = true, .lit = {true, false, false}},
     {.name = "Single Fluorescence", .shortName = "Single Fluorescence", .ledsOlderDetector = 1,
      .ledsNewerDetector = 1, .oneLed = true, .channelB = true, .fluorescence = true, .fluorescenceOnly = true,
-     .fluorInSampleB = true},
+     .fluorInSampleB = true, .lit = {true, false, false}},
     {.name = "Dual UV OD", .shortName = "Dual OD", .ledsOlderDetector = 2, .ledsNewerDetector = 2, .uv = true,
-     .channelB = true, .twoUv = true},
+     .channelB = true, .twoUv = true, .lit = {true, true, false}},
     {.name = "UV OD with Single Fluorescence", .shortName = "OD / Single Fluorescence", .ledsOlderDetector = 2,
      .ledsNewerDetector = 2, .uv = true, .channelB = true, .fluorescence = true, .fluorInSampleB = true,
-     .fluorOnYYWithRawA = true},
+     .fluorOnYYWithRawA = true, .lit = {true, true, false}},
     {.name = "UV OD with Dual Fluorescence", .shortName = "OD / Dual Fluorescence", .ledsOlderDetector = 2,
      .ledsNewerDetector = 3, .uv = true, .channelB = true, .fluorescence = true, .twoFluorescence = true,
-     .fluorInSampleB = true, .fluorOnYYWithRawA = true},
+     .fluorInSampleB = true, .fluorOnYYWithRawA = true, .lit = {true, true, true}},
     {.name = "Dual Fluorescence", .shortName = "Dual Fluorescence", .ledsOlderDetector = 2, .ledsNewerDetector = 2,
      .channelB = true, .fluorescence = true, .fluorescenceOnly = true, .twoFluorescence = true,
-     .fluorInSampleB = true},
+     .fluorInSampleB = true, .lit = {false, true, true}},
     {.name = "Dual Fluorescence - FRET", .shortName = "Dual Fluorescence-FRET", .ledsOlderDetector = 1,
      .ledsNewerDetector = 1, .oneLed = true, .channelB = true, .fluorescence = true, .fluorescenceOnly = true,
-     .fluorInSampleB = true},
+     .fluorInSampleB = true, .lit = {true, false, false}},
     {.name = "Dual OD With Single Fluorescence", .shortName = "", .ledsOlderDetector = 2, .ledsNewerDetector = 3,
-     .uv = true, .channelB = true, .twoUv = true, .fluorescence = true, .ownFluorTrace = true},
+     .uv = true, .channelB = true, .twoUv = true, .fluorescence = true, .ownFluorTrace = true,
+     .lit = {true, true, true}},
 }};
 // A stored value outside 0..7: nothing measured; an older detector counts two
 // LEDs for it and a newer one three, as the LED count always did.
@@ -67,4 +68,8 @@ bool IsStandardUvWavelength(double wavelengthNm) {
 DetectionMode ModeForDetector(DetectionMode mode, bool olderFirmware) {
     const bool needsThirdLed = mode == DetectionMode::kDualUvSingleFluorescence;
     return olderFirmware && needsThirdLed ? DetectionMode::kSingleUv : mode;
+}
+
+std::array<bool, 3> LedsOfMode(DetectionMode mode) {
+    return ModeTraits(IsKnownMode(mode) ? mode : DetectionMode::kSingleUv).lit;
 }

@@ -47,6 +47,9 @@ struct DetectionModeTraits {
     bool fluorInSampleB = false;     // fluorescence 1 is read in sample B
     bool ownFluorTrace = false;      // fluorescence has a trace of its own (Fluor), beside two UV channels
     bool fluorOnYYWithRawA = false;  // fluorescence goes to the right-hand axis while raw counts of A are drawn
+    // LED1, LED2, LED3 lit for a user who has chosen none: UV on LED1 then
+    // LED2, fluorescence after them (one-LED modes on LED1).
+    std::array<bool, 3> lit{};
 };
 
 // The row of a mode; a value outside 0..7 (read from a file) gets a row with
@@ -92,3 +95,6 @@ bool IsStandardUvWavelength(double wavelengthNm);
 // Mode 7 needs the detector's third LED: a detector with older firmware runs
 // it as mode 0.
 DetectionMode ModeForDetector(DetectionMode mode, bool olderFirmware);
+
+// The LEDs a mode lights (a value outside 0..7 as single UV).
+std::array<bool, 3> LedsOfMode(DetectionMode mode);

@@ -1,5 +1,7 @@
 #include "workflow/scan_setup_dlg.h"
 
+#include <algorithm>
+
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -341,8 +343,14 @@ void CScanSetupDlg3::paintEvent(QPaintEvent* event) {
     const ScanSetupPage::ErrorMarks& marks = m_page.Marks();
     auto box = [&](ScanSetupPage::Field field, bool error, bool active) {
         if ((!error && !active) || !m_edits[field]->isVisible()) return;
+        // Round the edit and its arrows, in the gap to the next row (a third
+        // of the edit's height), so nothing of the field is covered.
+        QRect around = m_edits[field]->geometry();
+        for (QWidget* spin : m_spins[field])
+            if (spin && spin->isVisible()) around |= spin->geometry();
+        const int margin = std::max(2, around.height() / 6);
         painter.setPen(QPen(error ? red : green, 3));
-        painter.drawRect(m_edits[field]->geometry().adjusted(-8, -8, 8, 8));
+        painter.drawRect(around.adjusted(-margin, -margin, margin, margin));
     };
     const bool linked = !m_page.DetectorOnly();
     const ScanSetupPage::Active active = m_page.ActiveField();

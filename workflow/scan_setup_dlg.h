@@ -52,6 +52,8 @@ public:
 
     ScanSetupPage& Page() { return m_page; }
     QLineEdit* Edit(ScanSetupPage::Field field) const { return m_edits[field]; }
+    // A field's up (0) and down (1) arrow.
+    QWidget* SpinArrow(ScanSetupPage::Field field, int which) const { return m_spins[field][which]; }
     CDualSliderCtrl* Slider() const { return m_slider; }
 
     // The navigation bar's actions.

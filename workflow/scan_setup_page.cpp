@@ -454,6 +454,35 @@ void ScanSetupPage::SetText(Field field, const std::string& text) {
         case kMaxVolume: OnMaxVolumeChanged(); break;
         default: break;
     }
+    ClearValidMarks();
+}
+
+void ScanSetupPage::ClearValidMarks() {
+    // A mark stands for a value the save refused: it goes once the value
+    // would pass, whichever rule or control made it so.
+    if (m_detectorOnly) {
+        if (ParseRunTime(m_text[kNumber])) m_marks.number = false;
+        if (Number(kDistance).value_or(0) > 0) m_marks.distance = false;
+        if (Number(kVolume).value_or(0) > 0) m_marks.volume = false;
+        if (Number(kTubing).value_or(-1) >= 0) m_marks.tubing = false;
+        return;
+    }
+    if (const std::optional<double> d = Number(kDistance); d && *d >= kMinFractionDistance && *d <= MaxDist())
+        m_marks.distance = false;
+    if (const std::optional<int> n = ReadInt(m_text[kNumber]); n && *n >= kMinFractions && *n <= kMaxFractions)
+        m_marks.number = false;
+    const std::optional<double> stop = StopDistance();
+    const std::optional<double> start = Number(kStart);
+    if (stop && *stop <= DefaultScanDistance() + 0.1 && start && *start >= 0 && *start < *stop) m_marks.stop = false;
+    if (const std::optional<double> tubing = Number(kTubing); tubing && (*tubing > 0 || (*tubing == 0 && !TubingCounts())))
+        m_marks.tubing = false;
+}
+
+bool ScanSetupPage::TubingCounts() const {
+    std::shared_ptr<instrument::AcquisitionSession> session = m_context.devices.Session();
+    const Em1Settings marker =
+        session && session->GetEventMarker() ? session->GetEventMarker()->Settings() : Em1Settings{};
+    return marker.signal_type == 0 && marker.delaytype != 0;
 }
 
 void ScanSetupPage::SetVolumeWarning(bool on) { m_marks.volume = !m_detectorOnly && on; }
@@ -557,6 +586,7 @@ void ScanSetupPage::Spin(Field field, bool up, uint32_t nowMs) {
         if (next >= 6040) next = 6039;
         if (next <= 0) next = 1;
         m_text[kNumber] = RunTimeText(next);
+        ClearValidMarks();
         return;
     }
     if (field == kNumber) {
@@ -601,7 +631,10 @@ void ScanSetupPage::ChooseFullStroke() {
     SetText(kStop, platform::CFormat("%.2f", DefaultScanDistance()));
 }
 
-void ScanSetupPage::ChooseStopAt() { m_fullStroke = false; }
+void ScanSetupPage::ChooseStopAt() {
+    m_fullStroke = false;
+    ClearValidMarks();
+}
 
 void ScanSetupPage::Reset() {
     SetText(kStop, platform::CFormat("%.2f", m_defaultScanDistance));
@@ -746,7 +779,7 @@ bool ScanSetupPage::Check(bool showErrors, Checked& out) {
 
     const RotorVolumes volumes = m_context.scanSetup ? m_context.scanSetup->Volumes() : RotorVolumes{};
     std::optional<double> tubing = Number(kTubing);
-    out.tubingCounts = marker.signal_type == 0 && marker.delaytype != 0;
+    out.tubingCounts = TubingCounts();
     if (tubing && *tubing >= 0) {
         out.tubing = *tubing;
         out.userDeadVolume = DeadVolume(*tubing, volumes[1], volumes[2]);

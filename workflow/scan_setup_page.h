@@ -153,6 +153,10 @@ private:
     void OnMaxVolumeChanged();
     void UpdateVolumeFromDistance(double d);
     void SetVolumeWarning(bool on);
+    // Clears the error marks of the fields whose values now pass the save's checks.
+    void ClearValidMarks();
+    // Whether the run's event marker counts the tubing (its dead volume).
+    bool TubingCounts() const;
     std::optional<double> Number(Field field) const;
     // The stop distance in force: D with Full Stroke, else the stop field.
     std::optional<double> StopDistance() const;

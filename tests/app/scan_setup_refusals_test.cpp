@@ -55,14 +55,33 @@ protected:
         return OnModalPage<CScanSetupDlg3>(PAGE_SCAN_SETUP, act, maxMs);
     }
 
-    // Pixels of the pen's red on the top edge of the mark drawn 8 pixels
-    // outside an edit.
-    static int RedOnMarkEdge(const QImage& shot, const QWidget& edit) {
-        const QRect box = edit.geometry().adjusted(-8, -8, 8, 8);
+    // A field on the picture: its edit with the arrows beside it.
+    static QRect FieldRect(const CScanSetupDlg3& page, F::Field field) {
+        QRect rect = page.Edit(field)->geometry();
+        for (int which : {0, 1})
+            if (QWidget* arrow = page.SpinArrow(field, which); arrow && arrow->isVisible()) rect |= arrow->geometry();
+        return rect;
+    }
+    static int RedIn(const QImage& shot, const QRect& rect) {
         int red = 0;
-        for (int x = box.left() + 2; x < box.right() - 2; ++x)
-            if (shot.pixelColor(x, box.top()) == QColor(255, 0, 0)) ++red;
+        const QRect inside = rect & shot.rect();
+        for (int y = inside.top(); y <= inside.bottom(); ++y)
+            for (int x = inside.left(); x <= inside.right(); ++x)
+                if (shot.pixelColor(x, y) == QColor(255, 0, 0)) ++red;
         return red;
+    }
+    // Red pixels in the gap above a field (a third of its height), over its
+    // width: the top of a mark drawn round it.
+    static int RedOnMarkEdge(const QImage& shot, const CScanSetupDlg3& page, F::Field field) {
+        const QRect field_ = FieldRect(page, field);
+        const int gap = field_.height() / 3;
+        return RedIn(shot, QRect(field_.left(), field_.top() - gap, field_.width(), gap));
+    }
+    // Red pixels anywhere near a field: within its height all round.
+    static int RedNear(const QImage& shot, const CScanSetupDlg3& page, F::Field field) {
+        const QRect field_ = FieldRect(page, field);
+        const int h = field_.height();
+        return RedIn(shot, field_.adjusted(-h, -h, h, h));
     }
 
     std::string KeyLog() const {
@@ -83,7 +102,7 @@ protected:
 TEST_F(ScanSetupRefusals, ZeroDistanceIsRefusedWithItsMessageAndMark) {
     ASSERT_NO_FATAL_FAILURE(Connect());
     bool refused = false, left = false;
-    int redDistance = 0, redVolume = 0, redNumber = 0, number = 0;
+    int redDistance = 0, redVolume = 0, redNumber = 0, distanceAfterVolume = -1, number = 0;
     ASSERT_TRUE(OnScanSetupPage([&](CScanSetupDlg3& page) {
         page.resize(1150, 768);
         platform::PumpEvents(200);
@@ -102,14 +121,19 @@ TEST_F(ScanSetupRefusals, ZeroDistanceIsRefusedWithItsMessageAndMark) {
         platform::PumpEvents(300);
         refused = page.isVisible();
         EXPECT_TRUE(page.Page().Marks().distance);
-        // 2 ml a fraction where a tube takes 1.3 ml.
-        ASSERT_TRUE(ui_events::TypeInto(page.Edit(F::kVolume), "2"));
         platform::PumpEvents(200);
         const QImage shot = page.grab().toImage();
         shot.save(QString::fromStdString(platform::JoinPath(TEST_OUTPUT_DIR, "scan_setup_error_marks.png")));
-        redDistance = RedOnMarkEdge(shot, *page.Edit(F::kDistance));
-        redVolume = RedOnMarkEdge(shot, *page.Edit(F::kVolume));
-        redNumber = RedOnMarkEdge(shot, *page.Edit(F::kNumber));
+        redDistance = RedOnMarkEdge(shot, page, F::kDistance);
+        redNumber = RedOnMarkEdge(shot, page, F::kNumber);
+        // 2 ml a fraction where a tube takes 1.3 ml: its own red box, while
+        // the distance it makes (about 30 mm) is a valid one.
+        ASSERT_TRUE(ui_events::TypeInto(page.Edit(F::kVolume), "2"));
+        platform::PumpEvents(200);
+        const QImage volumeShot = page.grab().toImage();
+        volumeShot.save(QString::fromStdString(platform::JoinPath(TEST_OUTPUT_DIR, "scan_setup_volume_mark.png")));
+        redVolume = RedOnMarkEdge(volumeShot, page, F::kVolume);
+        distanceAfterVolume = RedOnMarkEdge(volumeShot, page, F::kDistance);
 
         ASSERT_TRUE(ui_events::TypeInto(page.Edit(F::kDistance), "5"));
         number = static_cast<int>(std::ceil(page.Page().TotalDistance() / 5.0 - 1e-9));
@@ -123,11 +147,60 @@ TEST_F(ScanSetupRefusals, ZeroDistanceIsRefusedWithItsMessageAndMark) {
     EXPECT_GT(redDistance, 50);
     EXPECT_GT(redVolume, 50);
     EXPECT_EQ(redNumber, 0);
+    EXPECT_EQ(distanceAfterVolume, 0);
     EXPECT_TRUE(left) << ::testing::PrintToString(user_->boxes);
     const std::optional<Em1Settings> run = page_->Run().RunParameters();
     ASSERT_TRUE(run.has_value());
     EXPECT_DOUBLE_EQ(run->fraction_distance, 5.0);
     EXPECT_EQ(run->num_fractions, number);
+}
+
+// The red box of a refused distance, at the smallest and a large screen: it
+// stands round the field with its arrows, in the gap to the rows above and
+// below, and covers no arrow; once the user types a distance the save takes,
+// the box is gone, before any other press. Screenshots with the box go to
+// the test output folder.
+TEST_F(ScanSetupRefusals, TheDistanceMarkGoesAsSoonAsTheDistanceIsValid) {
+    ASSERT_NO_FATAL_FAILURE(Connect());
+    const QSize sizes[] = {QSize(1024, 768), QSize(1920, 1080)};
+    int marked[2] = {}, widths[2] = {}, onArrows[2] = {}, onEdit[2] = {}, left[2] = {-1, -1};
+    bool refused = false;
+    ASSERT_TRUE(OnScanSetupPage([&](CScanSetupDlg3& page) {
+        ShowAtSize(page, sizes[0]);
+        platform::PumpEvents(200);
+        ASSERT_TRUE(ui_events::TypeInto(page.Edit(F::kDistance), "0"));
+        ASSERT_TRUE(ClickBar(page.NavButtons(), CNavButtons::kNext));
+        ASSERT_TRUE(GuiWait([&] { return user_->BoxesStartingWith("Error: Invalid distance.") == 1; }, 20000))
+            << ::testing::PrintToString(user_->boxes);
+        refused = page.isVisible();
+        for (int i = 0; i < 2; ++i) {
+            ShowAtSize(page, sizes[i]);
+            platform::PumpEvents(200);
+            const QImage shot = page.grab().toImage();
+            shot.save(QString::fromStdString(platform::JoinPath(
+                TEST_OUTPUT_DIR, "scan_setup_invalid_distance_" + std::to_string(sizes[i].width()) + "x" +
+                                     std::to_string(sizes[i].height()) + ".png")));
+            marked[i] = RedOnMarkEdge(shot, page, F::kDistance);
+            widths[i] = FieldRect(page, F::kDistance).width();
+            for (int which : {0, 1}) onArrows[i] += RedIn(shot, page.SpinArrow(F::kDistance, which)->geometry());
+            onEdit[i] = RedIn(shot, page.Edit(F::kDistance)->geometry());
+        }
+        // A valid distance typed: the box goes at once, at both sizes.
+        ASSERT_TRUE(ui_events::TypeInto(page.Edit(F::kDistance), "5"));
+        for (int i = 1; i >= 0; --i) {
+            ShowAtSize(page, sizes[i]);
+            platform::PumpEvents(200);
+            left[i] = RedNear(page.grab().toImage(), page, F::kDistance);
+        }
+    }));
+    EXPECT_TRUE(refused);
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(sizes[i].width());
+        EXPECT_GT(marked[i], widths[i]) << "the box's top, above the field";
+        EXPECT_EQ(onArrows[i], 0) << "the arrows are not covered";
+        EXPECT_EQ(onEdit[i], 0);
+        EXPECT_EQ(left[i], 0) << "no red left near the field";
+    }
 }
 
 // A rotor with a row in the table, and one without (the shipped table has

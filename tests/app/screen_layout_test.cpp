@@ -205,6 +205,11 @@ TEST_P(ScreenLayout, GuidedStepsAndTheirDialogs) {
     onUserPage_ = [&](CIntroDlg& user) { Inspect(user, "user"); };
     onDialog_["fluor_settings_dialog"] = [](QWidget& w) { static_cast<QDialog&>(w).reject(); };
     onModePage_ = [&](CSummaryInfoDlg& mode) {
+        // A new user starts on LED1 alone: all three LEDs ticked, so the
+        // page shows every LED row and LED3's fluorescence.
+        for (int id : {mode_ids::kLed2Box, mode_ids::kLed3Box})
+            if (auto* box = mode.ControlAs<QAbstractButton>(id); box && box->isVisible() && !box->isChecked())
+                ui_events::Click(box, box->rect().center());
         Inspect(mode, "mode");
         // The fluorescence LED's settings, when the mode uses one.
         for (int id : {mode_ids::kEditFluor1, mode_ids::kEditFluor2})

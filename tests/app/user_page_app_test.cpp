@@ -78,6 +78,18 @@ TEST_F(UserPageProgram, ConnectingMakesTheTypedUserAndGoesOnToTheGraphPage) {
     EXPECT_EQ(header->model, "SW32");
     EXPECT_EQ(page_->NextPage(), PAGE_GRAPH);
     EXPECT_TRUE(page_->Window()->isVisible());
+    // Nothing chosen on MODE: the new user runs single UV on LED1 alone, and
+    // LED Setup (passed with NEXT) left the other two dark.
+    EXPECT_EQ(header->wavelength_type, DetectionMode::kSingleUv);
+    EXPECT_FALSE(header->led1_off);
+    EXPECT_TRUE(header->led2_off);
+    EXPECT_TRUE(header->led3_off);
+    EXPECT_GT(sim_->Detector().led1Ms, 0);
+    EXPECT_EQ(sim_->Detector().led2Ms, 0);
+    EXPECT_EQ(sim_->Detector().led3Ms, 0);
+    filedata nina(JoinPath(folder_, "Users/nina/settings.txt"));
+    EXPECT_EQ(nina.GetInt("[user_settings]", "led2_off"), 1);
+    EXPECT_EQ(nina.GetInt("[user_settings]", "led3_off"), 1);
 }
 
 // From the GRAPH page RESTART (its USER) opens the page; the shipped user's

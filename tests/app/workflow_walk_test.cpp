@@ -171,18 +171,33 @@ TEST_F(WorkflowWalk, NewUserThroughEveryPageToTwoRunsAndShutdown) {
     bool modeShown = false;
     onModePage_ = [&](CSummaryInfoDlg& mode) {
         modeShown = true;
-        // Absorbance at 260 and 280 nm; no fluorescence.
-        if (auto* led3 = mode.ControlAs<QAbstractButton>(mode_ids::kLed3Box); led3 && led3->isChecked())
-            ui_events::Click(led3, led3->rect().center());
+        // A new user's LEDs are those of the first mode, single UV: LED1 alone.
+        auto* led1 = mode.ControlAs<QAbstractButton>(mode_ids::kLed1Box);
+        auto* led2 = mode.ControlAs<QAbstractButton>(mode_ids::kLed2Box);
+        auto* led3 = mode.ControlAs<QAbstractButton>(mode_ids::kLed3Box);
+        ASSERT_TRUE(led1 && led2 && led3);
+        EXPECT_TRUE(led1->isChecked());
+        EXPECT_FALSE(led2->isChecked());
+        EXPECT_FALSE(led3->isChecked());
+        Shot(mode, "mode_new_user");
+        // Absorbance at 260 and 280 nm: LED2 ticked; no fluorescence.
+        if (!led2->isChecked()) ui_events::Click(led2, led2->rect().center());
+        if (led3->isChecked()) ui_events::Click(led3, led3->rect().center());
+        EXPECT_EQ(mode.Page().DetectionModeFromLeds(), DetectionMode::kDualUv);
         Shot(mode, "mode");
     };
-    // MODE's NEXT opens LED Setup, whose NEXT leads to the ZERO page.
+    // MODE's NEXT opens LED Setup, whose NEXT leads to the ZERO page. The
+    // detector lights the dual-UV run's two LEDs, and LED3 stays dark.
     bool ledShown = false;
+    int ledMs[3] = {-1, -1, -1};
     onWalkPage_[PAGE_LED_SETUP] = [&](FSDialog& page) {
         auto* led = dynamic_cast<CLEDSetupTamselDlg*>(&page);
         ASSERT_NE(led, nullptr);
         ledShown = true;
         EXPECT_TRUE(GuiWait([&] { return led->Page().PostedReadings() >= 2; }, 20000)) << "live counts";
+        ledMs[0] = sim_->Detector().led1Ms;
+        ledMs[1] = sim_->Detector().led2Ms;
+        ledMs[2] = sim_->Detector().led3Ms;
         Shot(*led, "led_setup");
     };
     walkStopAt_ = PAGE_ZERO;
@@ -190,6 +205,9 @@ TEST_F(WorkflowWalk, NewUserThroughEveryPageToTwoRunsAndShutdown) {
     EXPECT_TRUE(startShown) << "the program opens on the START page";
     EXPECT_TRUE(modeShown);
     EXPECT_TRUE(ledShown);
+    EXPECT_GT(ledMs[0], 0);
+    EXPECT_GT(ledMs[1], 0);
+    EXPECT_EQ(ledMs[2], 0) << "LED3 is not the run's";
 
     // ZERO: the zero taken and verified stable.
     CChooseZeroCalDlg* zero = Shown<CChooseZeroCalDlg>(PAGE_ZERO);
@@ -299,6 +317,11 @@ TEST_F(WorkflowWalk, NewUserThroughEveryPageToTwoRunsAndShutdown) {
     const std::string saved = platform::JoinPath(folder_, "walk1.csv");
     DataSet data(saved);
     ASSERT_TRUE(data.m_loaded) << data.GetReadMessage();
+    // A dual-UV run with its two LEDs on.
+    EXPECT_EQ(data.GetDetectionMode(), DetectionMode::kDualUv);
+    ASSERT_NE(data.GetLedTiming(), nullptr);
+    EXPECT_EQ(static_cast<int>(data.GetLedTiming()->led1OnTime), ledMs[0]);
+    EXPECT_EQ(static_cast<int>(data.GetLedTiming()->led2OnTime), ledMs[1]);
     EXPECT_EQ(data.ReadHeaderValue(header::kNumberOfFractions.label), kFractions);
     EXPECT_DOUBLE_EQ(data.ReadHeaderValue(header::kDistancePerFraction.label), kDistance);
     EXPECT_DOUBLE_EQ(data.ReadHeaderValue(header::kStartDistance.label), kStart);

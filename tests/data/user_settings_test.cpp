@@ -110,8 +110,9 @@ TEST(UserSettings, EachKeyWrittenAndReadBackWithTheRestOfTheFileKept) {
         {"dontuse_dual_chanB", [](UserSettings& s) { s.dontUseDualChanB = true; }, "dontuse_dual_chanB 1"},
         {"fluor_chan2_index", [](UserSettings& s) { s.fluorChan2Index = 1; }, "fluor_chan2_index 1"},
         {"led1_off", [](UserSettings& s) { s.led1Off = true; }, "led1_off 1"},
-        {"led2_off", [](UserSettings& s) { s.led2Off = true; }, "led2_off 1"},
-        {"led3_off", [](UserSettings& s) { s.led3Off = true; }, "led3_off 1"},
+        // The fixture's mode (single fluorescence) lights LED1 alone.
+        {"led2_off", [](UserSettings& s) { s.led2Off = false; }, "led2_off 0"},
+        {"led3_off", [](UserSettings& s) { s.led3Off = false; }, "led3_off 0"},
         {"auto_select_recover_void_volume", [](UserSettings& s) { s.recoverDeadVolume = false; },
          "auto_select_recover_void_volume 0"},
         {"ignore_meniscus", [](UserSettings& s) { s.ignoreMeniscus = 1; }, "ignore_meniscus 1"},
@@ -197,6 +198,43 @@ TEST(UserSettings, WholeRecordWrittenAsTheGoldenFile) {
     EXPECT_EQ(Bytes(path), Bytes(kFixtures + "user_settings_written.txt"));
     filedata again(path);
     EXPECT_TRUE(ReadUserSettings(again) == all);
+}
+
+// A user who never chose LEDs (a new one, or an older file) has those of the
+// stored mode lit; a file holding any LED choice is read as it stands.
+TEST(UserSettings, WithoutLedChoicesTheModesLedsAreLit) {
+    struct Case {
+        const char* lines;
+        bool off1, off2, off3;
+    };
+    const Case cases[] = {
+        {"", false, true, true},                               // new: single UV
+        {"wavelength_type 1\r\n", false, true, true},         // single UV
+        {"wavelength_type 3\r\n", false, false, true},        // dual UV
+        {"wavelength_type 4\r\n", false, false, true},        // UV with single fluorescence
+        {"wavelength_type 5\r\n", false, false, false},       // UV with dual fluorescence
+        {"wavelength_type 6\r\n", true, false, false},        // dual fluorescence
+        {"wavelength_type 8\r\n", false, false, false},       // dual UV with fluorescence
+        {"wavelength_type 42\r\n", false, true, true},        // no mode: single UV
+        {"wavelength_type 3\r\nled3_off 0\r\n", false, true, false},  // chosen
+        {"wavelength_type 1\r\nled1_off 1\r\nled2_off 0\r\nled3_off 0\r\n", true, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lines);
+        const std::string path = platform::JoinPath(FreshTestFolder(), "settings.txt");
+        ASSERT_TRUE(platform::AtomicReplace(path, std::string("[user_settings]\r\n") + c.lines));
+        filedata file(path);
+        const UserSettings read = ReadUserSettings(file);
+        EXPECT_EQ(read.led1Off, c.off1);
+        EXPECT_EQ(read.led2Off, c.off2);
+        EXPECT_EQ(read.led3Off, c.off3);
+        // Written back (as any page's save does), the choice stands.
+        WriteUserSettings(file, read);
+        ASSERT_GT(file.Save(), 0);
+        filedata again(path);
+        EXPECT_TRUE(ReadUserSettings(again) == read);
+        EXPECT_EQ(again.GetInt("[user_settings]", "led2_off"), c.off2 ? 1 : 0);
+    }
 }
 
 // A value that is not a number, or one the program cannot use, gives the

@@ -3,6 +3,8 @@
 // anything is written).
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "platform/file_system.h"
 #include "shell/filedata.h"
 #include "pages/page_code.h"
@@ -210,6 +212,58 @@ TEST_F(ScanSetupPageTest, RefusalsComeBeforeAnyWrite) {
         }
         EXPECT_EQ(platform::FileSize(platform::JoinPath(folder_, "prefs.cfg")), 0) << "nothing written";
         EXPECT_EQ(host_.axis, 0.0);
+    }
+}
+
+// A refused value's mark stays while the value is still refused (another
+// bad value typed) and goes as soon as the value would pass, by typing or by
+// a spin arrow, without another save.
+TEST_F(ScanSetupPageTest, AMarkGoesOnceItsValueWouldPass) {
+    struct Case {
+        const char* name;
+        F::Field field;
+        const char* bad;
+        const char* stillBad;
+        bool (*marked)(const F::ErrorMarks&);
+        std::function<void(ScanSetupPage&)> mend;
+        bool timeBased = false;
+    };
+    const Case cases[] = {
+        {"distance typed", F::kDistance, "0", "500", [](const F::ErrorMarks& m) { return m.distance; },
+         [](ScanSetupPage& p) { p.SetText(F::kDistance, "5"); }},
+        {"distance by the up arrow", F::kDistance, "0", "0.001", [](const F::ErrorMarks& m) { return m.distance; },
+         [](ScanSetupPage& p) { p.Spin(F::kDistance, true, 1000); }},
+        {"number typed", F::kNumber, "0", "100", [](const F::ErrorMarks& m) { return m.number; },
+         [](ScanSetupPage& p) { p.SetText(F::kNumber, "12"); }},
+        {"number by the up arrow", F::kNumber, "0", "", [](const F::ErrorMarks& m) { return m.number; },
+         [](ScanSetupPage& p) {
+             p.SetText(F::kNumber, "0");
+             p.Spin(F::kNumber, true, 1000);
+         }},
+        {"start below 0", F::kStart, "-1", "-2", [](const F::ErrorMarks& m) { return m.stop; },
+         [](ScanSetupPage& p) { p.SetText(F::kStart, "2"); }},
+        {"run time", F::kNumber, "0130", "1:x", [](const F::ErrorMarks& m) { return m.number; },
+         [](ScanSetupPage& p) { p.SetText(F::kNumber, "01:30"); }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto page = FilledPage(c.timeBased);
+        if (c.timeBased) {
+            page->SetText(F::kDistance, "1.0");
+            page->SetText(F::kVolume, "0.5");
+            page->SetText(F::kTubing, "0");
+        } else {
+            page->SetText(F::kDistance, "5");
+            page->SetText(F::kNumber, "9");
+            page->SetText(F::kVolume, "1");
+        }
+        page->SetText(c.field, c.bad);
+        EXPECT_FALSE(page->Save(true));
+        EXPECT_TRUE(c.marked(page->Marks())) << "refused and marked";
+        page->SetText(c.field, c.stillBad);
+        EXPECT_TRUE(c.marked(page->Marks())) << "'" << c.stillBad << "' is refused too";
+        c.mend(*page);
+        EXPECT_FALSE(c.marked(page->Marks())) << page->Text(c.field);
     }
 }
 
