@@ -6,26 +6,12 @@
 
 #include <string>
 
-#include "platform/file_system.h"
-#include "platform/text_file.h"
 #include "shell/filedata.h"
 #include "tests/data/records_test_dir.h"
 
 namespace {
 
 const std::string kFixtures = std::string(FIXTURES_DIR) + "/data/";
-
-std::string Bytes(const std::string& path) {
-    std::string bytes;
-    platform::ReadFileBytes(path, bytes);
-    return bytes;
-}
-
-std::string CopyOf(const std::string& fixture) {
-    const std::string path = platform::JoinPath(FreshTestFolder(), "settings.txt");
-    EXPECT_TRUE(platform::AtomicReplace(path, Bytes(kFixtures + fixture)));
-    return path;
-}
 
 constexpr RotorId kScanRotor{0, 0, DetectionMode::kSingleUv};
 constexpr RotorId kModeRotor{1, 3, DetectionMode::kDualUv};
@@ -73,7 +59,7 @@ RotorSettings OlderRotor() {
 }
 
 TEST(RotorSettings, EachRotorReadsItsOwnKeys) {
-    filedata f(CopyOf("user_settings_rotors.txt"));
+    filedata f(CopyOfSettingsFixture("user_settings_rotors.txt"));
     const struct {
         const char* what;
         RotorId rotor;
@@ -92,20 +78,20 @@ TEST(RotorSettings, EachRotorReadsItsOwnKeys) {
 }
 
 TEST(RotorSettings, WritingWhatWasReadKeepsEveryByte) {
-    const std::string path = CopyOf("user_settings_rotors.txt");
+    const std::string path = CopyOfSettingsFixture("user_settings_rotors.txt");
     {
         filedata f(path);
         for (RotorId rotor : {kScanRotor, kModeRotor}) WriteRotorSettings(f, rotor, ReadRotorSettings(f, rotor));
         EXPECT_FALSE(f.IsChanged());
     }
-    EXPECT_EQ(Bytes(path), Bytes(kFixtures + "user_settings_rotors.txt"));
+    EXPECT_EQ(DiskBytes(path), DiskBytes(kFixtures + "user_settings_rotors.txt"));
 }
 
 // An older rotor's values go back under the full names, each new key under
 // its section's header; the older keys stay, and the full ones are read from
 // then on. Only the members set are written.
 TEST(RotorSettings, AnOlderRotorIsWrittenUnderItsFullNames) {
-    const std::string path = CopyOf("user_settings_rotors.txt");
+    const std::string path = CopyOfSettingsFixture("user_settings_rotors.txt");
     {
         filedata f(path);
         WriteRotorSettings(f, kOlderRotor, ReadRotorSettings(f, kOlderRotor));
@@ -119,7 +105,7 @@ TEST(RotorSettings, AnOlderRotorIsWrittenUnderItsFullNames) {
         EXPECT_EQ(ReadRotorSettings(f, kModeRotor), ModeRotor());
         EXPECT_GT(f.Save(), 0);
     }
-    EXPECT_EQ(Bytes(path), Bytes(kFixtures + "user_settings_rotors_written.txt"));
+    EXPECT_EQ(DiskBytes(path), DiskBytes(kFixtures + "user_settings_rotors_written.txt"));
 }
 
 }  // namespace
