@@ -7,10 +7,8 @@
 #include "data/data_set.h"
 #include "data/export_file_format.h"
 #include "data/export_layout.h"
-#include "platform/c_locale.h"
+#include "data/export_set_header.h"
 #include "platform/text_file.h"
-
-using platform::CFormat;
 
 namespace {
 
@@ -19,65 +17,17 @@ constexpr int kInformationIcon = 64;
 
 int Truncated(double v) { return std::isfinite(v) && std::fabs(v) < 2.0e9 ? static_cast<int>(v) : 0; }
 
-double ChannelAWavelength(const DataSet& ds) {
-    if (ds.IsFluorescenceOnlyLayout()) return ds.ReadHeaderValue("Excitation (LED1) Wavelength:");
-    double w = ds.ReadHeaderValue("Channel A (LED1) Wavelength:");
-    return w != 0.0 ? w : ds.ReadHeaderValue("Channel A Wavelength:");
-}
-
 // One data set's export parameters from its data file's header.
 void FillSet(const DataSet& ds, ExportFileSet& set) {
+    ExportSetFromHeader(ds, set);
     set.name = ds.GetFileTitle();
     set.sampleOffset = Truncated(ds.GetXOffset());
     set.ownMode = ds.GetDetectionMode();
-    set.sensitivity = Truncated(ds.ReadHeaderValue("Sensitivity:"));
-    set.sampleInterval = Truncated(ds.ReadHeaderValue("Integration time:"));
-    double led1 = ds.ReadHeaderValue(CFormat("LED1 (%d nm) On Time:", Truncated(ChannelAWavelength(ds))));
-    if (led1 == 0.0) led1 = ds.ReadHeaderValue("LED1 On Time:");
-    set.led1OnTime = Truncated(led1);
-    set.samplesPerMm = ds.ReadHeaderValue("Data Samples/mm:");
-    if (set.samplesPerMm == 0.0) set.samplesPerMm = ds.ReadHeaderValue("Samples/mm:");
-    set.scanSpeed = ds.ReadHeaderValue("Scan Speed:");
-    set.wavelengthA = ChannelAWavelength(ds);
-    set.wavelengthB = ds.ReadHeaderValue("Channel B (LED2) Wavelength:");
-    if (set.wavelengthB == 0.0) set.wavelengthB = ds.ReadHeaderValue("Channel B Wavelength:");
-    const Em1Settings em1 = ds.GetEm1Settings() != nullptr ? *ds.GetEm1Settings() : Em1Settings{};
-    set.distancePerFraction = em1.fraction_distance;
-    set.numberOfFractions = em1.num_fractions;
-    set.scanDistance = em1.total_distance;
-    set.startDistance = em1.start_dist;
-    set.typeOfStart = em1.delaytype;
     set.rowCount = ds.GetSampleCount();
     set.runDate = ds.FormatFileDate();
     set.yOffset = ds.GetYOffset();
     set.xGain = ds.GetXGain();
     set.yGain = ds.GetYGain();
-    // Dyes from the data set's own entries; a missing one exports as zeros.
-    auto dye = [](const FluorLEDEntry* f, auto& entry, auto& name, auto& excitation, auto& exFilter, auto& emFilter) {
-        if (!f) return;
-        entry = true;
-        name = f->name;
-        excitation = f->excitationWavelength;
-        exFilter[0] = f->exFilterCentre;
-        exFilter[1] = f->exFilterWidth;
-        emFilter[0] = f->emFilterCentre;
-        emFilter[1] = f->emFilterWidth;
-    };
-    dye(ds.GetFluorEntry(0), set.fluorEntry[0], set.fluorNameA, set.excitationA, set.exFilterA, set.emFilterA);
-    dye(ds.GetFluorEntry(1), set.fluorEntry[1], set.fluorNameB, set.excitationB, set.exFilterB, set.emFilterB);
-    {  // written for time-based exports only
-        set.columnSize = ds.GetHeaderText("Column size:");
-        set.runTemperatureText = ds.GetHeaderText("Run temperature:");
-        set.columnMatrix = ds.GetHeaderText("Column matrix:");
-        set.sampleVolume = ds.ReadHeaderValue("Sample volume:");
-        set.eluant = ds.GetHeaderText("Eluant:");
-        set.tubingLength = ds.ReadHeaderValue("Tubing length:");
-        set.totalDeadVolume = ds.ReadHeaderValue("Total Dead Volume (= last fraction):");
-        set.runTimeText = ds.GetHeaderText("Run Time:");
-        set.flowRate = ds.ReadHeaderValue("Flow Rate:");
-        set.volumePerFraction = ds.ReadHeaderValue("Volume/fraction:");
-        set.startModeText = ds.GetHeaderText("Start mode:");
-    }
 }
 
 }  // namespace

@@ -187,6 +187,10 @@ std::string LedOnTimeLabel(int led, int nm, bool olderPdForm) {
     return platform::CFormat(olderPdForm ? header::kPdOnTimeLabelFormat : header::kLedOnTimeLabelFormat, led, nm);
 }
 
+std::string LedOnTimeLabelWithoutWavelength(int led) {
+    return platform::CFormat(header::kLedOnTimeOldLabelFormat, led);
+}
+
 const char* ScanningModeText(DetectionMode mode) {
     static constexpr const char* kTexts[] = {
         "SINGLE UV OD",

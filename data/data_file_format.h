@@ -212,6 +212,7 @@ inline constexpr HeaderLine kAveraging{"Averaging:", "Averaging: %d samples"};
 inline constexpr const char* kLedOnTimeFormat = "LED%d (%d nm) On Time: %d ms";
 inline constexpr const char* kLedOnTimeLabelFormat = "LED%d (%d nm) On Time:";
 inline constexpr const char* kPdOnTimeLabelFormat = "PD%d (%d nm) On Time:";  // older files
+inline constexpr const char* kLedOnTimeOldLabelFormat = "LED%d On Time:";       // older files, no wavelength
 
 inline constexpr HeaderLine kSampleAZero{"Sample A Zero:", "Sample A Zero: %.0f"};
 inline constexpr HeaderLine kSourceAZero{"Source A Zero:", "Source A Zero: %.1f"};
@@ -233,6 +234,8 @@ inline constexpr const char* kLegacyAufs = "Absorbance Units Full Scale (AUFS):"
 
 // "LED%d (%d nm) On Time:" (or the older "PD" form) for LED `led` at `nm`.
 std::string LedOnTimeLabel(int led, int nm, bool olderPdForm = false);
+// "LED%d On Time:" of older files, which name no wavelength.
+std::string LedOnTimeLabelWithoutWavelength(int led);
 
 // "Scanning mode:" text of a detection mode; empty outside 0..7.
 const char* ScanningModeText(DetectionMode detectionMode);

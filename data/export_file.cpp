@@ -7,6 +7,7 @@
 
 #include "data/checked_settings.h"
 #include "data/data_set.h"
+#include "data/export_set_header.h"
 #include "data/next_csv_value.h"
 #include "data/row_scanner.h"
 #include "data/text_fields.h"
@@ -168,25 +169,10 @@ bool ExportFile::AddDataFile(const std::string& path) {
         }
     } else if (HasTarvolinRows() || HasNivoraRows()) {
         const bool nivora = !HasTarvolinRows();
-        set.sensitivity = row_scanner::ToInt(ds.ReadHeaderValue("Sensitivity:"));
-        set.sampleInterval = row_scanner::ToInt(ds.ReadHeaderValue("Integration time:"));
-        set.samplesPerMm = ds.ReadHeaderValue("Samples/mm:");
-        set.scanSpeed = ds.ReadHeaderValue("Scan Speed:");
-        set.scanDistance = ds.ReadHeaderValue("Scan Distance:");
-        set.startDistance = ds.ReadHeaderValue("Start Distance:");
-        set.wavelengthA = ds.ReadHeaderValue("Channel A Wavelength:");
-        set.wavelengthB = ds.ReadHeaderValue("Channel B Wavelength:");
-        double led1 = ds.ReadHeaderValue(platform::CFormat("LED1 (%d nm) On Time:", row_scanner::ToInt(set.wavelengthA)));
-        if (led1 == 0.0) led1 = ds.ReadHeaderValue("LED1 On Time:");
-        double led2 = ds.ReadHeaderValue(platform::CFormat("LED2 (%d nm) On Time:", row_scanner::ToInt(set.wavelengthB)));
-        if (led2 == 0.0) led2 = ds.ReadHeaderValue("LED2 On Time:");
-        set.led1OnTime = row_scanner::ToInt(led1);
-        set.led2OnTime = row_scanner::ToInt(led2);
+        ExportSetFromHeader(ds, set);
         if (!nivora) {
             set.dutyCycle = "50:50";
             set.pistonSpeed = set.scanSpeed;
-            set.excitationA = ds.ReadHeaderValue("Excitation Wavelength A:");
-            set.excitationB = ds.ReadHeaderValue("Excitation Wavelength B:");
             std::array<double, 2> lastPair{0.0, 0.0};
             const std::size_t n =
                 std::min<std::size_t>(m_doc.tarvolinRows.size(), static_cast<std::size_t>(ds.GetSampleCount()));
@@ -198,18 +184,6 @@ bool ExportFile::AddDataFile(const std::string& path) {
                 ++set.rowCount;
             }
         } else {
-            set.excitationA = ds.ReadHeaderValue("Excitation (LED1) Wavelength:");
-            set.excitationB = ds.ReadHeaderValue("Excitation (LED2) Wavelength:");
-            auto pair = [&](const char* label, double* out) {
-                double v[2] = {0, 0};
-                int got = Scan(ds.GetHeaderText(label), "%lf/%lf nm", v, 2);
-                if (got >= 1) out[0] = v[0];
-                if (got >= 2) out[1] = v[1];
-            };
-            pair("Excitation filter A:", set.exFilterA);
-            pair("Excitation filter B:", set.exFilterB);
-            pair("Emission filter A:", set.emFilterA);
-            pair("Emission filter B:", set.emFilterB);
             set.timing = std::make_unique<LedTimingSettings>();
             set.timing->period = static_cast<uint32_t>(std::max(0, set.sampleInterval));
             set.timing->led1OnTime = static_cast<uint32_t>(std::max(0, set.led1OnTime));

@@ -8,6 +8,7 @@
 #include "data/em1_settings.h"
 #include "data/led_timing_settings.h"
 #include "data/preset_run_file.h"
+#include "data/rotor_settings.h"
 #include "data/run_header.h"
 #include "data/settings_host.h"
 #include "data/user_settings.h"
@@ -29,7 +30,6 @@ namespace {
 constexpr unsigned kErrorIcon = 16;
 constexpr const char* kPrefs = "[prefs]";
 constexpr const char* kUser = user_keys::kSection;
-constexpr const char* kEm1 = "[EM1_Settings]";
 constexpr double kMaxAxisValue = 1e12;
 constexpr double kMaxDistanceMm = 10000.0;  // far beyond any tube
 constexpr int kMaxFractions = 10000;
@@ -263,31 +263,30 @@ bool SettingsLoader::LoadUserSettings() {
 
     const bool timeBased = host_.IsTimeBasedRun();
     const DetectionMode mode = host_.GetDetectionMode();
-    auto rotorKey = [&](const char* name) {
-        return MakeRotorSettingKey(name, kEm1, '_', header->manufacturer_index, header->rotormodel_index, mode, f,
-                                   false);
-    };
+    const RotorId rotor{header->manufacturer_index, header->rotormodel_index, mode};
+    auto rotorKey = [&](const RotorSettingKey& key) { return RotorKeyName(key, rotor, f, false); };
     const RotorVolumes volumes = host_.GetRotorVolumes();
     const double beamToOutlet = volumes[1], perMm = volumes[2], defaultTubing = volumes[3];
-    const std::string deadKey = timeBased ? std::string("deadvolume_standalone") : rotorKey("deadvolume");
-    std::optional<double> dead = c.Number(kEm1, deadKey, 0.0, 1000.0);
+    const std::string deadKey =
+        timeBased ? std::string(rotor_keys::kStandaloneDeadVolume.name) : rotorKey(rotor_keys::kDeadVolume);
+    std::optional<double> dead = c.Number(rotor_keys::kEm1Section, deadKey, 0.0, 1000.0);
     const double defaultDead = defaultTubing * perMm + beamToOutlet;
     em.deadvolume = dead.value_or(defaultDead);
-    if ((dead && *dead == 0.0) || !c.Has(kEm1, deadKey)) {
+    if ((dead && *dead == 0.0) || !c.Has(rotor_keys::kEm1Section, deadKey)) {
         em.deadvolume = defaultDead;
-        f.SetDouble(kEm1, deadKey, defaultDead);
+        f.SetDouble(rotor_keys::kEm1Section, deadKey, defaultDead);
     }
     double tubing = perMm > 0 ? (em.deadvolume - beamToOutlet) / perMm : -1.0;
     em.length_of_tubing = tubing < 0 ? defaultTubing : tubing;
 
     host_.SetRecoverDeadVolume(user.recoverDeadVolume);
-    em.fraction_distance = c.Number(kEm1, rotorKey("distance"), 0.0, kMaxDistanceMm).value_or(0.0);
-    em.start_dist = c.Number(kEm1, rotorKey("start_dist"), 0.0, kMaxDistanceMm).value_or(0.0);
-    em.num_fractions = c.Int(kEm1, rotorKey("number"), 0, kMaxFractions).value_or(0);
+    em.fraction_distance = c.Number(rotor_keys::kEm1Section, rotorKey(rotor_keys::kFractionDistance), 0.0, kMaxDistanceMm).value_or(0.0);
+    em.start_dist = c.Number(rotor_keys::kEm1Section, rotorKey(rotor_keys::kStartDistance), 0.0, kMaxDistanceMm).value_or(0.0);
+    em.num_fractions = c.Int(rotor_keys::kEm1Section, rotorKey(rotor_keys::kFractionCount), 0, kMaxFractions).value_or(0);
     if (!host_.TotalDistanceAdjusted()) {
         // The stop the SCAN SETUP page showed and stored ends the scan; without
         // one, the user's fractions do.
-        const double stop = c.Number(kEm1, rotorKey("avg_totaldist"), 0.0, kMaxDistanceMm).value_or(0.0);
+        const double stop = c.Number(rotor_keys::kEm1Section, rotorKey(rotor_keys::kStopDistance), 0.0, kMaxDistanceMm).value_or(0.0);
         em.total_distance = stop > 0 ? stop : em.num_fractions * em.fraction_distance + em.start_dist;
     }
     host_.SetAutoSendEventMarks(true);

@@ -13,6 +13,7 @@
 #include "graphpage/markers/data_markers.h"
 #include "graphpage/plot/graph_page_axes.h"
 #include "graphpage/graph_page_input.h"
+#include "graphpage/graph_page_ids.h"
 #include "graphpage/graph_page_widgets.h"
 #include "graphpage/plot/graph_page_traces.h"
 #include "graphpage/graph_page_window.h"
@@ -44,7 +45,6 @@
 
 namespace {
 
-constexpr int kIdComPortCombo = 1000;
 // The fraction marks rise a tenth of the plot height.
 constexpr double kOverlayMarkHeight = 0.1;
 
@@ -188,7 +188,8 @@ void GraphPageHosts::PostShowNextPage() { m_page.PostShowNextPage(); }
 
 void GraphPageHosts::SetStatusText(const std::string& text) {
     m_page.Post([this, text] {
-        if (auto* label = m_page.PageWindow()->ControlAs<QLabel>(1019)) label->setText(QString::fromStdString(text));
+        if (auto* label = m_page.PageWindow()->ControlAs<QLabel>(kIdStatusText))
+            label->setText(QString::fromStdString(text));
     });
 }
 

@@ -20,6 +20,7 @@
 #include "graph/data_marker_readout.h"
 #include "graph/graph.h"
 #include "graphpage/files/compare_alignment_panels.h"
+#include "graphpage/graph_page_ids.h"
 #include "graphpage/markers/data_markers.h"
 #include "graphpage/graph_page_widgets.h"
 #include "graphpage/graph_page_window.h"
@@ -35,11 +36,6 @@
 
 namespace {
 
-constexpr int kIdYMax = 1114, kIdYMin = 1116, kIdYYMax = 1118, kIdYYMin = 1122;
-constexpr int kIdYAutoScale = 1128, kIdYYAutoScale = 1129;
-constexpr int kIdAutoAlign = 1355, kIdResetAlignment = 1150, kIdFocus = 1356, kIdResetZoom = 1357;
-constexpr int kIdCursorEdit = 1158;
-constexpr int kIdXMin = 1665, kIdXMax = 1666;
 constexpr int kCompareSets = 4;
 
 bool IsMouse(QEvent::Type t) {
@@ -67,10 +63,10 @@ GraphPageInput::GraphPageInput(CTarvolinDlg& page)
     const std::pair<int, void (GraphPageInput::*)()> buttons[] = {
         {kIdAutoAlign, &GraphPageInput::OnBnClickedAutoAlign},
         {kIdResetAlignment, &GraphPageInput::OnBnClickedResetAlignment},
-        {kIdFocus, &GraphPageInput::OnBnClickedFocus},
-        {kIdResetZoom, &GraphPageInput::OnBnClickedResetZoom}};
+        {kIdFocusButton, &GraphPageInput::OnBnClickedFocus},
+        {kIdResetButton, &GraphPageInput::OnBnClickedResetZoom}};
     // RESET has nothing to go back to before the first FOCUS.
-    if (QWidget* reset = window->Control(kIdResetZoom)) reset->setEnabled(false);
+    if (QWidget* reset = window->Control(kIdResetButton)) reset->setEnabled(false);
     for (const auto& [id, handler] : buttons)
         if (auto* button = window->ControlAs<QPushButton>(id))
             QObject::connect(button, &QPushButton::clicked, button, [this, h = handler] { (this->*h)(); });
@@ -430,7 +426,7 @@ void GraphPageInput::OnBnClickedFocus() {
     Log("FOCUS button clicked on GRAPH page.\n");
     ShowHint(kFocusHint);
     GraphPageWindow* page = m_page.PageWindow();
-    QWidget* reset = page->Control(kIdResetZoom);
+    QWidget* reset = page->Control(kIdResetButton);
     if (reset && !reset->isEnabled()) {
         // The first FOCUS keeps the view; RESET goes back to it after any number of zooms.
         SavedView saved{m_page.View(), {}};
@@ -465,7 +461,7 @@ void GraphPageInput::OnBnClickedResetZoom() {
         if (auto* box = page->ControlAs<QCheckBox>(kIdYYAutoScale)) box->setChecked(v.yyAutoScale);
     }
     v.zoomSaved = false;
-    if (QWidget* reset = page->Control(kIdResetZoom)) reset->setEnabled(false);
+    if (QWidget* reset = page->Control(kIdResetButton)) reset->setEnabled(false);
     m_zoomSaved.reset();
     ShowPausedXRange();
     m_page.Display().RefreshAxesAndScale();

@@ -14,6 +14,7 @@
 
 #include "graph/graph.h"
 #include "graphpage/files/compare_window.h"
+#include "graphpage/graph_page_ids.h"
 #include "graphpage/plot/graph_page_print.h"
 #include "graphpage/markers/data_markers.h"
 #include "graphpage/files/data_file_viewer.h"
@@ -52,12 +53,6 @@
 #include "shell/user_settings_file.h"
 #include "shell/window_sizer.h"
 
-namespace {
-
-constexpr int kIdComPortCombo = 1000;
-
-}  // namespace
-
 GraphPageWidgets::GraphPageWidgets(CTarvolinDlg& page)
     : m_page(page), m_window(page.PageWindow()), m_run(&page.Run()), m_prefs(&page.Prefs()),
       m_intake(&page.Intake()), m_display(&page.Display()), m_axis(&page.Axis()), m_scan(&page.Scan()),
@@ -71,11 +66,12 @@ GraphPageWidgets::~GraphPageWidgets() = default;
 bool GraphPageWidgets::EnterPage() {
     if (m_page.IsQuitting()) return false;
     m_window->setWindowTitle(QString::fromStdString(platform::CFormat("Nivora version %s", CTarvolinDlg::kVersionText)));
-    for (int id : {1019, 1212, 1222})
+    for (int id : {kIdStatusText, kIdPositionText, kIdUpperLimitSwitchText})
         if (auto* label = m_window->ControlAs<QLabel>(id)) label->clear();
     // The X-range controls belong to a paused display only.
     // The X-axis type combo never holds items.
-    for (int id : {1663, 1664, 1665, 1666, 1667, 1668, 1669, 1021})
+    for (int id :
+         {kIdXMinCaption, kIdXMaxCaption, kIdXMin, kIdXMax, kIdXMinSpin, kIdXMaxSpin, kIdResetXAxis, kIdXAxisTypeCombo})
         if (QWidget* w = m_window->Control(id)) w->hide();
     m_axis->IgnoreWindowEdits();
     bool portsFound = false;
@@ -84,7 +80,7 @@ bool GraphPageWidgets::EnterPage() {
     // The loaded ranges and the axis in use show while the station connects
     // (its dialogs and pages come up over this page).
     ShowPageAxes();
-    for (int id : {1111, 1112, 1113, 1024})
+    for (int id : {kIdFileList, kIdAddFiles, kIdRemoveFiles, kIdCalibrate})
         if (QWidget* w = m_window->Control(id)) w->hide();
 
     const int controllerPort = m_prefs->ComPort(0);
@@ -147,11 +143,12 @@ void GraphPageWidgets::SetUpPageFonts() {
         fracAdv->setFont(font);
         fracAdv->setToolTip("Fraction Advance: You can click and move this button around on the screen.");
     }
-    QWidget* model = m_window->Control(1145);
+    QWidget* model = m_window->Control(kIdAbsAValue);
     if (!model) return;
     QFont large = shell::WithLogicalHeight(model->font(), 18);
     large.setWeight(static_cast<QFont::Weight>(800));
-    for (int id : {1143, 1144, 1145, 1149, 1146, 1147, 1148, 1152})
+    for (int id : {kIdSampleAValue, kIdSourceAValue, kIdAbsAValue, kIdRatioValue, kIdSampleBValue, kIdSourceBValue,
+                   kIdAbsBValue, kIdFluorValue})
         if (QWidget* readout = m_window->Control(id)) readout->setFont(large);
 }
 
@@ -179,7 +176,7 @@ void GraphPageWidgets::UpdateNavigationBar() {
     }
     if (m_window->NavButtons()) return;
     // The bar's LED, MODE and SCAN buttons stand in for these.
-    for (int id : {1022, 1023, 1018})
+    for (int id : {kIdGoToLedPage, kIdGoToUserPage, kIdGoToScanSetup})
         if (QWidget* w = m_window->Control(id)) w->hide();
     auto* bar = new CNavButtons(CNavButtons::kGraphIndex, m_window);
     if (m_window->height() < 1000) m_window->AddFixedSizeControl(bar);
@@ -222,20 +219,20 @@ bool GraphPageWidgets::LoadPrefs() {
     m_page.Routines().ApplyPrefsDefaults(m_prefs->State().airRinseDefaults);
     ShowTraceSwitches();
     m_graph->SetShowGrid(m_prefs->ShowGridLines());
-    if (auto* grid = m_window->ControlAs<QCheckBox>(1213)) grid->setChecked(m_prefs->ShowGridLines());
-    if (auto* marks = m_window->ControlAs<QCheckBox>(1132)) marks->setChecked(!m_view.hideEventMarks);
+    if (auto* grid = m_window->ControlAs<QCheckBox>(kIdGridLines)) grid->setChecked(m_prefs->ShowGridLines());
+    if (auto* marks = m_window->ControlAs<QCheckBox>(kIdShowEventMarks)) marks->setChecked(!m_view.hideEventMarks);
     // The two visible-window edits: mm on the position axis, samples on the time axis.
     const PrefsState& s = m_prefs->State();
-    if (auto* mm = m_window->ControlAs<QLineEdit>(1216); mm && s.windowSizeMm > 0)
+    if (auto* mm = m_window->ControlAs<QLineEdit>(kIdWindowMm); mm && s.windowSizeMm > 0)
         mm->setText(QString::fromStdString(platform::CFormat("%g", s.windowSizeMm)));
-    if (auto* count = m_window->ControlAs<QLineEdit>(1217); count && s.windowSizeCount > 0)
+    if (auto* count = m_window->ControlAs<QLineEdit>(kIdWindowCount); count && s.windowSizeCount > 0)
         count->setText(QString::number(s.windowSizeCount));
     m_display->SetWindowSamples(m_prefs->WindowSamples());
     return true;
 }
 
 bool GraphPageWidgets::FillComPortList() {
-    auto* combo = m_window->ControlAs<QComboBox>(1000);
+    auto* combo = m_window->ControlAs<QComboBox>(kIdComPortCombo);
     // TRY AGAIN on the troubleshooting sheet searches again: a station
     // plugged in meanwhile is found.
     for (;;) {
@@ -258,11 +255,11 @@ bool GraphPageWidgets::FillComPortList() {
 void GraphPageWidgets::OnCbnSelchangeComPort() {
     bool hadSession = m_run->HasSession();
     m_intake->StopReaderThreads();
-    auto* combo = m_window->ControlAs<QComboBox>(1000);
+    auto* combo = m_window->ControlAs<QComboBox>(kIdComPortCombo);
     if (!combo || combo->currentIndex() < 0) return;
     int number = 0;
     if (platform::CScan(combo->currentText().toStdString().c_str(), "COM%d", &number) == 1) m_prefs->SetComPort(0, number);
-    for (int id : {int(kIdRefreshButton), 1024, int(kIdStartButton), 1014, int(kIdPauseButton)})
+    for (int id : {int(kIdRefreshButton), kIdCalibrate, int(kIdStartButton), kIdZeroButton, int(kIdPauseButton)})
         if (QWidget* w = m_window->Control(id)) w->setEnabled(true);
     m_page.SavePrefs();
     if (hadSession) ConnectDevices(false);
@@ -341,12 +338,12 @@ void GraphPageWidgets::ConnectControls() {
         if (auto* button = m_window->ControlAs<QPushButton>(id))
             QObject::connect(button, &QPushButton::clicked, m_window, handler);
     // The compare window's file list and its buttons.
-    if (auto* add = m_window->ControlAs<QPushButton>(1112))
+    if (auto* add = m_window->ControlAs<QPushButton>(kIdAddFiles))
         QObject::connect(add, &QPushButton::clicked, m_window, [this] { m_page.Compare().OnBnClickedAddFiles(); });
-    if (auto* remove = m_window->ControlAs<QPushButton>(1113))
+    if (auto* remove = m_window->ControlAs<QPushButton>(kIdRemoveFiles))
         QObject::connect(remove, &QPushButton::clicked, m_window,
                          [this] { m_page.Compare().OnBnClickedRemoveFiles(); });
-    if (auto* list = m_window->ControlAs<QListWidget>(1111))
+    if (auto* list = m_window->ControlAs<QListWidget>(kIdFileList))
         QObject::connect(list, &QListWidget::itemSelectionChanged, m_window,
                          [this] { m_page.Compare().OnLbnSelchangeFileList(); });
     if (auto* recover = m_window->ControlAs<QCheckBox>(kIdRecoverDeadVolume))

@@ -7,6 +7,7 @@
 #include <QMenuBar>
 #include <QPainter>
 
+#include "graphpage/graph_page_ids.h"
 #include "graphpage/markers/data_markers.h"
 #include "graphpage/plot/graph_page_axes.h"
 #include "graphpage/graph_page_template.h"

@@ -7,6 +7,7 @@
 
 #include "graph/graph.h"
 #include "graphpage/files/compare_window.h"
+#include "graphpage/graph_page_ids.h"
 #include "graphpage/run/connection_watch.h"
 #include "graphpage/files/data_file_viewer.h"
 #include "graphpage/files/preset_commands.h"
@@ -84,16 +85,16 @@ CTarvolinDlg::CTarvolinDlg(bool compareWindow, QWidget* parent)
     m_overlay = std::make_unique<GraphPageOverlay>(m_hosts);
     m_overlayPanels = std::make_unique<OverlayAdjustmentPanels>(m_hosts);
     m_overlay->SetAdjustmentPanels(m_overlayPanels->Seam());
-    if (auto* options = m_window->ControlAs<QPushButton>(1004))
+    if (auto* options = m_window->ControlAs<QPushButton>(kIdGraphOptions))
         QObject::connect(options, &QPushButton::clicked, m_window, [this] { OnBnClickedGraphOptions(); });
     m_presets = std::make_unique<PresetCommands>(m_hosts);
-    if (auto* preset = m_window->ControlAs<QPushButton>(1025))
+    if (auto* preset = m_window->ControlAs<QPushButton>(kIdSaveAsPreset))
         QObject::connect(preset, &QPushButton::clicked, m_window, [this] { m_presets->OnBnClickedSaveAsPreset(); });
     m_zero = std::make_unique<ZeroRoutines>(m_hosts);
     m_summary = std::make_unique<SettingsSummary>(m_hosts);
     m_print = std::make_unique<GraphPagePrint>(m_hosts);
     m_input = std::make_unique<GraphPageInput>(*this);
-    if (auto* zero = m_window->ControlAs<QPushButton>(1014))
+    if (auto* zero = m_window->ControlAs<QPushButton>(kIdZeroButton))
         QObject::connect(zero, &QPushButton::clicked, m_window, [this] { OnBnClickedZero(); });
     m_switcherHost = std::make_unique<MainWindowSwitcherHost>(*this);
     m_switcher = std::make_unique<PageSwitcher>(*m_switcherHost, m_post->Poster());
@@ -230,7 +231,7 @@ void CTarvolinDlg::ShowGraphPage() {
         m_ignoreNextShow = m_pageEntryDone;
         m_window->show();
         m_ignoreNextShow = false;
-        if (QWidget* pause = m_window->Control(1016)) pause->hide();
+        if (QWidget* pause = m_window->Control(kIdPauseButton)) pause->hide();
         m_window->update();
         return;
     }
@@ -246,7 +247,7 @@ void CTarvolinDlg::ShowGraphPage() {
     m_window->show();
     m_ignoreNextShow = false;
     if (m_run->ControllerDriver()) {
-        if (auto* pause = m_window->ControlAs<QWidget>(1016)) pause->setProperty("text", "PAUSE (F3)");
+        if (auto* pause = m_window->ControlAs<QWidget>(kIdPauseButton)) pause->setProperty("text", "PAUSE (F3)");
         m_intake->SetSetupMenuRequest();
         m_paused = false;
         m_intake->SetPaused(false);

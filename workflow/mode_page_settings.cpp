@@ -1,7 +1,11 @@
 #include "workflow/mode_page_settings.h"
 
+#include <algorithm>
+#include <climits>
+
 #include "data/fluor_led_settings.h"
 #include "data/gradient_solute.h"
+#include "data/rotor_settings.h"
 #include "data/run_header.h"
 #include "data/text_fields.h"
 #include "data/user_settings.h"
@@ -28,10 +32,26 @@ std::string Trimmed(const std::string& text) {
 
 bool Used(const LedChoice& led) { return led.used && led.shown; }
 
+// A typed field's stored text read as a number, as filedata reads numbers:
+// 0 when missing or not a number.
+double NumberIn(const std::optional<std::string>& text) {
+    if (!text) return 0.0;
+    char* end = nullptr;
+    const double v = platform::CStrtod(text->c_str(), &end);
+    return end == text->c_str() ? 0.0 : v;
+}
+int WholeNumberIn(const std::optional<std::string>& text) {
+    if (!text) return 0;
+    char* end = nullptr;
+    const long v = platform::CStrtol(text->c_str(), &end, 10);
+    if (end == text->c_str()) return 0;
+    return static_cast<int>(std::clamp<long>(v, INT_MIN, INT_MAX));
+}
+
 }  // namespace
 
 std::string RotorKey(filedata& file, const char* name, int maker, int model, DetectionMode mode, bool forWriting) {
-    return MakeRotorSettingKey(name, S, '-', maker, model, mode, file, forWriting);
+    return RotorKeyName(RotorSettingKey{S, name, '-'}, RotorId{maker, model, mode}, file, forWriting);
 }
 
 std::optional<ModeSaveError> CheckUserName(const std::string& name) {
@@ -116,20 +136,21 @@ void WriteLedKeys(filedata& file, const ModeLedFields& leds, const FluorLEDSetti
 }
 
 void WriteRunKeys(filedata& file, const ModeRunFields& run, int maker, int model, DetectionMode mode) {
-    auto key = [&](const char* name) { return RotorKey(file, name, maker, model, mode, true); };
-    if (!run.speed.empty()) file.SetString(S, key("speed"), run.speed);
-    file.SetString(S, key("gradient"), Trimmed(run.gradient));
-    file.SetString(S, key("gradientPct1"), run.pct1);
-    file.SetString(S, key("gradientPct2"), run.pct2);
-    if (run.gradientUnit >= 0) file.SetInt(S, key("gradientUnits"), run.gradientUnit);
-    if (!run.spinTime.empty()) file.SetString(S, key("tspin"), run.spinTime);
-    if (!run.w2t.empty()) file.SetString(S, key("time"), run.w2t);
-    if (!run.w2tExponent.empty()) file.SetString(S, key("timeExponent"), run.w2tExponent);
-    file.SetString(S, key("volume"), Trimmed(run.volume));
+    RotorSettings r;
+    if (!run.speed.empty()) r.speed = run.speed;
+    r.gradient = Trimmed(run.gradient);
+    r.gradientPct1 = run.pct1;
+    r.gradientPct2 = run.pct2;
+    if (run.gradientUnit >= 0) r.gradientUnits = run.gradientUnit;
+    if (!run.spinTime.empty()) r.spinTime = run.spinTime;
+    if (!run.w2t.empty()) r.w2t = run.w2t;
+    if (!run.w2tExponent.empty()) r.w2tExponent = run.w2tExponent;
+    r.sampleVolume = Trimmed(run.volume);
     int tubes = 0;
     if (platform::CScan(run.tubes.c_str(), "%d", &tubes) != 1 || tubes <= 0) tubes = 2;
-    file.SetInt(S, key("numtubes"), tubes);
-    file.SetDouble(S, key("temperature"), text_fields::LeadingNumber(run.temperature).value_or(4.0) - 25.0);
+    r.tubeCount = tubes;
+    r.temperature = text_fields::LeadingNumber(run.temperature).value_or(4.0) - 25.0;
+    WriteRotorSettings(file, RotorId{maker, model, mode}, r);
 }
 
 void RunFieldsToHeader(const ModeRunFields& run, RunHeader& header) {
@@ -151,21 +172,18 @@ void RunFieldsToHeader(const ModeRunFields& run, RunHeader& header) {
 }
 
 void ReadRunKeys(filedata& file, int maker, int model, DetectionMode mode, ModeRunFields& run) {
-    auto key = [&](const char* name) { return RotorKey(file, name, maker, model, mode, false); };
-    auto text = [&](const char* name) { return file.GetString(S, key(name)); };
-    if (auto v = text("speed")) run.speed = *v;
-    if (auto v = text("gradient")) run.gradient = *v;
-    run.pct1 = platform::CFormat("%.0f", file.GetDouble(S, key("gradientPct1")));
-    run.pct2 = platform::CFormat("%.0f", file.GetDouble(S, key("gradientPct2")));
-    run.gradientUnit = file.GetInt(S, key("gradientUnits"));
-    run.spinTime = text("tspin").value_or("");
-    run.w2t = text("time").value_or("");
-    run.w2tExponent = platform::CFormat("%d", file.GetInt(S, key("timeExponent")));
-    if (auto v = text("volume")) run.volume = *v;
-    run.tubes = platform::CFormat("%d", file.GetInt(S, key("numtubes")));
-    const std::string temperature = key("temperature");
-    run.temperature = platform::CFormat(
-        "%.1f", file.FindKey(S, temperature) >= 0 ? file.GetDouble(S, temperature) + 25.0 : 4.0);
+    const RotorSettings r = ReadRotorSettings(file, RotorId{maker, model, mode});
+    if (r.speed) run.speed = *r.speed;
+    if (r.gradient) run.gradient = *r.gradient;
+    run.pct1 = platform::CFormat("%.0f", NumberIn(r.gradientPct1));
+    run.pct2 = platform::CFormat("%.0f", NumberIn(r.gradientPct2));
+    run.gradientUnit = r.gradientUnits.value_or(0);
+    run.spinTime = r.spinTime.value_or("");
+    run.w2t = r.w2t.value_or("");
+    run.w2tExponent = platform::CFormat("%d", WholeNumberIn(r.w2tExponent));
+    if (r.sampleVolume) run.volume = *r.sampleVolume;
+    run.tubes = platform::CFormat("%d", r.tubeCount.value_or(0));
+    run.temperature = platform::CFormat("%.1f", r.temperature ? *r.temperature + 25.0 : 4.0);
 }
 
 std::string NewUserSettingsText(const platform::LocalTime& t) {

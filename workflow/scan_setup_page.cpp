@@ -10,6 +10,7 @@
 #include "data/auto_settings.h"
 #include "data/fluor_led_settings.h"
 #include "data/preset_run_file.h"
+#include "data/rotor_settings.h"
 #include "data/rotor_table.h"
 #include "data/user_settings.h"
 #include "instrument/acquisition_session.h"
@@ -36,8 +37,6 @@ using namespace scan_setup;
 
 namespace {
 
-constexpr const char* kUser = user_keys::kSection;
-constexpr const char* kEm1 = "[EM1_Settings]";
 constexpr const char* kCollection = "[collection]";
 constexpr const char* kPelko = "[Pelko_Only]";
 constexpr double kDefaultMaxVolume = 1.3;
@@ -45,9 +44,8 @@ constexpr int kDefaultNumber = 14;
 // A setup reply, then the send with its echo retries.
 constexpr uint32_t kSendLimitMs = 30000;
 
-std::string RotorKey(const std::string& name, const char* section, const RunHeader& header, DetectionMode mode, filedata& f,
-                     bool write) {
-    return MakeRotorSettingKey(name, section, '_', header.manufacturer_index, header.rotormodel_index, mode, f, write);
+RotorId RunRotor(const RunHeader& header, DetectionMode mode) {
+    return RotorId{header.manufacturer_index, header.rotormodel_index, mode};
 }
 
 // The user whose settings ship with the program.
@@ -62,8 +60,9 @@ struct Fractions {
 // A rotor's fractions in a settings file, fitted into the stroke D; none
 // unless they make a run (a distance, a start inside the tube, a number).
 std::optional<Fractions> StoredFractions(filedata& f, int maker, int model, DetectionMode mode, double D) {
-    auto key = [&](const char* name) { return MakeRotorSettingKey(name, kEm1, '_', maker, model, mode, f, false); };
-    Fractions fr{f.GetDouble(kEm1, key("distance")), f.GetDouble(kEm1, key("start_dist")), f.GetInt(kEm1, key("number"))};
+    const RotorSettings stored = ReadRotorSettings(f, RotorId{maker, model, mode});
+    Fractions fr{stored.fractionDistance.value_or(0.0), stored.startDistance.value_or(0.0),
+                 stored.fractionCount.value_or(0)};
     if (!(fr.distance > 0) || fr.start < 0 || fr.number < kMinFractions || fr.number > kMaxFractions ||
         !(fr.start + fr.distance <= D))
         return std::nullopt;
@@ -273,7 +272,7 @@ void ScanSetupPage::LoadUserSettingsFile(const std::string& path, RunHeader& hea
     const UserSettings user = ReadUserSettings(f);
     const DetectionMode mode = m_context.run.DetectionMode();
     const RotorVolumes volumes = m_context.scanSetup ? m_context.scanSetup->Volumes() : RotorVolumes{};
-    auto em1Key = [&](const char* name) { return RotorKey(name, kEm1, header, mode, f, false); };
+    const RotorSettings rotor = ReadRotorSettings(f, RunRotor(header, mode));
     auto tubingText = [&](double dead) {
         SetField(kTubing, TubingLength(dead, volumes[1], volumes[2], volumes[3]), "%.0f");
     };
@@ -281,15 +280,15 @@ void ScanSetupPage::LoadUserSettingsFile(const std::string& path, RunHeader& hea
         SetField(kDistance, f.GetDouble(kPelko, "flow_rate"));
         SetField(kVolume, f.GetDouble(kPelko, "vol_per_frac"));
         m_text[kNumber] = RunTimeText(std::max(0, f.GetInt(kPelko, "runtime_minutes")));
-        tubingText(f.GetDouble(kEm1, "deadvolume_standalone"));
+        tubingText(f.GetDouble(rotor_keys::kStandaloneDeadVolume));
     } else {
         const double interval = user.sampleInterval;
         const double speed = user.scanSpeed;
         m_pistonSpeed = platform::CFormat(speed < 1 ? "%.2f" : "%.1f", speed);
         m_samplesPerMm = interval > 0 ? platform::CFormat("%.1f", 1000.0 / interval / speed) : std::string();
-        double d = f.GetDouble(kEm1, em1Key("distance"));
-        double start = f.GetDouble(kEm1, em1Key("start_dist"));
-        int number = f.GetInt(kEm1, em1Key("number"));
+        double d = rotor.fractionDistance.value_or(0.0);
+        double start = rotor.startDistance.value_or(0.0);
+        int number = rotor.fractionCount.value_or(0);
         const bool firstUse = !(d > 0);
         if (firstUse) {
             // A first use of this rotor and mode: fractions that make a run,
@@ -313,7 +312,7 @@ void ScanSetupPage::LoadUserSettingsFile(const std::string& path, RunHeader& hea
         // Without a stored stop the user's fractions give it (start + number x
         // distance) when they fit the tube: the full stroke would stretch the
         // user's fractions over the whole tube.
-        double stored = f.GetDouble(kEm1, em1Key("avg_totaldist"));
+        double stored = rotor.stopDistance.value_or(0.0);
         if (!(stored > 0) && !firstUse) {
             const double fractionsEnd = Number(kStart).value_or(0) + ReadInt(m_text[kNumber]).value_or(0) * d;
             if (fractionsEnd > 0 && fractionsEnd <= m_defaultScanDistance) stored = fractionsEnd;
@@ -321,17 +320,17 @@ void ScanSetupPage::LoadUserSettingsFile(const std::string& path, RunHeader& hea
         m_fullStroke = !(stored > 0 && stored < m_defaultScanDistance - 0.0001);
         m_total = stored > 0 ? std::min(stored, m_defaultScanDistance) : m_defaultScanDistance;
         SetField(kStop, m_total);
-        tubingText(f.GetDouble(kEm1, em1Key("deadvolume")));
+        tubingText(rotor.deadVolume.value_or(0.0));
         double maxVolume = f.GetDouble(kCollection, "volume");
         if (maxVolume == 0) maxVolume = kDefaultMaxVolume;
         header.maxVolPerFraction = maxVolume;
         SetField(kMaxVolume, maxVolume, "%.1f");
         if (Number(kVolume).value_or(0) > maxVolume) m_marks.volume = true;
-        auto active = [&](const char* name) { return f.GetInt(kUser, RotorKey(name, kUser, header, mode, f, false)) != 0; };
-        m_active = active("number_active")     ? Active::kNumber
-                   : active("volume_active")   ? Active::kVolume
-                   : active("distance_active") ? Active::kDistance
-                                               : Active::kNone;
+        auto active = [](std::optional<int> flag) { return flag.value_or(0) != 0; };
+        m_active = active(rotor.numberActive)     ? Active::kNumber
+                   : active(rotor.volumeActive)   ? Active::kVolume
+                   : active(rotor.distanceActive) ? Active::kDistance
+                                                  : Active::kNone;
     }
     m_sendEventMarks = true;
     m_startRecording = std::clamp(user.ignoreMeniscus, 0, 1);
@@ -940,31 +939,37 @@ void ScanSetupPage::Store(const Checked& c) {
 void ScanSetupPage::WriteUserSettingsFile(const std::string& path, const Checked& c, const RunHeader& header) {
     filedata f(path);
     const DetectionMode mode = m_context.run.DetectionMode();
-    auto key = [&](const char* name, const char* section) { return RotorKey(name, section, header, mode, f, true); };
+    // Set in the order the keys were always written: a missing key lands
+    // under its section's header.
+    RotorSettings rotor;
+    rotor.autoSendEventMarks = m_sendEventMarks ? 1 : 0;
     if (m_detectorOnly) {
         f.SetInt(kPelko, "runtime_minutes", c.runMinutes);
         f.SetDouble(kPelko, "flow_rate", c.flowRate);
         f.SetDouble(kPelko, "vol_per_frac", c.volume);
-        f.SetDouble(kEm1, "deadvolume_standalone", c.deadVolume);
+        f.SetDouble(rotor_keys::kStandaloneDeadVolume, c.deadVolume);
+        WriteRotorSettings(f, RunRotor(header, mode), rotor);
     } else {
-        if (c.distance) f.SetDouble(kEm1, key("distance", kEm1), *c.distance);
-        f.SetDouble(kEm1, key("start_dist", kEm1), c.start);
-        if (c.number) f.SetInt(kEm1, key("number", kEm1), *c.number);
-        f.SetDouble(kCollection, "volume", c.maxVolume);
-        if (c.userDeadVolume) f.SetDouble(kEm1, key("deadvolume", kEm1), *c.userDeadVolume);
+        if (c.distance) rotor.fractionDistance = *c.distance;
+        rotor.startDistance = c.start;
+        if (c.number) rotor.fractionCount = *c.number;
+        if (c.userDeadVolume) rotor.deadVolume = *c.userDeadVolume;
         // The stop the run goes to, lengthened or not: the page, this file,
         // the run and the controller agree.
-        f.SetDouble(kEm1, key("avg_totaldist", kEm1), c.total);
-        f.SetInt(kUser, key("number_active", kUser), m_active == Active::kNumber);
-        f.SetInt(kUser, key("volume_active", kUser), m_active == Active::kVolume);
-        f.SetInt(kUser, key("distance_active", kUser), m_active == Active::kDistance);
+        rotor.stopDistance = c.total;
+        WriteRotorSettings(f, RunRotor(header, mode), rotor);
+        f.SetDouble(kCollection, "volume", c.maxVolume);
+        RotorSettings typedLast;
+        typedLast.numberActive = m_active == Active::kNumber;
+        typedLast.volumeActive = m_active == Active::kVolume;
+        typedLast.distanceActive = m_active == Active::kDistance;
+        WriteRotorSettings(f, RunRotor(header, mode), typedLast);
     }
     UserSettings user = ReadUserSettings(f);
     if (!m_detectorOnly) user.recoverDeadVolume = m_recoverDeadVolume;
     user.ignoreMeniscus = m_startRecording;
     user.useRinse = 0;
     user.startRecordingWhen = header.start_recording_when;
-    f.SetInt(kEm1, key("autosend_eventmarks", kEm1), m_sendEventMarks ? 1 : 0);
     WriteUserSettings(f, user);
 }
 

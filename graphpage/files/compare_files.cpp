@@ -15,8 +15,8 @@
 #include "graph/data_set_adjustments.h"
 #include "graph/graph.h"
 #include "graph/y_axis_offsets_dlg.h"
-#include "graphpage/files/compare_controls.h"
 #include "graphpage/files/compare_window.h"
+#include "graphpage/graph_page_ids.h"
 #include "graphpage/markers/data_markers.h"
 #include "graphpage/plot/graph_page_axes.h"
 #include "graphpage/graph_page_window.h"
@@ -34,7 +34,6 @@
 namespace {
 
 using platform::CFormat;
-using namespace compare_controls;
 
 
 std::array<const DataSet*, 4> ComparedSets(const RunState& run) {

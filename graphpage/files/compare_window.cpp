@@ -19,8 +19,8 @@
 #include "graph/data_set_adjustments.h"
 #include "graph/graph.h"
 #include "graph/y_axis_offsets_dlg.h"
-#include "graphpage/files/compare_controls.h"
 #include "graphpage/files/data_file_viewer.h"
+#include "graphpage/graph_page_ids.h"
 #include "graphpage/markers/data_markers.h"
 #include "graphpage/plot/graph_page_axes.h"
 #include "graphpage/plot/graph_page_traces.h"
@@ -45,24 +45,19 @@
 namespace {
 
 using platform::CFormat;
-using namespace compare_controls;
 
-constexpr int kIdOverlayGraph = 1151;
-constexpr int kIdShowEventMarks = 1132;
-constexpr int kIdCurrentFileName = 1370;
-constexpr int kIdXAxisTypeCombo = 1021;
-constexpr int kIdSettingsSummary = 1368;
 // The upper-limit-switch line, which only a live station fills: the file
 // list takes the status lines' place.
-constexpr int kIdLimitSwitchText = 1222;
 // The column of adjustment panels on the right: margin to the edge.
 constexpr int kPanelMargin = 6;
 // The live-run group a compare window has no use for.
-constexpr int kLiveRunGroup[] = {kIdPositionText, kIdShowEventMarks, kIdRecoverDeadVolume, 1018, kIdAnotherRunButton,
-                                 1110, 1000, 1022, 1023, kIdPauseButton, kIdRefreshButton, kIdStartButton, 1024,
-                                 1014, kIdStatusText, kIdUpperLimitButton, kIdFracAdvButton, kIdSaveGraphData, 1025,
-                                 kIdLimitSwitchText};
-constexpr int kReadoutStatics[] = {1143, 1144, 1145, 1146, 1147, 1148, 1149};
+constexpr int kLiveRunGroup[] = {kIdPositionText,     kIdShowEventMarks, kIdRecoverDeadVolume, kIdGoToScanSetup,
+                                 kIdAnotherRunButton, kIdComPortCaption, kIdComPortCombo,      kIdGoToLedPage,
+                                 kIdGoToUserPage,     kIdPauseButton,    kIdRefreshButton,     kIdStartButton,
+                                 kIdCalibrate,        kIdZeroButton,     kIdStatusText,        kIdUpperLimitButton,
+                                 kIdFracAdvButton,    kIdSaveGraphData,  kIdSaveAsPreset,      kIdUpperLimitSwitchText};
+constexpr int kReadoutStatics[] = {kIdSampleAValue, kIdSourceAValue, kIdAbsAValue, kIdSampleBValue,
+                                   kIdSourceBValue, kIdAbsBValue,    kIdRatioValue};
 
 // The trace switch a plot type turns on (-1: none).
 int TraceOfPlotType(ComparePlotType type) {

@@ -19,6 +19,7 @@
 #include "graph/graph.h"
 #include "graphpage/files/compare_window.h"
 #include "graphpage/files/data_file_viewer_host.h"
+#include "graphpage/graph_page_ids.h"
 #include "graphpage/plot/settings_summary.h"
 #include "graphpage/plot/graph_page_traces.h"
 #include "graphpage/graph_page_widgets.h"
@@ -52,14 +53,10 @@ constexpr const char* kOpenDataFileFilter =
     "CSV Text Files (*.csv)|*.csv|Text Files (*.txt)|*.txt|All Files (*.*)|*.*||";
 
 // The page's other controls are named in graphpage/run/scan_control.h.
-constexpr int kIdXAxisTypeCombo = 1021;
-constexpr int kIdCurrentFileName = 1370;
-constexpr int kIdWindowMm = 1216;
-constexpr int kIdWindowMmSpin = 1218;
-constexpr int kIdWindowRadioMm = 1214;
 // The run controls a stored file has no use for.
-constexpr int kRunControls[] = {1023, 1022, 1018, kIdAnotherRunButton, kIdPauseButton, kIdRefreshButton,
-                                kIdUpperLimitButton, kIdStartButton, 1024, 1014};
+constexpr int kRunControls[] = {kIdGoToUserPage,     kIdGoToLedPage, kIdGoToScanSetup, kIdAnotherRunButton,
+                                kIdPauseButton,      kIdRefreshButton, kIdUpperLimitButton, kIdStartButton,
+                                kIdCalibrate,        kIdZeroButton};
 
 // Ring numbers of the display (Sample A, Source A, Abs A, Sample B or
 // fluorescence 1, Source B or fluorescence 2, Abs B, ratio, event flag).
@@ -351,7 +348,7 @@ void DataFileViewer::ShowOpenedFile(const DataSet& file) {
     ApplyShownDataLayout();
 
     const bool byPosition = file.HasPositionAxis();
-    for (int id : {kIdWindowMm, kIdWindowMmSpin, kIdWindowRadioMm})
+    for (int id : {kIdWindowMm, kIdWindowMmSpin, kIdRadioPosition})
         if (QWidget* w = window.Control(id)) w->setEnabled(byPosition);
     const int count = file.GetSampleCount();
     double lo = 0.0, hi = 0.0;

@@ -10,6 +10,7 @@
 #include "data/row_scanner.h"
 #include "data/settings_host.h"
 #include "graphpage/files/data_file_viewer.h"
+#include "graphpage/graph_page_ids.h"
 #include "graphpage/plot/graph_page_axes.h"
 #include "graphpage/plot/graph_page_overlay.h"
 #include "graphpage/graph_page_window.h"
@@ -23,13 +24,6 @@
 #include "shell/log_key_press.h"
 
 namespace {
-
-constexpr int kIdYMax = 1114;
-constexpr int kIdYMin = 1116;
-constexpr int kIdYYMax = 1118;
-constexpr int kIdYYMin = 1122;
-constexpr int kIdYAutoScale = 1128;
-constexpr int kIdYYAutoScale = 1129;
 
 PresetDialogs& Dialogs() {
     static PresetDialogs dialogs;

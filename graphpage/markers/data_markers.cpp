@@ -17,6 +17,7 @@
 #include "graph/compare_file_offsets_dlg.h"
 #include "graph/graph.h"
 #include "graphpage/files/compare_window.h"
+#include "graphpage/graph_page_ids.h"
 #include "graphpage/plot/graph_page_traces.h"
 #include "graphpage/graph_page_window.h"
 #include "graphpage/plot/live_axis.h"
@@ -38,9 +39,6 @@
 #include "shell/window_sizer.h"
 
 namespace {
-
-constexpr int kIdCursorEdit = 1158;
-constexpr int kIdCursorSpin = 1157;
 
 // A value wider than its static gets a smaller font rather than losing digits.
 void FitLabelText(QLabel& label) {

@@ -7,6 +7,7 @@
 
 #include "data/data_set.h"
 #include "graph/graph.h"
+#include "graphpage/graph_page_ids.h"
 #include "graphpage/markers/data_markers.h"
 #include "graphpage/graph_page_window.h"
 #include "graphpage/plot/live_axis.h"
@@ -18,8 +19,6 @@
 #include "shell/units.h"
 
 namespace {
-
-constexpr int kIdCursorEdit = 1158;
 
 double Lower(const SampleRecord& s) { return std::min(s[kSlotPosition], s[kSlotPosition2]); }
 double Upper(const SampleRecord& s) { return std::max(s[kSlotPosition], s[kSlotPosition2]); }

@@ -15,6 +15,7 @@
 
 #include "graph/graph.h"
 #include "graphpage/plot/axis_labels.h"
+#include "graphpage/graph_page_ids.h"
 #include "graphpage/graph_page_window.h"
 #include "graphpage/plot/live_axis.h"
 #include "graphpage/plot/live_display.h"
@@ -30,25 +31,13 @@
 
 namespace {
 
-constexpr int kIdYMax = 1114;
-constexpr int kIdYMaxSpin = 1115;
-constexpr int kIdYMin = 1116;
-constexpr int kIdYMinSpin = 1117;
-constexpr int kIdYYMax = 1118;
-constexpr int kIdYYMaxSpin = 1119;
-constexpr int kIdYYMin = 1122;
-constexpr int kIdYYMinSpin = 1123;
-constexpr int kIdYAutoScale = 1128;
-constexpr int kIdYYAutoScale = 1129;
-constexpr int kIdYMaxCaption = 1130;
-constexpr int kIdYMinCaption = 1131;
-constexpr int kIdYYMaxCaption = 1120;
-constexpr int kIdYYMinCaption = 1121;
-constexpr int kYGroup[] = {1114, 1116, 1115, 1117, 1128, 1130, 1131};
+constexpr int kYGroup[] = {kIdYMax,       kIdYMin,        kIdYMaxSpin,   kIdYMinSpin,
+                           kIdYAutoScale, kIdYMaxCaption, kIdYMinCaption};
 constexpr int kYRangeControls[] = {kIdYMax, kIdYMaxSpin, kIdYMin, kIdYMinSpin};
 // The YY range edits and their captions ("Fluor Max") beside the plot.
-constexpr int kYYRangeControls[] = {kIdYYMax, kIdYYMaxSpin, kIdYYMin, kIdYYMinSpin, 1120, 1121};
-constexpr int kYYGroup[] = {1118, 1122, 1119, 1123, 1129, 1120, 1121};
+constexpr int kYYRangeControls[] = {kIdYYMax, kIdYYMaxSpin, kIdYYMin, kIdYYMinSpin, kIdYYMaxCaption, kIdYYMinCaption};
+constexpr int kYYGroup[] = {kIdYYMax,       kIdYYMin,        kIdYYMaxSpin,   kIdYYMinSpin,
+                            kIdYYAutoScale, kIdYYMaxCaption, kIdYYMinCaption};
 
 // Where label i of a set stands around the plot (page coordinates) and its
 // size, in pixels of the page's own size; k: how much larger the page is shown.

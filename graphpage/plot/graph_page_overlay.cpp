@@ -7,6 +7,7 @@
 #include "data/data_set.h"
 #include "graph/graph.h"
 #include "graphpage/files/data_file_viewer.h"
+#include "graphpage/graph_page_ids.h"
 #include "graphpage/markers/data_markers.h"
 #include "graphpage/plot/graph_page_axes.h"
 #include "graphpage/plot/graph_page_traces.h"
@@ -26,23 +27,13 @@
 
 namespace {
 
-constexpr int kIdShowEventMarks = 1132;
-constexpr int kIdAutoAlign = 1355;
-constexpr int kIdResetAlignment = 1150;
-constexpr int kIdCurrentFileName = 1370;
-constexpr int kIdPositionSpeed = 1212;
-constexpr int kIdUpperLimitContact = 1222;
-constexpr int kIdRefresh = 1015;
-constexpr int kIdZero = 1014;
-constexpr int kIdCalibrate = 1024;
-
 int BoxId(int trace) { return GraphPageTraces::kBoxIds[trace]; }
 int ReadoutId(int trace) { return GraphPageTraces::kReadoutIds[trace]; }
 
 }  // namespace
 
 GraphPageOverlay::GraphPageOverlay(GraphPageOverlayHost& page) : m_page(page) {
-    if (auto* button = m_page.PageWindow()->ControlAs<QPushButton>(kIdOverlayButton))
+    if (auto* button = m_page.PageWindow()->ControlAs<QPushButton>(kIdOverlayGraph))
         QObject::connect(button, &QPushButton::clicked, m_page.PageWindow(), [this] { OnBnClickedOverlayGraph(); });
 }
 
@@ -67,7 +58,7 @@ void GraphPageOverlay::CheckBox(int id, bool checked) {
 }
 
 void GraphPageOverlay::SetButtonCaption(const char* caption) {
-    if (auto* button = m_page.PageWindow()->ControlAs<QPushButton>(kIdOverlayButton)) button->setText(caption);
+    if (auto* button = m_page.PageWindow()->ControlAs<QPushButton>(kIdOverlayGraph)) button->setText(caption);
 }
 
 // ---------------------------------------------------------------- the button
@@ -143,9 +134,10 @@ void GraphPageOverlay::ShowOverlayTracesPanel() {
     CheckBox(BoxId(kTraceAbsA), absA || !absB);
     CheckBox(BoxId(kTraceAbsB), !absA && absB);
 
-    for (int id : {kIdPositionSpeed, kIdUpperLimitContact, BoxId(kTraceAbsA), BoxId(kTraceAbsB)}) ShowControl(id, false);
-    if (m_page.IsRecording()) ShowControl(kIdRefresh, false);
-    ShowControl(kIdZero, false);
+    for (int id : {kIdPositionText, kIdUpperLimitSwitchText, BoxId(kTraceAbsA), BoxId(kTraceAbsB)})
+        ShowControl(id, false);
+    if (m_page.IsRecording()) ShowControl(kIdRefreshButton, false);
+    ShowControl(kIdZeroButton, false);
     ShowControl(kIdCalibrate, false);
     for (int t : {kTraceSampleA, kTraceSampleB, kTraceSourceA, kTraceSourceB, kTraceRatio, kTraceFluor})
         ShowControl(BoxId(t), false);

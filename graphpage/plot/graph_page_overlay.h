@@ -48,8 +48,6 @@ public:
 
 class GraphPageOverlay {
 public:
-    static constexpr int kIdOverlayButton = 1151;
-
     explicit GraphPageOverlay(GraphPageOverlayHost& page);
     ~GraphPageOverlay();
     GraphPageOverlay(const GraphPageOverlay&) = delete;

@@ -8,6 +8,7 @@
 #include "data/data_set.h"
 #include "graph/graph.h"
 #include "graph/graph_print_info.h"
+#include "graphpage/graph_page_ids.h"
 #include "graphpage/markers/data_markers.h"
 #include "graphpage/plot/graph_page_axes.h"
 #include "graphpage/plot/graph_page_overlay.h"
@@ -28,11 +29,9 @@
 
 namespace {
 
-constexpr int kPrintGraphButton = 1026;
-constexpr int kSaveGraphButton = 1028;
-constexpr int kSaveWindowButton = 1369;
 // The live readouts: Sample A, Source A, Abs A, Sample B, Source B, Abs B, AbsA/AbsB.
-constexpr int kReadoutIds[7] = {1143, 1144, 1145, 1146, 1147, 1148, 1149};
+constexpr int kReadoutIds[7] = {kIdSampleAValue, kIdSourceAValue, kIdAbsAValue, kIdSampleBValue,
+                                kIdSourceBValue, kIdAbsBValue,    kIdRatioValue};
 
 // A tick label's value as "%lf" reads it (0 when it does not parse).
 template <size_t N>
@@ -54,9 +53,9 @@ void GraphPagePrint::ConnectButtons() {
     GraphPageWindow* window = m_page.PageWindow();
     if (!window) return;
     const std::pair<int, void (GraphPagePrint::*)()> buttons[] = {
-        {kPrintGraphButton, &GraphPagePrint::OnBnClickedPrintGraph},
-        {kSaveGraphButton, &GraphPagePrint::OnBnClickedSaveGraph},
-        {kSaveWindowButton, &GraphPagePrint::OnBnClickedSaveWindow},
+        {kIdPrintGraph, &GraphPagePrint::OnBnClickedPrintGraph},
+        {kIdSaveGraph, &GraphPagePrint::OnBnClickedSaveGraph},
+        {kIdSaveWindow, &GraphPagePrint::OnBnClickedSaveWindow},
     };
     for (const auto& [id, handler] : buttons)
         if (auto* button = window->ControlAs<QPushButton>(id))

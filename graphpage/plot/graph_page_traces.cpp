@@ -10,6 +10,7 @@
 
 #include "graph/graph.h"
 #include "graphpage/files/compare_window.h"
+#include "graphpage/graph_page_ids.h"
 #include "graphpage/plot/graph_page_axes.h"
 #include "graphpage/graph_page_window.h"
 #include "graphpage/plot/live_axis.h"
@@ -122,7 +123,7 @@ void GraphPageTraces::OnBnClickedTrace(int trace) {
 
 void GraphPageTraces::ClearTraceSwitches() {
     m_page.View().hideEventMarks = false;
-    if (auto* marks = m_page.PageWindow()->ControlAs<QAbstractButton>(1132)) marks->setChecked(true);
+    if (auto* marks = m_page.PageWindow()->ControlAs<QAbstractButton>(kIdShowEventMarks)) marks->setChecked(true);
     for (int t = 0; t < kTraceCount; ++t) {
         if (auto* box = qobject_cast<QAbstractButton*>(Box(t))) box->setChecked(false);
         m_page.Prefs().SetShowTrace(t, false);
@@ -294,8 +295,8 @@ void GraphPageTraces::PaintCompareLegend(QPainter& painter) {
         painter.fillRect(QRect(right - 3 - length, middle - 1, length, 2), platform::ToQColor(color));
     };
     // Right of the list, where the controls beside it leave room.
-    auto* list = window->ControlAs<QListWidget>(1111);
-    const QWidget* summary = window->Control(1368);
+    auto* list = window->ControlAs<QListWidget>(kIdFileList);
+    const QWidget* summary = window->Control(kIdSettingsSummary);
     const bool room = list && (!summary || !summary->isVisible() || summary->y() > list->geometry().bottom() ||
                                summary->x() - list->geometry().right() >= length + 8);
     if (list && list->isVisible() && room) {

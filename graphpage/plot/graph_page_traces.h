@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "graphpage/graph_page_ids.h"
 #include "graphpage/plot/trace_layout.h"
 
 class AdjustmentPanel;
@@ -61,8 +62,10 @@ public:
 class GraphPageTraces {
 public:
     // Control ids in TraceSwitch order.
-    static constexpr int kBoxIds[kTraceCount] = {1006, 1007, 1008, 1009, 1010, 1011, 1029, 1017};
-    static constexpr int kReadoutIds[kTraceCount] = {1143, 1144, 1145, 1146, 1147, 1148, 1152, 1149};
+    static constexpr int kBoxIds[kTraceCount] = {kIdSampleA, kIdSourceA, kIdAbsA, kIdSampleB,
+                                                 kIdSourceB, kIdAbsB,    kIdFluor, kIdRatio};
+    static constexpr int kReadoutIds[kTraceCount] = {kIdSampleAValue, kIdSourceAValue, kIdAbsAValue,  kIdSampleBValue,
+                                                     kIdSourceBValue, kIdAbsBValue,    kIdFluorValue, kIdRatioValue};
 
     explicit GraphPageTraces(GraphPageTracesHost& page);
 

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "graph/graph.h"
+#include "graphpage/graph_page_ids.h"
 #include "graphpage/plot/axis_labels.h"
 #include "graphpage/graph_page_window.h"
 #include "graphpage/plot/live_display.h"
@@ -26,10 +27,6 @@
 
 namespace {
 
-constexpr int kIdGridLines = 1213;
-constexpr int kIdShowEventMarks = 1132;
-constexpr int kIdRadioPosition = 1214;
-constexpr int kIdRadioNumber = 1215;
 constexpr int kMarksSeries = 9;
 constexpr double kMarkHeight = 0.1;
 // The event marker starts in mode 2 and nothing changes it.

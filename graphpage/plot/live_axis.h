@@ -129,14 +129,6 @@ public:
     void ResetLiveAxis();
 
 private:
-    // The window group's controls.
-    static constexpr int kIdWindowMm = 1216;
-    static constexpr int kIdWindowCount = 1217;
-    static constexpr int kIdWindowMmSpin = 1218;
-    static constexpr int kIdWindowCountSpin = 1219;
-    static constexpr int kIdTimeCaption = 1701;
-    static constexpr int kIdAxisCaption = 1712;
-
     void ConnectAxisControls();
     // The axis type and the plot's grid that goes with it.
     void SetXAxisType(int type);

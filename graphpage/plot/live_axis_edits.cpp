@@ -10,6 +10,7 @@
 #include <cmath>
 
 #include "graphpage/plot/axis_labels.h"
+#include "graphpage/graph_page_ids.h"
 #include "graphpage/graph_page_window.h"
 #include "graphpage/plot/live_display.h"
 #include "graphpage/run/live_intake.h"
@@ -26,15 +27,8 @@
 
 namespace {
 
-constexpr int kIdUpperLimit = 1020;
-constexpr int kIdWindowMmUnit = 1220;
-constexpr int kIdWindowCountUnit = 1221;
-constexpr int kIdXMin = 1665;
-constexpr int kIdXMax = 1666;
-constexpr int kIdXMinSpin = 1667;
-constexpr int kIdXMaxSpin = 1668;
-constexpr int kIdResetXAxis = 1669;
-constexpr int kXRangeIds[] = {1665, 1666, 1667, 1668, 1663, 1664, 1669};
+constexpr int kXRangeIds[] = {kIdXMin,        kIdXMax,        kIdXMinSpin,  kIdXMaxSpin,
+                              kIdXMinCaption, kIdXMaxCaption, kIdResetXAxis};
 // The most samples the display rings hold.
 constexpr int kMaxWindowSamples = 25000;
 
@@ -270,7 +264,7 @@ void LiveAxis::ShowTimeBasedUnits() {
     auto label = [&](int id) { return m_p.window.ControlAs<QLabel>(id); };
     if (auto* l = label(kIdWindowCountUnit)) l->setText("HH:MM");
     if (auto* l = label(kIdWindowMmUnit)) l->setText("ml");
-    if (QWidget* upper = m_p.window.Control(kIdUpperLimit)) upper->hide();
+    if (QWidget* upper = m_p.window.Control(kIdUpperLimitButton)) upper->hide();
     if (auto* l = label(kIdTimeCaption)) l->show();
     const std::optional<Em1Settings> params = m_p.run.RunParameters();
     if (m_xAxisType != 0) {

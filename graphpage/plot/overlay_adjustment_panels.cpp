@@ -8,6 +8,7 @@
 #include "graph/graph.h"
 #include "graph/graph_host.h"
 #include "graph/y_axis_offsets_dlg.h"
+#include "graphpage/graph_page_ids.h"
 #include "graphpage/markers/data_markers.h"
 #include "graphpage/plot/graph_page_axes.h"
 #include "graphpage/graph_page_window.h"
@@ -20,7 +21,6 @@
 namespace {
 
 // The page's button column starts at the "Overlay Graph" button's left edge.
-constexpr int kIdOverlayButton = GraphPageOverlay::kIdOverlayButton;
 // Between the column and its neighbours.
 constexpr int kMargin = 6;
 // The graph keeps at least this share of its width.
@@ -86,7 +86,7 @@ void OverlayAdjustmentPanels::Place(bool relayout) {
     if (!m_panels.Any()) return;
     GraphPageWindow* window = m_page.PageWindow();
     CGraph& graph = m_page.Graph();
-    const QWidget* buttons = window->Control(kIdOverlayButton);
+    const QWidget* buttons = window->Control(kIdOverlayGraph);
     const int width = m_panels.FitColumn();
     const int right = (buttons ? buttons->geometry().left() : window->width()) - kMargin;
     const QRect g = graph.geometry();

@@ -10,6 +10,7 @@
 #include "data/data_set.h"
 #include "data/sample_record.h"
 #include "graph/graph.h"
+#include "graphpage/graph_page_ids.h"
 #include "graphpage/markers/data_markers.h"
 #include "graphpage/plot/graph_page_axes.h"
 #include "graphpage/plot/graph_page_overlay.h"
@@ -102,11 +103,11 @@ COverlayTracesDlg::COverlayTracesDlg(CGraph* graph, GraphPageOverlayHost* page, 
 
 void COverlayTracesDlg::PlaceOverTraceArea() {
     GraphPageWindow* w = m_page->PageWindow();
-    QWidget* first = w->Control(1006);
-    QWidget* second = w->Control(1007);
-    QWidget* status = w->Control(1019);
+    QWidget* first = w->Control(kIdSampleA);
+    QWidget* second = w->Control(kIdSourceA);
+    QWidget* status = w->Control(kIdStatusText);
     // The trace rows end at the B column's read-outs; the status lines start below them.
-    QWidget* columnB = w->Control(1149);
+    QWidget* columnB = w->Control(kIdRatioValue);
     if (!first || !second || !status) return;
     const int row = second->geometry().top() - first->geometry().top();
     const int top = first->geometry().top() - row / 2;

@@ -7,6 +7,7 @@
 #include "graph/graph.h"
 #include "graph/graph_host.h"
 #include "graph/y_axis_offsets_dlg.h"
+#include "graphpage/graph_page_ids.h"
 #include "graphpage/markers/data_markers.h"
 #include "graphpage/graph_page_window.h"
 #include "graphpage/plot/live_display.h"
@@ -16,7 +17,6 @@
 
 namespace {
 
-constexpr int kIdGraphOptions = 1004;
 // Between two panels of the column.
 constexpr int kPanelGap = 4;
 

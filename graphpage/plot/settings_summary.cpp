@@ -6,6 +6,7 @@
 #include "data/export_file.h"
 #include "data/rotor_table.h"
 #include "graph/settings_static.h"
+#include "graphpage/graph_page_ids.h"
 #include "graphpage/graph_page_window.h"
 #include "graphpage/run_state.h"
 #include "instrument/acquisition_session.h"
@@ -28,7 +29,7 @@ SettingsSummary::SettingsSummary(SettingsSummaryHost& page) : m_page(page) {}
 
 CSettingsStatic* SettingsSummary::Panel() const {
     GraphPageWindow* window = m_page.PageWindow();
-    return window ? dynamic_cast<CSettingsStatic*>(window->Control(kPanelId)) : nullptr;
+    return window ? dynamic_cast<CSettingsStatic*>(window->Control(kIdSettingsSummary)) : nullptr;
 }
 
 const DataSet* SettingsSummary::FirstLoadedDataSet() const {

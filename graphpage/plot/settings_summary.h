@@ -34,8 +34,6 @@ public:
 
 class SettingsSummary {
 public:
-    static constexpr int kPanelId = 1368;
-
     explicit SettingsSummary(SettingsSummaryHost& page);
 
     // False when nothing describes a run.

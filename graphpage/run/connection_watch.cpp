@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QWidget>
 
+#include "graphpage/graph_page_ids.h"
 #include "graphpage/prefs_store.h"
 #include "graphpage/run/run_buttons.h"
 #include "graphpage/run/scan_control.h"

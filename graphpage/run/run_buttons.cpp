@@ -6,21 +6,13 @@
 #include <initializer_list>
 #include <iterator>
 
+#include "graphpage/graph_page_ids.h"
 #include "graphpage/run/scan_host.h"
 
 namespace {
 
-constexpr int kIdZeroButton = 1014;
-constexpr int kIdGoToScanSetup = 1018;
-constexpr int kIdGoToLedPage = 1022;
-constexpr int kIdGoToUserPage = 1023;
-constexpr int kIdCalibrate = 1024;
-constexpr int kIdSaveAsPreset = 1025;
-constexpr int kIdAddFiles = 1112;
-constexpr int kIdRemoveFiles = 1113;
-constexpr int kIdOverlayGraph = 1151;
-constexpr int kIdUpperLimitSwitchText = 1222;
-constexpr std::initializer_list<int> kXRangeIds = {1663, 1664, 1665, 1666, 1667, 1668, 1669};
+constexpr std::initializer_list<int> kXRangeIds = {kIdXMinCaption, kIdXMaxCaption, kIdXMin,      kIdXMax,
+                                                   kIdXMinSpin,    kIdXMaxSpin,    kIdResetXAxis};
 
 int IdOf(RunControl control) {
     switch (control) {

@@ -6,23 +6,9 @@
 #include <memory>
 #include <string>
 
-class ScanHost;
+#include "graphpage/graph_page_ids.h"
 
-// Ids of the GRAPH page's controls the run shows, hides and moves.
-enum ScanControlId : int {
-    kIdStartButton = 1012,
-    kIdRefreshButton = 1015,
-    kIdPauseButton = 1016,
-    kIdStatusText = 1019,
-    kIdUpperLimitButton = 1020,
-    kIdFracAdvButton = 1027,
-    kIdRecoverDeadVolume = 1133,
-    kIdPositionText = 1212,
-    kIdAnotherRunButton = 1342,
-    kIdFocusButton = 1356,
-    kIdResetButton = 1357,
-    kIdSaveGraphData = 1661,
-};
+class ScanHost;
 
 enum class RunControl {
     kStart,

@@ -33,6 +33,7 @@
 #include "graph/graph_multi_data_sets_dlg.h"
 #include "graph/y_axis_offsets_dlg.h"
 #include "graphpage/files/compare_window.h"
+#include "graphpage/graph_page_ids.h"
 #include "graphpage/markers/data_marker_dialogs.h"
 #include "graphpage/markers/data_markers.h"
 #include "graphpage/graph_page_template.h"
@@ -159,13 +160,13 @@ protected:
 
     static std::vector<std::string> ListRows(CTarvolinDlg& w) {
         std::vector<std::string> rows;
-        auto* list = w.PageWindow()->ControlAs<QListWidget>(1111);
+        auto* list = w.PageWindow()->ControlAs<QListWidget>(kIdFileList);
         for (int i = 0; list && i < list->count(); ++i) rows.push_back(list->item(i)->text().toStdString());
         return rows;
     }
 
     static void SelectRows(CTarvolinDlg& w, std::initializer_list<int> rows) {
-        auto* list = w.PageWindow()->ControlAs<QListWidget>(1111);
+        auto* list = w.PageWindow()->ControlAs<QListWidget>(kIdFileList);
         list->clearSelection();
         for (int r : rows) list->item(r)->setSelected(true);
     }
@@ -237,7 +238,7 @@ void ClickWidget(QWidget* w) {
 }
 
 void ClickListRow(CTarvolinDlg& page, int row) {
-    auto* list = page.PageWindow()->ControlAs<QListWidget>(1111);
+    auto* list = page.PageWindow()->ControlAs<QListWidget>(kIdFileList);
     ASSERT_TRUE(list && list->isVisible() && row < list->count());
     ui_events::Click(list->viewport(), list->visualItemRect(list->item(row)).center());
 }
@@ -298,11 +299,11 @@ TEST_F(CompareWindowTest, ComparesTwoToFourFilesInTheirColoursAndGoesBackToTheLi
 
         // The live-run controls are gone; the file controls and the panels are there.
         EXPECT_FALSE(Shown(*compare, kIdStartButton));
-        EXPECT_FALSE(Shown(*compare, 1000));
-        EXPECT_TRUE(Shown(*compare, 1111));
-        EXPECT_TRUE(Shown(*compare, 1355));
-        EXPECT_EQ(compare->PageWindow()->Control(1112)->isEnabled(), n < 4);
-        EXPECT_FALSE(compare->PageWindow()->Control(1113)->isEnabled());
+        EXPECT_FALSE(Shown(*compare, kIdComPortCombo));
+        EXPECT_TRUE(Shown(*compare, kIdFileList));
+        EXPECT_TRUE(Shown(*compare, kIdAutoAlign));
+        EXPECT_EQ(compare->PageWindow()->Control(kIdAddFiles)->isEnabled(), n < 4);
+        EXPECT_FALSE(compare->PageWindow()->Control(kIdRemoveFiles)->isEnabled());
         CompareWindow& view = compare->Compare();
         ASSERT_NE(view.OffsetsPanel(), nullptr);
         for (AdjustmentPanel* panel : std::initializer_list<AdjustmentPanel*>{
@@ -315,14 +316,15 @@ TEST_F(CompareWindowTest, ComparesTwoToFourFilesInTheirColoursAndGoesBackToTheLi
             // The file list, its buttons, the zoom and alignment buttons and
             // the run-settings summary stand apart from every other control.
             std::vector<const QWidget*> bottom;
-            for (int id : {1111, 1112, 1113, 1355, 1150, 1356, 1357, 1368})
+            for (int id : {kIdFileList, kIdAddFiles, kIdRemoveFiles, kIdAutoAlign, kIdResetAlignment, kIdFocusButton,
+                           kIdResetButton, kIdSettingsSummary})
                 if (QWidget* w = window.Control(id); w && w->isVisible()) bottom.push_back(w);
             EXPECT_GE(bottom.size(), 7u);
             auto check = [&](const std::string& name) {
                 SCOPED_TRACE(name);
                 Shot(window, "compare_four_files_" + name);
                 for (const std::string& p : layout_check::OverlapProblems(window, bottom, name)) ADD_FAILURE() << p;
-                QWidget* options = window.Control(1004);
+                QWidget* options = window.Control(kIdGraphOptions);
                 for (AdjustmentPanel* panel : std::initializer_list<AdjustmentPanel*>{
                          view.OffsetsPanel(), view.YOffsetsPanel(), view.XScalePanel(), view.YScalePanel()}) {
                     EXPECT_TRUE(window.rect().contains(panel->geometry()));
@@ -409,8 +411,8 @@ TEST_F(CompareWindowTest, AddAndRemoveKeepEachFilesOffsetsAndGains) {
 
     // Remove the first file: the others keep their own adjustments.
     SelectRows(*compare, {0});
-    EXPECT_TRUE(compare->PageWindow()->Control(1113)->isEnabled());
-    Run([&] { Click(*compare, 1113); });
+    EXPECT_TRUE(compare->PageWindow()->Control(kIdRemoveFiles)->isEnabled());
+    Run([&] { Click(*compare, kIdRemoveFiles); });
     ASSERT_EQ(ListRows(*compare).size(), 2u);
     const DataSet* a = compare->Run().DataFile(1);
     const DataSet* b = compare->Run().DataFile(2);
@@ -427,8 +429,8 @@ TEST_F(CompareWindowTest, AddAndRemoveKeepEachFilesOffsetsAndGains) {
     EXPECT_EQ(view.OffsetsPanel()->ValueText(0), "25");
     EXPECT_EQ(view.XScalePanel()->ValueText(1), "1.125");
     EXPECT_EQ(view.YScalePanel()->ValueText(0), "1.50");
-    EXPECT_TRUE(Shown(*compare, 1355));
-    EXPECT_FALSE(compare->PageWindow()->Control(1113)->isEnabled());
+    EXPECT_TRUE(Shown(*compare, kIdAutoAlign));
+    EXPECT_FALSE(compare->PageWindow()->Control(kIdRemoveFiles)->isEnabled());
 
     // Add a file: the dialog lists the two, the chooser adds the third.
     user_.chooserPaths.push_back({run4});
@@ -436,7 +438,7 @@ TEST_F(CompareWindowTest, AddAndRemoveKeepEachFilesOffsetsAndGains) {
         EXPECT_EQ(d.FileList()->count(), 3);
         d.accept();
     });
-    Run([&] { Click(*compare, 1112); });
+    Run([&] { Click(*compare, kIdAddFiles); });
     ASSERT_EQ(ListRows(*compare).size(), 3u);
     a = compare->Run().DataFile(1);
     b = compare->Run().DataFile(2);
@@ -460,10 +462,10 @@ TEST_F(CompareWindowTest, AddAndRemoveKeepEachFilesOffsetsAndGains) {
 
     // Down to one file: nothing left to align.
     SelectRows(*compare, {0, 2});
-    Run([&] { Click(*compare, 1113); });
+    Run([&] { Click(*compare, kIdRemoveFiles); });
     EXPECT_EQ(ListRows(*compare).size(), 1u);
-    EXPECT_FALSE(Shown(*compare, 1355));
-    EXPECT_FALSE(Shown(*compare, 1150));
+    EXPECT_FALSE(Shown(*compare, kIdAutoAlign));
+    EXPECT_FALSE(Shown(*compare, kIdResetAlignment));
     EXPECT_TRUE(user_.boxes.empty()) << user_.boxes.front();
 }
 
@@ -515,7 +517,7 @@ TEST_F(CompareWindowTest, AnExportFileFollowsItsRemovalsAndStaysWholeWhenOneCann
     const std::string moved = exported + ".away";
     std::filesystem::rename(exported, moved);
     SelectRows(*compare, {1});
-    Run([&] { Click(*compare, 1113); });
+    Run([&] { Click(*compare, kIdRemoveFiles); });
     ASSERT_EQ(user_.boxes.size(), 1u);
     EXPECT_EQ(user_.boxes[0].rfind("Error: Error, unable to read the export file", 0), 0u) << user_.boxes[0];
     EXPECT_EQ(ListRows(*compare).size(), 3u);
@@ -527,7 +529,7 @@ TEST_F(CompareWindowTest, AnExportFileFollowsItsRemovalsAndStaysWholeWhenOneCann
     user_.boxes.clear();
     platform::SetAtomicReplaceFailureForTest(10);
     SelectRows(*compare, {1});
-    Run([&] { Click(*compare, 1113); });
+    Run([&] { Click(*compare, kIdRemoveFiles); });
     platform::SetAtomicReplaceFailureForTest(-1);
     ASSERT_FALSE(user_.boxes.empty());
     EXPECT_EQ(user_.boxes[0].rfind("Error: Error, unable to write export file", 0), 0u) << user_.boxes[0];
@@ -538,7 +540,7 @@ TEST_F(CompareWindowTest, AnExportFileFollowsItsRemovalsAndStaysWholeWhenOneCann
     // two holds, the new first data set the reference (offset 0).
     user_.boxes.clear();
     SelectRows(*compare, {0});
-    Run([&] { Click(*compare, 1113); });
+    Run([&] { Click(*compare, kIdRemoveFiles); });
     EXPECT_TRUE(user_.boxes.empty()) << user_.boxes.front();
     ASSERT_EQ(ListRows(*compare).size(), 2u);
     EXPECT_DOUBLE_EQ(compare->Run().DataFile(1)->GetXOffset(), 0);
@@ -561,7 +563,7 @@ TEST_F(CompareWindowTest, AnExportFileFollowsItsRemovalsAndStaysWholeWhenOneCann
     }
     // Two data sets are the least an export file keeps.
     SelectRows(*compare, {1});
-    Run([&] { Click(*compare, 1113); });
+    Run([&] { Click(*compare, kIdRemoveFiles); });
     ASSERT_EQ(user_.boxes.size(), 1u);
     EXPECT_EQ(user_.boxes[0], ": Error, cannot have fewer than 2 files in an Exported Data Set.");
     EXPECT_EQ(ListRows(*compare).size(), 2u);
@@ -620,8 +622,8 @@ TEST_F(CompareWindowTest, AnExportFileOpensOnTheDistanceAxisOfItsRowsWithItsOwnY
     // The distance axis: position captions, the range of the rows' distances.
     EXPECT_EQ(compare->Axis().XAxisType(), 1);
     EXPECT_FALSE(compare->Run().TimeBased());
-    EXPECT_EQ(compare->PageWindow()->ControlAs<QLabel>(1712)->text().toStdString(), "POSITION");
-    if (auto* time = compare->PageWindow()->ControlAs<QLabel>(1701); time && time->isVisible()) {
+    EXPECT_EQ(compare->PageWindow()->ControlAs<QLabel>(kIdAxisCaption)->text().toStdString(), "POSITION");
+    if (auto* time = compare->PageWindow()->ControlAs<QLabel>(kIdTimeCaption); time && time->isVisible()) {
         EXPECT_NE(time->text().toStdString(), "Time (HH:MM)");
     }
     EXPECT_NEAR(compare->View().xMin, 20.0, 0.01);
@@ -944,7 +946,7 @@ TEST_F(CompareWindowTest, AnUnreadableAddedFileEmptiesTheWindowUntilTheNextAdd) 
         EXPECT_EQ(d.FileList()->count(), 4);
         d.accept();
     });
-    Run([&] { ClickWidget(compare->PageWindow()->Control(1112)); });
+    Run([&] { ClickWidget(compare->PageWindow()->Control(kIdAddFiles)); });
     ASSERT_EQ(user_.boxes.size(), 1u) << ::testing::PrintToString(user_.boxes);
     EXPECT_EQ(user_.boxes[0], "Error: Error, unable to open data file #4 (" + broken + ").");
     // No compared file is shown any more: no list row, trace, panel or readout.
@@ -953,8 +955,8 @@ TEST_F(CompareWindowTest, AnUnreadableAddedFileEmptiesTheWindowUntilTheNextAdd) 
     EXPECT_EQ(compare->Compare().OffsetsPanel(), nullptr);
     EXPECT_EQ(compare->Compare().YOffsetsPanel(), nullptr);
     EXPECT_EQ(compare->Markers().GetActiveMarker()->readout->ValidSlotCount(), 0);
-    EXPECT_FALSE(Shown(*compare, 1355));
-    EXPECT_FALSE(Shown(*compare, 1368)) << "no settings of files no longer shown";
+    EXPECT_FALSE(Shown(*compare, kIdAutoAlign));
+    EXPECT_FALSE(Shown(*compare, kIdSettingsSummary)) << "no settings of files no longer shown";
 
     // The next Add starts from an empty list and compares again.
     user_.boxes.clear();
@@ -963,7 +965,7 @@ TEST_F(CompareWindowTest, AnUnreadableAddedFileEmptiesTheWindowUntilTheNextAdd) 
         EXPECT_EQ(d.FileList()->count(), 2);
         d.accept();
     });
-    Run([&] { ClickWidget(compare->PageWindow()->Control(1112)); });
+    Run([&] { ClickWidget(compare->PageWindow()->Control(kIdAddFiles)); });
     EXPECT_TRUE(user_.boxes.empty()) << user_.boxes.front();
     ASSERT_EQ(ListRows(*compare).size(), 2u);
     EXPECT_TRUE(compare->IsCompareMode());
@@ -971,8 +973,8 @@ TEST_F(CompareWindowTest, AnUnreadableAddedFileEmptiesTheWindowUntilTheNextAdd) 
     EXPECT_EQ(compare->Graph().GetSeriesCount(0), compare->Run().DataFile(1)->GetNodeCount());
     EXPECT_EQ(compare->Graph().GetSeriesCount(1), compare->Run().DataFile(2)->GetNodeCount());
     ASSERT_NE(compare->Compare().OffsetsPanel(), nullptr);
-    EXPECT_TRUE(Shown(*compare, 1355));
-    EXPECT_TRUE(Shown(*compare, 1368)) << "the first compared file's settings";
+    EXPECT_TRUE(Shown(*compare, kIdAutoAlign));
+    EXPECT_TRUE(Shown(*compare, kIdSettingsSummary)) << "the first compared file's settings";
     ASSERT_TRUE(platform::PumpEvents(5000, [&] {
         return compare->Markers().GetActiveMarker()->readout->ValidSlotCount() == 2;
     }));
@@ -999,7 +1001,7 @@ TEST_F(CompareWindowTest, EachFileKeepsItsColourWhenAnotherIsRemoved) {
     for (const Case& c : {Case{1, {0, 2}}, Case{0, {2}}}) {
         SCOPED_TRACE(c.row);
         ClickListRow(*compare, c.row);
-        Run([&] { ClickWidget(compare->PageWindow()->Control(1113)); });
+        Run([&] { ClickWidget(compare->PageWindow()->Control(kIdRemoveFiles)); });
         ASSERT_EQ(ListRows(*compare).size(), c.after.size());
         for (size_t k = 0; k < c.after.size(); ++k) {
             EXPECT_EQ(compare->Graph().GetSeriesColor(int(k)), colors[c.after[k]]) << k;
@@ -1018,7 +1020,7 @@ TEST_F(CompareWindowTest, WindowRadiosEndAFocusZoomAndCarryTheMarkerIntoTheNewUn
 
     // FOCUS, then a box drawn over the middle of the graph (the press puts
     // the marker there too).
-    ClickWidget(window.Control(1356));
+    ClickWidget(window.Control(kIdFocusButton));
     CGraph& graph = compare->Graph();
     const QPoint from(int(graph.width() * 0.3), int(graph.height() * 0.2));
     const QPoint to(int(graph.width() * 0.7), int(graph.height() * 0.8));
@@ -1027,7 +1029,7 @@ TEST_F(CompareWindowTest, WindowRadiosEndAFocusZoomAndCarryTheMarkerIntoTheNewUn
     ui_events::Release(&graph, to);
     platform::PumpEvents(50);
     ASSERT_TRUE(compare->View().zoomSaved);
-    ASSERT_TRUE(window.Control(1357)->isEnabled());
+    ASSERT_TRUE(window.Control(kIdResetButton)->isEnabled());
     const double mm = compare->Markers().MainMarkerX().value_or(-1);
     ASSERT_GT(mm, 0.0);
 
@@ -1037,17 +1039,17 @@ TEST_F(CompareWindowTest, WindowRadiosEndAFocusZoomAndCarryTheMarkerIntoTheNewUn
         double x;  // the marker's x in the new unit: 0.2 mm a sample
         double tolerance;
     };
-    for (const Case& c : {Case{1215, 0, mm / 0.2, 1.0}, Case{1214, 1, mm, 0.21}}) {
+    for (const Case& c : {Case{kIdRadioNumber, 0, mm / 0.2, 1.0}, Case{kIdRadioPosition, 1, mm, 0.21}}) {
         SCOPED_TRACE(c.radio);
         ClickWidget(window.Control(c.radio));
         platform::PumpEvents(50);
         EXPECT_EQ(compare->Axis().XAxisType(), c.axisType);
         // The zoom ended as RESET ends it: nothing saved, RESET disabled.
         EXPECT_FALSE(compare->View().zoomSaved);
-        EXPECT_FALSE(window.Control(1357)->isEnabled());
+        EXPECT_FALSE(window.Control(kIdResetButton)->isEnabled());
         const double x = compare->Markers().MainMarkerX().value_or(-1);
         EXPECT_NEAR(x, c.x, c.tolerance);
-        EXPECT_EQ(window.ControlAs<QLineEdit>(1158)->text().toStdString(),
+        EXPECT_EQ(window.ControlAs<QLineEdit>(kIdCursorEdit)->text().toStdString(),
                   platform::CFormat(c.axisType == 1 ? "%.2f" : "%.0f", x));
         EXPECT_LE(compare->View().xMin, x);
         EXPECT_GE(compare->View().xMax, x);

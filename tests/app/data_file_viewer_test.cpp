@@ -22,6 +22,7 @@
 #include "data/data_set.h"
 #include "graph/graph.h"
 #include "graphpage/files/data_file_viewer.h"
+#include "graphpage/graph_page_ids.h"
 #include "graphpage/graph_page_template.h"
 #include "graphpage/graph_page_widgets.h"
 #include "graphpage/graph_page_window.h"
@@ -150,9 +151,9 @@ TEST_F(DataFileViewerTest, OpensEveryLayoutAndStaysUsableOnBrokenFiles) {
         EXPECT_NEAR(page_->View().xMax, hi, c.timeBased ? 0.01 * (hi - lo) + 0.006 : 0.006);
         // A time-based file's axis is its volume; a file without positions is
         // no time-based scan.
-        EXPECT_EQ(Text(1712), c.timeBased ? "VOLUME" : "POSITION");
-        EXPECT_EQ(Text(1370), "    CURRENT\n" + std::string(c.name));
-        EXPECT_TRUE(Control(1370)->isVisible());
+        EXPECT_EQ(Text(kIdAxisCaption), c.timeBased ? "VOLUME" : "POSITION");
+        EXPECT_EQ(Text(kIdCurrentFileName), "    CURRENT\n" + std::string(c.name));
+        EXPECT_TRUE(Control(kIdCurrentFileName)->isVisible());
         EXPECT_EQ(page_->Prefs().LastDataFolder(), platform::JoinPath(folder_, "Data"));
         if (std::string(c.name) == "layout01_distance_dual_od.csv") Shot("viewer_dual_uv");
         if (std::string(c.name) == "layout04_distance_od_single_fluor.csv") Shot("viewer_uv_fluor");
@@ -192,7 +193,7 @@ TEST_F(DataFileViewerTest, OpensEveryLayoutAndStaysUsableOnBrokenFiles) {
     EXPECT_EQ(page_->Run().DataFile(0), nullptr);
     EXPECT_TRUE(GuiWait([&] { return Live(); }, 10000));
     EXPECT_FALSE(page_->Intake().HasParkedSession());
-    EXPECT_FALSE(Control(1370)->isVisible());
+    EXPECT_FALSE(Control(kIdCurrentFileName)->isVisible());
     EXPECT_TRUE(Control(kIdRefreshButton)->isEnabled());
 }
 
@@ -205,7 +206,7 @@ TEST_F(DataFileViewerTest, AClosedFileGivesTheLivePageItsOwnWindowBack) {
         auto* edit = qobject_cast<QLineEdit*>(Control(id));
         return edit ? edit->text().toStdString() : std::string();
     };
-    const std::string mm = text(1216), count = text(1217);
+    const std::string mm = text(kIdWindowMm), count = text(kIdWindowCount);
     const double span = page_->View().xMax - page_->View().xMin;
 
     // 400 rows 40 mm apart: a 15,960 mm run.
@@ -223,12 +224,12 @@ TEST_F(DataFileViewerTest, AClosedFileGivesTheLivePageItsOwnWindowBack) {
     ASSERT_TRUE(platform::AtomicReplace(path, rows));
     Menu(ID_FILE_OPEN_DATA_FILE, path);
     ASSERT_NE(page_->Run().DataFile(0), nullptr);
-    EXPECT_NE(text(1216), mm) << "the file's own window";
+    EXPECT_NE(text(kIdWindowMm), mm) << "the file's own window";
 
     Menu(ID_FILE_CLOSE_DATA_FILE);
     EXPECT_TRUE(GuiWait([&] { return Live(); }, 10000));
-    EXPECT_EQ(text(1216), mm);
-    EXPECT_EQ(text(1217), count);
+    EXPECT_EQ(text(kIdWindowMm), mm);
+    EXPECT_EQ(text(kIdWindowCount), count);
     EXPECT_NEAR(page_->View().xMax - page_->View().xMin, span, 1e-9);
     PrefsFile prefs(folder_);
     EXPECT_EQ(prefs.GetString(prefs_keys::kXAxisPosRange).value_or(""), mm);

@@ -56,7 +56,7 @@ TEST_F(FileSummary, AnOpenedFileShowsTheSensitivityItStored) {
             page_->Widgets().OnMenuCommand(ID_FILE_OPEN_DATA_FILE);
         }
         EXPECT_TRUE(boxes.empty()) << boxes.front();
-        auto* panel = dynamic_cast<CSettingsStatic*>(page_->PageWindow()->Control(SettingsSummary::kPanelId));
+        auto* panel = dynamic_cast<CSettingsStatic*>(page_->PageWindow()->Control(kIdSettingsSummary));
         ASSERT_NE(panel, nullptr);
         std::vector<std::string> lines;
         for (int c = 0; c < 3; ++c)

@@ -17,7 +17,7 @@
 
 #include "data/data_set.h"
 #include "graph/graph.h"
-#include "graphpage/files/compare_controls.h"
+#include "graphpage/graph_page_ids.h"
 #include "graphpage/graph_page_template.h"
 #include "graphpage/graph_page_window.h"
 #include "graphpage/plot/live_axis.h"
@@ -208,7 +208,7 @@ TEST_F(FractionMarksProgram, EveryMarkIsNumberedWithItsOwnNumber) {
 
     // The controls the ended run left: Close Data File brings each back.
     GraphPageWindow& window = *page_->PageWindow();
-    const std::vector<int> runButtons = {kIdSaveGraphData, compare_controls::kIdAutoAlign, compare_controls::kIdResetAlignment};
+    const std::vector<int> runButtons = {kIdSaveGraphData, kIdAutoAlign, kIdResetAlignment};
     auto shownNow = [&] {
         std::vector<bool> shown;
         for (int id : runButtons) shown.push_back(window.Control(id) && window.Control(id)->isVisible());
@@ -225,7 +225,7 @@ TEST_F(FractionMarksProgram, EveryMarkIsNumberedWithItsOwnNumber) {
     ASSERT_EQ(page_->Axis().XAxisType(), 1);
     Shot("fraction_marks_file.png");
     ExpectOwnNumbers(Marks(), fileOwn, width, false, "file, by position");
-    auto* samples = page_->PageWindow()->ControlAs<QRadioButton>(1215);
+    auto* samples = page_->PageWindow()->ControlAs<QRadioButton>(kIdRadioNumber);
     ASSERT_TRUE(samples && samples->isVisible() && samples->isEnabled())
         << (samples ? samples->isVisible() : -1) << (samples ? samples->isEnabled() : -1);
     ui_events::Click(samples, samples->rect().center());

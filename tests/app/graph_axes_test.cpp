@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "graph/graph.h"
+#include "graphpage/graph_page_ids.h"
 #include "graphpage/plot/axis_labels.h"
 #include "graphpage/plot/graph_page_axes.h"
 #include "graphpage/plot/graph_page_traces.h"
@@ -154,7 +155,7 @@ TEST_P(GraphAxesByMode, BoxesLegendAndTickLabelsDuringARun) {
     EXPECT_GE(strokes, 1);
 
     // The "number" window: the sample axis with its six labels.
-    Window().ControlAs<QRadioButton>(1215)->click();
+    Window().ControlAs<QRadioButton>(kIdRadioNumber)->click();
     EXPECT_EQ(page_->Axis().XAxisType(), 0);
     GuiWait([] { return false; }, 1500);
     EXPECT_EQ(axes.TickTexts(TickSet::kTime).size(), 6u);
@@ -195,33 +196,33 @@ TEST_F(GraphAxes, AxisEditsSpinsAndAutoScaleThroughThePage) {
     ASSERT_TRUE(v.yAutoScale) << "prefs.cfg's yautoscale 1";
     axes.OnBnClickedYAutoScale();
     EXPECT_FALSE(v.yAutoScale);
-    EXPECT_FALSE(Window().ControlAs<QCheckBox>(1128)->isChecked());
-    EXPECT_TRUE(Edit(1114)->isEnabled());
-    Type(1114, "3");
+    EXPECT_FALSE(Window().ControlAs<QCheckBox>(kIdYAutoScale)->isChecked());
+    EXPECT_TRUE(Edit(kIdYMax)->isEnabled());
+    Type(kIdYMax, "3");
     axes.OnEnChangeYMax();
-    Type(1116, "0.5");
+    Type(kIdYMin, "0.5");
     axes.OnEnChangeYMin();
     EXPECT_EQ(v.yMin, 0.5);
     EXPECT_EQ(v.yMax, 3.0);
 
     // Refused: no number, a maximum under the minimum, a minimum over the maximum.
     for (const char* text : {"abc", "", "-1", "0.5"}) {
-        Type(1114, text);
+        Type(kIdYMax, text);
         axes.OnEnChangeYMax();
         EXPECT_EQ(v.yMax, 3.0) << text;
     }
-    Type(1116, "4");
+    Type(kIdYMin, "4");
     axes.OnEnChangeYMin();
     EXPECT_EQ(v.yMin, 0.5);
     // A spin from refused text that would cross the minimum is refused too.
-    Type(1114, "-1");
+    Type(kIdYMax, "-1");
     axes.OnDeltaPosYMax(true);
     EXPECT_EQ(v.yMax, 3.0);
 
     // Spins step a quarter of the span from the edit's value; the page
     // writes the value back.
     axes.UpdateAxisRangeCaptions(true);
-    EXPECT_EQ(Edit(1114)->text().toStdString(), "3.00");
+    EXPECT_EQ(Edit(kIdYMax)->text().toStdString(), "3.00");
     axes.OnDeltaPosYMax(true);
     EXPECT_DOUBLE_EQ(v.yMax, 3.625);
     axes.OnDeltaPosYMin(false);
@@ -232,13 +233,13 @@ TEST_F(GraphAxes, AxisEditsSpinsAndAutoScaleThroughThePage) {
     // YY the same way.
     axes.OnBnClickedYYAutoScale();
     EXPECT_FALSE(v.yyAutoScale);
-    Type(1118, "2");
+    Type(kIdYYMax, "2");
     axes.OnEnChangeYYMax();
-    Type(1122, "1");
+    Type(kIdYYMin, "1");
     axes.OnEnChangeYYMin();
     EXPECT_EQ(v.yyMin, 1.0);
     EXPECT_EQ(v.yyMax, 2.0);
-    Type(1122, "2");
+    Type(kIdYYMin, "2");
     axes.OnEnChangeYYMin();
     EXPECT_EQ(v.yyMin, 1.0) << "a zero-height axis never reaches the plot";
 
@@ -246,17 +247,17 @@ TEST_F(GraphAxes, AxisEditsSpinsAndAutoScaleThroughThePage) {
     LiveAxis& axis = page_->Axis();
     axis.SelectWindowRadio(1);
     EXPECT_EQ(axis.XAxisType(), 0);
-    Type(1217, "500");
+    Type(kIdWindowCount, "500");
     axis.OnEnChangeWindow2();
     EXPECT_DOUBLE_EQ(v.xMax - v.xMin, 500);
     for (const char* text : {"0", "-20", "abc"}) {
-        Type(1217, text);
+        Type(kIdWindowCount, text);
         axis.OnEnChangeWindow2();
         EXPECT_DOUBLE_EQ(v.xMax - v.xMin, 500) << text;
     }
-    Type(1217, "500");
+    Type(kIdWindowCount, "500");
     axis.OnDeltaPosWindow2(true);
-    EXPECT_EQ(Edit(1217)->text().toStdString(), "625");
+    EXPECT_EQ(Edit(kIdWindowCount)->text().toStdString(), "625");
     EXPECT_DOUBLE_EQ(v.xMax - v.xMin, 625);
     axes.OnUpdateAxisLabels();
     EXPECT_EQ(axes.TickTexts(TickSet::kTime).size(), 6u);
@@ -264,10 +265,10 @@ TEST_F(GraphAxes, AxisEditsSpinsAndAutoScaleThroughThePage) {
     // In mm: the position axis replaces the six labels by eleven.
     axis.SelectWindowRadio(0);
     EXPECT_EQ(axis.XAxisType(), 1);
-    Type(1216, "40");
+    Type(kIdWindowMm, "40");
     axis.OnEnChangeWindow1();
     EXPECT_DOUBLE_EQ(v.xMax - v.xMin, 40);
-    Type(1216, "0");
+    Type(kIdWindowMm, "0");
     axis.OnEnChangeWindow1();
     EXPECT_DOUBLE_EQ(v.xMax - v.xMin, 40);
     axes.OnUpdateAxisLabels();
@@ -290,8 +291,8 @@ TEST_F(GraphAxes, AxisEditsSpinsAndAutoScaleThroughThePage) {
     // Auto scale back on: the edits are the plot's again.
     axes.OnBnClickedYAutoScale();
     EXPECT_TRUE(v.yAutoScale);
-    EXPECT_FALSE(Edit(1114)->isEnabled());
-    EXPECT_TRUE(Window().ControlAs<QCheckBox>(1128)->isChecked());
+    EXPECT_FALSE(Edit(kIdYMax)->isEnabled());
+    EXPECT_TRUE(Window().ControlAs<QCheckBox>(kIdYAutoScale)->isChecked());
 }
 
 }  // namespace

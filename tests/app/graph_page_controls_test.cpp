@@ -6,6 +6,7 @@
 #include <QRadioButton>
 #include <string>
 
+#include "graphpage/graph_page_ids.h"
 #include "graphpage/typed_apply.h"
 #include "platform/clock.h"
 #include "platform/file_system.h"
@@ -15,10 +16,6 @@
 #include "tests/support/ui_events.h"
 
 namespace {
-
-constexpr int kIdRadioPosition = 1214;
-constexpr int kIdWindowMm = 1216;  // the POSITION window width
-constexpr int kIdOverlayGraph = 1151;
 
 class GraphPageControls : public ProgramSessionTest {
 protected:

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "graph/graph.h"
+#include "graphpage/graph_page_ids.h"
 #include "graphpage/graph_page_window.h"
 #include "graphpage/plot/live_axis.h"
 #include "graphpage/plot/live_display_host.h"
@@ -20,9 +21,6 @@
 #include "tests/app/program_session.h"
 
 namespace {
-
-constexpr int kIdAxisCaption = 1712;
-constexpr int kIdTimeCaption = 1701;
 
 // What is wrong with the page as it stands; empty when it shows its axes.
 std::set<std::string> AxisProblems(CTarvolinDlg& page) {
@@ -33,10 +31,10 @@ std::set<std::string> AxisProblems(CTarvolinDlg& page) {
         int id;
         double value;
         double span;
-    } edits[] = {{1116, v.yMin, v.yMax - v.yMin},
-                 {1114, v.yMax, v.yMax - v.yMin},
-                 {1122, v.yyMin, v.yyMax - v.yyMin},
-                 {1118, v.yyMax, v.yyMax - v.yyMin}};
+    } edits[] = {{kIdYMin, v.yMin, v.yMax - v.yMin},
+                 {kIdYMax, v.yMax, v.yMax - v.yMin},
+                 {kIdYYMin, v.yyMin, v.yyMax - v.yyMin},
+                 {kIdYYMax, v.yyMax, v.yyMax - v.yyMin}};
     for (const auto& e : edits) {
         const auto* edit = window.ControlAs<QLineEdit>(e.id);
         if (!edit) {

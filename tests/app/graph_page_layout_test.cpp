@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/composition_root.h"
+#include "graphpage/graph_page_ids.h"
 #include "graphpage/plot/axis_labels.h"
 #include "graphpage/graph_page_window.h"
 #include "graphpage/run/scan_control.h"
@@ -162,8 +163,8 @@ TEST_F(GraphPageBarLayout, TheNavigationBarCoversNoControlOnCommonScreens) {
         }
         // The Y range edits show the range in use (samples keep coming: it
         // may move on while the page catches up).
-        auto* maxEdit = window.ControlAs<QLineEdit>(1114);
-        auto* minEdit = window.ControlAs<QLineEdit>(1116);
+        auto* maxEdit = window.ControlAs<QLineEdit>(kIdYMax);
+        auto* minEdit = window.ControlAs<QLineEdit>(kIdYMin);
         ASSERT_TRUE(maxEdit && minEdit);
         auto shows = [&](QLineEdit* edit, double value) {
             const LiveView& v = page_->View();

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "graphpage/graph_page_ids.h"
 #include "graphpage/markers/data_markers.h"
 #include "graphpage/graph_page_window.h"
 #include "graphpage/plot/live_axis.h"
@@ -62,7 +63,7 @@ protected:
                 seen.expectedA = FormatValueBySize(s[kSlotSampleA]);
             }
         });
-        seen.sampleA = page_->PageWindow()->ControlAs<QLabel>(1143)->text().toStdString();
+        seen.sampleA = page_->PageWindow()->ControlAs<QLabel>(kIdSampleAValue)->text().toStdString();
         return seen;
     }
 

@@ -24,6 +24,7 @@
 #include "data/data_set.h"
 #include "graph/graph.h"
 #include "graphpage/files/data_file_viewer.h"
+#include "graphpage/graph_page_ids.h"
 #include "graphpage/markers/data_marker_dialogs.h"
 #include "graphpage/markers/data_markers.h"
 #include "graphpage/graph_page_template.h"
@@ -222,7 +223,7 @@ TEST_F(MarkersScreenshot, FourMarkersWithTheirBoxesAtEverySize) {
         }
         // The boxes and the run-settings summary share the band under the
         // graph: neither covers the other nor any other control.
-        const QWidget* summary = window.Control(1368);
+        const QWidget* summary = window.Control(kIdSettingsSummary);
         ASSERT_NE(summary, nullptr);
         EXPECT_TRUE(summary->isVisible()) << "the opened file's settings";
         std::vector<const QWidget*> floating = boxes;

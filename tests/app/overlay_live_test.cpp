@@ -18,6 +18,7 @@
 
 #include "data/data_set.h"
 #include "graph/graph.h"
+#include "graphpage/graph_page_ids.h"
 #include "graphpage/markers/data_markers.h"
 #include "graphpage/plot/graph_page_overlay.h"
 #include "graphpage/graph_page_window.h"
@@ -91,7 +92,7 @@ TEST_F(OverlayLive, OverlayOverALiveRunReadsBothDataSets) {
     // The overlay is opened on the live view, then the scan starts under it.
     overlayPath_ = WriteEarlierScan(folder_);
     const std::string earlier = overlayPath_;
-    page_->PageWindow()->ControlAs<QPushButton>(GraphPageOverlay::kIdOverlayButton)->click();
+    page_->PageWindow()->ControlAs<QPushButton>(kIdOverlayGraph)->click();
     GraphPageOverlay& overlay = page_->Overlay();
     ASSERT_TRUE(overlay.HasOverlay()) << ::testing::PrintToString(boxes_);
     ASSERT_TRUE(overlay.Data()->IsRead());
@@ -166,11 +167,11 @@ TEST_F(OverlayLive, OverlayOverALiveRunReadsBothDataSets) {
 
     // RESET ALIGNMENT, then Remove Overlay takes the panel with it.
     ASSERT_TRUE(overlay.HasOverlay()) << "the run's end keeps the overlay";
-    page_->PageWindow()->ControlAs<QPushButton>(1150)->click();
+    page_->PageWindow()->ControlAs<QPushButton>(kIdResetAlignment)->click();
     EXPECT_EQ(xOffsets->ValueText(0), "0");
     EXPECT_DOUBLE_EQ(overlay.Data()->GetDataSet()->GetXShift(), 0.0);
     QPointer<QWidget> gone(xOffsets);
-    page_->PageWindow()->ControlAs<QPushButton>(GraphPageOverlay::kIdOverlayButton)->click();
+    page_->PageWindow()->ControlAs<QPushButton>(kIdOverlayGraph)->click();
     EXPECT_FALSE(overlay.HasOverlay());
     EXPECT_TRUE(gone.isNull());
     EXPECT_FALSE(panels.Any());

@@ -34,6 +34,7 @@
 #include "graph/compare_file_offsets_dlg.h"
 #include "graph/y_axis_offsets_dlg.h"
 #include "graphpage/files/data_file_viewer.h"
+#include "graphpage/graph_page_ids.h"
 #include "graphpage/markers/data_marker_dialogs.h"
 #include "graphpage/markers/data_markers.h"
 #include "graphpage/plot/graph_options_dlg.h"
@@ -170,7 +171,7 @@ protected:
     // The "Overlay Graph" / "Remove Overlay" button, the file dialog given path.
     void PressOverlay(const std::string& path = std::string()) {
         paths_.push_back(path);
-        Run([&] { Button(GraphPageOverlay::kIdOverlayButton)->click(); });
+        Run([&] { Button(kIdOverlayGraph)->click(); });
     }
 
     QPushButton* Button(int id) const { return page_->PageWindow()->ControlAs<QPushButton>(id); }
@@ -534,7 +535,7 @@ TEST_F(OverlayViewer, OverlayOverAnOpenedFileShowsBothFilesValues) {
     COverlayTracesDlg* panel = overlay.Panel();
     ASSERT_NE(panel, nullptr);
     EXPECT_TRUE(panel->isVisible());
-    EXPECT_EQ(Button(GraphPageOverlay::kIdOverlayButton)->text(), "Remove Overlay");
+    EXPECT_EQ(Button(kIdOverlayGraph)->text(), "Remove Overlay");
     EXPECT_EQ(panel->GetTraceDetectionMode(), DetectionMode::kSingleUv);
     EXPECT_EQ(page_->Hosts().GetDetectionMode(), DetectionMode::kSingleUv);
     EXPECT_TRUE(page_->Prefs().ShowTrace(kTraceAbsA));
@@ -547,9 +548,9 @@ TEST_F(OverlayViewer, OverlayOverAnOpenedFileShowsBothFilesValues) {
     EXPECT_FALSE(panel->RowButton(1)->isVisible());
     EXPECT_TRUE(page_->Graph().HasSeriesData(0)) << "the opened file's Abs A";
     EXPECT_TRUE(page_->Graph().HasSeriesData(3)) << "the overlay's Abs A";
-    EXPECT_TRUE(page_->PageWindow()->ControlAs<QCheckBox>(1132)->isChecked())
+    EXPECT_TRUE(page_->PageWindow()->ControlAs<QCheckBox>(kIdShowEventMarks)->isChecked())
         << "the button's closing steps show the event marks again";
-    for (int id : {1006, 1008, 1011, 1145, 1148})
+    for (int id : {kIdSampleA, kIdAbsA, kIdAbsB, kIdAbsAValue, kIdAbsBValue})
         EXPECT_FALSE(page_->PageWindow()->Control(id)->isVisible()) << id;
 
     // The main marker at 20 mm: CURRENT reads the opened file there, OVERLAY
@@ -574,9 +575,9 @@ TEST_F(OverlayViewer, OverlayOverAnOpenedFileShowsBothFilesValues) {
     PressOverlay();
     EXPECT_FALSE(overlay.HasOverlay());
     EXPECT_EQ(overlay.Panel(), nullptr);
-    EXPECT_EQ(Button(GraphPageOverlay::kIdOverlayButton)->text(), "Overlay Graph");
+    EXPECT_EQ(Button(kIdOverlayGraph)->text(), "Overlay Graph");
     EXPECT_DOUBLE_EQ(page_->Run().DataFile(0)->GetYGain(), 1.0);
-    EXPECT_TRUE(page_->PageWindow()->Control(1008)->isVisible());
+    EXPECT_TRUE(page_->PageWindow()->Control(kIdAbsA)->isVisible());
     EXPECT_FALSE(page_->Graph().HasSeriesData(3));
 }
 
@@ -611,7 +612,7 @@ TEST_F(OverlayViewer, DualUvOverlayRatioTracesStandInsideThePlot) {
         // The absorbance traces keep the left axis.
         ExpectTraceInsidePlot(graph, 3, v, v.yMin, v.yMax, "overlay Abs A", 0.0);
         if (c.openedHasRatio) Shot(*page_->PageWindow(), "dual_uv_overlay.png");
-        Run([&] { Button(GraphPageOverlay::kIdOverlayButton)->click(); });
+        Run([&] { Button(kIdOverlayGraph)->click(); });
         ASSERT_FALSE(page_->Overlay().HasOverlay());
     }
 }
@@ -672,7 +673,7 @@ TEST_F(OverlayViewer, XTickLabelsStandCentredUnderTheirGridLines) {
 // draws them again.
 TEST_F(OverlayViewer, ShowEventMarksOffThenOnDrawsTheMarksAgain) {
     ASSERT_TRUE(page_->Viewer().OpenDataFile(kFixtures + "dual_uv_254_405.csv"));
-    auto* box = page_->PageWindow()->ControlAs<QCheckBox>(1132);
+    auto* box = page_->PageWindow()->ControlAs<QCheckBox>(kIdShowEventMarks);
     ASSERT_TRUE(box && box->isVisible() && box->isEnabled());
     auto marks = [&] {
         page_->Graph().grab();
@@ -696,9 +697,9 @@ TEST_F(OverlayViewer, CursorSpinArrowsStepTheMainMarker) {
     ASSERT_TRUE(page_->Viewer().OpenDataFile(kFixtures + "dual_uv_254_405.csv"));
     CGraph& graph = page_->Graph();
     ui_events::Click(&graph, QPoint(graph.width() / 2, graph.height() / 2));
-    auto* spin = page_->PageWindow()->ControlAs<QSpinBox>(1157);
+    auto* spin = page_->PageWindow()->ControlAs<QSpinBox>(kIdCursorSpin);
     ASSERT_TRUE(spin && spin->isVisible() && spin->isEnabled());
-    auto* edit = page_->PageWindow()->ControlAs<QLineEdit>(1158);
+    auto* edit = page_->PageWindow()->ControlAs<QLineEdit>(kIdCursorEdit);
     DataSet file(kFixtures + "dual_uv_254_405.csv");
     auto onRow = [&](double x) {
         const NodeRef node = file.FindNodeAtPosition(x);
@@ -757,10 +758,10 @@ TEST_F(OverlayViewer, AUnitSwitchKeepsEveryMarkersPlace) {
         ui_events::Click(radio, radio->rect().center());
         PumpEvents(20);
     };
-    click(1215);
+    click(kIdRadioNumber);
     ASSERT_EQ(page_->Axis().XAxisType(), 0);
     for (const Place& p : places) EXPECT_DOUBLE_EQ(p.marker->x, p.row) << "sample number of its row";
-    click(1214);
+    click(kIdRadioPosition);
     ASSERT_EQ(page_->Axis().XAxisType(), 1);
     for (const Place& p : places) EXPECT_DOUBLE_EQ(p.marker->x, p.position) << "back at its row's position";
 }
@@ -804,7 +805,7 @@ TEST_F(OverlayViewer, OverlayFilesThatCannotBeUsed) {
                               "Error: Error, file: %s does not exist or could not be opened.", path.c_str())})
             << path;
         EXPECT_FALSE(page_->Overlay().HasOverlay());
-        EXPECT_EQ(Button(GraphPageOverlay::kIdOverlayButton)->text(), "Overlay Graph");
+        EXPECT_EQ(Button(kIdOverlayGraph)->text(), "Overlay Graph");
     }
     // Cancel: nothing opens.
     PressOverlay();
@@ -874,9 +875,10 @@ TEST_F(OverlayViewer, APresetsOverlayOpensWithoutTheButtonsClosingSteps) {
     GraphPageOverlay& overlay = page_->Overlay();
     overlay.ApplyPresetOverlay(kFixtures + "layout00_distance_single_od.csv");
     ASSERT_TRUE(overlay.HasOverlay());
-    EXPECT_FALSE(page_->PageWindow()->ControlAs<QCheckBox>(1132)->isChecked()) << "event marks stay hidden";
+    EXPECT_FALSE(page_->PageWindow()->ControlAs<QCheckBox>(kIdShowEventMarks)->isChecked())
+        << "event marks stay hidden";
     EXPECT_TRUE(page_->View().hideEventMarks);
-    EXPECT_TRUE(page_->PageWindow()->Control(1355)->isVisible()) << "AUTO-ALIGN";
+    EXPECT_TRUE(page_->PageWindow()->Control(kIdAutoAlign)->isVisible()) << "AUTO-ALIGN";
     // Dual UV opened, single UV overlaid: the dual-UV rows.
     EXPECT_EQ(overlay.Panel()->GetTraceDetectionMode(), DetectionMode::kDualUv);
     EXPECT_EQ(overlay.Panel()->RowButton(1)->text(), "AbsB");
@@ -888,7 +890,7 @@ TEST_F(OverlayViewer, APresetsOverlayOpensWithoutTheButtonsClosingSteps) {
     EXPECT_TRUE(overlay.Panel()->OverlayReadout(1)->isVisible());
     overlay.ApplyPresetOverlay(std::nullopt);
     EXPECT_FALSE(overlay.HasOverlay());
-    EXPECT_FALSE(page_->PageWindow()->Control(1355)->isVisible());
+    EXPECT_FALSE(page_->PageWindow()->Control(kIdAutoAlign)->isVisible());
 }
 
 // ---------------------------------------------------------------- adjustment panels
@@ -989,14 +991,14 @@ TEST_F(OverlayViewer, AdjustmentPanelsMoveBothFilesTracesAndGoWithTheOverlay) {
     EXPECT_FALSE(input.IsTraceDragging());
 
     // RESET ALIGNMENT: the overlay back where it was read.
-    Button(1150)->click();
+    Button(kIdResetAlignment)->click();
     EXPECT_EQ(xOffsets->ValueText(0), "0");
     EXPECT_DOUBLE_EQ(over->GetXOffset(), 0.0);
     EXPECT_DOUBLE_EQ(over->GetXShift(), 0.0);
 
     // AUTO-ALIGN over both peaks (22 mm overlay, 30 mm file): the overlay's
     // peak moves onto the file's.
-    Button(1355)->click();
+    Button(kIdAutoAlign)->click();
     auto at = [&](double mm, int yPx) {
         return QPoint(int(std::lround((mm - v.xMin) / (v.xMax - v.xMin) * graph.width())), yPx);
     };
@@ -1008,7 +1010,7 @@ TEST_F(OverlayViewer, AdjustmentPanelsMoveBothFilesTracesAndGoWithTheOverlay) {
     EXPECT_NEAR(over->GetXShift(), 8.0, 0.26);
     EXPECT_NEAR(over->GetXOffset(), 32.0, 1.0) << "8 mm is 32 samples of 0.25 mm";
     EXPECT_EQ(xOffsets->ValueText(0), CFormat("%d", int(over->GetXOffset())));
-    Button(1150)->click();
+    Button(kIdResetAlignment)->click();
     EXPECT_EQ(xOffsets->ValueText(0), "0");
 
     // Abs A off on the CURRENT/OVERLAY panel: no absorbance trace is left
@@ -1057,7 +1059,7 @@ TEST_F(OverlayViewer, AdjustmentPanelsMoveBothFilesTracesAndGoWithTheOverlay) {
     EXPECT_FALSE(panels.XOffsets()->Press(+1, 5000));
     EXPECT_EQ(panels.YScale()->RowDataSet(1), nullptr);
     EXPECT_EQ(input.DraggedDataSet(3), nullptr);
-    Button(1150)->click();  // RESET ALIGNMENT with nothing to reset
+    Button(kIdResetAlignment)->click();  // RESET ALIGNMENT with nothing to reset
     page_->Overlay().ApplyPresetOverlay(std::nullopt);
     EXPECT_FALSE(panels.Any());
 }
@@ -1101,7 +1103,7 @@ TEST_F(OverlayViewer, AutoAlignLaysTheBracketedOverlayPeakOnTheFilesPeak) {
     ASSERT_GE(onTrace.x(), 0);
     ui_events::Move(&graph, onTrace);
     ASSERT_TRUE(page_->InputIfAny()->IsTraceHover());
-    Button(1355)->click();
+    Button(kIdAutoAlign)->click();
     auto at = [&](double mm, int yPx) {
         return QPoint(int(std::lround((mm - v.xMin) / (v.xMax - v.xMin) * graph.width())), yPx);
     };

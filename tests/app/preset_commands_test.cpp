@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "data/preset_run_file.h"
+#include "graphpage/graph_page_ids.h"
 #include "graphpage/plot/graph_page_axes.h"
 #include "graphpage/graph_page_window.h"
 #include "graphpage/plot/live_display_host.h"
@@ -98,16 +99,16 @@ TEST_F(PresetCommandsTest, SaveAsPresetKeepsTheShownAxesAndTheyComeBack) {
     ASSERT_TRUE(StartProgram());
     GraphPageWindow& window = *page_->PageWindow();
     // The preset takes the axes as the page shows them.
-    const bool autoY = window.ControlAs<QCheckBox>(1128)->isChecked();
-    const bool autoYY = window.ControlAs<QCheckBox>(1129)->isChecked();
-    const double shownMin = window.ControlAs<QLineEdit>(1116)->text().toDouble();
-    const double shownMax = window.ControlAs<QLineEdit>(1114)->text().toDouble();
+    const bool autoY = window.ControlAs<QCheckBox>(kIdYAutoScale)->isChecked();
+    const bool autoYY = window.ControlAs<QCheckBox>(kIdYYAutoScale)->isChecked();
+    const double shownMin = window.ControlAs<QLineEdit>(kIdYMin)->text().toDouble();
+    const double shownMax = window.ControlAs<QLineEdit>(kIdYMax)->text().toDouble();
     platform::MakeFolders(PresetFolder());
     const std::string path = platform::JoinPath(PresetFolder(), "live_preset.txt");
     paths_.push_back(path);
     {
         ModalDriver driver([this](QWidget* w) { Answer(w); });
-        auto* button = window.ControlAs<QPushButton>(1025);
+        auto* button = window.ControlAs<QPushButton>(kIdSaveAsPreset);
         ASSERT_NE(button, nullptr);
         button->click();
         EXPECT_TRUE(GuiWait([&] { return !boxes_.empty(); }, 10000));
@@ -144,9 +145,9 @@ TEST_F(PresetCommandsTest, SaveAsPresetKeepsTheShownAxesAndTheyComeBack) {
     EXPECT_FALSE(page_->View().yAutoScale);
     EXPECT_DOUBLE_EQ(page_->View().yMin, 0.1);
     EXPECT_DOUBLE_EQ(page_->View().yMax, 2.5);
-    EXPECT_FALSE(window.ControlAs<QCheckBox>(1128)->isChecked());
-    EXPECT_EQ(window.ControlAs<QLineEdit>(1114)->text().toStdString(), "2.50");
-    EXPECT_EQ(window.ControlAs<QLineEdit>(1116)->text().toStdString(), "0.10");
+    EXPECT_FALSE(window.ControlAs<QCheckBox>(kIdYAutoScale)->isChecked());
+    EXPECT_EQ(window.ControlAs<QLineEdit>(kIdYMax)->text().toStdString(), "2.50");
+    EXPECT_EQ(window.ControlAs<QLineEdit>(kIdYMin)->text().toStdString(), "0.10");
     context.run.SetPresetActive(false);
     context.run.DropActivePreset();
 }

@@ -25,6 +25,7 @@
 #include "graph/graph_print_info.h"
 #include "graph/settings_static.h"
 #include "graphpage/files/data_file_viewer.h"
+#include "graphpage/graph_page_ids.h"
 #include "graphpage/markers/data_marker_dialogs.h"
 #include "graphpage/markers/data_markers.h"
 #include "graphpage/plot/graph_page_print.h"
@@ -238,7 +239,7 @@ TEST_F(PrintPdf, AtASmallWindowSizeThePageIsDrawnAgainUnderTheWaitCursor) {
         printer.setOutputFileName(QString::fromStdString(pdf));
         return true;
     });
-    auto* print = page_->PageWindow()->ControlAs<QPushButton>(1026);
+    auto* print = page_->PageWindow()->ControlAs<QPushButton>(kIdPrintGraph);
     ASSERT_TRUE(print && print->isVisible() && print->isEnabled());
     WaitCursorWatch resizes(QEvent::Resize);
     ui_events::Click(print, print->rect().center());
@@ -263,7 +264,7 @@ TEST_F(PrintViewer, SaveGraphWritesTheRenderedPageAndSaveWindowTheWindow) {
     AnswerPaths(paths);
     for (size_t i = 0; i < paths.size(); ++i) {
         boxes_.clear();
-        if (i == 0) page_->PageWindow()->ControlAs<QPushButton>(1028)->click();
+        if (i == 0) page_->PageWindow()->ControlAs<QPushButton>(kIdSaveGraph)->click();
         else page_->Widgets().OnMenuCommand(ID_FILE_SAVE_GRAPH_IMAGE);
         EXPECT_EQ(boxes_, std::vector<std::string>{"Success: File saved successfully to: " + paths[i]});
         const QImage back(QString::fromStdString(paths[i]));
@@ -281,7 +282,7 @@ TEST_F(PrintViewer, SaveGraphWritesTheRenderedPageAndSaveWindowTheWindow) {
     const std::string window = JoinPath(kShots, "viewer_window.png");
     AnswerPaths({window});
     boxes_.clear();
-    page_->PageWindow()->ControlAs<QPushButton>(1369)->click();
+    page_->PageWindow()->ControlAs<QPushButton>(kIdSaveWindow)->click();
     EXPECT_EQ(boxes_, std::vector<std::string>{"Success: File saved successfully to: " + window});
     EXPECT_EQ(QImage(QString::fromStdString(window)).size(), page_->PageWindow()->size());
 
@@ -289,7 +290,7 @@ TEST_F(PrintViewer, SaveGraphWritesTheRenderedPageAndSaveWindowTheWindow) {
     AnswerPaths({});
     boxes_.clear();
     page_->Widgets().OnMenuCommand(ID_FILE_SAVE_GRAPH_IMAGE);
-    page_->PageWindow()->ControlAs<QPushButton>(1369)->click();
+    page_->PageWindow()->ControlAs<QPushButton>(kIdSaveWindow)->click();
     EXPECT_TRUE(boxes_.empty());
 }
 
@@ -316,7 +317,7 @@ TEST_F(PrintViewer, AnImageThatCannotBeWrittenIsToldAndKeepsTheEarlierPicture) {
     // The window capture written to a place that cannot take it is told.
     AnswerPaths({JoinPath(dir_, "no/such/folder/window.png")});
     boxes_.clear();
-    page_->PageWindow()->ControlAs<QPushButton>(1369)->click();
+    page_->PageWindow()->ControlAs<QPushButton>(kIdSaveWindow)->click();
     ASSERT_EQ(boxes_.size(), 1u);
     EXPECT_EQ(boxes_[0].rfind("Error: Error, could not write file: ", 0), 0u) << boxes_[0];
 }
@@ -385,7 +386,7 @@ protected:
 TEST_F(PrintLive, ALiveRunShowsItsSettingsSummaryAndRendersItsPage) {
     auto user = std::make_unique<ScanUser>(folder_, "live.csv", 60000);
     ASSERT_TRUE(StartProgram()) << ::testing::PrintToString(user->boxes);
-    auto* panel = dynamic_cast<CSettingsStatic*>(page_->PageWindow()->Control(SettingsSummary::kPanelId));
+    auto* panel = dynamic_cast<CSettingsStatic*>(page_->PageWindow()->Control(kIdSettingsSummary));
     ASSERT_NE(panel, nullptr);
 
     PressKey(Qt::Key_F1);
@@ -433,7 +434,7 @@ TEST_F(PrintLive, ALiveRunShowsItsSettingsSummaryAndRendersItsPage) {
     // The page of the ended run, through SAVE GRAPH.
     const std::string ended = JoinPath(kShots, "live_page.png");
     page_->Print().SetPathChooser([&](QWidget*) -> std::optional<std::string> { return ended; });
-    page_->PageWindow()->ControlAs<QPushButton>(1028)->click();
+    page_->PageWindow()->ControlAs<QPushButton>(kIdSaveGraph)->click();
     EXPECT_EQ(QImage(QString::fromStdString(ended)).size(), QSize(1100, 850));
     GraphPrintInfo info;
     info.landscape = true;
@@ -452,7 +453,7 @@ TEST_F(PrintLive, ALiveRunShowsItsSettingsSummaryAndRendersItsPage) {
         printer.setPageOrientation(QPageLayout::Portrait);
         return true;
     });
-    auto* print = page_->PageWindow()->ControlAs<QPushButton>(1026);
+    auto* print = page_->PageWindow()->ControlAs<QPushButton>(kIdPrintGraph);
     ASSERT_TRUE(print && print->isVisible() && print->isEnabled());
     ui_events::Click(print, print->rect().center());
     ASSERT_TRUE(std::filesystem::exists(pdf));

@@ -38,6 +38,7 @@
 #include "detector_setup/led_setup_plain_dlg.h"
 #include "detector_setup/led_setup_tamsel_dlg.h"
 #include "graph/graph_multi_data_sets_dlg.h"
+#include "graphpage/graph_page_ids.h"
 #include "graphpage/graph_page_window.h"
 #include "graphpage/run/scan_control.h"
 #include "instrument_dialogs/connect_dlg.h"
@@ -264,7 +265,7 @@ TEST_P(ScreenLayout, GuidedStepsAndTheirDialogs) {
 
     // SAVE AS PRESET: its summary, cancelled.
     onDialog_["preset_confirm_dialog"] = [](QWidget& w) { static_cast<QDialog&>(w).reject(); };
-    if (ClickVisible(graph.ControlAs<QPushButton>(1025)))
+    if (ClickVisible(graph.ControlAs<QPushButton>(kIdSaveAsPreset)))
         GuiWait([&] { return seen_.count("preset_confirm_dialog") && !QApplication::activeModalWidget(); }, 20000);
 
     // A run to its stop, then POST-RUN and the run saved.

@@ -34,6 +34,7 @@
 #include "graph/settings_static.h"
 #include "graph/print_graph_data.h"
 #include "graphpage/files/data_file_viewer.h"
+#include "graphpage/graph_page_ids.h"
 #include "graphpage/markers/data_markers.h"
 #include "graphpage/plot/graph_page_axes.h"
 #include "graphpage/plot/graph_page_overlay.h"
@@ -70,7 +71,7 @@ const std::string kShots = JoinPath(TEST_OUTPUT_DIR, "viewer_channels");
 
 // Box ids in trace order: Sample A, Source A, Abs A, Sample B, Source B,
 // Abs B, Fluor, AbsA/AbsB.
-constexpr int kBoxes[] = {1006, 1007, 1008, 1009, 1010, 1011, 1029, 1017};
+constexpr int kBoxes[] = {kIdSampleA, kIdSourceA, kIdAbsA, kIdSampleB, kIdSourceB, kIdAbsB, kIdFluor, kIdRatio};
 
 // File dialogs take the next path of the queue (none: Cancel); message
 // boxes are recorded and answered with their first button.
@@ -165,8 +166,8 @@ TEST_F(ViewerChannels, FilesOfOtherModesShowTheirOwnBoxesAndLabels) {
     ASSERT_TRUE(StartProgram());
     ASSERT_EQ(page_->Run().DetectionMode(), DetectionMode::kSingleUv);
     const std::set<int> liveBoxes = VisibleBoxes(*page_);
-    const std::string liveAbsA = BoxText(*page_, 1008);
-    ASSERT_EQ(liveBoxes, (std::set<int>{1006, 1007, 1008}));
+    const std::string liveAbsA = BoxText(*page_, kIdAbsA);
+    ASSERT_EQ(liveBoxes, (std::set<int>{kIdSampleA, kIdSourceA, kIdAbsA}));
     ASSERT_NE(liveAbsA.find("nm"), std::string::npos) << liveAbsA;
 
     struct Case {
@@ -177,11 +178,15 @@ TEST_F(ViewerChannels, FilesOfOtherModesShowTheirOwnBoxesAndLabels) {
         int traceSlot;  // a plot slot the file's default traces fill
         const char* shot;
     } cases[] = {
-        {"dual_uv_254_405.csv", {1006, 1007, 1008, 1009, 1010, 1011}, {1008, 1011},
-         {{1006, "Sample 254nm"}, {1008, "Abs 254nm"}, {1009, "Sample 405nm"}, {1011, "Abs 405nm"}}, 5,
-         "dual_uv_file.png"},
-        {"uv_fluor_230.csv", {1006, 1007, 1008, 1009}, {1008}, {{1007, "Source 230nm"}, {1008, "Abs 230nm"}, {1009, "Cy3"}},
-         2, "uv_fluor_file.png"},
+        {"dual_uv_254_405.csv", {kIdSampleA, kIdSourceA, kIdAbsA, kIdSampleB, kIdSourceB, kIdAbsB}, {kIdAbsA, kIdAbsB},
+         {{kIdSampleA, "Sample 254nm"}, {kIdAbsA, "Abs 254nm"}, {kIdSampleB, "Sample 405nm"}, {kIdAbsB, "Abs 405nm"}},
+         5, "dual_uv_file.png"},
+        {"uv_fluor_230.csv",
+         {kIdSampleA, kIdSourceA, kIdAbsA, kIdSampleB},
+         {kIdAbsA},
+         {{kIdSourceA, "Source 230nm"}, {kIdAbsA, "Abs 230nm"}, {kIdSampleB, "Cy3"}},
+         2,
+         "uv_fluor_file.png"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
@@ -194,21 +199,21 @@ TEST_F(ViewerChannels, FilesOfOtherModesShowTheirOwnBoxesAndLabels) {
         EXPECT_TRUE(page_->Graph().HasSeriesData(c.traceSlot));
         EXPECT_TRUE(page_->Graph().DrawsFractionMarks(CGraph::kMarksSeries)) << "the file's marks are fraction marks";
         // A position scan: the units of distance.
-        EXPECT_EQ(LabelText(*page_, 1712), "POSITION");
+        EXPECT_EQ(LabelText(*page_, kIdAxisCaption), "POSITION");
         SaveShot(*page_->PageWindow(), c.shot);
     }
 
     // Cancel in the open dialog: the shown file's layout stays whole.
     Menu(ID_FILE_OPEN_DATA_FILE);
     ASSERT_NE(page_->Run().DataFile(0), nullptr);
-    EXPECT_EQ(BoxText(*page_, 1009), "Cy3");
-    EXPECT_EQ(VisibleBoxes(*page_), (std::set<int>{1006, 1007, 1008, 1009}));
+    EXPECT_EQ(BoxText(*page_, kIdSampleB), "Cy3");
+    EXPECT_EQ(VisibleBoxes(*page_), (std::set<int>{kIdSampleA, kIdSourceA, kIdAbsA, kIdSampleB}));
 
     // Closing: the station's single-UV layout and its wavelength again.
     Menu(ID_FILE_CLOSE_DATA_FILE);
     ASSERT_TRUE(GuiWait([&] { return Live(); }, 10000));
     EXPECT_EQ(VisibleBoxes(*page_), liveBoxes);
-    EXPECT_EQ(BoxText(*page_, 1008), liveAbsA);
+    EXPECT_EQ(BoxText(*page_, kIdAbsA), liveAbsA);
     EXPECT_TRUE(page_->PageWindow()->Control(kIdRefreshButton)->isEnabled());
 
     // An export file after a plain one: the export goes to the compare
@@ -277,7 +282,7 @@ protected:
             printer.setPageOrientation(orientation);
             return true;
         });
-        answers_.Run([&] { page_->PageWindow()->ControlAs<QPushButton>(1026)->click(); });
+        answers_.Run([&] { page_->PageWindow()->ControlAs<QPushButton>(kIdPrintGraph)->click(); });
         EXPECT_TRUE(answers_.boxes.empty()) << ::testing::PrintToString(answers_.boxes);
         EXPECT_TRUE(std::filesystem::exists(pdf));
         QProcess extract;
@@ -357,7 +362,7 @@ TEST_F(ViewerPrint, PositionAxisPrintsTheScreensElevenTicks) {
 TEST_F(ViewerPrint, AnOverlaysValuesReachTheMarkersAndThePrintout) {
     ASSERT_NO_FATAL_FAILURE(Open("dual_uv_254_405.csv"));
     answers_.paths.push_back(kFixtures + "layout01_distance_dual_od.csv");
-    answers_.Run([&] { page_->PageWindow()->ControlAs<QPushButton>(GraphPageOverlay::kIdOverlayButton)->click(); });
+    answers_.Run([&] { page_->PageWindow()->ControlAs<QPushButton>(kIdOverlayGraph)->click(); });
     ASSERT_TRUE(page_->Overlay().HasOverlay()) << ::testing::PrintToString(answers_.boxes);
     ASSERT_TRUE(page_->Overlay().Panel());
     EXPECT_EQ(page_->Overlay().Panel()->CurrentName()->text(), "dual_uv_254_405.csv");
@@ -447,7 +452,7 @@ TEST_F(ViewerPrint, EveryPrintedBlockIsWholeAndApartOnEveryPage) {
     for (bool overlay : {false, true}) {
         if (overlay) {
             answers_.paths.push_back(kFixtures + "layout01_distance_dual_od.csv");
-            answers_.Run([&] { page_->PageWindow()->ControlAs<QPushButton>(GraphPageOverlay::kIdOverlayButton)->click(); });
+            answers_.Run([&] { page_->PageWindow()->ControlAs<QPushButton>(kIdOverlayGraph)->click(); });
             ASSERT_TRUE(page_->Overlay().HasOverlay());
         }
         for (const Paper& p : papers) {
@@ -486,7 +491,7 @@ TEST_F(ViewerPrint, EveryPrintedBlockIsWholeAndApartOnEveryPage) {
         // The saved image of the same page.
         const std::string image = JoinPath(kShots, std::string(overlay ? "overlay" : "single") + "_image.png");
         page_->Print().SetPathChooser([&](QWidget*) -> std::optional<std::string> { return image; });
-        answers_.Run([&] { page_->PageWindow()->ControlAs<QPushButton>(1028)->click(); });
+        answers_.Run([&] { page_->PageWindow()->ControlAs<QPushButton>(kIdSaveGraph)->click(); });
         EXPECT_EQ(QImage(QString::fromStdString(image)).size(), QSize(1100, 850));
         answers_.boxes.clear();
     }
@@ -496,7 +501,7 @@ namespace {
 
 // The lines of the settings summary panel as it paints them (empty when hidden).
 std::vector<std::string> SummaryLines(CTarvolinDlg& page) {
-    auto* panel = dynamic_cast<CSettingsStatic*>(page.PageWindow()->Control(SettingsSummary::kPanelId));
+    auto* panel = dynamic_cast<CSettingsStatic*>(page.PageWindow()->Control(kIdSettingsSummary));
     std::vector<std::string> lines;
     if (!panel || !panel->isVisible()) return lines;
     for (int c = 0; c < 3; ++c)
@@ -533,11 +538,11 @@ TEST_F(ViewerPrint, ATimeBasedFileShowsVolumesAndItsTimesPrintAsOnTheScreen) {
         SCOPED_TRACE(file);
         ASSERT_NO_FATAL_FAILURE(Open(file));
         ASSERT_EQ(page_->Axis().XAxisType(), 1);
-        EXPECT_EQ(LabelText(*page_, 1712), "VOLUME");
-        EXPECT_EQ(LabelText(*page_, 1701), "Volume (ml)");
-        EXPECT_TRUE(page_->PageWindow()->Control(1701)->isVisible());
-        EXPECT_EQ(LabelText(*page_, 1220), "ml");
-        EXPECT_EQ(LabelText(*page_, 1221), "HH:MM");
+        EXPECT_EQ(LabelText(*page_, kIdAxisCaption), "VOLUME");
+        EXPECT_EQ(LabelText(*page_, kIdTimeCaption), "Volume (ml)");
+        EXPECT_TRUE(page_->PageWindow()->Control(kIdTimeCaption)->isVisible());
+        EXPECT_EQ(LabelText(*page_, kIdWindowMmUnit), "ml");
+        EXPECT_EQ(LabelText(*page_, kIdWindowCountUnit), "HH:MM");
         // The ticks are the file's volumes: its last row's.
         const std::vector<std::string> volumes = page_->Axes().TickTexts(GraphPageAxes::TickSet::kPosition);
         ASSERT_EQ(volumes.size(), 11u);
@@ -553,12 +558,12 @@ TEST_F(ViewerPrint, ATimeBasedFileShowsVolumesAndItsTimesPrintAsOnTheScreen) {
     SaveShot(*page_->PageWindow(), "time_based_volume_axis.png");
 
     // The time axis: the user picks the HH:MM window.
-    auto* hours = page_->PageWindow()->ControlAs<QAbstractButton>(1215);
+    auto* hours = page_->PageWindow()->ControlAs<QAbstractButton>(kIdRadioNumber);
     ASSERT_TRUE(hours && hours->isVisible() && hours->isEnabled());
     ui_events::Click(hours, hours->rect().center());
     PumpEvents(200);
     ASSERT_EQ(page_->Axis().XAxisType(), 0);
-    EXPECT_EQ(LabelText(*page_, 1701), "Time (HH:MM)");
+    EXPECT_EQ(LabelText(*page_, kIdTimeCaption), "Time (HH:MM)");
     const std::vector<std::string> times = page_->Axes().TickTexts(GraphPageAxes::TickSet::kTime);
     ASSERT_EQ(times.size(), 6u);
     for (const std::string& t : times) EXPECT_EQ(std::count(t.begin(), t.end(), ':'), 2) << t;
@@ -574,9 +579,9 @@ TEST_F(ViewerPrint, ATimeBasedFileShowsVolumesAndItsTimesPrintAsOnTheScreen) {
     ASSERT_NE(compare, nullptr) << ::testing::PrintToString(answers_.boxes);
     PumpEvents(200);
     EXPECT_TRUE(compare->Run().TimeBased());
-    EXPECT_EQ(LabelText(*compare, 1220), "ml");
-    EXPECT_EQ(LabelText(*compare, 1221), "HH:MM");
-    EXPECT_EQ(LabelText(*compare, 1712), compare->Axis().XAxisType() == 0 ? "TIME" : "VOLUME");
+    EXPECT_EQ(LabelText(*compare, kIdWindowMmUnit), "ml");
+    EXPECT_EQ(LabelText(*compare, kIdWindowCountUnit), "HH:MM");
+    EXPECT_EQ(LabelText(*compare, kIdAxisCaption), compare->Axis().XAxisType() == 0 ? "TIME" : "VOLUME");
     SaveShot(*compare->PageWindow(), "time_based_export_compare.png");
 }
 

@@ -28,6 +28,7 @@
 #include "detector_setup/choose_zero_cal_dlg.h"
 #include "detector_setup/led_setup_tamsel_dlg.h"
 #include "graphpage/files/data_file_viewer.h"
+#include "graphpage/graph_page_ids.h"
 #include "graphpage/graph_page_window.h"
 #include "graphpage/run/scan_control.h"
 #include "platform/text_file.h"
@@ -103,7 +104,7 @@ protected:
         CPostRunDlg* post = nullptr;
         GuiWait([&] { return (post = Shown<CPostRunDlg>(PAGE_POST_RUN)) != nullptr; }, 120000);
         if (!post) {
-            auto* status = page_->PageWindow()->ControlAs<QLabel>(1019);
+            auto* status = page_->PageWindow()->ControlAs<QLabel>(kIdStatusText);
             ADD_FAILURE() << "no POST-RUN: started " << page_->Scan().IsScanStarted() << " ended "
                           << page_->Scan().IsRunEnded() << " recorded " << page_->Intake().RecordedCount()
                           << " piston " << sim_->Controller().pistonPos << " status '"

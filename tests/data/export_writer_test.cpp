@@ -40,6 +40,31 @@ std::string DiskText(const std::string& path) {
     return text;
 }
 
+std::vector<std::string> SplitLines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        const std::size_t nl = text.find('\n', pos);
+        const std::size_t end = nl == std::string::npos ? text.size() : nl;
+        lines.push_back(text.substr(pos, end - pos));
+        pos = end + 1;
+    }
+    return lines;
+}
+
+// A row's cells, split at ", " as the export writes them.
+std::vector<std::string> SplitCells(const std::string& line) {
+    std::vector<std::string> cells;
+    std::size_t pos = 0;
+    for (;;) {
+        const std::size_t comma = line.find(", ", pos);
+        cells.push_back(line.substr(pos, comma == std::string::npos ? std::string::npos : comma - pos));
+        if (comma == std::string::npos) break;
+        pos = comma + 2;
+    }
+    return cells;
+}
+
 void ExpectGolden(const std::string& text, const std::string& goldenName) {
     std::string golden;
     ASSERT_TRUE(platform::ReadFileBytes(Fixture(goldenName), golden)) << goldenName;
@@ -245,6 +270,52 @@ TEST(ExportWriter, TimeBasedAndDyeRowsWrittenAndReadBack) {
         ASSERT_TRUE(again.m_loaded) << again.GetReadMessage();
         ASSERT_TRUE(again.GetExportFile()->Write());
         EXPECT_EQ(DiskText(path), rewritten);
+    }
+}
+
+// A data file exported by the command and the same file added to the
+// export document carry the same parameters: in the rewritten document the
+// added data set's cells equal those read back from the command's rows.
+TEST(ExportWriter, AnAddedDataFileCarriesTheParametersItsExportCarries) {
+    const std::string folder = FreshTestFolder();
+    const char* kRows[] = {"Sensitivity", "Sample Interval (ms)", "LED1 On Time (ms)", "Samples/mm",
+                           "Scan Speed (mm/sec)", "ChanA_Wavelength", "ChanB_Wavelength",
+                           "Distance per Fraction (mm)", "Number of Fractions", "Total Distance (mm)",
+                           "Start Distance (mm)", "Excitation (LED1) Wavelength (nm)",
+                           "Excitation (LED2) Wavelength (nm)", "Excitation (LED3) Wavelength (nm)",
+                           "Excitation filter A (nm/nm)", "Emission filter A (nm/nm)", "Excitation filter B (nm/nm)",
+                           "Emission filter B (nm/nm)", "Sample volume (ml)", "Tubing length (mm)",
+                           "Total Dead Volume (= last fraction ml)", "Flow Rate (ml/min)", "Volume/fraction (ml)"};
+    // One data file of each detection mode, and time-based runs.
+    for (const char* fixture :
+         {"layout00_distance_single_od.csv", "layout05_distance_single_fluor.csv", "layout01_distance_dual_od.csv",
+          "layout04_distance_od_single_fluor.csv", "layout06_distance_od_dual_fluor.csv",
+          "layout07_distance_dual_fluor.csv", "layout05_distance_fret.csv",
+          "layout08_distance_dual_od_single_fluor.csv", "golden_dual_uv_time.csv", "layout16_time_dual_fluor.csv"}) {
+        SCOPED_TRACE(fixture);
+        const std::string dataFile = CopyFixture(folder, fixture);
+        DataSet run(dataFile);
+        ASSERT_TRUE(run.m_loaded) << run.GetReadMessage();
+        DataExporter exporter(nullptr);
+        exporter.SetDataSets({&run, &run, nullptr, nullptr}, 2);
+        const std::string path = folder + "/export.csv";
+        ASSERT_TRUE(exporter.WriteExportFile(path));
+        DataSet owner(path);
+        ASSERT_TRUE(owner.m_loaded) << owner.GetReadMessage();
+        ExportFile* doc = owner.GetExportFile();
+        ASSERT_TRUE(doc->RemoveDataSet(1));
+        ASSERT_TRUE(doc->AddDataFile(dataFile)) << doc->GetWriteError();
+        int compared = 0;
+        for (const std::string& line : SplitLines(platform::FromDiskText(DiskText(path)))) {
+            const std::vector<std::string> cells = SplitCells(line);
+            for (const char* row : kRows) {
+                if (cells.empty() || cells[0] != row) continue;
+                ASSERT_EQ(cells.size(), 3u) << line;
+                EXPECT_EQ(cells[2], cells[1]) << line;
+                ++compared;
+            }
+        }
+        EXPECT_GE(compared, 10);
     }
 }
 

@@ -19,18 +19,8 @@ namespace {
 
 const std::string kFixtures = std::string(FIXTURES_DIR) + "/data/";
 
-std::string Bytes(const std::string& path) {
-    std::string bytes;
-    platform::ReadFileBytes(path, bytes);
-    return bytes;
-}
-
-// A copy of a fixture in a fresh folder, named as a user's file is.
-std::string CopyOf(const std::string& fixture) {
-    const std::string path = platform::JoinPath(FreshTestFolder(), "settings.txt");
-    EXPECT_TRUE(platform::AtomicReplace(path, Bytes(kFixtures + fixture)));
-    return path;
-}
+std::string Bytes(const std::string& path) { return DiskBytes(path); }
+std::string CopyOf(const std::string& fixture) { return CopyOfSettingsFixture(fixture); }
 
 std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> lines;

@@ -19,6 +19,7 @@
 #include "data/data_set.h"
 #include "graph/graph.h"
 #include "graphpage/files/data_file_viewer.h"
+#include "graphpage/graph_page_ids.h"
 #include "graphpage/markers/data_marker_dialogs.h"
 #include "graphpage/markers/data_markers.h"
 #include "graphpage/graph_page_template.h"
@@ -166,7 +167,7 @@ TEST_F(DataMarkersTest, FourMarkersReadTheFileRowsInThreeModes) {
         }
         // The main marker's row is in the value statics too.
         const SampleRecord& mainRow = NearestRow(file, markers.GetActiveMarkerX());
-        auto* absA = page.PageWindow()->ControlAs<QLabel>(1145);
+        auto* absA = page.PageWindow()->ControlAs<QLabel>(kIdAbsAValue);
         EXPECT_EQ(absA->text().toStdString(), platform::CFormat("%.5f", mainRow[kSlotOdA]));
     }
 }
@@ -251,7 +252,7 @@ TEST_F(DataMarkersTest, DeletingTheMainMarkerMakesTheFirstOneMain) {
     markers.DeleteSelectedDataMarker();
     ASSERT_EQ(markers.Count(), 1);
     EXPECT_EQ(markers.ActiveIndex(), 0);
-    auto* cursor = page.PageWindow()->ControlAs<QLineEdit>(1158);
+    auto* cursor = page.PageWindow()->ControlAs<QLineEdit>(kIdCursorEdit);
     EXPECT_EQ(cursor->text().toStdString(), platform::CFormat("%.2f", markers.Marker(0)->x));
     markers.SetActiveDataMarker(-1);
     markers.SelectDataMarkerForMove(3);
@@ -267,7 +268,7 @@ TEST_F(DataMarkersTest, StepsStopAtTheEndsOfAnOpenedFile) {
     const double last = file.Nodes().back().sample[kSlotPosition];
 
     // Typed into the CURSOR edit: the marker goes there.
-    auto* cursor = page.PageWindow()->ControlAs<QLineEdit>(1158);
+    auto* cursor = page.PageWindow()->ControlAs<QLineEdit>(kIdCursorEdit);
     cursor->setText(QString::number(last - 1.0, 'f', 2));
     EXPECT_DOUBLE_EQ(markers.GetActiveMarkerX(), last - 1.0);
     cursor->setText("abc");

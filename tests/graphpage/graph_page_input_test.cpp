@@ -20,6 +20,7 @@
 #include "graph/graph.h"
 #include "graphpage/files/compare_window.h"
 #include "graphpage/files/data_file_viewer.h"
+#include "graphpage/graph_page_ids.h"
 #include "graphpage/markers/data_markers.h"
 #include "graphpage/graph_page_input.h"
 #include "graphpage/graph_page_window.h"
@@ -112,7 +113,7 @@ TEST_F(GraphPageInputTest, FunctionKeysActOnTheirFirstPressWhereverTheFocusIs) {
         if (auto* box = qobject_cast<CBigMsgBoxDlg*>(w)) box->FirstButton()->click();
     });
     QWidget* window = page.PageWindow();
-    auto* cursorEdit = page.PageWindow()->ControlAs<QLineEdit>(1158);
+    auto* cursorEdit = page.PageWindow()->ControlAs<QLineEdit>(kIdCursorEdit);
     struct Case {
         int key;
         QWidget* target;
@@ -121,7 +122,7 @@ TEST_F(GraphPageInputTest, FunctionKeysActOnTheirFirstPressWhereverTheFocusIs) {
     // (F1 and F2 with a run: tarvolin_dlg_scan_test.cpp, zero_calibration_test.cpp.)
     const Case cases[] = {
         {Qt::Key_F3, cursorEdit, "PAUSE/RESUME button clicked"},
-        {Qt::Key_F4, Button(page, 1357), "REFRESH button clicked"},
+        {Qt::Key_F4, Button(page, kIdResetButton), "REFRESH button clicked"},
         {Qt::Key_F3, window, "PAUSE/RESUME button clicked"},
     };
     for (const Case& c : cases) {
@@ -141,7 +142,7 @@ TEST_F(GraphPageInputTest, ArrowsStepTheMainMarkerOnceFromAFocusedEdit) {
     ASSERT_NO_FATAL_FAILURE(OpenFile(page, Fixture("layout00_distance_single_od.csv")));
     DataMarkers& markers = page.Markers();
     markers.SetActiveMarkerX(1.0);
-    auto* yMax = page.PageWindow()->ControlAs<QLineEdit>(1114);
+    auto* yMax = page.PageWindow()->ControlAs<QLineEdit>(kIdYMax);
     ASSERT_NE(yMax, nullptr);
     // A key passed from the edit to the page is still one key.
     ui_events::KeyDown(yMax, Qt::Key_Right);
@@ -188,8 +189,8 @@ TEST_F(GraphPageInputTest, ZoomBoxSetsTheRangesAndResetGoesBackToTheFirstView) {
     GraphPageInput& input = *page.InputIfAny();
     const LiveView before = page.View();
     const int w = graph.width(), h = graph.height();
-    QPushButton* focus = Button(page, 1356);
-    QPushButton* reset = Button(page, 1357);
+    QPushButton* focus = Button(page, kIdFocusButton);
+    QPushButton* reset = Button(page, kIdResetButton);
     EXPECT_FALSE(reset->isEnabled()) << "nothing to reset yet";
 
     struct Box {
@@ -217,7 +218,7 @@ TEST_F(GraphPageInputTest, ZoomBoxSetsTheRangesAndResetGoesBackToTheFirstView) {
         EXPECT_DOUBLE_EQ(v.yMax, was.yMin + (was.yMax - was.yMin) * (h - h / 4) / double(h));
         EXPECT_DOUBLE_EQ(v.yMin, was.yMin + (was.yMax - was.yMin) * (h - h / 2) / double(h));
         EXPECT_FALSE(v.yAutoScale);
-        EXPECT_FALSE(page.PageWindow()->ControlAs<QCheckBox>(1128)->isChecked());
+        EXPECT_FALSE(page.PageWindow()->ControlAs<QCheckBox>(kIdYAutoScale)->isChecked());
         EXPECT_NEAR(page.Markers().GetActiveMarkerX(), (v.xMin + v.xMax) / 2, (v.xMax - v.xMin) / 50)
             << "the main marker in the middle";
     }
@@ -255,7 +256,7 @@ TEST_F(GraphPageInputTest, AutoAlignBracketLinesComparedSetsUpOnTheirPeaks) {
         page.View().xMax = 20.0;
         page.Display().RedrawGraph();
         GraphPageInput& input = *page.InputIfAny();
-        Button(page, 1355)->click();
+        Button(page, kIdAutoAlign)->click();
         EXPECT_TRUE(input.IsAlignArmed());
         const QPoint a = At(page, 4.0, 30), b = At(page, 14.0, 60);
         Drag(&page.Graph(), rightToLeft ? b : a, rightToLeft ? a : b);
@@ -308,15 +309,15 @@ TEST_F(GraphPageInputTest, HintsAndDragShapesAtEachPresetSize) {
             EXPECT_TRUE(hint->rect().contains(text->geometry()));
             EXPECT_GE(text->height(), text->heightForWidth(text->width())) << "no line cut off";
         };
-        Button(page, 1356)->click();
+        Button(page, kIdFocusButton)->click();
         hintFits();
         shot("focus_hint");
         ui_events::Press(&graph, At(page, 5.0, graph.height() / 5));
         ui_events::Move(&graph, At(page, 12.0, graph.height() * 3 / 5));
         shot("zoom_box");
         ui_events::Release(&graph, At(page, 12.0, graph.height() * 3 / 5));
-        Button(page, 1357)->click();
-        Button(page, 1355)->click();
+        Button(page, kIdResetButton)->click();
+        Button(page, kIdAutoAlign)->click();
         hintFits();
         shot("align_hint");
         ui_events::Press(&graph, At(page, 6.0, graph.height() / 3));
@@ -384,7 +385,7 @@ TEST_F(GraphPageInputTest, CompareWindowTraceDraggedAndPeaksAligned) {
     // The bracket over the first peaks (20 and 23 mm, samples 100 and 115).
     const bool byPosition = compare.Axis().XAxisType() == 1;
     const double from = byPosition ? 14.0 : 70.0, to = byPosition ? 29.0 : 145.0;
-    QPushButton* align = Button(compare, 1355);
+    QPushButton* align = Button(compare, kIdAutoAlign);
     align->click();
     Drag(&graph, At(compare, from, 40), At(compare, to, 80));
     EXPECT_FALSE(input.IsAlignArmed());
@@ -394,6 +395,6 @@ TEST_F(GraphPageInputTest, CompareWindowTraceDraggedAndPeaksAligned) {
     }
 
     // RESET ALIGNMENT puts the offsets back.
-    Button(compare, 1150)->click();
+    Button(compare, kIdResetAlignment)->click();
     EXPECT_EQ(xPanel->ValueText(1), "0");
 }

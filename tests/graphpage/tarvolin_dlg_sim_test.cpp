@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "graphpage/graph_page_ids.h"
 #include "graphpage/graph_page_window.h"
 #include "graphpage/plot/live_display.h"
 #include "graphpage/run/live_intake.h"
@@ -132,7 +133,7 @@ TEST_F(TarvolinDlgSim, FirstShowConnectsAndStartsTheReaderAndLaterShowsDoNot) {
     EXPECT_FALSE(driver.TimedOut()) << "nothing waited for the test's driver";
     EXPECT_TRUE(boxes.empty()) << ::testing::PrintToString(boxes);
     EXPECT_TRUE(sim_->Controller().atUpperLimit) << "the piston went home";
-    auto* combo = page->PageWindow()->ControlAs<QComboBox>(1000);
+    auto* combo = page->PageWindow()->ControlAs<QComboBox>(kIdComPortCombo);
     ASSERT_NE(combo, nullptr);
     EXPECT_GE(combo->count(), 1);
     EXPECT_EQ(combo->currentText().toStdString(), "COM" + std::to_string(Com(SimDevice::Controller)));
@@ -142,13 +143,13 @@ TEST_F(TarvolinDlgSim, FirstShowConnectsAndStartsTheReaderAndLaterShowsDoNot) {
     ASSERT_NE(menu, nullptr);
     EXPECT_GT(page->PageWindow()->NavButtons()->y(), menu->geometry().bottom()) << "the bar leaves the menus free";
     // FRAC ADV in bold at twice its height, with its tooltip; bold read-outs.
-    QWidget* fracAdv = page->PageWindow()->Control(1027);
-    QWidget* startButton = page->PageWindow()->Control(1012);
+    QWidget* fracAdv = page->PageWindow()->Control(kIdFracAdvButton);
+    QWidget* startButton = page->PageWindow()->Control(kIdStartButton);
     EXPECT_EQ(fracAdv->toolTip().toStdString(),
               "Fraction Advance: You can click and move this button around on the screen.");
     EXPECT_TRUE(fracAdv->font().bold());
     EXPECT_GT(QFontInfo(fracAdv->font()).pixelSize(), QFontInfo(startButton->font()).pixelSize());
-    EXPECT_TRUE(page->PageWindow()->Control(1145)->font().bold());
+    EXPECT_TRUE(page->PageWindow()->Control(kIdAbsAValue)->font().bold());
     EXPECT_TRUE(startButton->toolTip().isEmpty());
 
     // The switcher's own show of the GRAPH page does not run the entry again.

@@ -21,6 +21,7 @@
 
 #include "data/data_set.h"
 #include "data/run_header.h"
+#include "graphpage/graph_page_ids.h"
 #include "graphpage/graph_page_template.h"
 #include "graphpage/graph_page_window.h"
 #include "graph/graph.h"
@@ -279,7 +280,7 @@ TEST(TarvolinDlgTemplate, ControlsAndMenuFollowTheTemplateTables) {
         if (c.kind == TemplateControl::kCombo) continue;  // a combo keeps its own height
         EXPECT_EQ(control->geometry(), du.Rect(c.x, c.y, c.width, c.height).translated(0, top)) << c.id;
     }
-    EXPECT_EQ(window->Control(1005), static_cast<QWidget*>(&page.Graph()));
+    EXPECT_EQ(window->Control(kIdGraph), static_cast<QWidget*>(&page.Graph()));
     std::vector<int> ids;
     for (QAction* a : window->MenuBar()->actions())
         if (a->menu())
@@ -373,11 +374,11 @@ TEST(TarvolinDlgSettings, PageEntryLoadsPrefsAndKeepsTheStartUpPorts) {
     EXPECT_FALSE(page.Prefs().ShowTrace(kTraceSampleA));
     // The visible windows: the mm edit from xaxisposrange, the samples edit
     // (the time axis's window) 3000 without a user's sample_range.
-    EXPECT_EQ(page.PageWindow()->ControlAs<QLineEdit>(1216)->text().toStdString(), "90");
+    EXPECT_EQ(page.PageWindow()->ControlAs<QLineEdit>(kIdWindowMm)->text().toStdString(), "90");
     EXPECT_EQ(page.Hosts().GetWindowSizeText(), "3000");
     // The boxes show the switches; a click switches the trace and is kept.
-    auto* absA = page.PageWindow()->ControlAs<QCheckBox>(1008);
-    auto* sampleA = page.PageWindow()->ControlAs<QCheckBox>(1006);
+    auto* absA = page.PageWindow()->ControlAs<QCheckBox>(kIdAbsA);
+    auto* sampleA = page.PageWindow()->ControlAs<QCheckBox>(kIdSampleA);
     ASSERT_TRUE(absA && sampleA);
     EXPECT_TRUE(absA->isChecked());
     EXPECT_FALSE(sampleA->isChecked());
