@@ -135,10 +135,6 @@ bool Recording::StartRecording(const std::string& tempPath, RunHeader* header, R
 
     StopFlusher();
     std::vector<std::string> errors;
-    // A temp file that takes no rows (full disk) is told after START: the
-    // piston already travels, and a box held open inside START would hold
-    // the readers too, so the run would count its positions from too late.
-    std::vector<std::string> writeErrors;
     std::string previousTemp;
     bool started = false;
     {
@@ -176,7 +172,7 @@ bool Recording::StartRecording(const std::string& tempPath, RunHeader* header, R
                 if (!text.empty()) file->WriteText(text);
             }
             tempFile_ = std::move(file);
-            NoteWriteError(writeErrors);
+            NoteWriteError(errors);
             // The header block set the run header's volume per mm: the run
             // keeps the header as written.
             if (header != nullptr) run.header = *header;
@@ -186,7 +182,6 @@ bool Recording::StartRecording(const std::string& tempPath, RunHeader* header, R
         }
     }
     ShowErrors(errors);
-    for (const std::string& text : writeErrors) host_.QueueErrorMessage(text);
     if (!previousTemp.empty()) RemoveDuplicateSamples(previousTemp);
     if (started) StartFlusher();
     return started;
@@ -426,9 +421,8 @@ void Recording::RemoveDuplicateSamples(const std::string& path) {
         return;
     }
     if (*cleaned == text) return;
-    // Queued: an earlier run's file is cleaned inside START too.
     if (!platform::AtomicReplace(path, platform::ToDiskText(*cleaned)))
-        host_.QueueErrorMessage(CFormat("Error, unable to remove duplicate samples from file: %s", path.c_str()));
+        ShowErrors({CFormat("Error, unable to remove duplicate samples from file: %s", path.c_str())});
 }
 
 std::optional<std::string> Recording::RemoveDuplicateRows(std::string_view text) {

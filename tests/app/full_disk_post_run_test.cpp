@@ -8,9 +8,6 @@
 #include <QApplication>
 #include <QMouseEvent>
 #include <QPushButton>
-#include <QTimer>
-#include <algorithm>
-#include <cmath>
 #include <csignal>
 #include <sstream>
 #include <string>
@@ -37,13 +34,11 @@ protected:
 
     // The disk is full from here on: files may not grow past their size now
     // (plus a little) until Free().
-    void Fill(const std::string& path) { FillAt(platform::FileSize(path) + 100); }
-    // No file may grow past this size.
-    void FillAt(long long bytes) {
+    void Fill(const std::string& path) {
         ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &original_), 0);
         previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);  // the write fails with EFBIG instead
         rlimit full = original_;
-        full.rlim_cur = static_cast<rlim_t>(bytes);
+        full.rlim_cur = static_cast<rlim_t>(platform::FileSize(path) + 100);
         ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &full), 0);
         filled_ = true;
     }
@@ -62,18 +57,6 @@ protected:
     static void Click(QPushButton* button) {
         ASSERT_TRUE(button && button->isVisible() && button->isEnabled());
         ui_events::Click(button, button->rect().center());
-    }
-
-    // The POST-RUN page once the run has ended and no box is up.
-    CPostRunDlg* PostRunPage() {
-        CPostRunDlg* post = nullptr;
-        const bool shown = GuiWait(
-            [&] {
-                post = dynamic_cast<CPostRunDlg*>(page_->PageObject(PAGE_POST_RUN));
-                return post && post->isVisible() && !QApplication::activeModalWidget();
-            },
-            120000);
-        return shown ? post : nullptr;
     }
 
     static int RowsOf(const std::string& path) {
@@ -116,8 +99,13 @@ TEST_F(FullDiskPostRun, NoKeepsTheQuestionWhileRowsAreHeldAndKeepsEveryRowOnceSp
     const int before = page_->Intake().RecordedCount();
     ASSERT_TRUE(GuiWait([&] { return page_->Intake().RecordedCount() > before + 40; }, 60000));
     ClickStop();
-    CPostRunDlg* post = PostRunPage();
-    ASSERT_NE(post, nullptr);
+    CPostRunDlg* post = nullptr;
+    ASSERT_TRUE(GuiWait(
+        [&] {
+            post = dynamic_cast<CPostRunDlg*>(page_->PageObject(PAGE_POST_RUN));
+            return post && post->isVisible() && !QApplication::activeModalWidget();
+        },
+        120000));
     const int rowsWhileFull = RowsOf(tempPath);
 
     // NO while the disk is still full: told, nothing dropped, asked again.
@@ -143,72 +131,4 @@ TEST_F(FullDiskPostRun, NoKeepsTheQuestionWhileRowsAreHeldAndKeepsEveryRowOnceSp
     const int rows = RowsOf(tempPath);
     EXPECT_GT(rows, rowsWhileFull + 30);
     EXPECT_GE(rows + 5, page_->Intake().RecordedCount()) << "rows were lost";
-}
-
-// The disk is full before START (no temp file grows past a few hundred
-// bytes): the run still records, keeping its rows in memory. Its box comes
-// once in the run, and not inside START: a user who reads it for seconds
-// must not hold the run's positions back while the piston travels on.
-TEST_F(FullDiskPostRun, AFullDiskAtStartIsToldOnceAndTheRowsFollowThePiston) {
-    constexpr const char* kWriteError = "Error, unable to write to file: ";
-    std::vector<std::string> boxes;
-    ModalDriver driver(
-        [&](QWidget* w) {
-            if (auto* box = qobject_cast<CBigMsgBoxDlg*>(w)) {
-                boxes.push_back(box->m_text);
-                // The user reads the box a while before OK.
-                QPointer<CBigMsgBoxDlg> shown(box);
-                QTimer::singleShot(3000, box, [shown] {
-                    if (shown) shown->FirstButton()->click();
-                });
-            }
-        },
-        60000);
-    ASSERT_TRUE(StartProgram());
-    // Where the run's travel began (mm below the upper limit switch).
-    double zero = NAN;
-    QTimer watch;
-    QObject::connect(&watch, &QTimer::timeout, [&] {
-        const station_sim::ControllerRecord controller = sim_->Controller();
-        if (std::isnan(zero) && controller.scanning) zero = controller.pistonPos / 100.0;
-    });
-    watch.start(10);
-
-    FillAt(300);
-    PressKey(Qt::Key_F1);
-    ASSERT_TRUE(GuiWait([&] { return page_->Hosts().IsRecording() && page_->Intake().RecordedCount() > 40; }, 90000))
-        << ::testing::PrintToString(boxes);
-    ASSERT_TRUE(GuiWait([&] { return !QApplication::activeModalWidget(); }, 20000));
-    ASSERT_FALSE(std::isnan(zero));
-    auto session = page_->Hosts().GetSession();
-    const std::string tempPath = session->GetTempFilePath();
-    // The newest row stands where the piston is, counted from the zero (a
-    // row comes within a few tenths of a second: at 1 mm/s well under a mm).
-    double behind = 0.0;
-    ASSERT_TRUE(GuiWait(
-        [&] {
-            const std::vector<TempFileRecord> rows = session->GetRecording().GetRows();
-            if (rows.empty()) return false;
-            behind = (sim_->Controller().pistonPos / 100.0 - zero) - rows.back().position;
-            return std::abs(behind) < 1.0;
-        },
-        10000))
-        << "the rows lie " << behind << " mm behind the piston";
-
-    ClickStop();
-    CPostRunDlg* post = PostRunPage();
-    ASSERT_NE(post, nullptr);
-    const auto told = std::count_if(boxes.begin(), boxes.end(),
-                                    [&](const std::string& b) { return b.rfind(kWriteError, 0) == 0; });
-    EXPECT_EQ(told, 1) << ::testing::PrintToString(boxes);
-    for (const std::string& box : boxes) EXPECT_NE(box.find(tempPath), std::string::npos) << box;
-
-    // Space returns: NO keeps the run, every row in its temp file.
-    Free();
-    boxes.clear();
-    Click(post->Button(CPostRunDlg::kIdSaveNo));
-    ASSERT_TRUE(GuiWait([&] { return post->Button(CPostRunDlg::kIdLastYes)->isEnabled(); }, 20000))
-        << ::testing::PrintToString(boxes);
-    EXPECT_TRUE(boxes.empty()) << ::testing::PrintToString(boxes);
-    EXPECT_GE(RowsOf(tempPath) + 5, page_->Intake().RecordedCount()) << "rows were lost";
 }
