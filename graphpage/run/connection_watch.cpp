@@ -181,13 +181,17 @@ void ConnectionWatch::NoteLoss(bool controller, bool detector) {
         session && session->IsRecording() && (m_page.Scan().IsScanStarted() || m_page.Scan().IsBusy());
     session.reset();
     const bool both = m_controllerLost && m_detectorLost;
-    Tell("Error",
-         "Error, lost the connection to " + LostDevices() + "." +
-             (running ? " The run was ended and its data so far are kept." : "") + " Check the USB " +
-             (both ? "cables" : "cable") + "; the program reconnects when the station is back.",
-         MB_ICONSTOP);
-    // The readers' silence or the detector watch normally ended it already.
-    if (m_page.Scan().IsScanStarted()) m_page.PostRunEnd();
+    const std::string text = "Error, lost the connection to " + LostDevices() + "." +
+                             (running ? " The run was ended and its data so far are kept." : "") + " Check the USB " +
+                             (both ? "cables" : "cable") + "; the program reconnects when the station is back.";
+    // From the event loop, not from the check's timer: a timer does not
+    // fire again while its own handler runs the box, and the watch must go on
+    // checking behind it.
+    m_post->Poster().Post([this, text] {
+        Tell("Error", text, MB_ICONSTOP);
+        // The readers' silence or the detector watch normally ended it already.
+        if (m_page.Scan().IsScanStarted()) m_page.PostRunEnd();
+    });
 }
 
 void ConnectionWatch::ShowLost() {
@@ -306,7 +310,7 @@ bool ConnectionWatch::OwnBoxOnTop() const {
     // The user may read the watch's own message as long as he likes: the
     // page behind it is idle, and reconnects as soon as the station answers.
     const auto* box = qobject_cast<const CBigMsgBoxDlg*>(QApplication::activeModalWidget());
-    return m_telling && box && box->m_text == m_toldText && box->parentWidget() == m_page.MainWindowWidget();
+    return m_telling && box && box->m_text == m_toldText;
 }
 
 void ConnectionWatch::Restored() {

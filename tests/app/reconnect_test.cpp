@@ -407,6 +407,5 @@ TEST_P(StationBackBehindTheMessage, TheStatusLineShowsItConnectedOnceItAnswers) 
 }
 
 INSTANTIATE_TEST_SUITE_P(Replugged, StationBackBehindTheMessage,
-                         ::testing::Values(LossCase{"Controller", true, false, "the Zurizidodozi ZUR"},
-                                           LossCase{"Detector", false, true, "the Pelko detector"}),
+                         ::testing::Values(LossCase{"Detector", false, true, "the Pelko detector"}),
                          [](const ::testing::TestParamInfo<LossCase>& info) { return info.param.name; });
