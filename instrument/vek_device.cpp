@@ -130,6 +130,7 @@ bool VekDevice::ReadCmd3Packet(Cmd3ProbePacket& out) {
     out = p;
     std::lock_guard<std::mutex> packets(packetsMutex_);
     lastCmd3_ = p;
+    lastReading_ = PistonReading{p.iPistonPos, p.iPistonSpeed, ReadingSource::kScan};
     return true;
 }
 
@@ -153,6 +154,7 @@ bool VekDevice::ReadCmd2Packet(Cmd2DataPacket& out) {
     {
         std::lock_guard<std::mutex> packets(packetsMutex_);
         lastCmd2_ = p;
+        lastReading_ = PistonReading{static_cast<int16_t>(p.uiPistonPos), p.iPistonspeed, ReadingSource::kData};
         observer = cmd2Observer_;
     }
     if (observer) observer(p);
@@ -177,6 +179,7 @@ bool VekDevice::ReadCmd0Packet(Cmd0SettingsPacket& out) {
     {
         std::lock_guard<std::mutex> packets(packetsMutex_);
         lastCmd0_ = p;
+        lastReading_ = PistonReading{static_cast<int16_t>(p.uiPistonPos), p.iPistonSpeed, ReadingSource::kSettings};
         observer = cmd0Observer_;
     }
     if (observer) observer(p);
@@ -193,6 +196,11 @@ bool VekDevice::Cmd0Waiting() {
 std::optional<Cmd0SettingsPacket> VekDevice::GetLastCmd0() const {
     std::lock_guard<std::mutex> lock(packetsMutex_);
     return lastCmd0_;
+}
+
+std::optional<VekDevice::PistonReading> VekDevice::GetLastPistonReading() const {
+    std::lock_guard<std::mutex> lock(packetsMutex_);
+    return lastReading_;
 }
 
 std::optional<Cmd3ProbePacket> VekDevice::GetLastCmd3() const {
@@ -259,7 +267,12 @@ void VekDevice::StoreSettingsPacket(const Cmd0Bytes& packet) {
 bool VekDevice::PressKey(uint8_t key) {
     if (!link_) return false;
     Purge();
-    return SendVekKey(link_.get(), VEK_MAIN, key, &commandLock_);
+    if (!SendVekKey(link_.get(), VEK_MAIN, key, &commandLock_)) return false;
+    if (key == KEY_2) {
+        std::lock_guard<std::mutex> packets(packetsMutex_);
+        lastReading_ = PistonReading{};
+    }
+    return true;
 }
 
 bool VekDevice::SendValveCommand(uint8_t key, float seconds) {

@@ -58,6 +58,18 @@ public:
     bool Cmd0Waiting();
     std::optional<Cmd3ProbePacket> GetLastCmd3() const;
     std::optional<Cmd2DataPacket> GetLastCmd2() const;
+    // Where the piston is, as the controller last told it (hundredths of
+    // a mm from its own count's zero, and its speed field), from whichever
+    // packet came last. A key 2 that zeroes the count (a stopped piston in
+    // a scan menu) makes it 0 at once: the packets before count from the
+    // old zero.
+    enum class ReadingSource : uint8_t { kZeroed, kSettings, kData, kScan };
+    struct PistonReading {
+        int16_t position = 0;
+        int16_t speed = 0;
+        ReadingSource source = ReadingSource::kZeroed;
+    };
+    std::optional<PistonReading> GetLastPistonReading() const;
     // True when within 3000 ms a valid CMD0 repeats the sent settings.
     bool WaitForCmd0Echo(const Cmd0SettingsPacket& sent);
 
@@ -145,6 +157,7 @@ private:
     std::optional<Cmd0SettingsPacket> lastCmd0_;
     std::optional<Cmd2DataPacket> lastCmd2_;
     std::optional<Cmd3ProbePacket> lastCmd3_;
+    std::optional<PistonReading> lastReading_;
     std::optional<Cmd0Bytes> storedSettings_;
     std::function<void(const Cmd0SettingsPacket&)> cmd0Observer_;
     std::function<void(const Cmd2DataPacket&)> cmd2Observer_;

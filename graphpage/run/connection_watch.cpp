@@ -16,6 +16,7 @@
 #include "instrument/vek_menus.h"
 #include "platform/ftdi_link.h"
 #include "shell/big_message_box.h"
+#include "shell/big_msg_box_dlg.h"
 
 using instrument::AcquisitionSession;
 using instrument::PelkoDevice;
@@ -102,7 +103,7 @@ bool ConnectionWatch::RefuseRunAction(const std::string& action) {
 }
 
 void ConnectionWatch::Check() {
-    if (m_telling || m_stopped || m_held) return;
+    if ((m_telling && !OwnBoxOnTop()) || m_stopped || m_held) return;
     Notice();
     if (IsConnected()) return;
     ShowLost();
@@ -117,7 +118,7 @@ void ConnectionWatch::Check() {
 }
 
 void ConnectionWatch::Notice() {
-    if (m_telling || m_stopped || m_held) return;
+    if ((m_telling && !OwnBoxOnTop()) || m_stopped || m_held) return;
     std::shared_ptr<AcquisitionSession> session = m_page.GetSession();
     // Connected again by other means (the connection dialog): that session
     // is watched from now on.
@@ -175,21 +176,23 @@ void ConnectionWatch::NoteLoss(bool controller, bool detector) {
     ShowLost();
     if (m_told) return;
     m_told = true;
-    m_telling = true;
     // During the run end too (the message may come while it runs).
     std::shared_ptr<AcquisitionSession> session = m_page.GetSession();
     const bool running =
         session && session->IsRecording() && (m_page.Scan().IsScanStarted() || m_page.Scan().IsBusy());
     session.reset();
     const bool both = m_controllerLost && m_detectorLost;
-    BigMessageBox("Error",
-                  "Error, lost the connection to " + LostDevices() + "." +
-                      (running ? " The run was ended and its data so far are kept." : "") + " Check the USB " +
-                      (both ? "cables" : "cable") + "; the program reconnects when the station is back.",
-                  MB_ICONSTOP, m_page.MainWindowWidget(), 0);
-    m_telling = false;
-    // The readers' silence or the detector watch normally ended it already.
-    if (m_page.Scan().IsScanStarted()) m_page.PostRunEnd();
+    const std::string text = "Error, lost the connection to " + LostDevices() + "." +
+                             (running ? " The run was ended and its data so far are kept." : "") + " Check the USB " +
+                             (both ? "cables" : "cable") + "; the program reconnects when the station is back.";
+    // From the event loop, not from the check's timer: a timer does not
+    // fire again while its own handler runs the box, and the watch must go on
+    // checking behind it.
+    m_post->Poster().Post([this, text] {
+        Tell("Error", text, MB_ICONSTOP);
+        // The readers' silence or the detector watch normally ended it already.
+        if (m_page.Scan().IsScanStarted()) m_page.PostRunEnd();
+    });
 }
 
 void ConnectionWatch::ShowLost() {
@@ -206,7 +209,8 @@ void ConnectionWatch::ShowLost() {
 
 bool ConnectionWatch::ReadyToReconnect() const {
     QWidget* window = m_page.MainWindowWidget();
-    return !m_page.IsQuitting() && window && window->isVisible() && !QApplication::activeModalWidget() &&
+    return !m_page.IsQuitting() && window && window->isVisible() &&
+           (!QApplication::activeModalWidget() || OwnBoxOnTop()) &&
            !m_page.Scan().IsBusy() && !m_page.Scan().IsScanStarted();
 }
 
@@ -286,12 +290,28 @@ void ConnectionWatch::OnHaltDone(bool ok) {
     if (m_stopped || !ok) return;  // the next check tries again
     m_haltOwed = false;
     ShowPistonSoon();
+    Tell("Warning",
+         "The Zurizidodozi ZUR answers again: its piston, left moving when the connection was lost, was stopped "
+         "where it is.",
+         MB_ICONWARNING);
+}
+
+void ConnectionWatch::Tell(const std::string& caption, const std::string& text, unsigned icon) {
+    // The halt's message may come over the loss's.
+    const bool outerTelling = m_telling;
+    std::string outerText = std::move(m_toldText);
     m_telling = true;
-    BigMessageBox("Warning",
-                  std::string("The Zurizidodozi ZUR answers again: its piston, left moving when the connection was lost, "
-                              "was stopped where it is."),
-                  MB_ICONWARNING, m_page.MainWindowWidget(), 0);
-    m_telling = false;
+    m_toldText = text;
+    BigMessageBox(caption, text, icon, m_page.MainWindowWidget(), 0);
+    m_telling = outerTelling;
+    m_toldText = std::move(outerText);
+}
+
+bool ConnectionWatch::OwnBoxOnTop() const {
+    // The user may read the watch's own message as long as he likes: the
+    // page behind it is idle, and reconnects as soon as the station answers.
+    const auto* box = qobject_cast<const CBigMsgBoxDlg*>(QApplication::activeModalWidget());
+    return m_telling && box && box->m_text == m_toldText;
 }
 
 void ConnectionWatch::Restored() {

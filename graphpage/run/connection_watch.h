@@ -91,6 +91,9 @@ private:
     // A controller lost while its piston was driven is halted as soon as
     // its link answers again (before the page is idle enough to reconnect).
     void StartHalt();
+    // The watch's own message, and whether it is the modal window on top.
+    void Tell(const std::string& caption, const std::string& text, unsigned icon);
+    bool OwnBoxOnTop() const;
     void OnHaltDone(bool ok);
     void ShowPistonSoon();
 
@@ -105,6 +108,7 @@ private:
     bool m_detectorLost = false;
     bool m_told = false;       // the user was told of this loss
     bool m_telling = false;    // the message is up
+    std::string m_toldText;
     uint32_t m_lostLinkOpens = 0;  // the controller's opens when it was lost
     int m_controllerCom = 0;   // the ports to come back
     int m_detectorCom = 0;

@@ -127,7 +127,16 @@ struct ScanControl::Watch {
 ScanControl::ScanControl(ScanHost& host, RunButtons* buttons)
     : m_host(host),
       m_ownButtons(buttons ? nullptr : std::make_unique<PageRunButtons>(host)),
-      m_buttons(buttons ? *buttons : *m_ownButtons) {}
+      m_buttons(buttons ? *buttons : *m_ownButtons) {
+    // While START walks the controller no sample refreshes the page: the
+    // position line follows the controller by itself then.
+    m_positionTimer = std::make_unique<QTimer>();
+    m_positionTimer->setInterval(kPositionRefreshMs);
+    QObject::connect(m_positionTimer.get(), &QTimer::timeout, [this] {
+        if (m_run.IsStarted()) UpdatePositionDisplay();
+    });
+    m_positionTimer->start();
+}
 
 ScanControl::~ScanControl() { StopWatch(); }
 
@@ -409,21 +418,25 @@ void ScanControl::ShowPositionAndSpeed(double position, double speed) {
 }
 
 void ScanControl::UpdatePositionDisplay() {
-    const auto held = Session();  // the driver lives as long as this
-    VekDevice* vek = held ? held->GetVekDevice() : nullptr;
+    const auto session = Session();  // the driver lives as long as this
+    VekDevice* vek = session ? session->GetVekDevice() : nullptr;
     if (!vek) return;
-    auto session = Session();
     Show(RunControl::kPositionText, true);
-    if (session && session->IsRecording()) {
-        if (auto cmd3 = vek->GetLastCmd3()) {
-            const double position = cmd3->iPistonPos * kPositionStepMm - vek->GetPositionZero();
-            SetText(RunControl::kPositionText, platform::CFormat("Position %.2f mm  Speed %.2f mm/sec", position,
-                                                                 DecodeSpeed(cmd3->iPistonSpeed)));
-            return;
-        }
+    const std::optional<VekDevice::PistonReading> reading = vek->GetLastPistonReading();
+    if (!reading) return;
+    const double position = reading->position * kPositionStepMm;
+    const double speed = DecodeSpeed(reading->speed);
+    // From START on only what the controller said last counts, from the
+    // run's zero: an earlier packet (an earlier run's end) is no position
+    // of this run.
+    if (session->IsRecording() || m_run.IsStarted()) {
+        SetText(RunControl::kPositionText, platform::CFormat("Position %.2f mm  Speed %.2f mm/sec",
+                                                             position - vek->GetPositionZero(), speed));
+        return;
     }
-    if (auto cmd0 = vek->GetLastCmd0())
-        ShowPositionAndSpeed(instrument::PistonPositionMm(cmd0->uiPistonPos), DecodeSpeed(cmd0->iPistonSpeed));
+    // Between runs the line follows the settings packets; a drive shows its
+    // own readings, and a settings packet older than them is out of date.
+    if (reading->source == VekDevice::ReadingSource::kSettings) ShowPositionAndSpeed(position, speed);
 }
 
 void ScanControl::SetVekPositionZero(double mm) {

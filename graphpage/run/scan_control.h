@@ -35,6 +35,7 @@
 #include "shell/device_job_runner.h"
 #include "shell/device_limits.h"
 
+class QTimer;
 class ScanHost;
 
 namespace instrument {
@@ -54,6 +55,7 @@ public:
     static constexpr uint32_t kPauseSettingsWaitMs = 5000;
     static constexpr uint32_t kApproachSilenceMs = 3000;
     static constexpr uint32_t kDataPacketWaitMs = 300;
+    static constexpr int kPositionRefreshMs = 250;
     // A read already begun when START idles the readers: bounded, as a
     // starved machine may take long.
     static constexpr uint32_t kReaderSettleMs = 3000;
@@ -229,4 +231,5 @@ private:
     MeniscusSearch m_meniscus{m_host};
     RunEnd m_runEnd{m_host, m_buttons, m_run, m_meniscus, *this};
     shell::DeviceJobRunner m_jobs;
+    std::unique_ptr<QTimer> m_positionTimer;
 };

@@ -14,6 +14,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QFileDialog>
 #include <QKeyEvent>
 #include <QPointer>
 #include <QLineEdit>
@@ -89,6 +90,21 @@ inline bool PressUsable(QAbstractButton* button) {
         WindowsBeingPressed().pop_back();
     });
     return true;
+}
+
+// Answers a modal window as a user who keeps no run: No to "Do you want to
+// save the run?", the first button of any other box, Cancel to a file
+// dialog. Each box's "caption: text" goes into boxes.
+inline void AnswerKeepingNoRun(QWidget* w, std::vector<std::string>& boxes) {
+    if (auto* box = qobject_cast<CBigMsgBoxDlg*>(w)) {
+        boxes.push_back(box->m_caption + ": " + box->m_text);
+        if (box->m_text == "Do you want to save the run?" && box->SecondButton())
+            box->SecondButton()->click();
+        else
+            box->FirstButton()->click();
+    } else if (auto* dialog = qobject_cast<QFileDialog*>(w)) {
+        dialog->reject();
+    }
 }
 
 // A page's class for the walk's log (most pages have no meta-object name of their own).

@@ -52,6 +52,21 @@ protected:
         auto* status = page_->PageWindow()->ControlAs<QLabel>(kIdStatusText);
         return status ? status->text().toStdString() : std::string("(none)");
     }
+
+    // START on a connected page: a whole run of 16 mm records, and no error
+    // is told after boxes[from].
+    void ExpectAWholeRun(const std::vector<std::string>& boxes, size_t from) {
+        PressKey(Qt::Key_F1);
+        ASSERT_TRUE(page_->Scan().IsScanStarted()) << ::testing::PrintToString(boxes);
+        ASSERT_TRUE(GuiWait([&] { return page_->Hosts().IsRecording(); }, 90000)) << ::testing::PrintToString(boxes);
+        ASSERT_TRUE(GuiWait([&] { return page_->Scan().IsRunEnded() && !page_->Scan().IsBusy(); }, 90000))
+            << ::testing::PrintToString(boxes);
+        ASSERT_TRUE(GuiWait([&] { return !QApplication::activeModalWidget(); }, 30000));
+        const std::vector<TempFileRecord> rows = page_->Hosts().GetSession()->GetRecording().GetRows();
+        ASSERT_GT(rows.size(), 10u);
+        EXPECT_GE(rows.back().position, 15.0) << "the whole run of 16 mm";
+        for (size_t i = from; i < boxes.size(); ++i) EXPECT_EQ(boxes[i].find("Error"), std::string::npos) << boxes[i];
+    }
 };
 
 struct LossCase {
@@ -85,19 +100,7 @@ TEST_P(StationLostMidRun, OneMessageKeepsTheRunAndTheStationReconnectsForTheNext
     const LossCase c = GetParam();
     std::vector<std::string> boxes;
     // OK to messages, No to saving the ended run: it stays in its temp file.
-    ModalDriver driver(
-        [&](QWidget* w) {
-            if (auto* box = qobject_cast<CBigMsgBoxDlg*>(w)) {
-                boxes.push_back(box->m_caption + ": " + box->m_text);
-                if (box->m_text == "Do you want to save the run?" && box->SecondButton())
-                    box->SecondButton()->click();
-                else
-                    box->FirstButton()->click();
-            } else if (auto* dialog = qobject_cast<QFileDialog*>(w)) {
-                dialog->reject();
-            }
-        },
-        60000);
+    ModalDriver driver([&](QWidget* w) { AnswerKeepingNoRun(w, boxes); }, 60000);
     sim_->SetPistonPosition(300);
     ASSERT_TRUE(StartProgram()) << ::testing::PrintToString(boxes);
     ASSERT_TRUE(GuiWait([&] { return Connected(); }, 20000)) << ::testing::PrintToString(boxes);
@@ -307,19 +310,7 @@ class SilentDetector : public StationPage {};
 
 TEST_F(SilentDetector, ARunWithoutSamplesStopsThePistonAndSaysWhy) {
     std::vector<std::string> boxes;
-    ModalDriver driver(
-        [&](QWidget* w) {
-            if (auto* box = qobject_cast<CBigMsgBoxDlg*>(w)) {
-                boxes.push_back(box->m_caption + ": " + box->m_text);
-                if (box->m_text == "Do you want to save the run?" && box->SecondButton())
-                    box->SecondButton()->click();
-                else
-                    box->FirstButton()->click();
-            } else if (auto* dialog = qobject_cast<QFileDialog*>(w)) {
-                dialog->reject();
-            }
-        },
-        60000);
+    ModalDriver driver([&](QWidget* w) { AnswerKeepingNoRun(w, boxes); }, 60000);
     sim_->SetPistonPosition(300);
     ASSERT_TRUE(StartProgram()) << ::testing::PrintToString(boxes);
     PressKey(Qt::Key_F1);
@@ -352,3 +343,69 @@ TEST_F(SilentDetector, ARunWithoutSamplesStopsThePistonAndSaysWhy) {
     EXPECT_GE(rows.back().position, 15.0) << "the whole run of 16 mm";
     for (size_t i = before; i < boxes.size(); ++i) EXPECT_EQ(boxes[i].find("Error"), std::string::npos) << boxes[i];
 }
+
+// A cable pulled between runs and plugged back in while the user still has
+// the loss message up: as soon as the station answers, the page is connected
+// again and its status line no longer says otherwise, though the message
+// waits for its OK. Then a whole run records.
+class StationBackBehindTheMessage : public StationPage, public ::testing::WithParamInterface<LossCase> {};
+
+TEST_P(StationBackBehindTheMessage, TheStatusLineShowsItConnectedOnceItAnswers) {
+    const LossCase c = GetParam();
+    const SimDevice device = c.controller ? SimDevice::Controller : SimDevice::Detector;
+    std::vector<std::string> boxes;
+    // What the user sees while the loss message is up (its modal loop runs
+    // the test's steps from a timer).
+    bool notConnectedShown = false, replugged = false, connectedBehindBox = false;
+    std::string statusBehindBox;
+    QTimer user;
+    ModalDriver driver(
+        [&](QWidget* w) {
+            if (auto* box = qobject_cast<CBigMsgBoxDlg*>(w)) {
+                boxes.push_back(box->m_caption + ": " + box->m_text);
+                if (box->m_text.find("lost the connection to") != std::string::npos) {
+                    // The user leaves the loss message up, plugs the cable
+                    // back in and reads the page behind it; OK only then.
+                    QPointer<CBigMsgBoxDlg> shown(box);
+                    const uint32_t since = platform::TimeMs();
+                    QObject::connect(&user, &QTimer::timeout, [&, shown, since] {
+                        statusBehindBox = StatusText();
+                        if (!replugged) {
+                            notConnectedShown = statusBehindBox.find("Not connected") != std::string::npos;
+                            if (notConnectedShown || platform::TimeMs() - since > 5000)
+                                replugged = sim_->Replug(Index(device));
+                            return;
+                        }
+                        connectedBehindBox = Connected() && statusBehindBox.find("Not connected") == std::string::npos;
+                        if (connectedBehindBox || platform::TimeMs() - since > 40000) {
+                            user.stop();
+                            if (shown) shown->FirstButton()->click();
+                        }
+                    });
+                    user.start(50);
+                    return;
+                }
+                boxes.pop_back();
+            }
+            AnswerKeepingNoRun(w, boxes);
+        },
+        120000);
+    sim_->SetPistonPosition(300);
+    ASSERT_TRUE(StartProgram()) << ::testing::PrintToString(boxes);
+    ASSERT_TRUE(GuiWait([&] { return Connected(); }, 20000)) << ::testing::PrintToString(boxes);
+
+    ASSERT_TRUE(sim_->Unplug(Index(device)));
+    ASSERT_TRUE(GuiWait([&] { return replugged && !user.isActive() && !QApplication::activeModalWidget(); }, 90000))
+        << ::testing::PrintToString(boxes);
+    EXPECT_TRUE(notConnectedShown);
+    EXPECT_TRUE(connectedBehindBox) << "while the message was up the status line read: " << statusBehindBox;
+    EXPECT_TRUE(GuiWait([&] { return Connected(); }, 30000));
+    EXPECT_EQ(page_->Connection()->Reconnections(), 1);
+    EXPECT_EQ(StatusText().find("Not connected"), std::string::npos) << StatusText();
+
+    ExpectAWholeRun(boxes, boxes.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(Replugged, StationBackBehindTheMessage,
+                         ::testing::Values(LossCase{"Detector", false, true, "the Pelko detector"}),
+                         [](const ::testing::TestParamInfo<LossCase>& info) { return info.param.name; });

@@ -1,0 +1,117 @@
+// The page's position line over two runs in a row, as the program builds
+// it: each run's positions count from that run's zero. After a run the
+// piston stands at the upper limit, above the zero, so the line reads the
+// zero's distance below the switch as a negative position; at the next
+// START the line shows where the piston is as the new run counts it (the
+// approach from the upper limit, then 0.00 at the top of the tube), never
+// where the last run ended.
+#include <QApplication>
+#include <QFileDialog>
+#include <QLabel>
+#include <QTimer>
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "graphpage/graph_page_window.h"
+#include "graphpage/run/run_buttons.h"
+#include "graphpage/run/scan_control.h"
+#include "shell/big_msg_box_dlg.h"
+#include "tests/app/program_session.h"
+#include "tests/support/modal_driver.h"
+#include "tests/support/text_file_edit.h"
+
+namespace {
+
+class PositionLine : public ProgramSessionTest {
+protected:
+    void SetUp() override {
+        ProgramSessionTest::SetUp();
+        // The shipped user's run of 40 mm, quicker.
+        ASSERT_NO_FATAL_FAILURE(
+            ReplaceInTextFile(platform::JoinPath(folder_, "Users/Demo/settings.txt"), {{"scanspeed 1.0", "scanspeed 4.0"}}));
+        sim_->SetPistonPosition(300);
+    }
+
+    QLabel* Line() { return page_->PageWindow()->ControlAs<QLabel>(kIdPositionText); }
+
+    // The position the line reads; NAN when it reads none.
+    static double Shown(const std::string& text) {
+        double mm = NAN;
+        if (std::sscanf(text.c_str(), "Position %lf mm", &mm) != 1) return NAN;
+        return mm;
+    }
+
+    bool RunEndedAtHome() {
+        return GuiWait(
+            [&] {
+                return page_->Scan().IsRunEnded() && !page_->Scan().IsBusy() && !QApplication::activeModalWidget() &&
+                       sim_->Controller().atUpperLimit && sim_->Controller().pistonSpeed == 0;
+            },
+            120000);
+    }
+};
+
+}  // namespace
+
+TEST_F(PositionLine, EachRunCountsFromItsOwnZeroAtItsStartAndAtTheUpperLimitAfterIt) {
+    std::vector<std::string> boxes;
+    // The runs are not kept: their positions are the point here.
+    ModalDriver driver([&](QWidget* w) { AnswerKeepingNoRun(w, boxes); }, 60000);
+    ASSERT_TRUE(StartProgram()) << ::testing::PrintToString(boxes);
+    ASSERT_NE(Line(), nullptr);
+
+    // Every text the line shows, as the user would see it change, and where
+    // the run's travel began (its zero: mm below the upper limit switch).
+    std::vector<std::string> seen;
+    double zero = NAN;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        const std::string text = Line()->text().toStdString();
+        if (seen.empty() || seen.back() != text) seen.push_back(text);
+        const station_sim::ControllerRecord controller = sim_->Controller();
+        if (std::isnan(zero) && controller.scanning) zero = controller.pistonPos / 100.0;
+    });
+    watch.start(10);
+
+    double lastRunEnd = NAN;
+    for (int run = 1; run <= 2; ++run) {
+        SCOPED_TRACE("run " + std::to_string(run));
+        seen.clear();
+        zero = NAN;
+        PressKey(Qt::Key_F1);
+        ASSERT_TRUE(GuiWait([&] { return page_->Hosts().IsRecording() && page_->Intake().RecordedCount() > 0; },
+                            90000))
+            << ::testing::PrintToString(boxes);
+        const std::vector<std::string> atStart = seen;
+        ASSERT_GT(zero, 5.0) << "the run starts at the top of the tube";
+
+        // From START to the run's first sample: the piston between the
+        // switch and the top of the tube, as this run counts it.
+        ASSERT_FALSE(atStart.empty());
+        bool approachShown = false;
+        for (const std::string& text : atStart) {
+            const double p = Shown(text);
+            if (std::isnan(p)) continue;
+            EXPECT_GE(p, -zero - 1.0) << text << " " << ::testing::PrintToString(atStart);
+            EXPECT_LE(p, zero + 1.0) << text << " " << ::testing::PrintToString(atStart);
+            if (!std::isnan(lastRunEnd))
+                EXPECT_GT(std::abs(p - lastRunEnd), 1.0) << "the last run's end: " << text;
+            approachShown = approachShown || (p > 1.0 && p < zero - 1.0);
+        }
+        EXPECT_TRUE(approachShown) << "the approach's own positions: " << ::testing::PrintToString(atStart);
+        EXPECT_LT(std::abs(Shown(atStart.back())), 1.5)
+            << "at the first sample the run is at its zero: " << ::testing::PrintToString(atStart);
+
+        // The run ends by itself and the piston goes home, above the zero.
+        ASSERT_TRUE(RunEndedAtHome()) << ::testing::PrintToString(boxes);
+        const std::vector<TempFileRecord> rows = page_->Hosts().GetSession()->GetRecording().GetRows();
+        if (!rows.empty()) lastRunEnd = rows.back().position;
+        ASSERT_TRUE(GuiWait([&] { return std::abs(Shown(Line()->text().toStdString()) + zero) < 1.5; }, 10000))
+            << Line()->text().toStdString() << " with the run's zero " << zero << " mm below the switch";
+        EXPECT_LT(Shown(Line()->text().toStdString()), 0.0);
+    }
+    ASSERT_FALSE(std::isnan(lastRunEnd));
+    for (const std::string& box : boxes) EXPECT_EQ(box.find("Error"), std::string::npos) << box;
+}
