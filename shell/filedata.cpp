@@ -294,6 +294,9 @@ bool filedata::WriteBack() {
     open_ = false;
     // A damaged file stays as it is until the user mends it (told on reading).
     if (!IsChanged() || IsDamaged()) return false;
+    // Every line goes out with CR LF: a last line left without its line end
+    // would read back as a line cut short, and the file as damaged.
+    if (!text_.empty() && text_.back() != '\n') text_.push_back('\n');
     // Write a temporary and rename it over the file: a failure leaves the old
     // file whole instead of no file or half a file.
     writeError_.clear();
@@ -456,6 +459,9 @@ void filedata::DeleteToLineEnd(size_t offset) {
 
 // tail is the value as it follows the key: " V" (or " n1 n2 ..." for arrays).
 void filedata::SetValue(std::string_view section, std::string_view key, const std::string& tail) {
+    // A line the next reading would refuse as damaged would keep every later
+    // setting out of the file.
+    if (!LineDamage(std::string(key) + tail).empty()) return;
     std::string keyLine = std::string(key) + tail + "\n";
     if (text_.empty()) {
         InsertText(std::string(section) + "\n" + keyLine, 0);

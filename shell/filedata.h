@@ -91,7 +91,9 @@ public:
     int GetDoubleArray(std::string_view section, std::string_view key, int count, double* out);
 
     // A value is one line: a text is written up to its first line end (or
-    // zero byte or 0x1A).
+    // zero byte or 0x1A). A value that reading would take for damage (bytes
+    // that are not text, a number beyond +-1e15, nan, inf) is not written:
+    // nothing changes.
     void SetString(std::string_view section, std::string_view key, std::string_view text);
     void SetInt(std::string_view section, std::string_view key, int value);
     // Values beyond +-1e30 (and NaN) are ignored: nothing changes.

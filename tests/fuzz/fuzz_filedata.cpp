@@ -1,8 +1,8 @@
 // Feeds arbitrary bytes to the settings-file engine as a file, runs a few
 // reads and writes chosen by the input's last bytes, and checks the
 // write-back: a refused, damaged or unchanged file keeps every byte, a changed one
-// keeps its UTF-8 mark and its bytes from a 0x1A on, and reads back as the
-// text the object held.
+// keeps its UTF-8 mark and its bytes from a 0x1A on, and reads back, whole,
+// as the text the object held with its last line ended.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -59,6 +59,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
     if (KeptBytes(after) != KeptBytes(body)) __builtin_trap();
+    // Written, the last line has its line end as every other.
+    if (!text.empty() && text.back() != '\n') text.push_back('\n');
     filedata again(path);
     if (!again.ReadError().empty() || again.Text() != text) __builtin_trap();
     return 0;

@@ -1,9 +1,10 @@
 // Rescue Lost Data (and Save Graph Data As's post-processing) on an arbitrary
 // temp file, in a scratch folder: the saved file is the banner and, in their
 // order, whole lines of the temp file after its first, never a line cut
-// short. As a save does, rescue leaves out rows (those whose position does
-// not advance, those before the first boundary) and writes a mark where a
-// save puts it, so a kept row may differ from its temp-file line in its two
+// short (a CR before a line end belongs to the line end, not to the line).
+// As a save does, rescue leaves out rows (those whose position does not
+// advance, those before the first boundary) and writes a mark where a save
+// puts it, so a kept row may differ from its temp-file line in its two
 // fraction cells only. The file reads back without a crash.
 #include <unistd.h>
 
@@ -17,16 +18,16 @@
 #include "data/data_file_maintenance.h"
 #include "data/data_file_writer.h"
 #include "data/data_set.h"
+#include "data/text_fields.h"
 #include "platform/text_file.h"
 #include "tests/fuzz/fuzz_scratch.h"
 
 namespace {
 
+// Lines ended by their LF, split as the program reads them: a CR just before
+// the LF is part of the line end, which the rescue may write without it.
 std::vector<std::string_view> WholeLines(std::string_view text) {
-    std::vector<std::string_view> lines;
-    for (size_t at = 0, end; (end = text.find('\n', at)) != std::string_view::npos; at = end + 1)
-        lines.push_back(text.substr(at, end - at));
-    return lines;
+    return text_fields::Lines(text.substr(0, text.rfind('\n') + 1));
 }
 
 // The rescued line is the temp-file line, or that line with other fraction

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <clocale>
+#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
@@ -119,6 +120,8 @@ TEST(FileData, ChangesAreByteExact) {
          [](filedata& f) { f.SetInt("[a]", "k", 2); }, "[a]\r\nk 2\r\n"},
         {"new section after unterminated last line keeps that line in its section",
          Fixture("no_final_eol.cfg"), [](filedata& f) { f.SetInt("[b]", "m", 3); }, "[a]\r\nk 1\r\n[b]\r\nm 3\r\n"},
+        {"an LF file's open last line is ended with the rest", "[a]\nk 1\nm 2",
+         [](filedata& f) { f.SetInt("[a]", "j", 3); }, "[a]\r\nj 3\r\nk 1\r\nm 2\r\n"},
         {"header without line end", "[a]", [](filedata& f) { f.SetInt("[a]", "k", 1); }, "[a]\r\nk 1\r\n"},
         {"bracket in a value hides later keys", Fixture("bracket_value.cfg"),
          [](filedata& f) {
@@ -373,6 +376,36 @@ TEST(FileData, DamagedFilesAreToldByLineAndLeftAlone) {
         Apply(whole, [](filedata& f) { EXPECT_FALSE(f.IsDamaged()); });
         EXPECT_TRUE(told.texts.empty()) << whole;
     }
+    // Written back with every line's CR LF, such a file reads back whole, not cut short.
+    for (const char* whole : {"[a]\nk 1", "[a]\nk 1\r", "[a]\r\nn 2\nk 1"}) {
+        told.texts.clear();
+        Apply(whole, [](filedata& f) { f.SetInt("[a]", "j", 3); });
+        filedata again(g_lastApplied);
+        EXPECT_FALSE(again.IsDamaged()) << whole;
+        EXPECT_EQ(again.GetInt("[a]", "k"), 1) << whole;
+        EXPECT_EQ(again.GetInt("[a]", "j"), 3) << whole;
+        EXPECT_TRUE(told.texts.empty()) << whole;
+    }
+    // A value the reading would take for damage (a user named Nan, a long
+    // number typed as a name) is not written: the file stays whole and goes
+    // on taking the other settings.
+    told.texts.clear();
+    const std::string kept = Apply("[a]\r\nk 1\r\n", [](filedata& f) {
+        f.SetString("[a]", "user", "Nan");
+        f.SetString("[a]", "name", "2222222222222222");
+        f.SetString("[a]", "note", "a\x01" "b");
+        f.SetDouble("[a]", "k", 1e20);
+        const double pair[2] = {1.0, std::nan("")};
+        f.SetDoubleArray("[a]", "pair", 2, pair);
+        f.SetString("[a]", "m", "fine 2");
+    });
+    EXPECT_EQ(kept, "[a]\r\nm fine 2\r\nk 1\r\n");
+    {
+        filedata again(g_lastApplied);
+        EXPECT_FALSE(again.IsDamaged());
+        EXPECT_EQ(again.GetInt("[a]", "k"), 1);
+    }
+    EXPECT_TRUE(told.texts.empty()) << ::testing::PrintToString(told.texts);
 }
 
 // A long line (a file of megabytes in one line) is refused at once, naming
