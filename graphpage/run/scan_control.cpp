@@ -864,6 +864,10 @@ void ScanControl::StartRun(RunHeader& header) {
     const std::shared_ptr<AcquisitionSession> session = s.session;
     m_start.reset();  // the readers go on
     m_tempFilePath = session->GetTempFilePath();
+    // A run end that came while START worked was about the run before (its
+    // recording stays open until saved, its marker past the end): it must
+    // not end this one.
+    m_runEndPending = false;
     m_run.Apply(ScanEvent::kRecord);
     intake.ResetRunEnd();
     // The readers may have been stopped while START waited on the devices
