@@ -400,7 +400,9 @@ void GraphPageWidgets::PrepareRunHeader() {
 
 void GraphPageWidgets::OnStartStopScan() {
     if (m_page.Connection() && m_page.Connection()->RefuseRunAction("start the scan")) return;
-    PrepareRunHeader();
+    // A STOP goes straight through: loading settings would first wait for
+    // the START or run it stops.
+    if (!m_scan->IsScanStarted() && !m_scan->IsBusy()) PrepareRunHeader();
     m_scan->OnStartStopScan();
 }
 

@@ -84,21 +84,47 @@ ApproachStep StartApproach(VekDevice& vek, uint32_t pauseMs) {
     return ApproachStep::kDone;
 }
 
-ApproachStep ZeroAtTopOfTube(VekDevice& vek, uint32_t ms, const std::stop_token& stop) {
+ApproachWatch WatchApproach(VekDevice& vek, double topMm, uint32_t silenceMs, const ApproachAir& air,
+                            const std::function<void(double)>& onPosition, const std::stop_token& stop) {
+    uint32_t lastPacket = platform::TimeMs();
+    Cmd2DataPacket packet;
+    while (!stop.stop_requested()) {
+        const uint32_t now = platform::TimeMs();
+        // Each read is bounded by the link's read time-out.
+        if (!vek.ReadCmd2Packet(packet)) {
+            if (now - lastPacket >= silenceMs) return ApproachWatch::kSilent;
+            // A hung-up link answers at once: no spinning on it.
+            platform::SleepMs(5);
+            continue;
+        }
+        lastPacket = now;
+        const double p = PistonPositionMm(packet.uiPistonPos);
+        if (onPosition) onPosition(p);
+        if (air.on) {
+            const auto seconds = static_cast<float>(
+                std::min(kDescentAirMaxSeconds, air.descentSeconds + (topMm - p) / kApproachSpeedMmPerSec));
+            vek.SendValveCommand(KEY_6, seconds);
+        }
+        if (p >= topMm - kApproachArrivalMarginMm) return ApproachWatch::kArrived;
+    }
+    return ApproachWatch::kStopped;
+}
+
+ApproachStep ZeroAtTopOfTube(VekDevice& vek) {
     // The controller ends the move at the scan distance it was given; a
     // piston still moving is stopped here so it cannot overrun.
-    std::optional<Cmd2DataPacket> moving = ReadDataWithin(vek, ms, stop);
-    if (moving && moving->iPistonspeed != 0) vek.PressKey(KEY_4);
+    vek.GoToSetupMenu();
     vek.Purge();
     if (!vek.GoToMscnMenu()) return ApproachStep::kNoManualMenu;
     if (!vek.PressKey(KEY_2)) return ApproachStep::kNoPositionReset;
     return ApproachStep::kDone;
 }
 
-bool StartScanTravel(VekDevice& vek) {
+bool StartScanTravel(VekDevice& vek, const std::stop_token& stop) {
     vek.Purge();
-    const bool inScanMenu = vek.GoTo4ScnMenu() || vek.GoTo4ScnMenu();
-    return inScanMenu && (vek.PressKey(KEY_4) || vek.PressKey(KEY_4));
+    const bool inScanMenu = vek.GoTo4ScnMenu() || (!stop.stop_requested() && vek.GoTo4ScnMenu());
+    if (!inScanMenu || stop.stop_requested()) return false;
+    return vek.PressKey(KEY_4) || vek.PressKey(KEY_4);
 }
 
 bool ResumeScanTravel(VekDevice& vek) {

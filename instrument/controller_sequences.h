@@ -7,6 +7,7 @@
 //
 // Reads that wait take a stop token and end at once when a stop is asked.
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <stop_token>
 
@@ -69,12 +70,26 @@ DriveStep StartDriveUp(VekDevice& vek);
 // piston goes down the scan distance the settings hold.
 enum class ApproachStep { kDone, kNoManualMenu, kNoPositionReset, kNoTravelKey };
 ApproachStep StartApproach(VekDevice& vek, uint32_t pauseMs);
-// After the approach: a piston still moving within ms is stopped, then
-// manual menu and KEY_2 make this the position zero.
-ApproachStep ZeroAtTopOfTube(VekDevice& vek, uint32_t ms, const std::stop_token& stop);
+// Follows the approach in the controller's data packets until the piston is
+// within kApproachArrivalMarginMm of topMm, no packet came for silenceMs
+// (taken as arrived), or a stop is asked. With air, the air valve is kept
+// open for the descent left. onPosition (may be empty) gets each position
+// read, on this thread.
+enum class ApproachWatch { kArrived, kSilent, kStopped };
+struct ApproachAir {
+    bool on = false;
+    double descentSeconds = 0.0;  // the AUTO page's air descent time
+};
+ApproachWatch WatchApproach(VekDevice& vek, double topMm, uint32_t silenceMs, const ApproachAir& air,
+                            const std::function<void(double)>& onPosition, const std::stop_token& stop);
+// After the approach: the piston is stopped (SETUP ends any travel; a KEY_4
+// would start one that had already stopped), then manual menu and KEY_2 make
+// this the position zero.
+ApproachStep ZeroAtTopOfTube(VekDevice& vek);
 
 // Purge, 4SCN (a second try), KEY_4 (a second try): the scan travel runs.
-bool StartScanTravel(VekDevice& vek);
+// A stop asked before KEY_4 leaves the piston where it is (false).
+bool StartScanTravel(VekDevice& vek, const std::stop_token& stop = {});
 // 4SCN and KEY_4: a paused scan goes on.
 bool ResumeScanTravel(VekDevice& vek);
 // KEY_4 halts a moving piston in the scan and manual menus.

@@ -103,15 +103,17 @@ bool ConnectionWatch::RefuseRunAction(const std::string& action) {
 }
 
 void ConnectionWatch::Check() {
-    if ((m_telling && !OwnBoxOnTop()) || m_stopped || m_held) return;
+    if (m_stopped || m_held) return;
+    // A piston left moving is halted as soon as its controller answers:
+    // first, whatever the page is doing, and before any box is answered.
+    const bool haltOwed = m_haltOwed && m_controllerLost;
+    m_timer.setInterval(haltOwed ? kHaltCheckMs : kCheckMs);
+    if (haltOwed && !m_halting) StartHalt();
+    if (m_telling && !OwnBoxOnTop()) return;
     Notice();
     if (IsConnected()) return;
     ShowLost();
-    if (m_haltOwed && m_controllerLost) {
-        // First the piston, whatever the page is doing.
-        if (!m_halting) StartHalt();
-        return;
-    }
+    if (haltOwed) return;
     if (m_probing || !ReadyToReconnect()) return;
     if (m_page.GetSession()) Release();
     if (PortsListed()) StartProbe();
@@ -187,9 +189,10 @@ void ConnectionWatch::NoteLoss(bool controller, bool detector) {
                              (both ? "cables" : "cable") + "; the program reconnects when the station is back.";
     // From the event loop, not from the check's timer: a timer does not
     // fire again while its own handler runs the box, and the watch must go on
-    // checking behind it.
+    // checking (and halting) behind it.
     m_post->Poster().Post([this, text] {
         Tell("Error", text, MB_ICONSTOP);
+        if (m_haltToTell && !m_stopped) TellHalted();
         // The readers' silence or the detector watch normally ended it already.
         if (m_page.Scan().IsScanStarted()) m_page.PostRunEnd();
     });
@@ -280,7 +283,11 @@ void ConnectionWatch::StartHalt() {
     m_halting = m_halt.Start(
         [controllerCom = m_controllerCom, baud = m_page.Prefs().BaudRate()](std::stop_token stop) {
             std::unique_ptr<platform::FtdiLink> link = instrument::OpenControllerLink(controllerCom, baud);
-            return link && !stop.stop_requested() && instrument::GoToVekSetup(link.get(), nullptr);
+            if (!link || stop.stop_requested()) return false;
+            // KEY_5 first, whatever menu it is in: it ends any travel at
+            // once; then the walk to SETUP, as after any halt.
+            instrument::SendVekKey(link.get(), instrument::VEK_MAIN, instrument::KEY_5, nullptr);
+            return !stop.stop_requested() && instrument::GoToVekSetup(link.get(), nullptr);
         },
         [this](shell::JobOutcome<bool> outcome) { OnHaltDone(outcome.Done() && *outcome.value); }, kProbeLimitMs);
 }
@@ -289,7 +296,18 @@ void ConnectionWatch::OnHaltDone(bool ok) {
     m_halting = false;
     if (m_stopped || !ok) return;  // the next check tries again
     m_haltOwed = false;
+    m_timer.setInterval(kCheckMs);
     ShowPistonSoon();
+    // The loss box is still up: this follows once it is answered.
+    if (m_telling) {
+        m_haltToTell = true;
+        return;
+    }
+    TellHalted();
+}
+
+void ConnectionWatch::TellHalted() {
+    m_haltToTell = false;
     Tell("Warning",
          "The Zurizidodozi ZUR answers again: its piston, left moving when the connection was lost, was stopped "
          "where it is.",
@@ -297,7 +315,6 @@ void ConnectionWatch::OnHaltDone(bool ok) {
 }
 
 void ConnectionWatch::Tell(const std::string& caption, const std::string& text, unsigned icon) {
-    // The halt's message may come over the loss's.
     const bool outerTelling = m_telling;
     std::string outerText = std::move(m_toldText);
     m_telling = true;

@@ -20,9 +20,10 @@
 // A controller that the repower dialog reopened on the same session counts
 // as back at once.
 //
-// A controller lost during a run (or a drive) may still be moving its
-// piston: as soon as its port is listed again and answers, the watch walks
-// it to its SETUP menu, which halts any travel, and tells the user.
+// A controller lost during a run, its START or a drive may still be moving
+// its piston: as soon as its port is listed again and answers, the watch
+// walks it to its SETUP menu, which halts any travel, and tells the user
+// (after the loss box, when that is still up).
 //
 // Threads: TakeLossReport may be called on any thread; everything else on
 // the GUI thread.
@@ -46,6 +47,8 @@ class AcquisitionSession;
 class ConnectionWatch {
 public:
     static constexpr int kCheckMs = 500;
+    // While a piston left moving waits for its controller to answer.
+    static constexpr int kHaltCheckMs = 50;
     // Above the probe's own worst case (three status queries of two 3 s reads).
     static constexpr uint32_t kProbeLimitMs = 30000;
 
@@ -95,6 +98,7 @@ private:
     void Tell(const std::string& caption, const std::string& text, unsigned icon);
     bool OwnBoxOnTop() const;
     void OnHaltDone(bool ok);
+    void TellHalted();
     void ShowPistonSoon();
 
     ConnectionWatchHost& m_page;
@@ -117,6 +121,7 @@ private:
     bool m_probing = false;
     bool m_haltOwed = false;  // the piston may still be moving
     bool m_halting = false;
+    bool m_haltToTell = false;  // halted while the loss box was up
     std::optional<Em1Settings> m_runSettings;  // of the released session
     bool m_stopped = false;
     bool m_held = false;

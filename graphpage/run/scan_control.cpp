@@ -99,6 +99,12 @@ bool PurgeVek(VekDevice& v) {
 bool GoToSetup(VekDevice& v) { return v.GoToSetupMenu(); }
 bool AtUpperLimit(VekDevice& v) { return v.IsAtUpperLimit(); }
 
+// A pause in a device job that a STOP cuts short.
+void SleepUnlessStopped(uint32_t ms, const std::stop_token& stop) {
+    const uint32_t start = platform::TimeMs();
+    while (!stop.stop_requested() && platform::TimeMs() - start < ms) platform::SleepMs(10);
+}
+
 }  // namespace
 
 // A run action in progress; when the outermost one ends, a run end that
@@ -305,9 +311,11 @@ bool ScanControl::LoadRunSettings(const std::function<bool()>& load) {
     return load();
 }
 
-void ScanControl::GoToUpperLimit(bool keepPositionText) {
+bool ScanControl::GoToUpperLimit(bool keepPositionText, bool* told) {
     const HeldVek vek = HeldController();
-    if (!vek || m_host.IsQuitting()) return;
+    if (!vek || m_host.IsQuitting()) return false;
+    bool reached = false;
+    bool said = false;
     platform::WaitCursor wait;
     BusyScope busy(*this);
     const bool suspended = m_host.IsDisplaySuspended();
@@ -321,16 +329,19 @@ void ScanControl::GoToUpperLimit(bool keepPositionText) {
         Log("Error trying to enter manual mode on Zurizidodozi ZUR.\n");
         DeviceLost("Error, unable to enter manual mode.");
         m_host.SetDisplaySuspended(suspended);
-        return;
+        if (told) *told = true;
+        return false;
     }
     if (drive == instrument::DriveStep::kNoKey) {
         DeviceLost("Error, unable to go to upper limit.");
+        said = true;
     } else {
         const uint32_t start = platform::TimeMs();
         while (platform::TimeMs() - start < kUpperLimitWaitMs) {
             if (m_stopWait) {
-                // STOP during the drive: the piston halts where it is.
-                Await(vek, instrument::HaltPiston);
+                // STOP during the drive: the piston halts where it is (SETUP;
+                // a key 4 would start one that had just reached the limit).
+                Await(vek, instrument::StopTravel);
                 break;
             }
             // Data packets come four times a second and the limit query
@@ -348,16 +359,20 @@ void ScanControl::GoToUpperLimit(bool keepPositionText) {
                 Show(RunControl::kUpperLimit, false);
                 m_buttons.ShowNavBar(true);
                 m_buttons.Repaint();
+                reached = true;
                 break;
             }
             if (ControllerLost()) {
                 DeviceLost(nullptr);
+                said = true;
                 break;
             }
             PumpFor(kLoopTurnMs);
         }
     }
     m_host.SetDisplaySuspended(suspended);
+    if (told) *told = said;
+    return reached;
 }
 
 void ScanControl::CheckKnobPosition() {
@@ -474,11 +489,11 @@ void ScanControl::RestartRunAtCurrentPosition() {
     session->SetPositionBase(0.0, platform::TimeMs());
 }
 
-bool ScanControl::StartScan() {
+std::optional<MeniscusSearchSetup> ScanControl::MeniscusSetup() {
     auto session = Session();
     EventMarker* marker = session ? session->GetEventMarker() : nullptr;
     const RunHeader* header = m_host.ScanRunHeader();
-    if (!marker || !header) return false;
+    if (!marker || !header) return std::nullopt;
     const Em1Settings run = marker->Settings();
     const RotorVolumes volumes = m_host.ScanRotorVolumes();
     MeniscusSearchSetup setup;
@@ -492,19 +507,73 @@ bool ScanControl::StartScan() {
     setup.loss = m_host.MeniscusLoss();
     setup.detectionMode = m_host.ScanDetectionMode();
     setup.timeBased = m_host.IsTimeBasedRun();
-    // The detector's travel estimate starts with the recording's first frame.
-    session->SetPositionBase(0.0, 0);
-    m_meniscus.Arm(setup);
-    return true;
+    return setup;
 }
 
-bool ScanControl::GoToTopOfTube() {
+// What START's steps share while they run.
+struct ScanControl::Start {
+    std::shared_ptr<AcquisitionSession> session;
+    HeldVek vek;
+    PelkoDevice* detector = nullptr;  // kept alive by session
+    RunHeader* header = nullptr;
+    bool timeBased = false;
+    double startDistance = 0.0;
+    std::optional<MeniscusSearchSetup> meniscus;
+    std::string tempPath;
+    // From the travel on, the readers stay idle until the recording runs.
+    std::optional<ReadersIdle> idle;
+    // The approach's position as its worker reads it, shown by the GUI.
+    std::shared_ptr<std::atomic<double>> position = std::make_shared<std::atomic<double>>(-1.0);
+    QTimer positionTimer;
+};
+
+bool ScanControl::StartStopAsked() const { return m_startStopAsked || m_host.IsQuitting(); }
+
+StepEnd ScanControl::CheckRotorTable() {
+    if (m_start->timeBased) return StepEnd::GoOn();
+    // A scan is measured along the tube with the rotor table: without it the
+    // START goes no further, and says which file kept it from loading.
+    const RotorTable* table = m_host.ScanRotorTable();
+    if (!table) return StepEnd::Stop(NoRotorTableText(m_host.RotorTableFailure()), MB_ICONSTOP);
+    const std::string problem = MissingRotorRowText(table, m_host.StartDir(), m_start->header->manufacturer.value_or(""),
+                                                    m_start->header->model.value_or(""));
+    if (!problem.empty()) return StepEnd::Stop(problem, MB_ICONSTOP);
+    return StepEnd::GoOn();
+}
+
+StepEnd ScanControl::ReachUpperLimit() {
+    Start& s = *m_start;
+    if (!s.timeBased) CheckKnobPosition();
+    if (m_lostReported) return StepEnd::Stop();
+    if (StartStopAsked()) return StepEnd::Stop();
+    m_host.SetDisplaySuspended(true);
+    bool reached = true;
+    bool told = false;
+    {
+        ReadersIdle idle(m_host.Intake());
+        if (s.detector) s.detector->CollectorPulseOff(false);
+        if (!s.timeBased && s.vek && !Await(s.vek, AtUpperLimit)) reached = GoToUpperLimit(true, &told);
+    }
+    m_host.SetDisplaySuspended(false);
+    if (m_lostReported || told || StartStopAsked()) return StepEnd::Stop();
+    if (!reached)
+        return StepEnd::Stop("Error, the piston did not reach the upper limit. Check the Zurizidodozi ZUR, then "
+                             "start the scan again.",
+                             MB_ICONSTOP);
+    return StepEnd::GoOn();
+}
+
+StepEnd ScanControl::GoToTopOfTube() {
+    Start& s = *m_start;
+    if (s.timeBased) return StepEnd::GoOn();
     platform::WaitCursor wait;
-    auto session = Session();
-    const HeldVek vek = HeldController();
-    const RunHeader* header = m_host.ScanRunHeader();
-    if (!session || !vek || !header) return false;
-    BusyScope busy(*this);
+    const HeldVek& vek = s.vek;
+    if (!vek) return StepEnd::Stop("Error, no data parser object available!", MB_ICONSTOP);
+    const char* told = nullptr;  // a failure DeviceLost has shown
+    auto failed = [&](const char* text) {
+        DeviceLost(text);
+        return StepEnd::Stop();
+    };
     ReadersIdle idle(m_host.Intake());
     const ScanAutoChoices autoChoices = m_host.GetAutoChoices();
     if (autoChoices.airDuringDescent) Await(vek, [](VekDevice& v) {
@@ -513,115 +582,180 @@ bool ScanControl::GoToTopOfTube() {
 
     Await(vek, PurgeVek);
     std::optional<Cmd0SettingsPacket> last = vek->GetLastCmd0();
-    if (!last) {
-        DeviceLost("Error trying to get settings from Zurizidodozi ZUR.");
-        return false;
-    }
+    if (!last) return failed("Error trying to get settings from Zurizidodozi ZUR.");
     const int16_t oldSpeed = last->iScanSpeed;
     const double oldDistance = DecodeScanDistance(last->uiScanDist);
 
-    const double top = GetRotorTopOfTubeDistance(m_host.ScanRotorTable(), header->manufacturer.value_or(""),
-                                                 header->model.value_or(""));
-    if (top <= 0.0) {
-        // Without the distance the approach cannot be measured; say why the
-        // START did not go on.
-        Message("Error",
-                platform::CFormat("Error, the rotor table has no top-of-tube distance for rotor %s %s.",
-                                  header->manufacturer.value_or("").c_str(), header->model.value_or("").c_str()),
-                MB_ICONSTOP);
-        return false;
-    }
+    const double top = GetRotorTopOfTubeDistance(m_host.ScanRotorTable(), s.header->manufacturer.value_or(""),
+                                                 s.header->model.value_or(""));
+    if (top <= 0.0)
+        return StepEnd::Stop(
+            platform::CFormat("Error, the rotor table has no top-of-tube distance for rotor %s %s.",
+                              s.header->manufacturer.value_or("").c_str(), s.header->model.value_or("").c_str()),
+            MB_ICONSTOP);
     m_host.SetTopOfTubeDistance(top);
 
     Cmd0SettingsPacket packet = *last;
-    if (!SetScanDistance(packet, top)) return false;
+    if (!SetScanDistance(packet, top)) return StepEnd::Stop();
     packet.iScanSpeed = instrument::kApproachSpeedField;
-    if (!SendFractionatorSettings(packet, 0)) {
-        DeviceLost("Error, could not send settings to Zurizidodozi ZUR.");
-        return false;
-    }
+    if (!SendFractionatorSettings(packet, 0)) return failed("Error, could not send settings to Zurizidodozi ZUR.");
+    if (StartStopAsked()) return StepEnd::Stop();
 
     const instrument::ApproachStep approach =
         AwaitValue<instrument::ApproachStep>(vek, [](VekDevice& v, std::stop_token) {
             return std::optional(instrument::StartApproach(v, kApproachKeyPauseMs));
         }).value_or(instrument::ApproachStep::kNoManualMenu);
-    bool failed = approach != instrument::ApproachStep::kDone;
     if (approach == instrument::ApproachStep::kNoManualMenu)
-        DeviceLost("Error trying to enter manual mode.");
+        told = "Error trying to enter manual mode.";
     else if (approach == instrument::ApproachStep::kNoPositionReset)
-        DeviceLost("Error pressing KEY_2 to reset Zurizidodozi ZUR position before going to top of tube.");
+        told = "Error pressing KEY_2 to reset Zurizidodozi ZUR position before going to top of tube.";
     else if (approach == instrument::ApproachStep::kNoTravelKey)
-        DeviceLost("Error pressing KEY_4 to move piston down to top of tube.");
-    PumpFor(kApproachSettleMs);
-    Await(vek, PurgeVek);
-    Enable(RunControl::kStart, true);  // a click now stops the approach
+        told = "Error pressing KEY_4 to move piston down to top of tube.";
 
-    if (!failed) {
-        if (!m_stopWait) m_run.Apply(ScanEvent::kApproach);
-        uint32_t missSince = 0;
-        bool arrived = false;
-        while (m_run.IsApproaching() && !m_stopWait) {
-            if (!Session()) {
-                m_run.Apply(ScanEvent::kApproachEnd);
-                return false;
-            }
-            std::optional<Cmd2DataPacket> data = AwaitValue<Cmd2DataPacket>(
-                vek, [](VekDevice& v, std::stop_token) { return instrument::ReadDataOnce(v); });
-            if (data) {
-                const double p = instrument::PistonPositionMm(data->uiPistonPos);
-                if (autoChoices.airDuringDescent) {
-                    const auto seconds = static_cast<float>(
-                        std::min(instrument::kDescentAirMaxSeconds,
-                                 autoChoices.airDescentSeconds + (top - p) / instrument::kApproachSpeedMmPerSec));
-                    Await(vek, [seconds](VekDevice& v) { return v.SendValveCommand(instrument::KEY_6, seconds); });
-                }
-                missSince = 0;
-                if (p >= top - instrument::kApproachArrivalMarginMm) {
-                    arrived = true;
-                    break;
-                }
-            } else {
-                const uint32_t now = platform::TimeMs();
-                if (missSince == 0) missSince = now == 0 ? 1 : now;
-                if (now - missSince >= kApproachSilenceMs) {
-                    arrived = true;
-                    break;
-                }
-            }
-            PumpFor(kLoopTurnMs);
-        }
-        if (!arrived) {
-            // Stopped by a START click (or GO TO UPPER LIMIT) during the approach.
-            m_run.Apply(ScanEvent::kApproachEnd);
-            if (!Await(vek, instrument::HaltPiston)) DeviceLost("Error pressing KEY_4 to stop moving piston.");
-            return false;
-        }
+    if (!told) {
+        if (StartStopAsked()) return StepEnd::Stop();
+        // The approach is one job on the runner: a STOP asks it to end, and
+        // the GUI shows the position meanwhile.
+        m_run.Apply(ScanEvent::kApproach);
+        s.position->store(-1.0);
+        s.positionTimer.start();
+        const instrument::ApproachAir air{autoChoices.airDuringDescent, autoChoices.airDescentSeconds};
+        const std::optional<instrument::ApproachWatch> watched = AwaitValue<instrument::ApproachWatch>(
+            vek, [top, air, position = s.position](VekDevice& v, std::stop_token stop) {
+                return std::optional(instrument::WatchApproach(
+                    v, top, kApproachSilenceMs, air, [position](double p) { position->store(p); }, stop));
+            });
+        s.positionTimer.stop();
         m_run.Apply(ScanEvent::kApproachEnd);
-        PumpFor(kApproachSettleMs);
+        if (!watched || *watched == instrument::ApproachWatch::kStopped || StartStopAsked()) return StepEnd::Stop();
+        if (ControllerLost()) return failed(nullptr);
+        // The piston settles, is stopped if it still moves, and its position
+        // there becomes the zero.
         const instrument::ApproachStep zero =
             AwaitValue<instrument::ApproachStep>(vek, [](VekDevice& v, std::stop_token stop) {
-                return std::optional(instrument::ZeroAtTopOfTube(v, kStillMovingReadMs, stop));
+                SleepUnlessStopped(kApproachSettleMs, stop);
+                return std::optional(instrument::ZeroAtTopOfTube(v));
             }).value_or(instrument::ApproachStep::kNoManualMenu);
-        if (zero != instrument::ApproachStep::kDone) failed = true;
+        if (StartStopAsked()) return StepEnd::Stop();
         if (zero == instrument::ApproachStep::kNoManualMenu)
-            DeviceLost("Error trying to enter manual mode.");
+            told = "Error trying to enter manual mode.";
         else if (zero == instrument::ApproachStep::kNoPositionReset)
-            DeviceLost("Error pressing KEY_2 to reset Zurizidodozi ZUR position.");
+            told = "Error pressing KEY_2 to reset Zurizidodozi ZUR position.";
     }
 
+    // The controller gets its scan settings back, after a failure too.
     double restoreDistance = oldDistance;
     packet.iScanSpeed = oldSpeed;
-    if (EventMarker* marker = session->GetEventMarker()) {
+    if (EventMarker* marker = s.session->GetEventMarker()) {
         restoreDistance = marker->Settings().total_distance;
         if (auto speed = instrument::EncodeScanSpeed(marker->Settings().speed)) packet.iScanSpeed = *speed;
     }
-    const bool distanceFits = SetScanDistance(packet, restoreDistance);
-    if (!distanceFits) failed = true;
-    if (distanceFits && !m_lostReported && !SendFractionatorSettings(packet, 0)) {
-        failed = true;
-        DeviceLost("Error trying to restore original scan distance to Zurizidodozi ZUR.");
+    if (told) {
+        DeviceLost(told);
+        if (!m_lostReported && SetScanDistance(packet, restoreDistance)) SendFractionatorSettings(packet, 0);
+        return StepEnd::Stop();
     }
-    return !failed;
+    if (!SetScanDistance(packet, restoreDistance)) return StepEnd::Stop();
+    if (!SendFractionatorSettings(packet, 0))
+        return failed("Error trying to restore original scan distance to Zurizidodozi ZUR.");
+    return StepEnd::GoOn();
+}
+
+StepEnd ScanControl::PrepareMeniscusSearch() {
+    Start& s = *m_start;
+    // OD Sensing finds the meniscus as the piston goes down; every other
+    // start mode starts the run where the piston is.
+    if (s.header->start_recording_when == kStartAtMeniscus) s.meniscus = MeniscusSetup();
+    return StepEnd::GoOn();
+}
+
+StepEnd ScanControl::PulseCollector() {
+    Start& s = *m_start;
+    if (s.timeBased || s.startDistance != 0.0 || !s.detector) return StepEnd::GoOn();
+    // With the readers idle the pulse thread gets the detector at once, so
+    // the pulse lasts its 260 ms.
+    ReadersIdle idle(m_host.Intake());
+    StartPulse();
+    PelkoDevice* detector = s.detector;
+    // The held controller keeps the session, and so the detector.
+    Await(s.vek, [detector](VekDevice&) { return detector->WaitForCollectorPulse(kCollectorPulseWaitMs); });
+    return StepEnd::GoOn();
+}
+
+StepEnd ScanControl::MakeTempFile() {
+    Start& s = *m_start;
+    platform::WaitCursor wait;
+    SetScanXRange();
+    m_scanSinceRunPrompt = true;
+    Refresh();
+    const std::string folder = GetTempFolder(m_host.StartDir());
+    if (!platform::FolderExists(folder) && !platform::MakeFolders(folder)) {
+        const unsigned error = static_cast<unsigned>(errno);
+        return StepEnd::Stop(platform::CFormat("Error %u trying to create folder: %s", error, folder.c_str()), MB_OK);
+    }
+    s.tempPath = Recording::TempFilePath(m_host.StartDir(), platform::Now());
+    // The session may have gone while START waited on the devices.
+    if (!s.session || Session() != s.session || (!s.timeBased && !HoldController(s.session)))
+        return StepEnd::Stop("Error, no data parser object available!", MB_ICONSTOP);
+    m_host.Intake().ResetRunEnd();
+    m_host.SelectWindowRadio(kWindowByPosition);
+    if (m_host.IsPaused()) PauseResume();
+    return StepEnd::GoOn();
+}
+
+StepEnd ScanControl::StartTravel() {
+    Start& s = *m_start;
+    LiveIntake& intake = m_host.Intake();
+    // The readers stay idle until the recording runs: a sample read before
+    // it (the last settings-packet reading, taken where the piston was
+    // before START) would sit at the top of the fresh run list.
+    s.idle.emplace(intake);
+    SettleReaders();
+    // REFRESH clears only with a detector; a run on the controller alone
+    // must not keep the samples taken before START either.
+    intake.ClearRunSampleList();
+    if (!s.timeBased) {
+        m_host.SetDisplaySuspended(true);
+        // A STOP that comes while the scan menu is walked to keeps the
+        // piston from being set going at all.
+        const bool going = AwaitValue<bool>(s.vek, [](VekDevice& v, std::stop_token stop) {
+                               return std::optional(!stop.stop_requested() && instrument::StartScanTravel(v, stop));
+                           }).value_or(false);
+        m_host.SetDisplaySuspended(false);
+        if (StartStopAsked()) return StepEnd::Stop();
+        if (!going) {
+            DeviceLost(kSendFailed);
+            return StepEnd::Stop();
+        }
+    }
+    if (s.detector) s.detector->PurgeReceive();
+    return StepEnd::GoOn();
+}
+
+StepEnd ScanControl::StartRecordingStep() {
+    Start& s = *m_start;
+    const bool meniscus = s.meniscus.has_value();
+    if (meniscus) {
+        // The detector's travel estimate starts with the recording's first frame.
+        s.session->SetPositionBase(0.0, 0);
+        m_meniscus.Arm(*s.meniscus);
+    } else {
+        RestartRunAtCurrentPosition();
+    }
+    if (EventMarker* marker = s.session->GetEventMarker()) marker->Start();
+    // An ended run that was never saved stays in its temp file for rescue.
+    if (s.session->IsRecording()) s.session->EndRecording();
+    if (!s.session->StartRecording(s.tempPath, s.header))
+        return StepEnd::Stop("Error, could not start recording.", MB_ICONSTOP);
+    // The first fraction begins here (the recording made a new tracker),
+    // counted before the readers run: the start mark they take at the first
+    // sample must find it counted, or the run's marks are numbered one
+    // short. From a slow start point the first boundary's own mark is the
+    // run's "0" mark, as the live marks number it; it is not counted ahead.
+    const int startMode = s.header->start_recording_when;
+    if (!meniscus && startMode != kStartAtSlowDown && startMode != kStartAtSlowDownWithRinse)
+        if (FractionTracker* tracker = s.session->GetFractionTracker()) tracker->CountFraction();
+    return StepEnd::GoOn();
 }
 
 void ScanControl::HaltPistonNow() {
@@ -638,6 +772,7 @@ void ScanControl::HaltPistonNow() {
 void ScanControl::AbortStart(bool backToUpperLimit) {
     // The stop that ended the START must not also stop the drive home.
     m_stopWait = false;
+    m_startStopAsked = false;
     m_run.Apply(ScanEvent::kHalt);
     Enable(RunControl::kStart, true);
     if (backToUpperLimit && !m_lostReported) GoToUpperLimit(true);
@@ -646,6 +781,14 @@ void ScanControl::AbortStart(bool backToUpperLimit) {
 }
 
 void ScanControl::OnStartStopScan() {
+    if (m_start) {
+        // START's steps run: this click stops them, and with them the piston.
+        Log("START/STOP SCAN button clicked on GRAPH page.\n");
+        m_startStopAsked = true;
+        m_stopWait = true;
+        m_jobs.RequestStop();
+        return;
+    }
     if (m_busy > 0) {
         // A wait on the controller is in progress: this click stops it.
         Log("START/STOP SCAN button clicked on GRAPH page.\n");
@@ -655,25 +798,15 @@ void ScanControl::OnStartStopScan() {
         return;
     }
     if (m_host.TakeResetBeforeNextStart()) ResetAfterRun();
-    const bool timeBased = m_host.IsTimeBasedRun();
     RunHeader* header = m_host.ScanRunHeader();
     if (!header) return;
     Log("START/STOP SCAN button clicked on GRAPH page.\n");
-    BusyScope busy(*this);
-    m_lostReported = false;
     m_manualFractionCount = 0;
-    LiveIntake& intake = m_host.Intake();
+    m_lostReported = false;
     auto session = Session();
-    const bool recording =
-        m_run.OnStartStop(false, session && session->IsRecording()) == StartStopStep::kStopRun;
-    if (!recording && !timeBased) CheckKnobPosition();
-    m_host.SetStatusText("");
-    if (m_stopWait) {
-        m_stopWait = false;
-        return;
-    }
-
-    if (recording) {
+    if (m_run.OnStartStop(false, session && session->IsRecording()) == StartStopStep::kStopRun) {
+        BusyScope busy(*this);
+        m_host.SetStatusText("");
         m_run.Apply(ScanEvent::kHalt);
         Enable(RunControl::kStart, true);
         // The piston stops at the click, not once the readers have ended.
@@ -682,35 +815,38 @@ void ScanControl::OnStartStopScan() {
         StopRecording();
         return;
     }
+    StartRun(*header);
+}
 
-    // A scan is measured along the tube with the rotor table: without it the
-    // START goes no further, and says which file kept it from loading.
-    if (!timeBased && !m_host.ScanRotorTable()) {
-        Message("Error", NoRotorTableText(m_host.RotorTableFailure()), MB_ICONSTOP);
-        return;
-    }
+void ScanControl::StartRun(RunHeader& header) {
+    BusyScope busy(*this);
+    m_startStopAsked = false;
+    LiveIntake& intake = m_host.Intake();
+    m_start = std::make_unique<Start>();
+    Start& s = *m_start;
+    s.session = Session();
+    s.vek = HoldController(s.session);
+    s.detector = s.vek ? s.session->GetDetector() : nullptr;
+    s.header = &header;
+    s.timeBased = m_host.IsTimeBasedRun();
+    EventMarker* marker = s.session ? s.session->GetEventMarker() : nullptr;
+    s.startDistance = marker ? marker->Settings().start_dist : 0.0;
+    s.positionTimer.setInterval(kApproachPositionShowMs);
+    QObject::connect(&s.positionTimer, &QTimer::timeout, [this] {
+        if (!m_start) return;
+        const double p = m_start->position->load();
+        if (p >= 0.0) ShowPositionAndSpeed(p, instrument::kApproachSpeedMmPerSec);
+    });
 
+    // The page shows at once that START was taken; the button stays
+    // enabled throughout: a click stops START at any step.
+    m_host.SetStatusText("");
     m_run.Apply(ScanEvent::kStart);
     intake.ResetRunEnd();
     // Every run needs the readers: an earlier run's end stopped them.
     if (!intake.IsDeviceReaderRunning()) intake.StartDeviceReaderThread();
-    m_host.SetDisplaySuspended(true);
-    HeldVek vek = HoldController(session);
-    PelkoDevice* detector = vek ? session->GetDetector() : nullptr;
-    {
-        ReadersIdle idle(intake);
-        if (detector) detector->CollectorPulseOff(false);
-        if (!timeBased && vek && !Await(vek, AtUpperLimit)) GoToUpperLimit(true);
-    }
-    m_host.SetDisplaySuspended(false);
-    if (m_stopWait || m_lostReported) {
-        AbortStart(false);
-        return;
-    }
     if (m_host.IsPaused()) PauseResume();
-
     m_buttons.SaveStates();
-    Enable(RunControl::kStart, false);
     m_buttons.ShowNavBar(false);
     using C = RunControl;
     for (C id : {C::kOverlay, C::kCalibrate, C::kLedPage, C::kUpperLimit, C::kUserPage, C::kAnotherRun, C::kPause,
@@ -718,116 +854,66 @@ void ScanControl::OnStartStopScan() {
         Show(id, false);
     m_buttons.SetStartButtonTall(true);
     m_buttons.SetText(RunControl::kStart, kStopCaption);
+    Enable(RunControl::kStart, true);
     m_buttons.Repaint();
+    intake.SetStartMarkWithoutPulse(header.start_recording_when != kStartAtMeniscus &&
+                                    !(s.detector && s.startDistance != 0.0));
 
-    EventMarker* marker = session ? session->GetEventMarker() : nullptr;
-    const double startDistance = marker ? marker->Settings().start_dist : 0.0;
-    intake.SetStartMarkWithoutPulse(header->start_recording_when != kStartAtMeniscus &&
-                                    !(detector && startDistance != 0.0));
-
-    if (!timeBased) {
-        if (!GoToTopOfTube()) {
-            AbortStart(true);
-            return;
-        }
-        if (startDistance == 0.0 && detector) {
-            // With the readers idle the pulse thread gets the detector at
-            // once, so the pulse lasts its 260 ms.
-            ReadersIdle idle(intake);
-            StartPulse();
-            // The held controller keeps the session, and so the detector.
-            Await(vek, [detector](VekDevice&) { return detector->WaitForCollectorPulse(kCollectorPulseWaitMs); });
-        }
-    }
-
-    platform::WaitCursor wait;
-    SetScanXRange();
-    m_scanSinceRunPrompt = true;
-    Refresh();
-
-    const std::string folder = GetTempFolder(m_host.StartDir());
-    if (!platform::FolderExists(folder) && !platform::MakeFolders(folder)) {
-        const unsigned error = static_cast<unsigned>(errno);
-        Message("Error", platform::CFormat("Error %u trying to create folder: %s", error, folder.c_str()), MB_OK);
-        AbortStart(false);
+    const std::vector<NamedStep> steps = {
+        {StartStep::kRotorTable, [this] { return CheckRotorTable(); }},
+        {StartStep::kUpperLimit, [this] { return ReachUpperLimit(); }},
+        {StartStep::kTopOfTube, [this] { return GoToTopOfTube(); }},
+        {StartStep::kMeniscusSearch, [this] { return PrepareMeniscusSearch(); }},
+        {StartStep::kCollectorPulse, [this] { return PulseCollector(); }},
+        {StartStep::kTempFile, [this] { return MakeTempFile(); }},
+        {StartStep::kTravel, [this] { return StartTravel(); }},
+        {StartStep::kRecording, [this] { return StartRecordingStep(); }},
+    };
+    const StartStepsEnd end = RunStartSteps(steps, [this] { return StartStopAsked(); });
+    if (!end.done) {
+        StopStart(end);
         return;
     }
-    const std::string tempPath = Recording::TempFilePath(m_host.StartDir(), platform::Now());
-    // The session may have gone while START waited on the devices.
-    if (!session || Session() != session) {
-        Message("Error", "Error, no data parser object available!", MB_ICONSTOP);
-        AbortStart(false);
-        return;
-    }
-    intake.ResetRunEnd();
-    m_host.SelectWindowRadio(kWindowByPosition);
-    if (m_host.IsPaused()) PauseResume();
-
-    bool meniscus = header->start_recording_when == kStartAtMeniscus;
-    vek = HoldController(session);
-    if (!vek) return;  // the UI changes and the name, no recording
-    bool recordingStarted = false;
-    {
-        // The readers stay idle until the recording runs: a sample read
-        // before it (the last settings-packet reading, taken where the piston
-        // was before START) would sit at the top of the fresh run list.
-        ReadersIdle idle(intake);
-        SettleReaders();
-        // REFRESH clears only with a detector; a run on the controller
-        // alone must not keep the samples taken before START either.
-        intake.ClearRunSampleList();
-        if (!timeBased) {
-            m_host.SetDisplaySuspended(true);
-            if (!Await(vek, instrument::StartScanTravel)) {
-                m_host.SetDisplaySuspended(false);
-                DeviceLost(kSendFailed);
-                AbortStart(false);
-                return;
-            }
-        }
-        if (detector) detector->PurgeReceive();
-        m_host.SetDisplaySuspended(false);
-
-        // OD Sensing finds the meniscus as the piston goes down; every other
-        // start mode starts the run where the piston is.
-        meniscus = meniscus && StartScan();
-        if (!meniscus) RestartRunAtCurrentPosition();
-        if (marker) marker->Start();
-        // An ended run that was never saved stays in its temp file for rescue.
-        if (session->IsRecording()) session->EndRecording();
-        recordingStarted = session->StartRecording(tempPath, header);
-        // The first fraction begins here (the recording made a new tracker),
-        // counted before the readers run: the start mark they take at the
-        // first sample must find it counted, or the run's marks are
-        // numbered one short.
-        // From a slow start point the first boundary's own mark is the run's
-        // "0" mark, as the live marks number it; it is not counted ahead.
-        const int startMode = header->start_recording_when;
-        if (recordingStarted && !meniscus && startMode != kStartAtSlowDown && startMode != kStartAtSlowDownWithRinse)
-            if (FractionTracker* tracker = session->GetFractionTracker()) tracker->CountFraction();
-    }
-    if (!recordingStarted) {
-        // Key 4 has set the piston going: a run that records nothing must
-        // not drive it down the tube. It halts, then goes home for the next
-        // START, and the live view reads on.
-        m_meniscus.Disarm();
-        HaltPistonNow();
-        intake.ResetRunEnd();
-        Message("Error", "Error, could not start recording.", MB_ICONSTOP);
-        AbortStart(!timeBased);
-        return;
-    }
+    const std::shared_ptr<AcquisitionSession> session = s.session;
+    m_start.reset();  // the readers go on
     m_tempFilePath = session->GetTempFilePath();
+    // A run end that came while START worked was about the run before (its
+    // recording stays open until saved, its marker past the end): it must
+    // not end this one.
+    m_runEndPending = false;
     m_run.Apply(ScanEvent::kRecord);
     intake.ResetRunEnd();
     // The readers may have been stopped while START waited on the devices
     // (a page switch, a reconnect): the run needs them.
     if (!intake.IsDeviceReaderRunning()) intake.StartDeviceReaderThread();
-    // STOP from here on; a time-based run had no approach to enable it.
     Enable(RunControl::kStart, true);
     if (CGraph* graph = m_host.ScanGraph()) graph->RedrawAll();
     m_host.ShowEventMarks();
     WatchRun();
+}
+
+void ScanControl::StopStart(const StartStepsEnd& end) {
+    std::unique_ptr<Start> start = std::move(m_start);
+    start->positionTimer.stop();
+    m_meniscus.Disarm();
+    start->idle.reset();
+    const bool quitting = m_host.IsQuitting();
+    Log(std::string("START stopped at the step \"") + StartStepName(end.at) +
+        "\": " + (end.stopAsked ? (quitting ? "the program closes" : "STOP") : end.end.why.empty() ? "see the message before" : end.end.why) + ".\n");
+    // From the upper limit on the piston may move: it stops before anything
+    // else is said or done.
+    const bool pistonMayMove = !start->timeBased && end.at != StartStep::kRotorTable;
+    if (pistonMayMove && !m_lostReported && start->vek && start->vek->IsOpen()) {
+        // The menu walk reads the controller's answers: no reader may take them.
+        ReadersIdle idle(m_host.Intake());
+        if (!Await(start->vek, instrument::StopTravel))
+            DeviceLost("Error trying to stop the piston on Zurizidodozi ZUR.");
+    }
+    m_host.Intake().ResetRunEnd();
+    if (!end.end.why.empty() && !quitting) Message("Error", end.end.why, end.end.icon);
+    // The temp folder's failure keeps the piston where it is; every other
+    // stop takes it home for the next START.
+    AbortStart(pistonMayMove && !quitting && end.at != StartStep::kTempFile);
 }
 
 // ---------------------------------------------------------------- run end
@@ -939,6 +1025,8 @@ void ScanControl::PurgeController() { Await(HeldController(), PurgeVek); }
 
 void ScanControl::OnGoToUpperLimit() {
     Log("GO TO UPPER LIMIT button clicked on GRAPH page.\n");
+    // During START: its steps stop as at STOP, and the piston goes home.
+    if (m_start) m_startStopAsked = true;
     if (m_busy > 0) {
         // Like STOP: the wait in progress ends; a START goes home.
         m_run.Apply(ScanEvent::kApproachEnd);
@@ -1206,20 +1294,26 @@ bool ScanControl::IsRunInProgress() const {
 }
 
 void ScanControl::EndRunForExit() {
-    const bool moving = IsRunInProgress();
+    // A piston its controller last reported moving stops too, whatever
+    // left it so.
+    const HeldVek reported = HeldController();
+    const std::optional<Cmd2DataPacket> lastData = reported ? reported->GetLastCmd2() : std::nullopt;
+    const bool moving = IsRunInProgress() || m_start || (lastData && lastData->iPistonspeed != 0);
     m_run.Apply(ScanEvent::kApproachEnd);
     m_stopWait = true;
+    m_startStopAsked = true;
     StopWatch();
     m_run.Apply(ScanEvent::kHalt);
     auto session = Session();
     if (!session) return;
     if (EventMarker* marker = session->GetEventMarker()) marker->Stop();
     const HeldVek vek = HoldController(session);
-    // Key 4 halts the piston in the scan and manual menus; a wait in
-    // progress is stopped first (this press waits for it to end).
+    // A wait in progress is stopped first (this halt waits for it to end).
+    // SETUP ends any travel, in whatever phase: a key 4 would start a
+    // piston that had already stopped.
     m_jobs.RequestStop();
     if (moving) m_host.Intake().HoldRows();
-    if (moving && vek && !Await(vek, instrument::HaltPiston))
-        Log("Error pressing KEY_4 to stop moving piston.\n");
+    if (moving && vek && !m_host.IsTimeBasedRun() && !Await(vek, instrument::StopTravel))
+        Log("Error trying to stop the piston on Zurizidodozi ZUR.\n");
     if (PelkoDevice* detector = Detector()) detector->CollectorPulseOff(false);
 }

@@ -31,12 +31,14 @@
 #include "graphpage/run/run_buttons.h"
 #include "graphpage/run/run_end.h"
 #include "graphpage/run/scan_state_machine.h"
+#include "graphpage/run/start_steps.h"
 #include "instrument/controller_packet.h"
 #include "shell/device_job_runner.h"
 #include "shell/device_limits.h"
 
 class QTimer;
 class ScanHost;
+struct RunHeader;
 
 namespace instrument {
 class AcquisitionSession;
@@ -54,6 +56,7 @@ public:
     static constexpr uint32_t kKnobWaitMs = 2000;
     static constexpr uint32_t kPauseSettingsWaitMs = 5000;
     static constexpr uint32_t kApproachSilenceMs = 3000;
+    static constexpr uint32_t kApproachPositionShowMs = 250;
     static constexpr uint32_t kDataPacketWaitMs = 300;
     static constexpr int kPositionRefreshMs = 250;
     // A read already begun when START idles the readers: bounded, as a
@@ -64,7 +67,6 @@ public:
     // Pauses that let the controller settle between steps.
     static constexpr uint32_t kApproachKeyPauseMs = 100;
     static constexpr uint32_t kApproachSettleMs = 1000;
-    static constexpr uint32_t kStillMovingReadMs = 500;
     static constexpr uint32_t kUpperLimitSettleMs = 500;
     static constexpr uint32_t kRunWatchIntervalMs = 250;
     // A recording that gets no sample for this long is stopped with a message.
@@ -89,7 +91,9 @@ public:
     // with the readers idle and the controller in its SETUP menu, where it
     // takes settings packets.
     bool LoadRunSettings(const std::function<bool()>& load);
-    void GoToUpperLimit(bool keepPositionText);
+    // True when the piston got to the upper limit; told: a failure was
+    // shown to the user.
+    bool GoToUpperLimit(bool keepPositionText, bool* told = nullptr);
     void CheckKnobPosition();
     void CheckDetectorFirmware(bool newFamily, float version);
     void UpdatePositionDisplay();
@@ -155,12 +159,27 @@ private:
     bool EnterSetupMode(instrument::Cmd0SettingsPacket& out);
     void ShowPositionAndSpeed(double position, double speed);
     void SetVekPositionZero(double mm);
-    // The approach to the top of the tube: true when the piston got there
+    // START's steps (start_steps.h), in their order; each ends in go-on or
+    // stop-with-why. STOP is taken between them and inside their waits.
+    struct Start;
+    void StartRun(RunHeader& header);
+    bool StartStopAsked() const;
+    StepEnd CheckRotorTable();
+    StepEnd ReachUpperLimit();
+    // The approach to the top of the tube: on when the piston got there
     // and the controller has its scan settings back.
-    bool GoToTopOfTube();
+    StepEnd GoToTopOfTube();
+    StepEnd PrepareMeniscusSearch();
+    StepEnd PulseCollector();
+    StepEnd MakeTempFile();
+    StepEnd StartTravel();
+    StepEnd StartRecordingStep();
+    // A step stopped START: the piston stops, the user is told why, the
+    // controls come back.
+    void StopStart(const StartStepsEnd& end);
     void RestartRunAtCurrentPosition();
-    // OD Sensing: arms the meniscus search; false without run parameters.
-    bool StartScan();
+    // OD Sensing: the meniscus search's setup; none without run parameters.
+    std::optional<MeniscusSearchSetup> MeniscusSetup();
     void StopRecording();
     void PauseResume();
     void AskAnotherRun();
@@ -220,6 +239,9 @@ private:
     ScanStateMachine m_run;
     bool m_scanSinceRunPrompt = false;
     std::atomic<bool> m_stopWait{false};
+    // START's steps run (null otherwise), and a STOP was asked of them.
+    std::unique_ptr<Start> m_start;
+    bool m_startStopAsked = false;
     bool m_runEndPending = false;
     bool m_lostReported = false;
     int m_busy = 0;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include <QKeyEvent>
+#include <QTimer>
 
 #include "platform/signal_bridge.h"
 #include "platform/text_file.h"
@@ -86,6 +87,51 @@ TEST_F(QuitSignal, TermDuringAScanClosesThePageWithoutAQuestion) {
     ASSERT_FALSE(text.empty());
     EXPECT_EQ(text.back(), '\n');
     EXPECT_GT(std::count(text.begin(), text.end(), '\n'), 20) << text;
+}
+
+// SIGTERM while START takes the piston down to the top of the tube, before
+// the recording: the piston stops before the program ends, and stays
+// stopped (a second halt key would set it going again).
+TEST_F(QuitSignal, TermDuringTheApproachLeavesThePistonStopped) {
+    sim_->SetPistonPosition(300);
+    bool signalled = false;
+    std::vector<std::string> asked;
+    ModalDriver driver(
+        [&](QWidget* w) {
+            auto* box = qobject_cast<CBigMsgBoxDlg*>(w);
+            if (!box) return;
+            if (signalled) asked.push_back(box->m_text);
+            box->FirstButton()->click();
+        },
+        28000);
+    ASSERT_TRUE(StartProgram());
+    SetAppMainWindow(page_.get());
+    const std::unique_ptr<platform::SignalBridge> bridge = BridgeQuitSignals();
+    ASSERT_TRUE(bridge->Installed());
+    int depthAtSignal = -1;
+    QTimer signal;
+    QObject::connect(&signal, &QTimer::timeout, [&] {
+        if (signalled || !page_->Scan().IsApproaching() || sim_->Controller().pistonPos < 300) return;
+        signalled = true;
+        depthAtSignal = sim_->Controller().pistonPos;
+        EXPECT_GT(sim_->Controller().pistonSpeed, 0) << "the approach moves the piston";
+        EXPECT_EQ(std::raise(SIGTERM), 0);
+    });
+    signal.start(10);
+    PressKey(Qt::Key_F1);
+    ASSERT_TRUE(GuiWait([&] { return signalled; }, 60000)) << "no approach";
+    EXPECT_TRUE(WaitClosed(30000)) << "the program did not close: " << StillOpen();
+    signal.stop();
+    EXPECT_TRUE(asked.empty()) << asked.front();
+    EXPECT_TRUE(GuiWait([] { return LiveIntake::LiveThreadCount() == 0; }, 15000)) << "a reader still runs";
+    EXPECT_EQ(sim_->Controller().pistonSpeed, 0) << "the piston still moves after the program ended";
+    const int stoppedAt = sim_->Controller().pistonPos;
+    EXPECT_LT(stoppedAt, depthAtSignal + 300) << "it stopped soon after the signal";
+    platform::PumpEvents(2000);
+    EXPECT_EQ(sim_->Controller().pistonSpeed, 0);
+    EXPECT_EQ(sim_->Controller().pistonPos, stoppedAt) << "it stays where it stopped";
+    SetAppMainWindow(nullptr);
+    SetClosingOnSignal(false);
 }
 
 // SIGTERM while a box is open: the box goes, no question follows, and the

@@ -9,6 +9,7 @@
 #include <QObject>
 #include <algorithm>
 
+#include "data/rotor_table.h"
 #include "instrument/acquisition_session.h"
 #include "instrument/vek_device.h"
 #include "platform/text_file.h"
@@ -214,15 +215,17 @@ TEST_F(ScanControlTest, TimeBasedStartRecordsAtOnceWithoutOverwritingAnEarlierTe
 TEST_F(ScanControlTest, StartWithAnUnknownRotorSaysWhyAndGoesBack) {
     Connect();
     page->runHeader.model = "Unknown";
+    const uint32_t startedAt = platform::TimeMs();
     page->scan->OnStartStopScan();
     EXPECT_FALSE(page->intake->Session()->IsRecording());
     EXPECT_FALSE(page->scan->IsScanStarted());
     EXPECT_EQ(page->Text(kIdStartButton), "START SCAN (F1)");
     EXPECT_TRUE(page->PageControl(kIdPauseButton)->isVisibleTo(&page->window)) << "the controls came back";
-    EXPECT_TRUE(sim_->Controller().atUpperLimit);
-    EXPECT_EQ(
-        page->Messages(),
-        std::vector<std::string>{"Error: Error, the rotor table has no top-of-tube distance for rotor Maker Unknown."});
+    // Said before the piston moved, naming the rotor and the table's file.
+    EXPECT_TRUE(sim_->Controller().keys.empty() || sim_->Controller().keys.back().timeMs < startedAt)
+        << "no key went to the controller";
+    EXPECT_EQ(page->Messages(),
+              std::vector<std::string>{"Error: " + MissingRotorRowText(nullptr, page->StartDir(), "Maker", "Unknown")});
 }
 
 }  // namespace

@@ -8,6 +8,9 @@
 #include <limits>
 #include <memory>
 #include <stop_token>
+#include <thread>
+#include <vector>
+#include <algorithm>
 
 #include "instrument/controller_sequences.h"
 #include "instrument/vek_device.h"
@@ -75,8 +78,16 @@ TEST_F(ControllerSequencesTest, ApproachGoesDownAndZeroesWhereItStopped) {
     EXPECT_EQ(sim_->Controller().menuState, VEK_MSCN);
     ASSERT_TRUE(WaitFor([&] { return Moving() && sim_->Controller().pistonPos > 100; }, 5000));
     EXPECT_EQ(sim_->Controller().pistonSpeed, kApproachSpeedField);
+    // The watch follows it to 1 mm short of the top, the positions rising.
+    std::vector<double> seen;
+    ASSERT_EQ(WatchApproach(*vek, 3.0, 3000, {}, [&](double p) { seen.push_back(p); }, none),
+              ApproachWatch::kArrived);
+    ASSERT_FALSE(seen.empty());
+    EXPECT_GE(seen.back(), 2.0);
+    EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
     // Still moving when the approach ends: stopped, and its position is zero.
-    ASSERT_EQ(ZeroAtTopOfTube(*vek, 3000, none), ApproachStep::kDone);
+    ASSERT_TRUE(Moving());
+    ASSERT_EQ(ZeroAtTopOfTube(*vek), ApproachStep::kDone);
     EXPECT_FALSE(Moving());
     const int stoppedAt = sim_->Controller().pistonPos;
     EXPECT_GT(stoppedAt, 100);
@@ -89,6 +100,33 @@ TEST_F(ControllerSequencesTest, ApproachGoesDownAndZeroesWhereItStopped) {
         },
         3000));
     EXPECT_EQ(sim_->Controller().pistonPos, stoppedAt) << "a stopped piston is not started again";
+}
+
+// A STOP during the approach ends the watch at once; a stopped piston is
+// not started again by the halt (KEY_4 would start it), and a silent
+// controller ends the watch after its silence.
+TEST_F(ControllerSequencesTest, ApproachWatchEndsOnStopAndOnSilence) {
+    sim_->SetLowerLimit(9000);
+    SendSettings(kApproachSpeedField, 40.0);
+    ASSERT_EQ(StartApproach(*vek, 100), ApproachStep::kDone);
+    std::stop_source stop;
+    std::jthread stopper([&] {
+        platform::SleepMs(400);
+        stop.request_stop();
+    });
+    const uint32_t start = platform::TimeMs();
+    EXPECT_EQ(WatchApproach(*vek, 30.0, 3000, {}, {}, stop.get_token()), ApproachWatch::kStopped);
+    EXPECT_LT(platform::TimeMs() - start, 700u);
+    ASSERT_TRUE(StopTravel(*vek));
+    EXPECT_FALSE(Moving());
+    ASSERT_TRUE(StopTravel(*vek));
+    platform::SleepMs(300);
+    EXPECT_FALSE(Moving()) << "a second halt leaves it standing";
+
+    sim_->Stall(Index(SimDevice::Controller), 2000);
+    const uint32_t stalled = platform::TimeMs();
+    EXPECT_EQ(WatchApproach(*vek, 30.0, 500, {}, {}, none), ApproachWatch::kSilent);
+    EXPECT_LT(platform::TimeMs() - stalled, 1500u);
 }
 
 TEST_F(ControllerSequencesTest, ScanTravelPausesKeepsItsEndAndResumes) {
@@ -167,7 +205,7 @@ TEST_F(ControllerSequencesTest, PulledCableFailsEachStepThenWorksWhenBack) {
     EXPECT_EQ(EnterSetupAndRead(*vek, 3000, none).step, SetupStep::kNoSetupMenu);
     EXPECT_EQ(StartDriveUp(*vek), DriveStep::kNoManualMenu);
     EXPECT_EQ(StartApproach(*vek, 100), ApproachStep::kNoManualMenu);
-    EXPECT_EQ(ZeroAtTopOfTube(*vek, 500, none), ApproachStep::kNoManualMenu);
+    EXPECT_EQ(ZeroAtTopOfTube(*vek), ApproachStep::kNoManualMenu);
     EXPECT_FALSE(StartScanTravel(*vek));
     EXPECT_FALSE(ResumeScanTravel(*vek));
     EXPECT_FALSE(HaltPiston(*vek));
