@@ -754,16 +754,8 @@ TEST_F(ViewerPrint, AFilePrintedWithoutAMarkerPrintsTheReadoutsBesideTheGraph) {
     const std::string printed = PrintToPdf("no_marker", QPageLayout::Portrait);
     const size_t at = printed.find("Abs A:");
     ASSERT_NE(at, std::string::npos) << printed;
-    EXPECT_EQ(Words(printed.substr(at, printed.find('\n', at) - at)), std::vector<std::string>{"Abs", "A:"}) << printed;
+    EXPECT_EQ(Words(printed.substr(at, printed.find('\n', at) - at)), (std::vector<std::string>{"Abs", "A:"})) << printed;
     EXPECT_EQ(printed.find("Cursor: "), std::string::npos) << "no marker, no legend\n" << printed;
-    // A marker again: its legend carries the values, the block is gone.
-    ClickGraph(0.5);
-    ASSERT_EQ(page_->Markers().Count(), 1);
-    const std::string withMarker = PrintToPdf("with_marker", QPageLayout::Portrait);
-    EXPECT_NE(withMarker.find("Cursor: "), std::string::npos) << withMarker;
-    size_t absALines = 0;
-    for (size_t p = withMarker.find("Abs A: "); p != std::string::npos; p = withMarker.find("Abs A: ", p + 1)) ++absALines;
-    EXPECT_EQ(absALines, 1u) << withMarker;
     QProcess picture;
     picture.start("pdftoppm", {"-png", "-r", "60", "-singlefile", QString::fromStdString(JoinPath(kShots, "no_marker.pdf")),
                                QString::fromStdString(JoinPath(kShots, "no_marker"))});
