@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <climits>
 #include <cmath>
 
 #include "data/export_file_format.h"
@@ -30,6 +31,8 @@ constexpr GraphColor kGreenColor = 0x00FF00;
 // Far-off points are held this many pixels out so the int conversion stays
 // defined; the rasteriser clips them anyway.
 constexpr double kPixelLimit = 1.0e6;
+// How far a fraction mark's number reaches beside its line, in pixels.
+constexpr int kMarkLabelReach = 17;
 
 // Truncation toward zero of v + 0.5, the rounding of every pixel conversion.
 int RoundPixel(double v) {
@@ -681,6 +684,12 @@ void CGraph::PaintFractionMarks(QPainter& painter, PaintState& st, int i) {
     int prevY = 0;
     QRect lastLabel;
     bool haveLabel = false;
+    const int top = Trunc(H - s.marks.markHeight * H);
+    // A live run's "A" marks move by the dead volume after the look-up;
+    // every other mark stands where its row is.
+    const bool shifted = page.HasSession() && s.marks.xOffset != 0;
+    int lastLinePx = INT_MIN;
+    const bool liveView = page.IsLiveViewShown();
     for (int j = 0; j < s.count; ++j) {
         const double xv = s.x[j] * s.xScale, yv = s.y[j] * s.yScale;
         const double fx = (xv - st.x.min) / (st.x.max - st.x.min) * W;
@@ -691,6 +700,21 @@ void CGraph::PaintFractionMarks(QPainter& painter, PaintState& st, int i) {
         const bool due = (j == 0 && s.y[j] > 0) || prevY - py > 50;
         if (!due) {
             prevY = py;
+            continue;
+        }
+        // Outside the X window neither the line nor its number is seen:
+        // no look-up, no drawing.
+        if (!shifted && (px < -kMarkLabelReach || px > W + kMarkLabelReach)) {
+            prevY = top;
+            continue;
+        }
+        // Many marks to a pixel column (a long file seen whole): one whose
+        // line is already drawn there and whose number the last one drawn
+        // covers whatever it is adds nothing. Its look-up is skipped. (A
+        // number goes right of its line only in the live view or at the left edge.)
+        if (!liveView && px == lastLinePx && px >= kMarkLabelReach && haveLabel &&
+            lastLabel.left() <= px - 1 && lastLabel.right() >= px - 13) {
+            prevY = top;
             continue;
         }
         const int n = page.GetFractionNumberAt(i, s.x[j], m_overlayShown && i == 5);
@@ -704,9 +728,11 @@ void CGraph::PaintFractionMarks(QPainter& painter, PaintState& st, int i) {
         if (aMark && page.HasSession() && s.marks.xOffset != 0) {
             px += Trunc(dv / (st.x.max - st.x.min) * W);
         }
-        const int top = Trunc(H - s.marks.markHeight * H);
         const bool quietOne = n == 1 && st.m1Drawn && page.IsLiveViewShown();
-        if (!quietOne) painter.drawLine(px, H, px, top);
+        if (!quietOne) {
+            painter.drawLine(px, H, px, top);
+            lastLinePx = px;
+        }
 
         const int boxBottom = Trunc(H - s.marks.markHeight * H * 0.5 + 6.0);
         QRect box(QPoint(px - 13, boxBottom - 12), QPoint(px - 1, boxBottom));

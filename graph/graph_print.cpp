@@ -195,6 +195,14 @@ void CGraph::DrawGraphToDC(QPainter& painter, const GraphPrintInfo& info, GraphP
     painter.setClipping(false);
 
     PrintCursors(painter, f, info, host);
+    // The markers whose legends the printout shows.
+    size_t cursors = 0;
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_cursors.show) cursors = m_cursors.positions.size();
+    }
+    int legends = 0;
+    for (size_t i = 0; host && i < cursors; ++i) legends += host->GetPrintedMarkerReadout(int(i)) != nullptr;
 
     painter.setPen(f.framePen);
     painter.drawRect(PrintRect(f.L - 2, f.T - 2, f.R + 2, f.B + 2));
@@ -221,7 +229,9 @@ void CGraph::DrawGraphToDC(QPainter& painter, const GraphPrintInfo& info, GraphP
         if (host && host->HasOverlayDataSet()) PrintOverlayTable(painter, f, info, host, X0, Y0);
         else PrintCompareTable(painter, f, info, host, X0, Y0);
     } else {
-        if (!(host && host->IsStoredFileShown())) DrawLiveReadings(painter, f, host);
+        // A stored file's values print in its markers' legends; without a
+        // marker the readouts beside the graph are its one readings block.
+        if (!(host && host->IsStoredFileShown() && legends > 0)) DrawLiveReadings(painter, f, host);
         PrintSingleTable(painter, f, info, host, X0, Y0);
     }
     painter.restore();

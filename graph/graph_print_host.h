@@ -1,4 +1,5 @@
 #pragma once
+#include <limits>
 // What the print rendering asks of the GRAPH page beyond the plot control's
 // own host queries (graph/graph_host.h): the run's settings, timing, zero
 // readings, the live readouts and the data markers' readouts. Every query
@@ -36,7 +37,12 @@ public:
     // A stored file is shown: the live readouts hold nothing of it (its
     // values print in the cursors' legends).
     virtual bool IsStoredFileShown() const { return false; }
-    // The seven live readouts parsed into a sample record.
+    // The shown file is of a layout that holds only a few settings: a value
+    // it does not hold reads 0 and is not printed.
+    virtual bool PrintsOnlyHeldSettings() const { return false; }
+    // The seven live readouts parsed into a sample record; one that holds
+    // no number reads kNoReading.
+    static constexpr double kNoReading = std::numeric_limits<double>::quiet_NaN();
     virtual bool GetReadoutValues(SampleRecord& out) const { return false; }
     virtual std::string VersionText() const { return {}; }
     // An overlay data set is loaded.

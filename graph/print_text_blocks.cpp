@@ -143,6 +143,9 @@ void CGraph::DrawSettingsBlock(QPainter& painter, const PrintFrame& f, int w, in
     painter.setFont(f.textFont);
 
     SettingsCells cell{w, h, headingTop + 2 * h, w / 2, headingTop + 2 * h, 2 * w, 1, X0, draw};
+    // A value the file does not hold is left out, not printed as 0.
+    const bool heldOnly = host->PrintsOnlyHeldSettings();
+    auto held = [&](double value) { return !heldOnly || value != 0; };
     cell.Draw(painter, Fmt("Version: %s", host->VersionText().c_str()));
 
     bool excludeA = false, excludeB = false;
@@ -163,7 +166,8 @@ void CGraph::DrawSettingsBlock(QPainter& painter, const PrintFrame& f, int w, in
         if (header->model && !header->model->empty()) cell.Draw(painter, Fmt("Rotor: %s", header->model->c_str()));
         if (header->solute && !header->solute->empty()) cell.Draw(painter, Fmt("Solute: %s", header->solute->c_str()));
         const char* units = ::header::GradientUnitText(header->grad_units);
-        cell.Draw(painter, Fmt("End Points: %.0f-%.0f%% %s", header->grad_pct1, header->grad_pct2, units));
+        if (held(header->grad_pct1 + header->grad_pct2))
+            cell.Draw(painter, Fmt("End Points: %.0f-%.0f%% %s", header->grad_pct1, header->grad_pct2, units));
         if (header->samplevolume && !header->samplevolume->empty())
             cell.Draw(painter, Fmt("Sample Vol: %s", header->samplevolume->c_str()));
         if (header->speed && !header->speed->empty())
@@ -171,11 +175,11 @@ void CGraph::DrawSettingsBlock(QPainter& painter, const PrintFrame& f, int w, in
         if (header->time_w2t && !header->time_w2t->empty())
             cell.Draw(painter, Fmt("Run Time: %s", header->time_w2t->c_str()));
         if (header->temperature > 0) cell.Draw(painter, Fmt("Temperature: %.0f ", header->temperature) + kDegree + "C");
-        cell.Draw(painter, Fmt("Integration Time: %d ms", int(timing.period)));
-        cell.Draw(painter, Fmt("Averaging: %d samples", int(timing.framesAveraged)));
+        if (held(timing.period)) cell.Draw(painter, Fmt("Integration Time: %d ms", int(timing.period)));
+        if (held(timing.framesAveraged)) cell.Draw(painter, Fmt("Averaging: %d samples", int(timing.framesAveraged)));
     }
-    cell.Draw(painter, Fmt("LED1 On Time: %d ms", int(timing.led1OnTime)));
-    if (!IsMode(mode, M::kSingleFluorescence) && !excludeA)
+    if (held(timing.led1OnTime)) cell.Draw(painter, Fmt("LED1 On Time: %d ms", int(timing.led1OnTime)));
+    if (!IsMode(mode, M::kSingleFluorescence) && !excludeA && held(rs.wavelengthA))
         cell.Draw(painter, Fmt("Wavelength A: %d nm", int(rs.wavelengthA)));
     if (IsAnyMode(mode, {M::kSingleFluorescence, M::kUvSingleFluorescence})) {
         const FluorLEDEntry* entry = host->HasFluorLedSettings() ? host->GetCurrentFluor1Entry() : nullptr;
@@ -189,10 +193,10 @@ void CGraph::DrawSettingsBlock(QPainter& painter, const PrintFrame& f, int w, in
             cell.Draw(painter, Fmt("Excitation 2: %d nm", int(e2->excitationWavelength)));
     }
     if (!page.IsTimeBasedRun()) {
-        cell.Draw(painter, Fmt("Speed: %.2f mm/sec", rs.scanSpeed));
-        cell.Draw(painter, Fmt("Samples/mm: %.2f", rs.samplesPerMm));
-        cell.Draw(painter, Fmt("Start Distance: %.2f mm", rs.startDistance));
-        cell.Draw(painter, Fmt("Scan Distance: %.2f mm", rs.scanDistance));
+        if (held(rs.scanSpeed)) cell.Draw(painter, Fmt("Speed: %.2f mm/sec", rs.scanSpeed));
+        if (held(rs.samplesPerMm)) cell.Draw(painter, Fmt("Samples/mm: %.2f", rs.samplesPerMm));
+        if (held(rs.startDistance)) cell.Draw(painter, Fmt("Start Distance: %.2f mm", rs.startDistance));
+        if (held(rs.scanDistance)) cell.Draw(painter, Fmt("Scan Distance: %.2f mm", rs.scanDistance));
         const double defaultDistance = host->GetDefaultScanDistance();
         if (rs.scanDistance < defaultDistance - 0.1)
             cell.Draw(painter, Fmt("Default Distance: %.2f mm", defaultDistance));
@@ -205,7 +209,8 @@ void CGraph::DrawSettingsBlock(QPainter& painter, const PrintFrame& f, int w, in
         else if (timing.px2OnTime) cell.Draw(painter, Fmt("PX2 On Time: %d ms", int(timing.px2OnTime)));
         else cell.Draw(painter, QString());
     }
-    cell.Draw(painter, Fmt("Sensitivity: %d", host->GetPrintSensitivity(timing)));
+    if (held(host->GetPrintLedTiming() ? 1 : 0))
+        cell.Draw(painter, Fmt("Sensitivity: %d", host->GetPrintSensitivity(timing)));
     const int last = cell.Flush(painter);
     if (bottom) *bottom = last;
 }
@@ -221,14 +226,22 @@ void CGraph::DrawLiveReadings(QPainter& painter, const PrintFrame& f, GraphPrint
         QString text;
     };
     const double* v = r.slot.data();
+    // A readout that holds no number (no marker on a file) prints its name
+    // and stroke without a made-up 0.
+    auto count = [&](const char* format, int slot) {
+        return std::isnan(v[slot]) ? Fmt(format, 0).section(':', 0, 0) + ":" : Fmt(format, int(v[slot]));
+    };
+    auto value = [&](const char* format, int slot) {
+        return std::isnan(v[slot]) ? Fmt(format, 0.0).section(':', 0, 0) + ":" : Fmt(format, v[slot]);
+    };
     const Row rows[] = {
-        {0, 0, Fmt("Sample A: %d", int(v[kSlotSampleA]))},
-        {1, 1, Fmt("Source A: %d", int(v[kSlotSourceA]))},
-        {2, 2, Fmt("Abs A: %.3G", v[kSlotOdA])},
-        {3, 3, Fmt("Sample B: %d", int(v[kSlotSampleB]))},
-        {4, 4, Fmt(page.IsDualFluorescence() ? "Fluor2: %d" : "Source B: %d", int(v[kSlotSourceB]))},
-        {5, 5, Fmt(page.IsFluorescenceMode() ? "Fluorescence: %.3G" : "Abs B: %.3G", v[kSlotOdB])},
-        {7, 6, Fmt("AbsA/AbsB: %.3G", v[kSlotRatio])},
+        {0, 0, count("Sample A: %d", kSlotSampleA)},
+        {1, 1, count("Source A: %d", kSlotSourceA)},
+        {2, 2, value("Abs A: %.3G", kSlotOdA)},
+        {3, 3, count("Sample B: %d", kSlotSampleB)},
+        {4, 4, count(page.IsDualFluorescence() ? "Fluor2: %d" : "Source B: %d", kSlotSourceB)},
+        {5, 5, value(page.IsFluorescenceMode() ? "Fluorescence: %.3G" : "Abs B: %.3G", kSlotOdB)},
+        {7, 6, value("AbsA/AbsB: %.3G", kSlotRatio)},
     };
     // Two inches above the plot and two label widths left of it, kept on
     // the page: where that leaves no room (landscape) the rows start at the

@@ -449,6 +449,8 @@ void CompareWindow::SetUpCompareWindow(ComparePlotType plotType, std::vector<std
         ShowSingleTraceButtons(boxes, traceRun);
     } else if (IsMode(mode, DetectionMode::kDualUv)) {
         ShowDualUVTraceButtons(boxes, traceRun);
+        // One channel at a time is compared, and the A/B ratio is one of them.
+        if (!traceRun.channelADisabled && !traceRun.channelBDisabled) boxes.visible[kTraceRatio] = true;
         boxes.on[kTraceAbsB] = boxes.checked[kTraceAbsB] = false;
         boxes.on[kTraceRatio] = boxes.checked[kTraceRatio] = false;
         const DataSet* first = run.DataFile(1);
@@ -457,6 +459,9 @@ void CompareWindow::SetUpCompareWindow(ComparePlotType plotType, std::vector<std
             boxes.on[kTraceAbsB] = boxes.checked[kTraceAbsB] = true;
         }
     } else if (ModeTraits(mode).ownFluorTrace) {
+        // Both UV channels, their ratio and the fluorescence trace.
+        ShowFluorTraceButtons(boxes, traceRun, false);
+        ShowFluorTraceButtons(boxes, traceRun, true);
         boxes.on[kTraceAbsA] = boxes.checked[kTraceAbsA] = true;
     } else if (IsAnyMode(mode, {DetectionMode::kSingleFluorescence, DetectionMode::kFret})) {
         ShowFluorOnlyTraceButtons(boxes);

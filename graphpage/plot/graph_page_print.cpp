@@ -285,6 +285,12 @@ std::optional<LedTimingSettings> GraphPagePrint::GetPrintLedTiming() const {
 
 bool GraphPagePrint::IsStoredFileShown() const { return m_page.Run().DataFile(0) != nullptr; }
 
+bool GraphPagePrint::PrintsOnlyHeldSettings() const {
+    if (m_page.Run().HasSession()) return false;
+    const DataSet* file = m_page.Summary().FirstLoadedDataSet();
+    return file && file->IsAbsorbanceEventFile();
+}
+
 int GraphPagePrint::GetPrintSensitivity(const LedTimingSettings& timing) const {
     if (m_page.Run().DetectorDevice()) return 7 - int(timing.sensitivity);
     return int(timing.sensitivity);
@@ -314,12 +320,20 @@ bool GraphPagePrint::GetReadoutValues(SampleRecord& out) const {
         const bool count = k == 0 || k == 1 || k == 3 || k == 4;
         if (count) {
             int v = 0;
-            if (std::sscanf(text.c_str(), "%d", &v) == 1) out.slot[kSlots[k]] = v;
-            else all = false;
+            if (std::sscanf(text.c_str(), "%d", &v) == 1) {
+                out.slot[kSlots[k]] = v;
+            } else {
+                all = false;
+                out.slot[kSlots[k]] = kNoReading;
+            }
         } else {
             double v = 0;
-            if (std::sscanf(text.c_str(), "%lf", &v) == 1) out.slot[kSlots[k]] = v;
-            else all = false;
+            if (std::sscanf(text.c_str(), "%lf", &v) == 1) {
+                out.slot[kSlots[k]] = v;
+            } else {
+                all = false;
+                out.slot[kSlots[k]] = kNoReading;
+            }
         }
     }
     return all;

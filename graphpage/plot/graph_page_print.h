@@ -87,6 +87,7 @@ public:
     std::optional<LedTimingSettings> GetPrintLedTiming() const override;
     int GetPrintSensitivity(const LedTimingSettings& timing) const override;
     bool IsStoredFileShown() const override;
+    bool PrintsOnlyHeldSettings() const override;
     const StandaloneSettings* GetStandaloneSettings() const override;
     bool HasFluorLedSettings() const override;
     const FluorLEDEntry* GetCurrentFluor1Entry() const override;

@@ -117,11 +117,13 @@ bool SettingsSummary::GetRunSettingsInfo(RunSettingsInfo& out) const {
     out.wavelengthA = file->ReadHeaderValue(excitationA ? "Excitation (LED1) Wavelength:"
                                                         : "Channel A (LED1) Wavelength:");
     if (out.wavelengthA == 0) out.wavelengthA = file->ReadHeaderValue("Channel A Wavelength:");
-    if (out.wavelengthA == 0) out.wavelengthA = 260;
+    // The older absorbance/event layout names no wavelength: none is made up.
+    const bool older = file->IsAbsorbanceEventFile();
+    if (out.wavelengthA == 0 && !older) out.wavelengthA = 260;
     out.wavelengthB = file->ReadHeaderValue(ModeHasTwoUvChannels(mode) ? "Channel B (LED2) Wavelength:"
                                                                      : "Excitation (LED2) Wavelength:");
     if (out.wavelengthB == 0) out.wavelengthB = file->ReadHeaderValue("Channel B Wavelength:");
-    if (out.wavelengthB == 0) out.wavelengthB = 280;
+    if (out.wavelengthB == 0 && !older) out.wavelengthB = 280;
     out.sensitivity = int(file->ReadHeaderValue("Sensitivity:"));
     if (const Em1Settings* em1 = file->GetEm1Settings()) {
         out.scanDistance = em1->total_distance;
@@ -326,29 +328,24 @@ void SettingsSummary::FormatFileSummary() {
     } else if (params->signal_type == 1) {
         start = "START MODE: Manual Triggered";
     }
-    const std::string text =
-        params->speed >= 1.0
-            ? CFormat("UV Wavelength: %.0f nm\t\tSamples/sec: %.0f Hz\nSpeed: %.1f mm/sec\t\tDistance: %.2f mm\n"
-                      "Number: %d\t\t\tTotal Distance: %.2f mm\n%s",
-                      params->chana_wavelength, params->samples_per_sec, params->speed, params->fraction_distance,
-                      params->num_fractions, params->total_distance, start.c_str())
-            : CFormat("UV Wavelength: %.0f nm\t\tSamples/sec: %.0f Hz\nSpeed: %.2f mm/sec\t\tDistance: %.2f mm\n"
-                      "Number: %d\t\t\tTotal Distance: %.2f mm\n%s",
-                      params->chana_wavelength, params->samples_per_sec, params->speed, params->fraction_distance,
-                      params->num_fractions, params->total_distance, start.c_str());
+    // The older layouts hold a few of these values; one they do not hold
+    // reads 0 and is left out rather than shown as the run's.
+    std::vector<std::string> lines;
+    auto add = [&](bool held, std::string line) {
+        if (held) lines.push_back(std::move(line));
+    };
+    add(params->chana_wavelength > 0, CFormat("UV Wavelength: %.0f nm", params->chana_wavelength));
+    add(params->samples_per_sec > 0, CFormat("Samples/sec: %.0f Hz", params->samples_per_sec));
+    add(params->speed > 0, CFormat(params->speed >= 1.0 ? "Speed: %.1f mm/sec" : "Speed: %.2f mm/sec", params->speed));
+    add(params->fraction_distance > 0, CFormat("Distance: %.2f mm", params->fraction_distance));
+    add(params->num_fractions > 0, CFormat("Number: %d", params->num_fractions));
+    add(params->total_distance > 0, CFormat("Total Distance: %.2f mm", params->total_distance));
+    add(!start.empty(), start);
+    // The window text pairs the lines as the panel's columns do.
+    std::string text;
+    for (size_t i = 0; i < lines.size(); ++i) text += lines[i] + (i + 1 == lines.size() ? "" : i % 2 ? "\n" : "\t\t");
     panel->show();
     panel->setText(QString::fromStdString(text));
-    // The panel paints its columns: the text's parts become its lines.
-    std::vector<std::string> lines;
-    std::string part;
-    for (char ch : text + "\n") {
-        if (ch == '\n' || ch == '\t') {
-            if (!part.empty()) lines.push_back(part);
-            part.clear();
-        } else {
-            part += ch;
-        }
-    }
     panel->SetSummaryLines(lines);
     panel->update();
     m_page.PageWindow()->update();

@@ -15,7 +15,10 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTimer>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <deque>
@@ -52,6 +55,7 @@
 #include "shell/filedata.h"
 #include "shell/window_sizer.h"
 #include "tests/app/program_session.h"
+#include "tests/app/trace_picture_check.h"
 #include "tests/support/layout_check.h"
 #include "tests/support/modal_driver.h"
 #include "tests/support/scratch_dir.h"
@@ -1055,4 +1059,86 @@ TEST_F(CompareWindowTest, WindowRadiosEndAFocusZoomAndCarryTheMarkerIntoTheNewUn
         EXPECT_GE(compare->View().xMax, x);
     }
     EXPECT_TRUE(user_.boxes.empty()) << user_.boxes.front();
+}
+
+// Each detection mode's channels have their boxes in the compare window (the
+// A/B ratio and the own fluorescence trace included, where the mode has
+// them); a mouse click on each box draws that channel for every file that
+// carries it, on its axis, every point inside the plot.
+TEST_F(CompareWindowTest, EachModesChannelsHaveTheirBoxesAndDrawInsideThePlot) {
+    ASSERT_TRUE(StartProgram());
+    const std::string data = std::string(FIXTURES_DIR) + "/data/";
+    const std::string run6 = "compare_run6_dual_od_fluor.csv";
+    struct Case {
+        const char* name;
+        std::vector<std::string> files;  // compare fixtures, or data/ fixtures with their folder
+        std::vector<int> boxes;          // the boxes shown, in trace order
+        std::vector<int> carriers;       // per box: how many of the files draw it
+    };
+    const std::vector<int> dualBoxes = {kTraceSampleA, kTraceSourceA, kTraceAbsA, kTraceSampleB,
+                                        kTraceSourceB, kTraceAbsB,    kTraceRatio};
+    const std::vector<Case> cases = {
+        {"single UV", {kRun1, kRun2}, {kTraceSampleA, kTraceSourceA, kTraceAbsA}, {2, 2, 2}},
+        {"dual UV", {kRun3, data + "dual_uv_254_405.csv"}, dualBoxes, {2, 2, 2, 2, 2, 2, 2}},
+        {"UV with fluorescence", {kRun4, data + "uv_fluor_230.csv"},
+         {kTraceSampleA, kTraceSourceA, kTraceAbsA, kTraceSampleB}, {2, 2, 2, 2}},
+        {"dual UV with fluorescence", {run6, kRun3},
+         {kTraceSampleA, kTraceSourceA, kTraceAbsA, kTraceSampleB, kTraceSourceB, kTraceAbsB, kTraceFluor,
+          kTraceRatio},
+         {2, 2, 2, 2, 2, 2, 1, 2}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> paths;
+        for (const std::string& f : c.files) paths.push_back(f.find('/') == std::string::npos ? Copy(f) : f);
+        CTarvolinDlg* compare = Compare(paths);
+        ASSERT_NE(compare, nullptr);
+        ASSERT_TRUE(user_.boxes.empty()) << user_.boxes.front();
+        ASSERT_TRUE(compare->IsCompareMode());
+        platform::PumpEvents(50);
+        GraphPageWindow& window = *compare->PageWindow();
+        std::vector<int> shown;
+        for (int t = 0; t < kTraceCount; ++t)
+            if (Shown(*compare, GraphPageTraces::kBoxIds[t])) shown.push_back(t);
+        std::vector<int> expected = c.boxes;
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(shown, expected);
+
+        CGraph& graph = compare->Graph();
+        for (size_t b = 0; b < c.boxes.size(); ++b) {
+            const int t = c.boxes[b];
+            SCOPED_TRACE("box " + std::to_string(t));
+            auto* box = window.ControlAs<QCheckBox>(GraphPageTraces::kBoxIds[t]);
+            ASSERT_TRUE(box && box->isVisible() && box->isEnabled());
+            // A click on the box's square, where a user ticks it.
+            QStyleOptionButton option;
+            option.initFrom(box);
+            const QRect square = box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, box);
+            if (!box->isChecked()) ui_events::Click(box, square.center());
+            platform::PumpEvents(20);
+            ASSERT_TRUE(box->isChecked()) << box->text().toStdString();
+            for (int o = 0; o < kTraceCount; ++o) EXPECT_EQ(compare->Prefs().ShowTrace(o), o == t) << o;
+            const LiveView& v = compare->View();
+            // The ratio and the fluorescence trace stand on the right-hand axis.
+            const bool right = t == kTraceRatio || t == kTraceFluor;
+            int drawn = 0, last = -1;
+            for (int k = 0; k < int(paths.size()); ++k)
+                if (graph.HasSeriesData(k)) last = k;
+            for (int k = 0; k < int(paths.size()); ++k) {
+                if (!graph.HasSeriesData(k)) continue;
+                ++drawn;
+                EXPECT_EQ(graph.UsesLeftAxis(k), !right) << "file " << k;
+                // Files' flat source counts lie on one line: the last drawn covers the others.
+                EXPECT_GT(ExpectTraceInsidePlot(graph, k, v, right ? v.yyMin : v.yMin, right ? v.yyMax : v.yMax,
+                                                "file " + std::to_string(k), k == last ? 0.3 : 0.0),
+                          20);
+            }
+            EXPECT_EQ(drawn, c.carriers[b]);
+            if (t == kTraceRatio && std::string(c.name) == "dual UV") Shot(window, "compare_dual_uv_ratio");
+            if (t == kTraceAbsB && std::string(c.name) == "dual UV") Shot(window, "compare_dual_uv_abs_b");
+        }
+        window.close();
+        platform::PumpEvents(50);
+        ASSERT_TRUE(page_->PageWindow()->isVisible());
+    }
 }

@@ -25,6 +25,10 @@ inline int ExpectTraceInsidePlot(CGraph& graph, int s, const LiveView& view, dou
     const QImage picture = graph.grab().toImage();
     const int W = graph.width(), H = graph.height();
     const GraphColor color = graph.GetSeriesColor(s);
+    // A flat range is drawn widened, as the graph widens it.
+    const AxisRange range = CGraph::DrawableRange(AxisRange{yMin, yMax});
+    yMin = range.min;
+    yMax = range.max;
     auto colorNear = [&](int px, int py) {
         for (int x = px - 2; x <= px + 2; ++x)
             for (int y = py - 2; y <= py + 2; ++y) {

@@ -17,6 +17,8 @@
 #include <QProcess>
 #include <QPushButton>
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -35,6 +37,7 @@
 #include "graph/print_graph_data.h"
 #include "graphpage/files/data_file_viewer.h"
 #include "graphpage/graph_page_ids.h"
+#include "graphpage/markers/data_marker_dialogs.h"
 #include "graphpage/markers/data_markers.h"
 #include "graphpage/plot/graph_page_axes.h"
 #include "graphpage/plot/graph_page_overlay.h"
@@ -642,11 +645,141 @@ TEST_F(ViewerPrint, FilesWithoutTheNewerHeaderShowOnlyWhatTheyHold) {
     }
     ASSERT_NO_FATAL_FAILURE(Open("legacy22_absorbance_event.csv"));
     const std::vector<std::string> lines = SummaryLines(*page_);
-    EXPECT_TRUE(HasLine(lines, "Total Distance: ")) << ::testing::PrintToString(lines);
+    EXPECT_TRUE(HasLine(lines, "Distance: 5.00 mm")) << ::testing::PrintToString(lines);
     EXPECT_DOUBLE_EQ(page_->View().yMin, 0.0);
     EXPECT_DOUBLE_EQ(page_->View().yMax, 0.5);  // its "(AUFS): 0.5"
     // No full scale stated: the file's values set the scale, its trace in view.
     ASSERT_NO_FATAL_FAILURE(Open("maintenance_events.csv"));
     EXPECT_GE(page_->View().yMax, 0.17);
     EXPECT_LE(page_->View().yMin, 0.1);
+}
+
+namespace {
+
+// An absorbance/event file whose distances end between whole millimetres.
+std::string WriteEventFile(const std::string& folder) {
+    std::string text;
+    EXPECT_TRUE(ReadFileBytes(kFixtures + "legacy22_absorbance_event.csv", text));
+    text = text.substr(0, text.find("Distance(mm), Absorbance, Event"));
+    text += "Distance(mm), Absorbance, Event\r\n";
+    for (int i = 0; i <= 9; ++i)
+        text += CFormat("%.1f, %.2f, %d\r\n", 0.5 * i, 0.10 + 0.04 * (i % 5), i == 4 ? 1 : 0);
+    const std::string path = JoinPath(folder, "event_to_4_5.csv");
+    EXPECT_TRUE(AtomicReplace(path, text));
+    return path;
+}
+
+// The x a readout box's title names: "Cursor: 16.58 mm" reads "16.58".
+std::string TitleX(const DataBundle& readout) {
+    std::string title = readout.Title().toStdString();
+    const std::string prefix = "Cursor: ";
+    if (title.rfind(prefix, 0) == 0) title = title.substr(prefix.size());
+    if (const size_t unit = title.find(' '); unit != std::string::npos) title = title.substr(0, unit);
+    return title;
+}
+
+}  // namespace
+
+// The window-size count edit shows an absorbance/event file's width in its
+// distances, so the whole file stays in the window; wherever the main
+// marker goes (clicks, arrow keys), the CURSOR edit and the readout box's
+// title name the same x.
+TEST_F(ViewerPrint, TheCursorEditAndTheReadoutTitleNameTheSameX) {
+    struct Case {
+        std::string path;
+        const char* countText;  // the count edit after the open (its rows); null: not checked here
+    };
+    const std::vector<Case> cases = {{kFixtures + "dual_uv_254_405.csv", nullptr},
+                                     {WriteEventFile(dir_), "10"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        answers_.paths.push_back(c.path);
+        answers_.Run([&] { page_->Widgets().OnMenuCommand(ID_FILE_OPEN_DATA_FILE); });
+        const DataSet* file = page_->Run().DataFile(0);
+        ASSERT_NE(file, nullptr) << ::testing::PrintToString(answers_.boxes);
+        PumpEvents(200);
+        auto* count = page_->PageWindow()->ControlAs<QLineEdit>(1217);
+        ASSERT_NE(count, nullptr);
+        if (c.countText) {
+            EXPECT_EQ(count->text().toStdString(), c.countText);
+            double lo = 0, hi = 0;
+            file->GetPositionRange(lo, hi);
+            EXPECT_DOUBLE_EQ(page_->View().xMax - page_->View().xMin, hi - lo) << "the whole file in the window";
+            auto* mm = page_->PageWindow()->ControlAs<QLineEdit>(1216);
+            ASSERT_NE(mm, nullptr);
+            EXPECT_EQ(mm->text().toStdString(), CFormat("%.2f", hi - lo));
+        }
+        auto* cursor = page_->PageWindow()->ControlAs<QLineEdit>(1158);
+        ASSERT_TRUE(cursor && cursor->isVisible());
+        auto expectSame = [&](const std::string& step) {
+            PumpEvents(50);
+            ASSERT_GE(page_->Markers().Count(), 1) << step;
+            const DataBundle& readout = *page_->Markers().Marker(0)->readout;
+            EXPECT_EQ(cursor->text().toStdString(), TitleX(readout))
+                << step << ": title \"" << readout.Title().toStdString() << "\"";
+        };
+        for (double share : {0.31, 0.62, 0.87}) {
+            ClickGraph(share);
+            expectSame(CFormat("click at %.2f", share));
+        }
+        for (int key : {Qt::Key_Left, Qt::Key_Left, Qt::Key_Right}) {
+            ui_events::KeyDown(page_->PageWindow(), key);
+            ui_events::KeyUp(page_->PageWindow(), key);
+            expectSame(key == Qt::Key_Left ? "Left" : "Right");
+        }
+    }
+}
+
+// A file printed before any marker is put on it: the readouts beside the
+// graph print as its readings block, each as the screen shows it.
+TEST_F(ViewerPrint, AFilePrintedWithoutAMarkerPrintsTheReadoutsBesideTheGraph) {
+    ASSERT_NO_FATAL_FAILURE(Open("golden_single_uv_distance.csv"));
+    // The opened file's main marker, deleted from its menu (a press on its line).
+    ASSERT_EQ(page_->Markers().Count(), 1);
+    CGraph& graph = page_->Graph();
+    const LiveView& v = page_->View();
+    const int column = std::min(graph.width() - 2, int(std::lround((page_->Markers().Marker(0)->x - v.xMin) /
+                                                                    (v.xMax - v.xMin) * graph.width())));
+    ui_events::Press(&graph, QPoint(column, 40));
+    ui_events::Release(&graph, QPoint(column, 40));
+    CDataMarkersDlg* menu = page_->Markers().MarkerMenu();
+    ASSERT_NE(menu, nullptr);
+    PumpEvents(50);
+    QPushButton* remove = menu->Button(CDataMarkersDlg::kIdDelete);
+    ASSERT_TRUE(remove && remove->isVisible() && remove->isEnabled());
+    ui_events::Click(remove, remove->rect().center());
+    PumpEvents(50);
+    ASSERT_EQ(page_->Markers().Count(), 0);
+    // No marker, no value beside the graph: the shown trace prints its
+    // name and stroke, no made-up 0.
+    auto* absA = page_->PageWindow()->ControlAs<QLabel>(1145);
+    ASSERT_NE(absA, nullptr);
+    ASSERT_TRUE(absA->text().isEmpty()) << absA->text().toStdString();
+    ASSERT_TRUE(page_->Prefs().ShowTrace(kTraceAbsA));
+    const std::string printed = PrintToPdf("no_marker", QPageLayout::Portrait);
+    const size_t at = printed.find("Abs A:");
+    ASSERT_NE(at, std::string::npos) << printed;
+    EXPECT_EQ(Words(printed.substr(at, printed.find('\n', at) - at)), (std::vector<std::string>{"Abs", "A:"})) << printed;
+    EXPECT_EQ(printed.find("Cursor: "), std::string::npos) << "no marker, no legend\n" << printed;
+    QProcess picture;
+    picture.start("pdftoppm", {"-png", "-r", "60", "-singlefile", QString::fromStdString(JoinPath(kShots, "no_marker.pdf")),
+                               QString::fromStdString(JoinPath(kShots, "no_marker"))});
+    EXPECT_TRUE(picture.waitForFinished(30000));
+}
+
+// An absorbance/event file of the older layout holds its tubing, dead
+// volume, distance, start and full scale, nothing else: its summary, on the
+// screen and printed, names only those, not zeros for what it lacks.
+TEST_F(ViewerPrint, AnOlderEventFilesSummaryShowsOnlyWhatItHolds) {
+    ASSERT_NO_FATAL_FAILURE(Open("legacy22_absorbance_event.csv"));
+    const std::vector<std::string> lines = SummaryLines(*page_);
+    // Its "Distance: 5", and the start its header gives (no event-mark line: manual).
+    EXPECT_TRUE(HasLine(lines, "Distance: 5.00 mm")) << ::testing::PrintToString(lines);
+    EXPECT_TRUE(HasLine(lines, "START MODE: ")) << ::testing::PrintToString(lines);
+    for (const char* line : {"UV Wavelength: ", "Samples/sec: ", "Speed: ", "Total Distance: ", "Number: "})
+        EXPECT_FALSE(HasLine(lines, line)) << line << "\n" << ::testing::PrintToString(lines);
+    SaveShot(*page_->PageWindow(), "older_event_summary.png");
+    const std::string printed = PrintToPdf("older_event_summary", QPageLayout::Portrait);
+    for (const char* zero : {": 0 nm", ": 0 ms", ": 0.00 mm/sec", "Samples/mm: 0.00"})
+        EXPECT_EQ(printed.find(zero), std::string::npos) << zero << "\n" << printed;
 }
