@@ -193,17 +193,6 @@ TEST(RotorTable, RowsReadAsTheEngineReadsThemAndOddLinesAreNamedOnce) {
     EXPECT_EQ(volumes[3], 300.0);
 }
 
-namespace {
-
-std::string FileBytes(const std::string& path) {
-    std::string bytes;
-    platform::ReadFileBytes(path, bytes);
-    return bytes;
-}
-
-std::string FixtureBytes(const std::string& name) { return FileBytes(kFixtures + name); }
-
-}  // namespace
 
 TEST(RotorTable, OddEncodingsKeepTheirBytesOnDisk) {
     const std::string rotorsFile = "Text Files/rotors.txt";
@@ -227,10 +216,10 @@ TEST(RotorTable, OddEncodingsKeepTheirBytesOnDisk) {
         SCOPED_TRACE(c.fixture);
         const std::string folder = MakeStartFolder(c.fixture, "[scan]\nmaxdist 121.2\n");
         const std::string path = platform::JoinPath(folder, rotorsFile);
-        const std::string before = FileBytes(path);
+        const std::string before = DiskBytes(path);
         auto [table, volumes, maxDist, result] = LoadFrom(folder);
         EXPECT_EQ(result.loaded, c.loaded);
-        EXPECT_EQ(FileBytes(path), c.after.empty() ? before : c.after);
+        EXPECT_EQ(DiskBytes(path), c.after.empty() ? before : c.after);
         if (!c.loaded) {
             EXPECT_FALSE(table);
             ASSERT_EQ(result.errors.size(), 1u);
@@ -275,7 +264,7 @@ TEST(RotorTable, MaxDistIsRangeCheckedAndPrefsBytesAreKept) {
         ASSERT_TRUE(platform::AtomicReplace(path, c.prefs));
         auto [table, volumes, maxDist, result] = LoadFrom(folder);
         EXPECT_EQ(result.loaded, c.loaded);
-        EXPECT_EQ(FileBytes(path), c.after.empty() ? c.prefs : c.after);
+        EXPECT_EQ(DiskBytes(path), c.after.empty() ? c.prefs : c.after);
         if (!c.loaded) {
             ASSERT_EQ(result.errors.size(), 1u);
             EXPECT_EQ(result.errors[0], "Error, file " + path + notText);
@@ -296,11 +285,11 @@ TEST(RotorTable, ShippedTableLoadsWithoutComplaint) {
     const std::string folder = MakeStartFolder("", "[scan]\nmaxdist 90\n");
     ASSERT_TRUE(platform::CopyFile(RESOURCES_DIR "/Text Files/rotors.txt",
                                    platform::JoinPath(folder, "Text Files/rotors.txt"), true));
-    const std::string before = FileBytes(platform::JoinPath(folder, "Text Files/rotors.txt"));
+    const std::string before = DiskBytes(platform::JoinPath(folder, "Text Files/rotors.txt"));
     auto [table, volumes, maxDist, result] = LoadFrom(folder);
     ASSERT_TRUE(result.loaded);
     EXPECT_TRUE(result.errors.empty()) << result.errors[0];
-    EXPECT_EQ(FileBytes(platform::JoinPath(folder, "Text Files/rotors.txt")), before);
+    EXPECT_EQ(DiskBytes(platform::JoinPath(folder, "Text Files/rotors.txt")), before);
     EXPECT_EQ(table->Row("Rotorwerk", "RW 40 Swing"), (std::array<double, 3>{12.0, 0.0655, 3.5}));
     EXPECT_TRUE(table->HasRow("Labcentra", "LC 630/17"));
     EXPECT_FALSE(table->HasRow("Rotorwerk", "RW 40"));
