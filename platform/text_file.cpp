@@ -1,7 +1,9 @@
 #include "platform/text_file.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -35,6 +37,28 @@ bool ModeAllowsWriting(const struct stat& st) {
     if (st.st_uid == ::geteuid()) return (st.st_mode & S_IWUSR) != 0;
     if (st.st_gid == ::getegid()) return (st.st_mode & S_IWGRP) != 0;
     return (st.st_mode & S_IWOTH) != 0;
+}
+
+// Whether `size` more bytes fit the file: under the file-size limit and in
+// the free space (plus the slack of its last block). Refusing up front keeps
+// a reader, or a rescue after a kill, from ever seeing a half-written row.
+bool AppendFits(int fd, const struct stat& st, size_t size) {
+    const auto end = static_cast<unsigned long long>(st.st_size) + size;
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY && end > limit.rlim_cur) {
+        errno = EFBIG;
+        return false;
+    }
+    struct statvfs fs {};
+    if (::fstatvfs(fd, &fs) != 0) return true;
+    const unsigned long long blocks = ::geteuid() == 0 ? fs.f_bfree : fs.f_bavail;
+    const unsigned long long allocated = static_cast<unsigned long long>(st.st_blocks) * 512;
+    const unsigned long long slack = allocated > static_cast<unsigned long long>(st.st_size) ? allocated - st.st_size : 0;
+    if (blocks * fs.f_frsize + slack < size) {
+        errno = ENOSPC;
+        return false;
+    }
+    return true;
 }
 
 std::string Folder(const std::string& path) {
@@ -166,10 +190,14 @@ bool AppendToFile(const std::string& path, std::string_view bytes, bool sync) {
     if (fd < 0) return false;
     struct stat before {};
     const bool sized = ::fstat(fd, &before) == 0;
+    if (sized && !AppendFits(fd, before, bytes.size())) {
+        ::close(fd);
+        return false;
+    }
     bool ok = WriteAll(fd, bytes.data(), bytes.size());
     if (ok && sync) ok = ::fsync(fd) == 0;
-    // A write cut short (full disk, file-size limit) leaves part of the text
-    // behind; cut it off so the next append does not continue a torn line.
+    // A write cut short all the same (another writer took the space) leaves
+    // part of the text behind; cut it off so the next append does not continue a torn line.
     // Shortening a file needs no space.
     if (!ok && sized && ::ftruncate(fd, before.st_size) == 0 && sync) ::fsync(fd);
     if (::close(fd) != 0) ok = false;
