@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "data/led_timing_settings.h"
+#include "data/rotor_settings.h"
 #include "data/user_settings.h"
 #include "pages/navigation_table.h"
 #include "pages/page_context.h"
@@ -172,17 +173,13 @@ void LedSetupPage::LoadUserLedSettings() {
 void LedSetupPage::LoadRunParameters(filedata& file, const RunHeader& header) {
     std::shared_ptr<instrument::AcquisitionSession> session = m_context.devices.Session();
     if (!session) return;
-    const char* em1 = "[EM1_Settings]";
-    const ::DetectionMode mode = DetectionMode();
-    auto key = [&](const char* name) {
-        return MakeRotorSettingKey(name, em1, '_', header.manufacturer_index, header.rotormodel_index, mode, file,
-                                   false);
-    };
     // Read for this rotor and mode every time: a user without them has no
     // fractions here (the run scans the whole stroke), and the fractions of
     // another mode or an earlier showing are not this run's.
-    const double distance = file.GetDouble(em1, key("distance"));
-    const int number = file.GetInt(em1, key("number"));
+    const RotorSettings rotor =
+        ReadRotorSettings(file, RotorId{header.manufacturer_index, header.rotormodel_index, DetectionMode()});
+    const double distance = rotor.fractionDistance.value_or(0.0);
+    const int number = rotor.fractionCount.value_or(0);
     session->EnsureEventMarker().UpdateSettings([&](Em1Settings& s) {
         s.fraction_distance = distance;
         s.num_fractions = number;

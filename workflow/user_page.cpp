@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "data/rotor_settings.h"
 #include "data/user_settings.h"
 #include "pages/navigation_table.h"
 #include "pages/page_context.h"
@@ -243,8 +244,8 @@ bool UserPage::SaveRotorSelection() {
             instrument::PelkoDevice* detector = session ? m_context.devices.Detector() : nullptr;
             mode = ModeForDetector(mode, detector && !detector->IsNewFirmware());
         }
-        const std::string key = MakeRotorSettingKey("temperature", kUserSection, '-', maker, model, mode, settings, false);
-        if (settings.FindKey(kUserSection, key) >= 0) header.temperature = settings.GetDouble(kUserSection, key) + 25.0;
+        const RotorSettings rotor = ReadRotorSettings(settings, RotorId{maker, model, mode});
+        if (rotor.temperature) header.temperature = *rotor.temperature + 25.0;
         UserSettings user = ReadUserSettings(settings);
         user.manufacturer = maker;
         user.rotorType = model;
