@@ -8,6 +8,8 @@
 #include <algorithm>
 
 #include "graph/graph.h"
+#include "graphpage/files/compare_window.h"
+#include "graphpage/files/data_file_viewer.h"
 #include "graphpage/plot/settings_summary.h"
 #include "graphpage/run/connection_watch.h"
 #include "graphpage/markers/data_markers.h"
@@ -262,6 +264,11 @@ bool GraphPageHosts::HasEventMarkerData() const { return m_page.Run().HasEventMa
 
 bool GraphPageHosts::CopyNewestRunSamples(int n, std::vector<SampleRecord>& out) {
     return m_page.Intake().RunList().CopyNewest(n, out);
+}
+
+std::optional<SampleRecord> GraphPageHosts::CopyRunSampleAt(std::optional<double> x) {
+    RunSampleList& list = m_page.Intake().RunList();
+    return x ? list.CopyAt(*x, false) : list.CopyLast();
 }
 
 int GraphPageHosts::GetRecordedCount() const {
@@ -569,9 +576,12 @@ LiveDisplay& GraphPageHosts::Display() { return m_page.Display(); }
 GraphPageAxes& GraphPageHosts::Axes() { return m_page.Axes(); }
 GraphPageTraces& GraphPageHosts::Traces() { return m_page.Traces(); }
 DataMarkers& GraphPageHosts::Markers() { return m_page.Markers(); }
+PlotMarkers& GraphPageHosts::Cursors() { return m_page.Markers(); }
 SettingsSummary& GraphPageHosts::Summary() { return m_page.Summary(); }
 DataFileViewer& GraphPageHosts::Viewer() { return m_page.Viewer(); }
 CompareWindow& GraphPageHosts::Compare() { return m_page.Compare(); }
+PlotCompareView& GraphPageHosts::CompareView() { return m_page.Compare(); }
+PlotOpenedFile& GraphPageHosts::OpenedFile() { return m_page.Viewer(); }
 GraphPageOverlay* GraphPageHosts::OverlayIfAny() { return m_page.OverlayIfAny(); }
 void GraphPageHosts::SaveControlStates() { m_page.Scan().SaveControlStates(); }
 void GraphPageHosts::RestoreControlStates() { m_page.Scan().RestoreControlStates(); }
@@ -641,9 +651,9 @@ void GraphPageHosts::PostPageMessage(int message) { m_page.PostPageMessage(messa
 
 // ---------------------------------------------------------------- GraphPagePrintHost (GUI thread)
 
-DataMarkers* GraphPageHosts::MarkersIfAny() { return m_page.MarkersIfAny(); }
+PlotMarkers* GraphPageHosts::MarkersIfAny() { return m_page.MarkersIfAny(); }
 
-DataMarkers* GraphPageHosts::PartnerMarkersIfAny() {
+PlotMarkers* GraphPageHosts::PartnerMarkersIfAny() {
     CTarvolinDlg* partner = m_page.PartnerWindow();
     return partner ? partner->MarkersIfAny() : nullptr;
 }

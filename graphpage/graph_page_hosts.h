@@ -136,6 +136,7 @@ public:
     void MergeOverlayYYRange(double& min, double& max, bool logScale, bool byPosition) override;
     void RemoveOverlay() override;
     bool HasEventMarkerData() const override;
+    std::optional<SampleRecord> CopyRunSampleAt(std::optional<double> x) override;
     bool CopyNewestRunSamples(int n, std::vector<SampleRecord>& out) override;
     int GetRecordedCount() const override;
     std::string GetWindowSizeText() const override;
@@ -249,9 +250,12 @@ public:
     GraphPageAxes& Axes() override;
     GraphPageTraces& Traces() override;
     DataMarkers& Markers() override;
+    PlotMarkers& Cursors() override;
     SettingsSummary& Summary() override;
     DataFileViewer& Viewer() override;
     CompareWindow& Compare() override;
+    PlotCompareView& CompareView() override;
+    PlotOpenedFile& OpenedFile() override;
     GraphPageOverlay* OverlayIfAny() override;
     const GraphHost& PageGraphHost() const override { return *this; }
     void SaveControlStates() override;
@@ -299,8 +303,8 @@ public:
     void PostPageMessage(int message) override;
 
     // ---- GraphPagePrintHost (GUI thread)
-    DataMarkers* MarkersIfAny() override;
-    DataMarkers* PartnerMarkersIfAny() override;
+    PlotMarkers* MarkersIfAny() override;
+    PlotMarkers* PartnerMarkersIfAny() override;
 
     // No marker's readout box stands in column 0..3.
     bool IsReadoutColumnFree(int column) const;

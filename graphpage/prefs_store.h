@@ -13,7 +13,7 @@
 
 #include "data/prefs_state.h"
 #include "data/settings_loader.h"
-#include "graphpage/plot/live_display_host.h"
+#include "graphpage/live_view.h"
 
 class SettingsHost;
 

@@ -11,6 +11,7 @@
 class CWindowSizer;
 class CompareWindow;
 class DataFileViewer;
+class DataMarkers;
 class GraphPageAxes;
 class GraphPageTraces;
 class LiveAxis;
@@ -29,6 +30,7 @@ public:
     virtual SettingsSummary& Summary() = 0;
     virtual DataFileViewer& Viewer() = 0;
     virtual CompareWindow& Compare() = 0;
+    virtual DataMarkers& Markers() = 0;
     virtual bool SavePrefs() = 0;
     // The run controls as they stand, kept before a compare hides them and
     // brought back after.

@@ -16,6 +16,7 @@
 #include "graph/graph_series.h"
 #include "graphpage/files/compare_host.h"
 #include "graphpage/plot/page_adjustment_panels.h"
+#include "graphpage/plot/plot_partners.h"
 
 class CAxisScaleDlg;
 class CCompareFileOffsetsDlg;
@@ -35,7 +36,7 @@ struct CompareFileSet {
     std::array<std::string, 4> names;
 };
 
-class CompareWindow : public MultiDataSetsHost {
+class CompareWindow : public MultiDataSetsHost, public PlotCompareView {
 public:
     // The colours of an export file's data sets: red, blue, black, green.
     static constexpr std::array<GraphColor, 4> kExportColors = {0x0000FF, 0xFF0000, 0x000000, 0x00FF00};
@@ -67,9 +68,9 @@ public:
     void OnLbnSelchangeFileList();
     // A trace box of the compare window was clicked: the Value header and the
     // panel titles follow the one channel now compared (checked) or none.
-    void ApplyTraceChoice(int trace, bool checked);
+    void ApplyTraceChoice(int trace, bool checked) override;
     // The Y-offset panel's title for no shown channel.
-    void ClearTraceTitles();
+    void ClearTraceTitles() override;
     // The compare window's close box: the names go back to the main window,
     // which shows again. False when this is no compare window.
     bool CloseCompareWindow();
@@ -79,6 +80,7 @@ public:
     int CompareFileCountValue() const { return m_compareFileCount; }
     const std::array<std::string, 4>& CompareFileNames() const { return m_compareFileNames; }
     bool FromExportFile() const;
+    const PageAdjustmentPanels& Panels() const override { return m_panels; }
     CCompareFileOffsetsDlg* OffsetsPanel() const { return m_panels.XOffsets(); }
     CYAxisOffsetsDlg* YOffsetsPanel() const { return m_panels.YOffsets(); }
     CAxisScaleDlg* XScalePanel() const { return m_panels.XScale(); }

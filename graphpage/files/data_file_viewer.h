@@ -15,10 +15,12 @@
 #include <optional>
 #include <string>
 
+#include "graphpage/plot/plot_partners.h"
+
 class DataSet;
 class DataFileViewerHost;
 
-class DataFileViewer {
+class DataFileViewer : public PlotOpenedFile {
 public:
     explicit DataFileViewer(DataFileViewerHost& page);
 
@@ -33,20 +35,20 @@ public:
     void OnExportDataSets();
     // The open dialog for a data file in the usual folder; on OK the folder
     // counts as chosen. The chosen path, nothing on Cancel.
-    std::optional<std::string> AskOpenDataFile();
+    std::optional<std::string> AskOpenDataFile() override;
     // The open dialog for a data file with its title (empty: the system's);
     // nothing on Cancel.
     std::optional<std::string> AskOpenDataFilePath(const std::string& title);
     // The save dialog for a data file; the chosen path, nothing on Cancel.
     std::optional<std::string> PromptDataFileName();
-    void SetDataFileFolder(const std::string& path);
+    void SetDataFileFolder(const std::string& path) override;
     // Where a chooser of data files starts; a file chosen in any chooser
     // makes its folder the next start.
     std::string ChooserFolder() const { return OpenFolder(); }
     void NoteDataFileChosen() { m_dataFileChosen = true; }
     void SetCurrentFileName(const std::string& name);
-    void ShowCurrentFileName();
-    const std::string& CurrentFileName() const { return m_currentFileName; }
+    void ShowCurrentFileName() override;
+    const std::string& CurrentFileName() const override { return m_currentFileName; }
 
     // The data markers' reset when a file opens or closes (the markers part
     // sets it; nothing until then).

@@ -16,7 +16,6 @@
 #include "data/export_file.h"
 #include "graph/compare_file_offsets_dlg.h"
 #include "graph/graph.h"
-#include "graphpage/files/compare_window.h"
 #include "graphpage/graph_page_ids.h"
 #include "graphpage/plot/graph_page_traces.h"
 #include "graphpage/graph_page_window.h"
@@ -78,6 +77,11 @@ DataMarkers::~DataMarkers() {
 
 const DataMarker* DataMarkers::Marker(int i) const {
     return i >= 0 && i < Count() ? m_markers[size_t(i)].get() : nullptr;
+}
+
+DataBundle* DataMarkers::MarkerReadout(int i) const {
+    const DataMarker* marker = Marker(i);
+    return marker ? marker->readout.get() : nullptr;
 }
 
 int DataMarkers::ActiveIndex() const {
@@ -591,9 +595,9 @@ void DataMarkers::UpdateDataMarkerReadouts() {
 
 void DataMarkers::UpdateCompareMarkerReadouts() {
     if (!m_page.PageWindow()) return;
-    CompareWindow& compare = m_page.Compare();
-    CCompareFileOffsetsDlg* panel = compare.OffsetsPanel();
-    if (!panel || !compare.YOffsetsPanel() || !compare.XScalePanel() || !compare.YScalePanel()) return;
+    const PageAdjustmentPanels& panels = m_page.CompareView().Panels();
+    CCompareFileOffsetsDlg* panel = panels.XOffsets();
+    if (!panel || !panels.YOffsets() || !panels.XScale() || !panels.YScale()) return;
     std::array<bool, kTraceCount> shown{};
     for (int t = 0; t < kTraceCount; ++t) shown[size_t(t)] = m_page.Prefs().ShowTrace(t);
     const bool byPosition = XAxisType() == 1;

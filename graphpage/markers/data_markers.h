@@ -24,6 +24,7 @@
 #include "graph/data_marker_readout.h"
 #include "graphpage/markers/data_markers_host.h"
 #include "graphpage/plot/live_axis.h"
+#include "graphpage/plot/plot_partners.h"
 #include "graphpage/run/run_sample_list.h"
 
 class CDataMarkersDlg;
@@ -47,7 +48,7 @@ struct DataMarker {
     int handleY = 0;       // row of the drag handle, graph client pixels
 };
 
-class DataMarkers : public QObject, public ReadoutHost, public XWindowMarkers {
+class DataMarkers : public QObject, public ReadoutHost, public XWindowMarkers, public PlotMarkers {
 public:
     static constexpr int kMaxMarkers = 4;
     static constexpr uint32_t kRepeatGapMs = 500;
@@ -62,7 +63,8 @@ public:
     int ActiveIndex() const;
     DataMarker* GetActiveMarker() const;
     DataBundle* GetActiveMarkerBundle() const;
-    double GetActiveMarkerX() const;
+    double GetActiveMarkerX() const override;
+    DataBundle* MarkerReadout(int i) const override;
     // ---- XWindowMarkers: the axes keep the main marker in their window.
     std::optional<double> MainMarkerX() const override;
     void SetActiveMarkerX(double x) override;
@@ -106,21 +108,21 @@ public:
     void RemoveSecondaryMarkers();
     void AssignReadoutColumns();
     void PlaceMarkerReadouts();
-    void ClearMarkerReadouts();
+    void ClearMarkerReadouts() override;
     // The graph moved or changed size: every box goes under it again.
-    void OnPageResized();
+    void OnPageResized() override;
     // Left-button release anywhere on the page.
     void OnPageButtonUp();
 
     // ---- after markers or data changed
     void RefreshDataMarkers();
-    void RefillDisplayRings();
+    void RefillDisplayRings() override;
 
     // ---- the main marker's movements
-    void StepActiveDataMarker(bool left);
+    void StepActiveDataMarker(bool left) override;
     void UpdateVisibleWindow(bool updateText, bool snapToData) override;
     void ConvertMarkersToAxis(int xAxisType) override;
-    void KeepActiveMarkerInView(bool updateText);
+    void KeepActiveMarkerInView(bool updateText) override;
     void ApplyCursorText();
     void MoveActiveMarkerToPixel(int px);
     void MoveActiveMarker(int steps, bool move);
@@ -145,7 +147,7 @@ public:
     void RequestReadoutUpdate();
     // The sample a marker at x reads (opened file or live run); nothing
     // outside the data. rowX, when given, gets that row's X on the axis.
-    std::optional<SampleRecord> CurrentSampleAt(double x, double* rowX = nullptr);
+    std::optional<SampleRecord> CurrentSampleAt(double x, double* rowX = nullptr) override;
 
     // ---- what the plot control asks
     bool IsDataMarkerMoving(int marker) const;

@@ -10,7 +10,6 @@
 
 class CGraph;
 class CWindowSizer;
-class CompareWindow;
 class DataMarkers;
 class DataSet;
 class GraphPageOverlay;
@@ -20,6 +19,7 @@ class LiveAxis;
 class LiveDisplay;
 class LiveIntake;
 class OverlayAdjustmentPanels;
+class PlotCompareView;
 class PrefsStore;
 class RunState;
 struct LiveView;
@@ -39,7 +39,7 @@ public:
     virtual LiveDisplay& Display() = 0;
     virtual GraphPageTraces& Traces() = 0;
     virtual PrefsStore& Prefs() = 0;
-    virtual CompareWindow& Compare() = 0;
+    virtual PlotCompareView& CompareView() = 0;
     // Null in a page without them.
     virtual GraphPageOverlay* OverlayIfAny() = 0;
     virtual OverlayAdjustmentPanels* OverlayPanelsIfAny() const = 0;

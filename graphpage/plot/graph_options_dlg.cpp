@@ -10,7 +10,7 @@
 #include "data/snap_log_range.h"
 #include "graph/graph.h"
 #include "graphpage/graph_page_window.h"
-#include "graphpage/markers/data_markers.h"
+#include "graphpage/plot/plot_partners.h"
 #include "graphpage/plot/live_axis.h"
 #include "graphpage/plot/live_display.h"
 #include "graphpage/prefs_store.h"
@@ -232,7 +232,7 @@ bool CGraphOptionsDlg::ApplyGraphOptions() {
         SnapLogRange(v.yyMin, v.yyMax);
     }
 
-    m_page.Markers().KeepActiveMarkerInView(true);
+    m_page.Cursors().KeepActiveMarkerInView(true);
     if (file) m_page.Display().PlotDataFile();
     else m_page.Display().RedrawGraph();
     m_page.RequestAxisLabelUpdate();

@@ -8,10 +8,10 @@
 #include <string>
 
 class CGraph;
-class DataMarkers;
 class GraphPageWindow;
 class LiveAxis;
 class LiveDisplay;
+class PlotMarkers;
 class PrefsStore;
 class QCheckBox;
 class QLineEdit;
@@ -32,7 +32,7 @@ public:
     virtual bool SavePrefs() = 0;
     virtual LiveAxis& Axis() = 0;
     virtual LiveDisplay& Display() = 0;
-    virtual DataMarkers& Markers() = 0;
+    virtual PlotMarkers& Cursors() = 0;
     virtual bool IsCompareMode() const = 0;
     virtual bool IsDeviceReaderRunning() const = 0;
     // The axes' refreshes after the ranges changed.

@@ -19,7 +19,6 @@
 #include "graphpage/graph_page_window.h"
 #include "graphpage/plot/live_axis.h"
 #include "graphpage/plot/live_display.h"
-#include "graphpage/run/live_intake.h"
 #include "graphpage/prefs_store.h"
 #include "graphpage/run_state.h"
 #include "graphpage/spin_arrows.h"
@@ -297,7 +296,7 @@ void GraphPageAxes::UpdatePositionAxisLabels() {
     // The live axis with automatic width: the ticks follow the recorded positions.
     std::vector<SampleRecord> newest;
     const int window = m_page.Display().WindowSamples();
-    m_page.Intake().RunList().CopyNewest(window + 1, newest);
+    m_page.CopyNewestRunSamples(window + 1, newest);
     std::vector<axis_labels::NodePositions> nodes;
     nodes.reserve(newest.size());
     for (const SampleRecord& s : newest) nodes.push_back({s[kSlotPosition], s[kSlotPosition2]});

@@ -18,13 +18,13 @@ class CWindowSizer;
 class GraphPageWindow;
 class LiveAxis;
 class LiveDisplay;
-class LiveIntake;
 class PrefsStore;
 class QFont;
 class QLabel;
 class QWidget;
 class RunState;
 struct LiveView;
+struct SampleRecord;
 
 // What the axes read and drive of the page they stand on (GraphPageHosts
 // answers). GUI thread only.
@@ -41,7 +41,8 @@ public:
     virtual bool SavePrefs() = 0;
     virtual LiveAxis& Axis() = 0;
     virtual LiveDisplay& Display() = 0;
-    virtual LiveIntake& Intake() = 0;
+    // The newest n samples of the run list, oldest first; false when busy.
+    virtual bool CopyNewestRunSamples(int n, std::vector<SampleRecord>& out) = 0;
     // Null before the window has one.
     virtual CWindowSizer* WindowSizer() = 0;
     // Runs fn from the event loop; dropped once the page has gone.

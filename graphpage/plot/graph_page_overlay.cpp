@@ -6,15 +6,13 @@
 
 #include "data/data_set.h"
 #include "graph/graph.h"
-#include "graphpage/files/data_file_viewer.h"
 #include "graphpage/graph_page_ids.h"
-#include "graphpage/markers/data_markers.h"
+#include "graphpage/plot/plot_partners.h"
 #include "graphpage/plot/graph_page_axes.h"
 #include "graphpage/plot/graph_page_traces.h"
 #include "graphpage/graph_page_window.h"
 #include "graphpage/plot/live_axis.h"
 #include "graphpage/plot/live_display.h"
-#include "graphpage/run/live_intake.h"
 #include "graphpage/plot/overlay_data_set.h"
 #include "graphpage/plot/overlay_traces_dlg.h"
 #include "graphpage/prefs_store.h"
@@ -67,7 +65,7 @@ void GraphPageOverlay::OnBnClickedOverlayGraph() {
     const std::string& startDir = m_page.StartDir();
     LogKeyPress(startDir, "Overlay Graph button clicked on GRAPH page.\n");
     if (!m_overlay) {
-        if (const std::optional<std::string> path = m_page.Viewer().AskOpenDataFile()) {
+        if (const std::optional<std::string> path = m_page.OpenedFile().AskOpenDataFile()) {
             // A missing, unreadable or empty file is refused before anything changes.
             if (GetFileLength(*path) == 0) {
                 BigMessageBox("Error",
@@ -75,7 +73,7 @@ void GraphPageOverlay::OnBnClickedOverlayGraph() {
                               MB_ICONSTOP, m_page.PageWindow(), 0);
                 return;
             }
-            m_page.Viewer().SetDataFileFolder(*path);
+            m_page.OpenedFile().SetDataFileFolder(*path);
             OpenOverlay(*path);
             LogKeyPress(startDir, platform::CFormat("Opening overlay file: %s.\n", path->c_str()));
         }
@@ -120,11 +118,11 @@ void GraphPageOverlay::ShowOverlayTracesPanel() {
     GraphPageWindow* window = m_page.PageWindow();
     if (!m_panel) m_panel = new COverlayTracesDlg(&m_page.Graph(), &m_page, this, window);
     ShowControl(kIdCurrentFileName, false);
-    m_page.Markers().ClearMarkerReadouts();
+    m_page.Cursors().ClearMarkerReadouts();
     m_panel->PlaceOverTraceArea();
     m_panel->show();
     m_panel->raise();
-    m_panel->SetCurrentFileName(QString::fromStdString(m_page.Viewer().CurrentFileName()));
+    m_panel->SetCurrentFileName(QString::fromStdString(m_page.OpenedFile().CurrentFileName()));
 
     for (int t : {kTraceSampleA, kTraceSampleB, kTraceSourceA, kTraceSourceB}) CheckBox(BoxId(t), false);
     m_page.View().hideEventMarks = true;
@@ -173,7 +171,7 @@ void GraphPageOverlay::RemoveOverlay() {
     m_page.Graph().SetOverlayShown(false);
     if (m_panels.close) m_panels.close();
     if (DataSet* file = m_page.Run().DataFile(0)) file->ResetAdjustments();
-    m_page.Markers().ClearMarkerReadouts();
+    m_page.Cursors().ClearMarkerReadouts();
 
     const DetectionMode mode = m_page.Run().DetectionMode();
     if (!ModeIsFluorescenceOnly(mode)) {
@@ -186,7 +184,7 @@ void GraphPageOverlay::RemoveOverlay() {
     for (int t : {kTraceAbsA, kTraceAbsB, kTraceRatio, kTraceFluor}) CheckBox(BoxId(t), m_page.Prefs().ShowTrace(t));
     SetButtonCaption("Overlay Graph");
     ShowControl(kIdCurrentFileName, true);
-    m_page.Viewer().ShowCurrentFileName();
+    m_page.OpenedFile().ShowCurrentFileName();
 
     m_page.Graph().ClearAllSeries();
     m_page.Display().RedrawGraph();
@@ -246,7 +244,7 @@ void GraphPageOverlay::ShowSampleReadouts(const SampleRecord* sample, double x) 
 
 void GraphPageOverlay::RefreshPanelReadouts() {
     if (!m_panel || !m_overlay) return;
-    const double x = m_page.Markers().GetActiveMarkerX();
-    const std::optional<SampleRecord> sample = m_page.Markers().CurrentSampleAt(x);
+    const double x = m_page.Cursors().GetActiveMarkerX();
+    const std::optional<SampleRecord> sample = m_page.Cursors().CurrentSampleAt(x);
     ShowSampleReadouts(sample ? &*sample : nullptr, x);
 }

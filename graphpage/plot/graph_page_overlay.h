@@ -15,12 +15,12 @@
 
 class CGraph;
 class COverlayTracesDlg;
-class DataFileViewer;
-class DataMarkers;
 class GraphPageAxes;
 class GraphPageTraces;
 class GraphPageWindow;
 class LiveDisplay;
+class PlotMarkers;
+class PlotOpenedFile;
 struct SampleRecord;
 
 // What the overlay, its data set and its CURRENT/OVERLAY panel read and
@@ -34,8 +34,8 @@ public:
     virtual LiveDisplay& Display() = 0;
     virtual GraphPageAxes& Axes() = 0;
     virtual GraphPageTraces& Traces() = 0;
-    virtual DataMarkers& Markers() = 0;
-    virtual DataFileViewer& Viewer() = 0;
+    virtual PlotMarkers& Cursors() = 0;
+    virtual PlotOpenedFile& OpenedFile() = 0;
     // The readouts at the active marker; the range edits' captions and
     // values (writeValues) and the Y / YY groups.
     virtual void RefillDisplayRings() = 0;

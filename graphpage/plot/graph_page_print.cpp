@@ -9,7 +9,7 @@
 #include "graph/graph.h"
 #include "graph/graph_print_info.h"
 #include "graphpage/graph_page_ids.h"
-#include "graphpage/markers/data_markers.h"
+#include "graphpage/plot/plot_partners.h"
 #include "graphpage/plot/graph_page_axes.h"
 #include "graphpage/plot/graph_page_overlay.h"
 #include "graphpage/plot/overlay_data_set.h"
@@ -342,8 +342,7 @@ bool GraphPagePrint::GetReadoutValues(SampleRecord& out) const {
 std::string GraphPagePrint::VersionText() const { return m_page.VersionText(); }
 
 DataBundle* GraphPagePrint::GetPrintedMarkerReadout(int i) const {
-    DataMarkers* markers = m_page.HasPartnerWindow() && m_page.HasCompareFiles() ? m_page.PartnerMarkersIfAny()
+    PlotMarkers* markers = m_page.HasPartnerWindow() && m_page.HasCompareFiles() ? m_page.PartnerMarkersIfAny()
                                                                                  : m_page.MarkersIfAny();
-    const DataMarker* marker = markers ? markers->Marker(i) : nullptr;
-    return marker ? marker->readout.get() : nullptr;
+    return markers ? markers->MarkerReadout(i) : nullptr;
 }

@@ -10,11 +10,11 @@
 #include "graph/print_graph_data.h"
 
 class CWindowSizer;
-class DataMarkers;
 class DataSet;
 class GraphPageAxes;
 class GraphPageOverlay;
 class GraphPageWindow;
+class PlotMarkers;
 class PrefsStore;
 class RunState;
 class SettingsSummary;
@@ -41,8 +41,8 @@ public:
     virtual CWindowSizer* WindowSizer() = 0;
     // The markers of this page, and of this main window's compare window
     // (null when there are none yet).
-    virtual DataMarkers* MarkersIfAny() = 0;
-    virtual DataMarkers* PartnerMarkersIfAny() = 0;
+    virtual PlotMarkers* MarkersIfAny() = 0;
+    virtual PlotMarkers* PartnerMarkersIfAny() = 0;
     virtual bool HasPartnerWindow() const = 0;
     // The live run's file name as the page shows it.
     virtual std::string GetCurrentFileName() = 0;

@@ -9,7 +9,7 @@
 #include <cmath>
 
 #include "graph/graph.h"
-#include "graphpage/files/compare_window.h"
+#include "graphpage/plot/plot_partners.h"
 #include "graphpage/graph_page_ids.h"
 #include "graphpage/plot/graph_page_axes.h"
 #include "graphpage/graph_page_window.h"
@@ -17,7 +17,6 @@
 #include "graphpage/plot/live_display.h"
 #include "graphpage/plot/overlay_adjustment_panels.h"
 #include "graphpage/plot/page_adjustment_panels.h"
-#include "graphpage/run/live_intake.h"
 #include "graphpage/prefs_store.h"
 #include "graphpage/run_state.h"
 #include "platform/gdi_style.h"
@@ -111,7 +110,7 @@ void GraphPageTraces::OnBnClickedTrace(int trace) {
         }
     }
     prefs.SetShowTrace(trace, checked);
-    if (m_page.IsCompareMode()) m_page.Compare().ApplyTraceChoice(trace, checked);
+    if (m_page.IsCompareMode()) m_page.CompareView().ApplyTraceChoice(trace, checked);
     ApplyYY(YYControlsAfterClick(trace, checked, prefs.ShowTraces(), m_page.Run().DetectionMode()));
     if (trace == kTraceRatio && checked) m_page.Display().AutoScaleYY();
     m_page.Display().ApplyAutoScale();
@@ -129,7 +128,7 @@ void GraphPageTraces::ClearTraceSwitches() {
         m_page.Prefs().SetShowTrace(t, false);
         if (auto* readout = qobject_cast<QLabel*>(Readout(t))) readout->clear();
     }
-    if (m_page.IsCompareMode()) m_page.Compare().ClearTraceTitles();
+    if (m_page.IsCompareMode()) m_page.CompareView().ClearTraceTitles();
     m_page.PageWindow()->update();
 }
 
@@ -265,8 +264,7 @@ void GraphPageTraces::RefillDisplayRings() {
     if (positionAxis) {
         // The marker's run-list sample, or the newest one (the main marker
         // follows it) into the slot after the newest.
-        std::optional<SampleRecord> sample =
-            markerX ? m_page.Intake().RunList().CopyAt(*markerX, false) : m_page.Intake().RunList().CopyLast();
+        std::optional<SampleRecord> sample = m_page.CopyRunSampleAt(markerX);
         if (!sample) return;
         k = display.WriteMarkerSlot(*sample, run.DetectionMode());
     } else {
@@ -309,10 +307,8 @@ void GraphPageTraces::PaintCompareLegend(QPainter& painter) {
             stroke(file, list->geometry().right() + 3 + length + 3, at.y());
         }
     }
-    CompareWindow& compare = m_page.Compare();
-    PaintPanelRowKeys(painter,
-                      {compare.OffsetsPanel(), compare.YOffsetsPanel(), compare.XScalePanel(), compare.YScalePanel()},
-                      {0, 1, 2, 3});
+    const PageAdjustmentPanels& panels = m_page.CompareView().Panels();
+    PaintPanelRowKeys(painter, {panels.XOffsets(), panels.YOffsets(), panels.XScale(), panels.YScale()}, {0, 1, 2, 3});
 }
 
 void GraphPageTraces::PaintPanelRowKeys(QPainter& painter, std::initializer_list<const AdjustmentPanel*> panels,

@@ -9,19 +9,20 @@
 #include <optional>
 #include <string>
 
+#include "data/sample_record.h"
+
 #include "graphpage/graph_page_ids.h"
 #include "graphpage/plot/trace_layout.h"
 
 class AdjustmentPanel;
 class CGraph;
-class CompareWindow;
 class GraphPageAxes;
 class GraphPageOverlay;
 class GraphPageWindow;
 class LiveAxis;
 class LiveDisplay;
-class LiveIntake;
 class OverlayAdjustmentPanels;
+class PlotCompareView;
 class PrefsStore;
 class QPainter;
 class QWidget;
@@ -45,8 +46,10 @@ public:
     virtual LiveAxis& Axis() = 0;
     virtual GraphPageAxes& Axes() = 0;
     virtual LiveDisplay& Display() = 0;
-    virtual LiveIntake& Intake() = 0;
-    virtual CompareWindow& Compare() = 0;
+    virtual PlotCompareView& CompareView() = 0;
+    // The live run's sample at x (by both positions), the newest without x;
+    // nothing for an empty or busy run list.
+    virtual std::optional<SampleRecord> CopyRunSampleAt(std::optional<double> x) = 0;
     // Null in a page without one.
     virtual GraphPageOverlay* OverlayIfAny() = 0;
     virtual OverlayAdjustmentPanels* OverlayPanelsIfAny() const = 0;

@@ -9,7 +9,7 @@
 #include "graph/graph_host.h"
 #include "graph/y_axis_offsets_dlg.h"
 #include "graphpage/graph_page_ids.h"
-#include "graphpage/markers/data_markers.h"
+#include "graphpage/plot/plot_partners.h"
 #include "graphpage/plot/graph_page_axes.h"
 #include "graphpage/graph_page_window.h"
 #include "graphpage/plot/live_display.h"
@@ -60,7 +60,7 @@ void OverlayAdjustmentPanels::Close() {
     window->OnSize(window->isMaximized() ? FSDialog::kSizeMaximized : FSDialog::kSizeRestored, window->width(),
                    window->height());
     m_page.Axes().RebuildTickLabels();
-    m_page.Markers().OnPageResized();
+    m_page.Cursors().OnPageResized();
     m_page.Display().RedrawGraph();
     window->update();
 }
@@ -99,7 +99,7 @@ void OverlayAdjustmentPanels::Place(bool relayout) {
         graph.setGeometry(g.left(), g.top(), narrowed, g.height());
         if (relayout) {
             m_page.Axes().RebuildTickLabels();
-            m_page.Markers().OnPageResized();
+            m_page.Cursors().OnPageResized();
             m_page.Display().RedrawGraph();
         }
     }

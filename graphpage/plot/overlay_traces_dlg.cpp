@@ -11,7 +11,7 @@
 #include "data/sample_record.h"
 #include "graph/graph.h"
 #include "graphpage/graph_page_ids.h"
-#include "graphpage/markers/data_markers.h"
+#include "graphpage/plot/plot_partners.h"
 #include "graphpage/plot/graph_page_axes.h"
 #include "graphpage/plot/graph_page_overlay.h"
 #include "graphpage/graph_page_window.h"
@@ -253,7 +253,7 @@ void COverlayTracesDlg::ConfigureForDetectionMode() {
 // ---------------------------------------------------------------- row buttons
 
 void COverlayTracesDlg::AfterRowChange() {
-    m_page->Markers().UpdateVisibleWindow(true, true);
+    m_page->Cursors().UpdateVisibleWindow(true, true);
 }
 
 void COverlayTracesDlg::OnBnClickedAbsA() {

@@ -8,7 +8,7 @@
 #include "graph/graph_host.h"
 #include "graph/y_axis_offsets_dlg.h"
 #include "graphpage/graph_page_ids.h"
-#include "graphpage/markers/data_markers.h"
+#include "graphpage/plot/plot_partners.h"
 #include "graphpage/graph_page_window.h"
 #include "graphpage/plot/live_display.h"
 #include "graphpage/prefs_store.h"
@@ -82,7 +82,7 @@ QFont PageAdjustmentPanels::PanelFont() const {
     return model ? model->font() : m_page.PageWindow()->font();
 }
 
-void PageAdjustmentPanels::RefillDisplayRings() { m_page.Markers().RefillDisplayRings(); }
+void PageAdjustmentPanels::RefillDisplayRings() { m_page.Cursors().RefillDisplayRings(); }
 
 void PageAdjustmentPanels::RedrawPage() {
     m_page.Display().RedrawGraph();
@@ -107,4 +107,4 @@ double PageAdjustmentPanels::YOffsetMinStep() const {
     return span > 0.0 ? span / 100.0 : 0.001;
 }
 
-void PageAdjustmentPanels::StepActiveDataMarker(bool left) { m_page.Markers().StepActiveDataMarker(left); }
+void PageAdjustmentPanels::StepActiveDataMarker(bool left) { m_page.Cursors().StepActiveDataMarker(left); }

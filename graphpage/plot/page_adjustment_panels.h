@@ -15,11 +15,11 @@
 #include "graph/y_axis_offsets_dlg.h"
 
 class CGraph;
-class DataMarkers;
 class DataSet;
 class GraphHost;
 class GraphPageWindow;
 class LiveDisplay;
+class PlotMarkers;
 class PrefsStore;
 struct LiveView;
 
@@ -29,7 +29,7 @@ public:
     virtual ~AdjustmentPanelsPage() = default;
     // Null once the window has gone.
     virtual GraphPageWindow* PageWindow() = 0;
-    virtual DataMarkers& Markers() = 0;
+    virtual PlotMarkers& Cursors() = 0;
     virtual LiveDisplay& Display() = 0;
     virtual CGraph& Graph() = 0;
     virtual PrefsStore& Prefs() = 0;
