@@ -15,12 +15,19 @@
 #include <optional>
 #include <string>
 
+#include "graphpage/graph_page_parts.h"
+
+class CompareWindow;
 class DataSet;
 class DataFileViewerHost;
+class SettingsSummary;
 
 class DataFileViewer {
 public:
-    explicit DataFileViewer(DataFileViewerHost& page);
+    DataFileViewer(DataFileViewerHost& page, const GraphPageParts& parts, SettingsSummary& summary);
+    // The page's compare view, where an export file opens: built after the
+    // viewer, set by the page right after.
+    void SetCompare(CompareWindow& compare) { m_compare = &compare; }
 
     // ---- opening and closing
     void OnOpenDataFile();
@@ -89,6 +96,9 @@ private:
     void ShowSaveError();
 
     DataFileViewerHost& m_page;
+    const GraphPageParts m_parts;
+    SettingsSummary& m_summary;
+    CompareWindow* m_compare = nullptr;
     std::function<void()> m_resetDataMarkers;
     bool m_dataFileChosen = false;
     std::string m_dataFileFolder;
