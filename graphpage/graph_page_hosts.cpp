@@ -44,6 +44,7 @@
 #include "shell/time_texts.h"
 #include "shell/units.h"
 #include "shell/user_folders.h"
+#include "shell/window_sizer.h"
 
 namespace {
 
@@ -575,11 +576,8 @@ LiveAxis& GraphPageHosts::Axis() { return m_page.Axis(); }
 LiveDisplay& GraphPageHosts::Display() { return m_page.Display(); }
 GraphPageAxes& GraphPageHosts::Axes() { return m_page.Axes(); }
 GraphPageTraces& GraphPageHosts::Traces() { return m_page.Traces(); }
-DataMarkers& GraphPageHosts::Markers() { return m_page.Markers(); }
 PlotMarkers& GraphPageHosts::Cursors() { return m_page.Markers(); }
 SettingsSummary& GraphPageHosts::Summary() { return m_page.Summary(); }
-DataFileViewer& GraphPageHosts::Viewer() { return m_page.Viewer(); }
-CompareWindow& GraphPageHosts::Compare() { return m_page.Compare(); }
 PlotCompareView& GraphPageHosts::CompareView() { return m_page.Compare(); }
 PlotOpenedFile& GraphPageHosts::OpenedFile() { return m_page.Viewer(); }
 GraphPageOverlay* GraphPageHosts::OverlayIfAny() { return m_page.OverlayIfAny(); }
@@ -599,30 +597,42 @@ void GraphPageHosts::EnterPage() {
 }
 
 CWindowSizer* GraphPageHosts::WindowSizer() { return m_page.Widgets().WindowSizer(); }
+
+int GraphPageHosts::WindowSizeIndex() {
+    const CWindowSizer* sizer = WindowSizer();
+    return sizer ? sizer->GetSizeIndex() : 0;
+}
+
+void GraphPageHosts::SetWindowSize(int index) {
+    if (CWindowSizer* sizer = WindowSizer()) sizer->SetSize(index);
+}
 uint32_t GraphPageHosts::ReaderStopWaitMs() const { return m_page.ReaderStopWaitMs(); }
 bool GraphPageHosts::StartDeviceReaderThread() { return m_page.StartDeviceReaderThread(); }
 
-CompareHost& GraphPageHosts::OpenPartnerWindow() {
+CompareWindow& GraphPageHosts::OpenPartnerWindow() {
     m_page.SetPartnerWindow(nullptr);
     m_page.SetPartnerWindow(std::make_unique<CTarvolinDlg>(true));
-    return m_page.PartnerWindow()->Hosts();
+    return m_page.PartnerWindow()->Compare();
 }
 
 void GraphPageHosts::ClosePartnerWindow() { m_page.SetPartnerWindow(nullptr); }
 bool GraphPageHosts::HasPartnerWindow() const { return m_page.PartnerWindow() != nullptr; }
 
-CompareHost* GraphPageHosts::MainWindowHost() {
+CompareWindow* GraphPageHosts::MainWindowCompare() {
     CTarvolinDlg* main = m_page.MainWindowPage();
-    return main ? &main->Hosts() : nullptr;
+    return main ? main->CompareIfAny() : nullptr;
 }
 
-CompareWindow* GraphPageHosts::CompareIfAny() const { return m_page.CompareIfAny(); }
+DataSet* GraphPageHosts::OverlayDataSetIfAny() {
+    const GraphPageOverlay* overlay = m_page.OverlayIfAny();
+    OverlayDataSet* data = overlay ? overlay->Data() : nullptr;
+    return data ? data->GetDataSet() : nullptr;
+}
+
 OverlayAdjustmentPanels* GraphPageHosts::OverlayPanelsIfAny() const { return m_page.OverlayPanelsIfAny(); }
 
 // ---------------------------------------------------------------- PresetCommandsHost (GUI thread)
 
-GraphPageAxes* GraphPageHosts::AxesIfAny() { return m_page.AxesIfAny(); }
-SettingsHost& GraphPageHosts::Settings() { return m_page.Settings(); }
 PageContext& GraphPageHosts::Pages() { return m_page.Pages(); }
 void GraphPageHosts::ShowNextPage() { m_page.ShowNextPage(); }
 
@@ -634,11 +644,6 @@ DataMarkers* GraphPageHosts::ShownPartnerMarkers() {
 }
 
 void GraphPageHosts::Post(std::function<void()> fn) { m_page.Post(std::move(fn)); }
-
-RunState* GraphPageHosts::PartnerRun() {
-    CTarvolinDlg* partner = m_page.PartnerWindow();
-    return partner ? &partner->Run() : nullptr;
-}
 
 bool GraphPageHosts::RunCleaningRoutine(bool showReminder) { return m_page.Scan().RunCleaningRoutine(showReminder); }
 

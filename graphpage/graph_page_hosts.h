@@ -13,7 +13,6 @@
 #include <string>
 #include <vector>
 
-#include "graphpage/files/compare_alignment_panels.h"
 #include "graphpage/files/compare_host.h"
 #include "graphpage/files/data_file_viewer_host.h"
 #include "graphpage/files/preset_commands.h"
@@ -45,10 +44,8 @@ class GraphPageHosts : public LiveIntakeHost,
                        public ScanHost,
                        public CompareHost,
                        public DataFileViewerHost,
-                       public AlignmentPanelsOwner,
                        public PresetCommandsHost,
                        public DataMarkersHost,
-                       public SettingsSummaryHost,
                        public GraphOptionsHost,
                        public OverlayPanelsPage,
                        public AutoRoutinesHost,
@@ -240,24 +237,25 @@ public:
     bool SaveAutoPageIfOpen() override;
     void UpdateSettingsSummary() override;
 
-    // ---- CompareHost / DataFileViewerHost / AdjustmentPanelsPage (GUI thread)
+    // ---- the parts, for the hosts of the plot and run rooms that still ask
+    // for them (GUI thread)
     RunState& Run() override;
     CGraph& Graph() override;
     PrefsStore& Prefs() override;
-    bool SavePrefs() override;
     LiveAxis& Axis() override;
     LiveDisplay& Display() override;
     GraphPageAxes& Axes() override;
     GraphPageTraces& Traces() override;
-    DataMarkers& Markers() override;
     PlotMarkers& Cursors() override;
     SettingsSummary& Summary() override;
-    DataFileViewer& Viewer() override;
-    CompareWindow& Compare() override;
     PlotCompareView& CompareView() override;
     PlotOpenedFile& OpenedFile() override;
     GraphPageOverlay* OverlayIfAny() override;
     const GraphHost& PageGraphHost() const override { return *this; }
+    CWindowSizer* WindowSizer() override;
+
+    // ---- CompareHost / DataFileViewerHost (GUI thread)
+    bool SavePrefs() override;
     void SaveControlStates() override;
     void RestoreControlStates() override;
     void ShowScanButtons() override;
@@ -268,17 +266,17 @@ public:
     void SetCompareMode(bool on) override;
     void SetIgnoreNextShow(bool on) override;
     void EnterPage() override;
-    CWindowSizer* WindowSizer() override;
+    int WindowSizeIndex() override;
+    void SetWindowSize(int index) override;
     uint32_t ReaderStopWaitMs() const override;
     bool StartDeviceReaderThread() override;
-    CompareHost& OpenPartnerWindow() override;
+    CompareWindow& OpenPartnerWindow() override;
     void ClosePartnerWindow() override;
     bool HasPartnerWindow() const override;
-    CompareHost* MainWindowHost() override;
+    CompareWindow* MainWindowCompare() override;
+    DataSet* OverlayDataSetIfAny() override;
 
     // ---- PresetCommandsHost (GUI thread)
-    GraphPageAxes* AxesIfAny() override;
-    SettingsHost& Settings() override;
     PageContext& Pages() override;
     void ShowNextPage() override;
 
@@ -286,14 +284,10 @@ public:
     DataMarkers* ShownPartnerMarkers() override;
     void Post(std::function<void()> fn) override;
 
-    // ---- SettingsSummaryHost (GUI thread)
-    RunState* PartnerRun() override;
-
     // ---- AutoRoutinesHost (GUI thread)
     bool RunCleaningRoutine(bool showReminder) override;
 
-    // ---- AlignmentPanelsOwner (GUI thread)
-    CompareWindow* CompareIfAny() const override;
+    // ---- GraphPageTracesHost (GUI thread)
     OverlayAdjustmentPanels* OverlayPanelsIfAny() const override;
 
     // ---- ConnectionWatchHost / ZeroRoutinesHost (GUI thread)

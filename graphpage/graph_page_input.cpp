@@ -54,7 +54,7 @@ bool BelongsToPopup(QWidget* w, QWidget* graph) {
 }  // namespace
 
 GraphPageInput::GraphPageInput(CTarvolinDlg& page)
-    : m_page(page), m_comparePanels(std::make_unique<CompareAlignmentPanels>(page.Hosts())), m_panels(m_comparePanels.get()) {
+    : m_page(page), m_comparePanels(std::make_unique<CompareAlignmentPanels>(page.Compare(), *page.OverlayPanelsIfAny())), m_panels(m_comparePanels.get()) {
     // Moves without a button pressed reach the filter for the hover test.
     m_page.Graph().setMouseTracking(true);
     GraphPageWindow* window = m_page.PageWindow();

@@ -132,9 +132,10 @@ public:
     void SetRecoverDeadVolume(bool on) { m_recoverDeadVolume = on; }
     bool AutoSendEventMarks() const { return m_autoSendEventMarks; }
     void SetAutoSendEventMarks(bool on) { m_autoSendEventMarks = on; }
+    // The partner window's first compared file; null without one.
+    const DataSet* PartnerFirstCompared() const;
 
 private:
-    const DataSet* PartnerFirstCompared() const;
 
     mutable std::recursive_mutex m_mutex;  // data sources read by reader threads
     std::string m_startDir;

@@ -8,6 +8,7 @@
 #include "graph/graph.h"
 #include "graphpage/files/compare_window.h"
 #include "graphpage/graph_page_ids.h"
+#include "graphpage/graph_page_parts.h"
 #include "graphpage/run/connection_watch.h"
 #include "graphpage/files/data_file_viewer.h"
 #include "graphpage/files/preset_commands.h"
@@ -73,25 +74,31 @@ CTarvolinDlg::CTarvolinDlg(bool compareWindow, QWidget* parent)
     m_axes = std::make_unique<GraphPageAxes>(m_hosts);
     m_traces = std::make_unique<GraphPageTraces>(m_hosts);
     m_widgets = std::make_unique<GraphPageWidgets>(*this);
-    m_markers = std::make_unique<DataMarkers>(m_hosts);
+    const GraphPageParts parts{m_startDir, *m_window, *m_graph,  *m_run,  *m_prefs, m_view,
+                               *m_display,  *m_intake, *m_axis,   *m_axes, *m_traces};
+    m_summary = std::make_unique<SettingsSummary>(*m_window, *m_run);
+    m_markers = std::make_unique<DataMarkers>(m_hosts, parts);
     m_axis->SetMarkers(m_markers.get());
-    m_viewer = std::make_unique<DataFileViewer>(m_hosts);
+    m_viewer = std::make_unique<DataFileViewer>(m_hosts, parts, *m_summary);
     // A file opened or closed: the main marker alone stays, naming no file sample.
     m_viewer->SetDataMarkersReset([this] {
         m_markers->SetActiveMarkerFileNode(-1, -1);
         m_markers->RemoveSecondaryMarkers();
     });
-    m_compare = std::make_unique<CompareWindow>(m_hosts);
+    m_compare = std::make_unique<CompareWindow>(m_hosts, m_hosts, parts, *m_markers, *m_viewer, *m_summary);
+    // Built after the markers and the viewer, which reach it.
+    m_markers->SetComparePanels(&m_compare->Panels());
+    m_viewer->SetCompare(*m_compare);
     m_overlay = std::make_unique<GraphPageOverlay>(m_hosts);
     m_overlayPanels = std::make_unique<OverlayAdjustmentPanels>(m_hosts);
     m_overlay->SetAdjustmentPanels(m_overlayPanels->Seam());
+    m_markers->SetOverlay(m_overlay.get(), m_overlayPanels.get());
     if (auto* options = m_window->ControlAs<QPushButton>(kIdGraphOptions))
         QObject::connect(options, &QPushButton::clicked, m_window, [this] { OnBnClickedGraphOptions(); });
-    m_presets = std::make_unique<PresetCommands>(m_hosts);
+    m_presets = std::make_unique<PresetCommands>(m_hosts, parts, *m_viewer, *m_overlay, m_settings);
     if (auto* preset = m_window->ControlAs<QPushButton>(kIdSaveAsPreset))
         QObject::connect(preset, &QPushButton::clicked, m_window, [this] { m_presets->OnBnClickedSaveAsPreset(); });
     m_zero = std::make_unique<ZeroRoutines>(m_hosts);
-    m_summary = std::make_unique<SettingsSummary>(m_hosts);
     m_print = std::make_unique<GraphPagePrint>(m_hosts);
     m_input = std::make_unique<GraphPageInput>(*this);
     if (auto* zero = m_window->ControlAs<QPushButton>(kIdZeroButton))
@@ -126,11 +133,14 @@ CTarvolinDlg::~CTarvolinDlg() {
     // The compare window and its panels go before the data sets they show.
     m_partnerWnd.reset();
     if (m_compare) m_compare->CloseCompareFiles();
+    m_markers->SetComparePanels(nullptr);
+    // The input's alignment panels reach the compare view.
+    m_input.reset();
     m_compare.reset();
     m_axis->SetMarkers(nullptr);
-    m_input.reset();
     if (m_graphOptionsDlg) delete m_graphOptionsDlg.data();
     // The overlay's panels go before the data sets they adjust.
+    m_markers->SetOverlay(nullptr, nullptr);
     m_overlayPanels.reset();
     m_overlay.reset();
     m_markers.reset();

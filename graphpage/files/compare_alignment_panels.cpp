@@ -5,46 +5,31 @@
 #include "graphpage/files/compare_window.h"
 #include "graphpage/plot/overlay_adjustment_panels.h"
 
-namespace {
+CCompareFileOffsetsDlg* CompareAlignmentPanels::XPanel() const { return m_compare.OffsetsPanel(); }
 
-CCompareFileOffsetsDlg* XPanel(const AlignmentPanelsOwner& page) {
-    CompareWindow* compare = page.CompareIfAny();
-    return compare ? compare->OffsetsPanel() : nullptr;
-}
+CCompareFileOffsetsDlg* CompareAlignmentPanels::OverlayXPanel() const { return m_overlay.Panels().XOffsets(); }
 
-CCompareFileOffsetsDlg* OverlayXPanel(const AlignmentPanelsOwner& page) {
-    OverlayAdjustmentPanels* overlay = page.OverlayPanelsIfAny();
-    return overlay ? overlay->Panels().XOffsets() : nullptr;
-}
-
-}  // namespace
-
-bool CompareAlignmentPanels::HasCompareXOffsets() const { return XPanel(m_page) != nullptr; }
+bool CompareAlignmentPanels::HasCompareXOffsets() const { return XPanel() != nullptr; }
 
 void CompareAlignmentPanels::SetCompareXOffset(int row, int offset, double reference) {
-    if (CCompareFileOffsetsDlg* panel = XPanel(m_page)) panel->SetOffset(row, offset, reference);
+    if (CCompareFileOffsetsDlg* panel = XPanel()) panel->SetOffset(row, offset, reference);
 }
 
-bool CompareAlignmentPanels::HasOverlayXOffsets() const { return OverlayXPanel(m_page) != nullptr; }
+bool CompareAlignmentPanels::HasOverlayXOffsets() const { return OverlayXPanel() != nullptr; }
 
 void CompareAlignmentPanels::SetOverlayXOffset(int row, int offset, double reference) {
-    if (CCompareFileOffsetsDlg* panel = OverlayXPanel(m_page)) panel->SetOffset(row, offset, reference);
+    if (CCompareFileOffsetsDlg* panel = OverlayXPanel()) panel->SetOffset(row, offset, reference);
 }
 
 void CompareAlignmentPanels::ShowYOffset(int row, double y) {
-    CompareWindow* compare = m_page.CompareIfAny();
-    CYAxisOffsetsDlg* panel = compare ? compare->YOffsetsPanel() : nullptr;
-    if (!panel)
-        if (OverlayAdjustmentPanels* overlay = m_page.OverlayPanelsIfAny()) panel = overlay->Panels().YOffsets();
+    CYAxisOffsetsDlg* panel = m_compare.YOffsetsPanel();
+    if (!panel) panel = m_overlay.Panels().YOffsets();
     if (panel) panel->SetOffsetText(row, y);
 }
 
 void CompareAlignmentPanels::ResetAllOffsets() {
-    if (CCompareFileOffsetsDlg* panel = XPanel(m_page)) panel->ResetAllOffsets();
-    if (CCompareFileOffsetsDlg* panel = OverlayXPanel(m_page)) panel->ResetAllOffsets();
+    if (CCompareFileOffsetsDlg* panel = XPanel()) panel->ResetAllOffsets();
+    if (CCompareFileOffsetsDlg* panel = OverlayXPanel()) panel->ResetAllOffsets();
 }
 
-DataSet* CompareAlignmentPanels::OverlayDataSet() const {
-    OverlayAdjustmentPanels* overlay = m_page.OverlayPanelsIfAny();
-    return overlay ? overlay->OverlaySet() : nullptr;
-}
+DataSet* CompareAlignmentPanels::OverlayDataSet() const { return m_overlay.OverlaySet(); }

@@ -5,21 +5,16 @@
 // file, the overlay) and the overlay's data set.
 #include "graphpage/plot/alignment_panels.h"
 
+class CCompareFileOffsetsDlg;
 class CompareWindow;
 class OverlayAdjustmentPanels;
 
-// The page's holders of those panels, either of which may be missing
-// (GraphPageHosts answers).
-class AlignmentPanelsOwner {
-public:
-    virtual ~AlignmentPanelsOwner() = default;
-    virtual CompareWindow* CompareIfAny() const = 0;
-    virtual OverlayAdjustmentPanels* OverlayPanelsIfAny() const = 0;
-};
-
 class CompareAlignmentPanels : public AlignmentPanels {
 public:
-    explicit CompareAlignmentPanels(AlignmentPanelsOwner& page) : m_page(page) {}
+    // The page's compare view and overlay panels; either may have no panels
+    // at a time.
+    CompareAlignmentPanels(const CompareWindow& compare, OverlayAdjustmentPanels& overlay)
+        : m_compare(compare), m_overlay(overlay) {}
 
     bool HasCompareXOffsets() const override;
     void SetCompareXOffset(int row, int offset, double reference) override;
@@ -30,5 +25,9 @@ public:
     DataSet* OverlayDataSet() const override;
 
 private:
-    AlignmentPanelsOwner& m_page;
+    CCompareFileOffsetsDlg* XPanel() const;
+    CCompareFileOffsetsDlg* OverlayXPanel() const;
+
+    const CompareWindow& m_compare;
+    OverlayAdjustmentPanels& m_overlay;
 };

@@ -44,7 +44,7 @@ std::array<const DataSet*, 4> ComparedSets(const RunState& run) {
 
 void CompareWindow::RestoreAdjustments(const DataSetAdjustments& snapshot) {
     for (int k = 0; k < 4; ++k) {
-        DataSet* set = m_page.Run().DataFile(k + 1);
+        DataSet* set = m_parts.run.DataFile(k + 1);
         if (!set) continue;
         const std::string title = set->GetFileTitle();
         if (title.empty()) continue;
@@ -58,25 +58,25 @@ void CompareWindow::RestoreAdjustments(const DataSetAdjustments& snapshot) {
 }
 
 void CompareWindow::OnLbnSelchangeFileList() {
-    auto* list = m_page.PageWindow()->ControlAs<QListWidget>(kIdFileList);
+    auto* list = m_parts.window.ControlAs<QListWidget>(kIdFileList);
     EnableControl(kIdRemoveFiles, list && !list->selectedItems().isEmpty());
 }
 
 // ---------------------------------------------------------------- Add File(s)
 
 void CompareWindow::OnBnClickedAddFiles() {
-    LogKeyPress(m_page.StartDir(), "Add File(s) button clicked on GRAPH page.\n");
-    RunState& run = m_page.Run();
+    LogKeyPress(m_parts.startDir, "Add File(s) button clicked on GRAPH page.\n");
+    RunState& run = m_parts.run;
     const bool fromExport = FromExportFile();
     const DataSetAdjustments snapshot(ComparedSets(run));
-    CGraphMultiDataSetsDlg dialog(m_page.StartDir(), true, *this);
+    CGraphMultiDataSetsDlg dialog(m_parts.startDir, true, *this);
     bool failed = false;
     // From the dialog's OK on, the files are read, built and drawn again,
     // their adjustments put back: all under the wait cursor.
     std::optional<platform::WaitCursor> busy;
     if (platform::RunModal(dialog) == QDialog::Accepted) {
         busy.emplace();
-        auto* list = m_page.PageWindow()->ControlAs<QListWidget>(kIdFileList);
+        auto* list = m_parts.window.ControlAs<QListWidget>(kIdFileList);
         const int rows = list ? list->count() : 0;
         std::vector<std::unique_ptr<DataSet>> sets;
         CompareFileSet files;
@@ -100,7 +100,7 @@ void CompareWindow::OnBnClickedAddFiles() {
                 ok = false;
                 failed = true;
                 ShowNoComparedFiles();
-                BigMessageBox("Error", UnreadableFileMessage(dialog, unreadable), MB_ICONERROR, m_page.PageWindow(),
+                BigMessageBox("Error", UnreadableFileMessage(dialog, unreadable), MB_ICONERROR, &m_parts.window,
                               0);
             } else {
                 for (int k = 0; k < dialog.m_fileCount; ++k) {
@@ -117,38 +117,38 @@ void CompareWindow::OnBnClickedAddFiles() {
         if (ok) {
             platform::WaitCursor wait;
             DeletePanels();
-            LiveView& view = m_page.View();
+            LiveView& view = m_parts.view;
             const double xMin = view.xMin, xMax = view.xMax;
-            const std::optional<double> markerX = m_page.Markers().MainMarkerX();
+            const std::optional<double> markerX = m_markers.MainMarkerX();
             // From an export file `sets` is empty: its data sets stay where they are.
             SetUpCompareWindow(dialog.m_plotType, std::move(sets), files, dialog.m_colors);
             view.xMin = xMin;
             view.xMax = xMax;
-            if (markerX) m_page.Markers().SetActiveMarkerX(*markerX);
-            m_page.Display().PlotDataFile();
-            m_page.Markers().UpdateVisibleWindow(true, true);
-            m_page.Axes().UpdateAxisRangeCaptions(true);
+            if (markerX) m_markers.SetActiveMarkerX(*markerX);
+            m_parts.display.PlotDataFile();
+            m_markers.UpdateVisibleWindow(true, true);
+            m_parts.axes.UpdateAxisRangeCaptions(true);
             if (dialog.m_fileCount >= 4 || m_compareFileCount >= 4) EnableControl(kIdAddFiles, false);
         }
     }
     RestoreAdjustments(snapshot);
-    if (m_page.PageWindow() && !failed) {
+    if (!failed) {
         ShowControl(kIdAutoAlign, true);
         ShowControl(kIdResetAlignment, true);
-        m_page.PageWindow()->update();
-        if (busy) m_page.PageWindow()->repaint();
+        m_parts.window.update();
+        if (busy) m_parts.window.repaint();
     }
 }
 
 void CompareWindow::AddFileToExport(const std::string& path) {
-    RunState& run = m_page.Run();
+    RunState& run = m_parts.run;
     DataSet* first = run.DataFile(1);
     ExportFile* document = first ? first->GetExportFile() : nullptr;
     if (!document) return;
     if (!document->AddDataFile(path)) {
         BigMessageBox("", CFormat("Error, could not add file %s to export file: %s.", path.c_str(),
                                   document->GetFilePath().c_str()),
-                      MB_ICONEXCLAMATION, m_page.PageWindow(), 0);
+                      MB_ICONEXCLAMATION, &m_parts.window, 0);
         return;
     }
     for (int index = 2; index <= 3; ++index) {
@@ -165,8 +165,8 @@ void CompareWindow::AddFileToExport(const std::string& path) {
 // ---------------------------------------------------------------- Remove File(s)
 
 void CompareWindow::OnBnClickedRemoveFiles() {
-    LogKeyPress(m_page.StartDir(), "Remove File(s) button clicked on GRAPH page.\n");
-    auto* list = m_page.PageWindow()->ControlAs<QListWidget>(kIdFileList);
+    LogKeyPress(m_parts.startDir, "Remove File(s) button clicked on GRAPH page.\n");
+    auto* list = m_parts.window.ControlAs<QListWidget>(kIdFileList);
     if (!list) return;
     std::vector<int> rows;
     for (int i = 0; i < list->count(); ++i)
@@ -176,7 +176,7 @@ void CompareWindow::OnBnClickedRemoveFiles() {
     // Each file keeps its colour: the colours move down with the files, a
     // removed file's colour goes to the end.
     std::array<GraphColor, 4> colors{};
-    for (int k = 0; k < 4; ++k) colors[static_cast<size_t>(k)] = m_page.Graph().GetSeriesColor(k);
+    for (int k = 0; k < 4; ++k) colors[static_cast<size_t>(k)] = m_parts.graph.GetSeriesColor(k);
     for (auto it = rows.rbegin(); it != rows.rend(); ++it)
         if (*it >= 0 && *it < 4) std::rotate(colors.begin() + *it, colors.begin() + *it + 1, colors.end());
     // The files that stay are built and drawn again (a box on the way is
@@ -185,22 +185,22 @@ void CompareWindow::OnBnClickedRemoveFiles() {
     if (FromExportFile()) {
         if (n - static_cast<int>(rows.size()) < 2) {
             BigMessageBox("", "Error, cannot have fewer than 2 files in an Exported Data Set.", MB_ICONEXCLAMATION,
-                          m_page.PageWindow(), 0);
+                          &m_parts.window, 0);
             return;
         }
         if (!RemoveFromExport(rows)) return;
     } else {
         RemovePlainFiles(rows);
     }
-    for (int k = 0; k < 4; ++k) m_page.Graph().SetSeriesColor(k, colors[static_cast<size_t>(k)]);
+    for (int k = 0; k < 4; ++k) m_parts.graph.SetSeriesColor(k, colors[static_cast<size_t>(k)]);
     AfterRemoval();
 }
 
 void CompareWindow::RemovePlainFiles(const std::vector<int>& rows) {
-    RunState& run = m_page.Run();
+    RunState& run = m_parts.run;
     const DataSetAdjustments snapshot(ComparedSets(run));
     DeletePanels();
-    auto* list = m_page.PageWindow()->ControlAs<QListWidget>(kIdFileList);
+    auto* list = m_parts.window.ControlAs<QListWidget>(kIdFileList);
     for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
         const int i = *it;
         run.SetDataFile(i + 1, nullptr);
@@ -231,7 +231,7 @@ void CompareWindow::RemovePlainFiles(const std::vector<int>& rows) {
 }
 
 bool CompareWindow::RemoveFromExport(const std::vector<int>& rows) {
-    RunState& run = m_page.Run();
+    RunState& run = m_parts.run;
     const std::string path = run.DataFile(1)->GetExportFile()->GetFilePath();
     // The document is read again from its file and changed there first: the
     // window changes only once the file holds the change, so a file that
@@ -241,7 +241,7 @@ bool CompareWindow::RemoveFromExport(const std::vector<int>& rows) {
     if (!document) {
         BigMessageBox("Error",
                       CFormat("Error, unable to read the export file %s again; no data set was removed.", path.c_str()),
-                      MB_ICONERROR, m_page.PageWindow(), 0);
+                      MB_ICONERROR, &m_parts.window, 0);
         return false;
     }
     document->SuspendUpdates();
@@ -266,7 +266,7 @@ bool CompareWindow::RemoveFromExport(const std::vector<int>& rows) {
         if (document->GetWriteError().empty())
             BigMessageBox("Error",
                           CFormat("Error, unable to write the export file %s; no data set was removed.", path.c_str()),
-                          MB_ICONERROR, m_page.PageWindow(), 0);
+                          MB_ICONERROR, &m_parts.window, 0);
         // Nothing reached the file; the changed copy goes without writing.
         document->EnableWriting(false);
         return false;
@@ -287,23 +287,23 @@ bool CompareWindow::RemoveFromExport(const std::vector<int>& rows) {
 }
 
 void CompareWindow::AfterRemoval() {
-    RunState& run = m_page.Run();
+    RunState& run = m_parts.run;
     EnableControl(kIdAddFiles, m_compareFileCount < 4);
     PlacePanels();
     SetValueHeader(true);
-    m_page.Display().PlotDataFile();
+    m_parts.display.PlotDataFile();
     int remaining = 0;
     for (int k = 1; k <= 4; ++k) remaining += run.DataFile(k) ? 1 : 0;
     if (remaining < 2) {
         ShowControl(kIdAutoAlign, false);
         ShowControl(kIdResetAlignment, false);
     }
-    m_page.Markers().UpdateVisibleWindow(true, true);
+    m_markers.UpdateVisibleWindow(true, true);
     EnableControl(kIdRemoveFiles, false);
     ShowControl(kIdFocusButton, true);
     ShowControl(kIdResetButton, true);
-    if (QWidget* yAuto = m_page.PageWindow()->Control(kIdYAutoScale)) yAuto->setFocus();
+    if (QWidget* yAuto = m_parts.window.Control(kIdYAutoScale)) yAuto->setFocus();
     // The files that stay are drawn now, under the wait cursor.
-    m_page.PageWindow()->repaint();
-    m_page.PageWindow()->update();
+    m_parts.window.repaint();
+    m_parts.window.update();
 }

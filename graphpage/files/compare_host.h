@@ -1,36 +1,15 @@
 #pragma once
 // What the Compare Data Sets view (CompareWindow) asks of the page that owns
-// it: the page's parts it sets up, the control states it keeps, and the
-// compare window, itself such a page, that a main window opens and a
-// compare window hands its names back to. GraphPageHosts answers for every
-// page. GUI thread only.
-#include <string>
-
-#include "graphpage/plot/page_adjustment_panels.h"
-
-class CWindowSizer;
+// it, beyond the parts it is built with: the control states it keeps, the
+// page entry, the window size, and the compare window, itself such a page,
+// that a main window opens and a compare window hands its names back to.
+// GraphPageHosts answers for every page. GUI thread only.
 class CompareWindow;
-class DataFileViewer;
-class DataMarkers;
-class GraphPageAxes;
-class GraphPageTraces;
-class LiveAxis;
-class LiveIntake;
-class RunState;
-class SettingsSummary;
 
-class CompareHost : public AdjustmentPanelsPage {
+class CompareHost {
 public:
-    virtual const std::string& StartDir() const = 0;
-    virtual RunState& Run() = 0;
-    virtual LiveIntake& Intake() = 0;
-    virtual LiveAxis& Axis() = 0;
-    virtual GraphPageAxes& Axes() = 0;
-    virtual GraphPageTraces& Traces() = 0;
-    virtual SettingsSummary& Summary() = 0;
-    virtual DataFileViewer& Viewer() = 0;
-    virtual CompareWindow& Compare() = 0;
-    virtual DataMarkers& Markers() = 0;
+    virtual ~CompareHost() = default;
+
     virtual bool SavePrefs() = 0;
     // The run controls as they stand, kept before a compare hides them and
     // brought back after.
@@ -43,14 +22,15 @@ public:
     virtual void SetIgnoreNextShow(bool on) = 0;
     // The page's fonts and its page entry, at once (not from the event loop).
     virtual void EnterPage() = 0;
-    // Null before the window has one.
-    virtual CWindowSizer* WindowSizer() = 0;
+    // The window's size preset; 0 (the large one) before the window has one.
+    virtual int WindowSizeIndex() = 0;
+    virtual void SetWindowSize(int index) = 0;
 
     // A new compare window in place of this main window's old one (which
-    // goes first), not shown yet.
-    virtual CompareHost& OpenPartnerWindow() = 0;
+    // goes first), not shown yet: its compare view.
+    virtual CompareWindow& OpenPartnerWindow() = 0;
     virtual void ClosePartnerWindow() = 0;
     virtual bool HasPartnerWindow() const = 0;
-    // A compare window's main window; null in the main window.
-    virtual CompareHost* MainWindowHost() = 0;
+    // A compare window's main window's compare view; null in the main window.
+    virtual CompareWindow* MainWindowCompare() = 0;
 };

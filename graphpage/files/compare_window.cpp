@@ -75,26 +75,28 @@ int TraceOfPlotType(ComparePlotType type) {
 
 }  // namespace
 
-CompareWindow::CompareWindow(CompareHost& page) : m_page(page) {}
+CompareWindow::CompareWindow(CompareHost& page, AdjustmentPanelsPage& panelsPage, const GraphPageParts& parts,
+                             DataMarkers& markers, DataFileViewer& viewer, SettingsSummary& summary)
+    : m_page(page), m_parts(parts), m_markers(markers), m_viewer(viewer), m_summary(summary), m_panels(panelsPage) {}
 
 CompareWindow::~CompareWindow() = default;
 
 // ---------------------------------------------------------------- small steps
 
 void CompareWindow::ShowControl(int id, bool show) {
-    if (QWidget* w = m_page.PageWindow()->Control(id)) w->setVisible(show);
+    if (QWidget* w = m_parts.window.Control(id)) w->setVisible(show);
 }
 
 void CompareWindow::EnableControl(int id, bool on) {
-    if (QWidget* w = m_page.PageWindow()->Control(id)) w->setEnabled(on);
+    if (QWidget* w = m_parts.window.Control(id)) w->setEnabled(on);
 }
 
 void CompareWindow::ShowCompareMessage(const std::string& caption, const std::string& text, unsigned icon) {
-    BigMessageBox(caption, text, icon, m_page.PageWindow(), 0);
+    BigMessageBox(caption, text, icon, &m_parts.window, 0);
 }
 
 bool CompareWindow::FromExportFile() const {
-    const DataSet* first = m_page.Run().DataFile(1);
+    const DataSet* first = m_parts.run.DataFile(1);
     return first && first->GetExportFile() != nullptr;
 }
 
@@ -135,10 +137,10 @@ void CompareWindow::ShowNoComparedFiles() {
     // no trace, readout or panel may still show them.
     DeletePanels();
     m_compareFileCount = 0;
-    m_page.Markers().ClearMarkerReadouts();
-    m_page.Graph().ClearAllSeries();
-    m_page.Graph().RedrawAll();
-    if (auto* list = m_page.PageWindow()->ControlAs<QListWidget>(kIdFileList)) {
+    m_markers.ClearMarkerReadouts();
+    m_parts.graph.ClearAllSeries();
+    m_parts.graph.RedrawAll();
+    if (auto* list = m_parts.window.ControlAs<QListWidget>(kIdFileList)) {
         list->clear();
         list->show();
     }
@@ -148,33 +150,33 @@ void CompareWindow::ShowNoComparedFiles() {
     ShowControl(kIdSettingsSummary, false);
     ShowControl(kIdAutoAlign, false);
     ShowControl(kIdResetAlignment, false);
-    m_page.PageWindow()->update();
+    m_parts.window.update();
 }
 
-CompareHost& CompareWindow::NewCompareWindow(bool maximized) {
-    CompareHost& compare = m_page.OpenPartnerWindow();
+CompareWindow& CompareWindow::NewCompareWindow(bool maximized) {
+    CompareWindow& compare = m_page.OpenPartnerWindow();
     // The page entry of a compare window runs here, before the set-up, not
     // later from the event loop (it would undo the set-up's controls).
-    compare.SetIgnoreNextShow(true);
+    compare.m_page.SetIgnoreNextShow(true);
     if (maximized)
-        compare.PageWindow()->showMaximized();
+        compare.m_parts.window.showMaximized();
     else
-        compare.PageWindow()->show();
-    compare.EnterPage();
+        compare.m_parts.window.show();
+    compare.m_page.EnterPage();
     return compare;
 }
 
 void CompareWindow::OnCompareDataSets() {
-    LogKeyPress(m_page.StartDir(), "File|Compare Data Sets menu item clicked on GRAPH page.\n");
-    RunState& run = m_page.Run();
-    GraphPageWindow* window = m_page.PageWindow();
+    LogKeyPress(m_parts.startDir, "File|Compare Data Sets menu item clicked on GRAPH page.\n");
+    RunState& run = m_parts.run;
+    GraphPageWindow* window = &m_parts.window;
     const bool session = run.HasSession();
     bool statesSaved = false;
     if (!run.DataFile(0) && window->isVisible() && session) {
         m_page.SaveControlStates();
         statesSaved = true;
     }
-    CGraphMultiDataSetsDlg dialog(m_page.StartDir(), false, *this);
+    CGraphMultiDataSetsDlg dialog(m_parts.startDir, false, *this);
     bool shown = false;
     if (platform::RunModal(dialog) == QDialog::Accepted) shown = ShowComparison(dialog);
     m_controlStatesSaved = shown && statesSaved;
@@ -186,10 +188,10 @@ void CompareWindow::OnCompareDataSets() {
 }
 
 bool CompareWindow::ShowComparison(const CGraphMultiDataSetsDlg& dialog) {
-    RunState& run = m_page.Run();
-    m_page.Markers().RefreshDataMarkers();
+    RunState& run = m_parts.run;
+    m_markers.RefreshDataMarkers();
     EnableControl(kIdXAxisTypeCombo, true);
-    if (run.DataFile(0)) m_page.Viewer().OnCloseDataFile();
+    if (run.DataFile(0)) m_viewer.OnCloseDataFile();
     // The old compare window goes before the files are read.
     m_page.ClosePartnerWindow();
     std::vector<std::unique_ptr<DataSet>> sets;
@@ -208,21 +210,19 @@ bool CompareWindow::ShowComparison(const CGraphMultiDataSetsDlg& dialog) {
     files.count = dialog.m_fileCount;
     for (int k = 0; k < files.count; ++k) files.names[static_cast<size_t>(k)] = dialog.m_fileNames[static_cast<size_t>(k)];
     const bool timeBased = sets.front()->IsTimeBased();
-    CompareHost& compare = NewCompareWindow(true);
-    compare.Compare().SetUpCompareWindow(dialog.m_plotType, std::move(sets), files, dialog.m_colors);
-    compare.Traces().UpdateTraceLabels();
+    CompareWindow& compare = NewCompareWindow(true);
+    compare.SetUpCompareWindow(dialog.m_plotType, std::move(sets), files, dialog.m_colors);
+    compare.m_parts.traces.UpdateTraceLabels();
     // The main window waits hidden; its next show is no page entry.
     m_page.SetIgnoreNextShow(true);
-    m_page.PageWindow()->hide();
-    CWindowSizer* mine = m_page.WindowSizer();
-    CWindowSizer* theirs = compare.WindowSizer();
-    if (mine && theirs && mine->GetSizeIndex() != 0) theirs->SetSize(mine->GetSizeIndex());
-    if (timeBased) compare.Axis().ShowTimeBasedUnits();
-    compare.Compare().PlacePanels();
+    m_parts.window.hide();
+    if (const int size = m_page.WindowSizeIndex(); size != 0) compare.m_page.SetWindowSize(size);
+    if (timeBased) compare.m_parts.axis.ShowTimeBasedUnits();
+    compare.PlacePanels();
     // Drawn now, still under the wait cursor, not by a later paint without it.
-    compare.PageWindow()->repaint();
+    compare.m_parts.window.repaint();
     for (int id : kReadoutStatics)
-        if (QWidget* w = compare.PageWindow()->Control(id)) w->hide();
+        if (QWidget* w = compare.m_parts.window.Control(id)) w->hide();
     return true;
 }
 
@@ -261,7 +261,7 @@ bool CompareWindow::BuildExportDataSets(std::unique_ptr<DataSet> first, std::vec
             out.clear();
             busy.reset();
             BigMessageBox("Error", CFormat("Error, unable to open data file %s", name.c_str()), MB_ICONERROR,
-                          m_page.PageWindow(), 0);
+                          &m_parts.window, 0);
             return false;
         }
     }
@@ -273,13 +273,13 @@ void CompareWindow::OpenExportInCompareWindow(std::unique_ptr<DataSet> opened) {
     if (!opened || !opened->GetExportFile()) return;
     // Every change of an export compare rewrites its file: a write that
     // fails is told, not lost in silence.
-    ExportFile::SetWriteFailureNotifier([window = QPointer<QWidget>(m_page.PageWindow())](const std::string& text) {
+    ExportFile::SetWriteFailureNotifier([window = QPointer<QWidget>(&m_parts.window)](const std::string& text) {
         BigMessageBox("Error", text, MB_ICONERROR, window.data(), 0);
     });
     EnableControl(kIdXAxisTypeCombo, true);
-    if (auto* status = m_page.PageWindow()->ControlAs<QLabel>(kIdStatusText)) status->clear();
-    if (m_page.Intake().Session() == nullptr) m_page.Intake().ClearRunSampleList();
-    m_page.Markers().SetActiveMarkerFileNode(-1, -1);
+    if (auto* status = m_parts.window.ControlAs<QLabel>(kIdStatusText)) status->clear();
+    if (m_parts.intake.Session() == nullptr) m_parts.intake.ClearRunSampleList();
+    m_markers.SetActiveMarkerFileNode(-1, -1);
     m_page.ClosePartnerWindow();
     std::vector<std::unique_ptr<DataSet>> sets;
     CompareFileSet files;
@@ -292,68 +292,68 @@ void CompareWindow::OpenExportInCompareWindow(std::unique_ptr<DataSet> opened) {
     // Setting up the window draws every data set.
     platform::WaitCursor busy;
     const DetectionMode detectionMode = sets.front()->GetDetectionMode();
-    CompareHost& compare = NewCompareWindow(false);
-    compare.Compare().SetUpCompareWindow(2, std::move(sets), files, kExportColors);
-    compare.Traces().UpdateTraceLabels();
+    CompareWindow& compare = NewCompareWindow(false);
+    compare.SetUpCompareWindow(2, std::move(sets), files, kExportColors);
+    compare.m_parts.traces.UpdateTraceLabels();
     // The export's own Y range: the main window's would clip its peaks.
-    LiveView& theirs = compare.View();
-    theirs.yAutoScale = m_page.View().yAutoScale;
-    if (!compare.Run().HasEventMarkerData()) {
+    LiveView& theirs = compare.m_parts.view;
+    theirs.yAutoScale = m_parts.view.yAutoScale;
+    if (!compare.m_parts.run.HasEventMarkerData()) {
         theirs.yMin = 999999999.9;
         theirs.yMax = -999999999.9;
-        compare.Display().ComputeCompareYRange();
+        compare.m_parts.display.ComputeCompareYRange();
     }
     if (!ModeHasTwoFluorescenceChannels(detectionMode)) {
-        if (QWidget* sourceB = compare.PageWindow()->Control(GraphPageTraces::kBoxIds[kTraceSourceB]))
+        if (QWidget* sourceB = compare.m_parts.window.Control(GraphPageTraces::kBoxIds[kTraceSourceB]))
             sourceB->hide();
     }
-    compare.Axes().UpdateAutoScaleControls();
-    compare.Display().RedrawGraph();
+    compare.m_parts.axes.UpdateAutoScaleControls();
+    compare.m_parts.display.RedrawGraph();
     // Beside the main window, which stays visible: in its own size (the
     // page framework maximizes every page at its first show).
-    compare.PageWindow()->showNormal();
-    compare.PageWindow()->move(400, 200);
-    compare.PageWindow()->raise();
-    compare.PageWindow()->activateWindow();
+    compare.m_parts.window.showNormal();
+    compare.m_parts.window.move(400, 200);
+    compare.m_parts.window.raise();
+    compare.m_parts.window.activateWindow();
     // The captions of the export's axis: volume and hours for a time-based one.
-    if (compare.Run().TimeBased()) compare.Axis().ShowTimeBasedUnits();
-    else compare.Axis().ShowPositionBasedUnits();
-    compare.Compare().PlacePanels();
+    if (compare.m_parts.run.TimeBased()) compare.m_parts.axis.ShowTimeBasedUnits();
+    else compare.m_parts.axis.ShowPositionBasedUnits();
+    compare.PlacePanels();
     // Drawn now, still under the wait cursor, not by a later paint without it.
-    compare.PageWindow()->repaint();
+    compare.m_parts.window.repaint();
 }
 
 // ---------------------------------------------------------------- the compare view
 
 void CompareWindow::SelectCompareTrace(ComparePlotType plotType) {
-    m_page.Markers().RefreshDataMarkers();
+    m_markers.RefreshDataMarkers();
     m_page.SetCompareMode(true);
-    GraphPageTraces& traces = m_page.Traces();
+    GraphPageTraces& traces = m_parts.traces;
     traces.ClearTraceSwitches();
-    const bool ratio = m_page.Run().HasEventMarkerData();
-    m_page.Prefs().SetShowTrace(kTraceRatio, ratio);
-    if (auto* box = m_page.PageWindow()->ControlAs<QAbstractButton>(GraphPageTraces::kBoxIds[kTraceRatio]))
+    const bool ratio = m_parts.run.HasEventMarkerData();
+    m_parts.prefs.SetShowTrace(kTraceRatio, ratio);
+    if (auto* box = m_parts.window.ControlAs<QAbstractButton>(GraphPageTraces::kBoxIds[kTraceRatio]))
         box->setChecked(false);
-    if (auto* marks = m_page.PageWindow()->ControlAs<QAbstractButton>(kIdShowEventMarks)) marks->setChecked(false);
-    m_page.View().hideEventMarks = true;
+    if (auto* marks = m_parts.window.ControlAs<QAbstractButton>(kIdShowEventMarks)) marks->setChecked(false);
+    m_parts.view.hideEventMarks = true;
     ShowControl(kIdOverlayGraph, false);
     const int trace = TraceOfPlotType(plotType);
     if (trace >= 0) {
-        m_page.Prefs().SetShowTrace(trace, true);
-        if (auto* box = m_page.PageWindow()->ControlAs<QAbstractButton>(GraphPageTraces::kBoxIds[trace]))
+        m_parts.prefs.SetShowTrace(trace, true);
+        if (auto* box = m_parts.window.ControlAs<QAbstractButton>(GraphPageTraces::kBoxIds[trace]))
             box->setChecked(true);
     }
     ShowControl(kIdFocusButton, true);
     ShowControl(kIdResetButton, true);
-    m_page.PageWindow()->update();
+    m_parts.window.update();
 }
 
 void CompareWindow::FillFileList() {
-    auto* list = m_page.PageWindow()->ControlAs<QListWidget>(kIdFileList);
+    auto* list = m_parts.window.ControlAs<QListWidget>(kIdFileList);
     if (!list) return;
     list->clear();
     for (int k = 0; k < 4; ++k) {
-        const DataSet* set = m_page.Run().DataFile(k + 1);
+        const DataSet* set = m_parts.run.DataFile(k + 1);
         if (!set) continue;
         list->addItem(QString::fromStdString(CFormat("%s, %d samples",
                                                      ShortenPath(m_compareFileNames[static_cast<size_t>(k)]).c_str(),
@@ -363,8 +363,8 @@ void CompareWindow::FillFileList() {
 
 void CompareWindow::SetUpCompareWindow(ComparePlotType plotType, std::vector<std::unique_ptr<DataSet>> dataSets,
                                        const CompareFileSet& files, const std::array<GraphColor, 4>& colors) {
-    RunState& run = m_page.Run();
-    LiveView& view = m_page.View();
+    RunState& run = m_parts.run;
+    LiveView& view = m_parts.view;
     SelectCompareTrace(plotType);
     m_compareFileCount = files.count;
     m_compareFileNames = files.names;
@@ -374,10 +374,10 @@ void CompareWindow::SetUpCompareWindow(ComparePlotType plotType, std::vector<std
                 k < static_cast<int>(dataSets.size()) ? std::move(dataSets[static_cast<size_t>(k)]) : nullptr;
             run.SetDataFile(k + 1, std::move(set));
         }
-    for (int k = 0; k < 4; ++k) m_page.Graph().SetSeriesColor(k, colors[static_cast<size_t>(k)]);
+    for (int k = 0; k < 4; ++k) m_parts.graph.SetSeriesColor(k, colors[static_cast<size_t>(k)]);
 
     const DetectionMode mode = run.DetectionMode();
-    GraphPageTraces& traces = m_page.Traces();
+    GraphPageTraces& traces = m_parts.traces;
     TraceBoxes boxes = traces.Boxes();
     const TraceRun traceRun = traces.CurrentRun();
     if (ModeTraits(mode).fluorInSampleB) {
@@ -400,16 +400,16 @@ void CompareWindow::SetUpCompareWindow(ComparePlotType plotType, std::vector<std
         largestPosition = std::max(largestPosition, hi);
         allByPosition = allByPosition && set->HasPositionAxis();
     }
-    LiveAxis& axis = m_page.Axis();
+    LiveAxis& axis = m_parts.axis;
     axis.IgnoreWindowEdits();
     if (view.xAutoScale) {
-        m_page.Display().ComputeCompareXRange();
+        m_parts.display.ComputeCompareXRange();
     } else {
         view.xMin = 0.0;
         view.xMax = largest;
         axis.ShowWindowSizeCount(largest);
         axis.ShowWindowSizeMm(largestPosition);
-        m_page.Markers().SetActiveMarkerX(largest - 1);
+        m_markers.SetActiveMarkerX(largest - 1);
     }
     if (run.HasEventMarkerData()) {
         view.yMin = 0.0;
@@ -424,17 +424,17 @@ void CompareWindow::SetUpCompareWindow(ComparePlotType plotType, std::vector<std
         if (view.yAutoScale) {
             view.yMin = 999999999.9;
             view.yMax = -999999999.9;
-            m_page.Display().ComputeCompareYRange();
+            m_parts.display.ComputeCompareYRange();
         }
         if (view.yyAutoScale) {
             view.yyMin = 999999999.9;
             view.yyMax = -999999999.9;
-            m_page.Display().ComputeCompareYYRange();
+            m_parts.display.ComputeCompareYYRange();
         }
     }
 
     FillFileList();
-    m_page.PageWindow()->setWindowTitle("Compare Data Sets");
+    m_parts.window.setWindowTitle("Compare Data Sets");
     for (int id : kLiveRunGroup) ShowControl(id, false);
     ShowControl(kIdFileList, true);
     ShowControl(kIdAddFiles, true);
@@ -514,9 +514,9 @@ void CompareWindow::SetUpCompareWindow(ComparePlotType plotType, std::vector<std
         axis.ShowWindowSizeCount(largest);
         axis.SelectWindowRadio(1);
     }
-    m_page.Markers().UpdateVisibleWindow(true, true);
-    m_page.Axes().UpdateAxisRangeCaptions(true);
-    m_page.Display().RefreshAxesAndScale();
+    m_markers.UpdateVisibleWindow(true, true);
+    m_parts.axes.UpdateAxisRangeCaptions(true);
+    m_parts.display.RefreshAxesAndScale();
 
     ShowControl(kIdCurrentFileName, false);
     ShowControl(kIdAutoAlign, true);
@@ -525,31 +525,29 @@ void CompareWindow::SetUpCompareWindow(ComparePlotType plotType, std::vector<std
     ShowControl(kIdResetButton, true);
     for (int id : kReadoutStatics) ShowControl(id, false);
     // The first compared file's settings.
-    m_page.Summary().UpdateSettingsSummary();
+    m_summary.UpdateSettingsSummary();
     ShowControl(kIdCurrentFileName, false);
-    m_page.PageWindow()->update();
+    m_parts.window.update();
 }
 
 void CompareWindow::CloseCompareFiles() {
     m_page.SetCompareMode(false);
-    for (int k = 1; k <= 4; ++k) m_page.Run().SetDataFile(k, nullptr);
+    for (int k = 1; k <= 4; ++k) m_parts.run.SetDataFile(k, nullptr);
     for (std::string& name : m_compareFileNames) name.clear();
-    if (m_page.PageWindow()) {
-        if (auto* status = m_page.PageWindow()->ControlAs<QLabel>(kIdStatusText)) status->clear();
-        ShowControl(kIdFileList, false);
-        ShowControl(kIdFocusButton, true);
-        ShowControl(kIdResetButton, true);
-        m_page.PageWindow()->update();
-    }
+    if (auto* status = m_parts.window.ControlAs<QLabel>(kIdStatusText)) status->clear();
+    ShowControl(kIdFileList, false);
+    ShowControl(kIdFocusButton, true);
+    ShowControl(kIdResetButton, true);
+    m_parts.window.update();
 }
 
 void CompareWindow::SetValueHeader(bool eventHeader) {
     CCompareFileOffsetsDlg* panel = OffsetsPanel();
     if (!panel) return;
-    const DetectionMode mode = m_page.Run().DetectionMode();
-    auto on = [&](int t) { return m_page.Prefs().ShowTrace(t); };
+    const DetectionMode mode = m_parts.run.DetectionMode();
+    auto on = [&](int t) { return m_parts.prefs.ShowTrace(t); };
     std::string text;
-    if (on(kTraceAbsA)) text = eventHeader && m_page.Run().HasEventMarkerData() ? "Abs" : "Abs A";
+    if (on(kTraceAbsA)) text = eventHeader && m_parts.run.HasEventMarkerData() ? "Abs" : "Abs A";
     else if (on(kTraceRatio)) text = "AbsA/AbsB";
     else if (on(kTraceAbsB)) text = "Abs B";
     else if (on(kTraceSampleA)) text = "Sample A";
@@ -560,7 +558,7 @@ void CompareWindow::SetValueHeader(bool eventHeader) {
 }
 
 void CompareWindow::ApplyTraceChoice(int trace, bool checked) {
-    const DetectionMode mode = m_page.Run().DetectionMode();
+    const DetectionMode mode = m_parts.run.DetectionMode();
     const bool fluorescence = ModeHasFluorescence(mode);
     if (CCompareFileOffsetsDlg* panel = OffsetsPanel(); panel && checked) {
         std::string text;
@@ -571,7 +569,7 @@ void CompareWindow::ApplyTraceChoice(int trace, bool checked) {
         case kTraceSampleB: text = "Sample B"; break;
         case kTraceSourceB: text = ModeHasTwoFluorescenceChannels(mode) ? "Fluor 2" : "Source B"; break;
         case kTraceAbsB: text = fluorescence ? "Fluorescence" : "Abs B"; break;
-        case kTraceRatio: text = m_page.Run().IsDualFluorescence() ? "Fluorescence" : "AbsA/AbsB"; break;
+        case kTraceRatio: text = m_parts.run.IsDualFluorescence() ? "Fluorescence" : "AbsA/AbsB"; break;
         case kTraceFluor: text = "Fluor"; break;
         default: break;
         }
@@ -592,14 +590,13 @@ void CompareWindow::ClearTraceTitles() {
 
 void CompareWindow::BuildPanels() {
     PageAdjustmentPanels::DataSets sets{};
-    for (int k = 0; k < 4; ++k) sets[static_cast<size_t>(k)] = m_page.Run().DataFile(k + 1);
+    for (int k = 0; k < 4; ++k) sets[static_cast<size_t>(k)] = m_parts.run.DataFile(k + 1);
     m_panels.Build(sets, false, &sets);
     PlacePanels();
 }
 
 void CompareWindow::PlacePanels() {
-    GraphPageWindow* window = m_page.PageWindow();
-    if (!window) return;
+    GraphPageWindow* window = &m_parts.window;
     // One column at the right edge, where the live-run buttons stood: the X
     // offsets (with the values at the marker), the Y offsets, the X and the
     // Y scales, from the top down.
@@ -610,23 +607,23 @@ void CompareWindow::PlacePanels() {
 
 // ---------------------------------------------------------------- the dialog's questions
 
-QWidget* CompareWindow::DialogParent() { return m_page.PageWindow(); }
-GraphColor CompareWindow::PaletteColor(int index) const { return m_page.Graph().GetPaletteColor(index); }
+QWidget* CompareWindow::DialogParent() { return &m_parts.window; }
+GraphColor CompareWindow::PaletteColor(int index) const { return m_parts.graph.GetPaletteColor(index); }
 
 std::string CompareWindow::CompareFileName(int i) const {
     return i >= 0 && i < 4 ? m_compareFileNames[static_cast<size_t>(i)] : std::string();
 }
 
 const DataSet* CompareWindow::ComparedDataSet(int i) const {
-    return i >= 0 && i < 4 ? m_page.Run().DataFile(i + 1) : nullptr;
+    return i >= 0 && i < 4 ? m_parts.run.DataFile(i + 1) : nullptr;
 }
 
-std::string CompareWindow::ChooserFolder() const { return m_page.Viewer().ChooserFolder(); }
-void CompareWindow::NoteDataFileChosen() { m_page.Viewer().NoteDataFileChosen(); }
-void CompareWindow::SetDataFileFolder(const std::string& path) { m_page.Viewer().SetDataFileFolder(path); }
+std::string CompareWindow::ChooserFolder() const { return m_viewer.ChooserFolder(); }
+void CompareWindow::NoteDataFileChosen() { m_viewer.NoteDataFileChosen(); }
+void CompareWindow::SetDataFileFolder(const std::string& path) { m_viewer.SetDataFileFolder(path); }
 
 void CompareWindow::SaveLastDataFolder(const std::string& path) {
-    m_page.Prefs().SetLastDataFolder(GetFolderPart(path));
+    m_parts.prefs.SetLastDataFolder(GetFolderPart(path));
     m_page.SavePrefs();
 }
 
@@ -634,8 +631,7 @@ void CompareWindow::SaveLastDataFolder(const std::string& path) {
 
 bool CompareWindow::CloseCompareWindow() {
     if (!m_page.IsCompareWindow()) return false;
-    CompareHost* main = m_page.MainWindowHost();
-    CompareWindow* theirs = main ? &main->Compare() : nullptr;
+    CompareWindow* theirs = m_page.MainWindowCompare();
     // The compared files go and the main window draws its own again.
     platform::WaitCursor busy;
     if (theirs) {
@@ -646,12 +642,12 @@ bool CompareWindow::CloseCompareWindow() {
     // The compared files go with the view: left in this window they would
     // still answer the main window's questions about compared files.
     CloseCompareFiles();
-    m_page.PageWindow()->hide();
-    if (main) {
-        main->PageWindow()->showMaximized();
-        if (std::exchange(theirs->m_controlStatesSaved, false) && main->Run().HasSession())
-            main->RestoreControlStates();
-        main->PageWindow()->update();
+    m_parts.window.hide();
+    if (theirs) {
+        theirs->m_parts.window.showMaximized();
+        if (std::exchange(theirs->m_controlStatesSaved, false) && theirs->m_parts.run.HasSession())
+            theirs->m_page.RestoreControlStates();
+        theirs->m_parts.window.update();
     }
     return true;
 }

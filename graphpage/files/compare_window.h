@@ -15,15 +15,19 @@
 #include "graph/graph_multi_data_sets_dlg.h"
 #include "graph/graph_series.h"
 #include "graphpage/files/compare_host.h"
+#include "graphpage/graph_page_parts.h"
 #include "graphpage/plot/page_adjustment_panels.h"
 #include "graphpage/plot/plot_partners.h"
 
 class CAxisScaleDlg;
 class CCompareFileOffsetsDlg;
 class CYAxisOffsetsDlg;
+class DataFileViewer;
+class DataMarkers;
 class DataSet;
 class DataSetAdjustments;
 class QWidget;
+class SettingsSummary;
 
 // Which trace switch is the one trace shown for every compared data set:
 // 0 Sample A, 1 Source A, 2 Abs A, 3 Sample B (fluorescence 1), 4 Source B,
@@ -41,7 +45,9 @@ public:
     // The colours of an export file's data sets: red, blue, black, green.
     static constexpr std::array<GraphColor, 4> kExportColors = {0x0000FF, 0xFF0000, 0x000000, 0x00FF00};
 
-    explicit CompareWindow(CompareHost& page);
+    // panelsPage: what the adjustment panels ask of the page.
+    CompareWindow(CompareHost& page, AdjustmentPanelsPage& panelsPage, const GraphPageParts& parts,
+                  DataMarkers& markers, DataFileViewer& viewer, SettingsSummary& summary);
     ~CompareWindow() override;
     CompareWindow(const CompareWindow&) = delete;
     CompareWindow& operator=(const CompareWindow&) = delete;
@@ -111,8 +117,9 @@ private:
     // export file) holds; false (with the message) when one cannot be read.
     bool BuildExportDataSets(std::unique_ptr<DataSet> first, std::vector<std::unique_ptr<DataSet>>& out,
                              CompareFileSet& files) const;
-    // A new compare window, shown without its page entry, then entered.
-    CompareHost& NewCompareWindow(bool maximized);
+    // A new compare window, shown without its page entry, then entered: its
+    // own compare view, set up from here.
+    CompareWindow& NewCompareWindow(bool maximized);
     void ShowControl(int id, bool show);
     void EnableControl(int id, bool on);
     void FillFileList();
@@ -126,9 +133,13 @@ private:
     void ShowCompareMessage(const std::string& caption, const std::string& text, unsigned icon);
 
     CompareHost& m_page;
+    const GraphPageParts m_parts;
+    DataMarkers& m_markers;
+    DataFileViewer& m_viewer;
+    SettingsSummary& m_summary;
     int m_compareFileCount = 0;
     std::array<std::string, 4> m_compareFileNames;
-    PageAdjustmentPanels m_panels{m_page};  // children of the page window
+    PageAdjustmentPanels m_panels;  // children of the page window
     // The main window stored its control states for the compare view.
     bool m_controlStatesSaved = false;
 };

@@ -128,7 +128,8 @@ Channels ChannelsFor(DetectionMode mode, const RunHeader* header) {
 
 }  // namespace
 
-DataFileViewer::DataFileViewer(DataFileViewerHost& page) : m_page(page) {}
+DataFileViewer::DataFileViewer(DataFileViewerHost& page, const GraphPageParts& parts, SettingsSummary& summary)
+    : m_page(page), m_parts(parts), m_summary(summary) {}
 
 // ---------------------------------------------------------------- folders and dialogs
 
@@ -137,23 +138,23 @@ std::string DataFileViewer::OpenFolder() const {
     // a moved data folder) starts nowhere useful: the next one that exists.
     auto usable = [](const std::string& folder) { return !folder.empty() && platform::FolderExists(folder); };
     if (m_dataFileChosen && usable(m_dataFileFolder)) return m_dataFileFolder;
-    if (const std::optional<std::string> user = m_page.Run().RunUserName(); user && !user->empty())
-        if (const std::string folder = GetUserFolder(m_page.StartDir(), *user); usable(folder)) return folder;
-    if (usable(m_page.Prefs().LastDataFolder())) return m_page.Prefs().LastDataFolder();
-    return m_page.StartDir();
+    if (const std::optional<std::string> user = m_parts.run.RunUserName(); user && !user->empty())
+        if (const std::string folder = GetUserFolder(m_parts.startDir, *user); usable(folder)) return folder;
+    if (usable(m_parts.prefs.LastDataFolder())) return m_parts.prefs.LastDataFolder();
+    return m_parts.startDir;
 }
 
 std::string DataFileViewer::SaveFolder() const {
-    std::string folder = m_page.Prefs().LastDataFolder();
+    std::string folder = m_parts.prefs.LastDataFolder();
     if (folder.empty())
-        if (const std::optional<std::string> user = m_page.Run().RunUserName(); user && !user->empty())
-            folder = GetUserFolder(m_page.StartDir(), *user);
-    return folder.empty() ? m_page.StartDir() : folder;
+        if (const std::optional<std::string> user = m_parts.run.RunUserName(); user && !user->empty())
+            folder = GetUserFolder(m_parts.startDir, *user);
+    return folder.empty() ? m_parts.startDir : folder;
 }
 
 std::optional<std::string> DataFileViewer::AskPath(bool save, const std::string& title, const std::string& folder,
                                                    const char* filter) {
-    QFileDialog dialog(m_page.PageWindow(), QString::fromStdString(title), QString::fromStdString(folder));
+    QFileDialog dialog(&m_parts.window, QString::fromStdString(title), QString::fromStdString(folder));
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     platform::ShowFileColumnsWhole(dialog);
     dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
@@ -165,14 +166,14 @@ std::optional<std::string> DataFileViewer::AskPath(bool save, const std::string&
 }
 
 std::optional<std::string> DataFileViewer::PromptDataFileName() {
-    std::string folder = m_page.Prefs().LastDataFolder();
+    std::string folder = m_parts.prefs.LastDataFolder();
     if (folder.empty())
-        if (const std::optional<std::string> user = m_page.Run().RunUserName(); user && !user->empty()) {
-            folder = GetUserFolder(m_page.StartDir(), *user);
-            m_page.Prefs().SetLastDataFolder(folder);
+        if (const std::optional<std::string> user = m_parts.run.RunUserName(); user && !user->empty()) {
+            folder = GetUserFolder(m_parts.startDir, *user);
+            m_parts.prefs.SetLastDataFolder(folder);
         }
-    if (folder.empty()) folder = m_page.StartDir();
-    QFileDialog dialog(m_page.PageWindow(), QString(), QString::fromStdString(folder));
+    if (folder.empty()) folder = m_parts.startDir;
+    QFileDialog dialog(&m_parts.window, QString(), QString::fromStdString(folder));
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     platform::ShowFileColumnsWhole(dialog);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
@@ -186,17 +187,17 @@ std::optional<std::string> DataFileViewer::PromptDataFileName() {
 // ---------------------------------------------------------------- small page steps
 
 void DataFileViewer::ShowControl(int id, bool show) {
-    if (QWidget* w = m_page.PageWindow()->Control(id)) w->setVisible(show);
+    if (QWidget* w = m_parts.window.Control(id)) w->setVisible(show);
 }
 
 void DataFileViewer::SetStatusText(const std::string& text) {
-    if (auto* label = m_page.PageWindow()->ControlAs<QLabel>(kIdStatusText))
+    if (auto* label = m_parts.window.ControlAs<QLabel>(kIdStatusText))
         label->setText(QString::fromStdString(text));
 }
 
 void DataFileViewer::EnableRunControls(bool on) {
     for (int id : kRunControls)
-        if (QWidget* w = m_page.PageWindow()->Control(id)) w->setEnabled(on);
+        if (QWidget* w = m_parts.window.Control(id)) w->setEnabled(on);
 }
 
 void DataFileViewer::ResetDataMarkers() {
@@ -214,7 +215,7 @@ void DataFileViewer::SetCurrentFileName(const std::string& name) {
 }
 
 void DataFileViewer::ShowCurrentFileName() {
-    auto* label = m_page.PageWindow()->ControlAs<QLabel>(kIdCurrentFileName);
+    auto* label = m_parts.window.ControlAs<QLabel>(kIdCurrentFileName);
     if (!label) return;
     const size_t slash = m_currentFileName.find_last_of("\\/");
     const std::string name = slash == std::string::npos ? m_currentFileName : m_currentFileName.substr(slash + 1);
@@ -229,21 +230,21 @@ void DataFileViewer::ShowCurrentFileName() {
 // ---------------------------------------------------------------- open and close
 
 void DataFileViewer::OnOpenDataFile() {
-    LogKeyPress(m_page.StartDir(), "Clicked File | Open Data File on GRAPH page.\n");
+    LogKeyPress(m_parts.startDir, "Clicked File | Open Data File on GRAPH page.\n");
     const std::optional<std::string> path = AskOpenDataFilePath(std::string());
     if (!path) {
         // Cancel: the page's layout for what it shows now.
         ApplyShownDataLayout();
         ShowControl(kIdFocusButton, true);
         ShowControl(kIdResetButton, true);
-        m_page.PageWindow()->update();
+        m_parts.window.update();
         return;
     }
     OpenDataFile(*path);
 }
 
 void DataFileViewer::ApplyShownDataLayout() {
-    GraphPageTraces& traces = m_page.Traces();
+    GraphPageTraces& traces = m_parts.traces;
     traces.ResetTraceSwitches();
     traces.ApplyModeLayout();
     traces.UpdateTraceLabels();
@@ -260,13 +261,13 @@ std::optional<std::string> DataFileViewer::AskOpenDataFilePath(const std::string
 }
 
 bool DataFileViewer::OpenDataFile(const std::string& path) {
-    LogKeyPress(m_page.StartDir(), CFormat("Chose to open file: %s on GRAPH page.\n", path.c_str()));
+    LogKeyPress(m_parts.startDir, CFormat("Chose to open file: %s on GRAPH page.\n", path.c_str()));
     m_dataFileChosen = true;
     m_dataFileFolder = GetFolderPart(path);
-    RunState& run = m_page.Run();
+    RunState& run = m_parts.run;
     // The controls as the run left them (SAVE GRAPH DATA among them), kept
     // before resuming the display hides some: Close Data File brings them back.
-    if (!run.DataFile(0) && !m_controlStatesSaved && m_page.PageWindow()->isVisible() && run.HasSession()) {
+    if (!run.DataFile(0) && !m_controlStatesSaved && m_parts.window.isVisible() && run.HasSession()) {
         m_page.SaveControlStates();
         m_controlStatesSaved = true;
     }
@@ -291,22 +292,22 @@ bool DataFileViewer::OpenDataFile(const std::string& path) {
         // An export file opens in a Compare Data Sets window; this page
         // shows the live side again (a file shown before parked it).
         busy.reset();
-        if (fileShown || (!m_page.Intake().Session() && m_page.Intake().HasParkedSession())) ResumeLiveSide();
+        if (fileShown || (!m_parts.intake.Session() && m_parts.intake.HasParkedSession())) ResumeLiveSide();
         // The compare window's close brings the stored states back.
-        if (std::exchange(m_controlStatesSaved, false)) m_page.Compare().KeepSavedControlStates();
-        m_page.Compare().OpenExportInCompareWindow(std::move(file));
+        if (std::exchange(m_controlStatesSaved, false)) m_compare->KeepSavedControlStates();
+        m_compare->OpenExportInCompareWindow(std::move(file));
         return true;
     }
     if (!file->m_loaded) {
         busy.reset();
         BigMessageBox("Error", CFormat("Error, unable to open file: %s", path.c_str()), MB_ICONQUESTION,
-                      m_page.PageWindow(), 0);
+                      &m_parts.window, 0);
         ShowControl(kIdFocusButton, true);
         ShowControl(kIdResetButton, true);
         // Nothing is shown now: a parked session goes back to work.
-        if (fileShown || (!m_page.Intake().Session() && m_page.Intake().HasParkedSession())) ResumeLiveSide();
+        if (fileShown || (!m_parts.intake.Session() && m_parts.intake.HasParkedSession())) ResumeLiveSide();
         if (std::exchange(m_controlStatesSaved, false) && run.HasSession()) m_page.RestoreControlStates();
-        m_page.PageWindow()->update();
+        m_parts.window.update();
         return false;
     }
     const std::string skipped =
@@ -316,14 +317,14 @@ bool DataFileViewer::OpenDataFile(const std::string& path) {
     run.SetDataFile(0, std::move(file));
     ShowOpenedFile(*run.DataFile(0));
     busy.reset();
-    if (!skipped.empty()) BigMessageBox("Warning", skipped, MB_ICONEXCLAMATION, m_page.PageWindow(), 0);
+    if (!skipped.empty()) BigMessageBox("Warning", skipped, MB_ICONEXCLAMATION, &m_parts.window, 0);
     return true;
 }
 
 void DataFileViewer::StopLiveSide() {
-    LiveIntake& intake = m_page.Intake();
+    LiveIntake& intake = m_parts.intake;
     if (intake.Session()) {
-        if (!m_controlStatesSaved && m_page.PageWindow()->isVisible()) {
+        if (!m_controlStatesSaved && m_parts.window.isVisible()) {
             m_page.SaveControlStates();
             m_controlStatesSaved = true;
         }
@@ -336,9 +337,9 @@ void DataFileViewer::StopLiveSide() {
 }
 
 void DataFileViewer::ShowOpenedFile(const DataSet& file) {
-    GraphPageWindow& window = *m_page.PageWindow();
-    LiveAxis& axis = m_page.Axis();
-    LiveView& view = m_page.View();
+    GraphPageWindow& window = m_parts.window;
+    LiveAxis& axis = m_parts.axis;
+    LiveView& view = m_parts.view;
     ShowControl(kIdPositionText, false);
     if (QWidget* combo = window.Control(kIdXAxisTypeCombo)) combo->setEnabled(true);
     for (int id : {kIdAnotherRunButton, kIdPauseButton, kIdStartButton, kIdSaveGraphData}) ShowControl(id, false);
@@ -352,7 +353,7 @@ void DataFileViewer::ShowOpenedFile(const DataSet& file) {
         if (QWidget* w = window.Control(id)) w->setEnabled(byPosition);
     const int count = file.GetSampleCount();
     double lo = 0.0, hi = 0.0;
-    if (byPosition || m_page.Run().HasEventMarkerData()) {
+    if (byPosition || m_parts.run.HasEventMarkerData()) {
         file.GetPositionRange(lo, hi);
     } else {
         lo = file.GetXOffset();
@@ -364,7 +365,7 @@ void DataFileViewer::ShowOpenedFile(const DataSet& file) {
     axis.ShowWindowSizeCount(byPosition ? count : hi - lo);
     view.xMin = lo;
     view.xMax = hi;
-    if (m_page.Run().HasEventMarkerData()) {
+    if (m_parts.run.HasEventMarkerData()) {
         view.yMin = 0.0;
         view.yMax = file.GetAufs();
         view.yyMin = 0.0;
@@ -373,14 +374,14 @@ void DataFileViewer::ShowOpenedFile(const DataSet& file) {
     ResetDataMarkers();
     // The main marker starts on the file's last sample, whatever it read before.
     if (XWindowMarkers* markers = axis.Markers())
-        markers->SetActiveMarkerX(byPosition || m_page.Run().HasEventMarkerData() ? hi : std::max(lo, hi - 1));
+        markers->SetActiveMarkerX(byPosition || m_parts.run.HasEventMarkerData() ? hi : std::max(lo, hi - 1));
     // Selecting the radio applies the window: the file is scaled and drawn.
     axis.SelectWindowRadio(byPosition ? 0 : 1);
     // Units, range captions and tick labels of the file's axis.
     m_page.ShowPageAxes();
-    m_page.Display().RefreshAxesAndScale();
+    m_parts.display.RefreshAxesAndScale();
     // The file's mark column drawn as numbered fraction marks.
-    if (!m_page.View().hideEventMarks) axis.ShowEventMarks();
+    if (!m_parts.view.hideEventMarks) axis.ShowEventMarks();
 
     SetStatusText(std::string());
     window.setWindowTitle(QString::fromStdString(CFormat("Nivora, version %s", m_page.VersionText().c_str())));
@@ -389,39 +390,39 @@ void DataFileViewer::ShowOpenedFile(const DataSet& file) {
         ShowControl(kIdCurrentFileName, false);
     else
         ShowCurrentFileName();
-    m_page.Prefs().SetLastDataFolder(GetFolderPart(file.GetFilePath()));
+    m_parts.prefs.SetLastDataFolder(GetFolderPart(file.GetFilePath()));
     m_page.SavePrefs();
     ShowControl(kIdFocusButton, true);
     ShowControl(kIdResetButton, true);
-    m_page.Summary().ShowFileSummary(file);
+    m_summary.ShowFileSummary(file);
     window.update();
 }
 
 void DataFileViewer::OnCloseDataFile() {
-    LogKeyPress(m_page.StartDir(), "Clicked File | Close Data File menu item on GRAPH page.\n");
+    LogKeyPress(m_parts.startDir, "Clicked File | Close Data File menu item on GRAPH page.\n");
     if (m_page.IsCompareWindow()) {
         // Closing the compared files closes their window, once the menu is done.
-        QTimer::singleShot(0, m_page.PageWindow(), [window = m_page.PageWindow()] { window->close(); });
+        QTimer::singleShot(0, &m_parts.window, [window = &m_parts.window] { window->close(); });
         return;
     }
     if (m_page.IsCompareMode()) return;
     m_page.RemoveOverlay();
-    RunState& run = m_page.Run();
-    if (auto session = m_page.Intake().Session()) {
+    RunState& run = m_parts.run;
+    if (auto session = m_parts.intake.Session()) {
         if (session->IsRecording()) {
             // A cancelled prompt saves nothing and the recording goes on.
             if (const std::optional<std::string> path = PromptDataFileName())
                 if (m_page.SaveRecordedRun(*path)) {
                     m_currentFileName = StripExtension(GetFileNamePart(*path));
-                    m_page.Prefs().SetLastDataFolder(GetFolderPart(*path));
+                    m_parts.prefs.SetLastDataFolder(GetFolderPart(*path));
                     m_page.SavePrefs();
                 }
         } else if (run.DataFile(0)) {
             run.SetDataFile(0, nullptr);
             ResetDataMarkers();
             SetStatusText(std::string());
-            m_page.Axis().RestoreLiveWindow();
-            m_page.Axis().SelectWindowRadio(1);
+            m_parts.axis.RestoreLiveWindow();
+            m_parts.axis.SelectWindowRadio(1);
         }
         ApplyShownDataLayout();
         m_page.ShowPageAxes();
@@ -430,8 +431,8 @@ void DataFileViewer::OnCloseDataFile() {
         ShowControl(kIdResetButton, true);
         if (m_controlStatesSaved) m_page.RestoreControlStates();
         m_controlStatesSaved = false;
-        m_page.Summary().UpdateSettingsSummary();
-        m_page.PageWindow()->update();
+        m_summary.UpdateSettingsSummary();
+        m_parts.window.update();
         return;
     }
     if (run.DataFile(0)) {
@@ -439,11 +440,11 @@ void DataFileViewer::OnCloseDataFile() {
         ResetDataMarkers();
     }
     ResumeLiveSide();
-    m_page.Summary().UpdateSettingsSummary();
+    m_summary.UpdateSettingsSummary();
 }
 
 void DataFileViewer::ResumeLiveSide() {
-    LiveIntake& intake = m_page.Intake();
+    LiveIntake& intake = m_parts.intake;
     intake.SetParkSession(false);
     intake.RestoreParkedSession();
     const bool live = intake.Session() != nullptr;
@@ -455,55 +456,55 @@ void DataFileViewer::ResumeLiveSide() {
     }
     m_controlStatesSaved = false;
     SetStatusText(std::string());
-    m_page.Graph().ClearAllSeries();
+    m_parts.graph.ClearAllSeries();
     // The live run's layout, labels, units and window again.
     ApplyShownDataLayout();
-    m_page.Axis().RestoreLiveWindow();
-    m_page.Axis().SelectWindowRadio(1);
+    m_parts.axis.RestoreLiveWindow();
+    m_parts.axis.SelectWindowRadio(1);
     m_page.ShowPageAxes();
     m_currentFileName.clear();
     ShowControl(kIdCurrentFileName, false);
     ShowControl(kIdFocusButton, true);
     ShowControl(kIdResetButton, true);
-    m_page.PageWindow()->setWindowTitle(
+    m_parts.window.setWindowTitle(
         QString::fromStdString(CFormat("Nivora version %s", m_page.VersionText().c_str())));
-    m_page.Display().RedrawGraph();
-    m_page.PageWindow()->update();
+    m_parts.display.RedrawGraph();
+    m_parts.window.update();
 }
 
 // ---------------------------------------------------------------- saves
 
 void DataFileViewer::ShowSaveError() {
-    BigMessageBox("Error", "Error saving buffered data.", MB_ICONSTOP, m_page.PageWindow(), 0);
+    BigMessageBox("Error", "Error saving buffered data.", MB_ICONSTOP, &m_parts.window, 0);
 }
 
 void DataFileViewer::OnSaveBufferedData() {
-    LogKeyPress(m_page.StartDir(), "File | Save Buffered Data menu item clicked on GRAPH page.\n");
-    if (!m_page.Intake().Session()) return;
+    LogKeyPress(m_parts.startDir, "File | Save Buffered Data menu item clicked on GRAPH page.\n");
+    if (!m_parts.intake.Session()) return;
     const std::optional<std::string> path =
         AskPath(true, "Save Buffered Data As...", SaveFolder(), kDataFileDialogFilter);
-    if (path) SaveBufferedData(*path, 0, m_page.Display().WindowSamples());
+    if (path) SaveBufferedData(*path, 0, m_parts.display.WindowSamples());
 }
 
 void DataFileViewer::OnBnClickedSaveGraphData() {
-    LogKeyPress(m_page.StartDir(), "SAVE GRAPH DATA button clicked on GRAPH page.\n");
-    if (!m_page.Intake().Session()) {
-        BigMessageBox("Error", "Used for recording live sample data only.", MB_ICONSTOP, m_page.PageWindow(), 0);
+    LogKeyPress(m_parts.startDir, "SAVE GRAPH DATA button clicked on GRAPH page.\n");
+    if (!m_parts.intake.Session()) {
+        BigMessageBox("Error", "Used for recording live sample data only.", MB_ICONSTOP, &m_parts.window, 0);
         return;
     }
     const std::optional<std::string> path = AskPath(true, "Save Screen Data As...", SaveFolder(), kDataFileDialogFilter);
     if (!path) return;
-    const LiveView& view = m_page.View();
-    if (m_page.Axis().XAxisType() == 0)
+    const LiveView& view = m_parts.view;
+    if (m_parts.axis.XAxisType() == 0)
         SaveBufferedData(*path, static_cast<int>(std::trunc(view.xMin)), static_cast<int>(std::trunc(view.xMax)));
     else
         SaveGraphData(*path, view.xMin, view.xMax);
 }
 
 bool DataFileViewer::SaveBufferedData(const std::string& path, int first, int last) {
-    auto session = m_page.Intake().Session();
+    auto session = m_parts.intake.Session();
     if (!session) return false;
-    RunState& run = m_page.Run();
+    RunState& run = m_parts.run;
     const DetectionMode mode = run.DetectionMode();
     const bool timeBased = run.TimeBased();
     const std::optional<Em1Settings> params = run.RunParameters();
@@ -513,12 +514,12 @@ bool DataFileViewer::SaveBufferedData(const std::string& path, int first, int la
     std::array<std::vector<double>, LiveDisplay::kRingCount> rings;
     int ringIndex = 0, sampleCount = 0;
     // Busy rings: nothing is written and the samples stay where they are.
-    if (!m_page.Display().CopyRings(rings, ringIndex, sampleCount, kGatherLockWaitMs)) {
+    if (!m_parts.display.CopyRings(rings, ringIndex, sampleCount, kGatherLockWaitMs)) {
         ShowSaveError();
         return false;
     }
     Gathered g;
-    const int n = std::min(sampleCount, m_page.Display().WindowSamples());
+    const int n = std::min(sampleCount, m_parts.display.WindowSamples());
     int marked = 0;
     for (int i = 0; i < n; ++i) {
         const int p = ringIndex - n + i;
@@ -552,15 +553,15 @@ bool DataFileViewer::SaveBufferedData(const std::string& path, int first, int la
 }
 
 bool DataFileViewer::SaveGraphData(const std::string& path, double xFrom, double xTo) {
-    auto session = m_page.Intake().Session();
+    auto session = m_parts.intake.Session();
     if (!session) return false;
-    RunState& run = m_page.Run();
+    RunState& run = m_parts.run;
     const DetectionMode mode = run.DetectionMode();
     RunHeader* header = run.LiveRunHeader();
     const Channels ch = ChannelsFor(mode, header);
     std::vector<SampleRecord> list;
     // A busy list: nothing is written and the samples stay where they are.
-    if (!m_page.Intake().RunList().CopyAll(list, kGatherLockWaitMs)) {
+    if (!m_parts.intake.RunList().CopyAll(list, kGatherLockWaitMs)) {
         ShowSaveError();
         return false;
     }
@@ -574,7 +575,7 @@ bool DataFileViewer::SaveGraphData(const std::string& path, double xFrom, double
             g.sampleA.push_back(s[kSlotSampleA]);
             g.sourceA.push_back(s[kSlotSourceA]);
         }
-        g.marks.push_back(s.IsMarked() ? m_page.Axis().GetFractionNumberAt(9, x, false) : 0);
+        g.marks.push_back(s.IsMarked() ? m_parts.axis.GetFractionNumberAt(9, x, false) : 0);
         if (IsMode(mode, DetectionMode::kDualUv)) {
             if (ch.b) {
                 g.sampleB.push_back(s[kSlotSampleB]);
@@ -597,29 +598,29 @@ bool DataFileViewer::SaveGraphData(const std::string& path, double xFrom, double
 }
 
 void DataFileViewer::OnSaveGraphDataAs() {
-    LogKeyPress(m_page.StartDir(), "Save Graph Data As menu item clicked on GRAPH page.\n");
+    LogKeyPress(m_parts.startDir, "Save Graph Data As menu item clicked on GRAPH page.\n");
     MaintenanceUi ui;
     ui.show = [this](const std::string& caption, const std::string& text, unsigned icon) {
-        BigMessageBox(caption, text, icon, m_page.PageWindow(), 0);
+        BigMessageBox(caption, text, icon, &m_parts.window, 0);
     };
     ui.askSavePath = [this](const std::string& folder, const std::string& title) {
         return AskPath(true, title, folder, kDataFileDialogFilter);
     };
-    const RotorVolumes rotor = m_page.Run().GetRotorVolumes();
+    const RotorVolumes rotor = m_parts.run.GetRotorVolumes();
     const RotorVolumeConstants volumes = {rotor[0], rotor[1], rotor[2]};
     const std::string folder = SaveFolder();
     std::string saved;
     bool ok = false;
-    auto session = m_page.Intake().Session();
+    auto session = m_parts.intake.Session();
     if (session && session->IsRecording()) {
-        ok = SaveGraphDataFromTempFile(&session->GetRecording(), folder, m_page.StartDir(), saved, volumes, ui);
+        ok = SaveGraphDataFromTempFile(&session->GetRecording(), folder, m_parts.startDir, saved, volumes, ui);
     } else {
-        const std::string newest = GetNewestTempFilePath(m_page.StartDir());
+        const std::string newest = GetNewestTempFilePath(m_parts.startDir);
         if (newest.empty()) return;
         ok = SaveTempFileAsDataFile(newest, folder, "Save Graph Data As", false, saved, false, false, volumes, ui);
     }
     if (ok) {
-        m_page.Prefs().SetLastDataFolder(GetFolderPart(saved));
+        m_parts.prefs.SetLastDataFolder(GetFolderPart(saved));
         m_page.SavePrefs();
     }
 }

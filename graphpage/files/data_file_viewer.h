@@ -15,14 +15,20 @@
 #include <optional>
 #include <string>
 
+#include "graphpage/graph_page_parts.h"
 #include "graphpage/plot/plot_partners.h"
 
+class CompareWindow;
 class DataSet;
 class DataFileViewerHost;
+class SettingsSummary;
 
 class DataFileViewer : public PlotOpenedFile {
 public:
-    explicit DataFileViewer(DataFileViewerHost& page);
+    DataFileViewer(DataFileViewerHost& page, const GraphPageParts& parts, SettingsSummary& summary);
+    // The page's compare view, where an export file opens: built after the
+    // viewer, set by the page right after.
+    void SetCompare(CompareWindow& compare) { m_compare = &compare; }
 
     // ---- opening and closing
     void OnOpenDataFile();
@@ -91,6 +97,9 @@ private:
     void ShowSaveError();
 
     DataFileViewerHost& m_page;
+    const GraphPageParts m_parts;
+    SettingsSummary& m_summary;
+    CompareWindow* m_compare = nullptr;
     std::function<void()> m_resetDataMarkers;
     bool m_dataFileChosen = false;
     std::string m_dataFileFolder;

@@ -1,45 +1,22 @@
 #pragma once
 // What the data-file viewer (DataFileViewer) asks of the GRAPH page that
-// owns it: the page's parts it shows a file or the live run with, the live
-// side it parks and brings back, and the compare window an export file
-// opens in. GraphPageHosts answers. GUI thread only.
+// owns it, beyond the parts it is built with: the run controls it keeps and
+// brings back around a shown file, the overlay it takes away or exports, the
+// reader it restarts, and the compare window a new file closes. GraphPageHosts
+// answers. GUI thread only.
 #include <cstdint>
 #include <string>
 
-class CGraph;
-class CompareWindow;
-class GraphPageOverlay;
-class GraphPageTraces;
-class GraphPageWindow;
-class LiveAxis;
-class LiveDisplay;
-class LiveIntake;
-class PrefsStore;
-class RunState;
-class SettingsSummary;
-struct LiveView;
+class DataSet;
 
 class DataFileViewerHost {
 public:
     virtual ~DataFileViewerHost() = default;
 
-    virtual const std::string& StartDir() const = 0;
     virtual std::string VersionText() = 0;
-    // Null once the window has gone.
-    virtual GraphPageWindow* PageWindow() = 0;
-    virtual RunState& Run() = 0;
-    virtual LiveView& View() = 0;
-    virtual CGraph& Graph() = 0;
-    virtual PrefsStore& Prefs() = 0;
     virtual bool SavePrefs() = 0;
-    virtual LiveIntake& Intake() = 0;
-    virtual LiveAxis& Axis() = 0;
-    virtual LiveDisplay& Display() = 0;
-    virtual GraphPageTraces& Traces() = 0;
-    virtual SettingsSummary& Summary() = 0;
-    virtual CompareWindow& Compare() = 0;
-    // Null in a page without one.
-    virtual GraphPageOverlay* OverlayIfAny() = 0;
+    // The overlay's data set (null without one) and the overlay taken away.
+    virtual DataSet* OverlayDataSetIfAny() = 0;
     virtual void RemoveOverlay() = 0;
     virtual void ClosePartnerWindow() = 0;
 

@@ -57,13 +57,14 @@ std::optional<ScanSettings> PresetCommands::GatherScanSettings() {
     scan.auto_y_axis = false;
     scan.auto_yy_axis = false;
     scan.autosend_eventmarks = false;
-    RunState& run = m_page.Run();
+    RunState& run = m_parts.run;
     if (!run.RunHeaderNow()) {
-        BigMessageBox("Error", "Error, experiment info is not set.", MB_ICONSTOP, m_page.PageWindow(), 0);
+        BigMessageBox("Error", "Error, experiment info is not set.", MB_ICONSTOP, &m_parts.window, 0);
         return std::nullopt;
     }
     // The axes as the page shows them; a text that does not parse gives 0.
-    if (GraphPageWindow* window = m_page.PageWindow()) {
+    {
+        GraphPageWindow* window = &m_parts.window;
         auto checked = [&](int id) {
             auto* box = window->ControlAs<QCheckBox>(id);
             return box && box->isChecked();
@@ -91,11 +92,11 @@ std::optional<ScanSettings> PresetCommands::GatherScanSettings() {
         }
     } else if (const DataSet* file = run.DataFile(0)) {
         const ScanSettings axes = scan;
-        if (!file->MakeScanSettings(scan, m_page.StartDir())) {
+        if (!file->MakeScanSettings(scan, m_parts.startDir)) {
             BigMessageBox("Error",
                           platform::CFormat("Error generating preset parameters from file: %s",
                                             file->GetFilePath().c_str()),
-                          MB_ICONSTOP, m_page.PageWindow(), 0);
+                          MB_ICONSTOP, &m_parts.window, 0);
             return std::nullopt;
         }
         scan.auto_y_axis = axes.auto_y_axis, scan.ymin = axes.ymin, scan.ymax = axes.ymax;
@@ -103,7 +104,7 @@ std::optional<ScanSettings> PresetCommands::GatherScanSettings() {
     }
     if (const DataSet* overlay = m_page.GetOverlayDataSet()) scan.overlay = overlay->GetFilePath();
     int index = 0;
-    if (std::optional<CalSolution> solution = m_page.Settings().GetCurrentSolution(&index)) {
+    if (std::optional<CalSolution> solution = m_settings.GetCurrentSolution(&index)) {
         scan.solution = std::make_shared<const CalSolution>(*solution);
         scan.solutionIndex = index;
     }
@@ -111,10 +112,10 @@ std::optional<ScanSettings> PresetCommands::GatherScanSettings() {
 }
 
 bool PresetCommands::OnBnClickedSaveAsPreset() {
-    LogKeyPress(m_page.StartDir(), "SAVE AS PRESET button clicked on GRAPH page.\n");
+    LogKeyPress(m_parts.startDir, "SAVE AS PRESET button clicked on GRAPH page.\n");
     std::optional<ScanSettings> scan = GatherScanSettings();
     if (!scan) return false;
-    const std::optional<Em1Settings> fractions = m_page.Run().RunParameters();
+    const std::optional<Em1Settings> fractions = m_parts.run.RunParameters();
     double tubing = fractions ? fractions->length_of_tubing : 0.0;
     if (tubing == 0.0) tubing = kDefaultTubingLength;
 
@@ -128,41 +129,41 @@ bool PresetCommands::OnBnClickedSaveAsPreset() {
     PageContext& context = m_page.Pages();
     if (context.run.PresetActive())
         if (const PresetRunFile* active = context.run.ActivePreset()) request.activePresetPath = active->GetPath();
-    const std::string path = dialogs.confirm(context, request, m_page.PageWindow());
+    const std::string path = dialogs.confirm(context, request, &m_parts.window);
     if (path.empty()) return false;
     return WritePreset(path, *scan, tubing);
 }
 
 bool PresetCommands::WritePreset(const std::string& path, ScanSettings& scan, double tubingLength) {
-    RunState& run = m_page.Run();
+    RunState& run = m_parts.run;
     RunHeader header = run.RunHeaderSnapshot().value_or(RunHeader{});
     scan.runHeader = &header;
     std::optional<Em1Settings> fractions = run.RunParameters();
     if (run.HasSession()) {
         // The live run: the writer takes the controller's settings itself;
         // the axes the summary showed are then stored over its defaults.
-        PresetRunFile preset(&header, fractions ? &*fractions : nullptr, path, m_page.Settings());
+        PresetRunFile preset(&header, fractions ? &*fractions : nullptr, path, m_settings);
         if (!preset.Write(header.maxVolPerFraction, tubingLength, header.volume_per_mm)) return false;
         return preset.UpdateGraphSettings(scan, path);
     }
     // A stored run: everything comes from the file's records, as the preset
     // made from an opened data file.
     if (fractions) fractions->length_of_tubing = tubingLength;
-    return PresetRunFile::WriteFromRecords(header, fractions, scan, path, m_page.Settings());
+    return PresetRunFile::WriteFromRecords(header, fractions, scan, path, m_settings);
 }
 
 void PresetCommands::OnOpenDataFileAsPreset() {
     m_openAsPreset = true;
-    DataFileViewer& viewer = m_page.Viewer();
+    DataFileViewer& viewer = m_viewer;
     bool another = true;
     while (another) {
         another = false;
-        LogKeyPress(m_page.StartDir(), "Clicked File | Open Data File on GRAPH page.\n");
+        LogKeyPress(m_parts.startDir, "Clicked File | Open Data File on GRAPH page.\n");
         const std::optional<std::string> path = viewer.AskOpenDataFilePath("Open .CSV Data File For Use as Preset");
         if (!path) break;
         if (!viewer.OpenDataFile(*path)) continue;
-        if (const DataSet* file = m_page.Run().DataFile(0); file && Dialogs().selectRun)
-            another = Dialogs().selectRun(m_page.Pages(), m_page.Settings(), *file, m_page.PageWindow());
+        if (const DataSet* file = m_parts.run.DataFile(0); file && Dialogs().selectRun)
+            another = Dialogs().selectRun(m_page.Pages(), m_settings, *file, &m_parts.window);
         viewer.OnCloseDataFile();
     }
     m_openAsPreset = false;
@@ -172,28 +173,25 @@ void PresetCommands::OnOpenDataFileAsPreset() {
 
 void PresetCommands::ApplyPresetGraphSettings() {
     PageContext& context = m_page.Pages();
-    RunState& run = m_page.Run();
+    RunState& run = m_parts.run;
     if (!context.run.PresetActive() || !run.RunHeaderNow()) return;
     PresetRunFile* active = context.run.ActivePreset();
     if (!active || active->GetPath().empty()) return;
     ScanSettings scan;
     active->ReadScanSettings(scan);
-    LiveView& view = m_page.View();
+    LiveView& view = m_parts.view;
     view.yAutoScale = scan.auto_y_axis;
     if (!scan.auto_y_axis) view.yMin = scan.ymin, view.yMax = scan.ymax;
     view.yyAutoScale = scan.auto_yy_axis;
     if (!scan.auto_yy_axis) view.yyMin = scan.yy_min, view.yyMax = scan.yy_max;
-    if (GraphPageAxes* axes = m_page.AxesIfAny()) {
-        axes->UpdateAutoScaleControls();
-        auto write = [&](int id, double value) {
-            if (GraphPageWindow* window = m_page.PageWindow())
-                if (auto* edit = window->ControlAs<QLineEdit>(id))
-                    edit->setText(QString::fromStdString(platform::CFormat("%.2f", value)));
-        };
-        if (!scan.auto_y_axis) write(kIdYMax, scan.ymax), write(kIdYMin, scan.ymin);
-        if (!scan.auto_yy_axis) write(kIdYYMax, scan.yy_max), write(kIdYYMin, scan.yy_min);
-    }
-    if (GraphPageOverlay* overlay = m_page.OverlayIfAny()) overlay->ApplyPresetOverlay(scan.overlay);
-    m_page.Display().RedrawGraph();
-    if (GraphPageWindow* window = m_page.PageWindow()) window->repaint();
+    m_parts.axes.UpdateAutoScaleControls();
+    auto write = [&](int id, double value) {
+        if (auto* edit = m_parts.window.ControlAs<QLineEdit>(id))
+            edit->setText(QString::fromStdString(platform::CFormat("%.2f", value)));
+    };
+    if (!scan.auto_y_axis) write(kIdYMax, scan.ymax), write(kIdYMin, scan.ymin);
+    if (!scan.auto_yy_axis) write(kIdYYMax, scan.yy_max), write(kIdYYMin, scan.yy_min);
+    m_overlay.ApplyPresetOverlay(scan.overlay);
+    m_parts.display.RedrawGraph();
+    m_parts.window.repaint();
 }

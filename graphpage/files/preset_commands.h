@@ -11,17 +11,13 @@
 
 #include "data/em1_settings.h"
 #include "data/scan_settings.h"
+#include "graphpage/graph_page_parts.h"
 
 class DataFileViewer;
 class DataSet;
-class GraphPageAxes;
 class GraphPageOverlay;
-class GraphPageWindow;
-class LiveDisplay;
 class QWidget;
-class RunState;
 class SettingsHost;
-struct LiveView;
 struct PageContext;
 
 // What the preset summary shows beside the page's own state.
@@ -43,25 +39,15 @@ struct PresetDialogs {
 };
 void SetPresetDialogs(PresetDialogs dialogs);
 
-// What the preset commands ask of the GRAPH page (GraphPageHosts answers).
+// What the preset commands ask of the GRAPH page, beyond the parts they are
+// built with (GraphPageHosts answers).
 class PresetCommandsHost {
 public:
     virtual ~PresetCommandsHost() = default;
-    virtual const std::string& StartDir() const = 0;
-    // Null once the window has gone.
-    virtual GraphPageWindow* PageWindow() = 0;
-    virtual RunState& Run() = 0;
-    virtual LiveView& View() = 0;
-    virtual LiveDisplay& Display() = 0;
-    virtual DataFileViewer& Viewer() = 0;
-    // Null in a page without them.
-    virtual GraphPageAxes* AxesIfAny() = 0;
-    virtual GraphPageOverlay* OverlayIfAny() = 0;
     // The overlay's data set when it was read (null otherwise).
     virtual const DataSet* GetOverlayDataSet() const = 0;
-    // The page as the readers and writers of settings files see it.
-    virtual SettingsHost& Settings() = 0;
-    // What the preset dialogs get: never the window itself.
+    // What the preset dialogs get: never the window itself (built after
+    // the commands).
     virtual PageContext& Pages() = 0;
     virtual void SetNextPage(int pageCode) = 0;
     virtual void ShowNextPage() = 0;
@@ -69,7 +55,10 @@ public:
 
 class PresetCommands {
 public:
-    explicit PresetCommands(PresetCommandsHost& page) : m_page(page) {}
+    // settings: the page as the readers and writers of settings files see it.
+    PresetCommands(PresetCommandsHost& page, const GraphPageParts& parts, DataFileViewer& viewer,
+                   GraphPageOverlay& overlay, SettingsHost& settings)
+        : m_page(page), m_parts(parts), m_viewer(viewer), m_overlay(overlay), m_settings(settings) {}
 
     // "SAVE AS PRESET". True when a preset file was written.
     bool OnBnClickedSaveAsPreset();
@@ -89,5 +78,9 @@ private:
     bool WritePreset(const std::string& path, ScanSettings& scan, double tubingLength);
 
     PresetCommandsHost& m_page;
+    const GraphPageParts m_parts;
+    DataFileViewer& m_viewer;
+    GraphPageOverlay& m_overlay;
+    SettingsHost& m_settings;
     bool m_openAsPreset = false;
 };

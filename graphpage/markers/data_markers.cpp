@@ -16,6 +16,7 @@
 #include "data/export_file.h"
 #include "graph/compare_file_offsets_dlg.h"
 #include "graph/graph.h"
+#include "graphpage/plot/page_adjustment_panels.h"
 #include "graphpage/graph_page_ids.h"
 #include "graphpage/plot/graph_page_traces.h"
 #include "graphpage/graph_page_window.h"
@@ -52,8 +53,8 @@ void FitLabelText(QLabel& label) {
 
 }  // namespace
 
-DataMarkers::DataMarkers(DataMarkersHost& page) : m_page(page) {
-    if (auto* edit = m_page.PageWindow()->ControlAs<QLineEdit>(kIdCursorEdit)) {
+DataMarkers::DataMarkers(DataMarkersHost& page, const GraphPageParts& parts) : m_page(page), m_parts(parts) {
+    if (auto* edit = m_parts.window.ControlAs<QLineEdit>(kIdCursorEdit)) {
         connect(edit, &QLineEdit::textChanged, this, [this] {
             // Text the program wrote only clears the flag.
             if (std::exchange(m_cursorTextByProgram, false)) return;
@@ -61,7 +62,7 @@ DataMarkers::DataMarkers(DataMarkersHost& page) : m_page(page) {
         });
     }
     // The CURSOR spin steps the main marker as the arrow keys do: up to the right.
-    ConnectSpinArrows(m_page.PageWindow()->ControlAs<QSpinBox>(kIdCursorSpin), this,
+    ConnectSpinArrows(m_parts.window.ControlAs<QSpinBox>(kIdCursorSpin), this,
                       [this](bool up) { StepActiveDataMarker(!up); });
     AddDataMarker();
 }
@@ -119,7 +120,7 @@ void DataMarkers::ConvertMarkersToAxis(int xAxisType) {
     // The file the markers read: the opened one, else the first compared.
     const DataSet* file = FileAt(0);
     for (int k = 1; !file && k <= 4; ++k) file = FileAt(k);
-    const bool positionOnly = m_page.Run().HasEventMarkerData();
+    const bool positionOnly = m_parts.run.HasEventMarkerData();
     // Each marker's x in the new unit: the same sample, read there.
     auto convert = [&](double from) {
         std::optional<double> x;
@@ -133,7 +134,7 @@ void DataMarkers::ConvertMarkersToAxis(int xAxisType) {
             }
             return x;
         }
-        m_page.Intake().RunList().ReadLocked([&](const RunSampleList& list) {
+        m_parts.intake.RunList().ReadLocked([&](const RunSampleList& list) {
             if (list.Count() == 0) return;
             if (toPosition) {
                 const double walk = std::floor(from + 0.5);
@@ -154,7 +155,7 @@ void DataMarkers::ConvertMarkersToAxis(int xAxisType) {
     const DataMarker* main = GetActiveMarker();
     if (!main) return;
     m_cursorText = platform::CFormat(toPosition ? "%.2f" : "%.0f", main->x);
-    if (auto* edit = m_page.PageWindow() ? m_page.PageWindow()->ControlAs<QLineEdit>(kIdCursorEdit) : nullptr) {
+    if (auto* edit = m_parts.window.ControlAs<QLineEdit>(kIdCursorEdit)) {
         m_cursorTextByProgram = true;
         edit->setText(QString::fromStdString(m_cursorText));
         m_cursorTextByProgram = false;
@@ -198,15 +199,15 @@ void DataMarkers::SetActiveMarkerFileNode(int slot, int index) {
 
 // ------------------------------------------------------------ page helpers
 
-LiveView& DataMarkers::Window() const { return m_page.View(); }
+LiveView& DataMarkers::Window() const { return m_parts.view; }
 
-int DataMarkers::XAxisType() const { return m_page.Axis().XAxisType(); }
+int DataMarkers::XAxisType() const { return m_parts.axis.XAxisType(); }
 
-const DataSet* DataMarkers::FileAt(int slot) const { return m_page.Run().DataFile(slot); }
+const DataSet* DataMarkers::FileAt(int slot) const { return m_parts.run.DataFile(slot); }
 
 void DataMarkers::WriteCursorEdit(double x) {
     m_cursorText = platform::CFormat(XAxisType() == 1 ? "%.2f" : "%.0f", x);
-    auto* edit = m_page.PageWindow() ? m_page.PageWindow()->ControlAs<QLineEdit>(kIdCursorEdit) : nullptr;
+    auto* edit = m_parts.window.ControlAs<QLineEdit>(kIdCursorEdit);
     if (!edit || edit->text().toStdString() == m_cursorText) return;
     m_cursorTextByProgram = true;
     edit->setText(QString::fromStdString(m_cursorText));
@@ -215,11 +216,11 @@ void DataMarkers::WriteCursorEdit(double x) {
 void DataMarkers::SendCursorsToGraph() {
     std::vector<double> xs;
     for (const auto& m : m_markers) xs.push_back(m->x);
-    m_page.Graph().SetCursors(true, xs);
+    m_parts.graph.SetCursors(true, xs);
 }
 
 void DataMarkers::FocusPage() {
-    if (GraphPageWindow* w = m_page.PageWindow()) w->setFocus();
+    m_parts.window.setFocus();
 }
 
 void DataMarkers::CompactDataMarkers() {
@@ -231,7 +232,7 @@ void DataMarkers::CompactDataMarkers() {
 void DataMarkers::AddDataMarker() {
     if (Count() >= kMaxMarkers) {
         BigMessageBox("Error", platform::CFormat("No more than %d data markers are permitted.", Count()),
-                      MB_ICONERROR, m_page.PageWindow(), 0);
+                      MB_ICONERROR, &m_parts.window, 0);
         return;
     }
     for (auto& m : m_markers) m->isMain = false;
@@ -245,7 +246,7 @@ void DataMarkers::AddDataMarker() {
 
 void DataMarkers::BeginPlaceDataMarker() {
     if (m_hint) delete m_hint.data();
-    CGraph& graph = m_page.Graph();
+    CGraph& graph = m_parts.graph;
     graph.setCursor(Qt::CrossCursor);
     auto* hint = new QLabel("Move the mouse cursor to the location on the graph for the new data marker.", &graph);
     hint->setAutoFillBackground(true);
@@ -254,7 +255,7 @@ void DataMarkers::BeginPlaceDataMarker() {
     hint->move(graph.width() - hint->width() - 1, 1);
     hint->show();
     m_hint = hint;
-    m_page.PageWindow()->update();
+    m_parts.window.update();
     m_placingMarker = true;
 }
 
@@ -262,7 +263,7 @@ void DataMarkers::BeginPlaceDataMarker() {
 void DataMarkers::FinishPlacing(int x) {
     if (m_hint) delete m_hint.data();
     m_placingMarker = false;
-    m_page.Graph().unsetCursor();
+    m_parts.graph.unsetCursor();
     AddDataMarker();
     MoveActiveMarkerToPixel(x);
     AssignReadoutColumns();
@@ -279,10 +280,10 @@ void DataMarkers::SetActiveDataMarker(int index) {
 }
 
 void DataMarkers::SelectDataMarkerForMove(int index) {
-    if (!m_page.PageWindow() || index < 0 || index >= Count()) return;
+    if (index < 0 || index >= Count()) return;
     m_markers[size_t(index)]->moveMode = true;
     SetActiveDataMarker(index);
-    CGraph& graph = m_page.Graph();
+    CGraph& graph = m_parts.graph;
     m_markers[size_t(index)]->handleY = graph.height() / 2;
     graph.RedrawAll();
     if (m_hint) delete m_hint.data();
@@ -309,8 +310,8 @@ void DataMarkers::DragMarkerHandle(int x, int y) {
         m.handleY = y - gT;
     }
     UpdateVisibleWindow(true, true);
-    m_page.Graph().RedrawAll();
-    m_page.Graph().repaint();
+    m_parts.graph.RedrawAll();
+    m_parts.graph.repaint();
     RepaintMarkerReadouts();
 }
 
@@ -350,7 +351,7 @@ void DataMarkers::AssignReadoutColumns() {
     for (size_t i = 0; i < before.size(); ++i) reordered = reordered || before[i] != m_markers[i].get();
     if (reordered) {
         SendCursorsToGraph();
-        m_page.Graph().RedrawAll();
+        m_parts.graph.RedrawAll();
     }
     const LiveView& v = Window();
     const double q = (v.xMax - v.xMin) * 0.25;
@@ -415,9 +416,7 @@ bool DataMarkers::IsReadoutColumnFree(int column) const {
 }
 
 void DataMarkers::PlaceMarkerReadouts() {
-    GraphPageWindow* window = m_page.PageWindow();
-    if (!window) return;
-    if (m_page.Intake().IsDeviceReaderRunning()) {
+    if (m_parts.intake.IsDeviceReaderRunning()) {
         ClearMarkerReadouts();
         return;
     }
@@ -436,9 +435,8 @@ void DataMarkers::OnPageResized() {
             m->readout->SetBoxTop(top);
             m->readout->ShowBox();
         }
-        if (GraphPageWindow* window = m_page.PageWindow())
-            for (int id : GraphPageTraces::kReadoutIds)
-                if (auto* label = window->ControlAs<QLabel>(id)) FitLabelText(*label);
+        for (int id : GraphPageTraces::kReadoutIds)
+            if (auto* label = m_parts.window.ControlAs<QLabel>(id)) FitLabelText(*label);
     });
 }
 
@@ -456,32 +454,31 @@ void DataMarkers::RepaintMarkerReadouts() {
 
 // ------------------------------------------------------------ ReadoutHost
 
-QWidget* DataMarkers::ReadoutPage() { return m_page.PageWindow(); }
+QWidget* DataMarkers::ReadoutPage() { return &m_parts.window; }
 
-QRect DataMarkers::GraphRectInPage() const { return m_page.Graph().geometry(); }
+QRect DataMarkers::GraphRectInPage() const { return m_parts.graph.geometry(); }
 
-bool DataMarkers::IsTimeBasedRun() const { return m_page.Run().TimeBased(); }
+bool DataMarkers::IsTimeBasedRun() const { return m_parts.run.TimeBased(); }
 
 int DataMarkers::ReadoutSizeIndex() const {
-    CWindowSizer* sizer = m_page.WindowSizer();
-    return sizer ? sizer->GetSizeIndex() : 0;
+    return m_page.WindowSizeIndex();
 }
 
 QSizeF DataMarkers::ReadoutScale() const {
     // The page lays its controls out for its whole window: the boxes follow
     // the window's size against the first window size, which at each of the
     // three sizes is that size's ratio.
-    const GraphPageWindow* window = m_page.PageWindow();
-    if (!window || window->width() <= 0 || window->height() <= 0) return ReadoutHost::ReadoutScale();
-    return {double(window->width()) / CWindowSizer::PresetWidth(0),
-            double(window->height()) / CWindowSizer::PresetHeight(0)};
+    const GraphPageWindow& window = m_parts.window;
+    if (window.width() <= 0 || window.height() <= 0) return ReadoutHost::ReadoutScale();
+    return {double(window.width()) / CWindowSizer::PresetWidth(0),
+            double(window.height()) / CWindowSizer::PresetHeight(0)};
 }
 
 // ------------------------------------------------------------ after changes
 
 void DataMarkers::RefreshDataMarkers() {
     SendCursorsToGraph();
-    m_page.Display().RedrawGraph();
+    m_parts.display.RedrawGraph();
     RefillDisplayRings();
     if (!GetActiveMarker() && !m_markers.empty()) {
         m_markers.front()->isMain = true;
@@ -492,8 +489,8 @@ void DataMarkers::RefreshDataMarkers() {
 void DataMarkers::RefillDisplayRings() {
     // The boxes at once; the value readouts at the main marker are the
     // trace part's (it reads MainMarkerX).
-    if (m_page.PageWindow() && (m_page.IsCompareMode() || m_page.Run().RunHeaderNow())) UpdateDataMarkerReadouts();
-    m_page.Traces().RefillDisplayRings();
+    if ((m_page.IsCompareMode() || m_parts.run.RunHeaderNow())) UpdateDataMarkerReadouts();
+    m_parts.traces.RefillDisplayRings();
 }
 
 // ------------------------------------------------------------ readouts
@@ -516,8 +513,8 @@ std::optional<SampleRecord> DataMarkers::CurrentSampleAt(double x, double* rowX)
     }
     std::optional<SampleRecord> found;
     double at = 0.0;
-    const bool positionOnly = m_page.Run().HasEventMarkerData();
-    m_page.Intake().RunList().ReadLocked([&](const RunSampleList& list) {
+    const bool positionOnly = m_parts.run.HasEventMarkerData();
+    m_parts.intake.RunList().ReadLocked([&](const RunSampleList& list) {
         if (list.Count() == 0) return;
         if (!byPosition) {
             const double walk = std::floor(x + 0.5);
@@ -541,23 +538,20 @@ void DataMarkers::NoteReadX(DataBundle& readout, std::optional<double> x, bool& 
 }
 
 void DataMarkers::UpdateDataMarkerReadouts() {
-    if (!m_page.PageWindow()) return;
     if (m_page.IsCompareMode()) {
         UpdateCompareMarkerReadouts();
         return;
     }
-    DataMarkersHost& hosts = m_page;
     ReadoutLineFacts facts;
-    for (int t = 0; t < kTraceCount; ++t) facts.shown[size_t(t)] = hosts.IsTraceShown(t);
-    facts.mode = m_page.Run().DetectionMode();
-    facts.dualFluorescence = hosts.IsDualFluorescence();
-    facts.overlayShown = hosts.HasOverlay();
-    const OverlayAdjustmentPanels* panels = m_page.OverlayPanelsIfAny();
-    facts.overlayOffsetsPanel = facts.overlayShown && panels && panels->Panels().XOffsets() != nullptr;
-    const GraphPageOverlay* overlayPart = m_page.OverlayIfAny();
-    facts.overlayTracesPanel = facts.overlayShown && overlayPart && overlayPart->Panel() != nullptr;
-    for (int k = 0; k < 10; ++k) facts.seriesColors[size_t(k)] = m_page.Graph().GetSeriesColor(k);
-    const DataSet* overlay = hosts.GetOverlayDataSet();
+    for (int t = 0; t < kTraceCount; ++t) facts.shown[size_t(t)] = m_parts.prefs.ShowTrace(t);
+    facts.mode = m_parts.run.DetectionMode();
+    facts.dualFluorescence = m_parts.run.IsDualFluorescence();
+    facts.overlayShown = m_page.HasOverlay();
+    facts.overlayOffsetsPanel =
+        facts.overlayShown && m_overlayPanels && m_overlayPanels->Panels().XOffsets() != nullptr;
+    facts.overlayTracesPanel = facts.overlayShown && m_overlay && m_overlay->Panel() != nullptr;
+    for (int k = 0; k < 10; ++k) facts.seriesColors[size_t(k)] = m_parts.graph.GetSeriesColor(k);
+    const DataSet* overlay = m_page.GetOverlayDataSet();
     const bool byPosition = XAxisType() == 1;
     bool retitle = false;
     for (auto& m : m_markers) {
@@ -589,17 +583,17 @@ void DataMarkers::UpdateDataMarkerReadouts() {
                           : overlaySample ? std::optional<double>(overlayX) : std::nullopt,
                   retitle);
     }
-    if (retitle) m_page.Graph().update();
+    if (retitle) m_parts.graph.update();
     PlaceMarkerReadouts();
 }
 
 void DataMarkers::UpdateCompareMarkerReadouts() {
-    if (!m_page.PageWindow()) return;
-    const PageAdjustmentPanels& panels = m_page.CompareView().Panels();
-    CCompareFileOffsetsDlg* panel = panels.XOffsets();
-    if (!panel || !panels.YOffsets() || !panels.XScale() || !panels.YScale()) return;
+    if (!m_comparePanels) return;
+    const PageAdjustmentPanels& compare = *m_comparePanels;
+    CCompareFileOffsetsDlg* panel = compare.XOffsets();
+    if (!panel || !compare.YOffsets() || !compare.XScale() || !compare.YScale()) return;
     std::array<bool, kTraceCount> shown{};
-    for (int t = 0; t < kTraceCount; ++t) shown[size_t(t)] = m_page.Prefs().ShowTrace(t);
+    for (int t = 0; t < kTraceCount; ++t) shown[size_t(t)] = m_parts.prefs.ShowTrace(t);
     const bool byPosition = XAxisType() == 1;
     const DataMarker* main = GetActiveMarker();
     bool retitle = false;
@@ -614,7 +608,7 @@ void DataMarkers::UpdateCompareMarkerReadouts() {
         std::string lastName;
         size_t lastNameBytes = 0;
         for (int j = 0; j < 4; ++j) {
-            const DataSet* set = m_page.Run().DataFile(j + 1);
+            const DataSet* set = m_parts.run.DataFile(j + 1);
             if (!set) {
                 readout.ClearSlot(j);
                 if (fillPanel) panel->SetRowValueText(j, "");
@@ -648,7 +642,7 @@ void DataMarkers::UpdateCompareMarkerReadouts() {
             readout.SetSlotName(lastName, j, lastNameBytes);
             readout.SetSlotValue(value, j);
             // Series j draws compared file j: the stroke ties the line to it.
-            readout.SetSlotColor(m_page.Graph().GetSeriesColor(j), j);
+            readout.SetSlotColor(m_parts.graph.GetSeriesColor(j), j);
             if (fillPanel) {
                 if (line && line->raw) panel->SetRowValue(j, value);
                 else panel->SetRowValueG(j, value);
@@ -657,7 +651,7 @@ void DataMarkers::UpdateCompareMarkerReadouts() {
         for (int j = 4; j < DataBundle::kSlotCount; ++j) readout.ClearSlot(j);
         NoteReadX(readout, readX, retitle);
     }
-    if (retitle) m_page.Graph().update();
+    if (retitle) m_parts.graph.update();
     PlaceMarkerReadouts();
 }
 

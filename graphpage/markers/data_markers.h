@@ -22,6 +22,7 @@
 
 #include "data/sample_record.h"
 #include "graph/data_marker_readout.h"
+#include "graphpage/graph_page_parts.h"
 #include "graphpage/markers/data_markers_host.h"
 #include "graphpage/plot/live_axis.h"
 #include "graphpage/plot/plot_partners.h"
@@ -29,6 +30,9 @@
 
 class CDataMarkersDlg;
 class DataSet;
+class GraphPageOverlay;
+class OverlayAdjustmentPanels;
+class PageAdjustmentPanels;
 class QLabel;
 class QLineEdit;
 struct LiveView;
@@ -54,8 +58,18 @@ public:
     static constexpr uint32_t kRepeatGapMs = 500;
     static constexpr uint32_t kIgnoreClicksMs = 1000;
     // Adds the page's first marker (main, at x 0).
-    explicit DataMarkers(DataMarkersHost& page);
+    DataMarkers(DataMarkersHost& page, const GraphPageParts& parts);
     ~DataMarkers() override;
+    // The compare view's panels, built after the markers (their Value column
+    // reads the main marker): set by the page right after, cleared before
+    // they go.
+    void SetComparePanels(const PageAdjustmentPanels* panels) { m_comparePanels = panels; }
+    // The overlay and its panels, likewise built after the markers and gone
+    // before them.
+    void SetOverlay(const GraphPageOverlay* overlay, const OverlayAdjustmentPanels* panels) {
+        m_overlay = overlay;
+        m_overlayPanels = panels;
+    }
 
     // ---- the list
     int Count() const { return int(m_markers.size()); }
@@ -187,6 +201,10 @@ private:
     void NoteReadX(DataBundle& readout, std::optional<double> x, bool& changed);
 
     DataMarkersHost& m_page;
+    const GraphPageParts m_parts;
+    const PageAdjustmentPanels* m_comparePanels = nullptr;
+    const GraphPageOverlay* m_overlay = nullptr;
+    const OverlayAdjustmentPanels* m_overlayPanels = nullptr;
     std::vector<std::unique_ptr<DataMarker>> m_markers;
     int m_selectedMarker = -1;
     bool m_placingMarker = false;

@@ -19,12 +19,12 @@ constexpr int kMenuReach = 5;
 }  // namespace
 
 void DataMarkers::OnAddRemoveDataMarkers() {
-    LogKeyPress(m_page.StartDir(), "View | Add/Remove Data Markers menu item clicked on GRAPH page.\n");
+    LogKeyPress(m_parts.startDir, "View | Add/Remove Data Markers menu item clicked on GRAPH page.\n");
     if (Count() > 1) {
-        CAddRemoveCursorDlg choice(m_page.PageWindow());
+        CAddRemoveCursorDlg choice(&m_parts.window);
         if (platform::RunModal(choice) != platform::kIdOk) return;
         if (!choice.AddChosen()) {
-            CRemoveCursorDlg remove(*this, m_page.Axis(), m_page.PageWindow());
+            CRemoveCursorDlg remove(*this, m_parts.axis, &m_parts.window);
             platform::RunModal(remove);
             return;
         }
@@ -36,7 +36,7 @@ int DataMarkers::FindMarkerNearColumn(int x) const {
     const LiveView& v = Window();
     const double span = v.xMax - v.xMin;
     if (!(span > 0)) return -1;
-    const int width = m_page.Graph().width();
+    const int width = m_parts.graph.width();
     int best = -1, bestDistance = kMenuReach + 1;
     for (int i = 0; i < Count(); ++i) {
         const int column = int(std::lround((m_markers[size_t(i)]->x - v.xMin) / span * width));
@@ -53,7 +53,7 @@ void DataMarkers::ShowMarkerMenu(int x, int y) {
     if (m_selectedMarker < 0 || m_markers.empty()) return;
     m_ignoreGraphClicksUntil = platform::TimeMs() + kIgnoreClicksMs;
     if (m_dataMarkersMenu) delete m_dataMarkersMenu.data();
-    CGraph& graph = m_page.Graph();
+    CGraph& graph = m_parts.graph;
     const QRect g = GraphRectInPage();
     auto* menu = new CDataMarkersDlg(m_selectedMarker, *this, &graph);
     m_dataMarkersMenu = menu;

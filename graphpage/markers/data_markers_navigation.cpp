@@ -59,9 +59,9 @@ void DataMarkers::UpdateVisibleWindow(bool updateText, bool snapToData) {
         v.xMin = x0;
         v.xMax = x0 + width;
     }
-    const bool secondToo = !m_page.Run().HasEventMarkerData();
-    const bool timeBased = m_page.Run().TimeBased();
-    const std::optional<Em1Settings> params = m_page.Run().RunParameters();
+    const bool secondToo = !m_parts.run.HasEventMarkerData();
+    const bool timeBased = m_parts.run.TimeBased();
+    const std::optional<Em1Settings> params = m_parts.run.RunParameters();
     std::string text;
     if (XAxisType() == 1) {
         if (snapToData && m) {
@@ -105,7 +105,7 @@ void DataMarkers::UpdateVisibleWindow(bool updateText, bool snapToData) {
                                    : platform::CFormat("%.2f", named);
         if (snapToData && m) {
             std::optional<RunSampleRef> ref;
-            m_page.Intake().RunList().ReadLocked([&](const RunSampleList& list) {
+            m_parts.intake.RunList().ReadLocked([&](const RunSampleList& list) {
                 if (list.Count() > 0) ref = list.RefAt(list.FindIndexAt(x, !secondToo));
             });
             // A busy list keeps the marker's last sample.
@@ -151,7 +151,7 @@ void DataMarkers::UpdateVisibleWindow(bool updateText, bool snapToData) {
     }
     if (updateText) {
         m_cursorText = text;
-        auto* edit = m_page.PageWindow() ? m_page.PageWindow()->ControlAs<QLineEdit>(kIdCursorEdit) : nullptr;
+        auto* edit = m_parts.window.ControlAs<QLineEdit>(kIdCursorEdit);
         if (!m_skipNextWindowRefill && edit && edit->text().toStdString() != text) {
             m_cursorTextByProgram = true;
             edit->setText(QString::fromStdString(text));
@@ -181,12 +181,12 @@ void DataMarkers::MoveActiveMarkerToPixel(int px) {
     const LiveView& v = Window();
     SetActiveMarkerX((v.xMax - v.xMin) * double(px - L) / double(R - L) + v.xMin);
     UpdateVisibleWindow(true, true);
-    m_page.Display().RedrawGraph();
+    m_parts.display.RedrawGraph();
     AssignReadoutColumns();
 }
 
 void DataMarkers::ApplyCursorText() {
-    auto* edit = m_page.PageWindow() ? m_page.PageWindow()->ControlAs<QLineEdit>(kIdCursorEdit) : nullptr;
+    auto* edit = m_parts.window.ControlAs<QLineEdit>(kIdCursorEdit);
     DataMarker* m = GetActiveMarker();
     if (!edit || !m) return;
     double value = 0.0;
@@ -195,7 +195,7 @@ void DataMarkers::ApplyCursorText() {
     m->x = value;
     LiveView& v = Window();
     const double width = v.xMax - v.xMin;
-    const double n = m_page.Display().SampleCount();
+    const double n = m_parts.display.SampleCount();
     bool moved = false;
     if (value > v.xMax) {
         moved = true;
@@ -221,13 +221,13 @@ void DataMarkers::ApplyCursorText() {
     }
     if (moved) {
         m_page.UpdateTickLabels();
-        m_page.PageWindow()->update();
+        m_parts.window.update();
     }
     AssignReadoutColumns();
     SendCursorsToGraph();
     UpdateVisibleWindow(false, true);
     edit->setFocus();
-    m_page.Display().RedrawGraph();
+    m_parts.display.RedrawGraph();
 }
 
 // ------------------------------------------------------------ the live run
@@ -240,7 +240,7 @@ void DataMarkers::FollowNewestSample() {
     if (newest >= 0) m->x = newest;
     if (!tail) return;
     std::optional<std::pair<RunSampleRef, SampleRecord>> last;
-    m_page.Intake().RunList().ReadLocked([&](const RunSampleList& list) {
+    m_parts.intake.RunList().ReadLocked([&](const RunSampleList& list) {
         if (list.Count() > 0) last.emplace(list.RefAt(list.Count() - 1), list.At(list.Count() - 1));
     });
     if (!last) return;  // busy: the next refresh takes it
@@ -276,7 +276,7 @@ void DataMarkers::StepActiveDataMarker(bool left) {
         const RunSampleRef start = FindRunNodeAtMainMarker();
         if (!start.valid) {
             MoveActiveMarker(int(m->step), true);
-            if (!left) m_page.PageWindow()->update();
+            if (!left) m_parts.window.update();
             return;
         }
         StepLiveByPosition(*m, start, left);
@@ -285,7 +285,7 @@ void DataMarkers::StepActiveDataMarker(bool left) {
 }
 
 int DataMarkers::LiveSampleLimit() const {
-    int n = std::max(m_page.Display().SampleCount(), int(m_page.Intake().RunList().Size()));
+    int n = std::max(m_parts.display.SampleCount(), int(m_parts.intake.RunList().Size()));
     for (int slot = 0; slot <= 4; ++slot)
         if (const DataSet* set = FileAt(slot)) n = std::max(n, set->GetSampleCount());
     if (const DataSet* overlay = m_page.GetOverlayDataSet()) n = std::max(n, overlay->GetSampleCount());
@@ -313,13 +313,13 @@ void DataMarkers::StepTimeAxis(DataMarker& m, bool left) {
 }
 
 void DataMarkers::StepLiveByPosition(DataMarker& m, const RunSampleRef& start, bool left) {
-    const bool secondToo = !m_page.Run().HasEventMarkerData();
+    const bool secondToo = !m_parts.run.HasEventMarkerData();
     const int steps = std::abs(int(m.step));
     // The walk runs under the list's lock; what it found is applied after.
     bool ended = false, found = false;
     RunSampleRef ref;
     SampleRecord sample;
-    const bool read = m_page.Intake().RunList().ReadLocked([&](const RunSampleList& list) {
+    const bool read = m_parts.intake.RunList().ReadLocked([&](const RunSampleList& list) {
         std::optional<size_t> at = list.IndexOf(start);
         if (!at) {
             ended = true;
@@ -369,14 +369,14 @@ void DataMarkers::StepLiveByPosition(DataMarker& m, const RunSampleRef& start, b
     }
     m.runNode = found ? ref : RunSampleRef{};
     if (!left) {
-        m.x = found ? (secondToo ? Upper(sample) : sample[kSlotPosition]) : m_page.Display().GetMaxShownPosition();
+        m.x = found ? (secondToo ? Upper(sample) : sample[kSlotPosition]) : m_parts.display.GetMaxShownPosition();
         if (m.x > v.xMax) {
             v.xMax = m.x;
             v.xMin = m.x - width;
         }
         MoveActiveMarker(0, !found);
     } else {
-        m.x = found ? (secondToo ? Lower(sample) : sample[kSlotPosition]) : m_page.Display().GetMinShownPosition();
+        m.x = found ? (secondToo ? Lower(sample) : sample[kSlotPosition]) : m_parts.display.GetMinShownPosition();
         MoveActiveMarker(0, !found);
         if (m.x < v.xMin) {
             v.xMax = v.xMax - v.xMin + m.x;
@@ -387,11 +387,11 @@ void DataMarkers::StepLiveByPosition(DataMarker& m, const RunSampleRef& start, b
 
 void DataMarkers::FinishStep() {
     LiveView& v = Window();
-    if (v.yAutoScale) m_page.Display().AutoScaleY();
-    if (v.yyAutoScale && !m_page.Run().HasEventMarkerData()) m_page.Display().AutoScaleYY();
+    if (v.yAutoScale) m_parts.display.AutoScaleY();
+    if (v.yyAutoScale && !m_parts.run.HasEventMarkerData()) m_parts.display.AutoScaleYY();
     UpdateVisibleWindow(true, true);
-    m_page.Display().RedrawGraph();
-    m_page.Graph().RedrawAll();
+    m_parts.display.RedrawGraph();
+    m_parts.graph.RedrawAll();
 }
 
 RunSampleRef DataMarkers::FindRunNodeAtMainMarker() {
@@ -400,7 +400,7 @@ RunSampleRef DataMarkers::FindRunNodeAtMainMarker() {
     const double b = m ? m->x : 0.0;
     const RunSampleRef own = m ? m->runNode : RunSampleRef{};
     RunSampleRef result;
-    m_page.Intake().RunList().ReadLocked([&](const RunSampleList& list) {
+    m_parts.intake.RunList().ReadLocked([&](const RunSampleList& list) {
         const size_t n = list.Count();
         if (n == 0 || b > Upper(list.At(n - 1))) return;
         std::optional<size_t> hit;
@@ -432,7 +432,7 @@ bool DataMarkers::StepInDataSet(const DataSet& set, int slot, double shift, int 
     DataMarker* m = GetActiveMarker();
     const NodeRef node = set.FindNodeAtPosition(m->x - shift);
     if (!node) return false;
-    const bool secondToo = !m_page.Run().HasEventMarkerData() && HasSecondPosition(set);
+    const bool secondToo = !m_parts.run.HasEventMarkerData() && HasSecondPosition(set);
     const auto& nodes = set.Nodes();
     int i = set.GetNodeIndex(node);
     const int last = int(nodes.size()) - 1;
@@ -487,7 +487,7 @@ void DataMarkers::MoveActiveMarker(int steps, bool move) {
         // Outside the data: one hundredth of the window per step, never
         // beyond what is shown.
         const double span = v.xMax - v.xMin;
-        const double lo = m_page.Display().GetMinShownPosition(), hi = m_page.Display().GetMaxShownPosition();
+        const double lo = m_parts.display.GetMinShownPosition(), hi = m_parts.display.GetMaxShownPosition();
         m->x += steps * 0.01 * span;
         if (lo <= hi) {
             if (m->x <= lo) {
@@ -509,8 +509,8 @@ void DataMarkers::MoveActiveMarker(int steps, bool move) {
             v.xMax = v.xMin + span;
         }
     }
-    if (v.yAutoScale) m_page.Display().AutoScaleY();
-    if (v.yyAutoScale && !m_page.Run().HasEventMarkerData()) m_page.Display().AutoScaleYY();
+    if (v.yAutoScale) m_parts.display.AutoScaleY();
+    if (v.yyAutoScale && !m_parts.run.HasEventMarkerData()) m_parts.display.AutoScaleYY();
     UpdateVisibleWindow(true, false);
-    m_page.Display().RedrawGraph();
+    m_parts.display.RedrawGraph();
 }

@@ -25,42 +25,40 @@ std::string SummaryTimeLine(int hour, int minute, int second) {
     return CFormat("Time: %2d:%02d:%02d", hour12, minute, second) + (hour >= 12 ? " PM" : " AM");
 }
 
-SettingsSummary::SettingsSummary(SettingsSummaryHost& page) : m_page(page) {}
+SettingsSummary::SettingsSummary(GraphPageWindow& window, RunState& run) : m_window(window), m_run(run) {}
 
 CSettingsStatic* SettingsSummary::Panel() const {
-    GraphPageWindow* window = m_page.PageWindow();
-    return window ? dynamic_cast<CSettingsStatic*>(window->Control(kIdSettingsSummary)) : nullptr;
+    return dynamic_cast<CSettingsStatic*>(m_window.Control(kIdSettingsSummary));
 }
 
 const DataSet* SettingsSummary::FirstLoadedDataSet() const {
-    if (const DataSet* opened = m_page.Run().DataFile(0)) return opened;
-    if (const DataSet* compared = m_page.Run().FirstCompared()) return compared;
-    if (const RunState* partner = m_page.PartnerRun()) return partner->FirstCompared();
-    return nullptr;
+    if (const DataSet* opened = m_run.DataFile(0)) return opened;
+    if (const DataSet* compared = m_run.FirstCompared()) return compared;
+    return m_run.PartnerFirstCompared();
 }
 
 const FluorLEDEntry* SettingsSummary::GetCurrentFluor1Entry() const {
-    const DataSet* file = m_page.Run().DataFile(0) ? m_page.Run().DataFile(0) : m_page.Run().FirstCompared();
+    const DataSet* file = m_run.DataFile(0) ? m_run.DataFile(0) : m_run.FirstCompared();
     if (file) return file->GetFluorEntry(0);
-    const FluorLEDSettings* table = m_page.Run().GetFluorLedSettings();
+    const FluorLEDSettings* table = m_run.GetFluorLedSettings();
     return table ? table->GetSelectedFluor1() : nullptr;
 }
 
 const FluorLEDEntry* SettingsSummary::GetCurrentFluor2Entry() const {
-    const DataSet* file = m_page.Run().DataFile(0) ? m_page.Run().DataFile(0) : m_page.Run().FirstCompared();
+    const DataSet* file = m_run.DataFile(0) ? m_run.DataFile(0) : m_run.FirstCompared();
     if (file) return file->GetFluorEntry(1);
-    const FluorLEDSettings* table = m_page.Run().GetFluorLedSettings();
+    const FluorLEDSettings* table = m_run.GetFluorLedSettings();
     return table ? table->GetSelectedFluor2() : nullptr;
 }
 
 const LedTimingSettings* SettingsSummary::GetLoadedLedTiming() const {
-    if (const DataSet* opened = m_page.Run().DataFile(0)) return opened->GetLedTiming();
-    if (const DataSet* compared = m_page.Run().FirstCompared()) return compared->GetLedTiming();
+    if (const DataSet* opened = m_run.DataFile(0)) return opened->GetLedTiming();
+    if (const DataSet* compared = m_run.FirstCompared()) return compared->GetLedTiming();
     return nullptr;
 }
 
 bool SettingsSummary::GetRunSettingsInfo(RunSettingsInfo& out) const {
-    const RunState& run = m_page.Run();
+    const RunState& run = m_run;
     if (run.HasSession()) {
         instrument::VekDevice* controller = run.ControllerDriver();
         const std::optional<Em1Settings> params = run.RunParameters();
@@ -136,7 +134,7 @@ bool SettingsSummary::GetRunSettingsInfo(RunSettingsInfo& out) const {
 }
 
 std::vector<std::string> SettingsSummary::WavelengthLines(DetectionMode mode, const RunSettingsInfo& rs) const {
-    const RunHeader* header = m_page.Run().RunHeaderNow();
+    const RunHeader* header = m_run.RunHeaderNow();
     const double hA = header ? header->wavelength_a : 0.0, hB = header ? header->wavelength_b : 0.0;
     std::vector<std::string> lines;
     auto add = [&](std::string line) { lines.push_back(std::move(line)); };
@@ -152,14 +150,14 @@ std::vector<std::string> SettingsSummary::WavelengthLines(DetectionMode mode, co
     case DetectionMode::kDualUvSingleFluorescence: {
         add(CFormat("UV1 (A) Wavelength: %.0f nm", rs.wavelengthA));
         add(CFormat("UV2 (B) Wavelength: %.0f nm", rs.wavelengthB));
-        const FluorLEDSettings* table = m_page.Run().GetFluorLedSettings();
+        const FluorLEDSettings* table = m_run.GetFluorLedSettings();
         if (const FluorLEDEntry* vis = table ? table->GetSelectedFluor2() : nullptr)
             add(CFormat("VIS Wavelength: %.0f nm", vis->excitationWavelength));
         return lines;
     }
     default: break;
     }
-    if (!m_page.Run().GetFluorLedSettings()) return lines;
+    if (!m_run.GetFluorLedSettings()) return lines;
     const FluorLEDEntry* e1 = GetCurrentFluor1Entry();
     const FluorLEDEntry* e2 = GetCurrentFluor2Entry();
     const double E1 = e1 ? e1->excitationWavelength : 0, M1 = e1 ? e1->emFilterCentre : 0;
@@ -197,7 +195,7 @@ std::vector<std::string> SettingsSummary::WavelengthLines(DetectionMode mode, co
 }
 
 std::optional<std::vector<std::string>> SettingsSummary::BuildSummaryLines() const {
-    const RunState& run = m_page.Run();
+    const RunState& run = m_run;
     const RunHeader* header = run.RunHeaderNow();
     if (!header) return std::vector<std::string>{};
     RunSettingsInfo rs;
@@ -282,16 +280,16 @@ std::optional<std::vector<std::string>> SettingsSummary::BuildSummaryLines() con
 void SettingsSummary::UpdateSettingsSummary() {
     CSettingsStatic* panel = Panel();
     if (!panel) return;
-    if (!m_page.Run().RunHeaderNow()) {
+    if (!m_run.RunHeaderNow()) {
         // An opened file without a header describes no run: the last run's
         // lines would read as this file's.
-        if (!m_page.Run().HasSession() && FirstLoadedDataSet()) HidePanel(*panel);
+        if (!m_run.HasSession() && FirstLoadedDataSet()) HidePanel(*panel);
         return;
     }
     const std::optional<std::vector<std::string>> lines = BuildSummaryLines();
     if (!lines) {
         panel->hide();
-        m_page.PageWindow()->update();
+        m_window.update();
         return;
     }
     panel->show();
@@ -303,15 +301,15 @@ void SettingsSummary::HidePanel(CSettingsStatic& panel) {
     panel.SetSummaryLines({});
     panel.setText(QString());
     panel.hide();
-    m_page.PageWindow()->update();
+    m_window.update();
 }
 
 void SettingsSummary::FormatFileSummary() {
     CSettingsStatic* panel = Panel();
     if (!panel) return;
-    const std::optional<Em1Settings> params = m_page.Run().RunParameters();
-    if (!m_page.Run().HasSession()) {
-        const DataSet* opened = m_page.Run().DataFile(0);
+    const std::optional<Em1Settings> params = m_run.RunParameters();
+    if (!m_run.HasSession()) {
+        const DataSet* opened = m_run.DataFile(0);
         if (!opened || !opened->IsAbsorbanceEventFile()) return;
         // A file that gives no run parameters: nothing of another run stays.
         if (!params) {
@@ -348,7 +346,7 @@ void SettingsSummary::FormatFileSummary() {
     panel->setText(QString::fromStdString(text));
     panel->SetSummaryLines(lines);
     panel->update();
-    m_page.PageWindow()->update();
+    m_window.update();
 }
 
 void SettingsSummary::ShowFileSummary(const DataSet& file) {

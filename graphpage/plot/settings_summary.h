@@ -21,20 +21,11 @@ class DataSet;
 class GraphPageWindow;
 class RunState;
 
-// What the summary reads of its page (GraphPageHosts answers).
-class SettingsSummaryHost {
-public:
-    virtual ~SettingsSummaryHost() = default;
-    // Null once the window has gone.
-    virtual GraphPageWindow* PageWindow() = 0;
-    virtual RunState& Run() = 0;
-    // The run state of this main window's compare window; null without one.
-    virtual RunState* PartnerRun() = 0;
-};
-
 class SettingsSummary {
 public:
-    explicit SettingsSummary(SettingsSummaryHost& page);
+    // The panel is the window's control; run: the page's run state, whose
+    // partner is this main window's compare window.
+    SettingsSummary(GraphPageWindow& window, RunState& run);
 
     // False when nothing describes a run.
     bool GetRunSettingsInfo(RunSettingsInfo& out) const;
@@ -63,5 +54,6 @@ private:
     // Empties and hides the panel.
     void HidePanel(CSettingsStatic& panel);
 
-    SettingsSummaryHost& m_page;
+    GraphPageWindow& m_window;
+    RunState& m_run;
 };
