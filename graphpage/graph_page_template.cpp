@@ -107,10 +107,12 @@ const std::vector<TemplateControl>& GraphPageControls() {
         // The bottom band: the status lines on the left (the compared-files
         // list takes their place in the compare view), the run-settings
         // summary in three columns right of them.
-        {kIdStatusText, C::kStatic, "", 2, 340, 156, 8},
-        {kIdPositionText, C::kStatic, "", 2, 349, 156, 8},
-        {kIdUpperLimitSwitchText, C::kStatic, "", 2, 358, 156, 8},
-        {kIdCurrentFileName, C::kStatic, "Current Filename", 2, 368, 156, 20},
+        // The status line has two lines' room: the longest it says (both
+        // devices lost) wraps once.
+        {kIdStatusText, C::kStatic, "", 2, 340, 156, 18},
+        {kIdPositionText, C::kStatic, "", 2, 358, 156, 8},
+        {kIdUpperLimitSwitchText, C::kStatic, "", 2, 366, 156, 8},
+        {kIdCurrentFileName, C::kStatic, "Current Filename", 2, 375, 156, 20},
         // Run buttons, below the navigation bar's row.
         {kIdComPortCaption, C::kStatic, "COM Port", 524, 20, 92, 8},
         {kIdComPortCombo, C::kCombo, "", 524, 28, 92, 80},
@@ -206,6 +208,8 @@ QMenuBar* BuildGraphPage(QDialog& page, QWidget* graph) {
         case TemplateControl::kStatic: {
             auto* label = new QLabel(text, &page);
             label->setWordWrap(true);
+            // A one-line status stands at the top of its two lines' room.
+            if (c.id == kIdStatusText) label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
             w = label;
             break;
         }

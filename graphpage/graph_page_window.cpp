@@ -58,7 +58,10 @@ void GraphPageWindow::OnSize(int type, int cx, int cy) {
     if (GraphPageOverlay* overlay = m_owner.OverlayIfAny(); overlay && overlay->Panel())
         overlay->Panel()->PlaceOverTraceArea();
     // The tick labels stand around the plot: built again at its new place.
-    if (GraphPageAxes* axes = m_owner.AxesIfAny()) axes->RebuildTickLabels();
+    if (GraphPageAxes* axes = m_owner.AxesIfAny()) {
+        axes->RebuildTickLabels();
+        axes->RefitEditTexts();
+    }
     if (DataMarkers* markers = m_owner.MarkersIfAny()) markers->OnPageResized();
     if (CompareWindow* compare = m_owner.CompareIfAny()) compare->PlacePanels();
 }

@@ -205,7 +205,10 @@ void CTarvolinDlg::OnLedSetup() {
 }
 
 void CTarvolinDlg::PostPageMessage(int message) {
-    m_post->Poster().Post([this, message] {
+    // A run end belongs to the run on when a reader posted it.
+    const std::optional<uint64_t> run =
+        message == UWM_RUN_END && m_scan ? std::optional<uint64_t>(m_scan->RunNumber()) : std::nullopt;
+    m_post->Poster().Post([this, message, run] {
         switch (message) {
         case UWM_SHOW_NEXT_PAGE: OnShowNextPageMsg(); break;
         case UWM_OPEN_LED_SETUP: m_switcher->RequestPage(PAGE_LED_SETUP); break;
@@ -215,7 +218,7 @@ void CTarvolinDlg::PostPageMessage(int message) {
         case UWM_STATUS_LAMP_CHANGED: m_window->update(); break;
         case UWM_START_STOP_SCAN: m_widgets->OnStartStopScan(); break;
         case UWM_RETURN_TO_UPPER_LIMIT: m_scan->OnReturnToUpperLimit(); break;
-        case UWM_RUN_END: m_scan->OnRunEnd(); break;
+        case UWM_RUN_END: m_scan->OnRunEnd(run); break;
         case UWM_COMPARE_DATA_SETS: m_compare->OnCompareDataSets(); break;
         case UWM_OPEN_DATA_FILE_AS_PRESET: m_presets->OnOpenDataFileAsPreset(); break;
         default: break;

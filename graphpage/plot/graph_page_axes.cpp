@@ -385,6 +385,19 @@ void GraphPageAxes::SetEditText(int id, const std::string& text) {
             shown = QString::number(value, 'f', decimals - 1);
     }
     edit->setText(shown);
+    m_editTexts[id] = {text, shown.toStdString()};
+}
+
+void GraphPageAxes::RefitEditTexts() {
+    if (!m_page.PageWindow()) return;
+    // Fitted at the size the box had then: a box that grew has room for
+    // the decimals dropped, one that shrank would cut the number. A number
+    // the user typed since is his.
+    const std::map<int, EditText> texts = m_editTexts;
+    for (const auto& [id, text] : texts) {
+        const auto* edit = m_page.PageWindow()->ControlAs<QLineEdit>(id);
+        if (edit && edit->text().toStdString() == text.shown) SetEditText(id, text.whole);
+    }
 }
 
 void GraphPageAxes::ShowYRangeEdits(double min, double max) {

@@ -7,6 +7,7 @@
 #include <array>
 #include <atomic>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -99,6 +100,9 @@ public:
     void UpdateAutoScaleControls();
     // Captions, value texts (writeValues) and visibility of the Y and YY groups.
     void UpdateAxisRangeCaptions(bool writeValues);
+    // The page took another size: each range number the program wrote is
+    // fitted to its box again from its whole text.
+    void RefitEditTexts();
     void ShowYYAxisControls();
     void HideYYAxisControls();
 
@@ -119,6 +123,12 @@ private:
     void OnSpin(int editId, bool up);
     void SetEditText(int id, const std::string& text);
     DetectionMode CaptionMode() const;
+    // A range edit's whole number and what its box showed of it.
+    struct EditText {
+        std::string whole;
+        std::string shown;
+    };
+    std::map<int, EditText> m_editTexts;
 
     GraphPageAxesHost& m_page;
     std::vector<std::unique_ptr<LabelSet>> m_sets;

@@ -113,8 +113,15 @@ void ConnectionWatch::Check() {
     Notice();
     if (IsConnected()) return;
     ShowLost();
-    if (haltOwed) return;
-    if (m_probing || !ReadyToReconnect()) return;
+    // The loss message first: letting the session go pumps events, and a
+    // message opened in that pump would hold this check (and with it every
+    // check) until its OK.
+    if (haltOwed || m_tellPosted) return;
+    if (m_probing) return;
+    if (!ReadyToReconnect()) {
+        if (ReopenableBehindRunEnd() && PortsListed()) ReopenController();
+        return;
+    }
     if (m_page.GetSession()) Release();
     if (PortsListed()) StartProbe();
 }
@@ -190,7 +197,9 @@ void ConnectionWatch::NoteLoss(bool controller, bool detector) {
     // From the event loop, not from the check's timer: a timer does not
     // fire again while its own handler runs the box, and the watch must go on
     // checking (and halting) behind it.
+    m_tellPosted = true;
     m_post->Poster().Post([this, text] {
+        m_tellPosted = false;
         Tell("Error", text, MB_ICONSTOP);
         if (m_haltToTell && !m_stopped) TellHalted();
         // The readers' silence or the detector watch normally ended it already.
@@ -247,6 +256,27 @@ void ConnectionWatch::OnProbeDone(bool ok) {
     Reconnect();
 }
 
+bool ConnectionWatch::ReopenableBehindRunEnd() const {
+    // A run's end holds the page while its save question waits for the loss
+    // message to be answered; the session keeps that run's recording, so it
+    // cannot be let go. A controller lost alone, which answered the halt,
+    // comes back on it instead.
+    std::shared_ptr<AcquisitionSession> session = m_page.GetSession();
+    return m_controllerLost && !m_detectorLost && m_haltAnswered && session && m_watched.lock() == session &&
+           session->GetVekDevice() && !m_page.IsQuitting() && !m_page.Scan().IsScanStarted() &&
+           m_page.Scan().IsBusy() && (!QApplication::activeModalWidget() || OwnBoxOnTop());
+}
+
+void ConnectionWatch::ReopenController() {
+    std::shared_ptr<AcquisitionSession> session = m_page.GetSession();
+    VekDevice* vek = session ? session->GetVekDevice() : nullptr;
+    // It answered the halt: the open is short.
+    if (!vek || !vek->Reopen() || ControllerHungUp(*vek)) return;  // the next check tries again
+    ++m_reconnections;
+    Notice();
+    ShowPistonSoon();
+}
+
 void ConnectionWatch::Reconnect() {
     m_page.BuildSession(m_controllerCom, m_page.Prefs().BaudRate(), true, nullptr, m_detectorCom);
     std::shared_ptr<AcquisitionSession> made = m_page.GetSession();
@@ -296,6 +326,7 @@ void ConnectionWatch::OnHaltDone(bool ok) {
     m_halting = false;
     if (m_stopped || !ok) return;  // the next check tries again
     m_haltOwed = false;
+    m_haltAnswered = true;
     m_timer.setInterval(kCheckMs);
     ShowPistonSoon();
     // The loss box is still up: this follows once it is answered.
@@ -333,6 +364,7 @@ bool ConnectionWatch::OwnBoxOnTop() const {
 
 void ConnectionWatch::Restored() {
     m_controllerLost = m_detectorLost = false;
+    m_haltAnswered = false;
     m_told = false;
     m_shownStatus.clear();
     m_page.SetStatusText("");

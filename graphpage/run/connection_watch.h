@@ -90,6 +90,8 @@ private:
     void OnProbeDone(bool ok);
     void Release();
     void Reconnect();
+    bool ReopenableBehindRunEnd() const;
+    void ReopenController();
     void Restored();
     // A controller lost while its piston was driven is halted as soon as
     // its link answers again (before the page is idle enough to reconnect).
@@ -112,6 +114,7 @@ private:
     bool m_detectorLost = false;
     bool m_told = false;       // the user was told of this loss
     bool m_telling = false;    // the message is up
+    bool m_tellPosted = false; // the message is on its way
     std::string m_toldText;
     uint32_t m_lostLinkOpens = 0;  // the controller's opens when it was lost
     int m_controllerCom = 0;   // the ports to come back
@@ -122,6 +125,7 @@ private:
     bool m_haltOwed = false;  // the piston may still be moving
     bool m_halting = false;
     bool m_haltToTell = false;  // halted while the loss box was up
+    bool m_haltAnswered = false;  // the lost controller answered its halt
     std::optional<Em1Settings> m_runSettings;  // of the released session
     bool m_stopped = false;
     bool m_held = false;

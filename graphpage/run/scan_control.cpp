@@ -153,7 +153,7 @@ void ScanControl::EndAction() {
         m_stopWait = false;
         if (m_runEndPending) {
             m_runEndPending = false;
-            OnRunEnd();
+            OnRunEnd(m_runEndPendingOf);
         }
     }
 }
@@ -877,12 +877,12 @@ void ScanControl::StartRun(RunHeader& header) {
     const std::shared_ptr<AcquisitionSession> session = s.session;
     m_start.reset();  // the readers go on
     m_tempFilePath = session->GetTempFilePath();
-    // A run end that came while START worked was about the run before (its
-    // recording stays open until saved, its marker past the end): it must
-    // not end this one.
-    m_runEndPending = false;
     m_run.Apply(ScanEvent::kRecord);
     intake.ResetRunEnd();
+    // A run end posted until now was about the run before (its recording
+    // stays open until saved, its marker past the end), however late it is
+    // handled: it must not end this one.
+    ++m_runNumber;
     // The readers may have been stopped while START waited on the devices
     // (a page switch, a reconnect): the run needs them.
     if (!intake.IsDeviceReaderRunning()) intake.StartDeviceReaderThread();
@@ -992,10 +992,12 @@ void ScanControl::StopWatch() {
     if (m_watch) m_watch->timer.stop();
 }
 
-int ScanControl::OnRunEnd() {
-    if (m_host.IsQuitting()) return 0;
+int ScanControl::OnRunEnd(std::optional<uint64_t> run) {
+    const uint64_t of = run.value_or(m_runNumber);
+    if (m_host.IsQuitting() || of != m_runNumber) return 0;
     if (m_busy > 0) {
         m_runEndPending = true;
+        m_runEndPendingOf = of;
         return 0;
     }
     auto session = Session();

@@ -109,8 +109,12 @@ public:
     MeniscusSearch& Meniscus() { return m_meniscus; }
 
     // ---- run end and run buttons
-    // UWM_RUN_END from the readers; returns 0.
-    int OnRunEnd();
+    // UWM_RUN_END from the readers; returns 0. run: the run it was posted
+    // in (RunNumber() then); an end of an earlier run is dropped. Without
+    // it, the run now.
+    int OnRunEnd(std::optional<uint64_t> run = std::nullopt);
+    // Any thread: counts the recordings START began.
+    uint64_t RunNumber() const { return m_runNumber; }
     void OnGoToUpperLimit();
     // The buttons (and F3, F4); ignored while another run action waits on
     // the devices.
@@ -243,6 +247,8 @@ private:
     std::unique_ptr<Start> m_start;
     bool m_startStopAsked = false;
     bool m_runEndPending = false;
+    uint64_t m_runEndPendingOf = 0;  // the run the pending end belongs to
+    std::atomic<uint64_t> m_runNumber{0};
     bool m_lostReported = false;
     int m_busy = 0;
     int m_manualFractionCount = 0;

@@ -8,6 +8,8 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QLabel>
+#include <QPointer>
+#include <QPushButton>
 #include <QTimer>
 #include <cmath>
 #include <cstdio>
@@ -21,6 +23,7 @@
 #include "tests/app/program_session.h"
 #include "tests/support/modal_driver.h"
 #include "tests/support/text_file_edit.h"
+#include "tests/support/ui_events.h"
 
 namespace {
 
@@ -114,4 +117,66 @@ TEST_F(PositionLine, EachRunCountsFromItsOwnZeroAtItsStartAndAtTheUpperLimitAfte
     }
     ASSERT_FALSE(std::isnan(lastRunEnd));
     for (const std::string& box : boxes) EXPECT_EQ(box.find("Error"), std::string::npos) << box;
+}
+
+// A box the program opens at START (the knob warning), left up 12 s by the
+// user: the run's positions are where the simulator's piston is, not late
+// by the time the box was up.
+TEST_F(PositionLine, ABoxHeldUpAtStartLeavesTheRunsPositionsOnThePiston) {
+    std::vector<std::string> boxes;
+    bool held = false;
+    ModalDriver driver(
+        [&](QWidget* w) {
+            auto* box = qobject_cast<CBigMsgBoxDlg*>(w);
+            if (box && !held && box->m_text.find("knob") != std::string::npos) {
+                held = true;
+                boxes.push_back(box->m_caption + ": " + box->m_text);
+                QPointer<CBigMsgBoxDlg> shown(box);
+                QTimer::singleShot(12000, [shown] {
+                    if (shown) shown->FirstButton()->click();
+                });
+                return;
+            }
+            AnswerKeepingNoRun(w, boxes);
+        },
+        60000);
+    ASSERT_TRUE(StartProgram()) << ::testing::PrintToString(boxes);
+    sim_->SetKnob(64);  // turned part way
+
+    // The run's zero: where the piston stands as its travel at the run's
+    // speed (4 mm/s; the approach goes at 2.55) begins; then the piston against the run's newest sample.
+    double zero = NAN;
+    double worst = 0.0, worstSim = 0.0, worstRow = 0.0;
+    int compared = 0;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        const auto c = sim_->Controller();
+        if (std::isnan(zero)) {
+            if (c.pistonSpeed > 300) zero = c.pistonPos / 100.0 - 0.04;
+            return;
+        }
+        if (!page_->Hosts().IsRecording() || page_->Intake().RecordedCount() < 5 || c.pistonSpeed <= 300) return;
+        const double row = page_->Intake().LatestSample()[kSlotPosition];
+        const double piston = c.pistonPos / 100.0 - zero;
+        ++compared;
+        if (std::abs(piston - row) > worst) {
+            worst = std::abs(piston - row);
+            worstSim = piston;
+            worstRow = row;
+        }
+    });
+    watch.start(10);
+    PressKey(Qt::Key_F1);
+    ASSERT_TRUE(GuiWait([&] { return page_->Intake().RecordedCount() > 40; }, 120000))
+        << ::testing::PrintToString(boxes);
+    watch.stop();
+    EXPECT_TRUE(held) << ::testing::PrintToString(boxes);
+    ASSERT_FALSE(std::isnan(zero));
+    ASSERT_GT(compared, 10);
+    // A sample is read over its batch and handed on: a few tenths of travel.
+    EXPECT_LT(worst, 1.5) << "the piston at " << worstSim << " mm, the run's sample at " << worstRow << " mm";
+    auto* stop = page_->PageWindow()->ControlAs<QPushButton>(kIdStartButton);
+    ASSERT_TRUE(stop && stop->isVisible() && stop->isEnabled());
+    ui_events::Click(stop, stop->rect().center());
+    EXPECT_TRUE(RunEndedAtHome()) << ::testing::PrintToString(boxes);
 }

@@ -14,7 +14,7 @@
 #include "shell/app_main_window.h"
 #include "shell/big_msg_box_dlg.h"
 #include "shell/confirm_exit.h"
-#include "tests/app/program_session.h"
+#include "tests/app/noted_boxes_session.h"
 #include "tests/support/modal_driver.h"
 
 namespace {
@@ -54,14 +54,7 @@ TEST_F(QuitSignal, TermDuringAScanClosesThePageWithoutAQuestion) {
     // close must ask nothing after it.
     bool signalled = false;
     std::vector<std::string> asked;
-    ModalDriver driver(
-        [&](QWidget* w) {
-            auto* box = qobject_cast<CBigMsgBoxDlg*>(w);
-            if (!box) return;
-            if (signalled) asked.push_back(box->m_text);
-            box->FirstButton()->click();
-        },
-        28000);
+    const auto driver = FirstButtonNotingLate(signalled, asked, 28000);
     ASSERT_TRUE(StartProgram());
     PressKey(Qt::Key_F1);
     ASSERT_TRUE(GuiWait([&] { return page_->Hosts().IsRecording() && page_->Intake().RecordedCount() > 20; }, 60000));
@@ -96,14 +89,7 @@ TEST_F(QuitSignal, TermDuringTheApproachLeavesThePistonStopped) {
     sim_->SetPistonPosition(300);
     bool signalled = false;
     std::vector<std::string> asked;
-    ModalDriver driver(
-        [&](QWidget* w) {
-            auto* box = qobject_cast<CBigMsgBoxDlg*>(w);
-            if (!box) return;
-            if (signalled) asked.push_back(box->m_text);
-            box->FirstButton()->click();
-        },
-        28000);
+    const auto driver = FirstButtonNotingLate(signalled, asked, 28000);
     ASSERT_TRUE(StartProgram());
     SetAppMainWindow(page_.get());
     const std::unique_ptr<platform::SignalBridge> bridge = BridgeQuitSignals();

@@ -74,6 +74,7 @@ struct LossCase {
     bool controller;
     bool detector;
     const char* lost;  // as the page names it
+    bool midRun = false;  // pulled while a run records
 };
 
 void PrintTo(const LossCase& c, std::ostream* os) { *os << c.name; }
@@ -344,8 +345,8 @@ TEST_F(SilentDetector, ARunWithoutSamplesStopsThePistonAndSaysWhy) {
     for (size_t i = before; i < boxes.size(); ++i) EXPECT_EQ(boxes[i].find("Error"), std::string::npos) << boxes[i];
 }
 
-// A cable pulled between runs and plugged back in while the user still has
-// the loss message up: as soon as the station answers, the page is connected
+// A cable pulled between runs or mid-run and plugged back in while the user
+// still has the loss message up: as soon as the station answers, the page is connected
 // again and its status line no longer says otherwise, though the message
 // waits for its OK. Then a whole run records.
 class StationBackBehindTheMessage : public StationPage, public ::testing::WithParamInterface<LossCase> {};
@@ -376,7 +377,10 @@ TEST_P(StationBackBehindTheMessage, TheStatusLineShowsItConnectedOnceItAnswers) 
                                 replugged = sim_->Replug(Index(device));
                             return;
                         }
-                        connectedBehindBox = Connected() && statusBehindBox.find("Not connected") == std::string::npos;
+                        // Mid-run the run's end (its save question comes after
+                        // this message) holds the readers until the OK.
+                        const bool linked = c.midRun ? page_->Connection()->IsConnected() : Connected();
+                        connectedBehindBox = linked && statusBehindBox.find("Not connected") == std::string::npos;
                         if (connectedBehindBox || platform::TimeMs() - since > 40000) {
                             user.stop();
                             if (shown) shown->FirstButton()->click();
@@ -394,6 +398,11 @@ TEST_P(StationBackBehindTheMessage, TheStatusLineShowsItConnectedOnceItAnswers) 
     ASSERT_TRUE(StartProgram()) << ::testing::PrintToString(boxes);
     ASSERT_TRUE(GuiWait([&] { return Connected(); }, 20000)) << ::testing::PrintToString(boxes);
 
+    if (c.midRun) {
+        PressKey(Qt::Key_F1);
+        ASSERT_TRUE(GuiWait([&] { return page_->Intake().RecordedCount() > 20; }, 60000))
+            << ::testing::PrintToString(boxes);
+    }
     ASSERT_TRUE(sim_->Unplug(Index(device)));
     ASSERT_TRUE(GuiWait([&] { return replugged && !user.isActive() && !QApplication::activeModalWidget(); }, 90000))
         << ::testing::PrintToString(boxes);
@@ -407,5 +416,7 @@ TEST_P(StationBackBehindTheMessage, TheStatusLineShowsItConnectedOnceItAnswers) 
 }
 
 INSTANTIATE_TEST_SUITE_P(Replugged, StationBackBehindTheMessage,
-                         ::testing::Values(LossCase{"Detector", false, true, "the Pelko detector"}),
+                         ::testing::Values(LossCase{"Controller", true, false, "the Zurizidodozi ZUR"},
+                                           LossCase{"ControllerMidRun", true, false, "the Zurizidodozi ZUR", true},
+                                           LossCase{"Detector", false, true, "the Pelko detector"}),
                          [](const ::testing::TestParamInfo<LossCase>& info) { return info.param.name; });

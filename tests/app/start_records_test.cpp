@@ -15,7 +15,7 @@
 #include "platform/file_system.h"
 #include "shell/temp_data_files.h"
 #include "shell/big_msg_box_dlg.h"
-#include "tests/app/program_session.h"
+#include "tests/app/noted_boxes_session.h"
 #include "tests/support/modal_driver.h"
 #include "tests/support/temp_file_rows.h"
 #include "tests/support/text_file_edit.h"
@@ -24,38 +24,10 @@ namespace {
 
 constexpr int kStarts = 3;
 
-class StartRecords : public ProgramSessionTest {
+class StartRecords : public AnsweredRunSession {
 protected:
-    void SetUp() override {
-        ProgramSessionTest::SetUp();
-        if (HasFatalFailure()) return;
-        // The shipped user's 40 mm at 4 mm/s: each run is stopped by STOP
-        // long before its end.
-        ASSERT_NO_FATAL_FAILURE(ReplaceInTextFile(platform::JoinPath(folder_, "Users/Demo/settings.txt"),
-                                                  {{"scanspeed 1.0", "scanspeed 4.0"}}));
-        GiveTubePeaks();
-    }
-
-    // YES to every box but the save question, which gets NO: the run's
-    // temp file stays.
-    void Answer(QWidget* w) {
-        auto* box = qobject_cast<CBigMsgBoxDlg*>(w);
-        if (!box) return;
-        boxes_.push_back(box->m_caption + ": " + box->m_text);
-        if (box->m_text == "Do you want to save the run?" && box->SecondButton())
-            box->SecondButton()->click();
-        else
-            box->FirstButton()->click();
-    }
-
     int Declined() const {
         return static_cast<int>(std::count(boxes_.begin(), boxes_.end(), "Save run: Do you want to save the run?"));
-    }
-
-    size_t ErrorCount() const {
-        return static_cast<size_t>(std::count_if(boxes_.begin(), boxes_.end(), [](const std::string& b) {
-            return b.rfind("Error: ", 0) == 0 && b.find(kModePageMissing) == std::string::npos;
-        }));
     }
 
     // F1, then the run to its end; its rows.
@@ -67,8 +39,6 @@ protected:
             << ::testing::PrintToString(boxes_);
         return page_->Hosts().GetSession()->GetRecording().GetRows();
     }
-
-    std::vector<std::string> boxes_;
 };
 
 }  // namespace
@@ -177,11 +147,11 @@ TEST_F(StartRecords, ARecordingThatCannotStartHaltsThePistonAndTheNextStartRecor
 
     // A folder that takes files again: the next START records to the end.
     std::filesystem::remove(temp);
-    const size_t errors = ErrorCount();
+    const size_t errors = Errors();
     const std::vector<TempFileRecord> rows = RecordWholeRun();
     ASSERT_GT(rows.size(), 10u);
     EXPECT_GE(rows.back().position, 39.0) << "the whole run of 40 mm";
-    EXPECT_EQ(ErrorCount(), errors) << ::testing::PrintToString(boxes_);
+    EXPECT_EQ(Errors(), errors) << ::testing::PrintToString(boxes_);
 }
 
 // The rows of a run with a start distance begin only once the piston has
@@ -194,9 +164,9 @@ TEST_F(StartRecords, AStartDistanceIsNoRecordingFault) {
         {{"start_dist_00_00_00 0.0", "start_dist_00_00_00 24.0"}, {"number_00_00_00 20", "number_00_00_00 8"}}));
     ModalDriver driver([this](QWidget* w) { Answer(w); }, 600000);
     ASSERT_TRUE(StartProgram()) << ::testing::PrintToString(boxes_);
-    const size_t errors = ErrorCount();
+    const size_t errors = Errors();
     const std::vector<TempFileRecord> rows = RecordWholeRun();
-    EXPECT_EQ(ErrorCount(), errors) << ::testing::PrintToString(boxes_);
+    EXPECT_EQ(Errors(), errors) << ::testing::PrintToString(boxes_);
     ASSERT_GT(rows.size(), 5u);
     EXPECT_GE(rows.front().position, 24.0);
     EXPECT_GE(rows.back().position, 39.0) << "the whole run of 40 mm";

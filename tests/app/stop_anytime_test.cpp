@@ -22,7 +22,7 @@
 #include "platform/clock.h"
 #include "platform/text_file.h"
 #include "shell/big_msg_box_dlg.h"
-#include "tests/app/program_session.h"
+#include "tests/app/noted_boxes_session.h"
 #include "tests/support/modal_driver.h"
 #include "tests/support/text_file_edit.h"
 #include "tests/support/ui_events.h"
@@ -35,33 +35,8 @@ constexpr const char* kStopCaption = "STOP SCAN, GO TO UPPER LIMIT";
 constexpr const char* kStartCaption = "START SCAN (F1)";
 constexpr uint32_t kStopWithinMs = 500;
 
-class StopAnytime : public ProgramSessionTest {
+class StopAnytime : public AnsweredRunSession {
 protected:
-    void SetUp() override {
-        ProgramSessionTest::SetUp();
-        if (HasFatalFailure()) return;
-        // The shipped user's 40 mm at 4 mm/s.
-        ASSERT_NO_FATAL_FAILURE(ReplaceInTextFile(platform::JoinPath(folder_, "Users/Demo/settings.txt"),
-                                                  {{"scanspeed 1.0", "scanspeed 4.0"}}));
-        GiveTubePeaks();
-    }
-
-    // YES/OK to boxes, NO to saving; boxes whose text holds leaveUp_ stay up
-    // until the test answers them.
-    void Answer(QWidget* w) {
-        auto* box = qobject_cast<CBigMsgBoxDlg*>(w);
-        if (!box) return;
-        boxes_.push_back(box->m_caption + ": " + box->m_text);
-        if (!leaveUp_.empty() && box->m_text.find(leaveUp_) != std::string::npos) {
-            leftUp_ = box;
-            return;
-        }
-        if (box->m_text == "Do you want to save the run?" && box->SecondButton())
-            box->SecondButton()->click();
-        else
-            box->FirstButton()->click();
-    }
-
     QPushButton* StartButton() { return page_->PageWindow()->ControlAs<QPushButton>(kIdStartButton); }
 
     // The user's click on START/STOP: only on a visible, enabled button.
@@ -101,16 +76,6 @@ protected:
         EXPECT_TRUE(GuiWait([&] { return page_->Scan().IsRunEnded() && Idle(); }, 90000))
             << ::testing::PrintToString(boxes_);
     }
-
-    size_t Errors() const {
-        return static_cast<size_t>(std::count_if(boxes_.begin(), boxes_.end(), [](const std::string& b) {
-            return b.rfind("Error: ", 0) == 0 && b.find(kModePageMissing) == std::string::npos;
-        }));
-    }
-
-    std::vector<std::string> boxes_;
-    std::string leaveUp_;
-    QPointer<CBigMsgBoxDlg> leftUp_;
 };
 
 struct StopCase {

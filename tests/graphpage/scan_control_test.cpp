@@ -229,3 +229,25 @@ TEST_F(ScanControlTest, StartWithAnUnknownRotorSaysWhyAndGoesBack) {
 }
 
 }  // namespace
+
+// A run end a reader posted for the run before (its recording still open,
+// its marker past the end) that is handled only once START has returned:
+// the new run goes on. An end posted in the new run ends it.
+TEST_F(ScanControlTest, ARunEndOfTheRunBeforeHandledAfterStartIsDropped) {
+    Connect();
+    page->timeBased = true;
+    const std::string folder = platform::JoinPath(folder_, "TEMP");
+    ASSERT_TRUE(platform::MakeFolders(folder));
+    page->PostRunEnd();  // queued behind START, as a reader's can be
+
+    page->scan->OnStartStopScan();
+    auto session = page->intake->Session();
+    ASSERT_TRUE(session->IsRecording()) << ::testing::PrintToString(page->Messages());
+    platform::PumpEvents(300);
+    EXPECT_TRUE(session->IsRecording()) << "ended by the run before's end";
+    EXPECT_FALSE(page->scan->IsRunEnded());
+
+    page->PostRunEnd();
+    EXPECT_TRUE(platform::PumpEvents(10000, [&] { return page->scan->IsRunEnded() && !page->scan->IsBusy(); }));
+    if (session->IsRecording()) session->EndRecording();
+}

@@ -62,7 +62,8 @@ public:
     // ---- the readers' run end reaches the scan on the GUI thread
     void PostRunEnd() override {
         ReaderTestPage::PostRunEnd();
-        post.Poster().Post([this] { scan->OnRunEnd(); });
+        // Tagged with the run it was posted in, as the page does.
+        post.Poster().Post([this, run = scan->RunNumber()] { scan->OnRunEnd(run); });
     }
 
     // ---- ScanHost
