@@ -575,11 +575,7 @@ bool GraphPageHosts::SavePrefs() { return m_page.SavePrefs(); }
 LiveAxis& GraphPageHosts::Axis() { return m_page.Axis(); }
 LiveDisplay& GraphPageHosts::Display() { return m_page.Display(); }
 GraphPageAxes& GraphPageHosts::Axes() { return m_page.Axes(); }
-GraphPageTraces& GraphPageHosts::Traces() { return m_page.Traces(); }
 PlotMarkers& GraphPageHosts::Cursors() { return m_page.Markers(); }
-SettingsSummary& GraphPageHosts::Summary() { return m_page.Summary(); }
-PlotCompareView& GraphPageHosts::CompareView() { return m_page.Compare(); }
-PlotOpenedFile& GraphPageHosts::OpenedFile() { return m_page.Viewer(); }
 GraphPageOverlay* GraphPageHosts::OverlayIfAny() { return m_page.OverlayIfAny(); }
 void GraphPageHosts::SaveControlStates() { m_page.Scan().SaveControlStates(); }
 void GraphPageHosts::RestoreControlStates() { m_page.Scan().RestoreControlStates(); }
@@ -629,8 +625,6 @@ DataSet* GraphPageHosts::OverlayDataSetIfAny() {
     return data ? data->GetDataSet() : nullptr;
 }
 
-OverlayAdjustmentPanels* GraphPageHosts::OverlayPanelsIfAny() const { return m_page.OverlayPanelsIfAny(); }
-
 // ---------------------------------------------------------------- PresetCommandsHost (GUI thread)
 
 PageContext& GraphPageHosts::Pages() { return m_page.Pages(); }
@@ -655,8 +649,6 @@ PageSwitcher& GraphPageHosts::Switcher() { return m_page.Switcher(); }
 void GraphPageHosts::PostPageMessage(int message) { m_page.PostPageMessage(message); }
 
 // ---------------------------------------------------------------- GraphPagePrintHost (GUI thread)
-
-PlotMarkers* GraphPageHosts::MarkersIfAny() { return m_page.MarkersIfAny(); }
 
 PlotMarkers* GraphPageHosts::PartnerMarkersIfAny() {
     CTarvolinDlg* partner = m_page.PartnerWindow();

@@ -245,11 +245,7 @@ public:
     LiveAxis& Axis() override;
     LiveDisplay& Display() override;
     GraphPageAxes& Axes() override;
-    GraphPageTraces& Traces() override;
     PlotMarkers& Cursors() override;
-    SettingsSummary& Summary() override;
-    PlotCompareView& CompareView() override;
-    PlotOpenedFile& OpenedFile() override;
     GraphPageOverlay* OverlayIfAny() override;
     const GraphHost& PageGraphHost() const override { return *this; }
     CWindowSizer* WindowSizer() override;
@@ -287,9 +283,6 @@ public:
     // ---- AutoRoutinesHost (GUI thread)
     bool RunCleaningRoutine(bool showReminder) override;
 
-    // ---- GraphPageTracesHost (GUI thread)
-    OverlayAdjustmentPanels* OverlayPanelsIfAny() const override;
-
     // ---- ConnectionWatchHost / ZeroRoutinesHost (GUI thread)
     ScanControl& Scan() override;
     void LoadUserCalibration(const std::string& userName) override;
@@ -297,7 +290,6 @@ public:
     void PostPageMessage(int message) override;
 
     // ---- GraphPagePrintHost (GUI thread)
-    PlotMarkers* MarkersIfAny() override;
     PlotMarkers* PartnerMarkersIfAny() override;
 
     // No marker's readout box stands in column 0..3.

@@ -71,11 +71,15 @@ CTarvolinDlg::CTarvolinDlg(bool compareWindow, QWidget* parent)
     m_scan = std::make_unique<ScanControl>(m_hosts);
     m_axis = std::make_unique<LiveAxis>(LiveAxis::Parts{*m_window, *m_graph, *m_display, *m_intake, *m_scan, *m_run,
                                                         *m_prefs, m_view, m_hosts, m_startDir});
-    m_axes = std::make_unique<GraphPageAxes>(m_hosts);
-    m_traces = std::make_unique<GraphPageTraces>(m_hosts);
+    m_axes = std::make_unique<GraphPageAxes>(
+        m_hosts, GraphPageAxes::Parts{*m_window, *m_graph, *m_run, m_view, *m_prefs, *m_axis, *m_display});
+    m_traces = std::make_unique<GraphPageTraces>(
+        m_hosts, GraphPageTraces::Parts{m_startDir, *m_window, *m_graph, *m_run, m_view, *m_prefs, *m_axis, *m_axes,
+                                        *m_display});
     m_widgets = std::make_unique<GraphPageWidgets>(*this);
-    const GraphPageParts parts{m_startDir, *m_window, *m_graph,  *m_run,  *m_prefs, m_view,
-                               *m_display,  *m_intake, *m_axis,   *m_axes, *m_traces};
+    m_parts.reset(new GraphPageParts{m_startDir, *m_window, *m_graph, *m_run, *m_prefs, m_view, *m_display,
+                                     *m_intake, *m_axis, *m_axes, *m_traces});
+    const GraphPageParts& parts = *m_parts;
     m_summary = std::make_unique<SettingsSummary>(*m_window, *m_run);
     m_markers = std::make_unique<DataMarkers>(m_hosts, parts);
     m_axis->SetMarkers(m_markers.get());
@@ -89,17 +93,18 @@ CTarvolinDlg::CTarvolinDlg(bool compareWindow, QWidget* parent)
     // Built after the markers and the viewer, which reach it.
     m_markers->SetComparePanels(&m_compare->Panels());
     m_viewer->SetCompare(*m_compare);
-    m_overlay = std::make_unique<GraphPageOverlay>(m_hosts);
+    m_overlay = std::make_unique<GraphPageOverlay>(m_hosts, parts, *m_markers, *m_viewer);
     m_overlayPanels = std::make_unique<OverlayAdjustmentPanels>(m_hosts);
     m_overlay->SetAdjustmentPanels(m_overlayPanels->Seam());
     m_markers->SetOverlay(m_overlay.get(), m_overlayPanels.get());
+    m_traces->SetPartners(m_compare.get(), m_overlay.get(), m_overlayPanels.get());
     if (auto* options = m_window->ControlAs<QPushButton>(kIdGraphOptions))
         QObject::connect(options, &QPushButton::clicked, m_window, [this] { OnBnClickedGraphOptions(); });
     m_presets = std::make_unique<PresetCommands>(m_hosts, parts, *m_viewer, *m_overlay, m_settings);
     if (auto* preset = m_window->ControlAs<QPushButton>(kIdSaveAsPreset))
         QObject::connect(preset, &QPushButton::clicked, m_window, [this] { m_presets->OnBnClickedSaveAsPreset(); });
     m_zero = std::make_unique<ZeroRoutines>(m_hosts);
-    m_print = std::make_unique<GraphPagePrint>(m_hosts);
+    m_print = std::make_unique<GraphPagePrint>(m_hosts, parts, *m_summary, *m_overlay, *m_markers);
     m_input = std::make_unique<GraphPageInput>(*this);
     if (auto* zero = m_window->ControlAs<QPushButton>(kIdZeroButton))
         QObject::connect(zero, &QPushButton::clicked, m_window, [this] { OnBnClickedZero(); });
@@ -134,6 +139,7 @@ CTarvolinDlg::~CTarvolinDlg() {
     m_partnerWnd.reset();
     if (m_compare) m_compare->CloseCompareFiles();
     m_markers->SetComparePanels(nullptr);
+    m_traces->SetPartners(nullptr, m_overlay.get(), m_overlayPanels.get());
     // The input's alignment panels reach the compare view.
     m_input.reset();
     m_compare.reset();
@@ -141,6 +147,7 @@ CTarvolinDlg::~CTarvolinDlg() {
     if (m_graphOptionsDlg) delete m_graphOptionsDlg.data();
     // The overlay's panels go before the data sets they adjust.
     m_markers->SetOverlay(nullptr, nullptr);
+    m_traces->SetPartners(nullptr, nullptr, nullptr);
     m_overlayPanels.reset();
     m_overlay.reset();
     m_markers.reset();

@@ -35,6 +35,7 @@ class PresetCommands;
 class DataMarkers;
 class GraphPageAxes;
 class GraphPagePrint;
+struct GraphPageParts;
 class GraphPageInput;
 class GraphPageOverlay;
 class GraphPageTraces;
@@ -84,6 +85,8 @@ public:
     DataMarkers* MarkersIfAny() const { return m_markers.get(); }
     // PRINT GRAPH, SAVE GRAPH, SAVE WINDOW and the print-info record.
     GraphPagePrint& Print() const { return *m_print; }
+    // The parts the rooms are built with.
+    const GraphPageParts& Parts() const { return *m_parts; }
     // The run-settings summary beside the graph.
     SettingsSummary& Summary() const { return *m_summary; }
     // The page's keyboard shortcuts and pointer work on the graph (graphpage/graph_page_input.h).
@@ -263,6 +266,7 @@ private:
     std::unique_ptr<DataFileViewer> m_viewer;
     std::unique_ptr<SettingsSummary> m_summary;
     std::unique_ptr<GraphPagePrint> m_print;
+    std::unique_ptr<const GraphPageParts> m_parts;
     std::unique_ptr<GraphPageOverlay> m_overlay;
     std::unique_ptr<OverlayAdjustmentPanels> m_overlayPanels;
     QPointer<CGraphOptionsDlg> m_graphOptionsDlg;

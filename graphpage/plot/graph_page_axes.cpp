@@ -88,7 +88,7 @@ struct GraphPageAxes::LabelSet {
     std::vector<QPointer<QLabel>> labels;
 };
 
-GraphPageAxes::GraphPageAxes(GraphPageAxesHost& page) : m_page(page) {
+GraphPageAxes::GraphPageAxes(GraphPageAxesHost& page, const Parts& parts) : m_page(page), m_parts(parts) {
     for (int s = 0; s < 4; ++s) {
         auto set = std::make_unique<LabelSet>();
         set->labels.resize(static_cast<size_t>(LabelCount(static_cast<TickSet>(s))));
@@ -105,7 +105,7 @@ GraphPageAxes::LabelSet& GraphPageAxes::Set(TickSet set) { return *m_sets[static
 const GraphPageAxes::LabelSet& GraphPageAxes::Set(TickSet set) const { return *m_sets[static_cast<size_t>(set)]; }
 
 void GraphPageAxes::ConnectControls() {
-    GraphPageWindow* window = m_page.PageWindow();
+    GraphPageWindow* window = &m_parts.window;
     for (int id : {kIdYMax, kIdYMin, kIdYYMax, kIdYYMin})
         ConnectTypedApply(window->ControlAs<QLineEdit>(id), [this, id] { OnEditChanged(id); });
     const std::pair<int, int> spins[] = {
@@ -176,10 +176,10 @@ void TrimIntoRoom(QLabel& label, GraphPageAxes::TickSet set, const GraphPageWind
 
 bool GraphPageAxes::PlaceLabel(TickSet set, int i, const std::string& text, bool keepPlace, const QFont& font,
                                bool& changed) {
-    GraphPageWindow* window = m_page.PageWindow();
+    GraphPageWindow* window = &m_parts.window;
     QPointer<QLabel>& label = Set(set).labels[static_cast<size_t>(i)];
     const QString qtext = QString::fromStdString(text);
-    QRect place = LabelRect(set, i, m_page.Graph().geometry(), LabelScale(*window));
+    QRect place = LabelRect(set, i, m_parts.graph.geometry(), LabelScale(*window));
     // A text wider than its label widens it away from the plot, never cut
     // (the advance rounds down at large sizes: the drawn size counts too).
     // Measured in the font the label resolves, as it draws.
@@ -261,26 +261,26 @@ bool GraphPageAxes::ShowTexts(TickSet set, const std::vector<std::string>& texts
 
 void GraphPageAxes::UpdateTimeAxisLabels() {
     DeleteTickLabels(TickSet::kPosition);
-    RunState& run = m_page.Run();
+    RunState& run = m_parts.run;
     axis_labels::TimeAxisRun timeRun;
     timeRun.timeBased = run.TimeBased();
     if (const std::optional<Em1Settings> params = run.RunParameters()) timeRun.samplesPerSecond = params->samples_per_sec;
     if (const DataSet* file = run.DataFile(0) ? run.DataFile(0) : run.FirstCompared())
         timeRun.fileSampleTime = [file](int i) { return file->FormatSampleTime(i); };
-    const LiveView& v = m_page.View();
+    const LiveView& v = m_parts.view;
     std::vector<std::string> texts;
     for (double x : axis_labels::TickValues(v.xMin, v.xMax, axis_labels::kTimeTickCount, false))
         texts.push_back(axis_labels::TimeTickText(x, timeRun));
     // Updated in place: the graph is redrawn when any text changed.
     bool changed = false;
-    ShowTexts(TickSet::kTime, texts, true, TickFont(*m_page.PageWindow()), changed);
-    if (changed) m_page.Graph().RedrawAll();
+    ShowTexts(TickSet::kTime, texts, true, TickFont(m_parts.window), changed);
+    if (changed) m_parts.graph.RedrawAll();
 }
 
 void GraphPageAxes::UpdatePositionAxisLabels() {
     DeleteTickLabels(TickSet::kTime);
-    RunState& run = m_page.Run();
-    LiveView& v = m_page.View();
+    RunState& run = m_parts.run;
+    LiveView& v = m_parts.view;
     const std::optional<Em1Settings> params = run.TimeBased() ? run.RunParameters() : std::nullopt;
     const Em1Settings* volume = params ? &*params : nullptr;
     const bool fixed = !v.xAutoScale || run.DataFile(0) || m_page.IsCompareMode();
@@ -289,13 +289,13 @@ void GraphPageAxes::UpdatePositionAxisLabels() {
     if (fixed) {
         for (double x : axis_labels::TickValues(v.xMin, v.xMax, axis_labels::kPositionTickCount, false))
             texts.push_back(axis_labels::PositionTickText(x, volume));
-        if (ShowTexts(TickSet::kPosition, texts, false, TickFont(*m_page.PageWindow()), changed))
-            m_page.Graph().RedrawAll();
+        if (ShowTexts(TickSet::kPosition, texts, false, TickFont(m_parts.window), changed))
+            m_parts.graph.RedrawAll();
         return;
     }
     // The live axis with automatic width: the ticks follow the recorded positions.
     std::vector<SampleRecord> newest;
-    const int window = m_page.Display().WindowSamples();
+    const int window = m_parts.display.WindowSamples();
     m_page.CopyNewestRunSamples(window + 1, newest);
     std::vector<axis_labels::NodePositions> nodes;
     nodes.reserve(newest.size());
@@ -303,46 +303,45 @@ void GraphPageAxes::UpdatePositionAxisLabels() {
     for (int i = 0; i < axis_labels::kPositionTickCount; ++i)
         texts.push_back(axis_labels::PositionTickText(
             axis_labels::LiveTickPosition(i, nodes, window, v.paused, v.xMin, v.xMax), volume));
-    ShowTexts(TickSet::kPosition, texts, false, SmallFont(*m_page.PageWindow()), changed);
+    ShowTexts(TickSet::kPosition, texts, false, SmallFont(m_parts.window), changed);
 }
 
 void GraphPageAxes::UpdateYAxisLabels() {
-    const TraceFlags& on = m_page.Prefs().ShowTraces();
-    const DetectionMode mode = m_page.Run().DetectionMode();
+    const TraceFlags& on = m_parts.prefs.ShowTraces();
+    const DetectionMode mode = m_parts.run.DetectionMode();
     const YYAxisTraces yy = TracesOnYYAxis(on, mode);
     const bool anyY = on[kTraceSampleA] || on[kTraceSourceA] || on[kTraceAbsA] || on[kTraceSampleB] ||
                       on[kTraceSourceB] || on[kTraceAbsB];
-    if (!anyY && !m_page.Run().HasEventMarkerData()) {
+    if (!anyY && !m_parts.run.HasEventMarkerData()) {
         DeleteTickLabels(TickSet::kY);
         if (on[kTraceRatio] || on[kTraceFluor] || yy.sourceA || yy.sourceB || yy.sampleB) UpdateYYAxisLabels();
         return;
     }
-    const LiveView& v = m_page.View();
+    const LiveView& v = m_parts.view;
     const std::vector<std::string> texts = axis_labels::YTickTexts(v.yMin, v.yMax, v.logScale);
     bool changed = false;
-    if (ShowTexts(TickSet::kY, texts, false, TickFont(*m_page.PageWindow()), changed)) m_page.Graph().RedrawAll();
+    if (ShowTexts(TickSet::kY, texts, false, TickFont(m_parts.window), changed)) m_parts.graph.RedrawAll();
     if (on[kTraceRatio] || yy.Any()) UpdateYYAxisLabels();
 }
 
 void GraphPageAxes::UpdateYYAxisLabels() {
-    const TraceFlags& on = m_page.Prefs().ShowTraces();
-    const DetectionMode m = m_page.Run().DetectionMode();
+    const TraceFlags& on = m_parts.prefs.ShowTraces();
+    const DetectionMode m = m_parts.run.DetectionMode();
     const bool anyYY = TracesOnYYAxis(on, m).Any();
-    const bool noYYMode = ModeUsesOneLed(m) || m_page.Run().IsOneDualChannelDisabled() ||
+    const bool noYYMode = ModeUsesOneLed(m) || m_parts.run.IsOneDualChannelDisabled() ||
                           (!on[kTraceRatio] && !ModeHasFluorescence(m));
     if (!anyYY && noYYMode) {
         DeleteTickLabels(TickSet::kYY);
         return;
     }
-    const LiveView& v = m_page.View();
+    const LiveView& v = m_parts.view;
     const std::vector<std::string> texts = axis_labels::YYTickTexts(v.yyMin, v.yyMax, v.logScale);
     bool changed = false;
-    if (ShowTexts(TickSet::kYY, texts, false, TickFont(*m_page.PageWindow()), changed)) m_page.Graph().RedrawAll();
+    if (ShowTexts(TickSet::kYY, texts, false, TickFont(m_parts.window), changed)) m_parts.graph.RedrawAll();
 }
 
 void GraphPageAxes::OnUpdateAxisLabels() {
-    if (!m_page.PageWindow()) return;
-    if (m_page.Axis().XAxisType() == 0) UpdateTimeAxisLabels();
+    if (m_parts.axis.XAxisType() == 0) UpdateTimeAxisLabels();
     else UpdatePositionAxisLabels();
     UpdateYAxisLabels();
 }
@@ -356,8 +355,8 @@ void GraphPageAxes::PostAxisLabelUpdate() {
 }
 
 int GraphPageAxes::RightTickRoom() const {
-    const QRect g = m_page.Graph().geometry();
-    const QRect yy = LabelRect(TickSet::kYY, 0, g, LabelScale(*m_page.PageWindow()));
+    const QRect g = m_parts.graph.geometry();
+    const QRect yy = LabelRect(TickSet::kYY, 0, g, LabelScale(m_parts.window));
     return yy.left() + yy.width() - (g.left() + g.width());
 }
 
@@ -401,32 +400,29 @@ void GraphPageAxes::RefitEditTexts() {
 }
 
 void GraphPageAxes::ShowYRangeEdits(double min, double max) {
-    if (!m_page.PageWindow()) return;
-    const char* format = axis_labels::YRangeEditFormat(max - min, m_page.View().logScale);
+    const char* format = axis_labels::YRangeEditFormat(max - min, m_parts.view.logScale);
     SetEditText(kIdYMin, platform::CFormat(format, min));
     SetEditText(kIdYMax, platform::CFormat(format, max));
 }
 
 void GraphPageAxes::ShowYYRangeEdits(double min, double max) {
-    if (!m_page.PageWindow()) return;
-    const char* format = axis_labels::YYRangeEditFormat(max - min, m_page.View().logScale);
+    const char* format = axis_labels::YYRangeEditFormat(max - min, m_parts.view.logScale);
     SetEditText(kIdYYMin, platform::CFormat(format, min));
     SetEditText(kIdYYMax, platform::CFormat(format, max));
 }
 
 void GraphPageAxes::SetYRangeAndAutoScale(bool autoScale, double min, double max) {
-    if (m_page.Run().HasEventMarkerData()) return;
-    LiveView& v = m_page.View();
+    if (m_parts.run.HasEventMarkerData()) return;
+    LiveView& v = m_parts.view;
     v.yMax = max;
     v.yAutoScale = autoScale;
     v.yMin = min;
-    if (!m_page.PageWindow()) return;
-    if (auto* box = m_page.PageWindow()->ControlAs<QCheckBox>(kIdYAutoScale)) box->setChecked(autoScale);
+    if (auto* box = m_parts.window.ControlAs<QCheckBox>(kIdYAutoScale)) box->setChecked(autoScale);
     if (!autoScale) ShowYRangeEdits(min, max);
 }
 
 bool GraphPageAxes::ApplyRangeValue(int editId, double value) {
-    LiveView& v = m_page.View();
+    LiveView& v = m_parts.view;
     double* member = nullptr;
     bool isMax = false;
     switch (editId) {
@@ -444,13 +440,13 @@ bool GraphPageAxes::ApplyRangeValue(int editId, double value) {
 }
 
 void GraphPageAxes::OnEditChanged(int id) {
-    const auto* edit = m_page.PageWindow()->ControlAs<QLineEdit>(id);
+    const auto* edit = m_parts.window.ControlAs<QLineEdit>(id);
     if (!edit) return;
     const std::optional<double> value = axis_labels::ReadDouble(edit->text().toStdString());
     if (!value || !ApplyRangeValue(id, *value)) return;
     UpdateAxisRangeCaptions(false);
     m_page.SavePrefs();
-    m_page.Display().RedrawGraph();
+    m_parts.display.RedrawGraph();
 }
 
 void GraphPageAxes::OnEnChangeYMax() { OnEditChanged(kIdYMax); }
@@ -459,15 +455,15 @@ void GraphPageAxes::OnEnChangeYYMax() { OnEditChanged(kIdYYMax); }
 void GraphPageAxes::OnEnChangeYYMin() { OnEditChanged(kIdYYMin); }
 
 void GraphPageAxes::OnSpin(int id, bool up) {
-    const auto* edit = m_page.PageWindow()->ControlAs<QLineEdit>(id);
+    const auto* edit = m_parts.window.ControlAs<QLineEdit>(id);
     if (!edit) return;
-    const LiveView& v = m_page.View();
+    const LiveView& v = m_parts.view;
     const bool yy = id == kIdYYMax || id == kIdYYMin;
     const std::optional<double> value =
         axis_labels::AxisSpinValue(edit->text().toStdString(), yy ? v.yyMin : v.yMin, yy ? v.yyMax : v.yMax, up);
     if (!value || !ApplyRangeValue(id, *value)) return;
     UpdateAxisRangeCaptions(true);
-    m_page.Display().RedrawGraph();
+    m_parts.display.RedrawGraph();
 }
 
 void GraphPageAxes::OnDeltaPosYMax(bool up) { OnSpin(kIdYMax, up); }
@@ -476,37 +472,36 @@ void GraphPageAxes::OnDeltaPosYYMax(bool up) { OnSpin(kIdYYMax, up); }
 void GraphPageAxes::OnDeltaPosYYMin(bool up) { OnSpin(kIdYYMin, up); }
 
 void GraphPageAxes::OnBnClickedYAutoScale() {
-    LiveView& v = m_page.View();
+    LiveView& v = m_parts.view;
     v.yAutoScale = !v.yAutoScale;
     UpdateAutoScaleControls();
     if (v.yAutoScale) {
-        m_page.Display().AutoScaleY();
-        m_page.Display().RedrawGraph();
+        m_parts.display.AutoScaleY();
+        m_parts.display.RedrawGraph();
     }
     if (v.yyAutoScale) {
-        m_page.Display().AutoScaleYY();
-        m_page.Display().RedrawGraph();
+        m_parts.display.AutoScaleYY();
+        m_parts.display.RedrawGraph();
     }
     UpdateAxisRangeCaptions(true);
     m_page.SavePrefs();
 }
 
 void GraphPageAxes::OnBnClickedYYAutoScale() {
-    LiveView& v = m_page.View();
+    LiveView& v = m_parts.view;
     v.yyAutoScale = !v.yyAutoScale;
     UpdateAutoScaleControls();
     if (v.yyAutoScale) {
-        m_page.Display().AutoScaleYY();
-        m_page.Display().RedrawGraph();
+        m_parts.display.AutoScaleYY();
+        m_parts.display.RedrawGraph();
     }
     UpdateAxisRangeCaptions(true);
     m_page.SavePrefs();
 }
 
 void GraphPageAxes::UpdateAutoScaleControls() {
-    GraphPageWindow* window = m_page.PageWindow();
-    if (!window) return;
-    const LiveView& v = m_page.View();
+    GraphPageWindow* window = &m_parts.window;
+    const LiveView& v = m_parts.view;
     auto group = [&](int boxId, bool autoScale, std::initializer_list<int> ids) {
         if (auto* box = window->ControlAs<QCheckBox>(boxId)) box->setChecked(autoScale);
         for (int id : ids)
@@ -517,7 +512,7 @@ void GraphPageAxes::UpdateAutoScaleControls() {
 }
 
 DetectionMode GraphPageAxes::CaptionMode() const {
-    RunState& run = m_page.Run();
+    RunState& run = m_parts.run;
     if (const DataSet* file = run.DataFile(0)) return file->GetDetectionMode();
     if (const DataSet* file = run.FirstCompared()) return file->GetDetectionMode();
     if (const RunHeader* header = run.RunHeaderNow()) return header->wavelength_type;
@@ -525,9 +520,8 @@ DetectionMode GraphPageAxes::CaptionMode() const {
 }
 
 void GraphPageAxes::UpdateAxisRangeCaptions(bool writeValues) {
-    GraphPageWindow* window = m_page.PageWindow();
-    if (!window) return;
-    const LiveView& v = m_page.View();
+    GraphPageWindow* window = &m_parts.window;
+    const LiveView& v = m_parts.view;
     if (writeValues) {
         const char* yFormat = axis_labels::RangeValueFormat(v.yMax - v.yMin, v.logScale);
         const char* yyFormat = axis_labels::RangeValueFormat(v.yyMax - v.yyMin, v.logScale);
@@ -536,9 +530,9 @@ void GraphPageAxes::UpdateAxisRangeCaptions(bool writeValues) {
         SetEditText(kIdYYMin, platform::CFormat(yyFormat, v.yyMin));
         SetEditText(kIdYYMax, platform::CFormat(yyFormat, v.yyMax));
     }
-    const TraceFlags& on = m_page.Prefs().ShowTraces();
-    const DetectionMode mode = m_page.Run().DetectionMode();
-    const RunHeader* header = m_page.Run().RunHeaderNow();
+    const TraceFlags& on = m_parts.prefs.ShowTraces();
+    const DetectionMode mode = m_parts.run.DetectionMode();
+    const RunHeader* header = m_parts.run.RunHeaderNow();
     const bool channelOff = header && (header->dontuse_dual_chanA || header->dontuse_dual_chanB);
     const bool yyShown = YYGroupShown(on, mode, channelOff);
     const bool yShown = YGroupShown(on, mode, m_page.HasOverlay());
@@ -569,13 +563,13 @@ void GraphPageAxes::UpdateAxisRangeCaptions(bool writeValues) {
 
 void GraphPageAxes::ShowYYAxisControls() {
     for (int id : kYYGroup)
-        if (QWidget* w = m_page.PageWindow()->Control(id)) w->show();
-    m_page.PageWindow()->update();
+        if (QWidget* w = m_parts.window.Control(id)) w->show();
+    m_parts.window.update();
 }
 
 void GraphPageAxes::HideYYAxisControls() {
     for (int id : kYYGroup)
-        if (QWidget* w = m_page.PageWindow()->Control(id)) w->hide();
+        if (QWidget* w = m_parts.window.Control(id)) w->hide();
     DeleteTickLabels(TickSet::kYY);
-    m_page.PageWindow()->update();
+    m_parts.window.update();
 }

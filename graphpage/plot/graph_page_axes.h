@@ -27,21 +27,15 @@ class RunState;
 struct LiveView;
 struct SampleRecord;
 
-// What the axes read and drive of the page they stand on (GraphPageHosts
-// answers). GUI thread only.
+// What the axes ask of the page they stand on, beyond the parts they are
+// built with (GraphPageHosts answers). GUI thread only.
 class GraphPageAxesHost {
 public:
     virtual ~GraphPageAxesHost() = default;
 
     // Null once the window has gone.
     virtual GraphPageWindow* PageWindow() = 0;
-    virtual CGraph& Graph() = 0;
-    virtual RunState& Run() = 0;
-    virtual LiveView& View() = 0;
-    virtual PrefsStore& Prefs() = 0;
     virtual bool SavePrefs() = 0;
-    virtual LiveAxis& Axis() = 0;
-    virtual LiveDisplay& Display() = 0;
     // The newest n samples of the run list, oldest first; false when busy.
     virtual bool CopyNewestRunSamples(int n, std::vector<SampleRecord>& out) = 0;
     // Null before the window has one.
@@ -56,7 +50,17 @@ class GraphPageAxes {
 public:
     enum class TickSet { kTime, kPosition, kY, kYY };
 
-    explicit GraphPageAxes(GraphPageAxesHost& page);
+    // The page's parts the axes read and drive.
+    struct Parts {
+        GraphPageWindow& window;
+        CGraph& graph;
+        RunState& run;
+        LiveView& view;
+        PrefsStore& prefs;
+        LiveAxis& axis;
+        LiveDisplay& display;
+    };
+    GraphPageAxes(GraphPageAxesHost& page, const Parts& parts);
     ~GraphPageAxes();
     GraphPageAxes(const GraphPageAxes&) = delete;
     GraphPageAxes& operator=(const GraphPageAxes&) = delete;
@@ -131,6 +135,7 @@ private:
     std::map<int, EditText> m_editTexts;
 
     GraphPageAxesHost& m_page;
+    const Parts m_parts;
     std::vector<std::unique_ptr<LabelSet>> m_sets;
     std::atomic<bool> m_labelUpdatePosted{false};
 };

@@ -30,14 +30,16 @@ int ReadoutId(int trace) { return GraphPageTraces::kReadoutIds[trace]; }
 
 }  // namespace
 
-GraphPageOverlay::GraphPageOverlay(GraphPageOverlayHost& page) : m_page(page) {
-    if (auto* button = m_page.PageWindow()->ControlAs<QPushButton>(kIdOverlayGraph))
-        QObject::connect(button, &QPushButton::clicked, m_page.PageWindow(), [this] { OnBnClickedOverlayGraph(); });
+GraphPageOverlay::GraphPageOverlay(GraphPageOverlayHost& page, const GraphPageParts& parts, PlotMarkers& cursors,
+                                   PlotOpenedFile& openedFile)
+    : m_page(page), m_parts(parts), m_cursors(cursors), m_openedFile(openedFile) {
+    if (auto* button = m_parts.window.ControlAs<QPushButton>(kIdOverlayGraph))
+        QObject::connect(button, &QPushButton::clicked, &m_parts.window, [this] { OnBnClickedOverlayGraph(); });
 }
 
 GraphPageOverlay::~GraphPageOverlay() {
     if (m_panel) delete m_panel.data();
-    m_page.Run().SetOverlayDataSet(nullptr);
+    m_parts.run.SetOverlayDataSet(nullptr);
 }
 
 COverlayTracesDlg* GraphPageOverlay::Panel() const { return m_panel.data(); }
@@ -48,32 +50,32 @@ std::optional<DetectionMode> GraphPageOverlay::PanelTraceMode() const {
 }
 
 void GraphPageOverlay::ShowControl(int id, bool show) {
-    if (QWidget* w = m_page.PageWindow()->Control(id)) w->setVisible(show);
+    if (QWidget* w = m_parts.window.Control(id)) w->setVisible(show);
 }
 
 void GraphPageOverlay::CheckBox(int id, bool checked) {
-    if (auto* box = m_page.PageWindow()->ControlAs<QAbstractButton>(id)) box->setChecked(checked);
+    if (auto* box = m_parts.window.ControlAs<QAbstractButton>(id)) box->setChecked(checked);
 }
 
 void GraphPageOverlay::SetButtonCaption(const char* caption) {
-    if (auto* button = m_page.PageWindow()->ControlAs<QPushButton>(kIdOverlayGraph)) button->setText(caption);
+    if (auto* button = m_parts.window.ControlAs<QPushButton>(kIdOverlayGraph)) button->setText(caption);
 }
 
 // ---------------------------------------------------------------- the button
 
 void GraphPageOverlay::OnBnClickedOverlayGraph() {
-    const std::string& startDir = m_page.StartDir();
+    const std::string& startDir = m_parts.startDir;
     LogKeyPress(startDir, "Overlay Graph button clicked on GRAPH page.\n");
     if (!m_overlay) {
-        if (const std::optional<std::string> path = m_page.OpenedFile().AskOpenDataFile()) {
+        if (const std::optional<std::string> path = m_openedFile.AskOpenDataFile()) {
             // A missing, unreadable or empty file is refused before anything changes.
             if (GetFileLength(*path) == 0) {
                 BigMessageBox("Error",
                               platform::CFormat("Error, file: %s does not exist or could not be opened.", path->c_str()),
-                              MB_ICONSTOP, m_page.PageWindow(), 0);
+                              MB_ICONSTOP, &m_parts.window, 0);
                 return;
             }
-            m_page.OpenedFile().SetDataFileFolder(*path);
+            m_openedFile.SetDataFileFolder(*path);
             OpenOverlay(*path);
             LogKeyPress(startDir, platform::CFormat("Opening overlay file: %s.\n", path->c_str()));
         }
@@ -82,53 +84,53 @@ void GraphPageOverlay::OnBnClickedOverlayGraph() {
         RemoveOverlay();
         ShowControl(kIdAutoAlign, false);
         ShowControl(kIdResetAlignment, false);
-        m_page.PageWindow()->update();
+        m_parts.window.update();
     }
     ClosingSteps();
 }
 
 void GraphPageOverlay::ClosingSteps() {
-    m_page.View().hideEventMarks = false;
+    m_parts.view.hideEventMarks = false;
     CheckBox(kIdShowEventMarks, true);
-    m_page.Display().RedrawGraph();
-    m_page.PageWindow()->repaint();
+    m_parts.display.RedrawGraph();
+    m_parts.window.repaint();
     m_page.RefillDisplayRings();
-    m_page.Graph().RedrawAll();
+    m_parts.graph.RedrawAll();
     m_page.UpdateAxisRangeCaptions(true);
 }
 
 // ---------------------------------------------------------------- opening
 
 void GraphPageOverlay::OpenOverlay(const std::string& path) {
-    m_page.Run().SetOverlayDataSet(nullptr);
+    m_parts.run.SetOverlayDataSet(nullptr);
     m_overlay.reset();
-    m_overlay = std::make_unique<OverlayDataSet>(path, &m_page.Graph(), &m_page);
-    m_page.Run().SetOverlayDataSet(m_overlay->GetDataSet());
+    m_overlay = std::make_unique<OverlayDataSet>(path, m_parts, &m_page);
+    m_parts.run.SetOverlayDataSet(m_overlay->GetDataSet());
     // The ratio (or fluorescence) rows go to the right-hand axis.
-    m_page.Graph().SetOverlayShown(true);
+    m_parts.graph.SetOverlayShown(true);
     ShowOverlayTracesPanel();
     // The active marker stays where it is: the overlay opens under it.
-    if (m_panels.open) m_panels.open(m_page.Run().DataFile(0) != nullptr);
+    if (m_panels.open) m_panels.open(m_parts.run.DataFile(0) != nullptr);
     ShowControl(kIdAutoAlign, true);
     ShowControl(kIdResetAlignment, true);
-    m_page.PageWindow()->update();
+    m_parts.window.update();
 }
 
 void GraphPageOverlay::ShowOverlayTracesPanel() {
-    GraphPageWindow* window = m_page.PageWindow();
-    if (!m_panel) m_panel = new COverlayTracesDlg(&m_page.Graph(), &m_page, this, window);
+    GraphPageWindow* window = &m_parts.window;
+    if (!m_panel) m_panel = new COverlayTracesDlg(m_parts, m_cursors, &m_page, this, window);
     ShowControl(kIdCurrentFileName, false);
-    m_page.Cursors().ClearMarkerReadouts();
+    m_cursors.ClearMarkerReadouts();
     m_panel->PlaceOverTraceArea();
     m_panel->show();
     m_panel->raise();
-    m_panel->SetCurrentFileName(QString::fromStdString(m_page.OpenedFile().CurrentFileName()));
+    m_panel->SetCurrentFileName(QString::fromStdString(m_openedFile.CurrentFileName()));
 
     for (int t : {kTraceSampleA, kTraceSampleB, kTraceSourceA, kTraceSourceB}) CheckBox(BoxId(t), false);
-    m_page.View().hideEventMarks = true;
+    m_parts.view.hideEventMarks = true;
     CheckBox(kIdShowEventMarks, false);
 
-    const bool absA = m_page.Prefs().ShowTrace(kTraceAbsA), absB = m_page.Prefs().ShowTrace(kTraceAbsB);
+    const bool absA = m_parts.prefs.ShowTrace(kTraceAbsA), absB = m_parts.prefs.ShowTrace(kTraceAbsB);
     CheckBox(BoxId(kTraceAbsA), absA || !absB);
     CheckBox(BoxId(kTraceAbsB), !absA && absB);
 
@@ -143,20 +145,20 @@ void GraphPageOverlay::ShowOverlayTracesPanel() {
                   kTraceFluor})
         ShowControl(ReadoutId(t), false);
 
-    CGraph& graph = m_page.Graph();
+    CGraph& graph = m_parts.graph;
     graph.ClearAllSeries();
-    m_overlay->DrawTraces(m_page.Axis().XAxisType() == 1);
-    if (m_page.View().yAutoScale) m_page.Display().AutoScaleY();
-    if (m_page.View().yyAutoScale) m_page.Display().AutoScaleYY();
+    m_overlay->DrawTraces(m_parts.axis.XAxisType() == 1);
+    if (m_parts.view.yAutoScale) m_parts.display.AutoScaleY();
+    if (m_parts.view.yyAutoScale) m_parts.display.AutoScaleYY();
     SetButtonCaption("Remove Overlay");
 
-    const PrefsStore& prefs = m_page.Prefs();
+    const PrefsStore& prefs = m_parts.prefs;
     const DetectionMode mode = m_page.GetDetectionMode();
     if (IsMode(mode, DetectionMode::kUvSingleFluorescence)) {
-        prefs.ShowTrace(kTraceSampleB) ? m_page.Axes().ShowYYAxisControls() : m_page.Axes().HideYYAxisControls();
+        prefs.ShowTrace(kTraceSampleB) ? m_parts.axes.ShowYYAxisControls() : m_parts.axes.HideYYAxisControls();
     } else if (ModeHasTwoFluorescenceChannels(mode)) {
-        prefs.ShowTrace(kTraceSampleB) || prefs.ShowTrace(kTraceSourceB) ? m_page.Axes().ShowYYAxisControls()
-                                                                          : m_page.Axes().HideYYAxisControls();
+        prefs.ShowTrace(kTraceSampleB) || prefs.ShowTrace(kTraceSourceB) ? m_parts.axes.ShowYYAxisControls()
+                                                                          : m_parts.axes.HideYYAxisControls();
     }
     window->update();
 }
@@ -166,31 +168,31 @@ void GraphPageOverlay::ShowOverlayTracesPanel() {
 void GraphPageOverlay::RemoveOverlay() {
     if (m_panel) delete m_panel.data();
     m_panel = nullptr;
-    m_page.Run().SetOverlayDataSet(nullptr);
+    m_parts.run.SetOverlayDataSet(nullptr);
     m_overlay.reset();
-    m_page.Graph().SetOverlayShown(false);
+    m_parts.graph.SetOverlayShown(false);
     if (m_panels.close) m_panels.close();
-    if (DataSet* file = m_page.Run().DataFile(0)) file->ResetAdjustments();
-    m_page.Cursors().ClearMarkerReadouts();
+    if (DataSet* file = m_parts.run.DataFile(0)) file->ResetAdjustments();
+    m_cursors.ClearMarkerReadouts();
 
-    const DetectionMode mode = m_page.Run().DetectionMode();
+    const DetectionMode mode = m_parts.run.DetectionMode();
     if (!ModeIsFluorescenceOnly(mode)) {
         for (int t : {kTraceAbsA, kTraceAbsB, kTraceSampleA, kTraceSourceA, kTraceSourceB}) ShowControl(BoxId(t), true);
         for (int t : {kTraceAbsA, kTraceAbsB, kTraceSampleA, kTraceSampleB, kTraceSourceA, kTraceSourceB})
             ShowControl(ReadoutId(t), true);
     }
     ShowControl(BoxId(kTraceSampleB), true);
-    m_page.Traces().ApplyModeLayout();
-    for (int t : {kTraceAbsA, kTraceAbsB, kTraceRatio, kTraceFluor}) CheckBox(BoxId(t), m_page.Prefs().ShowTrace(t));
+    m_parts.traces.ApplyModeLayout();
+    for (int t : {kTraceAbsA, kTraceAbsB, kTraceRatio, kTraceFluor}) CheckBox(BoxId(t), m_parts.prefs.ShowTrace(t));
     SetButtonCaption("Overlay Graph");
     ShowControl(kIdCurrentFileName, true);
-    m_page.OpenedFile().ShowCurrentFileName();
+    m_openedFile.ShowCurrentFileName();
 
-    m_page.Graph().ClearAllSeries();
-    m_page.Display().RedrawGraph();
+    m_parts.graph.ClearAllSeries();
+    m_parts.display.RedrawGraph();
     m_page.RefillDisplayRings();
-    m_page.Traces().ResetTraceSwitches();
-    m_page.PageWindow()->update();
+    m_parts.traces.ResetTraceSwitches();
+    m_parts.window.update();
 }
 
 void GraphPageOverlay::ApplyPresetOverlay(const std::optional<std::string>& path) {
@@ -201,7 +203,7 @@ void GraphPageOverlay::ApplyPresetOverlay(const std::optional<std::string>& path
     if (m_overlay) RemoveOverlay();
     ShowControl(kIdAutoAlign, false);
     ShowControl(kIdResetAlignment, false);
-    m_page.PageWindow()->update();
+    m_parts.window.update();
 }
 
 void GraphPageOverlay::AfterTraceChange() {
@@ -244,7 +246,7 @@ void GraphPageOverlay::ShowSampleReadouts(const SampleRecord* sample, double x) 
 
 void GraphPageOverlay::RefreshPanelReadouts() {
     if (!m_panel || !m_overlay) return;
-    const double x = m_page.Cursors().GetActiveMarkerX();
-    const std::optional<SampleRecord> sample = m_page.Cursors().CurrentSampleAt(x);
+    const double x = m_cursors.GetActiveMarkerX();
+    const std::optional<SampleRecord> sample = m_cursors.CurrentSampleAt(x);
     ShowSampleReadouts(sample ? &*sample : nullptr, x);
 }

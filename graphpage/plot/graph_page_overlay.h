@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "graphpage/graph_page_parts.h"
 #include "graphpage/plot/overlay_data_set.h"
 #include "shell/detection_modes.h"
 
@@ -23,19 +24,11 @@ class PlotMarkers;
 class PlotOpenedFile;
 struct SampleRecord;
 
-// What the overlay, its data set and its CURRENT/OVERLAY panel read and
-// drive of the page (GraphPageHosts answers). GUI thread only.
+// What the overlay, its data set and its CURRENT/OVERLAY panel ask of the
+// page beyond the parts they are built with (GraphPageHosts answers). GUI
+// thread only.
 class GraphPageOverlayHost : public OverlayDataSetHost {
 public:
-    virtual const std::string& StartDir() const = 0;
-    // Null once the window has gone.
-    virtual GraphPageWindow* PageWindow() = 0;
-    virtual CGraph& Graph() = 0;
-    virtual LiveDisplay& Display() = 0;
-    virtual GraphPageAxes& Axes() = 0;
-    virtual GraphPageTraces& Traces() = 0;
-    virtual PlotMarkers& Cursors() = 0;
-    virtual PlotOpenedFile& OpenedFile() = 0;
     // The readouts at the active marker; the range edits' captions and
     // values (writeValues) and the Y / YY groups.
     virtual void RefillDisplayRings() = 0;
@@ -48,7 +41,9 @@ public:
 
 class GraphPageOverlay {
 public:
-    explicit GraphPageOverlay(GraphPageOverlayHost& page);
+    // cursors: the page's data markers; openedFile: its file viewer.
+    GraphPageOverlay(GraphPageOverlayHost& page, const GraphPageParts& parts, PlotMarkers& cursors,
+                     PlotOpenedFile& openedFile);
     ~GraphPageOverlay();
     GraphPageOverlay(const GraphPageOverlay&) = delete;
     GraphPageOverlay& operator=(const GraphPageOverlay&) = delete;
@@ -94,6 +89,9 @@ private:
     void ClosingSteps();
 
     GraphPageOverlayHost& m_page;
+    const GraphPageParts m_parts;
+    PlotMarkers& m_cursors;
+    PlotOpenedFile& m_openedFile;
     std::unique_ptr<OverlayDataSet> m_overlay;
     QPointer<COverlayTracesDlg> m_panel;
     AdjustmentPanels m_panels;

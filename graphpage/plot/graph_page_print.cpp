@@ -44,14 +44,14 @@ void ReadTicks(const std::vector<std::string>& texts, std::array<double, N>& out
 
 }  // namespace
 
-GraphPagePrint::GraphPagePrint(GraphPagePrintHost& page)
-    : m_page(page), m_printerChooser(RunPrintDialog), m_pathChooser(AskImagePath) {
+GraphPagePrint::GraphPagePrint(GraphPagePrintHost& page, const GraphPageParts& parts, SettingsSummary& summary,
+                               const GraphPageOverlay& overlay, PlotMarkers& markers)
+    : m_page(page), m_parts(parts), m_summary(summary), m_overlay(overlay), m_markers(markers), m_printerChooser(RunPrintDialog), m_pathChooser(AskImagePath) {
     ConnectButtons();
 }
 
 void GraphPagePrint::ConnectButtons() {
-    GraphPageWindow* window = m_page.PageWindow();
-    if (!window) return;
+    GraphPageWindow* window = &m_parts.window;
     const std::pair<int, void (GraphPagePrint::*)()> buttons[] = {
         {kIdPrintGraph, &GraphPagePrint::OnBnClickedPrintGraph},
         {kIdSaveGraph, &GraphPagePrint::OnBnClickedSaveGraph},
@@ -72,16 +72,16 @@ CPrintGraphData GraphPagePrint::MakeOperation() const {
 }
 
 void GraphPagePrint::ShowError(const char* text) {
-    BigMessageBox("Error", text, MB_ICONSTOP, m_page.PageWindow(), 0);
+    BigMessageBox("Error", text, MB_ICONSTOP, &m_parts.window, 0);
 }
 
 void GraphPagePrint::OnBnClickedPrintGraph() {
-    LogKeyPress(m_page.StartDir(), "PRINT GRAPH button clicked on GRAPH page.\n");
+    LogKeyPress(m_parts.startDir, "PRINT GRAPH button clicked on GRAPH page.\n");
     PrintGraphCommand();
 }
 
 void GraphPagePrint::OnPrintGraph() {
-    LogKeyPress(m_page.StartDir(), "File | Print Graph menu item clicked on GRAPH page.\n");
+    LogKeyPress(m_parts.startDir, "File | Print Graph menu item clicked on GRAPH page.\n");
     PrintGraphCommand();
 }
 
@@ -91,28 +91,28 @@ void GraphPagePrint::PrintGraphCommand() {
 }
 
 void GraphPagePrint::OnBnClickedSaveGraph() {
-    LogKeyPress(m_page.StartDir(), "SAVE GRAPH button clicked on GRAPH page.\n");
+    LogKeyPress(m_parts.startDir, "SAVE GRAPH button clicked on GRAPH page.\n");
     OnSaveGraphImage();
 }
 
 void GraphPagePrint::OnSaveGraphImage() {
-    LogKeyPress(m_page.StartDir(), "File | Save Graph Image menu item clicked on GRAPH page.\n");
+    LogKeyPress(m_parts.startDir, "File | Save Graph Image menu item clicked on GRAPH page.\n");
     CPrintGraphData op = MakeOperation();
     if (!op.SaveGraphImage(*this)) ShowError("Error, could not save graph image.");
 }
 
 void GraphPagePrint::OnBnClickedSaveWindow() {
-    LogKeyPress(m_page.StartDir(), "SAVE WINDOW button clicked on GRAPH page.\n");
+    LogKeyPress(m_parts.startDir, "SAVE WINDOW button clicked on GRAPH page.\n");
     CPrintGraphData op = MakeOperation();
-    if (!op.SaveWindowImage(m_page.PageWindow(), m_page.PageWindow()))
+    if (!op.SaveWindowImage(&m_parts.window, &m_parts.window))
         ShowError("Error acquiring capture of main window.");
 }
 
 // ---------------------------------------------------------------- PrintablePage
 
-CGraph& GraphPagePrint::PrintedGraph() { return m_page.Graph(); }
+CGraph& GraphPagePrint::PrintedGraph() { return m_parts.graph; }
 
-QWidget* GraphPagePrint::PrintParent() { return m_page.PageWindow(); }
+QWidget* GraphPagePrint::PrintParent() { return &m_parts.window; }
 
 int GraphPagePrint::GetWindowSizeIndex() const {
     CWindowSizer* sizer = m_page.WindowSizer();
@@ -125,7 +125,7 @@ void GraphPagePrint::SetWindowSizeIndex(int index) {
 
 void GraphPagePrint::FillGraphPrintInfo(GraphPrintInfo& info) {
     GraphPagePrintHost& h = m_page;
-    RunState& run = m_page.Run();
+    RunState& run = m_parts.run;
     auto shown = [&](int trace) { return h.IsTraceShown(trace); };
     const DetectionMode mode = run.DetectionMode();
     // Every mode but 0 and 2; a stored value above 7 reads as fluorescence as it always has.
@@ -171,7 +171,7 @@ void GraphPagePrint::FillGraphPrintInfo(GraphPrintInfo& info) {
         info.xGains[i] = info.yGains[i] = 1.0;
         info.xOffsets[i] = info.yOffsets[i] = 0.0;
     }
-    GraphPageAxes& axes = m_page.Axes();
+    GraphPageAxes& axes = m_parts.axes;
     auto readYY = [&] { ReadTicks(axes.TickTexts(GraphPageAxes::TickSet::kYY), info.yyTicks, 5); };
     if (info.hasYYTitle) readYY();
 
@@ -227,7 +227,7 @@ void GraphPagePrint::FillGraphPrintInfo(GraphPrintInfo& info) {
             if (shown(kTraceSourceB) && !excludeB)
                 info.yTitle = ModeHasTwoFluorescenceChannels(mode) ? "Fluor" : "Value";
         }
-        const std::string path = m_page.Prefs().LastDataFolder() + "/" + current;
+        const std::string path = m_parts.prefs.LastDataFolder() + "/" + current;
         info.paths[0] = !current.empty() && GetFileLength(path) != 0 ? path : "CURRENT";
         if (own && own->runDateTime) {
             const platform::LocalTime t = platform::LocalTimeOf(*own->runDateTime);
@@ -241,7 +241,7 @@ void GraphPagePrint::FillGraphPrintInfo(GraphPrintInfo& info) {
         info.names[1] = "OVERLAY: " + set->GetName();
         info.dates[1] = set->FormatFileDate();
         info.times[1] = set->FormatFileTime();
-        info.overlayPanelShown = m_page.OverlayIfAny()->Panel() != nullptr;
+        info.overlayPanelShown = m_overlay.Panel() != nullptr;
     }
     ReadTicks(axes.TickTexts(GraphPageAxes::TickSet::kY), info.yTicks, 5);
     if (info.xIsPosition) ReadTicks(axes.TickTexts(GraphPageAxes::TickSet::kPosition), info.xTicks, 11);
@@ -254,8 +254,7 @@ void GraphPagePrint::FillGraphPrintInfo(GraphPrintInfo& info) {
 }
 
 const DataSet* GraphPagePrint::OverlaySet() const {
-    const GraphPageOverlay* part = m_page.OverlayIfAny();
-    const OverlayDataSet* overlay = part ? part->Data() : nullptr;
+    const OverlayDataSet* overlay = m_overlay.Data();
     return overlay ? overlay->GetDataSet() : nullptr;
 }
 
@@ -272,45 +271,44 @@ void GraphPagePrint::FillOverlayAdjustments(GraphPrintInfo& info) const {
 
 bool GraphPagePrint::HasOverlayDataSet() const { return OverlaySet() != nullptr; }
 
-bool GraphPagePrint::GetRunSettingsInfo(RunSettingsInfo& out) { return m_page.Summary().GetRunSettingsInfo(out); }
+bool GraphPagePrint::GetRunSettingsInfo(RunSettingsInfo& out) { return m_summary.GetRunSettingsInfo(out); }
 
-const RunHeader* GraphPagePrint::GetRunHeader() const { return m_page.Run().RunHeaderNow(); }
+const RunHeader* GraphPagePrint::GetRunHeader() const { return m_parts.run.RunHeaderNow(); }
 
 std::optional<LedTimingSettings> GraphPagePrint::GetPrintLedTiming() const {
-    if (instrument::PelkoDevice* detector = m_page.Run().DetectorDevice()) return detector->GetLedTiming();
-    if (const DataSet* set = m_page.Summary().FirstLoadedDataSet())
+    if (instrument::PelkoDevice* detector = m_parts.run.DetectorDevice()) return detector->GetLedTiming();
+    if (const DataSet* set = m_summary.FirstLoadedDataSet())
         if (const LedTimingSettings* timing = set->GetLedTiming()) return *timing;
     return std::nullopt;
 }
 
-bool GraphPagePrint::IsStoredFileShown() const { return m_page.Run().DataFile(0) != nullptr; }
+bool GraphPagePrint::IsStoredFileShown() const { return m_parts.run.DataFile(0) != nullptr; }
 
 bool GraphPagePrint::PrintsOnlyHeldSettings() const {
-    if (m_page.Run().HasSession()) return false;
-    const DataSet* file = m_page.Summary().FirstLoadedDataSet();
+    if (m_parts.run.HasSession()) return false;
+    const DataSet* file = m_summary.FirstLoadedDataSet();
     return file && file->IsAbsorbanceEventFile();
 }
 
 int GraphPagePrint::GetPrintSensitivity(const LedTimingSettings& timing) const {
-    if (m_page.Run().DetectorDevice()) return 7 - int(timing.sensitivity);
+    if (m_parts.run.DetectorDevice()) return 7 - int(timing.sensitivity);
     return int(timing.sensitivity);
 }
 
-const StandaloneSettings* GraphPagePrint::GetStandaloneSettings() const { return m_page.Run().GetStandaloneSettings(); }
+const StandaloneSettings* GraphPagePrint::GetStandaloneSettings() const { return m_parts.run.GetStandaloneSettings(); }
 
-bool GraphPagePrint::HasFluorLedSettings() const { return m_page.Run().GetFluorLedSettings() != nullptr; }
+bool GraphPagePrint::HasFluorLedSettings() const { return m_parts.run.GetFluorLedSettings() != nullptr; }
 
-const FluorLEDEntry* GraphPagePrint::GetCurrentFluor1Entry() const { return m_page.Summary().GetCurrentFluor1Entry(); }
+const FluorLEDEntry* GraphPagePrint::GetCurrentFluor1Entry() const { return m_summary.GetCurrentFluor1Entry(); }
 
-const FluorLEDEntry* GraphPagePrint::GetCurrentFluor2Entry() const { return m_page.Summary().GetCurrentFluor2Entry(); }
+const FluorLEDEntry* GraphPagePrint::GetCurrentFluor2Entry() const { return m_summary.GetCurrentFluor2Entry(); }
 
-double GraphPagePrint::GetDefaultScanDistance() const { return m_page.Run().DefaultScanDistance(); }
+double GraphPagePrint::GetDefaultScanDistance() const { return m_parts.run.DefaultScanDistance(); }
 
-bool GraphPagePrint::GetZeroValues(double* six) const { return m_page.Run().ZeroValues(six); }
+bool GraphPagePrint::GetZeroValues(double* six) const { return m_parts.run.ZeroValues(six); }
 
 bool GraphPagePrint::GetReadoutValues(SampleRecord& out) const {
-    GraphPageWindow* window = m_page.PageWindow();
-    if (!window) return false;
+    GraphPageWindow* window = &m_parts.window;
     static constexpr int kSlots[7] = {kSlotSampleA, kSlotSourceA, kSlotOdA, kSlotSampleB,
                                       kSlotSourceB, kSlotOdB,     kSlotRatio};
     bool all = true;
@@ -343,6 +341,6 @@ std::string GraphPagePrint::VersionText() const { return m_page.VersionText(); }
 
 DataBundle* GraphPagePrint::GetPrintedMarkerReadout(int i) const {
     PlotMarkers* markers = m_page.HasPartnerWindow() && m_page.HasCompareFiles() ? m_page.PartnerMarkersIfAny()
-                                                                                 : m_page.MarkersIfAny();
+                                                                                 : &m_markers;
     return markers ? markers->MarkerReadout(i) : nullptr;
 }

@@ -8,6 +8,7 @@
 
 #include "graph/graph_print_host.h"
 #include "graph/print_graph_data.h"
+#include "graphpage/graph_page_parts.h"
 
 class CWindowSizer;
 class DataSet;
@@ -20,28 +21,17 @@ class RunState;
 class SettingsSummary;
 struct GraphPrintInfo;
 
-// What the print commands and the print-info record read of the page
-// (GraphPageHosts answers). GUI thread only.
+// What the print commands and the print-info record ask of the page beyond
+// the parts they are built with (GraphPageHosts answers). GUI thread only.
 class GraphPagePrintHost {
 public:
     virtual ~GraphPagePrintHost() = default;
 
-    virtual const std::string& StartDir() const = 0;
     virtual std::string VersionText() = 0;
-    // Null once the window has gone.
-    virtual GraphPageWindow* PageWindow() = 0;
-    virtual CGraph& Graph() = 0;
-    virtual RunState& Run() = 0;
-    virtual PrefsStore& Prefs() = 0;
-    virtual GraphPageAxes& Axes() = 0;
-    virtual SettingsSummary& Summary() = 0;
-    // Null in a page without one.
-    virtual GraphPageOverlay* OverlayIfAny() = 0;
     // Null before the window has one.
     virtual CWindowSizer* WindowSizer() = 0;
-    // The markers of this page, and of this main window's compare window
-    // (null when there are none yet).
-    virtual PlotMarkers* MarkersIfAny() = 0;
+    // The markers of this main window's compare window (null when there are
+    // none yet).
     virtual PlotMarkers* PartnerMarkersIfAny() = 0;
     virtual bool HasPartnerWindow() const = 0;
     // The live run's file name as the page shows it.
@@ -58,7 +48,9 @@ public:
 
 class GraphPagePrint : public PrintablePage, public GraphPrintHost {
 public:
-    explicit GraphPagePrint(GraphPagePrintHost& page);
+    // markers: the page's own data markers.
+    GraphPagePrint(GraphPagePrintHost& page, const GraphPageParts& parts, SettingsSummary& summary,
+                   const GraphPageOverlay& overlay, PlotMarkers& markers);
 
     // ---- page commands (each logs its line first)
     void OnBnClickedPrintGraph();
@@ -109,6 +101,10 @@ private:
     void ShowError(const char* text);
 
     GraphPagePrintHost& m_page;
+    const GraphPageParts m_parts;
+    SettingsSummary& m_summary;
+    const GraphPageOverlay& m_overlay;
+    PlotMarkers& m_markers;
     CPrintGraphData::PrinterChooser m_printerChooser;
     CPrintGraphData::PathChooser m_pathChooser;
 };

@@ -39,15 +39,15 @@ std::array<double, 10> SlotOfSample(const SampleRecord& s) {
 
 }  // namespace
 
-GraphPageTraces::GraphPageTraces(GraphPageTracesHost& page) : m_page(page) {
-    GraphPageWindow* window = m_page.PageWindow();
+GraphPageTraces::GraphPageTraces(GraphPageTracesHost& page, const Parts& parts) : m_page(page), m_parts(parts) {
+    GraphPageWindow* window = &m_parts.window;
     for (int trace = 0; trace < kTraceCount; ++trace)
         if (auto* box = window->ControlAs<QAbstractButton>(kBoxIds[trace]))
             QObject::connect(box, &QAbstractButton::clicked, window, [this, trace] { OnBnClickedTrace(trace); });
 }
 
-QWidget* GraphPageTraces::Box(int trace) const { return m_page.PageWindow()->Control(kBoxIds[trace]); }
-QWidget* GraphPageTraces::Readout(int trace) const { return m_page.PageWindow()->Control(kReadoutIds[trace]); }
+QWidget* GraphPageTraces::Box(int trace) const { return m_parts.window.Control(kBoxIds[trace]); }
+QWidget* GraphPageTraces::Readout(int trace) const { return m_parts.window.Control(kReadoutIds[trace]); }
 
 TraceBoxes GraphPageTraces::Boxes() const {
     TraceBoxes b;
@@ -57,14 +57,14 @@ TraceBoxes GraphPageTraces::Boxes() const {
         b.checked[t] = box && box->isChecked();
         const QWidget* readout = Readout(t);
         b.readout[t] = readout && !readout->isHidden();
-        b.on[t] = m_page.Prefs().ShowTrace(t);
+        b.on[t] = m_parts.prefs.ShowTrace(t);
     }
     return b;
 }
 
 TraceRun GraphPageTraces::CurrentRun() const {
     TraceRun run;
-    RunState& state = m_page.Run();
+    RunState& state = m_parts.run;
     run.mode = state.DetectionMode();
     // Channel flags come from the live run's header.
     if (const RunHeader* header = state.RunHeaderNow()) {
@@ -85,21 +85,21 @@ void GraphPageTraces::Apply(const TraceBoxes& b) {
             if (b.labels[t]) box->setText(QString::fromStdString(b.labels[t]->substr(0, 63)));
         }
         if (QWidget* readout = Readout(t)) readout->setVisible(b.readout[t]);
-        m_page.Prefs().SetShowTrace(t, b.on[t]);
+        m_parts.prefs.SetShowTrace(t, b.on[t]);
     }
-    m_page.PageWindow()->update();
+    m_parts.window.update();
 }
 
 void GraphPageTraces::ApplyYY(YYControls yy) {
-    if (yy == YYControls::kShow) m_page.Axes().ShowYYAxisControls();
-    if (yy == YYControls::kHide) m_page.Axes().HideYYAxisControls();
+    if (yy == YYControls::kShow) m_parts.axes.ShowYYAxisControls();
+    if (yy == YYControls::kHide) m_parts.axes.HideYYAxisControls();
 }
 
 void GraphPageTraces::OnBnClickedTrace(int trace) {
     auto* box = qobject_cast<QAbstractButton*>(Box(trace));
     if (!box) return;
     const bool checked = box->isChecked();
-    PrefsStore& prefs = m_page.Prefs();
+    PrefsStore& prefs = m_parts.prefs;
     if (checked) {
         if (m_page.IsCompareMode()) {
             // The boxes choose one channel to compare.
@@ -110,26 +110,26 @@ void GraphPageTraces::OnBnClickedTrace(int trace) {
         }
     }
     prefs.SetShowTrace(trace, checked);
-    if (m_page.IsCompareMode()) m_page.CompareView().ApplyTraceChoice(trace, checked);
-    ApplyYY(YYControlsAfterClick(trace, checked, prefs.ShowTraces(), m_page.Run().DetectionMode()));
-    if (trace == kTraceRatio && checked) m_page.Display().AutoScaleYY();
-    m_page.Display().ApplyAutoScale();
+    if (m_page.IsCompareMode() && m_compare) m_compare->ApplyTraceChoice(trace, checked);
+    ApplyYY(YYControlsAfterClick(trace, checked, prefs.ShowTraces(), m_parts.run.DetectionMode()));
+    if (trace == kTraceRatio && checked) m_parts.display.AutoScaleYY();
+    m_parts.display.ApplyAutoScale();
     m_page.SavePrefs();
-    m_page.Axes().UpdateAxisRangeCaptions(false);
+    m_parts.axes.UpdateAxisRangeCaptions(false);
     RefillDisplayRings();
-    m_page.Display().RedrawGraph();
+    m_parts.display.RedrawGraph();
 }
 
 void GraphPageTraces::ClearTraceSwitches() {
-    m_page.View().hideEventMarks = false;
-    if (auto* marks = m_page.PageWindow()->ControlAs<QAbstractButton>(kIdShowEventMarks)) marks->setChecked(true);
+    m_parts.view.hideEventMarks = false;
+    if (auto* marks = m_parts.window.ControlAs<QAbstractButton>(kIdShowEventMarks)) marks->setChecked(true);
     for (int t = 0; t < kTraceCount; ++t) {
         if (auto* box = qobject_cast<QAbstractButton*>(Box(t))) box->setChecked(false);
-        m_page.Prefs().SetShowTrace(t, false);
+        m_parts.prefs.SetShowTrace(t, false);
         if (auto* readout = qobject_cast<QLabel*>(Readout(t))) readout->clear();
     }
-    if (m_page.IsCompareMode()) m_page.CompareView().ClearTraceTitles();
-    m_page.PageWindow()->update();
+    if (m_page.IsCompareMode() && m_compare) m_compare->ClearTraceTitles();
+    m_parts.window.update();
 }
 
 void GraphPageTraces::ResetTraceSwitches() {
@@ -137,17 +137,17 @@ void GraphPageTraces::ResetTraceSwitches() {
     const TraceRun run = CurrentRun();
     const YYControls yy = ::ResetTraceSwitches(boxes, run);
     if (run.overlay || !IsKnownMode(run.mode)) {
-        m_page.PageWindow()->update();
+        m_parts.window.update();
         return;
     }
     Apply(boxes);
     ApplyYY(yy);
     // A live user's own window width.
-    const std::optional<std::string> user = m_page.Run().RunUserName();
+    const std::optional<std::string> user = m_parts.run.RunUserName();
     if (m_page.IsDeviceReaderRunning() && !m_page.IsRecording() && user) {
-        filedata settings(::GetUserSettingsPath(m_page.StartDir(), *user));
+        filedata settings(::GetUserSettingsPath(m_parts.startDir, *user));
         const double range = settings.GetDouble(user_keys::kSampleRange);
-        if (range > 0) m_page.Axis().ShowWindowSizeCount(range);
+        if (range > 0) m_parts.axis.ShowWindowSizeCount(range);
     }
 }
 
@@ -167,7 +167,7 @@ void GraphPageTraces::EnterPageLayout() {
 }
 
 void GraphPageTraces::UpdateTraceLabels() {
-    RunState& run = m_page.Run();
+    RunState& run = m_parts.run;
     const RunHeader* header = run.RunHeaderNow();
     if (!header) return;
     TraceLabelRun labelRun;
@@ -194,7 +194,7 @@ void GraphPageTraces::UpdateTraceLabels() {
 void GraphPageTraces::CreateTraceCheckBoxes() {
     if (m_created) return;
     m_created = true;
-    GraphPageWindow* window = m_page.PageWindow();
+    GraphPageWindow* window = &m_parts.window;
     const QWidget* columnA = Box(kTraceSampleA);
     const QWidget* columnB = Box(kTraceSampleB);
     // The boxes and readouts scale with the page like its other controls,
@@ -212,7 +212,7 @@ void GraphPageTraces::CreateTraceCheckBoxes() {
 }
 
 void GraphPageTraces::ShowReadoutTexts(const std::array<double, 10>& slot) {
-    RunState& run = m_page.Run();
+    RunState& run = m_parts.run;
     const RunHeader* header = run.RunHeaderNow();
     ReadoutRun readoutRun;
     readoutRun.mode = run.DetectionMode();
@@ -221,7 +221,7 @@ void GraphPageTraces::ShowReadoutTexts(const std::array<double, 10>& slot) {
     readoutRun.channelBEnabled = !(dualUv && header && header->dontuse_dual_chanB);
     readoutRun.oneChannelDisabled = run.IsOneDualChannelDisabled();
     readoutRun.dualFluorescence = run.IsDualFluorescence();
-    readoutRun.positionAxis = m_page.Axis().XAxisType() == 1;
+    readoutRun.positionAxis = m_parts.axis.XAxisType() == 1;
     const auto texts = ReadoutTexts(slot, readoutRun);
     for (int t = 0; t < kTraceCount; ++t)
         if (auto* readout = qobject_cast<QLabel*>(Readout(t)); readout && texts[t])
@@ -229,19 +229,18 @@ void GraphPageTraces::ShowReadoutTexts(const std::array<double, 10>& slot) {
 }
 
 void GraphPageTraces::RefillDisplayRings() {
-    if (!m_page.PageWindow()) return;
     // The compare window has no value statics: its markers read each file.
     if (m_page.IsCompareMode()) {
         m_page.UpdateDataMarkerReadouts();
         return;
     }
-    RunState& run = m_page.Run();
+    RunState& run = m_parts.run;
     if (!run.RunHeaderNow()) return;
     m_page.UpdateDataMarkerReadouts();
-    if (GraphPageOverlay* overlay = m_page.OverlayIfAny()) overlay->RefreshPanelReadouts();
-    LiveDisplay& display = m_page.Display();
-    const bool positionAxis = m_page.Axis().XAxisType() == 1;
-    const XWindowMarkers* markers = m_page.Axis().Markers();
+    if (m_overlay) m_overlay->RefreshPanelReadouts();
+    LiveDisplay& display = m_parts.display;
+    const bool positionAxis = m_parts.axis.XAxisType() == 1;
+    const XWindowMarkers* markers = m_parts.axis.Markers();
     const std::optional<double> markerX = markers ? markers->MainMarkerX() : std::nullopt;
     if (const DataSet* file = run.DataFile(0)) {
         // A file's readouts: its sample at the marker, else none.
@@ -282,8 +281,8 @@ void GraphPageTraces::RefillDisplayRings() {
 }
 
 void GraphPageTraces::PaintCompareLegend(QPainter& painter) {
-    GraphPageWindow* window = m_page.PageWindow();
-    CGraph& graph = m_page.Graph();
+    GraphPageWindow* window = &m_parts.window;
+    CGraph& graph = m_parts.graph;
     const int length = 15;
     // A short stroke in file k's colour left of row k: the file list's rows
     // and the rows of the panels tie each file to its trace.
@@ -300,20 +299,21 @@ void GraphPageTraces::PaintCompareLegend(QPainter& painter) {
     if (list && list->isVisible() && room) {
         int file = 0;
         for (int row = 0; row < list->count() && file < 4; ++row, ++file) {
-            while (file < 4 && !m_page.Run().DataFile(file + 1)) ++file;
+            while (file < 4 && !m_parts.run.DataFile(file + 1)) ++file;
             const QRect item = list->visualItemRect(list->item(row));
             if (item.isEmpty()) continue;
             const QPoint at = list->viewport()->mapTo(window, item.center());
             stroke(file, list->geometry().right() + 3 + length + 3, at.y());
         }
     }
-    const PageAdjustmentPanels& panels = m_page.CompareView().Panels();
+    if (!m_compare) return;
+    const PageAdjustmentPanels& panels = m_compare->Panels();
     PaintPanelRowKeys(painter, {panels.XOffsets(), panels.YOffsets(), panels.XScale(), panels.YScale()}, {0, 1, 2, 3});
 }
 
 void GraphPageTraces::PaintPanelRowKeys(QPainter& painter, std::initializer_list<const AdjustmentPanel*> panels,
                                         const std::array<int, 4>& seriesOfRow) {
-    CGraph& graph = m_page.Graph();
+    CGraph& graph = m_parts.graph;
     const int length = 15;
     for (const AdjustmentPanel* panel : panels) {
         if (!panel || !panel->isVisible()) continue;
@@ -330,9 +330,8 @@ void GraphPageTraces::PaintPanelRowKeys(QPainter& painter, std::initializer_list
 }
 
 void GraphPageTraces::PaintOverlayPanelKeys(QPainter& painter, int currentSeries, int overlaySeries) {
-    OverlayAdjustmentPanels* overlay = m_page.OverlayPanelsIfAny();
-    if (!overlay) return;
-    const PageAdjustmentPanels& panels = overlay->Panels();
+    if (!m_overlayPanels) return;
+    const PageAdjustmentPanels& panels = m_overlayPanels->Panels();
     if (!panels.YOffsets() || !panels.XScale() || !panels.YScale()) return;
     // Row 0 moves the opened file, row 1 the overlay.
     PaintPanelRowKeys(painter, {panels.YOffsets(), panels.YScale(), panels.XScale()},
@@ -346,7 +345,7 @@ void GraphPageTraces::PaintTraceLegend(QPainter& painter) {
     }
     if (m_page.HasOverlay()) {
         // The trace the panels move: the first one the CURRENT/OVERLAY panel shows.
-        const PrefsStore& prefs = m_page.Prefs();
+        const PrefsStore& prefs = m_parts.prefs;
         const bool absA = prefs.ShowTrace(kTraceAbsA), absB = prefs.ShowTrace(kTraceAbsB);
         const bool ratio = prefs.ShowTrace(kTraceRatio), sampleB = prefs.ShowTrace(kTraceSampleB);
         if ((absB && !absA) || (!ratio && !absA && sampleB))
@@ -358,12 +357,12 @@ void GraphPageTraces::PaintTraceLegend(QPainter& painter) {
     }
     const TraceBoxes boxes = Boxes();
     TraceFlags checked{}, hasData{};
-    CGraph& graph = m_page.Graph();
+    CGraph& graph = m_parts.graph;
     for (int t = 0; t < kTraceCount; ++t) {
         checked[t] = boxes.checked[t] && boxes.visible[t];
         hasData[t] = graph.HasSeriesData(GraphSlotOfTrace(t));
     }
-    for (int t : LegendTraces(m_page.Run().DetectionMode(), checked, hasData, m_page.Run().IsDualFluorescence())) {
+    for (int t : LegendTraces(m_parts.run.DetectionMode(), checked, hasData, m_parts.run.IsDualFluorescence())) {
         const QWidget* box = Box(t);
         const GraphColor color = graph.GetSeriesColor(GraphSlotOfTrace(t));
         if (!box || color == kNoSeriesColor) continue;

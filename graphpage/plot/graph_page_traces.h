@@ -29,31 +29,16 @@ class QWidget;
 class RunState;
 struct LiveView;
 
-// What the trace boxes read and drive of the page they sit on
-// (GraphPageHosts answers). GUI thread only.
+// What the trace boxes ask of the page they sit on, beyond the parts they
+// are built with (GraphPageHosts answers). GUI thread only.
 class GraphPageTracesHost {
 public:
     virtual ~GraphPageTracesHost() = default;
 
-    virtual const std::string& StartDir() const = 0;
-    // Null once the window has gone.
-    virtual GraphPageWindow* PageWindow() = 0;
-    virtual CGraph& Graph() = 0;
-    virtual RunState& Run() = 0;
-    virtual LiveView& View() = 0;
-    virtual PrefsStore& Prefs() = 0;
     virtual bool SavePrefs() = 0;
-    virtual LiveAxis& Axis() = 0;
-    virtual GraphPageAxes& Axes() = 0;
-    virtual LiveDisplay& Display() = 0;
-    virtual PlotCompareView& CompareView() = 0;
     // The live run's sample at x (by both positions), the newest without x;
     // nothing for an empty or busy run list.
     virtual std::optional<SampleRecord> CopyRunSampleAt(std::optional<double> x) = 0;
-    // Null in a page without one.
-    virtual GraphPageOverlay* OverlayIfAny() = 0;
-    virtual OverlayAdjustmentPanels* OverlayPanelsIfAny() const = 0;
-
     virtual bool IsCompareMode() const = 0;
     virtual bool HasOverlay() const = 0;
     virtual bool IsRecording() const = 0;
@@ -70,7 +55,26 @@ public:
     static constexpr int kReadoutIds[kTraceCount] = {kIdSampleAValue, kIdSourceAValue, kIdAbsAValue,  kIdSampleBValue,
                                                      kIdSourceBValue, kIdAbsBValue,    kIdFluorValue, kIdRatioValue};
 
-    explicit GraphPageTraces(GraphPageTracesHost& page);
+    // The page's parts the boxes read and drive; the axes are built before.
+    struct Parts {
+        const std::string& startDir;
+        GraphPageWindow& window;
+        CGraph& graph;
+        RunState& run;
+        LiveView& view;
+        PrefsStore& prefs;
+        LiveAxis& axis;
+        GraphPageAxes& axes;
+        LiveDisplay& display;
+    };
+    GraphPageTraces(GraphPageTracesHost& page, const Parts& parts);
+    // The compare view and the overlay with its panels, built after the
+    // boxes: set by the page right after, cleared before they go.
+    void SetPartners(PlotCompareView* compare, GraphPageOverlay* overlay, OverlayAdjustmentPanels* overlayPanels) {
+        m_compare = compare;
+        m_overlay = overlay;
+        m_overlayPanels = overlayPanels;
+    }
 
     // A box was clicked (its new state is read from the box).
     void OnBnClickedTrace(int trace);
@@ -116,5 +120,9 @@ private:
     void ShowReadoutTexts(const std::array<double, 10>& slot);
 
     GraphPageTracesHost& m_page;
+    const Parts m_parts;
+    PlotCompareView* m_compare = nullptr;
+    GraphPageOverlay* m_overlay = nullptr;
+    OverlayAdjustmentPanels* m_overlayPanels = nullptr;
     bool m_created = false;
 };

@@ -10,8 +10,8 @@
 #include "graphpage/run_state.h"
 #include "shell/detection_modes.h"
 
-OverlayDataSet::OverlayDataSet(const std::string& path, CGraph* graph, OverlayDataSetHost* page)
-    : m_dataSet(std::make_unique<DataSet>(path, 0.0)), m_graph(graph), m_page(page) {
+OverlayDataSet::OverlayDataSet(const std::string& path, const GraphPageParts& parts, OverlayDataSetHost* page)
+    : m_dataSet(std::make_unique<DataSet>(path, 0.0)), m_parts(parts), m_graph(&parts.graph), m_page(page) {
     TrimTraceSwitches();
     WidenXRange();
 }
@@ -21,7 +21,7 @@ OverlayDataSet::~OverlayDataSet() = default;
 bool OverlayDataSet::IsRead() const { return m_dataSet && m_dataSet->m_loaded; }
 
 void OverlayDataSet::TrimTraceSwitches() {
-    PrefsStore& prefs = m_page->Prefs();
+    PrefsStore& prefs = m_parts.prefs;
     for (int t : {kTraceSampleA, kTraceSourceA, kTraceSampleB, kTraceSourceB, kTraceRatio}) prefs.SetShowTrace(t, false);
     if (prefs.ShowTrace(kTraceAbsA)) {
         prefs.SetShowTrace(kTraceAbsB, false);
@@ -32,8 +32,8 @@ void OverlayDataSet::TrimTraceSwitches() {
 
 void OverlayDataSet::WidenXRange() {
     if (!IsRead() || m_dataSet->GetNodeCount() == 0) return;
-    LiveView& v = m_page->View();
-    if (m_page->Axis().XAxisType() == 0) {
+    LiveView& v = m_parts.view;
+    if (m_parts.axis.XAxisType() == 0) {
         if (v.xMin > 0) v.xMin = 0;
         v.xMax = std::max(v.xMax, double(m_dataSet->GetSampleCount()));
     } else {
@@ -48,7 +48,7 @@ void OverlayDataSet::DrawTraces(bool byPosition) {
     if (!IsRead() || !m_graph) return;
     // The panel's mode: its rows are what the user ticks.
     const DetectionMode m = static_cast<const OverlayDataSetHost*>(m_page)->GetDetectionMode();
-    auto on = [&](int t) { return m_page->Prefs().ShowTrace(t); };
+    auto on = [&](int t) { return m_parts.prefs.ShowTrace(t); };
     if (on(kTraceAbsA)) m_dataSet->PlotOverlayChannel(*m_graph, 2, 3, byPosition);
     if (on(kTraceAbsB) && ModeHasTwoUvChannels(m)) m_dataSet->PlotOverlayChannel(*m_graph, 5, 4, byPosition);
     if (ModeHasFluorescence(m) && on(kTraceSampleB)) m_dataSet->PlotOverlayChannel(*m_graph, 3, 4, byPosition);
@@ -107,10 +107,10 @@ double OverlayDataSet::GetXShift2() const { return m_dataSet ? m_dataSet->GetXSh
 void OverlayDataSet::MergeYRange(double& min, double& max, bool logScale, bool positionAxis) const {
     if (!IsRead()) return;
     const OverlayDataSetHost& h = *m_page;
-    const PrefsStore& p = m_page->Prefs();
+    const PrefsStore& p = m_parts.prefs;
     const DetectionMode m = h.GetDetectionMode();
     const bool absAOnYY = !IsMode(m, DetectionMode::kSingleFluorescence) && h.IsAbsAOnYYAxis();
-    const LiveView& v = m_page->View();
+    const LiveView& v = m_parts.view;
     double lo = min, hi = max;
     m_dataSet->GetYRange(lo, hi, v.xMin, v.xMax, p.ShowTrace(kTraceSampleA), p.ShowTrace(kTraceSourceA),
                          p.ShowTrace(kTraceAbsA) && !absAOnYY, p.ShowTrace(kTraceSampleB),
@@ -125,8 +125,8 @@ void OverlayDataSet::MergeYRange(double& min, double& max, bool logScale, bool p
 void OverlayDataSet::MergeYYRange(double& min, double& max, bool logScale, bool positionAxis) const {
     if (!IsRead()) return;
     const OverlayDataSetHost& h = *m_page;
-    const PrefsStore& p = m_page->Prefs();
-    const LiveView& v = m_page->View();
+    const PrefsStore& p = m_parts.prefs;
+    const LiveView& v = m_parts.view;
     double lo = min, hi = max;
     m_dataSet->GetYYRange(lo, hi, v.xMin, v.xMax, p.ShowTrace(kTraceAbsB), p.ShowTrace(kTraceRatio),
                           h.IsAbsAOnYYAxis(), h.IsAbsBOnYYAxis(), h.IsFluorOnYYAxis(), h.IsSourceAOnYYAxis(),

@@ -12,23 +12,18 @@
 #include "data/node_ref.h"
 #include "shell/detection_modes.h"
 
+#include "graphpage/graph_page_parts.h"
+
 class CGraph;
 class DataSet;
-class LiveAxis;
-class PrefsStore;
-class RunState;
-struct LiveView;
 
-// What the overlay's data set reads and narrows of its page (GraphPageHosts
+// What the overlay's data set asks of its page beyond the parts it is built
+// with: the shown mode and the YY traces (GraphPageHosts
 // answers). GUI thread only.
 class OverlayDataSetHost {
 public:
     virtual ~OverlayDataSetHost() = default;
 
-    virtual RunState& Run() = 0;
-    virtual PrefsStore& Prefs() = 0;
-    virtual LiveView& View() = 0;
-    virtual LiveAxis& Axis() = 0;
     // The mode the page shows: the CURRENT/OVERLAY panel's trace mode while
     // it has one, else the run's.
     virtual DetectionMode GetDetectionMode() const = 0;
@@ -43,7 +38,7 @@ public:
 
 class OverlayDataSet {
 public:
-    OverlayDataSet(const std::string& path, CGraph* graph, OverlayDataSetHost* page);
+    OverlayDataSet(const std::string& path, const GraphPageParts& parts, OverlayDataSetHost* page);
     ~OverlayDataSet();
     OverlayDataSet(const OverlayDataSet&) = delete;
     OverlayDataSet& operator=(const OverlayDataSet&) = delete;
@@ -77,6 +72,7 @@ private:
     void WidenXRange();
 
     std::unique_ptr<DataSet> m_dataSet;
+    const GraphPageParts m_parts;
     CGraph* m_graph;
     OverlayDataSetHost* m_page;
 };

@@ -54,9 +54,9 @@ FileMode ModeOf(const DataSet* set) {
 
 }  // namespace
 
-COverlayTracesDlg::COverlayTracesDlg(CGraph* graph, GraphPageOverlayHost* page, GraphPageOverlay* overlay,
-                                     QWidget* parent)
-    : QFrame(parent), m_graph(graph), m_page(page), m_owner(overlay) {
+COverlayTracesDlg::COverlayTracesDlg(const GraphPageParts& parts, PlotMarkers& cursors, GraphPageOverlayHost* page,
+                                     GraphPageOverlay* overlay, QWidget* parent)
+    : QFrame(parent), m_parts(parts), m_cursors(cursors), m_graph(&parts.graph), m_page(page), m_owner(overlay) {
     setObjectName("overlay_traces");
     setFrameShape(QFrame::NoFrame);
     auto* grid = new QGridLayout(this);
@@ -102,7 +102,7 @@ COverlayTracesDlg::COverlayTracesDlg(CGraph* graph, GraphPageOverlayHost* page, 
 }
 
 void COverlayTracesDlg::PlaceOverTraceArea() {
-    GraphPageWindow* w = m_page->PageWindow();
+    GraphPageWindow* w = &m_parts.window;
     QWidget* first = w->Control(kIdSampleA);
     QWidget* second = w->Control(kIdSourceA);
     QWidget* status = w->Control(kIdStatusText);
@@ -121,8 +121,8 @@ void COverlayTracesDlg::PlaceOverTraceArea() {
 
 // ---------------------------------------------------------------- switches and modes
 
-bool COverlayTracesDlg::Trace(int trace) const { return m_page->Prefs().ShowTrace(trace); }
-void COverlayTracesDlg::SetTrace(int trace, bool on) { m_page->Prefs().SetShowTrace(trace, on); }
+bool COverlayTracesDlg::Trace(int trace) const { return m_parts.prefs.ShowTrace(trace); }
+void COverlayTracesDlg::SetTrace(int trace, bool on) { m_parts.prefs.SetShowTrace(trace, on); }
 DetectionMode COverlayTracesDlg::PageMode() const { return m_page->GetDetectionMode(); }
 
 DetectionMode COverlayTracesDlg::GetTraceDetectionMode() const {
@@ -176,7 +176,7 @@ void COverlayTracesDlg::ShowRowsAndFileNames() {
     }
 
     QString current;
-    RunState& run = m_page->Run();
+    RunState& run = m_parts.run;
     if (const DataSet* file = run.DataFile(0)) {
         current = QString::fromStdString(file->GetFileTitle());
     } else if (auto session = run.Session()) {
@@ -190,7 +190,7 @@ void COverlayTracesDlg::ShowRowsAndFileNames() {
 }
 
 void COverlayTracesDlg::ConfigureForDetectionMode() {
-    const FileMode e = ModeOf(m_page->Run().DataFile(0));
+    const FileMode e = ModeOf(m_parts.run.DataFile(0));
     const OverlayDataSet* overlay = m_owner->Data();
     const FileMode o = ModeOf(overlay ? overlay->GetDataSet() : nullptr);
     if (StoredMode(e.mode) < 0 && StoredMode(o.mode) < 0) return;
@@ -253,7 +253,7 @@ void COverlayTracesDlg::ConfigureForDetectionMode() {
 // ---------------------------------------------------------------- row buttons
 
 void COverlayTracesDlg::AfterRowChange() {
-    m_page->Cursors().UpdateVisibleWindow(true, true);
+    m_cursors.UpdateVisibleWindow(true, true);
 }
 
 void COverlayTracesDlg::OnBnClickedAbsA() {
@@ -263,14 +263,14 @@ void COverlayTracesDlg::OnBnClickedAbsA() {
         m_overlay[0]->show();
     } else {
         m_rows[0]->setChecked(false);
-        m_page->Axes().HideYYAxisControls();
+        m_parts.axes.HideYYAxisControls();
     }
     SetTrace(kTraceAbsA, !Trace(kTraceAbsA));
     AfterRowChange();
-    m_page->Display().AutoScaleY();
+    m_parts.display.AutoScaleY();
     m_page->UpdateAxisRangeCaptions(true);
-    m_page->Display().RedrawGraph();
-    m_page->PageWindow()->update();
+    m_parts.display.RedrawGraph();
+    m_parts.window.update();
     m_owner->AfterTraceChange();
     update();
 }
@@ -288,11 +288,11 @@ void COverlayTracesDlg::OnBnClickedAbsB() {
     }
     SetTrace(trace, !Trace(trace));
     AfterRowChange();
-    if (trace == kTraceSampleB) m_page->Display().AutoScaleY();
-    if (Trace(kTraceAbsA)) m_page->Display().AutoScaleYY();
+    if (trace == kTraceSampleB) m_parts.display.AutoScaleY();
+    if (Trace(kTraceAbsA)) m_parts.display.AutoScaleYY();
     m_page->UpdateAxisRangeCaptions(true);
-    m_page->Display().RedrawGraph();
-    m_page->PageWindow()->update();
+    m_parts.display.RedrawGraph();
+    m_parts.window.update();
     m_owner->AfterTraceChange();
     update();
 }
@@ -309,12 +309,12 @@ void COverlayTracesDlg::OnBnClickedAbsRatio() {
         m_overlay[2]->show();
     }
     AfterRowChange();
-    if (checked) m_page->Display().AutoScaleYY();
-    m_page->Display().RedrawGraph();
-    m_page->PageWindow()->update();
+    if (checked) m_parts.display.AutoScaleYY();
+    m_parts.display.RedrawGraph();
+    m_parts.window.update();
     m_owner->AfterTraceChange();
     update();
-    m_page->Display().ApplyAutoScale();
+    m_parts.display.ApplyAutoScale();
     m_page->UpdateAxisRangeCaptions(true);
 }
 

@@ -10,11 +10,13 @@
 #include <array>
 
 #include "data/node_ref.h"
+#include "graphpage/graph_page_parts.h"
 #include "shell/detection_modes.h"
 
 class CGraph;
 class GraphPageOverlay;
 class GraphPageOverlayHost;
+class PlotMarkers;
 class QCheckBox;
 class QLabel;
 struct SampleRecord;
@@ -38,7 +40,8 @@ public:
     };
 
     // overlay: the one whose panel this is.
-    COverlayTracesDlg(CGraph* graph, GraphPageOverlayHost* page, GraphPageOverlay* overlay, QWidget* parent);
+    COverlayTracesDlg(const GraphPageParts& parts, PlotMarkers& cursors, GraphPageOverlayHost* page,
+                      GraphPageOverlay* overlay, QWidget* parent);
 
     // The mode whose flag is set (searched 0, 2, 7, 3, 1, 4, 5, 6), -1
     // before the first showing.
@@ -87,6 +90,8 @@ private:
     bool Trace(int trace) const;
     DetectionMode PageMode() const;
 
+    const GraphPageParts m_parts;
+    PlotMarkers& m_cursors;
     CGraph* m_graph;
     GraphPageOverlayHost* m_page;
     GraphPageOverlay* m_owner;

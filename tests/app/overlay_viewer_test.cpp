@@ -845,7 +845,7 @@ TEST_F(OverlayViewer, OverlayDataSetFindsSamplesByPositionAndIndex) {
     page_->Prefs().SetShowTrace(kTraceAbsB, true);
     ASSERT_TRUE(page_->Viewer().OpenDataFile(kFixtures + "layout01_distance_dual_od.csv"));
     // Rows at 0.00, 0.50, 1.00 ... mm.
-    OverlayDataSet overlay(kFixtures + "layout00_distance_single_od.csv", &page_->Graph(), &page_->Hosts());
+    OverlayDataSet overlay(kFixtures + "layout00_distance_single_od.csv", page_->Parts(), &page_->Hosts());
     EXPECT_TRUE(page_->Prefs().ShowTrace(kTraceAbsA));
     EXPECT_FALSE(page_->Prefs().ShowTrace(kTraceAbsB)) << "both on: only Abs A stays";
     EXPECT_EQ(overlay.GetDetectionMode(), DetectionMode::kSingleUv);
@@ -866,7 +866,7 @@ TEST_F(OverlayViewer, OverlayDataSetFindsSamplesByPositionAndIndex) {
     EXPECT_FALSE(overlay.GetAbsRatio(1 << 30, v));
 
     page_->Prefs().ClearShowTraces();
-    OverlayDataSet none(kFixtures + "layout00_distance_single_od.csv", &page_->Graph(), &page_->Hosts());
+    OverlayDataSet none(kFixtures + "layout00_distance_single_od.csv", page_->Parts(), &page_->Hosts());
     EXPECT_TRUE(page_->Prefs().ShowTrace(kTraceAbsA)) << "neither on: Abs A comes on";
 }
 
