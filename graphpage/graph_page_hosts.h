@@ -100,12 +100,11 @@ public:
     HeaderBlockContext GetPageHeaderContext() override;
     void ShowMessage(const std::string& caption, const std::string& text, unsigned icon) override;
     void OnSessionClosing() override {}
-    bool HasPageWindow() override;
+    LiveOptions CurrentLiveOptions() override;
     int GetXAxisType() const override;
     std::string GetCurrentFileName() override { return m_currentFileName; }
-    bool IsZeroCalibrationPageVisible() override;
     void FeedZeroCalibration(const SampleRecord& sample, DetectionMode detectionMode) override;
-    // Reader threads: the main marker takes the newest sample at the next refresh.
+    // The main marker takes the newest sample at the next refresh.
     void OnRunSampleAppended(const SampleRecord& tail) override;
     void SetActiveMarkerX(double x) override;
     void FindMeniscus(const SampleRecord& sample) override;

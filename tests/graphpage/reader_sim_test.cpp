@@ -17,6 +17,7 @@
 #include "instrument/vek_device.h"
 #include "instrument/vek_menus.h"
 #include "platform/ftdi_link.h"
+#include "platform/modal.h"
 #include "platform/try_lock_for.h"
 #include "tests/support/sim_station.h"
 
@@ -264,8 +265,10 @@ TEST_F(ReaderSimTest, UnpluggedDetectorIsReportedOnceAndTheReadersStillStop) {
     StartRun(*session, 2.0, 80.0);
     platform::SleepMs(500);
     ASSERT_TRUE(sim_->Unplug(Index(SimDevice::Detector)));
+    page->intake->TakeBatch();
     const int samples = page->display->SampleCount();
     platform::SleepMs(2000);
+    page->intake->TakeBatch();
     EXPECT_LE(page->display->SampleCount() - samples, 30) << "no samples from a gone detector";
     EXPECT_EQ(page->runEndPosts, 0) << "the controller still reports: the run goes on";
     const uint32_t start = platform::TimeMs();
@@ -313,13 +316,16 @@ TEST_F(ReaderSimTest, Za1ConverterIsReadAtItsPace) {
     ASSERT_TRUE(session->HasEventMarker());
     session->GetEventMarker()->UpdateSettings([](Em1Settings& s) { s.samples_per_sec = 20; });
     page->axisType = 0;
+    page->intake->RefreshOptions();
     ASSERT_TRUE(page->intake->StartDeviceReaderThread());
     ASSERT_TRUE(WaitFor([&] { return page->display->SampleCount() > 5; }, 5000));
     // One pass per 40 ms: counted over the time that really passed (a
     // loaded machine oversleeps).
     const uint32_t start = platform::TimeMs();
+    page->intake->TakeBatch();
     const int before = page->display->SampleCount();
-    platform::SleepMs(1000);
+    platform::PumpEvents(1000);
+    page->intake->TakeBatch();
     const int passes = page->display->SampleCount() - before;
     EXPECT_LE(passes, static_cast<int>((platform::TimeMs() - start) / 40) + 2) << "one pass per 40 ms";
     EXPECT_EQ(page->intake->LatestSample()[kSlotSampleA], 6553);
