@@ -181,7 +181,8 @@ struct LiveIntake::Shared final : instrument::SessionServices, instrument::Reade
         Tell([&](auto& h) { h.QueueErrorMessage(text); });
     }
     bool RecoverDeadVolume() override { return Ask(false, [](auto& h) { return h.RecoverDeadVolume(); }); }
-    bool IsMeniscusSearching() override { return Ask(false, [](auto& h) { return h.IsMeniscusSearching(); }); }
+    // The event marker asks it per sample: answered from the options.
+    bool IsMeniscusSearching() override { return options.Get().meniscusSearching; }
     int GetManualFractionCount() override { return Ask(0, [](auto& h) { return h.GetManualFractionCount(); }); }
     void StartStopScan() override {
         Tell([](auto& h) { h.StartStopScan(); });
@@ -253,7 +254,6 @@ void LiveIntake::Shared::AppendSample(const SampleRecord& sample, DetectionMode 
     LiveSample entry;
     entry.mode = mode;
     entry.fromDetector = fromDetector;
-    entry.xAxisType = now.xAxisType;
     if (!now.pageWindow || paused) {
         // The zero page is fed all the same.
         if (!fromDetector) return;
@@ -335,7 +335,8 @@ void LiveIntake::Shared::Drain() {
             continue;
         }
         if (e.fromDetector) h.FeedZeroCalibration(e.sample, e.mode);
-        const bool timeAxis = e.xAxisType != 1;
+        // The axis as it is now: a change of axis holds from the next drain.
+        const bool timeAxis = now.xAxisType != 1;
         if (e.toDisplay) {
             if (e.eventMark) {
                 const int index = lease.display ? lease.display->NextSlot() : 0;
@@ -347,7 +348,7 @@ void LiveIntake::Shared::Drain() {
         }
         if (e.appended) h.OnRunSampleAppended(e.sample);
         if (e.toDisplay && timeAxis) h.SetActiveMarkerX(e.number - 1);
-        if (e.stored && e.xAxisType == 1) storedOnPositionAxis = &e.sample;
+        if (e.stored && now.xAxisType == 1) storedOnPositionAxis = &e.sample;
     }
     if (storedOnPositionAxis && lease.display && lease.display->FeedDue(platform::TimeMs())) {
         h.PostLiveRefresh();
@@ -672,7 +673,6 @@ bool LiveIntake::StoreRunSample(const SampleRecord& sample) {
     LiveSample entry;
     entry.sample = sample;
     entry.toDisplay = false;
-    entry.xAxisType = now.xAxisType;
     const bool stored = s.StoreRunSample(sample, entry, now);
     if (stored) s.Push(std::move(entry));
     return stored;

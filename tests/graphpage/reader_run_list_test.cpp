@@ -7,6 +7,8 @@
 #include <cmath>
 #include <thread>
 
+#include "platform/modal.h"
+
 namespace {
 
 SampleRecord At(double x, double od = 0.1, int mark = 0) {
@@ -231,6 +233,37 @@ TEST(ReaderIntake, RunListHeldByAReadDoesNotHoldTheReader) {
     hold.unlock();
     EXPECT_EQ(page.intake->DroppedSamples(), 0u);
     EXPECT_DOUBLE_EQ(page.intake->GetLastRunSample().value()[kSlotPosition], 2.0) << "in the list at the next read";
+}
+
+// The GUI thread did not run for a while: the batch holds its bound, its
+// oldest samples go and are counted, and the run list has every sample.
+TEST(ReaderIntake, AFullBatchDropsItsOldestCountedAndTheRunListKeepsAll) {
+    ReaderTestPage page;
+    LiveIntake& intake = *page.intake;
+    constexpr int kOver = 100;
+    constexpr int kTotal = int(LiveSampleBatch::kCapacity) + kOver;
+    std::thread reader([&] {
+        for (int i = 0; i < kTotal; ++i) intake.AppendSample(At(1.0 + i));
+    });
+    reader.join();
+    EXPECT_EQ(intake.BatchSize(), LiveSampleBatch::kCapacity);
+    EXPECT_EQ(intake.DroppedLiveSamples(), uint64_t(kOver));
+    EXPECT_EQ(intake.RecordedCount(), kTotal);
+    EXPECT_EQ(intake.RunList().Size(), size_t(kTotal));
+    EXPECT_EQ(page.display->SampleCount(), 0) << "nothing reaches the display from the reader's thread";
+
+    // The posted hand-over runs when the GUI thread does.
+    ASSERT_TRUE(platform::PumpEvents(10000, [&] { return intake.BatchSize() == 0; }));
+    EXPECT_EQ(page.display->SampleCount(), int(LiveSampleBatch::kCapacity));
+    EXPECT_EQ(page.appended, int(LiveSampleBatch::kCapacity));
+    std::array<double, LiveDisplay::kRingCount> slot{};
+    ASSERT_TRUE(page.display->ReadSlot(0, slot));
+    EXPECT_DOUBLE_EQ(slot[2], 0.1);
+
+    // And the next sample is handed on again.
+    std::thread(([&] { intake.AppendSample(At(kTotal + 1.0)); })).join();
+    ASSERT_TRUE(platform::PumpEvents(10000, [&] { return page.appended == int(LiveSampleBatch::kCapacity) + 1; }));
+    EXPECT_EQ(page.display->SampleCount(), int(LiveSampleBatch::kCapacity) + 1);
 }
 
 TEST(ReaderIntake, TickerPostsOnceASecondAndStopsPromptly) {

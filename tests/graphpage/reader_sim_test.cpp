@@ -5,7 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+
 #include <cmath>
+#include <cstring>
+#include <utility>
 
 #include "data/calibration_constants.h"
 #include "data/data_set.h"
@@ -27,7 +31,58 @@ using instrument::AcquisitionSession;
 using station_sim::SimDevice;
 using K = CalibrationConstants;
 
-class ReaderSimTest : public IntakeSimTest<ReaderTestPage> {
+// The page's side of the live intake, counting the calls that come from a
+// sample reader's thread (by the names the readers give their threads).
+class ThreadCheckedPage : public ReaderTestPage {
+public:
+    static bool OnReaderThread() {
+        char name[32] = {};
+        pthread_getname_np(pthread_self(), name, sizeof name);
+        return std::strcmp(name, "device reader") == 0 || std::strcmp(name, "detector reader") == 0;
+    }
+    void Count() const {
+        if (OnReaderThread()) ++readerCalls;
+    }
+    mutable std::atomic<int> readerCalls{0};
+    std::atomic<int> markerMoves{0};
+
+    LiveOptions CurrentLiveOptions() override { return Count(), ReaderTestPage::CurrentLiveOptions(); }
+    int GetXAxisType() const override { return Count(), ReaderTestPage::GetXAxisType(); }
+    bool IsMeniscusSearching() override { return Count(), ReaderTestPage::IsMeniscusSearching(); }
+    void FeedZeroCalibration(const SampleRecord& s, DetectionMode mode) override {
+        Count();
+        ReaderTestPage::FeedZeroCalibration(s, mode);
+    }
+    void OnRunSampleAppended(const SampleRecord& s) override {
+        Count();
+        ReaderTestPage::OnRunSampleAppended(s);
+    }
+    void SetActiveMarkerX(double x) override {
+        Count();
+        ++markerMoves;
+        ReaderTestPage::SetActiveMarkerX(x);
+    }
+    std::atomic<int> meniscusSteps{0};
+    void FindMeniscus(const SampleRecord& s) override {
+        Count();
+        ++meniscusSteps;
+        ReaderTestPage::FindMeniscus(s);
+    }
+    void PostLiveRefresh() override {
+        Count();
+        ReaderTestPage::PostLiveRefresh();
+    }
+    void SetStatusText(const std::string& text) override {
+        Count();
+        ReaderTestPage::SetStatusText(text);
+    }
+    void SelectLiveXAxisType() override {
+        Count();
+        ReaderTestPage::SelectLiveXAxisType();
+    }
+};
+
+class ReaderSimTest : public IntakeSimTest<ThreadCheckedPage> {
 protected:
     void SetUp() override {
         IntakeSimTest::SetUp();
@@ -140,6 +195,7 @@ TEST_F(ReaderSimTest, WholeRunIsRecordedMarkedSavedAndReadBack) {
     EXPECT_EQ(page->Status().rfind("Recorded ", 0), 0u) << page->Status();
     EXPECT_NE(page->Status().find(" samples for run1"), std::string::npos) << page->Status();
     EXPECT_EQ(ErrorMessages(), 0) << ::testing::PrintToString(page->Messages());
+    EXPECT_EQ(page->readerCalls, 0) << "the readers call nothing of the page";
 
     // The simulator's record: one collector pulse per fraction boundary.
     const station_sim::DetectorRecord seen = sim_->Detector();
@@ -212,7 +268,7 @@ TEST_F(ReaderSimTest, ControllerRunEndsOnceWhenItsStreamStops) {
     for (const Fault& fault : faults) {
         SCOPED_TRACE(fault.name);
         sim_->Replug(Index(SimDevice::Controller));
-        page = std::make_unique<ReaderTestPage>();
+        page = std::make_unique<ThreadCheckedPage>();
         page->folder = folder_;
         auto session = Connect(false);
         ASSERT_TRUE(session->GetVekDevice()->IsOpen());
@@ -331,6 +387,54 @@ TEST_F(ReaderSimTest, Za1ConverterIsReadAtItsPace) {
     EXPECT_EQ(page->intake->LatestSample()[kSlotSampleA], 6553);
     EXPECT_TRUE(page->intake->StopReaderThreads(5000));
 }
+
+// Both readers stream; the readers only fill the batch and the GUI thread
+// hands every sample on: to the display, the data markers (by position or,
+// on the time axis, by sample number) and, while it is on, the meniscus
+// search's worker.
+class ReaderHandOverTest : public ReaderSimTest, public ::testing::WithParamInterface<std::pair<int, bool>> {};
+
+TEST_P(ReaderHandOverTest, ReadersCallNothingOfThePageAndEverySampleIsHandedOn) {
+    const auto [axisType, meniscus] = GetParam();
+    page->axisType = axisType;
+    page->meniscus = meniscus;
+    page->intake->RefreshOptions();
+    auto session = Connect(true);
+    ASSERT_TRUE(page->intake->StartDeviceReaderThread());
+    FastDetector(*session);
+    ASSERT_TRUE(EnterAutoMode(*session));
+    // The run list starts again with the run: what was handed on before it
+    // is not counted.
+    page->intake->SetReadersPaused(true);
+    ASSERT_TRUE(page->intake->WaitForReadsDone(5000));
+    ASSERT_TRUE(WaitFor([&] { return page->meniscusSteps == page->appended || !meniscus; }, 5000));
+    page->intake->TakeBatch();
+    const int appendedBefore = page->appended, stepsBefore = page->meniscusSteps;
+    StartRun(*session, 2.0, 80.0);
+    ASSERT_TRUE(WaitFor([&] { return page->intake->RecordedCount() > 20; }, 15000))
+        << "the piston's samples reach the run list";
+    ASSERT_TRUE(EndRun(*session));
+    page->intake->TakeBatch();
+    session->EndRecording();
+
+    EXPECT_EQ(page->readerCalls, 0);
+    uint64_t taken = 0;
+    page->intake->LatestSample(&taken);
+    EXPECT_EQ(uint64_t(page->display->SampleCount()), taken) << "every sample reaches the display";
+    EXPECT_EQ(page->appended - appendedBefore, page->intake->RecordedCount()) << "every new tail reaches the markers";
+    EXPECT_EQ(page->markerMoves, axisType == 0 ? int(taken) : 0);
+    if (meniscus) {
+        EXPECT_TRUE(
+            WaitFor([&] { return page->meniscusSteps - stepsBefore == page->intake->RecordedCount(); }, 5000))
+            << page->meniscusSteps - stepsBefore << " of " << page->intake->RecordedCount();
+    } else {
+        EXPECT_EQ(page->meniscusSteps, 0);
+    }
+    EXPECT_EQ(page->intake->DroppedLiveSamples(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Axes, ReaderHandOverTest,
+                         ::testing::Values(std::pair{1, false}, std::pair{0, false}, std::pair{1, true}));
 
 TEST_F(ReaderSimTest, ZeroCalibrationPageIdlesTheDeviceReaderButIsFed) {
     page->zeroCalVisible = true;
