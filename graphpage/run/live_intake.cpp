@@ -335,6 +335,8 @@ void LiveIntake::Shared::Drain() {
             continue;
         }
         if (e.fromDetector) h.FeedZeroCalibration(e.sample, e.mode);
+        // The page's window went meanwhile: nothing more to show.
+        if (!now.pageWindow) continue;
         // The axis as it is now: a change of axis holds from the next drain.
         const bool timeAxis = now.xAxisType != 1;
         if (e.toDisplay) {
