@@ -5,7 +5,6 @@
 // the counts directly).
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <memory>
 #include <string>
 
@@ -13,18 +12,11 @@
 #include "graphpage/run/live_intake.h"
 #include "instrument/acquisition_session.h"
 #include "instrument/vek_device.h"
-#include "platform/modal.h"
 #include "tests/support/sim_station.h"
 
 template <class Page>
 class IntakeSimTest : public SimStationTest {
 protected:
-    // The test's thread is the page's GUI thread: it runs the intake's posted
-    // hand-overs while it waits, as the program's event loop does.
-    static bool WaitFor(const std::function<bool()>& condition, uint32_t timeoutMs = 3000) {
-        return platform::PumpEvents(timeoutMs, condition);
-    }
-
     void SetUp() override {
         SimStationTest::SetUp();
         instrument::SetVekWarningHandler([](const std::string&) {});

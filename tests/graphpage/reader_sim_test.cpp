@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <utility>
 
 #include "data/calibration_constants.h"
@@ -84,6 +85,12 @@ public:
 
 class ReaderSimTest : public IntakeSimTest<ThreadCheckedPage> {
 protected:
+    // The test's thread is the page's GUI thread: it runs the intake's posted
+    // hand-overs while it waits, as the program's event loop does.
+    static bool WaitFor(const std::function<bool()>& condition, uint32_t timeoutMs = 3000) {
+        return platform::PumpEvents(timeoutMs, condition);
+    }
+
     void SetUp() override {
         IntakeSimTest::SetUp();
         page->runHeader.volume_per_mm = 0.5;
