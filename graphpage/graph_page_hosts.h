@@ -5,9 +5,11 @@
 // the scan run (ScanHost). A thin adapter over the main window's parts:
 // it keeps no state of its own beyond the user-activity flag and its filter.
 //
-// Threads: the LiveIntakeHost / SessionServices queries are called by
-// reader threads; they read the run state under its lock or atomics, and
-// post whatever shows something. Everything else runs on the GUI thread.
+// Threads: the SessionServices queries are called by the session's and the
+// drivers' threads; they read the run state under its lock or atomics, and
+// post whatever shows something. The LiveIntakeHost answers run on the GUI
+// thread (the intake's batch), FindMeniscus on the intake's meniscus worker.
+// Everything else runs on the GUI thread.
 #include <atomic>
 #include <memory>
 #include <string>
@@ -62,7 +64,7 @@ public:
     explicit GraphPageHosts(CTarvolinDlg& page);
     ~GraphPageHosts();
 
-    // ---- DetectorServices / SessionServices / LiveIntakeHost (any thread)
+    // ---- DetectorServices / SessionServices (any thread) / LiveIntakeHost
     DetectionMode GetDetectionMode() override;
     bool IsDualUvAlternating() override;
     bool GetChannelMapSwitches(instrument::ChannelMapSwitches& out) override;
