@@ -521,6 +521,8 @@ void LiveIntake::Detach(uint32_t maxMs) {
         m_shared->host = nullptr;
         m_shared->display = nullptr;
     }
+    // A reader that still runs takes no more samples.
+    m_shared->options.Change([](LiveOptions& o) { o.pageWindow = false; });
     m_postGuard->Revoke();
     {
         std::lock_guard<std::mutex> lock(m_shared->meniscusMutex);
