@@ -8,7 +8,7 @@
 // Threads: the SessionServices queries are called by the session's and the
 // drivers' threads; they read the run state under its lock or atomics, and
 // post whatever shows something. The LiveIntakeHost answers run on the GUI
-// thread (the intake's batch), FindMeniscus on the intake's meniscus worker.
+// thread (the intake's batch), FindMeniscus on a reader while the search is on.
 // Everything else runs on the GUI thread.
 #include <atomic>
 #include <memory>

@@ -107,15 +107,6 @@ struct LiveIntake::Shared final : instrument::SessionServices, instrument::Reade
     mutable std::mutex marksMutex;
     std::deque<int> eventMarkIndices;
 
-    // ---- the meniscus search's worker: the run list's new tails while the
-    // search is on, in their order
-    static constexpr size_t kMaxMeniscusQueued = LiveSampleBatch::kCapacity;
-    std::mutex meniscusMutex;
-    std::condition_variable meniscusCv;
-    std::deque<SampleRecord> meniscusQueue;  // guarded by meniscusMutex
-    bool meniscusStop = false;               // guarded by meniscusMutex
-    std::atomic<bool> meniscusRunning{false};
-    std::atomic<uint64_t> meniscusDropped{0};
 
     // ---- session
     mutable std::mutex sessionMutex;
@@ -123,7 +114,7 @@ struct LiveIntake::Shared final : instrument::SessionServices, instrument::Reade
 
     // ---- threads
     std::mutex threadsMutex;
-    std::thread deviceThread, detectorThread, tickerThread, meniscusThread;
+    std::thread deviceThread, detectorThread, tickerThread;
     bool detached = false;  // the owner has gone: no new threads
     std::mutex tickMutex;
     std::condition_variable tickCv;
@@ -215,14 +206,12 @@ struct LiveIntake::Shared final : instrument::SessionServices, instrument::Reade
     void PostDrain();
     // GUI thread: hands the batch on to the display and the page.
     void Drain();
-    void FeedMeniscus(const SampleRecord& s);
     void RefreshOptions();
 
     // ---- threads
     void DeviceReader();
     void DetectorReader();
     void Ticker();
-    void MeniscusWorker();
     // The session's fate when a reader ends: kept, parked or let go.
     void EndSession(const SessionPtr& mine);
 };
@@ -293,7 +282,10 @@ bool LiveIntake::Shared::StoreRunSample(const SampleRecord& s, LiveSample& entry
     if (*result == RunSampleList::Insert::kAppended) {
         ++recordedCount;
         entry.appended = true;
-        if (now.meniscusSearching) FeedMeniscus(s);
+        // On the reader's thread, before its next row is written: the
+        // search restarts the recording at the meniscus, so it must judge
+        // each new tail before a later one reaches the file.
+        if (now.meniscusSearching) Tell([&](LiveIntakeHost& h) { h.FindMeniscus(s); });
         notAdvancedCount = 0;
     } else {
         ++notAdvancedCount;
@@ -363,42 +355,6 @@ void LiveIntake::Shared::Drain() {
                                 : platform::CFormat("Recorded %d samples for %s", recorded, now.fileName.c_str()));
         }
     }
-}
-
-void LiveIntake::Shared::FeedMeniscus(const SampleRecord& s) {
-    {
-        std::lock_guard<std::mutex> lock(meniscusMutex);
-        if (meniscusStop) return;
-        if (meniscusQueue.size() >= kMaxMeniscusQueued) {
-            meniscusQueue.pop_front();
-            ++meniscusDropped;
-        }
-        meniscusQueue.push_back(s);
-    }
-    meniscusCv.notify_one();
-    if (!meniscusRunning.exchange(true)) {
-        std::shared_ptr<Shared> me = self.lock();
-        if (!me || !Launch(me, &Shared::meniscusThread, [](Shared& shared) { shared.MeniscusWorker(); }))
-            meniscusRunning = false;
-    }
-}
-
-void LiveIntake::Shared::MeniscusWorker() {
-    platform::NameCurrentThread("meniscus search");
-    for (;;) {
-        SampleRecord s;
-        {
-            std::unique_lock<std::mutex> lock(meniscusMutex);
-            meniscusCv.wait_for(lock, std::chrono::milliseconds(kTickMs),
-                                [this] { return meniscusStop || !meniscusQueue.empty(); });
-            if (meniscusStop) break;
-            if (meniscusQueue.empty()) continue;
-            s = meniscusQueue.front();
-            meniscusQueue.pop_front();
-        }
-        Tell([&](LiveIntakeHost& h) { h.FindMeniscus(s); });
-    }
-    meniscusRunning = false;
 }
 
 // ------------------------------------------------------------ threads
@@ -524,12 +480,6 @@ void LiveIntake::Detach(uint32_t maxMs) {
     // A reader that still runs takes no more samples.
     m_shared->options.Change([](LiveOptions& o) { o.pageWindow = false; });
     m_postGuard->Revoke();
-    {
-        std::lock_guard<std::mutex> lock(m_shared->meniscusMutex);
-        m_shared->meniscusStop = true;
-    }
-    m_shared->meniscusCv.notify_all();
-    WaitUntil([&] { return !m_shared->meniscusRunning; }, maxMs);
     std::lock_guard<std::mutex> lock(m_shared->threadsMutex);
     m_shared->detached = true;
     auto settle = [](std::thread& t, bool running) {
@@ -543,7 +493,6 @@ void LiveIntake::Detach(uint32_t maxMs) {
     settle(m_shared->deviceThread, m_shared->control.deviceRunning);
     settle(m_shared->detectorThread, m_shared->control.detectorRunning);
     settle(m_shared->tickerThread, m_shared->tickerRunning);
-    settle(m_shared->meniscusThread, m_shared->meniscusRunning);
 }
 
 SessionPtr LiveIntake::BuildSession(const std::string& folder, int comNumber, int baud, bool buildController,
@@ -701,9 +650,7 @@ void LiveIntake::ClearPlotInOrder(std::function<void()> thenOnGui) {
 
 LivePlotFeed* LiveIntake::Plot() const { return m_shared->TakeLease().display; }
 
-uint64_t LiveIntake::DroppedLiveSamples() const {
-    return m_shared->batch.Dropped() + m_shared->meniscusDropped.load();
-}
+uint64_t LiveIntake::DroppedLiveSamples() const { return m_shared->batch.Dropped(); }
 
 size_t LiveIntake::BatchSize() const { return m_shared->batch.Size(); }
 

@@ -19,8 +19,8 @@
 // hands every sample to the display's rings, the zero calibration page and
 // the data markers, and sets the status text. The few page states a reader
 // goes by are a LiveOptions value the GUI thread sets (RefreshOptions). The
-// meniscus search, which drives the controller, runs on a worker of its own
-// fed with the run list's new tails while it is on.
+// one exception is the meniscus search while it is on: it judges each new
+// tail on the reader's thread, before a later row reaches the run file.
 //
 // Threads: the readers run AppendSample / StoreRunSample; everything else is
 // called on the GUI thread. StopReaderThreads keeps the GUI pumping while it
@@ -135,8 +135,7 @@ public:
     void ClearPlotInOrder(std::function<void()> thenOnGui);
     // The display the batch feeds, or null.
     LivePlotFeed* Plot() const;
-    // Samples the display never got: the batch was full (its oldest went) or
-    // the meniscus worker fell that far behind.
+    // Samples the display never got: the batch was full (its oldest went).
     uint64_t DroppedLiveSamples() const;
     size_t BatchSize() const;
 

@@ -6,9 +6,8 @@
 // fraction counting begins. A search that reaches its limit without a jump
 // gives up with a message, and the run goes on from where it is.
 //
-// Threads: Arm, Disarm and IsArmed on any thread; Find on the live intake's
-// meniscus worker, which the readers feed with the run list's new tails
-// while the search is armed. Nothing here touches a widget: the display is
+// Threads: Arm, Disarm and IsArmed on any thread; Find on the reader thread
+// that stored the sample, while the search is armed. Nothing here touches a widget: the display is
 // cleared through the intake's batch on the GUI thread.
 #include <atomic>
 #include <mutex>

@@ -397,8 +397,8 @@ TEST_F(ReaderSimTest, Za1ConverterIsReadAtItsPace) {
 
 // Both readers stream; the readers only fill the batch and the GUI thread
 // hands every sample on: to the display, the data markers (by position or,
-// on the time axis, by sample number) and, while it is on, the meniscus
-// search's worker.
+// on the time axis, by sample number); the meniscus search, while it is on,
+// judges every new tail on the reader's thread.
 class ReaderHandOverTest : public ReaderSimTest, public ::testing::WithParamInterface<std::pair<int, bool>> {};
 
 TEST_P(ReaderHandOverTest, ReadersCallNothingOfThePageAndEverySampleIsHandedOn) {
@@ -424,7 +424,8 @@ TEST_P(ReaderHandOverTest, ReadersCallNothingOfThePageAndEverySampleIsHandedOn) 
     page->intake->TakeBatch();
     session->EndRecording();
 
-    EXPECT_EQ(page->readerCalls, 0);
+    // While the meniscus search is on, its steps alone run on the reader.
+    EXPECT_EQ(page->readerCalls, meniscus ? page->meniscusSteps.load() : 0);
     uint64_t taken = 0;
     page->intake->LatestSample(&taken);
     EXPECT_EQ(uint64_t(page->display->SampleCount()), taken) << "every sample reaches the display";
