@@ -1,5 +1,5 @@
-// The live intake: what one sample costs the reader thread (rings, run
-// list, refresh rule), and how long a detector frame takes from leaving the
+// The live intake: what one sample costs the reader thread (the batch and
+// the run list), and how long a detector frame takes from leaving the
 // simulator to its sample in the run sample list, through the real pseudo-
 // terminal, driver, session and detector reader thread.
 // Reported: ns per sample; latency median and 99th percentile in ms (the
@@ -36,6 +36,12 @@ void BM_IntakeCostPerSample(benchmark::State& state) {
         x += 0.01;
         s[kSlotPosition] = s[kSlotPosition2] = x;
         page.intake->AppendSample(s);
+        // The GUI thread's hand-over is not the reader's cost: done untimed.
+        if (page.intake->BatchSize() >= 1000) {
+            state.PauseTiming();
+            page.intake->TakeBatch();
+            state.ResumeTiming();
+        }
         // Keep the list at a steady size, as a run of 30,000 samples would.
         if (page.intake->RecordedCount() >= 30000) {
             state.PauseTiming();

@@ -172,7 +172,16 @@ void GraphPageHosts::ShowMessage(const std::string& caption, const std::string& 
 
 // ---------------------------------------------------------------- LiveIntakeHost
 
-bool GraphPageHosts::HasPageWindow() { return m_page.PageWindow() != nullptr; }
+LiveOptions GraphPageHosts::CurrentLiveOptions() {
+    LiveOptions options;
+    options.pageWindow = m_page.PageWindow() != nullptr;
+    options.xAxisType = m_page.Axis().XAxisType();
+    options.zeroPageShown = m_page.Zero().IsZeroPageShown();
+    options.meniscusSearching = m_page.Scan().Meniscus().IsArmed();
+    options.fileName = m_currentFileName;
+    return options;
+}
+
 int GraphPageHosts::GetXAxisType() const { return m_page.Axis().XAxisType(); }
 
 void GraphPageHosts::PostLiveRefresh() {
@@ -557,8 +566,6 @@ void GraphPageHosts::ReportControllerLost(const std::string& text) {
     else
         BigMessageBox("Error", text, MB_ICONSTOP, m_page.PageWindow(), 0);
 }
-
-bool GraphPageHosts::IsZeroCalibrationPageVisible() { return m_page.Zero().IsZeroPageShown(); }
 
 void GraphPageHosts::FeedZeroCalibration(const SampleRecord& sample, DetectionMode detectionMode) {
     m_page.Zero().FeedZeroCalibration(sample, detectionMode);

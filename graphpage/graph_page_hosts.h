@@ -5,9 +5,11 @@
 // the scan run (ScanHost). A thin adapter over the main window's parts:
 // it keeps no state of its own beyond the user-activity flag and its filter.
 //
-// Threads: the LiveIntakeHost / SessionServices queries are called by
-// reader threads; they read the run state under its lock or atomics, and
-// post whatever shows something. Everything else runs on the GUI thread.
+// Threads: the SessionServices queries are called by the session's and the
+// drivers' threads; they read the run state under its lock or atomics, and
+// post whatever shows something. The LiveIntakeHost answers run on the GUI
+// thread (the intake's batch), FindMeniscus on a reader while the search is on.
+// Everything else runs on the GUI thread.
 #include <atomic>
 #include <memory>
 #include <string>
@@ -59,7 +61,7 @@ public:
     explicit GraphPageHosts(CTarvolinDlg& page);
     ~GraphPageHosts();
 
-    // ---- DetectorServices / SessionServices / LiveIntakeHost (any thread)
+    // ---- DetectorServices / SessionServices (any thread) / LiveIntakeHost
     DetectionMode GetDetectionMode() override;
     bool IsDualUvAlternating() override;
     bool GetChannelMapSwitches(instrument::ChannelMapSwitches& out) override;
@@ -97,12 +99,11 @@ public:
     HeaderBlockContext GetPageHeaderContext() override;
     void ShowMessage(const std::string& caption, const std::string& text, unsigned icon) override;
     void OnSessionClosing() override {}
-    bool HasPageWindow() override;
+    LiveOptions CurrentLiveOptions() override;
     int GetXAxisType() const override;
     std::string GetCurrentFileName() override { return m_currentFileName; }
-    bool IsZeroCalibrationPageVisible() override;
     void FeedZeroCalibration(const SampleRecord& sample, DetectionMode detectionMode) override;
-    // Reader threads: the main marker takes the newest sample at the next refresh.
+    // The main marker takes the newest sample at the next refresh.
     void OnRunSampleAppended(const SampleRecord& tail) override;
     void SetActiveMarkerX(double x) override;
     void FindMeniscus(const SampleRecord& sample) override;

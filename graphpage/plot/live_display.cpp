@@ -107,6 +107,11 @@ int LiveDisplay::SampleCount() const { return m_sampleCount.load(); }
 
 int LiveDisplay::RingIndex() const { return m_ringIndex.load(); }
 
+int LiveDisplay::NextSlot() const {
+    const int index = m_ringIndex.load();
+    return index >= kRingSize ? 0 : index;
+}
+
 bool LiveDisplay::ReadSlot(int slot, std::array<double, kRingCount>& values) {
     if (slot < 0 || slot >= kRingSize || !TakeQueued()) return false;
     for (int r = 0; r < kRingCount; ++r) values[r] = m_rings[r][slot];

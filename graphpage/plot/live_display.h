@@ -4,8 +4,9 @@
 // the automatic Y and YY ranges of live data, and the one redraw entry. The
 // page owns one and answers its questions (LiveDisplayHost).
 //
-// Threads: AppendSample, OnRunSampleOffered and FeedDue run on reader
-// threads; everything else on the GUI thread. A reader only queues its
+// Threads: AppendSample, OnRunSampleOffered and FeedDue may run on any
+// thread (the intake calls them from its batch on the GUI thread);
+// everything else on the GUI thread. A caller only queues its
 // sample with the ring slot it takes; the GUI thread moves the whole queue
 // into the rings in one step before it reads them (a refresh, a readout),
 // so the rings themselves are the GUI thread's alone and a reader never
@@ -18,12 +19,13 @@
 #include <vector>
 
 #include "data/sample_record.h"
+#include "graphpage/live_samples.h"
 #include "graphpage/plot/live_display_host.h"
 #include "shell/detection_modes.h"
 
 class CGraph;
 
-class LiveDisplay {
+class LiveDisplay : public LivePlotFeed {
 public:
     static constexpr int kRingCount = 10;
     static constexpr int kRingSize = 25000;
@@ -35,17 +37,17 @@ public:
     // ---- reader threads
     // Queues one sample for the next slot of the rings; on the time axis
     // then asks for a refresh when one is due.
-    void AppendSample(const SampleRecord& sample, DetectionMode detectionMode, bool timeAxis);
+    void AppendSample(const SampleRecord& sample, DetectionMode detectionMode, bool timeAxis) override;
     // After a sample was offered to the run list (position axis).
     void OnRunSampleOffered();
     // The shared once-a-second rule: true at most once per second (and when
     // the clock went backwards); takes the stamp when true.
-    bool FeedDue(uint32_t nowMs);
+    bool FeedDue(uint32_t nowMs) override;
 
     // ---- GUI thread
     // The page's new-samples handler.
     void OnLiveRefresh();
-    void RedrawGraph();
+    void RedrawGraph() override;
     void PlotLiveByPosition();
     void PlotLiveByTime();
     void AutoScaleY();
@@ -64,13 +66,15 @@ public:
     double GetMinShownPosition();
     int CountShownTraces() const;
     // REFRESH: zero rings and counters.
-    void Clear();
+    void Clear() override;
     void SetWindowSamples(int samples);
     int WindowSamples() const { return m_windowSamples; }
     // Samples handed in, and the slot the next one takes (queued ones
     // included).
     int SampleCount() const;
     int RingIndex() const;
+    // The same, wrapped to the rings' size.
+    int NextSlot() const override;
     // A copy of the rings with their write position and sample count,
     // waiting at most waitMs for the queue's lock; false when busy.
     bool CopyRings(std::array<std::vector<double>, kRingCount>& rings, int& ringIndex, int& sampleCount,

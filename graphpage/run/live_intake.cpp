@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QObject>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -10,7 +11,7 @@
 #include <thread>
 
 #include "platform/try_lock_for.h"
-#include "graphpage/plot/live_display.h"
+#include "graphpage/live_samples.h"
 #include "graphpage/run/live_intake_host.h"
 #include "instrument/acquisition_session.h"
 #include "instrument/detector_reader.h"
@@ -55,16 +56,16 @@ struct LiveIntake::Shared final : instrument::SessionServices, instrument::Reade
     struct Lease {
         std::shared_lock<std::shared_mutex> lock;
         LiveIntakeHost* host = nullptr;
-        LiveDisplay* display = nullptr;
+        LivePlotFeed* display = nullptr;
     };
     mutable std::shared_mutex pageMutex;
     LiveIntakeHost* host = nullptr;    // guarded by pageMutex
-    LiveDisplay* display = nullptr;    // guarded by pageMutex
+    LivePlotFeed* display = nullptr;   // guarded by pageMutex
 
     Lease TakeLease() const {
         std::shared_lock<std::shared_mutex> lock(pageMutex);
         LiveIntakeHost* h = host;
-        LiveDisplay* d = display;
+        LivePlotFeed* d = display;
         return Lease{std::move(lock), h, d};
     }
     template <class R, class Fn>
@@ -88,6 +89,14 @@ struct LiveIntake::Shared final : instrument::SessionServices, instrument::Reade
     std::atomic<bool> abandoned{false};  // a stop timed out; the user was told
 
     // ---- intake
+    // The page's states as the GUI thread last set them; the readers read
+    // nothing else of the page.
+    LiveOptionsBox options;
+    // The readers' samples on their way to the GUI thread, which empties it
+    // in one posted call (at most one waits at a time).
+    LiveSampleBatch batch;
+    std::atomic<bool> drainPosted{false};
+    platform::GuiPoster poster;
     RunSampleList runList;
     std::atomic<int> sampleCount{0}, recordedCount{0}, notAdvancedCount{0};
     std::atomic<bool> liveAxisIsPosition{false};
@@ -97,6 +106,7 @@ struct LiveIntake::Shared final : instrument::SessionServices, instrument::Reade
     uint64_t latestNumber = 0;  // counts the samples taken as the latest
     mutable std::mutex marksMutex;
     std::deque<int> eventMarkIndices;
+
 
     // ---- session
     mutable std::mutex sessionMutex;
@@ -162,7 +172,8 @@ struct LiveIntake::Shared final : instrument::SessionServices, instrument::Reade
         Tell([&](auto& h) { h.QueueErrorMessage(text); });
     }
     bool RecoverDeadVolume() override { return Ask(false, [](auto& h) { return h.RecoverDeadVolume(); }); }
-    bool IsMeniscusSearching() override { return Ask(false, [](auto& h) { return h.IsMeniscusSearching(); }); }
+    // The event marker asks it per sample: answered from the options.
+    bool IsMeniscusSearching() override { return options.Get().meniscusSearching; }
     int GetManualFractionCount() override { return Ask(0, [](auto& h) { return h.GetManualFractionCount(); }); }
     void StartStopScan() override {
         Tell([](auto& h) { h.StartStopScan(); });
@@ -179,19 +190,23 @@ struct LiveIntake::Shared final : instrument::SessionServices, instrument::Reade
 
     // ---- what the readers hand on
     void TakeSample(const SampleRecord& s, DetectionMode mode) override { AppendSample(s, mode); }
-    void TakeDetectorSample(const SampleRecord& s, DetectionMode mode) override {
-        Tell([&](auto& h) { h.FeedZeroCalibration(s, mode); });
-        AppendSample(s, mode);
-    }
-    bool HoldsDeviceReader() override { return Ask(false, [](auto& h) { return h.IsZeroCalibrationPageVisible(); }); }
+    void TakeDetectorSample(const SampleRecord& s, DetectionMode mode) override { AppendSample(s, mode, true); }
+    bool HoldsDeviceReader() override { return options.Get().zeroPageShown; }
     void RunEndReached() override {
         Tell([](auto& h) { h.PostRunEnd(); });
     }
 
-    // ---- intake
+    // ---- intake (any thread; nothing of the page is called)
     // mode: the detection mode the sample was read in.
-    void AppendSample(const SampleRecord& s, DetectionMode mode);
-    bool StoreRunSample(const SampleRecord& s, const Lease& lease);
+    void AppendSample(const SampleRecord& s, DetectionMode mode, bool fromDetector = false);
+    // The run list takes the sample; false when its queue was full.
+    bool StoreRunSample(const SampleRecord& s, LiveSample& entry, const LiveOptions& now);
+    // Into the batch; the first one into an empty batch posts the drain.
+    void Push(LiveSample entry);
+    void PostDrain();
+    // GUI thread: hands the batch on to the display and the page.
+    void Drain();
+    void RefreshOptions();
 
     // ---- threads
     void DeviceReader();
@@ -223,64 +238,123 @@ bool Launch(const std::shared_ptr<LiveIntake::Shared>& shared, std::thread LiveI
 
 // ------------------------------------------------------------ intake
 
-void LiveIntake::Shared::AppendSample(const SampleRecord& sample, DetectionMode mode) {
-    Lease lease = TakeLease();
-    if (!lease.host || !lease.host->HasPageWindow() || paused) return;
-    LiveIntakeHost& h = *lease.host;
+void LiveIntake::Shared::AppendSample(const SampleRecord& sample, DetectionMode mode, bool fromDetector) {
+    const LiveOptions now = options.Get();
+    LiveSample entry;
+    entry.mode = mode;
+    entry.fromDetector = fromDetector;
+    if (!now.pageWindow || paused) {
+        // The zero page is fed all the same.
+        if (!fromDetector) return;
+        entry.sample = sample;
+        entry.toDisplay = false;
+        Push(std::move(entry));
+        return;
+    }
     liveAxisIsPosition = false;
     {
         std::lock_guard<std::mutex> lock(latestMutex);
         latest = sample;
         ++latestNumber;
     }
-    SampleRecord s = sample;
+    entry.sample = sample;
+    SampleRecord& s = entry.sample;
     if (eventMarkPending.exchange(false)) {
         s.mark = 1;
-        int index = lease.display ? lease.display->RingIndex() : 0;
-        if (index >= LiveDisplay::kRingSize) index = 0;
-        std::lock_guard<std::mutex> lock(marksMutex);
-        eventMarkIndices.push_back(index);
-        if (eventMarkIndices.size() > kMaxEventMarkIndices) eventMarkIndices.pop_front();
+        entry.eventMark = true;
     } else if (runList.Size() < 2) {
         s.mark = 0;
     }
-    const bool timeAxis = h.GetXAxisType() != 1;
-    if (lease.display) lease.display->AppendSample(s, mode, timeAxis);
-    const int count = ++sampleCount;
-    StoreRunSample(s, lease);
-    if (timeAxis) h.SetActiveMarkerX(count - 1);
+    entry.number = ++sampleCount;
+    StoreRunSample(s, entry, now);
+    Push(std::move(entry));
 }
 
-bool LiveIntake::Shared::StoreRunSample(const SampleRecord& s, const Lease& lease) {
-    LiveIntakeHost& h = *lease.host;
-    const int xAxis = h.GetXAxisType();
-    liveAxisIsPosition = xAxis != 0;
+bool LiveIntake::Shared::StoreRunSample(const SampleRecord& s, LiveSample& entry, const LiveOptions& now) {
+    liveAxisIsPosition = now.xAxisType != 0;
     // Queued: the list takes it when it is read next (the page's refresh).
     const std::optional<RunSampleList::Insert> result = runList.Offer(s);
     if (!result) {
         ++droppedSamples;
         return false;
     }
+    entry.stored = true;
     if (*result == RunSampleList::Insert::kAppended) {
         ++recordedCount;
-        h.OnRunSampleAppended(s);
-        if (h.IsMeniscusSearching()) h.FindMeniscus(s);
+        entry.appended = true;
+        // On the reader's thread, before its next row is written: the
+        // search restarts the recording at the meniscus, so it must judge
+        // each new tail before a later one reaches the file.
+        if (now.meniscusSearching) Tell([&](LiveIntakeHost& h) { h.FindMeniscus(s); });
         notAdvancedCount = 0;
     } else {
         ++notAdvancedCount;
     }
-    if (xAxis == 1 && lease.display && lease.display->FeedDue(platform::TimeMs())) {
+    return true;
+}
+
+void LiveIntake::Shared::Push(LiveSample entry) {
+    if (batch.Push(std::move(entry))) PostDrain();
+}
+
+void LiveIntake::Shared::PostDrain() {
+    if (drainPosted.exchange(true)) return;
+    std::weak_ptr<Shared> me = self;
+    if (!poster.Post([me] {
+            if (std::shared_ptr<Shared> shared = me.lock()) shared->Drain();
+        }))
+        drainPosted = false;
+}
+
+void LiveIntake::Shared::RefreshOptions() {
+    Lease lease = TakeLease();
+    if (lease.host) options.Set(lease.host->CurrentLiveOptions());
+}
+
+void LiveIntake::Shared::Drain() {
+    drainPosted = false;
+    Lease lease = TakeLease();
+    if (!lease.host) return;
+    LiveIntakeHost& h = *lease.host;
+    const LiveOptions now = h.CurrentLiveOptions();
+    options.Set(now);
+    std::deque<LiveSample> taken;
+    batch.Take(taken);
+    const SampleRecord* storedOnPositionAxis = nullptr;
+    for (LiveSample& e : taken) {
+        if (e.step) {
+            e.step(lease.display);
+            continue;
+        }
+        if (e.fromDetector) h.FeedZeroCalibration(e.sample, e.mode);
+        // The page's window went meanwhile: nothing more to show.
+        if (!now.pageWindow) continue;
+        // The axis as it is now: a change of axis holds from the next drain.
+        const bool timeAxis = now.xAxisType != 1;
+        if (e.toDisplay) {
+            if (e.eventMark) {
+                const int index = lease.display ? lease.display->NextSlot() : 0;
+                std::lock_guard<std::mutex> lock(marksMutex);
+                eventMarkIndices.push_back(index);
+                if (eventMarkIndices.size() > kMaxEventMarkIndices) eventMarkIndices.pop_front();
+            }
+            if (lease.display) lease.display->AppendSample(e.sample, e.mode, timeAxis);
+        }
+        if (e.appended) h.OnRunSampleAppended(e.sample);
+        if (e.toDisplay && timeAxis) h.SetActiveMarkerX(e.number - 1);
+        if (e.stored && now.xAxisType == 1) storedOnPositionAxis = &e.sample;
+    }
+    if (storedOnPositionAxis && lease.display && lease.display->FeedDue(platform::TimeMs())) {
         h.PostLiveRefresh();
         SessionPtr current = Session();
-        if (current && current->IsRecording() && !h.IsMeniscusSearching() &&
-            current->IsPastStartDistance(s[kSlotPosition])) {
-            const std::string name = h.GetCurrentFileName();
-            h.SetStatusText(name.empty() ? platform::CFormat("Recorded %d samples", recordedCount.load())
-                                         : platform::CFormat("Recorded %d samples for %s", recordedCount.load(),
-                                                             name.c_str()));
+        if (current && current->IsRecording() && !now.meniscusSearching &&
+            current->IsPastStartDistance((*storedOnPositionAxis)[kSlotPosition])) {
+            const int recorded = recordedCount.load();
+            h.SetStatusText(now.fileName.empty()
+                                ? platform::CFormat("Recorded %d samples", recorded)
+                                : platform::CFormat("Recorded %d samples for %s", recorded, now.fileName.c_str()));
         }
     }
-    return true;
 }
 
 // ------------------------------------------------------------ threads
@@ -363,7 +437,9 @@ void LiveIntake::Shared::DetectorReader() {
 void LiveIntake::Shared::Ticker() {
     platform::NameCurrentThread("page ticker");
     for (;;) {
-        if (Ask(false, [](auto& h) { return h.HasPageWindow(); })) Tell([](auto& h) { h.PostShowNextPage(); });
+        if (options.Get().pageWindow) Tell([](auto& h) { h.PostShowNextPage(); });
+        // A batch whose drain was not posted (its poster had no receiver yet).
+        if (batch.Size() > 0) PostDrain();
         std::unique_lock<std::mutex> lock(tickMutex);
         tickCv.wait_for(lock, std::chrono::milliseconds(kTickMs), [this] { return tickerStop.load(); });
         if (tickerStop) break;
@@ -373,10 +449,14 @@ void LiveIntake::Shared::Ticker() {
 
 // ------------------------------------------------------------ LiveIntake
 
-LiveIntake::LiveIntake(LiveIntakeHost& host, LiveDisplay* display) : m_shared(std::make_shared<Shared>()) {
+LiveIntake::LiveIntake(LiveIntakeHost& host, LivePlotFeed* display)
+    : m_shared(std::make_shared<Shared>()),
+      m_receiver(std::make_unique<QObject>()),
+      m_postGuard(std::make_unique<platform::GuiPostGuard>(m_receiver.get())) {
     m_shared->host = &host;
     m_shared->display = display;
     m_shared->self = m_shared;
+    m_shared->poster = m_postGuard->Poster();
 }
 
 LiveIntake::~LiveIntake() { Detach(); }
@@ -397,6 +477,9 @@ void LiveIntake::Detach(uint32_t maxMs) {
         m_shared->host = nullptr;
         m_shared->display = nullptr;
     }
+    // A reader that still runs takes no more samples.
+    m_shared->options.Change([](LiveOptions& o) { o.pageWindow = false; });
+    m_postGuard->Revoke();
     std::lock_guard<std::mutex> lock(m_shared->threadsMutex);
     m_shared->detached = true;
     auto settle = [](std::thread& t, bool running) {
@@ -463,6 +546,7 @@ bool LiveIntake::RestoreParkedSession() {
 bool LiveIntake::StartDeviceReaderThread() {
     Shared& s = *m_shared;
     if (s.control.deviceRunning || s.quitting) return false;
+    s.RefreshOptions();
     if (s.Ask(false, [](auto& h) { return h.IsQuitting(); })) return false;
     s.control.deviceRunning = true;
     s.control.stopDevice = false;
@@ -506,6 +590,7 @@ bool LiveIntake::IsDeviceReaderStopRequested() const { return m_shared->control.
 bool LiveIntake::StartTicker() {
     Shared& s = *m_shared;
     if (s.tickerRunning) return false;
+    s.RefreshOptions();
     s.tickerRunning = true;
     s.tickerStop = false;
     const bool started = Launch(m_shared, &Shared::tickerThread, [](Shared& shared) { shared.Ticker(); });
@@ -535,10 +620,39 @@ void LiveIntake::AppendSample(const SampleRecord& sample) {
 }
 
 bool LiveIntake::StoreRunSample(const SampleRecord& sample) {
-    Shared::Lease lease = m_shared->TakeLease();
-    if (!lease.host) return false;
-    return m_shared->StoreRunSample(sample, lease);
+    Shared& s = *m_shared;
+    const LiveOptions now = s.options.Get();
+    if (!now.pageWindow) return false;
+    LiveSample entry;
+    entry.sample = sample;
+    entry.toDisplay = false;
+    const bool stored = s.StoreRunSample(sample, entry, now);
+    if (stored) s.Push(std::move(entry));
+    return stored;
 }
+
+void LiveIntake::RefreshOptions() { m_shared->RefreshOptions(); }
+
+void LiveIntake::SetMeniscusSearching(bool searching) {
+    m_shared->options.Change([searching](LiveOptions& o) { o.meniscusSearching = searching; });
+}
+
+void LiveIntake::TakeBatch() { m_shared->Drain(); }
+
+void LiveIntake::ClearPlotInOrder(std::function<void()> thenOnGui) {
+    LiveSample entry;
+    entry.step = [then = std::move(thenOnGui)](LivePlotFeed* display) {
+        if (display) display->Clear();
+        if (then) then();
+    };
+    m_shared->Push(std::move(entry));
+}
+
+LivePlotFeed* LiveIntake::Plot() const { return m_shared->TakeLease().display; }
+
+uint64_t LiveIntake::DroppedLiveSamples() const { return m_shared->batch.Dropped(); }
+
+size_t LiveIntake::BatchSize() const { return m_shared->batch.Size(); }
 
 void LiveIntake::ClearRunSampleList() {
     Shared& s = *m_shared;

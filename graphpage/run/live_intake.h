@@ -13,11 +13,21 @@
 // once the page is gone the relay answers with neutral values instead of
 // reaching the page.
 //
+// The readers call nothing of the page: a sample goes into the run list's
+// queue and into a bounded batch (graphpage/live_samples.h), and the first
+// sample into an empty batch posts its drain to the GUI thread. The drain
+// hands every sample to the display's rings, the zero calibration page and
+// the data markers, and sets the status text. The few page states a reader
+// goes by are a LiveOptions value the GUI thread sets (RefreshOptions). The
+// one exception is the meniscus search while it is on: it judges each new
+// tail on the reader's thread, before a later row reaches the run file.
+//
 // Threads: the readers run AppendSample / StoreRunSample; everything else is
 // called on the GUI thread. StopReaderThreads keeps the GUI pumping while it
 // waits, at most kStopWaitMs per thread.
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -27,11 +37,13 @@
 #include "instrument/device_reader.h"
 #include "graphpage/run/run_sample_list.h"
 
-class LiveDisplay;
 class LiveIntakeHost;
+class LivePlotFeed;
+class QObject;
 
 namespace platform {
 class FtdiLink;
+class GuiPostGuard;
 }
 
 namespace instrument {
@@ -47,7 +59,8 @@ public:
     static constexpr size_t kMaxEventMarkIndices = 25000;
 
     // display may be null (no rings: samples go to the run list only).
-    LiveIntake(LiveIntakeHost& host, LiveDisplay* display);
+    // GUI thread.
+    LiveIntake(LiveIntakeHost& host, LivePlotFeed* display);
     // Detaches (below).
     ~LiveIntake();
     // Stops the threads (each waited for at most maxMs) and detaches from
@@ -108,6 +121,24 @@ public:
     RunSampleList& RunList();
     std::optional<SampleRecord> GetLastRunSample();
 
+    // ---- the batch (GUI thread unless told)
+    // Takes the page's states the readers go by (LiveIntakeHost::
+    // CurrentLiveOptions); the page calls it when one of them changes.
+    void RefreshOptions();
+    // Any thread: the meniscus search was armed or ended.
+    void SetMeniscusSearching(bool searching);
+    // Hands the batch on now (the posted drain does the same).
+    void TakeBatch();
+    // Any thread: clears the display when the GUI thread reaches this point
+    // of the batch (samples pushed before it are cleared, later ones stay),
+    // then runs thenOnGui there.
+    void ClearPlotInOrder(std::function<void()> thenOnGui);
+    // The display the batch feeds, or null.
+    LivePlotFeed* Plot() const;
+    // Samples the display never got: the batch was full (its oldest went).
+    uint64_t DroppedLiveSamples() const;
+    size_t BatchSize() const;
+
     // ---- counters and flags of the page (readable from any thread)
     int RecordedCount() const;
     int NotAdvancedCount() const;
@@ -145,4 +176,7 @@ public:
 
 private:
     std::shared_ptr<Shared> m_shared;
+    // The drain's poster: posts end with the intake.
+    std::unique_ptr<QObject> m_receiver;
+    std::unique_ptr<platform::GuiPostGuard> m_postGuard;
 };

@@ -7,7 +7,6 @@
 #include "data/recording.h"
 #include "data/run_settings.h"
 #include "graph/graph.h"
-#include "graphpage/plot/live_display.h"
 #include "graphpage/run/live_intake.h"
 #include "graphpage/run/scan_host.h"
 #include "instrument/acquisition_session.h"
@@ -28,12 +27,14 @@ void MeniscusSearch::Arm(const MeniscusSearchSetup& setup) {
     m_fluorReference[0] = m_fluorReference[1] = 0.0;
     m_gaveUp = false;
     m_armed = true;
+    m_host.Intake().SetMeniscusSearching(true);
 }
 
 bool MeniscusSearch::Disarm() {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_reference = 0.0;
     m_fluorReference[0] = m_fluorReference[1] = 0.0;
+    m_host.Intake().SetMeniscusSearching(false);
     return m_armed.exchange(false);
 }
 
@@ -143,10 +144,13 @@ void MeniscusSearch::Conclude(const SampleRecord& sample, Outcome outcome) {
             copies.clear();
         }
         intake.SetKeepLastRunSample(false);
-        if (LiveDisplay* display = m_host.ScanDisplay()) display->Clear();
+        // The display and the graph are the GUI thread's: cleared there, in
+        // the batch's order, so the samples below are the first it shows.
+        intake.ClearPlotInOrder([&host = m_host] {
+            if (CGraph* graph = host.ScanGraph()) graph->ClearAllSeries();
+            host.SetStatusText("");
+        });
         intake.ClearRunSampleList();
-        if (CGraph* graph = m_host.ScanGraph()) graph->ClearAllSeries();
-        m_host.SetStatusText("");
         for (SampleRecord& c : copies) {
             intake.AppendSample(c);
             session->WriteSampleToTempFile(c);

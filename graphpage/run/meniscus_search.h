@@ -7,8 +7,8 @@
 // gives up with a message, and the run goes on from where it is.
 //
 // Threads: Arm, Disarm and IsArmed on any thread; Find on the reader thread
-// that stores the sample (after it let the run list's lock go). Nothing
-// here touches a widget: the status text goes through the host's post.
+// that stored the sample, while the search is armed. Nothing here touches a widget: the display is
+// cleared through the intake's batch on the GUI thread.
 #include <atomic>
 #include <mutex>
 #include <string>

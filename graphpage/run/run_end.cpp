@@ -3,7 +3,7 @@
 #include <optional>
 
 #include "data/sample_record.h"
-#include "graphpage/plot/live_display.h"
+#include "graphpage/live_samples.h"
 #include "graphpage/run/live_intake.h"
 #include "graphpage/run/meniscus_search.h"
 #include "graphpage/run/scan_host.h"
@@ -152,7 +152,7 @@ void RunEnd::Stop() {
         markClosing(*last);
     }
     if (tracker) tracker->SetFinished();
-    if (LiveDisplay* display = m_host.ScanDisplay()) display->RedrawGraph();
+    if (LivePlotFeed* plot = intake.Plot()) plot->RedrawGraph();
 
     PelkoDevice* detector = Detector();
     if (!timeBased && autoChoices.collectorEndPulse && detector && !detectorLost) EndPulse(*detector);

@@ -9,7 +9,7 @@
 #include "data/rotor_table.h"
 #include "data/run_header.h"
 #include "graph/graph.h"
-#include "graphpage/plot/live_display.h"
+#include "graphpage/live_samples.h"
 #include "graphpage/run/live_intake.h"
 #include "pages/page_code.h"
 #include "graphpage/run/scan_host.h"
@@ -1135,7 +1135,7 @@ void ScanControl::Refresh() {
     std::unique_lock<platform::TimedMutex> sessionLock(session->SessionMutex(), std::defer_lock);
     (void)platform::TryLockForMs(sessionLock, kRefreshLockTryMs);
     LiveIntake& intake = m_host.Intake();
-    if (LiveDisplay* display = m_host.ScanDisplay()) display->Clear();
+    if (LivePlotFeed* plot = intake.Plot()) plot->Clear();
     intake.ClearRunSampleList();
     session->ResetLastSamples();
     m_host.SetStatusText("");

@@ -7,6 +7,8 @@
 #include <cmath>
 #include <thread>
 
+#include "platform/modal.h"
+
 namespace {
 
 SampleRecord At(double x, double od = 0.1, int mark = 0) {
@@ -155,6 +157,7 @@ TEST(ReaderIntake, AppendSampleFillsRingsListAndCounters) {
     // Equal positions merge once; the recorded count grows once.
     intake.AppendSample(At(1.0, 0.2));
     intake.AppendSample(At(1.0, 0.5));
+    intake.TakeBatch();
     EXPECT_EQ(intake.RecordedCount(), 1);
     EXPECT_EQ(intake.NotAdvancedCount(), 1);
     EXPECT_DOUBLE_EQ(intake.GetLastRunSample().value()[kSlotOdA], 0.5);
@@ -165,8 +168,10 @@ TEST(ReaderIntake, AppendSampleFillsRingsListAndCounters) {
     // FRAC ADV while not recording marks the next sample and its ring slot.
     intake.AppendSample(At(2.0));
     intake.SetEventMarkPending();
+    intake.TakeBatch();
     const int ringIndex = page.display->RingIndex();
     intake.AppendSample(At(3.0));
+    intake.TakeBatch();
     EXPECT_EQ(intake.EventMarkIndices(), std::vector<int>{ringIndex});
     EXPECT_EQ(intake.GetLastRunSample().value().mark, 1);
     std::array<double, LiveDisplay::kRingCount> slot{};
@@ -178,13 +183,18 @@ TEST(ReaderIntake, AppendSampleFillsRingsListAndCounters) {
     intake.AppendSample(At(4.0));
     intake.SetPaused(false);
     page.window = false;
+    intake.RefreshOptions();
     intake.AppendSample(At(5.0));
     page.window = true;
+    intake.RefreshOptions();
     EXPECT_EQ(intake.RecordedCount(), 3);
 
     // Position axis: one refresh a second however many samples come.
     const int before = page.refreshPosts;
-    for (int i = 0; i < 200; ++i) intake.AppendSample(At(10.0 + i));
+    for (int i = 0; i < 200; ++i) {
+        intake.AppendSample(At(10.0 + i));
+        intake.TakeBatch();
+    }
     EXPECT_LE(page.refreshPosts - before, 1);
 
     // ClearRunSampleList keeps the last sample on request.
@@ -198,10 +208,13 @@ TEST(ReaderIntake, AppendSampleFillsRingsListAndCounters) {
 TEST(ReaderIntake, TimeAxisWrapsAtTheWindow) {
     ReaderTestPage page;
     page.axisType = 0;
+    page.intake->RefreshOptions();
     page.display->SetWindowSamples(400);
     for (int i = 0; i < 400; ++i) page.intake->AppendSample(At(0.0, 0.01 * i));
+    page.intake->TakeBatch();
     EXPECT_EQ(page.display->RingIndex(), 0) << "the 401st sample goes to slot 0";
     page.intake->AppendSample(At(0.0, 9.0));
+    page.intake->TakeBatch();
     std::array<double, LiveDisplay::kRingCount> slot{};
     ASSERT_TRUE(page.display->ReadSlot(0, slot));
     EXPECT_DOUBLE_EQ(slot[2], 9.0);
@@ -220,6 +233,37 @@ TEST(ReaderIntake, RunListHeldByAReadDoesNotHoldTheReader) {
     hold.unlock();
     EXPECT_EQ(page.intake->DroppedSamples(), 0u);
     EXPECT_DOUBLE_EQ(page.intake->GetLastRunSample().value()[kSlotPosition], 2.0) << "in the list at the next read";
+}
+
+// The GUI thread did not run for a while: the batch holds its bound, its
+// oldest samples go and are counted, and the run list has every sample.
+TEST(ReaderIntake, AFullBatchDropsItsOldestCountedAndTheRunListKeepsAll) {
+    ReaderTestPage page;
+    LiveIntake& intake = *page.intake;
+    constexpr int kOver = 100;
+    constexpr int kTotal = int(LiveSampleBatch::kCapacity) + kOver;
+    std::thread reader([&] {
+        for (int i = 0; i < kTotal; ++i) intake.AppendSample(At(1.0 + i));
+    });
+    reader.join();
+    EXPECT_EQ(intake.BatchSize(), LiveSampleBatch::kCapacity);
+    EXPECT_EQ(intake.DroppedLiveSamples(), uint64_t(kOver));
+    EXPECT_EQ(intake.RecordedCount(), kTotal);
+    EXPECT_EQ(intake.RunList().Size(), size_t(kTotal));
+    EXPECT_EQ(page.display->SampleCount(), 0) << "nothing reaches the display from the reader's thread";
+
+    // The posted hand-over runs when the GUI thread does.
+    ASSERT_TRUE(platform::PumpEvents(10000, [&] { return intake.BatchSize() == 0; }));
+    EXPECT_EQ(page.display->SampleCount(), int(LiveSampleBatch::kCapacity));
+    EXPECT_EQ(page.appended, int(LiveSampleBatch::kCapacity));
+    std::array<double, LiveDisplay::kRingCount> slot{};
+    ASSERT_TRUE(page.display->ReadSlot(0, slot));
+    EXPECT_DOUBLE_EQ(slot[2], 0.1);
+
+    // And the next sample is handed on again.
+    std::thread(([&] { intake.AppendSample(At(kTotal + 1.0)); })).join();
+    ASSERT_TRUE(platform::PumpEvents(10000, [&] { return page.appended == int(LiveSampleBatch::kCapacity) + 1; }));
+    EXPECT_EQ(page.display->SampleCount(), int(LiveSampleBatch::kCapacity) + 1);
 }
 
 TEST(ReaderIntake, TickerPostsOnceASecondAndStopsPromptly) {

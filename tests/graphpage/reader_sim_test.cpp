@@ -5,7 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+
 #include <cmath>
+#include <cstring>
+#include <functional>
+#include <utility>
 
 #include "data/calibration_constants.h"
 #include "data/data_set.h"
@@ -17,6 +22,7 @@
 #include "instrument/vek_device.h"
 #include "instrument/vek_menus.h"
 #include "platform/ftdi_link.h"
+#include "platform/modal.h"
 #include "platform/try_lock_for.h"
 #include "tests/support/sim_station.h"
 
@@ -26,8 +32,65 @@ using instrument::AcquisitionSession;
 using station_sim::SimDevice;
 using K = CalibrationConstants;
 
-class ReaderSimTest : public IntakeSimTest<ReaderTestPage> {
+// The page's side of the live intake, counting the calls that come from a
+// sample reader's thread (by the names the readers give their threads).
+class ThreadCheckedPage : public ReaderTestPage {
+public:
+    static bool OnReaderThread() {
+        char name[32] = {};
+        pthread_getname_np(pthread_self(), name, sizeof name);
+        return std::strcmp(name, "device reader") == 0 || std::strcmp(name, "detector reader") == 0;
+    }
+    void Count() const {
+        if (OnReaderThread()) ++readerCalls;
+    }
+    mutable std::atomic<int> readerCalls{0};
+    std::atomic<int> markerMoves{0};
+
+    LiveOptions CurrentLiveOptions() override { return Count(), ReaderTestPage::CurrentLiveOptions(); }
+    int GetXAxisType() const override { return Count(), ReaderTestPage::GetXAxisType(); }
+    bool IsMeniscusSearching() override { return Count(), ReaderTestPage::IsMeniscusSearching(); }
+    void FeedZeroCalibration(const SampleRecord& s, DetectionMode mode) override {
+        Count();
+        ReaderTestPage::FeedZeroCalibration(s, mode);
+    }
+    void OnRunSampleAppended(const SampleRecord& s) override {
+        Count();
+        ReaderTestPage::OnRunSampleAppended(s);
+    }
+    void SetActiveMarkerX(double x) override {
+        Count();
+        ++markerMoves;
+        ReaderTestPage::SetActiveMarkerX(x);
+    }
+    std::atomic<int> meniscusSteps{0};
+    void FindMeniscus(const SampleRecord& s) override {
+        Count();
+        ++meniscusSteps;
+        ReaderTestPage::FindMeniscus(s);
+    }
+    void PostLiveRefresh() override {
+        Count();
+        ReaderTestPage::PostLiveRefresh();
+    }
+    void SetStatusText(const std::string& text) override {
+        Count();
+        ReaderTestPage::SetStatusText(text);
+    }
+    void SelectLiveXAxisType() override {
+        Count();
+        ReaderTestPage::SelectLiveXAxisType();
+    }
+};
+
+class ReaderSimTest : public IntakeSimTest<ThreadCheckedPage> {
 protected:
+    // The test's thread is the page's GUI thread: it runs the intake's posted
+    // hand-overs while it waits, as the program's event loop does.
+    static bool WaitFor(const std::function<bool()>& condition, uint32_t timeoutMs = 3000) {
+        return platform::PumpEvents(timeoutMs, condition);
+    }
+
     void SetUp() override {
         IntakeSimTest::SetUp();
         page->runHeader.volume_per_mm = 0.5;
@@ -139,6 +202,7 @@ TEST_F(ReaderSimTest, WholeRunIsRecordedMarkedSavedAndReadBack) {
     EXPECT_EQ(page->Status().rfind("Recorded ", 0), 0u) << page->Status();
     EXPECT_NE(page->Status().find(" samples for run1"), std::string::npos) << page->Status();
     EXPECT_EQ(ErrorMessages(), 0) << ::testing::PrintToString(page->Messages());
+    EXPECT_EQ(page->readerCalls, 0) << "the readers call nothing of the page";
 
     // The simulator's record: one collector pulse per fraction boundary.
     const station_sim::DetectorRecord seen = sim_->Detector();
@@ -211,7 +275,7 @@ TEST_F(ReaderSimTest, ControllerRunEndsOnceWhenItsStreamStops) {
     for (const Fault& fault : faults) {
         SCOPED_TRACE(fault.name);
         sim_->Replug(Index(SimDevice::Controller));
-        page = std::make_unique<ReaderTestPage>();
+        page = std::make_unique<ThreadCheckedPage>();
         page->folder = folder_;
         auto session = Connect(false);
         ASSERT_TRUE(session->GetVekDevice()->IsOpen());
@@ -264,8 +328,10 @@ TEST_F(ReaderSimTest, UnpluggedDetectorIsReportedOnceAndTheReadersStillStop) {
     StartRun(*session, 2.0, 80.0);
     platform::SleepMs(500);
     ASSERT_TRUE(sim_->Unplug(Index(SimDevice::Detector)));
+    page->intake->TakeBatch();
     const int samples = page->display->SampleCount();
     platform::SleepMs(2000);
+    page->intake->TakeBatch();
     EXPECT_LE(page->display->SampleCount() - samples, 30) << "no samples from a gone detector";
     EXPECT_EQ(page->runEndPosts, 0) << "the controller still reports: the run goes on";
     const uint32_t start = platform::TimeMs();
@@ -313,18 +379,70 @@ TEST_F(ReaderSimTest, Za1ConverterIsReadAtItsPace) {
     ASSERT_TRUE(session->HasEventMarker());
     session->GetEventMarker()->UpdateSettings([](Em1Settings& s) { s.samples_per_sec = 20; });
     page->axisType = 0;
+    page->intake->RefreshOptions();
     ASSERT_TRUE(page->intake->StartDeviceReaderThread());
     ASSERT_TRUE(WaitFor([&] { return page->display->SampleCount() > 5; }, 5000));
     // One pass per 40 ms: counted over the time that really passed (a
     // loaded machine oversleeps).
     const uint32_t start = platform::TimeMs();
+    page->intake->TakeBatch();
     const int before = page->display->SampleCount();
-    platform::SleepMs(1000);
+    platform::PumpEvents(1000);
+    page->intake->TakeBatch();
     const int passes = page->display->SampleCount() - before;
     EXPECT_LE(passes, static_cast<int>((platform::TimeMs() - start) / 40) + 2) << "one pass per 40 ms";
     EXPECT_EQ(page->intake->LatestSample()[kSlotSampleA], 6553);
     EXPECT_TRUE(page->intake->StopReaderThreads(5000));
 }
+
+// Both readers stream; the readers only fill the batch and the GUI thread
+// hands every sample on: to the display, the data markers (by position or,
+// on the time axis, by sample number); the meniscus search, while it is on,
+// judges every new tail on the reader's thread.
+class ReaderHandOverTest : public ReaderSimTest, public ::testing::WithParamInterface<std::pair<int, bool>> {};
+
+TEST_P(ReaderHandOverTest, ReadersCallNothingOfThePageAndEverySampleIsHandedOn) {
+    const auto [axisType, meniscus] = GetParam();
+    page->axisType = axisType;
+    page->meniscus = meniscus;
+    page->intake->RefreshOptions();
+    auto session = Connect(true);
+    ASSERT_TRUE(page->intake->StartDeviceReaderThread());
+    FastDetector(*session);
+    ASSERT_TRUE(EnterAutoMode(*session));
+    // The run list starts again with the run: what was handed on before it
+    // is not counted.
+    page->intake->SetReadersPaused(true);
+    ASSERT_TRUE(page->intake->WaitForReadsDone(5000));
+    ASSERT_TRUE(WaitFor([&] { return page->meniscusSteps == page->appended || !meniscus; }, 5000));
+    page->intake->TakeBatch();
+    const int appendedBefore = page->appended, stepsBefore = page->meniscusSteps;
+    StartRun(*session, 2.0, 80.0);
+    ASSERT_TRUE(WaitFor([&] { return page->intake->RecordedCount() > 20; }, 15000))
+        << "the piston's samples reach the run list";
+    ASSERT_TRUE(EndRun(*session));
+    page->intake->TakeBatch();
+    session->EndRecording();
+
+    // While the meniscus search is on, its steps alone run on the reader.
+    EXPECT_EQ(page->readerCalls, meniscus ? page->meniscusSteps.load() : 0);
+    uint64_t taken = 0;
+    page->intake->LatestSample(&taken);
+    EXPECT_EQ(uint64_t(page->display->SampleCount()), taken) << "every sample reaches the display";
+    EXPECT_EQ(page->appended - appendedBefore, page->intake->RecordedCount()) << "every new tail reaches the markers";
+    EXPECT_EQ(page->markerMoves, axisType == 0 ? int(taken) : 0);
+    if (meniscus) {
+        EXPECT_TRUE(
+            WaitFor([&] { return page->meniscusSteps - stepsBefore == page->intake->RecordedCount(); }, 5000))
+            << page->meniscusSteps - stepsBefore << " of " << page->intake->RecordedCount();
+    } else {
+        EXPECT_EQ(page->meniscusSteps, 0);
+    }
+    EXPECT_EQ(page->intake->DroppedLiveSamples(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Axes, ReaderHandOverTest,
+                         ::testing::Values(std::pair{1, false}, std::pair{0, false}, std::pair{1, true}));
 
 TEST_F(ReaderSimTest, ZeroCalibrationPageIdlesTheDeviceReaderButIsFed) {
     page->zeroCalVisible = true;

@@ -24,6 +24,7 @@ public:
         graph = std::make_unique<CGraph>();
         display = std::make_unique<LiveDisplay>(*this, *graph);
         intake = std::make_unique<LiveIntake>(*this, display.get());
+        intake->RefreshOptions();
     }
     ~ReaderTestPage() override {
         // A page derived from this one detaches in its own destructor first.
@@ -99,10 +100,16 @@ public:
     void OnSessionClosing() override { ++sessionClosing; }
 
     // ---- LiveIntakeHost
-    bool HasPageWindow() override { return window; }
+    LiveOptions CurrentLiveOptions() override {
+        LiveOptions options;
+        options.pageWindow = window;
+        options.xAxisType = axisType;
+        options.zeroPageShown = zeroCalVisible;
+        options.meniscusSearching = meniscus;
+        options.fileName = "run1";
+        return options;
+    }
     int GetXAxisType() const override { return axisType; }
-    std::string GetCurrentFileName() override { return "run1"; }
-    bool IsZeroCalibrationPageVisible() override { return zeroCalVisible; }
     void FeedZeroCalibration(const SampleRecord&, DetectionMode) override {
         if (zeroCalVisible) ++zeroCalSamples;
     }

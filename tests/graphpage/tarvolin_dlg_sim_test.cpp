@@ -73,7 +73,8 @@ TEST_F(TarvolinDlgSim, CloseWithAReaderStuckInADeviceCallEndsAndTeardownIsSafe) 
     ASSERT_FALSE(watch.expired());
     ASSERT_NE(page->Run().ControllerDriver(), nullptr);
     ASSERT_TRUE(page->StartDeviceReaderThread());
-    ASSERT_TRUE(WaitFor([&] { return page->Display().SampleCount() > 0; }, 15000)) << "streaming";
+    // The samples reach the display through the GUI thread's event loop.
+    ASSERT_TRUE(platform::PumpEvents(15000, [&] { return page->Display().SampleCount() > 0; })) << "streaming";
 
     // The detector stops answering: its reader waits inside a frame read.
     sim_->Stall(Index(SimDevice::Detector), 3000);

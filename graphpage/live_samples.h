@@ -1,0 +1,122 @@
+#pragma once
+// The live samples' way from the reader threads to the GUI thread, below
+// the run and plot rooms so that neither includes the other: the run room's
+// intake fills the batch, the GUI thread empties it into the plot room's
+// display (a LivePlotFeed) and the page.
+//
+// The page's states a reader needs are one LiveOptions value that the GUI
+// thread sets when they change; a reader copies it and never asks the page.
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <utility>
+
+#include "data/sample_record.h"
+#include "shell/detection_modes.h"
+
+struct LiveOptions {
+    bool pageWindow = false;       // samples are taken only with the page's window
+    int xAxisType = 0;             // 1 position, 0 time or samples
+    bool zeroPageShown = false;    // the device reader idles; detector samples feed the page
+    bool meniscusSearching = false;
+    std::string fileName;          // the recording's data file, for the status text
+};
+
+// Set on the GUI thread, read by any.
+class LiveOptionsBox {
+public:
+    void Set(LiveOptions options) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_options = std::move(options);
+    }
+    template <class Fn>
+    void Change(Fn fn) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        fn(m_options);
+    }
+    LiveOptions Get() const {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_options;
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    LiveOptions m_options;
+};
+
+// What the intake hands the display (GUI thread).
+class LivePlotFeed {
+public:
+    virtual ~LivePlotFeed() = default;
+    // The slot the next sample takes.
+    virtual int NextSlot() const = 0;
+    virtual void AppendSample(const SampleRecord& sample, DetectionMode detectionMode, bool timeAxis) = 0;
+    // True at most once a second; takes the stamp when true.
+    virtual bool FeedDue(uint32_t nowMs) = 0;
+    virtual void Clear() = 0;
+    virtual void RedrawGraph() = 0;
+};
+
+// One entry of the batch: a sample as the reader took it, or a step the GUI
+// thread runs in its place among the samples (clearing the plot).
+struct LiveSample {
+    SampleRecord sample;
+    DetectionMode mode = DetectionMode::kSingleUv;
+    bool fromDetector = false;  // the zero calibration page takes it too
+    bool toDisplay = true;      // false: taken while paused or without the page's window
+    bool stored = false;        // the run list took it
+    bool appended = false;      // as the run list's new tail
+    bool eventMark = false;     // FRAC ADV while not recording: the mark's slot is noted
+    int number = 0;             // counts the samples taken
+    std::function<void(LivePlotFeed*)> step;  // set: no sample, run this instead (the display may be null)
+};
+
+// Bounded: the GUI thread empties it on every refresh (posted when it goes
+// from empty to holding), so it holds what came during one GUI stall. Past
+// kCapacity the oldest sample goes and is counted: the display's rings hold
+// no more slots, so that sample would be overwritten there anyway; the run
+// list and the run file took it already. Steps are never dropped.
+class LiveSampleBatch {
+public:
+    static constexpr size_t kCapacity = 25000;
+
+    // Any thread. True when the batch was empty (the caller posts the drain).
+    bool Push(LiveSample sample) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        const bool wasEmpty = m_samples.empty();
+        if (m_samples.size() >= kCapacity) DropOldestLocked();
+        m_samples.push_back(std::move(sample));
+        return wasEmpty;
+    }
+    // GUI thread: everything pushed so far, oldest first.
+    void Take(std::deque<LiveSample>& out) {
+        out.clear();
+        std::lock_guard<std::mutex> lock(m_mutex);
+        out.swap(m_samples);
+    }
+    size_t Size() const {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_samples.size();
+    }
+    uint64_t Dropped() const {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_dropped;
+    }
+
+private:
+    void DropOldestLocked() {
+        for (auto it = m_samples.begin(); it != m_samples.end(); ++it) {
+            if (it->step) continue;
+            m_samples.erase(it);
+            ++m_dropped;
+            return;
+        }
+    }
+
+    mutable std::mutex m_mutex;
+    std::deque<LiveSample> m_samples;
+    uint64_t m_dropped = 0;
+};
