@@ -314,12 +314,16 @@ void ExpectMarksOnBoundaries(const std::vector<double>& rows, const std::vector<
     }
     ASSERT_GE(marks.size(), expected.size());
     for (size_t k = 0; k < expected.size(); ++k) {
+        // A moved mark stands on the first row at or past its boundary, or
+        // on the row before it: within the row gap on either side of it.
         const auto at = std::lower_bound(rows.begin(), rows.end(), expected[k]);
-        const double step = at + 1 != rows.end() ? *(at + 1) - *at : 0.0;
+        const double after = at + 1 != rows.end() ? *(at + 1) - *at : 0.0;
+        const double before = at != rows.begin() ? *at - *(at - 1) : 0.0;
         if (exact)
             EXPECT_DOUBLE_EQ(marks[k], expected[k]) << "boundary " << boundaries[k];
         else
-            EXPECT_LE(std::abs(marks[k] - boundaries[k]), step + 0.006) << "boundary " << boundaries[k];
+            EXPECT_LE(std::abs(marks[k] - boundaries[k]), std::max(before, after) + 0.006)
+                << "boundary " << boundaries[k];
     }
 }
 
