@@ -43,6 +43,7 @@ bool ModeAllowsWriting(const struct stat& st) {
 // the free space (plus the slack of its last block). Refusing up front keeps
 // a reader, or a rescue after a kill, from ever seeing a half-written row.
 bool AppendFits(int fd, const struct stat& st, size_t size) {
+    if (!S_ISREG(st.st_mode)) return true;
     const auto end = static_cast<unsigned long long>(st.st_size) + size;
     rlimit limit{};
     if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY && end > limit.rlim_cur) {
@@ -50,7 +51,8 @@ bool AppendFits(int fd, const struct stat& st, size_t size) {
         return false;
     }
     struct statvfs fs {};
-    if (::fstatvfs(fd, &fs) != 0) return true;
+    // sysfs, procfs and the like count no blocks: nothing to measure there.
+    if (::fstatvfs(fd, &fs) != 0 || fs.f_blocks == 0) return true;
     const unsigned long long blocks = ::geteuid() == 0 ? fs.f_bfree : fs.f_bavail;
     const unsigned long long allocated = static_cast<unsigned long long>(st.st_blocks) * 512;
     const unsigned long long slack = allocated > static_cast<unsigned long long>(st.st_size) ? allocated - st.st_size : 0;
