@@ -140,7 +140,7 @@ bool Recording::StartRecording(const std::string& tempPath, RunHeader* header, R
     {
         std::unique_lock lock(mutex_, std::defer_lock);
         if (!LockWithin(lock, kLockWait)) {
-            ShowErrors({CFormat("Error, unable to open file: %s", tempPath.c_str())});
+            host_.QueueErrorMessage(CFormat("Error, unable to open file: %s", tempPath.c_str()));
             return false;
         }
         SetFrozen(nullptr);
@@ -181,7 +181,9 @@ bool Recording::StartRecording(const std::string& tempPath, RunHeader* header, R
             started = true;
         }
     }
-    ShowErrors(errors);
+    // Told once START is done, not here: the piston is already going, and a
+    // box held up here would hold the readers, and the run's clock, with it.
+    for (const std::string& text : errors) host_.QueueErrorMessage(text);
     if (!previousTemp.empty()) RemoveDuplicateSamples(previousTemp);
     if (started) StartFlusher();
     return started;

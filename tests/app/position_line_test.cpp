@@ -5,6 +5,8 @@
 // START the line shows where the piston is as the new run counts it (the
 // approach from the upper limit, then 0.00 at the top of the tube), never
 // where the last run ended.
+#include <sys/resource.h>
+
 #include <QApplication>
 #include <QFileDialog>
 #include <QLabel>
@@ -12,6 +14,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -99,8 +102,9 @@ TEST_F(PositionLine, EachRunCountsFromItsOwnZeroAtItsStartAndAtTheUpperLimitAfte
             if (std::isnan(p)) continue;
             EXPECT_GE(p, -zero - 1.0) << text << " " << ::testing::PrintToString(atStart);
             EXPECT_LE(p, zero + 1.0) << text << " " << ::testing::PrintToString(atStart);
-            if (!std::isnan(lastRunEnd))
+            if (!std::isnan(lastRunEnd)) {
                 EXPECT_GT(std::abs(p - lastRunEnd), 1.0) << "the last run's end: " << text;
+            }
             approachShown = approachShown || (p > 1.0 && p < zero - 1.0);
         }
         EXPECT_TRUE(approachShown) << "the approach's own positions: " << ::testing::PrintToString(atStart);
@@ -119,20 +123,60 @@ TEST_F(PositionLine, EachRunCountsFromItsOwnZeroAtItsStartAndAtTheUpperLimitAfte
     for (const std::string& box : boxes) EXPECT_EQ(box.find("Error"), std::string::npos) << box;
 }
 
-// A box the program opens at START (the knob warning), left up 12 s by the
-// user: the run's positions are where the simulator's piston is, not late
-// by the time the box was up.
-TEST_F(PositionLine, ABoxHeldUpAtStartLeavesTheRunsPositionsOnThePiston) {
+// A box the program opens at START, left up for a while by the user: the
+// run's positions are where the simulator's piston is, not late by the time
+// the box was up. The knob warning comes before the piston moves; a full
+// disk is told as the recording starts, with the piston already going (held
+// less than the 10 s the run takes at 4 mm/s).
+namespace {
+
+struct HeldBox {
+    const char* name;
+    const char* text;  // a part of the box's text
+    bool fullDisk;
+    int heldMs;
+};
+void PrintTo(const HeldBox& box, std::ostream* os) { *os << box.name; }
+
+class HeldBoxAtStart : public PositionLine, public ::testing::WithParamInterface<HeldBox> {
+protected:
+    void TearDown() override {
+        if (filled_) {
+            setrlimit(RLIMIT_FSIZE, &original_);
+            std::signal(SIGXFSZ, previousHandler_);
+        }
+        PositionLine::TearDown();
+    }
+    // No file may grow past 1,100 bytes (writes fail with EFBIG, as on a
+    // full disk): the settings the page writes at START still fit, the temp
+    // file's header (some 1,200 bytes) does not.
+    void FillDisk() {
+        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &original_), 0);
+        previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit full = original_;
+        full.rlim_cur = 1100;
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &full), 0);
+        filled_ = true;
+    }
+    rlimit original_{};
+    void (*previousHandler_)(int) = SIG_DFL;
+    bool filled_ = false;
+};
+
+}  // namespace
+
+TEST_P(HeldBoxAtStart, LeavesTheRunsPositionsOnThePiston) {
+    const HeldBox c = GetParam();
     std::vector<std::string> boxes;
     bool held = false;
     ModalDriver driver(
         [&](QWidget* w) {
             auto* box = qobject_cast<CBigMsgBoxDlg*>(w);
-            if (box && !held && box->m_text.find("knob") != std::string::npos) {
+            if (box && !held && box->m_text.find(c.text) != std::string::npos) {
                 held = true;
                 boxes.push_back(box->m_caption + ": " + box->m_text);
                 QPointer<CBigMsgBoxDlg> shown(box);
-                QTimer::singleShot(12000, [shown] {
+                QTimer::singleShot(c.heldMs, [shown] {
                     if (shown) shown->FirstButton()->click();
                 });
                 return;
@@ -141,7 +185,7 @@ TEST_F(PositionLine, ABoxHeldUpAtStartLeavesTheRunsPositionsOnThePiston) {
         },
         60000);
     ASSERT_TRUE(StartProgram()) << ::testing::PrintToString(boxes);
-    sim_->SetKnob(64);  // turned part way
+    if (!c.fullDisk) sim_->SetKnob(64);  // turned part way
 
     // The run's zero: where the piston stands as its travel at the run's
     // speed (4 mm/s; the approach goes at 2.55) begins; then the piston against the run's newest sample.
@@ -150,14 +194,15 @@ TEST_F(PositionLine, ABoxHeldUpAtStartLeavesTheRunsPositionsOnThePiston) {
     int compared = 0;
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, [&] {
-        const auto c = sim_->Controller();
+        const auto controller = sim_->Controller();
         if (std::isnan(zero)) {
-            if (c.pistonSpeed > 300) zero = c.pistonPos / 100.0 - 0.04;
+            if (controller.pistonSpeed > 300) zero = controller.pistonPos / 100.0 - 0.04;
             return;
         }
-        if (!page_->Hosts().IsRecording() || page_->Intake().RecordedCount() < 5 || c.pistonSpeed <= 300) return;
+        if (!page_->Hosts().IsRecording() || page_->Intake().RecordedCount() < 5 || controller.pistonSpeed <= 300)
+            return;
         const double row = page_->Intake().LatestSample()[kSlotPosition];
-        const double piston = c.pistonPos / 100.0 - zero;
+        const double piston = controller.pistonPos / 100.0 - zero;
         ++compared;
         if (std::abs(piston - row) > worst) {
             worst = std::abs(piston - row);
@@ -166,6 +211,9 @@ TEST_F(PositionLine, ABoxHeldUpAtStartLeavesTheRunsPositionsOnThePiston) {
         }
     });
     watch.start(10);
+    if (c.fullDisk) {
+        ASSERT_NO_FATAL_FAILURE(FillDisk());
+    }
     PressKey(Qt::Key_F1);
     ASSERT_TRUE(GuiWait([&] { return page_->Intake().RecordedCount() > 40; }, 120000))
         << ::testing::PrintToString(boxes);
@@ -180,3 +228,8 @@ TEST_F(PositionLine, ABoxHeldUpAtStartLeavesTheRunsPositionsOnThePiston) {
     ui_events::Click(stop, stop->rect().center());
     EXPECT_TRUE(RunEndedAtHome()) << ::testing::PrintToString(boxes);
 }
+
+INSTANTIATE_TEST_SUITE_P(Boxes, HeldBoxAtStart,
+                         ::testing::Values(HeldBox{"KnobWarning", "knob", false, 12000},
+                                           HeldBox{"FullDisk", "unable to write", true, 5000}),
+                         [](const ::testing::TestParamInfo<HeldBox>& info) { return std::string(info.param.name); });

@@ -114,6 +114,7 @@ TEST(TempFileRows, RowsReachTheFileWithinASecond) {
     recording.EndRecording();
 }
 
+// Queued, not shown: START's caller tells it once the piston is handled.
 TEST(TempFileFailures, CreateFailsWithTheMessage) {
     const std::string folder = FreshTestFolder();
     FakeRecordingHost host;
@@ -121,8 +122,9 @@ TEST(TempFileFailures, CreateFailsWithTheMessage) {
     const std::string path = platform::JoinPath(folder, "gone/t.csv");
     EXPECT_FALSE(recording.StartRecording(path, &host.header));
     EXPECT_FALSE(recording.IsRecording());
-    ASSERT_EQ(host.shown.size(), 1u);
-    EXPECT_EQ(host.shown[0], "Error: Error, unable to open file: " + path);
+    EXPECT_TRUE(host.shown.empty());
+    ASSERT_EQ(host.queued.size(), 1u);
+    EXPECT_EQ(host.queued[0], "Error, unable to open file: " + path);
 }
 
 TEST(TempFileFailures, VanishedFolderKeepsTheRowsForASaveElsewhere) {
