@@ -70,7 +70,6 @@ struct LiveSample {
     bool stored = false;        // the run list took it
     bool appended = false;      // as the run list's new tail
     bool eventMark = false;     // FRAC ADV while not recording: the mark's slot is noted
-    int number = 0;             // counts the samples taken
     std::function<void(LivePlotFeed*)> step;  // set: no sample, run this instead (the display may be null)
 };
 

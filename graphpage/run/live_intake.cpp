@@ -98,7 +98,7 @@ struct LiveIntake::Shared final : instrument::SessionServices, instrument::Reade
     std::atomic<bool> drainPosted{false};
     platform::GuiPoster poster;
     RunSampleList runList;
-    std::atomic<int> sampleCount{0}, recordedCount{0}, notAdvancedCount{0};
+    std::atomic<int> recordedCount{0}, notAdvancedCount{0};
     std::atomic<bool> liveAxisIsPosition{false};
     std::atomic<uint64_t> droppedSamples{0};
     mutable std::mutex latestMutex;
@@ -265,7 +265,6 @@ void LiveIntake::Shared::AppendSample(const SampleRecord& sample, DetectionMode 
     } else if (runList.Size() < 2) {
         s.mark = 0;
     }
-    entry.number = ++sampleCount;
     StoreRunSample(s, entry, now);
     Push(std::move(entry));
 }
@@ -331,17 +330,19 @@ void LiveIntake::Shared::Drain() {
         if (!now.pageWindow) continue;
         // The axis as it is now: a change of axis holds from the next drain.
         const bool timeAxis = now.xAxisType != 1;
+        // The display slot the sample goes into: its x on the number axis,
+        // counted from the display's last clear, not from the session's start.
+        const int slot = lease.display ? lease.display->NextSlot() : 0;
         if (e.toDisplay) {
             if (e.eventMark) {
-                const int index = lease.display ? lease.display->NextSlot() : 0;
                 std::lock_guard<std::mutex> lock(marksMutex);
-                eventMarkIndices.push_back(index);
+                eventMarkIndices.push_back(slot);
                 if (eventMarkIndices.size() > kMaxEventMarkIndices) eventMarkIndices.pop_front();
             }
             if (lease.display) lease.display->AppendSample(e.sample, e.mode, timeAxis);
         }
         if (e.appended) h.OnRunSampleAppended(e.sample);
-        if (e.toDisplay && timeAxis) h.SetActiveMarkerX(e.number - 1);
+        if (e.toDisplay && timeAxis) h.SetActiveMarkerX(slot);
         if (e.stored && now.xAxisType == 1) storedOnPositionAxis = &e.sample;
     }
     if (storedOnPositionAxis && lease.display && lease.display->FeedDue(platform::TimeMs())) {

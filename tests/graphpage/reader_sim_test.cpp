@@ -402,7 +402,9 @@ TEST_F(ReaderSimTest, Za1ConverterIsReadAtItsPace) {
 class ReaderHandOverTest : public ReaderSimTest, public ::testing::WithParamInterface<std::pair<int, bool>> {};
 
 TEST_P(ReaderHandOverTest, ReadersCallNothingOfThePageAndEverySampleIsHandedOn) {
-    const auto [axisType, meniscus] = GetParam();
+    // Plain names: a lambda may not take a structured binding (clang).
+    const int axisType = GetParam().first;
+    const bool meniscus = GetParam().second;
     page->axisType = axisType;
     page->meniscus = meniscus;
     page->intake->RefreshOptions();
