@@ -353,7 +353,17 @@ bool ScanControl::GoToUpperLimit(bool keepPositionText, bool* told) {
                 ShowPositionAndSpeed(instrument::PistonPositionMm(packet->uiPistonPos),
                                      DecodeSpeed(packet->iPistonspeed));
             if (Await(vek, AtUpperLimit)) {
-                if (!keepPositionText) ShowPositionAndSpeed(0.0, 0.0);
+                if (!keepPositionText) {
+                    ShowPositionAndSpeed(0.0, 0.0);
+                } else if (std::optional<Cmd2DataPacket> last = AwaitValue<Cmd2DataPacket>(
+                               vek, [](VekDevice& v, std::stop_token stop) {
+                                   return instrument::ReadDataWithin(v, kDataPacketWaitMs, stop);
+                               })) {
+                    // The line ends where the piston stands, not on a packet
+                    // of the drive still going up.
+                    ShowPositionAndSpeed(instrument::PistonPositionMm(last->uiPistonPos),
+                                         DecodeSpeed(last->iPistonspeed));
+                }
                 PumpFor(kUpperLimitSettleMs);
                 SetVekPositionZero(0.0);
                 Show(RunControl::kUpperLimit, false);

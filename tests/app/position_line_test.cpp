@@ -118,6 +118,8 @@ TEST_F(PositionLine, EachRunCountsFromItsOwnZeroAtItsStartAndAtTheUpperLimitAfte
         ASSERT_TRUE(GuiWait([&] { return std::abs(Shown(Line()->text().toStdString()) + zero) < 1.5; }, 10000))
             << Line()->text().toStdString() << " with the run's zero " << zero << " mm below the switch";
         EXPECT_LT(Shown(Line()->text().toStdString()), 0.0);
+        EXPECT_NE(Line()->text().toStdString().find("Speed 0.00 mm/sec"), std::string::npos)
+            << "the piston stands at the upper limit: " << Line()->text().toStdString();
     }
     ASSERT_FALSE(std::isnan(lastRunEnd));
     for (const std::string& box : boxes) EXPECT_EQ(box.find("Error"), std::string::npos) << box;
