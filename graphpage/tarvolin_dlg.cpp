@@ -25,6 +25,7 @@
 #include "graphpage/plot/live_axis.h"
 #include "graphpage/plot/live_display.h"
 #include "graphpage/run/live_intake.h"
+#include "graphpage/run/run_readings.h"
 #include "graphpage/main_window_page_context.h"
 #include "graphpage/main_window_switcher_host.h"
 #include "pages/navigation_table.h"
@@ -69,7 +70,8 @@ CTarvolinDlg::CTarvolinDlg(bool compareWindow, QWidget* parent)
     m_display->SetWindowSamples(m_prefs->WindowSamples());
     m_intake = std::make_unique<LiveIntake>(m_hosts, m_display.get());
     m_scan = std::make_unique<ScanControl>(m_hosts);
-    m_axis = std::make_unique<LiveAxis>(LiveAxis::Parts{*m_window, *m_graph, *m_display, *m_intake, *m_scan, *m_run,
+    m_runReadings = std::make_unique<RunReadings>(*m_intake, *m_scan);
+    m_axis = std::make_unique<LiveAxis>(LiveAxis::Parts{*m_window, *m_graph, *m_display, *m_runReadings, *m_run,
                                                         *m_prefs, m_view, m_hosts, m_startDir});
     m_axes = std::make_unique<GraphPageAxes>(
         m_hosts, GraphPageAxes::Parts{*m_window, *m_graph, *m_run, m_view, *m_prefs, *m_axis, *m_display});
@@ -154,6 +156,7 @@ CTarvolinDlg::~CTarvolinDlg() {
     m_traces.reset();
     m_axes.reset();
     m_axis.reset();
+    m_runReadings.reset();
     m_scan.reset();
     m_intake->ClearRunSampleList();
     m_run->SetRunHeader(nullptr);

@@ -47,6 +47,7 @@ class MainWindowPageContext;
 class MainWindowSwitcherHost;
 class OverlayAdjustmentPanels;
 class QDialog;
+class RunReadings;
 class ScanControl;
 class SettingsSummary;
 class ZeroRoutines;
@@ -257,6 +258,7 @@ private:
     std::unique_ptr<LiveIntake> m_intake;
     std::unique_ptr<ScanControl> m_scan;  // after m_intake, destroyed before it
     std::unique_ptr<ZeroRoutines> m_zero;
+    std::unique_ptr<RunReadings> m_runReadings;  // the axis's reading of the intake and scan
     std::unique_ptr<LiveAxis> m_axis;
     std::unique_ptr<GraphPageAxes> m_axes;
     std::unique_ptr<GraphPageTraces> m_traces;

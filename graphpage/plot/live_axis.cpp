@@ -11,9 +11,7 @@
 #include "graphpage/plot/axis_labels.h"
 #include "graphpage/graph_page_window.h"
 #include "graphpage/plot/live_display.h"
-#include "graphpage/run/live_fraction_number.h"
-#include "graphpage/run/live_intake.h"
-#include "graphpage/run/scan_control.h"
+#include "graphpage/plot/live_fraction_number.h"
 #include "graphpage/prefs_store.h"
 #include "graphpage/run_state.h"
 #include "instrument/acquisition_session.h"
@@ -150,8 +148,8 @@ void LiveAxis::ApplyXAxisWindow(bool updateMarker) {
 }
 
 void LiveAxis::SelectLiveXAxisType() {
-    if (m_p.run.DataFile(0) || m_p.scan.IsScanStarted() || m_xAxisChosen) return;
-    const bool timeDue = m_p.intake.RecordedCount() < 4 || m_p.intake.NotAdvancedCount() > 4;
+    if (m_p.run.DataFile(0) || m_p.liveRun.IsScanStarted() || m_xAxisChosen) return;
+    const bool timeDue = m_p.liveRun.RecordedCount() < 4 || m_p.liveRun.NotAdvancedCount() > 4;
     const int due = timeDue ? 0 : 1;
     if (m_xAxisType != due) {
         SetXAxisType(due);
@@ -219,25 +217,25 @@ int LiveAxis::GetFractionNumberAt(int series, double x, bool fromOverlay) {
     }
 
     const uint32_t now = platform::TimeMs();
-    const size_t size = m_p.intake.RunList().Size();
+    const size_t size = m_p.liveRun.RunListSize();
     if (!m_fractionCacheValid || (size != m_fractionRunList.size() && now - m_fractionCacheTime >= kFractionCacheMs)) {
-        m_fractionRunList = m_p.intake.RunList().CopyAll();
+        m_fractionRunList = m_p.liveRun.CopyRunList();
         m_fractionMarks.emplace(m_fractionRunList);
         m_fractionCacheTime = now;
         m_fractionCacheValid = true;
     }
     // Only a run list of fewer than two samples numbers the marks by these.
-    const std::vector<int> indices = m_fractionRunList.size() < 2 ? m_p.intake.EventMarkIndices() : std::vector<int>();
+    const std::vector<int> indices = m_fractionRunList.size() < 2 ? m_p.liveRun.EventMarkIndices() : std::vector<int>();
     LiveFractionQuery query;
     query.runList = &m_fractionRunList;
     query.marks = &*m_fractionMarks;
     query.positionAxis = m_xAxisType == 1;
     query.deadVolumeDistance = m_p.run.DeadVolumeDistance();
     query.eventMarkIndices = &indices;
-    query.manualFractionCount = m_p.scan.GetManualFractionCount();
+    query.manualFractionCount = m_p.liveRun.ManualFractionCount();
     query.eventMarkMode = kEventMarkMode;
     query.startRecordingWhen = m_p.run.StartRecordingWhen();
-    if (auto session = m_p.intake.Session()) {
+    if (auto session = m_p.run.Session()) {
         query.hasSession = true;
         if (instrument::EventMarker* marker = session->GetEventMarker()) {
             query.hasRunParameters = true;

@@ -15,16 +15,15 @@
 #include "data/em1_settings.h"
 #include "data/sample_columns.h"
 #include "data/sample_record.h"
-#include "graphpage/run/live_fraction_number.h"
+#include "graphpage/live_run_readings.h"
+#include "graphpage/plot/live_fraction_number.h"
 
 class CGraph;
 class GraphPageWindow;
 class LiveDisplayHost;
 class LiveDisplay;
-class LiveIntake;
 class PrefsStore;
 class RunState;
-class ScanControl;
 struct LiveView;
 
 // What the X window asks of the data markers: the main marker's X (none
@@ -47,8 +46,7 @@ public:
         GraphPageWindow& window;
         CGraph& graph;
         LiveDisplay& display;
-        LiveIntake& intake;
-        ScanControl& scan;
+        const LiveRunReadings& liveRun;  // the run list, its counts and the scan's state
         RunState& run;
         PrefsStore& prefs;
         LiveView& view;

@@ -13,7 +13,6 @@
 #include "graphpage/graph_page_ids.h"
 #include "graphpage/graph_page_window.h"
 #include "graphpage/plot/live_display.h"
-#include "graphpage/run/live_intake.h"
 #include "graphpage/prefs_store.h"
 #include "graphpage/run_state.h"
 #include "graphpage/spin_arrows.h"
@@ -168,7 +167,7 @@ void LiveAxis::OnEnChangeWindow2() {
 
 LiveAxis::WindowPositions LiveAxis::PositionsForWindow() const {
     WindowPositions p;
-    p.run = m_p.intake.RunList().CopyAll();
+    p.run = m_p.liveRun.CopyRunList();
     if (!p.run.empty()) return p;
     if (const DataSet* file = m_p.run.DataFile(0) ? m_p.run.DataFile(0) : m_p.run.FirstCompared())
         p.file = &file->Nodes();

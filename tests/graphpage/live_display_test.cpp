@@ -24,7 +24,7 @@
 #include "graph/graph.h"
 #include "graphpage/plot/axis_labels.h"
 #include "platform/try_lock_for.h"
-#include "graphpage/run/live_fraction_number.h"
+#include "graphpage/plot/live_fraction_number.h"
 #include "tests/support/mode_number.h"
 #include "tests/support/qt_app.h"
 

@@ -1,5 +1,5 @@
 // Numbering of the live run's fraction marks.
-#include "graphpage/run/live_fraction_number.h"
+#include "graphpage/plot/live_fraction_number.h"
 
 #include <gtest/gtest.h>
 

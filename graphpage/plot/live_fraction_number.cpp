@@ -1,4 +1,4 @@
-#include "graphpage/run/live_fraction_number.h"
+#include "graphpage/plot/live_fraction_number.h"
 
 #include <cmath>
 #include <optional>

@@ -1,6 +1,6 @@
 #pragma once
 // The fraction number of the live run's mark nearest to an x value: the part
-// of the page's GetFractionNumberAt that reads the run list (data files and
+// of the axis's GetFractionNumberAt that reads the run list (data files and
 // the overlay answer from their data sets).
 #include <vector>
 
