@@ -43,7 +43,9 @@ class BoxesOnTop : public QObject {
 public:
     using QObject::QObject;
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() != QEvent::Show || !watched->isWidgetType() || ShownBoxes().empty()) return false;
+        // The receiver first: a worker's posted call (made on its thread, for
+        // a receiver that is no widget) is passed by without being read.
+        if (!watched->isWidgetType() || event->type() != QEvent::Show || ShownBoxes().empty()) return false;
         auto* window = static_cast<QWidget*>(watched);
         if (!window->isWindow() || qobject_cast<CBigMsgBoxDlg*>(window)) return false;
         const Qt::WindowType type = window->windowType();

@@ -36,6 +36,8 @@ using K = CalibrationConstants;
 // sample reader's thread (by the names the readers give their threads).
 class ThreadCheckedPage : public ReaderTestPage {
 public:
+    // A reader still in a call must not meet this page half destroyed.
+    ~ThreadCheckedPage() override { intake->Detach(); }
     static bool OnReaderThread() {
         char name[32] = {};
         pthread_getname_np(pthread_self(), name, sizeof name);
