@@ -209,8 +209,6 @@ void GraphPageHosts::SelectLiveXAxisType() { m_page.Axis().SelectLiveXAxisType()
 
 // ---------------------------------------------------------------- LiveDisplayHost / GraphHost
 
-LiveView& GraphPageHosts::View() { return m_page.View(); }
-
 void GraphPageHosts::UpdatePositionSpeedLine() {
     // While the scan waits on the controller it shows the position itself.
     if (!m_page.Scan().IsBusy()) m_page.Scan().UpdatePositionDisplay();

@@ -117,7 +117,6 @@ public:
     void OnNewSamples();
 
     // ---- LiveDisplayHost / GraphHost (GUI thread)
-    LiveView& View() override;
     void UpdatePositionSpeedLine() override;
     bool HasRunHeader() const override;
     const DataSet* GetLoadedFile() const override;

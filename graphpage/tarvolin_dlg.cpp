@@ -65,7 +65,7 @@ CTarvolinDlg::CTarvolinDlg(bool compareWindow, QWidget* parent)
     m_graph->SetPlotReady(true);
     m_post = std::make_unique<platform::GuiPostGuard>(m_window);
 
-    m_display = std::make_unique<LiveDisplay>(m_hosts, *m_graph);
+    m_display = std::make_unique<LiveDisplay>(m_hosts, *m_graph, m_view);
     m_display->SetWindowSamples(m_prefs->WindowSamples());
     m_intake = std::make_unique<LiveIntake>(m_hosts, m_display.get());
     m_scan = std::make_unique<ScanControl>(m_hosts);
