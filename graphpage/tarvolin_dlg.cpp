@@ -163,6 +163,8 @@ CTarvolinDlg::~CTarvolinDlg() {
     m_display.reset();
     m_presets.reset();
     m_viewer.reset();
+    // The window's sizer goes with the widgets.
+    m_print->SetWindowSizer(nullptr);
     m_widgets.reset();
     m_windowOwner.reset();  // the window deletes the plot control
     // The new process is started by main() once everything here is gone.
