@@ -209,8 +209,6 @@ void GraphPageHosts::SelectLiveXAxisType() { m_page.Axis().SelectLiveXAxisType()
 
 // ---------------------------------------------------------------- LiveDisplayHost / GraphHost
 
-LiveView& GraphPageHosts::View() { return m_page.View(); }
-
 void GraphPageHosts::UpdatePositionSpeedLine() {
     // While the scan waits on the controller it shows the position itself.
     if (!m_page.Scan().IsBusy()) m_page.Scan().UpdatePositionDisplay();
@@ -576,14 +574,8 @@ void GraphPageHosts::UpdateSettingsSummary() { m_page.Summary().UpdateSettingsSu
 // ---------------------------------------------------------------- CompareHost / DataFileViewerHost (GUI thread)
 
 RunState& GraphPageHosts::Run() { return m_page.Run(); }
-CGraph& GraphPageHosts::Graph() { return m_page.Graph(); }
 PrefsStore& GraphPageHosts::Prefs() { return m_page.Prefs(); }
 bool GraphPageHosts::SavePrefs() { return m_page.SavePrefs(); }
-LiveAxis& GraphPageHosts::Axis() { return m_page.Axis(); }
-LiveDisplay& GraphPageHosts::Display() { return m_page.Display(); }
-GraphPageAxes& GraphPageHosts::Axes() { return m_page.Axes(); }
-PlotMarkers& GraphPageHosts::Cursors() { return m_page.Markers(); }
-GraphPageOverlay* GraphPageHosts::OverlayIfAny() { return m_page.OverlayIfAny(); }
 void GraphPageHosts::SaveControlStates() { m_page.Scan().SaveControlStates(); }
 void GraphPageHosts::RestoreControlStates() { m_page.Scan().RestoreControlStates(); }
 void GraphPageHosts::ShowScanButtons() { m_page.Scan().ShowScanButtons(); }
@@ -599,15 +591,13 @@ void GraphPageHosts::EnterPage() {
     m_page.Widgets().EnterPage();
 }
 
-CWindowSizer* GraphPageHosts::WindowSizer() { return m_page.Widgets().WindowSizer(); }
-
 int GraphPageHosts::WindowSizeIndex() {
-    const CWindowSizer* sizer = WindowSizer();
+    const CWindowSizer* sizer = m_page.Widgets().WindowSizer();
     return sizer ? sizer->GetSizeIndex() : 0;
 }
 
 void GraphPageHosts::SetWindowSize(int index) {
-    if (CWindowSizer* sizer = WindowSizer()) sizer->SetSize(index);
+    if (CWindowSizer* sizer = m_page.Widgets().WindowSizer()) sizer->SetSize(index);
 }
 uint32_t GraphPageHosts::ReaderStopWaitMs() const { return m_page.ReaderStopWaitMs(); }
 bool GraphPageHosts::StartDeviceReaderThread() { return m_page.StartDeviceReaderThread(); }

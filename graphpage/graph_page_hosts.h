@@ -49,7 +49,6 @@ class GraphPageHosts : public LiveIntakeHost,
                        public PresetCommandsHost,
                        public DataMarkersHost,
                        public GraphOptionsHost,
-                       public OverlayPanelsPage,
                        public AutoRoutinesHost,
                        public ConnectionWatchHost,
                        public ZeroRoutinesHost,
@@ -118,7 +117,6 @@ public:
     void OnNewSamples();
 
     // ---- LiveDisplayHost / GraphHost (GUI thread)
-    LiveView& View() override;
     void UpdatePositionSpeedLine() override;
     bool HasRunHeader() const override;
     const DataSet* GetLoadedFile() const override;
@@ -238,18 +236,10 @@ public:
     bool SaveAutoPageIfOpen() override;
     void UpdateSettingsSummary() override;
 
-    // ---- the parts, for the hosts of the plot and run rooms that still ask
-    // for them (GUI thread)
+    // ---- the parts, for the hosts of the run room that still ask for them
+    // (GUI thread)
     RunState& Run() override;
-    CGraph& Graph() override;
     PrefsStore& Prefs() override;
-    LiveAxis& Axis() override;
-    LiveDisplay& Display() override;
-    GraphPageAxes& Axes() override;
-    PlotMarkers& Cursors() override;
-    GraphPageOverlay* OverlayIfAny() override;
-    const GraphHost& PageGraphHost() const override { return *this; }
-    CWindowSizer* WindowSizer() override;
 
     // ---- CompareHost / DataFileViewerHost (GUI thread)
     bool SavePrefs() override;

@@ -97,7 +97,12 @@ bool GraphPageWidgets::EnterPage() {
             BigMessageBox("Choose COM Port", "Please choose a serial COM port.", MB_ICONEXCLAMATION, m_window, 0);
     }
     // Small screens get the medium or the small window size.
-    if (!m_windowSizer) m_windowSizer = std::make_unique<CWindowSizer>(m_window);
+    if (!m_windowSizer) {
+        m_windowSizer = std::make_unique<CWindowSizer>(m_window);
+        // Made after the tick labels and the print commands; it outlives both.
+        m_page.Axes().SetWindowSizer(m_windowSizer.get());
+        m_page.Print().SetWindowSizer(m_windowSizer.get());
+    }
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
         const QSize size = screen->geometry().size();
         if (size.width() < 1024 || size.height() < 738) m_windowSizer->SetSize(2);

@@ -66,18 +66,16 @@ CTarvolinDlg::CTarvolinDlg(bool compareWindow, QWidget* parent)
     m_graph->SetPlotReady(true);
     m_post = std::make_unique<platform::GuiPostGuard>(m_window);
 
-    m_display = std::make_unique<LiveDisplay>(m_hosts, *m_graph);
+    m_display = std::make_unique<LiveDisplay>(m_hosts, *m_graph, m_view);
     m_display->SetWindowSamples(m_prefs->WindowSamples());
     m_intake = std::make_unique<LiveIntake>(m_hosts, m_display.get());
     m_scan = std::make_unique<ScanControl>(m_hosts);
     m_runReadings = std::make_unique<RunReadings>(*m_intake, *m_scan);
     m_axis = std::make_unique<LiveAxis>(LiveAxis::Parts{*m_window, *m_graph, *m_display, *m_runReadings, *m_run,
                                                         *m_prefs, m_view, m_hosts, m_startDir});
-    m_axes = std::make_unique<GraphPageAxes>(
-        m_hosts, GraphPageAxes::Parts{*m_window, *m_graph, *m_run, m_view, *m_prefs, *m_axis, *m_display});
-    m_traces = std::make_unique<GraphPageTraces>(
-        m_hosts, GraphPageTraces::Parts{m_startDir, *m_window, *m_graph, *m_run, m_view, *m_prefs, *m_axis, *m_axes,
-                                        *m_display});
+    const PlotParts plot{*m_window, *m_graph, *m_run, m_view, *m_prefs, *m_axis, *m_display};
+    m_axes = std::make_unique<GraphPageAxes>(m_hosts, plot);
+    m_traces = std::make_unique<GraphPageTraces>(m_hosts, GraphPageTraces::Parts{plot, m_startDir, *m_axes});
     m_widgets = std::make_unique<GraphPageWidgets>(*this);
     m_parts.reset(new GraphPageParts{m_startDir, *m_window, *m_graph, *m_run, *m_prefs, m_view, *m_display,
                                      *m_intake, *m_axis, *m_axes, *m_traces});
@@ -96,7 +94,7 @@ CTarvolinDlg::CTarvolinDlg(bool compareWindow, QWidget* parent)
     m_markers->SetComparePanels(&m_compare->Panels());
     m_viewer->SetCompare(*m_compare);
     m_overlay = std::make_unique<GraphPageOverlay>(m_hosts, parts, *m_markers, *m_viewer);
-    m_overlayPanels = std::make_unique<OverlayAdjustmentPanels>(m_hosts);
+    m_overlayPanels = std::make_unique<OverlayAdjustmentPanels>(plot, *m_axes, *m_markers, m_hosts, *m_overlay);
     m_overlay->SetAdjustmentPanels(m_overlayPanels->Seam());
     m_markers->SetOverlay(m_overlay.get(), m_overlayPanels.get());
     m_traces->SetPartners(m_compare.get(), m_overlay.get(), m_overlayPanels.get());
@@ -168,6 +166,8 @@ CTarvolinDlg::~CTarvolinDlg() {
     m_display.reset();
     m_presets.reset();
     m_viewer.reset();
+    // The window's sizer goes with the widgets.
+    m_print->SetWindowSizer(nullptr);
     m_widgets.reset();
     m_windowOwner.reset();  // the window deletes the plot control
     // The new process is started by main() once everything here is gone.
@@ -308,7 +308,7 @@ void CTarvolinDlg::OnBnClickedCalibrate() { m_switcher->Navigate(PAGE_GRAPH, kId
 void CTarvolinDlg::OnBnClickedGoToScanSetup() { m_switcher->Navigate(PAGE_GRAPH, CNavButtons::kScan); }
 void CTarvolinDlg::OnBnClickedGraphOptions() {
     LogKeyPress(m_startDir, "Graph Options button clicked on GRAPH page.\n");
-    if (!m_graphOptionsDlg) m_graphOptionsDlg = new CGraphOptionsDlg(m_hosts);
+    if (!m_graphOptionsDlg) m_graphOptionsDlg = new CGraphOptionsDlg(m_hosts, PlotPartsOf(*m_parts), *m_markers);
     m_graphOptionsDlg->show();
     m_graphOptionsDlg->raise();
 }

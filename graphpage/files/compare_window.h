@@ -45,8 +45,8 @@ public:
     // The colours of an export file's data sets: red, blue, black, green.
     static constexpr std::array<GraphColor, 4> kExportColors = {0x0000FF, 0xFF0000, 0x000000, 0x00FF00};
 
-    // panelsPage: what the adjustment panels ask of the page.
-    CompareWindow(CompareHost& page, AdjustmentPanelsPage& panelsPage, const GraphPageParts& parts,
+    // pageGraph: the page's answers about its traces and axes, for the panels.
+    CompareWindow(CompareHost& page, const GraphHost& pageGraph, const GraphPageParts& parts,
                   DataMarkers& markers, DataFileViewer& viewer, SettingsSummary& summary);
     ~CompareWindow() override;
     CompareWindow(const CompareWindow&) = delete;

@@ -30,7 +30,8 @@ QString Text(const std::string& s) { return QString::fromStdString(s); }
 
 }  // namespace
 
-CGraphOptionsDlg::CGraphOptionsDlg(GraphOptionsHost& page) : QDialog(page.PageWindow()), m_page(page) {
+CGraphOptionsDlg::CGraphOptionsDlg(GraphOptionsHost& page, const PlotParts& parts, PlotMarkers& markers)
+    : QDialog(&parts.window), m_page(page), m_parts(parts), m_markers(markers) {
     setWindowTitle("Graph Options");
     setObjectName("graph_options");
     const platform::DialogUnits du;
@@ -115,7 +116,7 @@ void CGraphOptionsDlg::showEvent(QShowEvent* event) {
 }
 
 bool CGraphOptionsDlg::XGroupLocked() const {
-    return m_page.IsDeviceReaderRunning() && m_page.Axis().XAxisType() != 1;
+    return m_page.IsDeviceReaderRunning() && m_parts.axis.XAxisType() != 1;
 }
 
 void CGraphOptionsDlg::EnableXGroup(bool on) {
@@ -124,7 +125,7 @@ void CGraphOptionsDlg::EnableXGroup(bool on) {
 }
 
 void CGraphOptionsDlg::FillControls() {
-    const LiveView& v = m_page.View();
+    const LiveView& v = m_parts.view;
     const bool locked = XGroupLocked();
     m_xAuto->setChecked(v.xAutoScale);
     EnableXGroup(!v.xAutoScale && !locked);
@@ -138,20 +139,20 @@ void CGraphOptionsDlg::FillControls() {
     m_yMax->setText(Text(CFormat("%.2f", v.yMax)));
     m_yyMin->setText(Text(CFormat("%.2f", v.yyMin)));
     m_yyMax->setText(Text(CFormat("%.2f", v.yyMax)));
-    m_showGrid->setChecked(m_page.Prefs().ShowGridLines());
+    m_showGrid->setChecked(m_parts.prefs.ShowGridLines());
     m_log->setChecked(v.logScale);
-    m_autoWidth->setText(Text(CFormat("%d", m_page.Prefs().WindowSamples())));
+    m_autoWidth->setText(Text(CFormat("%d", m_parts.prefs.WindowSamples())));
 }
 
 void CGraphOptionsDlg::OnBnClickedShowGridLines() {
     const bool on = m_showGrid->isChecked();
-    m_page.Prefs().SetShowGridLines(on);
-    m_page.Graph().SetShowGrid(on);
+    m_parts.prefs.SetShowGridLines(on);
+    m_parts.graph.SetShowGrid(on);
 }
 
 void CGraphOptionsDlg::OnBnClickedXAutoScale() {
     const bool on = m_xAuto->isChecked();
-    m_page.View().xAutoScale = on;
+    m_parts.view.xAutoScale = on;
     EnableXGroup(!on && !XGroupLocked());
 }
 
@@ -178,12 +179,12 @@ bool CGraphOptionsDlg::Fail(const std::string& text) {
 }
 
 bool CGraphOptionsDlg::ApplyGraphOptions() {
-    LiveView& v = m_page.View();
+    LiveView& v = m_parts.view;
     v.yAutoScale = m_yAuto->isChecked();
     v.yyAutoScale = m_yyAuto->isChecked();
     v.xAutoScale = m_xAuto->isChecked();
-    m_page.Prefs().SetShowGridLines(m_showGrid->isChecked());
-    m_page.Graph().SetShowGrid(m_showGrid->isChecked());
+    m_parts.prefs.SetShowGridLines(m_showGrid->isChecked());
+    m_parts.graph.SetShowGrid(m_showGrid->isChecked());
     v.logScale = m_log->isChecked();
 
     auto number = [](QLineEdit* edit, double& out) {
@@ -195,8 +196,8 @@ bool CGraphOptionsDlg::ApplyGraphOptions() {
     if (width > kMaxAutoWidth) return Fail(CFormat("X-axis Auto Width must be less than or equal to %d", kMaxAutoWidth));
     if (width < kMinAutoWidth)
         return Fail(CFormat("X-axis Auto Width must be greater than or equal to %d", kMinAutoWidth));
-    m_page.Prefs().SetWindowSamples(width);
-    m_page.Display().SetWindowSamples(width);
+    m_parts.prefs.SetWindowSamples(width);
+    m_parts.display.SetWindowSamples(width);
 
     if (!v.xAutoScale && !XGroupLocked()) {
         if (!number(m_xMin, v.xMin)) return Fail("Invalid x-axis minimum value.");
@@ -207,37 +208,37 @@ bool CGraphOptionsDlg::ApplyGraphOptions() {
     if (!number(m_yyMin, v.yyMin)) return Fail("Invalid yy-axis minimum value.");
     if (!number(m_yyMax, v.yyMax)) return Fail("Invalid yy-axis maximum value.");
 
-    const DataSet* file = m_page.Run().DataFile(0);
+    const DataSet* file = m_parts.run.DataFile(0);
     const bool compare = m_page.IsCompareMode();
     if (v.xAutoScale && (file || compare)) {
-        if (file && m_page.Axis().XAxisType() == 1) {
+        if (file && m_parts.axis.XAxisType() == 1) {
             file->GetPositionRange(v.xMin, v.xMax);
         } else if (file) {
             v.xMin = file->GetXOffset();
             v.xMax = file->GetSampleCount() + file->GetXOffset();
         } else {
-            m_page.Display().ComputeCompareXRange();
+            m_parts.display.ComputeCompareXRange();
         }
         m_xMin->setText(Text(CFormat("%.2f", v.xMin)));
         m_xMax->setText(Text(CFormat("%.2f", v.xMax)));
     }
     if (v.yAutoScale) {
-        if (file || compare) m_page.Display().AutoScaleY();
+        if (file || compare) m_parts.display.AutoScaleY();
     } else if (v.logScale) {
         SnapLogRange(v.yMin, v.yMax);
     }
     if (v.yyAutoScale) {
-        if (file || compare) m_page.Display().AutoScaleYY();
+        if (file || compare) m_parts.display.AutoScaleYY();
     } else if (v.logScale) {
         SnapLogRange(v.yyMin, v.yyMax);
     }
 
-    m_page.Cursors().KeepActiveMarkerInView(true);
-    if (file) m_page.Display().PlotDataFile();
-    else m_page.Display().RedrawGraph();
+    m_markers.KeepActiveMarkerInView(true);
+    if (file) m_parts.display.PlotDataFile();
+    else m_parts.display.RedrawGraph();
     m_page.RequestAxisLabelUpdate();
     m_page.UpdateAutoScaleControls();
     m_page.UpdateAxisRangeCaptions(true);
-    m_page.Graph().RedrawAll();
+    m_parts.graph.RedrawAll();
     return true;
 }

@@ -7,32 +7,19 @@
 #include <QDialog>
 #include <string>
 
-class CGraph;
-class GraphPageWindow;
-class LiveAxis;
-class LiveDisplay;
+#include "graphpage/plot/plot_parts.h"
+
 class PlotMarkers;
-class PrefsStore;
 class QCheckBox;
 class QLineEdit;
-class RunState;
-struct LiveView;
 class QSpinBox;
 
-// What the dialog reads and writes of the page (GraphPageHosts answers).
+// What the dialog asks of the page beyond the parts it is built with
+// (GraphPageHosts answers).
 class GraphOptionsHost {
 public:
     virtual ~GraphOptionsHost() = default;
-    // The dialog's parent; null once the window has gone.
-    virtual GraphPageWindow* PageWindow() = 0;
-    virtual RunState& Run() = 0;
-    virtual LiveView& View() = 0;
-    virtual CGraph& Graph() = 0;
-    virtual PrefsStore& Prefs() = 0;
     virtual bool SavePrefs() = 0;
-    virtual LiveAxis& Axis() = 0;
-    virtual LiveDisplay& Display() = 0;
-    virtual PlotMarkers& Cursors() = 0;
     virtual bool IsCompareMode() const = 0;
     virtual bool IsDeviceReaderRunning() const = 0;
     // The axes' refreshes after the ranges changed.
@@ -71,7 +58,9 @@ public:
         kIdYYAutoScale = 1028,
     };
 
-    explicit CGraphOptionsDlg(GraphOptionsHost& page);
+    // A child of parts.window; markers: the page's data markers, which keep
+    // the active one in view of new ranges.
+    CGraphOptionsDlg(GraphOptionsHost& page, const PlotParts& parts, PlotMarkers& markers);
 
     // Fills every control from the page (each showing does).
     void FillControls();
@@ -99,6 +88,8 @@ private:
     bool Fail(const std::string& text);
 
     GraphOptionsHost& m_page;
+    const PlotParts m_parts;
+    PlotMarkers& m_markers;
     QCheckBox* m_showGrid = nullptr;
     QCheckBox* m_xAuto = nullptr;
     QCheckBox* m_yAuto = nullptr;

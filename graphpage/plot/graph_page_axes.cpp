@@ -88,7 +88,7 @@ struct GraphPageAxes::LabelSet {
     std::vector<QPointer<QLabel>> labels;
 };
 
-GraphPageAxes::GraphPageAxes(GraphPageAxesHost& page, const Parts& parts) : m_page(page), m_parts(parts) {
+GraphPageAxes::GraphPageAxes(GraphPageAxesHost& page, const PlotParts& parts) : m_page(page), m_parts(parts) {
     for (int s = 0; s < 4; ++s) {
         auto set = std::make_unique<LabelSet>();
         set->labels.resize(static_cast<size_t>(LabelCount(static_cast<TickSet>(s))));
@@ -223,7 +223,7 @@ bool GraphPageAxes::PlaceLabel(TickSet set, int i, const std::string& text, bool
     // A Y or YY label shows with its group of range controls.
     const int groupControl = set == TickSet::kY ? kIdYMax : set == TickSet::kYY ? kIdYYMax : 0;
     const QWidget* group = groupControl ? window->Control(groupControl) : nullptr;
-    if (CWindowSizer* sizer = m_page.WindowSizer(); sizer && sizer->GetSizeIndex() > 0) {
+    if (CWindowSizer* sizer = m_sizer; sizer && sizer->GetSizeIndex() > 0) {
         if (set == TickSet::kY) sizer->ScaleKeepRight(label);
         else if (set == TickSet::kYY) sizer->ScaleKeepLeft(label);
         else sizer->ScaleKeepCentre(label);
@@ -368,7 +368,7 @@ void GraphPageAxes::RebuildTickLabels() {
 // ------------------------------------------------------------ range edits
 
 void GraphPageAxes::SetEditText(int id, const std::string& text) {
-    auto* edit = m_page.PageWindow()->ControlAs<QLineEdit>(id);
+    auto* edit = m_parts.window.ControlAs<QLineEdit>(id);
     if (!edit) return;
     // A number wider than its box drops the decimals it has no room for
     // (a flat trace of raw counts is shown with six): it is never cut.
@@ -388,13 +388,12 @@ void GraphPageAxes::SetEditText(int id, const std::string& text) {
 }
 
 void GraphPageAxes::RefitEditTexts() {
-    if (!m_page.PageWindow()) return;
     // Fitted at the size the box had then: a box that grew has room for
     // the decimals dropped, one that shrank would cut the number. A number
     // the user typed since is his.
     const std::map<int, EditText> texts = m_editTexts;
     for (const auto& [id, text] : texts) {
-        const auto* edit = m_page.PageWindow()->ControlAs<QLineEdit>(id);
+        const auto* edit = m_parts.window.ControlAs<QLineEdit>(id);
         if (edit && edit->text().toStdString() == text.shown) SetEditText(id, text.whole);
     }
 }

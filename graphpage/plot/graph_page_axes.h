@@ -12,19 +12,13 @@
 #include <string>
 #include <vector>
 
+#include "graphpage/plot/plot_parts.h"
 #include "shell/detection_modes.h"
 
-class CGraph;
 class CWindowSizer;
-class GraphPageWindow;
-class LiveAxis;
-class LiveDisplay;
-class PrefsStore;
 class QFont;
 class QLabel;
 class QWidget;
-class RunState;
-struct LiveView;
 struct SampleRecord;
 
 // What the axes ask of the page they stand on, beyond the parts they are
@@ -33,13 +27,9 @@ class GraphPageAxesHost {
 public:
     virtual ~GraphPageAxesHost() = default;
 
-    // Null once the window has gone.
-    virtual GraphPageWindow* PageWindow() = 0;
     virtual bool SavePrefs() = 0;
     // The newest n samples of the run list, oldest first; false when busy.
     virtual bool CopyNewestRunSamples(int n, std::vector<SampleRecord>& out) = 0;
-    // Null before the window has one.
-    virtual CWindowSizer* WindowSizer() = 0;
     // Runs fn from the event loop; dropped once the page has gone.
     virtual void Post(std::function<void()> fn) = 0;
     virtual bool IsCompareMode() const = 0;
@@ -50,20 +40,14 @@ class GraphPageAxes {
 public:
     enum class TickSet { kTime, kPosition, kY, kYY };
 
-    // The page's parts the axes read and drive.
-    struct Parts {
-        GraphPageWindow& window;
-        CGraph& graph;
-        RunState& run;
-        LiveView& view;
-        PrefsStore& prefs;
-        LiveAxis& axis;
-        LiveDisplay& display;
-    };
-    GraphPageAxes(GraphPageAxesHost& page, const Parts& parts);
+    // parts: what the axes read and drive.
+    GraphPageAxes(GraphPageAxesHost& page, const PlotParts& parts);
     ~GraphPageAxes();
     GraphPageAxes(const GraphPageAxes&) = delete;
     GraphPageAxes& operator=(const GraphPageAxes&) = delete;
+    // The window's sizer, made at the first page entry (after the axes):
+    // set by the page's widgets right after; until then labels stand unscaled.
+    void SetWindowSizer(CWindowSizer* sizer) { m_sizer = sizer; }
 
     // ---- tick labels
     void UpdateTimeAxisLabels();
@@ -135,7 +119,8 @@ private:
     std::map<int, EditText> m_editTexts;
 
     GraphPageAxesHost& m_page;
-    const Parts m_parts;
+    const PlotParts m_parts;
+    CWindowSizer* m_sizer = nullptr;
     std::vector<std::unique_ptr<LabelSet>> m_sets;
     std::atomic<bool> m_labelUpdatePosted{false};
 };

@@ -115,12 +115,11 @@ CGraph& GraphPagePrint::PrintedGraph() { return m_parts.graph; }
 QWidget* GraphPagePrint::PrintParent() { return &m_parts.window; }
 
 int GraphPagePrint::GetWindowSizeIndex() const {
-    CWindowSizer* sizer = m_page.WindowSizer();
-    return sizer ? sizer->GetSizeIndex() : -1;
+    return m_sizer ? m_sizer->GetSizeIndex() : -1;
 }
 
 void GraphPagePrint::SetWindowSizeIndex(int index) {
-    if (CWindowSizer* sizer = m_page.WindowSizer()) sizer->SetSize(index);
+    if (m_sizer) m_sizer->SetSize(index);
 }
 
 void GraphPagePrint::FillGraphPrintInfo(GraphPrintInfo& info) {

@@ -28,8 +28,6 @@ public:
     virtual ~GraphPagePrintHost() = default;
 
     virtual std::string VersionText() = 0;
-    // Null before the window has one.
-    virtual CWindowSizer* WindowSizer() = 0;
     // The markers of this main window's compare window (null when there are
     // none yet).
     virtual PlotMarkers* PartnerMarkersIfAny() = 0;
@@ -51,6 +49,9 @@ public:
     // markers: the page's own data markers.
     GraphPagePrint(GraphPagePrintHost& page, const GraphPageParts& parts, SettingsSummary& summary,
                    const GraphPageOverlay& overlay, PlotMarkers& markers);
+    // The window's sizer, made at the first page entry: set by the page's
+    // widgets right after; until then a print finds the page at its own size.
+    void SetWindowSizer(CWindowSizer* sizer) { m_sizer = sizer; }
 
     // ---- page commands (each logs its line first)
     void OnBnClickedPrintGraph();
@@ -105,6 +106,7 @@ private:
     SettingsSummary& m_summary;
     const GraphPageOverlay& m_overlay;
     PlotMarkers& m_markers;
+    CWindowSizer* m_sizer = nullptr;
     CPrintGraphData::PrinterChooser m_printerChooser;
     CPrintGraphData::PathChooser m_pathChooser;
 };

@@ -12,22 +12,16 @@
 #include "data/sample_record.h"
 
 #include "graphpage/graph_page_ids.h"
+#include "graphpage/plot/plot_parts.h"
 #include "graphpage/plot/trace_layout.h"
 
 class AdjustmentPanel;
-class CGraph;
 class GraphPageAxes;
 class GraphPageOverlay;
-class GraphPageWindow;
-class LiveAxis;
-class LiveDisplay;
 class OverlayAdjustmentPanels;
 class PlotCompareView;
-class PrefsStore;
 class QPainter;
 class QWidget;
-class RunState;
-struct LiveView;
 
 // What the trace boxes ask of the page they sit on, beyond the parts they
 // are built with (GraphPageHosts answers). GUI thread only.
@@ -56,16 +50,9 @@ public:
                                                      kIdSourceBValue, kIdAbsBValue,    kIdFluorValue, kIdRatioValue};
 
     // The page's parts the boxes read and drive; the axes are built before.
-    struct Parts {
+    struct Parts : PlotParts {
         const std::string& startDir;
-        GraphPageWindow& window;
-        CGraph& graph;
-        RunState& run;
-        LiveView& view;
-        PrefsStore& prefs;
-        LiveAxis& axis;
         GraphPageAxes& axes;
-        LiveDisplay& display;
     };
     GraphPageTraces(GraphPageTracesHost& page, const Parts& parts);
     // The compare view and the overlay with its panels, built after the

@@ -27,7 +27,8 @@ int RingSlot(int i) { return i % LiveDisplay::kRingSize; }
 
 }  // namespace
 
-LiveDisplay::LiveDisplay(LiveDisplayHost& host, CGraph& graph) : m_host(host), m_graph(graph) {
+LiveDisplay::LiveDisplay(LiveDisplayHost& host, CGraph& graph, LiveView& view)
+    : m_host(host), m_graph(graph), m_view(view) {
     for (auto& ring : m_rings) ring.assign(kRingSize, 0.0);
 }
 
@@ -217,7 +218,7 @@ void LiveDisplay::RedrawGraph() {
 void LiveDisplay::PlotLiveByPosition() {
     m_host.UpdatePositionSpeedLine();
     if (!m_host.HasRunHeader()) return;
-    LiveView& v = m_host.View();
+    LiveView& v = m_view;
     int n = m_host.GetRecordedCount();
     if (v.xAutoScale) n = std::min(n, m_windowSamples.load());
     if (n <= 0) return;
@@ -330,7 +331,7 @@ void LiveDisplay::PlotLiveByPosition() {
 void LiveDisplay::PlotLiveByTime() {
     if (!m_host.HasRunHeader()) return;
     if (!TakeQueued()) return;  // queue busy: the next refresh draws it all
-    LiveView& v = m_host.View();
+    LiveView& v = m_view;
     const DetectionMode mode = m_host.GetDetectionMode();
     const bool chA = !m_host.IsChannelADisabled();
     const bool chB = !m_host.IsChannelBDisabled();
@@ -473,7 +474,7 @@ void LiveDisplay::AutoScaleYY() {
 }
 
 void LiveDisplay::FinishRange(double& lo, double& hi, bool yy) {
-    LiveView& v = m_host.View();
+    LiveView& v = m_view;
     if (v.logScale) SnapLogRange(lo, hi);
     if (m_host.HasOverlay()) {
         double oMin = lo, oMax = hi;
@@ -514,7 +515,7 @@ void LiveDisplay::FinishRange(double& lo, double& hi, bool yy) {
 // samples: the newest run-list samples (position axis), or null for the
 // rings of the last snapshot (time axis).
 void LiveDisplay::AutoScaleYLive(const std::vector<SampleRecord>* samples) {
-    const LiveView& v = m_host.View();
+    const LiveView& v = m_view;
     const DetectionMode mode = m_host.GetDetectionMode();
     const DetectionModeTraits& traits = ModeTraits(mode);
     const bool chA = !m_host.IsChannelADisabled();
@@ -577,7 +578,7 @@ void LiveDisplay::AutoScaleYLive(const std::vector<SampleRecord>* samples) {
 }
 
 void LiveDisplay::AutoScaleYYLive(const std::vector<SampleRecord>* samples) {
-    const LiveView& v = m_host.View();
+    const LiveView& v = m_view;
     const DetectionMode mode = m_host.GetDetectionMode();
     const DetectionModeTraits& traits = ModeTraits(mode);
     const bool chA = !m_host.IsChannelADisabled();

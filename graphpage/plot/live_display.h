@@ -32,7 +32,9 @@ public:
     static constexpr uint32_t kFeedIntervalMs = 1000;
     static constexpr int kLockTimeoutMs = 100;
 
-    LiveDisplay(LiveDisplayHost& host, CGraph& graph);
+    // view: the page's ranges and switches, which the plots read and the
+    // automatic ranges write.
+    LiveDisplay(LiveDisplayHost& host, CGraph& graph, LiveView& view);
 
     // ---- reader threads
     // Queues one sample for the next slot of the rings; on the time axis
@@ -120,6 +122,7 @@ private:
 
     LiveDisplayHost& m_host;
     CGraph& m_graph;
+    LiveView& m_view;
 
     std::array<std::vector<double>, kRingCount> m_rings;  // GUI thread only
     std::mutex m_queueMutex;

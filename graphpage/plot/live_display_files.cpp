@@ -23,7 +23,7 @@ void LiveDisplay::PlotDataFile() {
     }
     const DataSet* file = m_host.GetLoadedFile();
     if (!file || !m_host.HasRunHeader()) return;
-    const LiveView& v = m_host.View();
+    const LiveView& v = m_view;
     const bool byPosition = m_host.GetXAxisType() == 1;
     const bool chA = !m_host.IsChannelADisabled();
     const bool chB = !m_host.IsChannelBDisabled();
@@ -83,7 +83,7 @@ void LiveDisplay::PlotDataFile() {
 }
 
 void LiveDisplay::PlotCompareFiles() {
-    const LiveView& v = m_host.View();
+    const LiveView& v = m_view;
     const bool byPosition = m_host.GetXAxisType() == 1;
     m_graph.SetXRange(v.xMin, v.xMax);
     m_graph.SetYRanges(v.yMin, v.yMax, v.yyMin, v.yyMax, v.logScale);
@@ -113,7 +113,7 @@ void LiveDisplay::PlotCompareFiles() {
 
 void LiveDisplay::FileYRange() {
     const DataSet* file = m_host.GetLoadedFile();
-    LiveView& v = m_host.View();
+    LiveView& v = m_view;
     const bool byPosition = m_host.GetXAxisType() == 1;
     auto on = [&](int t) { return m_host.IsTraceShown(t); };
     double lo = v.yMin, hi = v.yMax;
@@ -143,7 +143,7 @@ void LiveDisplay::FileYRange() {
 
 void LiveDisplay::FileYYRange() {
     const DataSet* file = m_host.GetLoadedFile();
-    LiveView& v = m_host.View();
+    LiveView& v = m_view;
     const bool byPosition = m_host.GetXAxisType() == 1;
     const bool overlay = m_host.HasOverlay();
     const bool ratio = m_host.IsTraceShown(kTraceRatio) &&
@@ -167,7 +167,7 @@ void LiveDisplay::FileYYRange() {
 void LiveDisplay::ComputeCompareXRange() {
     const DataSet* first = m_host.GetComparedFile(0);
     if (!first) return;
-    LiveView& v = m_host.View();
+    LiveView& v = m_view;
     if (m_host.GetXAxisType() == 1) {
         first->GetPositionRange(v.xMin, v.xMax);
         for (int i = 1; i < 4; ++i) {
@@ -207,7 +207,7 @@ bool LiveDisplay::UnionOverComparedFiles(double& min, double& max, RangeOf range
 }
 
 void LiveDisplay::ComputeCompareYRange() {
-    LiveView& v = m_host.View();
+    LiveView& v = m_view;
     const bool byPosition = m_host.GetXAxisType() == 1;
     auto on = [&](int t) { return m_host.IsTraceShown(t); };
     const bool shown = UnionOverComparedFiles(v.yMin, v.yMax, [&](const DataSet& file, double& lo,
@@ -222,7 +222,7 @@ void LiveDisplay::ComputeCompareYRange() {
 }
 
 void LiveDisplay::ComputeCompareYYRange() {
-    LiveView& v = m_host.View();
+    LiveView& v = m_view;
     const bool byPosition = m_host.GetXAxisType() == 1;
     const bool shown = UnionOverComparedFiles(v.yyMin, v.yyMax, [&](const DataSet& file,
                                                                     double& lo, double& hi) {
@@ -236,7 +236,7 @@ void LiveDisplay::ComputeCompareYYRange() {
 }
 
 void LiveDisplay::ApplyAutoScale() {
-    const LiveView& v = m_host.View();
+    const LiveView& v = m_view;
     if (m_host.IsCompareMode()) {
         if (!m_host.HasEventMarkerData()) {
             if (v.yAutoScale) ComputeCompareYRange();
@@ -264,7 +264,7 @@ void LiveDisplay::ApplyAutoScale() {
 }
 
 void LiveDisplay::RefreshAxesAndScale() {
-    const LiveView& v = m_host.View();
+    const LiveView& v = m_view;
     m_graph.SetXRange(v.xMin, v.xMax);
     m_graph.SetYRanges(v.yMin, v.yMax, v.yyMin, v.yyMax, v.logScale);
     m_host.UpdateTickLabels();
@@ -273,7 +273,7 @@ void LiveDisplay::RefreshAxesAndScale() {
 }
 
 double LiveDisplay::GetYUnitsPerPixel() const {
-    const LiveView& v = m_host.View();
+    const LiveView& v = m_view;
     const double span = m_host.IsAbsAOnYYAxis() || m_host.IsAbsBOnYYAxis() ? v.yyMax - v.yyMin
                                                                             : v.yMax - v.yMin;
     const int height = m_graph.height();
@@ -308,8 +308,8 @@ void LiveDisplay::ShownPositionRange(double& lo, double& hi) {
     for (int i = 0; i < 4; ++i) takeFile(m_host.GetComparedFile(i));
     takeFile(m_host.GetOverlayDataSet());
     if (!any) {
-        lo = m_host.View().xMin;
-        hi = m_host.View().xMax;
+        lo = m_view.xMin;
+        hi = m_view.xMax;
     }
 }
 

@@ -13,8 +13,6 @@ class DataSet;
 
 class LiveDisplayHost : public GraphHost {
 public:
-    virtual LiveView& View() = 0;
-
     virtual bool HasRunHeader() const = 0;
     // A FOCUS zoom ends as the top RESET ends it (nothing without one).
     virtual void EndFocusZoom() {}

@@ -33,8 +33,7 @@ GraphPageOverlay::AdjustmentPanels OverlayAdjustmentPanels::Seam() {
 }
 
 DataSet* OverlayAdjustmentPanels::OverlaySet() const {
-    const GraphPageOverlay* overlay = m_page.OverlayIfAny();
-    OverlayDataSet* data = overlay ? overlay->Data() : nullptr;
+    OverlayDataSet* data = m_overlay.Data();
     // A file that could not be read has nothing to shift or scale.
     return data && data->IsRead() ? data->GetDataSet() : nullptr;
 }
@@ -43,7 +42,7 @@ void OverlayAdjustmentPanels::Open(bool withOpenedFile) {
     m_panels.Delete();
     DataSet* overlay = OverlaySet();
     const PageAdjustmentPanels::DataSets xSets{overlay, nullptr, nullptr, nullptr};
-    DataSet* file = withOpenedFile ? m_page.Run().DataFile(0) : nullptr;
+    DataSet* file = withOpenedFile ? m_parts.run.DataFile(0) : nullptr;
     const PageAdjustmentPanels::DataSets axisSets{file, overlay, nullptr, nullptr};
     m_panels.Build(xSets, true, file ? &axisSets : nullptr);
     Place(true);
@@ -55,13 +54,13 @@ void OverlayAdjustmentPanels::Close() {
     if (!relayout) return;
     m_graphNarrowed = false;
     // The graph back to its width, the page laid out again at its size.
-    GraphPageWindow* window = m_page.PageWindow();
-    m_page.Graph().setGeometry(m_graphBefore);
+    GraphPageWindow* window = &m_parts.window;
+    m_parts.graph.setGeometry(m_graphBefore);
     window->OnSize(window->isMaximized() ? FSDialog::kSizeMaximized : FSDialog::kSizeRestored, window->width(),
                    window->height());
-    m_page.Axes().RebuildTickLabels();
-    m_page.Cursors().OnPageResized();
-    m_page.Display().RedrawGraph();
+    m_axes.RebuildTickLabels();
+    m_markers.OnPageResized();
+    m_parts.display.RedrawGraph();
     window->update();
 }
 
@@ -69,11 +68,11 @@ void OverlayAdjustmentPanels::TracesChanged() {
     if (CYAxisOffsetsDlg* yOffsets = m_panels.YOffsets()) yOffsets->SetTitle(true, false);
     CAxisScaleDlg* yScale = m_panels.YScale();
     if (!yScale) return;
-    const GraphHost& hosts = m_page.PageGraphHost();
+    const GraphHost& hosts = m_pageGraph;
     yScale->SetTitle(hosts.IsAbsAOnYYAxis());
     // Without an absorbance trace the Y panels have nothing to move.
     const DetectionMode mode = hosts.GetDetectionMode();
-    const PrefsStore& prefs = m_page.Prefs();
+    const PrefsStore& prefs = m_parts.prefs;
     const bool absorbance =
         prefs.ShowTrace(kTraceAbsA) || (prefs.ShowTrace(kTraceAbsB) && ModeHasTwoUvChannels(mode));
     for (AdjustmentPanel* panel : {static_cast<AdjustmentPanel*>(m_panels.YOffsets()),
@@ -84,23 +83,23 @@ void OverlayAdjustmentPanels::TracesChanged() {
 
 void OverlayAdjustmentPanels::Place(bool relayout) {
     if (!m_panels.Any()) return;
-    GraphPageWindow* window = m_page.PageWindow();
-    CGraph& graph = m_page.Graph();
+    GraphPageWindow* window = &m_parts.window;
+    CGraph& graph = m_parts.graph;
     const QWidget* buttons = window->Control(kIdOverlayGraph);
     const int width = m_panels.FitColumn();
     const int right = (buttons ? buttons->geometry().left() : window->width()) - kMargin;
     const QRect g = graph.geometry();
     // Right of the plot its tick labels, then the column.
-    const int room = right - width - kMargin - m_page.Axes().RightTickRoom();
+    const int room = right - width - kMargin - m_axes.RightTickRoom();
     if (g.left() + g.width() > room) {
         if (!m_graphNarrowed || !relayout) m_graphBefore = g;
         m_graphNarrowed = true;
         const int narrowed = std::max(int(g.width() * kMinGraphShare), room - g.left());
         graph.setGeometry(g.left(), g.top(), narrowed, g.height());
         if (relayout) {
-            m_page.Axes().RebuildTickLabels();
-            m_page.Cursors().OnPageResized();
-            m_page.Display().RedrawGraph();
+            m_axes.RebuildTickLabels();
+            m_markers.OnPageResized();
+            m_parts.display.RedrawGraph();
         }
     }
     m_panels.PlaceColumn(right, g.top());

@@ -12,21 +12,17 @@
 #include "graphpage/plot/page_adjustment_panels.h"
 
 class DataSet;
+class GraphHost;
 class GraphPageAxes;
-class RunState;
-
-// The page the overlay's panels sit on (GraphPageHosts answers).
-class OverlayPanelsPage : public AdjustmentPanelsPage {
-public:
-    virtual RunState& Run() = 0;
-    virtual GraphPageAxes& Axes() = 0;
-    // Null in a page without one.
-    virtual GraphPageOverlay* OverlayIfAny() = 0;
-};
+class PlotMarkers;
 
 class OverlayAdjustmentPanels {
 public:
-    explicit OverlayAdjustmentPanels(OverlayPanelsPage& page) : m_page(page) {}
+    // Built right after the overlay and gone before it. markers and
+    // pageGraph: as PageAdjustmentPanels takes them.
+    OverlayAdjustmentPanels(const PlotParts& parts, GraphPageAxes& axes, PlotMarkers& markers,
+                            const GraphHost& pageGraph, const GraphPageOverlay& overlay)
+        : m_parts(parts), m_axes(axes), m_markers(markers), m_pageGraph(pageGraph), m_overlay(overlay) {}
     OverlayAdjustmentPanels(const OverlayAdjustmentPanels&) = delete;
     OverlayAdjustmentPanels& operator=(const OverlayAdjustmentPanels&) = delete;
 
@@ -50,8 +46,12 @@ public:
     DataSet* OverlaySet() const;
 
 private:
-    OverlayPanelsPage& m_page;
-    PageAdjustmentPanels m_panels{m_page};
+    const PlotParts m_parts;
+    GraphPageAxes& m_axes;
+    PlotMarkers& m_markers;
+    const GraphHost& m_pageGraph;
+    const GraphPageOverlay& m_overlay;
+    PageAdjustmentPanels m_panels{m_parts, m_markers, m_pageGraph};
     // The graph's place before it gave up width to the column.
     bool m_graphNarrowed = false;
     QRect m_graphBefore;

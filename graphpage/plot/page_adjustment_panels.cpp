@@ -25,7 +25,7 @@ constexpr int kPanelGap = 4;
 PageAdjustmentPanels::~PageAdjustmentPanels() { Delete(); }
 
 void PageAdjustmentPanels::Build(const DataSets& xOffsetSets, bool overlayPanel, const DataSets* axisSets) {
-    QWidget* window = m_page.PageWindow();
+    QWidget* window = &m_parts.window;
     if (!m_xOffsets) m_xOffsets = new CCompareFileOffsetsDlg(xOffsetSets, overlayPanel, *this, window);
     m_xOffsets->ShowPanel();
     if (!axisSets) return;
@@ -74,26 +74,26 @@ void PageAdjustmentPanels::PlaceColumn(int right, int top) const {
 
 // ---------------------------------------------------------------- what the panels ask
 
-QWidget* PageAdjustmentPanels::PanelPage() { return m_page.PageWindow(); }
+QWidget* PageAdjustmentPanels::PanelPage() { return &m_parts.window; }
 
 QFont PageAdjustmentPanels::PanelFont() const {
     // As the page's buttons have it (the window sizes rescale each control).
-    const QWidget* model = m_page.PageWindow()->Control(kIdGraphOptions);
-    return model ? model->font() : m_page.PageWindow()->font();
+    const QWidget* model = m_parts.window.Control(kIdGraphOptions);
+    return model ? model->font() : m_parts.window.font();
 }
 
-void PageAdjustmentPanels::RefillDisplayRings() { m_page.Cursors().RefillDisplayRings(); }
+void PageAdjustmentPanels::RefillDisplayRings() { m_markers.RefillDisplayRings(); }
 
 void PageAdjustmentPanels::RedrawPage() {
-    m_page.Display().RedrawGraph();
-    m_page.Graph().RedrawAll();
-    m_page.PageWindow()->update();
+    m_parts.display.RedrawGraph();
+    m_parts.graph.RedrawAll();
+    m_parts.window.update();
 }
 
 bool PageAdjustmentPanels::ScaleTitleIsYY() const {
     // The page's detection mode: under an overlay, the CURRENT/OVERLAY panel's.
-    const GraphHost& hosts = m_page.PageGraphHost();
-    auto on = [&](int t) { return m_page.Prefs().ShowTrace(t); };
+    const GraphHost& hosts = m_pageGraph;
+    auto on = [&](int t) { return m_parts.prefs.ShowTrace(t); };
     return (on(kTraceAbsA) && hosts.IsAbsAOnYYAxis()) || (on(kTraceAbsB) && hosts.IsAbsBOnYYAxis()) ||
            (on(kTraceSampleB) && hosts.IsFluorOnYYAxis()) ||
            (!on(kTraceAbsA) && !on(kTraceAbsB) && on(kTraceRatio) &&
@@ -102,9 +102,9 @@ bool PageAdjustmentPanels::ScaleTitleIsYY() const {
 }
 
 double PageAdjustmentPanels::YOffsetMinStep() const {
-    const LiveView& v = m_page.View();
+    const LiveView& v = m_parts.view;
     const double span = v.yMax - v.yMin;
     return span > 0.0 ? span / 100.0 : 0.001;
 }
 
-void PageAdjustmentPanels::StepActiveDataMarker(bool left) { m_page.Cursors().StepActiveDataMarker(left); }
+void PageAdjustmentPanels::StepActiveDataMarker(bool left) { m_markers.StepActiveDataMarker(left); }

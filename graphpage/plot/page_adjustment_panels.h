@@ -5,7 +5,7 @@
 // page (X offset over the overlay; with an opened file the other three over
 // the file and the overlay). The panels are children of the page window and
 // never own their data sets: whoever replaces or deletes a data set deletes
-// the panels first. Also what the panels ask of the page. GUI thread only.
+// the panels first. GUI thread only.
 #include <QPointer>
 #include <array>
 
@@ -13,36 +13,21 @@
 #include "graph/axis_scale_dlg.h"
 #include "graph/compare_file_offsets_dlg.h"
 #include "graph/y_axis_offsets_dlg.h"
+#include "graphpage/plot/plot_parts.h"
 
-class CGraph;
 class DataSet;
 class GraphHost;
-class GraphPageWindow;
-class LiveDisplay;
 class PlotMarkers;
-class PrefsStore;
-struct LiveView;
-
-// The page the panels sit on, as they see it (GraphPageHosts answers).
-class AdjustmentPanelsPage {
-public:
-    virtual ~AdjustmentPanelsPage() = default;
-    // Null once the window has gone.
-    virtual GraphPageWindow* PageWindow() = 0;
-    virtual PlotMarkers& Cursors() = 0;
-    virtual LiveDisplay& Display() = 0;
-    virtual CGraph& Graph() = 0;
-    virtual PrefsStore& Prefs() = 0;
-    virtual LiveView& View() = 0;
-    // The page's answers about its traces and axes (which sit on the YY axis).
-    virtual const GraphHost& PageGraphHost() const = 0;
-};
 
 class PageAdjustmentPanels : public AdjustmentPanelHost {
 public:
     using DataSets = std::array<DataSet*, 4>;
 
-    explicit PageAdjustmentPanels(AdjustmentPanelsPage& page) : m_page(page) {}
+    // markers: the page's data markers, which the panels' keys step and
+    // whose readouts follow the panels; pageGraph: the page's answers about
+    // its traces and axes (which sit on the YY axis).
+    PageAdjustmentPanels(const PlotParts& parts, PlotMarkers& markers, const GraphHost& pageGraph)
+        : m_parts(parts), m_markers(markers), m_pageGraph(pageGraph) {}
     ~PageAdjustmentPanels() override;
     PageAdjustmentPanels(const PageAdjustmentPanels&) = delete;
     PageAdjustmentPanels& operator=(const PageAdjustmentPanels&) = delete;
@@ -77,7 +62,9 @@ public:
     void StepActiveDataMarker(bool left) override;
 
 private:
-    AdjustmentPanelsPage& m_page;
+    const PlotParts m_parts;
+    PlotMarkers& m_markers;
+    const GraphHost& m_pageGraph;
     QPointer<CCompareFileOffsetsDlg> m_xOffsets;
     QPointer<CYAxisOffsetsDlg> m_yOffsets;
     QPointer<CAxisScaleDlg> m_xScale;

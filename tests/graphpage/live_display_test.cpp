@@ -46,7 +46,6 @@ struct TestPage : LiveDisplayHost {
     std::atomic<int> posts{0};
     std::vector<std::string> calls;
 
-    LiveView& View() override { return view; }
     int GetXAxisType() const override { return axisType; }
     bool IsCompareMode() const override { return compare; }
     bool IsTraceShown(int t) const override { return traces[t]; }
@@ -96,7 +95,7 @@ SampleRecord Sample(double position, double absA, double absB, int mark = 0) {
 
 class LiveDisplayTest : public ::testing::Test {
 protected:
-    LiveDisplayTest() : app(EnsureQtApp()), display(page, graph) {
+    LiveDisplayTest() : app(EnsureQtApp()), display(page, graph, page.view) {
         graph.SetMainWindow(&page);
     }
     QApplication* app;
@@ -172,7 +171,7 @@ TEST_F(LiveDisplayTest, MarkerSlotTakesTheMarkersSample) {
         }
     } p;
     p.session = true;
-    LiveDisplay d(p, graph);
+    LiveDisplay d(p, graph, p.view);
     d.SetWindowSamples(LiveDisplay::kRingSize);
     for (int i = 1; i <= 3; ++i) p.runList.push_back(Sample(i, 0.5, 0.25));
     struct Case {
@@ -267,7 +266,7 @@ TEST_F(LiveDisplayTest, TimeWindowFromTheWindowSizeText) {
         int HoursMinutesToSamples(const std::string&) const override { return 3600; }
     } p;
     p.axisType = 0;
-    LiveDisplay d(p, graph);
+    LiveDisplay d(p, graph, p.view);
     for (int i = 0; i < 700; ++i) d.AppendSample(Sample(0, 1, 1), ModeNumber(2), true);
     struct Case {
         std::string text;
@@ -368,7 +367,7 @@ TEST_F(LiveDisplayTest, AutoScaleYEdgeCases) {
 // instead of on a 0..1 axis.
 TEST_F(LiveDisplayTest, FlatReadingsGetAnAxisAroundThem) {
     AbsBRightPage p;
-    LiveDisplay d(p, graph);
+    LiveDisplay d(p, graph, p.view);
     p.traces[2] = p.traces[5] = true;
     p.view.yAutoScale = p.view.yyAutoScale = true;
     p.view.xMin = 0;
@@ -389,7 +388,7 @@ TEST_F(LiveDisplayTest, FlatReadingsGetAnAxisAroundThem) {
 
 TEST_F(LiveDisplayTest, PositionYYTakesTheRatioOnlyInsideTheWindow) {
     AbsBRightPage p;
-    LiveDisplay d(p, graph);
+    LiveDisplay d(p, graph, p.view);
     p.traces[5] = p.traces[7] = true;
     p.view.xMin = 5;
     p.view.xMax = 8;
@@ -422,7 +421,7 @@ TEST_F(LiveDisplayTest, AutoScaleLeavesOutMissingValues) {
     };
     for (const Case& c : cases) {
         TestPage p;
-        LiveDisplay d(p, graph);
+        LiveDisplay d(p, graph, p.view);
         d.SetWindowSamples(LiveDisplay::kRingSize);
         p.axisType = c.axisType;
         p.traces[kTraceAbsA] = p.traces[kTraceAbsB] = !c.yy;
@@ -568,7 +567,7 @@ TEST_F(LiveDisplayTest, LiveRunScreenshot) {
     g.resize(1100, 850);
     g.SetShowGrid(true);
     g.SetTenthGrid(true);
-    LiveDisplay d(p, g);
+    LiveDisplay d(p, g, p.view);
     for (int t : {kTraceAbsA, kTraceAbsB, kTraceRatio}) p.traces[t] = true;
     p.view.xMin = 0;
     p.view.xMax = 80;

@@ -22,7 +22,7 @@ public:
     ReaderTestPage() {
         EnsureQtApp();
         graph = std::make_unique<CGraph>();
-        display = std::make_unique<LiveDisplay>(*this, *graph);
+        display = std::make_unique<LiveDisplay>(*this, *graph, m_view);
         intake = std::make_unique<LiveIntake>(*this, display.get());
         intake->RefreshOptions();
     }
@@ -127,7 +127,6 @@ public:
     void OnDeviceReaderEnded() override { ++readerEnded; }
 
     // ---- LiveDisplayHost
-    LiveView& View() override { return m_view; }
     bool HasRunHeader() const override { return true; }
     bool CopyNewestRunSamples(int n, std::vector<SampleRecord>& out) override {
         return intake->RunList().CopyNewest(n, out);
