@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QPushButton>
 #include <QWidget>
+#include <utility>
 
 #include "data/data_set.h"
 #include "graph/graph.h"
@@ -134,6 +135,9 @@ void GraphPageOverlay::ShowOverlayTracesPanel() {
     CheckBox(BoxId(kTraceAbsA), absA || !absB);
     CheckBox(BoxId(kTraceAbsB), !absA && absB);
 
+    // The run controls the overlay covers come back with its removal.
+    for (int id : {kIdPositionText, kIdUpperLimitSwitchText, kIdRefreshButton, kIdZeroButton, kIdCalibrate})
+        if (QWidget* w = m_parts.window.Control(id); w && !w->isHidden()) m_hiddenRunControls.push_back(id);
     for (int id : {kIdPositionText, kIdUpperLimitSwitchText, BoxId(kTraceAbsA), BoxId(kTraceAbsB)})
         ShowControl(id, false);
     if (m_page.IsRecording()) ShowControl(kIdRefreshButton, false);
@@ -187,6 +191,11 @@ void GraphPageOverlay::RemoveOverlay() {
     SetButtonCaption("Overlay Graph");
     ShowControl(kIdCurrentFileName, true);
     m_openedFile.ShowCurrentFileName();
+    // A run started under the overlay keeps its own controls: START hid the
+    // others and its end brings them back.
+    const bool recording = m_page.IsRecording();
+    for (int id : std::exchange(m_hiddenRunControls, {}))
+        if (!recording || id == kIdPositionText) ShowControl(id, true);
 
     m_parts.graph.ClearAllSeries();
     m_parts.display.RedrawGraph();

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "graphpage/graph_page_parts.h"
 #include "graphpage/plot/overlay_data_set.h"
@@ -94,5 +95,6 @@ private:
     PlotOpenedFile& m_openedFile;
     std::unique_ptr<OverlayDataSet> m_overlay;
     QPointer<COverlayTracesDlg> m_panel;
+    std::vector<int> m_hiddenRunControls;  // shown before the overlay hid them
     AdjustmentPanels m_panels;
 };

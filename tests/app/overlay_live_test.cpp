@@ -175,4 +175,13 @@ TEST_F(OverlayLive, OverlayOverALiveRunReadsBothDataSets) {
     EXPECT_FALSE(overlay.HasOverlay());
     EXPECT_TRUE(gone.isNull());
     EXPECT_FALSE(panels.Any());
+    // The run controls the overlay covered are back, and ZERO works.
+    for (int id : {kIdZeroButton, kIdRefreshButton, kIdPositionText}) {
+        QWidget* control = page_->PageWindow()->Control(id);
+        ASSERT_NE(control, nullptr);
+        EXPECT_TRUE(control->isVisible() && control->isEnabled()) << "control " << id;
+    }
+    auto* zero = page_->PageWindow()->ControlAs<QPushButton>(kIdZeroButton);
+    ui_events::Click(zero, zero->rect().center());
+    EXPECT_TRUE(GuiWait([&] { return page_->Zero().IsZeroPageShown(); }, 20000)) << ::testing::PrintToString(boxes_);
 }
