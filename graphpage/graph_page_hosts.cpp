@@ -485,10 +485,6 @@ void GraphPageHosts::GoToUpperLimit(bool fromConnect) { m_page.Scan().GoToUpperL
 
 // ---------------------------------------------------------------- ScanHost
 
-const std::string& GraphPageHosts::StartDir() const { return m_page.StartDir(); }
-LiveIntake& GraphPageHosts::Intake() { return m_page.Intake(); }
-LiveDisplay* GraphPageHosts::ScanDisplay() { return &m_page.Display(); }
-CGraph* GraphPageHosts::ScanGraph() { return &m_page.Graph(); }
 RunHeader* GraphPageHosts::ScanRunHeader() { return m_page.Run().LiveRunHeader(); }
 const RotorTable* GraphPageHosts::ScanRotorTable() { return m_page.Run().GetRotorTable(); }
 std::string GraphPageHosts::RotorTableFailure() { return m_page.Run().RotorTableFailure(); }
@@ -506,7 +502,6 @@ void GraphPageHosts::SetRecoverDeadVolume(bool on) {
     m_page.Widgets().ShowRecoverDeadVolume();
 }
 GraphPageWindow* GraphPageHosts::PageWindow() { return m_page.PageWindow(); }
-QWidget* GraphPageHosts::PageControl(int id) { return m_page.PageWindow() ? m_page.PageWindow()->Control(id) : nullptr; }
 
 void GraphPageHosts::ShowNavBar(bool show) {
     if (CNavButtons* bar = m_page.PageWindow()->NavButtons()) bar->setVisible(show);
@@ -650,9 +645,7 @@ bool GraphPageHosts::RunCleaningRoutine(bool showReminder) { return m_page.Scan(
 
 // ---------------------------------------------------------------- ConnectionWatchHost / ZeroRoutinesHost (GUI thread)
 
-ScanControl& GraphPageHosts::Scan() { return m_page.Scan(); }
 void GraphPageHosts::LoadUserCalibration(const std::string& userName) { m_page.Widgets().LoadUserCalibration(userName); }
-PageSwitcher& GraphPageHosts::Switcher() { return m_page.Switcher(); }
 void GraphPageHosts::PostPageMessage(int message) { m_page.PostPageMessage(message); }
 
 // ---------------------------------------------------------------- GraphPagePrintHost (GUI thread)

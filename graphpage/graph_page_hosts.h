@@ -202,10 +202,6 @@ public:
     void GoToUpperLimit(bool fromConnect) override;
 
     // ---- ScanHost (GUI thread)
-    const std::string& StartDir() const override;
-    LiveIntake& Intake() override;
-    LiveDisplay* ScanDisplay() override;
-    CGraph* ScanGraph() override;
     RunHeader* ScanRunHeader() override;
     const RotorTable* ScanRotorTable() override;
     std::string RotorTableFailure() override;
@@ -213,7 +209,6 @@ public:
     ScanAutoChoices GetAutoChoices() override;
     void SetRecoverDeadVolume(bool on) override;
     GraphPageWindow* PageWindow() override;
-    QWidget* PageControl(int id) override;
     void ShowNavBar(bool show) override;
     bool IsNavBarVisible() override;
     void SetDisplaySuspended(bool suspended) override;
@@ -285,9 +280,7 @@ public:
     bool RunCleaningRoutine(bool showReminder) override;
 
     // ---- ConnectionWatchHost / ZeroRoutinesHost (GUI thread)
-    ScanControl& Scan() override;
     void LoadUserCalibration(const std::string& userName) override;
-    PageSwitcher& Switcher() override;
     void PostPageMessage(int message) override;
 
     // ---- GraphPagePrintHost (GUI thread)
