@@ -103,7 +103,8 @@ CTarvolinDlg::CTarvolinDlg(bool compareWindow, QWidget* parent)
     m_presets = std::make_unique<PresetCommands>(m_hosts, parts, *m_viewer, *m_overlay, m_settings);
     if (auto* preset = m_window->ControlAs<QPushButton>(kIdSaveAsPreset))
         QObject::connect(preset, &QPushButton::clicked, m_window, [this] { m_presets->OnBnClickedSaveAsPreset(); });
-    m_zero = std::make_unique<ZeroRoutines>(m_hosts, ZeroRoutines::Parts{m_startDir, *m_run, *m_intake, *m_scan, m_window});
+    m_zero = std::make_unique<ZeroRoutines>(m_hosts,
+                                            ZeroRoutines::Parts{m_startDir, *m_run, *m_intake, *m_scan, m_window});
     m_print = std::make_unique<GraphPagePrint>(m_hosts, parts, *m_summary, *m_overlay, *m_markers);
     m_input = std::make_unique<GraphPageInput>(*this);
     if (auto* zero = m_window->ControlAs<QPushButton>(kIdZeroButton))

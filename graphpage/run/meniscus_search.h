@@ -40,7 +40,8 @@ public:
     enum class Outcome { kNone, kFound, kGaveUp };
 
     // graph: the page's plot control, cleared at the meniscus (null when none).
-    MeniscusSearch(ScanHost& host, LiveIntake& intake, CGraph* graph) : m_host(host), m_intake(intake), m_graph(graph) {}
+    MeniscusSearch(ScanHost& host, LiveIntake& intake, CGraph* graph)
+        : m_host(host), m_intake(intake), m_graph(graph) {}
 
     void Arm(const MeniscusSearchSetup& setup);
     // Ends a search without a result (the run ended first); true when one was armed.
