@@ -483,10 +483,6 @@ void GraphPageHosts::GoToUpperLimit(bool fromConnect) { m_page.Scan().GoToUpperL
 
 // ---------------------------------------------------------------- ScanHost
 
-const std::string& GraphPageHosts::StartDir() const { return m_page.StartDir(); }
-LiveIntake& GraphPageHosts::Intake() { return m_page.Intake(); }
-LiveDisplay* GraphPageHosts::ScanDisplay() { return &m_page.Display(); }
-CGraph* GraphPageHosts::ScanGraph() { return &m_page.Graph(); }
 RunHeader* GraphPageHosts::ScanRunHeader() { return m_page.Run().LiveRunHeader(); }
 const RotorTable* GraphPageHosts::ScanRotorTable() { return m_page.Run().GetRotorTable(); }
 std::string GraphPageHosts::RotorTableFailure() { return m_page.Run().RotorTableFailure(); }
@@ -503,8 +499,6 @@ void GraphPageHosts::SetRecoverDeadVolume(bool on) {
     m_page.Run().SetRecoverDeadVolume(on);
     m_page.Widgets().ShowRecoverDeadVolume();
 }
-GraphPageWindow* GraphPageHosts::PageWindow() { return m_page.PageWindow(); }
-QWidget* GraphPageHosts::PageControl(int id) { return m_page.PageWindow() ? m_page.PageWindow()->Control(id) : nullptr; }
 
 void GraphPageHosts::ShowNavBar(bool show) {
     if (CNavButtons* bar = m_page.PageWindow()->NavButtons()) bar->setVisible(show);
@@ -573,8 +567,6 @@ void GraphPageHosts::UpdateSettingsSummary() { m_page.Summary().UpdateSettingsSu
 
 // ---------------------------------------------------------------- CompareHost / DataFileViewerHost (GUI thread)
 
-RunState& GraphPageHosts::Run() { return m_page.Run(); }
-PrefsStore& GraphPageHosts::Prefs() { return m_page.Prefs(); }
 bool GraphPageHosts::SavePrefs() { return m_page.SavePrefs(); }
 void GraphPageHosts::SaveControlStates() { m_page.Scan().SaveControlStates(); }
 void GraphPageHosts::RestoreControlStates() { m_page.Scan().RestoreControlStates(); }
@@ -640,9 +632,7 @@ bool GraphPageHosts::RunCleaningRoutine(bool showReminder) { return m_page.Scan(
 
 // ---------------------------------------------------------------- ConnectionWatchHost / ZeroRoutinesHost (GUI thread)
 
-ScanControl& GraphPageHosts::Scan() { return m_page.Scan(); }
 void GraphPageHosts::LoadUserCalibration(const std::string& userName) { m_page.Widgets().LoadUserCalibration(userName); }
-PageSwitcher& GraphPageHosts::Switcher() { return m_page.Switcher(); }
 void GraphPageHosts::PostPageMessage(int message) { m_page.PostPageMessage(message); }
 
 // ---------------------------------------------------------------- GraphPagePrintHost (GUI thread)

@@ -200,18 +200,12 @@ public:
     void GoToUpperLimit(bool fromConnect) override;
 
     // ---- ScanHost (GUI thread)
-    const std::string& StartDir() const override;
-    LiveIntake& Intake() override;
-    LiveDisplay* ScanDisplay() override;
-    CGraph* ScanGraph() override;
     RunHeader* ScanRunHeader() override;
     const RotorTable* ScanRotorTable() override;
     std::string RotorTableFailure() override;
     void SetTopOfTubeDistance(double mm) override;
     ScanAutoChoices GetAutoChoices() override;
     void SetRecoverDeadVolume(bool on) override;
-    GraphPageWindow* PageWindow() override;
-    QWidget* PageControl(int id) override;
     void ShowNavBar(bool show) override;
     bool IsNavBarVisible() override;
     void SetDisplaySuspended(bool suspended) override;
@@ -235,11 +229,6 @@ public:
     void RunAirRinseRoutine(int kind) override;
     bool SaveAutoPageIfOpen() override;
     void UpdateSettingsSummary() override;
-
-    // ---- the parts, for the hosts of the run room that still ask for them
-    // (GUI thread)
-    RunState& Run() override;
-    PrefsStore& Prefs() override;
 
     // ---- CompareHost / DataFileViewerHost (GUI thread)
     bool SavePrefs() override;
@@ -275,9 +264,7 @@ public:
     bool RunCleaningRoutine(bool showReminder) override;
 
     // ---- ConnectionWatchHost / ZeroRoutinesHost (GUI thread)
-    ScanControl& Scan() override;
     void LoadUserCalibration(const std::string& userName) override;
-    PageSwitcher& Switcher() override;
     void PostPageMessage(int message) override;
 
     // ---- GraphPagePrintHost (GUI thread)

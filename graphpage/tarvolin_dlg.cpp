@@ -69,7 +69,7 @@ CTarvolinDlg::CTarvolinDlg(bool compareWindow, QWidget* parent)
     m_display = std::make_unique<LiveDisplay>(m_hosts, *m_graph, m_view);
     m_display->SetWindowSamples(m_prefs->WindowSamples());
     m_intake = std::make_unique<LiveIntake>(m_hosts, m_display.get());
-    m_scan = std::make_unique<ScanControl>(m_hosts);
+    m_scan = std::make_unique<ScanControl>(m_hosts, ScanParts{m_startDir, *m_intake, m_window, m_graph});
     m_runReadings = std::make_unique<RunReadings>(*m_intake, *m_scan);
     m_axis = std::make_unique<LiveAxis>(LiveAxis::Parts{*m_window, *m_graph, *m_display, *m_runReadings, *m_run,
                                                         *m_prefs, m_view, m_hosts, m_startDir});
@@ -103,7 +103,8 @@ CTarvolinDlg::CTarvolinDlg(bool compareWindow, QWidget* parent)
     m_presets = std::make_unique<PresetCommands>(m_hosts, parts, *m_viewer, *m_overlay, m_settings);
     if (auto* preset = m_window->ControlAs<QPushButton>(kIdSaveAsPreset))
         QObject::connect(preset, &QPushButton::clicked, m_window, [this] { m_presets->OnBnClickedSaveAsPreset(); });
-    m_zero = std::make_unique<ZeroRoutines>(m_hosts);
+    m_zero = std::make_unique<ZeroRoutines>(m_hosts,
+                                            ZeroRoutines::Parts{m_startDir, *m_run, *m_intake, *m_scan, m_window});
     m_print = std::make_unique<GraphPagePrint>(m_hosts, parts, *m_summary, *m_overlay, *m_markers);
     m_input = std::make_unique<GraphPageInput>(*this);
     if (auto* zero = m_window->ControlAs<QPushButton>(kIdZeroButton))
@@ -112,8 +113,11 @@ CTarvolinDlg::CTarvolinDlg(bool compareWindow, QWidget* parent)
     m_switcher = std::make_unique<PageSwitcher>(*m_switcherHost, m_post->Poster());
     m_pageContext = std::make_unique<MainWindowPageContext>(*this, *m_switcher);
     m_pageContext->Context().zero = m_zero.get();
+    m_zero->SetSwitcher(m_switcher.get());
     m_switcher->SetPageContext(&m_pageContext->Context());
-    if (!m_isCompareWindow) m_connection = std::make_unique<ConnectionWatch>(m_hosts);
+    if (!m_isCompareWindow)
+        m_connection = std::make_unique<ConnectionWatch>(
+            m_hosts, ConnectionWatch::Parts{*m_run, *m_prefs, *m_intake, *m_scan, m_window});
     LivePages().push_back(this);
 }
 
@@ -134,6 +138,7 @@ CTarvolinDlg::~CTarvolinDlg() {
     if (m_connection) m_connection->Stop();
     // Pages first: they may call back into the page while they go.
     m_switcher->ClosePages();
+    m_zero->SetSwitcher(nullptr);
     m_debugWindows.Close();
     // The compare window and its panels go before the data sets they show.
     m_partnerWnd.reset();

@@ -244,7 +244,7 @@ private:
     mutable LiveView m_view{0, 0, 0, 0, 0, 0, true, true, true};
     GraphPageHosts m_hosts{*this};
     GraphPageSettings m_settings{*this};
-    AutoRoutines m_routines{m_hosts};
+    AutoRoutines m_routines{m_hosts, *m_run};
     std::unique_ptr<PrefsStore> m_prefs;
     std::unique_ptr<CTarvolinDlg> m_partnerWnd;
     CTarvolinDlg* m_mainPage = nullptr;

@@ -15,7 +15,7 @@ AirRinseStarter& Starter() {
 
 void SetAirRinseStarter(AirRinseStarter starter) { Starter() = std::move(starter); }
 
-bool AutoRoutines::IsTimeBasedRun() { return m_page.Run().TimeBased(); }
+bool AutoRoutines::IsTimeBasedRun() { return m_run.TimeBased(); }
 
 void AutoRoutines::RunAirRinseRoutine(int kind) {
     if (Starter()) Starter()(m_page.Pages(), kind);

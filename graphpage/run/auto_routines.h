@@ -22,7 +22,7 @@ void SetAirRinseStarter(AirRinseStarter starter);
 class AutoRoutinesHost {
 public:
     virtual ~AutoRoutinesHost() = default;
-    virtual RunState& Run() = 0;
+    // What the routine dialog is given; the page builds it after the routines.
     virtual PageContext& Pages() = 0;
     // The cleaning routine as the scan run does it.
     virtual bool RunCleaningRoutine(bool showReminder) = 0;
@@ -30,7 +30,8 @@ public:
 
 class AutoRoutines : public PageAutoRoutines {
 public:
-    explicit AutoRoutines(AutoRoutinesHost& page) : m_page(page) {}
+    // run: the page's run state (whether the run is time-based).
+    AutoRoutines(AutoRoutinesHost& page, const RunState& run) : m_page(page), m_run(run) {}
 
     // PageAutoRoutines
     AutoSettings& Auto() override { return m_auto; }
@@ -51,6 +52,7 @@ public:
 
 private:
     AutoRoutinesHost& m_page;
+    const RunState& m_run;
     AutoSettings m_auto;
     std::function<bool()> m_openAutoPageSave;
 };

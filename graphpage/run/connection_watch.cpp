@@ -8,6 +8,7 @@
 
 #include "graphpage/graph_page_ids.h"
 #include "graphpage/prefs_store.h"
+#include "graphpage/run/live_intake.h"
 #include "graphpage/run/run_buttons.h"
 #include "graphpage/run/scan_control.h"
 #include "graphpage/run_state.h"
@@ -17,6 +18,7 @@
 #include "platform/ftdi_link.h"
 #include "shell/big_message_box.h"
 #include "shell/big_msg_box_dlg.h"
+#include "shell/control_id.h"
 
 using instrument::AcquisitionSession;
 using instrument::PelkoDevice;
@@ -52,8 +54,8 @@ bool CanOpen(int comNumber) {
 
 }  // namespace
 
-ConnectionWatch::ConnectionWatch(ConnectionWatchHost& page)
-    : m_page(page), m_context(std::make_unique<QObject>()) {
+ConnectionWatch::ConnectionWatch(ConnectionWatchHost& page, const Parts& parts)
+    : m_page(page), m_parts(parts), m_context(std::make_unique<QObject>()) {
     m_post = std::make_unique<platform::GuiPostGuard>(m_context.get());
     m_timer.setInterval(kCheckMs);
     QObject::connect(&m_timer, &QTimer::timeout, m_context.get(), [this] { Check(); });
@@ -61,6 +63,8 @@ ConnectionWatch::ConnectionWatch(ConnectionWatchHost& page)
 }
 
 ConnectionWatch::~ConnectionWatch() { Stop(); }
+
+std::shared_ptr<AcquisitionSession> ConnectionWatch::Session() const { return m_parts.intake.Session(); }
 
 void ConnectionWatch::Stop() {
     // A probe still running ends unheard.
@@ -92,13 +96,13 @@ std::string ConnectionWatch::LostDevices() const {
 
 bool ConnectionWatch::RefuseRunAction(const std::string& action) {
     // A click during a run or a wait on the devices stops it: never refused.
-    if (m_page.Scan().IsScanStarted() || m_page.Scan().IsBusy()) return false;
+    if (m_parts.scan.IsScanStarted() || m_parts.scan.IsBusy()) return false;
     Notice();
     if (IsConnected()) return false;
     BigMessageBox("Error",
                   "Error, cannot " + action + ": " + LostDevices() +
                       " is not connected. Check the USB cable; the program reconnects when it is back.",
-                  MB_ICONSTOP, m_page.MainWindowWidget(), 0);
+                  MB_ICONSTOP, m_parts.window, 0);
     return true;
 }
 
@@ -122,13 +126,13 @@ void ConnectionWatch::Check() {
         if (ReopenableBehindRunEnd() && PortsListed()) ReopenController();
         return;
     }
-    if (m_page.GetSession()) Release();
+    if (Session()) Release();
     if (PortsListed()) StartProbe();
 }
 
 void ConnectionWatch::Notice() {
     if ((m_telling && !OwnBoxOnTop()) || m_stopped || m_held) return;
-    std::shared_ptr<AcquisitionSession> session = m_page.GetSession();
+    std::shared_ptr<AcquisitionSession> session = Session();
     // Connected again by other means (the connection dialog): that session
     // is watched from now on.
     if (session && !IsConnected() && m_watched.lock() != session) Restored();
@@ -154,7 +158,7 @@ void ConnectionWatch::Notice() {
 void ConnectionWatch::Release() {
     // The run's settings belong to the user, not to the lost link. The
     // ended run's recording stays in its temp file.
-    if (std::shared_ptr<AcquisitionSession> old = m_page.GetSession())
+    if (std::shared_ptr<AcquisitionSession> old = Session())
         if (instrument::EventMarker* marker = old->GetEventMarker()) m_runSettings = marker->Settings();
     // Readers on a dead link fail at once: the stop is short. The ports are
     // free for the probe and the new session afterwards.
@@ -165,12 +169,12 @@ void ConnectionWatch::Release() {
 void ConnectionWatch::NoteLoss(bool controller, bool detector) {
     // A run, its START or a drive was under way: the piston may go on moving.
     if (controller && !m_controllerLost && m_controllerWatched &&
-        (m_page.Scan().IsRunInProgress() || m_page.Scan().IsScanStarted()))
+        (m_parts.scan.IsRunInProgress() || m_parts.scan.IsScanStarted()))
         m_haltOwed = true;
     if (IsConnected()) {
         // The first loss: which ports must come back.
         std::shared_ptr<AcquisitionSession> session = m_watched.lock();
-        if (!session) session = m_page.GetSession();
+        if (!session) session = Session();
         VekDevice* vek = session ? session->GetVekDevice() : nullptr;
         PelkoDevice* found = session ? session->GetDetector() : nullptr;
         m_controllerCom = vek ? vek->ComNumber() : 0;
@@ -186,9 +190,9 @@ void ConnectionWatch::NoteLoss(bool controller, bool detector) {
     if (m_told) return;
     m_told = true;
     // During the run end too (the message may come while it runs).
-    std::shared_ptr<AcquisitionSession> session = m_page.GetSession();
+    std::shared_ptr<AcquisitionSession> session = Session();
     const bool running =
-        session && session->IsRecording() && (m_page.Scan().IsScanStarted() || m_page.Scan().IsBusy());
+        session && session->IsRecording() && (m_parts.scan.IsScanStarted() || m_parts.scan.IsBusy());
     session.reset();
     const bool both = m_controllerLost && m_detectorLost;
     const std::string text = "Error, lost the connection to " + LostDevices() + "." +
@@ -203,7 +207,7 @@ void ConnectionWatch::NoteLoss(bool controller, bool detector) {
         Tell("Error", text, MB_ICONSTOP);
         if (m_haltToTell && !m_stopped) TellHalted();
         // The readers' silence or the detector watch normally ended it already.
-        if (m_page.Scan().IsScanStarted()) m_page.PostRunEnd();
+        if (m_parts.scan.IsScanStarted()) m_page.PostRunEnd();
     });
 }
 
@@ -212,7 +216,7 @@ void ConnectionWatch::ShowLost() {
     // that the program reconnects.
     const std::string status = "Not connected: lost " + LostDevices() + ".";
     // Again whenever something else wrote the line (the page entry clears it).
-    auto* line = qobject_cast<QLabel*>(m_page.PageControl(kIdStatusText));
+    auto* line = qobject_cast<QLabel*>(shell::FindControl(m_parts.window, kIdStatusText));
     if (status != m_shownStatus || (line && line->text().toStdString() != status)) {
         m_shownStatus = status;
         m_page.SetStatusText(status);
@@ -220,10 +224,10 @@ void ConnectionWatch::ShowLost() {
 }
 
 bool ConnectionWatch::ReadyToReconnect() const {
-    QWidget* window = m_page.MainWindowWidget();
+    QWidget* window = m_parts.window;
     return !m_page.IsQuitting() && window && window->isVisible() &&
            (!QApplication::activeModalWidget() || OwnBoxOnTop()) &&
-           !m_page.Scan().IsBusy() && !m_page.Scan().IsScanStarted();
+           !m_parts.scan.IsBusy() && !m_parts.scan.IsScanStarted();
 }
 
 bool ConnectionWatch::PortsListed() const {
@@ -238,7 +242,7 @@ void ConnectionWatch::StartProbe() {
     // GUI thread. The job owns what it uses.
     m_probing = m_probe.Start(
         [controllerCom = m_controllerCom, detectorCom = m_detectorCom,
-         baud = m_page.Prefs().BaudRate()](std::stop_token stop) {
+         baud = m_parts.prefs.BaudRate()](std::stop_token stop) {
             bool ok = true;
             if (controllerCom > 0) {
                 std::unique_ptr<platform::FtdiLink> link = instrument::OpenControllerLink(controllerCom, baud);
@@ -252,7 +256,7 @@ void ConnectionWatch::StartProbe() {
 
 void ConnectionWatch::OnProbeDone(bool ok) {
     m_probing = false;
-    if (m_stopped || !ok || IsConnected() || !ReadyToReconnect() || m_page.GetSession()) return;
+    if (m_stopped || !ok || IsConnected() || !ReadyToReconnect() || Session()) return;
     Reconnect();
 }
 
@@ -261,14 +265,14 @@ bool ConnectionWatch::ReopenableBehindRunEnd() const {
     // message to be answered; the session keeps that run's recording, so it
     // cannot be let go. A controller lost alone, which answered the halt,
     // comes back on it instead.
-    std::shared_ptr<AcquisitionSession> session = m_page.GetSession();
+    std::shared_ptr<AcquisitionSession> session = Session();
     return m_controllerLost && !m_detectorLost && m_haltAnswered && session && m_watched.lock() == session &&
-           session->GetVekDevice() && !m_page.IsQuitting() && !m_page.Scan().IsScanStarted() &&
-           m_page.Scan().IsBusy() && (!QApplication::activeModalWidget() || OwnBoxOnTop());
+           session->GetVekDevice() && !m_page.IsQuitting() && !m_parts.scan.IsScanStarted() &&
+           m_parts.scan.IsBusy() && (!QApplication::activeModalWidget() || OwnBoxOnTop());
 }
 
 void ConnectionWatch::ReopenController() {
-    std::shared_ptr<AcquisitionSession> session = m_page.GetSession();
+    std::shared_ptr<AcquisitionSession> session = Session();
     VekDevice* vek = session ? session->GetVekDevice() : nullptr;
     // It answered the halt: the open is short.
     if (!vek || !vek->Reopen() || ControllerHungUp(*vek)) return;  // the next check tries again
@@ -278,8 +282,8 @@ void ConnectionWatch::ReopenController() {
 }
 
 void ConnectionWatch::Reconnect() {
-    m_page.BuildSession(m_controllerCom, m_page.Prefs().BaudRate(), true, nullptr, m_detectorCom);
-    std::shared_ptr<AcquisitionSession> made = m_page.GetSession();
+    m_page.BuildSession(m_controllerCom, m_parts.prefs.BaudRate(), true, nullptr, m_detectorCom);
+    std::shared_ptr<AcquisitionSession> made = Session();
     VekDevice* vek = made ? made->GetVekDevice() : nullptr;
     PelkoDevice* detector = made ? made->GetDetector() : nullptr;
     const bool controllerUp = m_controllerCom <= 0 || (vek && vek->IsOpen() && !ControllerHungUp(*vek));
@@ -291,7 +295,7 @@ void ConnectionWatch::Reconnect() {
     }
     if (m_runSettings) made->EnsureEventMarker().SetSettings(*m_runSettings);
     m_runSettings.reset();
-    m_page.LoadUserCalibration(m_page.Run().RunUserName().value_or(std::string()));
+    m_page.LoadUserCalibration(m_parts.run.RunUserName().value_or(std::string()));
     m_watched = made;
     m_controllerWatched = m_controllerCom > 0;
     ++m_reconnections;
@@ -304,14 +308,14 @@ void ConnectionWatch::ShowPistonSoon() {
     // The position text still tells where the piston was when the link
     // went: read afresh once the controller's packets come again.
     QTimer::singleShot(kPistonReadAgainMs, m_context.get(), [this] {
-        if (!m_stopped && IsConnected()) m_page.Scan().UpdatePositionDisplay();
+        if (!m_stopped && IsConnected()) m_parts.scan.UpdatePositionDisplay();
     });
 }
 
 void ConnectionWatch::StartHalt() {
     if (m_controllerCom <= 0 || !IsListed(platform::ListFtdiDevices(), m_controllerCom)) return;
     m_halting = m_halt.Start(
-        [controllerCom = m_controllerCom, baud = m_page.Prefs().BaudRate()](std::stop_token stop) {
+        [controllerCom = m_controllerCom, baud = m_parts.prefs.BaudRate()](std::stop_token stop) {
             std::unique_ptr<platform::FtdiLink> link = instrument::OpenControllerLink(controllerCom, baud);
             if (!link || stop.stop_requested()) return false;
             // KEY_5 first, whatever menu it is in: it ends any travel at
@@ -350,7 +354,7 @@ void ConnectionWatch::Tell(const std::string& caption, const std::string& text, 
     std::string outerText = std::move(m_toldText);
     m_telling = true;
     m_toldText = text;
-    BigMessageBox(caption, text, icon, m_page.MainWindowWidget(), 0);
+    BigMessageBox(caption, text, icon, m_parts.window, 0);
     m_telling = outerTelling;
     m_toldText = std::move(outerText);
 }

@@ -40,6 +40,12 @@
 #include "platform/gui_post.h"
 #include "shell/device_job_runner.h"
 
+class LiveIntake;
+class PrefsStore;
+class QWidget;
+class RunState;
+class ScanControl;
+
 namespace instrument {
 class AcquisitionSession;
 }
@@ -52,7 +58,21 @@ public:
     // Above the probe's own worst case (three status queries of two 3 s reads).
     static constexpr uint32_t kProbeLimitMs = 30000;
 
-    explicit ConnectionWatch(ConnectionWatchHost& page);
+    // The page's parts the watch uses; built before it, they outlive it.
+    struct Parts {
+        // The run's user; the port speed.
+        RunState& run;
+        PrefsStore& prefs;
+        // The page's session (null when there is none) and its readers.
+        LiveIntake& intake;
+        // The run, its START and the drives.
+        ScanControl& scan;
+        // The page's window (the messages' parent, its status line); null
+        // without one.
+        QWidget* window = nullptr;
+    };
+
+    ConnectionWatch(ConnectionWatchHost& page, const Parts& parts);
     ~ConnectionWatch();
     ConnectionWatch(const ConnectionWatch&) = delete;
     ConnectionWatch& operator=(const ConnectionWatch&) = delete;
@@ -82,6 +102,7 @@ public:
 private:
     // Looks at the page's session for a lost device; never waits.
     void Notice();
+    std::shared_ptr<instrument::AcquisitionSession> Session() const;
     void NoteLoss(bool controller, bool detector);
     void ShowLost();
     bool ReadyToReconnect() const;
@@ -104,6 +125,7 @@ private:
     void ShowPistonSoon();
 
     ConnectionWatchHost& m_page;
+    const Parts m_parts;
     QTimer m_timer;
     // The session being watched, and whether its controller was connected
     // when first seen (a driver that never opened is not watched).

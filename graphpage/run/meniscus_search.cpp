@@ -27,14 +27,14 @@ void MeniscusSearch::Arm(const MeniscusSearchSetup& setup) {
     m_fluorReference[0] = m_fluorReference[1] = 0.0;
     m_gaveUp = false;
     m_armed = true;
-    m_host.Intake().SetMeniscusSearching(true);
+    m_intake.SetMeniscusSearching(true);
 }
 
 bool MeniscusSearch::Disarm() {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_reference = 0.0;
     m_fluorReference[0] = m_fluorReference[1] = 0.0;
-    m_host.Intake().SetMeniscusSearching(false);
+    m_intake.SetMeniscusSearching(false);
     return m_armed.exchange(false);
 }
 
@@ -107,7 +107,7 @@ MeniscusSearch::Outcome MeniscusSearch::Find(const SampleRecord& sample) {
             ++m_skipCount;
             return Outcome::kNone;
         }
-        std::shared_ptr<AcquisitionSession> session = m_host.Intake().Session();
+        std::shared_ptr<AcquisitionSession> session = m_intake.Session();
         outcome = Test(sample, session && session->GetVekDevice());
         if (outcome == Outcome::kNone) return outcome;
     }
@@ -116,7 +116,7 @@ MeniscusSearch::Outcome MeniscusSearch::Find(const SampleRecord& sample) {
 }
 
 void MeniscusSearch::Conclude(const SampleRecord& sample, Outcome outcome) {
-    LiveIntake& intake = m_host.Intake();
+    LiveIntake& intake = m_intake;
     std::shared_ptr<AcquisitionSession> session = intake.Session();
     const bool found = outcome == Outcome::kFound;
     instrument::VekDevice* vek = session ? session->GetVekDevice() : nullptr;
@@ -146,8 +146,8 @@ void MeniscusSearch::Conclude(const SampleRecord& sample, Outcome outcome) {
         intake.SetKeepLastRunSample(false);
         // The display and the graph are the GUI thread's: cleared there, in
         // the batch's order, so the samples below are the first it shows.
-        intake.ClearPlotInOrder([&host = m_host] {
-            if (CGraph* graph = host.ScanGraph()) graph->ClearAllSeries();
+        intake.ClearPlotInOrder([&host = m_host, graph = m_graph] {
+            if (graph) graph->ClearAllSeries();
             host.SetStatusText("");
         });
         intake.ClearRunSampleList();

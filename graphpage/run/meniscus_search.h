@@ -16,6 +16,8 @@
 #include "data/sample_record.h"
 #include "shell/detection_modes.h"
 
+class CGraph;
+class LiveIntake;
 class ScanHost;
 
 struct MeniscusSearchSetup {
@@ -37,7 +39,9 @@ public:
 
     enum class Outcome { kNone, kFound, kGaveUp };
 
-    explicit MeniscusSearch(ScanHost& host) : m_host(host) {}
+    // graph: the page's plot control, cleared at the meniscus (null when none).
+    MeniscusSearch(ScanHost& host, LiveIntake& intake, CGraph* graph)
+        : m_host(host), m_intake(intake), m_graph(graph) {}
 
     void Arm(const MeniscusSearchSetup& setup);
     // Ends a search without a result (the run ended first); true when one was armed.
@@ -61,6 +65,8 @@ private:
     void Conclude(const SampleRecord& sample, Outcome outcome);
 
     ScanHost& m_host;
+    LiveIntake& m_intake;
+    CGraph* const m_graph;
     std::atomic<bool> m_armed{false};
     std::atomic<bool> m_gaveUp{false};
     std::mutex m_mutex;  // the fields below

@@ -8,6 +8,7 @@
 
 #include "graphpage/graph_page_ids.h"
 #include "graphpage/run/scan_host.h"
+#include "shell/control_id.h"
 
 namespace {
 
@@ -49,27 +50,29 @@ constexpr int kSavedIds[] = {kIdAddFiles,         kIdCalibrate,   kIdFracAdvButt
 
 }  // namespace
 
-PageRunButtons::PageRunButtons(ScanHost& host) : m_host(host) {
+PageRunButtons::PageRunButtons(ScanHost& host, QWidget* window) : m_host(host), m_window(window) {
     static_assert(std::size(kSavedIds) == kSavedCount);
     // Shown and enabled until a START saves them.
     m_saved.fill(kShownBit | kEnabledBit);
 }
 
+QWidget* PageRunButtons::Control(int id) const { return shell::FindControl(m_window, id); }
+
 void PageRunButtons::Show(RunControl control, bool show) {
     if (control == RunControl::kXRange) {
         for (int id : kXRangeIds)
-            if (QWidget* w = m_host.PageControl(id)) w->setVisible(show);
+            if (QWidget* w = Control(id)) w->setVisible(show);
         return;
     }
-    if (QWidget* w = m_host.PageControl(IdOf(control))) w->setVisible(show);
+    if (QWidget* w = Control(IdOf(control))) w->setVisible(show);
 }
 
 void PageRunButtons::Enable(RunControl control, bool enable) {
-    if (QWidget* w = m_host.PageControl(IdOf(control))) w->setEnabled(enable);
+    if (QWidget* w = Control(IdOf(control))) w->setEnabled(enable);
 }
 
 void PageRunButtons::SetText(RunControl control, const std::string& text) {
-    QWidget* w = m_host.PageControl(IdOf(control));
+    QWidget* w = Control(IdOf(control));
     if (auto* button = qobject_cast<QAbstractButton*>(w))
         button->setText(QString::fromStdString(text));
     else if (auto* label = qobject_cast<QLabel*>(w))
@@ -79,12 +82,12 @@ void PageRunButtons::SetText(RunControl control, const std::string& text) {
 void PageRunButtons::ShowNavBar(bool show) { m_host.ShowNavBar(show); }
 
 void PageRunButtons::Repaint() {
-    if (QWidget* page = m_host.PageWindow()) page->update();
+    if (m_window) m_window->update();
 }
 
 void PageRunButtons::SaveStates() {
     for (size_t i = 0; i < kSavedCount; ++i) {
-        QWidget* w = m_host.PageControl(kSavedIds[i]);
+        QWidget* w = Control(kSavedIds[i]);
         m_saved[i] = w ? (w->isHidden() ? 0 : kShownBit) | (w->isEnabled() ? kEnabledBit : 0) : 0;
     }
     m_savedNavBar = m_host.IsNavBarVisible();
@@ -92,7 +95,7 @@ void PageRunButtons::SaveStates() {
 
 void PageRunButtons::RestoreStates() {
     for (size_t i = 0; i < kSavedCount; ++i) {
-        if (QWidget* w = m_host.PageControl(kSavedIds[i])) {
+        if (QWidget* w = Control(kSavedIds[i])) {
             w->setVisible((m_saved[i] & kShownBit) != 0);
             w->setEnabled((m_saved[i] & kEnabledBit) != 0);
         }
@@ -102,8 +105,8 @@ void PageRunButtons::RestoreStates() {
 }
 
 void PageRunButtons::SetStartButtonTall(bool tall) {
-    QWidget* start = m_host.PageControl(kIdStartButton);
-    QWidget* upper = m_host.PageControl(kIdUpperLimitButton);
+    QWidget* start = Control(kIdStartButton);
+    QWidget* upper = Control(kIdUpperLimitButton);
     if (start && upper) start->setGeometry(start->x(), start->y(), start->width(), (tall ? 2 : 1) * upper->height());
 }
 
@@ -114,9 +117,9 @@ void PageRunButtons::PlacePauseForEndedRun() {
 }
 
 void PageRunButtons::PlacePauseForNextRun() {
-    QWidget* pause = m_host.PageControl(kIdPauseButton);
-    QWidget* refresh = m_host.PageControl(kIdRefreshButton);
-    QWidget* upper = m_host.PageControl(kIdUpperLimitButton);
+    QWidget* pause = Control(kIdPauseButton);
+    QWidget* refresh = Control(kIdRefreshButton);
+    QWidget* upper = Control(kIdUpperLimitButton);
     // One row above REFRESH, right edges aligned; a row is REFRESH to GO TO UPPER LIMIT.
     if (pause && refresh && upper)
         pause->move(refresh->x() + refresh->width() - pause->width(), refresh->y() - (upper->y() - refresh->y()));

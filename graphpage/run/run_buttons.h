@@ -8,6 +8,7 @@
 
 #include "graphpage/graph_page_ids.h"
 
+class QWidget;
 class ScanHost;
 
 enum class RunControl {
@@ -55,10 +56,11 @@ public:
     virtual void PlacePauseForNextRun() = 0;
 };
 
-// The run controls on the page the host gives (ScanHost::PageControl).
+// The run controls on the page's window, found by their ids; the host shows
+// and hides the page's navigation bar.
 class PageRunButtons final : public RunButtons {
 public:
-    explicit PageRunButtons(ScanHost& host);
+    PageRunButtons(ScanHost& host, QWidget* window);
     void Show(RunControl control, bool show) override;
     void Enable(RunControl control, bool enable) override;
     void SetText(RunControl control, const std::string& text) override;
@@ -75,7 +77,10 @@ private:
     // A saved state: bit 0 shown, bit 1 enabled.
     static constexpr int kShownBit = 1;
     static constexpr int kEnabledBit = 2;
+    QWidget* Control(int id) const;
+
     ScanHost& m_host;
+    QWidget* m_window;
     std::array<int, kSavedCount> m_saved{};
     bool m_savedNavBar = false;
 };

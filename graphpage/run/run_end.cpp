@@ -54,17 +54,17 @@ void EndPulse(PelkoDevice& detector) {
 
 }  // namespace
 
-RunEnd::RunEnd(ScanHost& host, RunButtons& buttons, ScanStateMachine& run, MeniscusSearch& meniscus,
-               RunEndSteps& steps)
-    : m_host(host), m_buttons(buttons), m_run(run), m_meniscus(meniscus), m_steps(steps) {}
+RunEnd::RunEnd(ScanHost& host, LiveIntake& intake, RunButtons& buttons, ScanStateMachine& run,
+               MeniscusSearch& meniscus, RunEndSteps& steps)
+    : m_host(host), m_intake(intake), m_buttons(buttons), m_run(run), m_meniscus(meniscus), m_steps(steps) {}
 
 PelkoDevice* RunEnd::Detector() const {
-    const auto held = m_host.Intake().Session();  // the driver lives as long as this
+    const auto held = m_intake.Session();  // the driver lives as long as this
     return held ? held->GetDetector() : nullptr;
 }
 
 bool RunEnd::HasController() const {
-    const auto held = m_host.Intake().Session();
+    const auto held = m_intake.Session();
     return held && held->GetVekDevice();
 }
 
@@ -79,7 +79,7 @@ void RunEnd::Message(const std::string& caption, const std::string& text, unsign
 
 void RunEnd::Stop() {
     if (!m_host.ScanRunHeader() || m_run.IsStopping()) return;
-    LiveIntake& intake = m_host.Intake();
+    LiveIntake& intake = m_intake;
     const std::shared_ptr<AcquisitionSession> session = intake.Session();
     if (!session) {
         Message("Error", "No data is being recorded!", MB_ICONSTOP);
@@ -191,7 +191,7 @@ void RunEnd::Stop() {
 }
 
 bool RunEnd::SaveRecordedRun(const std::string& path) {
-    auto session = m_host.Intake().Session();
+    auto session = m_intake.Session();
     if (!session || !session->IsRecording()) return false;
     platform::WaitCursor wait;
     return session->SaveDataFile(path);

@@ -12,6 +12,7 @@
 
 #include "graphpage/run/run_buttons.h"
 
+class LiveIntake;
 class MeniscusSearch;
 class ScanHost;
 class ScanStateMachine;
@@ -41,7 +42,8 @@ public:
 
 class RunEnd {
 public:
-    RunEnd(ScanHost& host, RunButtons& buttons, ScanStateMachine& run, MeniscusSearch& meniscus, RunEndSteps& steps);
+    RunEnd(ScanHost& host, LiveIntake& intake, RunButtons& buttons, ScanStateMachine& run, MeniscusSearch& meniscus,
+           RunEndSteps& steps);
     RunEnd(const RunEnd&) = delete;
     RunEnd& operator=(const RunEnd&) = delete;
 
@@ -66,6 +68,7 @@ private:
     void Enable(RunControl control, bool enable) { m_buttons.Enable(control, enable); }
 
     ScanHost& m_host;
+    LiveIntake& m_intake;
     RunButtons& m_buttons;
     ScanStateMachine& m_run;
     MeniscusSearch& m_meniscus;

@@ -130,9 +130,10 @@ struct ScanControl::Watch {
     uint32_t lastRowChange = 0;
 };
 
-ScanControl::ScanControl(ScanHost& host, RunButtons* buttons)
+ScanControl::ScanControl(ScanHost& host, const ScanParts& parts, RunButtons* buttons)
     : m_host(host),
-      m_ownButtons(buttons ? nullptr : std::make_unique<PageRunButtons>(host)),
+      m_parts(parts),
+      m_ownButtons(buttons ? nullptr : std::make_unique<PageRunButtons>(host, parts.window)),
       m_buttons(buttons ? *buttons : *m_ownButtons) {
     // While START walks the controller no sample refreshes the page: the
     // position line follows the controller by itself then.
@@ -160,7 +161,7 @@ void ScanControl::EndAction() {
 
 // ---------------------------------------------------------------- helpers
 
-std::shared_ptr<AcquisitionSession> ScanControl::Session() const { return m_host.Intake().Session(); }
+std::shared_ptr<AcquisitionSession> ScanControl::Session() const { return m_parts.intake.Session(); }
 
 VekDevice* ScanControl::Controller() const {
     auto session = Session();
@@ -197,7 +198,7 @@ void ScanControl::Message(const std::string& caption, const std::string& text, u
     m_host.ScanMessage(caption, text, type);
 }
 
-void ScanControl::Log(const std::string& text) { LogKeyPress(m_host.StartDir(), text); }
+void ScanControl::Log(const std::string& text) { LogKeyPress(m_parts.startDir, text); }
 
 bool ScanControl::ControllerLost() {
     const HeldVek vek = HeldController();
@@ -233,7 +234,7 @@ void ScanControl::SettleReaders() {
     // A reader that was inside a read when the readers went idle finishes
     // it and hands its sample on; START goes on once it did, so that no
     // sample of before the piston's start (nor its mark) reaches the run.
-    m_host.Intake().WaitForReadsDone(kReaderSettleMs);
+    m_parts.intake.WaitForReadsDone(kReaderSettleMs);
 }
 
 void ScanControl::Show(RunControl control, bool show) { m_buttons.Show(control, show); }
@@ -305,7 +306,7 @@ bool ScanControl::LoadRunSettings(const std::function<bool()>& load) {
     // A time-based run has the detector alone: no SETUP menu to walk to.
     if (!Controller() || m_host.IsTimeBasedRun()) return load();
     BusyScope busy(*this);
-    ReadersIdle idle(m_host.Intake());
+    ReadersIdle idle(m_parts.intake);
     Cmd0SettingsPacket current;
     if (!EnterSetupMode(current)) return false;
     return load();
@@ -320,7 +321,7 @@ bool ScanControl::GoToUpperLimit(bool keepPositionText, bool* told) {
     BusyScope busy(*this);
     const bool suspended = m_host.IsDisplaySuspended();
     m_host.SetDisplaySuspended(true);
-    ReadersIdle idle(m_host.Intake());
+    ReadersIdle idle(m_parts.intake);
     const instrument::DriveStep drive =
         AwaitValue<instrument::DriveStep>(vek, [](VekDevice& v, std::stop_token) {
             return std::optional(instrument::StartDriveUp(v));
@@ -392,7 +393,7 @@ void ScanControl::CheckKnobPosition() {
     BusyScope busy(*this);
     const bool suspended = m_host.IsDisplaySuspended();
     m_host.SetDisplaySuspended(true);
-    ReadersIdle idle(m_host.Intake());
+    ReadersIdle idle(m_parts.intake);
     if (!Await(vek, GoToSetup)) {
         // A lost controller is told once by the caller's next step; a live
         // one that does not answer may need its power cycled.
@@ -492,7 +493,7 @@ void ScanControl::RestartRunAtCurrentPosition() {
     // The detector's travel estimate starts again at 0 with the next
     // recorded frame (an earlier run's clock must not carry over).
     if (session) session->SetPositionBase(0.0, 0);
-    std::optional<SampleRecord> last = m_host.Intake().GetLastRunSample();
+    std::optional<SampleRecord> last = m_parts.intake.GetLastRunSample();
     if (!session || !last) return;
     if (EventMarker* marker = session->GetEventMarker())
         marker->SetLastMarkPosition(marker->GetDeadVolumeDistance() + kPositionStepMm);
@@ -545,7 +546,7 @@ StepEnd ScanControl::CheckRotorTable() {
     // START goes no further, and says which file kept it from loading.
     const RotorTable* table = m_host.ScanRotorTable();
     if (!table) return StepEnd::Stop(NoRotorTableText(m_host.RotorTableFailure()), MB_ICONSTOP);
-    const std::string problem = MissingRotorRowText(table, m_host.StartDir(), m_start->header->manufacturer.value_or(""),
+    const std::string problem = MissingRotorRowText(table, m_parts.startDir, m_start->header->manufacturer.value_or(""),
                                                     m_start->header->model.value_or(""));
     if (!problem.empty()) return StepEnd::Stop(problem, MB_ICONSTOP);
     return StepEnd::GoOn();
@@ -560,7 +561,7 @@ StepEnd ScanControl::ReachUpperLimit() {
     bool reached = true;
     bool told = false;
     {
-        ReadersIdle idle(m_host.Intake());
+        ReadersIdle idle(m_parts.intake);
         if (s.detector) s.detector->CollectorPulseOff(false);
         if (!s.timeBased && s.vek && !Await(s.vek, AtUpperLimit)) reached = GoToUpperLimit(true, &told);
     }
@@ -584,7 +585,7 @@ StepEnd ScanControl::GoToTopOfTube() {
         DeviceLost(text);
         return StepEnd::Stop();
     };
-    ReadersIdle idle(m_host.Intake());
+    ReadersIdle idle(m_parts.intake);
     const ScanAutoChoices autoChoices = m_host.GetAutoChoices();
     if (autoChoices.airDuringDescent) Await(vek, [](VekDevice& v) {
         return v.SendValveCommand(instrument::KEY_6, instrument::kDescentAirFirstSeconds);
@@ -684,7 +685,7 @@ StepEnd ScanControl::PulseCollector() {
     if (s.timeBased || s.startDistance != 0.0 || !s.detector) return StepEnd::GoOn();
     // With the readers idle the pulse thread gets the detector at once, so
     // the pulse lasts its 260 ms.
-    ReadersIdle idle(m_host.Intake());
+    ReadersIdle idle(m_parts.intake);
     StartPulse();
     PelkoDevice* detector = s.detector;
     // The held controller keeps the session, and so the detector.
@@ -698,16 +699,16 @@ StepEnd ScanControl::MakeTempFile() {
     SetScanXRange();
     m_scanSinceRunPrompt = true;
     Refresh();
-    const std::string folder = GetTempFolder(m_host.StartDir());
+    const std::string folder = GetTempFolder(m_parts.startDir);
     if (!platform::FolderExists(folder) && !platform::MakeFolders(folder)) {
         const unsigned error = static_cast<unsigned>(errno);
         return StepEnd::Stop(platform::CFormat("Error %u trying to create folder: %s", error, folder.c_str()), MB_OK);
     }
-    s.tempPath = Recording::TempFilePath(m_host.StartDir(), platform::Now());
+    s.tempPath = Recording::TempFilePath(m_parts.startDir, platform::Now());
     // The session may have gone while START waited on the devices.
     if (!s.session || Session() != s.session || (!s.timeBased && !HoldController(s.session)))
         return StepEnd::Stop("Error, no data parser object available!", MB_ICONSTOP);
-    m_host.Intake().ResetRunEnd();
+    m_parts.intake.ResetRunEnd();
     m_host.SelectWindowRadio(kWindowByPosition);
     if (m_host.IsPaused()) PauseResume();
     return StepEnd::GoOn();
@@ -715,7 +716,7 @@ StepEnd ScanControl::MakeTempFile() {
 
 StepEnd ScanControl::StartTravel() {
     Start& s = *m_start;
-    LiveIntake& intake = m_host.Intake();
+    LiveIntake& intake = m_parts.intake;
     // The readers stay idle until the recording runs: a sample read before
     // it (the last settings-packet reading, taken where the piston was
     // before START) would sit at the top of the fresh run list.
@@ -770,7 +771,7 @@ StepEnd ScanControl::StartRecordingStep() {
 
 void ScanControl::HaltPistonNow() {
     // The rows end where the piston stops.
-    m_host.Intake().HoldRows();
+    m_parts.intake.HoldRows();
     if (m_host.IsTimeBasedRun()) return;
     const HeldVek vek = HeldController();
     if (!vek || !vek->IsOpen()) return;
@@ -831,7 +832,7 @@ void ScanControl::OnStartStopScan() {
 void ScanControl::StartRun(RunHeader& header) {
     BusyScope busy(*this);
     m_startStopAsked = false;
-    LiveIntake& intake = m_host.Intake();
+    LiveIntake& intake = m_parts.intake;
     m_start = std::make_unique<Start>();
     Start& s = *m_start;
     s.session = Session();
@@ -897,7 +898,7 @@ void ScanControl::StartRun(RunHeader& header) {
     // (a page switch, a reconnect): the run needs them.
     if (!intake.IsDeviceReaderRunning()) intake.StartDeviceReaderThread();
     Enable(RunControl::kStart, true);
-    if (CGraph* graph = m_host.ScanGraph()) graph->RedrawAll();
+    if (m_parts.graph) m_parts.graph->RedrawAll();
     m_host.ShowEventMarks();
     WatchRun();
 }
@@ -915,11 +916,11 @@ void ScanControl::StopStart(const StartStepsEnd& end) {
     const bool pistonMayMove = !start->timeBased && end.at != StartStep::kRotorTable;
     if (pistonMayMove && !m_lostReported && start->vek && start->vek->IsOpen()) {
         // The menu walk reads the controller's answers: no reader may take them.
-        ReadersIdle idle(m_host.Intake());
+        ReadersIdle idle(m_parts.intake);
         if (!Await(start->vek, instrument::StopTravel))
             DeviceLost("Error trying to stop the piston on Zurizidodozi ZUR.");
     }
-    m_host.Intake().ResetRunEnd();
+    m_parts.intake.ResetRunEnd();
     if (!end.end.why.empty() && !quitting) Message("Error", end.end.why, end.end.icon);
     // The temp folder's failure keeps the piston where it is; every other
     // stop takes it home for the next START.
@@ -949,7 +950,7 @@ void ScanControl::WatchRun() {
             CheckSamplesCome(*session);
         });
     }
-    m_host.Intake().LatestSample(&m_watch->lastSample);
+    m_parts.intake.LatestSample(&m_watch->lastSample);
     m_watch->lastChange = platform::TimeMs();
     if (auto session = Session()) m_watch->lastRows = session->GetRecording().GetRowCount();
     m_watch->lastRowChange = m_watch->lastChange;
@@ -962,7 +963,7 @@ void ScanControl::CheckSamplesCome(AcquisitionSession& session) {
     // would drive the piston to the end of its scan with nothing recorded
     // and nothing said.
     uint64_t number = 0;
-    const SampleRecord latest = m_host.Intake().LatestSample(&number);
+    const SampleRecord latest = m_parts.intake.LatestSample(&number);
     const int rows = session.GetRecording().GetRowCount();
     const uint32_t now = platform::TimeMs();
     const bool waived = m_busy > 0 || m_host.IsPaused();
@@ -1053,7 +1054,7 @@ void ScanControl::OnGoToUpperLimit() {
         SetText(RunControl::kPause, kPauseCaption);
         m_host.SetPaused(false);
         m_runEnd.SetStoppedByUser();
-        m_host.Intake().HoldRows();
+        m_parts.intake.HoldRows();
         Await(HeldController(), instrument::HaltPiston);
         StopRecording();
     }
@@ -1084,7 +1085,7 @@ void ScanControl::PauseResume() {
         Show(RunControl::kSaveGraphData, false);
         SetText(RunControl::kPause, kPauseCaption);
         if (m_run.HasEndedRun()) {
-            if (Controller()) m_host.Intake().SetSetupMenuRequest();
+            if (Controller()) m_parts.intake.SetSetupMenuRequest();
             Show(RunControl::kZero, true);
             Show(RunControl::kRefresh, true);
             Show(RunControl::kCalibrate, false);
@@ -1094,7 +1095,7 @@ void ScanControl::PauseResume() {
             m_buttons.Repaint();
             m_host.SelectWindowRadio(kWindowByCount);
             // The live view needs its readers back.
-            if (!m_host.Intake().IsDeviceReaderRunning()) m_host.Intake().StartDeviceReaderThread();
+            if (!m_parts.intake.IsDeviceReaderRunning()) m_parts.intake.StartDeviceReaderThread();
         }
     }
     Enable(RunControl::kOverlay, true);
@@ -1104,7 +1105,7 @@ void ScanControl::PauseResume() {
     if (session && vek) {
         if (step == PauseStep::kHoldPiston) {
             BusyScope busy(*this);
-            ReadersIdle idle(m_host.Intake());
+            ReadersIdle idle(m_parts.intake);
             Await(vek, GoToSetup);
             std::optional<Cmd0SettingsPacket> got =
                 AwaitValue<Cmd0SettingsPacket>(vek, [](VekDevice& v, std::stop_token stop) {
@@ -1120,14 +1121,14 @@ void ScanControl::PauseResume() {
             }
         } else if (step == PauseStep::kResumePiston) {
             BusyScope busy(*this);
-            ReadersIdle idle(m_host.Intake());
+            ReadersIdle idle(m_parts.intake);
             Await(vek, instrument::ResumeScanTravel);
         } else if (step == PauseStep::kResumeView) {
-            m_host.Intake().SetSetupMenuRequest();
+            m_parts.intake.SetSetupMenuRequest();
             m_host.SelectWindowRadio(kWindowByCount);
         }
     }
-    if (session) m_host.Intake().ResetRunEnd();
+    if (session) m_parts.intake.ResetRunEnd();
 }
 
 void ScanControl::Refresh() {
@@ -1144,7 +1145,7 @@ void ScanControl::Refresh() {
     (void)platform::TryLockForMs(detectorLock, kRefreshLockTryMs);
     std::unique_lock<platform::TimedMutex> sessionLock(session->SessionMutex(), std::defer_lock);
     (void)platform::TryLockForMs(sessionLock, kRefreshLockTryMs);
-    LiveIntake& intake = m_host.Intake();
+    LiveIntake& intake = m_parts.intake;
     if (LivePlotFeed* plot = intake.Plot()) plot->Clear();
     intake.ClearRunSampleList();
     session->ResetLastSamples();
@@ -1154,18 +1155,18 @@ void ScanControl::Refresh() {
         if (sessionLock.owns_lock()) sessionLock.unlock();
         vek->Purge();
     }
-    if (CGraph* graph = m_host.ScanGraph()) graph->ClearAllSeries();
+    if (m_parts.graph) m_parts.graph->ClearAllSeries();
 }
 
 void ScanControl::ResetAfterRun() {
     m_host.ResetLiveAxis();
     if (Session()) {
         if (Controller()) {
-            m_host.Intake().SetSetupMenuRequest();
+            m_parts.intake.SetSetupMenuRequest();
             m_host.SetPaused(false);
             SetText(RunControl::kPause, kPauseCaption);
             Show(RunControl::kPause, true);
-            m_host.Intake().StartDeviceReaderThread();
+            m_parts.intake.StartDeviceReaderThread();
         }
         m_host.SetDisplaySuspended(false);
         Refresh();
@@ -1182,7 +1183,7 @@ void ScanControl::OnBnClickedFracAdv() {
     if (session->IsRecording())
         ++m_manualFractionCount;
     else
-        m_host.Intake().SetEventMarkPending();
+        m_parts.intake.SetEventMarkPending();
 }
 
 void ScanControl::OnBnClickedRecoverDeadVolume(bool checked) {
@@ -1208,7 +1209,7 @@ void ScanControl::OnBnClickedAnotherRun() {
 }
 
 void ScanControl::AskAnotherRun() {
-    m_host.Intake().ClearRunSampleList();
+    m_parts.intake.ClearRunSampleList();
     if (!m_host.IsTimeBasedRun()) GoToUpperLimit(true);
     m_host.SetPaused(false);
     m_buttons.PlacePauseForNextRun();
@@ -1237,7 +1238,7 @@ void ScanControl::AskAnotherRun() {
         Show(RunControl::kPause, true);
     }
     RestoreSavedScanDistance();
-    if (!m_host.Intake().IsTickerRunning()) m_host.Intake().StartTicker();
+    if (!m_parts.intake.IsTickerRunning()) m_parts.intake.StartTicker();
 }
 
 void ScanControl::RestoreSavedScanDistance() {
@@ -1324,7 +1325,7 @@ void ScanControl::EndRunForExit() {
     // SETUP ends any travel, in whatever phase: a key 4 would start a
     // piston that had already stopped.
     m_jobs.RequestStop();
-    if (moving) m_host.Intake().HoldRows();
+    if (moving) m_parts.intake.HoldRows();
     if (moving && vek && !m_host.IsTimeBasedRun() && !Await(vek, instrument::StopTravel))
         Log("Error trying to stop the piston on Zurizidodozi ZUR.\n");
     if (PelkoDevice* detector = Detector()) detector->CollectorPulseOff(false);

@@ -6,8 +6,9 @@
 // buttons (PAUSE, REFRESH, FRAC ADV, ANOTHER RUN?, Recover dead volume).
 //
 // The main window owns one ScanControl and forwards its buttons, keys and
-// messages to it; what the run needs of the page goes through ScanHost, the
-// run controls it shows and hides through RunButtons. The controller's
+// messages to it. It is built with the page's parts it uses (ScanParts);
+// what it asks the page to do goes through ScanHost, the run controls it
+// shows and hides through RunButtons. The controller's
 // step sequences are instrument/controller_sequences; where the run stands
 // is a ScanStateMachine; a run ends through RunEnd.
 //
@@ -30,6 +31,7 @@
 #include "graphpage/run/meniscus_search.h"
 #include "graphpage/run/run_buttons.h"
 #include "graphpage/run/run_end.h"
+#include "graphpage/run/scan_host.h"
 #include "graphpage/run/scan_state_machine.h"
 #include "graphpage/run/start_steps.h"
 #include "instrument/controller_packet.h"
@@ -37,7 +39,6 @@
 #include "shell/device_limits.h"
 
 class QTimer;
-class ScanHost;
 struct RunHeader;
 
 namespace instrument {
@@ -79,8 +80,9 @@ public:
         "Error, nothing was recorded for 5 seconds although samples came: the run was stopped and the piston "
         "halted. Its data so far are kept. Start the run again; if this repeats, restart the program.";
 
-    // buttons: the page's run controls; by default those the host gives by id.
-    explicit ScanControl(ScanHost& host, RunButtons* buttons = nullptr);
+    // buttons: the page's run controls; by default those of the parts'
+    // window, by id.
+    ScanControl(ScanHost& host, const ScanParts& parts, RunButtons* buttons = nullptr);
     ~ScanControl() override;
     ScanControl(const ScanControl&) = delete;
     ScanControl& operator=(const ScanControl&) = delete;
@@ -237,6 +239,7 @@ private:
     void ResetStartButton() override;
 
     ScanHost& m_host;
+    const ScanParts m_parts;
     std::unique_ptr<RunButtons> m_ownButtons;
     RunButtons& m_buttons;
 
@@ -256,8 +259,8 @@ private:
     std::string m_tempFilePath;
     struct Watch;
     std::unique_ptr<Watch> m_watch;
-    MeniscusSearch m_meniscus{m_host};
-    RunEnd m_runEnd{m_host, m_buttons, m_run, m_meniscus, *this};
+    MeniscusSearch m_meniscus{m_host, m_parts.intake, m_parts.graph};
+    RunEnd m_runEnd{m_host, m_parts.intake, m_buttons, m_run, m_meniscus, *this};
     shell::DeviceJobRunner m_jobs;
     std::unique_ptr<QTimer> m_positionTimer;
 };

@@ -1,12 +1,12 @@
 #pragma once
-// What the scan run (ScanControl) asks of the GRAPH page that owns it. The
-// main window implements it; tests pass their own. Everything here is called
-// on the GUI thread.
+// What the scan run (ScanControl) asks the GRAPH page that owns it to do,
+// and the page's parts it is built with (ScanParts). The main window
+// implements the host; tests pass their own. Everything here is called on
+// the GUI thread.
 //
 // Several methods carry the same names and signatures as the page's other
-// service interfaces (StartDir, Intake, IsTimeBasedRun, SetStatusText,
-// SetDisplaySuspended, IsDisplaySuspended), so one method of the page
-// answers all of them.
+// service interfaces (IsTimeBasedRun, SetStatusText, SetDisplaySuspended,
+// IsDisplaySuspended), so one method of the page answers all of them.
 #include <array>
 #include <string>
 
@@ -15,7 +15,6 @@
 #include "shell/detection_modes.h"
 
 class CGraph;
-class LiveDisplay;
 class LiveIntake;
 class QWidget;
 class RotorTable;
@@ -31,16 +30,22 @@ struct ScanAutoChoices {
     double airDescentSeconds = 0.0;
 };
 
+// The page's parts the scan run is built with; built before it, they
+// outlive it.
+struct ScanParts {
+    const std::string& startDir;
+    // The session, the reader threads and the run list.
+    LiveIntake& intake;
+    // The page's window, whose run controls are found by their ids
+    // (shell/control_id.h), and the plot control; null when there are none.
+    QWidget* window = nullptr;
+    CGraph* graph = nullptr;
+};
+
 class ScanHost {
 public:
     virtual ~ScanHost() = default;
 
-    virtual const std::string& StartDir() const = 0;
-    // The session, the reader threads and the run list.
-    virtual LiveIntake& Intake() = 0;
-    // The live display rings and the plot control; null when there are none.
-    virtual LiveDisplay* ScanDisplay() = 0;
-    virtual CGraph* ScanGraph() = 0;
     // The live run header (the recording writes its header block from it).
     virtual RunHeader* ScanRunHeader() = 0;
     virtual bool IsTimeBasedRun() const = 0;
@@ -53,9 +58,6 @@ public:
     virtual ScanAutoChoices GetAutoChoices() = 0;
     virtual void SetRecoverDeadVolume(bool on) = 0;
 
-    // The page's window and its controls by id; null without a window.
-    virtual QWidget* PageWindow() = 0;
-    virtual QWidget* PageControl(int id) = 0;
     virtual void ShowNavBar(bool show) = 0;
     virtual bool IsNavBarVisible() = 0;
 

@@ -36,7 +36,7 @@ constexpr const char* kRatioText =
 
 }  // namespace
 
-ZeroRoutines::ZeroRoutines(ZeroRoutinesHost& page) : m_page(page) {}
+ZeroRoutines::ZeroRoutines(ZeroRoutinesHost& page, const Parts& parts) : m_page(page), m_parts(parts) {}
 
 ZeroRoutines::~ZeroRoutines() {
     std::lock_guard<std::mutex> lock(m_linkMutex);
@@ -47,6 +47,8 @@ std::shared_ptr<ZeroPageLink> ZeroRoutines::Link() const {
     std::lock_guard<std::mutex> lock(m_linkMutex);
     return m_link;
 }
+
+std::shared_ptr<instrument::AcquisitionSession> ZeroRoutines::Session() const { return m_parts.intake.Session(); }
 
 void ZeroRoutines::AttachZeroPage(std::shared_ptr<ZeroPageLink> link) {
     std::lock_guard<std::mutex> lock(m_linkMutex);
@@ -76,7 +78,7 @@ bool ZeroRoutines::IsZeroPageShown() const {
     return link && link->IsShown();
 }
 
-bool ZeroRoutines::IsDeviceReaderRunning() { return m_page.Intake().IsDeviceReaderRunning(); }
+bool ZeroRoutines::IsDeviceReaderRunning() { return m_parts.intake.IsDeviceReaderRunning(); }
 
 bool ZeroRoutines::StartDeviceReaderThread() { return m_page.StartDeviceReaderThread(); }
 
@@ -87,18 +89,18 @@ bool ZeroRoutines::KeepsDisplayLive() const {
     return link && !link->IsClosing();
 }
 
-void ZeroRoutines::Refresh() { m_page.Scan().OnRefresh(); }
+void ZeroRoutines::Refresh() { m_parts.scan.OnRefresh(); }
 
 int ZeroRoutines::DetectorIntegrationMs() {
-    auto session = m_page.GetSession();
+    auto session = Session();
     instrument::PelkoDevice* detector = session ? session->GetDetector() : nullptr;
     return detector ? static_cast<int>(detector->GetIntegrationTime()) : 0;
 }
 
 bool ZeroRoutines::StoreZero(double ratioA, double meanSourceA, double ratioB, double meanSourceB) {
-    auto session = m_page.GetSession();
+    auto session = Session();
     if (!session || !session->GetCalibration()) return false;
-    instrument::SaveUserCalibration(session.get(), ratioA, meanSourceA, ratioB, meanSourceB, m_page.Run().RunUserName());
+    instrument::SaveUserCalibration(session.get(), ratioA, meanSourceA, ratioB, meanSourceB, m_parts.run.RunUserName());
     return true;
 }
 
@@ -112,12 +114,12 @@ std::optional<ZeroPageStatus> ZeroRoutines::OpenZeroPageStatus() {
     // The link stays attached while a busy page waits behind another page;
     // a page already retired is gone even before its link is.
     const std::shared_ptr<ZeroPageLink> link = Link();
-    if (!link || !m_page.Switcher().PageObject(PAGE_ZERO)) return std::nullopt;
+    if (!link || !m_switcher || !m_switcher->PageObject(PAGE_ZERO)) return std::nullopt;
     return ZeroPageStatus{link->IsBusy(), link->IsStable()};
 }
 
 int ZeroRoutines::Message(const std::string& caption, const std::string& text, unsigned type) {
-    return BigMessageBox(caption, text, type, m_page.MainWindowWidget(), 0);
+    return BigMessageBox(caption, text, type, m_parts.window, 0);
 }
 
 std::optional<SampleAverages> ZeroRoutines::Average(int /*averagingArgument*/) {
@@ -127,11 +129,11 @@ std::optional<SampleAverages> ZeroRoutines::Average(int /*averagingArgument*/) {
     const std::shared_ptr<ZeroPageLink> link = Link();
     m_page.SetDisplaySuspended(true);
     ZeroAveragingRequest request;
-    request.session = m_page.GetSession();
-    request.liveSamples = m_page.Intake().IsDeviceReaderRunning() && !m_page.IsDisplaySuspended();
+    request.session = Session();
+    request.liveSamples = m_parts.intake.IsDeviceReaderRunning() && !m_page.IsDisplaySuspended();
     request.seconds = kAveragingSeconds;
-    request.detectionMode = m_page.Run().DetectionMode();
-    LiveIntake* intake = &m_page.Intake();
+    request.detectionMode = m_parts.run.DetectionMode();
+    LiveIntake* intake = &m_parts.intake;
     request.latestSample = [intake] {
         NumberedSample latest;
         latest.sample = intake->LatestSample(&latest.number);
@@ -143,7 +145,7 @@ std::optional<SampleAverages> ZeroRoutines::Average(int /*averagingArgument*/) {
             if (auto page = weak.lock()) page->ShowCountdown(true, remaining);
         };
     }
-    request.parent = m_page.MainWindowWidget();
+    request.parent = m_parts.window;
     const ZeroAveraging averaging = RegisteredZeroAveraging();
     if (!averaging) {
         Message("Error", "Error, sample averaging is not available.", MB_ICONSTOP);
@@ -174,7 +176,7 @@ bool ZeroRoutines::RatiosAccepted(const SampleAverages& averages, bool factorB) 
     if (!RatioOutOfRange(ratioA)) return true;
     if (Message("Continue?", platform::CFormat(kRatioText, ratioA), MB_YESNO | MB_ICONQUESTION) != platform::kIdYes)
         return false;
-    if (!IsMode(m_page.Run().DetectionMode(), DetectionMode::kDualUv)) return true;
+    if (!IsMode(m_parts.run.DetectionMode(), DetectionMode::kDualUv)) return true;
     const double ratioB = averages[SampleAverages::kRatioB];
     if (!RatioOutOfRange(ratioB)) return true;
     const std::string text = factorB
@@ -185,13 +187,13 @@ bool ZeroRoutines::RatiosAccepted(const SampleAverages& averages, bool factorB) 
 }
 
 void ZeroRoutines::FinishZeroStep(bool sound) {
-    if (sound) PlayAlertSound(m_page.StartDir(), kZeroDoneSound);
+    if (sound) PlayAlertSound(m_parts.startDir, kZeroDoneSound);
     if (const std::shared_ptr<ZeroPageLink> link = Link()) link->OnZeroStepDone();
     Refresh();
 }
 
 bool ZeroRoutines::ZeroOD(int averagingArgument, bool skipPrompt) {
-    if (!m_page.GetSession() || m_averaging) return false;
+    if (!Session() || m_averaging) return false;
     if (!skipPrompt)
         Message("",
                 "Use the rinse adaptor to inject pure\nwater. There should be no air in the\nsyringe and the syringe is "
@@ -211,12 +213,12 @@ bool ZeroRoutines::ZeroOD(int averagingArgument, bool skipPrompt) {
 // the zero is taken, so a declined, cancelled or failed zero leaves the old
 // one in force.
 std::pair<double, double> ZeroRoutines::DarkReadings(const SampleAverages& a, double zero1, double zero2) {
-    const bool two = ModeHasTwoFluorescenceChannels(m_page.Run().DetectionMode());
+    const bool two = ModeHasTwoFluorescenceChannels(m_parts.run.DetectionMode());
     return {a[SampleAverages::kFluor1] + zero1, two ? a[SampleAverages::kFluor2] + zero2 : 0.0};
 }
 
 bool ZeroRoutines::ZeroODWithFactorB(int averagingArgument, bool skipPrompt) {
-    auto session = m_page.GetSession();
+    auto session = Session();
     if (!session || m_averaging) return false;
     if (!skipPrompt)
         Message("Instructions", "Press OK when the Rinse Adaptor has injected pure water and there is no flow.",
@@ -234,7 +236,7 @@ bool ZeroRoutines::ZeroODWithFactorB(int averagingArgument, bool skipPrompt) {
 }
 
 bool ZeroRoutines::ZeroFluorescence(int averagingArgument, bool skipPrompt) {
-    auto session = m_page.GetSession();
+    auto session = Session();
     if (!session || m_averaging) return false;
     if (!skipPrompt) {
         Message("Instructions",
@@ -253,20 +255,20 @@ bool ZeroRoutines::ZeroFluorescence(int averagingArgument, bool skipPrompt) {
 }
 
 void ZeroRoutines::StoreFluorescenceZeros(double first, double second) {
-    auto session = m_page.GetSession();
+    auto session = Session();
     if (!session) return;
-    session->SetFluorescenceZeros(first, second, m_page.Run().RunUserName());
-    PrefsFile prefs(m_page.StartDir());
+    session->SetFluorescenceZeros(first, second, m_parts.run.RunUserName());
+    PrefsFile prefs(m_parts.startDir);
     prefs.SetDouble(prefs_keys::kFluorPdZero1, session->GetFluorescenceZero(1));
     prefs.SetDouble(prefs_keys::kFluorPdZero2, session->GetFluorescenceZero(2));
 }
 
 void ZeroRoutines::RemoveFluorescenceZero() {
-    if (!m_page.GetSession()) return;
+    if (!Session()) return;
     StoreFluorescenceZeros(0.0, 0.0);
-    PlayAlertSound(m_page.StartDir(), kZeroDoneSound);
+    PlayAlertSound(m_parts.startDir, kZeroDoneSound);
     Message("Offset removed",
-            IsMode(m_page.Run().DetectionMode(), DetectionMode::kUvDualFluorescence)
+            IsMode(m_parts.run.DetectionMode(), DetectionMode::kUvDualFluorescence)
                 ? "Fluorescence zero calibration offsets have been removed."
                 : "Fluorescence zero calibration offset has been removed.",
             MB_ICONINFORMATION);
@@ -274,17 +276,17 @@ void ZeroRoutines::RemoveFluorescenceZero() {
 }
 
 void ZeroRoutines::OnBnClickedZero() {
-    if (!m_page.GetSession() || m_averaging) return;
-    if (m_page.TakeResetBeforeNextStart()) m_page.Scan().ResetAfterRun();
+    if (!Session() || m_averaging) return;
+    if (m_page.TakeResetBeforeNextStart()) m_parts.scan.ResetAfterRun();
     m_zeroFromGraphButton = true;
-    LogKeyPress(m_page.StartDir(), "ZERO button clicked on GRAPH page.\n");
-    if (!ModeIsFluorescenceOnly(m_page.Run().DetectionMode())) ZeroOD(0, false);
+    LogKeyPress(m_parts.startDir, "ZERO button clicked on GRAPH page.\n");
+    if (!ModeIsFluorescenceOnly(m_parts.run.DetectionMode())) ZeroOD(0, false);
     m_page.SetDisplaySuspended(false);
     m_zeroFromGraphButton = false;
 }
 
 void ZeroRoutines::OpenZeroCalibration() {
-    if (!m_page.GetSession()) {
+    if (!Session()) {
         Message("Error", "No data available to save!", MB_ICONSTOP);
         return;
     }
@@ -295,7 +297,7 @@ void ZeroRoutines::OpenZeroCalibration() {
         link->BringUp();
     } else {
         // The switcher retires a page left from before and builds a new one.
-        m_page.Switcher().Navigate(PAGE_GRAPH, CNavButtons::kZero);
+        if (m_switcher) m_switcher->Navigate(PAGE_GRAPH, CNavButtons::kZero);
     }
     m_openingZeroPage = false;
 }

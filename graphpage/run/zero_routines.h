@@ -2,8 +2,8 @@
 // The GRAPH page's zero routines: the O.D. zero against pure water, the O.D.
 // zero with Factor B, the fluorescence zero in the dark and its removal, the
 // ZERO (F2) button, and the opening of the zero calibration page. The page
-// owns one and forwards to it; the routines reach the page through
-// ZeroRoutinesHost.
+// owns one and forwards to it; the routines are built with the page's parts
+// they use and ask the page to do the rest through ZeroRoutinesHost.
 //
 // The readings are averaged for 5 s by the averaging window of the detector
 // setup folder, which app/ registers (SetZeroAveraging of
@@ -28,14 +28,43 @@
 #include "pages/page_zero_routines.h"
 #include "shell/detection_modes.h"
 
+class LiveIntake;
+class PageSwitcher;
+class QWidget;
+class RunState;
+class ScanControl;
+
+namespace instrument {
+class AcquisitionSession;
+}
+
 class ZeroRoutines : public PageZeroRoutines {
 public:
     static constexpr double kAveragingSeconds = 5.0;
 
-    explicit ZeroRoutines(ZeroRoutinesHost& page);
+    // The page's parts the routines use; built before them, they outlive them.
+    struct Parts {
+        const std::string& startDir;
+        // The run's user and detection mode.
+        RunState& run;
+        // The session (null when there is none), the readers and their
+        // newest sample.
+        LiveIntake& intake;
+        // The run's refresh and its reset.
+        ScanControl& scan;
+        // The page's window, the messages' parent; null without one.
+        QWidget* window = nullptr;
+    };
+
+    ZeroRoutines(ZeroRoutinesHost& page, const Parts& parts);
     ~ZeroRoutines() override;
     ZeroRoutines(const ZeroRoutines&) = delete;
     ZeroRoutines& operator=(const ZeroRoutines&) = delete;
+
+    // The page switcher, built after the routines: the zero page is opened
+    // and looked up through it. Cleared before it goes; without one there
+    // is no zero page.
+    void SetSwitcher(PageSwitcher* switcher) { m_switcher = switcher; }
 
     void OnBnClickedZero();
     void OpenZeroCalibration();
@@ -68,6 +97,7 @@ public:
 
 private:
     std::shared_ptr<ZeroPageLink> Link() const;
+    std::shared_ptr<instrument::AcquisitionSession> Session() const;
     // The common 5 s averaging; none when it failed or was cancelled (a
     // failure was shown).
     std::optional<SampleAverages> Average(int averagingArgument);
@@ -80,6 +110,8 @@ private:
     int Message(const std::string& caption, const std::string& text, unsigned type);
 
     ZeroRoutinesHost& m_page;
+    const Parts m_parts;
+    PageSwitcher* m_switcher = nullptr;
     mutable std::mutex m_linkMutex;  // held only to copy the link
     std::shared_ptr<ZeroPageLink> m_link;
     bool m_zeroFromGraphButton = false;

@@ -11,7 +11,7 @@ namespace {
 
 TEST(PageRunButtons, StatesArePutBackAsTheyWereSaved) {
     ScanTestPage page;
-    PageRunButtons buttons(page);
+    PageRunButtons buttons(page, &page.window);
     QWidget* refresh = page.PageControl(kIdRefreshButton);
     QWidget* another = page.PageControl(kIdAnotherRunButton);
     QWidget* pause = page.PageControl(kIdPauseButton);
@@ -44,7 +44,7 @@ TEST(PageRunButtons, StatesArePutBackAsTheyWereSaved) {
 
 TEST(PageRunButtons, CaptionsRowsAndPlaces) {
     ScanTestPage page;
-    PageRunButtons buttons(page);
+    PageRunButtons buttons(page, &page.window);
     QWidget* start = page.PageControl(kIdStartButton);
     QWidget* upper = page.PageControl(kIdUpperLimitButton);
     QWidget* pause = page.PageControl(kIdPauseButton);

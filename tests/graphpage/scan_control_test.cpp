@@ -225,7 +225,7 @@ TEST_F(ScanControlTest, StartWithAnUnknownRotorSaysWhyAndGoesBack) {
     EXPECT_TRUE(sim_->Controller().keys.empty() || sim_->Controller().keys.back().timeMs < startedAt)
         << "no key went to the controller";
     EXPECT_EQ(page->Messages(),
-              std::vector<std::string>{"Error: " + MissingRotorRowText(nullptr, page->StartDir(), "Maker", "Unknown")});
+              std::vector<std::string>{"Error: " + MissingRotorRowText(nullptr, page->folder, "Maker", "Unknown")});
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "graphpage/run/scan_host.h"
 #include "platform/gui_post.h"
 #include "platform/modal.h"
+#include "shell/control_id.h"
 
 // The GRAPH page stand-in with the scan run's services; messages are
 // noted and answered YES, pages only noted.
@@ -36,11 +37,12 @@ public:
         controls[kIdStartButton]->setProperty("text", "START SCAN (F1)");
         controls[kIdPauseButton]->setProperty("text", "PAUSE (F3)");
         controls[kIdPositionText] = new QLabel(&window);
+        for (auto& [id, control] : controls) shell::SetControlId(*control, id);
         runHeader.manufacturer = "Maker";
         runHeader.model = "RotorX";
         runHeader.volume_per_mm = 0.5;
         runHeader.start_recording_when = 0;
-        scan = std::make_unique<ScanControl>(*this);
+        scan = std::make_unique<ScanControl>(*this, ScanParts{folder, *intake, &window, graph.get()});
     }
     ~ScanTestPage() override {
         // Before anything of this page goes: a reader must not call into it.
@@ -67,18 +69,13 @@ public:
     }
 
     // ---- ScanHost
-    const std::string& StartDir() const override { return folder; }
-    LiveIntake& Intake() override { return *intake; }
-    LiveDisplay* ScanDisplay() override { return display.get(); }
-    CGraph* ScanGraph() override { return graph.get(); }
     RunHeader* ScanRunHeader() override { return &runHeader; }
     bool IsTimeBasedRun() const override { return timeBased; }
     const RotorTable* ScanRotorTable() override { return &rotors; }
     void SetTopOfTubeDistance(double mm) override { topOfTube = mm; }
     ScanAutoChoices GetAutoChoices() override { return choices; }
     void SetRecoverDeadVolume(bool on) override { choices.recoverDeadVolume = on; }
-    QWidget* PageWindow() override { return &window; }
-    QWidget* PageControl(int id) override {
+    QWidget* PageControl(int id) {
         auto it = controls.find(id);
         return it == controls.end() ? nullptr : it->second;
     }
