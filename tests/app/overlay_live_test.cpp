@@ -183,5 +183,12 @@ TEST_F(OverlayLive, OverlayOverALiveRunReadsBothDataSets) {
     }
     auto* zero = page_->PageWindow()->ControlAs<QPushButton>(kIdZeroButton);
     ui_events::Click(zero, zero->rect().center());
-    EXPECT_TRUE(GuiWait([&] { return page_->Zero().IsZeroPageShown(); }, 20000)) << ::testing::PrintToString(boxes_);
+    // ZERO's first step: the rinse adaptor's instruction.
+    EXPECT_TRUE(GuiWait(
+        [&] {
+            return std::any_of(boxes_.begin(), boxes_.end(),
+                               [](const std::string& b) { return b.find("rinse adaptor") != std::string::npos; });
+        },
+        20000))
+        << ::testing::PrintToString(boxes_);
 }
