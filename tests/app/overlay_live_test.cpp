@@ -192,3 +192,32 @@ TEST_F(OverlayLive, OverlayOverALiveRunReadsBothDataSets) {
         20000))
         << ::testing::PrintToString(boxes_);
 }
+
+// Opened and removed on the idle live page: the run controls the overlay
+// covered come back with its removal, and ZERO still works.
+TEST_F(OverlayLive, RemovedFromTheIdlePageGivesTheRunControlsBack) {
+    ModalDriver driver([this](QWidget* w) { Answer(w); }, 600000);
+    ASSERT_TRUE(StartProgram()) << ::testing::PrintToString(boxes_);
+    auto* button = page_->PageWindow()->ControlAs<QPushButton>(kIdOverlayGraph);
+    overlayPath_ = WriteEarlierScan(folder_);
+    ui_events::Click(button, button->rect().center());
+    ASSERT_TRUE(page_->Overlay().HasOverlay()) << ::testing::PrintToString(boxes_);
+    EXPECT_TRUE(page_->PageWindow()->Control(kIdZeroButton)->isHidden()) << "covered by the overlay";
+    ui_events::Click(button, button->rect().center());
+    ASSERT_FALSE(page_->Overlay().HasOverlay());
+    for (int id : {kIdZeroButton, kIdRefreshButton, kIdPositionText}) {
+        QWidget* control = page_->PageWindow()->Control(id);
+        ASSERT_NE(control, nullptr);
+        EXPECT_TRUE(control->isVisible() && control->isEnabled()) << "control " << id;
+    }
+    auto* zero = page_->PageWindow()->ControlAs<QPushButton>(kIdZeroButton);
+    ASSERT_TRUE(zero->isVisible());
+    ui_events::Click(zero, zero->rect().center());
+    EXPECT_TRUE(GuiWait(
+        [&] {
+            return std::any_of(boxes_.begin(), boxes_.end(),
+                               [](const std::string& b) { return b.find("rinse adaptor") != std::string::npos; });
+        },
+        20000))
+        << ::testing::PrintToString(boxes_);
+}
