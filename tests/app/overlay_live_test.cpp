@@ -61,6 +61,26 @@ protected:
         }
     }
 
+    // After the overlay's removal: the run controls it covered are back,
+    // and ZERO starts (its first step, the rinse adaptor's instruction).
+    void ExpectRunControlsBackAndZeroWorks() {
+        for (int id : {kIdZeroButton, kIdRefreshButton, kIdPositionText}) {
+            QWidget* control = page_->PageWindow()->Control(id);
+            ASSERT_NE(control, nullptr);
+            EXPECT_TRUE(control->isVisible() && control->isEnabled()) << "control " << id;
+        }
+        auto* zero = page_->PageWindow()->ControlAs<QPushButton>(kIdZeroButton);
+        if (!zero->isVisible()) return;
+        ui_events::Click(zero, zero->rect().center());
+        EXPECT_TRUE(GuiWait(
+            [&] {
+                return std::any_of(boxes_.begin(), boxes_.end(),
+                                   [](const std::string& b) { return b.find("rinse adaptor") != std::string::npos; });
+            },
+            20000))
+            << ::testing::PrintToString(boxes_);
+    }
+
     std::vector<std::string> boxes_;
     std::string overlayPath_;
 };
@@ -175,22 +195,7 @@ TEST_F(OverlayLive, OverlayOverALiveRunReadsBothDataSets) {
     EXPECT_FALSE(overlay.HasOverlay());
     EXPECT_TRUE(gone.isNull());
     EXPECT_FALSE(panels.Any());
-    // The run controls the overlay covered are back, and ZERO works.
-    for (int id : {kIdZeroButton, kIdRefreshButton, kIdPositionText}) {
-        QWidget* control = page_->PageWindow()->Control(id);
-        ASSERT_NE(control, nullptr);
-        EXPECT_TRUE(control->isVisible() && control->isEnabled()) << "control " << id;
-    }
-    auto* zero = page_->PageWindow()->ControlAs<QPushButton>(kIdZeroButton);
-    ui_events::Click(zero, zero->rect().center());
-    // ZERO's first step: the rinse adaptor's instruction.
-    EXPECT_TRUE(GuiWait(
-        [&] {
-            return std::any_of(boxes_.begin(), boxes_.end(),
-                               [](const std::string& b) { return b.find("rinse adaptor") != std::string::npos; });
-        },
-        20000))
-        << ::testing::PrintToString(boxes_);
+    ExpectRunControlsBackAndZeroWorks();
 }
 
 // Opened and removed on the idle live page: the run controls the overlay
@@ -205,19 +210,5 @@ TEST_F(OverlayLive, RemovedFromTheIdlePageGivesTheRunControlsBack) {
     EXPECT_TRUE(page_->PageWindow()->Control(kIdZeroButton)->isHidden()) << "covered by the overlay";
     ui_events::Click(button, button->rect().center());
     ASSERT_FALSE(page_->Overlay().HasOverlay());
-    for (int id : {kIdZeroButton, kIdRefreshButton, kIdPositionText}) {
-        QWidget* control = page_->PageWindow()->Control(id);
-        ASSERT_NE(control, nullptr);
-        EXPECT_TRUE(control->isVisible() && control->isEnabled()) << "control " << id;
-    }
-    auto* zero = page_->PageWindow()->ControlAs<QPushButton>(kIdZeroButton);
-    ASSERT_TRUE(zero->isVisible());
-    ui_events::Click(zero, zero->rect().center());
-    EXPECT_TRUE(GuiWait(
-        [&] {
-            return std::any_of(boxes_.begin(), boxes_.end(),
-                               [](const std::string& b) { return b.find("rinse adaptor") != std::string::npos; });
-        },
-        20000))
-        << ::testing::PrintToString(boxes_);
+    ExpectRunControlsBackAndZeroWorks();
 }
