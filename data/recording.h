@@ -53,9 +53,10 @@ public:
     // Creates the temp file (never over an existing one) and writes the
     // header block with the run header (which sets its volume per mm). False
     // when it cannot be created; no recording runs then. Its errors go to
-    // the host's queue, to be shown after START. run: the settings frozen at START, which every row of the run
-    // follows; the header copy and the dead volume are taken again after the
-    // header block. Without run, the host's answers now.
+    // the host's queue, to be shown after START. run: the settings frozen at
+    // START, which every row of the run follows; the header copy and the dead
+    // volume are taken again after the header block. Without run, the host's
+    // answers now.
     bool StartRecording(const std::string& tempPath, RunHeader* header, RunSettings run);
     bool StartRecording(const std::string& tempPath, RunHeader* header);
     // The settings of the run being recorded; null when none is.
