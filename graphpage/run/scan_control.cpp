@@ -337,6 +337,15 @@ bool ScanControl::GoToUpperLimit(bool keepPositionText, bool* told) {
         DeviceLost("Error, unable to go to upper limit.");
         said = true;
     } else {
+        // The controller's next data packet, on the position line.
+        auto showNextPacket = [&] {
+            if (std::optional<Cmd2DataPacket> packet = AwaitValue<Cmd2DataPacket>(
+                    vek, [](VekDevice& v, std::stop_token stop) {
+                        return instrument::ReadDataWithin(v, kDataPacketWaitMs, stop);
+                    }))
+                ShowPositionAndSpeed(instrument::PistonPositionMm(packet->uiPistonPos),
+                                     DecodeSpeed(packet->iPistonspeed));
+        };
         const uint32_t start = platform::TimeMs();
         while (platform::TimeMs() - start < kUpperLimitWaitMs) {
             if (m_stopWait) {
@@ -347,24 +356,12 @@ bool ScanControl::GoToUpperLimit(bool keepPositionText, bool* told) {
             }
             // Data packets come four times a second and the limit query
             // purges the input: wait for one before asking.
-            if (std::optional<Cmd2DataPacket> packet = AwaitValue<Cmd2DataPacket>(
-                    vek, [](VekDevice& v, std::stop_token stop) {
-                        return instrument::ReadDataWithin(v, kDataPacketWaitMs, stop);
-                    }))
-                ShowPositionAndSpeed(instrument::PistonPositionMm(packet->uiPistonPos),
-                                     DecodeSpeed(packet->iPistonspeed));
+            showNextPacket();
             if (Await(vek, AtUpperLimit)) {
-                if (!keepPositionText) {
-                    ShowPositionAndSpeed(0.0, 0.0);
-                } else if (std::optional<Cmd2DataPacket> last = AwaitValue<Cmd2DataPacket>(
-                               vek, [](VekDevice& v, std::stop_token stop) {
-                                   return instrument::ReadDataWithin(v, kDataPacketWaitMs, stop);
-                               })) {
-                    // The line ends where the piston stands, not on a packet
-                    // of the drive still going up.
-                    ShowPositionAndSpeed(instrument::PistonPositionMm(last->uiPistonPos),
-                                         DecodeSpeed(last->iPistonspeed));
-                }
+                // The line ends where the piston stands, not on a packet of
+                // the drive still going up.
+                if (!keepPositionText) ShowPositionAndSpeed(0.0, 0.0);
+                else showNextPacket();
                 PumpFor(kUpperLimitSettleMs);
                 SetVekPositionZero(0.0);
                 Show(RunControl::kUpperLimit, false);
