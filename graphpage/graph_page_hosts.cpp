@@ -144,7 +144,6 @@ bool GraphPageHosts::IsTimeBasedRun() const { return m_page.Run().TimeBased(); }
 std::optional<Em1Settings> GraphPageHosts::GetFileRunParameters() { return m_page.Run().FileRunParameters(); }
 bool GraphPageHosts::RecoverDeadVolume() { return m_page.Run().RecoverDeadVolume(); }
 bool GraphPageHosts::IsMeniscusSearching() { return m_page.Scan().Meniscus().IsArmed(); }
-void GraphPageHosts::FindMeniscus(const SampleRecord& sample) { m_page.Scan().Meniscus().Find(sample); }
 double GraphPageHosts::MeniscusLoss() const { return m_page.Prefs().MeniscusLoss(); }
 std::array<double, 4> GraphPageHosts::ScanRotorVolumes() const { return m_page.Run().GetRotorVolumes(); }
 bool GraphPageHosts::AutoSendEventMarks() { return m_page.Run().AutoSendEventMarks(); }

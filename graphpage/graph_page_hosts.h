@@ -8,7 +8,7 @@
 // Threads: the SessionServices queries are called by the session's and the
 // drivers' threads; they read the run state under its lock or atomics, and
 // post whatever shows something. The LiveIntakeHost answers run on the GUI
-// thread (the intake's batch), FindMeniscus on a reader while the search is on.
+// thread (the intake's batch).
 // Everything else runs on the GUI thread.
 #include <atomic>
 #include <memory>
@@ -105,7 +105,6 @@ public:
     // The main marker takes the newest sample at the next refresh.
     void OnRunSampleAppended(const SampleRecord& tail) override;
     void SetActiveMarkerX(double x) override;
-    void FindMeniscus(const SampleRecord& sample) override;
     void PostLiveRefresh() override;
     void PostRunEnd() override;
     void PostShowNextPage() override;

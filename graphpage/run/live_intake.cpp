@@ -97,6 +97,9 @@ struct LiveIntake::Shared final : instrument::SessionServices, instrument::Reade
     LiveSampleBatch batch;
     std::atomic<bool> drainPosted{false};
     platform::GuiPoster poster;
+    // The meniscus search's step; held while it runs, so detaching waits.
+    std::mutex judgeMutex;
+    TailJudge tailJudge;
     RunSampleList runList;
     std::atomic<int> recordedCount{0}, notAdvancedCount{0};
     std::atomic<bool> liveAxisIsPosition{false};
@@ -284,7 +287,10 @@ bool LiveIntake::Shared::StoreRunSample(const SampleRecord& s, LiveSample& entry
         // On the reader's thread, before its next row is written: the
         // search restarts the recording at the meniscus, so it must judge
         // each new tail before a later one reaches the file.
-        if (now.meniscusSearching) Tell([&](LiveIntakeHost& h) { h.FindMeniscus(s); });
+        if (now.meniscusSearching) {
+            std::lock_guard<std::mutex> lock(judgeMutex);
+            if (tailJudge) tailJudge(s);
+        }
         notAdvancedCount = 0;
     } else {
         ++notAdvancedCount;
@@ -636,6 +642,11 @@ void LiveIntake::RefreshOptions() { m_shared->RefreshOptions(); }
 
 void LiveIntake::SetMeniscusSearching(bool searching) {
     m_shared->options.Change([searching](LiveOptions& o) { o.meniscusSearching = searching; });
+}
+
+void LiveIntake::SetTailJudge(TailJudge judge) {
+    std::lock_guard<std::mutex> lock(m_shared->judgeMutex);
+    m_shared->tailJudge = std::move(judge);
 }
 
 void LiveIntake::TakeBatch() { m_shared->Drain(); }

@@ -18,9 +18,11 @@
 // sample into an empty batch posts its drain to the GUI thread. The drain
 // hands every sample to the display's rings, the zero calibration page and
 // the data markers, and sets the status text. The few page states a reader
-// goes by are a LiveOptions value the GUI thread sets (RefreshOptions). The
-// one exception is the meniscus search while it is on: it judges each new
-// tail on the reader's thread, before a later row reaches the run file.
+// goes by are a LiveOptions value the GUI thread sets (RefreshOptions).
+// While the meniscus search is on, the reader hands each new run tail to the
+// run room's tail judge (SetTailJudge), not to the page: the search restarts
+// the recording at the meniscus, so it must judge a tail before a later row
+// reaches the run file.
 //
 // Threads: the readers run AppendSample / StoreRunSample; everything else is
 // called on the GUI thread. StopReaderThreads keeps the GUI pumping while it
@@ -127,6 +129,11 @@ public:
     void RefreshOptions();
     // Any thread: the meniscus search was armed or ended.
     void SetMeniscusSearching(bool searching);
+    // The meniscus search's step, run by the reader that stored each new
+    // run tail while the search is on. Null detaches; that waits for a
+    // step in progress, so the judge may go once this returns.
+    using TailJudge = std::function<void(const SampleRecord&)>;
+    void SetTailJudge(TailJudge judge);
     // Hands the batch on now (the posted drain does the same).
     void TakeBatch();
     // Any thread: clears the display when the GUI thread reaches this point

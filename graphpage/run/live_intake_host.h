@@ -42,9 +42,6 @@ public:
     virtual void FeedZeroCalibration(const SampleRecord& sample, DetectionMode detectionMode) = 0;
     virtual void OnRunSampleAppended(const SampleRecord& tail) = 0;
     virtual void SetActiveMarkerX(double x) = 0;
-    // One step of the meniscus search, on the reader's thread while the
-    // search is on (it restarts the recording, so it goes before the next row).
-    virtual void FindMeniscus(const SampleRecord& sample) = 0;
 
     // Posted messages: the new-samples refresh (at most once a second), the
     // end of the run (at most once per run), the one-second page tick.

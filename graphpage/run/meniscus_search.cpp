@@ -19,6 +19,14 @@
 
 using instrument::AcquisitionSession;
 
+MeniscusSearch::MeniscusSearch(ScanHost& host, LiveIntake& intake, CGraph* graph)
+    : m_host(host), m_intake(intake), m_graph(graph) {
+    m_intake.SetTailJudge([this](const SampleRecord& sample) { Find(sample); });
+}
+
+// Waits for a step still running on a reader.
+MeniscusSearch::~MeniscusSearch() { m_intake.SetTailJudge(nullptr); }
+
 void MeniscusSearch::Arm(const MeniscusSearchSetup& setup) {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_setup = setup;

@@ -7,8 +7,10 @@
 // gives up with a message, and the run goes on from where it is.
 //
 // Threads: Arm, Disarm and IsArmed on any thread; Find on the reader thread
-// that stored the sample, while the search is armed. Nothing here touches a widget: the display is
-// cleared through the intake's batch on the GUI thread.
+// that stored the sample, while the search is armed (the search is the
+// intake's tail judge from construction to destruction). Nothing here
+// touches a widget: the display is cleared through the intake's batch on
+// the GUI thread.
 #include <atomic>
 #include <mutex>
 #include <string>
@@ -40,8 +42,11 @@ public:
     enum class Outcome { kNone, kFound, kGaveUp };
 
     // graph: the page's plot control, cleared at the meniscus (null when none).
-    MeniscusSearch(ScanHost& host, LiveIntake& intake, CGraph* graph)
-        : m_host(host), m_intake(intake), m_graph(graph) {}
+    // The intake must outlive the search.
+    MeniscusSearch(ScanHost& host, LiveIntake& intake, CGraph* graph);
+    ~MeniscusSearch();
+    MeniscusSearch(const MeniscusSearch&) = delete;
+    MeniscusSearch& operator=(const MeniscusSearch&) = delete;
 
     void Arm(const MeniscusSearchSetup& setup);
     // Ends a search without a result (the run ended first); true when one was armed.

@@ -48,6 +48,7 @@ public:
     }
     mutable std::atomic<int> readerCalls{0};
     std::atomic<int> markerMoves{0};
+    std::atomic<int> meniscusSteps{0};  // the meniscus judge's, on a reader
 
     LiveOptions CurrentLiveOptions() override { return Count(), ReaderTestPage::CurrentLiveOptions(); }
     int GetXAxisType() const override { return Count(), ReaderTestPage::GetXAxisType(); }
@@ -64,12 +65,6 @@ public:
         Count();
         ++markerMoves;
         ReaderTestPage::SetActiveMarkerX(x);
-    }
-    std::atomic<int> meniscusSteps{0};
-    void FindMeniscus(const SampleRecord& s) override {
-        Count();
-        ++meniscusSteps;
-        ReaderTestPage::FindMeniscus(s);
     }
     void PostLiveRefresh() override {
         Count();
@@ -399,8 +394,8 @@ TEST_F(ReaderSimTest, Za1ConverterIsReadAtItsPace) {
 
 // Both readers stream; the readers only fill the batch and the GUI thread
 // hands every sample on: to the display, the data markers (by position or,
-// on the time axis, by sample number); the meniscus search, while it is on,
-// judges every new tail on the reader's thread.
+// on the time axis, by sample number). While the meniscus search is on, its
+// judge takes every new tail on the reader's thread, without the page.
 class ReaderHandOverTest : public ReaderSimTest, public ::testing::WithParamInterface<std::pair<int, bool>> {};
 
 TEST_P(ReaderHandOverTest, ReadersCallNothingOfThePageAndEverySampleIsHandedOn) {
@@ -410,6 +405,7 @@ TEST_P(ReaderHandOverTest, ReadersCallNothingOfThePageAndEverySampleIsHandedOn) 
     page->axisType = axisType;
     page->meniscus = meniscus;
     page->intake->RefreshOptions();
+    page->intake->SetTailJudge([p = page.get()](const SampleRecord&) { ++p->meniscusSteps; });
     auto session = Connect(true);
     ASSERT_TRUE(page->intake->StartDeviceReaderThread());
     FastDetector(*session);
@@ -428,8 +424,7 @@ TEST_P(ReaderHandOverTest, ReadersCallNothingOfThePageAndEverySampleIsHandedOn) 
     page->intake->TakeBatch();
     session->EndRecording();
 
-    // While the meniscus search is on, its steps alone run on the reader.
-    EXPECT_EQ(page->readerCalls, meniscus ? page->meniscusSteps.load() : 0);
+    EXPECT_EQ(page->readerCalls, 0) << "a reader called the page";
     uint64_t taken = 0;
     page->intake->LatestSample(&taken);
     EXPECT_EQ(uint64_t(page->display->SampleCount()), taken) << "every sample reaches the display";

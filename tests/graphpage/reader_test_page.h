@@ -115,7 +115,6 @@ public:
     }
     void OnRunSampleAppended(const SampleRecord&) override { ++appended; }
     void SetActiveMarkerX(double) override {}
-    void FindMeniscus(const SampleRecord&) override {}
     void PostLiveRefresh() override { ++refreshPosts; }
     void PostRunEnd() override { ++runEndPosts; }
     void PostShowNextPage() override { ++tickPosts; }
