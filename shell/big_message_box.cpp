@@ -43,8 +43,9 @@ class BoxesOnTop : public QObject {
 public:
     using QObject::QObject;
     bool eventFilter(QObject* watched, QEvent* event) override {
-        // The receiver first: a worker's posted call (made on its thread, for
-        // a receiver that is no widget) is passed by without being read.
+        // A worker's posted call and its receiver were made on the worker's
+        // thread: take its hand-over before reading either.
+        platform::AcquirePostedEvent(event);
         if (!watched->isWidgetType() || event->type() != QEvent::Show || ShownBoxes().empty()) return false;
         auto* window = static_cast<QWidget*>(watched);
         if (!window->isWindow() || qobject_cast<CBigMsgBoxDlg*>(window)) return false;
