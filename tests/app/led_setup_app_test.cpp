@@ -36,6 +36,7 @@
 #include "instrument/controller_packet.h"
 #include "instrument_dialogs/reset_frac_power_dlg.h"
 #include "platform/clock.h"
+#include "platform/gui_post.h"
 #include "platform/text_file.h"
 #include "shell/big_msg_box_dlg.h"
 #include "shell/fancy_slider.h"
@@ -385,6 +386,8 @@ public:
 
 protected:
     bool eventFilter(QObject* o, QEvent* e) override {
+        // An application filter sees a worker's posted call before it runs.
+        platform::AcquirePostedEvent(e);
         if (e->type() == QEvent::Show && at == 0)
             if (auto* box = qobject_cast<CBigMsgBoxDlg*>(o); box && box->m_caption == m_caption) at = platform::TimeMs();
         return false;
