@@ -482,9 +482,6 @@ void GraphPageHosts::GoToUpperLimit(bool fromConnect) { m_page.Scan().GoToUpperL
 
 // ---------------------------------------------------------------- ScanHost
 
-RunHeader* GraphPageHosts::ScanRunHeader() { return m_page.Run().LiveRunHeader(); }
-const RotorTable* GraphPageHosts::ScanRotorTable() { return m_page.Run().GetRotorTable(); }
-std::string GraphPageHosts::RotorTableFailure() { return m_page.Run().RotorTableFailure(); }
 void GraphPageHosts::SetTopOfTubeDistance(double mm) { m_page.Run().SetTopOfTubeDistance(mm); }
 
 ScanAutoChoices GraphPageHosts::GetAutoChoices() {

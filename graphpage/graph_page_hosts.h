@@ -199,9 +199,6 @@ public:
     void GoToUpperLimit(bool fromConnect) override;
 
     // ---- ScanHost (GUI thread)
-    RunHeader* ScanRunHeader() override;
-    const RotorTable* ScanRotorTable() override;
-    std::string RotorTableFailure() override;
     void SetTopOfTubeDistance(double mm) override;
     ScanAutoChoices GetAutoChoices() override;
     void SetRecoverDeadVolume(bool on) override;

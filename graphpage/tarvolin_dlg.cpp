@@ -69,7 +69,7 @@ CTarvolinDlg::CTarvolinDlg(bool compareWindow, QWidget* parent)
     m_display = std::make_unique<LiveDisplay>(m_hosts, *m_graph, m_view);
     m_display->SetWindowSamples(m_prefs->WindowSamples());
     m_intake = std::make_unique<LiveIntake>(m_hosts, m_display.get());
-    m_scan = std::make_unique<ScanControl>(m_hosts, ScanParts{m_startDir, *m_intake, m_window, m_graph});
+    m_scan = std::make_unique<ScanControl>(m_hosts, ScanParts{m_startDir, *m_run, *m_intake, m_window, m_graph});
     m_runReadings = std::make_unique<RunReadings>(*m_intake, *m_scan);
     m_axis = std::make_unique<LiveAxis>(LiveAxis::Parts{*m_window, *m_graph, *m_display, *m_runReadings, *m_run,
                                                         *m_prefs, m_view, m_hosts, m_startDir});

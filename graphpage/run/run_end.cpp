@@ -4,6 +4,7 @@
 
 #include "data/sample_record.h"
 #include "graphpage/live_samples.h"
+#include "graphpage/run_state.h"
 #include "graphpage/run/live_intake.h"
 #include "graphpage/run/meniscus_search.h"
 #include "graphpage/run/scan_host.h"
@@ -54,9 +55,15 @@ void EndPulse(PelkoDevice& detector) {
 
 }  // namespace
 
-RunEnd::RunEnd(ScanHost& host, LiveIntake& intake, RunButtons& buttons, ScanStateMachine& run,
+RunEnd::RunEnd(ScanHost& host, RunState& runState, LiveIntake& intake, RunButtons& buttons, ScanStateMachine& run,
                MeniscusSearch& meniscus, RunEndSteps& steps)
-    : m_host(host), m_intake(intake), m_buttons(buttons), m_run(run), m_meniscus(meniscus), m_steps(steps) {}
+    : m_host(host),
+      m_runState(runState),
+      m_intake(intake),
+      m_buttons(buttons),
+      m_run(run),
+      m_meniscus(meniscus),
+      m_steps(steps) {}
 
 PelkoDevice* RunEnd::Detector() const {
     const auto held = m_intake.Session();  // the driver lives as long as this
@@ -78,7 +85,7 @@ void RunEnd::Message(const std::string& caption, const std::string& text, unsign
 }
 
 void RunEnd::Stop() {
-    if (!m_host.ScanRunHeader() || m_run.IsStopping()) return;
+    if (!m_runState.LiveRunHeader() || m_run.IsStopping()) return;
     LiveIntake& intake = m_intake;
     const std::shared_ptr<AcquisitionSession> session = intake.Session();
     if (!session) {

@@ -14,6 +14,7 @@
 
 class LiveIntake;
 class MeniscusSearch;
+class RunState;
 class ScanHost;
 class ScanStateMachine;
 
@@ -42,8 +43,9 @@ public:
 
 class RunEnd {
 public:
-    RunEnd(ScanHost& host, LiveIntake& intake, RunButtons& buttons, ScanStateMachine& run, MeniscusSearch& meniscus,
-           RunEndSteps& steps);
+    // runState: the page's run state, whose live run header a run end needs.
+    RunEnd(ScanHost& host, RunState& runState, LiveIntake& intake, RunButtons& buttons, ScanStateMachine& run,
+           MeniscusSearch& meniscus, RunEndSteps& steps);
     RunEnd(const RunEnd&) = delete;
     RunEnd& operator=(const RunEnd&) = delete;
 
@@ -68,6 +70,7 @@ private:
     void Enable(RunControl control, bool enable) { m_buttons.Enable(control, enable); }
 
     ScanHost& m_host;
+    RunState& m_runState;
     LiveIntake& m_intake;
     RunButtons& m_buttons;
     ScanStateMachine& m_run;

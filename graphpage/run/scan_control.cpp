@@ -10,6 +10,7 @@
 #include "data/run_header.h"
 #include "graph/graph.h"
 #include "graphpage/live_samples.h"
+#include "graphpage/run_state.h"
 #include "graphpage/run/live_intake.h"
 #include "pages/page_code.h"
 #include "graphpage/run/scan_host.h"
@@ -500,12 +501,12 @@ void ScanControl::RestartRunAtCurrentPosition() {
 std::optional<MeniscusSearchSetup> ScanControl::MeniscusSetup() {
     auto session = Session();
     EventMarker* marker = session ? session->GetEventMarker() : nullptr;
-    const RunHeader* header = m_host.ScanRunHeader();
+    const RunHeader* header = m_parts.run.LiveRunHeader();
     if (!marker || !header) return std::nullopt;
     const Em1Settings run = marker->Settings();
     const RotorVolumes volumes = m_host.ScanRotorVolumes();
     MeniscusSearchSetup setup;
-    setup.limit = GetRotorThirdValue(m_host.ScanRotorTable(), header->model.value_or(""),
+    setup.limit = GetRotorThirdValue(m_parts.run.GetRotorTable(), header->model.value_or(""),
                                      header->manufacturer.value_or(""));
     if (header->volume_per_mm > 0.0)
         setup.limit += (volumes[kVolumePerMmOfTubing] * run.length_of_tubing + volumes[kVolumeBeamToOutlet]) /
@@ -541,8 +542,8 @@ StepEnd ScanControl::CheckRotorTable() {
     if (m_start->timeBased) return StepEnd::GoOn();
     // A scan is measured along the tube with the rotor table: without it the
     // START goes no further, and says which file kept it from loading.
-    const RotorTable* table = m_host.ScanRotorTable();
-    if (!table) return StepEnd::Stop(NoRotorTableText(m_host.RotorTableFailure()), MB_ICONSTOP);
+    const RotorTable* table = m_parts.run.GetRotorTable();
+    if (!table) return StepEnd::Stop(NoRotorTableText(m_parts.run.RotorTableFailure()), MB_ICONSTOP);
     const std::string problem = MissingRotorRowText(table, m_parts.startDir, m_start->header->manufacturer.value_or(""),
                                                     m_start->header->model.value_or(""));
     if (!problem.empty()) return StepEnd::Stop(problem, MB_ICONSTOP);
@@ -594,7 +595,7 @@ StepEnd ScanControl::GoToTopOfTube() {
     const int16_t oldSpeed = last->iScanSpeed;
     const double oldDistance = DecodeScanDistance(last->uiScanDist);
 
-    const double top = GetRotorTopOfTubeDistance(m_host.ScanRotorTable(), s.header->manufacturer.value_or(""),
+    const double top = GetRotorTopOfTubeDistance(m_parts.run.GetRotorTable(), s.header->manufacturer.value_or(""),
                                                  s.header->model.value_or(""));
     if (top <= 0.0)
         return StepEnd::Stop(
@@ -806,7 +807,7 @@ void ScanControl::OnStartStopScan() {
         return;
     }
     if (m_host.TakeResetBeforeNextStart()) ResetAfterRun();
-    RunHeader* header = m_host.ScanRunHeader();
+    RunHeader* header = m_parts.run.LiveRunHeader();
     if (!header) return;
     Log("START/STOP SCAN button clicked on GRAPH page.\n");
     m_manualFractionCount = 0;
@@ -1185,7 +1186,7 @@ void ScanControl::OnBnClickedFracAdv() {
 
 void ScanControl::OnBnClickedRecoverDeadVolume(bool checked) {
     m_host.SetRecoverDeadVolume(checked);
-    const RunHeader* header = m_host.ScanRunHeader();
+    const RunHeader* header = m_parts.run.LiveRunHeader();
     auto session = Session();
     if (!header || !header->userName || header->userName->empty() || !session) return;
     filedata settings(session->GetUserSettingsPathFor(*header->userName));
@@ -1228,7 +1229,7 @@ void ScanControl::AskAnotherRun() {
         Show(RunControl::kStart, true);
         m_buttons.Repaint();
     } else {
-        if (m_host.ScanRunHeader()) m_host.SetNextPage(PAGE_SHUTDOWN);
+        if (m_parts.run.LiveRunHeader()) m_host.SetNextPage(PAGE_SHUTDOWN);
         m_scanSinceRunPrompt = false;
         Show(RunControl::kAnotherRun, false);
         Show(RunControl::kStart, true);

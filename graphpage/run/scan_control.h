@@ -260,7 +260,7 @@ private:
     struct Watch;
     std::unique_ptr<Watch> m_watch;
     MeniscusSearch m_meniscus{m_host, m_parts.intake, m_parts.graph};
-    RunEnd m_runEnd{m_host, m_parts.intake, m_buttons, m_run, m_meniscus, *this};
+    RunEnd m_runEnd{m_host, m_parts.run, m_parts.intake, m_buttons, m_run, m_meniscus, *this};
     shell::DeviceJobRunner m_jobs;
     std::unique_ptr<QTimer> m_positionTimer;
 };

@@ -17,8 +17,7 @@
 class CGraph;
 class LiveIntake;
 class QWidget;
-class RotorTable;
-struct RunHeader;
+class RunState;
 
 // The AUTO page's choices a run uses.
 struct ScanAutoChoices {
@@ -34,6 +33,10 @@ struct ScanAutoChoices {
 // outlive it.
 struct ScanParts {
     const std::string& startDir;
+    // The run state: the live run header (the recording writes its header
+    // block from it), read each time it is needed as the page may replace
+    // it; the rotor table, and why it did not load.
+    RunState& run;
     // The session, the reader threads and the run list.
     LiveIntake& intake;
     // The page's window, whose run controls are found by their ids
@@ -46,13 +49,7 @@ class ScanHost {
 public:
     virtual ~ScanHost() = default;
 
-    // The live run header (the recording writes its header block from it).
-    virtual RunHeader* ScanRunHeader() = 0;
     virtual bool IsTimeBasedRun() const = 0;
-    virtual const RotorTable* ScanRotorTable() = 0;
-    // Why the rotor table could not be loaded (naming its file); empty when
-    // it was.
-    virtual std::string RotorTableFailure() { return {}; }
     // The top-of-tube distance of the run (the data-file header reads it).
     virtual void SetTopOfTubeDistance(double mm) = 0;
     virtual ScanAutoChoices GetAutoChoices() = 0;

@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <string>
+#include <type_traits>
 
 #include "data/calibration_constants.h"
 #include "graphpage/run/live_intake.h"
@@ -20,7 +21,11 @@ protected:
     void SetUp() override {
         SimStationTest::SetUp();
         instrument::SetVekWarningHandler([](const std::string&) {});
-        page = std::make_unique<Page>();
+        // A page with a run state is built on the folder, whose tables it loads.
+        if constexpr (std::is_constructible_v<Page, const std::string&>)
+            page = std::make_unique<Page>(folder_);
+        else
+            page = std::make_unique<Page>();
         page->folder = folder_;
     }
     void TearDown() override {

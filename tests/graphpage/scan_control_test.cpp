@@ -214,7 +214,7 @@ TEST_F(ScanControlTest, TimeBasedStartRecordsAtOnceWithoutOverwritingAnEarlierTe
 
 TEST_F(ScanControlTest, StartWithAnUnknownRotorSaysWhyAndGoesBack) {
     Connect();
-    page->runHeader.model = "Unknown";
+    page->ChangeRunHeader([](RunHeader& h) { h.model = "Unknown"; });
     const uint32_t startedAt = platform::TimeMs();
     page->scan->OnStartStopScan();
     EXPECT_FALSE(page->intake->Session()->IsRecording());
@@ -226,6 +226,27 @@ TEST_F(ScanControlTest, StartWithAnUnknownRotorSaysWhyAndGoesBack) {
         << "no key went to the controller";
     EXPECT_EQ(page->Messages(),
               std::vector<std::string>{"Error: " + MissingRotorRowText(nullptr, page->folder, "Maker", "Unknown")});
+}
+
+// START reads the run header the page holds when it is pressed: one the page
+// put in place of the first, or none (then START does nothing).
+TEST_F(ScanControlTest, StartReadsTheRunHeaderThePageHoldsThen) {
+    Connect();
+    auto other = std::make_unique<RunHeader>(*page->run.LiveRunHeader());
+    other->model = "Other";
+    page->run.SetRunHeader(std::move(other));
+    page->scan->OnStartStopScan();
+    const std::vector<std::string> told{"Error: " + MissingRotorRowText(nullptr, page->folder, "Maker", "Other")};
+    EXPECT_EQ(page->Messages(), told);
+
+    page->run.SetRunHeader(nullptr);
+    const size_t keys = sim_->Controller().keys.size();
+    page->scan->OnStartStopScan();
+    EXPECT_FALSE(page->intake->Session()->IsRecording());
+    EXPECT_FALSE(page->scan->IsScanStarted());
+    EXPECT_EQ(sim_->Controller().keys.size(), keys) << "no key went to the controller";
+    EXPECT_EQ(page->Messages(), told) << "nothing more was said";
+    EXPECT_EQ(page->Text(kIdStartButton), "START SCAN (F1)");
 }
 
 }  // namespace

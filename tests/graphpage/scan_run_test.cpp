@@ -164,9 +164,11 @@ TEST_F(ScanRunTest, SettingsChangedDuringTheRunLeaveItsRowsAsStarted) {
     EXPECT_FALSE(started.header->dontuse_dual_chanB);
     const size_t rowsBefore = session->GetRecording().GetRows().size();
     page->mode = DetectionMode::kSingleUv;
-    page->runHeader.dontuse_dual_chanB = true;
-    page->runHeader.volume_per_mm = 5.0;
-    page->runHeader.start_recording_when = 2;
+    page->ChangeRunHeader([](RunHeader& h) {
+        h.dontuse_dual_chanB = true;
+        h.volume_per_mm = 5.0;
+        h.start_recording_when = 2;
+    });
     ASSERT_TRUE(GuiWait([&] { return session->GetRecording().GetRows().size() > rowsBefore + 20; }, 8000));
     page->scan->OnStartStopScan();
     ExpectEndedRun();
@@ -189,6 +191,7 @@ TEST_F(ScanRunTest, SettingsChangedDuringTheRunLeaveItsRowsAsStarted) {
     EXPECT_EQ(data->GetDetectionMode(), DetectionMode::kDualUv);
     EXPECT_GT(data->Nodes().back().sample[kSlotSampleB], 1000.0);
     EXPECT_EQ(session->RunSettingsNow()->detectionMode, DetectionMode::kSingleUv) << "no run: the window's settings";
+    EXPECT_EQ(session->RunSettingsNow()->header.value_or(RunHeader{}).volume_per_mm, 5.0) << "and its run header";
 }
 
 TEST_F(ScanRunTest, RunEndsOnTheReadersSilenceAndIsSaved) {
