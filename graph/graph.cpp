@@ -144,18 +144,21 @@ void CGraph::SetSeriesData(const double* x, const double* y, int count, int seri
             v = std::log10(v / r.min) * 0.25 * (r.max - r.min) + r.min;
         }
     }
+    PassColorsAndUnlock(lock);
+}
+
+void CGraph::PassColorsAndUnlock(Lock& lock) {
     std::vector<std::pair<GraphColor, int>> handed;
     const bool changed = AssignColorsLocked(handed);
     lock.unlock();
-    if (changed || !handed.empty()) {
-        if (QThread::currentThread() == thread()) {
-            NotifyHostColorsChanged(handed);
-        } else {
-            // Host widgets belong to the GUI thread.
-            platform::PostToGuiThread([self = QPointer<CGraph>(this), handed] {
-                if (self) self->NotifyHostColorsChanged(handed);
-            });
-        }
+    if (!changed) return;
+    if (QThread::currentThread() == thread()) {
+        NotifyHostColorsChanged(handed);
+    } else {
+        // Host widgets belong to the GUI thread.
+        platform::PostToGuiThread([self = QPointer<CGraph>(this), handed] {
+            if (self) self->NotifyHostColorsChanged(handed);
+        });
     }
 }
 
@@ -166,6 +169,9 @@ void CGraph::ClearAllSeries() {
         s.y.clear();
         s.count = 0;
     }
+    // The colours go with the data: a slot filled again before the next
+    // paint must not keep the colour it had beside the traces just cleared.
+    PassColorsAndUnlock(lock);
 }
 
 void CGraph::ClearSeries(int series) {
@@ -174,6 +180,7 @@ void CGraph::ClearSeries(int series) {
     m_series[series].x.clear();
     m_series[series].y.clear();
     m_series[series].count = 0;
+    PassColorsAndUnlock(lock);
 }
 
 void CGraph::ResetSeriesCount(int series) {

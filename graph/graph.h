@@ -170,6 +170,8 @@ private:
     void RequestUpdate();
     void NotifyHostColorsChanged(const std::vector<std::pair<GraphColor, int>>& handed);
     bool AssignColorsLocked(std::vector<std::pair<GraphColor, int>>& handed);
+    // The colour pass under the held lock, then the host told (on its thread).
+    void PassColorsAndUnlock(std::unique_lock<std::recursive_mutex>& lock);
     bool ValidSeries(int series) const { return series >= 0 && series < kSeriesCount; }
 
     bool m_quietHost = false;

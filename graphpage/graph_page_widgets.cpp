@@ -223,8 +223,7 @@ bool GraphPageWidgets::LoadPrefs() {
     }
     m_page.Routines().ApplyPrefsDefaults(m_prefs->State().airRinseDefaults);
     ShowTraceSwitches();
-    m_graph->SetShowGrid(m_prefs->ShowGridLines());
-    if (auto* grid = m_window->ControlAs<QCheckBox>(kIdGridLines)) grid->setChecked(m_prefs->ShowGridLines());
+    m_axis->SetShowGridLines(m_prefs->ShowGridLines());
     if (auto* marks = m_window->ControlAs<QCheckBox>(kIdShowEventMarks)) marks->setChecked(!m_view.hideEventMarks);
     // The two visible-window edits: mm on the position axis, samples on the time axis.
     const PrefsState& s = m_prefs->State();

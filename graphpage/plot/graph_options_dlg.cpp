@@ -9,6 +9,7 @@
 #include "data/data_set.h"
 #include "data/snap_log_range.h"
 #include "graph/graph.h"
+#include "graphpage/graph_page_ids.h"
 #include "graphpage/graph_page_window.h"
 #include "graphpage/plot/plot_partners.h"
 #include "graphpage/plot/live_axis.h"
@@ -101,6 +102,9 @@ CGraphOptionsDlg::CGraphOptionsDlg(GraphOptionsHost& page, const PlotParts& part
     });
     connect(cancel, &QPushButton::clicked, this, [this] { hide(); });
     connect(m_showGrid, &QCheckBox::clicked, this, [this] { OnBnClickedShowGridLines(); });
+    // The page's box changed while this dialog stands open: this one follows.
+    if (auto* pageBox = m_parts.window.ControlAs<QCheckBox>(kIdGridLines))
+        connect(pageBox, &QCheckBox::toggled, m_showGrid, &QCheckBox::setChecked);
     connect(m_xAuto, &QCheckBox::clicked, this, [this] { OnBnClickedXAutoScale(); });
 }
 
@@ -144,11 +148,7 @@ void CGraphOptionsDlg::FillControls() {
     m_autoWidth->setText(Text(CFormat("%d", m_parts.prefs.WindowSamples())));
 }
 
-void CGraphOptionsDlg::OnBnClickedShowGridLines() {
-    const bool on = m_showGrid->isChecked();
-    m_parts.prefs.SetShowGridLines(on);
-    m_parts.graph.SetShowGrid(on);
-}
+void CGraphOptionsDlg::OnBnClickedShowGridLines() { m_parts.axis.SetShowGridLines(m_showGrid->isChecked()); }
 
 void CGraphOptionsDlg::OnBnClickedXAutoScale() {
     const bool on = m_xAuto->isChecked();
@@ -183,8 +183,7 @@ bool CGraphOptionsDlg::ApplyGraphOptions() {
     v.yAutoScale = m_yAuto->isChecked();
     v.yyAutoScale = m_yyAuto->isChecked();
     v.xAutoScale = m_xAuto->isChecked();
-    m_parts.prefs.SetShowGridLines(m_showGrid->isChecked());
-    m_parts.graph.SetShowGrid(m_showGrid->isChecked());
+    m_parts.axis.SetShowGridLines(m_showGrid->isChecked());
     v.logScale = m_log->isChecked();
 
     auto number = [](QLineEdit* edit, double& out) {

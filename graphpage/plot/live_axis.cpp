@@ -171,11 +171,15 @@ void LiveAxis::OnBnClickedWindowRadio(int radio) {
     m_p.display.RedrawGraph();
 }
 
-void LiveAxis::OnBnClickedShowGridLines() {
-    m_p.prefs.SetShowGridLines(!m_p.prefs.ShowGridLines());
-    if (auto* box = m_p.window.ControlAs<QCheckBox>(kIdGridLines)) box->setChecked(m_p.prefs.ShowGridLines());
-    m_p.graph.SetShowGrid(m_p.prefs.ShowGridLines());
+void LiveAxis::SetShowGridLines(bool on) {
+    m_p.prefs.SetShowGridLines(on);
+    if (auto* box = m_p.window.ControlAs<QCheckBox>(kIdGridLines)) box->setChecked(on);
+    m_p.graph.SetShowGrid(on);
     m_p.graph.RedrawAll();
+}
+
+void LiveAxis::OnBnClickedShowGridLines() {
+    SetShowGridLines(!m_p.prefs.ShowGridLines());
     m_p.prefs.Save(m_p.view);
 }
 

@@ -105,6 +105,9 @@ public:
     // 0: the mm radio (position axis), 1: the number radio.
     void OnBnClickedWindowRadio(int radio);
     void OnBnClickedShowGridLines();
+    // The grid's state, everywhere it shows: the prefs, the page's box (which
+    // Graph Options' box follows) and the plot.
+    void SetShowGridLines(bool on);
     void OnBnClickedShowEventMarks();
     // The fraction marks of series 9 as the switch and the dead volume stand.
     void ApplyEventMarks();

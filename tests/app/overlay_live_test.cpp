@@ -19,6 +19,7 @@
 #include "data/data_set.h"
 #include "graph/graph.h"
 #include "graphpage/graph_page_ids.h"
+#include "graphpage/graph_page_template.h"
 #include "graphpage/markers/data_markers.h"
 #include "graphpage/plot/graph_page_overlay.h"
 #include "graphpage/graph_page_window.h"
@@ -32,6 +33,7 @@
 #include "shell/big_msg_box_dlg.h"
 #include "tests/app/overlay_panels_check.h"
 #include "tests/app/program_session.h"
+#include "tests/app/trace_picture_check.h"
 #include "tests/support/modal_driver.h"
 #include "tests/support/ui_events.h"
 
@@ -211,4 +213,76 @@ TEST_F(OverlayLive, RemovedFromTheIdlePageGivesTheRunControlsBack) {
     ui_events::Click(button, button->rect().center());
     ASSERT_FALSE(page_->Overlay().HasOverlay());
     ExpectRunControlsBackAndZeroWorks();
+}
+
+// The live trace keeps its own colour through an overlay's opening and
+// removal: after the removal it is drawn in the colour it had before (the
+// palette's first, black), not in a colour handed out while the overlay
+// was shown; so too after REFRESH, and for a data file opened under an
+// overlay and closed again.
+TEST_F(OverlayLive, RemovedOverlayGivesTheLiveTraceItsOwnColourBack) {
+    ModalDriver driver([this](QWidget* w) { Answer(w); }, 600000);
+    ASSERT_TRUE(StartProgram()) << ::testing::PrintToString(boxes_);
+    CGraph& graph = page_->Graph();
+    const LiveView& v = page_->View();
+    constexpr int kAbsA = 2, kLiveAbsAUnderOverlay = 0, kOverlayAbsA = 3;
+    constexpr GraphColor kBlack = 0x000000;
+    auto drawn = [&](int slot) { return GuiWait([&] { return graph.GetSeriesCount(slot) > 20; }, 30000); };
+    // Abs A alone, in black: on its points in the picture, and no pixel of
+    // the plot in another palette colour. (The stored scan's flat base lies
+    // on the bottom edge of its automatic range, under the frame.)
+    auto expectAbsAInBlack = [&](const char* what, double minShown = 0.9) {
+        SCOPED_TRACE(what);
+        ASSERT_TRUE(drawn(kAbsA));
+        EXPECT_EQ(graph.GetSeriesColor(kAbsA), kBlack);
+        EXPECT_GT(ExpectTraceInsidePlot(graph, kAbsA, v, v.yMin, v.yMax, what, minShown), 5);
+        const QImage picture = graph.grab().toImage();
+        std::vector<int> pixels(9, 0);
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x) {
+                const QRgb rgb = picture.pixel(x, y);
+                const GraphColor c = platform::Rgb(qRed(rgb), qGreen(rgb), qBlue(rgb));
+                for (int k = 1; k < 9; ++k)
+                    if (c == graph.GetPaletteColor(k)) ++pixels[size_t(k)];
+            }
+        EXPECT_EQ(pixels, std::vector<int>(9, 0)) << "pixels of palette colours 0..8";
+    };
+    auto* button = page_->PageWindow()->ControlAs<QPushButton>(kIdOverlayGraph);
+    auto openOverlay = [&] {
+        overlayPath_ = WriteEarlierScan(folder_);
+        ui_events::Click(button, button->rect().center());
+        ASSERT_TRUE(page_->Overlay().HasOverlay()) << ::testing::PrintToString(boxes_);
+        ASSERT_EQ(button->text(), "Remove Overlay");
+        ASSERT_TRUE(graph.HasSeriesData(kOverlayAbsA));
+    };
+
+    expectAbsAInBlack("live, before the overlay");
+    openOverlay();
+    ASSERT_TRUE(drawn(kLiveAbsAUnderOverlay)) << "the live Abs A beside the overlay";
+    EXPECT_NE(graph.GetSeriesColor(kOverlayAbsA), graph.GetSeriesColor(kLiveAbsAUnderOverlay));
+    ui_events::Click(button, button->rect().center());
+    ASSERT_FALSE(page_->Overlay().HasOverlay());
+    EXPECT_FALSE(graph.HasSeriesData(kLiveAbsAUnderOverlay));
+    expectAbsAInBlack("live, after the overlay's removal");
+
+    auto* refresh = page_->PageWindow()->ControlAs<QPushButton>(kIdRefreshButton);
+    ASSERT_TRUE(refresh->isVisible() && refresh->isEnabled());
+    ui_events::Click(refresh, refresh->rect().center());
+    ASSERT_TRUE(GuiWait([&] { return graph.GetSeriesCount(kAbsA) < 20; }, 30000)) << "REFRESH empties the display";
+    expectAbsAInBlack("live, after REFRESH");
+
+    // A file opened while an overlay is shown takes the overlay's place.
+    openOverlay();
+    overlayPath_ = WriteEarlierScan(folder_);
+    ClickMenu("File", ID_FILE_OPEN_DATA_FILE);
+    ASSERT_NE(page_->Run().DataFile(0), nullptr) << ::testing::PrintToString(boxes_);
+    ASSERT_FALSE(page_->Overlay().HasOverlay());
+    expectAbsAInBlack("the opened file", 0.3);
+    // An overlay on the file, then the file closed: the overlay goes with it.
+    openOverlay();
+    ClickMenu("File", ID_FILE_CLOSE_DATA_FILE);
+    ASSERT_EQ(page_->Run().DataFile(0), nullptr);
+    ASSERT_FALSE(page_->Overlay().HasOverlay());
+    ASSERT_TRUE(GuiWait([&] { return page_->Hosts().IsDeviceReaderRunning(); }, 10000));
+    expectAbsAInBlack("live, after the file's closing");
 }

@@ -110,6 +110,51 @@ TEST_F(GraphSeriesTest, PaletteColoursInOrderAndReused) {
     EXPECT_EQ(g.GetSeriesColor(0), kNoSeriesColor);
 }
 
+// Cleared slots give their colours back at once: a trace that moves to
+// another slot and back (the overlay's layout and the plain one) takes the
+// colour it would take on an empty graph, whatever slots held colours.
+TEST_F(GraphSeriesTest, ClearedSlotsFreeTheirColoursForTheNextData) {
+    struct Case {
+        const char* what;
+        std::vector<int> before;  // slots drawn, in this order
+        std::vector<int> between;  // drawn again before the clearing
+        bool clearAll;            // else every slot of before and between cleared one by one
+        int next;
+    } cases[] = {
+        {"all cleared, the trace back in its slot", {3, 0}, {2}, true, 2},
+        {"one by one, a lower slot next", {3, 5}, {}, false, 1},
+        {"one by one, after a mixed redraw", {3, 0}, {2}, false, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        graph.ClearAllSeries();
+        for (int s : c.before) Series(s, {0, 1}, {1, 2});
+        for (int s : c.between) Series(s, {0, 1}, {1, 2});
+        if (c.clearAll) {
+            graph.ClearAllSeries();
+        } else {
+            for (int s : c.before) graph.ClearSeries(s);
+            for (int s : c.between) graph.ClearSeries(s);
+        }
+        Series(c.next, {0, 1}, {1, 2});
+        EXPECT_EQ(graph.GetSeriesColor(c.next), graph.GetPaletteColor(0));
+        for (int s = 0; s < 9; ++s)
+            if (s != c.next) EXPECT_EQ(graph.GetSeriesColor(s), kNoSeriesColor) << s;
+    }
+
+    // A compare window's own colours stay with its slots.
+    GraphTestHost compare;
+    compare.compareMode = true;
+    CGraph g;
+    g.SetMainWindow(&compare);
+    g.SetSeriesColor(0, 0x0000FF);
+    std::vector<double> x{0, 1}, y{1, 2};
+    g.SetSeriesData(x.data(), y.data(), 2, 0, 0, 1.0);
+    g.ClearAllSeries();
+    g.SetSeriesData(x.data(), y.data(), 2, 0, 0, 1.0);
+    EXPECT_EQ(g.GetSeriesColor(0), 0x0000FFu);
+}
+
 TEST_F(GraphSeriesTest, YOffsetInPixelsOfTheSpan) {
     graph.resize(100, 200);
     graph.SetSeriesYOffset(1, 0.5);  // host default span 5
