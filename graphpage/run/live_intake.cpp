@@ -622,8 +622,8 @@ bool LiveIntake::IsTickerRunning() const { return m_shared->tickerRunning; }
 
 int LiveIntake::LiveThreadCount() { return g_liveThreads.load(); }
 
-void LiveIntake::AppendSample(const SampleRecord& sample) {
-    m_shared->AppendSample(sample, m_shared->GetDetectionMode());
+void LiveIntake::AppendSample(const SampleRecord& sample, std::optional<DetectionMode> mode) {
+    m_shared->AppendSample(sample, mode ? *mode : m_shared->GetDetectionMode());
 }
 
 bool LiveIntake::StoreRunSample(const SampleRecord& sample) {

@@ -38,6 +38,7 @@
 #include "data/sample_record.h"
 #include "instrument/device_reader.h"
 #include "graphpage/run/run_sample_list.h"
+#include "shell/detection_modes.h"
 
 class LiveIntakeHost;
 class LivePlotFeed;
@@ -115,7 +116,8 @@ public:
     static int LiveThreadCount();
 
     // ---- intake (reader threads; the meniscus search too)
-    void AppendSample(const SampleRecord& sample);
+    // mode: the detection mode the sample was read in; without it the page's.
+    void AppendSample(const SampleRecord& sample, std::optional<DetectionMode> mode = std::nullopt);
     // Queues the sample for the run list; false when the list's queue was
     // full (the list is unchanged).
     bool StoreRunSample(const SampleRecord& sample);

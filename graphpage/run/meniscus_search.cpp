@@ -160,7 +160,7 @@ void MeniscusSearch::Conclude(const SampleRecord& sample, Outcome outcome) {
         });
         intake.ClearRunSampleList();
         for (SampleRecord& c : copies) {
-            intake.AppendSample(c);
+            intake.AppendSample(c, m_setup.detectionMode);
             session->WriteSampleToTempFile(c);
         }
         if (!copies.empty()) newest = copies.back()[kSlotPosition];
