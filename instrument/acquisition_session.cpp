@@ -266,11 +266,11 @@ int AcquisitionSession::ReadNextSample(SampleRecord& out, const RunSettings& run
     return result;
 }
 
-int AcquisitionSession::ReadDetectorSample(SampleRecord& out, const RunSettings& run) {
+int AcquisitionSession::ReadDetectorSample(SampleRecord& out, const RunSettings& run, std::function<bool()> goOn) {
     if (!m_controller) return kNoSource;
     if (!m_detectorSource) return kLongLine;
     const bool recording = IsRecording();
-    const int result = m_detectorSource->Next(out, SampleRequest{run, recording});
+    const int result = m_detectorSource->Next(out, SampleRequest{run, recording, std::move(goOn)});
     if (result != kSampleOk) return result;
     // A boundary's mark stands on the first sample at or past it: its
     // fraction closes before that sample's row is written, whenever the

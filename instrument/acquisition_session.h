@@ -11,6 +11,7 @@
 // per sample; every wait on it has a time-out.
 #include <array>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -62,7 +63,8 @@ public:
     // before it locks; without it, taken here.
     int ReadNextSample(SampleRecord& out, const RunSettings& run, bool scanPackets, bool noTempWrite);
     int ReadNextSample(SampleRecord& out, bool scanPackets, bool noTempWrite);
-    int ReadDetectorSample(SampleRecord& out, const RunSettings& run);
+    // goOn: asked while a long averaging window fills (SampleRequest).
+    int ReadDetectorSample(SampleRecord& out, const RunSettings& run, std::function<bool()> goOn = nullptr);
     // The detector's run clock starts at mm at timeMs (0: at its next sample).
     void SetPositionBase(double mm, uint32_t timeMs);
     // A plain port's line ring (also fed by hand when its port is closed).

@@ -78,7 +78,11 @@ void DetectorReader::Run() {
         m_detector.SetReadBatchMs(recording                    ? PelkoDevice::kReadBatchMs
                                   : m_sink.HoldsDeviceReader() ? PelkoDevice::kLiveReadBatchMs
                                                                : PelkoDevice::kIdleReadBatchMs);
-        const int r = m_session.ReadDetectorSample(sample, *run);
+        // A window of hundreds of samples takes minutes to fill: a stop or
+        // START must not wait for it (the entries read so far stay).
+        const int r = m_session.ReadDetectorSample(sample, *run, [&c] {
+            return !c.stopDetector && !c.stopDevice && !c.Idle();
+        });
         // The session read the sample's mark schedule with it.
         if (r == AcquisitionSession::kSampleOk) m_sink.TakeDetectorSample(sample, mode);
         if (marker) pulse.Step(*marker, m_session, c.startMarkWithoutPulse);

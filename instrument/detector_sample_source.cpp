@@ -15,7 +15,8 @@ int DetectorSampleSource::Next(SampleRecord& s, const SampleRequest& request) {
         m_position.Estimate(s, parameters ? &*parameters : nullptr);
     }
     DetectorReading reading;
-    if (!m_detector.ReadAveragedSample(reading, DetectorDecoding{run.detectionMode, run.dualUvAlternating}))
+    if (!m_detector.ReadAveragedSample(reading, DetectorDecoding{run.detectionMode, run.dualUvAlternating},
+                                       request.goOn))
         return kZeroSource;
     m_detector.GetSpikeFilter().Apply(reading);
 

@@ -617,8 +617,9 @@ std::optional<DetectorReading> PelkoDevice::ReadFrame(const DetectorDecoding& de
 
 bool PelkoDevice::ReadAveragedSample(DetectorReading& out) { return ReadAveragedSample(out, AskDecoding()); }
 
-bool PelkoDevice::ReadAveragedSample(DetectorReading& out, const DetectorDecoding& decoding) {
-    return ReadAveraged(out, decoding, nullptr);
+bool PelkoDevice::ReadAveragedSample(DetectorReading& out, const DetectorDecoding& decoding,
+                                     const std::function<bool()>& goOn) {
+    return ReadAveraged(out, decoding, goOn);
 }
 
 bool PelkoDevice::ReadAveragedSample(DetectorReading& out, const std::function<bool()>& goOn) {

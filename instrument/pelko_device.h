@@ -128,7 +128,8 @@ public:
     std::optional<DetectorReading> ReadFrame();
     std::optional<DetectorReading> ReadFrame(const DetectorDecoding& decoding);
     bool ReadAveragedSample(DetectorReading& out);
-    bool ReadAveragedSample(DetectorReading& out, const DetectorDecoding& decoding);
+    bool ReadAveragedSample(DetectorReading& out, const DetectorDecoding& decoding,
+                            const std::function<bool()>& goOn = nullptr);
     // The same, asking goOn before every frame: false ends the read at once
     // (false; the entries completed so far stay for the next read), so a
     // long window never holds its reader past a stop.

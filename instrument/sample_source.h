@@ -3,6 +3,8 @@
 // controller's packets, the detector or a plain serial port. The session
 // holds the active sources through this interface, asks each for the next
 // sample and records what it gives.
+#include <functional>
+
 #include "data/run_settings.h"
 #include "data/sample_record.h"
 
@@ -22,6 +24,9 @@ public:
 struct SampleRequest {
     const RunSettings& run;  // the settings in force (the run's, frozen at START)
     bool recording = false;  // a recording runs
+    // Asked while a long averaging window fills: false gives the read up,
+    // so a stop or START is not held for the whole window. May be empty.
+    std::function<bool()> goOn;
 };
 
 class SampleSource {
