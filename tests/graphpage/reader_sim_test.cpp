@@ -339,6 +339,34 @@ TEST_F(ReaderSimTest, UnpluggedDetectorIsReportedOnceAndTheReadersStillStop) {
     EXPECT_TRUE(platform::FileExists(tempPath));
 }
 
+// A window of 500 samples takes about a minute to fill. Neither START, which
+// idles the readers and waits for the reads begun, nor a stop waits for it;
+// the entries read so far stay, and nothing is told.
+TEST_F(ReaderSimTest, ALongAveragingWindowHoldsNeitherStartNorAStop) {
+    auto session = Connect(true);
+    ASSERT_TRUE(page->intake->StartDeviceReaderThread());
+    ASSERT_TRUE(WaitFor([&] { return page->display->SampleCount() > 0; }, 15000)) << "streaming";
+    instrument::PelkoDevice* detector = session->GetDetector();
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            detector->SetAveraging(500);
+            return detector->GetAveraging() == 500;
+        },
+        5000));
+    const int held = detector->AveragedEntries();
+    ASSERT_TRUE(WaitFor([&] { return detector->AveragedEntries() > held + 2; }, 15000)) << "the window fills";
+
+    page->intake->SetReadersPaused(true);
+    EXPECT_TRUE(page->intake->WaitForReadsDone(5000)) << "START waited for the whole window";
+    const int kept = detector->AveragedEntries();
+    EXPECT_GT(kept, held + 2) << "the entries read so far stay";
+    page->intake->SetReadersPaused(false);
+    ASSERT_TRUE(WaitFor([&] { return detector->AveragedEntries() > kept; }, 15000)) << "filling goes on";
+
+    EXPECT_TRUE(page->intake->StopReaderThreads(5000)) << "the stop waited for the whole window";
+    EXPECT_EQ(ErrorMessages(), 0) << ::testing::PrintToString(page->Messages());
+}
+
 TEST_F(ReaderSimTest, ReaderStalledInADeviceCallOutlivesThePageSafely) {
     auto session = Connect(true);
     ASSERT_TRUE(page->intake->StartDeviceReaderThread());
