@@ -612,7 +612,6 @@ DataSet* GraphPageHosts::OverlayDataSetIfAny() {
 
 // ---------------------------------------------------------------- PresetCommandsHost (GUI thread)
 
-PageContext& GraphPageHosts::Pages() { return m_page.Pages(); }
 void GraphPageHosts::ShowNextPage() { m_page.ShowNextPage(); }
 
 // ---------------------------------------------------------------- DataMarkersHost (GUI thread)

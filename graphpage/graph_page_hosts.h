@@ -249,7 +249,6 @@ public:
     DataSet* OverlayDataSetIfAny() override;
 
     // ---- PresetCommandsHost (GUI thread)
-    PageContext& Pages() override;
     void ShowNextPage() override;
 
     // ---- DataMarkersHost (GUI thread)

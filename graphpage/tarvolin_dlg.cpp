@@ -115,6 +115,8 @@ CTarvolinDlg::CTarvolinDlg(bool compareWindow, QWidget* parent)
     m_pageContext->Context().zero = m_zero.get();
     m_zero->SetSwitcher(m_switcher.get());
     m_switcher->SetPageContext(&m_pageContext->Context());
+    m_routines.SetPageContext(&m_pageContext->Context());
+    m_presets->SetPageContext(&m_pageContext->Context());
     if (!m_isCompareWindow)
         m_connection = std::make_unique<ConnectionWatch>(
             m_hosts, ConnectionWatch::Parts{*m_run, *m_prefs, *m_intake, *m_scan, m_window});
@@ -139,6 +141,8 @@ CTarvolinDlg::~CTarvolinDlg() {
     // Pages first: they may call back into the page while they go.
     m_switcher->ClosePages();
     m_zero->SetSwitcher(nullptr);
+    m_routines.SetPageContext(nullptr);
+    m_presets->SetPageContext(nullptr);
     m_debugWindows.Close();
     // The compare window and its panels go before the data sets they show.
     m_partnerWnd.reset();

@@ -120,13 +120,13 @@ bool PresetCommands::OnBnClickedSaveAsPreset() {
     if (tubing == 0.0) tubing = kDefaultTubingLength;
 
     const PresetDialogs& dialogs = Dialogs();
-    if (!dialogs.confirm) return false;
+    if (!dialogs.confirm || !m_context) return false;
     PresetConfirmRequest request;
     request.scan = &*scan;
     request.tubingLength = tubing;
     request.fractions = fractions;
     if (scan->overlay) request.overlayTitle = scan->overlay->substr(scan->overlay->find_last_of("/\\") + 1);
-    PageContext& context = m_page.Pages();
+    PageContext& context = *m_context;
     if (context.run.PresetActive())
         if (const PresetRunFile* active = context.run.ActivePreset()) request.activePresetPath = active->GetPath();
     const std::string path = dialogs.confirm(context, request, &m_parts.window);
@@ -162,8 +162,8 @@ void PresetCommands::OnOpenDataFileAsPreset() {
         const std::optional<std::string> path = viewer.AskOpenDataFilePath("Open .CSV Data File For Use as Preset");
         if (!path) break;
         if (!viewer.OpenDataFile(*path)) continue;
-        if (const DataSet* file = m_parts.run.DataFile(0); file && Dialogs().selectRun)
-            another = Dialogs().selectRun(m_page.Pages(), m_settings, *file, &m_parts.window);
+        if (const DataSet* file = m_parts.run.DataFile(0); file && Dialogs().selectRun && m_context)
+            another = Dialogs().selectRun(*m_context, m_settings, *file, &m_parts.window);
         viewer.OnCloseDataFile();
     }
     m_openAsPreset = false;
@@ -172,7 +172,8 @@ void PresetCommands::OnOpenDataFileAsPreset() {
 }
 
 void PresetCommands::ApplyPresetGraphSettings() {
-    PageContext& context = m_page.Pages();
+    if (!m_context) return;
+    PageContext& context = *m_context;
     RunState& run = m_parts.run;
     if (!context.run.PresetActive() || !run.RunHeaderNow()) return;
     PresetRunFile* active = context.run.ActivePreset();

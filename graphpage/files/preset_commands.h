@@ -46,9 +46,6 @@ public:
     virtual ~PresetCommandsHost() = default;
     // The overlay's data set when it was read (null otherwise).
     virtual const DataSet* GetOverlayDataSet() const = 0;
-    // What the preset dialogs get: never the window itself (built after
-    // the commands).
-    virtual PageContext& Pages() = 0;
     virtual void SetNextPage(int pageCode) = 0;
     virtual void ShowNextPage() = 0;
 };
@@ -59,6 +56,9 @@ public:
     PresetCommands(PresetCommandsHost& page, const GraphPageParts& parts, DataFileViewer& viewer,
                    GraphPageOverlay& overlay, SettingsHost& settings)
         : m_page(page), m_parts(parts), m_viewer(viewer), m_overlay(overlay), m_settings(settings) {}
+    // What the preset dialogs get (never the window itself): the page builds
+    // it after the commands and wires it here, and clears it before it goes.
+    void SetPageContext(PageContext* context) { m_context = context; }
 
     // "SAVE AS PRESET". True when a preset file was written.
     bool OnBnClickedSaveAsPreset();
@@ -82,5 +82,6 @@ private:
     DataFileViewer& m_viewer;
     GraphPageOverlay& m_overlay;
     SettingsHost& m_settings;
+    PageContext* m_context = nullptr;
     bool m_openAsPreset = false;
 };

@@ -18,7 +18,7 @@ void SetAirRinseStarter(AirRinseStarter starter) { Starter() = std::move(starter
 bool AutoRoutines::IsTimeBasedRun() { return m_run.TimeBased(); }
 
 void AutoRoutines::RunAirRinseRoutine(int kind) {
-    if (Starter()) Starter()(m_page.Pages(), kind);
+    if (m_context && Starter()) Starter()(*m_context, kind);
 }
 
 bool AutoRoutines::RunCleaningRoutine(bool showReminder) { return m_page.RunCleaningRoutine(showReminder); }

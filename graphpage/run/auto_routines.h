@@ -22,8 +22,6 @@ void SetAirRinseStarter(AirRinseStarter starter);
 class AutoRoutinesHost {
 public:
     virtual ~AutoRoutinesHost() = default;
-    // What the routine dialog is given; the page builds it after the routines.
-    virtual PageContext& Pages() = 0;
     // The cleaning routine as the scan run does it.
     virtual bool RunCleaningRoutine(bool showReminder) = 0;
 };
@@ -32,6 +30,9 @@ class AutoRoutines : public PageAutoRoutines {
 public:
     // run: the page's run state (whether the run is time-based).
     AutoRoutines(AutoRoutinesHost& page, const RunState& run) : m_page(page), m_run(run) {}
+    // What the routine dialog is given: the page builds it after the
+    // routines and wires it here, and clears it before it goes.
+    void SetPageContext(PageContext* context) { m_context = context; }
 
     // PageAutoRoutines
     AutoSettings& Auto() override { return m_auto; }
@@ -53,6 +54,7 @@ public:
 private:
     AutoRoutinesHost& m_page;
     const RunState& m_run;
+    PageContext* m_context = nullptr;
     AutoSettings m_auto;
     std::function<bool()> m_openAutoPageSave;
 };
