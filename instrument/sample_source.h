@@ -26,7 +26,7 @@ struct SampleRequest {
     bool recording = false;  // a recording runs
     // Asked while a long averaging window fills: false gives the read up,
     // so a stop or START is not held for the whole window. May be empty.
-    std::function<bool()> goOn;
+    std::function<bool()> goOn = {};
 };
 
 class SampleSource {
