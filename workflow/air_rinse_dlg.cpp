@@ -3,6 +3,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMetaObject>
+#include <QPainter>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
@@ -10,6 +11,7 @@
 #include <cmath>
 
 #include "data/auto_settings.h"
+#include "platform/box_frame.h"
 #include "platform/dialog_units.h"
 #include "platform/modal.h"
 #include "platform/wait_cursor.h"
@@ -112,6 +114,12 @@ QString CAirRinseDlg::Text(int id) const {
 void CAirRinseDlg::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     if (!m_started) Start();
+}
+
+void CAirRinseDlg::paintEvent(QPaintEvent* event) {
+    QDialog::paintEvent(event);
+    QPainter painter(this);
+    platform::PaintBoxFrame(painter, *this);
 }
 
 void CAirRinseDlg::Start() {
