@@ -130,7 +130,7 @@ void CAirRinseDlg::Start() {
     const KindTexts texts = TextsOf(m_kind);
     m_later->setText(texts.starting);
     setWindowTitle(texts.caption);
-    m_stop->setVisible(m_kind == kRoutineBeforeRun);
+    m_stop->setVisible(m_kind == kRoutineDry || m_kind == kRoutineBeforeRun);
     if (!m_showDialog) setGeometry(0, 0, 0, 0);
     m_current->clear();
 
