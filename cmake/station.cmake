@@ -39,13 +39,15 @@ function(station_library name)
   target_link_libraries(${name} PUBLIC ${ARG_LINKS})
 endfunction()
 
-# station_test(name DIR dir LINKS target... [FORKING filter])
+# station_test(name DIR dir LINKS target... [FORKING filter] [HIDDEN filter])
 # One GoogleTest executable per tests/ subfolder. FORKING is a GoogleTest
 # filter of the tests that start other programs: they carry the label
 # "forks" (the ThreadSanitizer build leaves them out: clang-14's runtime
-# aborts in the child of Qt's process start).
+# aborts in the child of Qt's process start). HIDDEN names tests that
+# another test of the program runs in a process of its own (on a virtual X
+# screen, say): ctest does not run them itself.
 function(station_test name)
-  cmake_parse_arguments(ARG "" "DIR;FORKING" "LINKS" ${ARGN})
+  cmake_parse_arguments(ARG "" "DIR;FORKING;HIDDEN" "LINKS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${ARG_DIR}/*.cpp ${ARG_DIR}/*.h)
   if(NOT sources)
     return()
@@ -59,13 +61,25 @@ function(station_test name)
     RESOURCES_DIR="${CMAKE_SOURCE_DIR}/resources"
     TEST_OUTPUT_DIR="${CMAKE_BINARY_DIR}/test-output"
     SIM_BINARY="$<TARGET_FILE:station_sim>")
+  # The tests ctest runs itself, and those of them that start other programs.
+  set(own "*")
+  set(forking "${ARG_FORKING}")
+  if(ARG_HIDDEN)
+    set(own "*-${ARG_HIDDEN}")
+    set(forking "${ARG_FORKING}-${ARG_HIDDEN}")
+  endif()
   if(ARG_FORKING)
-    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST TEST_FILTER "-${ARG_FORKING}"
+    if(ARG_HIDDEN)
+      set(own "-${ARG_FORKING}:${ARG_HIDDEN}")
+    else()
+      set(own "-${ARG_FORKING}")
+    endif()
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST TEST_FILTER "${own}"
       PROPERTIES TIMEOUT 180 ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
-    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST TEST_FILTER "${ARG_FORKING}"
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST TEST_FILTER "${forking}"
       PROPERTIES TIMEOUT 180 ENVIRONMENT "QT_QPA_PLATFORM=offscreen" LABELS forks)
   else()
-    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST TEST_FILTER "${own}"
       PROPERTIES TIMEOUT 180 ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
   endif()
 endfunction()

@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <mutex>
 
+#include "platform/box_frame.h"
 #include "platform/dialog_units.h"
 #include "platform/file_system.h"
 #include "platform/modal.h"
@@ -126,6 +127,7 @@ void CBigMsgBoxDlg::paintEvent(QPaintEvent* event) {
     painter.setFont(m_firstButton->font());
     painter.setPen(Qt::black);
     painter.drawText(TextRect(), Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, QString::fromStdString(m_text));
+    platform::PaintBoxFrame(painter, *this);
 }
 
 void AutoCloseThreadProc(std::stop_token stop, platform::GuiPoster poster, CBigMsgBoxDlg* box, unsigned milliseconds) {

@@ -1,7 +1,8 @@
 #pragma once
 // The window of the program-wide message box (see big_message_box.h):
 // large-font text beside a picture icon chosen by the type, one or two
-// buttons, always on top, optional auto-close.
+// buttons, always on top, optional auto-close; a frame along its edges
+// (platform/box_frame.h) shows where it ends over a page.
 #include <QDialog>
 #include <QPixmap>
 #include <memory>

@@ -3,6 +3,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMetaObject>
+#include <QPainter>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
@@ -10,6 +11,7 @@
 #include <cmath>
 
 #include "data/auto_settings.h"
+#include "platform/box_frame.h"
 #include "platform/dialog_units.h"
 #include "platform/modal.h"
 #include "platform/wait_cursor.h"
@@ -114,6 +116,12 @@ void CAirRinseDlg::showEvent(QShowEvent* event) {
     if (!m_started) Start();
 }
 
+void CAirRinseDlg::paintEvent(QPaintEvent* event) {
+    QDialog::paintEvent(event);
+    QPainter painter(this);
+    platform::PaintBoxFrame(painter, *this);
+}
+
 void CAirRinseDlg::Start() {
     m_started = true;
     m_totalAtStart = m_routine.TotalSeconds();
@@ -122,7 +130,7 @@ void CAirRinseDlg::Start() {
     const KindTexts texts = TextsOf(m_kind);
     m_later->setText(texts.starting);
     setWindowTitle(texts.caption);
-    m_stop->setVisible(m_kind == kRoutineBeforeRun);
+    m_stop->setVisible(m_kind == kRoutineDry || m_kind == kRoutineBeforeRun);
     if (!m_showDialog) setGeometry(0, 0, 0, 0);
     m_current->clear();
 

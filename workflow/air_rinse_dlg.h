@@ -2,9 +2,14 @@
 // The air/rinse dialog: runs one routine (air_rinse_runner.h) on a worker of
 // its own device-job runner and shows the steps still to come, a progress
 // bar and the reservoir warning. Kinds 1 and 2 run modally and close at the
-// routine's end (kind 2 with a STOP button); the pressure test (kind 3) runs
+// routine's end (with a STOP button); the pressure test (kind 3) runs
 // modeless until the space bar, its owner or closing ends it. With the AUTO
 // record's show flag off the window has no size and no caption.
+//
+// The dry routine (kind 1) carries the STOP of kind 2 as well: it runs the
+// air valve after every run, and a user who sees the path is dry ends it
+// there rather than wait it out (where no window manager gives the window
+// a close box, STOP is the only way).
 //
 // Closing, STOP, the space bar and destroying the dialog all stop the worker
 // before the next step; the wait for it is bounded.
@@ -64,6 +69,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:

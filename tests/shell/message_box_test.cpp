@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QDialog>
+#include <QImage>
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QTimer>
@@ -16,6 +17,7 @@
 #include "shell/app_main_window.h"
 #include "shell/big_message_box.h"
 #include "shell/big_msg_box_dlg.h"
+#include "tests/support/box_frame_check.h"
 #include "tests/support/modal_driver.h"
 #include "tests/support/qt_app.h"
 #include "tests/support/scratch_dir.h"
@@ -154,6 +156,28 @@ TEST(MessageBox, ButtonsSitSideBySideAboutTheCentre) {
     // Text beside the 48-pixel icon, above the buttons.
     EXPECT_EQ(seen.textRect.left(), 48 + 30);
     EXPECT_EQ(seen.textRect.bottom(), seen.firstRect.top() - 21 - 1);
+}
+
+// Over a page of the same face colour and without a window manager's
+// border, the box's own frame is all that shows where it ends: it runs
+// along every edge, whatever the kind, and nothing of the box lies on it.
+TEST(MessageBox, EveryKindDrawsItsFrameAllRound) {
+    EnsureQtApp();
+    StartFolderWindow main(RESOURCES_DIR);
+    const QRgb frame = BoxFrameColor().rgb();
+    for (unsigned type : {0u, 1u, 4u, 16u, 32u, 48u, 64u, 36u}) {
+        QImage picture;
+        ModalDriver driver([&](QWidget* w) {
+            picture = w->grab().toImage().convertToFormat(QImage::Format_RGB32);
+            Box(w)->FirstButton()->click();
+        });
+        BigMessageBox("Check", "A box with a text of two lines, the second of them near the buttons.", type, nullptr,
+                      0);
+        ASSERT_FALSE(picture.isNull()) << type;
+        EXPECT_EQ(BoxFramePixelsMissing(picture), 0) << "type " << type << ": frame pixels not drawn";
+        // Just inside the frame, the box's own face.
+        EXPECT_NE(picture.pixel(kBoxFrameWidth, picture.height() / 2), frame) << type;
+    }
 }
 
 TEST(MessageBox, AutoCloseGivesNoAndAnEarlierAnswerIsNotDisturbed) {

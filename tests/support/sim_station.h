@@ -32,9 +32,15 @@ protected:
         return options;
     }
 
-    void SetUp() override {
+    // The test's folder under TEST_OUTPUT_DIR; override where two runs of
+    // one test may go on at once.
+    virtual std::string FolderName() const {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        folder_ = platform::JoinPath(TEST_OUTPUT_DIR, std::string("sim_") + info->test_suite_name() + "_" + info->name());
+        return std::string("sim_") + info->test_suite_name() + "_" + info->name();
+    }
+
+    void SetUp() override {
+        folder_ = platform::JoinPath(TEST_OUTPUT_DIR, FolderName());
         platform::RemoveFolderTree(folder_);
         ASSERT_TRUE(platform::MakeFolders(folder_));
         platform::SetSerialConfigFolder(folder_);

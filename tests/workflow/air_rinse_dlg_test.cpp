@@ -2,7 +2,10 @@
 // reaches the valves and when (the simulator's valve log), STOP and the space
 // bar, a busy session, a refused step, no controller, and what the dialog
 // shows meanwhile.
+#include <QFontMetrics>
+#include <QImage>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QPushButton>
 #include <QPointer>
 #include <QTimer>
@@ -19,12 +22,14 @@
 #include "platform/text_file.h"
 #include "shell/big_message_box.h"
 #include "tests/instrument/session_test_services.h"
+#include "tests/support/box_frame_check.h"
 #include "tests/support/nav_click.h"
 #include "tests/support/layout_check.h"
 #include "tests/support/qt_app.h"
 #include "tests/support/sim_station.h"
 #include "tests/support/test_auto_routines.h"
 #include "tests/support/test_page_context.h"
+#include "tests/support/ui_events.h"
 #include "pages/page_code.h"
 #include "workflow/air_rinse_dlg.h"
 #include "workflow/initial_prep_dlg.h"
@@ -142,6 +147,61 @@ TEST_F(AirRinseDlgTest, StopSendsNothingMoreAndDoesNotWaitForTheLongStep) {
     platform::PumpEvents(2500);
     EXPECT_EQ(Valves(), (std::vector<std::string>{"R1", "A20"})) << "nothing after STOP";
     EXPECT_EQ(dialog->Result().end, AirRinseEnd::kStopped);
+}
+
+// The dry routine runs after every run: its box has the STOP of the pre /
+// post run routine, and a mouse click on it ends the steps at once.
+TEST_F(AirRinseDlgTest, DrySequenceStopClickedEndsItsSteps) {
+    auto dialog = Dialog(kRoutineDry, "A2A20A3A3");
+    bool shown = false;
+    uint32_t clickedAt = 0;
+    QTimer::singleShot(0, [&] {
+        ASSERT_TRUE(platform::PumpEvents(5000, [&] { return ValveCount() >= 2; })) << "A20 has gone out";
+        EXPECT_EQ(dialog->windowTitle(), "Dry Sequence");
+        QPushButton* stop = nullptr;
+        for (QPushButton* b : dialog->findChildren<QPushButton*>())
+            if (b->text() == "STOP") stop = b;
+        shown = stop && stop->isVisible() && stop->isEnabled();
+        if (!shown) return;  // the routine runs out by itself
+        EXPECT_TRUE(dialog->rect().contains(stop->geometry()));
+        clickedAt = platform::TimeMs();
+        ui_events::Click(stop, stop->rect().center());
+    });
+    platform::RunModal(*dialog);
+    ASSERT_TRUE(shown) << "the Dry Sequence shows an enabled STOP";
+    EXPECT_LT(platform::TimeMs() - clickedAt, 1500u) << "STOP does not wait out A20";
+    platform::PumpEvents(2500);
+    EXPECT_EQ(Valves(), (std::vector<std::string>{"A2", "A20"})) << "nothing after STOP";
+    EXPECT_EQ(dialog->Result().end, AirRinseEnd::kStopped);
+}
+
+// The box is framed all round (nothing else marks its edge over a page of
+// the same colour), and the red reservoir warning lies inside the frame.
+TEST_F(AirRinseDlgTest, TheBoxIsFramedAndTheWarningLiesInsideIt) {
+    auto dialog = Dialog(kRoutineBeforeRun, "R2");
+    QImage picture;
+    QRect warningText;
+    QTimer::singleShot(0, [&] {
+        ASSERT_TRUE(platform::PumpEvents(5000, [&] {
+            return dialog->Text(CAirRinseDlg::kIdWarning) == CAirRinseDlg::kReservoirWarning;
+        }));
+        picture = dialog->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        for (QLabel* l : dialog->findChildren<QLabel*>())
+            if (l->text() == CAirRinseDlg::kReservoirWarning && l->isVisible())
+                warningText = QFontMetrics(l->font())
+                                  .boundingRect(l->contentsRect(), Qt::TextWordWrap | l->alignment(), l->text())
+                                  .translated(l->pos());
+        dialog->reject();
+    });
+    platform::RunModal(*dialog);
+    ASSERT_FALSE(picture.isNull());
+    EXPECT_EQ(BoxFramePixelsMissing(picture), 0) << "frame pixels not drawn";
+    ASSERT_FALSE(warningText.isEmpty()) << "the warning shows";
+    EXPECT_TRUE(InsideBoxFrame(picture.rect()).contains(warningText));
+    int red = 0;
+    for (int y = warningText.top(); y <= warningText.bottom(); ++y)
+        for (int x = warningText.left(); x <= warningText.right(); ++x) red += picture.pixel(x, y) == qRgb(255, 0, 0);
+    EXPECT_GT(red, 50) << "drawn in red";
 }
 
 TEST_F(AirRinseDlgTest, PressureTestRepeatsUntilTheSpaceBarAndThenSendsNothing) {
