@@ -113,6 +113,8 @@ const std::vector<Choice>& Choices() {
     return choices;
 }
 
+void PrintTo(const Choice& c, std::ostream* os) { *os << c.name; }
+
 std::string PdfText(const std::string& pdf) {
     QProcess extract;
     extract.start("pdftotext", {"-layout", QString::fromStdString(pdf), "-"});
