@@ -1,6 +1,6 @@
 #include "app/preset_dialogs.h"
 
-#include "data/fluor_led_settings.h"
+#include "data/run_leds.h"
 #include "pages/page_context.h"
 #include "graphpage/files/preset_commands.h"
 #include "instrument/pelko_device.h"
@@ -17,10 +17,11 @@ void RegisterPresetDialogs() {
         source.detector = detector != nullptr;
         source.header = context.run.RunHeaderCopy();
         source.detectionMode = context.run.DetectionMode();
-        if (const FluorLEDSettings* fluor = context.run.FluorLeds()) {
-            if (const FluorLEDEntry* e = fluor->GetSelectedFluor1()) source.fluor1Wavelength = e->excitationWavelength;
-            if (const FluorLEDEntry* e = fluor->GetSelectedFluor2()) source.fluor2Wavelength = e->excitationWavelength;
-        }
+        // The fluorescence channels as the MODE page set them.
+        const RunLeds leds = LedsOfRun(source.detectionMode, source.header ? &*source.header : nullptr,
+                                       context.run.FluorLeds());
+        if (leds.fluor[0]) source.fluor1Wavelength = leds.fluor[0]->entry.excitationWavelength;
+        if (leds.fluor[1]) source.fluor2Wavelength = leds.fluor[1]->entry.excitationWavelength;
         source.scan = request.scan;
         source.tubingLength = request.tubingLength;
         source.integrationTimeMs = detector ? int(detector->GetIntegrationTime()) : 0;

@@ -34,6 +34,7 @@ std::string MainWindowRunPages::PromptDataFileName() { return m_main.Viewer().Pr
 bool MainWindowRunPages::SaveRecordedRun(const std::string& path) {
     if (!m_main.Scan().SaveRecordedRun(path)) return false;
     m_main.Prefs().SetLastDataFolder(GetFolderPart(path));
+    m_main.Prefs().SetRunFolder(GetFolderPart(path));
     m_main.Hosts().SetStatusText(platform::CFormat("Data saved to file: %s", GetFileNamePart(path).c_str()));
     // The run is that file now, whatever name it was started under.
     m_main.Viewer().SetCurrentFileName(StripExtension(GetFileNamePart(path)));

@@ -54,7 +54,10 @@ bool MainWindowUserHost::CoreUserFlag() { return m_main.Prefs().CoreUser(); }
 
 void MainWindowUserHost::SetCoreUserFlag(bool on) { m_main.Prefs().SetCoreUser(on); }
 
-void MainWindowUserHost::ClearLastDataFolder() { m_main.Prefs().SetLastDataFolder(""); }
+void MainWindowUserHost::ClearLastDataFolder() {
+    m_main.Prefs().SetLastDataFolder("");
+    m_main.Prefs().SetRunFolder("");
+}
 
 void MainWindowUserHost::ReplaceRunHeader(const RunHeader& header) {
     m_main.Run().EnsureRunHeader();

@@ -205,6 +205,43 @@ const char* ScanningModeText(DetectionMode mode) {
     return IsKnownMode(mode) ? kTexts[StoredMode(mode)] : "";
 }
 
+const std::vector<FluorChannelLines>& FluorChannelTable() {
+    using M = DetectionMode;
+    namespace h = header;
+    constexpr bool kWritten = true, kOlder = false;
+    static const std::vector<FluorChannelLines> table = {
+        // Fluorescence-only runs name their channels A and B.
+        {M::kSingleFluorescence, 0, 0, kWritten, h::kChannelAFluor, h::kExcitationLed1, h::kExcitationFilterA, h::kEmissionFilterA},
+        {M::kSingleFluorescence, 0, 0, kOlder, h::kChannelBLed2Fluor, h::kExcitationLed1, h::kExcitationFilterA, h::kEmissionFilterA},
+        {M::kFret, 0, 0, kWritten, h::kChannelAFluor, h::kExcitationLed1, h::kExcitationFilterA, h::kEmissionFilterA},
+        {M::kFret, 0, 0, kOlder, h::kChannelBLed2Fluor, h::kExcitationLed1, h::kExcitationFilterA, h::kEmissionFilterA},
+        {M::kDualFluorescence, 0, 0, kWritten, h::kChannelAFluor, h::kExcitationLed1, h::kExcitationFilterA, h::kEmissionFilterA},
+        {M::kDualFluorescence, 0, 0, kOlder, h::kChannelBLed2Fluor, h::kExcitationLed1, h::kExcitationFilterA, h::kEmissionFilterA},
+        {M::kDualFluorescence, 1, 0, kWritten, h::kChannelBLed2Fluor, h::kExcitationLed2, h::kExcitationFilterB, h::kEmissionFilterB},
+        // Beside UV the channel is named by the LED that excites it.
+        {M::kUvSingleFluorescence, 0, 3, kWritten, h::kChannelBLed3Fluor, h::kExcitationLed3, h::kExcitationFilterA, h::kEmissionFilterA},
+        {M::kUvSingleFluorescence, 0, 0, kWritten, h::kChannelBLed2Fluor, h::kExcitationLed2, h::kExcitationFilterA, h::kEmissionFilterA},
+        {M::kUvDualFluorescence, 0, 0, kWritten, h::kChannelBLed2Fluor, h::kExcitationLed2, h::kExcitationFilterA, h::kEmissionFilterA},
+        {M::kUvDualFluorescence, 1, 0, kWritten, h::kChannelBLed3Fluor, h::kExcitationLed3, h::kExcitationFilterB, h::kEmissionFilterB},
+        {M::kDualUvSingleFluorescence, 0, 0, kWritten, h::kChannelCLed3Fluor, h::kExcitationLed3, h::kExcitationFilterA, h::kEmissionFilterA},
+        {M::kDualUvSingleFluorescence, 0, 0, kOlder, h::kChannelBLed2Fluor, h::kExcitationLed2, h::kExcitationFilterA, h::kEmissionFilterA},
+    };
+    return table;
+}
+
+std::vector<const FluorChannelLines*> FluorLinesOf(DetectionMode mode, int channel) {
+    std::vector<const FluorChannelLines*> rows;
+    for (const FluorChannelLines& row : FluorChannelTable())
+        if (row.mode == mode && row.channel == channel) rows.push_back(&row);
+    return rows;
+}
+
+const FluorChannelLines* WrittenFluorLines(DetectionMode mode, int channel, int led) {
+    for (const FluorChannelLines* row : FluorLinesOf(mode, channel))
+        if (row->written && (row->led == 0 || row->led == led)) return row;
+    return nullptr;
+}
+
 const char* ValueFormat(ColumnKind kind, bool timeBased) {
     switch (kind) {
         case ColumnKind::Time:

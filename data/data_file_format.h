@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "data/export_file_format.h"
 #include "shell/detection_modes.h"
@@ -239,6 +240,29 @@ std::string LedOnTimeLabelWithoutWavelength(int led);
 
 // "Scanning mode:" text of a detection mode; empty outside 0..7.
 const char* ScanningModeText(DetectionMode detectionMode);
+
+// The lines that name one fluorescence channel of a run (its dye, its LED's
+// wavelength, its two filters), by mode and channel (0, 1). A row with an
+// LED is for a channel that LED excites (0: any); rows that are not written
+// hold the labels of older files, which the reader takes a value from when
+// the written labels give none.
+struct FluorChannelLines {
+    DetectionMode mode;
+    int channel;
+    int led;
+    bool written;
+    HeaderLine fluor;
+    HeaderLine excitation;
+    HeaderLine exFilter;
+    HeaderLine emFilter;
+};
+// Every row, in the order the reader tries them.
+const std::vector<FluorChannelLines>& FluorChannelTable();
+// The rows of one channel of a mode, in that order.
+std::vector<const FluorChannelLines*> FluorLinesOf(DetectionMode detectionMode, int channel);
+// The row the writer uses for a channel that `led` excites; null when the
+// mode has no such channel.
+const FluorChannelLines* WrittenFluorLines(DetectionMode detectionMode, int channel, int led);
 
 // The file dialogs' filter for data files.
 inline constexpr const char* kDataFileDialogFilter = "CSV Text Files (*.csv)|*.csv|All Files (*.*)|*.*||";

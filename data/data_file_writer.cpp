@@ -6,6 +6,7 @@
 #include "data/data_file_format.h"
 #include "data/fluor_led_entry.h"
 #include "data/rotor_table.h"
+#include "data/run_leds.h"
 #include "data/standalone_settings.h"
 #include "data/text_fields.h"
 #include "platform/c_locale.h"
@@ -48,13 +49,14 @@ const char* StartModeText(int startRecordingWhen, bool timeBased) {
     return startRecordingWhen == 3 ? header::kStartSlowDownRinse : header::kStartSlowDown;
 }
 
-void FluorLines(Lines& lines, const std::optional<FluorLEDEntry>& entry, const HeaderLine& fluor,
-                const HeaderLine& excitation, const HeaderLine& exFilter, const HeaderLine& emFilter) {
-    if (!entry) return;
-    lines.Add(fluor.format, entry->name.c_str());
-    lines.Add(excitation.format, entry->excitationWavelength);
-    lines.Add(exFilter.format, entry->exFilterCentre, entry->exFilterWidth);
-    lines.Add(emFilter.format, entry->emFilterCentre, entry->emFilterWidth);
+void FluorLines(Lines& lines, const FluorLEDEntry& entry, const FluorChannelLines& row) {
+    lines.Add(row.fluor.format, entry.name.c_str());
+    lines.Add(row.excitation.format, entry.excitationWavelength);
+    // An LED typed on the MODE page has no filters to name.
+    if (entry.exFilterCentre != 0.0 || entry.exFilterWidth != 0.0)
+        lines.Add(row.exFilter.format, entry.exFilterCentre, entry.exFilterWidth);
+    if (entry.emFilterCentre != 0.0 || entry.emFilterWidth != 0.0)
+        lines.Add(row.emFilter.format, entry.emFilterCentre, entry.emFilterWidth);
 }
 
 }  // namespace
@@ -165,13 +167,8 @@ std::string WriteHeaderBlock(const std::string& fileName, RunHeader& header, con
     const bool dualUv = IsMode(mode, DetectionMode::kDualUv);
     const bool chanAUnused = dualUv && header.dontuse_dual_chanA;
     const bool chanBUnused = dualUv && header.dontuse_dual_chanB;
-    if (traits.fluorescenceOnly) {
-        FluorLines(lines, c.fluor1, header::kChannelAFluor, header::kExcitationLed1, header::kExcitationFilterA,
-                   header::kEmissionFilterA);
-        if (traits.twoFluorescence)
-            FluorLines(lines, c.fluor2, header::kChannelBLed2Fluor, header::kExcitationLed2,
-                       header::kExcitationFilterB, header::kEmissionFilterB);
-    } else {
+    const RunLeds leds = LedsOfRun(mode, &header, c.fluor1 ? &*c.fluor1 : nullptr, c.fluor2 ? &*c.fluor2 : nullptr);
+    if (!traits.fluorescenceOnly) {
         if (chanAUnused)
             lines.Add(header::kChannelAWavelengthNa);
         else
@@ -182,45 +179,22 @@ std::string WriteHeaderBlock(const std::string& fileName, RunHeader& header, con
             else
                 lines.Add(header::kChannelBWavelength.format, header.wavelength_b);
         }
-        if (traits.fluorInSampleB)
-            FluorLines(lines, c.fluor1, header::kChannelBLed2Fluor, header::kExcitationLed2,
-                       header::kExcitationFilterA, header::kEmissionFilterA);
-        if (traits.twoFluorescence)
-            FluorLines(lines, c.fluor2, header::kChannelBLed3Fluor, header::kExcitationLed3,
-                       header::kExcitationFilterB, header::kEmissionFilterB);
-        if (traits.fluorescence && !traits.fluorInSampleB)
-            FluorLines(lines, c.fluor1, header::kChannelCLed3Fluor, header::kExcitationLed3,
-                       header::kExcitationFilterA, header::kEmissionFilterA);
     }
+    for (int channel = 0; channel < 2; ++channel)
+        if (const std::optional<FluorChannel>& f = leds.fluor[static_cast<size_t>(channel)])
+            if (const FluorChannelLines* row = WrittenFluorLines(mode, channel, f->led))
+                FluorLines(lines, f->entry, *row);
 
-    // Detector and LED lines.
+    // Detector and LED lines: one on-time line for each LED the run lights.
     if (c.detector) {
         const HeaderDetectorInfo& d = *c.detector;
         lines.Add(header::kSensitivity.format, 7 - d.sensitivity);
         lines.Add(header::kIntegrationTime.format, d.integrationTimeMs);
         lines.Add(header::kAveraging.format, d.averaging);
-        const std::optional<double> f1 =
-            c.fluor1 ? std::optional<double>(c.fluor1->excitationWavelength) : std::nullopt;
-        const std::optional<double> f2 =
-            c.fluor2 ? std::optional<double>(c.fluor2->excitationWavelength) : std::nullopt;
-        std::optional<double> led[3];
-        using M = DetectionMode;
-        switch (mode) {
-            case M::kSingleUv: led[0] = header.wavelength_a; break;
-            case M::kSingleFluorescence:
-            case M::kFret: led[0] = f1; break;
-            case M::kDualUv: led[0] = header.wavelength_a, led[1] = header.wavelength_b; break;
-            case M::kUvSingleFluorescence: led[0] = header.wavelength_a, led[1] = f1; break;
-            case M::kUvDualFluorescence: led[0] = header.wavelength_a, led[1] = f1, led[2] = f2; break;
-            case M::kDualFluorescence: led[0] = f1, led[1] = f2; break;
-            case M::kDualUvSingleFluorescence:
-                led[0] = header.wavelength_a, led[1] = header.wavelength_b, led[2] = f1;
-                break;
-            default: break;
-        }
         const int onTimes[3] = {d.led1OnTimeMs, d.led2OnTimeMs, d.led3OnTimeMs};
         for (int i = 0; i < 3; ++i)
-            if (led[i]) lines.Add(header::kLedOnTimeFormat, i + 1, static_cast<int>(*led[i]), onTimes[i]);
+            if (const std::optional<double>& nm = leds.wavelength[static_cast<size_t>(i)])
+                lines.Add(header::kLedOnTimeFormat, i + 1, static_cast<int>(*nm), onTimes[i]);
     }
 
     // Zero lines.

@@ -47,7 +47,9 @@ struct HeaderBlockContext {
     double slowDownDistance = 0.0;  // mm, upper limit to slow-down
     double failSafeDistance = 0.0;  // mm
     const RotorTable* rotorTable = nullptr;
-    // Selected rows of the fluorescence LED table; lines of a missing row are left out.
+    // Selected rows of the fluorescence LED table's lists 1 and 2 (the dyes
+    // of LED2 and LED3); the run header's LEDs say which channel each names
+    // (LedsOfRun). Lines of a missing row are left out.
     std::optional<FluorLEDEntry> fluor1;
     std::optional<FluorLEDEntry> fluor2;
     const StandaloneSettings* standalone = nullptr;

@@ -420,17 +420,21 @@ void DataSet::ReadLedTimingSection() {
     t.framesAveraged = asUnsigned(FindHeaderNumber(h::kAveraging.label));
     if (ModeHasFluorescence(GetDetectionMode())) ReadFluorescenceSection();
     // On-times: the label with the run's wavelength (this writer's "LED" form
-    // or the older "PD" form), else any LED line of that number.
+    // or the older "PD" form), else any LED line of that number, else the
+    // older line that names no wavelength.
     const int wa = row_scanner::ToInt(m_runHeader->wavelength_a);
     const int wb = row_scanner::ToInt(m_runHeader->wavelength_b);
     auto onTime = [&](int led, int nm) {
         double v = FindHeaderNumber(LedOnTimeLabel(led, nm));
         if (v == 0.0) v = FindHeaderNumber(LedOnTimeLabel(led, nm, true));
         if (v == 0.0) v = AnyLedOnTime(*this, led, m_header);
+        if (v == 0.0) v = FindHeaderNumber(LedOnTimeLabelWithoutWavelength(led));
         return v;
     };
     t.led1OnTime = asUnsigned(onTime(1, wa));
     t.led2OnTime = asUnsigned(onTime(2, wb));
+    // LED3 lights only a fluorescence channel, at its dye's wavelength.
+    t.led3OnTime = asUnsigned(onTime(3, 0));
     t.sensitivity = asUnsigned(FindHeaderNumber(h::kSensitivity.label));
 }
 
@@ -440,52 +444,28 @@ void DataSet::ReadFluorescenceSection() {
     m_fluor[0] = std::make_unique<FluorLEDEntry>();
     if (ModeHasTwoFluorescenceChannels(m)) m_fluor[1] = std::make_unique<FluorLEDEntry>();
 
-    auto filter = [&](const char* label, double& centre, double& width) {
-        double v[2] = {0, 0};
-        int got = Scan(GetHeaderText(label), h::kFilterPairScan, v, 2);
-        if (got >= 1) centre = v[0];
-        if (got >= 2) width = v[1];
-    };
-    auto firstText = [&](std::initializer_list<const char*> labels) {
-        for (const char* l : labels) {
-            std::string t = GetHeaderText(l);
-            if (!t.empty()) return t;
-        }
-        return std::string();
-    };
-
-    FluorLEDEntry& f1 = *m_fluor[0];
-    // Dye names and the excitation line under the labels this program's
-    // writer uses for the mode, then the older labels.
-    if (ModeIsFluorescenceOnly(m))
-        f1.name = firstText({h::kChannelAFluor.label, h::kChannelBLed2Fluor.label});
-    else if (ModeTraits(m).ownFluorTrace)
-        f1.name = firstText({h::kChannelCLed3Fluor.label, h::kChannelBLed2Fluor.label});
-    else
-        f1.name = firstText({h::kChannelBLed2Fluor.label});
-    if (ModeIsFluorescenceOnly(m)) {
-        f1.excitationWavelength = FindHeaderNumber(h::kExcitationLed1.label);
-    } else if (ModeTraits(m).ownFluorTrace) {
-        f1.excitationWavelength = FindHeaderNumber(h::kExcitationLed3.label);
-        if (f1.excitationWavelength == 0.0) f1.excitationWavelength = FindHeaderNumber(h::kExcitationLed2.label);
-    } else {
-        f1.excitationWavelength = FindHeaderNumber(h::kExcitationLed2.label);
-    }
-    filter(h::kExcitationFilterA.label, f1.exFilterCentre, f1.exFilterWidth);
-    filter(h::kEmissionFilterA.label, f1.emFilterCentre, f1.emFilterWidth);
-
-    if (m_fluor[1]) {
-        FluorLEDEntry& f2 = *m_fluor[1];
-        if (IsMode(m, DetectionMode::kUvDualFluorescence)) {
-            f2.name = firstText({h::kChannelBLed3Fluor.label});
-            f2.excitationWavelength = FindHeaderNumber(h::kExcitationLed3.label);
-        } else {
-            // Mode 5: the second dye stands under "Channel B (LED2)".
-            f2.name = firstText({h::kChannelBLed2Fluor.label});
-            f2.excitationWavelength = FindHeaderNumber(h::kExcitationLed2.label);
-        }
-        filter(h::kExcitationFilterB.label, f2.exFilterCentre, f2.exFilterWidth);
-        filter(h::kEmissionFilterB.label, f2.emFilterCentre, f2.emFilterWidth);
+    // Each value under the first of the channel's labels (the written ones,
+    // then older ones) that gives one.
+    for (std::size_t channel = 0; channel < m_fluor.size(); ++channel) {
+        if (!m_fluor[channel]) continue;
+        FluorLEDEntry& f = *m_fluor[channel];
+        const std::vector<const FluorChannelLines*> rows = FluorLinesOf(m, static_cast<int>(channel));
+        for (const FluorChannelLines* row : rows)
+            if (f.name.empty()) f.name = GetHeaderText(row->fluor.label);
+        for (const FluorChannelLines* row : rows)
+            if (f.excitationWavelength == 0.0) f.excitationWavelength = FindHeaderNumber(row->excitation.label);
+        auto filter = [&](const HeaderLine FluorChannelLines::*line, double& centre, double& width) {
+            for (const FluorChannelLines* row : rows) {
+                double v[2] = {0, 0};
+                const int got = Scan(GetHeaderText((row->*line).label), h::kFilterPairScan, v, 2);
+                if (got < 1) continue;
+                centre = v[0];
+                if (got >= 2) width = v[1];
+                return;
+            }
+        };
+        filter(&FluorChannelLines::exFilter, f.exFilterCentre, f.exFilterWidth);
+        filter(&FluorChannelLines::emFilter, f.emFilterCentre, f.emFilterWidth);
     }
 }
 

@@ -48,8 +48,15 @@ void ExportSetFromHeader(const DataSet& ds, ExportFileSet& set) {
     set.sampleInterval = Truncated(ds.ReadHeaderValue(h::kIntegrationTime.label));
     set.wavelengthA = ChannelAWavelength(ds);
     set.wavelengthB = Either(ds, h::kChannelBWavelength.label, h::kChannelBWavelengthOld);
-    set.led1OnTime = Truncated(LedOnTime(ds, 1, set.wavelengthA));
-    set.led2OnTime = Truncated(LedOnTime(ds, 2, set.wavelengthB));
+    // The on-times as the data set read them (a fluorescence LED's line
+    // names the dye's wavelength, not channel B's); older layouts by label.
+    if (const LedTimingSettings* timing = ds.GetLedTiming()) {
+        set.led1OnTime = Truncated(timing->led1OnTime);
+        set.led2OnTime = Truncated(timing->led2OnTime);
+    } else {
+        set.led1OnTime = Truncated(LedOnTime(ds, 1, set.wavelengthA));
+        set.led2OnTime = Truncated(LedOnTime(ds, 2, set.wavelengthB));
+    }
     set.samplesPerMm = Either(ds, h::kDataSamplesPerMm.label, h::kSamplesPerMmOld);
     set.scanSpeed = ds.ReadHeaderValue(h::kScanSpeed.label);
 

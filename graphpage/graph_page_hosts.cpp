@@ -7,6 +7,7 @@
 #include <QDialog>
 #include <algorithm>
 
+#include "data/fluor_led_settings.h"
 #include "graph/graph.h"
 #include "graphpage/files/compare_window.h"
 #include "graphpage/files/data_file_viewer.h"
@@ -157,6 +158,11 @@ HeaderBlockContext GraphPageHosts::GetPageHeaderContext() {
     context.detectionMode = m_page.Run().DetectionMode();
     context.timeBased = m_page.Run().TimeBased();
     context.rotorTable = m_page.Run().GetRotorTable();
+    // The dyes of LED2 and LED3 as the MODE page chose them.
+    if (const FluorLEDSettings* table = m_page.Run().GetFluorLedSettings()) {
+        if (const FluorLEDEntry* row = table->GetSelectedFluor1()) context.fluor1 = *row;
+        if (const FluorLEDEntry* row = table->GetSelectedFluor2()) context.fluor2 = *row;
+    }
     return context;
 }
 

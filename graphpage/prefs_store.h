@@ -61,6 +61,10 @@ public:
     }
     const std::string& LastDataFolder() const { return m_lastDataFolder; }
     void SetLastDataFolder(const std::string& folder) { m_lastDataFolder = folder; }
+    // Where the user saved the last run since choosing the user (empty:
+    // none yet). Opening, overlaying or comparing files elsewhere leaves it.
+    const std::string& RunFolder() const { return m_runFolder; }
+    void SetRunFolder(const std::string& folder) { m_runFolder = folder; }
     bool CoreUser() const { return m_coreUser; }
     void SetCoreUser(bool on) { m_coreUser = on; }
 
@@ -78,6 +82,7 @@ private:
     bool m_dualUvOnly = false;
     std::atomic<bool> m_dualUvAlternating{false};
     std::string m_lastDataFolder;
+    std::string m_runFolder;
     bool m_coreUser = false;
     std::function<std::pair<std::string, std::string>()> m_windowTexts;
 };

@@ -65,6 +65,12 @@ bool IsStandardUvWavelength(double wavelengthNm) {
     return std::fabs(wavelengthNm - 260.0) <= 1e-5 || std::fabs(wavelengthNm - 280.0) <= 1e-5;
 }
 
+bool IsUvAbsorbanceWavelength(double nm) {
+    // Absorbance LEDs of the detector reach from about 230 to 300 nm; above
+    // that (340 nm and up) an LED excites fluorescence.
+    return IsStandardUvWavelength(nm) || (nm >= 200.0 && nm < 300.0);
+}
+
 DetectionMode ModeForDetector(DetectionMode mode, bool olderFirmware) {
     const bool needsThirdLed = mode == DetectionMode::kDualUvSingleFluorescence;
     return olderFirmware && needsThirdLed ? DetectionMode::kSingleUv : mode;

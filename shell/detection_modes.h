@@ -92,6 +92,11 @@ int GetModeLedCount(DetectionMode mode, bool newerDetector);
 // Within 1e-5 of 260 or 280 nm.
 bool IsStandardUvWavelength(double wavelengthNm);
 
+// A wavelength an absorbance LED can have: 260 and 280 nm as offered, and
+// other deep-UV wavelengths typed by hand (254 nm among them), which the
+// calibration and the data files treat as O.D. channels too.
+bool IsUvAbsorbanceWavelength(double nm);
+
 // Mode 7 needs the detector's third LED: a detector with older firmware runs
 // it as mode 0.
 DetectionMode ModeForDetector(DetectionMode mode, bool olderFirmware);

@@ -7,12 +7,6 @@
 
 using namespace mode_ids;
 
-bool IsUvAbsorbanceWavelength(double nm) {
-    // Absorbance LEDs of the detector reach from about 230 to 300 nm; above
-    // that (340 nm and up) an LED excites fluorescence.
-    return IsStandardUvWavelength(nm) || (nm >= 200.0 && nm < 300.0);
-}
-
 LedKind ClassifyLed(const LedChoice& led, bool fluorByName) {
     if (!led.used || !led.shown) return LedKind::kNone;
     if (std::optional<double> nm = ParseOtherWavelength(led.text))

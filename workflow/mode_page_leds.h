@@ -29,11 +29,6 @@ struct LedChoice {
 
 enum class LedKind { kNone, kUv, kFluorescence };
 
-// A wavelength an absorbance LED can have: 260 and 280 nm as offered, and
-// other deep-UV wavelengths typed by hand (254 nm among them), which the
-// calibration and the data files treat as O.D. channels too.
-bool IsUvAbsorbanceWavelength(double nm);
-
 // What a used, shown LED counts as: the leading number of its text decides
 // (UV or fluorescence); without one, a text holding "Fluor" counts as
 // fluorescence where fluorByName allows (LED2 and LED3), else nothing.

@@ -12,6 +12,7 @@
 #include "data/preset_run_file.h"
 #include "data/rotor_settings.h"
 #include "data/rotor_table.h"
+#include "data/run_leds.h"
 #include "data/user_settings.h"
 #include "instrument/acquisition_session.h"
 #include "instrument/event_marker.h"
@@ -206,7 +207,7 @@ void ScanSetupPage::Fill() {
         const DetectionMode mode = m_context.run.DetectionMode();
         m_showWavelength2 = !IsMode(mode, DetectionMode::kSingleUv);
         m_wavelength2 = platform::CFormat("%d nm", static_cast<int>(std::lround(header->wavelength_b)));
-        ShowFluorescenceWavelengths(mode);
+        ShowFluorescenceWavelengths(mode, *header);
     }
     m_startRecording = 0;
     const std::string path = UserSettingsPath();
@@ -231,12 +232,13 @@ void ScanSetupPage::Fill() {
     m_rotorText = header && header->model ? *header->model : std::string();
 }
 
-void ScanSetupPage::ShowFluorescenceWavelengths(DetectionMode mode) {
+void ScanSetupPage::ShowFluorescenceWavelengths(DetectionMode mode, const RunHeader& header) {
     m_wavelength1Label = "LED1 Wavelength";
     m_wavelength2Label = "LED2 Wavelength";
-    const FluorLEDSettings* fluor = m_context.run.FluorLeds();
-    const FluorLEDEntry* f1 = fluor ? fluor->GetSelectedFluor1() : nullptr;
-    const FluorLEDEntry* f2 = fluor ? fluor->GetSelectedFluor2() : nullptr;
+    // The fluorescence channels as the MODE page set them.
+    const RunLeds leds = LedsOfRun(mode, &header, m_context.run.FluorLeds());
+    const FluorLEDEntry* f1 = leds.fluor[0] ? &leds.fluor[0]->entry : nullptr;
+    const FluorLEDEntry* f2 = leds.fluor[1] ? &leds.fluor[1]->entry : nullptr;
     auto nm = [](double value) { return static_cast<int>(value); };
     switch (mode) {
     case DetectionMode::kDualUv:
@@ -260,7 +262,7 @@ void ScanSetupPage::ShowFluorescenceWavelengths(DetectionMode mode) {
         if (IsMode(mode, DetectionMode::kDualFluorescence)) {
             m_wavelength1Label = "Excitation Wavelengths";
             if (f1 && f2)
-                m_wavelength1 = platform::CFormat("%d nm, %d nm", nm(f1->excitationWavelength), nm(f2->firstNumber));
+                m_wavelength1 = platform::CFormat("%d nm, %d nm", nm(f1->excitationWavelength), nm(f2->excitationWavelength));
         }
         break;
     default: break;

@@ -165,7 +165,7 @@ private:
     double DefaultScanDistance() const;
     void LoadUserSettingsFile(const std::string& path, RunHeader& header);
     void FillFromPreset();
-    void ShowFluorescenceWavelengths(DetectionMode mode);
+    void ShowFluorescenceWavelengths(DetectionMode mode, const RunHeader& header);
     // After a save: offers to write the page's values into the preset file
     // when they differ from it; No drops the preset run.
     void OfferPresetUpdate(const RunHeader& header, double maxVolume, double tubing, int number, double distance,

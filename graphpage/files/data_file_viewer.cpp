@@ -1,4 +1,5 @@
 #include "graphpage/files/data_file_viewer.h"
+#include "graphpage/files/run_file_commands.h"
 
 #include <QFileDialog>
 #include <QLabel>
@@ -166,13 +167,8 @@ std::optional<std::string> DataFileViewer::AskPath(bool save, const std::string&
 }
 
 std::optional<std::string> DataFileViewer::PromptDataFileName() {
-    std::string folder = m_parts.prefs.LastDataFolder();
-    if (folder.empty())
-        if (const std::optional<std::string> user = m_parts.run.RunUserName(); user && !user->empty()) {
-            folder = GetUserFolder(m_parts.startDir, *user);
-            m_parts.prefs.SetLastDataFolder(folder);
-        }
-    if (folder.empty()) folder = m_parts.startDir;
+    const std::string folder = RunSaveFolder(m_parts.prefs, m_parts.run, m_parts.startDir);
+    if (m_parts.prefs.LastDataFolder().empty()) m_parts.prefs.SetLastDataFolder(folder);
     QFileDialog dialog(&m_parts.window, QString(), QString::fromStdString(folder));
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     platform::ShowFileColumnsWhole(dialog);
@@ -415,6 +411,7 @@ void DataFileViewer::OnCloseDataFile() {
                 if (m_page.SaveRecordedRun(*path)) {
                     m_currentFileName = StripExtension(GetFileNamePart(*path));
                     m_parts.prefs.SetLastDataFolder(GetFolderPart(*path));
+                    m_parts.prefs.SetRunFolder(GetFolderPart(*path));
                     m_page.SavePrefs();
                 }
         } else if (run.DataFile(0)) {

@@ -11,12 +11,22 @@
 #include "instrument/acquisition_session.h"
 #include "platform/file_dialog_columns.h"
 #include "platform/file_dialog_filter.h"
+#include "platform/file_system.h"
 #include "platform/modal.h"
 #include "shell/big_message_box.h"
 #include "shell/file_utils.h"
 #include "shell/log_key_press.h"
 #include "shell/temp_data_files.h"
 #include "shell/user_folders.h"
+
+std::string RunSaveFolder(const PrefsStore& prefs, const RunState& run, const std::string& startDir) {
+    auto usable = [](const std::string& folder) { return !folder.empty() && platform::FolderExists(folder); };
+    if (usable(prefs.RunFolder())) return prefs.RunFolder();
+    if (const std::optional<std::string> user = run.RunUserName(); user && !user->empty())
+        if (const std::string folder = GetUserFolder(startDir, *user); usable(folder)) return folder;
+    if (usable(prefs.LastDataFolder())) return prefs.LastDataFolder();
+    return startDir;
+}
 
 bool RunFileCommands::AskSaveRecordedRun() {
     auto session = m_intake.Session();
@@ -33,8 +43,7 @@ bool RunFileCommands::AskSaveRecordedRun() {
         return false;
     }
     for (;;) {
-        const std::optional<std::string> chosen =
-            AskDataFilePath(true, "Save run", m_prefs.LastDataFolder().empty() ? m_startDir : m_prefs.LastDataFolder());
+        const std::optional<std::string> chosen = AskDataFilePath(true, "Save run", RunSaveFolder(m_prefs, m_run, m_startDir));
         if (!chosen) {
             session->EndRecording();  // a cancelled save keeps the temp file
             return false;
@@ -42,6 +51,7 @@ bool RunFileCommands::AskSaveRecordedRun() {
         const std::string& path = *chosen;
         if (m_scan.SaveRecordedRun(path)) {
             m_prefs.SetLastDataFolder(GetFolderPart(path));
+            m_prefs.SetRunFolder(GetFolderPart(path));
             return true;
         }
         // The recording is kept: the user may pick another place.

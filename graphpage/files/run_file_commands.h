@@ -11,6 +11,11 @@ class RunState;
 class ScanControl;
 struct LiveView;
 
+// Where a run's save dialog opens: the folder of the user's last saved run,
+// else the user's own folder, else the last data folder, else the start
+// folder; a data file opened elsewhere meanwhile does not move it.
+std::string RunSaveFolder(const PrefsStore& prefs, const RunState& run, const std::string& startDir);
+
 class RunFileCommands {
 public:
     RunFileCommands(QWidget* window, LiveIntake& intake, ScanControl& scan, RunState& run, PrefsStore& prefs,

@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <cmath>
 
+#include "data/run_leds.h"
 #include "graph/graph.h"
 #include "graphpage/plot/plot_partners.h"
 #include "graphpage/graph_page_ids.h"
@@ -174,16 +175,17 @@ void GraphPageTraces::UpdateTraceLabels() {
     labelRun.mode = run.DetectionMode();
     labelRun.wavelengthA = header->wavelength_a;
     labelRun.wavelengthB = header->wavelength_b;
-    labelRun.led2Off = header->led2_off;
     if (ModeHasFluorescence(labelRun.mode)) {
+        // The channels the shown file names, else the live run's as the MODE page set them.
         const DataSet* file = run.DataFile(0) ? run.DataFile(0) : run.FirstCompared();
-        const FluorLEDSettings* table = run.GetFluorLedSettings();
-        const FluorLEDEntry* first = file ? file->GetFluorEntry(0) : nullptr;
-        if (!first && table) first = table->GetSelectedFluor1();
-        const FluorLEDEntry* second = file ? file->GetFluorEntry(1) : nullptr;
-        if (!second && table) second = table->GetSelectedFluor2();
-        if (first) labelRun.fluor1Name = first->name;
-        if (second) labelRun.fluor2Name = second->name;
+        const RunLeds leds = LedsOfRun(labelRun.mode, header, run.GetFluorLedSettings());
+        auto name = [&](int channel) -> std::optional<std::string> {
+            const FluorLEDEntry* entry = file ? file->GetFluorEntry(channel) : nullptr;
+            if (!file && leds.fluor[static_cast<std::size_t>(channel)]) entry = &leds.fluor[static_cast<std::size_t>(channel)]->entry;
+            return entry ? std::optional<std::string>(entry->name) : std::nullopt;
+        };
+        labelRun.fluor1Name = name(0);
+        labelRun.fluor2Name = name(1);
     }
     const auto labels = TraceLabels(labelRun);
     for (int t = 0; t < kTraceCount; ++t)

@@ -2,9 +2,11 @@
 
 #include <cmath>
 
+#include "data/data_file_format.h"
 #include "data/data_set.h"
 #include "data/export_file.h"
 #include "data/rotor_table.h"
+#include "data/run_leds.h"
 #include "graph/settings_static.h"
 #include "graphpage/graph_page_ids.h"
 #include "graphpage/graph_page_window.h"
@@ -37,19 +39,19 @@ const DataSet* SettingsSummary::FirstLoadedDataSet() const {
     return m_run.PartnerFirstCompared();
 }
 
-const FluorLEDEntry* SettingsSummary::GetCurrentFluor1Entry() const {
+const FluorLEDEntry* SettingsSummary::CurrentFluorEntry(int channel) const {
     const DataSet* file = m_run.DataFile(0) ? m_run.DataFile(0) : m_run.FirstCompared();
-    if (file) return file->GetFluorEntry(0);
-    const FluorLEDSettings* table = m_run.GetFluorLedSettings();
-    return table ? table->GetSelectedFluor1() : nullptr;
+    if (file) return file->GetFluorEntry(channel);
+    const RunLeds leds = LedsOfRun(m_run.DetectionMode(), m_run.RunHeaderNow(), m_run.GetFluorLedSettings());
+    std::optional<FluorLEDEntry>& kept = m_liveChannels[static_cast<std::size_t>(channel)];
+    const std::optional<FluorChannel>& live = leds.fluor[static_cast<std::size_t>(channel)];
+    kept = live ? std::optional<FluorLEDEntry>(live->entry) : std::nullopt;
+    return kept ? &*kept : nullptr;
 }
 
-const FluorLEDEntry* SettingsSummary::GetCurrentFluor2Entry() const {
-    const DataSet* file = m_run.DataFile(0) ? m_run.DataFile(0) : m_run.FirstCompared();
-    if (file) return file->GetFluorEntry(1);
-    const FluorLEDSettings* table = m_run.GetFluorLedSettings();
-    return table ? table->GetSelectedFluor2() : nullptr;
-}
+const FluorLEDEntry* SettingsSummary::GetCurrentFluor1Entry() const { return CurrentFluorEntry(0); }
+
+const FluorLEDEntry* SettingsSummary::GetCurrentFluor2Entry() const { return CurrentFluorEntry(1); }
 
 const LedTimingSettings* SettingsSummary::GetLoadedLedTiming() const {
     if (const DataSet* opened = m_run.DataFile(0)) return opened->GetLedTiming();
@@ -150,8 +152,8 @@ std::vector<std::string> SettingsSummary::WavelengthLines(DetectionMode mode, co
     case DetectionMode::kDualUvSingleFluorescence: {
         add(CFormat("UV1 (A) Wavelength: %.0f nm", rs.wavelengthA));
         add(CFormat("UV2 (B) Wavelength: %.0f nm", rs.wavelengthB));
-        const FluorLEDSettings* table = m_run.GetFluorLedSettings();
-        if (const FluorLEDEntry* vis = table ? table->GetSelectedFluor2() : nullptr)
+        // The fluorescence channel's LED3, as the MODE page set it (or the file names it).
+        if (const FluorLEDEntry* vis = m_run.GetFluorLedSettings() ? GetCurrentFluor1Entry() : nullptr)
             add(CFormat("VIS Wavelength: %.0f nm", vis->excitationWavelength));
         return lines;
     }
@@ -228,10 +230,12 @@ std::optional<std::vector<std::string>> SettingsSummary::BuildSummaryLines() con
         add(CFormat("Samples/sec: %.2f Hz", rs.samplesPerSecond));
     }
     if (detector) {
-        if (!header->led1_off) add(CFormat("LED1 (%d nm) On Time: %d ms", int(header->wavelength_a), int(timing.led1OnTime)));
-        if (!header->led2_off) add(CFormat("LED2 (%d nm) On Time: %d ms", int(header->wavelength_b), int(timing.led2OnTime)));
-        if (const FluorLEDEntry* e2 = GetCurrentFluor2Entry(); !header->led3_off && e2)
-            add(CFormat("LED3 (%d nm) On Time: %d ms", int(e2->excitationWavelength), int(timing.led3OnTime)));
+        // The LEDs the run lights, each at its wavelength, as its data file names them.
+        const RunLeds leds = LedsOfRun(mode, header, run.GetFluorLedSettings());
+        const uint32_t onTimes[3] = {timing.led1OnTime, timing.led2OnTime, timing.led3OnTime};
+        for (int i = 0; i < 3; ++i)
+            if (const std::optional<double>& nm = leds.wavelength[static_cast<std::size_t>(i)])
+                add(CFormat(::header::kLedOnTimeFormat, i + 1, int(*nm), int(onTimes[i])));
     }
     // Without a detector or the file's timing nothing in the run gives a
     // sensitivity: the line is left out.

@@ -3,6 +3,7 @@
 // the live run or the shown data file, the numeric run settings the summary
 // and the printout share, and the loaded file's fluorescence entries and
 // LED timing.
+#include <array>
 #include <optional>
 #include <string>
 #include <vector>
@@ -40,6 +41,8 @@ public:
     // event file, UpdateSettingsSummary for any other.
     void ShowFileSummary(const DataSet& file);
 
+    // Fluorescence channel 1 (2): the shown file's, else the live run's as
+    // the MODE page set it (LedsOfRun). Valid until the next call.
     const FluorLEDEntry* GetCurrentFluor1Entry() const;
     const FluorLEDEntry* GetCurrentFluor2Entry() const;
     const LedTimingSettings* GetLoadedLedTiming() const;
@@ -51,9 +54,12 @@ public:
 
 private:
     std::vector<std::string> WavelengthLines(DetectionMode mode, const RunSettingsInfo& rs) const;
+    const FluorLEDEntry* CurrentFluorEntry(int channel) const;
     // Empties and hides the panel.
     void HidePanel(CSettingsStatic& panel);
 
     GraphPageWindow& m_window;
     RunState& m_run;
+    // The live run's channels as last asked for.
+    mutable std::array<std::optional<FluorLEDEntry>, 2> m_liveChannels;
 };

@@ -265,8 +265,7 @@ std::array<std::optional<std::string>, kTraceCount> TraceLabels(const TraceLabel
                                   : std::string("AbsA/AbsB");
     }
     if (t.fluorescence) {
-        const std::optional<std::string>& first = run.led2Off || t.ownFluorTrace ? run.fluor2Name : run.fluor1Name;
-        if (first) labels[t.ownFluorTrace ? kTraceFluor : kTraceSampleB] = *first;
+        if (run.fluor1Name) labels[t.ownFluorTrace ? kTraceFluor : kTraceSampleB] = *run.fluor1Name;
         if (t.twoFluorescence && run.fluor2Name) labels[kTraceSourceB] = *run.fluor2Name;
     }
     return labels;

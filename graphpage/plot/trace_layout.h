@@ -73,9 +73,8 @@ struct TraceLabelRun {
     DetectionMode mode = DetectionMode::kSingleUv;
     double wavelengthA = 0.0;
     double wavelengthB = 0.0;
-    bool led2Off = false;
-    std::optional<std::string> fluor1Name;  // the first fluorescence entry
-    std::optional<std::string> fluor2Name;  // the entry of channel 2
+    std::optional<std::string> fluor1Name;  // the dye of fluorescence channel 1
+    std::optional<std::string> fluor2Name;  // the dye of fluorescence channel 2
 };
 std::array<std::optional<std::string>, kTraceCount> TraceLabels(const TraceLabelRun& run);
 

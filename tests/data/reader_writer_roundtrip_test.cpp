@@ -173,8 +173,9 @@ TEST(ReaderWriterRoundTrip, RecordingsOfEveryLayoutReadBack) {
             EXPECT_EQ(*ds.GetFluorEntry(1), *ctx.fluor2);
         }
         if (run.mode == 1 || run.mode >= 3) {
+            // Mode 7's one channel is LED3's, whose dye is list 2's.
             ASSERT_NE(ds.GetFluorEntry(0), nullptr);
-            EXPECT_EQ(*ds.GetFluorEntry(0), *ctx.fluor1);
+            EXPECT_EQ(*ds.GetFluorEntry(0), run.mode == 7 ? *ctx.fluor2 : *ctx.fluor1);
         }
     }
     for (int i = 0; i < kWrittenLayoutCount; ++i) EXPECT_TRUE(seen[static_cast<std::size_t>(i)]) << i;

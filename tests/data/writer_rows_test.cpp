@@ -206,18 +206,22 @@ TEST(WriterHeader, ModeSevenFluorescenceAndLedLines) {
     c.runParameters = Em1Settings{};
     c.detectionMode = DetectionMode::kDualUvSingleFluorescence;
     c.detector = HeaderDetectorInfo{0.61, 0, 10, 1, 11, 12, 13};
-    FluorLEDEntry fitc;
+    // LED3 excites the fluorescence, through the dye of the table's list 2.
+    FluorLEDEntry fitc, cy5;
     fitc.name = "FITC", fitc.excitationWavelength = 470, fitc.exFilterCentre = 470, fitc.exFilterWidth = 40;
     fitc.emFilterCentre = 525, fitc.emFilterWidth = 50;
+    cy5.name = "Cy5", cy5.excitationWavelength = 625, cy5.exFilterCentre = 620, cy5.exFilterWidth = 30;
+    cy5.emFilterCentre = 680, cy5.emFilterWidth = 40;
     c.fluor1 = fitc;
+    c.fluor2 = cy5;
     const std::string text = WriteHeaderBlock("f.csv", header, c);
     for (const char* line : {"Pelko Firmware Version: 0.61\n", "Start mode: Slow-down distance with rinse\n",
                              "Scanning mode: DUAL OD WITH SINGLE FLUORESCENCE SCAN\n",
                              "Channel A (LED1) Wavelength: 261 nm\nChannel B (LED2) Wavelength: 280 nm\n"
-                             "Channel C (LED3) FLuor: FITC\nExcitation (LED3) Wavelength: 470 nm\n"
-                             "Excitation filter A: 470/40 nm\nEmission filter A: 525/50 nm\n",
+                             "Channel C (LED3) FLuor: Cy5\nExcitation (LED3) Wavelength: 625 nm\n"
+                             "Excitation filter A: 620/30 nm\nEmission filter A: 680/40 nm\n",
                              "Sensitivity: 7\n", "LED1 (260 nm) On Time: 11 ms\nLED2 (280 nm) On Time: 12 ms\n"
-                                                 "LED3 (470 nm) On Time: 13 ms\n",
+                                                 "LED3 (625 nm) On Time: 13 ms\n",
                              "Data Samples/mm: 0.00\n", "User: \n\nExperiment name: \n\n", "Rotor Manufacturer: \n",
                              "Gradient: \n", "w2t: \n"})
         EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;

@@ -163,12 +163,12 @@ TEST(TraceLayout, LabelsFromWavelengthsAndFluorescenceEntries) {
     EXPECT_EQ(labels[SrcB], "Dye Two");
     fl.mode = DetectionMode::kDualUvSingleFluorescence;
     labels = TraceLabels(fl);
-    EXPECT_EQ(labels[Fl], "Dye Two") << "mode 7's fluorescence is channel 2's entry";
+    EXPECT_EQ(labels[Fl], "Dye One") << "mode 7's fluorescence is its one channel";
     fl.mode = DetectionMode::kUvSingleFluorescence;
-    fl.led2Off = true;
     labels = TraceLabels(fl);
-    EXPECT_EQ(labels[SB], "Dye Two");
-    fl.fluor2Name.reset();
+    EXPECT_EQ(labels[SB], "Dye One");
+    EXPECT_FALSE(labels[SrcB].has_value()) << "one channel names one trace";
+    fl.fluor1Name.reset();
     labels = TraceLabels(fl);
     EXPECT_FALSE(labels[SB].has_value()) << "a missing entry leaves the label";
 }

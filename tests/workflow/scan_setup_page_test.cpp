@@ -315,7 +315,8 @@ TEST_F(ScanSetupPageTest, WavelengthLabelsFollowTheDetectionMode) {
         {3, "LED1 Wavelength", "260 nm", "Emission Wavelength", "525 nm", true},
         {6, "Excitation Wavelength", "470 nm", "Emission Wavelength", "525 nm", true},
         {4, "LED1 Wavelength", "260 nm", "Emission Wavelengths", "525 nm, 630 nm", true},
-        {5, "Excitation Wavelengths", "470 nm, 587 nm", "Emission Wavelengths", "525 nm, 630 nm", true},
+        // Each channel's LED wavelength, as the MODE page shows the dyes.
+        {5, "Excitation Wavelengths", "470 nm, 590 nm", "Emission Wavelengths", "525 nm, 630 nm", true},
     };
     for (const Case& c : cases) {
         services_.detectionMode = ModeNumber(c.mode);
