@@ -70,6 +70,11 @@ double MainWindowUserHost::RotorVolumePerMm(const std::string& maker, const std:
     return distances[2];
 }
 
+std::string MainWindowUserHost::RotorRowProblem(const std::string& maker, const std::string& model) {
+    const RotorTable* table = m_main.Run().GetRotorTable();
+    return table ? MissingRotorRowText(table, m_main.StartDir(), maker, model) : std::string();
+}
+
 bool MainWindowUserHost::IsTimeBasedRun() { return m_main.Run().TimeBased(); }
 
 std::string MainWindowUserHost::SoftwareVersion() { return CTarvolinDlg::kVersionText; }

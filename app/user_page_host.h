@@ -22,6 +22,7 @@ public:
     void ClearLastDataFolder() override;
     void ReplaceRunHeader(const RunHeader& header) override;
     double RotorVolumePerMm(const std::string& maker, const std::string& model) override;
+    std::string RotorRowProblem(const std::string& maker, const std::string& model) override;
     bool IsTimeBasedRun() override;
     std::string SoftwareVersion() override;
     void CheckDetectorFirmware(bool newFamily, float version) override;

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 #include "data/checked_settings.h"
 #include "data/text_fields.h"
@@ -125,14 +124,18 @@ void RotorTable::NoteProblems() {
 }
 
 std::unique_ptr<RotorTable> RotorTable::Load(const std::string& path, std::string* error) {
-    // Read as the settings engine reads it; the table never writes it.
+    // Read as the settings engine reads it; the table never writes it. The
+    // lines it cannot use are the file's: told with its damage, and they
+    // hold the file as damage does.
     filedata file(path);
     if (!file.ReadError().empty()) {
         if (error) *error = file.ReadError();
         return nullptr;
     }
     if (!file.IsOpen() || Trim(file.Text()).empty()) return nullptr;
-    return std::make_unique<RotorTable>(Parse(file.Text()));
+    auto table = std::make_unique<RotorTable>(Parse(file.Text()));
+    for (const Problem& problem : table->Problems()) file.NoteLineProblem(problem.line, problem.reason);
+    return table;
 }
 
 std::optional<size_t> RotorTable::KeyAt(std::string_view block, std::string_view key) const {
@@ -185,12 +188,6 @@ double RotorTable::Volume(std::string_view key) const {
     return value && VolumeUsable(*value) ? *value : 0.0;
 }
 
-std::string RotorTable::ProblemMessage(const std::string& path) const {
-    if (problems_.empty()) return {};
-    return LineProblemsText(platform::CFormat("Error, file %s has lines that do not read as they look:", path.c_str()),
-                            problems_);
-}
-
 std::string NoRotorTableText(const std::string& why) {
     return "Error, the scan cannot start without the rotor table. " + why;
 }
@@ -208,7 +205,7 @@ RotorLoadResult LoadRotorVolumes(const std::string& startFolder, std::unique_ptr
                                                                      rotorsPath.c_str()));
         return result;
     }
-    if (platform::FileSize(prefsPath) == 0) {
+    if (!platform::PathExists(prefsPath)) {
         result.errors.push_back(platform::CFormat("Error, file: %s could not be opened.", prefsPath.c_str()));
         return result;
     }
@@ -217,29 +214,26 @@ RotorLoadResult LoadRotorVolumes(const std::string& startFolder, std::unique_ptr
         result.errors.push_back(prefs.ReadError());
         return result;
     }
-    if (std::string problems = loaded->ProblemMessage(rotorsPath); !problems.empty())
-        result.errors.push_back(std::move(problems));
 
     for (size_t i = 0; i < kRotorVolumeKeys.size(); ++i) volumes[i] = loaded->Volume(kRotorVolumeKeys[i]);
-    // A missing or non-positive length is replaced and written back; an
-    // unusable one (named above) is replaced in memory only.
+    // A missing or 0 length is replaced and written back; one the table
+    // cannot use (a negative one, told with the table's lines) is replaced
+    // in memory only: the file is held until the user mends the line.
     const std::optional<double> tubing = loaded->StoredVolume(kRotorVolumeKeys[3]);
-    if (!tubing || *tubing <= 0.0) {
+    if (!tubing || *tubing == 0.0) {
         filedata rotors(rotorsPath);
         rotors.SetDouble(kRotorVolumesBlock, kRotorVolumeKeys[3], kDefaultTubingLength);
     }
     if (volumes[3] <= 0.0) volumes[3] = kDefaultTubingLength;
     table = std::move(loaded);
 
-    // The same rule for maxdist, the piston's travel.
+    // The same rule for maxdist, the piston's travel: 0 or missing takes the
+    // default, written back; a negative one is a line the program cannot use.
     CheckedSettings checked(prefs);
-    const std::optional<double> stored =
-        checked.Number(prefs_keys::kMaxDist, -std::numeric_limits<double>::max(), kMaxPistonTravelMm);
+    const std::optional<double> stored = checked.Number(prefs_keys::kMaxDist, 0.0, kMaxPistonTravelMm);
     maxDist = stored && *stored > 0.0 ? *stored : kDefaultMaxDist;
-    if (!checked.Has(prefs_keys::kMaxDist) || (stored && *stored <= 0.0))
+    if (!checked.Has(prefs_keys::kMaxDist) || (stored && *stored == 0.0))
         prefs.SetDouble(prefs_keys::kMaxDist, kDefaultMaxDist);
-    if (std::string wrong = WrongKeysMessage(prefs_keys::kFileName, checked.WrongKeys()); !wrong.empty())
-        result.errors.push_back(std::move(wrong));
     result.loaded = true;
     return result;
 }

@@ -53,9 +53,9 @@ public:
     // The same when usable (finite, 0 to 1000); 0 otherwise.
     double Volume(std::string_view key) const;
 
+    // Load notes them on the file (filedata::NoteLineProblem): told with its
+    // damage, and the file is held.
     const std::vector<Problem>& Problems() const { return problems_; }
-    // One message for the user naming every odd line, or "" when none.
-    std::string ProblemMessage(const std::string& path) const;
 
 private:
     // Offset of the blank after a key of a block, as the settings engine finds it.
@@ -79,10 +79,12 @@ struct RotorLoadResult {
 };
 
 // Loads "Text Files/rotors.txt" and prefs.cfg of the start folder: replaces
-// `table`, reads the volumes (a Default_Tubing_Length of 0 or less becomes 290
-// and is written into the table file) and [scan] maxdist (0 or less becomes
-// 121.2 and is written back). A missing or empty file leaves everything as it
-// was and gives "Error, file: %s could not be opened.".
+// `table`, reads the volumes (a missing or 0 Default_Tubing_Length becomes 290
+// and is written into the table file; a negative one is a line the table
+// cannot use: 290 is used and the file is held) and [scan] maxdist (missing
+// or 0 becomes 121.2 and is written back; a negative one is told and held).
+// A missing file leaves everything as it was and gives "Error, file: %s could
+// not be opened."; one that cannot be read gives the reading's own text.
 RotorLoadResult LoadRotorVolumes(const std::string& startFolder, std::unique_ptr<RotorTable>& table,
                                  RotorVolumes& volumes, double& maxDist);
 

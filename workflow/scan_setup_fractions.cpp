@@ -81,10 +81,6 @@ std::optional<double> ReadNumber(const std::string& text) {
     return value;
 }
 
-std::optional<int> ReadInt(const std::string& text) {
-    int value = 0;
-    if (platform::CScan(text.c_str(), "%d", &value) != 1) return std::nullopt;
-    return value;
-}
+std::optional<int> ReadInt(const std::string& text) { return platform::CParseInt(text); }
 
 }  // namespace scan_setup

@@ -288,16 +288,24 @@ void ScanSetupPage::LoadUserSettingsFile(const std::string& path, RunHeader& hea
         const double speed = user.scanSpeed;
         m_pistonSpeed = platform::CFormat(speed < 1 ? "%.2f" : "%.1f", speed);
         m_samplesPerMm = interval > 0 ? platform::CFormat("%.1f", 1000.0 / interval / speed) : std::string();
+        const RotorTable* rotors = m_context.scanSetup ? m_context.scanSetup->Rotors() : nullptr;
+        header.volume_per_mm =
+            GetRotorVolumePerMm(rotors, header.model.value_or(""), header.manufacturer.value_or(""));
+        double maxVolume = f.GetDouble(kCollection, "volume");
+        if (maxVolume == 0) maxVolume = kDefaultMaxVolume;
         double d = rotor.fractionDistance.value_or(0.0);
         double start = rotor.startDistance.value_or(0.0);
         int number = rotor.fractionCount.value_or(0);
         const bool firstUse = !(d > 0);
         if (firstUse) {
             // A first use of this rotor and mode: fractions that make a run,
-            // never 0 mm each, over the full stroke.
+            // never 0 mm each, over the full stroke, each within what a
+            // collector tube takes (a wide tube gives much volume a mm).
             const Fractions first = FirstUseFractions(f, m_context.startDir, header, mode, m_defaultScanDistance);
             d = first.distance;
             start = first.start;
+            if (header.volume_per_mm > 0 && maxVolume > 0 && d * header.volume_per_mm > maxVolume)
+                d = std::floor(maxVolume / header.volume_per_mm * 100.0) / 100.0;
             number = FractionsCovering(m_defaultScanDistance - start, d).value_or(first.number);
             if (number > kMaxFractions) {
                 number = kMaxFractions;
@@ -306,9 +314,6 @@ void ScanSetupPage::LoadUserSettingsFile(const std::string& path, RunHeader& hea
         }
         SetField(kDistance, d);
         SetField(kStart, start);
-        const RotorTable* rotors = m_context.scanSetup ? m_context.scanSetup->Rotors() : nullptr;
-        header.volume_per_mm =
-            GetRotorVolumePerMm(rotors, header.model.value_or(""), header.manufacturer.value_or(""));
         SetField(kVolume, header.volume_per_mm * d);
         m_text[kNumber] = platform::CFormat("%d", number == 0 ? kDefaultNumber : number);
         // Without a stored stop the user's fractions give it (start + number x
@@ -323,8 +328,6 @@ void ScanSetupPage::LoadUserSettingsFile(const std::string& path, RunHeader& hea
         m_total = stored > 0 ? std::min(stored, m_defaultScanDistance) : m_defaultScanDistance;
         SetField(kStop, m_total);
         tubingText(rotor.deadVolume.value_or(0.0));
-        double maxVolume = f.GetDouble(kCollection, "volume");
-        if (maxVolume == 0) maxVolume = kDefaultMaxVolume;
         header.maxVolPerFraction = maxVolume;
         SetField(kMaxVolume, maxVolume, "%.1f");
         if (Number(kVolume).value_or(0) > maxVolume) m_marks.volume = true;

@@ -162,10 +162,16 @@ void UserPage::OnUserNameSelChange(int index) {
 void UserPage::OnUserNameEditChange(const std::string& text) {
     // A typed name is checked before it reaches the file system; a new name
     // is made only when the page is left.
-    if (!CheckTypedName(text)) return;
-    if (!platform::FolderExists(platform::JoinPath(GetUsersFolder(m_context.startDir), text))) return;
     auto it = std::find(m_users.begin(), m_users.end(), text);
-    if (it != m_users.end()) OnUserNameSelChange(static_cast<int>(it - m_users.begin()));
+    if (CheckTypedName(text) && it != m_users.end() &&
+        platform::FolderExists(platform::JoinPath(GetUsersFolder(m_context.startDir), text))) {
+        OnUserNameSelChange(static_cast<int>(it - m_users.begin()));
+        return;
+    }
+    // Any other text is no listed user: it stays as typed whatever is chosen
+    // next on the page (the rotor), and leaving the page takes it.
+    m_selectedUser = -1;
+    m_userName = text;
 }
 
 void UserPage::OnManufacturerSelChange(int maker) {
@@ -173,6 +179,20 @@ void UserPage::OnManufacturerSelChange(int maker) {
     m_maker = maker;
     m_models = choice_lists::RotorModels(maker);
     m_model = 0;
+    if (const std::string problem = ChosenRotorProblem(); !problem.empty())
+        ShowError("Error", problem, MB_ICONEXCLAMATION);
+}
+
+void UserPage::OnModelSelChange(int model) {
+    m_model = model;
+    if (const std::string problem = ChosenRotorProblem(); !problem.empty())
+        ShowError("Error", problem, MB_ICONEXCLAMATION);
+}
+
+std::string UserPage::ChosenRotorProblem() const {
+    if (m_rotorHidden || !choice_lists::IsChoosableRotorModel(m_maker, m_model)) return {};
+    return m_host.RotorRowProblem(choice_lists::RotorMakers()[static_cast<size_t>(m_maker)],
+                                  choice_lists::RotorModels(m_maker)[static_cast<size_t>(m_model)]);
 }
 
 void UserPage::OnCoreUserClicked(const std::string& typedName, bool checked) { ShowCoreUser(typedName, checked); }
@@ -190,7 +210,9 @@ bool UserPage::ValidateUser(const std::string& typedName) {
     }
     m_host.ClearLastDataFolder();
     const std::string path = SettingsPath(m_userName);
-    if (platform::FileSize(path) == 0) {
+    // A file that is there but cannot be read (empty, not a regular file) is
+    // told as it is read, and never replaced.
+    if (!platform::PathExists(path)) {
         // CreateUserFolder tells the user itself when Users cannot be made.
         if (!CreateUserFolder(m_userName, m_context.startDir)) {
             Log("Error, could not create user folder.\n");
@@ -222,6 +244,12 @@ bool UserPage::SaveRotorSelection() {
     }
     if (!choice_lists::IsChoosableRotorModel(maker, model)) {
         ShowError("Choose a rotor model", "Please choose a rotor model.", MB_ICONEXCLAMATION);
+        return false;
+    }
+    // A rotor without its row would scan with a volume and a tube top of 0:
+    // the user chooses another here, not pages later.
+    if (const std::string problem = ChosenRotorProblem(); !problem.empty()) {
+        ShowError("Error", problem, MB_ICONEXCLAMATION);
         return false;
     }
     // A fresh header for the run, in force only once the checks have passed.
@@ -266,6 +294,12 @@ bool UserPage::TakeLastUser() {
         model = user.rotorType;
     }
     if (maker < 0 || maker > 3 || !choice_lists::IsChoosableRotorModel(maker, model)) return false;
+    // A rotor the table has no row for: the USER page asks for another.
+    if (!m_host.IsTimeBasedRun() &&
+        !m_host.RotorRowProblem(choice_lists::RotorMakers()[static_cast<size_t>(maker)],
+                                choice_lists::RotorModels(maker)[static_cast<size_t>(model)])
+             .empty())
+        return false;
     m_userName = last;
     ShowCoreUser(last, IsCoreUser(m_context.startDir, last));
     m_maker = maker;

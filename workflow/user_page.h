@@ -26,6 +26,10 @@ public:
     virtual void ReplaceRunHeader(const RunHeader& header) = 0;
     // The rotor table's volume per mm of that rotor (0 when unknown).
     virtual double RotorVolumePerMm(const std::string& maker, const std::string& model) = 0;
+    // Why the loaded rotor table gives no numbers for that rotor (an
+    // "Error, ..." text), "" when it has its row or no table is loaded (the
+    // table's loader has told that already).
+    virtual std::string RotorRowProblem(const std::string& maker, const std::string& model) = 0;
     virtual bool IsTimeBasedRun() = 0;
     virtual std::string SoftwareVersion() = 0;
     // Warns about outdated or too new detector firmware.
@@ -76,8 +80,10 @@ public:
     void OnUserNameSelChange(int index);
     // A name typed into the user box: an existing user is chosen at once.
     void OnUserNameEditChange(const std::string& text);
+    // A maker or a model chosen: a rotor the rotor table has no row for is
+    // told at once.
     void OnManufacturerSelChange(int maker);
-    void OnModelSelChange(int model) { m_model = model; }
+    void OnModelSelChange(int model);
     void OnCoreUserClicked(const std::string& typedName, bool checked);
 
     // ---- navigation: the bar's button (CNavButtons id). Leaving checks the
@@ -95,6 +101,8 @@ private:
     void ShowError(const std::string& caption, const std::string& text, unsigned type);
     void Log(const char* text);
     void StoreCoreUser(const std::string& userName, bool flag);
+    // The rotor row problem of the chosen maker and model ("" without one).
+    std::string ChosenRotorProblem() const;
 
     PageContext& m_context;
     UserPageHost& m_host;

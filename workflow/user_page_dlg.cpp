@@ -81,6 +81,9 @@ void CIntroDlg::BuildTemplate() {
     shell::SetControlId(*m_model, kIdModel);
     du.Place(*m_model, 140, 154, 150, 14);
 
+    // Keys reach the combo box (its edit's focus proxy), which hands them on
+    // to the edit directly: both are watched for the key-typed flag.
+    m_user->installEventFilter(this);
     m_user->lineEdit()->installEventFilter(this);
     connect(m_user, qOverload<int>(&QComboBox::activated), this, [this](int index) {
         m_page.OnUserNameSelChange(index);
@@ -96,7 +99,10 @@ void CIntroDlg::BuildTemplate() {
         m_page.OnManufacturerSelChange(index);
         ShowPageState();
     });
-    connect(m_model, qOverload<int>(&QComboBox::activated), this, [this](int index) { m_page.OnModelSelChange(index); });
+    connect(m_model, qOverload<int>(&QComboBox::activated), this, [this](int index) {
+        m_page.OnModelSelChange(index);
+        ShowPageState();
+    });
 }
 
 void CIntroDlg::OnShowWindow(bool show, int status) {
@@ -143,11 +149,16 @@ void CIntroDlg::ShowPageState() {
     const QSignalBlocker blockUser(m_user), blockMaker(m_maker), blockModel(m_model);
     const UserPage& p = m_page;
     const QString typed = m_user->currentText();
+    const int cursor = m_user->lineEdit() ? m_user->lineEdit()->cursorPosition() : 0;
     m_user->clear();
     for (const std::string& name : p.Users()) m_user->addItem(Text(name));
     m_user->setCurrentIndex(p.SelectedUser());
-    m_user->setEditText(p.SelectedUser() >= 0 ? Text(p.Users()[static_cast<size_t>(p.SelectedUser())])
-                        : p.UserName().empty() ? typed : Text(p.UserName()));
+    const QString shown = p.SelectedUser() >= 0 ? Text(p.Users()[static_cast<size_t>(p.SelectedUser())])
+                          : p.UserName().empty() ? typed
+                                                 : Text(p.UserName());
+    m_user->setEditText(shown);
+    // Typing goes on where the user typed.
+    if (shown == typed && m_user->lineEdit()) m_user->lineEdit()->setCursorPosition(cursor);
     if (m_maker->count() == 0) FillRotorMakerList(m_maker);
     m_maker->setCurrentIndex(p.Maker());
     FillRotorModelList(m_model, p.Maker());

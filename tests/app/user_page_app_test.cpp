@@ -105,6 +105,6 @@ TEST_F(UserPageProgram, GraphPageUserButtonChoosesTheShippedUsersRotor) {
     EXPECT_EQ(header->manufacturer, "Beckman");
     EXPECT_EQ(header->model, "SW32");
     EXPECT_EQ(header->rotormodel_index, 0);
-    EXPECT_DOUBLE_EQ(header->volume_per_mm, 0.0655);
+    EXPECT_DOUBLE_EQ(header->volume_per_mm, 0.491);
     EXPECT_NE(page_->PageObject(PAGE_USER), nullptr);
 }

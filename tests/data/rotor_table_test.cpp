@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "data/rotor_table.h"
+#include "data/rotor_name_table.h"
 #include "platform/file_system.h"
 #include "platform/text_file.h"
 #include "records_test_dir.h"
@@ -109,6 +112,27 @@ TEST(RotorTable, DefaultsAreWrittenBack) {
     EXPECT_EQ(volumes[3], 290.0);
 }
 
+// A tubing length the table cannot use (negative) is told with the table's
+// lines; 290 is used, and the file is left as it is: no default is written
+// over the user's line, nor into the table while it holds that line.
+TEST(RotorTable, ANegativeTubingLengthIsToldAndNotWrittenOver) {
+    ToldDamage told;
+    told.Restart();
+    const std::string folder = MakeStartFolder("", "[scan]\nmaxdist 90\n");
+    const std::string path = platform::JoinPath(folder, "Text Files/rotors.txt");
+    const std::string bytes = "Beckman\r\nSW41Ti 12.0 0.0655 3.5\r\nVolumes\r\nVolume_ValveToBeam 0.110\r\n"
+                              "Default_Tubing_Length -290\r\n";
+    ASSERT_TRUE(platform::AtomicReplace(path, bytes));
+    for (int start = 0; start < 2; ++start) {
+        auto [table, volumes, maxDist, result] = LoadFrom(folder);
+        ASSERT_TRUE(result.loaded);
+        EXPECT_EQ(volumes[3], 290.0);
+        EXPECT_EQ(DiskBytes(path), bytes);
+    }
+    ASSERT_EQ(told.texts.size(), 1u) << ::testing::PrintToString(told.texts);
+    EXPECT_NE(told.texts[0].find("line 5: volume out of range"), std::string::npos) << told.texts[0];
+}
+
 TEST(RotorTable, MissingFilesKeepThePreviousTable) {
     const std::string folder = MakeStartFolder("", "[scan]\nmaxdist 100\n");
     auto previous = std::make_unique<RotorTable>(RotorTable::Parse("Acme\nX 1 0.5 0\n"));
@@ -136,10 +160,13 @@ TEST(RotorTable, MissingFilesKeepThePreviousTable) {
 }
 
 TEST(RotorTable, RowsReadAsTheEngineReadsThemAndOddLinesAreNamedOnce) {
+    ToldDamage told;
+    told.Restart();
     const std::string folder = MakeStartFolder("rotors_malformed.txt", "[scan]\nmaxdist 121.2\n");
     auto [table, volumes, maxDist, result] = LoadFrom(folder);
     ASSERT_TRUE(result.loaded);
-    ASSERT_EQ(result.errors.size(), 1u) << "one message for all odd lines";
+    EXPECT_TRUE(result.errors.empty()) << ::testing::PrintToString(result.errors);
+    ASSERT_EQ(told.texts.size(), 1u) << "the file tells all its odd lines in one message";
 
     const struct { int line; const char* reason; } expected[] = {
         {3, "text where a number belongs; the numbers before it are read"},
@@ -156,10 +183,10 @@ TEST(RotorTable, RowsReadAsTheEngineReadsThemAndOddLinesAreNamedOnce) {
     for (size_t i = 0; i < problems.size(); ++i) {
         EXPECT_EQ(problems[i].line, expected[i].line);
         EXPECT_EQ(problems[i].reason, expected[i].reason);
-        EXPECT_NE(result.errors[0].find("line " + std::to_string(expected[i].line) + ": " + expected[i].reason),
+        EXPECT_NE(told.texts[0].find("line " + std::to_string(expected[i].line) + ": " + expected[i].reason),
                   std::string::npos);
     }
-    EXPECT_EQ(result.errors[0].rfind("Error, file ", 0), 0u);
+    EXPECT_EQ(told.texts[0].rfind("Error, file ", 0), 0u);
 
     // Each row reads as the settings engine reads it: the first line that
     // begins with the model's name and a blank, up to three numbers of it.
@@ -234,7 +261,6 @@ TEST(RotorTable, OddEncodingsKeepTheirBytesOnDisk) {
 
 TEST(RotorTable, MaxDistIsRangeCheckedAndPrefsBytesAreKept) {
     const std::string notText = " is not 8-bit text; it was not read and is left as it is.";
-    const std::string wrong = "Error, settings in prefs.cfg were not usable and their defaults were taken: maxdist.";
     const std::string ctrlZ = "[prefs]\r\nbaudrate 57600\r\n\x1A[scan]\r\nmaxdist 90\r\n";
     const struct {
         const char* name;
@@ -245,11 +271,13 @@ TEST(RotorTable, MaxDistIsRangeCheckedAndPrefsBytesAreKept) {
         std::string error;
     } cases[] = {
         {"usable", "[scan]\r\nmaxdist 90.5\r\n", true, 90.5, "", ""},
-        // Damaged lines are told as such (by line, once), not as wrong keys.
+        // A line the program cannot use is told by the file (by line, once)
+        // and holds it: the default is used, nothing is written.
         {"not a number", "[scan]\r\nmaxdist nan\r\n", true, 121.2, "", "damaged"},
         {"absurd", "[scan]\r\nmaxdist 1e308\r\n", true, 121.2, "", "damaged"},
-        {"beyond any station", "[scan]\r\nmaxdist 1001\r\n", true, 121.2, "", wrong},
-        {"negative: the default is written back", "[scan]\r\nmaxdist -5\r\n", true, 121.2,
+        {"beyond any station", "[scan]\r\nmaxdist 1001\r\n", true, 121.2, "", "damaged"},
+        {"negative", "[scan]\r\nmaxdist -5\r\n", true, 121.2, "", "damaged"},
+        {"0: the default is written back", "[scan]\r\nmaxdist 0\r\n", true, 121.2,
          "[scan]\r\nmaxdist 121.200000\r\n", ""},
         {"behind a 0x1A: missing, the default is taken and not written", ctrlZ, true, 121.2, "", "damaged"},
         {"UTF-8 mark", "\xEF\xBB\xBF[scan]\r\nmaxdist 90\r\n", true, 90.0, "", ""},
@@ -294,6 +322,35 @@ TEST(RotorTable, ShippedTableLoadsWithoutComplaint) {
     EXPECT_TRUE(table->HasRow("Labcentra", "LC 630/17"));
     EXPECT_FALSE(table->HasRow("Rotorwerk", "RW 40"));
     EXPECT_EQ(maxDist, 90.0);
+}
+
+// Every rotor the USER page offers (the built-in names) has its own row in
+// the shipped table: a tube top inside the travel the program assumes and
+// the volume of a tube between 11 and 25 mm wide.
+TEST(RotorTable, ShippedTableHasARowForEveryOfferedRotor) {
+    const std::string folder = MakeStartFolder("", "[scan]\nmaxdist 121.2\n");
+    ASSERT_TRUE(platform::CopyFile(RESOURCES_DIR "/Text Files/rotors.txt",
+                                   platform::JoinPath(folder, "Text Files/rotors.txt"), true));
+    auto [table, volumes, maxDist, result] = LoadFrom(folder);
+    ASSERT_TRUE(result.loaded);
+    int offered = 0;
+    for (int maker = 0; maker < rotor_names::kManufacturerCount; ++maker)
+        for (std::string_view model : rotor_names::Models(maker)) {
+            if (model.empty()) continue;
+            ++offered;
+            const std::string_view makerName = rotor_names::Manufacturer(maker);
+            SCOPED_TRACE(std::string(makerName) + " " + std::string(model));
+            EXPECT_TRUE(table->HasRow(makerName, model));
+            EXPECT_EQ(MissingRotorRowText(table.get(), folder, makerName, model), "");
+            const std::array<double, 3> row = table->Row(makerName, model);
+            EXPECT_GT(row[0], 0.0);
+            EXPECT_LT(row[0], kDefaultMaxDist);
+            EXPECT_GE(row[1], 3.14159 * 5.5 * 5.5 / 1000 - 5e-4);  // three decimals
+            EXPECT_LE(row[1], 3.14159 * 12.5 * 12.5 / 1000 + 5e-4);
+            // No more places than a data file's "Volume displaced/mm" keeps.
+            EXPECT_NEAR(row[1] * 1000, std::round(row[1] * 1000), 1e-9) << row[1];
+        }
+    EXPECT_EQ(offered, 39);
 }
 
 // A run's rotor must have its own row: a model absent from its maker's

@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <functional>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -58,8 +59,18 @@ private:
 
     bool Press(const std::string& where, QAbstractButton* b) {
         if (!Usable(b)) return false;
+        // A button whose click is still running (its handler waits in a
+        // loop of its own) is not pressed again.
+        if (m_inClick->count(b)) return true;
         pressed.push_back(where + ": " + b->text().toStdString());
-        ui_events::Click(b, b->rect().center());
+        // Clicked from the event loop, not from this poll: a click that opens
+        // a message box runs the box's loop inside it, and the poll's timer
+        // does not fire again while its own call is still running.
+        m_inClick->insert(b);
+        QTimer::singleShot(0, b, [inClick = m_inClick, b] {
+            ui_events::Click(b, b->rect().center());
+            inClick->erase(b);
+        });
         return true;
     }
 
@@ -113,5 +124,7 @@ private:
 
     std::function<QWidget*(int)> m_pageShown;
     std::set<std::string> m_nexted;
+    // Shared with the posted clicks, which may end after the user.
+    std::shared_ptr<std::set<QAbstractButton*>> m_inClick = std::make_shared<std::set<QAbstractButton*>>();
     QTimer m_poll;
 };

@@ -31,6 +31,7 @@ public:
     double RotorVolumePerMm(const std::string& maker, const std::string& model) override {
         return maker == "Beckman" && model == "SW41Ti" ? 0.0711 : 0.5;
     }
+    std::string RotorRowProblem(const std::string&, const std::string&) override { return {}; }
     bool IsTimeBasedRun() override { return false; }
     std::string SoftwareVersion() override { return "2.01B"; }
     void CheckDetectorFirmware(bool, float) override {}
