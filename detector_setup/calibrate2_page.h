@@ -12,6 +12,7 @@
 // the user's file has been written.
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "data/cal_solution.h"
 #include "pages/navigation_table.h"
@@ -148,6 +149,9 @@ private:
     double m_standardRatioA = 0, m_standardRatioB = 0;
     // Fluorescence photodiode means of the last water zero.
     double m_zeroFluor1 = 0, m_zeroFluor2 = 0;
+    // The detector's LED1 on-time and integration time (ms) the last water
+    // zero was read at; none without a detector.
+    std::optional<std::pair<int, int>> m_zeroTiming;
 };
 
 // The device work of a calibration, each a bounded job off the GUI thread

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <memory>
 
+#include "data/led_timing_settings.h"
 #include "data/preset_run_file.h"
 #include "data/run_header.h"
 #include "data/scan_settings.h"
@@ -310,6 +311,11 @@ bool Calibrate2Page::RunZeroStep(Calibrate2View& view, CalSolution& record, Cali
     }
     m_zeroRatioA = ratioA;
     m_zeroRatioB = ratioB;
+    m_zeroTiming.reset();
+    if (const instrument::PelkoDevice* detector = m_context.devices.Detector()) {
+        const LedTimingSettings timing = detector->GetLedTiming();
+        m_zeroTiming = std::pair(static_cast<int>(timing.led1OnTime), static_cast<int>(timing.period));
+    }
     m_zeroSourceA = a[S::kSourceA];
     m_zeroSourceB = a[S::kSourceB];
     // The readings come with the fluorescence zeros in force taken off: the
@@ -415,6 +421,12 @@ bool Calibrate2Page::SaveCalibration(const CalSolution* record, int calChoice) {
             for (int slot : {K::kOd260, K::kSampleAZero, K::kSourceAZero}) put(slot);
             if (!m_zeroOnly)
                 for (int slot : {K::kK1A, K::kK2A, K::kSampleACal, K::kSourceACal}) put(slot);
+            // The light the zero was read at, as the ZERO page keeps it: a
+            // run at another is told on PRE-RUN.
+            if (m_zeroTiming) {
+                file.SetInt(instrument::kZeroKeys[0], m_zeroTiming->first);
+                file.SetInt(instrument::kZeroKeys[1], m_zeroTiming->second);
+            }
         }
         if (UsesB(calChoice)) {
             put(K::kOd280);

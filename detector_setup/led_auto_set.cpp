@@ -4,6 +4,7 @@
 #include <mutex>
 #include <thread>
 
+#include "data/led_timing_settings.h"
 #include "instrument/pelko_device.h"
 #include "platform/clock.h"
 #include "platform/try_lock_for.h"
@@ -104,19 +105,56 @@ AutoSetResult LedAutoSet::Result(AutoSetEnd end) const {
 // ---- the run -------------------------------------------------------------------
 
 AutoSetResult LedAutoSet::Run() {
+    const LedTimingSettings start = m_detector.GetLedTiming();
+    // A detector never given its timing has nothing to go back to.
+    m_startKnown = start.period > 0;
+    m_startOnTime[0] = m_onTime[0] = start.led1OnTime;
+    m_startOnTime[1] = m_onTime[1] = start.led2OnTime;
+    m_startSensitivity = static_cast<int>(start.sensitivity);
+    m_startWindow = m_detector.GetAveraging();
+    // A longer window would mix the frames of earlier steps into each
+    // reading (and fill for window x integration time per step).
+    m_detector.SetAveraging(1);
+    return End(Walk());
+}
+
+AutoSetResult LedAutoSet::End(AutoSetEnd end) {
+    const bool restore = m_startKnown && (end == AutoSetEnd::kFailed ||
+                         (end == AutoSetEnd::kCancelled && m_hooks.restoreOnCancel && m_hooks.restoreOnCancel()));
+    const bool restored = restore && Restore();
+    m_detector.SetAveraging(m_startWindow);
+    AutoSetResult r = Result(end);
+    r.restored = restored;
+    return r;
+}
+
+bool LedAutoSet::Restore() {
+    if (!Stop() && !Stop()) return false;
+    bool sent = false;
+    {
+        std::unique_lock<platform::TimedMutex> lock(m_detector.DetectorMutex(), std::defer_lock);
+        sent = platform::TryLockForMs(lock, kLockMs) && m_detector.SetSensitivity(m_startSensitivity);
+    }
+    sent = sent && SetOnTime(0, m_startOnTime[0]);
+    if (IsMode(m_mode, DetectionMode::kDualUv)) sent = sent && SetOnTime(1, m_startOnTime[1]);
+    const bool started = Start();
+    return sent && started;
+}
+
+AutoSetEnd LedAutoSet::Walk() {
     using enum AutoSetEnd;
-    if (!Stop() && !Stop()) return Result(kFailed);
+    if (!Stop() && !Stop()) return kFailed;
     {
         std::unique_lock<platform::TimedMutex> lock(m_detector.DetectorMutex(), std::defer_lock);
         if (!platform::TryLockForMs(lock, kLockMs) || !m_detector.SetSensitivity(kStartSensitivity))
-            return Result(kFailed);
+            return kFailed;
     }
     m_onTime[0] = m_detector.GetLed1OnTime();
     m_onTime[1] = m_detector.GetLed2OnTime();
     m_shortest = m_detector.IsDoubleRate() ? 2 : kMinOnTime;
-    if (!SetOnTime(0, m_shortest)) return Result(kFailed);
-    if (IsMode(m_mode, DetectionMode::kDualUv) && !SetOnTime(1, m_shortest)) return Result(kFailed);
-    if (!Start()) return Result(kFailed);
+    if (!SetOnTime(0, m_shortest)) return kFailed;
+    if (IsMode(m_mode, DetectionMode::kDualUv) && !SetOnTime(1, m_shortest)) return kFailed;
+    if (!Start()) return kFailed;
     m_longest = m_detector.GetIntegrationTime();
 
     auto readAndReport = [this](instrument::DetectorReading& reading) {
@@ -138,40 +176,40 @@ AutoSetResult LedAutoSet::Run() {
     instrument::DetectorReading reading;
     Pair b;
     for (;;) {
-        if (m_cancel) return Result(kCancelled);
-        if (!readAndReport(reading)) return Result(m_cancel ? kCancelled : kFailed);
+        if (m_cancel) return kCancelled;
+        if (!readAndReport(reading)) return m_cancel ? kCancelled : kFailed;
         const Pair a = m_hooks.channelA(reading);
-        if (!a) return Result(kFailed);
+        if (!a) return kFailed;
         if (IsMode(m_mode, DetectionMode::kDualUv)) {
             b = m_hooks.channelB(reading);
-            if (!b) return Result(kFailed);
+            if (!b) return kFailed;
         }
         if (Larger(*a) >= kTarget) {
             // One step back. A refused step (already at the least sensitive
             // setting) leaves the settings as they are.
             const Step back = OnTime(0) > 2 ? StepLedOnTime(-kStep, 0) : StepSensitivity(-1);
-            if (back == Step::kFailed) return Result(kFailed);
-            if (!IsMode(m_mode, DetectionMode::kDualUv)) return Result(kDone);
+            if (back == Step::kFailed) return kFailed;
+            if (!IsMode(m_mode, DetectionMode::kDualUv)) return kDone;
             break;
         }
         const Step up = OnTime(0) + 1 < m_longest ? StepLedOnTime(kStep, 0) : StepSensitivity(1);
-        if (up != Step::kSent) return Result(kFailed);
+        if (up != Step::kSent) return kFailed;
         std::this_thread::yield();
     }
 
     // LED2 on channel B (dual UV), at the sensitivity the first phase found.
     for (;;) {
-        if (m_cancel) return Result(kCancelled);
+        if (m_cancel) return kCancelled;
         if (Larger(*b) >= kTarget) {
-            if (OnTime(1) > 2 && StepLedOnTime(-kStep, 1) == Step::kFailed) return Result(kFailed);
-            return Result(kDone);
+            if (OnTime(1) > 2 && StepLedOnTime(-kStep, 1) == Step::kFailed) return kFailed;
+            return kDone;
         }
-        if (OnTime(1) + 1 >= m_longest) return Result(kDone);
-        if (StepLedOnTime(kStep, 1) != Step::kSent) return Result(kFailed);
-        if (m_cancel) return Result(kCancelled);
-        if (!readAndReport(reading)) return Result(m_cancel ? kCancelled : kFailed);
+        if (OnTime(1) + 1 >= m_longest) return kDone;
+        if (StepLedOnTime(kStep, 1) != Step::kSent) return kFailed;
+        if (m_cancel) return kCancelled;
+        if (!readAndReport(reading)) return m_cancel ? kCancelled : kFailed;
         b = m_hooks.channelB(reading);
-        if (!b) return Result(kFailed);
+        if (!b) return kFailed;
         std::this_thread::yield();
     }
 }

@@ -6,6 +6,11 @@
 // phase does the same for LED2 on channel B (without touching the
 // sensitivity).
 //
+// Each step is measured on fresh frames: the walk reads with an averaging
+// window of one and gives the detector its window back at the end. A walk
+// that fails puts back the sensitivity and on-times it started from, and so
+// does a cancelled one unless the page keeps what it reached.
+//
 // Runs on its own thread. Every device call takes the detector's mutex with
 // a bounded try and every read is bounded by the driver, so a pass always
 // ends; the cancel request is looked at before every pass of both phases.
@@ -34,6 +39,8 @@ struct AutoSetResult {
     int sensitivity = 7;
     uint32_t led1OnTime = 0;
     uint32_t led2OnTime = 0;
+    // The settings the walk started from are on the detector again.
+    bool restored = false;
 };
 
 struct AutoSetProgress {
@@ -60,6 +67,9 @@ public:
         std::function<Pair(const instrument::DetectorReading&)> channelA;
         std::function<Pair(const instrument::DetectorReading&)> channelB;
         std::function<void(const AutoSetProgress&)> report;
+        // Asked once a cancel has ended the walk: whether the settings it
+        // started from go back (none: the walk's own stay).
+        std::function<bool()> restoreOnCancel;
     };
 
     LedAutoSet(instrument::PelkoDevice& detector, DetectionMode detectionMode, const std::atomic<bool>& cancel, Hooks hooks);
@@ -79,6 +89,11 @@ private:
     Step StepSensitivity(int delta);
     uint32_t OnTime(int led) const;
     AutoSetResult Result(AutoSetEnd end) const;
+    // The walk's end: the settings it started from back when asked, the
+    // averaging window back always.
+    AutoSetResult End(AutoSetEnd end);
+    AutoSetEnd Walk();
+    bool Restore();
 
     instrument::PelkoDevice& m_detector;
     const DetectionMode m_mode;
@@ -87,6 +102,10 @@ private:
     uint32_t m_shortest = kMinOnTime;
     uint32_t m_longest = 0;
     uint32_t m_onTime[2] = {0, 0};  // LED1, LED2 as last sent
+    uint32_t m_startOnTime[2] = {0, 0};
+    int m_startSensitivity = kStartSensitivity;
+    int m_startWindow = 1;
+    bool m_startKnown = false;
     uint32_t m_lastReport = 0;
     bool m_reported = false;
 };

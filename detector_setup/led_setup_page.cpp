@@ -41,7 +41,6 @@ constexpr uint32_t kDetectorLockMs = 100;
 constexpr int kApplyTries = 3;
 constexpr int kSettleChecks = 20;
 constexpr uint32_t kSettleCheckMs = 100;
-constexpr uint32_t kAutoSetCancelMs = 5000;
 constexpr uint32_t kWarmUpStopMs = 5000;
 constexpr unsigned kInfoIcon = 64;
 constexpr uint32_t kSendLimitMs = 30000;
@@ -126,6 +125,7 @@ int LedSetupPage::Refuse(bool quiet, const std::string& text) {
 // ---- showing and loading ---------------------------------------------------
 
 void LedSetupPage::OnShow() {
+    m_leaving = false;
     // A zero page still verifying behind other pages goes: the detector is
     // this page's now, and no zero may be taken from its stream.
     if (m_context.zero) m_context.zero->CloseZeroPage();
@@ -503,12 +503,14 @@ bool LedSetupPage::WithDetector(const std::function<bool(PelkoDevice&)>& command
     shell::JobOptions options;
     options.limitMs = kSendLimitMs;
     options.parent = m_context.window;
+    ++m_sending;
     const auto outcome = jobs.Run(
         [session, detector, command](std::stop_token) {
             std::unique_lock<platform::TimedMutex> lock(detector->DetectorMutex(), std::defer_lock);
             return platform::TryLockForMs(lock, PelkoDevice::kLockWaitMs) && command(*detector);
         },
         options);
+    EndSend();
     return outcome.value.value_or(false);
 }
 
@@ -516,7 +518,7 @@ bool LedSetupPage::StopDetectorStreaming() {
     // The slider moved by the user while the auto-set walks: the walk ends
     // quietly with its own on-time, and the move is not sent.
     if (AutoSetActive()) {
-        EndAutoSet(true);
+        RequestWalkEnd(WalkEnding::kKeepOwn);
         return false;
     }
     StopBackgroundThreads();
@@ -603,8 +605,9 @@ void LedSetupPage::OnTwoPdsTicked(bool ticked) {
 void LedSetupPage::OnTimer() {
     if (AutoSetActive()) return m_view.ArmTimer();  // applied once the walk has ended
     const std::optional<double> ms = Number(m_fields.integrationText);
-    int n = 0;
-    if (!ms || platform::CScan(m_fields.averageText.c_str(), "%d", &n) != 1) return;
+    const std::optional<int> typed = platform::CParseInt(m_fields.averageText);
+    if (!ms || !typed) return;
+    int n = *typed;
     if (*ms < 2 || *ms > kMaxIntegrationMs) return;
     if (n < 1 || n > kMaxAverage) {
         const bool over = n > kMaxAverage;
@@ -631,8 +634,9 @@ void LedSetupPage::OnTimer() {
 // ---- applying ------------------------------------------------------------------
 
 bool LedSetupPage::ApplyScanSettings(bool quiet) {
-    // What is applied goes to the detector: a walk under way ends first.
-    if (m_autoSetStarting || !CancelAutoSet()) return false;
+    // What is applied goes to the detector: not beside a walk (every way
+    // here ends the walk first).
+    if (AutoSetActive()) return false;
     // A pending change is taken now, whole.
     ++m_changeGeneration;
     m_typedPending = false;
@@ -662,9 +666,8 @@ bool LedSetupPage::ApplyScanSettings(bool quiet) {
     const std::optional<double> onTime = m_view.SliderValue();
     if (!onTime) return Refuse(quiet, "Invalid LED1 On Time.");
     const std::optional<double> ms = Number(m_fields.integrationText);
-    int n = 0;
-    if (platform::CScan(m_fields.averageText.c_str(), "%d", &n) != 1 || n < 1 || n > kMaxAverage)
-        return Refuse(quiet, AverageLimitText());
+    const int n = platform::CParseInt(m_fields.averageText).value_or(0);
+    if (n < 1 || n > kMaxAverage) return Refuse(quiet, AverageLimitText());
     if (!ms || std::trunc(*ms) > kMaxIntegrationMs)
         return Refuse(quiet, platform::CFormat("Error, integration time must be %.0f ms or less.\n", kMaxIntegrationMs));
     if (std::trunc(*ms) < 1) return false;
@@ -720,6 +723,7 @@ bool LedSetupPage::ApplyScanSettings(bool quiet) {
     options.text = "Sending the LED settings...";
     options.parent = m_context.window;
     if (m_context.scanSetup) m_context.scanSetup->SetReadersPaused(true);
+    ++m_sending;
     const auto outcome = jobs.Run(
         [session, controller, detector, controllerOpen, last, speed, timing, n,
          sensitivity = m_sensitivity](std::stop_token) {
@@ -733,6 +737,7 @@ bool LedSetupPage::ApplyScanSettings(bool quiet) {
             return Sent::kDone;
         },
         options);
+    EndSend();
     if (m_context.scanSetup) m_context.scanSetup->SetReadersPaused(false);
     const Sent sent = outcome.value.value_or(Sent::kDetector);
     if (sent == Sent::kController) {
@@ -761,23 +766,56 @@ bool LedSetupPage::ApplyScanSettings(bool quiet) {
     return true;
 }
 
-// ---- leaving -----------------------------------------------------------------------
-
 // ---- auto-set --------------------------------------------------------------------
 
 void LedSetupPage::OnAutoSet() {
     if (m_autoSet.joinable()) {
         // The button cancels the auto-set under way; even one whose worker
-        // has just ended (its result not yet handled) ends as cancelled.
+        // has just ended (its result not yet handled) ends as cancelled. The
+        // end is handled once the worker has stopped; until then the button
+        // rests.
         m_view.ShowAutoSetState("Auto-set", true, 0);
-        EndAutoSet(true);
+        m_view.EnableAutoSet(false);
+        RequestWalkEnd(WalkEnding::kCancel);
+        return;
+    }
+    if (m_autoSetAfterSend) {
+        // Pressed again before the walk began: there is none.
+        m_autoSetAfterSend = false;
+        m_view.ShowAutoSetState("Auto-set", false, 0);
         return;
     }
     LogKeyPress(m_context.startDir, "Clicked Auto-set button on LED Setup page.\n");
+    if (m_sending > 0) {
+        // The page's settings are on their way to the devices: the walk
+        // begins once they are there, not beside them.
+        m_autoSetAfterSend = true;
+        m_view.ShowAutoSetState("Cancel", false, 0);
+        return;
+    }
+    StartAutoSet();
+}
+
+void LedSetupPage::EndSend() {
+    if (--m_sending > 0 || !m_autoSetAfterSend) return;
+    m_post([this] {
+        if (!m_autoSetAfterSend || m_sending > 0 || AutoSetActive()) return;
+        m_autoSetAfterSend = false;
+        if (m_leaving) {
+            m_view.ShowAutoSetState("Auto-set", false, 0);
+            return;
+        }
+        StartAutoSet();
+    });
+}
+
+void LedSetupPage::StartAutoSet() {
     // From here the detector is the walk's: nothing restarts the stream or
     // sends beside it, also while the water check is up.
     m_autoSetStarting = true;
+    m_walkStartOnTime = m_view.SliderValue().value_or(0);
     m_view.ShowAutoSetState("Cancel", false, 0);
+    m_view.EnableAutoSet(true);
     PelkoDevice* detector = m_context.devices.Detector();
     // The GRAPH page's readers and the detector's warm-up worker leave the
     // detector to the auto-set.
@@ -814,8 +852,12 @@ void LedSetupPage::OnAutoSet() {
         return std::pair(c.sampleB, c.sourceB);
     };
     hooks.report = [this](const led_setup::AutoSetProgress& p) { m_post([this, p] { OnAutoSetProgress(p); }); };
+    hooks.restoreOnCancel = [this] { return m_restoreOnCancel.load(); };
 
     m_autoSetCancel = false;
+    m_restoreOnCancel = true;
+    m_walkEnding = WalkEnding::kNone;
+    m_afterWalk = {};
     m_autoSetRunning = true;
     m_autoSetStarting = false;
     const uint64_t id = ++m_autoSetId;
@@ -826,9 +868,8 @@ void LedSetupPage::OnAutoSet() {
                 result = led_setup::LedAutoSet(*detector, mode, m_autoSetCancel, hooks).Run();
             m_autoSetResult = result;
             m_autoSetRunning = false;
-            // Handled already when a cancel waited for the end.
             m_post([this, id] {
-                if (id == m_autoSetId) FinishAutoSet(true);
+                if (id == m_autoSetId) FinishAutoSet();
             });
         });
     } catch (const std::system_error&) {
@@ -842,45 +883,72 @@ void LedSetupPage::OnAutoSet() {
     }
 }
 
-bool LedSetupPage::CancelAutoSet() { return EndAutoSet(false); }
+bool LedSetupPage::CancelAutoSet() {
+    m_autoSetAfterSend = false;
+    RequestWalkEnd(WalkEnding::kCancel);
+    return !AutoSetActive();
+}
 
-bool LedSetupPage::EndAutoSet(bool restartStreaming) {
-    if (!m_autoSet.joinable()) return true;
+void LedSetupPage::RequestWalkEnd(WalkEnding ending, std::function<void()> then) {
+    if (!m_autoSet.joinable()) {
+        if (then) then();
+        return;
+    }
+    // The first request decides whether the settings the walk started from
+    // go back; the weightiest decides what follows its end.
+    if (!m_autoSetCancel) m_restoreOnCancel = ending != WalkEnding::kKeepOwn;
+    m_walkEnding = std::max(m_walkEnding, ending);
+    if (then) m_afterWalk = std::move(then);
     m_autoSetCancel = true;
-    const uint32_t start = platform::TimeMs();
-    while (m_autoSetRunning && platform::TimeMs() - start < kAutoSetCancelMs) platform::SleepMs(10);
-    if (m_autoSetRunning) return false;
-    FinishAutoSet(restartStreaming);
-    return true;
 }
 
 void LedSetupPage::OnAutoSetProgress(const led_setup::AutoSetProgress& p) {
     OnReading(p.reading);
-    if (!m_autoSet.joinable()) return;
+    if (!m_autoSet.joinable() || m_autoSetCancel) return;
     m_view.SetSliderValue(p.led1OnTime, false);
     m_view.ShowAutoSetState("Cancel", true, p.percent);
 }
 
-void LedSetupPage::FinishAutoSet(bool restartStreaming) {
-    // Once per auto-set: a cancel and the worker's posted end both lead here.
+void LedSetupPage::FinishAutoSet() {
+    // Once per auto-set, when its worker has ended.
     if (!m_autoSet.joinable()) return;
     m_autoSet.join();  // the worker has cleared its running flag: it is ending
     if (m_context.scanSetup) m_context.scanSetup->SetReadersPaused(false);
     led_setup::AutoSetResult r = m_autoSetResult;
+    const bool found = r.end == led_setup::AutoSetEnd::kDone;
     if (m_autoSetCancel) r.end = led_setup::AutoSetEnd::kCancelled;  // the user's cancel holds
-    m_view.SetSliderValue(r.led1OnTime, false);
-    m_view.ShowAutoSetState("Auto-set", false, 0);
-    m_view.Repaint();
-    if (r.end == led_setup::AutoSetEnd::kDone) {
-        // The next apply keeps what was found.
+    const WalkEnding ending = std::exchange(m_walkEnding, WalkEnding::kNone);
+    std::function<void()> then = std::exchange(m_afterWalk, {});
+    // The slider and the next apply hold what the detector has: what the
+    // walk found, what it started from, or where a kept walk got to. A
+    // failed walk that could not put its start back leaves the page's.
+    const bool unknown = r.end == led_setup::AutoSetEnd::kFailed && !r.restored;
+    const double onTime = unknown ? m_walkStartOnTime : static_cast<double>(r.led1OnTime);
+    m_view.SetSliderValue(onTime, false);
+    if (!unknown && !r.restored) {
         m_sensitivity = r.sensitivity;
         if (IsMode(DetectionMode(), ::DetectionMode::kDualUv)) m_foundLed2 = r.led2OnTime;
     }
+    m_view.ShowAutoSetState("Auto-set", false, 0);
+    m_view.EnableAutoSet(true);
+    m_view.Repaint();
     m_lastAutoSetEnd = r.end;
+    if (ending == WalkEnding::kQuit) return;
+    if (ending == WalkEnding::kLeave) {
+        const int ms = static_cast<int>(std::trunc(onTime));
+        const std::string text =
+            r.restored || unknown
+                ? platform::CFormat("Auto-set cancelled: the LED on-time stays at %d ms, as before the auto-set.", ms)
+            : found ? platform::CFormat("Auto-set cancelled after it had completed: the LED on-time is the %d ms it "
+                                        "found.",
+                                        ms)
+                    : platform::CFormat("Auto-set cancelled: the LED on-time is %d ms.", ms);
+        m_view.Message("Auto-set", text, kInfoIcon);
+        if (then) then();
+        return;
+    }
     // A change typed during the walk is applied once typing has settled.
     if (m_typedPending) StartSettle(true);
-    // A cancel on the way out of the page ends it quietly.
-    if (!restartStreaming) return;
     if (r.end == led_setup::AutoSetEnd::kDone) {
         m_view.Message("Success",
                        platform::CFormat("Auto-set on %s completed successfully.",
@@ -890,6 +958,7 @@ void LedSetupPage::FinishAutoSet(bool restartStreaming) {
         m_view.Message("Error", "Error, auto-set function failed.", kErrorIcon);
     }
     RestartStreaming();
+    if (then) then();
 }
 
 bool LedSetupPage::LeaveForGraph(int next) {
@@ -900,6 +969,7 @@ bool LedSetupPage::LeaveForGraph(int next) {
         m_context.scanSetup->SetDisplaySuspended(false);
         m_context.scanSetup->ResumeLiveDisplay();
     }
+    m_leaving = true;
     m_context.pages.RequestPage(next);
     return true;
 }
@@ -908,17 +978,30 @@ void LedSetupPage::Navigate(int button) {
     const NavRoute* route = FindNavRoute(PAGE_LED_SETUP, button);
     if (!route) return;
     if (route->logText) LogKeyPress(m_context.startDir, route->logText);
-    // The page is left only once the auto-set has ended.
-    if (!CancelAutoSet()) return;
+    m_autoSetAfterSend = false;
+    // The page is left once the auto-set has ended; the user is told which
+    // on-time is kept.
+    if (AutoSetActive()) {
+        RequestWalkEnd(WalkEnding::kLeave, [this, button] { LeaveBy(button); });
+        return;
+    }
+    LeaveBy(button);
+}
+
+void LedSetupPage::LeaveBy(int button) {
+    const NavRoute* route = FindNavRoute(PAGE_LED_SETUP, button);
+    if (!route || AutoSetActive()) return;
     StopBackgroundThreads();
     bool left = false;
     if (ShownByGraphPage(route->next)) {
         left = LeaveForGraph(route->next);
     } else if (route->next == PAGE_MODE) {
         ApplyScanSettings(false);  // MODE leaves whatever the apply says
+        m_leaving = true;
         m_context.pages.RequestPage(PAGE_MODE);
         left = true;
     } else if (ApplyScanSettings(false)) {
+        m_leaving = true;
         m_context.pages.RequestPage(route->next);
         left = true;
     }
@@ -926,14 +1009,24 @@ void LedSetupPage::Navigate(int button) {
 }
 
 void LedSetupPage::Quit() {
-    CancelAutoSet();
+    m_autoSetAfterSend = false;
+    RequestWalkEnd(WalkEnding::kQuit);
+    m_leaving = true;
     StopBackgroundThreads();
     if (m_context.runPages) m_context.runPages->Quit();
 }
 
 bool LedSetupPage::Cancel() {
-    if (!CancelAutoSet()) return false;
+    m_autoSetAfterSend = false;
+    if (AutoSetActive()) {
+        // Escape again once the walk has ended, its on-time told.
+        RequestWalkEnd(WalkEnding::kLeave, [this] {
+            if (Cancel()) m_view.EndPage();
+        });
+        return false;
+    }
     StopBackgroundThreads();
     WithDetector([](PelkoDevice& d) { return d.StartStreaming(); });
+    m_leaving = true;
     return true;
 }

@@ -73,6 +73,10 @@ public:
     virtual void ShowWaiting(const std::string& sampleText, const std::string& sourceText) {
         (void)sampleText, (void)sourceText;
     }
+    // The Auto-set button takes clicks (not while a cancelled walk ends).
+    virtual void EnableAutoSet(bool enabled) { (void)enabled; }
+    // Ends the page as Escape does (the page logic agreed to it).
+    virtual void EndPage() {}
 };
 
 class LedSetupPage {
@@ -140,12 +144,19 @@ public:
     // typed (2..510 ms) and the speed and points per mm are not used.
     bool TimeBased() const;
 
-    // The Auto-set button: starts an auto-set, or cancels the one running.
+    // The Auto-set button: starts an auto-set (once a settings send under
+    // way has ended), or cancels the one running or waiting to start.
     void OnAutoSet();
-    // Asks a running auto-set to end and waits for it a bounded time; true
-    // when none runs any more (its end is then handled here).
+    // Asks a running auto-set to end without waiting for it: its end is
+    // handled when the worker has ended (the settings it started from go
+    // back). True when none runs.
     bool CancelAutoSet();
+    // Until its end has been handled.
     bool IsAutoSetRunning() const { return m_autoSet.joinable(); }
+    // An Auto-set click waits for the settings send under way.
+    bool IsAutoSetWaitingForSend() const { return m_autoSetAfterSend; }
+    // The page's settings are on their way to the devices.
+    bool IsSending() const { return m_sending > 0; }
     // An auto-set is starting (its water check up) or under way: the
     // detector is the walk's alone.
     bool AutoSetActive() const { return m_autoSetStarting || m_autoSet.joinable(); }
@@ -227,10 +238,21 @@ private:
     static std::string AverageLimitText();
     bool LeaveForGraph(int next);
     void OnAutoSetProgress(const led_setup::AutoSetProgress& progress);
-    // Asks the auto-set to end and, once it has, handles its end (as a
-    // cancelled one); false when it did not end in time.
-    bool EndAutoSet(bool restartStreaming);
-    void FinishAutoSet(bool restartStreaming);
+    // How a walk asked to end is ended, in rising order: the user's cancel
+    // (the settings it started from go back), the user's own on-time (the
+    // walk's stay), leaving the page (the user is told which on-time was
+    // kept), the program closing (nothing more).
+    enum class WalkEnding { kNone, kCancel, kKeepOwn, kLeave, kQuit };
+    // Asks the walk to end; then, when given, runs once its end is handled.
+    // The GUI thread never waits for the worker.
+    void RequestWalkEnd(WalkEnding ending, std::function<void()> then = {});
+    void StartAutoSet();
+    void FinishAutoSet();
+    // The way on from a navigation route once no walk runs.
+    void LeaveBy(int button);
+    void SaveRunParametersNow(const PresetPathAsker& ask);
+    // A settings send runs (its job pumps events meanwhile).
+    void EndSend();
 
     PageContext& m_context;
     LedSetupView& m_view;
@@ -261,5 +283,12 @@ private:
     led_setup::AutoSetResult m_autoSetResult;  // written by the worker before it clears running
     std::optional<led_setup::AutoSetEnd> m_lastAutoSetEnd;
     uint64_t m_autoSetId = 0;  // which auto-set a posted end belongs to
+    WalkEnding m_walkEnding = WalkEnding::kNone;
+    std::atomic<bool> m_restoreOnCancel{true};
+    std::function<void()> m_afterWalk;
+    double m_walkStartOnTime = 0;  // the on-time the page showed as the walk began
+    int m_sending = 0;             // settings sends under way
+    bool m_autoSetAfterSend = false;
+    bool m_leaving = false;  // a page has been asked for: nothing starts here any more
     std::jthread m_autoSet;
 };

@@ -23,7 +23,6 @@ using instrument::PelkoDevice;
 
 namespace {
 
-constexpr uint32_t kDetectorCommandLockMs = 1000;
 constexpr const char* kSaveTitle = "SAVE RUN PARAMETERS as...";
 
 }  // namespace
@@ -39,10 +38,11 @@ void LedSetupPage::LoadPresetIntoPage() {
     if (!stored) return;
     const LedTimingSettings timing = *stored;
 
-    if (PelkoDevice* detector = m_context.devices.Detector()) {
+    if (m_context.devices.Detector()) {
         StopBackgroundThreads();
-        std::unique_lock<platform::TimedMutex> lock(detector->DetectorMutex(), std::defer_lock);
-        if (platform::TryLockForMs(lock, kDetectorCommandLockMs)) detector->ApplyLedTiming(timing, DetectionMode());
+        // A busy detector is waited for off the GUI thread.
+        const ::DetectionMode mode = DetectionMode();
+        WithDetector([&timing, mode](PelkoDevice& d) { return d.ApplyLedTiming(timing, mode); });
     }
     m_fields.averageText = platform::CFormat("%d", static_cast<int>(timing.framesAveraged));
     if (scan.scan_speed > 0 && scan.scan_speed <= kMaxPistonSpeed) m_fields.speedText = NearestSpeedText(scan.scan_speed);
@@ -115,7 +115,7 @@ void LedSetupPage::OfferPresetUpdate(double speed, double perMm, double ms, int 
 }
 
 void LedSetupPage::OnRefresh() {
-    if (!CancelAutoSet()) return;
+    if (AutoSetActive()) return RequestWalkEnd(WalkEnding::kCancel, [this] { OnRefresh(); });
     StopBackgroundThreads();
     const std::optional<double> speed = Number(m_fields.speedText);
     const std::optional<double> perMm = Number(m_fields.perMmText);
@@ -130,7 +130,11 @@ void LedSetupPage::OnRefresh() {
 
 void LedSetupPage::SaveRunParametersAs(const PresetPathAsker& ask) {
     LogKeyPress(m_context.startDir, "SAVE SETTINGS AS button pressed on DATA page.\n");
-    if (!CancelAutoSet()) return;
+    // A walk under way ends first (its start goes back).
+    RequestWalkEnd(WalkEnding::kCancel, [this, ask] { SaveRunParametersNow(ask); });
+}
+
+void LedSetupPage::SaveRunParametersNow(const PresetPathAsker& ask) {
     StopBackgroundThreads();
     if (!ApplyScanSettings(false)) {
         m_view.Message("Error", "Error, unable to save settings.", MB_ICONSTOP);

@@ -251,6 +251,10 @@ void CLEDSetupTamselDlg::ShowAutoSetState(const std::string& buttonText, bool pr
     m_progress->setVisible(progressShown);
 }
 
+void CLEDSetupTamselDlg::EnableAutoSet(bool enabled) { m_autoSet->setEnabled(enabled); }
+
+void CLEDSetupTamselDlg::EndPage() { CUIDlg::reject(); }
+
 void CLEDSetupTamselDlg::ShowWaiting(const std::string& sampleText, const std::string& sourceText) {
     const bool waiting = !sampleText.empty() || !sourceText.empty();
     if (waiting) {

@@ -82,6 +82,8 @@ public:
     int Message(const std::string& caption, const std::string& text, unsigned type) override;
     void ShowAutoSetState(const std::string& buttonText, bool progressShown, int percent) override;
     void ShowWaiting(const std::string& sampleText, const std::string& sourceText) override;
+    void EnableAutoSet(bool enabled) override;
+    void EndPage() override;
     QPushButton* AutoSetButton() const { return m_autoSet; }
     QProgressBar* AutoSetProgress() const { return m_progress; }
     QPushButton* RefreshButton() const { return m_refresh; }

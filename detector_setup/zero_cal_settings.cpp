@@ -46,8 +46,7 @@ std::string FormatZeroTolerance(double tolerance) {
 
 ZeroSettingsCheck CheckZeroSettings(const std::string& timeText, const std::string& toleranceText) {
     ZeroSettingsCheck check;
-    int time = 0;
-    if (platform::CScan(timeText.c_str(), "%d", &time) != 1) time = 0;
+    const int time = platform::CParseInt(timeText).value_or(0);
     if (time <= 0) {
         check.error = "Error, invalid zero calibration time.";
         return check;

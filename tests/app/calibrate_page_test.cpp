@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -16,6 +17,7 @@
 
 #include "detector_setup/calibrate2_dlg.h"
 #include "detector_setup/choose_zero_cal_dlg.h"
+#include "detector_setup/led_setup_tamsel_dlg.h"
 #include "detector_setup/led_setup_plain_dlg.h"
 #include "detector_setup/solution_edit_dlg.h"
 #include "pages/page_code.h"
@@ -23,12 +25,14 @@
 #include "platform/file_system.h"
 #include "shell/big_msg_box_dlg.h"
 #include "shell/control_id.h"
+#include "shell/fancy_slider.h"
 #include "shell/my_led.h"
 #include "shell/filedata.h"
 #include "shell/user_folders.h"
 #include "tests/app/program_session.h"
 #include "tests/support/layout_check.h"
 #include "tests/support/modal_driver.h"
+#include "tests/support/nav_click.h"
 #include "tests/support/ui_events.h"
 #include "workflow/scan_setup_dlg.h"
 
@@ -174,6 +178,53 @@ TEST_F(CalibratePage, WaterThenStandardCalibratesTheLiveOd) {
     sim_->SetCellContents(water);
     FreshSample();
     EXPECT_NEAR(FreshSample()[kSlotOdA], 0.0, 0.005);
+}
+
+// The user's zero on the GRAPH page (its ZERO key), then LED Setup at a
+// brighter on-time and a full USER CALIBRATION (water, then the standard):
+// the user's file keeps the on-time the calibration's water zero was read
+// at, as the ZERO page's zero does, so PRE-RUN says nothing of another
+// light. (On a station with a detector the bar does not lead to the
+// CALIBRATE page; it is opened here through the page switcher.)
+TEST_F(CalibratePage, AFullUserCalibrationKeepsTheOnTimeOfItsZero) {
+    CellContents water;
+    water.kind = CellContents::Kind::kWater;
+    sim_->SetCellContents(water);
+    ASSERT_TRUE(StartProgram());
+    const std::string userFile = GetUserSettingsPath(folder_, "Demo");
+    {
+        ModalDriver driver([this](QWidget* w) { Act(w, Calibrate2Page::kIdOk); }, 30000);
+        PressKey(Qt::Key_F2);  // returns once the zero was taken
+    }
+    const int zeroAt = filedata(userFile).GetInt("[soln]", "zero_led1ontime");
+    ASSERT_EQ(zeroAt, sim_->Detector().led1Ms);
+    const int brighter = zeroAt + 16;
+    ASSERT_TRUE(OnModalPage<CLEDSetupTamselDlg>(
+        PAGE_LED_SETUP,
+        [&](CLEDSetupTamselDlg& led) {
+            led.Slider()->SetValue(brighter, true);
+            ASSERT_TRUE(GuiWait([&] { return sim_->Detector().led1Ms == brighter; }, 10000));
+            ASSERT_TRUE(ClickBar(led.NavButtons(), CNavButtons::kNext));
+            ASSERT_TRUE(GuiWait([&] { return !led.isVisible(); }, 30000));
+        },
+        120000, [](CLEDSetupTamselDlg& led) { return led.Page().PostedReadings() >= 1; }));
+
+    filedata(userFile).SetInt("[soln]", "soln_index", 1);
+    ASSERT_TRUE(RunPage(Calibrate2Page::kIdOk)) << ::testing::PrintToString(boxes_);
+    ASSERT_TRUE(Seen("Calibration complete. Press OK to go to the SCAN SETUP window."))
+        << ::testing::PrintToString(boxes_);
+    EXPECT_EQ(filedata(userFile).GetInt("[soln]", "zero_led1ontime"), brighter);
+
+    // On to PRE-RUN, as the user goes: its first line.
+    walkStopAt_ = PAGE_PRE_RUN;
+    ASSERT_TRUE(RestartWalk());
+    auto* preRun = page_->PageObject(PAGE_PRE_RUN);
+    ASSERT_TRUE(preRun && preRun->isVisible());
+    EXPECT_EQ(sim_->Detector().led1Ms, brighter);
+    std::string zeroLine;
+    for (QLabel* label : preRun->findChildren<QLabel*>())
+        if (label->isVisible() && label->text().startsWith("1. ")) zeroLine = label->text().toStdString();
+    EXPECT_EQ(zeroLine, "1. Using last zero calibration.");
 }
 
 TEST_F(CalibratePage, ZeroOnlyGivesTheDefaultAndOpensTheZeroPage) {

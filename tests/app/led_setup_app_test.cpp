@@ -9,11 +9,13 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QProgressBar>
+#include <QRadioButton>
 #include <QPushButton>
 #include <QLineEdit>
 #include <QTimer>
@@ -50,6 +52,7 @@
 #include "tests/support/mode_number.h"
 #include "tests/support/scan_user.h"
 #include "tests/support/ui_events.h"
+#include "workflow/mode_page.h"
 #include "workflow/mode_page_presets.h"
 #include "workflow/summary_info_dlg.h"
 
@@ -355,7 +358,8 @@ TEST_F(LedSetupProgram, TheAutoSetButtonCancelsTheWalkAlsoRightAfterItEnded) {
             ASSERT_TRUE(button->isVisible() && button->isEnabled());
             ui_events::Click(button, button->rect().center());
             EXPECT_EQ(button->text(), "Auto-set");
-            EXPECT_FALSE(page.Page().IsAutoSetRunning());
+            // Its end is handled once the worker has stopped (the click does not wait).
+            EXPECT_TRUE(GuiWait([&] { return !page.Page().IsAutoSetRunning(); }, 5000));
             EXPECT_EQ(page.Page().LastAutoSetEnd(), led_setup::AutoSetEnd::kCancelled);
             EXPECT_FALSE(page.AutoSetProgress()->isVisible());
             EXPECT_TRUE(GuiWait([&] { return page.Page().IsStreamRunning(); }, 10000)) << "streaming again";
@@ -486,7 +490,7 @@ TEST_F(LedSetupProgram, ADraggedSliderEndsTheWalkWithItsOwnOnTime) {
             platform::PumpEvents(20);
         }
         ui_events::Release(box, start + QPoint(0, 60));
-        EXPECT_FALSE(page.Page().IsAutoSetRunning()) << "the release ended the walk";
+        EXPECT_TRUE(GuiWait([&] { return !page.Page().IsAutoSetRunning(); }, 5000)) << "the release ended the walk";
         EXPECT_EQ(page.Page().LastAutoSetEnd(), led_setup::AutoSetEnd::kCancelled);
         EXPECT_EQ(page.AutoSetButton()->text(), "Auto-set");
         const uint32_t walked = sim_->Detector().led1Ms;
@@ -551,6 +555,7 @@ TEST_F(LedSetupProgram, CancelEndsTheWalkQuietlyTenTimesInTen) {
             ASSERT_TRUE(page.Page().IsAutoSetWorkerRunning()) << "still walking";
             ui_events::Click(button, button->rect().center());
             EXPECT_EQ(button->text(), "Auto-set");
+            EXPECT_TRUE(GuiWait([&] { return !page.Page().IsAutoSetRunning(); }, 5000));
             EXPECT_EQ(page.Page().LastAutoSetEnd(), led_setup::AutoSetEnd::kCancelled);
             EXPECT_TRUE(GuiWait([&] { return page.Page().IsStreamRunning(); }, 10000)) << "streaming again";
             GuiWait([] { return false; }, 300);
@@ -559,6 +564,241 @@ TEST_F(LedSetupProgram, CancelEndsTheWalkQuietlyTenTimesInTen) {
         }
     }, 300000));
     for (const std::string& box : user_->boxes) EXPECT_EQ(box.find("Error"), std::string::npos) << box;
+}
+
+// The user auto-sets (22 ms), starts a second auto-set and presses NEXT
+// while it walks: the walk ends, the page says which on-time is kept, and
+// what the run goes on with is the 22 ms the page showed before the walk
+// (the stored settings, the detector, the zero); the ZERO page's zero then
+// works, and LED Setup shows 22 ms again when the user comes back.
+TEST_F(LedSetupProgram, NextDuringAnAutoSetKeepsTheOnTimeShownBeforeIt) {
+    ASSERT_NO_FATAL_FAILURE(Connect());
+    double shown = 0;
+    uint32_t walkedTo = 0;
+    ASSERT_TRUE(OnReadingLedPage([&](CLEDSetupTamselDlg& page) {
+        ASSERT_NO_FATAL_FAILURE(StartTheWalk(page));
+        ASSERT_TRUE(GuiWait([&] { return !page.Page().IsAutoSetRunning(); }, 60000));
+        ASSERT_EQ(page.Page().LastAutoSetEnd(), led_setup::AutoSetEnd::kDone);
+        shown = page.SliderValue().value_or(0);
+        ASSERT_EQ(shown, 22);
+        ASSERT_TRUE(GuiWait([&] { return page.Page().IsStreamRunning(); }, 5000));
+        // Again, and NEXT while it walks (below the 22 ms).
+        ASSERT_NO_FATAL_FAILURE(StartTheWalk(page));
+        ASSERT_TRUE(page.Page().IsAutoSetWorkerRunning()) << "still walking";
+        walkedTo = sim_->Detector().led1Ms;
+        ASSERT_LT(walkedTo, 22u);
+        EXPECT_TRUE(LeaveByNext(page));
+    }));
+    EXPECT_EQ(user_->BoxesStartingWith("Auto-set: Auto-set cancelled: the LED on-time stays at 22 ms, as before the "
+                                       "auto-set."),
+              1)
+        << ::testing::PrintToString(user_->boxes);
+    filedata demo(platform::JoinPath(folder_, "Users/Demo/settings.txt"));
+    EXPECT_EQ(demo.GetDouble("[user_settings]", "led1ontime"), 22);
+    EXPECT_EQ(filedata(platform::JoinPath(folder_, "prefs.cfg")).GetDouble("[scan]", "led1ontime"), 22);
+    EXPECT_EQ(sim_->Detector().led1Ms, 22);
+    EXPECT_EQ(sim_->Detector().sensitivity, 7);
+
+    // The ZERO page, where NEXT led: its zero is taken at that light.
+    CChooseZeroCalDlg* zero = nullptr;
+    ASSERT_TRUE(GuiWait(
+        [&] {
+            zero = dynamic_cast<CChooseZeroCalDlg*>(page_->PageObject(PAGE_ZERO));
+            return zero && zero->isVisible() && !QApplication::activeModalWidget();
+        },
+        20000));
+    QPushButton* start = zero->StartButton();
+    ASSERT_TRUE(start->isVisible() && start->isEnabled());
+    const size_t boxes = user_->boxes.size();
+    ui_events::Click(start, start->rect().center());  // back once the zero was taken
+    EXPECT_TRUE(GuiWait([&] { return start->isEnabled(); }, 30000));
+    for (size_t i = boxes; i < user_->boxes.size(); ++i) EXPECT_EQ(user_->boxes[i].find("Error"), std::string::npos)
+        << user_->boxes[i];
+    filedata zeroed(platform::JoinPath(folder_, "Users/Demo/settings.txt"));
+    EXPECT_EQ(zeroed.GetInt("[soln]", "zero_led1ontime"), 22) << "the zero's light";
+    EXPECT_EQ(zeroed.GetInt("[soln]", "useusercal"), 1);
+
+    // Back on LED Setup: the 22 ms and its counts.
+    ASSERT_TRUE(OnReadingLedPage([&](CLEDSetupTamselDlg& page) {
+        EXPECT_EQ(page.SliderValue(), 22);
+        EXPECT_NEAR(WaitForSampleA(page, [](double c) { return c > 700000; }), 880000, 60000);
+        ShowAtSize(page, QSize(1280, 1024));
+        platform::PumpEvents(200);
+        Grab(page, "led_setup_back_after_next_mid_walk.png");
+        EXPECT_TRUE(LeaveByNext(page));
+    }));
+    for (const std::string& box : user_->boxes) EXPECT_EQ(box.find("Error"), std::string::npos) << box;
+}
+
+// "Samples to average" at 500 (its window filled), then 1 typed and
+// Auto-set clicked at once, before the new count is applied: the walk
+// measures each step on its own frames and ends with the target found,
+// below saturation; the count 1 then holds.
+TEST_F(LedSetupProgram, AutoSetRightAfterTheAveragingWentFrom500To1EndsWell) {
+    ASSERT_NO_FATAL_FAILURE(Connect());
+    ASSERT_TRUE(OnReadingLedPage([&](CLEDSetupTamselDlg& page) {
+        instrument::PelkoDevice* detector = page_->Hosts().GetSession()->GetDetector();
+        ASSERT_NE(detector, nullptr);
+        // 20 ms per point (50 points per mm at 1 mm/s): the window of 500 fills in about 10 s.
+        ASSERT_TRUE(ui_events::TypeInto(page.PerMmEdit(), "50"));
+        ASSERT_TRUE(GuiWait([&] { return page.Page().IntegrationMs() == 20 && detector->GetIntegrationTime() == 20; },
+                            15000));
+        ASSERT_TRUE(ui_events::TypeInto(page.AverageEdit(), "500"));
+        ASSERT_TRUE(GuiWait([&] { return detector->GetAveraging() == 500; }, 8000));
+        ASSERT_TRUE(GuiWait([&] { return detector->AveragedEntries() == 500 && !page.Page().IsWaitingForAverage(); },
+                            60000))
+            << "the window filled";
+
+        ASSERT_TRUE(ui_events::TypeInto(page.AverageEdit(), "1"));
+        const size_t boxes = user_->boxes.size();
+        const uint32_t clicked = platform::TimeMs();
+        QPushButton* button = page.AutoSetButton();
+        ASSERT_TRUE(button->isVisible() && button->isEnabled());
+        ui_events::Click(button, button->rect().center());
+        ASSERT_TRUE(GuiWait([&] { return !page.Page().IsAutoSetRunning(); }, 90000));
+        const uint32_t took = platform::TimeMs() - clicked;
+        EXPECT_EQ(page.Page().LastAutoSetEnd(), led_setup::AutoSetEnd::kDone) << ::testing::PrintToString(user_->boxes);
+        EXPECT_LT(took, 30000u);
+        std::printf("auto-set after 500 -> 1: %u ms\n", took);
+        ASSERT_GT(user_->boxes.size(), boxes);
+        EXPECT_EQ(user_->boxes.back(), "Success: Auto-set on LED1 completed successfully.");
+        // At 20 ms setting 7 stays below the target: setting 6, one step before it.
+        EXPECT_EQ(sim_->Detector().sensitivity, 6);
+        EXPECT_EQ(page.SliderValue(), sim_->Detector().led1Ms);
+        EXPECT_LT(sim_->Detector().led1Ms, 20);
+        // A reading after the walk's end.
+        const int readings = page.Page().PostedReadings();
+        ASSERT_TRUE(GuiWait([&] { return page.Page().PostedReadings() >= readings + 2; }, 10000));
+        const double counts = Count(page.Reading(Cell::kSampleA));
+        EXPECT_GT(counts, 600000);
+        EXPECT_LT(counts, 900000);
+        EXPECT_TRUE(GuiWait([&] { return detector->GetAveraging() == 1; }, 8000)) << "the typed count holds";
+        EXPECT_TRUE(LeaveByNext(page));
+    }));
+    filedata demo(platform::JoinPath(folder_, "Users/Demo/settings.txt"));
+    EXPECT_EQ(demo.GetInt("[user_settings]", "num_to_avg"), 1);
+}
+
+// Light too dim for the target at any setting: the walk fails, and the
+// detector and the page have the on-time and setting it started from.
+TEST_F(LedSetupProgram, AFailedWalkPutsBackTheOnTimeItStartedFrom) {
+    ASSERT_NO_FATAL_FAILURE(Connect());
+    for (int channel : {0, 1}) sim_->SetChannelBaseline(channel, 2000);
+    ASSERT_TRUE(OnReadingLedPage([&](CLEDSetupTamselDlg& page) {
+        // 20 ms per point: a short walk through every setting.
+        instrument::PelkoDevice* detector = page_->Hosts().GetSession()->GetDetector();
+        ASSERT_NE(detector, nullptr);
+        ASSERT_TRUE(ui_events::TypeInto(page.PerMmEdit(), "50"));
+        ASSERT_TRUE(GuiWait([&] { return detector->GetIntegrationTime() == 20; }, 15000));
+        page.Slider()->SetValue(8, true);
+        ASSERT_TRUE(GuiWait([&] { return sim_->Detector().led1Ms == 8; }, 10000));
+        ASSERT_TRUE(GuiWait([&] { return page.Page().IsStreamRunning(); }, 5000));
+        const size_t boxes = user_->boxes.size();
+        ASSERT_NO_FATAL_FAILURE(StartTheWalk(page));
+        ASSERT_TRUE(GuiWait([&] { return !page.Page().IsAutoSetRunning(); }, 90000));
+        EXPECT_EQ(page.Page().LastAutoSetEnd(), led_setup::AutoSetEnd::kFailed);
+        ASSERT_GT(user_->boxes.size(), boxes);
+        EXPECT_EQ(user_->boxes.back(), "Error: Error, auto-set function failed.");
+        EXPECT_EQ(sim_->Detector().led1Ms, 8);
+        EXPECT_EQ(sim_->Detector().sensitivity, 7);
+        EXPECT_EQ(page.SliderValue(), 8);
+        EXPECT_TRUE(GuiWait([&] { return page.Page().IsStreamRunning(); }, 5000)) << "streaming again";
+        EXPECT_TRUE(LeaveByNext(page));
+    }));
+    EXPECT_EQ(filedata(platform::JoinPath(folder_, "Users/Demo/settings.txt")).GetDouble("[user_settings]",
+                                                                                          "led1ontime"),
+              8);
+    EXPECT_EQ(sim_->Detector().led1Ms, 8);
+    EXPECT_EQ(sim_->Detector().sensitivity, 7);
+}
+
+// The page's settings on their way (a slow controller link: the packet and
+// its echo take seconds) when the user clicks Auto-set: the walk, and its
+// water check, wait until the send is over, so the two never reach the
+// detector together; the walk then ends with the target found.
+TEST_F(LedSetupProgram, AnAutoSetClickDuringTheSettingsSendWaitsForIt) {
+    ASSERT_NO_FATAL_FAILURE(Connect());
+    ASSERT_TRUE(OnReadingLedPage([&](CLEDSetupTamselDlg& page) {
+        const int controller = sim_->PortIndex(station_sim::SimDevice::Controller);
+        sim_->SetSlowBytes(controller, 6);
+        const uint32_t typed = platform::TimeMs();
+        QPushButton* button = page.AutoSetButton();
+        BoxShownAt check("Check");
+        // The user clicks as soon as the send runs (the page answers
+        // meanwhile: the click is handled from the send's wait).
+        bool clicked = false;
+        QTimer user;
+        QObject::connect(&user, &QTimer::timeout, [&] {
+            if (clicked || !page.Page().IsSending() || !button->isVisible() || !button->isEnabled()) return;
+            clicked = true;
+            ui_events::Click(button, button->rect().center());
+        });
+        user.start(20);
+        // Applied once typing settled (2 s).
+        ASSERT_TRUE(ui_events::TypeInto(page.PerMmEdit(), "12"));
+        const bool shown = GuiWait([&] { return check.at != 0; }, 60000);
+        user.stop();
+        sim_->SetSlowBytes(controller, 0);
+        ASSERT_TRUE(clicked) << "the send ran";
+        ASSERT_TRUE(shown);
+        ASSERT_TRUE(GuiWait([&] { return !page.Page().IsAutoSetRunning() && page.Page().LastAutoSetEnd(); }, 90000));
+        EXPECT_EQ(page.Page().LastAutoSetEnd(), led_setup::AutoSetEnd::kDone);
+        // The send's timing block (its px2 on-time goes with no other
+        // command) reached the detector before the water check.
+        int sent = 0;
+        for (const station_sim::TimedBytes& c : sim_->Detector().commands)
+            if (!c.bytes.empty() && c.bytes[0] == instrument::PELKO_PX2_ON_TIME && c.timeMs > typed) {
+                ++sent;
+                EXPECT_LT(c.timeMs, check.at) << "the settings went out " << c.timeMs - check.at
+                                              << " ms after the water check";
+            }
+        EXPECT_GE(sent, 1);
+        EXPECT_EQ(page.SliderValue(), sim_->Detector().led1Ms);
+        EXPECT_TRUE(LeaveByNext(page));
+    }));
+    EXPECT_EQ(user_->BoxesStartingWith("Success: Auto-set on LED1 completed successfully."), 1)
+        << ::testing::PrintToString(user_->boxes);
+    for (const std::string& box : user_->boxes) EXPECT_EQ(box.find("Error"), std::string::npos) << box;
+}
+
+// Cancel while the detector is silent for 1.5 s (the walk's command waits
+// out its echo): the page keeps handling events; the longest stall of the
+// GUI thread from the click until the end is handled stays short. The walk
+// ends cancelled with its starting on-time back, and the counts stream.
+TEST_F(LedSetupProgram, CancelNeverHoldsThePage) {
+    ASSERT_NO_FATAL_FAILURE(ConnectInDimLight());
+    ASSERT_TRUE(OnReadingLedPage([&](CLEDSetupTamselDlg& page) {
+        const double before = page.SliderValue().value_or(-1);
+        ASSERT_NO_FATAL_FAILURE(StartTheWalk(page));
+        ASSERT_TRUE(GuiWait([&] { return page.SliderValue() >= 10; }, 20000));
+        ASSERT_TRUE(page.Page().IsAutoSetWorkerRunning());
+        sim_->Stall(sim_->PortIndex(station_sim::SimDevice::Detector), 1500);
+        platform::PumpEvents(50);
+        QElapsedTimer clock;
+        qint64 last = 0, longest = 0;
+        QTimer heartbeat;
+        QObject::connect(&heartbeat, &QTimer::timeout, [&] {
+            longest = std::max(longest, clock.elapsed() - last);
+            last = clock.elapsed();
+        });
+        QPushButton* button = page.AutoSetButton();
+        clock.start();
+        heartbeat.start(5);
+        ui_events::Click(button, button->rect().center());
+        longest = std::max(longest, clock.elapsed() - last);
+        last = clock.elapsed();
+        EXPECT_EQ(button->text(), "Auto-set");
+        ASSERT_TRUE(GuiWait([&] { return !page.Page().IsAutoSetRunning(); }, 30000));
+        heartbeat.stop();
+        std::printf("cancel: ended after %lld ms, longest GUI stall %lld ms\n", static_cast<long long>(clock.elapsed()),
+                    static_cast<long long>(longest));
+        EXPECT_LT(longest, 250) << "the GUI thread was held";
+        EXPECT_EQ(page.Page().LastAutoSetEnd(), led_setup::AutoSetEnd::kCancelled);
+        EXPECT_TRUE(GuiWait([&] { return page.Page().IsStreamRunning(); }, 10000)) << "streaming again";
+        EXPECT_EQ(page.SliderValue(), before) << "the on-time the walk started from";
+        EXPECT_TRUE(GuiWait([&] { return sim_->Detector().led1Ms == before; }, 5000));
+        EXPECT_TRUE(button->isEnabled());
+    }));
 }
 
 // The page's keys in its first focus (the on-time slider): Page Up and Left
@@ -882,6 +1122,102 @@ TEST_F(LedSetupProgram, APresetRunLoadsIntoThePageAndNoDetachesIt) {
     EXPECT_EQ(run.ActivePreset(), nullptr) << "NO: the run no longer follows the preset";
     EXPECT_EQ(ReadPresetBack(*page_, path).timing.led1OnTime, 30u) << "the preset kept";
     EXPECT_EQ(sim_->Detector().led1Ms, 40);
+}
+
+// A preset run's LED Setup page shows while the detector's mutex is held by
+// a long device call (2.5 s): the page goes on handling events as it loads
+// the preset, and the preset's timing reaches the detector once the mutex
+// is free.
+TEST_F(LedSetupProgram, APresetsTimingWaitsForABusyDetectorWithoutHoldingThePage) {
+    ASSERT_NO_FATAL_FAILURE(Connect());
+    std::optional<RunHeader> header = page_->Pages().run.RunHeaderCopy();
+    ASSERT_TRUE(header.has_value());
+    const std::string path = platform::JoinPath(folder_, "PRESET RUNS/busy.txt");
+    ASSERT_TRUE(platform::MakeFolders(platform::JoinPath(folder_, "PRESET RUNS")));
+    {
+        ScanSettings scan;
+        scan.scan_speed = 1.0;
+        scan.samples_per_mm = 10.0;
+        scan.sample_interval = 100.0;
+        scan.scan_distance = 20.0;
+        scan.num_to_avg = 1;
+        ASSERT_TRUE(PresetRunFile::WriteFromRecords(*header, page_->Run().RunParameters(), scan, path,
+                                                    page_->Settings()));
+        LedTimingSettings timing;
+        timing.period = 100;
+        timing.led1OnTime = 30;
+        timing.led2OnTime = 30;
+        timing.sensitivity = 7;
+        timing.framesAveraged = 1;
+        PresetRunFile file(&*header, nullptr, path, page_->Settings());
+        ASSERT_TRUE(file.UpdateLedTiming(&timing, path));
+        filedata demo(platform::JoinPath(folder_, "Users/Demo/settings.txt"));
+        ASSERT_TRUE(AddPresetEntry(demo, PresetListKeys{header->manufacturer_index, header->rotormodel_index}, path));
+    }
+    instrument::PelkoDevice* detector = page_->Hosts().GetSession()->GetDetector();
+    ASSERT_NE(detector, nullptr);
+
+    // When the page's showing begins, and the longest wait between two
+    // heartbeats that ends after it.
+    struct ShowSeen : QObject {
+        qint64 at = -1;
+        QElapsedTimer* clock = nullptr;
+        bool eventFilter(QObject* o, QEvent* e) override {
+            if (e->type() == QEvent::Show && at < 0 && dynamic_cast<CLEDSetupTamselDlg*>(o)) at = clock->elapsed();
+            return false;
+        }
+    } showSeen;
+    QElapsedTimer clock;
+    clock.start();
+    showSeen.clock = &clock;
+    qApp->installEventFilter(&showSeen);
+    qint64 last = 0, longest = 0;
+    QTimer heartbeat;
+    QObject::connect(&heartbeat, &QTimer::timeout, [&] {
+        const qint64 now = clock.elapsed();
+        if (showSeen.at >= 0 && now > showSeen.at) longest = std::max(longest, now - std::max(last, showSeen.at));
+        last = now;
+    });
+    heartbeat.start(5);
+
+    bool shown = false;
+    std::thread busy;
+    const auto poll = WhenModalShows<CLEDSetupTamselDlg>(shown, [&](CLEDSetupTamselDlg& page) {
+        EXPECT_TRUE(GuiWait([&] { return page.Page().PostedReadings() >= 1; }, 30000));
+        EXPECT_EQ(page.SliderValue(), 30);
+        EXPECT_TRUE(GuiWait([&] { return sim_->Detector().led1Ms == 30; }, 10000)) << "the preset's timing";
+        EXPECT_TRUE(LeaveByNext(page));
+    });
+    ASSERT_TRUE(OnModalPage<CSummaryInfoDlg>(PAGE_MODE, [&](CSummaryInfoDlg& mode) {
+        auto* radio = mode.ControlAs<QRadioButton>(mode_ids::kPresetRadio1);
+        ASSERT_TRUE(radio && radio->isVisible() && radio->isEnabled());
+        ui_events::Click(radio, QPoint(std::min(12, radio->width() / 2), radio->height() / 2));
+        ASSERT_TRUE(GuiWait([&] { return radio->isChecked() && QApplication::activeModalWidget() == &mode; }, 20000));
+        // The mutex held from now on for 2.5 s, as a long device call holds it.
+        std::mutex gate;
+        bool held = false;
+        busy = std::thread([&] {
+            std::unique_lock<platform::TimedMutex> lock(detector->DetectorMutex());
+            {
+                std::lock_guard<std::mutex> g(gate);
+                held = true;
+            }
+            platform::SleepMs(2500);
+        });
+        ASSERT_TRUE(WaitFor([&] {
+            std::lock_guard<std::mutex> g(gate);
+            return held;
+        }));
+        EXPECT_TRUE(ClickBar(mode.NavButtons(), CNavButtons::kNext));
+    }));
+    ASSERT_TRUE(GuiWait([&] { return shown && !QApplication::activeModalWidget(); }, 90000))
+        << ::testing::PrintToString(user_->boxes);
+    busy.join();
+    heartbeat.stop();
+    qApp->removeEventFilter(&showSeen);
+    std::printf("preset page: longest GUI stall from its showing %lld ms\n", static_cast<long long>(longest));
+    EXPECT_GE(showSeen.at, 0);
+    EXPECT_LT(longest, 750) << "the GUI thread waited for the detector";
 }
 
 // A controller that takes no settings packet: the sends, the key-press

@@ -107,11 +107,11 @@ TEST_P(LedSetupGradient, ShowsTheGradientTheRunScansOnEveryShowing) {
     EXPECT_EQ(scanStop, platform::CFormat("%.2f", c.shown[1]));
 }
 
-// maxdist 90 less the rotor's 12 mm to the top of the tube: 78 mm.
+// maxdist 90 less the rotor's 32.2 mm to the top of the tube: 57.8 mm.
 INSTANTIATE_TEST_SUITE_P(
     Modes, LedSetupGradient,
-    ::testing::Values(GradientCase{"DualUvFromTheFirstVisit", {true, true}, {78.0, 78.0}},
-                      GradientCase{"SingleUvThenDualUv", {false, true}, {40.0, 78.0}},
+    ::testing::Values(GradientCase{"DualUvFromTheFirstVisit", {true, true}, {57.8, 57.8}},
+                      GradientCase{"SingleUvThenDualUv", {false, true}, {40.0, 57.8}},
                       GradientCase{"SingleUvBothVisits", {false, false}, {40.0, 40.0}}),
     [](const ::testing::TestParamInfo<GradientCase>& info) { return std::string(info.param.name); });
 

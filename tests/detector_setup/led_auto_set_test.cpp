@@ -150,12 +150,27 @@ TEST_F(LedAutoSetTest, DualUvRaisesLed2InASecondPhaseAndACancelThereStopsAtOnce)
     }
 }
 
-TEST_F(LedAutoSetTest, ModesWithoutChannelAFailInTheFirstPass) {
+// Single fluorescence has no channel A: the walk fails in its first pass and
+// puts back the on-time and setting it started from (and the window).
+TEST_F(LedAutoSetTest, ModesWithoutChannelAFailInTheFirstPassAndPutBackTheStart) {
     PelkoDevice detector(Com(SimDevice::Detector), nullptr);
     ASSERT_TRUE(detector.IsOpen());
-    const AutoSetResult r = Run(detector, 1, 20, Hooks(1));
+    detector.StopStreaming();
+    ASSERT_TRUE(detector.SetSamplePeriod(20, 20));
+    ASSERT_TRUE(detector.SetSensitivity(5));
+    ASSERT_TRUE(detector.SetLed1OnTime(6, -1));
+    detector.SetAveraging(4);
+    commandsBefore_ = sim_->Detector().commands.size();
+    const AutoSetResult r = LedAutoSet(detector, ModeNumber(1), cancel_, Hooks(1)).Run();
     EXPECT_EQ(r.end, AutoSetEnd::kFailed);
-    EXPECT_TRUE(Sent(instrument::PELKO_LED1_ON_TIME).size() == 1);
+    EXPECT_TRUE(r.restored);
+    EXPECT_EQ(Sent(instrument::PELKO_LED1_ON_TIME), (std::vector<int>{2, 6}));
+    EXPECT_EQ(Sent(instrument::PELKO_SENSITIVITY), (std::vector<int>{7, 5}));
+    EXPECT_EQ(r.led1OnTime, 6u);
+    EXPECT_EQ(r.sensitivity, 5);
+    EXPECT_EQ(sim_->Detector().led1Ms, 6);
+    EXPECT_EQ(sim_->Detector().sensitivity, 5);
+    EXPECT_EQ(detector.GetAveraging(), 4);
 }
 
 TEST(LedAutoSetProgress, IsTheShareOfTheTargetAtMost100) {
