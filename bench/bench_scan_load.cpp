@@ -5,7 +5,10 @@
 // the program's CPU time in percent of one core (the simulator's own thread
 // and the bench's sampler excluded) and the GUI thread's share, and the
 // longest time the GUI thread's event loop did not run (with the CPU time
-// the GUI thread used in it: work, not waiting, when near the stall).
+// the GUI thread used in it: work, not waiting, when near the stall), and
+// how often the GUI thread woke (gui_wakeups_per_s: its context switches
+// less the heartbeat's own ticks; with SCAN_BENCH_HEARTBEAT=0 exactly its
+// context switches).
 // The program is started the way a user starts it (START, USER, then NEXT
 // from MODE through LED Setup, ZERO, SCAN SETUP and PRE-RUN, pressing only
 // the buttons it enables), the scan by F1, its end by STOP SCAN. A run that
@@ -45,6 +48,7 @@
 #include <thread>
 
 #include "app/composition_root.h"
+#include "bench/connected_graph_page.h"
 #include "graphpage/run/live_intake.h"
 #include "pages/page_code.h"
 #include "pages/page_registry.h"
@@ -119,58 +123,6 @@ long long ReaderSwitches() {
     return total;
 }
 
-// The modal window and the windows on the screen, by class.
-std::string Windows() {
-    QWidget* modal = QApplication::activeModalWidget();
-    std::string text = std::string("active modal: ") + (modal ? modal->metaObject()->className() : "none");
-    text += "; shown:";
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (w->isVisible()) text += std::string(" ") + w->metaObject()->className();
-    return text;
-}
-
-// Ends the bench with a failure once its time is up. The pages run their own
-// nested loops, which an outer bounded wait cannot leave: a timer (timers
-// run in those loops too) tells where the program stood and exits; a GUI
-// thread that no longer runs any loop is ended from a thread a little later.
-class Deadline {
-public:
-    Deadline(uint32_t ms, std::function<std::string()> where) : m_where(std::move(where)) {
-        m_timer.setSingleShot(true);
-        QObject::connect(&m_timer, &QTimer::timeout, [this, ms] {
-            std::fprintf(stderr, "bench_scan_load: no progress after %u s: %s; %s\n", ms / 1000, m_where().c_str(),
-                         Windows().c_str());
-            std::fflush(stderr);
-            std::_Exit(1);
-        });
-        m_timer.start(static_cast<int>(ms));
-        m_thread = std::thread([this, ms] {
-            std::unique_lock<std::mutex> lock(m_mutex);
-            if (m_cv.wait_for(lock, std::chrono::milliseconds(ms + 15000), [this] { return m_done; })) return;
-            std::fprintf(stderr, "bench_scan_load: the GUI thread stopped running its event loop\n");
-            std::fflush(stderr);
-            std::_Exit(1);
-        });
-    }
-    ~Deadline() {
-        m_timer.stop();
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_done = true;
-        }
-        m_cv.notify_all();
-        m_thread.join();
-    }
-
-private:
-    std::function<std::string()> m_where;
-    QTimer m_timer;
-    std::mutex m_mutex;
-    std::condition_variable m_cv;
-    bool m_done = false;
-    std::thread m_thread;
-};
-
 // The GUI thread's stack, taken by a signal while it stalls.
 constexpr int kMaxStallStacks = 6;
 constexpr int kStackDepth = 40;
@@ -204,6 +156,7 @@ struct Figures {
     int64_t cpuUs = 0, guiUs = 0, simUs = 0;
     int64_t stallUs = 0, stallCpuUs = 0, lateTicks = 0;
     long long guiSwitches = 0;
+    long long heartbeatTicks = 0;  // the stall probe's own wake-ups
     long long readerSwitches = 0;  // the device and detector readers'
     int recorded = 0;
     uint64_t frames = 0;
@@ -275,6 +228,7 @@ Figures Measure(CTarvolinDlg& page, station_sim::StationSim& sim, const std::set
     const int64_t process = platform::ProcessCpuUs() - processBefore;
     std::map<int, int64_t> end = CpuByThread();
     f.guiSwitches = ContextSwitches(guiTid) - switchesBefore;
+    f.heartbeatTicks = beating ? probe.Ticks() : 0;
     f.readerSwitches = ReaderSwitches() - readerSwitchesBefore;
     for (int tid : simThreads) f.simUs += end[tid] - (start.count(tid) ? start.at(tid) : end[tid]);
     f.guiUs = end[guiTid] - start.at(guiTid);
@@ -288,7 +242,9 @@ Figures Measure(CTarvolinDlg& page, station_sim::StationSim& sim, const std::set
         const double perSecond = 100.0 / static_cast<double>(f.wallUs);
         std::map<int, std::string> names;
         for (const platform::ThreadCpu& t : platform::ThreadCpuTimes()) names[t.tid] = t.name;
-        std::fprintf(stderr, "%s: %.2f %% of a core in all\n", what, static_cast<double>(f.cpuUs) * perSecond);
+        std::fprintf(stderr, "%s: %.2f %% of a core in all, the GUI thread woke %.1f times a second\n", what,
+                     static_cast<double>(f.cpuUs) * perSecond,
+                     static_cast<double>(std::max(0LL, f.guiSwitches - f.heartbeatTicks)) * perSecond * 10000.0);
         for (const auto& [tid, us] : end) {
             const int64_t used = us - (start.count(tid) ? start.at(tid) : 0);
             if (used > 0)
@@ -312,6 +268,8 @@ void Report(benchmark::State& state, const std::string& prefix, const Figures& f
     state.counters[prefix + "stall_cpu_ms"] = static_cast<double>(f.stallCpuUs) / 1000.0;
     state.counters[prefix + "stalls_over_20ms"] = static_cast<double>(f.lateTicks);
     state.counters[prefix + "gui_switches_per_s"] = static_cast<double>(f.guiSwitches) * 1e6 / wall;
+    state.counters[prefix + "gui_wakeups_per_s"] =
+        static_cast<double>(std::max(0LL, f.guiSwitches - f.heartbeatTicks)) * 1e6 / wall;
     state.counters[prefix + "reader_switches_per_s"] = static_cast<double>(f.readerSwitches) * 1e6 / wall;
     state.counters[prefix + "samples_per_s"] = f.recorded * 1e6 / wall;
     state.counters[prefix + "frames_per_s"] = static_cast<double>(f.frames) * 1e6 / wall;
@@ -332,9 +290,7 @@ void BM_SimulatedScanLoad(benchmark::State& state) {
 
     const std::string folder = platform::JoinPath(BENCH_OUTPUT_DIR, "scan_load");
     platform::RemoveFolderTree(folder);
-    platform::MakeFolders(folder);
-    std::filesystem::copy(RESOURCES_DIR, folder,
-                          std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
+    PrepareStationFolder(folder);
     // 45 fractions of 2 mm at 1 mm/s: the run outlasts the measurement.
     const std::string settings = platform::JoinPath(folder, "Users/Demo/settings.txt");
     std::string text;
@@ -346,18 +302,6 @@ void BM_SimulatedScanLoad(benchmark::State& state) {
     }
     text.replace(number, 18, "number_00_00_00 45");
     platform::AtomicReplace(settings, text);
-    {
-        // The user's automatic rinse and moves around a run stay off: they
-        // are not the scan, and the rinse after STOP outlasts a user's wait.
-        filedata demo(settings);
-        for (const char* key : {"auto_select_cleaning", "auto_select_air_descent", "auto_select_move_gilson"})
-            demo.SetInt("[user_settings]", key, 0);
-    }
-    platform::SetSerialConfigFolder(folder);
-    platform::SetSysfsRootForTest(platform::JoinPath(folder, "no-sysfs"));
-    RegisterProgramParts();
-    UnregisterPage(PAGE_POST_RUN);
-    instrument::SetVekWarningHandler([](const std::string&) {});
     ScopedCurrentFolder inFolder(folder);
 
     // The simulator's thread is the one its start adds.
@@ -380,33 +324,13 @@ void BM_SimulatedScanLoad(benchmark::State& state) {
     sim->SetPistonPosition(300);
 
     std::unique_ptr<CTarvolinDlg> page = MakeGraphPage();
-    page->SetComPorts(sim->Port(SimDevice::Controller).comNumber, sim->Port(SimDevice::Detector).comNumber);
-    {
-        FirstPagesUser user([&](int code) -> QWidget* {
-            QDialog* shown = page->PageObject(code);
-            return shown && shown->isVisible() ? shown : nullptr;
-        });
-        Deadline bound(120000, [&] {
-            return "the GRAPH page was not reached (pressed: " + user.Pressed() + " waiting: " + user.waiting +
-                   " stuck: " + user.stuck + ")";
-        });
-        page->Window()->show();
-        const bool ready = platform::PumpEvents(100000, [&] {
-            return !user.stuck.empty() ||
-                   (user.Nexted("PRE-RUN") && page->Hosts().HasSession() &&
-                    page->Hosts().IsDeviceReaderRunning() && !page->Switcher().SwitchPending() &&
-                    !QApplication::activeModalWidget() && page->PageWindow()->isVisible() &&
-                    !(page->PageObject(PAGE_PRE_RUN) && page->PageObject(PAGE_PRE_RUN)->isVisible()));
-        });
-        std::fprintf(stderr, "start pages: %s\n", user.Pressed().c_str());
-        if (!ready || !user.stuck.empty()) {
-            Fail(state, "the GRAPH page was not reached: " + (user.stuck.empty() ? user.waiting : user.stuck) +
-                            " (pressed: " + user.Pressed() + "; " + Windows() + ")");
-            return;
-        }
+    std::string why;
+    if (!WalkToGraphPage("bench_scan_load", *page, *sim, why)) {
+        Fail(state, why);
+        return;
     }
     // From here on: the idle page, the scan's start, its length, and the end of the run.
-    Deadline bound((static_cast<uint32_t>(seconds + idleSeconds) + 120) * 1000, [&] {
+    Deadline bound("bench_scan_load", (static_cast<uint32_t>(seconds + idleSeconds) + 120) * 1000, [&] {
         return std::string("scan started ") + (page->Scan().IsScanStarted() ? "yes" : "no") + ", recorded " +
                std::to_string(page->Intake().RecordedCount());
     });
@@ -422,7 +346,7 @@ void BM_SimulatedScanLoad(benchmark::State& state) {
             !platform::PumpEvents(20000, [&] { return page->Intake().RecordedCount() > 5; })) {
             std::string boxes;
             for (const std::string& box : user.boxes) boxes += box + "; ";
-            Fail(state, "the scan did not start (boxes: " + boxes + Windows() + ")");
+            Fail(state, "the scan did not start (boxes: " + boxes + OnScreenWindows() + ")");
             return;
         }
     }
@@ -452,7 +376,7 @@ void BM_SimulatedScanLoad(benchmark::State& state) {
         auto* stop = page->PageWindow()->ControlAs<QPushButton>(kIdStartButton);
         if (stop && stop->isEnabled() && stop->isVisible()) ui_events::Click(stop, stop->rect().center());
         if (!platform::PumpEvents(30000, [&] { return user.saveDialogs == 1 && !QApplication::activeModalWidget(); }))
-            std::fprintf(stderr, "bench_scan_load: the run did not end with its save dialog; %s\n", Windows().c_str());
+            std::fprintf(stderr, "bench_scan_load: the run did not end with its save dialog; %s\n", OnScreenWindows().c_str());
     }
     page.reset();
     platform::PumpEvents(15000, [] { return LiveIntake::LiveThreadCount() == 0; });

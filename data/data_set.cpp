@@ -6,13 +6,15 @@
 #include <cstdlib>
 
 #include "data/export_file.h"
+#include "data/fraction_index.h"
 #include "data/row_scanner.h"
 #include "platform/file_system.h"
 #include "shell/detection_modes.h"
 
 DataSet::DataSet(const std::string& path, double xOffsetSamples) : m_path(path), m_xOffset(xOffsetSamples) {
     const std::string resolved = platform::ResolvePath(path);
-    std::FILE* file = std::fopen(resolved.c_str(), "rb");
+    // A device or a pipe is no data file (/dev/zero would never end).
+    std::FILE* file = platform::FileExists(resolved) ? std::fopen(resolved.c_str(), "rb") : nullptr;
     if (file == nullptr) {
         m_readMessage = "Error, unable to open data file: " + path;
         m_loaded = false;
@@ -244,6 +246,23 @@ NodeRef DataSet::FindNodeAtPosition(double x) const {
     const std::size_t n = m_nodes.size();
     if (!IsAbsorbanceEventFile()) {
         if (x < pos(0)) return nullptr;
+        if (n > 1 && m_xGain > 0.0 && Fractions().PositionsAscending()) {
+            // Ascending positions: the first pair around x is the one just
+            // below the first position at or above x (a marker step or click
+            // on a long file searched a million pairs).
+            std::size_t lo = 0, hi = n;
+            while (lo < hi) {
+                const std::size_t mid = lo + (hi - lo) / 2;
+                if (pos(mid) < x)
+                    lo = mid + 1;
+                else
+                    hi = mid;
+            }
+            if (lo == n) return nullptr;
+            const std::size_t i = lo == 0 ? 0 : lo - 1;
+            const double d = pos(i), e = pos(i + 1);
+            return std::fabs(x - d) < std::fabs(e - x) ? at(i) : at(i + 1);
+        }
         for (std::size_t i = 0; i + 1 < n; ++i) {
             double d = pos(i), e = pos(i + 1);
             if (std::fmin(d, e) <= x && x <= std::fmax(d, e))

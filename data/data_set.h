@@ -119,6 +119,8 @@ public:
     void DetectMissingPositions();
     // Rows of a current layout that could not be read and were left out.
     int GetSkippedRowCount() const { return m_skippedRows; }
+    // Rows read with a value that is not a number (nan, inf) as a missing value.
+    int GetNotNumberRowCount() const { return m_notNumberRows; }
     // A Ctrl-Z byte with more of the file after it ended the rows read.
     bool EndedEarly() const { return m_endedEarly; }
     // What the reader has to tell the user: "Error, ..." when the file was
@@ -221,6 +223,10 @@ private:
     struct RowBatch {
         SampleColumns nodes;
         int skipped = 0;
+        int notNumbers = 0;  // rows read with a value cell that is nan or inf
+        std::string firstNotNumber;
+        int outOfRange = 0;  // rows whose fraction number lies beyond int
+        std::string firstOutOfRange;
         bool ended = false;  // a blank line ended the data
         std::string firstBad;
         std::string lower;
@@ -230,8 +236,14 @@ private:
     bool ReadRowLines(std::string_view rows, int layout, std::vector<RowBatch>& batches, std::string& firstBad);
     // Rows into nodes; the batch gets the counts.
     void ParseRowLines(std::string_view rows, int layout, SampleColumns& nodes, RowBatch& batch) const;
-    bool ParseLegacyRow(std::string_view row, int layout, DataSetNode& node, double previousOd) const;
-    bool ParseFamilyRow(std::string_view row, DataSetNode& node, bool timeBased) const;
+    // *outOfRange (when given) tells a fraction cell holding a whole number
+    // beyond int: no fraction number, so the row is read without a mark.
+    bool ParseLegacyRow(std::string_view row, int layout, DataSetNode& node, double previousOd,
+                        bool* outOfRange = nullptr) const;
+    // *notNumber (when given) tells a value cell that was nan or inf, read as
+    // a missing value (the ratio's own "nan" marker aside).
+    bool ParseFamilyRow(std::string_view row, DataSetNode& node, bool timeBased, bool* notNumber = nullptr,
+                        bool* outOfRange = nullptr) const;
     void DetectLegacyDistances(std::string_view rows);
     void DetectMissingPositionsIn(std::string_view rows);
     bool InRange(double position, std::size_t index, double xFrom, double xTo, bool byPosition) const;
@@ -245,8 +257,12 @@ private:
     unsigned m_exportRows = 0;  // ExportRowsBit of each kind of export rows held
     int m_sampleCount = 0;
     int m_skippedRows = 0;
+    int m_notNumberRows = 0;
+    int m_outOfRangeRows = 0;
     bool m_endedEarly = false;
     std::string m_readMessage;
+    std::string m_firstNotNumber;  // the first row read with a value that is not a number
+    std::string m_firstOutOfRange;  // the first row whose fraction number is beyond int
 
     // The data file: its path and the header block (every line before the
     // first data row), kept for the header lookups.

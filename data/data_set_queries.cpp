@@ -244,11 +244,26 @@ namespace {
 // The arrays handed to the plot: large pages for a large file (a million
 // rows are 16 MB an array, made for every trace it draws).
 using PlotArray = std::vector<double, platform::LargeAllocator<double>>;
+
+// The x and y arrays of one plotting, kept for the next on the same thread:
+// the plot copies what it is handed, and every marker step or click plots
+// the shown traces again, so fresh arrays each time had the system clear
+// tens of megabytes of new pages per step on a long file.
+struct PlotScratch {
+    PlotArray x, y;
+};
+PlotScratch& ThreadPlotScratch() {
+    thread_local PlotScratch scratch;
+    return scratch;
+}
 }  // namespace
 
 void DataSet::PlotOverlayChannel(SeriesTarget& graph, int channel, int series, bool byPosition) const {
     const std::size_t n = m_nodes.size();
-    PlotArray x(n), y(n);
+    PlotArray& x = ThreadPlotScratch().x;
+    PlotArray& y = ThreadPlotScratch().y;
+    x.resize(n);
+    y.resize(n);
     const bool fluor = HasFluorescence();
     const bool odB = !fluor || IsFamily({F::DualOdSingleFluor});
     int kind = 0;
@@ -291,7 +306,10 @@ double DataSet::PlotSampleBase() const { return (IsTimeBased() || m_noPositions)
 void DataSet::PlotChannel(SeriesTarget& graph, int channel, bool byPosition, bool processed) const {
     const std::size_t n = m_nodes.size();
     // Filled once and handed on: no zero-fill first.
-    PlotArray x, y;
+    PlotArray& x = ThreadPlotScratch().x;
+    PlotArray& y = ThreadPlotScratch().y;
+    x.clear();
+    y.clear();
     x.reserve(n);
     y.reserve(n);
     const bool firstPosition = channel <= 2 || IsAbsorbanceEventFile() ||

@@ -23,6 +23,8 @@ public:
     std::size_t NearestByIndex(double x) const;
     // Rows before `row` that mark a fraction.
     long MarksBefore(std::size_t row) const;
+    // Every row has a position and none lies below the one before it.
+    bool PositionsAscending() const { return m_order.empty() && m_positions.size() == m_rows; }
 
 private:
     template <typename Position>

@@ -20,9 +20,10 @@ double CCompareFileOffsetsDlg::PressValue(int button, double x, uint32_t now) {
 }
 
 bool CCompareFileOffsetsDlg::RepeatValue(int button, const std::string& shown, double& out) {
-    int v = 0;
-    if (platform::CScan(shown.c_str(), "%d", &v) != 1) return false;
-    int s = std::abs(static_cast<int>(v * 0.25));
+    const std::optional<int> shownValue = platform::CParseInt(shown);
+    if (!shownValue) return false;
+    const double v = *shownValue;
+    double s = std::fabs(std::trunc(v * 0.25));
     if (s < 1) s = 1;
     out = button > 0 ? v + s : v - s;
     return true;

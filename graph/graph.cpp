@@ -1,6 +1,7 @@
 #include "graph/graph.h"
 
 #include <QFont>
+#include <QFontMetrics>
 #include <QImage>
 #include <QLine>
 #include <QPaintEvent>
@@ -14,6 +15,7 @@
 #include <chrono>
 #include <climits>
 #include <cmath>
+#include <iterator>
 
 #include "data/export_file_format.h"
 #include "platform/try_lock_for.h"
@@ -119,15 +121,15 @@ void CGraph::SetSeriesData(const double* x, const double* y, int count, int seri
 
     GraphSeries& s = m_series[series];
     s.kind = kind;
-    if (count != s.count || !s.HasArrays()) {
-        if (count < s.count) RequestUpdate();
-        s.x.assign(count, 0.0);
-        s.y.assign(count, 0.0);
-    }
+    if (count < s.count) RequestUpdate();
     s.count = count;
-    std::copy(x, x + count, s.x.begin());
+    // Written once, not cleared first: a long file's arrays are tens of
+    // megabytes.
+    s.x.assign(x, x + count);
+    s.y.clear();
+    s.y.reserve(count);
     // A missing value (no O.D. for that sample) is no point: NaN breaks the line.
-    std::transform(y, y + count, s.y.begin(),
+    std::transform(y, y + count, std::back_inserter(s.y),
                    [](double v) { return export_format::IsMissing(v) ? std::nan("") : v; });
     if (yFactor != 1.0) {
         for (double& v : s.y) v *= yFactor;
@@ -546,7 +548,8 @@ void CGraph::PaintPlot(QPainter& painter, int W, int H) {
     st.darkPen = QPen(platform::ToQColor(kDarkColor), 1, Qt::SolidLine);
     st.redPen = QPen(platform::ToQColor(kRedColor), 1, Qt::SolidLine);
     st.greenPen = QPen(platform::ToQColor(kGreenColor), 1, Qt::SolidLine);
-    st.labelFont = platform::FontFromPoints("Arial", 8);
+    if (!m_labelFont) m_labelFont = std::make_unique<QFont>(platform::FontFromPoints("Arial", 8));
+    st.labelFont = *m_labelFont;
 
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, false);
@@ -696,7 +699,18 @@ void CGraph::PaintFractionMarks(QPainter& painter, PaintState& st, int i) {
     // every other mark stands where its row is.
     const bool shifted = page.HasSession() && s.marks.xOffset != 0;
     int lastLinePx = INT_MIN;
+    // The column whose mark was drawn without a number: the marks after it
+    // on that column find no room either.
+    int unlabelledPx = INT_MIN;
     const bool liveView = page.IsLiveViewShown();
+    const QFontMetrics metrics(st.labelFont);
+    painter.setFont(st.labelFont);
+    struct Label {
+        QRect box;
+        int align;
+        QString text;
+    };
+    std::vector<Label> labels;
     for (int j = 0; j < s.count; ++j) {
         const double xv = s.x[j] * s.xScale, yv = s.y[j] * s.yScale;
         const double fx = (xv - st.x.min) / (st.x.max - st.x.min) * W;
@@ -716,11 +730,11 @@ void CGraph::PaintFractionMarks(QPainter& painter, PaintState& st, int i) {
             continue;
         }
         // Many marks to a pixel column (a long file seen whole): one whose
-        // line is already drawn there and whose number the last one drawn
-        // covers whatever it is adds nothing. Its look-up is skipped. (A
-        // number goes right of its line only in the live view or at the left edge.)
-        if (!liveView && px == lastLinePx && px >= kMarkLabelReach && haveLabel &&
-            lastLabel.left() <= px - 1 && lastLabel.right() >= px - 13) {
+        // line is already drawn there and whose number would lie over the
+        // last one drawn adds nothing. Its look-up is skipped. (A number
+        // goes right of its line only in the live view or at the left edge.)
+        if (!liveView && px == lastLinePx && px >= kMarkLabelReach &&
+            (px == unlabelledPx || (haveLabel && lastLabel.left() <= px - 1 && lastLabel.right() >= px - 13))) {
             prevY = top;
             continue;
         }
@@ -736,15 +750,12 @@ void CGraph::PaintFractionMarks(QPainter& painter, PaintState& st, int i) {
             px += Trunc(dv / (st.x.max - st.x.min) * W);
         }
         const bool quietOne = n == 1 && st.m1Drawn && page.IsLiveViewShown();
-        if (!quietOne) {
-            painter.drawLine(px, H, px, top);
-            lastLinePx = px;
-        }
 
         const int boxBottom = Trunc(H - s.marks.markHeight * H * 0.5 + 6.0);
         QRect box(QPoint(px - 13, boxBottom - 12), QPoint(px - 1, boxBottom));
         QString text;
         int align = Qt::AlignRight;
+        bool rightOfLine = false;
         if (aMark) {
             text = "A";
         } else if (n >= 0) {
@@ -757,10 +768,24 @@ void CGraph::PaintFractionMarks(QPainter& painter, PaintState& st, int i) {
         } else if (n == -2) {
             text = "0";
             box = QRect(QPoint(px + 1, boxBottom - 12), QPoint(px + 13, boxBottom));
+            rightOfLine = true;
         } else if (n == -4) {
             text = "M1";
             box.setLeft(box.left() - 4);
             st.m1Drawn = true;
+        }
+        // Away from the left edge a number whose box already lies over the
+        // last one is left out before it is measured.
+        if (!text.isEmpty() && haveLabel && px >= 2 * kMarkLabelReach + 13 && box.intersects(lastLabel))
+            text.clear();
+        // The box grows away from its line to hold the whole number: a long
+        // run's five-digit numbers are wider than the box.
+        if (!text.isEmpty()) {
+            const int width = metrics.horizontalAdvance(text);
+            if (rightOfLine)
+                box.setRight(std::max(box.right(), box.left() + width));
+            else
+                box.setLeft(std::min(box.left(), box.right() - width));
         }
         // A number that would stand off the plot's left edge goes to the
         // line's right instead of being cut.
@@ -768,18 +793,39 @@ void CGraph::PaintFractionMarks(QPainter& painter, PaintState& st, int i) {
             box.moveLeft(px + 1);
             align = Qt::AlignLeft;
         }
+        // The number of a mark just outside the window would still be cut.
+        if (!text.isEmpty() && (box.left() < 0 || box.right() > W)) text.clear();
         // Marks closer than a label's width keep their lines; a number that
         // would lie over the one before it is left out.
-        if (!text.isEmpty() && haveLabel && box.intersects(lastLabel)) text.clear();
+        if (!text.isEmpty() && std::any_of(labels.begin(), labels.end(),
+                                           [&](const Label& l) { return box.intersects(l.box); }))
+            text.clear();
+        // A second mark on a column whose line is drawn, without a number
+        // of its own to show, adds no pixel: at most one mark a column.
+        if (px == lastLinePx && text.isEmpty()) {
+            unlabelledPx = px;
+            prevY = top;
+            continue;
+        }
+        if (!quietOne) {
+            painter.drawLine(px, H, px, top);
+            lastLinePx = px;
+        }
         if (!text.isEmpty()) {
-            painter.setFont(st.labelFont);
-            painter.drawText(box, align | Qt::AlignVCenter | Qt::TextSingleLine, text);
+            labels.push_back({box, align, text});
             lastLabel = box;
             haveLabel = true;
         }
+        if (text.isEmpty()) unlabelledPx = px;
         m_paintedMarks.push_back({px, box, text});
         prevY = top;
     }
+    // The numbers last, on an opaque ground as text is drawn by default:
+    // they read over the trace and over the lines of the marks after them.
+    painter.setBackgroundMode(Qt::OpaqueMode);
+    painter.setBackground(Qt::white);
+    for (const Label& l : labels) painter.drawText(l.box, l.align | Qt::AlignVCenter | Qt::TextSingleLine, l.text);
+    painter.setBackgroundMode(Qt::TransparentMode);
 }
 
 void CGraph::PaintCursors(QPainter& painter, PaintState& st) {

@@ -3,6 +3,7 @@
 // axis, grid, fraction marks, cursor lines, the dead-volume line and the
 // align / zoom drag shapes. Reader threads hand it data through
 // SetSeriesData while the GUI thread paints.
+#include <QFont>
 #include <QRect>
 #include <QString>
 #include <QWidget>
@@ -199,4 +200,7 @@ private:
     std::array<GraphSeries, kSeriesCount> m_series;
     std::array<std::atomic<int>, kSeriesCount> m_kinds{};
     std::vector<PaintedMark> m_paintedMarks;
+    // The fraction labels' font, made at the first paint: looking a face up
+    // costs more than the rest of a paint.
+    std::unique_ptr<QFont> m_labelFont;
 };

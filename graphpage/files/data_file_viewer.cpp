@@ -204,10 +204,22 @@ void DataFileViewer::SetDataFileFolder(const std::string& path) { m_dataFileFold
 
 void DataFileViewer::SetCurrentFileName(const std::string& name) {
     m_currentFileName = name;
+    m_currentIsFile = false;
     if (name.empty())
         ShowControl(kIdCurrentFileName, false);
     else
         ShowCurrentFileName();
+}
+
+void DataFileViewer::SetSavedFileName(const std::string& name) {
+    SetCurrentFileName(name);
+    m_currentIsFile = true;
+}
+
+void DataFileViewer::OnLiveRunStarted() {
+    // The name stays the save dialog's proposal; it no longer titles the
+    // trace on the screen.
+    if (m_currentIsFile) ShowControl(kIdCurrentFileName, false);
 }
 
 void DataFileViewer::ShowCurrentFileName() {
@@ -306,8 +318,13 @@ bool DataFileViewer::OpenDataFile(const std::string& path) {
         m_parts.window.update();
         return false;
     }
+    // A data file's message tells only what the user must know of its rows
+    // (skipped, not numbers, fraction numbers out of range, an early end).
     const std::string skipped =
-        file->GetSkippedRowCount() > 0 || file->EndedEarly() ? file->GetReadMessage() : std::string();
+        file->GetSkippedRowCount() > 0 || file->GetNotNumberRowCount() > 0 || file->EndedEarly() ||
+                (!file->GetExportFile() && !file->GetReadMessage().empty())
+            ? file->GetReadMessage()
+            : std::string();
 
     StopLiveSide();
     run.SetDataFile(0, std::move(file));
@@ -382,6 +399,7 @@ void DataFileViewer::ShowOpenedFile(const DataSet& file) {
     SetStatusText(std::string());
     window.setWindowTitle(QString::fromStdString(CFormat("Nivora, version %s", m_page.VersionText().c_str())));
     m_currentFileName = file.GetFileTitle();
+    m_currentIsFile = true;
     if (m_currentFileName.empty())
         ShowControl(kIdCurrentFileName, false);
     else
@@ -410,6 +428,7 @@ void DataFileViewer::OnCloseDataFile() {
             if (const std::optional<std::string> path = PromptDataFileName())
                 if (m_page.SaveRecordedRun(*path)) {
                     m_currentFileName = StripExtension(GetFileNamePart(*path));
+                    m_currentIsFile = true;
                     m_parts.prefs.SetLastDataFolder(GetFolderPart(*path));
                     m_parts.prefs.SetRunFolder(GetFolderPart(*path));
                     m_page.SavePrefs();

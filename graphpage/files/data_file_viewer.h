@@ -52,7 +52,13 @@ public:
     // makes its folder the next start.
     std::string ChooserFolder() const { return OpenFolder(); }
     void NoteDataFileChosen() { m_dataFileChosen = true; }
+    // The name the coming run is given (PRE-RUN), shown as CURRENT.
     void SetCurrentFileName(const std::string& name);
+    // The name of the file a run was just saved as, shown as CURRENT until
+    // the next run records.
+    void SetSavedFileName(const std::string& name);
+    // A new run records: a saved or opened file's name is no name of it.
+    void OnLiveRunStarted();
     void ShowCurrentFileName() override;
     const std::string& CurrentFileName() const override { return m_currentFileName; }
 
@@ -104,5 +110,6 @@ private:
     bool m_dataFileChosen = false;
     std::string m_dataFileFolder;
     std::string m_currentFileName;
+    bool m_currentIsFile = false;  // the name is a saved or opened file's
     bool m_controlStatesSaved = false;
 };

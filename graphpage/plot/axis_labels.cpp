@@ -154,11 +154,7 @@ std::optional<double> ReadDouble(const std::string& text) {
     return v;
 }
 
-std::optional<int> ReadInt(const std::string& text) {
-    int v = 0;
-    if (platform::CScan(text.c_str(), "%d", &v) != 1) return std::nullopt;
-    return v;
-}
+std::optional<int> ReadInt(const std::string& text) { return platform::CParseInt(text); }
 
 std::optional<double> AxisSpinValue(const std::string& text, double min, double max, bool up) {
     const std::optional<double> v = ReadDouble(text);

@@ -167,8 +167,7 @@ void CGraphOptionsDlg::OnDeltaPosXMin(bool up) { StepEdit(m_xMin, up); }
 void CGraphOptionsDlg::OnDeltaPosXMax(bool up) { StepEdit(m_xMax, up); }
 
 void CGraphOptionsDlg::OnDeltaPosAutoWidth(bool up) {
-    int width = 0;
-    if (platform::CScan(m_autoWidth->text().toStdString().c_str(), "%d", &width) != 1) width = 0;
+    int width = platform::CParseInt(m_autoWidth->text().toStdString()).value_or(0);
     width = up ? std::min(width + 100, kMaxAutoWidth) : std::max(width - 100, kMinAutoWidth);
     m_autoWidth->setText(Text(CFormat("%d", width)));
 }
@@ -189,9 +188,9 @@ bool CGraphOptionsDlg::ApplyGraphOptions() {
     auto number = [](QLineEdit* edit, double& out) {
         return platform::CScan(edit->text().toStdString().c_str(), "%lf", &out) == 1;
     };
-    int width = 0;
-    if (platform::CScan(m_autoWidth->text().toStdString().c_str(), "%d", &width) != 1)
-        return Fail("Invalid X-axis Auto Width.");
+    const std::optional<int> typedWidth = platform::CParseInt(m_autoWidth->text().toStdString());
+    if (!typedWidth) return Fail("Invalid X-axis Auto Width.");
+    const int width = *typedWidth;
     if (width > kMaxAutoWidth) return Fail(CFormat("X-axis Auto Width must be less than or equal to %d", kMaxAutoWidth));
     if (width < kMinAutoWidth)
         return Fail(CFormat("X-axis Auto Width must be greater than or equal to %d", kMinAutoWidth));

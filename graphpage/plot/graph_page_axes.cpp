@@ -383,7 +383,9 @@ void GraphPageAxes::SetEditText(int id, const std::string& text) {
              decimals > 0 && metrics.horizontalAdvance(shown) > room; --decimals)
             shown = QString::number(value, 'f', decimals - 1);
     }
-    edit->setText(shown);
+    // The refresh writes the same range each second: laying the same text
+    // out again would be most of its cost.
+    if (edit->text() != shown) edit->setText(shown);
     m_editTexts[id] = {text, shown.toStdString()};
 }
 

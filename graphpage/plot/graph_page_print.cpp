@@ -316,9 +316,8 @@ bool GraphPagePrint::GetReadoutValues(SampleRecord& out) const {
         const std::string text = label ? label->text().toStdString() : std::string();
         const bool count = k == 0 || k == 1 || k == 3 || k == 4;
         if (count) {
-            int v = 0;
-            if (std::sscanf(text.c_str(), "%d", &v) == 1) {
-                out.slot[kSlots[k]] = v;
+            if (const std::optional<int> v = platform::CParseInt(text)) {
+                out.slot[kSlots[k]] = *v;
             } else {
                 all = false;
                 out.slot[kSlots[k]] = kNoReading;

@@ -86,6 +86,12 @@ bool LiveDisplay::FeedDue(uint32_t now) {
     }
 }
 
+uint32_t LiveDisplay::NextFeedInMs(uint32_t now) const {
+    const uint32_t last = m_lastFeedMs.load();
+    if (!m_fedOnce.load() || now < last || now - last >= kFeedIntervalMs) return 0;
+    return kFeedIntervalMs - (now - last);
+}
+
 // ------------------------------------------------------------ rings
 
 void LiveDisplay::Clear() {
@@ -348,7 +354,7 @@ void LiveDisplay::PlotLiveByTime() {
         int w = 0;
         if (hoursMinutes && m_host.HoursMinutesToSamples(text) > 0) {
             // The visible window follows UpdateVisibleWindow.
-        } else if (platform::CScan(text.c_str(), "%d", &w) == 1 && w > 0) {
+        } else if (const std::optional<int> typed = platform::CParseInt(text); typed && (w = *typed) > 0) {
             // A zero or negative width typed in the edit never reaches the plot.
             v.xMax = std::max(double(w), double(sampleCount));
             v.xMin = v.xMax - w;

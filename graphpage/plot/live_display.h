@@ -45,6 +45,7 @@ public:
     // The shared once-a-second rule: true at most once per second (and when
     // the clock went backwards); takes the stamp when true.
     bool FeedDue(uint32_t nowMs) override;
+    uint32_t NextFeedInMs(uint32_t nowMs) const override;
 
     // ---- GUI thread
     // The page's new-samples handler.

@@ -166,6 +166,19 @@ TEST_F(DataFileViewerTest, OpensEveryLayoutAndStaysUsableOnBrokenFiles) {
     ASSERT_EQ(boxes_.size(), 1u);
     EXPECT_EQ(boxes_[0].rfind("Warning: Data file contains 2 invalid line(s), which were skipped.", 0), 0u) << boxes_[0];
 
+    // A fraction number beyond int: shown without that mark, and told.
+    boxes_.clear();
+    const std::string beyond = platform::JoinPath(folder_, "Data/fraction_beyond_int.csv");
+    ASSERT_TRUE(platform::AtomicReplace(beyond, "Sample, Source, Position(mm), Absorbance, Fraction Number, "
+                                                "Fraction Volume(ml)\r\n1000, 2000, 0.50, 0.301030, 7, 0.100\r\n"
+                                                "1000, 2000, 0.75, 0.301030, 4294967303, 0.200\r\n"));
+    Menu(ID_FILE_OPEN_DATA_FILE, beyond);
+    ASSERT_NE(page_->Run().DataFile(0), nullptr);
+    EXPECT_EQ(page_->Run().DataFile(0)->GetNodeAt(1)->fraction, -1);
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_EQ(boxes_[0], "Warning: Data file contains 1 row(s) whose fraction number is out of range; those rows "
+                         "have no mark. First: 1000, 2000, 0.75, 0.301030, 4294967303, 0.200");
+
     // Files that cannot be shown: the message, and the next open works.
     std::vector<std::string> broken = {Copy("header_only.csv"), Copy("column_line_no_rows.csv")};
     const std::string garbage = platform::JoinPath(folder_, "Data/garbage.csv");

@@ -108,7 +108,7 @@ protected:
 
 }  // namespace
 
-// The shipped user's 20 fractions over the full stroke (3.9 mm each): the
+// The shipped user's 20 fractions over the full stroke (2.89 mm each): the
 // run ends, then the saved file is opened; by position and by sample number
 // every mark the graph draws carries the number its row has in the file.
 TEST_F(FractionMarksProgram, EveryMarkIsNumberedWithItsOwnNumber) {
@@ -120,10 +120,10 @@ TEST_F(FractionMarksProgram, EveryMarkIsNumberedWithItsOwnNumber) {
     page_->PageWindow()->resize(1280, 1024);
     ASSERT_TRUE(OnModalPage<CScanSetupDlg3>(PAGE_SCAN_SETUP, [&](CScanSetupDlg3& page) {
         ASSERT_TRUE(GuiWait([&] { return page.Slider() && page.Slider()->isVisible(); }, 5000));
-        TypeInto(page.Edit(F::kStop), "78");
+        TypeInto(page.Edit(F::kStop), "57.8");
         TypeInto(page.Edit(F::kNumber), "20");
         platform::PumpEvents(300);
-        EXPECT_EQ(page.Page().Text(F::kDistance), "3.90");
+        EXPECT_EQ(page.Page().Text(F::kDistance), "2.89");
         QPushButton* next = page.NavButtons() ? page.NavButtons()->Button(CNavButtons::kNext) : nullptr;
         ASSERT_NE(next, nullptr);
         ui_events::Click(next, next->rect().center());
@@ -254,25 +254,25 @@ TEST_F(FractionMarksProgram, LengthenedStopIsTold) {
     };
     ASSERT_TRUE(OnModalPage<CScanSetupDlg3>(PAGE_SCAN_SETUP, [&](CScanSetupDlg3& page) {
         ASSERT_TRUE(GuiWait([&] { return page.Slider() && page.Slider()->isVisible(); }, 5000));
-        TypeInto(page.Edit(F::kStop), "60");
-        TypeInto(page.Edit(F::kDistance), "6");
+        TypeInto(page.Edit(F::kStop), "50");
+        TypeInto(page.Edit(F::kDistance), "2");
         platform::PumpEvents(300);
         leave(page);
     }));
-    // 60 mm less the tubing's 7.85 mm to the collector ends 4.15 mm into a
-    // tenth 6 mm fraction: nine whole ones and the tubing make 61.85 mm.
+    // 50 mm less the tubing's 1.05 mm to the collector ends 0.95 mm into a
+    // 25th 2 mm fraction: 25 whole ones and the tubing make 51.05 mm.
     const std::string told =
-        "Stop distance: The stop distance was lengthened from 60.00 mm to 61.85 mm so that the last fraction is "
+        "Stop distance: The stop distance was lengthened from 50.00 mm to 51.05 mm so that the last fraction is "
         "whole and reaches the collector.";
     EXPECT_EQ(user_->BoxesStartingWith("Stop distance: "), 1) << ::testing::PrintToString(user_->boxes);
     EXPECT_EQ(user_->BoxesStartingWith(told), 1) << ::testing::PrintToString(user_->boxes);
     ASSERT_TRUE(page_->Run().RunParameters());
-    EXPECT_NEAR(page_->Run().RunParameters()->total_distance, 61.847, 0.01);
+    EXPECT_NEAR(page_->Run().RunParameters()->total_distance, 51.047, 0.01);
 
     // Back on the page: the lengthened stop shows; leaving again tells nothing.
     ASSERT_TRUE(OnModalPage<CScanSetupDlg3>(PAGE_SCAN_SETUP, [&](CScanSetupDlg3& page) {
         ASSERT_TRUE(GuiWait([&] { return page.Slider() && page.Slider()->isVisible(); }, 5000));
-        EXPECT_EQ(page.Page().Text(F::kStop), "61.85");
+        EXPECT_EQ(page.Page().Text(F::kStop), "51.05");
         leave(page);
     }));
     EXPECT_EQ(user_->BoxesStartingWith("Stop distance: "), 1) << ::testing::PrintToString(user_->boxes);

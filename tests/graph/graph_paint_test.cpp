@@ -2,12 +2,15 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFontMetrics>
 
 #include <cmath>
 #include <limits>
 #include <random>
+#include <set>
 
 #include "data/export_file_format.h"
+#include "platform/gdi_style.h"
 #include "tests/graph/graph_test_host.h"
 #include "tests/support/qt_app.h"
 
@@ -121,6 +124,54 @@ TEST_F(GraphPaint, FractionMarkWithItsLabelBox) {
             EXPECT_GT(InkInRect(image, QRect(43, 184, 4, 13)), 0);
         }
     }
+}
+
+// A long run seen whole: ten fraction marks to a pixel column, five-digit
+// numbers, and a trace that swings through its whole range in every column.
+TEST_F(GraphPaint, LongRunSeenWholeDrawsAMarkAColumnAndWholeNumbersOverTheTrace) {
+    const int rows = 6000, W = 300, H = 200;
+    GraphTestHost h;
+    h.runData = true;
+    std::vector<double> x(rows), marks(rows), trace(rows);
+    for (int j = 0; j < rows; ++j) {
+        x[j] = j;
+        marks[j] = j % 2;  // a mark at every odd row
+        trace[j] = j % 2;
+        if (j % 2) h.fractions[double(j)] = 10000 + j / 2;
+    }
+    CGraph g;
+    g.SetMainWindow(&h);
+    // Ten pixels of marks lie left of the window, their numbers within reach.
+    g.SetXRange(200.0, rows + 200.0);
+    g.SetYRanges(0.0, 1.0, 0.0, 1.0, false);
+    g.SetEventMarks(9, true, 0.9, 0.0, true, &h);
+    g.SetSeriesData(x.data(), trace.data(), rows, 0, kSeriesAbsorbance, 1.0);
+    g.SetSeriesData(x.data(), marks.data(), rows, 9, kSeriesFractionMarks, 1.0);
+    const QImage image = RenderGraph(g, W, H);
+
+    const std::vector<CGraph::PaintedMark> drawn = g.PaintedMarks();
+    std::set<int> columns;
+    std::vector<QRect> labels;
+    const QFontMetrics metrics(platform::FontFromPoints("Arial", 8));
+    for (const CGraph::PaintedMark& m : drawn) {
+        EXPECT_TRUE(columns.insert(m.x).second) << "a second mark on column " << m.x;
+        if (m.text.isEmpty()) continue;
+        ASSERT_EQ(m.text.size(), 5) << m.text.toStdString();
+        EXPECT_GE(m.box.width(), metrics.horizontalAdvance(m.text)) << m.text.toStdString() << " is cut";
+        EXPECT_TRUE(m.box.left() >= 0 && m.box.right() <= W) << m.text.toStdString() << " is cut at an edge";
+        for (const QRect& other : labels) EXPECT_FALSE(m.box.intersects(other)) << m.text.toStdString();
+        labels.push_back(m.box);
+        // The number reads on its own ground, over the solid trace.
+        int white = 0;
+        for (int py = m.box.top(); py <= m.box.bottom(); ++py)
+            for (int px = m.box.left(); px <= m.box.right(); ++px) white += image.valid(px, py) && IsWhite(image, px, py);
+        EXPECT_GT(white, 0) << m.text.toStdString() << " is lost in the trace";
+    }
+    EXPECT_GE(columns.size(), size_t(W / 2));
+    EXPECT_GE(labels.size(), size_t(5));
+    // Away from the numbers the trace fills its columns: the white above
+    // is the numbers' ground, not a gap in the trace.
+    EXPECT_EQ(ColumnExtent(image, W / 2 + 3), std::make_pair(0, H - 1));
 }
 
 TEST_F(GraphPaint, MarkNeedsARiseOfMoreThanFiftyPixels) {

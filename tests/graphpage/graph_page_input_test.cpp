@@ -155,6 +155,32 @@ TEST_F(GraphPageInputTest, ArrowsStepTheMainMarkerOnceFromAFocusedEdit) {
     EXPECT_EQ(page.InputIfAny()->AxisEditKeyCount(1), 0);
 }
 
+// The caret put in the window-size edit by a click: Left and Right step the
+// main marker and move the caret, as in any edit of the page.
+TEST_F(GraphPageInputTest, ArrowsStepTheMainMarkerWithTheCaretInTheWindowSizeEdit) {
+    CTarvolinDlg page;
+    ASSERT_NO_FATAL_FAILURE(OpenFile(page, Fixture("layout00_distance_single_od.csv")));
+    page.PageWindow()->show();
+    DataMarkers& markers = page.Markers();
+    markers.SetActiveMarkerX(1.0);
+    auto* width = page.PageWindow()->ControlAs<QLineEdit>(kIdWindowMm);
+    ASSERT_TRUE(width && width->isVisible() && width->isEnabled());
+    ui_events::Click(width, width->rect().center());
+    width->setCursorPosition(2);
+    struct Step {
+        int key;
+        double x;
+        int caret;
+    };
+    for (const Step& s : {Step{Qt::Key_Left, 0.5, 1}, Step{Qt::Key_Right, 1.0, 2}, Step{Qt::Key_Right, 1.5, 3}}) {
+        // Sent where the window system sends keys: to the edit with the caret.
+        ui_events::KeyDown(width, s.key);
+        ui_events::KeyUp(width, s.key);
+        EXPECT_DOUBLE_EQ(markers.GetActiveMarkerX(), s.x);
+        EXPECT_EQ(width->cursorPosition(), s.caret);
+    }
+}
+
 TEST_F(GraphPageInputTest, MarkerHandleDraggedMovesTheMarkerClicksMoveTheMainMarker) {
     CTarvolinDlg page;
     ASSERT_NO_FATAL_FAILURE(OpenFile(page, WritePeakFile(dir_, "peak.csv", 8.0)));
