@@ -15,9 +15,11 @@
 #include "detector_setup/get_averaged_samples_dlg.h"
 #include "detector_setup/led_setup_plain_dlg.h"
 #include "instrument/pelko_device.h"
+#include "instrument/session_services.h"
 #include "detector_setup/led_setup_tamsel_dlg.h"
 #include "graphpage/run/auto_routines.h"
 #include "graphpage/graph_page_widgets.h"
+#include "graphpage/run/live_intake.h"
 #include "pages/page_context.h"
 #include "pages/page_registry.h"
 #include "graphpage/run_state.h"
@@ -211,7 +213,10 @@ void RegisterProgramParts() {
     RegisterPresetDialogs();
     SetComPortStep([](const std::string& startDir, AppMainWindow& mainWindow) {
         CTarvolinDlg* page = CTarvolinDlg::OfWindow(&mainWindow);
-        instrument::CSelectCOMPortDlg dialog(startDir, mainWindow.Window(), page ? &page->Hosts() : nullptr);
+        // The search's probes run on its thread: they reach the page through
+        // the intake's relay, which asks it nothing.
+        instrument::CSelectCOMPortDlg dialog(startDir, mainWindow.Window(),
+                                             page ? &page->Intake().Services() : nullptr);
         platform::RunModal(dialog);
         return ComPortChoice{dialog.ControllerPort(), dialog.DetectorPort()};
     });

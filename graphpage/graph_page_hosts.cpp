@@ -55,27 +55,7 @@ constexpr double kOverlayMarkHeight = 0.1;
 
 }  // namespace
 
-// ---------------------------------------------------------------- DetectorServices / SessionServices (any thread)
-
-DetectionMode GraphPageHosts::GetDetectionMode() { return m_page.Run().DetectionMode(); }
-// The display follows the CURRENT/OVERLAY panel's trace mode while it is
-// open; the readers keep measuring in the run's own mode (above).
-DetectionMode GraphPageHosts::GetDetectionMode() const {
-    if (const GraphPageOverlay* overlay = m_page.OverlayIfAny())
-        if (const std::optional<DetectionMode> mode = overlay->PanelTraceMode()) return *mode;
-    return m_page.Run().DetectionMode();
-}
-bool GraphPageHosts::IsDualUvAlternating() { return m_page.Prefs().DualUvAlternating(); }
-bool GraphPageHosts::GetChannelMapSwitches(instrument::ChannelMapSwitches& out) {
-    return m_page.Run().ChannelMapSwitches(out);
-}
-std::optional<std::string> GraphPageHosts::GetRunUserName() { return m_page.Run().RunUserName(); }
-
-std::string GraphPageHosts::GetUserSettingsPath(const std::string& user) {
-    return ::GetUserSettingsPath(m_page.StartDir(), user);
-}
-
-std::string GraphPageHosts::GetLastUserFolder() { return ::GetLastUserFolder(m_page.StartDir()); }
+// ---------------------------------------------------------------- LiveIntakeHost (GUI thread)
 
 GraphPageHosts::GraphPageHosts(CTarvolinDlg& page)
     : m_page(page),
@@ -87,22 +67,63 @@ GraphPageHosts::GraphPageHosts(CTarvolinDlg& page)
 
 GraphPageHosts::~GraphPageHosts() = default;
 
-bool GraphPageHosts::TakeUserActivity() { return m_userActivity.exchange(false); }
+// The display follows the CURRENT/OVERLAY panel's trace mode while it is
+// open; the readers keep measuring in the run's own mode.
+DetectionMode GraphPageHosts::GetDetectionMode() const {
+    if (const GraphPageOverlay* overlay = m_page.OverlayIfAny())
+        if (const std::optional<DetectionMode> mode = overlay->PanelTraceMode()) return *mode;
+    return m_page.Run().DetectionMode();
+}
 
-bool GraphPageHosts::IsLiveViewShown() { return static_cast<const GraphPageHosts*>(this)->IsLiveViewShown(); }
+DetectionMode GraphPageHosts::ScanDetectionMode() const { return m_page.Run().DetectionMode(); }
+
+LiveOptions GraphPageHosts::CurrentLiveOptions(bool withFiles) {
+    const RunState& run = m_page.Run();
+    LiveOptions options;
+    options.pageWindow = m_page.PageWindow() != nullptr;
+    options.xAxisType = m_page.Axis().XAxisType();
+    options.zeroPageShown = m_page.Zero().IsZeroPageShown();
+    options.fileName = m_currentFileName;
+
+    options.run.detectionMode = run.DetectionMode();
+    options.run.timeBased = run.TimeBased();
+    options.run.header = run.RunHeaderSnapshot();
+    options.run.fileParameters = run.FileRunParameters();
+    options.run.rotorVolumes = run.GetRotorVolumes();
+    options.run.autoSendEventMarks = run.AutoSendEventMarks();
+    options.run.dualUvAlternating = m_page.Prefs().DualUvAlternating();
+    options.recoverDeadVolume = run.RecoverDeadVolume();
+    options.manualFractionCount = m_page.Scan().GetManualFractionCount();
+    options.liveViewShown = IsLiveViewShown();
+    options.ledSetupPageOpen = m_page.PageObject(PAGE_LED_SETUP) != nullptr;
+    options.quitting = m_page.IsQuitting();
+    options.inactivityTimeoutMs = kInactivityTimeoutMs;
+    options.softwareVersion = CTarvolinDlg::kVersionText;
+    options.rotorTable = run.GetRotorTable();
+    // The dyes of LED2 and LED3 as the MODE page chose them.
+    if (const FluorLEDSettings* table = run.GetFluorLedSettings()) {
+        if (const FluorLEDEntry* row = table->GetSelectedFluor1()) options.fluor1 = *row;
+        if (const FluorLEDEntry* row = table->GetSelectedFluor2()) options.fluor2 = *row;
+    }
+    if (withFiles) {
+        if (const std::optional<std::string> user = run.RunUserName())
+            options.runUserSettingsPath = ::GetUserSettingsPath(m_page.StartDir(), *user);
+        options.lastUserFolder = ::GetLastUserFolder(m_page.StartDir());
+    }
+    return options;
+}
+
+std::string GraphPageHosts::GetUserSettingsPath(const std::string& user) {
+    return ::GetUserSettingsPath(m_page.StartDir(), user);
+}
+
+void GraphPageHosts::NoteUserActivity() {
+    if (LiveIntake* intake = m_page.IntakeIfAny()) intake->NoteUserActivity();
+}
 
 bool GraphPageHosts::IsLiveViewShown() const {
     const GraphPageWindow* window = m_page.PageWindow();
     return !m_page.Run().DataFile(0) && window && window->isVisible() && HasSession();
-}
-
-bool GraphPageHosts::IsLedSetupPageOpen() { return m_page.PageObject(PAGE_LED_SETUP) != nullptr; }
-bool GraphPageHosts::IsQuitting() { return m_page.IsQuitting(); }
-bool GraphPageHosts::IsDeviceReaderStopRequested() { return m_page.Intake().IsDeviceReaderStopRequested(); }
-
-platform::TimedMutex* GraphPageHosts::GetSessionMutex() {
-    auto session = m_page.Intake().Session();
-    return session ? &session->SessionMutex() : nullptr;
 }
 
 void GraphPageHosts::SetStatusLamps(bool on) {
@@ -139,52 +160,14 @@ int GraphPageHosts::OnShowQueuedError() {
     return 0;
 }
 const RunHeader* GraphPageHosts::GetRunHeader() { return m_page.Run().RunHeaderNow(); }
-std::optional<RunHeader> GraphPageHosts::RunHeaderSnapshot() { return m_page.Run().RunHeaderSnapshot(); }
-bool GraphPageHosts::IsTimeBasedRun() { return m_page.Run().TimeBased(); }
+bool GraphPageHosts::IsQuitting() { return m_page.IsQuitting(); }
 bool GraphPageHosts::IsTimeBasedRun() const { return m_page.Run().TimeBased(); }
-std::optional<Em1Settings> GraphPageHosts::GetFileRunParameters() { return m_page.Run().FileRunParameters(); }
-bool GraphPageHosts::RecoverDeadVolume() { return m_page.Run().RecoverDeadVolume(); }
-bool GraphPageHosts::IsMeniscusSearching() { return m_page.Scan().Meniscus().IsArmed(); }
 double GraphPageHosts::MeniscusLoss() const { return m_page.Prefs().MeniscusLoss(); }
 std::array<double, 4> GraphPageHosts::ScanRotorVolumes() const { return m_page.Run().GetRotorVolumes(); }
-bool GraphPageHosts::AutoSendEventMarks() { return m_page.Run().AutoSendEventMarks(); }
-RotorVolumes GraphPageHosts::GetRotorVolumes() { return m_page.Run().GetRotorVolumes(); }
-int GraphPageHosts::GetManualFractionCount() { return m_page.Scan().GetManualFractionCount(); }
 void GraphPageHosts::StartStopScan() { m_page.PostPageMessage(UWM_START_STOP_SCAN); }
 
-HeaderBlockContext GraphPageHosts::GetPageHeaderContext() {
-    HeaderBlockContext context;
-    context.softwareVersion = CTarvolinDlg::kVersionText;
-    context.detectionMode = m_page.Run().DetectionMode();
-    context.timeBased = m_page.Run().TimeBased();
-    context.rotorTable = m_page.Run().GetRotorTable();
-    // The dyes of LED2 and LED3 as the MODE page chose them.
-    if (const FluorLEDSettings* table = m_page.Run().GetFluorLedSettings()) {
-        if (const FluorLEDEntry* row = table->GetSelectedFluor1()) context.fluor1 = *row;
-        if (const FluorLEDEntry* row = table->GetSelectedFluor2()) context.fluor2 = *row;
-    }
-    return context;
-}
-
 void GraphPageHosts::ShowMessage(const std::string& caption, const std::string& text, unsigned icon) {
-    if (platform::IsGuiThread()) {
-        BigMessageBox(caption, text, icon, m_page.PageWindow(), 0);
-        return;
-    }
-    // Workers do not wait for the user: the text goes to the error queue.
-    QueueErrorMessage(text);
-}
-
-// ---------------------------------------------------------------- LiveIntakeHost
-
-LiveOptions GraphPageHosts::CurrentLiveOptions() {
-    LiveOptions options;
-    options.pageWindow = m_page.PageWindow() != nullptr;
-    options.xAxisType = m_page.Axis().XAxisType();
-    options.zeroPageShown = m_page.Zero().IsZeroPageShown();
-    options.meniscusSearching = m_page.Scan().Meniscus().IsArmed();
-    options.fileName = m_currentFileName;
-    return options;
+    BigMessageBox(caption, text, icon, m_page.PageWindow(), 0);
 }
 
 int GraphPageHosts::GetXAxisType() const { return m_page.Axis().XAxisType(); }
@@ -463,10 +446,10 @@ int GraphPageHosts::SelectNextComPort() {
     if (!combo || combo->currentIndex() < 0) return 0;
     if (combo->currentIndex() + 1 >= combo->count()) return m_page.Prefs().ComPort(0);
     combo->setCurrentIndex(combo->currentIndex() + 1);
-    int number = 0;
-    if (platform::CScan(combo->currentText().toStdString().c_str(), "COM%d", &number) != 1) return 0;
-    m_page.Prefs().SetComPort(0, number);
-    return number;
+    const std::optional<int> number = platform::CParseInt(combo->currentText().toStdString(), "COM");
+    if (!number) return 0;
+    m_page.Prefs().SetComPort(0, *number);
+    return *number;
 }
 
 std::shared_ptr<instrument::AcquisitionSession> GraphPageHosts::GetSession() { return m_page.Intake().Session(); }
@@ -566,6 +549,8 @@ void GraphPageHosts::FeedZeroCalibration(const SampleRecord& sample, DetectionMo
 }
 
 void GraphPageHosts::UpdateSettingsSummary() { m_page.Summary().UpdateSettingsSummary(); }
+
+void GraphPageHosts::OnRecordingStarted() { m_page.Viewer().OnLiveRunStarted(); }
 
 // ---------------------------------------------------------------- CompareHost / DataFileViewerHost (GUI thread)
 

@@ -5,11 +5,9 @@
 // the scan run (ScanHost). A thin adapter over the main window's parts:
 // it keeps no state of its own beyond the user-activity flag and its filter.
 //
-// Threads: the SessionServices queries are called by the session's and the
-// drivers' threads; they read the run state under its lock or atomics, and
-// post whatever shows something. The LiveIntakeHost answers run on the GUI
-// thread (the intake's batch).
-// Everything else runs on the GUI thread.
+// Threads: everything runs on the GUI thread. The workers get the page's
+// answers from the value CurrentLiveOptions gives the intake, never from
+// here.
 #include <atomic>
 #include <memory>
 #include <string>
@@ -60,45 +58,26 @@ public:
     explicit GraphPageHosts(CTarvolinDlg& page);
     ~GraphPageHosts();
 
-    // ---- DetectorServices / SessionServices (any thread) / LiveIntakeHost
-    DetectionMode GetDetectionMode() override;
-    bool IsDualUvAlternating() override;
-    bool GetChannelMapSwitches(instrument::ChannelMapSwitches& out) override;
-    std::optional<std::string> GetRunUserName() override;
+    // ---- LiveIntakeHost
+    // The milliseconds without a click or key after which the detector stops.
+    static constexpr uint32_t kInactivityTimeoutMs = 60u * 60u * 1000u;
+    LiveOptions CurrentLiveOptions(bool withFiles) override;
     std::string GetUserSettingsPath(const std::string& user) override;
-    std::string GetLastUserFolder() override;
-    uint32_t GetInactivityTimeoutMs() override { return 60u * 60u * 1000u; }
-    // Set by clicks and keys on any page (GUI thread); the warm-up worker
-    // takes it.
-    bool TakeUserActivity() override;
-    void NoteUserActivity() { m_userActivity = true; }
-    bool IsLiveViewShown() override;
-    bool IsLedSetupPageOpen() override;
-    bool IsQuitting() override;
-    bool IsDeviceReaderStopRequested() override;
-    platform::TimedMutex* GetSessionMutex() override;
+    // A click or key on any page: the detector's warm-up takes it.
+    void NoteUserActivity();
     void SetStatusLamps(bool on) override;
-    // A worker's error text, shown on the GUI thread unless it waits there
+    // An error text for the error queue, shown unless it waits there
     // already (a lost link is told once, by the connection watch).
     void QueueErrorMessage(const std::string& text) override;
     // Shows the newest text not shown yet; 1 when there was none.
     int OnShowQueuedError();
     // The header the answers read (live with a session, else the files').
     const RunHeader* GetRunHeader();
-    std::optional<RunHeader> RunHeaderSnapshot() override;
-    bool IsTimeBasedRun() override;
-    std::optional<Em1Settings> GetFileRunParameters() override;
-    bool RecoverDeadVolume() override;
-    bool IsMeniscusSearching() override;
-    bool AutoSendEventMarks() override;
-    RotorVolumes GetRotorVolumes() override;
-    int GetManualFractionCount() override;
-    // A reader thread's ZA-1 trigger: START/STOP on the GUI thread.
+    // A ZA-1 trigger: START/STOP, posted.
     void StartStopScan() override;
-    HeaderBlockContext GetPageHeaderContext() override;
     void ShowMessage(const std::string& caption, const std::string& text, unsigned icon) override;
     void OnSessionClosing() override {}
-    LiveOptions CurrentLiveOptions() override;
+    bool IsQuitting() override;
     int GetXAxisType() const override;
     std::string GetCurrentFileName() override { return m_currentFileName; }
     void FeedZeroCalibration(const SampleRecord& sample, DetectionMode detectionMode) override;
@@ -220,11 +199,13 @@ public:
     void ShowRepowerFractionatorDialog() override;
     void ReportControllerLost(const std::string& text) override;
     double MeniscusLoss() const override;
-    DetectionMode ScanDetectionMode() const override { return GetDetectionMode(); }
+    // The run's mode, not the one an overlay's panel shows.
+    DetectionMode ScanDetectionMode() const override;
     std::array<double, 4> ScanRotorVolumes() const override;
     void RunAirRinseRoutine(int kind) override;
     bool SaveAutoPageIfOpen() override;
     void UpdateSettingsSummary() override;
+    void OnRecordingStarted() override;
 
     // ---- CompareHost / DataFileViewerHost (GUI thread)
     bool SavePrefs() override;
@@ -272,7 +253,6 @@ private:
     YYAxisTraces YYTraces() const;
 
     CTarvolinDlg& m_page;
-    std::atomic<bool> m_userActivity{false};
     std::unique_ptr<UserActivityFilter> m_activityFilter;
     std::string m_currentFileName;
 };

@@ -261,8 +261,8 @@ void GraphPageWidgets::OnCbnSelchangeComPort() {
     m_intake->StopReaderThreads();
     auto* combo = m_window->ControlAs<QComboBox>(kIdComPortCombo);
     if (!combo || combo->currentIndex() < 0) return;
-    int number = 0;
-    if (platform::CScan(combo->currentText().toStdString().c_str(), "COM%d", &number) == 1) m_prefs->SetComPort(0, number);
+    if (const std::optional<int> number = platform::CParseInt(combo->currentText().toStdString(), "COM"))
+        m_prefs->SetComPort(0, *number);
     for (int id : {int(kIdRefreshButton), kIdCalibrate, int(kIdStartButton), kIdZeroButton, int(kIdPauseButton)})
         if (QWidget* w = m_window->Control(id)) w->setEnabled(true);
     m_page.SavePrefs();

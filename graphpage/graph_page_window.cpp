@@ -44,7 +44,13 @@ bool GraphPageWindow::eventFilter(QObject* watched, QEvent* event) {
     return FSDialog::eventFilter(watched, event);
 }
 
-QWidget* GraphPageWindow::Control(int id) const { return shell::FindControl(this, id); }
+QWidget* GraphPageWindow::Control(int id) const {
+    const auto it = m_controls.find(id);
+    if (it != m_controls.end() && it->second && it->second->parentWidget() == this) return it->second;
+    QWidget* found = shell::FindControl(this, id);
+    if (found) m_controls[id] = found;
+    return found;
+}
 
 void GraphPageWindow::OnShowWindow(bool show, int status) {
     m_owner.OnGraphPageShow(show);

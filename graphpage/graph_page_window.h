@@ -3,6 +3,7 @@
 // own: window events, menu commands, navigation-bar actions and the pages'
 // service calls are forwarded to the main window object that owns it.
 #include <QPointer>
+#include <unordered_map>
 
 #include "shell/fs_dialog.h"
 #include "shell/page_services.h"
@@ -66,4 +67,7 @@ protected:
 private:
     CTarvolinDlg& m_owner;
     QMenuBar* m_menuBar = nullptr;
+    // Controls found by id, kept while they live: every refresh looks up
+    // a few dozen, and finding one reads every child's id.
+    mutable std::unordered_map<int, QPointer<QWidget>> m_controls;
 };

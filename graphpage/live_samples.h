@@ -4,47 +4,84 @@
 // intake fills the batch, the GUI thread empties it into the plot room's
 // display (a LivePlotFeed) and the page.
 //
-// The page's states a reader needs are one LiveOptions value that the GUI
-// thread sets when they change; a reader copies it and never asks the page.
+// What a worker needs of the page (the intake's states and the page's
+// answers to the session's and the drivers' questions) is one LiveOptions
+// value that the GUI thread sets when it changes; a worker reads it and
+// never asks the page.
 #include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <utility>
 
+#include "data/fluor_led_entry.h"
+#include "data/run_settings.h"
 #include "data/sample_record.h"
 #include "shell/detection_modes.h"
 
 struct LiveOptions {
+    // ---- what the intake goes by
     bool pageWindow = false;       // samples are taken only with the page's window
     int xAxisType = 0;             // 1 position, 0 time or samples
     bool zeroPageShown = false;    // the device reader idles; detector samples feed the page
     bool meniscusSearching = false;
     std::string fileName;          // the recording's data file, for the status text
+
+    // ---- the page's answers (instrument/session_services.h)
+    // The run's settings as the page holds them (the run header the answers
+    // read, mode, time base, the data file's block, rotor volumes, automatic
+    // marks, dual UV alternating); the session adds its marker's block.
+    RunSettings run;
+    bool recoverDeadVolume = false;
+    int manualFractionCount = 0;   // FRAC ADV presses in the recording
+    bool liveViewShown = false;    // the GRAPH page shows the live view
+    bool ledSetupPageOpen = false;
+    bool quitting = false;
+    uint32_t inactivityTimeoutMs = 0;  // the detector stops after this without activity
+    // The header block's page part.
+    std::string softwareVersion;
+    const RotorTable* rotorTable = nullptr;
+    std::optional<FluorLEDEntry> fluor1, fluor2;  // the dyes the MODE page chose
+    // The settings files the detector's warm-up starts from: the run's
+    // user's, and the last user's folder. Taken with the files (a
+    // session's start), not on every change: reading them costs a file.
+    std::string runUserSettingsPath;
+    std::string lastUserFolder;
+
+    bool operator==(const LiveOptions&) const = default;
 };
 
-// Set on the GUI thread, read by any.
+// Set on the GUI thread (Change: any thread), read by any. A reader holds
+// the value it got as long as it likes: a new one replaces it whole.
 class LiveOptionsBox {
 public:
-    void Set(LiveOptions options) {
+    using Ptr = std::shared_ptr<const LiveOptions>;
+
+    // Replaces the value when it differs from the one held; true when it did.
+    bool Set(LiveOptions options) {
         std::lock_guard<std::mutex> lock(m_mutex);
-        m_options = std::move(options);
+        if (*m_options == options) return false;
+        m_options = std::make_shared<const LiveOptions>(std::move(options));
+        return true;
     }
     template <class Fn>
     void Change(Fn fn) {
         std::lock_guard<std::mutex> lock(m_mutex);
-        fn(m_options);
+        LiveOptions changed = *m_options;
+        fn(changed);
+        m_options = std::make_shared<const LiveOptions>(std::move(changed));
     }
-    LiveOptions Get() const {
+    Ptr Get() const {
         std::lock_guard<std::mutex> lock(m_mutex);
         return m_options;
     }
 
 private:
     mutable std::mutex m_mutex;
-    LiveOptions m_options;
+    Ptr m_options = std::make_shared<const LiveOptions>();
 };
 
 // What the intake hands the display (GUI thread).
@@ -56,6 +93,8 @@ public:
     virtual void AppendSample(const SampleRecord& sample, DetectionMode detectionMode, bool timeAxis) = 0;
     // True at most once a second; takes the stamp when true.
     virtual bool FeedDue(uint32_t nowMs) = 0;
+    // Milliseconds until FeedDue would be true; 0 when it would be now.
+    virtual uint32_t NextFeedInMs(uint32_t nowMs) const = 0;
     virtual void Clear() = 0;
     virtual void RedrawGraph() = 0;
 };

@@ -260,7 +260,15 @@ std::optional<Em1Settings> RunState::RunParameters() const {
     if (session) {
         instrument::EventMarker* marker = session->GetEventMarker();
         if (!marker) return std::nullopt;
-        return marker->Settings();
+        Em1Settings settings = marker->Settings();
+        instrument::VekDevice* vek = session->GetVekDevice();
+        const bool timeBased = vek && session->GetDetector() && !vek->IsOpen();
+        // The live run's start is the one chosen for it, told as a data
+        // file's header tells it: OD sensing for meniscus sensing, else at
+        // the slow-down distance (at once in a time-based run).
+        if (m_runHeader && settings.signal_type == 0)
+            settings.delaytype = m_runHeader->start_recording_when == 2 ? 2 : timeBased ? 0 : 1;
+        return settings;
     }
     return FileRunParameters();
 }

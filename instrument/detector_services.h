@@ -18,8 +18,9 @@ class DetectorServices {
 public:
     virtual ~DetectorServices() = default;
 
-    // The detection mode in force, 0..7.
-    virtual DetectionMode GetDetectionMode() = 0;
+    // The detection mode the run measures in, 0..7 (not the one a page
+    // shows, which an overlay may set).
+    virtual DetectionMode GetRunDetectionMode() = 0;
     // dual_uv.cfg's alternating option.
     virtual bool IsDualUvAlternating() = 0;
     // The run header's LED switches and fluorescence choice; false when

@@ -469,7 +469,7 @@ bool PelkoDevice::ApplySettingsLocked(uint32_t periodMs, uint32_t led1, uint32_t
     if (!IsNewFirmware()) b.led3OnTime = 0;
     if (periodMs == 0) return false;  // no rate to fit a cycle to
     ComputeLedCycle(1000.0 / periodMs, b, b.cycle);
-    const DetectionMode mode = m_services ? m_services->GetDetectionMode() : DetectionMode::kSingleUv;
+    const DetectionMode mode = m_services ? m_services->GetRunDetectionMode() : DetectionMode::kSingleUv;
     const bool applied = ApplyLedTiming(b, mode);
     if (framesAveraged >= 1 && framesAveraged <= DetectorAverager::kMaxWindow) SetAveraging(framesAveraged);
     return applied;
@@ -516,7 +516,7 @@ bool IsBelowSaturation(double a, double b) { return std::max(a, b) < 900000.0; }
 DetectorDecoding PelkoDevice::AskDecoding() const {
     DetectorDecoding decoding;
     if (!m_services || !m_firmware.phaseMarker || (GetLedTiming().alternating & 0xFF) == 0) return decoding;
-    decoding.detectionMode = m_services->GetDetectionMode();
+    decoding.detectionMode = m_services->GetRunDetectionMode();
     decoding.dualUvAlternating = m_services->IsDualUvAlternating();
     return decoding;
 }

@@ -46,9 +46,23 @@ int SerialSampleSource::ParseLine(SampleRecord& out) {
     std::string line;
     int result = kSampleOk;
     if (!m_ring.TakeLine(line, result)) return result;
-    int v[6] = {};
-    const int n = std::sscanf(line.c_str(), "%d,%d,%d,%d,%d,%d", &v[0], &v[1], &v[2], &v[3], &v[4], &v[5]);
-    if (n != 5) return kBadLine;  // a sixth number is never used: the line is dropped
+    // Five whole numbers within int, comma-separated; a sixth is never used,
+    // and a number beyond int is none: the line is dropped.
+    int v[5] = {};
+    std::string_view rest = line;
+    int n = 0;
+    for (; n < 6; ++n) {
+        if (n > 0) {
+            if (rest.empty() || rest.front() != ',') break;
+            rest.remove_prefix(1);
+        }
+        size_t used = 0;
+        const std::optional<int> value = platform::CParseInt(rest, &used);
+        if (!value) break;
+        if (n < 5) v[n] = *value;
+        rest.remove_prefix(used);
+    }
+    if (n != 5) return kBadLine;
     out[kSlotSampleA] = v[0];
     out[kSlotSampleB] = v[1];
     out[kSlotSourceA] = v[2];

@@ -277,14 +277,59 @@ bool VekDevice::PressKey(uint8_t key) {
 
 bool VekDevice::SendValveCommand(uint8_t key, float seconds) {
     if (!link_ || (key != KEY_6 && key != KEY_7)) return false;
+    if (valvesShut_ && seconds > 0.0f) return false;
     Purge();
-    return SendVekKeyValue(link_.get(), VEK_MAIN, key, seconds, &commandLock_);
+    return SendValveKey(key, seconds);
 }
 
 bool VekDevice::SendValveCommandLocked(uint8_t key, float seconds) {
     if (!link_ || (key != KEY_6 && key != KEY_7)) return false;
+    if (valvesShut_ && seconds > 0.0f) return false;
     PurgeHeld();
-    return SendVekKeyValue(link_.get(), VEK_MAIN, key, seconds, &commandLock_);
+    return SendValveKey(key, seconds);
+}
+
+bool VekDevice::SendValveKey(uint8_t key, float seconds) {
+    // The exit's check and this send under one command lock: a routine's
+    // step sent while the program leaves is either seen and closed by the
+    // exit, or refused.
+    if (!platform::TryLockForMs(commandLock_, kVekLockWaitMs)) return false;
+    std::lock_guard<VekLock> lock(commandLock_, std::adopt_lock);
+    if (valvesShut_ && seconds > 0.0f) return false;
+    return NoteValveCommand(key, seconds, SendVekKeyValue(link_.get(), VEK_MAIN, key, seconds, &commandLock_));
+}
+
+bool VekDevice::NoteValveCommand(uint8_t key, float seconds, bool sent) {
+    const int v = key == KEY_6 ? 0 : 1;
+    // A command that may have reached the controller counts as opening it.
+    if (seconds > 0.0f) {
+        valveOpenUntil_[v] = platform::TimeMs() + static_cast<uint32_t>(seconds * 1000.0f) + 1;
+        valveOpen_[v] = true;
+    } else if (sent) {
+        valveOpen_[v] = false;
+    }
+    return sent;
+}
+
+bool VekDevice::ShutValvesForExit() {
+    if (!platform::TryLockForMs(commandLock_, kVekLockWaitMs)) {
+        valvesShut_ = true;
+        return false;
+    }
+    std::lock_guard<VekLock> lock(commandLock_, std::adopt_lock);
+    valvesShut_ = true;
+    bool closed = true;
+    for (uint8_t key : {KEY_6, KEY_7}) {
+        const int v = key == KEY_6 ? 0 : 1;
+        if (!valveOpen_[v]) continue;
+        // Its time ran out: the controller closed it itself.
+        if (static_cast<int32_t>(platform::TimeMs() - valveOpenUntil_[v]) >= 0) {
+            valveOpen_[v] = false;
+            continue;
+        }
+        closed = SendValveCommand(key, 0.0f) && closed;
+    }
+    return closed;
 }
 
 bool VekDevice::EnterAutoMode() {

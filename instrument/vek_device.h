@@ -81,6 +81,11 @@ public:
     bool SendValveCommand(uint8_t key, float seconds);  // KEY_6 air, KEY_7 rinse
     // The same for a caller that holds the session's lock (the external lock) already.
     bool SendValveCommandLocked(uint8_t key, float seconds);
+    // The program leaves: closes each valve a command of this driver opened
+    // whose time has not run out (a valve left open would go on blowing air
+    // or rinse through the tube), and opens none from then on. True when
+    // every such valve took its close.
+    bool ShutValvesForExit();
     bool EnterAutoMode();
     bool GoTo4ScnMenu();
     bool GoToMscnMenu();
@@ -162,6 +167,13 @@ private:
     std::function<void(const Cmd0SettingsPacket&)> cmd0Observer_;
     std::function<void(const Cmd2DataPacket&)> cmd2Observer_;
     std::function<void(const Cmd1Bytes&)> cmd1Observer_;
+
+    // Per valve (air, rinse): whether a command of ours opened it, and until when (TimeMs).
+    bool NoteValveCommand(uint8_t key, float seconds, bool sent);
+    bool SendValveKey(uint8_t key, float seconds);
+    std::atomic<bool> valveOpen_[2] = {false, false};
+    std::atomic<uint32_t> valveOpenUntil_[2] = {0, 0};
+    std::atomic<bool> valvesShut_{false};
 
     std::atomic<double> positionZero_{0};
     std::atomic<double> tubeTopDistance_{0};

@@ -80,10 +80,7 @@ QString CSelectCOMPortDlg::StatusText() const { return m_status->text(); }
 
 int CSelectCOMPortDlg::SelectedCom(const QComboBox* list) {
     if (list->currentIndex() < 0) return 0;
-    int com = 0;
-    const std::string text = list->currentText().toStdString();
-    if (platform::CScan(text.c_str(), "COM%d", &com) != 1) return 0;
-    return com;
+    return platform::CParseInt(list->currentText().toStdString(), "COM").value_or(0);
 }
 
 void CSelectCOMPortDlg::SelectCom(QComboBox* list, int com) {

@@ -54,10 +54,7 @@ void CSelectFTDIDlg::FillList() {
 }
 
 void CSelectFTDIDlg::OnOK() {
-    int com = 0;
-    const std::string text = m_list->currentText().toStdString();
-    if (platform::CScan(text.c_str(), "COM%d", &com) != 1) com = 0;
-    m_comPort = com;
+    m_comPort = platform::CParseInt(m_list->currentText().toStdString(), "COM").value_or(0);
     done(platform::kIdOk);
 }
 

@@ -1,8 +1,10 @@
 #include "graphpage/run/live_intake.h"
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QCursor>
 #include <QObject>
+#include <QTimer>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -19,6 +21,7 @@
 #include "instrument/pelko_device.h"
 #include "instrument/reader_control.h"
 #include "instrument/reader_sink.h"
+#include "instrument/session_services.h"
 #include "platform/c_locale.h"
 #include "platform/clock.h"
 #include "platform/ftdi_link.h"
@@ -51,8 +54,14 @@ bool WaitUntil(const std::function<bool()>& done, uint32_t maxMs) {
 
 // Everything the threads use. Each thread holds a reference, so this block
 // (and the session it holds) outlives a thread that was abandoned.
+//
+// It is the session's services (the relay): a worker's question is
+// answered from the options value the GUI thread last set, and what a
+// worker tells the page is posted to the GUI thread; no worker calls the
+// page. On the GUI thread the page answers as it stands (the value is
+// taken anew first) and is told at once.
 struct LiveIntake::Shared final : instrument::SessionServices, instrument::ReaderSink {
-    // ---- the page, reached only through a lease
+    // ---- the page, reached only through a lease, only on the GUI thread
     struct Lease {
         std::shared_lock<std::shared_mutex> lock;
         LiveIntakeHost* host = nullptr;
@@ -68,15 +77,22 @@ struct LiveIntake::Shared final : instrument::SessionServices, instrument::Reade
         LivePlotFeed* d = display;
         return Lease{std::move(lock), h, d};
     }
-    template <class R, class Fn>
-    R Ask(R fallback, Fn fn) const {
-        Lease lease = TakeLease();
-        return lease.host ? fn(*lease.host) : fallback;
-    }
+    // What a worker tells the page runs on the GUI thread (dropped once the
+    // page has gone); on the GUI thread it runs at once.
     template <class Fn>
-    void Tell(Fn fn) const {
-        Lease lease = TakeLease();
-        if (lease.host) fn(*lease.host);
+    void Tell(Fn fn) {
+        if (platform::IsGuiThread()) {
+            Lease lease = TakeLease();
+            if (lease.host) fn(*lease.host);
+            return;
+        }
+        std::weak_ptr<Shared> me = self;
+        poster.Post([me, fn = std::move(fn)] {
+            std::shared_ptr<Shared> shared = me.lock();
+            if (!shared) return;
+            Lease lease = shared->TakeLease();
+            if (lease.host) fn(*lease.host);
+        });
     }
 
     // ---- flags
@@ -87,15 +103,19 @@ struct LiveIntake::Shared final : instrument::SessionServices, instrument::Reade
     std::atomic<bool> keepLastRunSample{false};
     std::atomic<bool> keepSession{false}, parkSession{false};
     std::atomic<bool> abandoned{false};  // a stop timed out; the user was told
+    std::atomic<bool> userActivity{false};  // a click or key since the warm-up last looked
 
     // ---- intake
-    // The page's states as the GUI thread last set them; the readers read
-    // nothing else of the page.
+    // The page's states and answers as the GUI thread last set them; the
+    // workers read nothing else of the page.
     LiveOptionsBox options;
     // The readers' samples on their way to the GUI thread, which empties it
-    // in one posted call (at most one waits at a time).
+    // when there is something to show (Push).
     LiveSampleBatch batch;
-    std::atomic<bool> drainPosted{false};
+    // A drain is posted or its timer armed; a prompt drain is posted.
+    std::atomic<bool> drainScheduled{false}, promptPosted{false};
+    // Arms the GUI thread's drain timer (GUI thread; null once detached).
+    std::function<void(uint32_t ms)> armDrain;
     platform::GuiPoster poster;
     // The meniscus search's step; held while it runs, so detaching waits.
     std::mutex judgeMutex;
@@ -138,65 +158,93 @@ struct LiveIntake::Shared final : instrument::SessionServices, instrument::Reade
         return session;
     }
 
-    // ---- session services, relayed to the page while it is attached
-    DetectionMode GetDetectionMode() override {
-        return Ask(DetectionMode::kSingleUv, [](auto& h) { return h.GetDetectionMode(); });
+    // The page's answers: on the GUI thread taken anew (and so set for the
+    // workers too), elsewhere as the GUI thread last set them.
+    LiveOptionsBox::Ptr Answers(bool withFiles = false) {
+        if (platform::IsGuiThread()) RefreshOptions(withFiles);
+        return options.Get();
     }
-    RunSettings CurrentRunSettings() override;
-    bool IsDualUvAlternating() override { return Ask(false, [](auto& h) { return h.IsDualUvAlternating(); }); }
+
+    // ---- session services
+    DetectionMode GetRunDetectionMode() override { return Answers()->run.detectionMode; }
+    RunSettings CurrentRunSettings() override { return Answers()->run; }
+    bool IsDualUvAlternating() override { return Answers()->run.dualUvAlternating; }
     bool GetChannelMapSwitches(instrument::ChannelMapSwitches& out) override {
-        return Ask(false, [&](auto& h) { return h.GetChannelMapSwitches(out); });
+        const LiveOptionsBox::Ptr now = Answers();
+        if (!now->run.header) return false;
+        out = instrument::ChannelMapSwitchesOf(*now->run.header);
+        return true;
     }
     std::optional<std::string> GetRunUserName() override {
-        return Ask(std::optional<std::string>(), [](auto& h) { return h.GetRunUserName(); });
+        const LiveOptionsBox::Ptr now = Answers();
+        const std::optional<RunHeader>& header = now->run.header;
+        if (!header || !header->userName || header->userName->empty()) return std::nullopt;
+        return header->userName;
     }
+    // A worker asks only for the run's user (the warm-up): any other has none.
     std::string GetUserSettingsPath(const std::string& user) override {
-        return Ask(std::string(), [&](auto& h) { return h.GetUserSettingsPath(user); });
+        if (platform::IsGuiThread()) {
+            Lease lease = TakeLease();
+            return lease.host ? lease.host->GetUserSettingsPath(user) : std::string();
+        }
+        const LiveOptionsBox::Ptr now = options.Get();
+        const std::optional<RunHeader>& header = now->run.header;
+        return header && header->userName && *header->userName == user ? now->runUserSettingsPath : std::string();
     }
-    std::string GetLastUserFolder() override {
-        return Ask(std::string(), [](auto& h) { return h.GetLastUserFolder(); });
-    }
-    uint32_t GetInactivityTimeoutMs() override {
-        return Ask(uint32_t{0}, [](auto& h) { return h.GetInactivityTimeoutMs(); });
-    }
-    bool TakeUserActivity() override { return Ask(false, [](auto& h) { return h.TakeUserActivity(); }); }
-    bool IsLiveViewShown() override { return Ask(false, [](auto& h) { return h.IsLiveViewShown(); }); }
-    bool IsLedSetupPageOpen() override { return Ask(false, [](auto& h) { return h.IsLedSetupPageOpen(); }); }
-    bool IsQuitting() override { return quitting || Ask(true, [](auto& h) { return h.IsQuitting(); }); }
+    std::string GetLastUserFolder() override { return Answers(true)->lastUserFolder; }
+    uint32_t GetInactivityTimeoutMs() override { return Answers()->inactivityTimeoutMs; }
+    bool TakeUserActivity() override { return userActivity.exchange(false); }
+    bool IsLiveViewShown() override { return Answers()->liveViewShown; }
+    bool IsLedSetupPageOpen() override { return Answers()->ledSetupPageOpen; }
+    bool IsQuitting() override { return quitting || Answers()->quitting; }
     bool IsDeviceReaderStopRequested() override { return control.stopDevice; }
     platform::TimedMutex* GetSessionMutex() override {
         std::lock_guard<std::mutex> lock(sessionMutex);
         return session ? &session->SessionMutex() : nullptr;
     }
+    bool RecoverDeadVolume() override { return Answers()->recoverDeadVolume; }
+    // The event marker asks it per sample.
+    bool IsMeniscusSearching() override { return options.Get()->meniscusSearching; }
+    int GetManualFractionCount() override { return Answers()->manualFractionCount; }
+    HeaderBlockContext GetPageHeaderContext() override {
+        const LiveOptionsBox::Ptr now = Answers();
+        HeaderBlockContext context;
+        if (!now->softwareVersion.empty()) context.softwareVersion = now->softwareVersion;
+        context.detectionMode = now->run.detectionMode;
+        context.timeBased = now->run.timeBased;
+        context.rotorTable = now->rotorTable;
+        context.fluor1 = now->fluor1;
+        context.fluor2 = now->fluor2;
+        return context;
+    }
     void SetStatusLamps(bool on) override {
-        Tell([&](auto& h) { h.SetStatusLamps(on); });
+        Tell([on](LiveIntakeHost& h) { h.SetStatusLamps(on); });
     }
     void QueueErrorMessage(const std::string& text) override {
-        Tell([&](auto& h) { h.QueueErrorMessage(text); });
+        Tell([text](LiveIntakeHost& h) { h.QueueErrorMessage(text); });
     }
-    bool RecoverDeadVolume() override { return Ask(false, [](auto& h) { return h.RecoverDeadVolume(); }); }
-    // The event marker asks it per sample: answered from the options.
-    bool IsMeniscusSearching() override { return options.Get().meniscusSearching; }
-    int GetManualFractionCount() override { return Ask(0, [](auto& h) { return h.GetManualFractionCount(); }); }
     void StartStopScan() override {
-        Tell([](auto& h) { h.StartStopScan(); });
+        Tell([](LiveIntakeHost& h) { h.StartStopScan(); });
     }
-    HeaderBlockContext GetPageHeaderContext() override {
-        return Ask(HeaderBlockContext{}, [](auto& h) { return h.GetPageHeaderContext(); });
-    }
+    // A worker does not wait for the user: its text goes to the error queue.
     void ShowMessage(const std::string& caption, const std::string& text, unsigned icon) override {
-        Tell([&](auto& h) { h.ShowMessage(caption, text, icon); });
+        if (platform::IsGuiThread()) {
+            Lease lease = TakeLease();
+            if (lease.host) lease.host->ShowMessage(caption, text, icon);
+            return;
+        }
+        QueueErrorMessage(text);
     }
     void OnSessionClosing() override {
-        Tell([](auto& h) { h.OnSessionClosing(); });
+        Tell([](LiveIntakeHost& h) { h.OnSessionClosing(); });
     }
 
     // ---- what the readers hand on
     void TakeSample(const SampleRecord& s, DetectionMode mode) override { AppendSample(s, mode); }
     void TakeDetectorSample(const SampleRecord& s, DetectionMode mode) override { AppendSample(s, mode, true); }
-    bool HoldsDeviceReader() override { return options.Get().zeroPageShown; }
+    bool HoldsDeviceReader() override { return options.Get()->zeroPageShown; }
     void RunEndReached() override {
-        Tell([](auto& h) { h.PostRunEnd(); });
+        Tell([](LiveIntakeHost& h) { h.PostRunEnd(); });
     }
 
     // ---- intake (any thread; nothing of the page is called)
@@ -204,12 +252,22 @@ struct LiveIntake::Shared final : instrument::SessionServices, instrument::Reade
     void AppendSample(const SampleRecord& s, DetectionMode mode, bool fromDetector = false);
     // The run list takes the sample; false when its queue was full.
     bool StoreRunSample(const SampleRecord& s, LiveSample& entry, const LiveOptions& now);
-    // Into the batch; the first one into an empty batch posts the drain.
-    void Push(LiveSample entry);
-    void PostDrain();
-    // GUI thread: hands the batch on to the display and the page.
-    void Drain();
-    void RefreshOptions();
+    // Into the batch. The GUI thread is woken for it only when there is
+    // something to show: at the display's next refresh (at most once a
+    // second), at once for a step or while the zero calibration page is fed.
+    void Push(LiveSample entry, bool prompt);
+    void ScheduleDrain();
+    void PostPromptDrain();
+    // GUI thread: the drain is due (posted or its timer); drains when the
+    // display's refresh is, and arms the timer for the next one while
+    // samples come.
+    void OnDrainDue();
+    // GUI thread: hands the batch on to the display and the page; the
+    // number of entries taken.
+    size_t Drain();
+    // GUI thread: takes the page's states and answers (withFiles: the
+    // settings files' paths too; else they stay as they were).
+    void RefreshOptions(bool withFiles);
 
     // ---- threads
     void DeviceReader();
@@ -242,16 +300,18 @@ bool Launch(const std::shared_ptr<LiveIntake::Shared>& shared, std::thread LiveI
 // ------------------------------------------------------------ intake
 
 void LiveIntake::Shared::AppendSample(const SampleRecord& sample, DetectionMode mode, bool fromDetector) {
-    const LiveOptions now = options.Get();
+    const LiveOptionsBox::Ptr now = options.Get();
     LiveSample entry;
     entry.mode = mode;
     entry.fromDetector = fromDetector;
-    if (!now.pageWindow || paused) {
+    // The zero calibration page averages the samples as they come.
+    const bool prompt = fromDetector && now->zeroPageShown;
+    if (!now->pageWindow || paused) {
         // The zero page is fed all the same.
         if (!fromDetector) return;
         entry.sample = sample;
         entry.toDisplay = false;
-        Push(std::move(entry));
+        Push(std::move(entry), prompt);
         return;
     }
     liveAxisIsPosition = false;
@@ -268,8 +328,8 @@ void LiveIntake::Shared::AppendSample(const SampleRecord& sample, DetectionMode 
     } else if (runList.Size() < 2) {
         s.mark = 0;
     }
-    StoreRunSample(s, entry, now);
-    Push(std::move(entry));
+    StoreRunSample(s, entry, *now);
+    Push(std::move(entry), prompt);
 }
 
 bool LiveIntake::Shared::StoreRunSample(const SampleRecord& s, LiveSample& entry, const LiveOptions& now) {
@@ -298,31 +358,78 @@ bool LiveIntake::Shared::StoreRunSample(const SampleRecord& s, LiveSample& entry
     return true;
 }
 
-void LiveIntake::Shared::Push(LiveSample entry) {
-    if (batch.Push(std::move(entry))) PostDrain();
+void LiveIntake::Shared::Push(LiveSample entry, bool prompt) {
+    batch.Push(std::move(entry));
+    if (prompt) {
+        PostPromptDrain();
+    } else {
+        ScheduleDrain();
+    }
 }
 
-void LiveIntake::Shared::PostDrain() {
-    if (drainPosted.exchange(true)) return;
+void LiveIntake::Shared::ScheduleDrain() {
+    // Once per pause in the samples: while they come the drain arms its own
+    // timer for the next refresh.
+    if (drainScheduled.exchange(true)) return;
     std::weak_ptr<Shared> me = self;
     if (!poster.Post([me] {
-            if (std::shared_ptr<Shared> shared = me.lock()) shared->Drain();
+            if (std::shared_ptr<Shared> shared = me.lock()) shared->OnDrainDue();
         }))
-        drainPosted = false;
+        drainScheduled = false;
 }
 
-void LiveIntake::Shared::RefreshOptions() {
-    Lease lease = TakeLease();
-    if (lease.host) options.Set(lease.host->CurrentLiveOptions());
+void LiveIntake::Shared::PostPromptDrain() {
+    if (promptPosted.exchange(true)) return;
+    std::weak_ptr<Shared> me = self;
+    if (!poster.Post([me] {
+            std::shared_ptr<Shared> shared = me.lock();
+            if (!shared) return;
+            shared->promptPosted = false;
+            shared->Drain();
+        }))
+        promptPosted = false;
 }
 
-void LiveIntake::Shared::Drain() {
-    drainPosted = false;
+void LiveIntake::Shared::OnDrainDue() {
+    LivePlotFeed* plot = TakeLease().display;
+    // Until the display's next refresh nothing of the batch would be seen.
+    const uint32_t wait = plot ? plot->NextFeedInMs(platform::TimeMs()) : 0;
+    if (wait > 0 && armDrain) {
+        armDrain(wait);
+        return;
+    }
+    if (Drain() > 0 && armDrain) {
+        // Samples come: the next drain at the next refresh (a full interval
+        // when this one showed nothing).
+        const uint32_t next = plot ? plot->NextFeedInMs(platform::TimeMs()) : 0;
+        armDrain(next > 0 ? next : kTickMs);
+        return;
+    }
+    drainScheduled = false;
+    // A sample pushed while the flag still stood.
+    if (batch.Size() > 0) ScheduleDrain();
+}
+
+void LiveIntake::Shared::RefreshOptions(bool withFiles) {
     Lease lease = TakeLease();
     if (!lease.host) return;
+    LiveOptions now = lease.host->CurrentLiveOptions(withFiles);
+    const LiveOptionsBox::Ptr held = options.Get();
+    // The intake's own, and the files' paths when they were not read.
+    now.meniscusSearching = held->meniscusSearching;
+    if (!withFiles) {
+        now.runUserSettingsPath = held->runUserSettingsPath;
+        now.lastUserFolder = held->lastUserFolder;
+    }
+    options.Set(std::move(now));
+}
+
+size_t LiveIntake::Shared::Drain() {
+    RefreshOptions(false);
+    Lease lease = TakeLease();
+    if (!lease.host) return 0;
     LiveIntakeHost& h = *lease.host;
-    const LiveOptions now = h.CurrentLiveOptions();
-    options.Set(now);
+    const LiveOptionsBox::Ptr now = options.Get();
     std::deque<LiveSample> taken;
     batch.Take(taken);
     const SampleRecord* storedOnPositionAxis = nullptr;
@@ -333,9 +440,9 @@ void LiveIntake::Shared::Drain() {
         }
         if (e.fromDetector) h.FeedZeroCalibration(e.sample, e.mode);
         // The page's window went meanwhile: nothing more to show.
-        if (!now.pageWindow) continue;
+        if (!now->pageWindow) continue;
         // The axis as it is now: a change of axis holds from the next drain.
-        const bool timeAxis = now.xAxisType != 1;
+        const bool timeAxis = now->xAxisType != 1;
         // The display slot the sample goes into: its x on the number axis,
         // counted from the display's last clear, not from the session's start.
         const int slot = lease.display ? lease.display->NextSlot() : 0;
@@ -349,38 +456,23 @@ void LiveIntake::Shared::Drain() {
         }
         if (e.appended) h.OnRunSampleAppended(e.sample);
         if (e.toDisplay && timeAxis) h.SetActiveMarkerX(slot);
-        if (e.stored && now.xAxisType == 1) storedOnPositionAxis = &e.sample;
+        if (e.stored && now->xAxisType == 1) storedOnPositionAxis = &e.sample;
     }
     if (storedOnPositionAxis && lease.display && lease.display->FeedDue(platform::TimeMs())) {
         h.PostLiveRefresh();
         SessionPtr current = Session();
-        if (current && current->IsRecording() && !now.meniscusSearching &&
+        if (current && current->IsRecording() && !now->meniscusSearching &&
             current->IsPastStartDistance((*storedOnPositionAxis)[kSlotPosition])) {
             const int recorded = recordedCount.load();
-            h.SetStatusText(now.fileName.empty()
+            h.SetStatusText(now->fileName.empty()
                                 ? platform::CFormat("Recorded %d samples", recorded)
-                                : platform::CFormat("Recorded %d samples for %s", recorded, now.fileName.c_str()));
+                                : platform::CFormat("Recorded %d samples for %s", recorded, now->fileName.c_str()));
         }
     }
+    return taken.size();
 }
 
 // ------------------------------------------------------------ threads
-
-RunSettings LiveIntakeHost::CurrentRunSettings() {
-    RunSettings run;
-    run.detectionMode = GetDetectionMode();
-    run.timeBased = IsTimeBasedRun();
-    run.header = RunHeaderSnapshot();
-    run.fileParameters = GetFileRunParameters();
-    run.rotorVolumes = GetRotorVolumes();
-    run.autoSendEventMarks = AutoSendEventMarks();
-    run.dualUvAlternating = IsDualUvAlternating();
-    return run;
-}
-
-RunSettings LiveIntake::Shared::CurrentRunSettings() {
-    return Ask(RunSettings{}, [](LiveIntakeHost& h) { return h.CurrentRunSettings(); });
-}
 
 void LiveIntake::Shared::EndSession(const SessionPtr& mine) {
     if (keepSession) return;
@@ -402,7 +494,7 @@ void LiveIntake::Shared::DeviceReader() {
     control.intakeActive = true;
     SessionPtr current = Session();
     auto finish = [&] {
-        Tell([](auto& h) { h.OnDeviceReaderEnded(); });
+        Tell([](LiveIntakeHost& h) { h.OnDeviceReaderEnded(); });
         control.intakeActive = false;
         control.deviceRunning = false;
     };
@@ -444,9 +536,9 @@ void LiveIntake::Shared::DetectorReader() {
 void LiveIntake::Shared::Ticker() {
     platform::NameCurrentThread("page ticker");
     for (;;) {
-        if (options.Get().pageWindow) Tell([](auto& h) { h.PostShowNextPage(); });
+        if (options.Get()->pageWindow) Tell([](LiveIntakeHost& h) { h.PostShowNextPage(); });
         // A batch whose drain was not posted (its poster had no receiver yet).
-        if (batch.Size() > 0) PostDrain();
+        if (batch.Size() > 0) ScheduleDrain();
         std::unique_lock<std::mutex> lock(tickMutex);
         tickCv.wait_for(lock, std::chrono::milliseconds(kTickMs), [this] { return tickerStop.load(); });
         if (tickerStop) break;
@@ -464,6 +556,28 @@ LiveIntake::LiveIntake(LiveIntakeHost& host, LivePlotFeed* display)
     m_shared->display = display;
     m_shared->self = m_shared;
     m_shared->poster = m_postGuard->Poster();
+    // The drain's timer, at the display's next refresh while samples come.
+    m_drainTimer = new QTimer(m_receiver.get());
+    m_drainTimer->setSingleShot(true);
+    m_drainTimer->setTimerType(Qt::PreciseTimer);
+    std::weak_ptr<Shared> me = m_shared;
+    QObject::connect(m_drainTimer, &QTimer::timeout, m_receiver.get(), [me] {
+        if (std::shared_ptr<Shared> shared = me.lock()) shared->OnDrainDue();
+    });
+    m_shared->armDrain = [timer = m_drainTimer](uint32_t ms) { timer->start(static_cast<int>(ms)); };
+}
+
+void LiveIntake::FollowPage() {
+    if (m_following) return;
+    QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance(m_receiver->thread());
+    if (!dispatcher) return;
+    m_following = true;
+    // Whatever the GUI thread did, before it sleeps the workers get the
+    // page's states and answers as they now stand (kept only when changed).
+    std::weak_ptr<Shared> me = m_shared;
+    QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, m_receiver.get(), [me] {
+        if (std::shared_ptr<Shared> shared = me.lock()) shared->RefreshOptions(false);
+    });
 }
 
 LiveIntake::~LiveIntake() { Detach(); }
@@ -487,6 +601,8 @@ void LiveIntake::Detach(uint32_t maxMs) {
     // A reader that still runs takes no more samples.
     m_shared->options.Change([](LiveOptions& o) { o.pageWindow = false; });
     m_postGuard->Revoke();
+    m_drainTimer->stop();
+    m_shared->armDrain = nullptr;
     std::lock_guard<std::mutex> lock(m_shared->threadsMutex);
     m_shared->detached = true;
     auto settle = [](std::thread& t, bool running) {
@@ -505,6 +621,8 @@ void LiveIntake::Detach(uint32_t maxMs) {
 SessionPtr LiveIntake::BuildSession(const std::string& folder, int comNumber, int baud, bool buildController,
                                     std::unique_ptr<platform::FtdiLink> converter, bool testMode,
                                     int interByteDelayMs, int detectorCom) {
+    // The detector's warm-up starts with the session: it reads the value.
+    RefreshOptions();
     auto made = std::make_shared<AcquisitionSession>(folder, comNumber, baud, buildController, std::move(converter),
                                                      testMode, interByteDelayMs, detectorCom, m_shared.get());
     SessionPtr old;
@@ -553,8 +671,8 @@ bool LiveIntake::RestoreParkedSession() {
 bool LiveIntake::StartDeviceReaderThread() {
     Shared& s = *m_shared;
     if (s.control.deviceRunning || s.quitting) return false;
-    s.RefreshOptions();
-    if (s.Ask(false, [](auto& h) { return h.IsQuitting(); })) return false;
+    RefreshOptions();
+    if (s.options.Get()->quitting) return false;
     s.control.deviceRunning = true;
     s.control.stopDevice = false;
     s.control.rowsHeld = false;
@@ -597,7 +715,8 @@ bool LiveIntake::IsDeviceReaderStopRequested() const { return m_shared->control.
 bool LiveIntake::StartTicker() {
     Shared& s = *m_shared;
     if (s.tickerRunning) return false;
-    s.RefreshOptions();
+    FollowPage();
+    s.RefreshOptions(false);
     s.tickerRunning = true;
     s.tickerStop = false;
     const bool started = Launch(m_shared, &Shared::tickerThread, [](Shared& shared) { shared.Ticker(); });
@@ -623,22 +742,29 @@ bool LiveIntake::IsTickerRunning() const { return m_shared->tickerRunning; }
 int LiveIntake::LiveThreadCount() { return g_liveThreads.load(); }
 
 void LiveIntake::AppendSample(const SampleRecord& sample, std::optional<DetectionMode> mode) {
-    m_shared->AppendSample(sample, mode ? *mode : m_shared->GetDetectionMode());
+    m_shared->AppendSample(sample, mode ? *mode : m_shared->GetRunDetectionMode());
 }
 
 bool LiveIntake::StoreRunSample(const SampleRecord& sample) {
     Shared& s = *m_shared;
-    const LiveOptions now = s.options.Get();
-    if (!now.pageWindow) return false;
+    const LiveOptionsBox::Ptr now = s.options.Get();
+    if (!now->pageWindow) return false;
     LiveSample entry;
     entry.sample = sample;
     entry.toDisplay = false;
-    const bool stored = s.StoreRunSample(sample, entry, now);
-    if (stored) s.Push(std::move(entry));
+    const bool stored = s.StoreRunSample(sample, entry, *now);
+    if (stored) s.Push(std::move(entry), false);
     return stored;
 }
 
-void LiveIntake::RefreshOptions() { m_shared->RefreshOptions(); }
+void LiveIntake::RefreshOptions() {
+    FollowPage();
+    m_shared->RefreshOptions(true);
+}
+
+void LiveIntake::NoteUserActivity() { m_shared->userActivity = true; }
+
+instrument::SessionServices& LiveIntake::Services() { return *m_shared; }
 
 void LiveIntake::SetMeniscusSearching(bool searching) {
     m_shared->options.Change([searching](LiveOptions& o) { o.meniscusSearching = searching; });
@@ -657,7 +783,7 @@ void LiveIntake::ClearPlotInOrder(std::function<void()> thenOnGui) {
         if (display) display->Clear();
         if (then) then();
     };
-    m_shared->Push(std::move(entry));
+    m_shared->Push(std::move(entry), true);
 }
 
 LivePlotFeed* LiveIntake::Plot() const { return m_shared->TakeLease().display; }

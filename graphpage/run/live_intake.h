@@ -9,20 +9,26 @@
 // lives in a shared block that each thread holds too, so a reader that does
 // not stop within its bounded wait (stuck in a device call) keeps the
 // session, the run list and the flags alive until it ends: nothing it uses
-// is freed under it. The session's services are a relay in that block:
-// once the page is gone the relay answers with neutral values instead of
-// reaching the page.
+// is freed under it.
 //
-// The readers call nothing of the page: a sample goes into the run list's
-// queue and into a bounded batch (graphpage/live_samples.h), and the first
-// sample into an empty batch posts its drain to the GUI thread. The drain
-// hands every sample to the display's rings, the zero calibration page and
-// the data markers, and sets the status text. The few page states a reader
-// goes by are a LiveOptions value the GUI thread sets (RefreshOptions).
-// While the meniscus search is on, the reader hands each new run tail to the
-// run room's tail judge (SetTailJudge), not to the page: the search restarts
-// the recording at the meniscus, so it must judge a tail before a later row
-// reaches the run file.
+// No worker calls the page. The session's services (asked by the readers,
+// the detector's warm-up and the port search) are a relay in that block
+// that answers a worker from one LiveOptions value (graphpage/
+// live_samples.h): the GUI thread takes it from the page whenever it has
+// done its work, before it sleeps, and keeps it when it changed. What a
+// worker tells the page (lamps, errors, the run's end, a ZA-1 trigger) is
+// posted to the GUI thread. Once the page is gone nothing reaches it.
+//
+// A sample goes into the run list's queue and into a bounded batch. The GUI
+// thread is woken for the batch only when there is something to show: at
+// the display's next refresh (at most once a second) while samples come,
+// at once for a step (ClearPlotInOrder) or while the zero calibration page
+// takes the detector's samples. The drain hands every sample to the
+// display's rings, the zero calibration page and the data markers, and sets
+// the status text. While the meniscus search is on, the reader hands each
+// new run tail to the run room's tail judge (SetTailJudge), not to the
+// page: the search restarts the recording at the meniscus, so it must judge
+// a tail before a later row reaches the run file.
 //
 // Threads: the readers run AppendSample / StoreRunSample; everything else is
 // called on the GUI thread. StopReaderThreads keeps the GUI pumping while it
@@ -43,6 +49,7 @@
 class LiveIntakeHost;
 class LivePlotFeed;
 class QObject;
+class QTimer;
 
 namespace platform {
 class FtdiLink;
@@ -51,6 +58,7 @@ class GuiPostGuard;
 
 namespace instrument {
 class AcquisitionSession;
+class SessionServices;
 }
 
 class LiveIntake {
@@ -76,9 +84,9 @@ public:
     LiveIntake& operator=(const LiveIntake&) = delete;
 
     // ---- session (the page's m_session)
-    // Builds a session whose services are this intake's relay to the page,
-    // and makes it the current one (replacing none: call DestroySession
-    // first). Arguments as AcquisitionSession's.
+    // Builds a session whose services are this intake's relay, and makes it
+    // the current one (replacing none: call DestroySession first). Arguments
+    // as AcquisitionSession's.
     std::shared_ptr<instrument::AcquisitionSession> BuildSession(
         const std::string& folder, int comNumber, int baud, bool buildController,
         std::unique_ptr<platform::FtdiLink> converter, bool testMode, int interByteDelayMs, int detectorCom);
@@ -86,6 +94,9 @@ public:
     std::shared_ptr<instrument::AcquisitionSession> Session() const;
     // Lets the current session go (it ends when no stalled reader holds it).
     void DestroySession();
+    // The relay, for a worker of the page's that probes a device (the port
+    // search): it asks nothing of the page either.
+    instrument::SessionServices& Services();
     // The readers' end keeps the session (end of a run) or parks it
     // (opening a stored data file).
     void SetKeepSession(bool keep);
@@ -126,9 +137,13 @@ public:
     std::optional<SampleRecord> GetLastRunSample();
 
     // ---- the batch (GUI thread unless told)
-    // Takes the page's states the readers go by (LiveIntakeHost::
-    // CurrentLiveOptions); the page calls it when one of them changes.
+    // Takes the page's states and answers (LiveIntakeHost::
+    // CurrentLiveOptions, with the files) now, and from now on whenever the
+    // GUI thread has done its work. The threads' starts and BuildSession
+    // call it.
     void RefreshOptions();
+    // A click or key on any page: the detector's warm-up keeps it streaming.
+    void NoteUserActivity();
     // Any thread: the meniscus search was armed or ended.
     void SetMeniscusSearching(bool searching);
     // The meniscus search's step, run by the reader that stored each new
@@ -184,8 +199,13 @@ public:
     struct Shared;
 
 private:
+    // Takes the page's value before every sleep of the GUI thread (once).
+    void FollowPage();
+
     std::shared_ptr<Shared> m_shared;
     // The drain's poster: posts end with the intake.
     std::unique_ptr<QObject> m_receiver;
     std::unique_ptr<platform::GuiPostGuard> m_postGuard;
+    QTimer* m_drainTimer = nullptr;  // a child of m_receiver
+    bool m_following = false;
 };

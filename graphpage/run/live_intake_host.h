@@ -1,44 +1,49 @@
 #pragma once
-// What the live intake (reader threads, run sample list) asks of the GRAPH
-// page. The page implements it; tests pass their own.
+// What the live intake (reader threads, run sample list) and the session it
+// builds ask of the GRAPH page, and what they tell it. The page implements
+// it; tests pass their own.
 //
-// The reader threads never call it per sample: they fill the intake's batch
-// (graphpage/live_samples.h), which the GUI thread hands on. The session
-// services come with it (the session and the drivers call those from their
-// threads: none may block for long or touch a widget), so the page answers
-// the session, the drivers and the intake as one object.
-#include <optional>
+// Every call comes on the GUI thread. The workers (readers, the detector's
+// warm-up, the port search) ask the intake's relay of the session services
+// (instrument/session_services.h), which answers them from the LiveOptions
+// value the GUI thread takes here (graphpage/live_samples.h), and hands
+// what they tell on to the GUI thread. The readers fill the intake's batch,
+// which the GUI thread hands on.
 #include <string>
 
 #include "data/sample_record.h"
 #include "graphpage/live_samples.h"
-#include "instrument/session_services.h"
 #include "shell/detection_modes.h"
 
-class LiveIntakeHost : public instrument::SessionServices {
+class LiveIntakeHost {
 public:
-    // The run's settings from the page's answers below, built in this one
-    // place (live_intake.cpp): the session freezes it at START and asks it
-    // outside a run.
-    RunSettings CurrentRunSettings() final;
-    // The page's side of the run's settings.
-    virtual std::optional<RunHeader> RunHeaderSnapshot() = 0;
-    virtual bool IsTimeBasedRun() = 0;
-    // The opened or compared data file's run parameters; nothing without.
-    virtual std::optional<Em1Settings> GetFileRunParameters() = 0;
-    virtual RotorVolumes GetRotorVolumes() = 0;
-    virtual bool AutoSendEventMarks() = 0;
+    virtual ~LiveIntakeHost() = default;
 
-    // The page's states the readers go by, as they stand (GUI thread). The
-    // intake takes them when it starts a thread, on every refresh, and when
-    // told of a change (LiveIntake::RefreshOptions).
-    virtual LiveOptions CurrentLiveOptions() = 0;
+    // The page's states and its answers as they stand. withFiles: with the
+    // settings files' paths (LiveOptions::runUserSettingsPath,
+    // lastUserFolder), which read files; without them they may stay empty.
+    // The intake takes it when the GUI thread has done its work (before it
+    // sleeps), keeping it only when it changed; the meniscus flag is the
+    // intake's own (LiveIntake::SetMeniscusSearching).
+    virtual LiveOptions CurrentLiveOptions(bool withFiles) = 0;
+    // settings.txt of a user (a GUI-thread ask of the session).
+    virtual std::string GetUserSettingsPath(const std::string& user) = 0;
 
-    // GUI thread, from the intake's batch: one detector sample for the zero
-    // calibration page; a sample entered the run list as its new tail (the
-    // active data marker takes its position and, on the position axis, the
-    // visible window follows); time axis: the active marker goes to this
-    // sample number.
+    // What the session and the drivers tell the page (from a worker, the
+    // intake posts it here): the status lamps; an error text for the error
+    // queue; a message (shown at once; a worker's goes to the error queue);
+    // a ZA-1 trigger's START/STOP; the session is going.
+    virtual void SetStatusLamps(bool on) = 0;
+    virtual void QueueErrorMessage(const std::string& text) = 0;
+    virtual void ShowMessage(const std::string& caption, const std::string& text, unsigned icon) = 0;
+    virtual void StartStopScan() = 0;
+    virtual void OnSessionClosing() = 0;
+
+    // From the intake's batch: one detector sample for the zero calibration
+    // page; a sample entered the run list as its new tail (the active data
+    // marker takes its position and, on the position axis, the visible
+    // window follows); time axis: the active marker goes to this sample
+    // number.
     virtual void FeedZeroCalibration(const SampleRecord& sample, DetectionMode detectionMode) = 0;
     virtual void OnRunSampleAppended(const SampleRecord& tail) = 0;
     virtual void SetActiveMarkerX(double x) = 0;
@@ -48,7 +53,7 @@ public:
     virtual void PostLiveRefresh() = 0;
     virtual void PostRunEnd() = 0;
     virtual void PostShowNextPage() = 0;
-    // GUI thread: the status line, and the live X axis choice.
+    // The status line, and the live X axis choice.
     virtual void SetStatusText(const std::string& text) = 0;
     virtual void SelectLiveXAxisType() = 0;
     // The device reader ended: the older scan-setup dialog goes.

@@ -137,13 +137,18 @@ ScanControl::ScanControl(ScanHost& host, const ScanParts& parts, RunButtons* but
       m_ownButtons(buttons ? nullptr : std::make_unique<PageRunButtons>(host, parts.window)),
       m_buttons(buttons ? *buttons : *m_ownButtons) {
     // While START walks the controller no sample refreshes the page: the
-    // position line follows the controller by itself then.
+    // position line follows the controller by itself then. Only then: an
+    // idle page is not woken for it, and a recording's refresh shows the
+    // position once a second.
     m_positionTimer = std::make_unique<QTimer>();
     m_positionTimer->setInterval(kPositionRefreshMs);
     QObject::connect(m_positionTimer.get(), &QTimer::timeout, [this] {
-        if (m_run.IsStarted()) UpdatePositionDisplay();
+        const ScanPhase phase = m_run.Phase();
+        if (phase == ScanPhase::kStarting || phase == ScanPhase::kApproaching)
+            UpdatePositionDisplay();
+        else
+            m_positionTimer->stop();
     });
-    m_positionTimer->start();
 }
 
 ScanControl::~ScanControl() { StopWatch(); }
@@ -756,6 +761,7 @@ StepEnd ScanControl::StartRecordingStep() {
     if (s.session->IsRecording()) s.session->EndRecording();
     if (!s.session->StartRecording(s.tempPath, s.header))
         return StepEnd::Stop("Error, could not start recording.", MB_ICONSTOP);
+    m_host.OnRecordingStarted();
     // The first fraction begins here (the recording made a new tracker),
     // counted before the readers run: the start mark they take at the first
     // sample must find it counted, or the run's marks are numbered one
@@ -784,7 +790,18 @@ void ScanControl::AbortStart(bool backToUpperLimit) {
     m_startStopAsked = false;
     m_run.Apply(ScanEvent::kHalt);
     Enable(RunControl::kStart, true);
-    if (backToUpperLimit && !m_lostReported) GoToUpperLimit(true);
+    // No run counts the piston's travel now: at the upper limit the
+    // controller's count starts from 0 again (its reset key, as the approach
+    // gives it), so the line reads 0.00 there, not the distance from the
+    // last run's zero.
+    if (backToUpperLimit && !m_lostReported && GoToUpperLimit(false)) {
+        const HeldVek vek = HeldController();
+        if (vek && !Await(vek, [](VekDevice& v) {
+                return instrument::ZeroAtTopOfTube(v) == instrument::ApproachStep::kDone;
+            }))
+            Log("Error pressing KEY_2 to reset Zurizidodozi ZUR position at the upper limit.\n");
+        ShowPositionAndSpeed(0.0, 0.0);
+    }
     ResetStartButton();
     m_buttons.RestoreStates();
 }
@@ -851,6 +868,7 @@ void ScanControl::StartRun(RunHeader& header) {
     // enabled throughout: a click stops START at any step.
     m_host.SetStatusText("");
     m_run.Apply(ScanEvent::kStart);
+    m_positionTimer->start();
     intake.ResetRunEnd();
     // Every run needs the readers: an earlier run's end stopped them.
     if (!intake.IsDeviceReaderRunning()) intake.StartDeviceReaderThread();
@@ -1326,5 +1344,9 @@ void ScanControl::EndRunForExit() {
     if (moving) m_parts.intake.HoldRows();
     if (moving && vek && !m_host.IsTimeBasedRun() && !Await(vek, instrument::StopTravel))
         Log("Error trying to stop the piston on Zurizidodozi ZUR.\n");
+    // The valves close with it: air opened for the descent or a routine's
+    // step would go on for its whole time after the program has gone.
+    if (vek && !Await(vek, [](VekDevice& v) { return v.ShutValvesForExit(); }))
+        Log("Error trying to close the valves on Zurizidodozi ZUR.\n");
     if (PelkoDevice* detector = Detector()) detector->CollectorPulseOff(false);
 }

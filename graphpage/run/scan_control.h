@@ -69,7 +69,8 @@ public:
     static constexpr uint32_t kApproachKeyPauseMs = 100;
     static constexpr uint32_t kApproachSettleMs = 1000;
     static constexpr uint32_t kUpperLimitSettleMs = 500;
-    static constexpr uint32_t kRunWatchIntervalMs = 250;
+    // The watch's look at the samples: its limit is seconds long.
+    static constexpr uint32_t kRunWatchIntervalMs = 1000;
     // A recording that gets no sample for this long is stopped with a message.
     static constexpr uint32_t kNoSamplesLimitMs = 5000;
     static constexpr const char* kNoSamplesText =

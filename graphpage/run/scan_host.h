@@ -103,6 +103,8 @@ public:
 
     // Page work around a run that other parts of the page own.
     virtual void UpdateSettingsSummary() {}
+    // The run's recording has started.
+    virtual void OnRecordingStarted() {}
     virtual void RefillDisplayRings() {}
     virtual void RemoveOverlay() {}
     virtual void ShowEventMarks() {}

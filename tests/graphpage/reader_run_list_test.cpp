@@ -7,6 +7,7 @@
 #include <cmath>
 #include <thread>
 
+#include "platform/clock.h"
 #include "platform/modal.h"
 
 namespace {
@@ -271,7 +272,8 @@ TEST(ReaderIntake, TickerPostsOnceASecondAndStopsPromptly) {
     ASSERT_TRUE(page.intake->StartTicker());
     EXPECT_FALSE(page.intake->StartTicker()) << "one ticker";
     const uint32_t start = platform::TimeMs();
-    while (page.tickPosts < 2 && platform::TimeMs() - start < 3000) platform::SleepMs(10);
+    // The ticks reach the page on the GUI thread.
+    platform::PumpEvents(3000, [&] { return page.tickPosts >= 2; });
     EXPECT_EQ(page.tickPosts, 2) << "the first at once, the second a second later";
     EXPECT_GE(platform::TimeMs() - start, 900u);
     const uint32_t stopAt = platform::TimeMs();
@@ -283,7 +285,7 @@ TEST(ReaderIntake, DeviceReaderWithoutSessionEndsAtOnce) {
     ReaderTestPage page;
     ASSERT_TRUE(page.intake->StartDeviceReaderThread());
     EXPECT_TRUE(page.intake->StopReaderThreads(3000));
-    EXPECT_EQ(page.readerEnded, 1);
+    EXPECT_TRUE(platform::PumpEvents(3000, [&] { return page.readerEnded == 1; })) << "told on the GUI thread";
     EXPECT_TRUE(page.Messages().empty());
 }
 

@@ -10,6 +10,9 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <mutex>
+#include <set>
+#include <string>
 #include <utility>
 
 #include "data/calibration_constants.h"
@@ -22,6 +25,7 @@
 #include "instrument/vek_device.h"
 #include "instrument/vek_menus.h"
 #include "platform/ftdi_link.h"
+#include "platform/gui_post.h"
 #include "platform/modal.h"
 #include "platform/try_lock_for.h"
 #include "tests/support/sim_station.h"
@@ -32,52 +36,113 @@ using instrument::AcquisitionSession;
 using station_sim::SimDevice;
 using K = CalibrationConstants;
 
-// The page's side of the live intake, counting the calls that come from a
-// sample reader's thread (by the names the readers give their threads).
+// The page's side of the live intake, counting every call that comes from
+// any thread but the GUI thread (a reader, the detector's warm-up, ...):
+// the intake asks and tells the page only on the GUI thread.
 class ThreadCheckedPage : public ReaderTestPage {
 public:
     // A reader still in a call must not meet this page half destroyed.
     ~ThreadCheckedPage() override { intake->Detach(); }
-    static bool OnReaderThread() {
+    void Count(const char* what) const {
+        if (platform::IsGuiThread()) return;
+        ++workerCalls;
         char name[32] = {};
         pthread_getname_np(pthread_self(), name, sizeof name);
-        return std::strcmp(name, "device reader") == 0 || std::strcmp(name, "detector reader") == 0;
+        std::lock_guard<std::mutex> lock(m_callsMutex);
+        m_calls.insert(std::string(what) + " on " + name);
     }
-    void Count() const {
-        if (OnReaderThread()) ++readerCalls;
+    std::set<std::string> WorkerCalls() const {
+        std::lock_guard<std::mutex> lock(m_callsMutex);
+        return m_calls;
     }
-    mutable std::atomic<int> readerCalls{0};
+    mutable std::atomic<int> workerCalls{0};
     std::atomic<int> markerMoves{0};
     std::atomic<int> meniscusSteps{0};  // the meniscus judge's, on a reader
+    std::atomic<DetectionMode> lastDetectorMode{DetectionMode::kSingleUv};
 
-    LiveOptions CurrentLiveOptions() override { return Count(), ReaderTestPage::CurrentLiveOptions(); }
-    int GetXAxisType() const override { return Count(), ReaderTestPage::GetXAxisType(); }
-    bool IsMeniscusSearching() override { return Count(), ReaderTestPage::IsMeniscusSearching(); }
+    // ---- LiveIntakeHost, every answer and every message
+    std::optional<RunHeader> RunHeaderSnapshot() override {
+        return Count("RunHeaderSnapshot"), ReaderTestPage::RunHeaderSnapshot();
+    }
+    LiveOptions CurrentLiveOptions(bool withFiles) override {
+        return Count("CurrentLiveOptions"), ReaderTestPage::CurrentLiveOptions(withFiles);
+    }
+    std::string GetUserSettingsPath(const std::string& user) override {
+        return Count("GetUserSettingsPath"), ReaderTestPage::GetUserSettingsPath(user);
+    }
+    void SetStatusLamps(bool on) override {
+        Count("SetStatusLamps");
+        ReaderTestPage::SetStatusLamps(on);
+    }
+    void QueueErrorMessage(const std::string& text) override {
+        Count("QueueErrorMessage");
+        ReaderTestPage::QueueErrorMessage(text);
+    }
+    void ShowMessage(const std::string& caption, const std::string& text, unsigned icon) override {
+        Count("ShowMessage");
+        ReaderTestPage::ShowMessage(caption, text, icon);
+    }
+    void StartStopScan() override {
+        Count("StartStopScan");
+        ReaderTestPage::StartStopScan();
+    }
+    void OnSessionClosing() override {
+        Count("OnSessionClosing");
+        ReaderTestPage::OnSessionClosing();
+    }
     void FeedZeroCalibration(const SampleRecord& s, DetectionMode mode) override {
-        Count();
+        Count("FeedZeroCalibration");
+        lastDetectorMode = mode;
         ReaderTestPage::FeedZeroCalibration(s, mode);
     }
     void OnRunSampleAppended(const SampleRecord& s) override {
-        Count();
+        Count("OnRunSampleAppended");
         ReaderTestPage::OnRunSampleAppended(s);
     }
     void SetActiveMarkerX(double x) override {
-        Count();
+        Count("SetActiveMarkerX");
         ++markerMoves;
         ReaderTestPage::SetActiveMarkerX(x);
     }
     void PostLiveRefresh() override {
-        Count();
+        Count("PostLiveRefresh");
         ReaderTestPage::PostLiveRefresh();
     }
+    void PostRunEnd() override {
+        Count("PostRunEnd");
+        ReaderTestPage::PostRunEnd();
+    }
+    void PostShowNextPage() override {
+        Count("PostShowNextPage");
+        ReaderTestPage::PostShowNextPage();
+    }
     void SetStatusText(const std::string& text) override {
-        Count();
+        Count("SetStatusText");
         ReaderTestPage::SetStatusText(text);
     }
     void SelectLiveXAxisType() override {
-        Count();
+        Count("SelectLiveXAxisType");
         ReaderTestPage::SelectLiveXAxisType();
     }
+    void OnDeviceReaderEnded() override {
+        Count("OnDeviceReaderEnded");
+        ReaderTestPage::OnDeviceReaderEnded();
+    }
+    // ---- LiveDisplayHost
+    int GetXAxisType() const override { return Count("GetXAxisType"), ReaderTestPage::GetXAxisType(); }
+    bool CopyNewestRunSamples(int n, std::vector<SampleRecord>& out) override {
+        return Count("CopyNewestRunSamples"), ReaderTestPage::CopyNewestRunSamples(n, out);
+    }
+    int GetRecordedCount() const override { return Count("GetRecordedCount"), ReaderTestPage::GetRecordedCount(); }
+    DetectionMode GetDetectionMode() const override {
+        return Count("GetDetectionMode"), ReaderTestPage::GetDetectionMode();
+    }
+    bool IsTimeBasedRun() const override { return Count("IsTimeBasedRun"), ReaderTestPage::IsTimeBasedRun(); }
+    bool IsLiveViewShown() const override { return Count("IsLiveViewShown"), ReaderTestPage::IsLiveViewShown(); }
+
+private:
+    mutable std::mutex m_callsMutex;
+    mutable std::set<std::string> m_calls;
 };
 
 class ReaderSimTest : public IntakeSimTest<ThreadCheckedPage> {
@@ -199,7 +264,7 @@ TEST_F(ReaderSimTest, WholeRunIsRecordedMarkedSavedAndReadBack) {
     EXPECT_EQ(page->Status().rfind("Recorded ", 0), 0u) << page->Status();
     EXPECT_NE(page->Status().find(" samples for run1"), std::string::npos) << page->Status();
     EXPECT_EQ(ErrorMessages(), 0) << ::testing::PrintToString(page->Messages());
-    EXPECT_EQ(page->readerCalls, 0) << "the readers call nothing of the page";
+    EXPECT_EQ(page->workerCalls, 0) << ::testing::PrintToString(page->WorkerCalls());
 
     // The simulator's record: one collector pulse per fraction boundary.
     const station_sim::DetectorRecord seen = sim_->Detector();
@@ -389,7 +454,8 @@ TEST_F(ReaderSimTest, PortThatDidNotOpenIsReportedAndItsSessionGoes) {
     page->intake->BuildSession(folder_, 42, 57600, true, nullptr, false, 2, 0);
     ASSERT_TRUE(page->intake->StartDeviceReaderThread());
     ASSERT_TRUE(WaitFor([&] { return page->readerEnded > 0; }, 5000));
-    EXPECT_EQ(page->Messages(), std::vector<std::string>{"Error: Error, unable to open port."});
+    EXPECT_EQ(page->Messages(), std::vector<std::string>{"queued: Error, unable to open port."})
+        << "a worker's message goes to the error queue";
     EXPECT_EQ(page->intake->Session(), nullptr);
     EXPECT_EQ(page->sessionClosing, 1);
     EXPECT_FALSE(page->intake->IsDeviceReaderRunning());
@@ -431,7 +497,7 @@ TEST_P(ReaderHandOverTest, ReadersCallNothingOfThePageAndEverySampleIsHandedOn) 
     const int axisType = GetParam().first;
     const bool meniscus = GetParam().second;
     page->axisType = axisType;
-    page->meniscus = meniscus;
+    page->intake->SetMeniscusSearching(meniscus);
     page->intake->RefreshOptions();
     page->intake->SetTailJudge([p = page.get()](const SampleRecord&) { ++p->meniscusSteps; });
     auto session = Connect(true);
@@ -452,7 +518,7 @@ TEST_P(ReaderHandOverTest, ReadersCallNothingOfThePageAndEverySampleIsHandedOn) 
     page->intake->TakeBatch();
     session->EndRecording();
 
-    EXPECT_EQ(page->readerCalls, 0) << "a reader called the page";
+    EXPECT_EQ(page->workerCalls, 0) << ::testing::PrintToString(page->WorkerCalls());
     uint64_t taken = 0;
     page->intake->LatestSample(&taken);
     EXPECT_EQ(uint64_t(page->display->SampleCount()), taken) << "every sample reaches the display";
@@ -470,6 +536,84 @@ TEST_P(ReaderHandOverTest, ReadersCallNothingOfThePageAndEverySampleIsHandedOn) 
 
 INSTANTIATE_TEST_SUITE_P(Axes, ReaderHandOverTest,
                          ::testing::Values(std::pair{1, false}, std::pair{0, false}, std::pair{1, true}));
+
+// Idle with the station connected: the detector's warm-up and both readers
+// take the page's answers from the value the GUI thread sets, and follow
+// it when it changes; none of them calls the page.
+TEST_F(ReaderSimTest, IdleReadersAndTheWarmUpFollowThePageWithoutAskingIt) {
+    page->inactivityMs = 1500;
+    page->liveView = false;
+    auto session = Connect(true);
+    instrument::PelkoDevice* detector = session->GetDetector();
+    ASSERT_NE(detector, nullptr);
+    // The warm-up starts the detector, then stops it when nobody looks.
+    ASSERT_TRUE(WaitFor([&] { return detector->IsStreaming(); }, 15000)) << "the warm-up starts the stream";
+    ASSERT_TRUE(WaitFor([&] { return !detector->IsStreaming(); }, 6000)) << "stopped after the inactivity time";
+    platform::PumpEvents(1200);
+    EXPECT_FALSE(detector->IsStreaming()) << "nobody looks: it stays off";
+    // The page shows the live view: the warm-up sees it and starts again.
+    page->liveView = true;
+    ASSERT_TRUE(WaitFor([&] { return detector->IsStreaming(); }, 4000)) << "the live view shown is seen";
+
+    // The readers, idle (no recording): every sample is read in the mode the
+    // page holds, and a change of it reaches them.
+    ASSERT_TRUE(page->intake->StartDeviceReaderThread());
+    FastDetector(*session);
+    ASSERT_TRUE(WaitFor([&] { return page->lastDetectorMode == DetectionMode::kDualUv; }, 5000));
+    page->mode = DetectionMode::kSingleUv;
+    ASSERT_TRUE(WaitFor([&] { return page->lastDetectorMode == DetectionMode::kSingleUv; }, 5000))
+        << "the detector reader reads in the page's new mode";
+    platform::PumpEvents(1500);  // a few rounds of the warm-up's and the readers' questions
+    EXPECT_TRUE(page->intake->StopReaderThreads(5000));
+    EXPECT_EQ(page->workerCalls, 0) << ::testing::PrintToString(page->WorkerCalls());
+    EXPECT_EQ(ErrorMessages(), 0) << ::testing::PrintToString(page->Messages());
+}
+
+// A ZA-1 run: the trigger's START reaches the page on the GUI thread, and
+// the marker's run end counts the page's FRAC ADV presses from the value.
+TEST_F(ReaderSimTest, Za1RunCountsThePagesFractionPressesWithoutAskingIt) {
+    sim_->SetZa1Signal(6553, {});
+    sim_->SetZa1Trigger(10000);
+    auto converter = platform::FtdiLink::OpenBySerialNumber(sim_->Port(SimDevice::Za1).serialNumber);
+    ASSERT_TRUE(converter);
+    auto session = page->intake->BuildSession(folder_, Com(SimDevice::Za1), 9600, false, std::move(converter), false,
+                                              2, 0);
+    instrument::EventMarker* marker = session->GetEventMarker();
+    ASSERT_NE(marker, nullptr);
+    marker->UpdateSettings([](Em1Settings& s) {
+        s.samples_per_sec = 20;
+        s.signal_type = 0;
+        s.num_fractions = 1;
+        s.speed = 0.01;
+        s.total_distance = 1000.0;
+    });
+    page->manualFractions = 2;  // FRAC ADV twice: the run ends at the third trigger
+    page->axisType = 0;
+    page->intake->RefreshOptions();
+    ASSERT_TRUE(page->intake->StartDeviceReaderThread());
+    ASSERT_TRUE(WaitFor([&] { return page->display->SampleCount() > 3; }, 5000));
+    auto trigger = [&](int count) {
+        sim_->SetZa1Trigger(40000);
+        const bool seen = WaitFor([&] { return marker->TriggerCount() == count; }, 3000);
+        sim_->SetZa1Trigger(10000);
+        platform::PumpEvents(300);  // the trigger falls: the next one counts
+        return seen;
+    };
+    ASSERT_TRUE(trigger(1));
+    ASSERT_TRUE(WaitFor([&] { return page->startStopCalls == 1; }, 3000)) << "the trigger's START reaches the page";
+    // START: the readers idle while the run clock starts.
+    page->intake->SetReadersPaused(true);
+    ASSERT_TRUE(page->intake->WaitForReadsDone(5000));
+    marker->Start();
+    page->intake->SetReadersPaused(false);
+    ASSERT_TRUE(trigger(1));
+    ASSERT_TRUE(trigger(2));
+    EXPECT_FALSE(marker->IsStopped()) << "two triggers of 2 + 1";
+    ASSERT_TRUE(trigger(3));
+    EXPECT_TRUE(WaitFor([&] { return marker->IsStopped(); }, 2000)) << "the third ends the run";
+    EXPECT_TRUE(page->intake->StopReaderThreads(5000));
+    EXPECT_EQ(page->workerCalls, 0) << ::testing::PrintToString(page->WorkerCalls());
+}
 
 TEST_F(ReaderSimTest, ZeroCalibrationPageIdlesTheDeviceReaderButIsFed) {
     page->zeroCalVisible = true;

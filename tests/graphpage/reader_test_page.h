@@ -1,7 +1,8 @@
 #pragma once
-// A GRAPH page stand-in for the live intake: it answers the intake, the
-// session and the live display, with a real plot control, and counts what
-// would be posted to the GUI thread.
+// A GRAPH page stand-in for the live intake: it gives the intake its states
+// and answers (which the intake hands the session and the drivers), answers
+// the live display with a real plot control, and counts what would be
+// posted to the GUI thread.
 // SampleRecord's member named "slots" must come before any Qt header.
 #include "graphpage/plot/live_display.h"
 #include "graphpage/run/live_intake.h"
@@ -33,15 +34,20 @@ public:
         display.reset();
     }
 
-    // ---- settable answers
+    // ---- settable answers (the page's states and answers, taken by the
+    // intake on the GUI thread)
     std::atomic<DetectionMode> mode{DetectionMode::kDualUv};
     std::atomic<int> axisType{1};
     std::atomic<bool> window{true};
     std::atomic<bool> timeBased{false};
-    std::atomic<bool> meniscus{false};
     std::atomic<bool> zeroCalVisible{false};
+    std::atomic<int> manualFractions{0};
+    std::atomic<bool> liveView{true};
+    std::atomic<bool> ledSetupOpen{false};
+    std::atomic<uint32_t> inactivityMs{3600000};
     RunHeader runHeader;
     std::string folder;
+    std::string lastUser;  // empty: no last user
 
     // ---- what was posted or shown
     std::atomic<int> refreshPosts{0};
@@ -51,6 +57,8 @@ public:
     std::atomic<int> appended{0};
     std::atomic<int> readerEnded{0};
     std::atomic<int> sessionClosing{0};
+    std::atomic<int> startStopCalls{0};
+    std::atomic<int> lampsOn{0};
 
     std::vector<std::string> Messages() {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -61,55 +69,42 @@ public:
         return m_status;
     }
 
-    // ---- DetectorServices
-    DetectionMode GetDetectionMode() override { return mode; }
-    bool IsDualUvAlternating() override { return false; }
-    bool GetChannelMapSwitches(instrument::ChannelMapSwitches& out) override {
-        out = {};
-        return true;
-    }
-    std::optional<std::string> GetRunUserName() override { return std::nullopt; }
-    std::string GetUserSettingsPath(const std::string& user) override {
-        return folder + "/Users/" + user + "/settings.txt";
-    }
-    std::string GetLastUserFolder() override { return ""; }
-    uint32_t GetInactivityTimeoutMs() override { return 3600000; }
-    bool TakeUserActivity() override { return false; }
-    bool IsLiveViewShown() override { return true; }
-    bool IsLedSetupPageOpen() override { return false; }
-    bool IsQuitting() override { return false; }
-    bool IsDeviceReaderStopRequested() override { return intake->IsDeviceReaderStopRequested(); }
-    platform::TimedMutex* GetSessionMutex() override { return nullptr; }
-    void SetStatusLamps(bool) override {}
-    void QueueErrorMessage(const std::string& text) override { Note("queued: " + text); }
-
-    // ---- SessionServices
-    std::optional<RunHeader> RunHeaderSnapshot() override { return runHeader; }
-    bool IsTimeBasedRun() override { return timeBased; }
-    std::optional<Em1Settings> GetFileRunParameters() override { return std::nullopt; }
-    bool RecoverDeadVolume() override { return false; }
-    bool IsMeniscusSearching() override { return meniscus; }
-    bool AutoSendEventMarks() override { return true; }
-    RotorVolumes GetRotorVolumes() override { return {0.1, 0.2, 0.01, 290.0}; }
-    int GetManualFractionCount() override { return 0; }
-    void StartStopScan() override {}
-    HeaderBlockContext GetPageHeaderContext() override { return {}; }
-    void ShowMessage(const std::string& caption, const std::string& text, unsigned) override {
-        Note(caption + ": " + text);
-    }
-    void OnSessionClosing() override { ++sessionClosing; }
+    // The run header the answers read; a page with a run state reads its own.
+    virtual std::optional<RunHeader> RunHeaderSnapshot() { return runHeader; }
 
     // ---- LiveIntakeHost
-    LiveOptions CurrentLiveOptions() override {
+    LiveOptions CurrentLiveOptions(bool withFiles) override {
         LiveOptions options;
         options.pageWindow = window;
         options.xAxisType = axisType;
         options.zeroPageShown = zeroCalVisible;
-        options.meniscusSearching = meniscus;
         options.fileName = "run1";
+        options.run.detectionMode = mode;
+        options.run.timeBased = timeBased;
+        options.run.header = RunHeaderSnapshot();
+        options.run.rotorVolumes = {0.1, 0.2, 0.01, 290.0};
+        options.run.autoSendEventMarks = true;
+        options.manualFractionCount = manualFractions;
+        options.liveViewShown = liveView;
+        options.ledSetupPageOpen = ledSetupOpen;
+        options.inactivityTimeoutMs = inactivityMs;
+        if (withFiles) {
+            if (options.run.header && options.run.header->userName)
+                options.runUserSettingsPath = GetUserSettingsPath(*options.run.header->userName);
+            options.lastUserFolder = lastUser.empty() ? "" : folder + "/Users/" + lastUser;
+        }
         return options;
     }
-    int GetXAxisType() const override { return axisType; }
+    std::string GetUserSettingsPath(const std::string& user) override {
+        return folder + "/Users/" + user + "/settings.txt";
+    }
+    void SetStatusLamps(bool on) override { lampsOn += on ? 1 : 0; }
+    void QueueErrorMessage(const std::string& text) override { Note("queued: " + text); }
+    void ShowMessage(const std::string& caption, const std::string& text, unsigned) override {
+        Note(caption + ": " + text);
+    }
+    void StartStopScan() override { ++startStopCalls; }
+    void OnSessionClosing() override { ++sessionClosing; }
     void FeedZeroCalibration(const SampleRecord&, DetectionMode) override {
         if (zeroCalVisible) ++zeroCalSamples;
     }
@@ -126,6 +121,7 @@ public:
     void OnDeviceReaderEnded() override { ++readerEnded; }
 
     // ---- LiveDisplayHost
+    int GetXAxisType() const override { return axisType; }
     bool HasRunHeader() const override { return true; }
     bool CopyNewestRunSamples(int n, std::vector<SampleRecord>& out) override {
         return intake->RunList().CopyNewest(n, out);

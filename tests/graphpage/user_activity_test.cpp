@@ -2,8 +2,9 @@
 
 #include <QWidget>
 
-#include "graphpage/graph_page_hosts.h"
+#include "graphpage/run/live_intake.h"
 #include "graphpage/tarvolin_dlg.h"
+#include "instrument/session_services.h"
 #include "tests/support/current_folder.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/ui_events.h"
@@ -16,7 +17,8 @@ TEST(UserActivity, ClicksAndKeysOnAnyWindowCountOnce) {
     CTarvolinDlg page(false);
     QWidget otherPage;  // stands for any other page of the program
     otherPage.resize(100, 100);
-    GraphPageHosts& hosts = page.Hosts();
+    // What the warm-up asks: the intake's relay, not the page.
+    instrument::SessionServices& hosts = page.Intake().Services();
     EXPECT_FALSE(hosts.TakeUserActivity());
 
     ui_events::Mouse(&otherPage, QEvent::MouseButtonPress, {5, 5}, Qt::RightButton);

@@ -29,7 +29,7 @@ public:
     std::atomic<int> lampsOn{0};
     std::atomic<int> lampsOff{0};
 
-    DetectionMode GetDetectionMode() override { return mode; }
+    DetectionMode GetRunDetectionMode() override { return mode; }
     bool IsDualUvAlternating() override { return dualUvAlternating; }
     bool GetChannelMapSwitches(instrument::ChannelMapSwitches& out) override {
         if (!hasRunHeader) return false;

@@ -73,7 +73,9 @@ TEST(TestFileSource, ReadsTheFixtureAndCyclesThroughIt) {
 
 // The same bytes give the same samples however the port splits them.
 TEST(SerialSource, LinesParseTheSameInAnySplit) {
-    const std::string bytes = "1000,300,10000,3000,1234\r\n12,34\r\n" + std::string(300, '7') +
+    // 4294968296 is 2^32 + 1000: no int, not a wrapped 1000.
+    const std::string bytes = "1000,300,10000,3000,1234\r\n4294968296,300,10000,3000,1234\r\n12,34\r\n" +
+                              std::string(300, '7') +
                               "\r\n500,50,1000,1000,-250\n\n1,2,3,4,5,6\r\n700,70,1000,1000,99";
     const UnitCalibration calibration;
     auto readAll = [&](const std::vector<size_t>& splits) {
@@ -98,8 +100,9 @@ TEST(SerialSource, LinesParseTheSameInAnySplit) {
         return std::make_pair(results, samples);
     };
     const auto whole = readAll({bytes.size()});
-    EXPECT_EQ(whole.first, (std::vector<int>{SampleSource::kSampleOk, SampleSource::kBadLine, SampleSource::kLongLine,
-                                             SampleSource::kSampleOk, SampleSource::kBadLine}))
+    EXPECT_EQ(whole.first, (std::vector<int>{SampleSource::kSampleOk, SampleSource::kBadLine, SampleSource::kBadLine,
+                                             SampleSource::kLongLine, SampleSource::kSampleOk,
+                                             SampleSource::kBadLine}))
         << "the last line has no end yet";
     ASSERT_EQ(whole.second.size(), 2u);
     EXPECT_EQ(whole.second[0], (std::vector<double>{1000, 300, 10000, 3000, 12.34, 12.34, 1.0}));

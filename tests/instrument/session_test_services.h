@@ -23,7 +23,7 @@ public:
     HeaderBlockContext pageContext;
 
     // DetectorServices, answered by the detector stand-in.
-    DetectionMode GetDetectionMode() override { return DetectorTestServices::GetDetectionMode(); }
+    DetectionMode GetRunDetectionMode() override { return DetectorTestServices::GetRunDetectionMode(); }
     bool IsDualUvAlternating() override { return DetectorTestServices::IsDualUvAlternating(); }
     bool GetChannelMapSwitches(instrument::ChannelMapSwitches& out) override {
         return DetectorTestServices::GetChannelMapSwitches(out);
@@ -45,7 +45,7 @@ public:
 
     RunSettings CurrentRunSettings() override {
         RunSettings run;
-        run.detectionMode = GetDetectionMode();
+        run.detectionMode = GetRunDetectionMode();
         run.timeBased = timeBased;
         if (hasRunHeader) run.header = runHeader;
         run.fileParameters = fileRunParameters;
