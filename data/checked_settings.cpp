@@ -6,12 +6,18 @@
 #include "platform/c_locale.h"
 #include "shell/filedata.h"
 
+namespace {
+// A range bound as a box shows it.
+std::string Bound(double v) { return platform::CFormat("%.10g", v); }
+}  // namespace
+
 bool CheckedSettings::Has(std::string_view section, std::string_view key) {
     return file_.GetString(section, key).has_value();
 }
 
-void CheckedSettings::NoteWrong(std::string_view key) {
+void CheckedSettings::NoteWrong(std::string_view section, std::string_view key, const std::string& why) {
     if (std::find(wrong_.begin(), wrong_.end(), key) == wrong_.end()) wrong_.emplace_back(key);
+    file_.NoteUnusable(section, key, why);
 }
 
 std::optional<double> CheckedNumber(std::string_view text, double min, double max) {
@@ -32,7 +38,12 @@ std::optional<double> CheckedSettings::Number(std::string_view section, std::str
     std::optional<std::string> text = file_.GetString(section, key);
     if (!text) return std::nullopt;
     const std::optional<double> value = CheckedNumber(*text, min, max);
-    if (!value) NoteWrong(key);
+    if (!value) {
+        const bool number = CheckedNumber(*text, -HUGE_VAL, HUGE_VAL).has_value();
+        NoteWrong(section, key,
+                  number ? "is out of range (" + Bound(min) + " to " + Bound(max) + "); its default is used"
+                         : std::string("is not a number; its default is used"));
+    }
     return value;
 }
 
@@ -40,16 +51,8 @@ std::optional<int> CheckedSettings::Int(std::string_view section, std::string_vi
     std::optional<double> value = Number(section, key, min, max);
     if (!value) return std::nullopt;
     if (*value != std::floor(*value)) {
-        NoteWrong(key);
+        NoteWrong(section, key, "is not a whole number; its default is used");
         return std::nullopt;
     }
     return static_cast<int>(*value);
-}
-
-std::string WrongKeysMessage(const std::string& fileName, const std::vector<std::string>& keys) {
-    if (keys.empty()) return {};
-    std::string list;
-    for (const std::string& key : keys) list += (list.empty() ? "" : ", ") + key;
-    return platform::CFormat("Error, settings in %s were not usable and their defaults were taken: %s.",
-                             fileName.c_str(), list.c_str());
 }

@@ -1,9 +1,10 @@
 #pragma once
 // Range-checked reads of settings keys. A key that is missing reads as
 // missing; a key whose value is not a number, or lies outside the range the
-// program can use, reads as missing too and is noted, so that the user can be
-// told once which keys were wrong. No value from a file reaches the program
-// unchecked.
+// program can use, reads as missing too: its line is noted on the file
+// (filedata::NoteUnusable), which tells the user the file, the line and why,
+// and holds the file (nothing is written into it until the line is mended).
+// No value from a file reaches the program unchecked.
 #include <optional>
 #include <string>
 #include <string_view>
@@ -29,8 +30,13 @@ public:
     }
     std::optional<int> Int(const SettingsKey& key, int min, int max) { return Int(key.section, key.name, min, max); }
 
+    // The keys read as missing because their values were not usable.
     const std::vector<std::string>& WrongKeys() const { return wrong_; }
-    void NoteWrong(std::string_view key);
+    // A present value the caller cannot use for its own reason ("is not a
+    // routine"; the text follows the line's text): noted as a number out of
+    // range is.
+    void NoteWrong(std::string_view section, std::string_view key, const std::string& why);
+    void NoteWrong(const SettingsKey& key, const std::string& why) { NoteWrong(key.section, key.name, why); }
 
 private:
     filedata& file_;
@@ -40,7 +46,3 @@ private:
 // A whole text (blanks around it allowed) as one number in the C locale,
 // when it is finite and within [min, max]; nullopt otherwise.
 std::optional<double> CheckedNumber(std::string_view text, double min, double max);
-
-// "Error, settings in <file> were not usable and their defaults were taken: a, b."
-// Empty when there are none.
-std::string WrongKeysMessage(const std::string& fileName, const std::vector<std::string>& keys);

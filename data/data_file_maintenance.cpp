@@ -1,17 +1,21 @@
 #include "data/data_file_maintenance.h"
 
+#include <climits>
 #include <cmath>
+#include <optional>
 #include <vector>
 
 #include "data/data_file_format.h"
 #include "data/data_file_writer.h"
 #include "data/data_set.h"
 #include "data/recording.h"
+#include "data/row_scanner.h"
 #include "data/text_fields.h"
 #include "platform/c_locale.h"
 #include "platform/file_system.h"
 #include "platform/text_file.h"
 #include "shell/file_utils.h"
+#include "shell/line_problem.h"
 #include "shell/name_check.h"
 #include "shell/temp_data_files.h"
 
@@ -37,13 +41,21 @@ struct EventRow {
     double volume;
 };
 
-int FractionCode(std::string_view field) {
+// The fraction field's code; a number beyond int is no fraction number: no
+// mark (nullopt, for its line to be told).
+std::optional<int> FractionCode(std::string_view field) {
     if (field.find('R') != std::string_view::npos) return 0;
     if (field.find('A') != std::string_view::npos) return kFractionAppended;
     if (field.find('M') != std::string_view::npos) return kFractionEventMark;
-    const std::string copy(field.substr(0, 64));
-    int code = -1;
-    return platform::CScan(copy.c_str(), "%d", &code) == 1 ? code : -1;
+    if (text_fields::WholeNumberBeyondInt(field)) return std::nullopt;
+    return platform::CParseInt(field).value_or(-1);
+}
+
+// One box naming the rows whose fraction cell held no fraction number.
+void TellUnmarked(const MaintenanceUi& ui, const std::string& path, const std::vector<LineProblem>& unmarked) {
+    if (unmarked.empty()) return;
+    Error(ui, LineProblemsText(CFormat("Error, file %s has fraction cells that hold no fraction number:", path.c_str()),
+                               unmarked));
 }
 
 double FieldNumber(std::string_view field, double missing) {
@@ -74,12 +86,13 @@ void RemoveDuplicateSamples(const std::string& path, const MaintenanceUi& ui) {
     }
     double previousA = 0.0, previousB = 0.0;
     for (; i < lines.size(); ++i) {
-        const std::string line(lines[i]);
+        // The four counts are whole numbers within int: a row with another
+        // count is dropped with the rows it cannot be compared with.
+        double read[10];
+        if (row_scanner::Scan(lines[i], "%d, %d, %d, %d, %lf, %lf, %lf, %lf, %lf, %lf", read, 10) != 10) continue;
         int c[4];
-        double v[6];
-        if (platform::CScan(line.c_str(), "%d, %d, %d, %d, %lf, %lf, %lf, %lf, %lf, %lf", &c[0], &c[1], &c[2], &c[3],
-                            &v[0], &v[1], &v[2], &v[3], &v[4], &v[5]) != 10)
-            continue;
+        for (int k = 0; k < 4; ++k) c[k] = static_cast<int>(read[k]);
+        const double* v = read + 4;
         if (!(v[0] > previousA && v[2] > previousB)) continue;
         out += CFormat("%d, %d, %d, %d, %.2f, %.6f, %.2f, %.6f, %.2f, %.6f\n", c[0], c[1], c[2], c[3], v[0], v[1], v[2],
                        v[3], v[2], v[5]);
@@ -111,6 +124,7 @@ bool MergeFractionEvents(const std::string& path, double dead, const Em1Settings
     }
     out.append(lines[i + 1]).push_back('\n');  // the column-header line
     std::vector<EventRow> rows;
+    std::vector<LineProblem> unmarked;
     for (i += 2; i < lines.size(); ++i) {
         const std::string_view line = lines[i];
         size_t commas[3];
@@ -121,9 +135,14 @@ bool MergeFractionEvents(const std::string& path, double dead, const Em1Settings
             out.append(line).push_back('\n');  // kept as it stands, before the rewritten rows
             continue;
         }
+        const std::string_view field = line.substr(commas[1] + 1, commas[2] - commas[1] - 1);
+        const std::optional<int> code = FractionCode(field);
+        if (!code)
+            unmarked.push_back({static_cast<int>(i) + 1,
+                                CFormat("the fraction number %s is out of range; the row was saved without a mark",
+                                        std::string(text_fields::Trim(field)).c_str())});
         rows.push_back({FieldNumber(line.substr(0, commas[0]), -100.0),
-                        FieldNumber(line.substr(commas[0] + 1, commas[1] - commas[0] - 1), 0.0),
-                        FractionCode(line.substr(commas[1] + 1, commas[2] - commas[1] - 1)),
+                        FieldNumber(line.substr(commas[0] + 1, commas[1] - commas[0] - 1), 0.0), code.value_or(-1),
                         FieldNumber(line.substr(commas[2] + 1), 0.0)});
     }
 
@@ -161,7 +180,7 @@ bool MergeFractionEvents(const std::string& path, double dead, const Em1Settings
         int lastNumber = 0;
         for (const EventRow& r : rows)
             if (r.code > 0) lastNumber = r.code;
-        final = EventRow{rows.back().distance, 0.0, lastNumber + 1,
+        final = EventRow{rows.back().distance, 0.0, lastNumber < INT_MAX ? lastNumber + 1 : INT_MAX,
                          volumes[0] + volumes[1] + run.length_of_tubing * volumes[2]};
     }
     for (const EventRow& r : rows) {
@@ -182,6 +201,7 @@ bool MergeFractionEvents(const std::string& path, double dead, const Em1Settings
         Error(ui, CFormat("Error, unable to open file: %s", path.c_str()));
         return false;
     }
+    TellUnmarked(ui, path, unmarked);
     return true;
 }
 
@@ -218,7 +238,8 @@ bool SaveTempFileAsDataFile(const std::string& tempPath, const std::string& init
         return false;
     }
     // The marks where a save of the run would have put them.
-    text = Recording::PlaceTempFileMarks(text);
+    std::vector<LineProblem> unmarked;
+    text = Recording::PlaceTempFileMarks(text, &unmarked);
     const std::optional<std::string> chosen = ui.askSavePath ? ui.askSavePath(initialFolder, title) : std::nullopt;
     if (!chosen) return false;
     // The file name was typed in the save dialog.
@@ -246,6 +267,7 @@ bool SaveTempFileAsDataFile(const std::string& tempPath, const std::string& init
                         : CFormat("File: %s saved successfully.", chosen->c_str()),
                 kIconInformation);
     }
+    TellUnmarked(ui, tempPath, unmarked);
     savedPath = *chosen;
     return true;
 }

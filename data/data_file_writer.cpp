@@ -194,7 +194,7 @@ std::string WriteHeaderBlock(const std::string& fileName, RunHeader& header, con
         const int onTimes[3] = {d.led1OnTimeMs, d.led2OnTimeMs, d.led3OnTimeMs};
         for (int i = 0; i < 3; ++i)
             if (const std::optional<double>& nm = leds.wavelength[static_cast<size_t>(i)])
-                lines.Add(header::kLedOnTimeFormat, i + 1, static_cast<int>(*nm), onTimes[i]);
+                lines.Add(header::kLedOnTimeFormat, i + 1, platform::IntOf(*nm).value_or(0), onTimes[i]);
     }
 
     // Zero lines.

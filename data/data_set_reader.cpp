@@ -176,16 +176,23 @@ std::string_view FractionCells(std::string_view row, int n) {
     return row.substr(p);
 }
 
+// The first of the fraction cells holds a whole number that does not fit an
+// int: it is no fraction number (a damaged file), and the row gets no mark.
+bool FractionOutOfRange(std::string_view cells) {
+    return text_fields::WholeNumberBeyondInt(cells.substr(0, cells.find(',')));
+}
+
 // Stores a cell's value into its slot. A cell that is not a finite number
 // ("nan" from a ratio whose O.D. B was 0) is a missing value of its column:
 // the ratio's not-a-number marker, the missing-value marker elsewhere. The
 // X columns (time, position or volume) have no missing value: false.
-bool StoreCell(SampleRecord& s, const DataColumn& column, double value) {
+bool StoreCell(SampleRecord& s, const DataColumn& column, double value, bool* notNumber) {
     if (std::isfinite(value)) {
         s[column.slot] = value;
         return true;
     }
     if (column.kind == ColumnKind::Time || column.kind == ColumnKind::Position) return false;
+    if (notNumber && !(column.slot == kSlotRatio && std::isnan(value))) *notNumber = true;
     s[column.slot] = column.slot == kSlotRatio ? RatioNotANumber() : export_format::kMissingValue;
     return true;
 }
@@ -242,6 +249,9 @@ void DataSet::ChunkedFile::Drop(std::size_t n) {
 bool DataSet::ReadDataFile() {
     ClearLayoutFlags();
     m_skippedRows = 0;
+    m_notNumberRows = 0;
+    m_outOfRangeRows = 0;
+    m_firstOutOfRange.clear();
     m_endedEarly = false;
     m_readMessage.clear();
     if (m_source == nullptr) return false;
@@ -389,6 +399,19 @@ void DataSet::ReadRows(ChunkedFile& src, int layout) {
     if (m_skippedRows > 0)
         m_readMessage = platform::CFormat("Data file contains %d invalid line(s), which were skipped. First: %s",
                                           m_skippedRows, firstBad.c_str());
+    if (m_notNumberRows > 0) {
+        if (!m_readMessage.empty()) m_readMessage += "\n";
+        m_readMessage += platform::CFormat(
+            "Data file contains %d row(s) with values that are not numbers (nan, inf); those values read as "
+            "missing. First: %s",
+            m_notNumberRows, m_firstNotNumber.c_str());
+    }
+    if (m_outOfRangeRows > 0) {
+        if (!m_readMessage.empty()) m_readMessage += "\n";
+        m_readMessage += platform::CFormat(
+            "Data file contains %d row(s) whose fraction number is out of range; those rows have no mark. First: %s",
+            m_outOfRangeRows, m_firstOutOfRange.c_str());
+    }
     // A Ctrl-Z ends text as an old editor's end mark; one with more of the
     // file after it hides those rows, which the user is told of.
     if (src.ctrlZAt != std::string_view::npos && src.ctrlZAt + 1 < src.remainingEstimate) {
@@ -445,6 +468,10 @@ bool DataSet::ReadRowLines(std::string_view rows, int layout, std::vector<RowBat
         if (i > 0) m_nodes.Append(batch.nodes);
         m_skippedRows += batch.skipped;
         if (firstBad.empty()) firstBad = batch.firstBad;
+        if (m_notNumberRows == 0) m_firstNotNumber = batch.firstNotNumber;
+        m_notNumberRows += batch.notNumbers;
+        if (m_outOfRangeRows == 0) m_firstOutOfRange = batch.firstOutOfRange;
+        m_outOfRangeRows += batch.outOfRange;
         if (batch.ended) return true;
     }
     return false;
@@ -452,8 +479,12 @@ bool DataSet::ReadRowLines(std::string_view rows, int layout, std::vector<RowBat
 
 void DataSet::ParseRowLines(std::string_view rows, int layout, SampleColumns& nodes, RowBatch& batch) const {
     batch.skipped = 0;
+    batch.notNumbers = 0;
+    batch.outOfRange = 0;
     batch.ended = false;
     batch.firstBad.clear();
+    batch.firstNotNumber.clear();
+    batch.firstOutOfRange.clear();
     std::size_t pos = 0;
     std::string_view line;
     if (layout == static_cast<int>(DataFileLayout::LegacyDualPositionFluor)) {
@@ -483,19 +514,28 @@ void DataSet::ParseRowLines(std::string_view rows, int layout, SampleColumns& no
         // pass over the row for letters first.
         bool ok = false;
         if (layout < kWrittenLayoutCount) {
-            ok = ParseFamilyRow(row, written, timeBased);
+            bool notNumber = false, outOfRange = false;
+            ok = ParseFamilyRow(row, written, timeBased, &notNumber, &outOfRange);
             if (ok) nodes.push_back(written);
+            if (ok && notNumber && ++batch.notNumbers == 1) batch.firstNotNumber = Lower(row.substr(0, 200));
+            if (ok && outOfRange && ++batch.outOfRange == 1) batch.firstOutOfRange = row.substr(0, 200);
         } else {
             if (HasLetter(row)) {
                 batch.lower = Lower(row);
                 row = batch.lower;
-                // The current layouts read such a cell as a missing value.
-                if (Contains(row, "nan") || Contains(row, "inf")) continue;
+                // The older layouts have no missing value: the row is skipped, and told so.
+                if (Contains(row, "nan") || Contains(row, "inf")) {
+                    ++batch.skipped;
+                    if (batch.firstBad.empty()) batch.firstBad = row.substr(0, 200);
+                    continue;
+                }
             }
             DataSetNode node;
             const double previousOd = !nodes.empty() ? nodes.Value(nodes.size() - 1, 6) : 0.0;
-            ok = ParseLegacyRow(row, layout, node, previousOd);
+            bool outOfRange = false;
+            ok = ParseLegacyRow(row, layout, node, previousOd, &outOfRange);
             if (ok) nodes.push_back(node);
+            if (ok && outOfRange && ++batch.outOfRange == 1) batch.firstOutOfRange = row.substr(0, 200);
         }
         if (!ok) {
             ++batch.skipped;
@@ -517,7 +557,8 @@ bool DataSet::ParseTimeRow(std::string_view row, DataSetNode& node) const {
 // the columns (layouts 2 and 3 read like 0, 11 and 12 like 9); fraction cells
 // without a letter skip the letter tests. A row read sets every field its
 // file's rows set, so the reader passes one node for all of them.
-bool DataSet::ParseFamilyRow(std::string_view row, DataSetNode& node, bool timeBased) const {
+bool DataSet::ParseFamilyRow(std::string_view row, DataSetNode& node, bool timeBased, bool* notNumber,
+                             bool* outOfRange) const {
     const LayoutFamily family = Family();
     if (family == LayoutFamily::None) return false;
     const DataFileLayout layout = FamilyLayout(family, timeBased);
@@ -533,11 +574,12 @@ bool DataSet::ParseFamilyRow(std::string_view row, DataSetNode& node, bool timeB
             if (col.kind == ColumnKind::Position) continue;
             if (k >= got)
                 s[col.slot] = 0.0;  // a short row: the cell is not there
-            else if (!StoreCell(s, col, v[k]))
+            else if (!StoreCell(s, col, v[k], notNumber))
                 return false;
             ++k;
         }
         node.fraction = got > k ? static_cast<int>(v[k]) : -1;
+        if (got == k && outOfRange && FractionOutOfRange(FractionCells(row, n))) *outOfRange = true;
         node.fractionVolume = 0.0;
         s[kSlotPosition] = 0.0;
         s[kSlotPosition2] = 0.0;
@@ -547,7 +589,7 @@ bool DataSet::ParseFamilyRow(std::string_view row, DataSetNode& node, bool timeB
         const int got = row_scanner::ScanRow(row, n, v, &valuesEnd);
         if (got != n + 2 && got != n) return false;
         for (int c = 0; c < n; ++c)
-            if (!StoreCell(s, info.columns[static_cast<std::size_t>(c)], v[c])) return false;
+            if (!StoreCell(s, info.columns[static_cast<std::size_t>(c)], v[c], notNumber)) return false;
         const bool twoPositions = family == LayoutFamily::DualOd || family == LayoutFamily::DualOdSingleFluor;
         if (timeBased) {
             const double speed = m_em1 ? m_em1->speed : 0.0;
@@ -564,6 +606,7 @@ bool DataSet::ParseFamilyRow(std::string_view row, DataSetNode& node, bool timeB
                    !HasLetter(cells)) {
             node.fraction = -1;
             node.fractionVolume = 0.0;
+            if (outOfRange && FractionOutOfRange(cells)) *outOfRange = true;
         } else {
             // Letters of the fraction cell only: a "nan" value cell is no "A".
             const std::string lower = Lower(cells);
@@ -579,7 +622,8 @@ bool DataSet::ParseFamilyRow(std::string_view row, DataSetNode& node, bool timeB
     return true;
 }
 
-bool DataSet::ParseLegacyRow(std::string_view row, int layout, DataSetNode& node, double previousOd) const {
+bool DataSet::ParseLegacyRow(std::string_view row, int layout, DataSetNode& node, double previousOd,
+                             bool* outOfRange) const {
     SampleRecord& s = node.sample;
     double v[10];
     switch (static_cast<DataFileLayout>(layout)) {
@@ -626,6 +670,7 @@ bool DataSet::ParseLegacyRow(std::string_view row, int layout, DataSetNode& node
                 case 2: {
                     node.fraction = -1;
                     s[8] = 0.0;
+                    if (outOfRange && FractionOutOfRange(FractionCells(row, 2))) *outOfRange = true;
                     if (Contains(row, "r") || Contains(row, "R")) {
                         node.fraction = -2;
                         s[8] = 1.0;

@@ -185,7 +185,7 @@ void AppendPresetKey(const PresetKey<R>& key, const R& r, const PresetFluorIndic
         case K::Number: out += k + CFormat(key.format, r.*key.number) + "\n"; break;
         case K::Int: out += k + CFormat("%d", r.*key.integer) + "\n"; break;
         case K::Flag: out += k + CFormat("%d", r.*key.flag ? 1 : 0) + "\n"; break;
-        case K::WholeNumber: out += k + CFormat("%d", static_cast<int>(r.*key.number)) + "\n"; break;
+        case K::WholeNumber: out += k + CFormat("%d", platform::IntOf(r.*key.number).value_or(0)) + "\n"; break;
         case K::Temperature:
             if constexpr (std::is_same_v<R, RunHeader>) out += k + CFormat("%.6f", r.temperature - 25.0) + "\n";
             break;
@@ -208,7 +208,7 @@ void SetPresetKey(const PresetKey<R>& key, const R& r, const PresetFluorIndices*
         case K::Number: file.SetDouble(section, key.key, r.*key.number); break;
         case K::Int: file.SetInt(section, key.key, r.*key.integer); break;
         case K::Flag: file.SetInt(section, key.key, r.*key.flag ? 1 : 0); break;
-        case K::WholeNumber: file.SetInt(section, key.key, static_cast<int>(r.*key.number)); break;
+        case K::WholeNumber: file.SetInt(section, key.key, platform::IntOf(r.*key.number).value_or(0)); break;
         case K::Temperature:
             if constexpr (std::is_same_v<R, RunHeader>) file.SetDouble(section, key.key, r.temperature - 25.0);
             break;

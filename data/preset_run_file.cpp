@@ -57,7 +57,7 @@ std::string PresetRunFile::DefaultPresetPath(const std::string& startFolder, con
 }
 
 bool PresetRunFile::FileReadable() {
-    if (path_.empty() || platform::FileSize(path_) == 0) return false;
+    if (path_.empty() || !platform::PathExists(path_)) return false;
     // A file refused or damaged gives nothing: its values read in part would
     // blank the run's, and a save of the run would then overwrite the preset.
     filedata file(path_);
@@ -67,13 +67,6 @@ bool PresetRunFile::FileReadable() {
         return false;
     }
     return !file.IsDamaged();
-}
-
-void PresetRunFile::Report(const std::vector<std::string>& keys) {
-    std::vector<std::string> fresh;
-    for (const std::string& key : keys)
-        if (reported_.insert(key).second) fresh.push_back(key);
-    if (!fresh.empty()) page_.ShowMessage("Error", WrongKeysMessage(GetFileNamePart(path_), fresh), 16);
 }
 
 void PresetRunFile::SetEm1Settings(Em1Settings* em1) {
@@ -107,7 +100,6 @@ const LedTimingSettings* PresetRunFile::ReadLedTiming() {
     int frames = c.Int(kScan, "num_to_avg", INT_MIN, INT_MAX).value_or(1);
     t.framesAveraged = frames <= 0 || frames > 500 ? 1u : static_cast<uint32_t>(frames);
     ledTiming_ = t;
-    Report(c.WrongKeys());
     return &*ledTiming_;
 }
 
@@ -120,7 +112,6 @@ Em1Settings* PresetRunFile::ReadEm1Settings() {
     for (const Em1Key& key : preset_keys::Em1()) ReadPresetKey(key, c, file, kEm1, e, nullptr);
     ownedEm1_ = e;
     em1_ = &*ownedEm1_;
-    Report(c.WrongKeys());
     return em1_;
 }
 
@@ -153,7 +144,6 @@ bool PresetRunFile::ReadExperimentSettings(RunHeader* h) {
         fluor->SetFluor2Index(indices.second);
     }
     runHeader_ = h;
-    Report(c.WrongKeys());
     return true;
 }
 
@@ -220,14 +210,13 @@ void PresetRunFile::ReadScanSettings(ScanSettings& s) {
             std::optional<std::string> text = file.GetString(kAirRinse, kRoutineKeys[slot][0]);
             if (!text || text->empty()) continue;
             if (!IsReadableRoutineText(*text)) {
-                c.NoteWrong(kRoutineKeys[slot][0]);
+                c.NoteWrong(kAirRinse, kRoutineKeys[slot][0], "is not an air / rinse routine; it is not taken");
                 continue;
             }
             bool disabled = c.Int(kAirRinse, kRoutineKeys[slot][1], INT_MIN, INT_MAX).value_or(0) != 0;
             page_.SetAirRinseRoutine(slot, AirRinseRoutineState{*text, disabled});
         }
     }
-    Report(c.WrongKeys());
 }
 
 void PresetRunFile::WriteSolutionSection(const CalSolution& v, int index, std::string& out) {

@@ -86,7 +86,6 @@ private:
     void WriteExperimentKeys(filedata& file, const RunHeader& header, bool wavelengthsToEm1);
     // The page's dye selections, when it has fluorescence settings.
     std::optional<PresetFluorIndices> FluorIndices() const;
-    void Report(const std::vector<std::string>& keys);
 
     SettingsHost& page_;
     std::string path_;

@@ -487,15 +487,16 @@ namespace {
 constexpr std::string_view kMarkShiftKey = "Fraction marks lie behind their rows by: ";
 
 // A temp-file fraction cell as a code: a number, 0 for "R" (the run's
-// start), -4 for "M", -3 for "A", -1 when empty.
-int TempFractionCode(std::string_view cell) {
+// start), -4 for "M", -3 for "A", -1 when empty. A number beyond int is no
+// fraction number: nullopt.
+std::optional<int> TempFractionCode(std::string_view cell) {
     cell = text_fields::Trim(cell);
     if (cell.empty()) return -1;
     if (cell.front() == 'R') return 0;
     if (cell.front() == 'M') return -4;
     if (cell.front() == 'A') return -3;
     const std::optional<double> n = text_fields::LeadingNumber(cell);
-    return n ? static_cast<int>(*n) : -1;
+    return n ? platform::IntOf(*n) : std::optional<int>(-1);
 }
 }  // namespace
 
@@ -509,7 +510,7 @@ bool Recording::HasMarkShiftLine(std::string_view text) {
            text.find('\n', bannerEnd + 1) != std::string_view::npos;
 }
 
-std::string Recording::PlaceTempFileMarks(std::string_view text) {
+std::string Recording::PlaceTempFileMarks(std::string_view text, std::vector<LineProblem>* problems) {
     double shift = 0.0;
     int lowest = 1;
     std::string rest;
@@ -519,7 +520,11 @@ std::string Recording::PlaceTempFileMarks(std::string_view text) {
         const size_t lineEnd = text.find('\n', bannerEnd + 1);
         const std::string line(
             text.substr(bannerEnd + 1 + kMarkShiftKey.size(), lineEnd - bannerEnd - 1 - kMarkShiftKey.size()));
-        platform::CScan(line.c_str(), "%lf mm, from mark %d", &shift, &lowest);
+        constexpr std::string_view kFromMark = " mm, from mark ";
+        if (platform::CScan(line.c_str(), "%lf", &shift) != 1 || !std::isfinite(shift)) shift = 0.0;
+        const size_t from = line.find(kFromMark);
+        if (from != std::string::npos)
+            lowest = platform::CParseInt(std::string_view(line).substr(from + kFromMark.size())).value_or(1);
         rest = std::string(text.substr(0, bannerEnd + 1));
         rest.append(text.substr(lineEnd + 1));
     } else {
@@ -538,6 +543,7 @@ std::string Recording::PlaceTempFileMarks(std::string_view text) {
     // cells begin (its n-th comma).
     std::vector<TempFileRecord> rows;
     std::vector<size_t> rowLine, cellsAt;
+    std::vector<bool> unusable;  // the fraction cell holds no fraction number
     for (size_t i = hit.rowsLine; i < lines.size(); ++i) {
         const std::string_view row = lines[i];
         std::vector<size_t> commas;
@@ -552,8 +558,17 @@ std::string Recording::PlaceTempFileMarks(std::string_view text) {
         const size_t volumeAt = commas[static_cast<size_t>(n)];
         TempFileRecord r;
         r.position = *position;
-        r.mark = TempFractionCode(row.substr(cells + 1, volumeAt - cells - 1));
+        const std::string_view cell = row.substr(cells + 1, volumeAt - cells - 1);
+        const std::optional<int> code = TempFractionCode(cell);
+        r.mark = code.value_or(-1);
         r.marked = r.mark >= 0 || r.mark == -4 || r.mark == -3;
+        unusable.push_back(!code);
+        if (!code && problems) {
+            // Lines of the temp file: its mark shift line was taken out above.
+            const int line = static_cast<int>(i) + 1 + (shiftLine && i >= 1 ? 1 : 0);
+            problems->push_back({line, CFormat("the fraction number %s is out of range; the row was saved without a mark",
+                                               std::string(text_fields::Trim(cell)).c_str())});
+        }
         r.fractionVolume = text_fields::LeadingNumber(text_fields::Trim(row.substr(volumeAt + 1))).value_or(0.0);
         rows.push_back(r);
         rowLine.push_back(i);
@@ -608,7 +623,7 @@ std::string Recording::PlaceTempFileMarks(std::string_view text) {
         while (next < rowLine.size() && rowLine[next] < i) ++next;
         const bool isRow = next < rowLine.size() && rowLine[next] == i;
         if (isRow && (next < firstKept || dropped[next])) continue;
-        if (!isRow || (rows[next].mark == before[next].mark &&
+        if (!isRow || (!unusable[next] && rows[next].mark == before[next].mark &&
                        rows[next].fractionVolume == before[next].fractionVolume)) {
             out.append(lines[i]);
         } else {

@@ -29,6 +29,7 @@
 #include "data/run_settings.h"
 #include "data/sample_record.h"
 #include "data/temp_file_record.h"
+#include "shell/line_problem.h"
 
 class CTempFile;
 
@@ -134,8 +135,11 @@ public:
     // the marks moved back as a save moves them (the mark shift line taken
     // out), and in a distance run the rows whose written position does not
     // advance left out. Text without a distance column line (older temp
-    // files, time-based runs) comes back unchanged.
-    static std::string PlaceTempFileMarks(std::string_view text);
+    // files, time-based runs) comes back unchanged. A row whose fraction cell
+    // holds a number that is no fraction number (beyond int) keeps no mark:
+    // its fraction cells are written empty and its line (of the temp file)
+    // goes into *problems when given.
+    static std::string PlaceTempFileMarks(std::string_view text, std::vector<LineProblem>* problems = nullptr);
     // The marks moved as the buffered writers move them.
     static std::vector<int> MergeMarks(const std::vector<int>& marks, const std::vector<double>& positions,
                                        double offset, bool excludeLast);

@@ -43,6 +43,8 @@ struct RunSettings {
     }
     bool ChannelAOff() const { return header && header->dontuse_dual_chanA; }
     bool ChannelBOff() const { return header && header->dontuse_dual_chanB; }
+
+    bool operator==(const RunSettings&) const = default;
 };
 
 // Where a reader gets the settings in force: the run's frozen value, or

@@ -36,9 +36,10 @@ constexpr int kMaxFractions = 10000;
 constexpr const char* kPrefsMissing = "Error, prefs.cfg file could not be found or opened.";
 namespace pk = prefs_keys;
 
-// prefs.cfg missing or empty is told; true then.
+// prefs.cfg missing is told; true then. One that is there but cannot be
+// read (empty, not a regular file, not text) is told by its reading.
 bool PrefsMissing(SettingsHost& host, const std::string& path) {
-    if (platform::FileSize(path) != 0) return false;
+    if (platform::PathExists(path)) return false;
     host.ShowMessage("Error", kPrefsMissing, kErrorIcon);
     return true;
 }
@@ -57,13 +58,6 @@ bool SettingsLoader::Refused(const filedata& file) {
     if (reported_.insert(file.ReadError()).second && filedata::FirstTelling(file.ReadError()))
         host_.ShowMessage("Error", file.ReadError(), kErrorIcon);
     return true;
-}
-
-void SettingsLoader::Report(const std::string& fileName, const std::vector<std::string>& keys) {
-    std::vector<std::string> fresh;
-    for (const std::string& key : keys)
-        if (reported_.insert(fileName + "\n" + key).second) fresh.push_back(key);
-    if (!fresh.empty()) host_.ShowMessage("Error", WrongKeysMessage(fileName, fresh), kErrorIcon);
 }
 
 bool SettingsLoader::LoadPrefs(PrefsState& s) {
@@ -104,9 +98,9 @@ bool SettingsLoader::LoadPrefs(PrefsState& s) {
     } else if (s.comPortsFixed) {
         s.portListHidden = true;
     } else if (s.portSelection >= 0 && s.portSelection < static_cast<int>(s.portList.size())) {
-        int selected = 0;
-        if (platform::CScan(s.portList[static_cast<size_t>(s.portSelection)].c_str(), "COM%d", &selected) == 1)
-            s.comPorts[0] = selected;
+        if (const std::optional<int> selected =
+                platform::CParseInt(s.portList[static_cast<size_t>(s.portSelection)], "COM"))
+            s.comPorts[0] = *selected;
     }
     if (!s.comPortsFixed && c.Int(pk::kUseTamsel, INT_MIN, INT_MAX).value_or(0) >= 1) {
         int port = c.Int(pk::kTamselPort, -1, 255).value_or(0);
@@ -121,10 +115,8 @@ bool SettingsLoader::LoadPrefs(PrefsState& s) {
     if (!userPath.empty()) {
         filedata user(userPath);
         Refused(user);
-        std::vector<std::string> wrong;
-        const double range = ReadUserSettings(user, &wrong).sampleRange;
+        const double range = ReadUserSettings(user).sampleRange;
         if (range > 0) s.windowSizeCount = static_cast<int>(range);
-        Report(GetFileNamePart(userPath), wrong);
     }
     s.windowSizeMm = c.Number(pk::kXAxisPosRange, 0.0, kMaxDistanceMm).value_or(0.0);
 
@@ -153,7 +145,7 @@ bool SettingsLoader::LoadPrefs(PrefsState& s) {
         }
         // A default routine has steps.
         if (text->empty() || !IsReadableRoutineText(*text)) {
-            c.NoteWrong(key.name);
+            c.NoteWrong(key, "is not an air / rinse routine; its default is used");
             return std::string(fallback);
         }
         return *text;
@@ -171,16 +163,14 @@ bool SettingsLoader::LoadPrefs(PrefsState& s) {
     prefs.SetString(pk::kDefaultCleaning, kCleaningRoutine);
 
     if (std::optional<std::string> folder = prefs.GetString(pk::kLastDataFolder)) s.lastDataFolder = *folder;
-    Report(pk::kFileName, c.WrongKeys());
 
     const std::string dualPath = platform::JoinPath(host_.StartDir(), "dual_uv.cfg");
-    if (platform::FileSize(dualPath) > 0) {
+    if (platform::PathExists(dualPath)) {
         filedata dual(dualPath);
         Refused(dual);
         CheckedSettings d(dual);
         s.dualUvOnly = d.Int(kPrefs, "dualuv_only", INT_MIN, INT_MAX).value_or(0) != 0;
         s.dualUvAlternating = d.Int(kPrefs, "dualuv_alternating", INT_MIN, INT_MAX).value_or(0) != 0;
-        Report("dual_uv.cfg", d.WrongKeys());
     }
     return true;
 }
@@ -192,7 +182,7 @@ bool SettingsLoader::SavePrefs(const PrefsState& s) {
     for (size_t i = 0; i < s.showTrace.size(); ++i) prefs.SetInt(pk::kShowTraces[i], s.showTrace[i] ? 1 : 0);
     int port = 0;
     if (s.portSelection >= 0 && s.portSelection < static_cast<int>(s.portList.size()))
-        platform::CScan(s.portList[static_cast<size_t>(s.portSelection)].c_str(), "COM%d", &port);
+        port = platform::CParseInt(s.portList[static_cast<size_t>(s.portSelection)], "COM").value_or(0);
     prefs.SetInt(pk::kComPort, port);
     prefs.SetDouble(pk::kXMin, s.xMin);
     prefs.SetDouble(pk::kXMax, s.xMax);
@@ -241,20 +231,20 @@ bool SettingsLoader::LoadUserSettings() {
     RunHeader next = *live;
     RunHeader* header = &next;
     const std::string path = RunUserSettingsPath();
-    if (path.empty() || platform::FileSize(path) == 0) return false;
+    if (path.empty() || !platform::PathExists(path)) return false;
     filedata f(path);
     if (Refused(f)) return false;
     CheckedSettings c(f);
-    std::vector<std::string> wrong;
-    const UserSettings user = ReadUserSettings(f, &wrong);
-    for (const std::string& key : wrong) c.NoteWrong(key);
+    const UserSettings user = ReadUserSettings(f);
 
     const double interval = user.sampleInterval;
     em.speed = user.scanSpeed;
     // The record keeps any stored speed (LED Setup shows its nearest item);
     // a run takes only one the controller can drive.
     if (em.speed > kMaxPistonSpeedMmPerS) {
-        c.NoteWrong("scanspeed");
+        c.NoteWrong(user_keys::kScanSpeed,
+                    platform::CFormat("is faster than the Zurizidodozi ZUR drives the piston (%.1f mm/s); its default is used",
+                            kMaxPistonSpeedMmPerS));
         em.speed = UserSettings{}.scanSpeed;
     }
     em.samples_per_sec = 1000.0 / interval;
@@ -340,7 +330,6 @@ bool SettingsLoader::LoadUserSettings() {
     host_.StoreRunHeader(next);
     host_.SetEventMarkerSettings(em);
     if (!timeBased) speedAccepted = host_.SetPistonSpeed(em.speed);
-    Report(GetFileNamePart(path), c.WrongKeys());
 
     host_.SendDetectorSettings(timing);
     platform::SleepMs(100);
@@ -358,7 +347,7 @@ void SettingsLoader::LoadUserCalibration(const std::string& userName) {
     else
         user = userName;
     std::string path = user.empty() ? std::string() : GetUserSettingsPath(host_.StartDir(), user);
-    if (!path.empty() && platform::FileSize(path) > 0) {
+    if (!path.empty() && platform::PathExists(path)) {
         filedata f(path);
         Refused(f);
         CheckedSettings c(f);
@@ -383,7 +372,6 @@ void SettingsLoader::LoadUserCalibration(const std::string& userName) {
                 host_.SetSessionCalibration(k);
             }
             host_.SetFluorescenceZeroOffsets(0.0, 0.0);
-            Report(GetFileNamePart(path), c.WrongKeys());
             return;
         }
     }

@@ -4,8 +4,8 @@
 // Users/<user>/settings.txt. The page holds one loader for its lifetime.
 //
 // Every number read is checked against the range the program can use; a
-// value that is not a number or lies outside falls back to its default and
-// the user is told once (per loader) which keys were wrong.
+// value that is not a number or lies outside falls back to its default, and
+// the settings file tells the user its line and holds itself (filedata).
 #include <set>
 #include <string>
 #include <vector>
@@ -47,7 +47,6 @@ private:
     std::string PrefsPath();
     // The run header's user's settings file; empty without a (valid) user.
     std::string RunUserSettingsPath();
-    void Report(const std::string& fileName, const std::vector<std::string>& keys);
     // Tells the user once of a file refused as not text; true when refused.
     bool Refused(const filedata& file);
 

@@ -39,6 +39,12 @@ std::optional<double> LeadingValue(std::string_view field) {
     return value;
 }
 
+bool WholeNumberBeyondInt(std::string_view field) {
+    field = Trim(field);
+    const std::size_t digit = !field.empty() && (field[0] == '+' || field[0] == '-') ? 1 : 0;
+    return digit < field.size() && field[digit] >= '0' && field[digit] <= '9' && !platform::CParseInt(field);
+}
+
 std::optional<double> LeadingNumber(std::string_view field) {
     const std::optional<double> value = LeadingValue(field);
     if (!value || !std::isfinite(*value)) return std::nullopt;

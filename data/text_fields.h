@@ -26,4 +26,9 @@ std::optional<double> LeadingNumber(std::string_view field);
 // The same, but "nan" and infinities read too.
 std::optional<double> LeadingValue(std::string_view field);
 
+// The field begins with a whole number (after blanks, an optional sign) that
+// does not fit an int: where "%d" reads it, it is no number the program can
+// use (a fraction cell of a damaged file).
+bool WholeNumberBeyondInt(std::string_view field);
+
 }  // namespace text_fields

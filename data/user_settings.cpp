@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "data/checked_settings.h"
+#include "platform/c_locale.h"
 #include "shell/detection_modes.h"
 #include "shell/device_limits.h"
 #include "shell/filedata.h"
@@ -137,7 +138,7 @@ void WriteKey(const UserSettingKey& k, const UserSettings& s, filedata& file) {
     switch (k.kind) {
         case K::Text: file.SetString(*k.key, *(s.*k.text)); break;
         case K::Number: file.SetDouble(*k.key, s.*k.number); break;
-        case K::WholeNumber: file.SetInt(*k.key, static_cast<int>(std::trunc(s.*k.number))); break;
+        case K::WholeNumber: file.SetInt(*k.key, platform::IntOf(s.*k.number).value_or(0)); break;
         case K::Int: file.SetInt(*k.key, s.*k.integer); break;
         case K::Flag: file.SetInt(*k.key, s.*k.flag ? 1 : 0); break;
     }

@@ -6,11 +6,12 @@
 //
 // A read takes every key at once: a missing key gives its default, a value
 // that is not a number or lies outside its range gives its default too and
-// is named in the wrong keys (WrongKeysMessage tells the user). A write walks
-// the same table and leaves the file holding the whole record: a key missing,
-// not usable or holding another value is set, one that holds the record's
-// value keeps its bytes, an unset text is left alone. Other keys and sections
-// stay as they are; the file goes back through filedata (atomic replace, a
+// is named in the wrong keys; the file tells the user its line and is held
+// (filedata: nothing is written into it until the line is mended). A write
+// walks the same table and leaves the file holding the whole record: a key
+// missing or holding another value is set, one that holds the record's value
+// keeps its bytes, an unset text is left alone. Other keys and sections stay
+// as they are; the file goes back through filedata (atomic replace, a
 // read-only file refused and reported).
 //
 // Keys kept per rotor, the AUTO page's keys and wavelength_type (read through

@@ -58,7 +58,6 @@ void CDebugDialog::ShowMessage(const std::string& text) {
 std::optional<int> CDebugDialog::ParseNumber(const std::string& text) {
     std::string lower = text;
     for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    int value = 0;
     if (lower.find('x') != std::string::npos) {
         const size_t first = lower.find_first_not_of('x');
         const size_t last = lower.find_last_not_of('x');
@@ -68,8 +67,7 @@ std::optional<int> CDebugDialog::ParseNumber(const std::string& text) {
         if (platform::CScan(digits.c_str(), "%x", &hex) != 1) return std::nullopt;
         return static_cast<int>(hex);
     }
-    if (platform::CScan(lower.c_str(), "%d", &value) != 1) return std::nullopt;
-    return value;
+    return platform::CParseInt(lower);
 }
 
 void CDebugDialog::PostError(const std::string& text) {

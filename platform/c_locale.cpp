@@ -1,6 +1,9 @@
 #include "platform/c_locale.h"
 
+#include <charconv>
+#include <climits>
 #include <clocale>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <locale.h>
@@ -62,5 +65,31 @@ int CScan(const char* text, const char* fmt, ...) {
 double CStrtod(const char* text, char** end) { return strtod_l(text, end, CLocale()); }
 
 long CStrtol(const char* text, char** end, int base) { return strtol_l(text, end, base, CLocale()); }
+
+std::optional<int> CParseInt(std::string_view text, size_t* used) {
+    size_t i = 0;
+    while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r'))) ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+    const char* begin = text.data() + i;
+    const char* end = text.data() + text.size();
+    unsigned long long magnitude = 0;
+    const auto [last, error] = std::from_chars(begin, end, magnitude, 10);
+    if (last == begin) return std::nullopt;
+    const unsigned long long limit = negative ? 2147483648ULL : 2147483647ULL;
+    if (error == std::errc::result_out_of_range || magnitude > limit) return std::nullopt;
+    if (used) *used = static_cast<size_t>(last - text.data());
+    return negative ? static_cast<int>(-static_cast<long long>(magnitude)) : static_cast<int>(magnitude);
+}
+
+std::optional<int> CParseInt(std::string_view text, std::string_view prefix) {
+    if (text.substr(0, prefix.size()) != prefix) return std::nullopt;
+    return CParseInt(text.substr(prefix.size()));
+}
+
+std::optional<int> IntOf(double value) {
+    if (!(value > -2147483649.0 && value < 2147483648.0)) return std::nullopt;
+    return static_cast<int>(value);
+}
 
 }  // namespace platform

@@ -76,6 +76,11 @@ bool FileExists(const std::string& path) {
     return ::stat(ResolvePath(path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+bool PathExists(const std::string& path) {
+    struct stat st;
+    return ::lstat(ResolvePath(path).c_str(), &st) == 0;
+}
+
 bool FolderExists(const std::string& path) {
     struct stat st;
     return ::stat(ResolvePath(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);

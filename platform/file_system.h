@@ -20,6 +20,8 @@ std::string JoinPath(const std::string& a, const std::string& b);
 std::string ResolvePath(const std::string& path);
 
 bool FileExists(const std::string& path);    // a regular file
+// Anything at the path: a file, a folder, a device, a link (also one to nothing).
+bool PathExists(const std::string& path);
 bool FolderExists(const std::string& path);  // a directory
 // Size in bytes; 0 when the file cannot be read.
 uint64_t FileSize(const std::string& path);

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <random>
 
@@ -76,6 +77,13 @@ bool ReadFileBytes(const std::string& path, std::string& out, size_t maxBytes, b
     if (cut) *cut = false;
     int fd = ::open(ResolvePath(path).c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return false;
+    // A device or a pipe is no file to read whole: /dev/zero never ends.
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        errno = EINVAL;
+        return false;
+    }
     char buffer[65536];
     bool ok = true;
     for (;;) {
@@ -137,13 +145,23 @@ bool AtomicReplace(const std::string& path, std::string_view bytes, std::string*
         if (error) *error = std::string(what) + (code ? std::string(": ") + std::strerror(code) : std::string());
         return false;
     };
-    const std::string target = ResolvePath(path);
+    std::string target = ResolvePath(path);
+    struct stat link {};
+    if (::lstat(target.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+        // Renaming over the link would put a file in its place: the file it
+        // names is the one to replace.
+        char* named = ::realpath(target.c_str(), nullptr);
+        if (!named) return fail("the file is a link to nothing", 0);
+        target = named;
+        std::free(named);
+    }
     const std::string folder = Folder(target);
     // A file that exists keeps its mode; one its mode bars us from writing is
     // left alone (renaming over it would otherwise make it writable). The
     // mode bits decide, not access(): a superuser may write anything.
     struct stat old {};
     const bool exists = ::stat(target.c_str(), &old) == 0;
+    if (exists && !S_ISREG(old.st_mode)) return fail("it is not a regular file", 0);
     if (exists && !ModeAllowsWriting(old)) return fail("the file is read-only", 0);
     static std::atomic<unsigned> counter{0};
     std::random_device rd;

@@ -8,7 +8,8 @@
 namespace platform {
 
 // Reads the whole file's bytes, or its first maxBytes when it is longer
-// (*cut, when given, then tells so). False when it cannot be opened or read.
+// (*cut, when given, then tells so). False when it cannot be opened or read,
+// or is not a regular file (a device, a pipe, a folder).
 bool ReadFileBytes(const std::string& path, std::string& out, size_t maxBytes = SIZE_MAX, bool* cut = nullptr);
 
 // Text-mode read: every CR LF becomes LF, a lone CR stays, a byte 0x1A ends the text.
@@ -23,7 +24,10 @@ std::string FromDiskText(std::string_view diskText);
 // the target and syncs the folder. A failure at any step leaves the old file
 // untouched and removes the temporary. On failure *error gets a short reason.
 // A file replaced keeps its permission bits; a file whose bits deny the
-// process writing (read-only) is refused and left as it is.
+// process writing (read-only) is refused and left as it is. A link is
+// followed: the file it names is replaced and the link stays. Anything that
+// is not a regular file (a device, a folder, a link to nothing) is refused
+// and never replaced.
 bool AtomicReplace(const std::string& path, std::string_view bytes, std::string* error = nullptr);
 
 // Appends bytes to a file (creating it when missing); with sync true the data

@@ -114,6 +114,51 @@ std::set<std::string>& ToldTexts() {
     return told;
 }
 
+// Lines typed readers and table readers could not use, by file: each line's
+// text and why, so that every later pass holds the file while it has them.
+struct KnownProblem {
+    std::string lineText;
+    std::string reason;
+};
+std::map<std::string, std::vector<KnownProblem>>& KnownProblems() {
+    static std::map<std::string, std::vector<KnownProblem>> known;
+    return known;
+}
+
+// Keys a stored format holds twice by design: a preset's [scan_settings]
+// has sample_interval as the scan's interval and again as the LED timing's
+// period (every reader takes the first).
+bool RepeatIsTheFormats(std::string_view section, std::string_view key) {
+    return section == "[scan_settings]" && key == "sample_interval";
+}
+
+// Two values of one key that read the same: equal texts, or equal numbers.
+bool SameValue(std::string_view a, std::string_view b) {
+    auto trim = [](std::string_view v) {
+        while (!v.empty() && (v.front() == ' ' || v.front() == '\t')) v.remove_prefix(1);
+        while (!v.empty() && (v.back() == ' ' || v.back() == '\t' || v.back() == '\r')) v.remove_suffix(1);
+        return v;
+    };
+    a = trim(a);
+    b = trim(b);
+    if (a == b) return true;
+    auto number = [](std::string_view v) -> std::optional<double> {
+        const std::string copy(v);
+        char* end = nullptr;
+        const double value = platform::CStrtod(copy.c_str(), &end);
+        if (copy.empty() || end != copy.c_str() + copy.size()) return std::nullopt;
+        return value;
+    };
+    const std::optional<double> x = number(a), y = number(b);
+    return x && y && *x == *y;
+}
+
+// A line's text as a box shows it: at most 80 bytes.
+std::string Shown(std::string_view line) {
+    if (line.size() <= 80) return std::string(line);
+    return std::string(line.substr(0, 77)) + "...";
+}
+
 }  // namespace
 
 std::string LineProblemsText(const std::string& headline, const std::vector<LineProblem>& problems) {
@@ -141,6 +186,7 @@ void filedata::NoteDamage(std::string_view disk, size_t tailBytes) {
         if (reason.empty()) continue;
         damage_.push_back({static_cast<int>(index) + 1, reason + "; the line was not read"});
         blank[index] = true;
+        ++linesNotRead_;
     }
     const size_t last = starts.size() - 1;
     const bool lastOpen = lineEnd(last) > starts[last];
@@ -149,6 +195,7 @@ void filedata::NoteDamage(std::string_view disk, size_t tailBytes) {
                            platform::CFormat("a byte 0x1A ends the text here; the %zu bytes after it were not read",
                                              tailBytes - 1)});
         blank[last] = lastOpen;
+        ++linesNotRead_;
     } else if (lastOpen && disk.find("\r\n") != std::string_view::npos) {
         // Every earlier line end a CR LF, none after the last line: cut short.
         bool bareLf = false;
@@ -157,6 +204,7 @@ void filedata::NoteDamage(std::string_view disk, size_t tailBytes) {
             damage_.push_back({static_cast<int>(last) + 1,
                                "the last line has no line end: the file was cut short; the line was not read"});
             blank[last] = true;
+            ++linesNotRead_;
         }
     }
     std::sort(damage_.begin(), damage_.end(), [](const LineProblem& a, const LineProblem& b) { return a.line < b.line; });
@@ -167,28 +215,167 @@ void filedata::NoteDamage(std::string_view disk, size_t tailBytes) {
 std::string filedata::DamageText() const {
     if (damage_.empty()) return {};
     return LineProblemsText(
-        platform::CFormat("Error, file %s is damaged. It was read without these lines and is left as it is; "
-                          "settings are not saved into it until it is mended:",
+        platform::CFormat("Error, file %s is damaged. The program cannot use these lines; the file is left as "
+                          "it is, and settings are not saved into it until they are mended:",
                           path_.c_str()),
         damage_);
 }
 
-void filedata::TellDamage() const {
+void filedata::TellDamage() {
+    if (where_.empty()) return;
     std::function<void(const std::string&)> notify;
-    const std::string text = DamageText();
+    const std::string text = !readError_.empty() ? readError_ : DamageText();
     {
         std::lock_guard<std::mutex> lock(DamageMutex());
         std::map<std::string, std::string>& told = ToldDamage();
-        if (text.empty()) {
-            told.erase(path_);
-            return;
+        const auto last = told.find(where_);
+        if (last != told.end()) {
+            if (last->second == text) return;
+            // Mended, or damaged otherwise: what was told goes.
+            ToldTexts().erase(last->second);
+            told.erase(last);
         }
-        std::string& last = told[path_];
-        if (last == text) return;
-        last = text;
+        if (text.empty()) return;
+        told[where_] = text;
         notify = DamageNotifier();
+        // A reader that told this text itself (FirstTelling) had the box shown.
+        if (notify && !ToldTexts().insert(text).second) return;
     }
     if (notify) notify(text);
+}
+
+void filedata::Refuse(const std::string& error) {
+    readError_ = error;
+    mark_.clear();
+}
+
+void filedata::AddProblem(int line, const std::string& reason, bool remember) {
+    for (const LineProblem& p : damage_)
+        if (p.line == line) return;
+    damage_.push_back({line, reason});
+    std::sort(damage_.begin(), damage_.end(), [](const LineProblem& a, const LineProblem& b) { return a.line < b.line; });
+    if (!remember || path_.empty()) return;
+    const std::string lineText(LineOfRead(line));
+    std::lock_guard<std::mutex> lock(DamageMutex());
+    std::vector<KnownProblem>& known = KnownProblems()[path_];
+    for (const KnownProblem& k : known)
+        if (k.lineText == lineText) return;
+    known.push_back({lineText, reason});
+}
+
+std::string_view filedata::LineOfRead(int line) const {
+    size_t start = 0;
+    for (int n = 1; n < line; ++n) {
+        start = readText_.find('\n', start);
+        if (start == std::string::npos) return {};
+        ++start;
+    }
+    const size_t end = readText_.find('\n', start);
+    return std::string_view(readText_).substr(start, end == std::string::npos ? std::string::npos : end - start);
+}
+
+void filedata::NoteUnusable(std::string_view section, std::string_view key, const std::string& why) {
+    if (!open_) return;
+    // Lines are named as the file has them: setters may have moved them since.
+    const std::optional<size_t> sectionEnd = filedata_text::FindSection(readText_, section);
+    if (!sectionEnd) return;
+    const std::optional<size_t> at = filedata_text::FindKey(readText_, *sectionEnd, key);
+    if (!at) return;
+    const int line = 1 + static_cast<int>(std::count(readText_.begin(), readText_.begin() + static_cast<long>(*at), '\n'));
+    std::string_view shown = LineOfRead(line);
+    while (!shown.empty() && shown.back() == '\r') shown.remove_suffix(1);
+    AddProblem(line, Shown(shown) + " " + why, true);
+}
+
+void filedata::NoteLineProblem(int line, const std::string& reason) {
+    if (!open_ || line < 1) return;
+    AddProblem(line, reason, true);
+}
+
+void filedata::NoteKnownProblems() {
+    std::vector<KnownProblem> known;
+    {
+        std::lock_guard<std::mutex> lock(DamageMutex());
+        auto found = KnownProblems().find(path_);
+        if (found == KnownProblems().end()) return;
+        known = found->second;
+    }
+    std::vector<KnownProblem> still;
+    for (const KnownProblem& k : known) {
+        // The first line of that text that has no problem noted yet.
+        int line = 1;
+        size_t start = 0;
+        bool matched = false;
+        while (start <= text_.size()) {
+            size_t end = text_.find('\n', start);
+            if (end == std::string::npos) end = text_.size();
+            const bool taken = std::any_of(damage_.begin(), damage_.end(), [&](const LineProblem& p) { return p.line == line; });
+            if (!taken && std::string_view(text_).substr(start, end - start) == k.lineText) {
+                AddProblem(line, k.reason, false);
+                matched = true;
+                break;
+            }
+            if (end == text_.size()) break;
+            start = end + 1;
+            ++line;
+        }
+        // A line mended (by the user, or gone) is forgotten.
+        if (matched) still.push_back(k);
+    }
+    std::lock_guard<std::mutex> lock(DamageMutex());
+    if (still.empty())
+        KnownProblems().erase(path_);
+    else
+        KnownProblems()[path_] = std::move(still);
+}
+
+void filedata::NoteRepeats() {
+    // The memory text's lines, each with its number.
+    std::vector<std::string_view> lines;
+    for (size_t start = 0;;) {
+        const size_t end = text_.find('\n', start);
+        lines.push_back(std::string_view(text_).substr(start, end == std::string::npos ? std::string::npos : end - start));
+        if (end == std::string::npos) break;
+        start = end + 1;
+    }
+    auto headerName = [](std::string_view line) {
+        while (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        return line;
+    };
+    std::map<std::string, size_t, std::less<>> sections;  // name -> its first line
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (lines[i].empty() || lines[i].front() != '[') continue;
+        const std::string name(headerName(lines[i]));
+        const auto [first, added] = sections.emplace(name, i);
+        if (!added) {
+            AddProblem(static_cast<int>(i) + 1,
+                       platform::CFormat("%s is given again (first on line %zu); the lines under it are not read",
+                                         Shown(name).c_str(), first->second + 1),
+                       false);
+            continue;
+        }
+        // Its keys run to the first '[' anywhere, as a search does.
+        std::map<std::string_view, size_t> keys;  // key -> its first line
+        for (size_t j = i + 1; j < lines.size(); ++j) {
+            const std::string_view line = lines[j];
+            if (!line.empty() && line.front() == '[') break;
+            const size_t blank = line.find(' ');
+            if (blank != std::string_view::npos && blank > 0 && line.find('[') >= blank) {
+                const std::string_view key = line.substr(0, blank);
+                const auto [earlier, fresh] = keys.emplace(key, j);
+                if (!fresh && !RepeatIsTheFormats(name, key) &&
+                    !SameValue(lines[earlier->second].substr(blank + 1), line.substr(blank + 1))) {
+                    std::string_view counted = lines[earlier->second];
+                    while (!counted.empty() && counted.back() == '\r') counted.remove_suffix(1);
+                    AddProblem(static_cast<int>(j) + 1,
+                               platform::CFormat("%s is given again; the one used is on line %zu: %s",
+                                                 Shown(key).c_str(), earlier->second + 1, Shown(counted).c_str()),
+                               false);
+                }
+            }
+            if (line.find('[') != std::string_view::npos) break;
+        }
+    }
 }
 
 void filedata::SetDamageNotifier(std::function<void(const std::string&)> notifier) {
@@ -200,6 +387,7 @@ void filedata::ForgetToldDamage() {
     std::lock_guard<std::mutex> lock(DamageMutex());
     ToldDamage().clear();
     ToldTexts().clear();
+    KnownProblems().clear();
 }
 
 void filedata::ForgetToldTexts() {
@@ -214,6 +402,15 @@ bool filedata::FirstTelling(const std::string& text) {
 
 filedata::filedata(const std::string& fileName) {
     const std::string path = platform::ResolvePath(AbsolutePath(fileName));
+    where_ = path;
+    // A device, a folder, a link to one or to nothing: no settings file, and
+    // a write-back would put a file in its place.
+    if (platform::PathExists(path) && !platform::FileExists(path)) {
+        Refuse(platform::CFormat("Error, file %s is not a regular file (a device, a folder or a link to one); it "
+                                 "was not read and is never replaced.",
+                                 path.c_str()));
+        return;
+    }
     // Up to 1000 tries, 1 ms apart, while another holder is in the way.
     for (int attempt = 0; attempt < 1000; ++attempt) {
         std::string bytes;
@@ -231,26 +428,30 @@ filedata::filedata(const std::string& fileName) {
             if (HasWideMark(bytes) || read.find('\0') != std::string_view::npos) {
                 // Read as 8-bit text it would hide its keys and any write-back
                 // would spoil it: leave it alone.
-                readError_ = platform::CFormat("Error, file %s is not 8-bit text; it was not read and is left as it is.",
-                                               path.c_str());
-                mark_.clear();
+                Refuse(platform::CFormat("Error, file %s is not 8-bit text; it was not read and is left as it is.",
+                                         path.c_str()));
+                return;
+            }
+            // Its settings were lost (a write cut short, a disk that was full):
+            // keys written into it would pass for the whole file.
+            if (disk.empty()) {
+                Refuse(platform::CFormat("Error, file %s is empty: no settings were read from it and none are "
+                                         "saved into it.",
+                                         path.c_str()));
                 return;
             }
             // A settings file is a few kilobytes: one of megabytes, or a line of
             // kilobytes, is no settings file, and searching it would hold the
             // program for seconds per key.
             if (const std::optional<int> line = FirstLongLine(read, kMaxLineBytes)) {
-                readError_ = platform::CFormat(
+                Refuse(platform::CFormat(
                     "Error, file %s, line %d: a line longer than %zu bytes; the file was not read and is left as it is.",
-                    path.c_str(), *line, kMaxLineBytes);
-                mark_.clear();
+                    path.c_str(), *line, kMaxLineBytes));
                 return;
             }
             if (cut) {
-                readError_ = platform::CFormat(
-                    "Error, file %s is larger than %zu bytes; it was not read and is left as it is.", path.c_str(),
-                    kMaxFileBytes);
-                mark_.clear();
+                Refuse(platform::CFormat("Error, file %s is larger than %zu bytes; it was not read and is left as it is.",
+                                         path.c_str(), kMaxFileBytes));
                 return;
             }
             if (end != std::string_view::npos) tail_ = disk.substr(end);
@@ -259,7 +460,8 @@ filedata::filedata(const std::string& fileName) {
             open_ = true;
             NoteDamage(read, tail_.size());
             readText_ = text_;
-            TellDamage();
+            NoteRepeats();
+            NoteKnownProblems();
             return;
         }
         if (!IsTransient(errno)) break;
@@ -283,20 +485,25 @@ std::function<void(const std::string&)>& WriteFailureNotifier() {
 
 filedata::~filedata() {
     if (open_) WriteBack();
+    TellDamage();
 }
 
 int filedata::Save() {
+    TellDamage();
     if (!open_) return 0;
     return WriteBack() ? static_cast<int>(text_.size()) : 0;
 }
 
 bool filedata::WriteBack() {
     open_ = false;
-    // A damaged file stays as it is until the user mends it (told on reading).
-    if (!IsChanged() || IsDamaged()) return false;
+    // A held file stays as it is until the user mends it (told as read).
+    if (!IsChanged() || IsHeld()) return false;
     // Every line goes out with CR LF: a last line left without its line end
     // would read back as a line cut short, and the file as damaged.
     if (!text_.empty() && text_.back() != '\n') text_.push_back('\n');
+    // A text of no lines is written as one empty line: an empty file is
+    // one whose settings were lost, and is refused.
+    if (text_.empty()) text_ = "\n";
     // Write a temporary and rename it over the file: a failure leaves the old
     // file whole instead of no file or half a file.
     writeError_.clear();
@@ -400,8 +607,12 @@ int filedata::GetInt(std::string_view section, std::string_view key) {
     errno = 0;
     long value = platform::CStrtol(number.c_str(), &end, 10);
     if (end == number.c_str()) return 0;
-    if (value > INT_MAX) return INT_MAX;
-    if (value < INT_MIN) return INT_MIN;
+    // "%d" would store a wrapped value: a whole number beyond int is no value
+    // the program can use, and its line is told.
+    if (value > INT_MAX || value < INT_MIN || errno == ERANGE) {
+        NoteUnusable(section, key, "is out of range for a whole number; it reads as 0");
+        return 0;
+    }
     return static_cast<int>(value);
 }
 

@@ -16,14 +16,27 @@
 // kMaxLineBytes is refused: it reads as empty, is never written back, and
 // ReadError() names it (the line, for a long one).
 //
-// A damaged file is read without its damaged lines and is never written back
-// (its bytes stay as they are until the user mends it); Damage() names the
-// lines and the notifier tells the user once per file. Damage is: a byte 0x1A
-// with more bytes after it (the text ends there, as in text mode; the line it
-// cuts is not read), a line holding control bytes, a value that is a number
-// but not a usable one (nan, inf, beyond +-1e15), and a last line without a
-// line end in a file whose other lines end with CR LF (the file was cut short:
-// what this program and the editors it meets write ends every line).
+// A file that is not a regular file (a device, a folder, a link to one) and
+// an empty file are refused as well: nothing is read, nothing is ever written
+// into them (an empty settings file is one whose settings were lost).
+//
+// One rule for every settings file: a line the program cannot use is told
+// (file, line, why; the notifier tells each file once while its lines stay
+// the same, when the reading pass ends) and the file is held: it is not
+// written back, whatever the setters change, until the user mends those
+// lines. Such lines are:
+// - damaged lines, which are not read at all: a byte 0x1A with more bytes
+//   after it (the text ends there, as in text mode; the line it cuts is not
+//   read), a line holding control bytes, a value that is a number but not a
+//   usable one (nan, inf, beyond +-1e15), and a last line without a line end
+//   in a file whose other lines end with CR LF (the file was cut short: what
+//   this program and the editors it meets write ends every line);
+// - a key given again in its section with another value (the first counts)
+//   and a section given again (its lines are never reached);
+// - a value a typed reader could not use (NoteUnusable: not a number, out of
+//   its range) or a line a table's reader could not use (NoteLineProblem).
+//   Such lines are remembered for the program's run by their text, so that a
+//   later pass on the same file, one that only writes, holds it too.
 //
 // Usage: one short-lived object per pass:
 //     filedata dual(JoinPath(startDir, "dual_uv.cfg"));
@@ -41,17 +54,8 @@
 #include <string_view>
 #include <vector>
 
+#include "shell/line_problem.h"
 #include "shell/settings_key.h"
-
-// One line of a file that does not read as it looks.
-struct LineProblem {
-    int line = 0;  // 1-based
-    std::string reason;
-};
-
-// The headline, then "line N: reason" for each problem (the first ten, then
-// "and N more."): the one form in which a file's odd lines are told.
-std::string LineProblemsText(const std::string& headline, const std::vector<LineProblem>& problems);
 
 class filedata {
 public:
@@ -111,6 +115,14 @@ public:
     void SetDouble(const SettingsKey& key, double value) { SetDouble(key.section, key.name, value); }
     void SetString(const SettingsKey& key, std::string_view text) { SetString(key.section, key.name, text); }
 
+    // A reader that cannot use the key's value tells why ("is not a number;
+    // its default is used"): the line is named with its text and the file is
+    // held. Nothing happens when the key is missing.
+    void NoteUnusable(std::string_view section, std::string_view key, const std::string& why);
+    // The same for a line (1-based) a table's own reader cannot use; the
+    // reason is told as it stands.
+    void NoteLineProblem(int line, const std::string& reason);
+
     // State for callers and tests.
     bool IsOpen() const { return open_; }
     // The memory text differs from the file's (as read, or as last written).
@@ -121,9 +133,13 @@ public:
     const std::string& WriteError() const { return writeError_; }
     // "Error, ..." naming a file refused as not text or too long; empty otherwise.
     const std::string& ReadError() const { return readError_; }
-    // The damaged lines of the file as read; empty for a whole file.
+    // The lines the program cannot use, by line; empty for a whole file.
     const std::vector<LineProblem>& Damage() const { return damage_; }
-    bool IsDamaged() const { return !damage_.empty(); }
+    // Some line was not read at all (its values are missing).
+    bool IsDamaged() const { return linesNotRead_ > 0; }
+    // The file is not written back: some line cannot be used, or the file
+    // was refused.
+    bool IsHeld() const { return !damage_.empty() || !readError_.empty(); }
     // "Error, file ... is damaged ..." naming the lines; empty for a whole file.
     std::string DamageText() const;
 
@@ -134,8 +150,9 @@ public:
     // the file and why, on the thread that wrote (the program shows it; a
     // settings write is often a destructor's, with no caller to tell).
     static void SetWriteFailureNotifier(std::function<void(const std::string&)> notifier);
-    // Told of a damaged file (DamageText) on the thread that read it, once
-    // while its damage stays the same; ForgetToldDamage tells each again.
+    // Told of a damaged or refused file (DamageText, ReadError) on the thread
+    // that read it, as its reading pass ends (Save or destruction), once while
+    // the text stays the same; ForgetToldDamage tells each again.
     static void SetDamageNotifier(std::function<void(const std::string&)> notifier);
     static void ForgetToldDamage();
     // True the first time a refusal or damage text is told since then (or
@@ -153,7 +170,17 @@ private:
     // Notes and blanks damaged lines of the text read from `disk` (the bytes
     // before any 0x1A); `tailBytes` bytes followed a 0x1A.
     void NoteDamage(std::string_view disk, size_t tailBytes);
-    void TellDamage() const;
+    // Notes keys and sections given again.
+    void NoteRepeats();
+    // Notes the lines earlier passes found unusable that the text still holds.
+    void NoteKnownProblems();
+    // Adds a problem of a line (not twice for one line) and remembers it by
+    // the line's text when `remember`.
+    void AddProblem(int line, const std::string& reason, bool remember);
+    // A line (1-based) of the text as read, without its line end.
+    std::string_view LineOfRead(int line) const;
+    void Refuse(const std::string& error);
+    void TellDamage();
 
     bool sectionFound_ = false;
     bool open_ = false;
@@ -163,9 +190,11 @@ private:
     std::string mark_;        // UTF-8 byte-order mark the file began with, written back
     std::string tail_;        // disk bytes from the first 0x1A on, written back unread
     std::string path_;        // absolute path, set only when the file was read
+    std::string where_;       // absolute path, always
     std::string writeError_;
     std::string readError_;
     std::vector<LineProblem> damage_;
+    int linesNotRead_ = 0;
 };
 
 // The engine's searches and number reading on a text held elsewhere, for a

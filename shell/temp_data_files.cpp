@@ -30,17 +30,36 @@ std::string GetNewestTempFilePath(const std::string& startFolder) {
 }
 
 int64_t ReadDataFileDateTime(const std::string& path) {
+    if (!platform::FileExists(path)) return 0;  // a device or a pipe never ends
     std::ifstream in(platform::ResolvePath(path), std::ios::binary);
     if (!in) return 0;
     int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
     bool haveDate = false, haveTime = false;
     std::string line;
+    // "<label> %d<sep>%d<sep>%d" at the line's start, each number within int.
+    auto three = [](std::string_view text, std::string_view label, char sep, int& a, int& b, int& c) {
+        if (text.substr(0, label.size()) != label) return false;
+        text.remove_prefix(label.size());
+        int* out[3] = {&a, &b, &c};
+        for (int k = 0; k < 3; ++k) {
+            if (k > 0) {
+                if (text.empty() || text.front() != sep) return false;
+                text.remove_prefix(1);
+            }
+            size_t used = 0;
+            const std::optional<int> v = platform::CParseInt(text, &used);
+            if (!v) return false;
+            *out[k] = *v;
+            text.remove_prefix(used);
+        }
+        return true;
+    };
     // The header block is at the top; a temp file may hold many rows below it.
     for (int lines = 0; !(haveDate && haveTime) && lines < 1000 && std::getline(in, line); ++lines) {
         if (line.find("Date:") != std::string::npos) {
-            if (!haveDate) haveDate = platform::CScan(line.c_str(), "Date: %d-%d-%d", &year, &month, &day) == 3;
+            if (!haveDate) haveDate = three(line, "Date:", '-', year, month, day);
         } else if (line.find("Time:") != std::string::npos) {
-            if (!haveTime) haveTime = platform::CScan(line.c_str(), "Time: %d:%d:%d", &hour, &minute, &second) == 3;
+            if (!haveTime) haveTime = three(line, "Time:", ':', hour, minute, second);
         }
     }
     if (!haveDate || !haveTime) return 0;

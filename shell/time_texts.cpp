@@ -1,19 +1,36 @@
 #include "shell/time_texts.h"
 
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 
 #include "platform/c_locale.h"
 
+namespace {
+// "%d:%d" with each number within int.
+bool ScanHoursMinutes(const std::string& text, int& hours, int& minutes) {
+    size_t used = 0;
+    const std::optional<int> h = platform::CParseInt(text, &used);
+    if (!h || used >= text.size() || text[used] != ':') return false;
+    const std::optional<int> m = platform::CParseInt(std::string_view(text).substr(used + 1));
+    if (!m) return false;
+    hours = *h;
+    minutes = *m;
+    return true;
+}
+}  // namespace
+
 int ParseHoursMinutes(const std::string& text) {
     int hours = 0, minutes = 0;
-    if (platform::CScan(text.c_str(), "%d:%d", &hours, &minutes) != 2) return -1;
-    return static_cast<int>(static_cast<long long>(hours) * 60 + minutes);
+    if (!ScanHoursMinutes(text, hours, minutes)) return -1;
+    const long long total = static_cast<long long>(hours) * 60 + minutes;
+    if (total < INT_MIN || total > INT_MAX) return -1;
+    return static_cast<int>(total);
 }
 
 int HoursMinutesToSamples(const std::string& text, double sampleRate) {
     int hours = 0, minutes = 0;
-    if (platform::CScan(text.c_str(), "%d:%d", &hours, &minutes) != 2) return -1;
+    if (!ScanHoursMinutes(text, hours, minutes)) return -1;
     double samples = (static_cast<double>(hours) * 3600.0 + minutes * 60.0) * sampleRate;
     if (!(std::fabs(samples) < 2147483647.0)) return -1;  // no number an int can hold
     return static_cast<int>(samples);

@@ -49,7 +49,10 @@ bool CreateUserFolder(const std::string& userName, const std::string& startFolde
     return platform::MakeFolder(JoinPath(users, userName));
 }
 
-bool CreateEmptyUserFile(const std::string& path) { return platform::AtomicReplace(path, "\r\n\r\n"); }
+bool CreateEmptyUserFile(const std::string& path) {
+    if (platform::PathExists(path)) return true;
+    return platform::AtomicReplace(path, "\r\n\r\n");
+}
 
 bool HasUserSettingsSection(const std::string& path) {
     std::string text;

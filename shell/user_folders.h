@@ -20,8 +20,9 @@ std::string GetUserSettingsPath(const std::string& startFolder, const std::strin
 // when the start folder is missing, Users cannot be made or the name is
 // refused; false then and when the user's folder cannot be made.
 bool CreateUserFolder(const std::string& userName, const std::string& startFolder);
-// Creates (or empties) the file with two line ends, so that filedata, which
-// never creates files, can fill it.
+// Creates the file with two line ends, so that filedata, which never creates
+// files, can fill it. Whatever is at the path already is left as it is (true):
+// its reading tells the user what is wrong with it, if anything.
 bool CreateEmptyUserFile(const std::string& path);
 // Some line of the file contains "[user_settings]".
 bool HasUserSettingsSection(const std::string& path);

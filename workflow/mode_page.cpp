@@ -303,7 +303,10 @@ bool ModePage::SaveModePage(bool showMessages) {
     if (!platform::FolderExists(folder) && !platform::MakeFolder(folder, &error))
         return ShowError(true, {"Error", platform::CFormat("Error %u trying to create folder: %s",
                                                             static_cast<unsigned>(error), folder.c_str())});
-    if (!FileUsable(path) && !platform::AtomicReplace(path, NewUserSettingsText(m_form.when)))
+    // Only a missing file is made: one that is there but cannot be read
+    // (empty, not a regular file) is told as it is read and never replaced;
+    // the run keeps the page's values.
+    if (!platform::PathExists(path) && !platform::AtomicReplace(path, NewUserSettingsText(m_form.when)))
         return ShowError(true, {"Error", platform::CFormat("Error, could not create file: %s in Users folder.",
                                                             path.c_str())});
 
@@ -327,9 +330,9 @@ bool ModePage::SaveModePage(bool showMessages) {
         else
             WriteRunKeys(file, m_form.run, maker, model, m_mode);
         file.Save();
-        // A damaged file is left as it is (told on reading); the run keeps
-        // the page's values.
-        if (file.IsChanged() && !file.IsDamaged())
+        // A file with lines the program cannot use is left as it is (told as
+        // read); the run keeps the page's values.
+        if (file.IsChanged() && !file.IsHeld())
             return ShowError(true, {"Error", platform::CFormat("Error, unable to write file: %s", path.c_str())});
     }
 
@@ -565,7 +568,7 @@ void ModePage::OnFluorEdited(int list) {
     }
     const std::string folder = GetFolderPart(path);
     if (!platform::FolderExists(folder) && !platform::MakeFolders(folder)) return;
-    if (!FileUsable(path) && !platform::AtomicReplace(path, NewUserSettingsText(m_form.when))) {
+    if (!platform::PathExists(path) && !platform::AtomicReplace(path, NewUserSettingsText(m_form.when))) {
         ShowError(true, {"Error", platform::CFormat("Error, could not create file: %s in Users folder.", path.c_str())});
         return;
     }

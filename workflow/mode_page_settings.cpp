@@ -146,8 +146,8 @@ void WriteRunKeys(filedata& file, const ModeRunFields& run, int maker, int model
     if (!run.w2t.empty()) r.w2t = run.w2t;
     if (!run.w2tExponent.empty()) r.w2tExponent = run.w2tExponent;
     r.sampleVolume = Trimmed(run.volume);
-    int tubes = 0;
-    if (platform::CScan(run.tubes.c_str(), "%d", &tubes) != 1 || tubes <= 0) tubes = 2;
+    int tubes = platform::CParseInt(run.tubes).value_or(0);
+    if (tubes <= 0) tubes = 2;
     r.tubeCount = tubes;
     r.temperature = text_fields::LeadingNumber(run.temperature).value_or(4.0) - 25.0;
     WriteRotorSettings(file, RotorId{maker, model, mode}, r);
@@ -160,11 +160,10 @@ void RunFieldsToHeader(const ModeRunFields& run, RunHeader& header) {
     header.speed = run.speed;
     header.time_w2t = run.spinTime;
     header.W2T = run.w2t;
-    int exponent = 0;
-    if (platform::CScan(run.w2tExponent.c_str(), "%d", &exponent) == 1) header.time_exponent = exponent;
+    if (const std::optional<int> exponent = platform::CParseInt(run.w2tExponent)) header.time_exponent = *exponent;
     header.grad_units = run.gradientUnit < 0 ? 0 : run.gradientUnit;
-    int tubes = 0;
-    if (platform::CScan(run.tubes.c_str(), "%d", &tubes) != 1 || tubes <= 0) tubes = 2;
+    int tubes = platform::CParseInt(run.tubes).value_or(0);
+    if (tubes <= 0) tubes = 2;
     header.numtubes = tubes;
     header.grad_pct1 = text_fields::LeadingNumber(run.pct1).value_or(0.0);
     header.grad_pct2 = text_fields::LeadingNumber(run.pct2).value_or(0.0);

@@ -74,8 +74,19 @@ std::optional<std::string> CompleteDutyCycle(const std::string& text, int caret,
     ignoreNext = false;
     const size_t colon = text.find(':');
     int a = 0, b = 0;
-    char tail = 0;
-    if (colon != std::string::npos && platform::CScan(text.c_str(), "%d:%d%c", &a, &b, &tail) == 2) {
+    // "a:b" and nothing after b, each a whole number within int.
+    auto both = [&] {
+        size_t used = 0;
+        const std::optional<int> first = platform::CParseInt(text, &used);
+        if (!first || used >= text.size() || text[used] != ':') return false;
+        const std::string_view rest = std::string_view(text).substr(used + 1);
+        const std::optional<int> second = platform::CParseInt(rest, &used);
+        if (!second || used != rest.size()) return false;
+        a = *first;
+        b = *second;
+        return true;
+    };
+    if (colon != std::string::npos && both()) {
         const bool afterColon = caret > static_cast<int>(colon);
         const auto inRange = [](int x) { return x >= 1 && x <= 99; };
         if (afterColon && inRange(a) && inRange(b))

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include <QApplication>
 #include <QKeyEvent>
 #include <QTimer>
 
@@ -14,8 +15,10 @@
 #include "shell/app_main_window.h"
 #include "shell/big_msg_box_dlg.h"
 #include "shell/confirm_exit.h"
+#include "shell/filedata.h"
 #include "tests/app/noted_boxes_session.h"
 #include "tests/support/modal_driver.h"
+#include "workflow/air_rinse_dlg.h"
 
 namespace {
 
@@ -84,8 +87,14 @@ TEST_F(QuitSignal, TermDuringAScanClosesThePageWithoutAQuestion) {
 
 // SIGTERM while START takes the piston down to the top of the tube, before
 // the recording: the piston stops before the program ends, and stays
-// stopped (a second halt key would set it going again).
-TEST_F(QuitSignal, TermDuringTheApproachLeavesThePistonStopped) {
+// stopped (a second halt key would set it going again); the air the descent
+// blows is shut off with it.
+TEST_F(QuitSignal, TermDuringTheApproachLeavesThePistonStoppedAndTheValvesClosed) {
+    {
+        // The user's A-3: air during the descent.
+        filedata demo(platform::JoinPath(folder_, "Users/Demo/settings.txt"));
+        demo.SetInt("[user_settings]", "auto_select_air_descent", 1);
+    }
     sim_->SetPistonPosition(300);
     bool signalled = false;
     std::vector<std::string> asked;
@@ -95,11 +104,13 @@ TEST_F(QuitSignal, TermDuringTheApproachLeavesThePistonStopped) {
     const std::unique_ptr<platform::SignalBridge> bridge = BridgeQuitSignals();
     ASSERT_TRUE(bridge->Installed());
     int depthAtSignal = -1;
+    bool airAtSignal = false;
     QTimer signal;
     QObject::connect(&signal, &QTimer::timeout, [&] {
         if (signalled || !page_->Scan().IsApproaching() || sim_->Controller().pistonPos < 300) return;
         signalled = true;
         depthAtSignal = sim_->Controller().pistonPos;
+        airAtSignal = sim_->Controller().airOpen;
         EXPECT_GT(sim_->Controller().pistonSpeed, 0) << "the approach moves the piston";
         EXPECT_EQ(std::raise(SIGTERM), 0);
     });
@@ -113,9 +124,56 @@ TEST_F(QuitSignal, TermDuringTheApproachLeavesThePistonStopped) {
     EXPECT_EQ(sim_->Controller().pistonSpeed, 0) << "the piston still moves after the program ended";
     const int stoppedAt = sim_->Controller().pistonPos;
     EXPECT_LT(stoppedAt, depthAtSignal + 300) << "it stopped soon after the signal";
+    EXPECT_TRUE(airAtSignal) << "the descent blows air (the user's A-3)";
+    EXPECT_FALSE(sim_->Controller().airOpen) << "the air valve is open after the program ended";
+    EXPECT_FALSE(sim_->Controller().rinseOpen);
     platform::PumpEvents(2000);
     EXPECT_EQ(sim_->Controller().pistonSpeed, 0);
     EXPECT_EQ(sim_->Controller().pistonPos, stoppedAt) << "it stays where it stopped";
+    EXPECT_FALSE(sim_->Controller().airOpen) << "no valve opens after the program ended";
+    SetAppMainWindow(nullptr);
+    SetClosingOnSignal(false);
+}
+
+// SIGTERM while the cleaning routine after a run blows air: the routine's
+// box goes and the program ends with the valve closed, not open for the
+// rest of the step.
+TEST_F(QuitSignal, TermDuringTheCleaningRoutineLeavesTheValvesClosed) {
+    {
+        filedata demo(platform::JoinPath(folder_, "Users/Demo/settings.txt"));
+        demo.SetDouble("[user_settings]", "scanspeed", 4.0);
+        demo.SetInt("[EM1_Settings]", "number_00_00_00", 4);
+        demo.SetInt("[user_settings]", "auto_select_cleaning", 1);
+        demo.SetString("[user_settings]", "air_rinse_before_run", "R1A20");
+        demo.SetInt("[user_settings]", "air_rinse_br_disable", 0);
+    }
+    sim_->SetPistonPosition(300);
+    bool signalled = false;
+    std::vector<std::string> asked;
+    const auto driver = FirstButtonNotingLate(signalled, asked, 28000);
+    ASSERT_TRUE(StartProgram());
+    SetAppMainWindow(page_.get());
+    const std::unique_ptr<platform::SignalBridge> bridge = BridgeQuitSignals();
+    ASSERT_TRUE(bridge->Installed());
+    QTimer signal;
+    QObject::connect(&signal, &QTimer::timeout, [&] {
+        if (signalled || !dynamic_cast<CAirRinseDlg*>(QApplication::activeModalWidget()) ||
+            !sim_->Controller().airOpen)
+            return;
+        signalled = true;
+        EXPECT_EQ(std::raise(SIGTERM), 0);
+    });
+    signal.start(10);
+    PressKey(Qt::Key_F1);
+    ASSERT_TRUE(GuiWait([&] { return signalled; }, 120000)) << "no air step of the cleaning routine";
+    EXPECT_TRUE(WaitClosed(30000)) << "the program did not close: " << StillOpen();
+    signal.stop();
+    EXPECT_TRUE(asked.empty()) << asked.front();
+    EXPECT_TRUE(GuiWait([] { return LiveIntake::LiveThreadCount() == 0; }, 15000)) << "a reader still runs";
+    EXPECT_FALSE(sim_->Controller().airOpen) << "the air valve is open after the program ended";
+    EXPECT_FALSE(sim_->Controller().rinseOpen);
+    platform::PumpEvents(2000);
+    EXPECT_FALSE(sim_->Controller().airOpen) << "no valve opens after the program ended";
     SetAppMainWindow(nullptr);
     SetClosingOnSignal(false);
 }

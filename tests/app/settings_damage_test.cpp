@@ -3,10 +3,14 @@
 // and keep their bytes through a start, a run and the program's end: the
 // program writes nothing into them, not even the defaults it writes into a
 // whole file. A 50 MB line is refused at once.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QApplication>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <algorithm>
+#include <cctype>
 #include <functional>
 #include <memory>
 #include <string>
@@ -86,6 +90,18 @@ Damaged ReplaceValue(const std::string& good, const std::string& key, const std:
     Damaged d;
     d.bytes = good.substr(0, at + 1) + key + " " + value + good.substr(end);
     d.line = 1 + static_cast<int>(std::count(good.begin(), good.begin() + static_cast<long>(at + 1), '\n'));
+    return d;
+}
+
+// The key's line given again, right after it, with another value: the
+// damaged line is the second, the first counts.
+Damaged Repeat(const std::string& good, const std::string& key, const std::string& value) {
+    const size_t at = good.find("\n" + key + " ");
+    EXPECT_NE(at, std::string::npos) << key;
+    const size_t end = good.find("\r\n", at + 1) + 2;
+    Damaged d;
+    d.bytes = good.substr(0, end) + key + " " + value + "\r\n" + good.substr(end);
+    d.line = 2 + static_cast<int>(std::count(good.begin(), good.begin() + static_cast<long>(at + 1), '\n'));
     return d;
 }
 
@@ -227,3 +243,132 @@ TEST_F(SettingsDamage, ADamagedPresetIsToldAndNeitherTakenNorOverwritten) {
         EXPECT_TRUE(Read(preset) == c.bytes) << "the preset was written";
     }
 }
+
+namespace {
+
+// A settings file the program cannot use in some line, or at all: how it is
+// made from the shipped file, what the box says of it, and whether a run can
+// be made with it.
+struct DayCase {
+    const char* name;
+    const char* file;
+    // The damaged bytes (and line, 0 for the whole file) from the shipped ones;
+    // a case with a link instead sets `link`.
+    std::function<Damaged(const std::string&)> damage;
+    const char* link;  // the file becomes a link to this
+    std::vector<std::string> told;  // texts of its one box ("line N: " added for a line)
+    bool runs;          // the scan can start with it; else the day ends on the ZERO page
+};
+
+std::string CaseName(const ::testing::TestParamInfo<DayCase>& info) {
+    std::string name;
+    for (const char* c = info.param.name; *c; ++c) name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+    return name;
+}
+
+const std::vector<DayCase>& DayCases() {
+    static const std::vector<DayCase> cases = {
+        {"trailing garbage after a user's scan speed", "Users/Demo/settings.txt",
+         [](const std::string& g) { return ReplaceValue(g, "scanspeed", "1.01e5x"); }, nullptr,
+         {"scanspeed 1.01e5x is not a number; its default is used"}, true},
+        {"a negative tubing length in the rotor table", "Text Files/rotors.txt",
+         [](const std::string& g) { return ReplaceValue(g, "Default_Tubing_Length", "-290"); }, nullptr,
+         {"volume out of range"}, true},
+        {"a user's settings file that links to a device", "Users/Demo/settings.txt", nullptr, "/dev/zero",
+         {"is not a regular file", "never replaced"}, true},
+        {"an empty prefs.cfg", "prefs.cfg", [](const std::string&) { return Damaged{}; }, nullptr,
+         {"is empty: no settings were read from it and none are saved into it"}, false},
+        {"a key given twice in prefs.cfg", "prefs.cfg",
+         [](const std::string& g) { return Repeat(g, "showgrid", "0"); }, nullptr,
+         {"showgrid is given again; the one used is on line"}, true},
+        {"a key given twice in a user's file", "Users/Demo/settings.txt",
+         [](const std::string& g) { return Repeat(g, "scanspeed", "4.0"); }, nullptr,
+         {"scanspeed is given again; the one used is on line"}, true},
+        {"a negative maxdist", "prefs.cfg", [](const std::string& g) { return ReplaceValue(g, "maxdist", "-5"); },
+         nullptr, {"maxdist -5 is out of range (0 to 1000); its default is used"}, true},
+    };
+    return cases;
+}
+
+class SettingsDay : public SettingsDamage, public ::testing::WithParamInterface<DayCase> {};
+
+// What a file is on disk: its bytes and mode, or what it links to.
+struct OnDisk {
+    bool link = false;
+    std::string target;  // a link's
+    mode_t mode = 0;
+    std::string bytes;
+    bool operator==(const OnDisk&) const = default;
+};
+
+OnDisk Look(const std::string& path) {
+    OnDisk d;
+    struct stat st {};
+    EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
+    d.link = S_ISLNK(st.st_mode);
+    d.mode = st.st_mode;
+    if (d.link) {
+        char target[4096];
+        const ssize_t n = ::readlink(path.c_str(), target, sizeof target);
+        if (n > 0) d.target.assign(target, static_cast<size_t>(n));
+    } else {
+        EXPECT_TRUE(platform::ReadFileBytes(path, d.bytes)) << path;
+    }
+    return d;
+}
+
+}  // namespace
+
+// A whole day with a settings file the program cannot use in some line, or
+// at all: the start tells it in one box (file, line, why), a run is made,
+// the program ends; the file is then byte for byte and mode for mode as it
+// was (a link still the same link).
+TEST_P(SettingsDay, TheFileIsToldOnceAndKeptThroughADay) {
+    const DayCase& c = GetParam();
+    const std::string path = Path(c.file);
+    Damaged damaged;
+    if (c.link) {
+        ASSERT_TRUE(platform::RemoveFile(path));
+        ASSERT_EQ(::symlink(c.link, path.c_str()), 0);
+    } else {
+        damaged = c.damage(Read(path));
+        ASSERT_TRUE(platform::AtomicReplace(path, damaged.bytes));
+    }
+    const OnDisk before = Look(path);
+    // Without prefs.cfg's maxdist the rotor table does not load: SCAN SETUP
+    // then says, on each NEXT, that no scan can start (and names the file).
+    ASSERT_TRUE(StartAgain(c.runs ? -1 : PAGE_ZERO)) << ::testing::PrintToString(boxes_) << WalkLog();
+    GuiWait([&] { return !QApplication::activeModalWidget(); }, 5000);
+    std::vector<std::string> told = c.told;
+    told.push_back(std::string(c.file).substr(std::string(c.file).rfind('/') + 1));
+    if (damaged.line > 0) told.push_back(platform::CFormat("line %d: ", damaged.line));
+    // The file's own box: it begins with the file.
+    auto toldBoxes = [&] {
+        int n = 0;
+        for (const std::string& box : boxes_) {
+            bool all = box.rfind("Error, file ", 0) == 0;
+            for (const std::string& t : told) all = all && box.find(t) != std::string::npos;
+            n += all ? 1 : 0;
+        }
+        return n;
+    };
+    EXPECT_EQ(toldBoxes(), 1) << ::testing::PrintToString(boxes_);
+    if (c.runs) {
+        PressKey(Qt::Key_F1);
+        ASSERT_TRUE(
+            GuiWait([&] { return page_->Hosts().IsRecording() && page_->Intake().RecordedCount() > 20; }, 60000))
+            << ::testing::PrintToString(boxes_);
+        ClickStop();
+        ASSERT_TRUE(
+            GuiWait([&] { return !page_->Hosts().IsRecording() && !QApplication::activeModalWidget(); }, 60000));
+    }
+    ASSERT_NO_FATAL_FAILURE(Exit());
+    EXPECT_EQ(toldBoxes(), 1) << "told once: " << ::testing::PrintToString(boxes_);
+    const OnDisk after = Look(path);
+    EXPECT_EQ(after.link, before.link);
+    EXPECT_EQ(after.target, before.target);
+    EXPECT_EQ(after.mode, before.mode) << std::oct << after.mode << " was " << before.mode;
+    EXPECT_TRUE(after.bytes == before.bytes) << "the file was written";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SettingsDay, ::testing::ValuesIn(DayCases()), CaseName);

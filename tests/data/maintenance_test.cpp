@@ -72,6 +72,41 @@ TEST(MaintenanceMergeEvents, MarksMoveBackByTheDeadVolume) {
               "7.00, , 2, 0.624\n");        // 0.11 + 0.05 + 290 x 0.0016
 }
 
+// A fraction cell whose number does not fit an int (a damaged file; "%d"
+// would wrap 4294967298 to 2) is no mark: the row is written without one and
+// its line is named in one box. The largest fraction number still gets a
+// final fraction after it without overflowing.
+TEST(MaintenanceMergeEvents, AFractionNumberBeyondIntIsNoMarkAndItsLineIsNamed) {
+    const std::string folder = FreshTestFolder();
+    const std::string path = platform::JoinPath(folder, "beyond_int.csv");
+    ASSERT_TRUE(platform::AtomicReplace(path,
+                                        "Nivora Text Data File: old.csv\nDead Volume: 0.100 ml\nData Columns:\n"
+                                        "Distance(mm), Absorbance, Fraction Number, Fraction Volume(ml)\n"
+                                        "0.00, 0.100000, , \n"
+                                        "1.00, 0.110000, , \n"
+                                        "2.00, 0.120000, 4294967298, 0.500\n"
+                                        "3.00, 0.130000, , \n"
+                                        "4.00, 0.140000, 2147483647, 0.500\n"
+                                        "5.00, 0.150000, , \n"));
+    RecordedUi ui;
+    ASSERT_TRUE(MergeFractionEvents(path, 2.0, Em1Settings{}, true, kVolumes, ui.ui));
+    EXPECT_EQ(Text(path),
+              "Nivora Text Data File: old.csv\nDead Volume: 0.100 ml\nData Columns:\n"
+              "Distance(mm), Absorbance, Fraction Number, Fraction Volume(ml)\n"
+              "0.00, 0.100000, , \n"
+              "1.00, 0.110000, , \n"
+              "2.00, 0.120000, 2147483647, 0.500\n"
+              "3.00, 0.130000, , \n"
+              "4.00, 0.140000, , \n"
+              "5.00, 0.150000, , \n"
+              "5.00, , 2147483647, 0.160\n");
+    ASSERT_EQ(ui.shown.size(), 1u) << ::testing::PrintToString(ui.shown);
+    EXPECT_EQ(ui.shown[0], "Error: Error, file " + path +
+                               " has fraction cells that hold no fraction number:\n"
+                               "line 7: the fraction number 4294967298 is out of range; the row was saved without a "
+                               "mark");
+}
+
 TEST(MaintenanceMergeEvents, NothingToDoAndFailuresLeaveTheFile) {
     const std::string folder = FreshTestFolder();
     const std::string path = CopyFixture(folder, "maintenance_events.csv");
@@ -445,4 +480,40 @@ TEST(MaintenanceSaveTemp, RescuedMeniscusRunKeepsTheRowsAfterItsZero) {
     ASSERT_EQ(savedRows.size(), 221u) << "the zero's row and 220 more, the repeat left out";
     EXPECT_EQ(fromZero(b), savedRows);
     EXPECT_EQ(b.Nodes().size(), 101u + 221u) << "the rows before the zero are kept";
+}
+
+// A temp file whose fraction cells hold numbers beyond any fraction number
+// (1e96, -9e99: a damaged file): Rescue Lost Data saves those rows without a
+// mark, with empty fraction cells, and names their lines in one box; the
+// saved file reads back whole.
+TEST(MaintenanceSaveTemp, AFractionNumberBeyondIntGivesNoMarkAndItsLineIsNamed) {
+    const std::string folder = FreshTestFolder();
+    std::string bytes;
+    ASSERT_TRUE(platform::ReadFileBytes(std::string(FIXTURES_DIR) + "/fuzz/rescue/fraction_number_out_of_range.csv",
+                                        bytes));
+    const std::string temp = platform::JoinPath(folder, "tempFile1.csv");
+    ASSERT_TRUE(platform::AtomicReplace(temp, bytes.substr(1)));  // the fuzz input's first byte is its flags
+    RecordedUi ui;
+    std::string saved;
+    ui.answer = platform::JoinPath(folder, "rescued.csv");
+    ASSERT_TRUE(SaveTempFileAsDataFile(temp, folder, "Choose new filename for lost data", true, saved, false, false,
+                                       kVolumes, ui.ui));
+    const std::string text = Text(saved);
+    EXPECT_EQ(text.find("e96"), std::string::npos) << text;
+    EXPECT_EQ(text.find("e99"), std::string::npos) << text;
+    EXPECT_NE(text.find("1150.000, 2000.000, 0.75, 0.249877, , \n"), std::string::npos) << text;
+    ASSERT_EQ(ui.shown.size(), 2u) << ::testing::PrintToString(ui.shown);
+    EXPECT_EQ(ui.shown[1], "Error: Error, file " + temp +
+                               " has fraction cells that hold no fraction number:\n"
+                               "line 11: the fraction number 1e96 is out of range; the row was saved without a mark\n"
+                               "line 13: the fraction number -9e99 is out of range; the row was saved without a mark");
+    DataSet data(saved);
+    ASSERT_TRUE(data.m_loaded) << data.GetReadMessage();
+    EXPECT_EQ(data.GetReadMessage(), "");
+    std::vector<int> marks;
+    for (const DataSetNode& node : data.Nodes()) marks.push_back(node.fraction);
+    EXPECT_EQ(std::count_if(marks.begin(), marks.end(), [](int m) { return m >= 0; }), 3)
+        << "R, 1 and 2 keep their marks: " << ::testing::PrintToString(marks);
+    EXPECT_TRUE(std::all_of(marks.begin(), marks.end(), [](int m) { return m >= -4 && m < 100; }))
+        << ::testing::PrintToString(marks);
 }

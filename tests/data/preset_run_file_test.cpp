@@ -9,6 +9,7 @@
 #include "shell/filedata.h"
 #include "tests/data/settings_loader_host.h"
 #include "tests/support/scratch_dir.h"
+#include "tests/support/told_damage.h"
 
 using platform::JoinPath;
 
@@ -193,6 +194,7 @@ TEST(PresetRunFile, StoredValuesAndTheirFallbacks) {
         const char* text;
         std::function<void(PresetRunFile&, TestSettingsHost&)> check;
     };
+    ToldDamage told;  // a value the preset cannot use is told by the file
     const Case cases[] = {
         {"[experiment_settings]\nmodel X\n",
          [](PresetRunFile& p, TestSettingsHost&) {
@@ -229,13 +231,16 @@ TEST(PresetRunFile, StoredValuesAndTheirFallbacks) {
              EXPECT_EQ(p.GetScanSettings()->solutionIndex, 1);
          }},
         {"[experiment_settings]\naufs 99\nwavelength_type nonsense\n",
-         [](PresetRunFile& p, TestSettingsHost& host) {
+         [&told](PresetRunFile& p, TestSettingsHost& host) {
              RunHeader h;
              ASSERT_TRUE(p.ReadExperimentSettings(&h));
              EXPECT_EQ(h.aufs, 0);
              EXPECT_EQ(h.wavelength_type, DetectionMode::kSingleUv);
-             ASSERT_EQ(host.messages.size(), 1u);
-             EXPECT_NE(host.messages[0].find("aufs, wavelength_type"), std::string::npos) << host.messages[0];
+             EXPECT_TRUE(host.messages.empty()) << host.messages[0];
+             ASSERT_EQ(told.texts.size(), 1u);
+             EXPECT_NE(told.texts[0].find("\nline 2: aufs 99 is out of range"), std::string::npos) << told.texts[0];
+             EXPECT_NE(told.texts[0].find("\nline 3: wavelength_type nonsense is not a number"), std::string::npos)
+                 << told.texts[0];
          }},
         {"[air_rinse]\nair_rinse_dry ../../x\nair_rinse_test A5\n",
          [](PresetRunFile&, TestSettingsHost& host) {
@@ -246,16 +251,20 @@ TEST(PresetRunFile, StoredValuesAndTheirFallbacks) {
         // The routine's own rule: a longer text is kept (its first 15 steps
         // run), a third digit is refused.
         {"[air_rinse]\nair_rinse_dry A1A1A1A1A1A1A1A1A1A1A1A1A1A1A1A1\nair_rinse_test A123\n",
-         [](PresetRunFile&, TestSettingsHost& host) {
+         [&told](PresetRunFile&, TestSettingsHost& host) {
              ASSERT_TRUE(host.routines[0]);
              EXPECT_EQ(host.routines[0]->text, "A1A1A1A1A1A1A1A1A1A1A1A1A1A1A1A1");
              EXPECT_FALSE(host.routines[2]);
-             ASSERT_EQ(host.messages.size(), 1u);
-             EXPECT_NE(host.messages[0].find("air_rinse_test"), std::string::npos) << host.messages[0];
+             EXPECT_TRUE(host.messages.empty()) << host.messages[0];
+             ASSERT_EQ(told.texts.size(), 1u);
+             EXPECT_NE(told.texts[0].find("\nline 3: air_rinse_test A123 is not an air / rinse routine"),
+                       std::string::npos)
+                 << told.texts[0];
          }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
+        told.Restart();
         Preset t("preset_values");
         WriteFile(t.path, c.text);
         PresetRunFile preset(nullptr, nullptr, t.path, t.host);
@@ -382,14 +391,18 @@ TEST(PresetRunFile, FluorescenceRowsAreStoredAndSelectedAgain) {
     EXPECT_EQ(other.fluor->GetFluor1Index(), 1);
     EXPECT_TRUE(other.messages.empty());
 
-    // A stored row the table does not have selects the first row.
+    // A stored row the table does not have selects the first row; the
+    // preset tells its line.
     filedata edit(t.path);
     edit.SetInt("[experiment_settings]", "fluor_chan1_index", 5);
     ASSERT_GT(edit.Save(), 0);
+    ToldDamage told;
+    told.Restart();
     ASSERT_TRUE(back.ReadExperimentSettings(&read));
     EXPECT_EQ(other.fluor->GetFluor1Index(), 0);
-    ASSERT_EQ(other.messages.size(), 1u);
-    EXPECT_NE(other.messages[0].find("fluor_chan1_index"), std::string::npos);
+    EXPECT_TRUE(other.messages.empty());
+    ASSERT_EQ(told.texts.size(), 1u);
+    EXPECT_NE(told.texts[0].find(": fluor_chan1_index 5 is out of range"), std::string::npos) << told.texts[0];
 }
 
 TEST(PresetRunFile, APresetFromRecordsKeepsTheRunsSampleInterval) {

@@ -203,3 +203,88 @@ TEST(ReaderMalformed, LargeFileReadsAsOnePass) {
     }
     EXPECT_EQ(marks, kBlankAfter / 1000);
 }
+
+// Values that are not numbers (nan, inf) in a row are told when the file is
+// read: the current layouts read them as missing values and count their rows
+// (a ratio's own "nan" marker aside, which the recorder writes); the older
+// layouts, which have no missing value, skip such a row and count it.
+TEST(ReaderMalformed, RowsWithValuesThatAreNotNumbersAreTold) {
+    const std::string folder = FreshTestFolder();
+    const std::string single = std::string(kColumnLine) + "\n1000, 2000, 0.50, 0.301030, , \n";
+    const std::string dual =
+        "SampleA, SourceA, SampleB, SourceB, Position, AbsA, AbsB, ratioA/B, Fraction Number, Fraction Volume (ml)\n"
+        "1000, 2000, 1000, 2000, 0.50, 0.301030, 0.301030, 1.000000, , \n";
+    struct Case {
+        const char* name;
+        std::string text;
+        int notNumbers;
+        int skipped;
+        const char* first;  // the row the message quotes
+    } cases[] = {
+        {"absorbance", single + "0, 2000, 0.75, inf, , \n1000, 2000, 1.00, 0.301030, , \n1000, nan, 1.25, -inf, , \n",
+         2, 0, "0, 2000, 0.75, inf, ,"},
+        {"ratio marker", dual + "4000, 4000, 4000, 4000, 0.75, 0.000000, 0.000000, nan, , \n", 0, 0, nullptr},
+        {"ratio infinite", dual + "4000, 4000, 0, 4000, 0.75, 0.000000, 0.000000, inf, , \n", 1, 0,
+         "4000, 4000, 0, 4000, 0.75, 0.000000, 0.000000, inf, ,"},
+        {"older layout", "sampleA, sourceA, absA, sampleB, sourceB, absB\n1, 2, 0.3, 1, 2, 0.3\n1, 2, nan, 1, 2, 0.3\n",
+         0, 1, "1, 2, nan, 1, 2, 0.3"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = folder + "/not_numbers.csv";
+        WriteDiskText(path, c.text);
+        DataSet ds(path);
+        ASSERT_TRUE(ds.m_loaded) << ds.GetReadMessage();
+        EXPECT_EQ(ds.GetNotNumberRowCount(), c.notNumbers);
+        EXPECT_EQ(ds.GetSkippedRowCount(), c.skipped);
+        if (!c.first) {
+            EXPECT_EQ(ds.GetReadMessage(), "");
+            continue;
+        }
+        EXPECT_NE(ds.GetReadMessage().find(c.first), std::string::npos) << ds.GetReadMessage();
+        if (c.notNumbers > 0)
+            EXPECT_NE(ds.GetReadMessage().find(std::to_string(c.notNumbers) +
+                                               " row(s) with values that are not numbers (nan, inf)"),
+                      std::string::npos)
+                << ds.GetReadMessage();
+    }
+}
+
+// A fraction cell holding a whole number beyond int (a damaged file) is no
+// fraction number: the row is read without a mark and the file's message
+// quotes it; the fraction numbers that fit keep their marks.
+TEST(ReaderMalformed, AFractionNumberOutOfRangeGivesNoMarkAndIsTold) {
+    const std::string folder = FreshTestFolder();
+    const std::string single = std::string(kColumnLine) + "\n";
+    struct Case {
+        const char* name;
+        std::string text;
+        const char* first;  // the row the message quotes
+    } cases[] = {
+        {"current layout", single + "1000, 2000, 0.50, 0.301030, 7, 0.100\n1000, 2000, 0.75, 0.301030, 99999999999, 0.200\n",
+         "1000, 2000, 0.75, 0.301030, 99999999999, 0.200"},
+        {"current layout without positions",
+         single + "1000, 2000, , 0.301030, 7, \n1000, 2000, , 0.301030, -2147483649, \n",
+         "1000, 2000, , 0.301030, -2147483649,"},
+        {"older absorbance and fraction layout",
+         "Distance(mm), Absorbance, Fraction Number, Fraction Volume(ml)\n10.00, 0.300000, 7, 0.100\n"
+         "11.00, 0.300000, 4294967303, 0.200\n",
+         "11.00, 0.300000, 4294967303, 0.200"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = folder + "/fraction_out_of_range.csv";
+        WriteDiskText(path, c.text);
+        DataSet ds(path);
+        ASSERT_TRUE(ds.m_loaded) << ds.GetReadMessage();
+        ASSERT_EQ(ds.GetNodeCount(), 2) << ds.GetReadMessage();
+        EXPECT_EQ(ds.GetNodeAt(0)->fraction, 7);
+        EXPECT_EQ(ds.GetNodeAt(1)->fraction, -1) << "4294967303 must not wrap to 7";
+        EXPECT_EQ(ds.GetSkippedRowCount(), 0) << ds.GetReadMessage();
+        EXPECT_NE(ds.GetReadMessage().find("1 row(s) whose fraction number is out of range; those rows have no mark. "
+                                           "First: " +
+                                           std::string(c.first)),
+                  std::string::npos)
+            << ds.GetReadMessage();
+    }
+}

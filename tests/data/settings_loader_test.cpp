@@ -150,6 +150,9 @@ TEST(SettingsLoaderPrefs, SaveThenLoadGivesTheSameState) {
     EXPECT_EQ(fixed.comPorts, (std::array<int, 2>{9, 2}));
 }
 
+// A value the loader cannot use takes its default; prefs.cfg tells the line
+// (once) and is held: nothing is written into it, not even the defaults a
+// whole file gets.
 TEST(SettingsLoaderPrefs, MalformedValuesTakeDefaultsAndAreReportedOnce) {
     struct Case {
         const char* line;
@@ -170,21 +173,30 @@ TEST(SettingsLoaderPrefs, MalformedValuesTakeDefaultsAndAreReportedOnce) {
         {"default_a3_airdescenttime 1e9", "default_a3_airdescenttime",
          [](const PrefsState& s) { EXPECT_EQ(s.airRinseDefaults.airDescentSeconds, 3); }},
     };
+    ToldDamage told;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
+        told.Restart();
         Loader t("prefs_malformed");
         WriteFile(t.Prefs(), std::string("[prefs]\n") + c.line + "\n");
+        const std::string bytes = platform::ToDiskText(std::string("[prefs]\n") + c.line + "\n");
         PrefsState s;
         ASSERT_TRUE(t.loader.LoadPrefs(s));
         c.check(s);
-        ASSERT_EQ(t.host.messages.size(), 1u);
-        EXPECT_NE(t.host.messages[0].find(c.key), std::string::npos) << t.host.messages[0];
-        EXPECT_EQ(t.host.messages[0].rfind("Error, ", 0), 0u);
-        // The wrong value stays in the file for the user to see; no second message.
-        filedata prefs(t.Prefs());
-        EXPECT_NE(prefs.GetString("[prefs]", c.key), std::nullopt);
+        EXPECT_TRUE(t.host.messages.empty()) << ::testing::PrintToString(t.host.messages);
+        ASSERT_EQ(told.texts.size(), 1u);
+        EXPECT_EQ(told.texts[0].rfind("Error, file " + t.Prefs(), 0), 0u) << told.texts[0];
+        EXPECT_NE(told.texts[0].find(std::string("\nline 2: ") + c.key), std::string::npos) << told.texts[0];
+        // The wrong value stays in the file for the user to see, and no
+        // default joins it; loaded again, nothing more is told.
+        std::string after;
+        ASSERT_TRUE(platform::ReadFileBytes(t.Prefs(), after));
+        EXPECT_EQ(after, bytes);
         ASSERT_TRUE(t.loader.LoadPrefs(s));
-        EXPECT_EQ(t.host.messages.size(), 1u);
+        EXPECT_TRUE(t.loader.SavePrefs(s) == false) << "held: the page's settings are not saved into it";
+        ASSERT_TRUE(platform::ReadFileBytes(t.Prefs(), after));
+        EXPECT_EQ(after, bytes);
+        EXPECT_EQ(told.texts.size(), 1u);
     }
     // A value that is no usable number at all damages its line: the file
     // is told as damaged (by line, once) and keeps its bytes.
@@ -192,7 +204,6 @@ TEST(SettingsLoaderPrefs, MalformedValuesTakeDefaultsAndAreReportedOnce) {
         {"meniscus_loss nan", "meniscus_loss", [](const PrefsState& s) { EXPECT_EQ(s.meniscusLoss, 0.1); }},
         {"ymax 1e400", "ymax", [](const PrefsState& s) { EXPECT_EQ(s.yMax, 0.0); }},
     };
-    ToldDamage told;
     for (const Case& c : damaged) {
         SCOPED_TRACE(c.line);
         told.Restart();
@@ -306,19 +317,22 @@ TEST(SettingsLoaderUser, ValuesAndMalformedValues) {
          },
          nullptr},
     };
+    ToldDamage told;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.lines);
+        told.Restart();
         Loader t("user_values");
         t.host.session = true;
         t.WithUser();
         WriteFile(t.UserFile(), c.lines);
         ASSERT_TRUE(t.loader.LoadUserSettings());
         c.check(t.host);
+        EXPECT_TRUE(t.host.messages.empty()) << t.host.messages[0];
         if (c.wrongKey) {
-            ASSERT_EQ(t.host.messages.size(), 1u);
-            EXPECT_NE(t.host.messages[0].find(c.wrongKey), std::string::npos) << t.host.messages[0];
+            ASSERT_EQ(told.texts.size(), 1u);
+            EXPECT_NE(told.texts[0].find(std::string(": ") + c.wrongKey + " "), std::string::npos) << told.texts[0];
         } else {
-            EXPECT_TRUE(t.host.messages.empty()) << t.host.messages[0];
+            EXPECT_TRUE(told.texts.empty()) << told.texts[0];
         }
     }
 }

@@ -14,6 +14,7 @@
 #include "platform/text_file.h"
 #include "shell/filedata.h"
 #include "tests/data/records_test_dir.h"
+#include "tests/support/told_damage.h"
 
 namespace {
 
@@ -228,8 +229,9 @@ TEST(UserSettings, WithoutLedChoicesTheModesLedsAreLit) {
 }
 
 // A value that is not a number, or one the program cannot use, gives the
-// key's default and is named in the message the program shows; a 0 speed or
-// samples-per-mm is "none kept" and reads as the default without a word.
+// key's default; the file tells its line and is held (a write leaves the
+// line, and every other, as it was); a 0 speed or samples-per-mm is "none
+// kept" and reads as the default without a word.
 TEST(UserSettings, DamagedValueGivesItsDefaultAndTheMessage) {
     struct Case {
         const char* line;
@@ -255,31 +257,32 @@ TEST(UserSettings, DamagedValueGivesItsDefaultAndTheMessage) {
         {"fluor_chan1_index -1", "fluor_chan1_index"},
         {"manufacturer 1.5", "manufacturer"},
     };
+    ToldDamage told;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
+        told.Restart();
         const std::string path = platform::JoinPath(FreshTestFolder(), "settings.txt");
         const std::string text = std::string("[user_settings]\r\nlab_note kept\r\n") + c.line + "\r\n";
         ASSERT_TRUE(platform::AtomicReplace(path, text));
-        filedata file(path);
-        std::vector<std::string> wrong;
-        EXPECT_TRUE(ReadUserSettings(file, &wrong) == UserSettings{});
-        if (c.wrongKey) {
-            EXPECT_EQ(wrong, std::vector<std::string>{c.wrongKey});
-            EXPECT_EQ(WrongKeysMessage("settings.txt", wrong),
-                      std::string("Error, settings in settings.txt were not usable and their defaults were "
-                                  "taken: ") +
-                          c.wrongKey + ".");
-        } else {
-            EXPECT_TRUE(wrong.empty());
+        {
+            filedata file(path);
+            std::vector<std::string> wrong;
+            EXPECT_TRUE(ReadUserSettings(file, &wrong) == UserSettings{});
+            EXPECT_EQ(file.IsHeld(), c.wrongKey != nullptr);
+            if (c.wrongKey)
+                EXPECT_EQ(wrong, std::vector<std::string>{c.wrongKey});
+            else
+                EXPECT_TRUE(wrong.empty());
+            WriteUserSettings(file, UserSettings{});
+            EXPECT_EQ(file.Save() > 0, c.wrongKey == nullptr);
         }
-        // A write puts the default in its place; the unknown key stays.
-        WriteUserSettings(file, UserSettings{});
-        ASSERT_GT(file.Save(), 0);
-        filedata again(path);
-        std::vector<std::string> after;
-        EXPECT_TRUE(ReadUserSettings(again, &after) == UserSettings{});
-        EXPECT_TRUE(after.empty()) << ::testing::PrintToString(after);
-        EXPECT_EQ(again.GetString("[user_settings]", "lab_note").value_or(""), "kept");
+        if (!c.wrongKey) {
+            EXPECT_TRUE(told.texts.empty()) << ::testing::PrintToString(told.texts);
+            continue;
+        }
+        ASSERT_EQ(told.texts.size(), 1u);
+        EXPECT_NE(told.texts[0].find(std::string("\nline 3: ") + c.line), std::string::npos) << told.texts[0];
+        EXPECT_EQ(Bytes(path), text) << "the line stays for the user to mend";
     }
 }
 

@@ -1,6 +1,6 @@
 // Feeds arbitrary bytes to the settings-file engine as a file, runs a few
 // reads and writes chosen by the input's last bytes, and checks the
-// write-back: a refused, damaged or unchanged file keeps every byte, a changed one
+// write-back: a refused, held or unchanged file keeps every byte, a changed one
 // keeps its UTF-8 mark and its bytes from a 0x1A on, and reads back, whole,
 // as the text the object held with its last line ended.
 #include <cstddef>
@@ -27,8 +27,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     bool refused = false, changed = false;
     {
         filedata f(path);
-        // A refused or damaged file is never written back.
-        refused = !f.ReadError().empty() || f.IsDamaged();
+        // A refused file, or one with a line the program cannot use, is never written back.
+        refused = !f.ReadError().empty() || f.IsHeld();
         double values[4];
         for (size_t i = 0; i < opsCount; ++i) {
             const char* section = kSections[(ops[i] >> 3) % 5];
@@ -50,6 +50,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         int at = f.FindKey("[prefs]", "comport");
         if (at >= 0 && static_cast<size_t>(at) > f.Text().size()) __builtin_trap();
+        // A whole number beyond int that GetInt met holds the file as well.
+        refused = refused || f.IsHeld();
         changed = f.IsChanged() && f.IsOpen();
         text = f.Text();
     }
@@ -61,6 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (KeptBytes(after) != KeptBytes(body)) __builtin_trap();
     // Written, the last line has its line end as every other.
     if (!text.empty() && text.back() != '\n') text.push_back('\n');
+    if (text.empty()) text = "\n";
     filedata again(path);
     if (!again.ReadError().empty() || again.Text() != text) __builtin_trap();
     return 0;

@@ -45,6 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }();
     (void)noSleeps;
     const std::string_view input(reinterpret_cast<const char*>(data), size);
+    filedata::ForgetToldDamage();  // each input as at a program start
     std::string_view parts[3];
     std::string_view rest = input;
     for (int i = 0; i < 2; ++i) {

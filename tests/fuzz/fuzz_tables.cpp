@@ -30,6 +30,7 @@ void Usable(const std::array<double, 3>& row) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > kMaxFuzzInput) return 0;
     const std::string input(reinterpret_cast<const char*>(data), size);
+    filedata::ForgetToldDamage();  // each input as at a program start
     const std::string folder = FuzzScratchFolder("tables");
     platform::MakeFolders(platform::JoinPath(folder, "Text Files"));
     const std::string rotors = platform::JoinPath(folder, "Text Files/rotors.txt");
@@ -60,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (FuzzFileBytes(rotors) != once || FuzzFileBytes(prefs) != prefsOnce) __builtin_trap();
     }
     const RotorTable parsed = RotorTable::Parse(input);
-    (void)parsed.ProblemMessage("rotors.txt");
+    (void)parsed.Problems();
 
     // The LED table: what Save writes reads back as the table that was saved.
     const std::string led = FluorLEDSettings::TablePath(folder);

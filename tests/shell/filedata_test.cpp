@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <clocale>
 #include <cmath>
@@ -96,9 +97,14 @@ TEST(FileData, ChangesAreByteExact) {
         return s;
     };
     const Case cases[] = {
-        {"empty file gets section and key", "", [](filedata& f) { f.SetString("[prefs]", "comport", "5"); },
-         "[prefs]\r\ncomport 5\r\n"},
-        {"SetInt on empty file", "", [](filedata& f) { f.SetInt("[prefs]", "comport", 5); }, "[prefs]\r\ncomport 5\r\n"},
+        // An empty settings file is one whose settings were lost: nothing
+        // written into it could pass for the whole file.
+        {"an empty file is not written into", "",
+         [](filedata& f) {
+             f.SetString("[prefs]", "comport", "5");
+             f.SetInt("[prefs]", "baudrate", 5);
+         },
+         ""},
         {"value replaced in place", basic, [](filedata& f) { f.SetInt("[prefs]", "baudrate", 19200); },
          replaced("baudrate 9600", "baudrate 19200")},
         {"missing key goes under header below empty lines", basic,
@@ -129,12 +135,12 @@ TEST(FileData, ChangesAreByteExact) {
              f.SetInt("[a]", "k", 6);
          },
          "[a]\r\nk 6\r\np x[1]\r\nk 5\r\n"},
-        {"duplicated section: the first wins", Fixture("duplicate_section.cfg"),
+        {"duplicated section: the first wins, and the file is held", Fixture("duplicate_section.cfg"),
          [](filedata& f) {
              EXPECT_EQ(f.GetInt("[a]", "k"), 1);
              f.SetInt("[a]", "k", 3);
          },
-         "[a]\r\nk 3\r\n[a]\r\nk 2\r\n"},
+         Fixture("duplicate_section.cfg")},
         {"value with a line end stays one line", "[a]\r\n",
          [](filedata& f) { f.SetString("[a]", "name", "x\n[a]\ny 1"); }, "[a]\r\nname x\r\n"},
         {"a value ends before a 0x1A that would end the text", "[a]\r\nk 1\r\n",
@@ -319,7 +325,9 @@ TEST(FileData, HostileContentNeitherCrashesNorCorruptsOtherKeys) {
         EXPECT_NE(check.GetInt("[a]", "k"), 0);
     }
     Apply(bodies[0], [&](filedata& f) { EXPECT_EQ(f.GetString("[a]", "long"), std::string(4000, 'x')); });
-    Apply("[a]\r\nk 2147483648\r\n", [](filedata& f) { EXPECT_EQ(f.GetInt("[a]", "k"), 2147483647); });
+    // A whole number beyond int is no usable value ("%d" would wrap it).
+    Apply("[a]\r\nk 2147483648\r\n", [](filedata& f) { EXPECT_EQ(f.GetInt("[a]", "k"), 0); });
+    Apply("[a]\r\nk -2147483648\r\n", [](filedata& f) { EXPECT_EQ(f.GetInt("[a]", "k"), -2147483647 - 1); });
 }
 
 // Damaged settings files are read without their damaged lines, named line by
@@ -473,4 +481,142 @@ TEST(FileData, FilesThatAreNotTextAreRefusedAndLeftAlone) {
               tailed);
     // A 0x1A as the very last byte (an old editor's end mark) is no damage.
     EXPECT_EQ(Apply("[a]\r\nk 1\r\n\x1A", [](filedata& f) { f.SetInt("[a]", "k", 2); }), "[a]\r\nk 2\r\n\x1A");
+}
+
+// One rule for every line the program cannot use, whoever finds it: the
+// engine (a key given again with another value, a section given again) or a
+// reader (a value it cannot use, a table row): the line is told with the
+// file and why, once, and the file is held (not written back, in this pass
+// nor in a later one that only writes) until the user mends the line.
+TEST(FileData, LinesTheProgramCannotUseAreToldAndHoldTheFile) {
+    ToldDamage told;
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::function<void(filedata&)> read;
+        std::string toldLine;  // "" when the file is whole
+    };
+    const Case cases[] = {
+        {"a key given again with another value", "[a]\r\nk 1\r\nj 2\r\nk 3\r\n",
+         [](filedata& f) { EXPECT_EQ(f.GetInt("[a]", "k"), 1); },
+         "\nline 4: k is given again; the one used is on line 2: k 1"},
+        {"a section given again", "[a]\r\nk 1\r\n[b]\r\nm 2\r\n[a]\r\nk 3\r\n",
+         [](filedata& f) { EXPECT_EQ(f.GetInt("[a]", "k"), 1); },
+         "\nline 5: [a] is given again (first on line 1); the lines under it are not read"},
+        {"a value a reader cannot use", "[a]\r\nspeed 1.01e5x\r\nk 1\r\n",
+         [](filedata& f) { f.NoteUnusable("[a]", "speed", "is not a number; its default is used"); },
+         "\nline 2: speed 1.01e5x is not a number; its default is used"},
+        {"a whole number beyond int", "[a]\r\nk 4294967303\r\n",
+         [](filedata& f) { EXPECT_EQ(f.GetInt("[a]", "k"), 0) << "not 7, as \"%d\" wraps it"; },
+         "\nline 2: k 4294967303 is out of range for a whole number; it reads as 0"},
+        {"a row a table's reader cannot use", "Volumes\r\nDefault_Tubing_Length -290\r\n",
+         [](filedata& f) { f.NoteLineProblem(2, "volume out of range; it reads as 0"); },
+         "\nline 2: volume out of range; it reads as 0"},
+        {"a key given again with the same value", "[a]\r\nk 1\r\nk 1.000000\r\n", [](filedata&) {}, ""},
+        {"one key in two sections", "[a]\r\nk 1\r\n[b]\r\nk 2\r\n", [](filedata&) {}, ""},
+        {"a preset's two sample intervals", "[scan_settings]\r\nsample_interval 333.000033\r\nsample_interval 333\r\n",
+         [](filedata&) {}, ""},
+        {"a key hidden behind a '[' is not a repeat", "[a]\r\nk 1\r\np x[1]\r\nk 2\r\n", [](filedata&) {}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        told.Restart();
+        const bool held = !c.toldLine.empty();
+        const std::string after = Apply(c.bytes, [&](filedata& f) {
+            c.read(f);
+            EXPECT_EQ(f.IsHeld(), held);
+            EXPECT_FALSE(f.IsDamaged()) << "every line was read";
+            f.SetInt("[a]", "new", 7);
+        });
+        if (!held) {
+            EXPECT_NE(after, c.bytes) << "a whole file is written";
+            EXPECT_TRUE(told.texts.empty()) << ::testing::PrintToString(told.texts);
+            continue;
+        }
+        EXPECT_EQ(after, c.bytes) << "a held file is not written";
+        ASSERT_EQ(told.texts.size(), 1u);
+        EXPECT_EQ(told.texts[0].rfind("Error, file " + g_lastApplied + " is damaged", 0), 0u) << told.texts[0];
+        EXPECT_NE(told.texts[0].find(c.toldLine), std::string::npos) << told.texts[0];
+        // A later pass that only writes holds the file too, and tells nothing new.
+        {
+            filedata again(g_lastApplied);
+            EXPECT_TRUE(again.IsHeld());
+            again.SetInt("[a]", "other", 8);
+        }
+        EXPECT_EQ(Bytes(g_lastApplied), c.bytes);
+        EXPECT_EQ(told.texts.size(), 1u);
+    }
+
+    // Mended by hand, the file is whole again: the next pass writes it.
+    told.Restart();
+    Apply("[a]\r\nspeed 1.01e5x\r\n", [](filedata& f) { f.NoteUnusable("[a]", "speed", "is not a number"); });
+    ASSERT_TRUE(platform::AtomicReplace(g_lastApplied, "[a]\r\nspeed 0.5\r\n"));
+    {
+        filedata mended(g_lastApplied);
+        EXPECT_FALSE(mended.IsHeld());
+        mended.SetInt("[a]", "k", 2);
+    }
+    EXPECT_EQ(Bytes(g_lastApplied), "[a]\r\nk 2\r\nspeed 0.5\r\n");
+}
+
+// What is at a settings file's path but is no regular file (a device, a
+// link to one, a folder) and an empty file are refused: told once, nothing
+// read, nothing written, never replaced. A link to a regular file is read
+// and written through, and stays a link.
+TEST(FileData, FilesThatAreNotRegularOrEmptyAreToldAndNeverReplaced) {
+    ToldDamage told;
+    told.Restart();
+    const std::string dir = ShellScratchDir("filedata_regular");
+    const std::string device = JoinPath(dir, "device.cfg");
+    const std::string folder = JoinPath(dir, "folder.cfg");
+    const std::string empty = JoinPath(dir, "empty.cfg");
+    ASSERT_EQ(::symlink("/dev/zero", device.c_str()), 0);
+    ASSERT_TRUE(platform::MakeFolder(folder));
+    ASSERT_TRUE(platform::AtomicReplace(empty, ""));
+    ::chmod(empty.c_str(), 0640);
+    struct Case {
+        std::string path;
+        const char* told;
+    };
+    for (const Case& c : {Case{device, "is not a regular file"}, Case{folder, "is not a regular file"},
+                          Case{empty, "is empty: no settings were read from it and none are saved into it."}}) {
+        SCOPED_TRACE(c.path);
+        for (int pass = 0; pass < 2; ++pass) {
+            filedata f(c.path);
+            EXPECT_FALSE(f.IsOpen());
+            EXPECT_EQ(f.ReadError().rfind("Error, file " + c.path + " ", 0), 0u) << f.ReadError();
+            EXPECT_NE(f.ReadError().find(c.told), std::string::npos) << f.ReadError();
+            f.SetInt("[prefs]", "comport", 5);
+            EXPECT_EQ(f.Save(), 0);
+        }
+        ASSERT_EQ(told.texts.size(), 1u) << "told once";
+        EXPECT_NE(told.texts[0].find(c.told), std::string::npos);
+        told.texts.clear();
+    }
+    char target[64] = {};
+    ASSERT_GT(::readlink(device.c_str(), target, sizeof target - 1), 0);
+    EXPECT_STREQ(target, "/dev/zero");
+    EXPECT_TRUE(platform::FolderExists(folder));
+    struct stat st {};
+    ASSERT_EQ(::stat(empty.c_str(), &st), 0);
+    EXPECT_EQ(st.st_size, 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    std::string why;
+    EXPECT_FALSE(platform::AtomicReplace(device, "x", &why)) << "a link to a device is never replaced";
+    EXPECT_EQ(why, "it is not a regular file");
+
+    // A link to a settings file: the file it names takes the change.
+    const std::string real = JoinPath(dir, "real.cfg");
+    const std::string link = JoinPath(dir, "link.cfg");
+    ASSERT_TRUE(platform::AtomicReplace(real, "[a]\r\nk 1\r\n"));
+    ASSERT_EQ(::symlink(real.c_str(), link.c_str()), 0);
+    {
+        filedata f(link);
+        EXPECT_EQ(f.GetInt("[a]", "k"), 1);
+        f.SetInt("[a]", "k", 2);
+    }
+    EXPECT_EQ(Bytes(real), "[a]\r\nk 2\r\n");
+    ASSERT_EQ(::lstat(link.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the link stays a link";
+    EXPECT_TRUE(told.texts.empty()) << ::testing::PrintToString(told.texts);
 }
