@@ -37,7 +37,7 @@ bool MainWindowRunPages::SaveRecordedRun(const std::string& path) {
     m_main.Prefs().SetRunFolder(GetFolderPart(path));
     m_main.Hosts().SetStatusText(platform::CFormat("Data saved to file: %s", GetFileNamePart(path).c_str()));
     // The run is that file now, whatever name it was started under.
-    m_main.Viewer().SetCurrentFileName(StripExtension(GetFileNamePart(path)));
+    m_main.Viewer().SetSavedFileName(StripExtension(GetFileNamePart(path)));
     m_main.SavePrefs();
     return true;
 }

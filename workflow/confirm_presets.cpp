@@ -113,7 +113,11 @@ std::vector<SummaryLine> ConfirmPresets::Summary(const PresetSummarySource& s) {
     set(kIdOverlay, scan.overlay ? "Overlay: " + s.overlayTitle.value_or("") : std::string("Overlay: None"));
     if (s.fractions) {
         const Em1Settings& e = *s.fractions;
-        set(kIdStartAt, e.delaytype != 0 ? "Start recording at: Slow-down distance" : "Start recording at: 1st Event Mark");
+        // An OD-sensing run starts where the O.D. shows the meniscus, not at
+        // the slow-down distance.
+        set(kIdStartAt, e.delaytype == 2   ? "Start recording at: OD Sensing"
+                        : e.delaytype != 0 ? "Start recording at: Slow-down distance"
+                                           : "Start recording at: 1st Event Mark");
         set(kIdDistancePerFraction, CFormat("Distance/fraction: %.2f", e.fraction_distance));
         set(kIdVolumePerFraction, CFormat("Volume/fraction: %.2f ml", h.volume_per_mm * e.fraction_distance));
     }

@@ -1,6 +1,7 @@
 #include "workflow/pre_run_dlg.h"
 
 #include <QLabel>
+#include <QEvent>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
@@ -82,6 +83,7 @@ void CPreRunDlg::BuildTemplate() {
     m_runName = new QLineEdit(this);
     shell::SetControlId(*m_runName, kIdRunName);
     m_runName->setGeometry(du.Rect(124, 152, 200, 14));
+    m_runName->installEventFilter(this);
 
     // The checklist as this run needs it; the page is made afresh for
     // every showing, so its layout is fixed before the page records it.
@@ -129,6 +131,18 @@ void CPreRunDlg::OnShowWindow(bool show, int status) {
         m_stability->setText(QString::fromStdString(m_page.ZeroTimingMismatch().value_or(PreRunPage::kUsingLastZero)));
     }
     m_runName->setFocus();
+    // The name shown is the last run's, a proposal: typing replaces it.
+    m_runName->selectAll();
+}
+
+bool CPreRunDlg::eventFilter(QObject* watched, QEvent* event) {
+    // The first click into the proposed name (one that drags no selection of
+    // its own) selects it whole, so the new name is typed over it.
+    if (watched == m_runName && event->type() == QEvent::MouseButtonRelease && !m_runNameClicked) {
+        m_runNameClicked = true;
+        if (!m_runName->isModified() && !m_runName->hasSelectedText()) m_runName->selectAll();
+    }
+    return FSDialog::eventFilter(watched, event);
 }
 
 void CPreRunDlg::OnStability() {

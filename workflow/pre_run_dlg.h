@@ -48,6 +48,7 @@ public:
 
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void Leave(int button) override;
 
@@ -60,5 +61,6 @@ private:
     QLabel* m_stability = nullptr;
     QLineEdit* m_runName = nullptr;
     QTimer m_poll;
-    bool m_zeroTimingMismatch = false;  // the line says the zero is at another light
+    bool m_zeroTimingMismatch = false;
+    bool m_runNameClicked = false;  // the first click into the run name has come  // the line says the zero is at another light
 };

@@ -27,7 +27,7 @@ namespace {
 
 // The top of the tube of the Demo user's rotor, in hundredths of a mm below
 // the upper limit switch (rotors.txt).
-constexpr int kTopOfTube = 1200;
+constexpr int kTopOfTube = 3220;
 // Well past where the recording starts (the top-of-tube approach and the
 // start of the scan carry the piston some millimetres further).
 constexpr int kLiquidBelowTop = 700;

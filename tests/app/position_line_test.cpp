@@ -235,3 +235,43 @@ INSTANTIATE_TEST_SUITE_P(Boxes, HeldBoxAtStart,
                          ::testing::Values(HeldBox{"KnobWarning", "knob", false, 12000},
                                            HeldBox{"FullDisk", "unable to write", true, 5000}),
                          [](const ::testing::TestParamInfo<HeldBox>& info) { return std::string(info.param.name); });
+
+// A START stopped before its approach has zeroed the controller's count (the
+// piston still at the upper limit, the count still the last run's): no run
+// counts the piston's travel then, and the line reads 0.00 at the upper
+// limit, not the last run's zero as a negative position.
+TEST_F(PositionLine, AStartStoppedBeforeItsApproachReadsZeroAtTheUpperLimit) {
+    std::vector<std::string> boxes;
+    ModalDriver driver([&](QWidget* w) { AnswerKeepingNoRun(w, boxes); }, 60000);
+    ASSERT_TRUE(StartProgram()) << ::testing::PrintToString(boxes);
+    auto* button = page_->PageWindow()->ControlAs<QPushButton>(kIdStartButton);
+    ASSERT_NE(button, nullptr);
+
+    // A run, ended at home: the line reads its zero's distance above it.
+    PressKey(Qt::Key_F1);
+    ASSERT_TRUE(GuiWait([&] { return page_->Hosts().IsRecording() && page_->Intake().RecordedCount() > 5; }, 90000))
+        << ::testing::PrintToString(boxes);
+    ui_events::Click(button, button->rect().center());
+    ASSERT_TRUE(RunEndedAtHome()) << ::testing::PrintToString(boxes);
+    ASSERT_LT(Shown(Line()->text().toStdString()), -1.0) << Line()->text().toStdString();
+
+    // START, and STOP 0.2 s later, while START still checks the knob and
+    // the upper limit.
+    bool clicked = false;
+    QTimer::singleShot(200, button, [&] {
+        clicked = button->isVisible() && button->isEnabled();
+        if (clicked) ui_events::Click(button, button->rect().center());
+    });
+    PressKey(Qt::Key_F1);
+    ASSERT_TRUE(GuiWait(
+        [&] {
+            return clicked && !page_->Scan().IsBusy() && !page_->Scan().IsScanStarted() &&
+                   !QApplication::activeModalWidget() && sim_->Controller().atUpperLimit &&
+                   sim_->Controller().pistonSpeed == 0;
+        },
+        60000))
+        << ::testing::PrintToString(boxes);
+    platform::PumpEvents(500);
+    EXPECT_EQ(Line()->text().toStdString(), "Position 0.00 mm  Speed 0.00 mm/sec");
+    for (const std::string& box : boxes) EXPECT_EQ(box.find("Error"), std::string::npos) << box;
+}

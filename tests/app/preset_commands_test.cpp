@@ -5,6 +5,7 @@
 // settings which, chosen on the MODE page the command ends on, gives the run
 // those settings (a cancelled open still ends on the MODE page).
 #include <QCheckBox>
+#include <QLabel>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QPushButton>
@@ -38,6 +39,8 @@
 #include "workflow/mode_page.h"
 #include "workflow/mode_page_presets.h"
 #include "workflow/preset_run_select_dlg.h"
+#include "workflow/scan_setup_dlg.h"
+#include "tests/support/ui_events.h"
 #include "workflow/summary_info_dlg.h"
 
 namespace {
@@ -63,6 +66,7 @@ protected:
             QMetaObject::invokeMethod(dialog, "accept");
         } else if (auto* confirm = dynamic_cast<CConfirmPresetsDlg*>(w)) {
             ++summaries_;
+            if (QLabel* line = confirm->Line(ConfirmPresets::kIdStartAt)) startLine_ = line->text().toStdString();
             // From the event loop: OK runs the file dialog modally.
             QTimer::singleShot(0, confirm, [confirm] { confirm->OnOK(); });
         } else if (auto* select = dynamic_cast<CPresetRunSelectDlg*>(w)) {
@@ -93,6 +97,7 @@ protected:
     int summaries_ = 0;
     int selections_ = 0;
     int modePages_ = 0;
+    std::string startLine_;  // the summary's start-recording line
 };
 
 TEST_F(PresetCommandsTest, SaveAsPresetKeepsTheShownAxesAndTheyComeBack) {
@@ -152,11 +157,56 @@ TEST_F(PresetCommandsTest, SaveAsPresetKeepsTheShownAxesAndTheyComeBack) {
     context.run.DropActivePreset();
 }
 
+// The summary tells the live run's start as SCAN SETUP chose it: an
+// OD-sensing (meniscus sensing) run does not start at the slow-down distance.
+TEST_F(PresetCommandsTest, TheSummaryTellsTheStartTheRunWasGiven) {
+    ASSERT_TRUE(StartProgram());
+    GraphPageWindow& window = *page_->PageWindow();
+    const std::pair<const char*, const char*> starts[] = {{"Meniscus Sensing.", "Start recording at: OD Sensing"},
+                                                          {"Slow Start Point.", "Start recording at: Slow-down distance"}};
+    for (const auto& [choice, told] : starts) {
+        SCOPED_TRACE(choice);
+        // SCAN SETUP: the start chosen in its list, as the user picks it.
+        ASSERT_TRUE(OnModalPage<CScanSetupDlg3>(PAGE_SCAN_SETUP, [&](CScanSetupDlg3& setup) {
+            QComboBox* list = nullptr;
+            for (QComboBox* box : setup.findChildren<QComboBox*>())
+                if (box->findText(choice) >= 0) list = box;
+            ASSERT_NE(list, nullptr);
+            ASSERT_TRUE(list->isVisible() && list->isEnabled());
+            list->setFocus();
+            const int want = list->findText(choice);
+            while (list->currentIndex() != want) {
+                const int before = list->currentIndex();
+                ui_events::KeyDown(list, want > before ? Qt::Key_Down : Qt::Key_Up);
+                ASSERT_NE(list->currentIndex(), before);
+            }
+            // The choice is the run's at once; the page is left with Escape.
+        }));
+        startLine_.clear();
+        paths_.push_back(std::string());  // the file dialog cancelled: nothing written
+        {
+            ModalDriver driver([this](QWidget* w) {
+                if (auto* confirm = dynamic_cast<CConfirmPresetsDlg*>(w)) {
+                    ++summaries_;
+                    if (QLabel* line = confirm->Line(ConfirmPresets::kIdStartAt))
+                        startLine_ = line->text().toStdString();
+                    confirm->reject();
+                    return;
+                }
+                Answer(w);
+            });
+            auto* button = window.ControlAs<QPushButton>(kIdSaveAsPreset);
+            ASSERT_NE(button, nullptr);
+            ui_events::Click(button, button->rect().center());
+            EXPECT_TRUE(GuiWait([&] { return !startLine_.empty() && !QApplication::activeModalWidget(); }, 10000));
+        }
+        EXPECT_EQ(startLine_, told);
+    }
+}
+
 TEST_F(PresetCommandsTest, AStoredRunOpenedForUseAsPresetBecomesAPreset) {
-    // The stored run's rotor (SW41Ti) has its row in this station's table:
+    // The stored run's rotor (SW41Ti) has its row in the shipped table:
     // SCAN SETUP sends no rotor it cannot look up.
-    ReplaceInTextFile(platform::JoinPath(folder_, "Text Files/rotors.txt"),
-                      {{"SW32 12.0 0.0655 3.5", "SW32 12.0 0.0655 3.5\nSW41Ti 12.0 0.0655 3.5"}});
     ASSERT_TRUE(StartProgram());
     platform::MakeFolders(PresetFolder());
     // A stored run as this program writes it: no calibration line, so the

@@ -77,6 +77,9 @@ protected:
         page.SetText(F::kStop, stop);
         page.SetText(F::kStart, start);
         page.SetText(F::kTubing, "50");
+        // The rotor's tube holds 0.49 ml a mm: fractions of a few mm need
+        // collector tubes above the 1.3 ml of a new user.
+        page.SetText(F::kMaxVolume, "2.5");
         page.SetText(F::kDistance, distance);
     }
 

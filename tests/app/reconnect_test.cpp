@@ -322,8 +322,9 @@ TEST_F(SilentDetector, ARunWithoutSamplesStopsThePistonAndSaysWhy) {
     const uint32_t silent = platform::TimeMs();
     ASSERT_TRUE(GuiWait([&] { return sim_->Controller().pistonSpeed == 0; }, 15000))
         << "the piston was left moving";
-    // The limit, then the detector's read in progress and the halt itself.
-    EXPECT_LT(platform::TimeMs() - silent, ScanControl::kNoSamplesLimitMs + 8000);
+    // The limit, then the detector's read in progress, the halt and the way
+    // back to the upper limit (from a wide tube's top some 30 mm down).
+    EXPECT_LT(platform::TimeMs() - silent, ScanControl::kNoSamplesLimitMs + 12000);
     ASSERT_TRUE(GuiWait([&] { return page_->Scan().IsRunEnded() && !page_->Scan().IsBusy(); }, 60000))
         << ::testing::PrintToString(boxes);
     EXPECT_EQ(std::count(boxes.begin(), boxes.end(), std::string("Error: ") + ScanControl::kNoSamplesText), 1)

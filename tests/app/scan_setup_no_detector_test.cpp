@@ -106,9 +106,9 @@ TEST_F(ScanSetupNoDetector, NothingIsFilledAndWhatTheUserTypesIsSaved) {
         ASSERT_EQ(list->count(), 2);
         EXPECT_EQ(list->itemText(0).toStdString(), "Meniscus Sensing.");
         EXPECT_EQ(list->currentIndex(), 0);
-        // The user's fractions: 1.5 ml at most, 50 mm of tubing, 8 of 4 mm
-        // from the top to 32 mm.
-        TypeInto(scan->Edit(F::kMaxVolume), "1.5");
+        // The user's fractions: 2.5 ml at most (4 mm of the rotor's tube hold
+        // 1.96 ml), 50 mm of tubing, 8 of 4 mm from the top to 32 mm.
+        TypeInto(scan->Edit(F::kMaxVolume), "2.5");
         TypeInto(scan->Edit(F::kTubing), "50");
         TypeInto(scan->Edit(F::kStop), "32");
         TypeInto(scan->Edit(F::kDistance), "4");
@@ -131,7 +131,7 @@ TEST_F(ScanSetupNoDetector, NothingIsFilledAndWhatTheUserTypesIsSaved) {
     const std::string rotor = platform::CFormat("_00_00_%02d", page_->Pages().run.DetectionMode());
     EXPECT_DOUBLE_EQ(demo.GetDouble("[EM1_Settings]", "distance" + rotor), 4.0);
     EXPECT_EQ(demo.GetInt("[EM1_Settings]", "number" + rotor), 8);
-    EXPECT_DOUBLE_EQ(demo.GetDouble("[collection]", "volume"), 1.5);
+    EXPECT_DOUBLE_EQ(demo.GetDouble("[collection]", "volume"), 2.5);
     const std::optional<Em1Settings> run = page_->Run().RunParameters();
     ASSERT_TRUE(run.has_value());
     EXPECT_DOUBLE_EQ(run->fraction_distance, 4.0);

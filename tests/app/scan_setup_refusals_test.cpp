@@ -97,7 +97,7 @@ protected:
 
 // The user types 0 mm per fraction: NEXT is refused with the message naming
 // the distance and a red box round its edit; a volume over the maximum gets
-// its red box too. With 5 mm typed the same NEXT leaves and the run takes
+// its red box too. With 2.5 mm typed the same NEXT leaves and the run takes
 // the page's fractions.
 TEST_F(ScanSetupRefusals, ZeroDistanceIsRefusedWithItsMessageAndMark) {
     ASSERT_NO_FATAL_FAILURE(Connect());
@@ -127,7 +127,7 @@ TEST_F(ScanSetupRefusals, ZeroDistanceIsRefusedWithItsMessageAndMark) {
         redDistance = RedOnMarkEdge(shot, page, F::kDistance);
         redNumber = RedOnMarkEdge(shot, page, F::kNumber);
         // 2 ml a fraction where a tube takes 1.3 ml: its own red box, while
-        // the distance it makes (about 30 mm) is a valid one.
+        // the distance it makes (about 4 mm) is a valid one.
         ASSERT_TRUE(ui_events::TypeInto(page.Edit(F::kVolume), "2"));
         platform::PumpEvents(200);
         const QImage volumeShot = page.grab().toImage();
@@ -135,9 +135,9 @@ TEST_F(ScanSetupRefusals, ZeroDistanceIsRefusedWithItsMessageAndMark) {
         redVolume = RedOnMarkEdge(volumeShot, page, F::kVolume);
         distanceAfterVolume = RedOnMarkEdge(volumeShot, page, F::kDistance);
 
-        ASSERT_TRUE(ui_events::TypeInto(page.Edit(F::kDistance), "5"));
-        number = static_cast<int>(std::ceil(page.Page().TotalDistance() / 5.0 - 1e-9));
-        EXPECT_EQ(page.Page().Text(F::kNumber), std::to_string(number)) << "the stop's fractions of 5 mm";
+        ASSERT_TRUE(ui_events::TypeInto(page.Edit(F::kDistance), "2.5"));
+        number = static_cast<int>(std::ceil(page.Page().TotalDistance() / 2.5 - 1e-9));
+        EXPECT_EQ(page.Page().Text(F::kNumber), std::to_string(number)) << "the stop's fractions of 2.5 mm";
         ASSERT_TRUE(ClickBar(page.NavButtons(), CNavButtons::kNext));
         left = !page.isVisible();
     }));
@@ -151,7 +151,7 @@ TEST_F(ScanSetupRefusals, ZeroDistanceIsRefusedWithItsMessageAndMark) {
     EXPECT_TRUE(left) << ::testing::PrintToString(user_->boxes);
     const std::optional<Em1Settings> run = page_->Run().RunParameters();
     ASSERT_TRUE(run.has_value());
-    EXPECT_DOUBLE_EQ(run->fraction_distance, 5.0);
+    EXPECT_DOUBLE_EQ(run->fraction_distance, 2.5);
     EXPECT_EQ(run->num_fractions, number);
 }
 
@@ -186,7 +186,7 @@ TEST_F(ScanSetupRefusals, TheDistanceMarkGoesAsSoonAsTheDistanceIsValid) {
             onEdit[i] = RedIn(shot, page.Edit(F::kDistance)->geometry());
         }
         // A valid distance typed: the box goes at once, at both sizes.
-        ASSERT_TRUE(ui_events::TypeInto(page.Edit(F::kDistance), "5"));
+        ASSERT_TRUE(ui_events::TypeInto(page.Edit(F::kDistance), "2.5"));
         for (int i = 1; i >= 0; --i) {
             ShowAtSize(page, sizes[i]);
             platform::PumpEvents(200);
@@ -203,73 +203,82 @@ TEST_F(ScanSetupRefusals, TheDistanceMarkGoesAsSoonAsTheDistanceIsValid) {
     }
 }
 
-// A rotor with a row in the table, and one without (the shipped table has
-// no Hitachi RPS5S), each at its first use as the walk from the START page
-// reaches SCAN SETUP. Without a row NEXT says so, naming the rotor and the
-// file, before anything reaches the controller; back on the USER page (by
-// RESTART) the user picks a rotor with a row, and the walk goes on to the
-// GRAPH page. With the row the controller gets the rotor's top of tube.
-// Either first use opens with fractions that make a run.
+// A rotor with a row in the table, and one without (a table of the user's
+// own that lacks the Hitachi RPS5S the user last chose), each at its first
+// use as the walk from the START page (RESTART, the USER page) goes on.
+// Without a row the USER page's NEXT says the rotor has no row, naming the
+// rotor and the file, before anything reaches the controller; the user
+// picks a rotor with a row there and the walk goes on to the GRAPH page. With the row the controller gets
+// the rotor's top of tube. Either first use opens with fractions that make a
+// run.
 class RotorRow : public ScanSetupRefusals, public ::testing::WithParamInterface<bool> {};
 
 TEST_P(RotorRow, ARotorWithoutARowIsToldAndNothingSent) {
     const bool row = GetParam();
-    if (row)
-        ASSERT_TRUE(platform::CopyFile(std::string(FIXTURES_DIR) + "/app/rotors_with_hitachi.txt",
-                                       platform::JoinPath(folder_, "Text Files/rotors.txt"), true));
+    const std::string table = platform::JoinPath(folder_, "Text Files/rotors.txt");
+    if (row) {
+        ASSERT_TRUE(platform::CopyFile(std::string(FIXTURES_DIR) + "/app/rotors_with_hitachi.txt", table, true));
+    } else {
+        std::string text;
+        ASSERT_TRUE(platform::ReadTextFile(table, text));
+        const size_t at = text.find("RPS5S ");
+        ASSERT_NE(at, std::string::npos);
+        text.erase(at, text.find('\n', at) + 1 - at);
+        ASSERT_TRUE(platform::AtomicReplace(table, text));
+    }
     {
         filedata demo(GetUserSettingsPath(folder_, "Demo"));
         demo.SetInt("[user_settings]", "manufacturer", 2);
         demo.SetInt("[user_settings]", "rotor_type", 14);
     }
-    int visits = 0, accepted = -1, acceptedAfter = -1, topBefore = -1;
+    int visits = 0, userVisits = 0, accepted = -1, acceptedAfter = -1, toldOnUser = 0;
     bool stayed = false;
     std::string rotorShown;
     double distanceShown = 0;
+    onUserPage_ = [&](CIntroDlg& user) {
+        // First NEXT with the rotor the page shows; then Beckman's SW32,
+        // with the keys.
+        if (++userVisits == 1) return;
+        toldOnUser = user_->BoxesStartingWith("Error: Error, rotor Hitachi RPS5S has no row in the rotor table ");
+        user.MakerBox()->setFocus();
+        ui_events::KeyDown(user.MakerBox(), Qt::Key_Home);
+        user.ModelBox()->setFocus();
+        ui_events::KeyDown(user.ModelBox(), Qt::Key_Home);
+    };
     onWalkPage_[PAGE_SCAN_SETUP] = [&](FSDialog& shown) {
         if (++visits > 1) return;
         auto& page = dynamic_cast<CScanSetupDlg3&>(shown);
         rotorShown = page.Page().RotorText();
         distanceShown = scan_setup::ReadNumber(page.Page().Text(F::kDistance)).value_or(0);
         accepted = sim_->Controller().settingsPacketsAccepted;
-        topBefore = sim_->Controller().settings.uiTubeTopPistonPos;
         ASSERT_TRUE(ClickBar(page.NavButtons(), CNavButtons::kNext));
         platform::PumpEvents(300);
         acceptedAfter = sim_->Controller().settingsPacketsAccepted;
         stayed = page.isVisible();
-        if (!stayed) return;
-        // RESTART, and on the USER page Beckman's SW32 with the keys.
-        onUserPage_ = [](CIntroDlg& user) {
-            user.MakerBox()->setFocus();
-            ui_events::KeyDown(user.MakerBox(), Qt::Key_Home);
-            user.ModelBox()->setFocus();
-            ui_events::KeyDown(user.ModelBox(), Qt::Key_Home);
-        };
-        modePageLeft_ = false;
-        ASSERT_TRUE(ClickBar(page.NavButtons(), CNavButtons::kRestart));
     };
     ASSERT_NO_FATAL_FAILURE(Connect());
-    EXPECT_EQ(rotorShown, "RPS5S");
     EXPECT_GE(distanceShown, 0.01) << "a first use opens with fractions";
-    const std::string path = platform::ResolvePath(platform::JoinPath(folder_, "Text Files/rotors.txt"));
+    EXPECT_FALSE(stayed) << ::testing::PrintToString(user_->boxes);
+    EXPECT_EQ(visits, 1) << WalkLog();
+    EXPECT_GT(acceptedAfter, accepted);
+    const std::string path = platform::ResolvePath(table);
     const int told =
         user_->BoxesStartingWith("Error: Error, rotor Hitachi RPS5S has no row in the rotor table " + path);
     const std::optional<RunHeader> header = page_->Run().RunHeaderSnapshot();
     ASSERT_TRUE(header.has_value());
     if (row) {
-        EXPECT_FALSE(stayed) << ::testing::PrintToString(user_->boxes);
         EXPECT_EQ(told, 0);
-        EXPECT_GT(acceptedAfter, accepted);
+        EXPECT_EQ(userVisits, 1) << WalkLog();
+        EXPECT_EQ(rotorShown, "RPS5S");
         EXPECT_EQ(sim_->Controller().settings.uiTubeTopPistonPos, 2000) << "the row's 20 mm";
         EXPECT_EQ(header->model.value_or(""), "RPS5S");
     } else {
-        EXPECT_TRUE(stayed);
+        EXPECT_EQ(toldOnUser, 1) << ::testing::PrintToString(user_->boxes);
         EXPECT_EQ(told, 1) << ::testing::PrintToString(user_->boxes);
-        EXPECT_EQ(acceptedAfter, accepted) << "nothing sent";
-        EXPECT_NE(topBefore, 0);
-        EXPECT_EQ(visits, 2) << WalkLog();
-        EXPECT_EQ(header->model.value_or(""), "SW32") << "the rotor chosen instead";
-        EXPECT_EQ(sim_->Controller().settings.uiTubeTopPistonPos, 1200) << "SW32's 12 mm";
+        EXPECT_EQ(userVisits, 2) << WalkLog();
+        EXPECT_EQ(rotorShown, "SW32") << "the rotor chosen instead";
+        EXPECT_EQ(header->model.value_or(""), "SW32");
+        EXPECT_EQ(sim_->Controller().settings.uiTubeTopPistonPos, 3220) << "SW32's 32.2 mm";
     }
 }
 
@@ -296,7 +305,7 @@ TEST_F(ScanSetupRefusals, AControllerThatDoesNotAnswerStillLetsTheSaveLeave) {
         90000);
     bool left = false;
     ASSERT_TRUE(OnScanSetupPage([&](CScanSetupDlg3& page) {
-        ASSERT_TRUE(ui_events::TypeInto(page.Edit(F::kDistance), "4"));
+        ASSERT_TRUE(ui_events::TypeInto(page.Edit(F::kDistance), "2.5"));
         ASSERT_TRUE(sim_->Unplug(controller));
         ASSERT_TRUE(ClickBar(page.NavButtons(), CNavButtons::kNext));
         GuiWait([&] { return !page.isVisible(); }, 60000);
@@ -307,7 +316,7 @@ TEST_F(ScanSetupRefusals, AControllerThatDoesNotAnswerStillLetsTheSaveLeave) {
     EXPECT_NE(KeyLog().find("Error, unable to get setup data."), std::string::npos);
     std::optional<Em1Settings> run = page_->Run().RunParameters();
     ASSERT_TRUE(run.has_value());
-    EXPECT_DOUBLE_EQ(run->fraction_distance, 4.0) << "saved";
+    EXPECT_DOUBLE_EQ(run->fraction_distance, 2.5) << "saved";
 
     const int accepted = sim_->Controller().settingsPacketsAccepted;
     left = false;

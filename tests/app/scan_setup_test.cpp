@@ -94,7 +94,7 @@ protected:
 }  // namespace
 
 // NEXT saves: the controller holds the scan distance (the full
-// stroke: maxdist 90 less the rotor's 12 mm to the top of the tube), the
+// stroke: maxdist 90 less the rotor's 32.2 mm to the top of the tube), the
 // tube's top and end; prefs.cfg and the user's file keep the page's values.
 TEST_F(ScanSetupProgram, SaveSendsTheScanDistanceAndTubeGeometry) {
     ASSERT_NO_FATAL_FAILURE(Connect());
@@ -103,24 +103,24 @@ TEST_F(ScanSetupProgram, SaveSendsTheScanDistanceAndTubeGeometry) {
         page.resize(1150, 768);
         platform::PumpEvents(200);
         Grab(page, "scan_setup_page.png");
-        EXPECT_EQ(page.Page().StoredDefaultScanDistance(), 78.0);
-        page.Page().SetText(F::kStop, "78");
-        page.Page().SetText(F::kDistance, "6");
-        EXPECT_EQ(page.Page().Text(F::kNumber), "13") << "78 / 6";
+        EXPECT_DOUBLE_EQ(page.Page().StoredDefaultScanDistance(), 90.0 - 32.2);
+        page.Page().SetText(F::kStop, "57.8");
+        page.Page().SetText(F::kDistance, "2.5");
+        EXPECT_EQ(page.Page().Text(F::kNumber), "24") << "57.8 / 2.5";
         EXPECT_TRUE(ClickBar(page.NavButtons(), CNavButtons::kNext));
         left = !page.isVisible();
     }));
     EXPECT_TRUE(left) << ::testing::PrintToString(user_->boxes);
     ExpectNoErrorBoxes();
     const auto settings = sim_->Controller().settings;
-    EXPECT_EQ(settings.uiScanDist, 7820);
-    EXPECT_EQ(settings.uiTubeTopPistonPos, 1200);
+    EXPECT_EQ(settings.uiScanDist, instrument::EncodeScanDistance(57.8).value_or(0));
+    EXPECT_EQ(settings.uiTubeTopPistonPos, 3220);
     EXPECT_EQ(settings.uiTubeEndPistonPos, 9020);
     filedata prefs(platform::JoinPath(folder_, "prefs.cfg"));
-    EXPECT_DOUBLE_EQ(prefs.GetDouble("[scan]", "distance"), 78.0);
+    EXPECT_DOUBLE_EQ(prefs.GetDouble("[scan]", "distance"), 57.8);
     filedata user(GetUserSettingsPath(folder_, "Demo"));
-    EXPECT_DOUBLE_EQ(user.GetDouble("[EM1_Settings]", "distance_00_00_00"), 6.0);
-    EXPECT_EQ(user.GetInt("[EM1_Settings]", "number_00_00_00"), 13);
+    EXPECT_DOUBLE_EQ(user.GetDouble("[EM1_Settings]", "distance_00_00_00"), 2.5);
+    EXPECT_EQ(user.GetInt("[EM1_Settings]", "number_00_00_00"), 24);
 }
 
 // A 60 mm tube: the measurement ends at the lower limit switch within one
@@ -144,7 +144,7 @@ TEST_F(ScanSetupProgram, MeasuringFindsTheTubeLength) {
     closer.start(50);
     ASSERT_TRUE(OnScanSetupPage([&](CScanSetupDlg3& page) {
         page.MeasureMaxDist();
-        EXPECT_NEAR(page.Page().StoredDefaultScanDistance(), length - 12.0, 1e-9) << "the new default";
+        EXPECT_NEAR(page.Page().StoredDefaultScanDistance(), length - 32.2, 1e-9) << "the new default";
     }, 150000));
     EXPECT_TRUE(measured) << ::testing::PrintToString(user_->boxes);
     EXPECT_NEAR(length, 60.0, 2.56 * 0.25 + 0.05);
@@ -213,6 +213,7 @@ TEST_F(ScanSetupProgram, WalkScanSetupGraphStartUsesThePagesFractions) {
         page.Page().SetText(F::kStop, "16");
         page.Page().SetText(F::kStart, "1");
         page.Page().SetText(F::kTubing, "50");
+        page.Page().SetText(F::kMaxVolume, "2");  // 3 mm of the rotor's tube hold 1.47 ml
         page.Page().SetText(F::kDistance, "3");
         EXPECT_EQ(page.Page().Text(F::kNumber), "5");
         EXPECT_TRUE(ClickBar(page.NavButtons(), CNavButtons::kNext));
@@ -247,9 +248,9 @@ TEST_F(ScanSetupProgram, WalkScanSetupGraphStartUsesThePagesFractions) {
 TEST_F(ScanSetupProgram, SaveSettingsAsWritesAPresetTheReaderReads) {
     ASSERT_NO_FATAL_FAILURE(Connect("preset.txt"));
     ASSERT_TRUE(OnScanSetupPage([&](CScanSetupDlg3& page) {
-        page.Page().SetText(F::kStop, "78");
+        page.Page().SetText(F::kStop, "57.8");
         page.Page().SetText(F::kDistance, "6");
-        page.Page().SetText(F::kMaxVolume, "2.5");
+        page.Page().SetText(F::kMaxVolume, "3.5");
         ASSERT_NE(page.NavButtons(), nullptr);
         EXPECT_TRUE(ClickBar(page.NavButtons(), CNavButtons::kSaveSettings));
         page.done(0);
@@ -262,14 +263,14 @@ TEST_F(ScanSetupProgram, SaveSettingsAsWritesAPresetTheReaderReads) {
     PresetRunFile preset(&header, nullptr, path, page_->Settings());
     ASSERT_TRUE(preset.ReadExperimentSettings(&header));
     EXPECT_EQ(header.model.value_or(""), "SW32") << "the USER page's rotor";
-    EXPECT_NEAR(header.volume_per_mm, 0.39 / 6.0, 1e-6) << "the volume shown (0.39 ml) over the distance";
+    EXPECT_NEAR(header.volume_per_mm, 2.95 / 6.0, 1e-6) << "the volume shown (2.95 ml) over the distance";
     const Em1Settings* em1 = preset.ReadEm1Settings();
     ASSERT_NE(em1, nullptr);
     EXPECT_DOUBLE_EQ(em1->fraction_distance, 6.0);
-    EXPECT_EQ(em1->num_fractions, 13);
+    EXPECT_EQ(em1->num_fractions, 10);
     ScanSettings scan;
     preset.ReadScanSettings(scan);
-    EXPECT_DOUBLE_EQ(scan.maxvol_per_fraction, 2.5);
+    EXPECT_DOUBLE_EQ(scan.maxvol_per_fraction, 3.5);
 }
 
 // Every text of the page fits its control, and every control lies inside
@@ -324,13 +325,13 @@ TEST_F(ScanSetupProgram, NextAloneKeepsTheUsersFractions) {
     ExpectNoErrorBoxes();
 }
 
-// 0.5 ml fractions (7.63 mm of the rotor's 0.0655 ml/mm) typed on SCAN
-// SETUP for the whole stroke, with the shipped tubing (7.85 mm of travel
+// 3.75 ml fractions (7.64 mm of the rotor's 0.491 ml/mm) typed on SCAN
+// SETUP for the whole stroke, with the shipped tubing (1.05 mm of travel
 // from detector to collector): the run goes as far as the page's stop, and
 // each fraction boundary the collector is given carries its number at the
 // boundary in the live run, the saved file, the run's own temp file rescued
 // and the saved file read back, from the slow start point's "0" on.
-TEST_F(ScanSetupProgram, HalfMillilitreFractionsMarkedAlikeEverywhereAndTheRunEndsAtTheStop) {
+TEST_F(ScanSetupProgram, VolumeFractionsMarkedAlikeEverywhereAndTheRunEndsAtTheStop) {
     ASSERT_NO_FATAL_FAILURE(
         ReplaceInTextFile(GetUserSettingsPath(folder_, "Demo"), {{"scanspeed 1.0", "scanspeed 4.0"}}));
     sim_->SetPistonPosition(300);
@@ -338,17 +339,18 @@ TEST_F(ScanSetupProgram, HalfMillilitreFractionsMarkedAlikeEverywhereAndTheRunEn
     std::string stopText;
     ASSERT_TRUE(OnScanSetupPage([&](CScanSetupDlg3& page) {
         ASSERT_TRUE(GuiWait([&] { return page.Slider() && page.Slider()->isVisible(); }, 5000));
-        TypeInto(page.Edit(F::kStop), "78");
-        TypeInto(page.Edit(F::kVolume), "0.5");
-        EXPECT_EQ(page.Edit(F::kDistance)->text(), "7.63");
-        EXPECT_EQ(page.Edit(F::kNumber)->text(), "11");
+        TypeInto(page.Edit(F::kStop), "57.8");
+        TypeInto(page.Edit(F::kMaxVolume), "4");
+        TypeInto(page.Edit(F::kVolume), "3.75");
+        EXPECT_EQ(page.Edit(F::kDistance)->text(), "7.64");
+        EXPECT_EQ(page.Edit(F::kNumber)->text(), "8");
         platform::PumpEvents(300);
         stopText = page.Edit(F::kStop)->text().toStdString();
         ClickNav(page, CNavButtons::kNext);
     }));
-    ASSERT_EQ(stopText, "78");
-    const double stop = 78.0, d = 7.63;
-    const double dead = (0.05 + 290 * 0.0016) / 0.0655;  // the shipped tubing's travel to the collector
+    ASSERT_EQ(stopText, "57.8");
+    const double stop = 57.8, d = 3.75 / 0.491;
+    const double dead = (0.05 + 290 * 0.0016) / 0.491;  // the shipped tubing's travel to the collector
 
     // As the run ends: the temp file (Rescue Lost Data's input), the live
     // run and the marks the graph draws of it.
@@ -371,7 +373,8 @@ TEST_F(ScanSetupProgram, HalfMillilitreFractionsMarkedAlikeEverywhereAndTheRunEn
     ASSERT_TRUE(GuiWait([&] { return user_->saveDialogs == 1 && !QApplication::activeModalWidget(); }, 120000))
         << ::testing::PrintToString(user_->boxes);
     ExpectNoErrorBoxes();
-    EXPECT_EQ(sim_->Controller().settings.uiScanDist, 7820) << "the controller's scan distance is the page's";
+    EXPECT_EQ(sim_->Controller().settings.uiScanDist, instrument::EncodeScanDistance(stop).value_or(0))
+        << "the controller's scan distance is the page's";
 
     const std::string savedPath = platform::JoinPath(folder_, "half.csv");
     DataSet saved(savedPath);

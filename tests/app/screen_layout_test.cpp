@@ -246,6 +246,7 @@ TEST_P(ScreenLayout, GuidedStepsAndTheirDialogs) {
         scan->Page().SetText(ScanSetupPage::kStop, "12");
         scan->Page().SetText(ScanSetupPage::kStart, "1");
         scan->Page().SetText(ScanSetupPage::kTubing, "50");
+        scan->Page().SetText(ScanSetupPage::kMaxVolume, "2");  // 3 mm of the rotor's tube hold 1.47 ml
         scan->Page().SetText(ScanSetupPage::kDistance, "3");
         Inspect(*scan, "scan_setup");
     };
@@ -350,7 +351,7 @@ TEST_P(ScreenLayout, LedSetupWithoutTheDetectorBoard) {
         auto* scan = dynamic_cast<CScanSetupDlg3*>(&page);
         ASSERT_NE(scan, nullptr);
         using F = ScanSetupPage;
-        for (const auto& [field, text] : {std::pair{F::kMaxVolume, "1.5"}, std::pair{F::kTubing, "50"},
+        for (const auto& [field, text] : {std::pair{F::kMaxVolume, "2.5"}, std::pair{F::kTubing, "50"},
                                           std::pair{F::kStop, "32"}, std::pair{F::kDistance, "4"},
                                           std::pair{F::kNumber, "8"}})
             EXPECT_TRUE(ui_events::TypeInto(scan->Edit(field), text)) << field;

@@ -47,8 +47,8 @@
 namespace {
 
 constexpr const char* kUser = "Walker";
-constexpr double kStart = 1.0, kDistance = 3.0, kStop = 16.0;
-constexpr int kFractions = 5;
+constexpr double kStart = 1.0, kDistance = 3.0, kStop = 22.0;
+constexpr int kFractions = 7;
 
 class WorkflowWalk : public ProgramSessionTest {
 protected:
@@ -218,8 +218,9 @@ TEST_F(WorkflowWalk, NewUserThroughEveryPageToTwoRunsAndShutdown) {
         << ::testing::PrintToString(user_->boxes);
     Shot(*zero, "zero");
 
-    // SCAN SETUP (ZERO's NEXT): five fractions of 3 mm from 1 mm, stop at
-    // 16 mm; its NEXT leads to PRE-RUN.
+    // SCAN SETUP (ZERO's NEXT): seven fractions of 3 mm from 1 mm, stop at
+    // 22 mm (over a tube without liquid the meniscus search gives up some
+    // 10 mm in, and the marks start there); its NEXT leads to PRE-RUN.
     {
         // The new user scans at 2 mm/s (the page's speed comes from the user's file).
         filedata settings(GetUserSettingsPath(folder_, kUser));
@@ -233,11 +234,12 @@ TEST_F(WorkflowWalk, NewUserThroughEveryPageToTwoRunsAndShutdown) {
         ASSERT_NE(scan, nullptr);
         scanShown = true;
         scan->Page().ChooseStopAt();
-        scan->Page().SetText(ScanSetupPage::kStop, "16");
+        scan->Page().SetText(ScanSetupPage::kStop, "22");
         scan->Page().SetText(ScanSetupPage::kStart, "1");
         scan->Page().SetText(ScanSetupPage::kTubing, "50");
+        scan->Page().SetText(ScanSetupPage::kMaxVolume, "2");  // 3 mm of the rotor's tube hold 1.47 ml
         scan->Page().SetText(ScanSetupPage::kDistance, "3");
-        EXPECT_EQ(scan->Page().Text(ScanSetupPage::kNumber), "5");
+        EXPECT_EQ(scan->Page().Text(ScanSetupPage::kNumber), "7");
         Shot(*scan, "scan_setup");
     };
     // The walk on from ZERO's NEXT, to PRE-RUN.
@@ -326,7 +328,7 @@ TEST_F(WorkflowWalk, NewUserThroughEveryPageToTwoRunsAndShutdown) {
     EXPECT_EQ(data.ReadHeaderValue(header::kNumberOfFractions.label), kFractions);
     EXPECT_DOUBLE_EQ(data.ReadHeaderValue(header::kDistancePerFraction.label), kDistance);
     EXPECT_DOUBLE_EQ(data.ReadHeaderValue(header::kStartDistance.label), kStart);
-    // A row per millimetre (the detector's 500 ms at 2 mm/s) over the 16 mm.
+    // A row per millimetre (the detector's 500 ms at 2 mm/s) over the 22 mm.
     ASSERT_GT(data.GetNodeCount(), 12);
     const auto [savedRows, savedMarks] = RowsAndMarks(saved);
     EXPECT_EQ(savedRows, data.GetNodeCount());
@@ -353,7 +355,7 @@ TEST_F(WorkflowWalk, NewUserThroughEveryPageToTwoRunsAndShutdown) {
     // The second run waits in TEMP with the same header and its own rows.
     std::string tempText;
     ASSERT_TRUE(platform::ReadFileBytes(temp, tempText)) << temp;
-    EXPECT_NE(tempText.find(std::string(header::kNumberOfFractions.label) + " 5"), std::string::npos);
+    EXPECT_NE(tempText.find(std::string(header::kNumberOfFractions.label) + " 7"), std::string::npos);
     EXPECT_NE(tempText.find(std::string(header::kDistancePerFraction.label) + " 3.00 mm"), std::string::npos);
     const auto [rows, tempMarks] = RowsAndMarks(temp);
     EXPECT_GT(rows, 12);
@@ -410,7 +412,8 @@ TEST_F(WorkflowWalk, StartPagesNextGoesOnWithTheLastUsersSettings) {
     EXPECT_NEAR(from, start + 10.0, 0.005) << ::testing::PrintToString(user_->boxes);
     ASSERT_GT(to, from);
     EXPECT_DOUBLE_EQ(data.ReadHeaderValue(header::kDistancePerFraction.label), 2.0);
-    EXPECT_NEAR(data.ReadHeaderValue(header::kTotalDistance.label), to, 0.05);
+    // (The header keeps one decimal, the box two.)
+    EXPECT_NEAR(data.ReadHeaderValue(header::kTotalDistance.label), to, 0.05 + 1e-9);
     EXPECT_EQ(data.ReadHeaderValue(header::kNumberOfFractions.label), 5);
     ASSERT_GT(data.GetNodeCount(), 5);
     EXPECT_GT(data.Nodes().back().sample[kSlotPosition], start + 8.0) << "scanned the user's distance";
