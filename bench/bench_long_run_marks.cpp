@@ -61,7 +61,6 @@
 #include "platform/text_file.h"
 #include "tests/support/current_folder.h"
 #include "tests/support/modal_driver.h"
-#include "tests/support/qt_app.h"
 #include "tests/support/ui_events.h"
 
 namespace {
@@ -334,7 +333,10 @@ void BM_OpenMarkedRun(benchmark::State& state) {
     state.counters["first_paint_ms"] = worstFirstPaint;
 }
 
-void BM_MarkerClickOnMarkedRun(benchmark::State& state) {
+// The marked run of the state's row count opened whole, body timed on it,
+// then the counters and the close every step shares.
+template <class Body>
+void OnMarkedRun(benchmark::State& state, Body body) {
     Station* s = TheStation(state);
     if (!s) return;
     const int marks = LongRunMarks(*s, static_cast<int>(state.range(0)));
@@ -343,83 +345,72 @@ void BM_MarkerClickOnMarkedRun(benchmark::State& state) {
         Fail(state, "the file was not shown whole");
         return;
     }
-    CGraph& graph = s->page->Graph();
     FreezeWatch watch;
-    int turn = 0;
-    for (auto _ : state) {
-        const QPoint at(graph.width() * (turn++ % 2 == 0 ? 1 : 3) / 4, graph.height() / 2);
-        const double ms = TimeUntilStill(paints, watch, [&] { ui_events::Click(&graph, at); });
-        state.SetIterationTime(ms / 1e3);
-    }
+    body(*s, paints, watch);
     MarkCounters(state, *s->page, marks, watch);
     CloseLongRun(*s, paints);
+}
+
+void BM_MarkerClickOnMarkedRun(benchmark::State& state) {
+    OnMarkedRun(state, [&](Station& s, PaintClock& paints, FreezeWatch& watch) {
+        CGraph& graph = s.page->Graph();
+        int turn = 0;
+        for (auto _ : state) {
+            const QPoint at(graph.width() * (turn++ % 2 == 0 ? 1 : 3) / 4, graph.height() / 2);
+            const double ms = TimeUntilStill(paints, watch, [&] { ui_events::Click(&graph, at); });
+            state.SetIterationTime(ms / 1e3);
+        }
+    });
 }
 
 void BM_ArrowKeyOnMarkedRun(benchmark::State& state) {
-    Station* s = TheStation(state);
-    if (!s) return;
-    const int marks = LongRunMarks(*s, static_cast<int>(state.range(0)));
-    PaintClock paints(*s->page);
-    if (!OpenLongRun(*s, state, paints)) {
-        Fail(state, "the file was not shown whole");
-        return;
-    }
-    // The main marker mid-file first, so that both keys move it.
-    CGraph& graph = s->page->Graph();
-    {
-        FreezeWatch setUp;
-        TimeUntilStill(paints, setUp, [&] { ui_events::Click(&graph, QPoint(graph.width() / 2, graph.height() / 2)); });
-    }
-    FreezeWatch watch;
-    int turn = 0;
-    for (auto _ : state) {
-        const double before = s->page->Markers().GetActiveMarkerX();
-        const int key = turn++ % 2 == 0 ? Qt::Key_Left : Qt::Key_Right;
-        const double ms = TimeUntilStill(paints, watch, [&] {
-            QWidget* to = QApplication::focusWidget() ? QApplication::focusWidget() : s->page->PageWindow();
-            ui_events::KeyDown(to, key);
-            ui_events::KeyUp(to, key);
-        });
-        state.SetIterationTime(ms / 1e3);
-        if (s->page->Markers().GetActiveMarkerX() == before) {
-            Fail(state, "the arrow key did not step the main marker");
-            break;
+    OnMarkedRun(state, [&](Station& s, PaintClock& paints, FreezeWatch& watch) {
+        // The main marker mid-file first, so that both keys move it.
+        CGraph& graph = s.page->Graph();
+        {
+            FreezeWatch setUp;
+            TimeUntilStill(paints, setUp,
+                           [&] { ui_events::Click(&graph, QPoint(graph.width() / 2, graph.height() / 2)); });
         }
-    }
-    MarkCounters(state, *s->page, marks, watch);
-    CloseLongRun(*s, paints);
+        int turn = 0;
+        for (auto _ : state) {
+            const double before = s.page->Markers().GetActiveMarkerX();
+            const int key = turn++ % 2 == 0 ? Qt::Key_Left : Qt::Key_Right;
+            const double ms = TimeUntilStill(paints, watch, [&] {
+                QWidget* to = QApplication::focusWidget() ? QApplication::focusWidget() : s.page->PageWindow();
+                ui_events::KeyDown(to, key);
+                ui_events::KeyUp(to, key);
+            });
+            state.SetIterationTime(ms / 1e3);
+            if (s.page->Markers().GetActiveMarkerX() == before) {
+                Fail(state, "the arrow key did not step the main marker");
+                break;
+            }
+        }
+    });
 }
 
 void BM_ChangeXWindowOfMarkedRun(benchmark::State& state) {
-    Station* s = TheStation(state);
-    if (!s) return;
-    const int marks = LongRunMarks(*s, static_cast<int>(state.range(0)));
-    PaintClock paints(*s->page);
-    if (!OpenLongRun(*s, state, paints)) {
-        Fail(state, "the file was not shown whole");
-        return;
-    }
-    auto* edit = s->page->PageWindow()->ControlAs<QLineEdit>(kIdWindowMm);
-    const LiveView& v = s->page->View();
-    const double whole = v.xMax - v.xMin;
-    FreezeWatch watch;
-    int turn = 0;
-    for (auto _ : state) {
-        // Half the run, then a tenth of it: the whole file is not redrawn each time.
-        const double width = whole / (turn++ % 2 == 0 ? 2.0 : 10.0);
-        if (!edit || !ui_events::TypeInto(edit, QString::fromStdString(platform::CFormat("%.2f", width)))) {
-            Fail(state, "the window edit takes no typing");
-            break;
+    OnMarkedRun(state, [&](Station& s, PaintClock& paints, FreezeWatch& watch) {
+        auto* edit = s.page->PageWindow()->ControlAs<QLineEdit>(kIdWindowMm);
+        const LiveView& v = s.page->View();
+        const double whole = v.xMax - v.xMin;
+        int turn = 0;
+        for (auto _ : state) {
+            // Half the run, then a tenth of it: the whole file is not redrawn each time.
+            const double width = whole / (turn++ % 2 == 0 ? 2.0 : 10.0);
+            if (!edit || !ui_events::TypeInto(edit, QString::fromStdString(platform::CFormat("%.2f", width)))) {
+                Fail(state, "the window edit takes no typing");
+                break;
+            }
+            const double ms = TimeUntilStill(paints, watch, [&] { ui_events::KeyDown(edit, Qt::Key_Return); });
+            state.SetIterationTime(ms / 1e3);
+            if (std::fabs((v.xMax - v.xMin) - width) > 0.01 * width) {
+                Fail(state, "the window did not change");
+                break;
+            }
         }
-        const double ms = TimeUntilStill(paints, watch, [&] { ui_events::KeyDown(edit, Qt::Key_Return); });
-        state.SetIterationTime(ms / 1e3);
-        if (std::fabs((v.xMax - v.xMin) - width) > 0.01 * width) {
-            Fail(state, "the window did not change");
-            break;
-        }
-    }
-    MarkCounters(state, *s->page, marks, watch);
-    CloseLongRun(*s, paints);
+    });
 }
 
 }  // namespace
@@ -443,7 +434,10 @@ int main(int argc, char** argv) {
         return 1;
     }
     setenv("QT_QPA_PLATFORM", "xcb", 1);
-    EnsureQtApp();
+    // Destroyed before the exit handlers: an application left to static
+    // destruction crashes in the xcb plugin's clean-up.
+    int appArgc = 1;
+    QApplication app(appArgc, argv);
     benchmark::AddCustomContext("platform", QGuiApplication::platformName().toStdString());
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
