@@ -22,6 +22,7 @@
 #include "data/data_set.h"
 #include "graph/data_marker_readout.h"
 #include "graph/graph.h"
+#include "graph/settings_static.h"
 #include "graphpage/files/data_file_viewer.h"
 #include "graphpage/graph_page_ids.h"
 #include "graphpage/graph_page_template.h"
@@ -96,6 +97,13 @@ protected:
         EXPECT_TRUE(page_->PageWindow()->grab().save(QString::fromStdString(platform::JoinPath(dir, name + ".png"))));
         for (const std::string& p : layout_check::LayoutProblems(*page_->PageWindow(), name))
             std::printf("layout: %s\n", p.c_str());
+    }
+
+    void ExpectNoSummaryLine() {
+        auto* summary = dynamic_cast<CSettingsStatic*>(Control(kIdSettingsSummary));
+        if (!summary || !summary->isVisible()) return;
+        for (int c = 0; c < 3; ++c)
+            for (const std::string& line : summary->Column(c)) ADD_FAILURE() << "summary line: " << line;
     }
 
     std::deque<std::string> paths_;
@@ -271,12 +279,22 @@ TEST_F(DataFileViewerTest, AFileAndTheLiveRunKeepToThemselves) {
     ASSERT_NE(page_->Markers().GetActiveMarkerBundle(), nullptr);
     EXPECT_EQ(page_->Markers().GetActiveMarkerBundle()->Title().toStdString(), liveTitle.toStdString());
 
+    // A file without a header block opened on the idle station: its summary
+    // names nothing of the live run.
+    Menu(ID_FILE_OPEN_DATA_FILE, Copy("legacy20_with_position.csv"));
+    ASSERT_NE(page_->Run().DataFile(0), nullptr);
+    ExpectNoSummaryLine();
+    Menu(ID_FILE_CLOSE_DATA_FILE);
+    ASSERT_TRUE(GuiWait([&] { return Live(); }, 10000));
+
     sim_->SetPistonPosition(300);
     PressKey(Qt::Key_F1);
     ASSERT_TRUE(GuiWait([&] { return page_->Hosts().IsRecording() && page_->Intake().RecordedCount() > 20; }, 60000));
-    // 61 rows 0.5 mm apart, 0 to 30 mm.
+    // 61 rows 0.5 mm apart, 0 to 30 mm, and no header block: the summary
+    // names nothing of the parked run.
     Menu(ID_FILE_OPEN_DATA_FILE, Copy("legacy20_with_position.csv"));
     ASSERT_NE(page_->Run().DataFile(0), nullptr);
+    ExpectNoSummaryLine();
     auto* cursor = qobject_cast<QLineEdit*>(Control(kIdCursorEdit));
     auto* mm = qobject_cast<QLineEdit*>(Control(kIdWindowMm));
     auto* count = qobject_cast<QLineEdit*>(Control(kIdWindowCount));
