@@ -201,9 +201,11 @@ int DataSet::GetSampleCount() const {
 }
 
 DetectionMode DataSet::GetDetectionMode() const {
-    if (m_runHeader) return m_runHeader->wavelength_type;
+    if (m_runHeader && IsKnownMode(m_runHeader->wavelength_type)) return m_runHeader->wavelength_type;
     if (m_exportFile != nullptr) return m_exportFile->GetDetectionMode();
     using M = DetectionMode;
+    // The older absorbance/event layouts hold one absorbance channel.
+    if (IsAbsorbanceEventFile()) return M::kSingleUv;
     switch (Family()) {
         case LayoutFamily::SingleOd: return M::kSingleUv;
         case LayoutFamily::OdSingleFluor: return M::kUvSingleFluorescence;

@@ -645,6 +645,8 @@ bool DataSet::ParseLegacyRow(std::string_view row, int layout, DataSetNode& node
         case DataFileLayout::LegacyAbsorbanceEvent:
             if (Scan(row, "%lf, %lf, %lf", v, 10) != 3) return false;
             s[9] = v[0], s[6] = v[1], s[8] = v[2];
+            // An event is a mark of the run, numbered as the file numbers it.
+            if (v[2] >= 1.0 && v[2] < 2147483647.0) node.fraction = static_cast<int>(v[2]);
             return true;
         case DataFileLayout::LegacyDualPositionRatio:
             if (Scan(row, "%lf, %lf, %lf, %lf, %lf, %lf, %lf, %lf, %lf, %lf", v, 10) != 10) return false;

@@ -218,10 +218,7 @@ const DataSet* RunState::PartnerFirstCompared() const { return m_partner ? m_par
 
 DetectionMode RunState::DetectionMode() const {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    if (const DataSet* opened = m_dataFiles[0].get()) {
-        if (const RunHeader* header = opened->GetRunHeader()) return header->wavelength_type;
-        return opened->GetDetectionMode();
-    }
+    if (const DataSet* opened = m_dataFiles[0].get()) return opened->GetDetectionMode();
     if (const DataSet* compared = FirstCompared()) {
         if (const RunHeader* header = compared->GetRunHeader()) return header->wavelength_type;
         if (const ExportFile* document = compared->GetExportFile()) return document->GetDetectionMode();

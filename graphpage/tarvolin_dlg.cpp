@@ -88,6 +88,7 @@ CTarvolinDlg::CTarvolinDlg(bool compareWindow, QWidget* parent)
     m_viewer->SetDataMarkersReset([this] {
         m_markers->SetActiveMarkerFileNode(-1, -1);
         m_markers->RemoveSecondaryMarkers();
+        m_markers->ClearReadoutTitles();
     });
     m_compare = std::make_unique<CompareWindow>(m_hosts, m_hosts, parts, *m_markers, *m_viewer, *m_summary);
     // Built after the markers and the viewer, which reach it.

@@ -327,6 +327,9 @@ bool DataFileViewer::OpenDataFile(const std::string& path) {
             : std::string();
 
     StopLiveSide();
+    // Nothing drawn before stays, not even a trace's colour: the file's
+    // series take theirs as on a fresh plot.
+    m_parts.graph.ClearAllSeries();
     run.SetDataFile(0, std::move(file));
     ShowOpenedFile(*run.DataFile(0));
     busy.reset();
@@ -374,7 +377,9 @@ void DataFileViewer::ShowOpenedFile(const DataSet& file) {
     }
     axis.KeepLiveWindow();
     axis.IgnoreWindowEdits();
+    // A file without positions has no width in mm: the live one stays shown.
     if (byPosition) axis.ShowWindowSizeMm(hi - lo);
+    else axis.ShowKeptLiveWindowMm();
     axis.ShowWindowSizeCount(byPosition ? count : hi - lo);
     view.xMin = lo;
     view.xMax = hi;

@@ -489,7 +489,7 @@ void DataMarkers::RefreshDataMarkers() {
 void DataMarkers::RefillDisplayRings() {
     // The boxes at once; the value readouts at the main marker are the
     // trace part's (it reads MainMarkerX).
-    if ((m_page.IsCompareMode() || m_parts.run.RunHeaderNow())) UpdateDataMarkerReadouts();
+    if (m_page.IsCompareMode() || m_parts.run.RunHeaderNow() || m_parts.run.DataFile(0)) UpdateDataMarkerReadouts();
     m_parts.traces.RefillDisplayRings();
 }
 
@@ -673,6 +673,10 @@ bool DataMarkers::IsDataMarkerMoving(int marker) const {
 int DataMarkers::GetDataMarkerRow(int marker) const {
     const DataMarker* m = Marker(marker);
     return m ? m->handleY : 0;
+}
+
+void DataMarkers::ClearReadoutTitles() {
+    for (auto& m : m_markers) m->readout->SetTitleOnly(QString());
 }
 
 void DataMarkers::SetDataMarkerTitle(int marker, const QString& title) {

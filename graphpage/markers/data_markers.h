@@ -77,6 +77,9 @@ public:
     int ActiveIndex() const;
     DataMarker* GetActiveMarker() const;
     DataBundle* GetActiveMarkerBundle() const;
+    // The boxes' titles name no row of what was shown before; the plot
+    // titles them again as it draws what is shown now.
+    void ClearReadoutTitles();
     double GetActiveMarkerX() const override;
     DataBundle* MarkerReadout(int i) const override;
     // ---- XWindowMarkers: the axes keep the main marker in their window.

@@ -83,8 +83,15 @@ void GraphPageOverlay::OnBnClickedOverlayGraph() {
     } else {
         LogKeyPress(startDir, "Removing overlay mode.\n");
         RemoveOverlay();
-        ShowControl(kIdAutoAlign, false);
-        ShowControl(kIdResetAlignment, false);
+        // The opened file's own ranges again, not the ones widened for the overlay.
+        if (m_parts.run.DataFile(0)) {
+            m_parts.view.xMin = m_xWindowBefore.first;
+            m_parts.view.xMax = m_xWindowBefore.second;
+            m_parts.display.RefreshAxesAndScale();
+        }
+        // The page's alignment buttons as they were before the overlay came.
+        ShowControl(kIdAutoAlign, m_alignButtonsBefore);
+        ShowControl(kIdResetAlignment, m_alignButtonsBefore);
         m_parts.window.update();
     }
     ClosingSteps();
@@ -103,6 +110,10 @@ void GraphPageOverlay::ClosingSteps() {
 // ---------------------------------------------------------------- opening
 
 void GraphPageOverlay::OpenOverlay(const std::string& path) {
+    if (!m_overlay) {
+        if (QWidget* align = m_parts.window.Control(kIdAutoAlign)) m_alignButtonsBefore = align->isVisible();
+        m_xWindowBefore = {m_parts.view.xMin, m_parts.view.xMax};
+    }
     m_parts.run.SetOverlayDataSet(nullptr);
     m_overlay.reset();
     m_overlay = std::make_unique<OverlayDataSet>(path, m_parts, &m_page);

@@ -96,5 +96,7 @@ private:
     std::unique_ptr<OverlayDataSet> m_overlay;
     QPointer<COverlayTracesDlg> m_panel;
     std::vector<int> m_hiddenRunControls;  // shown before the overlay hid them
+    bool m_alignButtonsBefore = false;     // AUTO-ALIGN shown before the overlay came
+    std::pair<double, double> m_xWindowBefore{0.0, 0.0};  // the X window the overlay widened
     AdjustmentPanels m_panels;
 };

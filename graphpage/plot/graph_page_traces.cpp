@@ -170,11 +170,13 @@ void GraphPageTraces::EnterPageLayout() {
 void GraphPageTraces::UpdateTraceLabels() {
     RunState& run = m_parts.run;
     const RunHeader* header = run.RunHeaderNow();
-    if (!header) return;
+    // A file without a header block names no wavelength: its boxes keep
+    // their channels' names, never the last run's.
+    if (!header && !run.DataFile(0)) return;
     TraceLabelRun labelRun;
     labelRun.mode = run.DetectionMode();
-    labelRun.wavelengthA = header->wavelength_a;
-    labelRun.wavelengthB = header->wavelength_b;
+    labelRun.wavelengthA = header ? header->wavelength_a : 0.0;
+    labelRun.wavelengthB = header ? header->wavelength_b : 0.0;
     if (ModeHasFluorescence(labelRun.mode)) {
         // The channels the shown file names, else the live run's as the MODE page set them.
         const DataSet* file = run.DataFile(0) ? run.DataFile(0) : run.FirstCompared();
@@ -237,7 +239,8 @@ void GraphPageTraces::RefillDisplayRings() {
         return;
     }
     RunState& run = m_parts.run;
-    if (!run.RunHeaderNow()) return;
+    // A file without a header block reads out its own samples.
+    if (!run.RunHeaderNow() && !run.DataFile(0)) return;
     m_page.UpdateDataMarkerReadouts();
     if (m_overlay) m_overlay->RefreshPanelReadouts();
     LiveDisplay& display = m_parts.display;

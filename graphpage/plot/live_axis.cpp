@@ -47,6 +47,12 @@ void LiveAxis::KeepLiveWindow() {
     if (!m_liveWindowTexts) m_liveWindowTexts = std::make_pair(EditText(kIdWindowMm), EditText(kIdWindowCount));
 }
 
+void LiveAxis::ShowKeptLiveWindowMm() {
+    if (!m_liveWindowTexts) return;
+    IgnoreWindowEdits();
+    SetEditText(kIdWindowMm, m_liveWindowTexts->first);
+}
+
 void LiveAxis::RestoreLiveWindow() {
     if (!m_liveWindowTexts) return;
     IgnoreWindowEdits();

@@ -64,6 +64,8 @@ public:
     // what prefs.cfg keeps) until the file closes and it comes back.
     void KeepLiveWindow();
     void RestoreLiveWindow();
+    // The kept live width in mm shown again (a file without positions has none).
+    void ShowKeptLiveWindowMm();
 
     // The visible X window (mm on the position axis, sample numbers on the
     // time axis) and a way to set it: the graph and its labels follow.

@@ -167,10 +167,12 @@ void LiveAxis::OnEnChangeWindow2() {
 
 LiveAxis::WindowPositions LiveAxis::PositionsForWindow() const {
     WindowPositions p;
-    p.run = m_p.liveRun.CopyRunList();
-    if (!p.run.empty()) return p;
-    if (const DataSet* file = m_p.run.DataFile(0) ? m_p.run.DataFile(0) : m_p.run.FirstCompared())
+    // A shown file counts its own samples; the parked live run is not shown.
+    if (const DataSet* file = m_p.run.DataFile(0) ? m_p.run.DataFile(0) : m_p.run.FirstCompared()) {
         p.file = &file->Nodes();
+        return p;
+    }
+    p.run = m_p.liveRun.CopyRunList();
     return p;
 }
 
@@ -307,6 +309,8 @@ void LiveAxis::ShowTimeBasedUnits() {
 void LiveAxis::ShowPositionBasedUnits() {
     auto label = [&](int id) { return m_p.window.ControlAs<QLabel>(id); };
     if (auto* l = label(kIdTimeCaption)) l->hide();
+    // A run by position has the piston: what the time units hid comes back.
+    if (QWidget* upper = m_p.window.Control(kIdUpperLimitButton)) upper->show();
     if (auto* l = label(kIdWindowCountUnit)) l->setText("number");
     if (auto* l = label(kIdWindowMmUnit)) l->setText("mm");
     if (m_xAxisType == 0) ShowWindowSizeCount(m_p.view.xMax - m_p.view.xMin);

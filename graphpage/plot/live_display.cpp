@@ -443,11 +443,11 @@ void LiveDisplay::AutoScaleY() {
         ComputeCompareYRange();
         return;
     }
-    if (!m_host.HasRunHeader()) return;
     if (m_host.GetLoadedFile()) {
         FileYRange();
         return;
     }
+    if (!m_host.HasRunHeader()) return;
     std::vector<SampleRecord> samples;
     if (LoadLiveData(samples)) AutoScaleYLive(m_host.GetXAxisType() == 1 ? &samples : nullptr);
 }
@@ -470,11 +470,11 @@ void LiveDisplay::AutoScaleYY() {
         ComputeCompareYYRange();
         return;
     }
-    if (!m_host.HasRunHeader()) return;
     if (m_host.GetLoadedFile()) {
         FileYYRange();
         return;
     }
+    if (!m_host.HasRunHeader()) return;
     std::vector<SampleRecord> samples;
     if (LoadLiveData(samples)) AutoScaleYYLive(m_host.GetXAxisType() == 1 ? &samples : nullptr);
 }

@@ -21,8 +21,10 @@ void LiveDisplay::PlotDataFile() {
         PlotCompareFiles();
         return;
     }
+    // A file without a header block is drawn from its columns all the same:
+    // stopping here would leave the last file's traces on the plot.
     const DataSet* file = m_host.GetLoadedFile();
-    if (!file || !m_host.HasRunHeader()) return;
+    if (!file) return;
     const LiveView& v = m_view;
     const bool byPosition = m_host.GetXAxisType() == 1;
     const bool chA = !m_host.IsChannelADisabled();
@@ -250,7 +252,6 @@ void LiveDisplay::ApplyAutoScale() {
         if (m_host.IsDeviceReaderRunning() && !v.paused) m_host.InvalidateHostPage();
         return;
     }
-    if (!m_host.HasRunHeader()) return;
     // An absorbance/event file that states its full scale is drawn on it
     // (0..AUFS), as opened; one without (a maintenance file) on its values.
     const DataSet* file = m_host.GetLoadedFile();

@@ -199,6 +199,7 @@ void ShowFluorOnlyTraceButtons(TraceBoxes& b) {
     for (int t : {kTraceSampleA, kTraceSourceA, kTraceAbsA, kTraceSourceB, kTraceAbsB, kTraceRatio, kTraceFluor})
         b.readout[t] = false;
     b.visible[kTraceSampleB] = true;
+    b.readout[kTraceSampleB] = true;
     b.labels[kTraceSampleB] = "Fluor1";
     b.on.fill(false);
     OnChecked(b, kTraceSampleB);

@@ -20,11 +20,14 @@
 #include <vector>
 
 #include "data/data_set.h"
+#include "graph/data_marker_readout.h"
 #include "graph/graph.h"
+#include "graph/settings_static.h"
 #include "graphpage/files/data_file_viewer.h"
 #include "graphpage/graph_page_ids.h"
 #include "graphpage/graph_page_template.h"
 #include "graphpage/graph_page_widgets.h"
+#include "graphpage/markers/data_markers.h"
 #include "graphpage/graph_page_window.h"
 #include "graphpage/plot/live_axis.h"
 #include "graphpage/plot/live_display.h"
@@ -94,6 +97,13 @@ protected:
         EXPECT_TRUE(page_->PageWindow()->grab().save(QString::fromStdString(platform::JoinPath(dir, name + ".png"))));
         for (const std::string& p : layout_check::LayoutProblems(*page_->PageWindow(), name))
             std::printf("layout: %s\n", p.c_str());
+    }
+
+    void ExpectNoSummaryLine() {
+        auto* summary = dynamic_cast<CSettingsStatic*>(Control(kIdSettingsSummary));
+        if (!summary || !summary->isVisible()) return;
+        for (int c = 0; c < 3; ++c)
+            for (const std::string& line : summary->Column(c)) ADD_FAILURE() << "summary line: " << line;
     }
 
     std::deque<std::string> paths_;
@@ -247,6 +257,59 @@ TEST_F(DataFileViewerTest, AClosedFileGivesTheLivePageItsOwnWindowBack) {
     PrefsFile prefs(folder_);
     EXPECT_EQ(prefs.GetString(prefs_keys::kXAxisPosRange).value_or(""), mm);
     EXPECT_TRUE(boxes_.empty()) << boxes_.front();
+}
+
+// A file shown over a connected station takes nothing of the live run, and
+// leaves nothing behind: a window width typed while a run's rows wait with
+// the parked session counts the file's samples; once a time-based file is
+// closed the main marker's readout is titled as before it was opened, in mm.
+TEST_F(DataFileViewerTest, AFileAndTheLiveRunKeepToThemselves) {
+    ASSERT_TRUE(StartProgram());
+    DataBundle* readout = page_->Markers().GetActiveMarkerBundle();
+    ASSERT_NE(readout, nullptr);
+    const QString liveTitle = readout->Title();
+    Menu(ID_FILE_OPEN_DATA_FILE, Copy("layout09_time_single_od.csv"));
+    ASSERT_NE(page_->Run().DataFile(0), nullptr);
+    platform::PumpEvents(300);
+    ASSERT_TRUE(page_->Markers().GetActiveMarkerBundle()->Title().endsWith(" ml"))
+        << page_->Markers().GetActiveMarkerBundle()->Title().toStdString();
+    Menu(ID_FILE_CLOSE_DATA_FILE);
+    ASSERT_TRUE(GuiWait([&] { return Live(); }, 10000));
+    platform::PumpEvents(1500);
+    ASSERT_NE(page_->Markers().GetActiveMarkerBundle(), nullptr);
+    EXPECT_EQ(page_->Markers().GetActiveMarkerBundle()->Title().toStdString(), liveTitle.toStdString());
+
+    // A file without a header block opened on the idle station: its summary
+    // names nothing of the live run.
+    Menu(ID_FILE_OPEN_DATA_FILE, Copy("legacy20_with_position.csv"));
+    ASSERT_NE(page_->Run().DataFile(0), nullptr);
+    ExpectNoSummaryLine();
+    Menu(ID_FILE_CLOSE_DATA_FILE);
+    ASSERT_TRUE(GuiWait([&] { return Live(); }, 10000));
+
+    sim_->SetPistonPosition(300);
+    PressKey(Qt::Key_F1);
+    ASSERT_TRUE(GuiWait([&] { return page_->Hosts().IsRecording() && page_->Intake().RecordedCount() > 20; }, 60000));
+    // 61 rows 0.5 mm apart, 0 to 30 mm, and no header block: the summary
+    // names nothing of the parked run.
+    Menu(ID_FILE_OPEN_DATA_FILE, Copy("legacy20_with_position.csv"));
+    ASSERT_NE(page_->Run().DataFile(0), nullptr);
+    ExpectNoSummaryLine();
+    auto* cursor = qobject_cast<QLineEdit*>(Control(kIdCursorEdit));
+    auto* mm = qobject_cast<QLineEdit*>(Control(kIdWindowMm));
+    auto* count = qobject_cast<QLineEdit*>(Control(kIdWindowCount));
+    ASSERT_TRUE(cursor && mm && count && mm->isEnabled());
+    TypeOver(cursor, "15");
+    ui_events::KeyDown(cursor, Qt::Key_Return);
+    platform::PumpEvents(200);
+    TypeOver(mm, "4");
+    ui_events::KeyDown(mm, Qt::Key_Return);
+    platform::PumpEvents(200);
+    EXPECT_DOUBLE_EQ(page_->View().xMin, 13.0);
+    EXPECT_DOUBLE_EQ(page_->View().xMax, 17.0);
+    EXPECT_EQ(count->text().toStdString(), "9") << "13.0 to 17.0 mm of the file";
+    Menu(ID_FILE_CLOSE_DATA_FILE);
+    EXPECT_TRUE(GuiWait([&] { return Live(); }, 10000));
 }
 
 // A run records; a file is opened and closed meanwhile. While the file is
