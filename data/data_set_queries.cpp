@@ -77,14 +77,36 @@ const FractionIndex& DataSet::Fractions() const {
     return *m_fractionIndex;
 }
 
+namespace {
+// How far back a tie of equal positions is searched for its marked row.
+constexpr long kTieRows = 64;
+}  // namespace
+
 int DataSet::GetFractionAt(double x, bool byPosition) const {
     if (m_nodes.empty()) return -1;
     const FractionIndex& fractions = Fractions();
     if (byPosition) {
         // Rows farther than any scan count as none.
         double distance = 0.0;
-        const long best = fractions.NearestByPosition(x, true, distance);
+        long best = fractions.NearestByPosition(x, true, distance);
         if (best < 0 || !(distance <= 1.0e7)) return -1;
+        if (m_nodes.Fraction(std::size_t(best)) == -1) {
+            // Rows of one rounded position (a column run's volumes to the
+            // thousandth) tie: the row that carries the mark wins, else the
+            // mark's line would stand without its number.
+            const SampleColumns::SlotReader position = m_nodes.Slot(kSlotPosition);
+            const double p = position[std::size_t(best)];
+            for (long k = best - 1; k >= 0 && best - k <= kTieRows && position[std::size_t(k)] == p; --k)
+                if (m_nodes.Fraction(std::size_t(k)) != -1) {
+                    best = k;
+                    break;
+                }
+            double other = 0.0;
+            const long earliest = fractions.NearestByPosition(x, false, other);
+            if (m_nodes.Fraction(std::size_t(best)) == -1 && earliest >= 0 && other == distance &&
+                m_nodes.Fraction(std::size_t(earliest)) != -1)
+                best = earliest;
+        }
         const int fraction = m_nodes.Fraction(std::size_t(best));
         return fraction == -2 ? 0 : fraction;
     }

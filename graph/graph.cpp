@@ -18,6 +18,7 @@
 #include <iterator>
 
 #include "data/export_file_format.h"
+#include "graph/zero_fraction_label.h"
 #include "platform/try_lock_for.h"
 #include "platform/c_locale.h"
 #include "platform/gui_post.h"
@@ -52,18 +53,21 @@ GraphHost& NeutralHost() {
 }  // namespace
 
 // A range of zero or undefined width would divide by zero: widen it around
-// its value so points on it land in the middle of the plot. Half a unit
-// wide, so its labels and range edits keep six decimals.
+// its value so points on it land in the middle of the plot. The width is a
+// fifth of the value's decade (1 around 0), so the five labels of such an
+// axis read five different round numbers.
 AxisRange CGraph::DrawableRange(AxisRange r) {
+    auto around = [](double v) {
+        const double a = std::fabs(v);
+        const double half = a > 0 ? std::max(1e-3, 0.1 * std::pow(10.0, std::floor(std::log10(a)))) : 0.5;
+        return AxisRange{v - half, v + half};
+    };
     if (!std::isfinite(r.min) || !std::isfinite(r.max)) {
-        if (std::isfinite(r.min)) return {r.min - 0.25, r.min + 0.25};
-        if (std::isfinite(r.max)) return {r.max - 0.25, r.max + 0.25};
+        if (std::isfinite(r.min)) return around(r.min);
+        if (std::isfinite(r.max)) return around(r.max);
         return {0.0, 1.0};
     }
-    if (r.max == r.min) {
-        const double half = std::max(0.25, std::fabs(r.min) * 1e-6);
-        return {r.min - half, r.min + half};
-    }
+    if (r.max == r.min) return around(r.min);
     return r;
 }
 
@@ -707,9 +711,11 @@ void CGraph::PaintFractionMarks(QPainter& painter, PaintState& st, int i) {
     painter.setFont(st.labelFont);
     struct Label {
         QRect box;
+        QRect ink;  // the part of the box its text covers
         int align;
         QString text;
     };
+    const int digitWidth = metrics.horizontalAdvance(QLatin1Char('0'));
     std::vector<Label> labels;
     for (int j = 0; j < s.count; ++j) {
         const double xv = s.x[j] * s.xScale, yv = s.y[j] * s.yScale;
@@ -761,7 +767,7 @@ void CGraph::PaintFractionMarks(QPainter& painter, PaintState& st, int i) {
         } else if (n >= 0) {
             if (n == 0) {
                 align = Qt::AlignLeft;
-                if (!(page.HasSession() && page.HasStartDistance())) text = "0";
+                if (ZeroFractionLabelled(page)) text = "0";
             } else if (!quietOne) {
                 text = QString::number(n);
             }
@@ -774,14 +780,22 @@ void CGraph::PaintFractionMarks(QPainter& painter, PaintState& st, int i) {
             box.setLeft(box.left() - 4);
             st.m1Drawn = true;
         }
-        // Away from the left edge a number whose box already lies over the
-        // last one is left out before it is measured.
-        if (!text.isEmpty() && haveLabel && px >= 2 * kMarkLabelReach + 13 && box.intersects(lastLabel))
+        // The pixels a number's text covers in its box: the boxes are wider
+        // than short numbers, and only the text may not lie over another.
+        auto inked = [&](const QRect& b, int a, int width) {
+            return a & Qt::AlignLeft ? QRect(b.left(), b.top(), width + 1, b.height())
+                                     : QRect(b.right() - width, b.top(), width + 1, b.height());
+        };
+        // Away from the left edge a number that would lie over the last one
+        // even at one digit's width is left out before it is measured.
+        if (!text.isEmpty() && haveLabel && px >= 2 * kMarkLabelReach + 13 &&
+            inked(box, align, digitWidth).intersects(lastLabel))
             text.clear();
         // The box grows away from its line to hold the whole number: a long
         // run's five-digit numbers are wider than the box.
+        int width = 0;
         if (!text.isEmpty()) {
-            const int width = metrics.horizontalAdvance(text);
+            width = metrics.horizontalAdvance(text);
             if (rightOfLine)
                 box.setRight(std::max(box.right(), box.left() + width));
             else
@@ -796,9 +810,10 @@ void CGraph::PaintFractionMarks(QPainter& painter, PaintState& st, int i) {
         // The number of a mark just outside the window would still be cut.
         if (!text.isEmpty() && (box.left() < 0 || box.right() > W)) text.clear();
         // Marks closer than a label's width keep their lines; a number that
-        // would lie over the one before it is left out.
+        // would lie over one drawn before it is left out.
+        const QRect ink = text.isEmpty() ? QRect() : inked(box, align, width);
         if (!text.isEmpty() && std::any_of(labels.begin(), labels.end(),
-                                           [&](const Label& l) { return box.intersects(l.box); }))
+                                           [&](const Label& l) { return ink.intersects(l.ink); }))
             text.clear();
         // A second mark on a column whose line is drawn, without a number
         // of its own to show, adds no pixel: at most one mark a column.
@@ -812,8 +827,8 @@ void CGraph::PaintFractionMarks(QPainter& painter, PaintState& st, int i) {
             lastLinePx = px;
         }
         if (!text.isEmpty()) {
-            labels.push_back({box, align, text});
-            lastLabel = box;
+            labels.push_back({box, ink, align, text});
+            lastLabel = ink;
             haveLabel = true;
         }
         if (text.isEmpty()) unlabelledPx = px;
@@ -848,16 +863,17 @@ void CGraph::PaintCursors(QPainter& painter, PaintState& st) {
     for (size_t k = 0; k < m_cursors.positions.size(); ++k) {
         double v = m_cursors.positions[k];
         if (axisType == 0) v = std::floor(v + 0.5);
-        const double fx = (v - st.x.min) / (st.x.max - st.x.min) * W;
+        // The line and its title name one place: the row the readout's
+        // values come from.
+        const double t = markerPage && int(k) < markerPage->GetDataMarkerCount()
+                             ? markerPage->GetDataMarkerReadX(int(k)).value_or(v)
+                             : v;
+        const double fx = (t - st.x.min) / (st.x.max - st.x.min) * W;
         const int px = std::isfinite(fx) ? RoundPixel(fx) : -1;
         const bool visible = px >= 0 && px <= W;
         const QPen cursorPen = painter.pen();
         if (visible) painter.drawLine(px, 1, px, H - 1);
 
-        // The title names the row the readout's values come from.
-        const double t = markerPage && int(k) < markerPage->GetDataMarkerCount()
-                             ? markerPage->GetDataMarkerReadX(int(k)).value_or(v)
-                             : v;
         QString title;
         if (positionAxis) {
             title = timedRun ? QString::fromStdString(platform::CFormat(

@@ -13,6 +13,7 @@
 #include "graph/graph_print_host.h"
 #include "graph/graph_print_info.h"
 #include "graph/print_frame.h"
+#include "graph/zero_fraction_label.h"
 #include "platform/c_locale.h"
 
 namespace {
@@ -295,7 +296,7 @@ void CGraph::PrintFractionMarks(QPainter& painter, const PrintFrame& f, int i, b
             } else if (!(n == 1 && m1 && live)) {
                 text = QString::number(n);
             }
-            if (text == "0" && page.HasStartDistance()) text.clear();
+            if (text == "0" && !ZeroFractionLabelled(page)) text.clear();
             if (!text.isEmpty())
                 DrawTextInRect(painter, PrintRect(left, top, right, bottom), text, Qt::AlignRight | Qt::AlignVCenter);
         }
@@ -324,14 +325,14 @@ void CGraph::PrintCursors(QPainter& painter, const PrintFrame& f, const GraphPri
     for (int i = 0; i < n; ++i) {
         double v = positions[i];
         if (page.GetXAxisType() == 0) v = std::floor(v + 0.5);
-        const double fx = (v - x.min) / (x.max - x.min) * f.W + 0.5;
+        DataBundle* readout = host ? host->GetPrintedMarkerReadout(i) : nullptr;
+        // As on the screen: the line and its legend name the row its values come from.
+        const double t = readout ? readout->ReadX().value_or(v) : v;
+        const double fx = (t - x.min) / (x.max - x.min) * f.W + 0.5;
         if (std::isfinite(fx)) {
             const int px = Dots(fx) + f.L;
             painter.drawLine(px, f.T, px, f.B);
         }
-        DataBundle* readout = host ? host->GetPrintedMarkerReadout(i) : nullptr;
-        // As on the screen: the legend names the row its values come from.
-        const double t = readout ? readout->ReadX().value_or(v) : v;
         if (info.xIsPosition) {
             texts[i] = timed ? Fmt("Cursor: %.3f ml", page.DistanceToVolume(t)) : Fmt("Cursor: %.2f mm", t);
         } else {

@@ -24,6 +24,7 @@
 #include "graphpage/markers/data_markers.h"
 #include "graphpage/graph_page_widgets.h"
 #include "graphpage/graph_page_window.h"
+#include "graphpage/plot/graph_page_axes.h"
 #include "graphpage/plot/live_axis.h"
 #include "graphpage/plot/live_display.h"
 #include "graphpage/run/live_intake.h"
@@ -401,10 +402,21 @@ void GraphPageInput::FinishZoom(int cx, int cy) {
     GraphPageWindow* page = m_page.PageWindow();
     for (int id : {kIdYAutoScale, kIdYYAutoScale})
         if (auto* box = page->ControlAs<QCheckBox>(id)) box->setChecked(false);
+    ShowZoomedYRanges();
     ShowPausedXRange();
     m_page.Display().RefreshAxesAndScale();
     page->update();
     if (DataMarkers* markers = m_page.MarkersIfAny()) markers->MoveActiveMarkerToPixel((g.left() + g.right() + 1) / 2);
+}
+
+// The range edits name the ranges drawn: a zoom or its RESET with the
+// auto scale off writes no edit otherwise.
+void GraphPageInput::ShowZoomedYRanges() {
+    GraphPageAxes* axes = m_page.AxesIfAny();
+    if (!axes) return;
+    const LiveView& v = m_page.View();
+    axes->ShowYRangeEdits(v.yMin, v.yMax);
+    axes->ShowYYRangeEdits(v.yyMin, v.yyMax);
 }
 
 void GraphPageInput::ShowPausedXRange() {
@@ -459,6 +471,7 @@ void GraphPageInput::OnBnClickedResetZoom() {
             m_page.Prefs().SetShowTrace(t, m_zoomSaved->traces[size_t(t)]);
         if (auto* box = page->ControlAs<QCheckBox>(kIdYAutoScale)) box->setChecked(v.yAutoScale);
         if (auto* box = page->ControlAs<QCheckBox>(kIdYYAutoScale)) box->setChecked(v.yyAutoScale);
+        ShowZoomedYRanges();
     }
     v.zoomSaved = false;
     if (QWidget* reset = page->Control(kIdResetButton)) reset->setEnabled(false);

@@ -95,6 +95,7 @@ private:
     void OnRelease(bool onPage, QPoint p);
     void TraceDragStep(int cx, int cy);
     // While paused: the X minimum / maximum edits and the window width.
+    void ShowZoomedYRanges();
     void ShowPausedXRange();
     // The graph's rectangle in page client coordinates, taken anew for each event.
     QRect GraphRect() const;

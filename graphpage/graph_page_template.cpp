@@ -81,8 +81,9 @@ const std::vector<TemplateControl>& GraphPageControls() {
         {kIdXMax, C::kEdit, "", 354, 283, 32, 12},
         {kIdXMaxSpin, C::kSpin, "", 386, 283, 8, 12},
         {kIdResetXAxis, C::kButton, "RESET", 398, 282, 30, 14},
-        {kIdCursorEdit, C::kEdit, "", 430, 283, 36, 12},
-        {kIdCursorSpin, C::kSpin, "", 466, 283, 8, 12},
+        // Wide enough for a time-based run's "00:00:41.850".
+        {kIdCursorEdit, C::kEdit, "", 430, 283, 56, 12},
+        {kIdCursorSpin, C::kSpin, "", 486, 283, 8, 12},
         {kIdGridLines, C::kCheckBox, "Show Grid Lines", 2, 265, 70, 10},
         {kIdShowEventMarks, C::kCheckBox, "Show Event Marks", 2, 275, 76, 10},
         // Trace switches in two columns (A: Sample A, Source A, Abs A, Fluor;

@@ -9,14 +9,31 @@
 
 namespace axis_labels {
 
+namespace {
+
+// Below a span of 1 the labels carry the digits their quarter steps need,
+// one more than the step's first, three at least and six at most: five
+// labels that differ, none with digits that mean nothing.
+const char* FineFormat(double span) {
+    static const char* const kFormats[] = {"%.3f", "%.4f", "%.5f", "%.6f"};
+    const double step = span / (kYTickCount - 1);
+    if (!(step > 0) || !std::isfinite(step)) return kFormats[0];
+    const double digits = std::ceil(-std::log10(step) - 1e-9) + 1;
+    return kFormats[int(std::clamp(digits, 3.0, 6.0)) - 3];
+}
+
+}  // namespace
+
 const char* YTickFormat(double span, bool logScale) {
-    if (span < 1 || logScale) return "%.6f";
+    if (logScale) return "%.6f";
+    if (span < 1) return FineFormat(span);
     if (span >= 10) return "%.0f";
     return "%.3f";
 }
 
 const char* YYTickFormat(double span, bool logScale) {
-    if (span < 1 || logScale) return "%.3f";
+    if (logScale) return "%.3f";
+    if (span < 1) return FineFormat(span);
     if (span < 10) return "%.2f";
     if (span == 10) return "%.1f";
     return "%.0f";

@@ -17,8 +17,10 @@ constexpr int kPositionTickCount = 11;
 constexpr int kYTickCount = 5;
 
 // printf formats by axis span; the log scale counts as a span below 1.
-const char* YTickFormat(double span, bool logScale);        // %.6f, %.3f, %.0f
-const char* YYTickFormat(double span, bool logScale);       // %.3f, %.2f, %.1f (exactly 10), %.0f
+// Below a span of 1 (not log) both tick sets show the digits the quarter
+// step needs, 3 to 6.
+const char* YTickFormat(double span, bool logScale);        // %.3f..%.6f, %.3f, %.0f; log %.6f
+const char* YYTickFormat(double span, bool logScale);       // %.3f..%.6f, %.2f, %.1f (exactly 10), %.0f; log %.3f
 const char* YRangeEditFormat(double span, bool logScale);   // %.6f, %.1f, %.0f
 const char* YYRangeEditFormat(double span, bool logScale);  // %.6f, %.2f, %.1f
 // The range edits as the captions' refresh writes them: %.2f, or %.6f for a

@@ -318,7 +318,9 @@ void GraphPageAxes::UpdateYAxisLabels() {
         return;
     }
     const LiveView& v = m_parts.view;
-    const std::vector<std::string> texts = axis_labels::YTickTexts(v.yMin, v.yMax, v.logScale);
+    // The labels name the range the plot draws, also where a flat one was widened.
+    const AxisRange r = v.logScale ? AxisRange{v.yMin, v.yMax} : CGraph::DrawableRange({v.yMin, v.yMax});
+    const std::vector<std::string> texts = axis_labels::YTickTexts(r.min, r.max, v.logScale);
     bool changed = false;
     if (ShowTexts(TickSet::kY, texts, false, TickFont(m_parts.window), changed)) m_parts.graph.RedrawAll();
     if (on[kTraceRatio] || yy.Any()) UpdateYYAxisLabels();
@@ -335,7 +337,8 @@ void GraphPageAxes::UpdateYYAxisLabels() {
         return;
     }
     const LiveView& v = m_parts.view;
-    const std::vector<std::string> texts = axis_labels::YYTickTexts(v.yyMin, v.yyMax, v.logScale);
+    const AxisRange r = v.logScale ? AxisRange{v.yyMin, v.yyMax} : CGraph::DrawableRange({v.yyMin, v.yyMax});
+    const std::vector<std::string> texts = axis_labels::YYTickTexts(r.min, r.max, v.logScale);
     bool changed = false;
     if (ShowTexts(TickSet::kYY, texts, false, TickFont(m_parts.window), changed)) m_parts.graph.RedrawAll();
 }

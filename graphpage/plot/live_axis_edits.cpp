@@ -268,6 +268,18 @@ void LiveAxis::ShowTimeBasedUnits() {
     if (QWidget* upper = m_p.window.Control(kIdUpperLimitButton)) upper->hide();
     if (auto* l = label(kIdTimeCaption)) l->show();
     const std::optional<Em1Settings> params = m_p.run.RunParameters();
+    // A stored run's window is the volume it holds, not the volume its run
+    // time would give: the ml view it opens in, and goes back to, is that.
+    std::optional<double> storedVolume;
+    if (const DataSet* opened = m_p.run.DataFile(0)) {
+        if (const NodeRef last = opened->GetLastNode()) storedVolume = last->sample[kSlotVolume];
+    } else if (m_p.run.FirstCompared()) {
+        for (int slot = 1; slot < RunState::kDataFileSlots; ++slot) {
+            const DataSet* file = m_p.run.DataFile(slot);
+            if (const NodeRef last = file ? file->GetLastNode() : nullptr)
+                storedVolume = std::max(storedVolume.value_or(0.0), last->sample[kSlotVolume]);
+        }
+    }
     if (m_xAxisType != 0) {
         if (auto* l = label(kIdAxisCaption)) l->setText("VOLUME");
         if (auto* l = label(kIdTimeCaption)) l->setText("Volume (ml)");
@@ -276,17 +288,13 @@ void LiveAxis::ShowTimeBasedUnits() {
         if (const DataSet* opened = m_p.run.DataFile(0)) {
             if (const NodeRef last = opened->GetLastNode()) text = FormatHoursMinutes(Whole(last->sample[kSlotTime]));
         } else if (m_p.run.FirstCompared()) {
-            double longest = 0.0, volume = 0.0;
+            double longest = 0.0;
             for (int slot = 1; slot < RunState::kDataFileSlots; ++slot) {
                 const DataSet* file = m_p.run.DataFile(slot);
                 const NodeRef last = file ? file->GetLastNode() : nullptr;
-                if (!last) continue;
-                longest = std::max(longest, last->sample[kSlotTime]);
-                volume = std::max(volume, last->sample[kSlotVolume]);
+                if (last) longest = std::max(longest, last->sample[kSlotTime]);
             }
             text = FormatHoursMinutes(Whole(longest));
-            m_ignoreWindowEditChange = true;
-            SetEditText(kIdWindowMm, platform::CFormat("%.2f", volume));
         } else if (params) {
             text = FormatHoursMinutes(Whole(params->runtime_minutes * 60));
             // A run of no length keeps the window it has.
@@ -300,9 +308,10 @@ void LiveAxis::ShowTimeBasedUnits() {
         if (auto* l = label(kIdAxisCaption)) l->setText("TIME");
         if (auto* l = label(kIdTimeCaption)) l->setText("Time (HH:MM)");
     }
-    if (params) {
+    if (storedVolume || params) {
         m_ignoreWindowEditChange = true;
-        SetEditText(kIdWindowMm, platform::CFormat("%.2f", params->flow_rate * params->runtime_minutes));
+        SetEditText(kIdWindowMm, platform::CFormat("%.2f", storedVolume ? *storedVolume
+                                                                         : params->flow_rate * params->runtime_minutes));
     }
 }
 

@@ -138,8 +138,10 @@ void LiveDisplay::FileYRange() {
         lo = std::min(lo, oMin);
         hi = std::max(hi, oMax);
     }
-    v.yMin = lo;
-    v.yMax = hi;
+    // A flat channel gets the range the plot draws it in, as live.
+    const AxisRange r = lo == hi ? CGraph::DrawableRange({lo, hi}) : AxisRange{lo, hi};
+    v.yMin = r.min;
+    v.yMax = r.max;
     m_host.ShowYRangeEdits();
 }
 
@@ -161,8 +163,9 @@ void LiveDisplay::FileYYRange() {
         lo = std::min(lo, oMin);
         hi = std::max(hi, oMax);
     }
-    v.yyMin = lo;
-    v.yyMax = hi;
+    const AxisRange r = lo == hi ? CGraph::DrawableRange({lo, hi}) : AxisRange{lo, hi};
+    v.yyMin = r.min;
+    v.yyMax = r.max;
     m_host.ShowYYRangeEdits();
 }
 

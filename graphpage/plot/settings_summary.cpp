@@ -216,7 +216,9 @@ std::optional<std::vector<std::string>> SettingsSummary::BuildSummaryLines() con
         add(SummaryTimeLine(t.hour, t.minute, t.second));
     }
     add(header->experimentName ? CFormat("Experiment: %s", header->experimentName->c_str()) : "Experiment: ");
-    add(header->gradient ? CFormat("Gradient: %s\n", header->gradient->c_str()) : "Gradient: ");
+    // A column run has no gradient of its own: no empty line stands for it.
+    if (header->gradient) add(CFormat("Gradient: %s\n", header->gradient->c_str()));
+    else if (!timed) add("Gradient: ");
     for (std::string& line : WavelengthLines(mode, rs)) add(std::move(line));
 
     const LedTimingSettings* fileTiming = GetLoadedLedTiming();
@@ -272,11 +274,17 @@ std::optional<std::vector<std::string>> SettingsSummary::BuildSummaryLines() con
         if (M - 0.1 > params->total_distance) add(CFormat("Default Distance: %.2f mm", M));
     }
     if (!speedAdded) add(speedLine);
-    switch (header->start_recording_when) {
-    case 0: add("START MODE: No Delay"); break;
-    case 1: add("START MODE: At slow-down distance"); break;
-    case 3: add("START MODE: Slow-down with rinse"); break;
-    default: add("START MODE: OD Sensing"); break;
+    // A time-based run starts at once ("OK start") unless it waits for the
+    // OD: it has no slow-down distance.
+    if (timed) {
+        add(header->start_recording_when == kStartAtMeniscus ? "START MODE: OD Sensing" : "START MODE: No Delay");
+    } else {
+        switch (header->start_recording_when) {
+        case 0: add("START MODE: No Delay"); break;
+        case 1: add("START MODE: At slow-down distance"); break;
+        case 3: add("START MODE: Slow-down with rinse"); break;
+        default: add("START MODE: OD Sensing"); break;
+        }
     }
     return lines;
 }

@@ -20,7 +20,10 @@ TEST(AxisLabels, NumberFormatsFollowTheSpan) {
         const char *y, *yy, *yEdit, *yyEdit;
     };
     const Case cases[] = {
-        {0.5, false, "%.6f", "%.3f", "%.6f", "%.6f"},  {5, false, "%.3f", "%.2f", "%.1f", "%.2f"},
+        {0.5, false, "%.3f", "%.3f", "%.6f", "%.6f"},  {5, false, "%.3f", "%.2f", "%.1f", "%.2f"},
+        // Below a span of 1 the ticks carry the digits their quarter steps need.
+        {0.04, false, "%.3f", "%.3f", "%.6f", "%.6f"}, {0.01, false, "%.4f", "%.4f", "%.6f", "%.6f"},
+        {0.0004, false, "%.5f", "%.5f", "%.6f", "%.6f"}, {1e-9, false, "%.6f", "%.6f", "%.6f", "%.6f"},
         {10, false, "%.0f", "%.1f", "%.0f", "%.1f"},   {10.5, false, "%.0f", "%.0f", "%.0f", "%.1f"},
         {5, true, "%.6f", "%.3f", "%.6f", "%.6f"},     {1, false, "%.3f", "%.2f", "%.1f", "%.2f"},
     };
@@ -37,8 +40,9 @@ TEST(AxisLabels, NumberFormatsFollowTheSpan) {
 }
 
 TEST(AxisLabels, TickTextsOfTheYAndYYAxes) {
-    EXPECT_EQ(YTickTexts(0, 0.5, false),
-              (std::vector<std::string>{"0.000000", "0.125000", "0.250000", "0.375000", "0.500000"}));
+    EXPECT_EQ(YTickTexts(0, 0.5, false), (std::vector<std::string>{"0.000", "0.125", "0.250", "0.375", "0.500"}));
+    EXPECT_EQ(YTickTexts(0.182138, 0.2, false),
+              (std::vector<std::string>{"0.1821", "0.1866", "0.1911", "0.1955", "0.2000"}));
     EXPECT_EQ(YTickTexts(0, 5, false), (std::vector<std::string>{"0.000", "1.250", "2.500", "3.750", "5.000"}));
     EXPECT_EQ(YTickTexts(0, 10, false), (std::vector<std::string>{"0", "2", "5", "8", "10"}));
     EXPECT_EQ(YYTickTexts(0, 10, false), (std::vector<std::string>{"0.0", "2.5", "5.0", "7.5", "10.0"}));
