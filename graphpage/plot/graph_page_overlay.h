@@ -15,6 +15,7 @@
 #include "graphpage/plot/overlay_data_set.h"
 #include "shell/detection_modes.h"
 
+enum class RunControl;
 class CGraph;
 class COverlayTracesDlg;
 class GraphPageAxes;
@@ -95,6 +96,6 @@ private:
     PlotOpenedFile& m_openedFile;
     std::unique_ptr<OverlayDataSet> m_overlay;
     QPointer<COverlayTracesDlg> m_panel;
-    std::vector<int> m_hiddenRunControls;  // shown before the overlay hid them
+    std::vector<RunControl> m_hiddenRunControls;  // shown before the overlay hid them
     AdjustmentPanels m_panels;
 };
