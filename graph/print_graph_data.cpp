@@ -25,13 +25,20 @@
 class CPrintGraphData::StandardSize {
 public:
     explicit StandardSize(PrintablePage& page) : m_page(page), m_index(page.GetWindowSizeIndex()) {
-        if (m_index > 0) m_page.SetWindowSizeIndex(0);
+        if (m_index <= 0) return;
+        if (QWidget* parent = m_page.PrintParent()) m_geometry = parent->geometry();
+        m_page.SetWindowSizeIndex(0);
     }
     ~StandardSize() {
         if (m_index <= 0) return;
         m_page.SetWindowSizeIndex(m_index);
+        QWidget* parent = m_page.PrintParent();
+        if (!parent) return;
+        // A page that filled a small screen fills it again, not only the
+        // size's own preset.
+        if (m_geometry.isValid() && parent->geometry() != m_geometry) parent->setGeometry(m_geometry);
         // Drawn at its own size again now, under the caller's wait cursor.
-        if (QWidget* parent = m_page.PrintParent()) parent->repaint();
+        parent->repaint();
     }
     StandardSize(const StandardSize&) = delete;
     StandardSize& operator=(const StandardSize&) = delete;
@@ -39,6 +46,7 @@ public:
 private:
     PrintablePage& m_page;
     int m_index;
+    QRect m_geometry;
 };
 
 bool RunPrintDialog(QPrinter& printer, QWidget* parent, bool& failed) {
@@ -75,14 +83,12 @@ void CPrintGraphData::OnDraw(QPainter& painter) {
 
 bool CPrintGraphData::PrintGraph(PrintablePage& page) {
     m_page = &page;
-    // A long run is drawn again at the page's standard size, and again at
-    // its own size afterwards: the wait cursor says so (not over the dialog).
-    std::optional<platform::WaitCursor> busy(std::in_place);
-    StandardSize standard(page);
-    busy.reset();
     QPrinter printer(QPrinter::HighResolution);
     printer.setPageOrientation(QPageLayout::Landscape);
     bool failed = false;
+    // The dialog stands over the page as the user has it: the standard size
+    // is taken only for the drawing (on a small screen it is wider than the
+    // screen).
     if (!m_choosePrinter(printer, page.PrintParent(), failed)) return !failed;
     m_dpi = printer.resolution() > 0 ? printer.resolution() : 150;
     m_landscape = printer.pageLayout().orientation() != QPageLayout::Portrait;
@@ -91,8 +97,10 @@ bool CPrintGraphData::PrintGraph(PrintablePage& page) {
         BigMessageBox("Error", "Error, unable to attach printer device context.", MB_ICONSTOP, page.PrintParent(), 0);
         return false;
     }
-    // A long run takes a while to draw and to hand to the printer.
-    busy.emplace();
+    // A long run is drawn again at the page's standard size, and again at
+    // its own size afterwards, and takes a while to hand to the printer.
+    platform::WaitCursor busy;
+    StandardSize standard(page);
     OnDraw(painter);
     return painter.end();
 }
@@ -121,13 +129,12 @@ bool CPrintGraphData::SaveGraphImage(PrintablePage& page) {
     {
         // The size changes draw the page again: under the wait cursor, the
         // dialog and the message not.
-        std::optional<platform::WaitCursor> busy(std::in_place);
-        StandardSize standard(page);
-        busy.reset();
         path = m_choosePath(page.PrintParent());
-        busy.emplace();
         if (!path) return true;
+        platform::WaitCursor busy;
+        std::optional<StandardSize> standard(std::in_place, page);
         const QImage image = RenderGraphImage(page);
+        standard.reset();
         if (!WriteImage(image, *path)) return false;
     }
     BigMessageBox("Success", "File saved successfully to: " + *path, MB_ICONINFORMATION, page.PrintParent(), 0);

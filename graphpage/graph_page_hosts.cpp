@@ -240,6 +240,10 @@ void GraphPageHosts::RemoveOverlay() {
     if (GraphPageOverlay* overlay = m_page.OverlayIfAny(); overlay && overlay->HasOverlay()) overlay->RemoveOverlay();
 }
 
+void GraphPageHosts::ResetAlignment() {
+    if (GraphPageInput* input = m_page.InputIfAny()) input->OnBnClickedResetAlignment();
+}
+
 const DataSet* GraphPageHosts::GetComparedFile(int index) const {
     return index >= 0 && index < 4 ? m_page.Run().DataFile(index + 1) : nullptr;
 }
@@ -555,8 +559,6 @@ void GraphPageHosts::OnRecordingStarted() { m_page.Viewer().OnLiveRunStarted(); 
 // ---------------------------------------------------------------- CompareHost / DataFileViewerHost (GUI thread)
 
 bool GraphPageHosts::SavePrefs() { return m_page.SavePrefs(); }
-void GraphPageHosts::SaveControlStates() { m_page.Scan().SaveControlStates(); }
-void GraphPageHosts::RestoreControlStates() { m_page.Scan().RestoreControlStates(); }
 void GraphPageHosts::ShowScanButtons() { m_page.Scan().ShowScanButtons(); }
 bool GraphPageHosts::SaveRecordedRun(const std::string& path) { return m_page.Scan().SaveRecordedRun(path); }
 void GraphPageHosts::OnPauseResume() { m_page.Widgets().OnPauseResume(); }

@@ -109,6 +109,7 @@ public:
     void MergeOverlayYRange(double& min, double& max, bool logScale, bool byPosition) override;
     void MergeOverlayYYRange(double& min, double& max, bool logScale, bool byPosition) override;
     void RemoveOverlay() override;
+    void ResetAlignment() override;
     bool HasEventMarkerData() const override;
     std::optional<SampleRecord> CopyRunSampleAt(std::optional<double> x) override;
     bool CopyNewestRunSamples(int n, std::vector<SampleRecord>& out) override;
@@ -209,8 +210,6 @@ public:
 
     // ---- CompareHost / DataFileViewerHost (GUI thread)
     bool SavePrefs() override;
-    void SaveControlStates() override;
-    void RestoreControlStates() override;
     void ShowScanButtons() override;
     bool SaveRecordedRun(const std::string& path) override;
     void OnPauseResume() override;

@@ -15,6 +15,7 @@
 #include "graph/graph.h"
 #include "graphpage/files/compare_window.h"
 #include "graphpage/graph_page_ids.h"
+#include "graphpage/run_controls.h"
 #include "graphpage/plot/graph_page_print.h"
 #include "graphpage/markers/data_markers.h"
 #include "graphpage/files/data_file_viewer.h"
@@ -80,8 +81,9 @@ bool GraphPageWidgets::EnterPage() {
     // The loaded ranges and the axis in use show while the station connects
     // (its dialogs and pages come up over this page).
     ShowPageAxes();
-    for (int id : {kIdFileList, kIdAddFiles, kIdRemoveFiles, kIdCalibrate})
-        if (QWidget* w = m_window->Control(id)) w->hide();
+    if (QWidget* list = m_window->Control(kIdFileList)) list->hide();
+    for (RunControl c : {RunControl::kAddFiles, RunControl::kRemoveFiles, RunControl::kCalibrate})
+        RunControls::Of(*m_window).Show(c, false);
 
     const int controllerPort = m_prefs->ComPort(0);
     if (!m_intake->IsDeviceReaderRunning() && (controllerPort >= 1 || m_prefs->ComPort(1) >= 1) && portsFound) {
@@ -181,8 +183,8 @@ void GraphPageWidgets::UpdateNavigationBar() {
     }
     if (m_window->NavButtons()) return;
     // The bar's LED, MODE and SCAN buttons stand in for these.
-    for (int id : {kIdGoToLedPage, kIdGoToUserPage, kIdGoToScanSetup})
-        if (QWidget* w = m_window->Control(id)) w->hide();
+    for (RunControl c : {RunControl::kLedPage, RunControl::kUserPage, RunControl::kScanSetup})
+        RunControls::Of(*m_window).Show(c, false);
     auto* bar = new CNavButtons(CNavButtons::kGraphIndex, m_window);
     if (m_window->height() < 1000) m_window->AddFixedSizeControl(bar);
     bar->show();
@@ -263,8 +265,9 @@ void GraphPageWidgets::OnCbnSelchangeComPort() {
     if (!combo || combo->currentIndex() < 0) return;
     if (const std::optional<int> number = platform::CParseInt(combo->currentText().toStdString(), "COM"))
         m_prefs->SetComPort(0, *number);
-    for (int id : {int(kIdRefreshButton), kIdCalibrate, int(kIdStartButton), kIdZeroButton, int(kIdPauseButton)})
-        if (QWidget* w = m_window->Control(id)) w->setEnabled(true);
+    for (RunControl c : {RunControl::kRefresh, RunControl::kCalibrate, RunControl::kStart, RunControl::kZero,
+                         RunControl::kPause})
+        RunControls::Of(*m_window).Enable(c, true);
     m_page.SavePrefs();
     if (hadSession) ConnectDevices(false);
     if (!m_page.IsQuitting()) m_page.StartDeviceReaderThread();

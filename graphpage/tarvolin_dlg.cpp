@@ -9,6 +9,7 @@
 #include "graphpage/files/compare_window.h"
 #include "graphpage/graph_page_ids.h"
 #include "graphpage/graph_page_parts.h"
+#include "graphpage/run_controls.h"
 #include "graphpage/run/connection_watch.h"
 #include "graphpage/files/data_file_viewer.h"
 #include "graphpage/files/preset_commands.h"
@@ -264,7 +265,7 @@ void CTarvolinDlg::ShowGraphPage() {
         m_ignoreNextShow = m_pageEntryDone;
         m_window->show();
         m_ignoreNextShow = false;
-        if (QWidget* pause = m_window->Control(kIdPauseButton)) pause->hide();
+        // The run's controls as its end left them: RESUME TRACE among them.
         m_window->update();
         return;
     }
@@ -280,7 +281,7 @@ void CTarvolinDlg::ShowGraphPage() {
     m_window->show();
     m_ignoreNextShow = false;
     if (m_run->ControllerDriver()) {
-        if (auto* pause = m_window->ControlAs<QWidget>(kIdPauseButton)) pause->setProperty("text", "PAUSE (F3)");
+        RunControls::Of(*m_window).SetText(RunControl::kPause, "PAUSE (F3)");
         m_intake->SetSetupMenuRequest();
         m_paused = false;
         m_intake->SetPaused(false);

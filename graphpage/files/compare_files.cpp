@@ -16,6 +16,7 @@
 #include "graph/graph.h"
 #include "graph/y_axis_offsets_dlg.h"
 #include "graphpage/files/compare_window.h"
+#include "graphpage/run_controls.h"
 #include "graphpage/graph_page_ids.h"
 #include "graphpage/markers/data_markers.h"
 #include "graphpage/plot/graph_page_axes.h"
@@ -59,7 +60,7 @@ void CompareWindow::RestoreAdjustments(const DataSetAdjustments& snapshot) {
 
 void CompareWindow::OnLbnSelchangeFileList() {
     auto* list = m_parts.window.ControlAs<QListWidget>(kIdFileList);
-    EnableControl(kIdRemoveFiles, list && !list->selectedItems().isEmpty());
+    Controls().Enable(RunControl::kRemoveFiles, list && !list->selectedItems().isEmpty());
 }
 
 // ---------------------------------------------------------------- Add File(s)
@@ -128,7 +129,7 @@ void CompareWindow::OnBnClickedAddFiles() {
             m_parts.display.PlotDataFile();
             m_markers.UpdateVisibleWindow(true, true);
             m_parts.axes.UpdateAxisRangeCaptions(true);
-            if (dialog.m_fileCount >= 4 || m_compareFileCount >= 4) EnableControl(kIdAddFiles, false);
+            if (dialog.m_fileCount >= 4 || m_compareFileCount >= 4) Controls().Enable(RunControl::kAddFiles, false);
         }
     }
     RestoreAdjustments(snapshot);
@@ -288,7 +289,7 @@ bool CompareWindow::RemoveFromExport(const std::vector<int>& rows) {
 
 void CompareWindow::AfterRemoval() {
     RunState& run = m_parts.run;
-    EnableControl(kIdAddFiles, m_compareFileCount < 4);
+    Controls().Enable(RunControl::kAddFiles, m_compareFileCount < 4);
     PlacePanels();
     SetValueHeader(true);
     m_parts.display.PlotDataFile();
@@ -299,9 +300,9 @@ void CompareWindow::AfterRemoval() {
         ShowControl(kIdResetAlignment, false);
     }
     m_markers.UpdateVisibleWindow(true, true);
-    EnableControl(kIdRemoveFiles, false);
-    ShowControl(kIdFocusButton, true);
-    ShowControl(kIdResetButton, true);
+    Controls().Enable(RunControl::kRemoveFiles, false);
+    Controls().Show(RunControl::kFocus, true);
+    Controls().Show(RunControl::kReset, true);
     if (QWidget* yAuto = m_parts.window.Control(kIdYAutoScale)) yAuto->setFocus();
     // The files that stay are drawn now, under the wait cursor.
     m_parts.window.repaint();

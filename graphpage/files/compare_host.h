@@ -13,8 +13,6 @@ public:
     virtual bool SavePrefs() = 0;
     // The run controls as they stand, kept before a compare hides them and
     // brought back after.
-    virtual void SaveControlStates() = 0;
-    virtual void RestoreControlStates() = 0;
 
     virtual bool IsCompareWindow() const = 0;
     virtual void SetCompareMode(bool on) = 0;

@@ -30,6 +30,7 @@
 #include "graphpage/plot/live_display.h"
 #include "graphpage/run/live_intake.h"
 #include "graphpage/prefs_store.h"
+#include "graphpage/run_controls.h"
 #include "graphpage/run_state.h"
 #include "graphpage/run/scan_control.h"
 #include "graphpage/plot/settings_summary.h"
@@ -51,11 +52,9 @@ using platform::CFormat;
 // The column of adjustment panels on the right: margin to the edge.
 constexpr int kPanelMargin = 6;
 // The live-run group a compare window has no use for.
-constexpr int kLiveRunGroup[] = {kIdPositionText,     kIdShowEventMarks, kIdRecoverDeadVolume, kIdGoToScanSetup,
-                                 kIdAnotherRunButton, kIdComPortCaption, kIdComPortCombo,      kIdGoToLedPage,
-                                 kIdGoToUserPage,     kIdPauseButton,    kIdRefreshButton,     kIdStartButton,
-                                 kIdCalibrate,        kIdZeroButton,     kIdStatusText,        kIdUpperLimitButton,
-                                 kIdFracAdvButton,    kIdSaveGraphData,  kIdSaveAsPreset,      kIdUpperLimitSwitchText};
+// The live run's group beside its run controls (which RunControls steps aside).
+constexpr int kLiveRunGroup[] = {kIdShowEventMarks, kIdRecoverDeadVolume, kIdComPortCaption, kIdComPortCombo,
+                                 kIdStatusText};
 constexpr int kReadoutStatics[] = {kIdSampleAValue, kIdSourceAValue, kIdAbsAValue, kIdSampleBValue,
                                    kIdSourceBValue, kIdAbsBValue,    kIdRatioValue};
 
@@ -91,6 +90,8 @@ void CompareWindow::ShowControl(int id, bool show) {
 void CompareWindow::EnableControl(int id, bool on) {
     if (QWidget* w = m_parts.window.Control(id)) w->setEnabled(on);
 }
+
+RunControls& CompareWindow::Controls() { return RunControls::Of(m_parts.window); }
 
 void CompareWindow::ShowCompareMessage(const std::string& caption, const std::string& text, unsigned icon) {
     BigMessageBox(caption, text, icon, &m_parts.window, 0);
@@ -145,8 +146,8 @@ void CompareWindow::ShowNoComparedFiles() {
         list->clear();
         list->show();
     }
-    EnableControl(kIdAddFiles, true);
-    EnableControl(kIdRemoveFiles, false);
+    Controls().Enable(RunControl::kAddFiles, true);
+    Controls().Enable(RunControl::kRemoveFiles, false);
     // No file, no settings to show.
     ShowControl(kIdSettingsSummary, false);
     ShowControl(kIdAutoAlign, false);
@@ -171,21 +172,18 @@ void CompareWindow::OnCompareDataSets() {
     LogKeyPress(m_parts.startDir, "File|Compare Data Sets menu item clicked on GRAPH page.\n");
     RunState& run = m_parts.run;
     GraphPageWindow* window = &m_parts.window;
-    const bool session = run.HasSession();
-    bool statesSaved = false;
-    if (!run.DataFile(0) && window->isVisible() && session) {
-        m_page.SaveControlStates();
-        statesSaved = true;
-    }
+    // The page hides behind the compare window; its close gives the run's
+    // controls back as they are now.
+    const bool began = !run.DataFile(0) && window->isVisible() && run.HasSession();
+    if (began) Controls().BeginFileView();
     CGraphMultiDataSetsDlg dialog(m_parts.startDir, false, *this);
     bool shown = false;
     if (platform::RunModal(dialog) == QDialog::Accepted) shown = ShowComparison(dialog);
-    m_controlStatesSaved = shown && statesSaved;
-    ShowControl(kIdFocusButton, true);
-    ShowControl(kIdResetButton, true);
+    Controls().Show(RunControl::kFocus, true);
+    Controls().Show(RunControl::kReset, true);
     window->update();
     // Without a compare window the page shows what it showed before.
-    if (!shown && statesSaved && run.HasSession() && !m_page.HasPartnerWindow()) m_page.RestoreControlStates();
+    if (!shown && began && !m_page.HasPartnerWindow()) Controls().EndFileView(run.HasSession());
 }
 
 bool CompareWindow::ShowComparison(const CGraphMultiDataSetsDlg& dialog) {
@@ -286,8 +284,8 @@ void CompareWindow::OpenExportInCompareWindow(std::unique_ptr<DataSet> opened) {
     CompareFileSet files;
     if (!BuildExportDataSets(std::move(opened), sets, files)) {
         m_compareFileCount = 0;
-        ShowControl(kIdFocusButton, true);
-        ShowControl(kIdResetButton, true);
+        Controls().Show(RunControl::kFocus, true);
+        Controls().Show(RunControl::kReset, true);
         return;
     }
     // Setting up the window draws every data set.
@@ -337,15 +335,15 @@ void CompareWindow::SelectCompareTrace(ComparePlotType plotType) {
         box->setChecked(false);
     if (auto* marks = m_parts.window.ControlAs<QAbstractButton>(kIdShowEventMarks)) marks->setChecked(false);
     m_parts.view.hideEventMarks = true;
-    ShowControl(kIdOverlayGraph, false);
+    Controls().Show(RunControl::kOverlay, false);
     const int trace = TraceOfPlotType(plotType);
     if (trace >= 0) {
         m_parts.prefs.SetShowTrace(trace, true);
         if (auto* box = m_parts.window.ControlAs<QAbstractButton>(GraphPageTraces::kBoxIds[trace]))
             box->setChecked(true);
     }
-    ShowControl(kIdFocusButton, true);
-    ShowControl(kIdResetButton, true);
+    Controls().Show(RunControl::kFocus, true);
+    Controls().Show(RunControl::kReset, true);
     m_parts.window.update();
 }
 
@@ -437,11 +435,12 @@ void CompareWindow::SetUpCompareWindow(ComparePlotType plotType, std::vector<std
     FillFileList();
     m_parts.window.setWindowTitle("Compare Data Sets");
     for (int id : kLiveRunGroup) ShowControl(id, false);
+    Controls().StepAside(FileView::kCompare);
     ShowControl(kIdFileList, true);
-    ShowControl(kIdAddFiles, true);
-    ShowControl(kIdRemoveFiles, true);
-    EnableControl(kIdAddFiles, m_compareFileCount < 4);
-    EnableControl(kIdRemoveFiles, false);
+    Controls().Show(RunControl::kAddFiles, true);
+    Controls().Show(RunControl::kRemoveFiles, true);
+    Controls().Enable(RunControl::kAddFiles, m_compareFileCount < 4);
+    Controls().Enable(RunControl::kRemoveFiles, false);
     BuildPanels();
 
     // The trace boxes by the detection mode.
@@ -522,8 +521,8 @@ void CompareWindow::SetUpCompareWindow(ComparePlotType plotType, std::vector<std
     ShowControl(kIdCurrentFileName, false);
     ShowControl(kIdAutoAlign, true);
     ShowControl(kIdResetAlignment, true);
-    ShowControl(kIdFocusButton, true);
-    ShowControl(kIdResetButton, true);
+    Controls().Show(RunControl::kFocus, true);
+    Controls().Show(RunControl::kReset, true);
     for (int id : kReadoutStatics) ShowControl(id, false);
     // The first compared file's settings.
     m_summary.UpdateSettingsSummary();
@@ -537,8 +536,8 @@ void CompareWindow::CloseCompareFiles() {
     for (std::string& name : m_compareFileNames) name.clear();
     if (auto* status = m_parts.window.ControlAs<QLabel>(kIdStatusText)) status->clear();
     ShowControl(kIdFileList, false);
-    ShowControl(kIdFocusButton, true);
-    ShowControl(kIdResetButton, true);
+    Controls().Show(RunControl::kFocus, true);
+    Controls().Show(RunControl::kReset, true);
     m_parts.window.update();
 }
 
@@ -646,8 +645,7 @@ bool CompareWindow::CloseCompareWindow() {
     m_parts.window.hide();
     if (theirs) {
         theirs->m_parts.window.showMaximized();
-        if (std::exchange(theirs->m_controlStatesSaved, false) && theirs->m_parts.run.HasSession())
-            theirs->m_page.RestoreControlStates();
+        theirs->Controls().EndFileView(theirs->m_parts.run.HasSession());
         theirs->m_parts.window.update();
     }
     return true;

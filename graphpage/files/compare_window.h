@@ -19,6 +19,7 @@
 #include "graphpage/plot/page_adjustment_panels.h"
 #include "graphpage/plot/plot_partners.h"
 
+class RunControls;
 class CAxisScaleDlg;
 class CCompareFileOffsetsDlg;
 class CYAxisOffsetsDlg;
@@ -61,7 +62,6 @@ public:
     // D: the opened file, which turned out to hold an export document.
     void OpenExportInCompareWindow(std::unique_ptr<DataSet> opened);
     // The main window stored its control states before an export file opened here.
-    void KeepSavedControlStates() { m_controlStatesSaved = true; }
 
     // ---- the compare window
     // Takes the data sets (none: the compared ones stay) and the names.
@@ -122,6 +122,7 @@ private:
     CompareWindow& NewCompareWindow(bool maximized);
     void ShowControl(int id, bool show);
     void EnableControl(int id, bool on);
+    RunControls& Controls();
     void FillFileList();
     void BuildPanels();
     void SetValueHeader(bool eventHeader);
@@ -141,5 +142,4 @@ private:
     std::array<std::string, 4> m_compareFileNames;
     PageAdjustmentPanels m_panels;  // children of the page window
     // The main window stored its control states for the compare view.
-    bool m_controlStatesSaved = false;
 };

@@ -29,6 +29,7 @@
 #include "graphpage/plot/live_display.h"
 #include "graphpage/run/live_intake.h"
 #include "graphpage/prefs_store.h"
+#include "graphpage/run_controls.h"
 #include "graphpage/run_state.h"
 #include "graphpage/run/scan_control.h"
 #include "instrument/acquisition_session.h"
@@ -52,12 +53,6 @@ using platform::CFormat;
 // The open dialog's filter; the saves use kDataFileDialogFilter.
 constexpr const char* kOpenDataFileFilter =
     "CSV Text Files (*.csv)|*.csv|Text Files (*.txt)|*.txt|All Files (*.*)|*.*||";
-
-// The page's other controls are named in graphpage/run/scan_control.h.
-// The run controls a stored file has no use for.
-constexpr int kRunControls[] = {kIdGoToUserPage,     kIdGoToLedPage, kIdGoToScanSetup, kIdAnotherRunButton,
-                                kIdPauseButton,      kIdRefreshButton, kIdUpperLimitButton, kIdStartButton,
-                                kIdCalibrate,        kIdZeroButton};
 
 // Ring numbers of the display (Sample A, Source A, Abs A, Sample B or
 // fluorescence 1, Source B or fluorescence 2, Abs B, ratio, event flag).
@@ -191,10 +186,7 @@ void DataFileViewer::SetStatusText(const std::string& text) {
         label->setText(QString::fromStdString(text));
 }
 
-void DataFileViewer::EnableRunControls(bool on) {
-    for (int id : kRunControls)
-        if (QWidget* w = m_parts.window.Control(id)) w->setEnabled(on);
-}
+RunControls& DataFileViewer::Controls() { return RunControls::Of(m_parts.window); }
 
 void DataFileViewer::ResetDataMarkers() {
     if (m_resetDataMarkers) m_resetDataMarkers();
@@ -243,8 +235,8 @@ void DataFileViewer::OnOpenDataFile() {
     if (!path) {
         // Cancel: the page's layout for what it shows now.
         ApplyShownDataLayout();
-        ShowControl(kIdFocusButton, true);
-        ShowControl(kIdResetButton, true);
+        Controls().Show(RunControl::kFocus, true);
+        Controls().Show(RunControl::kReset, true);
         m_parts.window.update();
         return;
     }
@@ -275,10 +267,7 @@ bool DataFileViewer::OpenDataFile(const std::string& path) {
     RunState& run = m_parts.run;
     // The controls as the run left them (SAVE GRAPH DATA among them), kept
     // before resuming the display hides some: Close Data File brings them back.
-    if (!run.DataFile(0) && !m_controlStatesSaved && m_parts.window.isVisible() && run.HasSession()) {
-        m_page.SaveControlStates();
-        m_controlStatesSaved = true;
-    }
+    if (!run.DataFile(0) && m_parts.window.isVisible() && run.HasSession()) Controls().BeginFileView();
     m_page.RemoveOverlay();
     if (m_page.IsPaused()) m_page.OnPauseResume();
     ResetDataMarkers();
@@ -301,8 +290,7 @@ bool DataFileViewer::OpenDataFile(const std::string& path) {
         // shows the live side again (a file shown before parked it).
         busy.reset();
         if (fileShown || (!m_parts.intake.Session() && m_parts.intake.HasParkedSession())) ResumeLiveSide();
-        // The compare window's close brings the stored states back.
-        if (std::exchange(m_controlStatesSaved, false)) m_compare->KeepSavedControlStates();
+        // The compare window's close gives the kept states back.
         m_compare->OpenExportInCompareWindow(std::move(file));
         return true;
     }
@@ -310,11 +298,11 @@ bool DataFileViewer::OpenDataFile(const std::string& path) {
         busy.reset();
         BigMessageBox("Error", CFormat("Error, unable to open file: %s", path.c_str()), MB_ICONQUESTION,
                       &m_parts.window, 0);
-        ShowControl(kIdFocusButton, true);
-        ShowControl(kIdResetButton, true);
+        Controls().Show(RunControl::kFocus, true);
+        Controls().Show(RunControl::kReset, true);
         // Nothing is shown now: a parked session goes back to work.
         if (fileShown || (!m_parts.intake.Session() && m_parts.intake.HasParkedSession())) ResumeLiveSide();
-        if (std::exchange(m_controlStatesSaved, false) && run.HasSession()) m_page.RestoreControlStates();
+        Controls().EndFileView(run.HasSession());
         m_parts.window.update();
         return false;
     }
@@ -340,25 +328,20 @@ bool DataFileViewer::OpenDataFile(const std::string& path) {
 void DataFileViewer::StopLiveSide() {
     LiveIntake& intake = m_parts.intake;
     if (intake.Session()) {
-        if (!m_controlStatesSaved && m_parts.window.isVisible()) {
-            m_page.SaveControlStates();
-            m_controlStatesSaved = true;
-        }
+        if (m_parts.window.isVisible()) Controls().BeginFileView();
         // The readers park the session (with its recording) as they end; a
         // reader that does not end within its wait parks it when it does.
         intake.SetParkSession(true);
         if (intake.StopReaderThreads(m_page.ReaderStopWaitMs())) intake.ParkSession();
     }
-    EnableRunControls(false);
+    Controls().StepAside(FileView::kStoredFile);
 }
 
 void DataFileViewer::ShowOpenedFile(const DataSet& file) {
     GraphPageWindow& window = m_parts.window;
     LiveAxis& axis = m_parts.axis;
     LiveView& view = m_parts.view;
-    ShowControl(kIdPositionText, false);
     if (QWidget* combo = window.Control(kIdXAxisTypeCombo)) combo->setEnabled(true);
-    for (int id : {kIdAnotherRunButton, kIdPauseButton, kIdStartButton, kIdSaveGraphData}) ShowControl(id, false);
 
     // The file's own channels: boxes, default switches and labels by its
     // detection mode, before its ranges and traces are worked out from them.
@@ -411,8 +394,8 @@ void DataFileViewer::ShowOpenedFile(const DataSet& file) {
         ShowCurrentFileName();
     m_parts.prefs.SetLastDataFolder(GetFolderPart(file.GetFilePath()));
     m_page.SavePrefs();
-    ShowControl(kIdFocusButton, true);
-    ShowControl(kIdResetButton, true);
+    Controls().Show(RunControl::kFocus, true);
+    Controls().Show(RunControl::kReset, true);
     m_summary.ShowFileSummary(file);
     window.update();
 }
@@ -448,10 +431,9 @@ void DataFileViewer::OnCloseDataFile() {
         ApplyShownDataLayout();
         m_page.ShowPageAxes();
         ShowControl(kIdCurrentFileName, false);
-        ShowControl(kIdFocusButton, true);
-        ShowControl(kIdResetButton, true);
-        if (m_controlStatesSaved) m_page.RestoreControlStates();
-        m_controlStatesSaved = false;
+        Controls().Show(RunControl::kFocus, true);
+        Controls().Show(RunControl::kReset, true);
+        Controls().EndFileView(true);
         m_summary.UpdateSettingsSummary();
         m_parts.window.update();
         return;
@@ -471,11 +453,7 @@ void DataFileViewer::ResumeLiveSide() {
     const bool live = intake.Session() != nullptr;
     if (live && !m_page.IsQuitting() && !intake.IsDeviceReaderRunning()) m_page.StartDeviceReaderThread();
     m_page.ShowScanButtons();
-    if (live) {
-        EnableRunControls(true);
-        if (m_controlStatesSaved) m_page.RestoreControlStates();
-    }
-    m_controlStatesSaved = false;
+    Controls().EndFileView(live);
     SetStatusText(std::string());
     m_parts.graph.ClearAllSeries();
     // The live run's layout, labels, units and window again.
@@ -485,8 +463,8 @@ void DataFileViewer::ResumeLiveSide() {
     m_page.ShowPageAxes();
     m_currentFileName.clear();
     ShowControl(kIdCurrentFileName, false);
-    ShowControl(kIdFocusButton, true);
-    ShowControl(kIdResetButton, true);
+    Controls().Show(RunControl::kFocus, true);
+    Controls().Show(RunControl::kReset, true);
     m_parts.window.setWindowTitle(
         QString::fromStdString(CFormat("Nivora version %s", m_page.VersionText().c_str())));
     m_parts.display.RedrawGraph();

@@ -18,6 +18,7 @@
 #include "graphpage/graph_page_parts.h"
 #include "graphpage/plot/plot_partners.h"
 
+class RunControls;
 class CompareWindow;
 class DataSet;
 class DataFileViewerHost;
@@ -96,7 +97,7 @@ private:
     // the run controls.
     void ResumeLiveSide();
     void StopLiveSide();
-    void EnableRunControls(bool on);
+    RunControls& Controls();
     void ShowControl(int id, bool show);
     void SetStatusText(const std::string& text);
     void ResetDataMarkers();
@@ -111,5 +112,4 @@ private:
     std::string m_dataFileFolder;
     std::string m_currentFileName;
     bool m_currentIsFile = false;  // the name is a saved or opened file's
-    bool m_controlStatesSaved = false;
 };

@@ -22,8 +22,6 @@ public:
 
     // The run controls: kept and brought back around a shown file, the scan
     // buttons as the page has them, and the recording saved to a path.
-    virtual void SaveControlStates() = 0;
-    virtual void RestoreControlStates() = 0;
     virtual void ShowScanButtons() = 0;
     virtual bool SaveRecordedRun(const std::string& path) = 0;
     // PAUSE / RESUME as its button does it.

@@ -17,6 +17,7 @@
 #include "graphpage/plot/overlay_data_set.h"
 #include "graphpage/plot/overlay_traces_dlg.h"
 #include "graphpage/prefs_store.h"
+#include "graphpage/run_controls.h"
 #include "graphpage/run_state.h"
 #include "platform/c_locale.h"
 #include "shell/big_message_box.h"
@@ -147,13 +148,15 @@ void GraphPageOverlay::ShowOverlayTracesPanel() {
     CheckBox(BoxId(kTraceAbsB), !absA && absB);
 
     // The run controls the overlay covers come back with its removal.
-    for (int id : {kIdPositionText, kIdUpperLimitSwitchText, kIdRefreshButton, kIdZeroButton, kIdCalibrate})
-        if (QWidget* w = m_parts.window.Control(id); w && !w->isHidden()) m_hiddenRunControls.push_back(id);
-    for (int id : {kIdPositionText, kIdUpperLimitSwitchText, BoxId(kTraceAbsA), BoxId(kTraceAbsB)})
-        ShowControl(id, false);
-    if (m_page.IsRecording()) ShowControl(kIdRefreshButton, false);
-    ShowControl(kIdZeroButton, false);
-    ShowControl(kIdCalibrate, false);
+    RunControls& controls = RunControls::Of(m_parts.window);
+    for (RunControl c : {RunControl::kPositionText, RunControl::kUpperLimitSwitchText, RunControl::kRefresh,
+                         RunControl::kZero, RunControl::kCalibrate})
+        if (controls.State(c).shown) m_hiddenRunControls.push_back(c);
+    for (int id : {BoxId(kTraceAbsA), BoxId(kTraceAbsB)}) ShowControl(id, false);
+    for (RunControl c : {RunControl::kPositionText, RunControl::kUpperLimitSwitchText, RunControl::kZero,
+                         RunControl::kCalibrate})
+        controls.Show(c, false);
+    if (m_page.IsRecording()) controls.Show(RunControl::kRefresh, false);
     for (int t : {kTraceSampleA, kTraceSampleB, kTraceSourceA, kTraceSourceB, kTraceRatio, kTraceFluor})
         ShowControl(BoxId(t), false);
     for (int t : {kTraceAbsB, kTraceAbsA, kTraceSampleA, kTraceSampleB, kTraceSourceA, kTraceSourceB, kTraceRatio,
@@ -205,8 +208,8 @@ void GraphPageOverlay::RemoveOverlay() {
     // A run started under the overlay keeps its own controls: START hid the
     // others and its end brings them back.
     const bool recording = m_page.IsRecording();
-    for (int id : std::exchange(m_hiddenRunControls, {}))
-        if (!recording || id == kIdPositionText) ShowControl(id, true);
+    for (RunControl c : std::exchange(m_hiddenRunControls, {}))
+        if (!recording || c == RunControl::kPositionText) RunControls::Of(m_parts.window).Show(c, true);
 
     m_parts.graph.ClearAllSeries();
     m_parts.display.RedrawGraph();

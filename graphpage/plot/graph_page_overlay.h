@@ -15,6 +15,7 @@
 #include "graphpage/plot/overlay_data_set.h"
 #include "shell/detection_modes.h"
 
+enum class RunControl;
 class CGraph;
 class COverlayTracesDlg;
 class GraphPageAxes;
@@ -95,7 +96,7 @@ private:
     PlotOpenedFile& m_openedFile;
     std::unique_ptr<OverlayDataSet> m_overlay;
     QPointer<COverlayTracesDlg> m_panel;
-    std::vector<int> m_hiddenRunControls;  // shown before the overlay hid them
+    std::vector<RunControl> m_hiddenRunControls;  // shown before the overlay hid them
     bool m_alignButtonsBefore = false;     // AUTO-ALIGN shown before the overlay came
     std::pair<double, double> m_xWindowBefore{0.0, 0.0};  // the X window the overlay widened
     AdjustmentPanels m_panels;

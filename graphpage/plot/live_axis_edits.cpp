@@ -1,5 +1,6 @@
 // The X window's edits, spins and unit captions of the live axis.
 // The sample record (a member named "slots") before any Qt header.
+#include "graphpage/run_controls.h"
 #include "graphpage/plot/live_axis.h"
 
 #include <QLabel>
@@ -265,7 +266,7 @@ void LiveAxis::ShowTimeBasedUnits() {
     auto label = [&](int id) { return m_p.window.ControlAs<QLabel>(id); };
     if (auto* l = label(kIdWindowCountUnit)) l->setText("HH:MM");
     if (auto* l = label(kIdWindowMmUnit)) l->setText("ml");
-    if (QWidget* upper = m_p.window.Control(kIdUpperLimitButton)) upper->hide();
+    RunControls::Of(m_p.window).Show(RunControl::kUpperLimit, false);
     if (auto* l = label(kIdTimeCaption)) l->show();
     const std::optional<Em1Settings> params = m_p.run.RunParameters();
     // A stored run's window is the volume it holds, not the volume its run

@@ -1,82 +1,27 @@
 #include "graphpage/run/run_buttons.h"
 
-#include <QAbstractButton>
-#include <QLabel>
 #include <QWidget>
-#include <initializer_list>
-#include <iterator>
 
 #include "graphpage/graph_page_ids.h"
 #include "graphpage/run/scan_host.h"
 #include "shell/control_id.h"
 
-namespace {
 
-constexpr std::initializer_list<int> kXRangeIds = {kIdXMinCaption, kIdXMaxCaption, kIdXMin,      kIdXMax,
-                                                   kIdXMinSpin,    kIdXMaxSpin,    kIdResetXAxis};
-
-int IdOf(RunControl control) {
-    switch (control) {
-        case RunControl::kStart: return kIdStartButton;
-        case RunControl::kRefresh: return kIdRefreshButton;
-        case RunControl::kPause: return kIdPauseButton;
-        case RunControl::kUpperLimit: return kIdUpperLimitButton;
-        case RunControl::kFracAdv: return kIdFracAdvButton;
-        case RunControl::kAnotherRun: return kIdAnotherRunButton;
-        case RunControl::kFocus: return kIdFocusButton;
-        case RunControl::kReset: return kIdResetButton;
-        case RunControl::kSaveGraphData: return kIdSaveGraphData;
-        case RunControl::kZero: return kIdZeroButton;
-        case RunControl::kScanSetup: return kIdGoToScanSetup;
-        case RunControl::kLedPage: return kIdGoToLedPage;
-        case RunControl::kUserPage: return kIdGoToUserPage;
-        case RunControl::kCalibrate: return kIdCalibrate;
-        case RunControl::kSaveAsPreset: return kIdSaveAsPreset;
-        case RunControl::kAddFiles: return kIdAddFiles;
-        case RunControl::kRemoveFiles: return kIdRemoveFiles;
-        case RunControl::kOverlay: return kIdOverlayGraph;
-        case RunControl::kUpperLimitSwitchText: return kIdUpperLimitSwitchText;
-        case RunControl::kPositionText: return kIdPositionText;
-        case RunControl::kXRange: break;
-    }
-    return 0;
-}
-
-// The controls whose states SaveStates keeps.
-constexpr int kSavedIds[] = {kIdAddFiles,         kIdCalibrate,   kIdFracAdvButton, kIdGoToLedPage,
-                             kIdUpperLimitButton, kIdGoToUserPage, kIdAnotherRunButton, kIdPauseButton,
-                             kIdStartButton,      kIdRefreshButton, kIdRemoveFiles,     kIdSaveAsPreset,
-                             kIdGoToScanSetup,    kIdZeroButton,   kIdOverlayGraph,     kIdSaveGraphData};
-
-}  // namespace
-
-PageRunButtons::PageRunButtons(ScanHost& host, QWidget* window) : m_host(host), m_window(window) {
-    static_assert(std::size(kSavedIds) == kSavedCount);
-    // Shown and enabled until a START saves them.
-    m_saved.fill(kShownBit | kEnabledBit);
-}
+PageRunButtons::PageRunButtons(ScanHost& host, QWidget* window)
+    : m_host(host), m_window(window), m_controls(window ? &RunControls::Of(*window) : nullptr) {}
 
 QWidget* PageRunButtons::Control(int id) const { return shell::FindControl(m_window, id); }
 
 void PageRunButtons::Show(RunControl control, bool show) {
-    if (control == RunControl::kXRange) {
-        for (int id : kXRangeIds)
-            if (QWidget* w = Control(id)) w->setVisible(show);
-        return;
-    }
-    if (QWidget* w = Control(IdOf(control))) w->setVisible(show);
+    if (m_controls) m_controls->Show(control, show);
 }
 
 void PageRunButtons::Enable(RunControl control, bool enable) {
-    if (QWidget* w = Control(IdOf(control))) w->setEnabled(enable);
+    if (m_controls) m_controls->Enable(control, enable);
 }
 
 void PageRunButtons::SetText(RunControl control, const std::string& text) {
-    QWidget* w = Control(IdOf(control));
-    if (auto* button = qobject_cast<QAbstractButton*>(w))
-        button->setText(QString::fromStdString(text));
-    else if (auto* label = qobject_cast<QLabel*>(w))
-        label->setText(QString::fromStdString(text));
+    if (m_controls) m_controls->SetText(control, text);
 }
 
 void PageRunButtons::ShowNavBar(bool show) { m_host.ShowNavBar(show); }
@@ -86,20 +31,12 @@ void PageRunButtons::Repaint() {
 }
 
 void PageRunButtons::SaveStates() {
-    for (size_t i = 0; i < kSavedCount; ++i) {
-        QWidget* w = Control(kSavedIds[i]);
-        m_saved[i] = w ? (w->isHidden() ? 0 : kShownBit) | (w->isEnabled() ? kEnabledBit : 0) : 0;
-    }
+    if (m_controls) m_controls->Keep();
     m_savedNavBar = m_host.IsNavBarVisible();
 }
 
 void PageRunButtons::RestoreStates() {
-    for (size_t i = 0; i < kSavedCount; ++i) {
-        if (QWidget* w = Control(kSavedIds[i])) {
-            w->setVisible((m_saved[i] & kShownBit) != 0);
-            w->setEnabled((m_saved[i] & kEnabledBit) != 0);
-        }
-    }
+    if (m_controls) m_controls->PutBack();
     m_host.ShowNavBar(m_savedNavBar);
     Repaint();
 }

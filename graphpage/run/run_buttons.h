@@ -1,39 +1,16 @@
 #pragma once
 // The GRAPH page's run controls as the scan run sees them: shown, enabled,
-// captioned and placed by name. PageRunButtons maps them onto the page's
-// controls by id; the scan run knows no ids and no widgets.
-#include <array>
+// captioned and placed by name. PageRunButtons sets them through the page's
+// RunControls, which holds their states; the scan run knows no ids and no
+// widgets.
 #include <memory>
 #include <string>
 
-#include "graphpage/graph_page_ids.h"
+#include "graphpage/run_controls.h"
 
 class QWidget;
 class ScanHost;
 
-enum class RunControl {
-    kStart,
-    kRefresh,
-    kPause,
-    kUpperLimit,
-    kFracAdv,
-    kAnotherRun,
-    kFocus,
-    kReset,
-    kSaveGraphData,
-    kZero,
-    kScanSetup,
-    kLedPage,
-    kUserPage,
-    kCalibrate,
-    kSaveAsPreset,
-    kAddFiles,
-    kRemoveFiles,
-    kOverlay,
-    kUpperLimitSwitchText,
-    kPositionText,
-    kXRange,  // the X minimum / maximum labels, edits, spins and their RESET
-};
 
 class RunButtons {
 public:
@@ -56,8 +33,8 @@ public:
     virtual void PlacePauseForNextRun() = 0;
 };
 
-// The run controls on the page's window, found by their ids; the host shows
-// and hides the page's navigation bar.
+// The run controls of the page's window, through its RunControls; the host
+// shows and hides the page's navigation bar.
 class PageRunButtons final : public RunButtons {
 public:
     PageRunButtons(ScanHost& host, QWidget* window);
@@ -73,14 +50,10 @@ public:
     void PlacePauseForNextRun() override;
 
 private:
-    static constexpr size_t kSavedCount = 16;
-    // A saved state: bit 0 shown, bit 1 enabled.
-    static constexpr int kShownBit = 1;
-    static constexpr int kEnabledBit = 2;
     QWidget* Control(int id) const;
 
     ScanHost& m_host;
     QWidget* m_window;
-    std::array<int, kSavedCount> m_saved{};
+    RunControls* m_controls;  // null without a window
     bool m_savedNavBar = false;
 };

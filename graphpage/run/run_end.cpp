@@ -173,6 +173,9 @@ void RunEnd::Stop() {
     if (stopped) intake.SetKeepSession(false);
     if (!controllerLost) m_steps.PurgeController();
     if (detector && !detectorLost) detector->PurgeReceive();
+    // The next run starts unaligned: no X offset of an overlay or compared
+    // set carries over.
+    m_host.ResetAlignment();
 
     Show(RunControl::kPause, true);
     Enable(RunControl::kPause, true);
@@ -189,6 +192,9 @@ void RunEnd::Stop() {
     m_buttons.ShowNavBar(true);
     Show(RunControl::kFocus, true);
     Show(RunControl::kReset, true);
+    // START hid them for the run; the ended run is what they act on.
+    Show(RunControl::kAnotherRun, true);
+    Show(RunControl::kSaveAsPreset, true);
     m_host.UpdateSettingsSummary();
     m_host.RefillDisplayRings();
     m_run.Apply(ScanEvent::kStopped);

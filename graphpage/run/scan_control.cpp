@@ -804,6 +804,8 @@ void ScanControl::AbortStart(bool backToUpperLimit) {
     }
     ResetStartButton();
     m_buttons.RestoreStates();
+    // Nothing was recorded: what the approach drew goes with it.
+    ClearLiveTraces(false);
 }
 
 void ScanControl::OnStartStopScan() {
@@ -1156,17 +1158,29 @@ void ScanControl::Refresh() {
         ResetAfterRun();
         return;
     }
-    // Both locks are tried and the work goes on without them after 100 ms.
-    std::unique_lock<platform::TimedMutex> detectorLock(detector->DetectorMutex(), std::defer_lock);
-    (void)platform::TryLockForMs(detectorLock, kRefreshLockTryMs);
-    std::unique_lock<platform::TimedMutex> sessionLock(session->SessionMutex(), std::defer_lock);
-    (void)platform::TryLockForMs(sessionLock, kRefreshLockTryMs);
+    m_host.SetStatusText("");
+    ClearLiveTraces(true);
+}
+
+void ScanControl::ClearLiveTraces(bool purgeController) {
+    auto session = Session();
     LiveIntake& intake = m_parts.intake;
+    PelkoDevice* detector = session ? session->GetDetector() : nullptr;
+    // Both locks are tried and the work goes on without them after 100 ms.
+    std::unique_lock<platform::TimedMutex> detectorLock;
+    if (detector) {
+        detectorLock = std::unique_lock<platform::TimedMutex>(detector->DetectorMutex(), std::defer_lock);
+        (void)platform::TryLockForMs(detectorLock, kRefreshLockTryMs);
+    }
+    std::unique_lock<platform::TimedMutex> sessionLock;
+    if (session) {
+        sessionLock = std::unique_lock<platform::TimedMutex>(session->SessionMutex(), std::defer_lock);
+        (void)platform::TryLockForMs(sessionLock, kRefreshLockTryMs);
+    }
     if (LivePlotFeed* plot = intake.Plot()) plot->Clear();
     intake.ClearRunSampleList();
-    session->ResetLastSamples();
-    m_host.SetStatusText("");
-    if (VekDevice* vek = session->GetVekDevice()) {
+    if (session) session->ResetLastSamples();
+    if (VekDevice* vek = session ? session->GetVekDevice() : nullptr; vek && purgeController) {
         // The purge takes the session lock itself.
         if (sessionLock.owns_lock()) sessionLock.unlock();
         vek->Purge();

@@ -107,8 +107,6 @@ public:
     void SetScanXRange();
     // The run controls' states, kept while a file view or a comparison
     // covers them.
-    void SaveControlStates() { m_buttons.SaveStates(); }
-    void RestoreControlStates() { m_buttons.RestoreStates(); }
     MeniscusSearch& Meniscus() { return m_meniscus; }
 
     // ---- run end and run buttons
@@ -227,6 +225,9 @@ private:
     void StartPulse();
     void SettleReaders();
     void AbortStart(bool backToUpperLimit);
+    // What REFRESH clears: the rings, the run list, the last samples, the
+    // plot; the controller's input too when purgeController.
+    void ClearLiveTraces(bool purgeController);
     // STOP: no more rows, and the piston stops where it is.
     void HaltPistonNow();
     // The scan distance saved at the first pause goes back to the controller.

@@ -108,4 +108,6 @@ public:
     virtual void RefillDisplayRings() {}
     virtual void RemoveOverlay() {}
     virtual void ShowEventMarks() {}
+    // RESET ALIGNMENT as its button does: every X offset back to 0.
+    virtual void ResetAlignment() {}
 };

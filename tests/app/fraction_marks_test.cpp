@@ -28,6 +28,7 @@
 #include "platform/file_system.h"
 #include "shell/filedata.h"
 #include "shell/nav_buttons.h"
+#include "tests/app/ended_run_controls_check.h"
 #include "tests/app/program_session.h"
 #include "shell/user_folders.h"
 #include "shell/temp_data_files.h"
@@ -208,6 +209,7 @@ TEST_F(FractionMarksProgram, EveryMarkIsNumberedWithItsOwnNumber) {
 
     // The controls the ended run left: Close Data File brings each back.
     GraphPageWindow& window = *page_->PageWindow();
+    ExpectEndedRunControls(window, "RESUME TRACE");
     const std::vector<int> runButtons = {kIdSaveGraphData, kIdAutoAlign, kIdResetAlignment};
     auto shownNow = [&] {
         std::vector<bool> shown;
@@ -238,6 +240,8 @@ TEST_F(FractionMarksProgram, EveryMarkIsNumberedWithItsOwnNumber) {
                         30000));
     platform::PumpEvents(200);
     EXPECT_EQ(shownNow(), shownBefore) << "SAVE GRAPH DATA, AUTO-ALIGN, RESET ALIGNMENT as the run left them";
+    // The file's opening resumed the display: PAUSE reads so, in its row.
+    ExpectEndedRunControls(window, "PAUSE (F3)");
 }
 
 // A stop that would end inside a fraction is lengthened so the last one is

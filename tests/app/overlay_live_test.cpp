@@ -31,6 +31,7 @@
 #include "platform/c_locale.h"
 #include "graph/compare_file_offsets_dlg.h"
 #include "shell/big_msg_box_dlg.h"
+#include "tests/app/ended_run_controls_check.h"
 #include "tests/app/overlay_panels_check.h"
 #include "tests/app/program_session.h"
 #include "tests/app/trace_picture_check.h"
@@ -187,8 +188,16 @@ TEST_F(OverlayLive, OverlayOverALiveRunReadsBothDataSets) {
         [&] { return !page_->Hosts().IsRecording() && !QApplication::activeModalWidget() && !page_->Scan().IsBusy(); },
         90000));
 
-    // RESET ALIGNMENT, then Remove Overlay takes the panel with it.
+    // The run's end resets the alignment: the next run starts unaligned.
     ASSERT_TRUE(overlay.HasOverlay()) << "the run's end keeps the overlay";
+    EXPECT_EQ(xOffsets->ValueText(0), "0");
+    EXPECT_DOUBLE_EQ(overlay.Data()->GetDataSet()->GetXShift(), 0.0);
+    // The run's controls as its end leaves them.
+    ExpectEndedRunControls(*page_->PageWindow());
+    ui_events::Click(plus, plus->rect().center());
+    ASSERT_EQ(xOffsets->ValueText(0), "1");
+
+    // RESET ALIGNMENT, then Remove Overlay takes the panel with it.
     page_->PageWindow()->ControlAs<QPushButton>(kIdResetAlignment)->click();
     EXPECT_EQ(xOffsets->ValueText(0), "0");
     EXPECT_DOUBLE_EQ(overlay.Data()->GetDataSet()->GetXShift(), 0.0);

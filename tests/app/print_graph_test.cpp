@@ -252,6 +252,36 @@ TEST_F(PrintPdf, AtASmallWindowSizeThePageIsDrawnAgainUnderTheWaitCursor) {
     EXPECT_FALSE(platform::WaitCursor::IsShown());
 }
 
+TEST_F(PrintPdf, OnASmallScreenThePageKeepsTheScreensSizeAroundThePrintDialog) {
+    // A 1024 x 768 screen: the medium size, the page filling the screen.
+    ASSERT_NO_FATAL_FAILURE(OpenWithFourMarkers("layout01_distance_dual_od.csv"));
+    page_->Widgets().WindowSizer()->SetSize(1);
+    GraphPageWindow& window = *page_->PageWindow();
+    const QRect screen(window.geometry().topLeft(), QSize(1024, 768));
+    window.setGeometry(screen);
+    PumpEvents(100);
+    const std::string pdf = JoinPath(dir_, "small_screen.pdf");
+    QRect atDialog;
+    int indexAtDialog = -1;
+    page_->Print().SetPrinterChooser([&](QPrinter& printer, QWidget*, bool& failed) {
+        atDialog = window.geometry();
+        indexAtDialog = page_->Widgets().WindowSizer()->GetSizeIndex();
+        failed = false;
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(QString::fromStdString(pdf));
+        return true;
+    });
+    auto* print = window.ControlAs<QPushButton>(kIdPrintGraph);
+    ASSERT_TRUE(print && print->isVisible() && print->isEnabled());
+    ui_events::Click(print, print->rect().center());
+    PumpEvents(100);
+    EXPECT_TRUE(std::filesystem::exists(pdf));
+    EXPECT_EQ(atDialog, screen) << "no wider than the screen while the dialog is up";
+    EXPECT_EQ(indexAtDialog, 1);
+    EXPECT_EQ(window.geometry(), screen) << "no bare strip once printed";
+    EXPECT_EQ(page_->Widgets().WindowSizer()->GetSizeIndex(), 1);
+}
+
 TEST_F(PrintViewer, SaveGraphWritesTheRenderedPageAndSaveWindowTheWindow) {
     ASSERT_NO_FATAL_FAILURE(OpenWithFourMarkers("layout01_distance_dual_od.csv"));
     // At a small window size: the rendering happens at the standard size and
@@ -271,7 +301,8 @@ TEST_F(PrintViewer, SaveGraphWritesTheRenderedPageAndSaveWindowTheWindow) {
         EXPECT_EQ(back.size(), QSize(1100, 850)) << paths[i];
         EXPECT_EQ(page_->Widgets().WindowSizer()->GetSizeIndex(), 2);
     }
-    EXPECT_EQ(sizeIndexAtChoice_, std::vector<int>(paths.size(), 0));
+    // The dialog stands over the page at the user's size.
+    EXPECT_EQ(sizeIndexAtChoice_, std::vector<int>(paths.size(), 2));
     const std::string log = ReadAll(JoinPath(dir_, "pressKeyLog.txt"));
     EXPECT_NE(log.find("SAVE GRAPH button clicked on GRAPH page."), std::string::npos);
     EXPECT_NE(log.find("File | Save Graph Image menu item clicked on GRAPH page."), std::string::npos);

@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "graph/graph.h"
+#include "graphpage/plot/live_display.h"
 #include "graphpage/run/connection_watch.h"
 #include "graphpage/run/meniscus_search.h"
 #include "graphpage/run/scan_control.h"
@@ -60,6 +62,12 @@ protected:
     }
 
     int Piston() { return sim_->Controller().pistonPos; }
+    // The most points any trace of the live plot holds.
+    int Drawn() {
+        int most = 0;
+        for (int slot = 0; slot < 8; ++slot) most = std::max(most, page_->Graph().GetSeriesCount(slot));
+        return most;
+    }
     bool PistonStands() { return sim_->Controller().pistonSpeed == 0; }
 
     // A whole run after the faults: F1, rows, STOP, the run ended.
@@ -106,6 +114,9 @@ TEST_F(StopAnytime, StopAtAnyMomentStopsThePistonAndTheNextRunRecords) {
         uint32_t clickedAt = 0;
         bool clicked = false;
         int movingAtClick = -1;
+        // What the live plot held when STOP came before any recording.
+        bool recordingAtClick = false;
+        int samplesAtClick = 0, drawnAtClick = 0;
         // The user's click, from the event loop START runs.
         QTimer user;
         const uint32_t pressed = platform::TimeMs();
@@ -118,6 +129,9 @@ TEST_F(StopAnytime, StopAtAnyMomentStopsThePistonAndTheNextRunRecords) {
             clicked = true;
             captionAtClick = StartButton()->text().toStdString();
             movingAtClick = sim_->Controller().pistonSpeed;
+            recordingAtClick = page_->Hosts().IsRecording();
+            samplesAtClick = page_->Display().SampleCount();
+            drawnAtClick = Drawn();
             clickedAt = platform::TimeMs();
             EXPECT_TRUE(ClickStartButton()) << "STOP is on the screen and enabled";
         });
@@ -138,6 +152,12 @@ TEST_F(StopAnytime, StopAtAnyMomentStopsThePistonAndTheNextRunRecords) {
             90000))
             << ::testing::PrintToString(boxes_);
         EXPECT_LE(deepest, stoppedAt + 5) << "the piston went on down after STOP";
+        if (!recordingAtClick) {
+            // A START stopped before it recorded leaves nothing of its
+            // approach on the live plot: what it shows came after.
+            if (samplesAtClick > 0) EXPECT_LT(page_->Display().SampleCount(), samplesAtClick);
+            if (drawnAtClick > 0) EXPECT_LT(Drawn(), drawnAtClick) << "the traces drawn at STOP";
+        }
         EXPECT_EQ(captionAtClick, kStopCaption) << "the page showed START taken";
         EXPECT_EQ(StartButton()->text().toStdString(), kStartCaption);
         EXPECT_EQ(KeyLogLines("START/STOP SCAN button clicked on GRAPH page."), logged + 2) << "F1 and the STOP";

@@ -15,8 +15,8 @@ TEST(PageRunButtons, StatesArePutBackAsTheyWereSaved) {
     QWidget* refresh = page.PageControl(kIdRefreshButton);
     QWidget* another = page.PageControl(kIdAnotherRunButton);
     QWidget* pause = page.PageControl(kIdPauseButton);
-    another->hide();
-    refresh->setEnabled(false);
+    buttons.Show(RunControl::kAnotherRun, false);
+    buttons.Enable(RunControl::kRefresh, false);
     buttons.SaveStates();
 
     // What a START does to them meanwhile.

@@ -14,6 +14,7 @@
 #include <functional>
 #include <map>
 
+#include "graphpage/graph_page_ids.h"
 #include "graphpage/run/scan_control.h"
 #include "graphpage/run/scan_host.h"
 #include "graphpage/run_state.h"
