@@ -9,7 +9,6 @@
 #include "platform/ftdi_link.h"
 #include "platform/try_lock_for.h"
 #include "platform/wait_cursor.h"
-#include "shell/big_message_box.h"
 #include "shell/prefs_file.h"
 
 namespace instrument {
@@ -259,10 +258,8 @@ bool GoToVek4Scn(platform::FtdiLink* link, VekLock* lock) { return GoToScanMenu(
 bool WaitForSetupMode(Cmd0SettingsPacket& out, VekDevice* device) {
     if (!device) return false;
     device->Purge();
-    if (!device->GoToSetupMenu()) {
-        BigMessageBox("Error", "Error, unable to enter setup mode.", MB_ICONSTOP, nullptr, 0);
-        return false;
-    }
+    // The caller says what failed: a box from here would hold a worker.
+    if (!device->GoToSetupMenu()) return false;
     const uint32_t start = platform::TimeMs();
     while (platform::TimeMs() - start < kSetupReadMs)
         if (device->ReadCmd0Packet(out)) return true;

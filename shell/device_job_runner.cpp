@@ -24,6 +24,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// How soon the progress dialog looks again when a box was up.
+constexpr int kProgressRetryMs = 200;
+
 int MsUntil(Clock::time_point deadline) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
     return static_cast<int>(std::max<long long>(0, left));
@@ -215,6 +218,12 @@ JobEnd DeviceJobRunner::RunBody(Body body, const JobOptions& options) {
         progressDelay.setSingleShot(true);
         QObject::connect(&progressDelay, &QTimer::timeout, &loop, [&] {
             if (job->Ended() || m_gui->progress) return;
+            // Never over a message box: it would lie over the box's buttons.
+            // It shows once the box is answered.
+            if (platform::BoxOpen()) {
+                progressDelay.start(kProgressRetryMs);
+                return;
+            }
             auto* dialog = new QDialog(platform::TopLiveWindow(options.parent));
             dialog->setAttribute(Qt::WA_DeleteOnClose, false);
             dialog->setWindowTitle("Please wait");

@@ -27,6 +27,7 @@
 #include "shell/file_utils.h"
 #include "shell/filedata.h"
 #include "shell/log_key_press.h"
+#include "platform/ftdi_link.h"
 #include "shell/nav_buttons.h"
 #include "shell/prefs_file.h"
 #include "shell/user_folders.h"
@@ -42,8 +43,18 @@ constexpr const char* kCollection = "[collection]";
 constexpr const char* kPelko = "[Pelko_Only]";
 constexpr double kDefaultMaxVolume = 1.3;
 constexpr int kDefaultNumber = 14;
-// A setup reply, then the send with its echo retries.
-constexpr uint32_t kSendLimitMs = 30000;
+// A setup reply, then the send and its echo: well within this from a
+// controller that answers. One that does not answer costs a route off the
+// page no more than this; what was not sent goes at the next save or START.
+constexpr uint32_t kSendLimitMs = 4000;
+// The walk to SETUP on the way off the page.
+constexpr uint32_t kSetupWalkLimitMs = 4000;
+
+// The controller's port hung up (its cable pulled): nothing to wait for.
+bool Unplugged(const instrument::VekDevice& controller) {
+    const platform::FtdiLink* link = controller.GetFtdiHandle();
+    return !link || link->IsHungUp();
+}
 
 RotorId RunRotor(const RunHeader& header, DetectionMode mode) {
     return RotorId{header.manufacturer_index, header.rotormodel_index, mode};
@@ -1008,6 +1019,15 @@ bool ScanSetupPage::SendScanDistance(double mm) {
         return false;
     }
     controller->SetTubeTopDistance(top);
+    m_controllerSilent = false;
+    // Unplugged: nothing to wait for. The connection watch tells the user
+    // once and reconnects; START sends the run's distance again.
+    if (Unplugged(*controller)) {
+        m_status.clear();
+        m_controllerSilent = true;
+        LogKeyPress(m_context.startDir, "Error, unable to send scan distance to Zurizidodozi ZUR: not connected.\n");
+        return false;
+    }
     m_status = "Sending scan settings to Zurizidodozi ZUR...";
 
     enum class Result { kSent, kNoSetup, kNotSent };
@@ -1032,16 +1052,19 @@ bool ScanSetupPage::SendScanDistance(double mm) {
     const Result result = outcome.value.value_or(Result::kNotSent);
     if (result != Result::kSent || outcome.end != shell::JobEnd::kDone) {
         m_status.clear();
-        const char* text = result == Result::kNoSetup ? "Error, unable to get setup data."
-                                                      : "Error, unable to send scan distance to Zurizidodozi ZUR.";
-        // A controller that does not answer: the help to switch it off and
-        // on, as LED Setup offers; STOP pressed by the user only tells.
-        if (outcome.end == shell::JobEnd::kCancelled || !m_context.scanSetup) {
+        m_controllerSilent = outcome.end != shell::JobEnd::kCancelled;
+        const char* text = result == Result::kNoSetup || outcome.end == shell::JobEnd::kAbandoned
+                               ? "Error, unable to get setup data."
+                               : "Error, unable to send scan distance to Zurizidodozi ZUR.";
+        LogKeyPress(m_context.startDir, std::string(text) + "\n");
+        // STOP pressed by the user only tells. A controller unplugged
+        // meanwhile is the connection watch's to tell. One that stays
+        // silent on an open link: the help to switch it off and on, as LED
+        // Setup offers.
+        if (outcome.end == shell::JobEnd::kCancelled || !m_context.scanSetup)
             Error(text);
-        } else {
-            LogKeyPress(m_context.startDir, std::string(text) + "\n");
+        else if (!Unplugged(*controller))
             m_context.scanSetup->ShowRepowerFractionatorDialog();
-        }
         return false;
     }
     m_status = "Scan settings sent to Zurizidodozi ZUR.";
@@ -1081,8 +1104,11 @@ void ScanSetupPage::GoToSetup() {
     std::shared_ptr<instrument::AcquisitionSession> session = m_context.devices.Session();
     instrument::VekDevice* controller = m_context.devices.Controller();
     if (!session || !controller) return;
+    // A controller that did not answer the save's send (or is unplugged)
+    // would only hold the way off the page.
+    if (m_controllerSilent || Unplugged(*controller)) return;
     shell::JobOptions options;
-    options.limitMs = 10000;
+    options.limitMs = kSetupWalkLimitMs;
     options.cancellable = true;
     options.parent = m_dialogParent;
     const PausedReaders paused(m_context.scanSetup);

@@ -123,7 +123,9 @@ public:
     // valid one.
     bool Save(bool showErrors);
     // The controller learns the scan distance (mm) and the run rotor's tube
-    // geometry. False (with one message) when it cannot.
+    // geometry, waiting at most a few seconds. False when it cannot: an
+    // unplugged controller is the connection watch's to tell, a silent one
+    // gets the repower help.
     bool SendScanDistance(double mm);
     // The way to the GRAPH page: save with messages; false keeps the page.
     // save false: the page's values are left unstored.
@@ -203,4 +205,6 @@ private:
     bool m_showFractionSection = true;
     std::string m_rotorText;
     std::string m_status;
+    // The last send found the controller unplugged or silent.
+    bool m_controllerSilent = false;
 };

@@ -115,19 +115,46 @@ void ConnectionWatch::Check() {
     if (haltOwed && !m_halting) StartHalt();
     if (m_telling && !OwnBoxOnTop()) return;
     Notice();
-    if (IsConnected()) return;
+    if (IsConnected()) {
+        FinishOwedRunEnd();
+        return;
+    }
     ShowLost();
     // The loss message first: letting the session go pumps events, and a
     // message opened in that pump would hold this check (and with it every
     // check) until its OK.
     if (haltOwed || m_tellPosted) return;
     if (m_probing) return;
-    if (!ReadyToReconnect()) {
-        if (ReopenableBehindRunEnd() && PortsListed()) ReopenController();
+    // A controller lost alone comes back on the page's session, whatever
+    // page is up: its recording and run settings stay where they are.
+    if (ControllerBackOnSession()) {
+        if (PortsListed()) StartProbe();
         return;
     }
-    if (Session()) Release();
+    if (!ReadyToReconnect()) return;
+    // An ended run's recording lives in the session until POST-RUN saves or
+    // keeps it: the session goes only after that.
+    if (std::shared_ptr<AcquisitionSession> session = Session()) {
+        if (session->IsRecording()) return;
+        session.reset();
+        Release();
+    }
     if (PortsListed()) StartProbe();
+}
+
+void ConnectionWatch::FinishOwedRunEnd() {
+    // The run end's piston return and air/rinse steps, once the page is
+    // idle: no box up, no run action.
+    if (!m_parts.scan.HasOwedRunEndSteps() || m_owedRunEndPosted || m_page.IsQuitting() ||
+        QApplication::activeModalWidget() || m_parts.scan.IsBusy() || m_parts.scan.IsScanStarted())
+        return;
+    m_owedRunEndPosted = true;
+    // From the event loop: the steps wait on the controller and may show
+    // a routine's window.
+    m_post->Poster().Post([this] {
+        m_owedRunEndPosted = false;
+        if (!m_stopped && IsConnected()) m_parts.scan.FinishOwedRunEndSteps();
+    });
 }
 
 void ConnectionWatch::Notice() {
@@ -195,9 +222,12 @@ void ConnectionWatch::NoteLoss(bool controller, bool detector) {
         session && session->IsRecording() && (m_parts.scan.IsScanStarted() || m_parts.scan.IsBusy());
     session.reset();
     const bool both = m_controllerLost && m_detectorLost;
-    const std::string text = "Error, lost the connection to " + LostDevices() + "." +
-                             (running ? " The run was ended and its data so far are kept." : "") + " Check the USB " +
-                             (both ? "cables" : "cable") + "; the program reconnects when the station is back.";
+    const bool pistonOwed = running && m_controllerLost;
+    const std::string text =
+        "Error, lost the connection to " + LostDevices() + "." +
+        (running ? " The run was ended and its data so far are kept." : "") + " Check the USB " +
+        (both ? "cables" : "cable") + "; the program reconnects when the station is back" +
+        (pistonOwed ? ", and the piston then returns to its upper limit." : ".");
     // From the event loop, not from the check's timer: a timer does not
     // fire again while its own handler runs the box, and the watch must go on
     // checking (and halting) behind it.
@@ -212,6 +242,8 @@ void ConnectionWatch::NoteLoss(bool controller, bool detector) {
 }
 
 void ConnectionWatch::ShowLost() {
+    // No piston position comes from a controller that is not connected.
+    if (m_controllerLost) m_parts.scan.ShowPositionUnknown();
     // One line of the status text; the message box and START's refusal say
     // that the program reconnects.
     const std::string status = "Not connected: lost " + LostDevices() + ".";
@@ -240,8 +272,10 @@ bool ConnectionWatch::PortsListed() const {
 void ConnectionWatch::StartProbe() {
     // The opens and the controller's answer take up to seconds: not on the
     // GUI thread. The job owns what it uses.
+    // A detector still held by the page's session is not opened a second time.
+    const int detectorCom = m_detectorLost ? m_detectorCom : 0;
     m_probing = m_probe.Start(
-        [controllerCom = m_controllerCom, detectorCom = m_detectorCom,
+        [controllerCom = m_controllerCom, detectorCom,
          baud = m_parts.prefs.BaudRate()](std::stop_token stop) {
             bool ok = true;
             if (controllerCom > 0) {
@@ -256,28 +290,36 @@ void ConnectionWatch::StartProbe() {
 
 void ConnectionWatch::OnProbeDone(bool ok) {
     m_probing = false;
-    if (m_stopped || !ok || IsConnected() || !ReadyToReconnect() || Session()) return;
+    if (m_stopped || !ok || IsConnected()) return;
+    if (ControllerBackOnSession()) {
+        ReopenController();
+        return;
+    }
+    if (!ReadyToReconnect() || Session()) return;
     Reconnect();
 }
 
-bool ConnectionWatch::ReopenableBehindRunEnd() const {
-    // A run's end holds the page while its save question waits for the loss
-    // message to be answered; the session keeps that run's recording, so it
-    // cannot be let go. A controller lost alone, which answered the halt,
-    // comes back on it instead.
+bool ConnectionWatch::ControllerBackOnSession() const {
+    // The detector still streams (or there is none): only the controller's
+    // link is opened again, on the session that holds the run. Not while a
+    // START is under way (it has ended, or ends, on the loss).
     std::shared_ptr<AcquisitionSession> session = Session();
-    return m_controllerLost && !m_detectorLost && m_haltAnswered && session && m_watched.lock() == session &&
-           session->GetVekDevice() && !m_page.IsQuitting() && !m_parts.scan.IsScanStarted() &&
-           m_parts.scan.IsBusy() && (!QApplication::activeModalWidget() || OwnBoxOnTop());
+    return m_controllerLost && !m_detectorLost && session && m_watched.lock() == session &&
+           session->GetVekDevice() && !m_page.IsQuitting() && !m_parts.scan.IsScanStarted();
 }
 
 void ConnectionWatch::ReopenController() {
     std::shared_ptr<AcquisitionSession> session = Session();
     VekDevice* vek = session ? session->GetVekDevice() : nullptr;
-    // It answered the halt: the open is short.
+    // It answered the probe: the open is short.
     if (!vek || !vek->Reopen() || ControllerHungUp(*vek)) return;  // the next check tries again
     ++m_reconnections;
     Notice();
+    // The readers went with the link; on the GRAPH page, idle, they read
+    // again (an ended run's recording takes no more rows: they wait for
+    // the next START). Another page starts them when the GRAPH page is
+    // shown again.
+    if (IsConnected() && ReadyToReconnect() && !session->IsRecording()) m_page.StartDeviceReaderThread();
     ShowPistonSoon();
 }
 
@@ -330,7 +372,6 @@ void ConnectionWatch::OnHaltDone(bool ok) {
     m_halting = false;
     if (m_stopped || !ok) return;  // the next check tries again
     m_haltOwed = false;
-    m_haltAnswered = true;
     m_timer.setInterval(kCheckMs);
     ShowPistonSoon();
     // The loss box is still up: this follows once it is answered.
@@ -368,7 +409,6 @@ bool ConnectionWatch::OwnBoxOnTop() const {
 
 void ConnectionWatch::Restored() {
     m_controllerLost = m_detectorLost = false;
-    m_haltAnswered = false;
     m_told = false;
     m_shownStatus.clear();
     m_page.SetStatusText("");

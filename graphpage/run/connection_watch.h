@@ -17,6 +17,14 @@
 // the run's settings and the user's calibration and starts the readers.
 // Nothing is asked of the user.
 //
+// A controller lost alone (the detector still streams, or there is none)
+// is not rebuilt: once its port is listed and answers, its link is opened
+// again on the page's session, whatever page is up, so an ended run's
+// recording and the run's settings stay. A session holding an ended run's
+// recording is let go only once POST-RUN has saved or kept it. A run ended
+// while the controller was lost gets its piston return and air/rinse steps
+// once the controller is back and the page is idle.
+//
 // A controller that the repower dialog reopened on the same session counts
 // as back at once.
 //
@@ -111,7 +119,9 @@ private:
     void OnProbeDone(bool ok);
     void Release();
     void Reconnect();
-    bool ReopenableBehindRunEnd() const;
+    bool ControllerBackOnSession() const;
+    // A run ended while the controller was lost: its remaining steps.
+    void FinishOwedRunEnd();
     void ReopenController();
     void Restored();
     // A controller lost while its piston was driven is halted as soon as
@@ -147,7 +157,7 @@ private:
     bool m_haltOwed = false;  // the piston may still be moving
     bool m_halting = false;
     bool m_haltToTell = false;  // halted while the loss box was up
-    bool m_haltAnswered = false;  // the lost controller answered its halt
+    bool m_owedRunEndPosted = false;
     std::optional<Em1Settings> m_runSettings;  // of the released session
     bool m_stopped = false;
     bool m_held = false;

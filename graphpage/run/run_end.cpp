@@ -165,8 +165,11 @@ void RunEnd::Stop() {
     if (!timeBased && autoChoices.collectorEndPulse && detector && !detectorLost) EndPulse(*detector);
 
     if (autoChoices.cleaning) PumpFor(kCleaningSettleMs);
-    if (m_host.SaveAutoPageIfOpen() && autoChoices.cleaning && autoChoices.hasBeforeRunRoutine && !controllerLost)
-        m_host.RunAirRinseRoutine(kRoutineBeforeRun);
+    const bool cleaning =
+        m_host.SaveAutoPageIfOpen() && autoChoices.cleaning && autoChoices.hasBeforeRunRoutine;
+    if (cleaning && !controllerLost) m_host.RunAirRinseRoutine(kRoutineBeforeRun);
+    // They follow once the controller answers again.
+    if (controllerLost && !timeBased) m_steps.OweRunEndSteps({true, autoChoices.recoverDeadVolume, cleaning});
 
     if (tracker) tracker->SetFinished();
     m_host.SetDisplaySuspended(false);

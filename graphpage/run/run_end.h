@@ -22,6 +22,14 @@ namespace instrument {
 class PelkoDevice;
 }  // namespace instrument
 
+// The run end's controller steps a lost controller held back.
+struct OwedRunEndSteps {
+    bool home = false;       // the piston to its upper limit
+    bool dry = false;        // the dry routine (recover dead volume)
+    bool beforeRun = false;  // the cleaning routine
+    bool Any() const { return home || dry || beforeRun; }
+};
+
 // What the run end asks of the scan run that owns it.
 class RunEndSteps {
 public:
@@ -39,6 +47,9 @@ public:
     virtual void PistonHome() = 0;
     virtual void PurgeController() = 0;
     virtual void ResetStartButton() = 0;
+    // What a lost controller kept the run end from doing, to follow once it
+    // answers again.
+    virtual void OweRunEndSteps(const OwedRunEndSteps& owed) = 0;
 };
 
 class RunEnd {

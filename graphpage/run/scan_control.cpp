@@ -1,6 +1,7 @@
 #include "graphpage/run/scan_control.h"
 
 #include <QTimer>
+#include <utility>
 #include <cerrno>
 #include <cmath>
 #include <initializer_list>
@@ -63,6 +64,13 @@ constexpr int kWindowByCount = 1;
 
 constexpr const char* kStartCaption = "START SCAN (F1)";
 constexpr const char* kStopCaption = "STOP SCAN, GO TO UPPER LIMIT";
+constexpr const char* kPositionUnknownText = "Position unknown: the Zurizidodozi ZUR is not connected";
+
+// The controller's port hung up (its cable pulled).
+bool Unplugged(const VekDevice& vek) {
+    const platform::FtdiLink* link = vek.GetFtdiHandle();
+    return !link || link->IsHungUp();
+}
 constexpr const char* kPauseCaption = "PAUSE (F3)";
 constexpr const char* kResumeCaption = "RESUME (F3)";
 
@@ -288,7 +296,12 @@ bool ScanControl::SetPistonSpeed(double mmPerSec) {
     if (SendFractionatorSettings(*packet, 0)) return true;
     Log("Error sending updated info to Zurizidodozi ZUR. It may be necessary to reset power to the Zurizidodozi "
         "ZUR.");
-    m_host.ShowRepowerFractionatorDialog();
+    // An unplugged controller is the connection watch's to tell; the help
+    // to switch it off and on is for one that stays silent on its link.
+    if (Unplugged(*vek))
+        DeviceLost(nullptr);
+    else
+        m_host.ShowRepowerFractionatorDialog();
     return false;
 }
 
@@ -301,7 +314,8 @@ bool ScanControl::EnterSetupMode(Cmd0SettingsPacket& out) {
             return std::optional(instrument::EnterSetupAndRead(v, kSetupReadMs, stop));
         });
     if (!read || read->step == instrument::SetupStep::kNoSetupMenu) {
-        Message("Error", "Error, unable to enter setup mode.", MB_ICONSTOP);
+        // An unplugged controller is told once, by the connection watch.
+        DeviceLost("Error, unable to enter setup mode.");
         return false;
     }
     if (read->step == instrument::SetupStep::kDone) out = read->settings;
@@ -311,6 +325,9 @@ bool ScanControl::EnterSetupMode(Cmd0SettingsPacket& out) {
 bool ScanControl::LoadRunSettings(const std::function<bool()>& load) {
     // A time-based run has the detector alone: no SETUP menu to walk to.
     if (!Controller() || m_host.IsTimeBasedRun()) return load();
+    // Unplugged: the settings are the run's all the same; the controller
+    // gets them at START.
+    if (Unplugged(*Controller())) return load();
     BusyScope busy(*this);
     ReadersIdle idle(m_parts.intake);
     Cmd0SettingsPacket current;
@@ -446,10 +463,19 @@ void ScanControl::ShowPositionAndSpeed(double position, double speed) {
     SetText(RunControl::kPositionText, platform::CFormat("Position %.2f mm  Speed %.2f mm/sec", position, speed));
 }
 
+void ScanControl::ShowPositionUnknown() {
+    Show(RunControl::kPositionText, true);
+    SetText(RunControl::kPositionText, kPositionUnknownText);
+}
+
 void ScanControl::UpdatePositionDisplay() {
     const auto session = Session();  // the driver lives as long as this
     VekDevice* vek = session ? session->GetVekDevice() : nullptr;
     if (!vek) return;
+    if (Unplugged(*vek)) {
+        ShowPositionUnknown();
+        return;
+    }
     Show(RunControl::kPositionText, true);
     const std::optional<VekDevice::PistonReading> reading = vek->GetLastPistonReading();
     if (!reading) return;
@@ -849,6 +875,8 @@ void ScanControl::OnStartStopScan() {
 void ScanControl::StartRun(RunHeader& header) {
     BusyScope busy(*this);
     m_startStopAsked = false;
+    // START drives the piston from wherever the last run left it.
+    m_owedRunEnd = {};
     LiveIntake& intake = m_parts.intake;
     m_start = std::make_unique<Start>();
     Start& s = *m_start;
@@ -1053,6 +1081,16 @@ void ScanControl::PistonHome() {
 }
 
 void ScanControl::PurgeController() { Await(HeldController(), PurgeVek); }
+
+void ScanControl::FinishOwedRunEndSteps() {
+    if (!m_owedRunEnd.Any() || m_busy > 0 || m_run.IsStarted() || !Controller()) return;
+    const OwedRunEndSteps owed = std::exchange(m_owedRunEnd, {});
+    BusyScope busy(*this);
+    Log("Zurizidodozi ZUR answers again: the ended run's remaining steps follow.\n");
+    if (owed.home) PistonHome();
+    if (owed.dry) m_host.RunAirRinseRoutine(kRoutineDry);
+    if (owed.beforeRun) m_host.RunAirRinseRoutine(kRoutineBeforeRun);
+}
 
 void ScanControl::OnGoToUpperLimit() {
     Log("GO TO UPPER LIMIT button clicked on GRAPH page.\n");

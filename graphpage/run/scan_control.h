@@ -100,6 +100,14 @@ public:
     void CheckKnobPosition();
     void CheckDetectorFirmware(bool newFamily, float version);
     void UpdatePositionDisplay();
+    // The controller is not connected: the line says so rather than keep a
+    // position the piston has left.
+    void ShowPositionUnknown();
+    // A run ended while the controller was lost left its return to the
+    // upper limit and its air/rinse steps; they run once it answers again
+    // (a START drives the piston itself and drops them).
+    bool HasOwedRunEndSteps() const { return m_owedRunEnd.Any(); }
+    void FinishOwedRunEndSteps();
 
     // ---- scan start
     // The START/STOP button, F1, UWM_START_STOP_SCAN and the ZA-1 trigger.
@@ -239,6 +247,7 @@ private:
     void PistonHome() override;
     void PurgeController() override;
     void ResetStartButton() override;
+    void OweRunEndSteps(const OwedRunEndSteps& owed) override { m_owedRunEnd = owed; }
 
     ScanHost& m_host;
     const ScanParts m_parts;
@@ -255,6 +264,7 @@ private:
     uint64_t m_runEndPendingOf = 0;  // the run the pending end belongs to
     std::atomic<uint64_t> m_runNumber{0};
     bool m_lostReported = false;
+    OwedRunEndSteps m_owedRunEnd;
     int m_busy = 0;
     int m_manualFractionCount = 0;
     double m_savedScanDistance = 0.0;

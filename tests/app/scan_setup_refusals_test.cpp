@@ -19,6 +19,7 @@
 
 #include "instrument_dialogs/reset_frac_power_dlg.h"
 #include "pages/page_code.h"
+#include "platform/clock.h"
 #include "platform/file_system.h"
 #include "platform/text_file.h"
 #include "shell/control_id.h"
@@ -285,34 +286,38 @@ TEST_P(RotorRow, ARotorWithoutARowIsToldAndNothingSent) {
 INSTANTIATE_TEST_SUITE_P(Table, RotorRow, ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Row" : "NoRow"; });
 
-// The controller unplugged while the page is up: NEXT still saves and
-// leaves, the key-press log names the failed send and the repower help is
-// offered; plugged in again (OK on the help), the next visit's NEXT gives
-// the controller the page's scan distance.
+// The controller falls silent on its link while the page is up: NEXT still
+// saves and leaves within a few seconds, the key-press log names the failed
+// send and the repower help is offered; once it answers again (OK on the
+// help), the next visit's NEXT gives the controller the page's scan
+// distance.
 TEST_F(ScanSetupRefusals, AControllerThatDoesNotAnswerStillLetsTheSaveLeave) {
     ASSERT_NO_FATAL_FAILURE(Connect());
     const int controller = Index(station_sim::SimDevice::Controller);
     int prompts = 0;
+    uint32_t pressed = 0, prompted = 0;
     ModalDriver repower(
         [&](QWidget* w) {
             if (auto* prompt = dynamic_cast<instrument::CResetFracPowerDlg*>(w)) {
                 ++prompts;
-                // Switched off and on again: OK once it is back.
-                EXPECT_TRUE(sim_->Replug(controller));
-                QTimer::singleShot(1000, prompt, [prompt] { prompt->OnOK(); });
+                prompted = platform::TimeMs();
+                // Switched off and on again: OK once it answers.
+                QTimer::singleShot(4000, prompt, [prompt] { prompt->OnOK(); });
             }
         },
         90000);
     bool left = false;
     ASSERT_TRUE(OnScanSetupPage([&](CScanSetupDlg3& page) {
         ASSERT_TRUE(ui_events::TypeInto(page.Edit(F::kDistance), "2.5"));
-        ASSERT_TRUE(sim_->Unplug(controller));
+        sim_->Stall(controller, 7000);
+        pressed = platform::TimeMs();
         ASSERT_TRUE(ClickBar(page.NavButtons(), CNavButtons::kNext));
         GuiWait([&] { return !page.isVisible(); }, 60000);
         left = !page.isVisible();
     }, 150000));
     EXPECT_TRUE(left) << ::testing::PrintToString(user_->boxes);
     EXPECT_EQ(prompts, 1);
+    EXPECT_LT(prompted - pressed, 9000u) << "the help comes within a few seconds of NEXT";
     EXPECT_NE(KeyLog().find("Error, unable to get setup data."), std::string::npos);
     std::optional<Em1Settings> run = page_->Run().RunParameters();
     ASSERT_TRUE(run.has_value());
