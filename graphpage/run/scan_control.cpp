@@ -64,7 +64,7 @@ constexpr int kWindowByCount = 1;
 
 constexpr const char* kStartCaption = "START SCAN (F1)";
 constexpr const char* kStopCaption = "STOP SCAN, GO TO UPPER LIMIT";
-constexpr const char* kPositionUnknownText = "Position unknown: the Zurizidodozi ZUR is not connected";
+constexpr const char* kPositionUnknownText = "Position unknown: the ZUR is not connected";
 
 // The controller's port hung up (its cable pulled).
 bool Unplugged(const VekDevice& vek) {

@@ -80,7 +80,7 @@ TEST_F(PulledMidRun, PostRunOffersTheSaveAndTheFileHoldsEveryRecordedRow) {
     // No position read from a link that has gone.
     auto* line = page_->PageWindow()->ControlAs<QLabel>(kIdPositionText);
     ASSERT_NE(line, nullptr);
-    EXPECT_EQ(line->text().toStdString(), "Position unknown: the Zurizidodozi ZUR is not connected");
+    EXPECT_EQ(line->text().toStdString(), "Position unknown: the ZUR is not connected");
     ASSERT_TRUE(sim_->Replug(controller));
     // Back: halted, then home to the upper limit.
     ASSERT_TRUE(GuiWait([&] { return page_->Connection()->IsConnected(); }, 30000))
