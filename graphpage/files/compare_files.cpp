@@ -81,7 +81,6 @@ void CompareWindow::OnBnClickedAddFiles() {
         const int rows = list ? list->count() : 0;
         std::vector<std::unique_ptr<DataSet>> sets;
         CompareFileSet files;
-        std::array<GraphColor, 4> colors = dialog.m_colors;
         bool ok = true;
         if (fromExport) {
             // The export file's own data sets stay; new paths join its
@@ -92,27 +91,28 @@ void CompareWindow::OnBnClickedAddFiles() {
             files.count = m_compareFileCount;
             files.names = m_compareFileNames;
         } else {
-            ReadFiles read;
+            CloseCompareFiles();
+            int unreadable = 0;
             {
                 platform::WaitCursor wait;
-                read = LoadFiles(dialog);
+                unreadable = LoadFiles(dialog, sets);
             }
-            // A file that cannot be read is left out alone, with its message;
-            // the others are compared.
-            TellUnreadableFiles(dialog, read.failed);
-            CloseCompareFiles();
-            if (read.files.count == 0) {
+            if (unreadable > 0) {
                 ok = false;
                 failed = true;
                 ShowNoComparedFiles();
+                BigMessageBox("Error", UnreadableFileMessage(dialog, unreadable), MB_ICONERROR, &m_parts.window,
+                              0);
             } else {
-                sets = std::move(read.sets);
-                for (size_t k = 0; k < sets.size(); ++k) {
-                    sets[k]->SetYOffset(read.yOffsets[k]);
-                    sets[k]->SetYGain(read.yGains[k]);
+                for (int k = 0; k < dialog.m_fileCount; ++k) {
+                    DataSet& set = *sets[static_cast<size_t>(k)];
+                    set.SetXOffset(dialog.m_xOffsets[static_cast<size_t>(k)]);
+                    set.SetYOffset(dialog.m_yOffsets[static_cast<size_t>(k)]);
+                    set.SetYGain(dialog.m_yGains[static_cast<size_t>(k)]);
                 }
-                files = read.files;
-                colors = read.colors;
+                files.count = dialog.m_fileCount;
+                for (int k = 0; k < files.count; ++k)
+                    files.names[static_cast<size_t>(k)] = dialog.m_fileNames[static_cast<size_t>(k)];
             }
         }
         if (ok) {
@@ -122,14 +122,14 @@ void CompareWindow::OnBnClickedAddFiles() {
             const double xMin = view.xMin, xMax = view.xMax;
             const std::optional<double> markerX = m_markers.MainMarkerX();
             // From an export file `sets` is empty: its data sets stay where they are.
-            SetUpCompareWindow(dialog.m_plotType, std::move(sets), files, colors);
+            SetUpCompareWindow(dialog.m_plotType, std::move(sets), files, dialog.m_colors);
             view.xMin = xMin;
             view.xMax = xMax;
             if (markerX) m_markers.SetActiveMarkerX(*markerX);
             m_parts.display.PlotDataFile();
             m_markers.UpdateVisibleWindow(true, true);
             m_parts.axes.UpdateAxisRangeCaptions(true);
-            Controls().Enable(RunControl::kAddFiles, m_compareFileCount < 4);
+            if (dialog.m_fileCount >= 4 || m_compareFileCount >= 4) Controls().Enable(RunControl::kAddFiles, false);
         }
     }
     RestoreAdjustments(snapshot);
