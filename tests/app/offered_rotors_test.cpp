@@ -122,7 +122,11 @@ bool ChooseWithMouse(QComboBox* box, const QString& text) {
 // window system sends them, to the focused widget (the box, its edit's focus
 // proxy).
 void TypeUserName(CIntroDlg& page, const std::string& name) {
+    // The page's window takes the focus once it is active, which a slow
+    // (sanitized) build reaches later.
+    page.activateWindow();
     page.UserBox()->setFocus();
+    platform::PumpEvents(5000, [] { return QApplication::focusWidget() != nullptr; });
     QWidget* focused = QApplication::focusWidget();
     ASSERT_NE(focused, nullptr);
     QKeyEvent selectAll(QEvent::KeyPress, Qt::Key_A, Qt::ControlModifier);
