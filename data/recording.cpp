@@ -168,7 +168,7 @@ bool Recording::StartRecording(const std::string& tempPath, RunHeader* header, R
                 if (bannerEnd != std::string::npos) headerBody_ = block.substr(bannerEnd + 1);
                 std::string text = block;
                 if (shiftOnRescue && bannerEnd != std::string::npos)
-                    text.insert(bannerEnd + 1, MarkShiftLine(markOffset, lowestMark));
+                    text.insert(bannerEnd + 1, MarkShiftLine(markOffset, lowestMark, BoundaryGrid(run)));
                 if (!text.empty()) file->WriteText(text);
             }
             tempFile_ = std::move(file);
@@ -272,7 +272,9 @@ size_t Recording::PrepareRows(const RunSettings& settings, SaveUndo& undo) {
     if (const std::optional<Em1Settings>& run = settings.markerParameters) {
         double shift = settings.deadVolumeDistance;
         if (timeBased) shift = DistanceToVolume(shift, run->speed, run->flow_rate);
-        if (shift != 0.0) ShiftMarks(rows, shift, LowestShiftedMark(settings), host_.RecoverDeadVolume());
+        const std::optional<FractionGrid> grid = BoundaryGrid(settings);
+        if (shift != 0.0)
+            ShiftMarks(rows, shift, LowestShiftedMark(settings), host_.RecoverDeadVolume(), grid ? &*grid : nullptr);
     }
     if (header != nullptr) {
         if (header->start_recording_when == 2) {
@@ -485,6 +487,7 @@ int Recording::LowestShiftedMark(const RunSettings& run) {
 
 namespace {
 constexpr std::string_view kMarkShiftKey = "Fraction marks lie behind their rows by: ";
+constexpr std::string_view kBoundariesKey = ", boundaries from ";
 
 // A temp-file fraction cell as a code: a number, 0 for "R" (the run's
 // start), -4 for "M", -3 for "A", -1 when empty. A number beyond int is no
@@ -500,8 +503,19 @@ std::optional<int> TempFractionCode(std::string_view cell) {
 }
 }  // namespace
 
-std::string Recording::MarkShiftLine(double shift, int lowestMark) {
-    return CFormat("%s%.6f mm, from mark %d\n", std::string(kMarkShiftKey).c_str(), shift, lowestMark);
+std::string Recording::MarkShiftLine(double shift, int lowestMark, const std::optional<FractionGrid>& grid) {
+    std::string line = CFormat("%s%.6f mm, from mark %d", std::string(kMarkShiftKey).c_str(), shift, lowestMark);
+    if (grid)
+        line += CFormat("%s%.6f mm every %.6f mm, %d more", std::string(kBoundariesKey).c_str(), grid->first,
+                        grid->step, grid->count);
+    return line + "\n";
+}
+
+std::optional<FractionGrid> Recording::BoundaryGrid(const RunSettings& run) {
+    if (run.timeBased || !run.markerParameters) return std::nullopt;
+    const Em1Settings& s = *run.markerParameters;
+    if (!(s.fraction_distance > 0.0) || s.num_fractions < 0) return std::nullopt;
+    return FractionGrid{s.start_dist + run.deadVolumeDistance, s.fraction_distance, s.num_fractions};
 }
 
 bool Recording::HasMarkShiftLine(std::string_view text) {
@@ -513,6 +527,7 @@ bool Recording::HasMarkShiftLine(std::string_view text) {
 std::string Recording::PlaceTempFileMarks(std::string_view text, std::vector<LineProblem>* problems) {
     double shift = 0.0;
     int lowest = 1;
+    std::optional<FractionGrid> grid;
     std::string rest;
     const bool shiftLine = HasMarkShiftLine(text);
     if (shiftLine) {
@@ -525,6 +540,19 @@ std::string Recording::PlaceTempFileMarks(std::string_view text, std::vector<Lin
         const size_t from = line.find(kFromMark);
         if (from != std::string::npos)
             lowest = platform::CParseInt(std::string_view(line).substr(from + kFromMark.size())).value_or(1);
+        // Older temp files name no boundaries: their marks are placed from the rows alone.
+        if (const size_t at = line.find(kBoundariesKey); at != std::string::npos) {
+            const std::string boundaries = line.substr(at + kBoundariesKey.size());
+            FractionGrid g;
+            const size_t countAt = boundaries.rfind(", ");
+            const std::optional<int> count =
+                countAt == std::string::npos ? std::nullopt : platform::CParseInt(boundaries.substr(countAt + 2));
+            if (platform::CScan(boundaries.c_str(), "%lf mm every %lf mm", &g.first, &g.step) == 2 && count &&
+                std::isfinite(g.first) && std::isfinite(g.step)) {
+                g.count = *count;
+                grid = g;
+            }
+        }
         rest = std::string(text.substr(0, bannerEnd + 1));
         rest.append(text.substr(lineEnd + 1));
     } else {
@@ -575,7 +603,7 @@ std::string Recording::PlaceTempFileMarks(std::string_view text, std::vector<Lin
         cellsAt.push_back(cells);
     }
     const std::vector<TempFileRecord> before = rows;
-    if (shift > 0.0) ShiftMarks(rows, shift, lowest, false);
+    if (shift > 0.0) ShiftMarks(rows, shift, lowest, false, grid ? &*grid : nullptr);
     // As a save does: the file begins at the first fraction boundary the run
     // passed (the run end's own mark on the last row does not count). A
     // meniscus start keeps its rows: its save re-bases their positions.
@@ -642,11 +670,12 @@ std::string Recording::PlaceTempFileMarks(std::string_view text, std::vector<Lin
     return out;
 }
 
-void Recording::ShiftMarks(std::vector<TempFileRecord>& rows, double shift, int lowestMark, bool excludeLast) {
+void Recording::ShiftMarks(std::vector<TempFileRecord>& rows, double shift, int lowestMark, bool excludeLast,
+                           const FractionGrid* grid) {
     const size_t examined = excludeLast && !rows.empty() ? rows.size() - 1 : rows.size();
     for (size_t j = 0; j < examined; ++j) {
         if (!(rows[j].mark >= lowestMark || rows[j].mark == -4)) continue;
-        const size_t best = CTempFile::MarkTargetRow(rows, shift, j);
+        const size_t best = CTempFile::MarkTargetRow(rows, shift, j, grid);
         if (rows[best].position < rows[j].position) MoveMark(rows[j], rows[best]);
     }
 }

@@ -108,8 +108,13 @@ public:
 
     // The row steps of a save, on a list of rows.
     // Moves marks (at least lowestMark, or event marks) back by shift onto an
-    // earlier row; the last row takes no part with excludeLast.
-    static void ShiftMarks(std::vector<TempFileRecord>& rows, double shift, int lowestMark, bool excludeLast);
+    // earlier row; the last row takes no part with excludeLast. `grid` gives
+    // the boundaries the marks stand for, where known.
+    static void ShiftMarks(std::vector<TempFileRecord>& rows, double shift, int lowestMark, bool excludeLast,
+                           const FractionGrid* grid = nullptr);
+    // The fraction boundaries of a distance run with a collector, in its
+    // rows' positions (as the event marker sets its marks).
+    static std::optional<FractionGrid> BoundaryGrid(const RunSettings& run);
     static void AlignRowsAtFirstMark(std::vector<TempFileRecord>& rows);
     // positionColumn: index of P among the value columns.
     static void AlignRowsAtMeniscus(std::vector<TempFileRecord>& rows, int positionColumn);
@@ -129,7 +134,7 @@ public:
     // far its marks lie behind their rows: the temp file writes each mark
     // where the collector got it, and the rows it belongs to may be on disk
     // already.
-    static std::string MarkShiftLine(double shift, int lowestMark);
+    static std::string MarkShiftLine(double shift, int lowestMark, const std::optional<FractionGrid>& grid);
     static bool HasMarkShiftLine(std::string_view text);
     // A temp file's text with the rows and marks a save of the run writes:
     // the marks moved back as a save moves them (the mark shift line taken

@@ -111,7 +111,8 @@ size_t CTempFile::NearestRow(const std::vector<TempFileRecord>& rows, double tar
     return best;
 }
 
-size_t CTempFile::MarkTargetRow(const std::vector<TempFileRecord>& rows, double shift, size_t source) {
+size_t CTempFile::MarkTargetRow(const std::vector<TempFileRecord>& rows, double shift, size_t source,
+                                const FractionGrid* grid) {
     if (rows.empty()) return 0;
     source = std::min(source, rows.size() - 1);
     const double at = rows[source].position;
@@ -125,10 +126,13 @@ size_t CTempFile::MarkTargetRow(const std::vector<TempFileRecord>& rows, double 
     size_t lower = source;
     while (lower > first && rows[lower - 1].position >= at) --lower;
     if (rows[source].mark >= 0 && lower > first) {
-        // Rounding of the difference must not count a row at it as past it.
+        const std::optional<double> boundary = grid ? grid->BoundaryIn(rows[lower - 1].position, at) : std::nullopt;
+        // Rounding of the difference must not count a row at it as past it,
+        // nor a row on the boundary as before it.
         const double after = rows[lower - 1].position - shift + 1e-9;
+        auto past = [&](double p) { return boundary ? p >= *boundary - shift - 1e-9 : p > after; };
         for (size_t i = first; i < source; ++i)
-            if (rows[i].position > after) {
+            if (past(rows[i].position)) {
                 best = i;
                 break;
             }

@@ -73,11 +73,14 @@ public:
     // The first row a search up to `last` may use: the meniscus zero's row.
     static size_t SearchStart(const std::vector<TempFileRecord>& rows, size_t last);
     // Where the mark of row `source` moves when moved back by `shift`: a
-    // fraction mark to the first row past the boundary's earliest place (the
-    // row before the mark less the shift), an event mark to the nearest row;
-    // past rows that already carry a mark (two fractions never share a row,
-    // or one would be lost). `source` when none is free.
-    static size_t MarkTargetRow(const std::vector<TempFileRecord>& rows, double shift, size_t source);
+    // fraction mark to the first row at or past its boundary less the shift
+    // when `grid` gives the boundary passed since the row before, else to the
+    // first row past the boundary's earliest place (the row before the mark
+    // less the shift); an event mark to the nearest row; past rows that
+    // already carry a mark (two fractions never share a row, or one would be
+    // lost). `source` when none is free.
+    static size_t MarkTargetRow(const std::vector<TempFileRecord>& rows, double shift, size_t source,
+                                const FractionGrid* grid = nullptr);
 
 private:
     bool Append(const std::string& memoryText);

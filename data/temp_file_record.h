@@ -2,10 +2,13 @@
 // One buffered row of a running recording: the value columns already in the
 // order of the run's data-file layout, the row's X value and its mark
 // (fraction codes as in data/data_file_format.h).
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <optional>
 
 #include "shell/detection_modes.h"
 
@@ -24,6 +27,27 @@ struct TempFileRecord {
     double fractionVolume = 0.0;
     // True when the row carries a mark (mark 0 or above, or -4).
     bool marked = false;
+};
+
+// Where a distance run's fraction boundaries lie (first, first + step, ...,
+// count steps on), in the rows' position. A mark stands on the first row at
+// or past its boundary; when the rows before it are sparse (a loaded
+// machine), only the boundary itself tells where in the gap it was passed.
+struct FractionGrid {
+    double first = 0.0;
+    double step = 0.0;
+    int count = -1;  // boundaries after the first; none when below 0
+
+    // The last boundary in (after, atOrBelow], if any.
+    std::optional<double> BoundaryIn(double after, double atOrBelow) const {
+        if (!(step > 0.0) || count < 0 || !std::isfinite(first) || !std::isfinite(atOrBelow)) return std::nullopt;
+        // Rounding must not put a row standing on a boundary before it.
+        const double steps = std::floor((atOrBelow - first) / step + 1e-9);
+        if (steps < 0.0) return std::nullopt;
+        const double boundary = first + std::min(steps, static_cast<double>(count)) * step;
+        if (boundary > atOrBelow + 1e-9 || !(boundary > after)) return std::nullopt;
+        return boundary;
+    }
 };
 
 // Moves a row's mark, fraction volume and marked flag onto another row and

@@ -83,6 +83,51 @@ TEST(WriterMarks, ShiftByDeadVolumeMovesMarksOntoEarlierRows) {
     EXPECT_EQ(Marks(last), (std::vector<int>{-1, -1, 3}));
 }
 
+TEST(WriterMarks, AMarkAfterAGapInTheRowsLandsOnItsBoundaryLessTheShift) {
+    // Rows every 0.1 mm, then none from 28.83 to 29.13 (a stalled reader):
+    // the boundary at 29.047 (tubing 1.047 mm, fractions 2 mm) was passed in
+    // the gap; moved back by 1.047 it stands on the first row at 28.0, not
+    // on 27.8 (the gap's start less the shift).
+    std::vector<TempFileRecord> rows;
+    for (int i = 250; i <= 288; ++i) rows.push_back(Row(i / 10.0));
+    rows.push_back(Row(28.83));
+    rows.push_back(Row(29.13, 14, 1.0));
+    const FractionGrid grid{1.047, 2.0, 30};
+    const auto markedAt = [](const std::vector<TempFileRecord>& r) {
+        for (const TempFileRecord& row : r)
+            if (row.mark == 14) return row.position;
+        return -1.0;
+    };
+
+    std::vector<TempFileRecord> saved = rows;
+    Recording::ShiftMarks(saved, 1.047, 1, false, &grid);
+    EXPECT_DOUBLE_EQ(markedAt(saved), 28.0);
+
+    std::vector<TempFileRecord> unknown = rows;
+    Recording::ShiftMarks(unknown, 1.047, 1, false);
+    EXPECT_DOUBLE_EQ(markedAt(unknown), 27.8) << "without the boundaries: the gap's earliest place";
+
+    // A boundary outside the gap (a mark not from the grid) leaves the earliest place.
+    const FractionGrid elsewhere{1.5, 2.0, 30};
+    std::vector<TempFileRecord> off = rows;
+    Recording::ShiftMarks(off, 1.047, 1, false, &elsewhere);
+    EXPECT_DOUBLE_EQ(markedAt(off), 27.8);
+
+    // Rescue reads the boundaries from its temp file's shift line and places the
+    // mark as the save does; a temp file without them keeps the earliest place.
+    const auto rescued = [&](const std::optional<FractionGrid>& g) {
+        std::string text = "Data File: tempFile1.csv\n" + Recording::MarkShiftLine(1.047, 1, g) +
+                           "Data Columns:\nSampleA, SourceA, Position, AbsA, Fraction Number, Fraction Volume (ml)\n";
+        for (const TempFileRecord& r : rows) {
+            text += platform::CFormat("1000, 2000, %.3f, 0.301030, ", r.position);
+            text += r.mark > 0 ? platform::CFormat("%d, %.3f\n", r.mark, r.fractionVolume) : std::string(", \n");
+        }
+        return Recording::PlaceTempFileMarks(text);
+    };
+    EXPECT_NE(rescued(grid).find("28.000, 0.301030, 14, 1.000"), std::string::npos) << rescued(grid);
+    EXPECT_NE(rescued(std::nullopt).find("27.800, 0.301030, 14, 1.000"), std::string::npos) << rescued(std::nullopt);
+}
+
 TEST(WriterMarks, TempFileMovesABoundaryBackAmongPendingRows) {
     const std::string folder = FreshTestFolder();
     CTempFile file(1.0, DetectionMode::kSingleUv);
