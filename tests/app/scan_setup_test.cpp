@@ -448,10 +448,12 @@ TEST_F(ScanSetupProgram, VolumeFractionsMarkedAlikeEverywhereAndTheRunEndsAtTheS
         EXPECT_NEAR(rescuedMarks[k].second, savedMarks[k].second, 0.006) << "rescued mark " << k << "\n" << table;
     }
     // The live run holds every mark of the file, the stop's closing one too,
-    // and the graph draws each with the file's number.
+    // and the graph draws each with the file's number. A live mark stands on
+    // the row it arrived with, late by a stalled reader's gap; the file's
+    // stands on its boundary.
     ASSERT_EQ(liveMarks.size(), savedMarks.size()) << table;
     for (size_t k = 0; k < savedMarks.size(); ++k)
-        EXPECT_NEAR(liveMarks[k], savedMarks[k].second, rowSlack) << "live mark " << k << "\n" << table;
+        EXPECT_NEAR(liveMarks[k], savedMarks[k].second, std::max(rowSlack, slack)) << "live mark " << k << "\n" << table;
     ASSERT_EQ(axisType, 1) << "the run is drawn by position";
     std::string drawnText;
     for (const auto& m : drawn) drawnText += std::to_string(m.x) + ":" + m.text.toStdString() + " ";
