@@ -605,8 +605,6 @@ void DataMarkers::UpdateCompareMarkerReadouts() {
         // The printed legend's title names the row of the first line (each
         // set reads its own row; with their offsets these may lie apart).
         std::optional<double> readX;
-        std::string lastName;
-        size_t lastNameBytes = 0;
         for (int j = 0; j < 4; ++j) {
             const DataSet* set = m_parts.run.DataFile(j + 1);
             if (!set) {
@@ -632,14 +630,11 @@ void DataMarkers::UpdateCompareMarkerReadouts() {
             name = name.substr(0, name.find('.'));
             const std::optional<CompareReadoutLine> line = MakeCompareReadoutLine(
                 name, set->GetDetectionMode(), set->HasFluorescence(), shown, (*node).sample, set->GetYOffset());
-            // A set no rule reads keeps the name of the line before it.
-            if (line) {
-                lastName = line->name;
-                lastNameBytes = name.size();
-            }
+            // A set no rule reads still names its own file beside its stroke.
+            const std::string slotName = line ? line->name : name + ": ";
             const double value = line ? line->value : 0.0;
             // A long file name is shortened in the box, never the text.
-            readout.SetSlotName(lastName, j, lastNameBytes);
+            readout.SetSlotName(slotName, j, name.size());
             readout.SetSlotValue(value, j);
             // Series j draws compared file j: the stroke ties the line to it.
             readout.SetSlotColor(m_parts.graph.GetSeriesColor(j), j);

@@ -87,7 +87,11 @@ void OverlayAdjustmentPanels::Place(bool relayout) {
     CGraph& graph = m_parts.graph;
     const QWidget* buttons = window->Control(kIdOverlayGraph);
     const int width = m_panels.FitColumn();
-    const int right = (buttons ? buttons->geometry().left() : window->width()) - kMargin;
+    int right = (buttons ? buttons->geometry().left() : window->width()) - kMargin;
+    // The YY axis's captions, edits and spinners stay free right of the column.
+    for (int id : {kIdYYMaxCaption, kIdYYMax, kIdYYMaxSpin, kIdYYMinCaption, kIdYYMin, kIdYYMinSpin, kIdYYAutoScale})
+        if (const QWidget* w = window->Control(id); w && w->isVisible())
+            right = std::min(right, w->geometry().left() - kMargin);
     const QRect g = graph.geometry();
     // Right of the plot its tick labels, then the column.
     const int room = right - width - kMargin - m_axes.RightTickRoom();
