@@ -24,6 +24,9 @@
 #include "graphpage/plot/live_display.h"
 #include "graphpage/run/live_intake.h"
 #include "graphpage/plot/overlay_adjustment_panels.h"
+#include "graphpage/plot/overlay_data_set.h"
+#include "graphpage/plot/overlay_traces_dlg.h"
+#include "graphpage/plot/trace_layout.h"
 #include "graphpage/markers/marker_readout_lines.h"
 #include "graphpage/prefs_store.h"
 #include "graphpage/run_state.h"
@@ -552,6 +555,25 @@ void DataMarkers::UpdateDataMarkerReadouts() {
     facts.overlayTracesPanel = facts.overlayShown && m_overlay && m_overlay->Panel() != nullptr;
     for (int k = 0; k < 10; ++k) facts.seriesColors[size_t(k)] = m_parts.graph.GetSeriesColor(k);
     const DataSet* overlay = m_page.GetOverlayDataSet();
+    if (facts.overlayShown && OverlayAcrossModes(m_parts.run.DataFile(0), overlay)) {
+        // The panel's rows, each file read from its own column of a row.
+        const DetectionMode own = ShownModeOfFile(m_parts.run.DataFile(0)), theirs = ShownModeOfFile(overlay);
+        const COverlayTracesDlg* panel = m_overlay ? m_overlay->Panel() : nullptr;
+        const DetectionMode rows = panel ? panel->GetTraceDetectionMode() : OverlayUnionMode(own, theirs);
+        facts.acrossModes = true;
+        for (int row = 0; row < 3; ++row) {
+            const OverlayQuantity q = OverlayRowQuantity(rows, row, m_parts.prefs.ShowTraces());
+            ReadoutLineFacts::Row& r = facts.rows[size_t(row)];
+            r.name = q == OverlayQuantity::kAbsA    ? "Abs A: "
+                     : q == OverlayQuantity::kAbsB  ? "Abs B: "
+                     : q == OverlayQuantity::kRatio ? "AbsA/AbsB: "
+                     : q == OverlayQuantity::kFluor1 ? "Fluor: "
+                     : q == OverlayQuantity::kFluor2 ? "Fluor2: "
+                                                     : "";
+            if (const std::optional<int> c = OverlayQuantityChannel(q, own)) r.currentSlot = SlotOfChannel(*c);
+            if (const std::optional<int> c = OverlayQuantityChannel(q, theirs)) r.overlaySlot = SlotOfChannel(*c);
+        }
+    }
     const bool byPosition = XAxisType() == 1;
     bool retitle = false;
     for (auto& m : m_markers) {
