@@ -56,6 +56,7 @@ void OverlayAdjustmentPanels::Close() {
     // The graph back to its width, the page laid out again at its size.
     GraphPageWindow* window = &m_parts.window;
     m_parts.graph.setGeometry(m_graphBefore);
+    m_parts.graph.SetLaidOutSize({});
     window->OnSize(window->isMaximized() ? FSDialog::kSizeMaximized : FSDialog::kSizeRestored, window->width(),
                    window->height());
     m_axes.RebuildTickLabels();
@@ -100,6 +101,7 @@ void OverlayAdjustmentPanels::Place(bool relayout) {
         m_graphNarrowed = true;
         const int narrowed = std::max(int(g.width() * kMinGraphShare), room - g.left());
         graph.setGeometry(g.left(), g.top(), narrowed, g.height());
+        graph.SetLaidOutSize(m_graphBefore.size());
         if (relayout) {
             m_axes.RebuildTickLabels();
             m_markers.OnPageResized();
