@@ -128,6 +128,10 @@ public:
     // answers the page's print queries; without one the blocks that need
     // the page are left out.
     void DrawGraphToDC(QPainter& painter, const GraphPrintInfo& info, GraphPrintHost* host);
+    // The size the page lays this control out at, while panels beside it
+    // have narrowed it: a printout keeps the page's proportions and text
+    // size whatever panels are open. An empty size: the control's own.
+    void SetLaidOutSize(QSize size) { m_laidOutSize = size; }
     static void DrawTextInRect(QPainter& painter, const QRect& rect, const QString& text, int flags);
     // Width of the widest of the first rowCount names in the painter's font.
     static int WidestNameWidth(QPainter& painter, const GraphPrintInfo& info);
@@ -177,6 +181,7 @@ private:
 
     bool m_quietHost = false;
     bool m_overlayShown = false;
+    QSize m_laidOutSize;
     bool m_tenthGrid = false;
     std::atomic<bool> m_plotReady{false};
     bool m_showGrid = false;

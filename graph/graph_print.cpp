@@ -121,7 +121,8 @@ int CGraph::WidestNameWidth(QPainter& painter, const GraphPrintInfo& info) {
 
 void CGraph::DrawGraphToDC(QPainter& painter, const GraphPrintInfo& info, GraphPrintHost* host) {
     AssignSeriesColors();
-    PrintFrame f = PrintFrame::Make(info, width(), height());
+    const QSize control = m_laidOutSize.isEmpty() ? size() : m_laidOutSize;
+    PrintFrame f = PrintFrame::Make(info, control.width(), control.height());
     if (host) {
         // The plot gives up room to the blocks around it on this page.
         for (int i = 0;; ++i) {

@@ -12,6 +12,7 @@
 #include "data/run_header.h"
 #include "data/sample_record.h"
 #include "graph/run_settings_info.h"
+#include "shell/detection_modes.h"
 
 class DataBundle;
 class StandaloneSettings;
@@ -45,6 +46,9 @@ public:
     static constexpr double kNoReading = std::numeric_limits<double>::quiet_NaN();
     virtual bool GetReadoutValues(SampleRecord& out) const { return false; }
     virtual std::string VersionText() const { return {}; }
+    // The mode whose settings and zeros print: the run's or the opened
+    // file's, which an overlay of another mode does not change; none: the page's.
+    virtual std::optional<DetectionMode> GetSettingsDetectionMode() const { return std::nullopt; }
     // An overlay data set is loaded.
     virtual bool HasOverlayDataSet() const { return false; }
     // The readout of marker i whose legend a printout shows (the compare

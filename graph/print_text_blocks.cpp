@@ -106,6 +106,38 @@ QString FitPath(const QFontMetrics& metrics, const std::string& path, int width)
     return metrics.elidedText(Text(path), Qt::ElideLeft, width);
 }
 
+// The zero rows of the calibration block in the mode whose settings print;
+// false without zeros.
+bool CalibrationRows(GraphHost& page, GraphPrintHost* host, std::vector<QString>& rows) {
+    double z[6] = {};
+    if (!host || !host->GetZeroValues(z)) return false;
+    const std::optional<DetectionMode> own = host->GetSettingsDetectionMode();
+    const DetectionMode mode = own.value_or(page.GetDetectionMode());
+    const bool fluor = own ? ModeHasFluorescence(*own) : page.IsFluorescenceMode();
+    rows.clear();
+    if (!IsMode(mode, M::kSingleFluorescence)) {
+        rows.push_back(Fmt("Sample A Zero: %.1f", z[0]));
+        rows.push_back(Fmt("Source A Zero: %.1f", z[1]));
+    }
+    if (IsMode(mode, M::kDualUv)) {
+        rows.push_back(Fmt("Sample B Zero: %.1f", z[2]));
+        rows.push_back(Fmt("Source B Zero: %.1f", z[3]));
+    }
+    if (fluor) rows.push_back(Fmt("Fluorescence Zero_1: %.1f", z[4]));
+    if (IsMode(mode, M::kUvDualFluorescence)) rows.push_back(Fmt("Fluorescence Zero_2: %.1f", z[5]));
+    return true;
+}
+
+// The calibration block's width as drawn: its heading or its widest row; 0 without zeros.
+int CalibrationWidth(QPainter& painter, const PrintFrame& f, GraphHost& page, GraphPrintHost* host) {
+    std::vector<QString> rows;
+    if (!CalibrationRows(page, host, rows)) return 0;
+    int widest = QFontMetrics(f.boldFont, painter.device()).horizontalAdvance("Calibration");
+    const QFontMetrics text(f.textFont, painter.device());
+    for (const QString& row : rows) widest = std::max(widest, text.horizontalAdvance(row));
+    return widest;
+}
+
 }  // namespace
 
 int CGraph::TableWidth(QPainter& painter, const PrintFrame& f, const GraphPrintInfo& info,
@@ -130,7 +162,7 @@ void CGraph::DrawSettingsBlock(QPainter& painter, const PrintFrame& f, int w, in
     RunSettingsInfo rs;
     if (!host || !host->GetRunSettingsInfo(rs)) return;
     GraphHost& page = *Page();
-    const DetectionMode mode = page.GetDetectionMode();
+    const DetectionMode mode = host->GetSettingsDetectionMode().value_or(page.GetDetectionMode());
     const LedTimingSettings timing = host->GetPrintLedTiming().value_or(LedTimingSettings{});
 
     painter.setPen(QPen(Qt::black));
@@ -270,17 +302,13 @@ void CGraph::DrawLiveReadings(QPainter& painter, const PrintFrame& f, GraphPrint
 
 void CGraph::DrawCalibrationBlock(QPainter& painter, const PrintFrame& f, int x, int y, int w, int h,
                                   GraphPrintHost* host) {
-    double z[6] = {};
-    if (!host || !host->GetZeroValues(z)) return;
-    GraphHost& page = *Page();
-    const DetectionMode mode = page.GetDetectionMode();
+    std::vector<QString> rows;
+    if (!CalibrationRows(*Page(), host, rows)) return;
     painter.setPen(QPen(Qt::black));
     {
         // The whole block above the plot's frame, on the page.
         painter.setFont(f.textFont);
-        const int rows = (IsMode(mode, M::kSingleFluorescence) ? 0 : 2) + (IsMode(mode, M::kDualUv) ? 2 : 0) +
-                         (page.IsFluorescenceMode() ? 1 : 0) + (IsMode(mode, M::kUvDualFluorescence) ? 1 : 0);
-        const int needed = h + rows * std::max(h / 2, painter.fontMetrics().height());
+        const int needed = h + int(rows.size()) * std::max(h / 2, painter.fontMetrics().height());
         y = std::max(0, std::min(y, f.T - f.a / 4 - f.c - 4 - needed));
     }
     painter.setFont(f.boldFont);
@@ -289,20 +317,10 @@ void CGraph::DrawCalibrationBlock(QPainter& painter, const PrintFrame& f, int x,
     // Rows a line of the font apart, so that none overlaps the next.
     const int step = std::max(h / 2, painter.fontMetrics().height());
     int top = y + h;
-    auto row = [&](const QString& text) {
+    for (const QString& text : rows) {
         DrawTextInRect(painter, PrintRect(x, top, x + w, top + step), text, kLeft);
         top += step;
-    };
-    if (!IsMode(mode, M::kSingleFluorescence)) {
-        row(Fmt("Sample A Zero: %.1f", z[0]));
-        row(Fmt("Source A Zero: %.1f", z[1]));
     }
-    if (IsMode(mode, M::kDualUv)) {
-        row(Fmt("Sample B Zero: %.1f", z[2]));
-        row(Fmt("Source B Zero: %.1f", z[3]));
-    }
-    if (page.IsFluorescenceMode()) row(Fmt("Fluorescence Zero_1: %.1f", z[4]));
-    if (IsMode(mode, M::kUvDualFluorescence)) row(Fmt("Fluorescence Zero_2: %.1f", z[5]));
 }
 
 void CGraph::PrintSingleTable(QPainter& painter, const PrintFrame& f, const GraphPrintInfo& info,
@@ -311,11 +329,16 @@ void CGraph::PrintSingleTable(QPainter& painter, const PrintFrame& f, const Grap
     painter.setPen(QPen(Qt::black));
     painter.setFont(f.textFont);
     const QFontMetrics metrics = painter.fontMetrics();
-    const int fileWidth = FileColumnWidth(metrics, f, info, ColumnsOf(f, info, false), X0);
+    // Date and time as wide as their texts; the path gives way to them.
+    const int dateWidth = std::max(int(0.85 * u), metrics.horizontalAdvance(Text(info.dates[0])) + u / 4);
+    const int timeWidth = std::max(int(0.85 * u), metrics.horizontalAdvance(Text(info.times[0])) + u / 4);
+    TableColumns columns = ColumnsOf(f, info, false);
+    columns.after = std::max(columns.after, u / 2 + dateWidth + timeWidth);
+    const int fileWidth = FileColumnWidth(metrics, f, info, columns, X0);
     const int fileRight = X0 + fileWidth;
     const int dateLeft = fileRight + u / 2;
-    const int dateRight = dateLeft + std::max(int(0.85 * u), metrics.horizontalAdvance(Text(info.dates[0])) + u / 4);
-    const int timeRight = dateRight + std::max(int(0.85 * u), metrics.horizontalAdvance(Text(info.times[0])) + u / 4);
+    const int dateRight = dateLeft + dateWidth;
+    const int timeRight = dateRight + timeWidth;
     DrawTextInRect(painter, PrintRect(X0, Y0, fileRight, Y0 + c), "Filename", kLeft);
     DrawTextInRect(painter, PrintRect(dateLeft, Y0, dateRight, Y0 + c), "Date", kLeft);
     DrawTextInRect(painter, PrintRect(dateRight, Y0, timeRight, Y0 + c), "Time", kLeft);
@@ -324,12 +347,23 @@ void CGraph::PrintSingleTable(QPainter& painter, const PrintFrame& f, const Grap
     DrawTextInRect(painter, PrintRect(dateLeft, Y0 + c, dateRight, Y0 + 2 * c), Text(info.dates[0]), kLeft);
     DrawTextInRect(painter, PrintRect(dateRight, Y0 + c, timeRight, Y0 + 2 * c), Text(info.times[0]), kLeft);
 
-    const int left = (f.L + f.R) / 2 - 3 * u;
-    const int top = f.T / 2 - c / 2;
+    // The title centred over the plot, the calibration block right of it;
+    // a long title pushes the block right, and the page's edge both left.
     painter.setFont(f.boldFont);
+    const int titleWidth = painter.fontMetrics().horizontalAdvance(Text(info.names[0]));
+    const int calibrationWidth = CalibrationWidth(painter, f, *Page(), host);
+    const int gap = u / 4, margin = c / 4;
+    int centre = (f.L + f.R) / 2;
+    int calibrationX = std::max(centre + 3 * u, centre + titleWidth / 2 + gap);
+    if (f.pageWidth > 0 && calibrationWidth > 0 && calibrationX + calibrationWidth > f.pageWidth - margin) {
+        calibrationX = std::max(margin, f.pageWidth - margin - calibrationWidth);
+        centre = std::max(std::min(centre, calibrationX - gap - titleWidth / 2), margin + titleWidth / 2);
+    }
+    const int left = centre - 3 * u;
+    const int top = f.T / 2 - c / 2;
     DrawTextInRect(painter, PrintRect(left, top, left + 6 * u, top + c), Text(info.names[0]), kCentre);
     painter.setFont(f.textFont);
-    DrawCalibrationBlock(painter, f, (f.L + f.R) / 2 + 3 * u, top - c, 2 * u, c, host);
+    DrawCalibrationBlock(painter, f, calibrationX, top - c, 2 * u, c, host);
 }
 
 void CGraph::PrintOverlayTable(QPainter& painter, const PrintFrame& f, const GraphPrintInfo& info,
@@ -389,24 +423,37 @@ void CGraph::PrintOverlayTable(QPainter& painter, const PrintFrame& f, const Gra
     if (page.IsTraceShown(2)) current = 0, overlay = 3;
     else if (page.IsTraceShown(5) || page.IsTraceShown(3)) current = 1, overlay = 4;
     else if (page.IsTraceShown(7)) current = 2, overlay = 5;
-    const int left = (f.L + f.R) / 2 - 3 * u;
     // Lines a bold text's height apart.
     const int step = std::max(c, f.titleStep);
     int top = std::max(0, f.T / 2 - (info.seriesCount * step) / 2);
     painter.setFont(f.boldFont);
-    DrawTextInRect(painter, PrintRect(left, top, left + 6 * u, top + step), Text(info.names[0]), kCentre);
     const int w2 = WidestNameWidth(painter, info);
-    // Left of the titles: their strokes and trace labels take the right.
-    DrawCalibrationBlock(painter, f, std::max(c / 2, (f.L + f.R) / 2 - w2 / 2 - u / 2 - 2 * u), top - c, 2 * u, c,
-                         host);
-    painter.setFont(f.boldFont);
-    const int sx = (f.L + f.R) / 2 + u / 4 + w2 / 2;
-    int sy = top + step / 2;
     QString label;
     if (info.seriesCount > 2) {
         if (page.IsTraceShown(2)) label = "(Abs A)";
         else if (page.IsTraceShown(5)) label = page.IsFluorescenceMode() ? "(Fluorescence)" : "(Abs B)";
     }
+    // The calibration block left of the titles, their strokes and trace
+    // labels right of them: long titles move them over, all on the page.
+    const int gap = u / 4, margin = c / 4;
+    const int calibrationWidth = CalibrationWidth(painter, f, page, host);
+    int labelWidth = 0;
+    for (const QString& text : {label, QString(info.seriesCount > 2 ? "(AbsA/AbsB)" : "")})
+        labelWidth = std::max(labelWidth, QFontMetrics(f.boldFont, painter.device()).horizontalAdvance(text));
+    int centre = (f.L + f.R) / 2;
+    int calibrationX = std::min(centre - w2 / 2 - u / 2 - 2 * u, centre - w2 / 2 - gap - calibrationWidth);
+    if (calibrationX < margin) {
+        centre += margin - calibrationX;
+        calibrationX = margin;
+    }
+    const int rightEdge = centre + w2 / 2 + u / 4 + (labelWidth > 0 ? int(0.75 * u) + labelWidth : u / 2);
+    if (f.pageWidth > 0 && rightEdge > f.pageWidth - margin) centre -= rightEdge - (f.pageWidth - margin);
+    const int left = centre - 3 * u;
+    DrawTextInRect(painter, PrintRect(left, top, left + 6 * u, top + step), Text(info.names[0]), kCentre);
+    DrawCalibrationBlock(painter, f, calibrationX, top - c, 2 * u, c, host);
+    painter.setFont(f.boldFont);
+    const int sx = centre + u / 4 + w2 / 2;
+    int sy = top + step / 2;
     auto strokeLine = [&](int series, const QString& text) {
         painter.setPen(f.SeriesPen(series));
         painter.drawLine(sx, sy, sx + u / 2, sy);

@@ -81,6 +81,7 @@ void CompareWindow::OnBnClickedAddFiles() {
         const int rows = list ? list->count() : 0;
         std::vector<std::unique_ptr<DataSet>> sets;
         CompareFileSet files;
+        std::array<GraphColor, 4> colors = dialog.m_colors;
         bool ok = true;
         if (fromExport) {
             // The export file's own data sets stay; new paths join its
@@ -91,28 +92,27 @@ void CompareWindow::OnBnClickedAddFiles() {
             files.count = m_compareFileCount;
             files.names = m_compareFileNames;
         } else {
-            CloseCompareFiles();
-            int unreadable = 0;
+            ReadFiles read;
             {
                 platform::WaitCursor wait;
-                unreadable = LoadFiles(dialog, sets);
+                read = LoadFiles(dialog);
             }
-            if (unreadable > 0) {
+            // A file that cannot be read is left out alone, with its message;
+            // the others are compared.
+            TellUnreadableFiles(dialog, read.failed);
+            CloseCompareFiles();
+            if (read.files.count == 0) {
                 ok = false;
                 failed = true;
                 ShowNoComparedFiles();
-                BigMessageBox("Error", UnreadableFileMessage(dialog, unreadable), MB_ICONERROR, &m_parts.window,
-                              0);
             } else {
-                for (int k = 0; k < dialog.m_fileCount; ++k) {
-                    DataSet& set = *sets[static_cast<size_t>(k)];
-                    set.SetXOffset(dialog.m_xOffsets[static_cast<size_t>(k)]);
-                    set.SetYOffset(dialog.m_yOffsets[static_cast<size_t>(k)]);
-                    set.SetYGain(dialog.m_yGains[static_cast<size_t>(k)]);
+                sets = std::move(read.sets);
+                for (size_t k = 0; k < sets.size(); ++k) {
+                    sets[k]->SetYOffset(read.yOffsets[k]);
+                    sets[k]->SetYGain(read.yGains[k]);
                 }
-                files.count = dialog.m_fileCount;
-                for (int k = 0; k < files.count; ++k)
-                    files.names[static_cast<size_t>(k)] = dialog.m_fileNames[static_cast<size_t>(k)];
+                files = read.files;
+                colors = read.colors;
             }
         }
         if (ok) {
@@ -122,14 +122,14 @@ void CompareWindow::OnBnClickedAddFiles() {
             const double xMin = view.xMin, xMax = view.xMax;
             const std::optional<double> markerX = m_markers.MainMarkerX();
             // From an export file `sets` is empty: its data sets stay where they are.
-            SetUpCompareWindow(dialog.m_plotType, std::move(sets), files, dialog.m_colors);
+            SetUpCompareWindow(dialog.m_plotType, std::move(sets), files, colors);
             view.xMin = xMin;
             view.xMax = xMax;
             if (markerX) m_markers.SetActiveMarkerX(*markerX);
             m_parts.display.PlotDataFile();
             m_markers.UpdateVisibleWindow(true, true);
             m_parts.axes.UpdateAxisRangeCaptions(true);
-            if (dialog.m_fileCount >= 4 || m_compareFileCount >= 4) Controls().Enable(RunControl::kAddFiles, false);
+            Controls().Enable(RunControl::kAddFiles, m_compareFileCount < 4);
         }
     }
     RestoreAdjustments(snapshot);

@@ -104,8 +104,7 @@ bool CompareWindow::FromExportFile() const {
 
 // ---------------------------------------------------------------- the main window's entries
 
-int CompareWindow::LoadFiles(const CGraphMultiDataSetsDlg& dialog, std::vector<std::unique_ptr<DataSet>>& out) const {
-    out.clear();
+CompareWindow::ReadFiles CompareWindow::LoadFiles(const CGraphMultiDataSetsDlg& dialog) const {
     // The files are read side by side (each data set is built on its own
     // thread and touches nothing shared); the GUI thread reads the first.
     const int n = std::min(dialog.m_fileCount, 4);
@@ -115,23 +114,37 @@ int CompareWindow::LoadFiles(const CGraphMultiDataSetsDlg& dialog, std::vector<s
                                                         offset = dialog.m_xOffsets[static_cast<size_t>(k)]] {
             return std::make_unique<DataSet>(path, offset);
         }));
-    if (n > 0) out.push_back(std::make_unique<DataSet>(dialog.m_fileNames[0], dialog.m_xOffsets[0]));
-    for (auto& read : reads) out.push_back(read.get());
-    for (int k = 0; k < static_cast<int>(out.size()); ++k) {
-        const DataSet& set = *out[static_cast<size_t>(k)];
+    std::vector<std::unique_ptr<DataSet>> all;
+    if (n > 0) all.push_back(std::make_unique<DataSet>(dialog.m_fileNames[0], dialog.m_xOffsets[0]));
+    for (auto& read : reads) all.push_back(read.get());
+    ReadFiles out;
+    for (int k = 0; k < static_cast<int>(all.size()); ++k) {
+        std::unique_ptr<DataSet>& set = all[static_cast<size_t>(k)];
         // An export file is no single scan: it cannot be one of the compared files.
-        if (!set.m_loaded || set.GetExportFile() != nullptr) {
-            out.clear();
-            return k + 1;
+        if (!set->m_loaded || set->GetExportFile() != nullptr) {
+            out.failed.push_back(k + 1);
+            continue;
         }
+        const auto to = static_cast<size_t>(out.files.count++);
+        const auto from = static_cast<size_t>(k);
+        out.files.names[to] = dialog.m_fileNames[from];
+        out.colors[to] = dialog.m_colors[from];
+        out.yOffsets[to] = dialog.m_yOffsets[from];
+        out.yGains[to] = dialog.m_yGains[from];
+        out.sets.push_back(std::move(set));
     }
-    return 0;
+    // A file left out gives its colour to the end, as a removed one does.
+    for (size_t to = static_cast<size_t>(out.files.count), k = 0; k < out.failed.size() && to < 4; ++k, ++to)
+        out.colors[to] = dialog.m_colors[static_cast<size_t>(out.failed[k] - 1)];
+    return out;
 }
 
-std::string CompareWindow::UnreadableFileMessage(const CGraphMultiDataSetsDlg& dialog, int failed) {
-    const std::string path =
-        failed >= 1 && failed <= 4 ? dialog.m_fileNames[static_cast<size_t>(failed - 1)] : std::string();
-    return CFormat("Error, unable to open data file #%d (%s).", failed, path.c_str());
+void CompareWindow::TellUnreadableFiles(const CGraphMultiDataSetsDlg& dialog, const std::vector<int>& failed) {
+    for (int number : failed) {
+        const std::string& path = dialog.m_fileNames[static_cast<size_t>(number - 1)];
+        ShowCompareMessage("Error", CFormat("Error, unable to open data file #%d (%s).", number, path.c_str()),
+                           MB_ICONERROR);
+    }
 }
 
 void CompareWindow::ShowNoComparedFiles() {
@@ -188,29 +201,27 @@ void CompareWindow::OnCompareDataSets() {
 
 bool CompareWindow::ShowComparison(const CGraphMultiDataSetsDlg& dialog) {
     RunState& run = m_parts.run;
-    m_markers.RefreshDataMarkers();
-    EnableControl(kIdXAxisTypeCombo, true);
-    if (run.DataFile(0)) m_viewer.OnCloseDataFile();
-    // The old compare window goes before the files are read.
-    m_page.ClosePartnerWindow();
-    std::vector<std::unique_ptr<DataSet>> sets;
-    int failed = 0;
+    ReadFiles read;
     {
         // Reading large files takes a while: the user sees the program busy.
         platform::WaitCursor wait;
-        failed = LoadFiles(dialog, sets);
+        read = LoadFiles(dialog);
     }
-    if (failed > 0) {
-        ShowCompareMessage("Error", UnreadableFileMessage(dialog, failed), MB_ICONERROR);
-        return false;
-    }
+    // A file that cannot be read is left out alone; with fewer than two
+    // left there is nothing to compare and the page stays as it was.
+    TellUnreadableFiles(dialog, read.failed);
+    if (read.files.count < 2) return false;
+    m_markers.RefreshDataMarkers();
+    EnableControl(kIdXAxisTypeCombo, true);
+    if (run.DataFile(0)) m_viewer.OnCloseDataFile();
+    // The old compare window goes before the new one comes.
+    m_page.ClosePartnerWindow();
+    std::vector<std::unique_ptr<DataSet>> sets = std::move(read.sets);
     platform::WaitCursor wait;
-    CompareFileSet files;
-    files.count = dialog.m_fileCount;
-    for (int k = 0; k < files.count; ++k) files.names[static_cast<size_t>(k)] = dialog.m_fileNames[static_cast<size_t>(k)];
+    const CompareFileSet& files = read.files;
     const bool timeBased = sets.front()->IsTimeBased();
     CompareWindow& compare = NewCompareWindow(true);
-    compare.SetUpCompareWindow(dialog.m_plotType, std::move(sets), files, dialog.m_colors);
+    compare.SetUpCompareWindow(dialog.m_plotType, std::move(sets), files, read.colors);
     compare.m_parts.traces.UpdateTraceLabels();
     // The main window waits hidden; its next show is no page entry.
     m_page.SetIgnoreNextShow(true);

@@ -106,11 +106,20 @@ public:
     void SaveLastDataFolder(const std::string& path) override;
 
 private:
-    // Data sets of the chosen paths with the dialog's X offsets; the 1-based
-    // number of the first file that could not be read, 0 when all were.
-    int LoadFiles(const CGraphMultiDataSetsDlg& dialog, std::vector<std::unique_ptr<DataSet>>& out) const;
-    // The message for file number `failed` (1-based) that could not be read.
-    static std::string UnreadableFileMessage(const CGraphMultiDataSetsDlg& dialog, int failed);
+    // The chosen files that could be read, in the dialog's order, each with
+    // its name, colour and adjustments; the 1-based numbers of the others.
+    struct ReadFiles {
+        std::vector<std::unique_ptr<DataSet>> sets;
+        CompareFileSet files;
+        std::array<GraphColor, 4> colors{};
+        std::array<double, 4> yOffsets{};
+        std::array<double, 4> yGains{1.0, 1.0, 1.0, 1.0};
+        std::vector<int> failed;
+    };
+    // Data sets of the chosen paths with the dialog's X offsets.
+    ReadFiles LoadFiles(const CGraphMultiDataSetsDlg& dialog) const;
+    // One message for each file that could not be read: it alone is left out.
+    void TellUnreadableFiles(const CGraphMultiDataSetsDlg& dialog, const std::vector<int>& failed);
     // After a failed Add File(s): an empty compare window.
     void ShowNoComparedFiles();
     // The data sets of the document that `first` (data set 0, read from the

@@ -24,6 +24,9 @@
 #include "graphpage/plot/live_display.h"
 #include "graphpage/run/live_intake.h"
 #include "graphpage/plot/overlay_adjustment_panels.h"
+#include "graphpage/plot/overlay_data_set.h"
+#include "graphpage/plot/overlay_traces_dlg.h"
+#include "graphpage/plot/trace_layout.h"
 #include "graphpage/markers/marker_readout_lines.h"
 #include "graphpage/prefs_store.h"
 #include "graphpage/run_state.h"
@@ -552,6 +555,25 @@ void DataMarkers::UpdateDataMarkerReadouts() {
     facts.overlayTracesPanel = facts.overlayShown && m_overlay && m_overlay->Panel() != nullptr;
     for (int k = 0; k < 10; ++k) facts.seriesColors[size_t(k)] = m_parts.graph.GetSeriesColor(k);
     const DataSet* overlay = m_page.GetOverlayDataSet();
+    if (facts.overlayShown && OverlayAcrossModes(m_parts.run.DataFile(0), overlay)) {
+        // The panel's rows, each file read from its own column of a row.
+        const DetectionMode own = ShownModeOfFile(m_parts.run.DataFile(0)), theirs = ShownModeOfFile(overlay);
+        const COverlayTracesDlg* panel = m_overlay ? m_overlay->Panel() : nullptr;
+        const DetectionMode rows = panel ? panel->GetTraceDetectionMode() : OverlayUnionMode(own, theirs);
+        facts.acrossModes = true;
+        for (int row = 0; row < 3; ++row) {
+            const OverlayQuantity q = OverlayRowQuantity(rows, row, m_parts.prefs.ShowTraces());
+            ReadoutLineFacts::Row& r = facts.rows[size_t(row)];
+            r.name = q == OverlayQuantity::kAbsA    ? "Abs A: "
+                     : q == OverlayQuantity::kAbsB  ? "Abs B: "
+                     : q == OverlayQuantity::kRatio ? "AbsA/AbsB: "
+                     : q == OverlayQuantity::kFluor1 ? "Fluor: "
+                     : q == OverlayQuantity::kFluor2 ? "Fluor2: "
+                                                     : "";
+            if (const std::optional<int> c = OverlayQuantityChannel(q, own)) r.currentSlot = SlotOfChannel(*c);
+            if (const std::optional<int> c = OverlayQuantityChannel(q, theirs)) r.overlaySlot = SlotOfChannel(*c);
+        }
+    }
     const bool byPosition = XAxisType() == 1;
     bool retitle = false;
     for (auto& m : m_markers) {
@@ -605,8 +627,6 @@ void DataMarkers::UpdateCompareMarkerReadouts() {
         // The printed legend's title names the row of the first line (each
         // set reads its own row; with their offsets these may lie apart).
         std::optional<double> readX;
-        std::string lastName;
-        size_t lastNameBytes = 0;
         for (int j = 0; j < 4; ++j) {
             const DataSet* set = m_parts.run.DataFile(j + 1);
             if (!set) {
@@ -632,14 +652,11 @@ void DataMarkers::UpdateCompareMarkerReadouts() {
             name = name.substr(0, name.find('.'));
             const std::optional<CompareReadoutLine> line = MakeCompareReadoutLine(
                 name, set->GetDetectionMode(), set->HasFluorescence(), shown, (*node).sample, set->GetYOffset());
-            // A set no rule reads keeps the name of the line before it.
-            if (line) {
-                lastName = line->name;
-                lastNameBytes = name.size();
-            }
+            // A set no rule reads still names its own file beside its stroke.
+            const std::string slotName = line ? line->name : name + ": ";
             const double value = line ? line->value : 0.0;
             // A long file name is shortened in the box, never the text.
-            readout.SetSlotName(lastName, j, lastNameBytes);
+            readout.SetSlotName(slotName, j, name.size());
             readout.SetSlotValue(value, j);
             // Series j draws compared file j: the stroke ties the line to it.
             readout.SetSlotColor(m_parts.graph.GetSeriesColor(j), j);

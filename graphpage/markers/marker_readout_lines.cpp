@@ -16,9 +16,9 @@ struct LineWriter {
 
     // A line left out when its sample is missing. Its stroke: the series
     // the line names, else (without an overlay) the series of its slot.
-    void Line(int slot, const char* name, From from, int field, int series = -1) {
+    void Line(int slot, const std::string& name, From from, int field, int series = -1) {
         const SampleRecord* s = from == From::kCurrent ? current : overlay;
-        if (!s) return;
+        if (!s || field < 0) return;
         readout.SetSlotName(name, slot);
         readout.SetSlotValue((*s)[field], slot);
         const int k = series >= 0 ? series : (facts.overlayShown ? -1 : slot);
@@ -34,6 +34,16 @@ void FillReadoutLines(DataBundle& readout, const SampleRecord* current, const Sa
     readout.ClearAll();
     if (!current && !overlay) return;
     LineWriter w{readout, current, overlay, f};
+    if (f.acrossModes) {
+        // Each panel row from the column each file holds of it, in the row's series colours.
+        for (int row = 0; row < 3; ++row) {
+            const ReadoutLineFacts::Row& r = f.rows[size_t(row)];
+            if (r.name.empty()) continue;
+            w.Line(2 * row, "CURRENT " + r.name, From::kCurrent, r.currentSlot, row);
+            w.Line(2 * row + 1, "OVERLAY " + r.name, From::kOverlay, r.overlaySlot, 3 + row);
+        }
+        return;
+    }
     const bool pa = f.overlayOffsetsPanel, pt = f.overlayTracesPanel;
     const bool fl = ModeHasFluorescence(f.mode);
     const bool uvPair = ModeHasTwoUvChannels(f.mode);

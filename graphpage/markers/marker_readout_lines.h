@@ -25,6 +25,16 @@ struct ReadoutLineFacts {
     // slot k takes series colour k; the CURRENT / OVERLAY lines name theirs.
     std::array<GraphColor, 10> seriesColors = MakeNoColors();
     bool overlayShown = false;
+    // An overlay over a file of another detection mode: the CURRENT/OVERLAY
+    // panel's rows 0..2, each named (empty: the row is off) and read from
+    // each file's own slot of it (-1: that file holds no such column).
+    bool acrossModes = false;
+    struct Row {
+        std::string name;
+        int currentSlot = -1;
+        int overlaySlot = -1;
+    };
+    std::array<Row, 3> rows{};
 
     static std::array<GraphColor, 10> MakeNoColors() {
         std::array<GraphColor, 10> c;

@@ -517,6 +517,8 @@ void GraphPageAxes::UpdateAutoScaleControls() {
 
 DetectionMode GraphPageAxes::CaptionMode() const {
     RunState& run = m_parts.run;
+    // Under an overlay the rows stand for the panel's mode, which covers both files.
+    if (m_page.HasOverlay()) return m_page.GetDetectionMode();
     if (const DataSet* file = run.DataFile(0)) return file->GetDetectionMode();
     if (const DataSet* file = run.FirstCompared()) return file->GetDetectionMode();
     if (const RunHeader* header = run.RunHeaderNow()) return header->wavelength_type;
@@ -535,7 +537,7 @@ void GraphPageAxes::UpdateAxisRangeCaptions(bool writeValues) {
         SetEditText(kIdYYMax, platform::CFormat(yyFormat, v.yyMax));
     }
     const TraceFlags& on = m_parts.prefs.ShowTraces();
-    const DetectionMode mode = m_parts.run.DetectionMode();
+    const DetectionMode mode = m_page.HasOverlay() ? m_page.GetDetectionMode() : m_parts.run.DetectionMode();
     const RunHeader* header = m_parts.run.RunHeaderNow();
     const bool channelOff = header && (header->dontuse_dual_chanA || header->dontuse_dual_chanB);
     const bool yyShown = YYGroupShown(on, mode, channelOff);

@@ -34,6 +34,8 @@ public:
     virtual void Post(std::function<void()> fn) = 0;
     virtual bool IsCompareMode() const = 0;
     virtual bool HasOverlay() const = 0;
+    // The shown mode: the CURRENT/OVERLAY panel's while an overlay is open.
+    virtual DetectionMode GetDetectionMode() const = 0;
 };
 
 class GraphPageAxes {

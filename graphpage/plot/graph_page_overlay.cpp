@@ -16,6 +16,7 @@
 #include "graphpage/plot/live_display.h"
 #include "graphpage/plot/overlay_data_set.h"
 #include "graphpage/plot/overlay_traces_dlg.h"
+#include "graphpage/plot/trace_layout.h"
 #include "graphpage/prefs_store.h"
 #include "graphpage/run_controls.h"
 #include "graphpage/run_state.h"
@@ -241,6 +242,31 @@ void GraphPageOverlay::ShowSampleReadouts(const SampleRecord* sample, double x) 
     const DetectionMode m = hosts.GetDetectionMode();
     const NodeRef node = m_overlay->FindNearestSample(sample ? (*sample)[kSlotPosition] : x);
     auto text = [](const char* fmt, double v) { return QString::fromStdString(platform::CFormat(fmt, v)); };
+    if (OverlayAcrossModes(m_parts.run.DataFile(0), m_overlay->GetDataSet())) {
+        // Each file's value of a row from its own column; none where it has no such column.
+        const DetectionMode own = ShownModeOfFile(m_parts.run.DataFile(0));
+        for (int row = 0; row < 3; ++row) {
+            const OverlayQuantity q = OverlayRowQuantity(m, row, m_parts.prefs.ShowTraces());
+            const bool absorbance = q == OverlayQuantity::kAbsA || q == OverlayQuantity::kAbsB;
+            const std::optional<int> mine = OverlayQuantityChannel(q, own);
+            const std::optional<int> theirs = OverlayQuantityChannel(q, m_overlay->GetDetectionMode());
+            const QString current =
+                sample && mine ? text(absorbance ? "%.5f" : "%.3f", (*sample)[SlotOfChannel(*mine)]) : QString();
+            const std::optional<double> other =
+                node && theirs ? std::optional<double>(node->sample[SlotOfChannel(*theirs)]) : std::nullopt;
+            if (row == 0) {
+                m_panel->SetCurrentAbsAText(current);
+                other ? m_panel->SetOverlayAbsA(*other) : m_panel->ClearOverlayAbsA();
+            } else if (row == 1) {
+                m_panel->SetCurrentAbsBText(current);
+                other ? m_panel->SetOverlayAbsB(*other) : m_panel->ClearOverlayAbsB();
+            } else {
+                m_panel->SetCurrentRatioText(current);
+                other ? m_panel->SetOverlayRatio(*other) : m_panel->ClearOverlayRatio();
+            }
+        }
+        return;
+    }
 
     m_panel->SetCurrentAbsAText(sample ? text("%.6f", (*sample)[kSlotOdA]) : QString());
     if (node) m_panel->SetOverlayAbsA(node->sample[kSlotOdA]);

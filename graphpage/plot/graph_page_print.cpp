@@ -335,6 +335,12 @@ bool GraphPagePrint::GetReadoutValues(SampleRecord& out) const {
     return all;
 }
 
+std::optional<DetectionMode> GraphPagePrint::GetSettingsDetectionMode() const {
+    // Under an overlay the page's mode covers both files' rows.
+    if (!HasOverlayDataSet()) return std::nullopt;
+    return m_parts.run.DetectionMode();
+}
+
 std::string GraphPagePrint::VersionText() const { return m_page.VersionText(); }
 
 DataBundle* GraphPagePrint::GetPrintedMarkerReadout(int i) const {

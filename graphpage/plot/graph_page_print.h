@@ -89,6 +89,7 @@ public:
     bool GetZeroValues(double* six) const override;
     bool GetReadoutValues(SampleRecord& out) const override;
     std::string VersionText() const override;
+    std::optional<DetectionMode> GetSettingsDetectionMode() const override;
     DataBundle* GetPrintedMarkerReadout(int i) const override;
     bool HasOverlayDataSet() const override;
 

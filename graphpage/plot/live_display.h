@@ -116,6 +116,9 @@ private:
     bool AnyYYTrace() const;
     void FileYRange();
     void FileYYRange();
+    // Under an overlay of another mode: lo..hi of the rows drawn on the left
+    // (or YY) axis; false when the files share a mode.
+    bool AcrossModesRange(bool left, double& lo, double& hi);
     void ShownPositionRange(double& lo, double& hi);
     void AutoScaleYLive(const std::vector<SampleRecord>* samples);
     void AutoScaleYYLive(const std::vector<SampleRecord>* samples);

@@ -7,12 +7,20 @@
 #include "data/data_set.h"
 #include "graph/graph.h"
 #include "graphpage/plot/live_display.h"
+#include "graphpage/plot/overlay_data_set.h"
+#include "graphpage/plot/trace_layout.h"
 #include "shell/detection_modes.h"
 
 namespace {
 
 // Trace switch -> channel of a data set.
 constexpr int kChannelOfTrace[kTraceCount] = {0, 1, 2, 3, 4, 5, 7, 6};
+
+TraceFlags ShownOn(const LiveDisplayHost& host) {
+    TraceFlags on{};
+    for (int t = 0; t < kTraceCount; ++t) on[size_t(t)] = host.IsTraceShown(t);
+    return on;
+}
 
 }  // namespace
 
@@ -53,6 +61,27 @@ void LiveDisplay::PlotDataFile() {
             m_graph.ClearSeries(9);
         } else {
             file->PlotChannel(m_graph, 9, byPosition, false);
+        }
+    } else if (OverlayAcrossModes(file, m_host.GetOverlayDataSet())) {
+        // Files of two modes: each row from the file's own column of it, or nothing.
+        const DetectionMode own = ShownModeOfFile(file);
+        for (int row = 0; row < 3; ++row) {
+            const OverlayQuantity q = OverlayRowQuantity(mode, row, ShownOn(m_host));
+            const std::optional<int> channel = OverlayQuantityChannel(q, own);
+            if (!channel) {
+                m_graph.ClearSeries(row);
+            } else if (row == 2 && q == OverlayQuantity::kFluor1 && !ModeTraits(own).ownFluorTrace) {
+                // The fluorescence row of a dual-UV panel, from the file's first channel.
+                file->PlotOverlayChannel(m_graph, *channel, row, byPosition);
+            } else {
+                file->PlotChannel(m_graph, row, byPosition, true);
+            }
+        }
+        if (v.hideEventMarks) {
+            m_graph.ClearSeries(9);
+        } else {
+            m_host.ApplyOverlayMarkStyle();
+            file->PlotChannel(m_graph, 9, byPosition, true);
         }
     } else {
         // Under an overlay the file keeps slots 0..2 and the overlay 3..5.
@@ -113,10 +142,38 @@ void LiveDisplay::PlotCompareFiles() {
     m_graph.Repaint();
 }
 
+bool LiveDisplay::AcrossModesRange(bool left, double& lo, double& hi) {
+    const DataSet* file = m_host.GetLoadedFile();
+    const DataSet* overlay = m_host.GetOverlayDataSet();
+    if (!m_host.HasOverlay() || !OverlayAcrossModes(file, overlay)) return false;
+    // Each drawn row of each file on the axis its series stands on.
+    const LiveView& v = m_view;
+    const bool byPosition = m_host.GetXAxisType() == 1;
+    const DetectionMode mode = m_host.GetDetectionMode();
+    for (int row = 0; row < 3; ++row) {
+        const OverlayQuantity q = OverlayRowQuantity(mode, row, ShownOn(m_host));
+        const std::pair<const DataSet*, int> sides[] = {{file, row}, {overlay, 3 + row}};
+        for (const auto& [set, series] : sides) {
+            const std::optional<int> channel = OverlayQuantityChannel(q, ShownModeOfFile(set));
+            if (channel && m_graph.UsesLeftAxis(series) == left)
+                WidenByChannel(*set, *channel, v.xMin, v.xMax, byPosition, lo, hi);
+        }
+    }
+    return true;
+}
+
 void LiveDisplay::FileYRange() {
     const DataSet* file = m_host.GetLoadedFile();
     LiveView& v = m_view;
     const bool byPosition = m_host.GetXAxisType() == 1;
+    if (double lo = 999999999.9, hi = -999999999.9; AcrossModesRange(true, lo, hi)) {
+        if (lo <= hi) {
+            v.yMin = lo;
+            v.yMax = hi;
+        }
+        m_host.ShowYRangeEdits();
+        return;
+    }
     auto on = [&](int t) { return m_host.IsTraceShown(t); };
     double lo = v.yMin, hi = v.yMax;
     if (!m_host.HasOverlay()) {
@@ -148,6 +205,14 @@ void LiveDisplay::FileYRange() {
 void LiveDisplay::FileYYRange() {
     const DataSet* file = m_host.GetLoadedFile();
     LiveView& v = m_view;
+    if (double lo = 999999999.9, hi = -999999999.9; AcrossModesRange(false, lo, hi)) {
+        if (lo <= hi) {
+            v.yyMin = lo;
+            v.yyMax = hi;
+        }
+        m_host.ShowYYRangeEdits();
+        return;
+    }
     const bool byPosition = m_host.GetXAxisType() == 1;
     const bool overlay = m_host.HasOverlay();
     const bool ratio = m_host.IsTraceShown(kTraceRatio) &&

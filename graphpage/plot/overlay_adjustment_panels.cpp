@@ -56,6 +56,7 @@ void OverlayAdjustmentPanels::Close() {
     // The graph back to its width, the page laid out again at its size.
     GraphPageWindow* window = &m_parts.window;
     m_parts.graph.setGeometry(m_graphBefore);
+    m_parts.graph.SetLaidOutSize({});
     window->OnSize(window->isMaximized() ? FSDialog::kSizeMaximized : FSDialog::kSizeRestored, window->width(),
                    window->height());
     m_axes.RebuildTickLabels();
@@ -87,7 +88,11 @@ void OverlayAdjustmentPanels::Place(bool relayout) {
     CGraph& graph = m_parts.graph;
     const QWidget* buttons = window->Control(kIdOverlayGraph);
     const int width = m_panels.FitColumn();
-    const int right = (buttons ? buttons->geometry().left() : window->width()) - kMargin;
+    int right = (buttons ? buttons->geometry().left() : window->width()) - kMargin;
+    // The YY axis's captions, edits and spinners stay free right of the column.
+    for (int id : {kIdYYMaxCaption, kIdYYMax, kIdYYMaxSpin, kIdYYMinCaption, kIdYYMin, kIdYYMinSpin, kIdYYAutoScale})
+        if (const QWidget* w = window->Control(id); w && w->isVisible())
+            right = std::min(right, w->geometry().left() - kMargin);
     const QRect g = graph.geometry();
     // Right of the plot its tick labels, then the column.
     const int room = right - width - kMargin - m_axes.RightTickRoom();
@@ -96,6 +101,7 @@ void OverlayAdjustmentPanels::Place(bool relayout) {
         m_graphNarrowed = true;
         const int narrowed = std::max(int(g.width() * kMinGraphShare), room - g.left());
         graph.setGeometry(g.left(), g.top(), narrowed, g.height());
+        graph.SetLaidOutSize(m_graphBefore.size());
         if (relayout) {
             m_axes.RebuildTickLabels();
             m_markers.OnPageResized();

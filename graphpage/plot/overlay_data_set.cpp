@@ -6,9 +6,49 @@
 #include "data/data_set.h"
 #include "graph/graph.h"
 #include "graphpage/plot/live_axis.h"
+#include "graphpage/plot/trace_layout.h"
 #include "graphpage/prefs_store.h"
 #include "graphpage/run_state.h"
 #include "shell/detection_modes.h"
+
+DetectionMode ShownModeOfFile(const DataSet* set) {
+    if (!set) return kNoDetectionMode;
+    if (const RunHeader* header = set->GetRunHeader()) return header->wavelength_type;
+    return set->GetDetectionMode();
+}
+
+bool OverlayAcrossModes(const DataSet* file, const DataSet* overlay) {
+    const DetectionMode a = ShownModeOfFile(file), b = ShownModeOfFile(overlay);
+    // Two UV files share their rows' meaning: only fluorescence changes it.
+    return IsKnownMode(a) && IsKnownMode(b) && !IsMode(a, b) && (ModeHasFluorescence(a) || ModeHasFluorescence(b));
+}
+
+int SlotOfChannel(int channel) {
+    switch (channel) {
+    case 2: return kSlotOdA;
+    case 3: return kSlotSampleB;
+    case 4: return kSlotSourceB;
+    case 5: return kSlotOdB;
+    case 6: return kSlotRatio;
+    case 7: return kSlotFluor;
+    default: return -1;
+    }
+}
+
+void WidenByChannel(const DataSet& set, int channel, double xFrom, double xTo, bool byPosition, double& lo,
+                    double& hi) {
+    const int slot = SlotOfChannel(channel);
+    if (slot < 0) return;
+    const SampleColumns& rows = set.Nodes();
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const double x = byPosition ? rows.Value(i, kSlotPosition) + set.GetXShift() : double(i) + set.GetXOffset();
+        if (x < xFrom || x > xTo) continue;
+        const double y = rows.Value(i, slot);
+        if (!std::isfinite(y)) continue;
+        lo = std::min(lo, y);
+        hi = std::max(hi, y);
+    }
+}
 
 OverlayDataSet::OverlayDataSet(const std::string& path, const GraphPageParts& parts, OverlayDataSetHost* page)
     : m_dataSet(std::make_unique<DataSet>(path, 0.0)), m_parts(parts), m_graph(&parts.graph), m_page(page) {
@@ -48,6 +88,16 @@ void OverlayDataSet::DrawTraces(bool byPosition) {
     if (!IsRead() || !m_graph) return;
     // The panel's mode: its rows are what the user ticks.
     const DetectionMode m = static_cast<const OverlayDataSetHost*>(m_page)->GetDetectionMode();
+    if (OverlayAcrossModes(m_parts.run.DataFile(0), m_dataSet.get())) {
+        // Each row from the overlay's own column of it, or nothing.
+        for (int row = 0; row < 3; ++row) {
+            const std::optional<int> channel = OverlayQuantityChannel(
+                OverlayRowQuantity(m, row, m_parts.prefs.ShowTraces()), ShownModeOfFile(m_dataSet.get()));
+            if (channel) m_dataSet->PlotOverlayChannel(*m_graph, *channel, 3 + row, byPosition);
+            else m_graph->ClearSeries(3 + row);
+        }
+        return;
+    }
     auto on = [&](int t) { return m_parts.prefs.ShowTrace(t); };
     if (on(kTraceAbsA)) m_dataSet->PlotOverlayChannel(*m_graph, 2, 3, byPosition);
     if (on(kTraceAbsB) && ModeHasTwoUvChannels(m)) m_dataSet->PlotOverlayChannel(*m_graph, 5, 4, byPosition);
@@ -95,11 +145,7 @@ bool OverlayDataSet::GetAbsRatio(int n, double& out) const {
 bool OverlayDataSet::GetSampleB(int n, double& out) const { return ValueAt(n, kSlotSampleB, out); }
 bool OverlayDataSet::GetSourceB(int n, double& out) const { return ValueAt(n, kSlotSourceB, out); }
 
-DetectionMode OverlayDataSet::GetDetectionMode() const {
-    if (!m_dataSet) return kNoDetectionMode;
-    if (const RunHeader* header = m_dataSet->GetRunHeader()) return header->wavelength_type;
-    return m_dataSet->GetDetectionMode();
-}
+DetectionMode OverlayDataSet::GetDetectionMode() const { return ShownModeOfFile(m_dataSet.get()); }
 
 double OverlayDataSet::GetXShift() const { return m_dataSet ? m_dataSet->GetXShift() : 0.0; }
 double OverlayDataSet::GetXShift2() const { return m_dataSet ? m_dataSet->GetXShift2() : 0.0; }

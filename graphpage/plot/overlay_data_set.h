@@ -36,6 +36,19 @@ public:
     virtual bool IsSampleBOnYYAxis() const = 0;
 };
 
+// The mode a stored file's rows stand for: its run header's, else the one
+// read from its layout; kNoDetectionMode without a file.
+DetectionMode ShownModeOfFile(const DataSet* set);
+// An overlay over a file (or the reverse) of another detection mode: each
+// file draws the panel's rows from its own columns, each on its own axis.
+bool OverlayAcrossModes(const DataSet* file, const DataSet* overlay);
+// The sample slot a raw channel (PlotOverlayChannel numbering) reads; -1 for none.
+int SlotOfChannel(int channel);
+// Widens lo..hi by the values of a file's raw channel (PlotOverlayChannel
+// numbering) over xFrom..xTo, by position or by sample number.
+void WidenByChannel(const DataSet& set, int channel, double xFrom, double xTo, bool byPosition, double& lo,
+                    double& hi);
+
 class OverlayDataSet {
 public:
     OverlayDataSet(const std::string& path, const GraphPageParts& parts, OverlayDataSetHost* page);

@@ -17,6 +17,7 @@
 #include "graphpage/graph_page_window.h"
 #include "graphpage/plot/live_display.h"
 #include "graphpage/plot/overlay_data_set.h"
+#include "graphpage/plot/trace_layout.h"
 #include "graphpage/prefs_store.h"
 #include "graphpage/run_state.h"
 #include "instrument/acquisition_session.h"
@@ -44,7 +45,7 @@ FileMode ModeOf(const DataSet* set) {
     FileMode f;
     if (!set) return f;
     const RunHeader* header = set->GetRunHeader();
-    f.mode = header ? header->wavelength_type : set->GetDetectionMode();
+    f.mode = ShownModeOfFile(set);
     if (IsMode(f.mode, DetectionMode::kDualUv) && header) {
         f.chanAOff = header->dontuse_dual_chanA;
         f.chanBOff = header->dontuse_dual_chanB;
@@ -204,6 +205,7 @@ void COverlayTracesDlg::ConfigureForDetectionMode() {
             mode = candidate;
             break;
         }
+    if (IsKnownMode(e.mode) && IsKnownMode(o.mode) && !IsMode(e.mode, o.mode)) mode = OverlayUnionMode(e.mode, o.mode);
     m_traceMode = mode;
 
     auto switches = [&](std::initializer_list<std::pair<int, bool>> list) {
@@ -288,7 +290,10 @@ void COverlayTracesDlg::OnBnClickedAbsB() {
     }
     SetTrace(trace, !Trace(trace));
     AfterRowChange();
-    if (trace == kTraceSampleB) m_parts.display.AutoScaleY();
+    // Across modes Abs B joins Abs A on the left axis, which must then hold it.
+    if (trace == kTraceSampleB ||
+        OverlayAcrossModes(m_parts.run.DataFile(0), m_owner->Data() ? m_owner->Data()->GetDataSet() : nullptr))
+        m_parts.display.AutoScaleY();
     if (Trace(kTraceAbsA)) m_parts.display.AutoScaleYY();
     m_page->UpdateAxisRangeCaptions(true);
     m_parts.display.RedrawGraph();

@@ -402,3 +402,45 @@ RangeCaptions CaptionsByTrace(const RangeCaptions& current, const TraceFlags& on
     }
     return c;
 }
+
+DetectionMode OverlayUnionMode(DetectionMode a, DetectionMode b) {
+    using M = DetectionMode;
+    const DetectionModeTraits& ta = ModeTraits(a);
+    const DetectionModeTraits& tb = ModeTraits(b);
+    const bool fl = ta.fluorescence || tb.fluorescence;
+    const bool twoFl = ta.twoFluorescence || tb.twoFluorescence;
+    if (ta.twoUv || tb.twoUv) return fl ? M::kDualUvSingleFluorescence : M::kDualUv;
+    if (ta.uv || tb.uv) return twoFl ? M::kUvDualFluorescence : fl ? M::kUvSingleFluorescence : M::kSingleUv;
+    if (twoFl) return M::kDualFluorescence;
+    return IsMode(a, M::kFret) || IsMode(b, M::kFret) ? M::kFret : M::kSingleFluorescence;
+}
+
+OverlayQuantity OverlayRowQuantity(DetectionMode panelMode, int row, const TraceFlags& on) {
+    using Q = OverlayQuantity;
+    const DetectionModeTraits& t = ModeTraits(panelMode);
+    switch (row) {
+    case 0: return !t.fluorescenceOnly && on[kTraceAbsA] ? Q::kAbsA : Q::kNone;
+    case 1:
+        if (t.twoUv) return on[kTraceAbsB] ? Q::kAbsB : Q::kNone;
+        return t.fluorescence && on[kTraceSampleB] ? Q::kFluor1 : Q::kNone;
+    case 2:
+        if (t.ownFluorTrace) return on[kTraceFluor] ? Q::kFluor1 : Q::kNone;
+        if (t.twoUv) return on[kTraceRatio] ? Q::kRatio : Q::kNone;
+        return t.twoFluorescence && on[kTraceSourceB] ? Q::kFluor2 : Q::kNone;
+    default: return Q::kNone;
+    }
+}
+
+std::optional<int> OverlayQuantityChannel(OverlayQuantity q, DetectionMode fileMode) {
+    const DetectionModeTraits& t = ModeTraits(fileMode);
+    switch (q) {
+    case OverlayQuantity::kAbsA: return t.uv ? std::optional<int>(2) : std::nullopt;
+    case OverlayQuantity::kAbsB: return t.twoUv ? std::optional<int>(5) : std::nullopt;
+    case OverlayQuantity::kRatio: return t.twoUv && !t.ownFluorTrace ? std::optional<int>(6) : std::nullopt;
+    case OverlayQuantity::kFluor1:
+        if (!t.fluorescence) return std::nullopt;
+        return t.ownFluorTrace ? 7 : 3;
+    case OverlayQuantity::kFluor2: return t.twoFluorescence ? std::optional<int>(4) : std::nullopt;
+    default: return std::nullopt;
+    }
+}

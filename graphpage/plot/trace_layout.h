@@ -110,3 +110,16 @@ struct RangeCaptions {
 // without any. Exactly two traces shown name the captions after them.
 RangeCaptions AxisRangeCaptions(const RangeCaptions& current, const TraceFlags& on, DetectionMode mode);
 RangeCaptions CaptionsByTrace(const RangeCaptions& current, const TraceFlags& on, DetectionMode mode);
+
+// An overlay over a file of another detection mode: the CURRENT/OVERLAY
+// panel's rows cover what either file holds, so that neither loses a
+// channel the other lacks (dual UV beside fluorescence: Abs A, Abs B, Fluor).
+DetectionMode OverlayUnionMode(DetectionMode a, DetectionMode b);
+
+// What row 0..2 of the CURRENT/OVERLAY panel draws in the panel's mode with
+// the switches on, and the raw channel a file of fileMode draws it from
+// (DataSet::PlotOverlayChannel numbering); nullopt: the row is off or the
+// file lacks it, and nothing of that file is drawn for it.
+enum class OverlayQuantity { kNone, kAbsA, kAbsB, kRatio, kFluor1, kFluor2 };
+OverlayQuantity OverlayRowQuantity(DetectionMode panelMode, int row, const TraceFlags& on);
+std::optional<int> OverlayQuantityChannel(OverlayQuantity q, DetectionMode fileMode);

@@ -36,6 +36,7 @@
 #include "graph/graph_multi_data_sets_dlg.h"
 #include "graph/y_axis_offsets_dlg.h"
 #include "graphpage/files/compare_window.h"
+#include "graphpage/files/data_file_viewer.h"
 #include "graphpage/graph_page_ids.h"
 #include "graphpage/markers/data_marker_dialogs.h"
 #include "graphpage/markers/data_markers.h"
@@ -373,20 +374,46 @@ TEST_F(CompareWindowTest, ComparesTwoToFourFilesInTheirColoursAndGoesBackToTheLi
     }
 }
 
-TEST_F(CompareWindowTest, AnUnreadableFileLeavesTheGraphPageAsItWas) {
+TEST_F(CompareWindowTest, AnUnreadableFileIsLeftOutAloneWithItsMessage) {
     ASSERT_TRUE(StartProgram());
     const std::string missing = platform::JoinPath(folder_, "Data/gone.csv");
-    CTarvolinDlg* compare = Compare({Copy(kRun1), missing, Copy(kRun2)});
-    EXPECT_EQ(compare, nullptr);
+    // With one file left there is nothing to compare: the file open on the
+    // page stays open and the page as it was.
+    const std::string opened = Copy(kRun3);
+    ASSERT_TRUE(page_->Viewer().OpenDataFile(opened));
+    EXPECT_EQ(Compare({Copy(kRun1), missing}), nullptr);
     ASSERT_EQ(user_.boxes.size(), 1u) << ::testing::PrintToString(user_.boxes);
     EXPECT_EQ(user_.boxes[0], "Error: Error, unable to open data file #2 (" + missing + ").");
     EXPECT_TRUE(page_->PageWindow()->isVisible());
-    EXPECT_TRUE(page_->Hosts().IsDeviceReaderRunning());
+    ASSERT_NE(page_->Run().DataFile(0), nullptr) << "the open file was closed";
+    EXPECT_EQ(page_->Run().DataFile(0)->GetFileTitle(), kRun3);
+
+    // Of four files the three that read are compared, each in its colour.
+    user_.boxes.clear();
+    const std::vector<std::string> good = {Copy(kRun1), Copy(kRun2), Copy(kRun5)};
+    CTarvolinDlg* compare = Compare({good[0], missing, good[1], good[2]});
+    ASSERT_NE(compare, nullptr);
+    ASSERT_EQ(user_.boxes.size(), 1u) << ::testing::PrintToString(user_.boxes);
+    EXPECT_EQ(user_.boxes[0], "Error: Error, unable to open data file #2 (" + missing + ").");
+    EXPECT_TRUE(compare->PageWindow()->isVisible());
+    const std::vector<std::string> rows = ListRows(*compare);
+    ASSERT_EQ(rows.size(), 3u);
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_EQ(rows[size_t(k)], ShortenPath(good[size_t(k)]) + ", 400 samples");
+        EXPECT_EQ(compare->Graph().GetSeriesCount(k), compare->Run().DataFile(k + 1)->GetNodeCount()) << k;
+    }
+    EXPECT_EQ(compare->Graph().GetSeriesCount(3), 0);
+    EXPECT_NE(compare->Graph().GetSeriesColor(1), compare->Graph().GetSeriesColor(2));
+    EXPECT_TRUE(compare->PageWindow()->Control(kIdAddFiles)->isEnabled()) << "room for a fourth file";
+    compare->PageWindow()->close();
+    platform::PumpEvents(50);
+    ASSERT_TRUE(page_->PageWindow()->isVisible());
+
     // Fewer than two files: the dialog says so and stays until cancelled.
     user_.boxes.clear();
     const std::string one = Copy(kRun1);
     user_.onDialog.push_back([one](CGraphMultiDataSetsDlg& d) {
-        d.AddPaths({one});
+        ChooseOnly(d, {one});
         d.accept();  // refused: the message, and the dialog stays
     });
     user_.onDialog.push_back([](CGraphMultiDataSetsDlg& d) {
@@ -396,7 +423,8 @@ TEST_F(CompareWindowTest, AnUnreadableFileLeavesTheGraphPageAsItWas) {
     Run([this] { page_->Widgets().OnMenuCommand(ID_FILE_COMPARE_DATA_SETS); });
     ASSERT_EQ(user_.boxes.size(), 1u);
     EXPECT_EQ(user_.boxes[0], "Error: Must select at least 2 data files.");
-    EXPECT_EQ(page_->PartnerWindow(), nullptr);
+    EXPECT_TRUE(!page_->PartnerWindow() || !page_->PartnerWindow()->PageWindow()->isVisible());
+    EXPECT_TRUE(page_->PageWindow()->isVisible());
 }
 
 TEST_F(CompareWindowTest, AddAndRemoveKeepEachFilesOffsetsAndGains) {
@@ -935,11 +963,13 @@ TEST_F(CompareWindowTest, ALongFileNameIsShortenedInTheReadoutsNotTheirText) {
     EXPECT_TRUE(user_.boxes.empty()) << user_.boxes.front();
 }
 
-TEST_F(CompareWindowTest, AnUnreadableAddedFileEmptiesTheWindowUntilTheNextAdd) {
+TEST_F(CompareWindowTest, AnUnreadableAddedFileIsLeftOutAndTheOthersStay) {
     ASSERT_TRUE(StartProgram());
     const std::string run1 = Copy(kRun1), run2 = Copy(kRun2), run3 = Copy(kRun5);
     const std::string broken = platform::JoinPath(folder_, "Data/broken.csv");
+    const std::string broken2 = platform::JoinPath(folder_, "Data/broken2.csv");
     ASSERT_TRUE(platform::AtomicReplace(broken, "not a data file\r\n"));
+    ASSERT_TRUE(platform::AtomicReplace(broken2, "not a data file either\r\n"));
     CTarvolinDlg* compare = Compare({run1, run2, run3});
     ASSERT_NE(compare, nullptr);
     ClickGraph(*compare, 0.4);
@@ -953,7 +983,27 @@ TEST_F(CompareWindowTest, AnUnreadableAddedFileEmptiesTheWindowUntilTheNextAdd) 
     Run([&] { ClickWidget(compare->PageWindow()->Control(kIdAddFiles)); });
     ASSERT_EQ(user_.boxes.size(), 1u) << ::testing::PrintToString(user_.boxes);
     EXPECT_EQ(user_.boxes[0], "Error: Error, unable to open data file #4 (" + broken + ").");
-    // No compared file is shown any more: no list row, trace, panel or readout.
+    // The three files that read stay: their rows, traces, panels and readouts.
+    ASSERT_EQ(ListRows(*compare).size(), 3u);
+    for (int k = 0; k < 3; ++k) EXPECT_GT(compare->Graph().GetSeriesCount(k), 0) << k;
+    EXPECT_EQ(compare->Graph().GetSeriesCount(3), 0);
+    EXPECT_NE(compare->Compare().OffsetsPanel(), nullptr);
+    EXPECT_TRUE(Shown(*compare, kIdAutoAlign));
+    EXPECT_TRUE(Shown(*compare, kIdSettingsSummary));
+    ASSERT_TRUE(platform::PumpEvents(5000, [&] {
+        return compare->Markers().GetActiveMarker()->readout->ValidSlotCount() == 3;
+    }));
+
+    // A choice of which no file reads leaves no compared file shown: no list
+    // row, trace, panel or readout.
+    user_.boxes.clear();
+    user_.onDialog.push_back([&](CGraphMultiDataSetsDlg& d) {
+        ChooseOnly(d, {broken, broken2});
+        d.accept();
+    });
+    Run([&] { ClickWidget(compare->PageWindow()->Control(kIdAddFiles)); });
+    ASSERT_EQ(user_.boxes.size(), 2u) << ::testing::PrintToString(user_.boxes);
+    EXPECT_EQ(user_.boxes[1], "Error: Error, unable to open data file #2 (" + broken2 + ").");
     EXPECT_TRUE(ListRows(*compare).empty());
     for (int k = 0; k < 4; ++k) EXPECT_EQ(compare->Graph().GetSeriesCount(k), 0) << k;
     EXPECT_EQ(compare->Compare().OffsetsPanel(), nullptr);
@@ -1141,4 +1191,34 @@ TEST_F(CompareWindowTest, EachModesChannelsHaveTheirBoxesAndDrawInsideThePlot) {
         platform::PumpEvents(50);
         ASSERT_TRUE(page_->PageWindow()->isVisible());
     }
+}
+
+// Each line of a compared file's readout names that file, also where its
+// mode holds no value of the compared channel (the A/B ratio beside a
+// single-UV and a fluorescence run).
+TEST_F(CompareWindowTest, EachReadoutLineNamesItsOwnFile) {
+    ASSERT_TRUE(StartProgram());
+    const std::vector<std::string> paths = {Copy(kRun3), Copy(kRun1), Copy(kRun4)};
+    CTarvolinDlg* compare = Compare(paths);
+    ASSERT_NE(compare, nullptr);
+    ASSERT_TRUE(user_.boxes.empty()) << user_.boxes.front();
+    auto* ratio = compare->PageWindow()->ControlAs<QCheckBox>(GraphPageTraces::kBoxIds[kTraceRatio]);
+    ASSERT_TRUE(ratio && ratio->isVisible() && ratio->isEnabled());
+    QStyleOptionButton option;
+    option.initFrom(ratio);
+    ui_events::Click(ratio, ratio->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, ratio).center());
+    platform::PumpEvents(20);
+    ASSERT_TRUE(compare->Prefs().ShowTrace(kTraceRatio));
+    ClickGraph(*compare, 0.4);
+    const DataBundle& readout = *compare->Markers().GetActiveMarker()->readout;
+    ASSERT_TRUE(platform::PumpEvents(5000, [&] {
+        return readout.Box() && readout.Box()->isVisible() && readout.ValidSlotCount() == 3;
+    }));
+    const char* names[] = {"compare_run3_dual_od, AbsA/AbsB: ", "compare_run1_single_od: ", "compare_run4_od_fluor: "};
+    for (int k = 0; k < 3; ++k) {
+        const DataBundleSlot* slot = readout.GetSlot(k);
+        ASSERT_NE(slot, nullptr) << k;
+        EXPECT_EQ(slot->name, names[k]) << k;
+    }
+    Shot(*compare->PageWindow(), "compare_readout_names");
 }

@@ -15,6 +15,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -612,6 +614,91 @@ TEST_F(OverlayViewer, DualUvOverlayRatioTracesStandInsideThePlot) {
         // The absorbance traces keep the left axis.
         ExpectTraceInsidePlot(graph, 3, v, v.yMin, v.yMax, "overlay Abs A", 0.0);
         if (c.openedHasRatio) Shot(*page_->PageWindow(), "dual_uv_overlay.png");
+        Run([&] { Button(kIdOverlayGraph)->click(); });
+        ASSERT_FALSE(page_->Overlay().HasOverlay());
+    }
+}
+
+// Fluorescence over dual UV and the reverse: the panel's rows cover both
+// files (Abs A, Abs B, Fluor), each file draws only the rows it holds, the
+// absorbance on the left axis and the fluorescence on the YY axis, both
+// captioned for what they hold and seen inside the plot; the adjustment
+// panels leave the YY axis controls free.
+TEST_F(OverlayViewer, AFluorescenceOverlayAndADualUvFileEachStandOnTheirOwnCaptionedAxis) {
+    struct Case {
+        const char* opened;
+        const char* overlay;
+        int absSide;    // 0: the opened file holds the absorbance, 3: the overlay
+    };
+    const std::string dual = kFixtures + "dual_uv_254_405.csv";
+    const std::string fluor = kFixtures + "layout05_distance_single_fluor.csv";
+    for (const Case& c : {Case{"dual_uv_254_405.csv", "layout05_distance_single_fluor.csv", 0},
+                          Case{"layout05_distance_single_fluor.csv", "dual_uv_254_405.csv", 3}}) {
+        SCOPED_TRACE(c.opened);
+        ASSERT_TRUE(page_->Viewer().OpenDataFile(kFixtures + c.opened));
+        PressOverlay(kFixtures + c.overlay);
+        ASSERT_TRUE(boxes_.empty()) << ::testing::PrintToString(boxes_);
+        ASSERT_TRUE(page_->Overlay().HasOverlay());
+        COverlayTracesDlg* panel = page_->Overlay().Panel();
+        ASSERT_NE(panel, nullptr);
+        EXPECT_EQ(panel->GetTraceDetectionMode(), DetectionMode::kDualUvSingleFluorescence);
+        for (int r = 0; r < 3; ++r) EXPECT_TRUE(panel->RowButton(r)->isVisible()) << r;
+        EXPECT_EQ(panel->RowButton(2)->text().toStdString(), "Fluor");
+
+        // The dual-UV file's Abs B can be chosen: a click on its row.
+        QCheckBox* absB = panel->RowButton(1);
+        ASSERT_TRUE(absB->isVisible() && absB->isEnabled() && !absB->isChecked());
+        QStyleOptionButton option;
+        option.initFrom(absB);
+        ui_events::Click(absB, absB->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, absB).center());
+        PumpEvents(50);
+        ASSERT_TRUE(absB->isChecked());
+
+        CGraph& graph = page_->Graph();
+        const LiveView& v = page_->View();
+        const int abs = c.absSide, fl = 3 - c.absSide;
+        // Absorbance rows of the dual-UV file, the fluorescence row of the other; nothing else.
+        for (int row = 0; row < 3; ++row) {
+            SCOPED_TRACE(row);
+            EXPECT_EQ(graph.HasSeriesData(abs + row), row < 2);
+            EXPECT_EQ(graph.HasSeriesData(fl + row), row == 2);
+        }
+        for (int s : {abs, abs + 1}) {
+            EXPECT_TRUE(graph.UsesLeftAxis(s)) << s;
+            EXPECT_GT(ExpectTraceInsidePlot(graph, s, v, v.yMin, v.yMax, "Abs " + std::to_string(s), 0.3), 20);
+        }
+        EXPECT_FALSE(graph.UsesLeftAxis(fl + 2));
+        // The fluorescence file is short: every one of its points, where no absorbance covers it.
+        EXPECT_GE(ExpectTraceInsidePlot(graph, fl + 2, v, v.yyMin, v.yyMax, "fluorescence", 0.6), 5);
+        // The fluorescence fills its axis: it neither lies flat nor is squeezed.
+        EXPECT_GT(v.yyMax - v.yyMin, 100.0);
+        EXPECT_LT(v.yMax - v.yMin, 10.0);
+
+        // The panel reads each file's own value of a row, none where the file has no such column.
+        page_->Markers().SetActiveMarkerX(1.5);
+        page_->Hosts().RefillDisplayRings();
+        for (int row = 0; row < 3; ++row) {
+            SCOPED_TRACE(row);
+            QLabel* absValue = abs == 0 ? panel->CurrentReadout(row) : panel->OverlayReadout(row);
+            QLabel* flValue = fl == 0 ? panel->CurrentReadout(row) : panel->OverlayReadout(row);
+            EXPECT_EQ(absValue->text().isEmpty(), row == 2) << absValue->text().toStdString();
+            EXPECT_EQ(flValue->text().isEmpty(), row < 2) << flValue->text().toStdString();
+        }
+
+        GraphPageWindow& window = *page_->PageWindow();
+        auto caption = [&](int id) { return window.ControlAs<QLabel>(id)->text().toStdString(); };
+        EXPECT_EQ(caption(kIdYMaxCaption), "Abs Max");
+        EXPECT_EQ(caption(kIdYYMaxCaption), "Fluor Max");
+        EXPECT_TRUE(window.Control(kIdYYMax)->isVisible());
+        for (const QSize screen : {QSize(1024, 768), QSize(1280, 1024)}) {
+            window.resize(screen);
+            window.OnSize(FSDialog::kSizeMaximized, screen.width(), screen.height());
+            PumpEvents(100);
+            EXPECT_EQ(CoveredControls(*page_), std::vector<std::string>{})
+                << screen.width() << "x" << screen.height();
+            if (c.absSide == 0)
+                Shot(window, "fluor_over_dual_uv_" + std::to_string(screen.width()) + ".png");
+        }
         Run([&] { Button(kIdOverlayGraph)->click(); });
         ASSERT_FALSE(page_->Overlay().HasOverlay());
     }

@@ -434,16 +434,72 @@ std::string PageText(const PdfPage& page) {
     return text;
 }
 
+// Words that stand closer than a wide gap on one line, as one phrase: a
+// title that ran into its neighbour reads as one phrase with it.
+std::vector<std::string> Phrases(const PdfPage& page) {
+    std::vector<PdfWord> words = page.words;
+    std::sort(words.begin(), words.end(), [](const PdfWord& a, const PdfWord& b) { return a.xMin < b.xMin; });
+    std::vector<std::pair<PdfWord, std::string>> phrases;  // last word, text
+    for (const PdfWord& w : words) {
+        auto joined = std::find_if(phrases.begin(), phrases.end(), [&](const auto& p) {
+            const PdfWord& last = p.first;
+            const double h = std::min(last.yMax - last.yMin, w.yMax - w.yMin);
+            const double over = std::min(last.yMax, w.yMax) - std::max(last.yMin, w.yMin);
+            const double gap = w.xMin - last.xMax;
+            return over > 0.5 * h && gap > -1.0 && gap < 0.6 * h;
+        });
+        if (joined == phrases.end()) phrases.push_back({w, w.text});
+        else *joined = {w, joined->second + " " + w.text};
+    }
+    std::vector<std::string> texts;
+    for (const auto& p : phrases) texts.push_back(p.second);
+    return texts;
+}
+
 }  // namespace
 
-// The printed page of one file, and of a file with its overlay, on Letter
-// and A4 in both orientations: every block is there, on the page, whole
-// (its longest texts too) and apart from the others (no two words share
-// ink). Pictures of the pages go to test-output/viewer_channels/.
+// The printed page of one file, and of a file with an overlay of its own
+// mode and of a fluorescence mode, also under long names, on Letter and A4
+// in both orientations: every block is there, on the page, whole (its
+// longest texts too) and apart from the others (no two words share ink);
+// the titles and the calibration zeros stand clear of the blocks beside
+// them. Pictures of the pages go to test-output/viewer_channels/.
 TEST_F(ViewerPrint, EveryPrintedBlockIsWholeAndApartOnEveryPage) {
-    ASSERT_NO_FATAL_FAILURE(Open("dual_uv_254_405.csv"));
-    ClickGraph(0.45);
-    ASSERT_GE(page_->Markers().Count(), 1);
+    // Long names: copies of the fixtures, the titles then wider than their box.
+    const std::string longOpened = JoinPath(dir_, "dual_uv_254_405_sucrose_gradient_second_replicate.csv");
+    const std::string longOverlay = JoinPath(dir_, "layout05_distance_single_fluor_after_rinse_and_dry.csv");
+    ASSERT_TRUE(CopyFile(kFixtures + "dual_uv_254_405.csv", longOpened, true));
+    ASSERT_TRUE(CopyFile(kFixtures + "layout05_distance_single_fluor.csv", longOverlay, true));
+    struct Case {
+        const char* name;
+        std::string opened, overlay;  // overlay: none when empty
+        double markerAt;              // mm
+        std::vector<std::string> titles, more;
+    };
+    const std::string dual = kFixtures + "dual_uv_254_405.csv";
+    const Case cases[] = {
+        {"single", dual, "", 4.75, {"dual_uv_254_405"}, {}},
+        {"overlay",
+         dual,
+         kFixtures + "layout01_distance_dual_od.csv",
+         4.75,
+         {"CURRENT: dual_uv_254_405", "OVERLAY: layout01_distance_dual_od"},
+         {"layout01_distance_dual_od.csv", "Offset", "Scale"}},
+        {"fluor_overlay",
+         dual,
+         kFixtures + "layout05_distance_single_fluor.csv",
+         1.5,
+         {"CURRENT: dual_uv_254_405", "OVERLAY: layout05_distance_single_fluor"},
+         {"layout05_distance_single_fluor.csv", "OVERLAY Fluor: "}},
+        {"long_single", longOpened, "", 4.75, {"dual_uv_254_405_sucrose_gradient_second_replicate"}, {}},
+        {"long_fluor_overlay",
+         longOpened,
+         longOverlay,
+         1.5,
+         {"CURRENT: dual_uv_254_405_sucrose_gradient_second_replicate",
+          "OVERLAY: layout05_distance_single_fluor_after_rinse_and_dry"},
+         {"OVERLAY Fluor: "}},
+    };
     struct Paper {
         const char* name;
         QPageSize::PageSizeId size;
@@ -452,14 +508,33 @@ TEST_F(ViewerPrint, EveryPrintedBlockIsWholeAndApartOnEveryPage) {
                   {"letter_portrait", QPageSize::Letter, QPageLayout::Portrait},
                   {"a4_landscape", QPageSize::A4, QPageLayout::Landscape},
                   {"a4_portrait", QPageSize::A4, QPageLayout::Portrait}};
-    for (bool overlay : {false, true}) {
-        if (overlay) {
-            answers_.paths.push_back(kFixtures + "layout01_distance_dual_od.csv");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        answers_.paths.push_back(c.opened);
+        answers_.Run([&] { page_->Widgets().OnMenuCommand(ID_FILE_OPEN_DATA_FILE); });
+        ASSERT_NE(page_->Run().DataFile(0), nullptr) << ::testing::PrintToString(answers_.boxes);
+        PumpEvents(200);
+        if (!c.overlay.empty()) {
+            answers_.paths.push_back(c.overlay);
             answers_.Run([&] { page_->PageWindow()->ControlAs<QPushButton>(kIdOverlayGraph)->click(); });
-            ASSERT_TRUE(page_->Overlay().HasOverlay());
+            ASSERT_TRUE(page_->Overlay().HasOverlay()) << ::testing::PrintToString(answers_.boxes);
+        }
+        ClickGraph((c.markerAt - page_->View().xMin) / (page_->View().xMax - page_->View().xMin));
+        ASSERT_GE(page_->Markers().Count(), 1);
+        if (std::find(c.more.begin(), c.more.end(), "OVERLAY Fluor: ") != c.more.end()) {
+            // The readout reads the fluorescence file's own column: its counts, 1000.25 + 400 per mm.
+            const DataBundle* readout = page_->Markers().Marker(0)->readout.get();
+            ASSERT_NE(readout, nullptr);
+            bool found = false;
+            for (int s = 0; s < DataBundle::kSlotCount; ++s)
+                if (const DataBundleSlot* slot = readout->GetSlot(s); slot && slot->valid && slot->name == "OVERLAY Fluor: ") {
+                    found = true;
+                    EXPECT_NEAR(slot->value, 1200.25, 100.0);
+                }
+            EXPECT_TRUE(found);
         }
         for (const Paper& p : papers) {
-            const std::string name = std::string(overlay ? "overlay_" : "single_") + p.name;
+            const std::string name = std::string(c.name) + "_" + p.name;
             SCOPED_TRACE(name);
             PrintToPdf(name, p.orientation, p.size);
             const std::string pdf = JoinPath(kShots, name + ".pdf");
@@ -467,12 +542,9 @@ TEST_F(ViewerPrint, EveryPrintedBlockIsWholeAndApartOnEveryPage) {
             ASSERT_GT(page.words.size(), 20u);
             const std::string text = PageText(page);
             std::vector<std::string> expected = {"Current Settings", "Version: ", "Wavelength B: 405 nm", "Filename",
-                                                 "dual_uv_254_405.csv", "Calibration", "Sample A Zero: 12.0",
-                                                 "Source B Zero: 16.5", "Cursor: ", "mm"};
-            if (overlay)
-                for (const char* more : {"OVERLAY: layout01_distance_dual_od", "layout01_distance_dual_od.csv",
-                                         "Offset", "Scale"})
-                    expected.push_back(more);
+                                                 std::filesystem::path(c.opened).filename().string(), "Calibration",
+                                                 "Sample A Zero: 12.0", "Source B Zero: 16.5", "Cursor: ", "mm"};
+            expected.insert(expected.end(), c.more.begin(), c.more.end());
             for (const std::string& e : expected) EXPECT_NE(text.find(e), std::string::npos) << e << "\n" << text;
             for (size_t i = 0; i < page.words.size(); ++i) {
                 const PdfWord& a = page.words[i];
@@ -486,17 +558,35 @@ TEST_F(ViewerPrint, EveryPrintedBlockIsWholeAndApartOnEveryPage) {
                         << "\"" << a.text << "\" on \"" << b.text << "\"";
                 }
             }
+            // Each title, and each zero, is a phrase of its own.
+            const std::vector<std::string> phrases = Phrases(page);
+            for (const std::string& title : c.titles)
+                EXPECT_NE(std::find(phrases.begin(), phrases.end(), title), phrases.end())
+                    << title << "\n" << ::testing::PrintToString(phrases);
+            for (const std::string& phrase : phrases) {
+                for (const char* start : {"CURRENT: ", "OVERLAY: "})
+                    if (phrase.find(start) != std::string::npos)
+                        EXPECT_NE(std::find(c.titles.begin(), c.titles.end(), phrase), c.titles.end()) << phrase;
+                if (phrase.find("Zero:") != std::string::npos)
+                    EXPECT_TRUE(phrase == "Sample A Zero: 12.0" || phrase == "Source A Zero: 15.5" ||
+                                phrase == "Sample B Zero: 13.0" || phrase == "Source B Zero: 16.5")
+                        << phrase;
+            }
             QProcess picture;
             picture.start("pdftoppm", {"-png", "-r", "60", "-singlefile", QString::fromStdString(pdf),
                                        QString::fromStdString(JoinPath(kShots, name))});
             EXPECT_TRUE(picture.waitForFinished(30000));
         }
         // The saved image of the same page.
-        const std::string image = JoinPath(kShots, std::string(overlay ? "overlay" : "single") + "_image.png");
+        const std::string image = JoinPath(kShots, std::string(c.name) + "_image.png");
         page_->Print().SetPathChooser([&](QWidget*) -> std::optional<std::string> { return image; });
         answers_.Run([&] { page_->PageWindow()->ControlAs<QPushButton>(kIdSaveGraph)->click(); });
         EXPECT_EQ(QImage(QString::fromStdString(image)).size(), QSize(1100, 850));
         answers_.boxes.clear();
+        if (!c.overlay.empty()) {
+            answers_.Run([&] { page_->PageWindow()->ControlAs<QPushButton>(kIdOverlayGraph)->click(); });
+            ASSERT_FALSE(page_->Overlay().HasOverlay());
+        }
     }
 }
 
