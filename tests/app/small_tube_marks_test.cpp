@@ -2,7 +2,8 @@
 // whose dead volume is nearly four millimetres of travel, with SCAN SETUP's
 // 0.5 ml fractions (3.76 mm), in the program as app/ builds it against the
 // simulated station: the saved file's marks stand one fraction width apart
-// from the first when the meniscus search finds no meniscus.
+// from the first, when the meniscus search finds no meniscus and when the
+// controller's cable is pulled in the middle of the run.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -14,6 +15,7 @@
 
 #include "data/data_file_format.h"
 #include "data/data_set.h"
+#include "graphpage/run/connection_watch.h"
 #include "graphpage/run/meniscus_search.h"
 #include "graphpage/run/scan_control.h"
 #include "platform/file_system.h"
@@ -22,12 +24,14 @@
 #include "tests/support/scan_user.h"
 #include "tests/support/text_file_edit.h"
 #include "tests/support/ui_events.h"
+#include "workflow/post_run_dlg.h"
 #include "workflow/scan_setup_dlg.h"
 #include "workflow/user_page_dlg.h"
 
 namespace {
 
 using F = ScanSetupPage;
+using station_sim::SimDevice;
 
 std::string Join(const std::vector<double>& v) {
     std::string out;
@@ -80,6 +84,14 @@ protected:
         dead_ = page_->Run().DeadVolumeDistance();
         // The small bore: the tubing holds about a fraction's travel.
         ASSERT_GT(dead_, 3.0);
+    }
+
+    // The live run list's marked positions.
+    std::vector<double> LiveMarks() {
+        std::vector<double> marks;
+        for (const SampleRecord& s : page_->Intake().RunList().CopyAll())
+            if (s.IsMarked()) marks.push_back(s[kSlotPosition]);
+        return marks;
     }
 
     // The saved file's rows and the positions of its numbered marks.
@@ -154,4 +166,63 @@ TEST_F(SmallTubeMarks, AMeniscusSearchThatGivesUpMarksWholeFractionsFromThere) {
     // below the last boundary, at the last row less the dead volume.
     EXPECT_NEAR(marks.back(), rows.back() - dead_, step_ + 0.01) << Join(marks);
     EXPECT_LT(marks.back() - marks[marks.size() - 2], width_) << Join(marks);
+}
+
+// The controller's cable pulled after three boundaries, plugged in again
+// once POST-RUN shows, the run saved there: the piston went on without its
+// link, so no mark claims where the last fraction ended; the marks the
+// collector got stand one fraction width apart from the start.
+TEST_F(SmallTubeMarks, ARunCutByAPulledCableSavesOnlyWholeFractions) {
+    RegisterProgramParts();  // the POST-RUN page too
+    ASSERT_NO_FATAL_FAILURE(Connect("pulled.csv", "Slow Start Point."));
+    PressKey(Qt::Key_F1);
+    // A third of a fraction past the third boundary the collector was given.
+    ASSERT_TRUE(GuiWait(
+        [&] {
+            const std::vector<double> live = LiveMarks();
+            const std::optional<SampleRecord> last = page_->Intake().GetLastRunSample();
+            return page_->Hosts().IsRecording() && live.size() >= 3 && last &&
+                   (*last)[kSlotPosition] > live[2] + width_ / 3;
+        },
+        90000))
+        << ::testing::PrintToString(user_->boxes);
+    ASSERT_TRUE(sim_->Unplug(Index(SimDevice::Controller)));
+    CPostRunDlg* post = nullptr;
+    ASSERT_TRUE(GuiWait(
+        [&] {
+            post = dynamic_cast<CPostRunDlg*>(page_->PageObject(PAGE_POST_RUN));
+            return post && post->isVisible() && !QApplication::activeModalWidget() && !page_->Scan().IsBusy();
+        },
+        60000))
+        << ::testing::PrintToString(user_->boxes);
+    const std::vector<double> live = LiveMarks();
+    ASSERT_TRUE(sim_->Replug(Index(SimDevice::Controller)));
+    ASSERT_TRUE(GuiWait([&] { return page_->Connection()->IsConnected(); }, 30000));
+    ASSERT_TRUE(GuiWait(
+        [&] {
+            return sim_->Controller().atUpperLimit && sim_->Controller().pistonSpeed == 0 && !page_->Scan().IsBusy() &&
+                   !QApplication::activeModalWidget();
+        },
+        60000))
+        << ::testing::PrintToString(user_->boxes);
+    post = dynamic_cast<CPostRunDlg*>(page_->PageObject(PAGE_POST_RUN));
+    ASSERT_NE(post, nullptr);
+    QPushButton* yes = post->Button(CPostRunDlg::kIdSaveYes);
+    ASSERT_TRUE(yes && yes->isVisible() && yes->isEnabled());
+    ui_events::Click(yes, yes->rect().center());
+    ASSERT_TRUE(GuiWait([&] { return user_->saveDialogs == 1 && !QApplication::activeModalWidget(); }, 30000))
+        << ::testing::PrintToString(user_->boxes);
+    EXPECT_EQ(user_->BoxesStartingWith("Error: Error, lost the connection to the Zurizidodozi ZUR."), 1)
+        << ::testing::PrintToString(user_->boxes);
+
+    std::vector<double> rows, marks;
+    ASSERT_NO_FATAL_FAILURE(ReadFile("pulled.csv", rows, marks));
+    std::printf("[ marks    ] dead volume %.3f mm, fraction %.3f mm, rows to %.3f\n", dead_, width_, rows.back());
+    std::printf("[ marks    ] live %s\n[ marks    ] file %s\n", Join(live).c_str(), Join(marks).c_str());
+    ASSERT_GE(marks.size(), 3u) << Join(marks);
+    EXPECT_NEAR(marks.front(), 0.0, 1e-9) << "the first mark at the start";
+    ExpectWholeFractions(marks, marks.size(), "file");
+    // Every boundary the rows passed (less the dead volume) is marked.
+    EXPECT_EQ(marks.size(), static_cast<size_t>((rows.back() - dead_) / width_) + 1) << Join(marks);
+    EXPECT_EQ(live.size(), marks.size()) << "the live graph draws the file's marks: " << Join(live);
 }
