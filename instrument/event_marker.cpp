@@ -1,6 +1,7 @@
 #include "instrument/event_marker.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 #include "instrument/acquisition_session.h"
@@ -85,11 +86,13 @@ bool EventMarker::CheckMarkDue(double x) {
     const double dead = now.deadDistance;
     const double start = s.start_dist;
     if ((start > 0 && start > x - dead) || s.num_fractions < 0) return false;
+    const double restart = m_firstBoundary;
+    const double first = std::isnan(restart) ? start + dead : restart;
     // Several boundaries passed at once give one mark; as the last mark
     // position becomes x, no boundary is marked twice.
     bool due = false;
     for (int i = 0; i <= s.num_fractions; ++i) {
-        const double boundary = start + dead + i * s.fraction_distance;
+        const double boundary = first + i * s.fraction_distance;
         if (x >= boundary && boundary > m_lastMarkPosition) {
             m_markPending = true;
             m_lastMarkPosition = x;
@@ -119,7 +122,13 @@ void EventMarker::Start() {
     // marked even when both are 0, where -0 would equal it and the run's
     // first fraction would lose its mark (and the file its first rows).
     m_lastMarkPosition = -std::numeric_limits<double>::infinity();
+    m_firstBoundary = std::numeric_limits<double>::quiet_NaN();
     m_fractionClosed = false;
+}
+
+void EventMarker::RestartScheduleAt(double position) {
+    m_firstBoundary = position;
+    m_lastMarkPosition = -std::numeric_limits<double>::infinity();
 }
 
 void EventMarker::Drain() {

@@ -6,6 +6,7 @@
 // time into position.
 #include <atomic>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <mutex>
 
@@ -66,6 +67,10 @@ public:
     // (unless it was closed on its sample). False when no mark was pending.
     bool TakePendingMark(VekDevice* controller, AcquisitionSession* session);
     void SetLastMarkPosition(double position) { m_lastMarkPosition = position; }
+    // The boundaries start again at position, whole fractions apart: the
+    // first is due on the next sample there or past it (a meniscus search
+    // that gave up: the run's fractions are counted from there).
+    void RestartScheduleAt(double position);
     double GetLastMarkPosition() const { return m_lastMarkPosition; }
 
     void Start();
@@ -109,6 +114,9 @@ private:
     std::unique_ptr<platform::FtdiLink> m_converter;
 
     std::atomic<double> m_lastMarkPosition{0.0};
+    // Where the schedule's first boundary lies since a restart; NaN: at the
+    // start distance plus the dead volume's travel.
+    std::atomic<double> m_firstBoundary{std::numeric_limits<double>::quiet_NaN()};
     std::atomic<bool> m_markPending{false};
     std::atomic<bool> m_fractionClosed{false};
     double m_lastAverage = 0.0;

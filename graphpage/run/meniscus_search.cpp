@@ -191,8 +191,12 @@ void MeniscusSearch::Conclude(const SampleRecord& sample, Outcome outcome) {
         if (session && session->GetDetector()) session->SetPositionBase(newest, platform::TimeMs());
     } else {
         intake.RunList().MarkLast(kFractionEventMark);
-        // The run goes on as one without a meniscus: its first fraction starts here.
+        // The run goes on as one without a meniscus: its first fraction
+        // starts here. The boundaries the search passed give one mark on the
+        // next sample; the next ones lie whole fractions after it, not where
+        // the run's start would put them.
         if (tracker) tracker->CountFraction();
+        if (marker) marker->RestartScheduleAt(sample[kSlotPosition]);
         m_gaveUp = true;
     }
 }

@@ -128,7 +128,9 @@ void RunEnd::Stop() {
     if (searchCut || searchGaveUp) Message("Error", MeniscusSearch::kNotFoundText, MB_ICONSTOP);
     if (marker) marker->Stop();
     FractionTracker* tracker = session->GetFractionTracker();
-    if (tracker) tracker->CloseFraction();
+    // A piston left moving by a lost controller goes on filling the last
+    // tube: where that fraction ends is not known, so it is not closed.
+    if (tracker && !controllerLost) tracker->CloseFraction();
 
     const ScanAutoChoices autoChoices = m_host.GetAutoChoices();
     std::optional<SampleRecord> last = intake.GetLastRunSample();

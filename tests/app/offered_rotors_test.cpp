@@ -8,7 +8,6 @@
 // one) is what the saved file names.
 #include <gtest/gtest.h>
 
-#include <QAbstractItemView>
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -27,6 +26,7 @@
 #include "shell/my_combo_box.h"
 #include "shell/nav_buttons.h"
 #include "tests/app/program_session.h"
+#include "tests/support/combo_choice.h"
 #include "tests/support/modal_driver.h"
 #include "tests/support/nav_click.h"
 #include "tests/support/scan_user.h"
@@ -97,26 +97,6 @@ const OfferedRotor kOffered[] = {
     {"Kendro", "TST55.5", k13, 70.2},
     {"Kendro", "TST60.4", k11, 61.2},
 };
-
-// The user picks an entry of a drop-down list with the mouse: a click on the
-// box opens its list, a click on the entry chooses it. False when the list
-// does not open or holds no such entry.
-bool ChooseWithMouse(QComboBox* box, const QString& text) {
-    if (!box || !box->isVisible() || !box->isEnabled()) return false;
-    const int index = box->findText(text, Qt::MatchExactly);
-    if (index < 0) return false;
-    ui_events::Click(box, box->rect().center());
-    QAbstractItemView* view = box->view();
-    if (!platform::PumpEvents(2000, [&] { return view->isVisible(); })) return false;
-    const QModelIndex item = box->model()->index(index, box->modelColumn());
-    view->scrollTo(item);
-    const QPoint at = view->visualRect(item).center();
-    ui_events::Move(view->viewport(), at);
-    ui_events::Press(view->viewport(), at);
-    ui_events::Release(view->viewport(), at);
-    platform::PumpEvents(2000, [&] { return !view->isVisible(); });
-    return box->currentIndex() == index;
-}
 
 // The user types a new name over the user box's text: the keys go where the
 // window system sends them, to the focused widget (the box, its edit's focus

@@ -106,6 +106,21 @@ TEST_F(MarkerFixture, NothingWhileMeniscusSearchOrWithoutAutomaticMarks) {
     EXPECT_FALSE(marker.IsMarkPending());
 }
 
+// A meniscus search that gave up at 23.25 mm: no marks while it ran, then
+// the first boundary where it gave up and whole fractions after it, not the
+// boundaries counted from the start distance; the next run counts from its
+// start again.
+TEST_F(MarkerFixture, ARestartedScheduleCountsWholeFractionsFromItsPosition) {
+    marker.Start();
+    services.meniscusSearching = true;
+    EXPECT_TRUE(MarksOverRun(marker, 0.0, 23.2).empty());
+    services.meniscusSearching = false;
+    marker.RestartScheduleAt(23.25);
+    EXPECT_EQ(MarksOverRun(marker, 23.3, 45.0), (std::vector<double>{23.3, 28.3, 33.3, 38.3}));
+    marker.Start();
+    EXPECT_EQ(MarksOverRun(marker, 0.0, 40.0), (std::vector<double>{12.0, 17.0, 22.0, 27.0}));
+}
+
 TEST_F(MarkerFixture, DeadVolumesAndDivisionsByZero) {
     EXPECT_NEAR(marker.GetTotalDeadVolume(290.0), 0.1 + 0.2 + 0.01 * 290.0, 1e-12);
     marker.UpdateSettings([](Em1Settings& s) { s.length_of_tubing = 100.0; });
