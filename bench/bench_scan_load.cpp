@@ -63,6 +63,7 @@
 #include "platform/text_file.h"
 #include "platform/thread_cpu.h"
 #include "shell/filedata.h"
+#include "shell/prefs_file.h"
 #include "pages/page_switcher.h"
 #include "tests/support/current_folder.h"
 #include "tests/support/first_pages_user.h"
@@ -291,7 +292,13 @@ void BM_SimulatedScanLoad(benchmark::State& state) {
     const std::string folder = platform::JoinPath(BENCH_OUTPUT_DIR, "scan_load");
     platform::RemoveFolderTree(folder);
     PrepareStationFolder(folder);
-    // 45 fractions of 2 mm at 1 mm/s: the run outlasts the measurement.
+    // 45 fractions of 2 mm at 1 mm/s: the run outlasts the measurement. The
+    // piston's travel leaves room for them below the tube's top (the
+    // shipped travel would stop the run at its 58 mm, before a minute).
+    {
+        filedata prefs(platform::JoinPath(folder, "prefs.cfg"));
+        prefs.SetDouble(prefs_keys::kMaxDist, 150.0);
+    }
     const std::string settings = platform::JoinPath(folder, "Users/Demo/settings.txt");
     std::string text;
     platform::ReadFileBytes(settings, text);
