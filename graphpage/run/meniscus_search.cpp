@@ -33,7 +33,6 @@ void MeniscusSearch::Arm(const MeniscusSearchSetup& setup) {
     m_skipCount = 0;
     m_reference = 0.0;
     m_fluorReference[0] = m_fluorReference[1] = 0.0;
-    m_gaveUp = false;
     m_armed = true;
     m_intake.SetMeniscusSearching(true);
 }
@@ -193,6 +192,7 @@ void MeniscusSearch::Conclude(const SampleRecord& sample, Outcome outcome) {
         intake.RunList().MarkLast(kFractionEventMark);
         // The run goes on as one without a meniscus: its first fraction starts here.
         if (tracker) tracker->CountFraction();
-        m_gaveUp = true;
+        // Told now, while the user can still act on it; the reader goes on.
+        m_host.QueueErrorMessage(kNotFoundText);
     }
 }
