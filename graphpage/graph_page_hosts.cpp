@@ -623,6 +623,14 @@ bool GraphPageHosts::RunCleaningRoutine(bool showReminder) { return m_page.Scan(
 void GraphPageHosts::LoadUserCalibration(const std::string& userName) { m_page.Widgets().LoadUserCalibration(userName); }
 void GraphPageHosts::PostPageMessage(int message) { m_page.PostPageMessage(message); }
 
+bool GraphPageHosts::IsPageOverGraphShown() {
+    if (m_page.Switcher().SwitchPending()) return true;
+    for (int code = 0; code < kPageCodeCount; ++code)
+        if (QWidget* page = code == PAGE_GRAPH ? nullptr : m_page.PageObject(code); page && page->isVisible())
+            return true;
+    return false;
+}
+
 // ---------------------------------------------------------------- GraphPagePrintHost (GUI thread)
 
 PlotMarkers* GraphPageHosts::PartnerMarkersIfAny() {

@@ -241,6 +241,7 @@ public:
     // ---- ConnectionWatchHost / ZeroRoutinesHost (GUI thread)
     void LoadUserCalibration(const std::string& userName) override;
     void PostPageMessage(int message) override;
+    bool IsPageOverGraphShown() override;
 
     // ---- GraphPagePrintHost (GUI thread)
     PlotMarkers* PartnerMarkersIfAny() override;

@@ -30,6 +30,15 @@ std::optional<Cmd2DataPacket> ReadDataWithin(VekDevice& vek, uint32_t ms, const 
     return ReadWithin(vek, &VekDevice::ReadCmd2Packet, ms, stop);
 }
 
+bool ReadPistonWithin(VekDevice& vek, uint32_t ms, const std::stop_token& stop) {
+    const uint32_t start = platform::TimeMs();
+    Cmd0SettingsPacket packet;
+    // A packet whose settings are refused still tells the position.
+    while (!vek.GetLastPistonReading() && platform::TimeMs() - start < ms && !stop.stop_requested())
+        vek.ReadCmd0Packet(packet);
+    return vek.GetLastPistonReading().has_value();
+}
+
 std::optional<Cmd2DataPacket> ReadDataOnce(VekDevice& vek) {
     Cmd2DataPacket packet;
     if (vek.ReadCmd2Packet(packet)) return packet;

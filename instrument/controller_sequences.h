@@ -36,6 +36,9 @@ inline constexpr double kDescentAirMaxSeconds = 25.0;
 // Reads packets of one kind until one comes, ms pass or a stop is asked.
 std::optional<Cmd0SettingsPacket> ReadSettingsWithin(VekDevice& vek, uint32_t ms, const std::stop_token& stop);
 std::optional<Cmd2DataPacket> ReadDataWithin(VekDevice& vek, uint32_t ms, const std::stop_token& stop);
+// Reads settings packets until the driver knows where the piston is, ms
+// pass or a stop is asked; true when it knows.
+bool ReadPistonWithin(VekDevice& vek, uint32_t ms, const std::stop_token& stop);
 // One read step: a data packet when a whole one is in.
 std::optional<Cmd2DataPacket> ReadDataOnce(VekDevice& vek);
 

@@ -68,6 +68,11 @@ bool VekDevice::Open() {
     return open_;
 }
 
+bool VekDevice::IsUnplugged() const {
+    const platform::FtdiLink* link = link_.get();
+    return !link || link->IsHungUp();
+}
+
 bool VekDevice::Reopen() {
     if (!platform::TryLockForMs(commandLock_, kVekLockWaitMs)) return false;
     std::lock_guard<VekLock> lock(commandLock_, std::adopt_lock);
@@ -78,6 +83,11 @@ bool VekDevice::Reopen() {
     if (link_) link_->Close();
     link_.reset();
     written_ = consumed_ = 0;
+    {
+        // What the old link last said is no position of the piston now.
+        std::lock_guard<std::mutex> packets(packetsMutex_);
+        lastReading_.reset();
+    }
     return Open();
 }
 

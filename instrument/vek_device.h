@@ -43,7 +43,8 @@ public:
     VekDevice(const VekDevice&) = delete;
     VekDevice& operator=(const VekDevice&) = delete;
 
-    // Closes and searches the device again (after the user switched it off and on).
+    // Closes and searches the device again (after the user switched it off
+    // and on, or its cable was plugged back in); the last piston reading goes.
     bool Reopen();
 
     // One read step each; true with a new valid packet (decoded).
@@ -98,6 +99,8 @@ public:
     // Purge for a caller that holds the external lock.
     void PurgeHeld();
     bool IsOpen() const { return open_; }  // never waits
+    // No link, or its port hung up (the cable pulled): nothing to wait for.
+    bool IsUnplugged() const;
     // Counts the opens of the link (Reopen adds one).
     uint32_t LinkOpens() const { return linkOpens_; }
     platform::FtdiLink* GetFtdiHandle() const { return link_.get(); }

@@ -50,12 +50,6 @@ constexpr uint32_t kSendLimitMs = 4000;
 // The walk to SETUP on the way off the page.
 constexpr uint32_t kSetupWalkLimitMs = 4000;
 
-// The controller's port hung up (its cable pulled): nothing to wait for.
-bool Unplugged(const instrument::VekDevice& controller) {
-    const platform::FtdiLink* link = controller.GetFtdiHandle();
-    return !link || link->IsHungUp();
-}
-
 RotorId RunRotor(const RunHeader& header, DetectionMode mode) {
     return RotorId{header.manufacturer_index, header.rotormodel_index, mode};
 }
@@ -1022,7 +1016,7 @@ bool ScanSetupPage::SendScanDistance(double mm) {
     m_controllerSilent = false;
     // Unplugged: nothing to wait for. The connection watch tells the user
     // once and reconnects; START sends the run's distance again.
-    if (Unplugged(*controller)) {
+    if (controller->IsUnplugged()) {
         m_status.clear();
         m_controllerSilent = true;
         LogKeyPress(m_context.startDir, "Error, unable to send scan distance to Zurizidodozi ZUR: not connected.\n");
@@ -1063,7 +1057,7 @@ bool ScanSetupPage::SendScanDistance(double mm) {
         // Setup offers.
         if (outcome.end == shell::JobEnd::kCancelled || !m_context.scanSetup)
             Error(text);
-        else if (!Unplugged(*controller))
+        else if (!controller->IsUnplugged())
             m_context.scanSetup->ShowRepowerFractionatorDialog();
         return false;
     }
@@ -1106,7 +1100,7 @@ void ScanSetupPage::GoToSetup() {
     if (!session || !controller) return;
     // A controller that did not answer the save's send (or is unplugged)
     // would only hold the way off the page.
-    if (m_controllerSilent || Unplugged(*controller)) return;
+    if (m_controllerSilent || controller->IsUnplugged()) return;
     shell::JobOptions options;
     options.limitMs = kSetupWalkLimitMs;
     options.cancellable = true;

@@ -84,9 +84,12 @@ void UserPage::FillPage() {
             m_versionText += "Fractionator firmware version " + (controller ? controller->FirmwareVersionText() : "");
         if (detector)
             m_host.CheckDetectorFirmware(detector->IsNewFirmware(), static_cast<float>(detector->GetFirmwareVersion()));
-        m_instruction = session ? "USB connection to the Vek established. Please enter your USER name, ROTOR, CORE "
-                                  "USER if applicable, then press NEXT."
-                                : "Please enter your user name and press NEXT: ";
+        // A controller whose cable is out is no connection to it, whatever
+        // the session still holds.
+        const bool connected = session && !(controller && controller->IsUnplugged());
+        m_instruction = connected ? "USB connection to the Vek established. Please enter your USER name, ROTOR, "
+                                    "CORE USER if applicable, then press NEXT."
+                                  : "Please enter your user name and press NEXT: ";
     }
 
     m_maker = 0;

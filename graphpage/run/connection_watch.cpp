@@ -12,6 +12,7 @@
 #include "graphpage/run/run_buttons.h"
 #include "graphpage/run/scan_control.h"
 #include "graphpage/run_state.h"
+#include "instrument/controller_sequences.h"
 #include "instrument/pelko_device.h"
 #include "instrument/vek_device.h"
 #include "instrument/vek_menus.h"
@@ -31,11 +32,6 @@ constexpr int kPistonReadAgainMs = 3 * ConnectionWatch::kCheckMs;
 
 constexpr const char* kControllerName = "the Zurizidodozi ZUR";
 constexpr const char* kDetectorName = "the Pelko detector";
-
-bool ControllerHungUp(const VekDevice& vek) {
-    const platform::FtdiLink* link = vek.GetFtdiHandle();
-    return !link || link->IsHungUp();
-}
 
 bool IsListed(const std::vector<platform::FtdiDeviceInfo>& devices, int comNumber) {
     for (const auto& device : devices)
@@ -71,6 +67,7 @@ void ConnectionWatch::Stop() {
     m_stopped = true;
     m_probe.RequestStop();
     m_halt.RequestStop();
+    m_read.RequestStop();
     m_post->Revoke();
     m_timer.stop();
 }
@@ -143,9 +140,12 @@ void ConnectionWatch::Check() {
 }
 
 void ConnectionWatch::FinishOwedRunEnd() {
-    // The run end's piston return and air/rinse steps, once the page is
-    // idle: no box up, no run action.
-    if (!m_parts.scan.HasOwedRunEndSteps() || m_owedRunEndPosted || m_page.IsQuitting() ||
+    // The run end's piston return, once the page is idle: no box up, no run
+    // action. Its air/rinse steps wait, besides, until no page stands over
+    // the GRAPH page: their window would take the clicks and keys of the
+    // POST-RUN questions (or of whatever page the user answers).
+    const bool routines = !m_page.IsPageOverGraphShown();
+    if (!m_parts.scan.HasOwedRunEndSteps(routines) || m_owedRunEndPosted || m_reading || m_page.IsQuitting() ||
         QApplication::activeModalWidget() || m_parts.scan.IsBusy() || m_parts.scan.IsScanStarted())
         return;
     m_owedRunEndPosted = true;
@@ -153,7 +153,8 @@ void ConnectionWatch::FinishOwedRunEnd() {
     // a routine's window.
     m_post->Poster().Post([this] {
         m_owedRunEndPosted = false;
-        if (!m_stopped && IsConnected()) m_parts.scan.FinishOwedRunEndSteps();
+        if (m_stopped || !IsConnected() || QApplication::activeModalWidget()) return;
+        m_parts.scan.FinishOwedRunEndSteps(!m_page.IsPageOverGraphShown());
     });
 }
 
@@ -167,17 +168,17 @@ void ConnectionWatch::Notice() {
         // A new session: its controller is watched when it came up connected.
         m_watched = session;
         VekDevice* vek = session->GetVekDevice();
-        m_controllerWatched = vek && !ControllerHungUp(*vek);
+        m_controllerWatched = vek && !vek->IsUnplugged();
     }
     if (session && m_watched.lock() == session) {
         VekDevice* vek = session->GetVekDevice();
         PelkoDevice* detector = session->GetDetector();
-        const bool controller = m_controllerWatched && vek && ControllerHungUp(*vek);
+        const bool controller = m_controllerWatched && vek && vek->IsUnplugged();
         const bool detectorGone = detector && detector->IsLinkLost();
         if ((controller && !m_controllerLost) || (detectorGone && !m_detectorLost)) NoteLoss(controller, detectorGone);
         // The repower dialog reopened the controller on this session.
         if (m_controllerLost && !m_detectorLost && vek && vek->LinkOpens() != m_lostLinkOpens &&
-            !ControllerHungUp(*vek))
+            !vek->IsUnplugged())
             Restored();
     }
 }
@@ -312,7 +313,7 @@ void ConnectionWatch::ReopenController() {
     std::shared_ptr<AcquisitionSession> session = Session();
     VekDevice* vek = session ? session->GetVekDevice() : nullptr;
     // It answered the probe: the open is short.
-    if (!vek || !vek->Reopen() || ControllerHungUp(*vek)) return;  // the next check tries again
+    if (!vek || !vek->Reopen() || vek->IsUnplugged()) return;  // the next check tries again
     ++m_reconnections;
     Notice();
     // The readers went with the link; on the GRAPH page, idle, they read
@@ -320,7 +321,7 @@ void ConnectionWatch::ReopenController() {
     // the next START). Another page starts them when the GRAPH page is
     // shown again.
     if (IsConnected() && ReadyToReconnect() && !session->IsRecording()) m_page.StartDeviceReaderThread();
-    ShowPistonSoon();
+    ReadPistonAgain();
 }
 
 void ConnectionWatch::Reconnect() {
@@ -328,7 +329,7 @@ void ConnectionWatch::Reconnect() {
     std::shared_ptr<AcquisitionSession> made = Session();
     VekDevice* vek = made ? made->GetVekDevice() : nullptr;
     PelkoDevice* detector = made ? made->GetDetector() : nullptr;
-    const bool controllerUp = m_controllerCom <= 0 || (vek && vek->IsOpen() && !ControllerHungUp(*vek));
+    const bool controllerUp = m_controllerCom <= 0 || (vek && vek->IsOpen() && !vek->IsUnplugged());
     const bool detectorUp = m_detectorCom <= 0 || (detector && detector->IsOpen());
     if (!controllerUp || !detectorUp) {
         // Gone again while it was opened: the next check tries once more.
@@ -352,6 +353,27 @@ void ConnectionWatch::ShowPistonSoon() {
     QTimer::singleShot(kPistonReadAgainMs, m_context.get(), [this] {
         if (!m_stopped && IsConnected()) m_parts.scan.UpdatePositionDisplay();
     });
+}
+
+void ConnectionWatch::ReadPistonAgain() {
+    // Readers at work show the controller's packets themselves.
+    if (m_parts.intake.IsDeviceReaderRunning()) {
+        ShowPistonSoon();
+        return;
+    }
+    // Without them (an ended run's recording waits for POST-RUN, or a box
+    // keeps the page busy) the line would keep where the piston was when
+    // the link went: one packet is read here. The job holds the session.
+    m_reading = m_read.Start(
+        [session = Session()](std::stop_token stop) {
+            VekDevice* vek = session ? session->GetVekDevice() : nullptr;
+            return vek && instrument::ReadPistonWithin(*vek, kPistonReadAgainMs, stop);
+        },
+        [this](shell::JobOutcome<bool>) {
+            m_reading = false;
+            if (!m_stopped && IsConnected()) m_parts.scan.UpdatePositionDisplay();
+        },
+        kProbeLimitMs);
 }
 
 void ConnectionWatch::StartHalt() {

@@ -133,6 +133,8 @@ private:
     void OnHaltDone(bool ok);
     void TellHalted();
     void ShowPistonSoon();
+    // The controller's link was opened again: its position, read afresh.
+    void ReadPistonAgain();
 
     ConnectionWatchHost& m_page;
     const Parts m_parts;
@@ -158,6 +160,7 @@ private:
     bool m_halting = false;
     bool m_haltToTell = false;  // halted while the loss box was up
     bool m_owedRunEndPosted = false;
+    bool m_reading = false;  // the controller's position is being read
     std::optional<Em1Settings> m_runSettings;  // of the released session
     bool m_stopped = false;
     bool m_held = false;
@@ -167,4 +170,5 @@ private:
     // Last: gone first, so no probe outcome reaches a watch being torn down.
     shell::DeviceJobRunner m_halt;
     shell::DeviceJobRunner m_probe;
+    shell::DeviceJobRunner m_read;
 };

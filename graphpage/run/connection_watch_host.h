@@ -28,4 +28,7 @@ public:
     virtual void SetStatusLamps(bool on) = 0;
     virtual void SetStatusText(const std::string& text) = 0;
     virtual void PostRunEnd() = 0;
+    // A page of the workflow (POST-RUN, PRE-RUN, ...) stands over the GRAPH
+    // page, or a switch to one is on its way.
+    virtual bool IsPageOverGraphShown() = 0;
 };

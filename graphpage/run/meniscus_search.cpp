@@ -33,7 +33,6 @@ void MeniscusSearch::Arm(const MeniscusSearchSetup& setup) {
     m_skipCount = 0;
     m_reference = 0.0;
     m_fluorReference[0] = m_fluorReference[1] = 0.0;
-    m_gaveUp = false;
     m_armed = true;
     m_intake.SetMeniscusSearching(true);
 }
@@ -197,6 +196,7 @@ void MeniscusSearch::Conclude(const SampleRecord& sample, Outcome outcome) {
         // the run's start would put them.
         if (tracker) tracker->CountFraction();
         if (marker) marker->RestartScheduleAt(sample[kSlotPosition]);
-        m_gaveUp = true;
+        // Told now, while the user can still act on it; the reader goes on.
+        m_host.QueueErrorMessage(kNotFoundText);
     }
 }

@@ -4,7 +4,8 @@
 // of the detector's signal marks the meniscus. There the controller's
 // position is zeroed, the display starts again from that point and the
 // fraction counting begins. A search that reaches its limit without a jump
-// gives up with a message, and the run goes on from where it is.
+// gives up with a message (queued for the GUI thread as it gives up), and
+// the run goes on from where it is.
 //
 // Threads: Arm, Disarm and IsArmed on any thread; Find on the reader thread
 // that stored the sample, while the search is armed (the search is the
@@ -52,9 +53,6 @@ public:
     // Ends a search without a result (the run ended first); true when one was armed.
     bool Disarm();
     bool IsArmed() const { return m_armed.load(); }
-    // The search gave up during the run: told at the run's end (true once),
-    // as a box during the run would cover the graph and hold STOP.
-    bool TakeGaveUpNotice() { return m_gaveUp.exchange(false); }
 
     // One stored sample. Returns what it concluded.
     Outcome Find(const SampleRecord& sample);
@@ -73,7 +71,6 @@ private:
     LiveIntake& m_intake;
     CGraph* const m_graph;
     std::atomic<bool> m_armed{false};
-    std::atomic<bool> m_gaveUp{false};
     std::mutex m_mutex;  // the fields below
     MeniscusSearchSetup m_setup;
     int m_skipCount = 0;

@@ -117,7 +117,6 @@ void RunEnd::Stop() {
     // Told once the piston is home (a box now would hold the piston's stop),
     // and not when the user's STOP ended the search.
     const bool searchCut = m_meniscus.Disarm() && !m_userStopped;
-    const bool searchGaveUp = m_meniscus.TakeGaveUpNotice();
     // Paused only now: a reader still in its last step would otherwise
     // write a row to the temp file that the run list never gets.
     m_host.SetPaused(true);
@@ -125,7 +124,7 @@ void RunEnd::Stop() {
     const bool detectorLost = DetectorLost();
     const bool controllerLost = HasController() && m_steps.ReportControllerLost();
     if (!timeBased && HasController() && !controllerLost) m_steps.PistonHome();
-    if (searchCut || searchGaveUp) Message("Error", MeniscusSearch::kNotFoundText, MB_ICONSTOP);
+    if (searchCut) Message("Error", MeniscusSearch::kNotFoundText, MB_ICONSTOP);
     if (marker) marker->Stop();
     FractionTracker* tracker = session->GetFractionTracker();
     // A piston left moving by a lost controller goes on filling the last

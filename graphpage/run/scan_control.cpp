@@ -66,11 +66,6 @@ constexpr const char* kStartCaption = "START SCAN (F1)";
 constexpr const char* kStopCaption = "STOP SCAN, GO TO UPPER LIMIT";
 constexpr const char* kPositionUnknownText = "Position unknown: the ZUR is not connected";
 
-// The controller's port hung up (its cable pulled).
-bool Unplugged(const VekDevice& vek) {
-    const platform::FtdiLink* link = vek.GetFtdiHandle();
-    return !link || link->IsHungUp();
-}
 constexpr const char* kPauseCaption = "PAUSE (F3)";
 constexpr const char* kResumeCaption = "RESUME (F3)";
 
@@ -298,7 +293,7 @@ bool ScanControl::SetPistonSpeed(double mmPerSec) {
         "ZUR.");
     // An unplugged controller is the connection watch's to tell; the help
     // to switch it off and on is for one that stays silent on its link.
-    if (Unplugged(*vek))
+    if (vek->IsUnplugged())
         DeviceLost(nullptr);
     else
         m_host.ShowRepowerFractionatorDialog();
@@ -327,7 +322,7 @@ bool ScanControl::LoadRunSettings(const std::function<bool()>& load) {
     if (!Controller() || m_host.IsTimeBasedRun()) return load();
     // Unplugged: the settings are the run's all the same; the controller
     // gets them at START.
-    if (Unplugged(*Controller())) return load();
+    if (Controller()->IsUnplugged()) return load();
     BusyScope busy(*this);
     ReadersIdle idle(m_parts.intake);
     Cmd0SettingsPacket current;
@@ -472,7 +467,7 @@ void ScanControl::UpdatePositionDisplay() {
     const auto session = Session();  // the driver lives as long as this
     VekDevice* vek = session ? session->GetVekDevice() : nullptr;
     if (!vek) return;
-    if (Unplugged(*vek)) {
+    if (vek->IsUnplugged()) {
         ShowPositionUnknown();
         return;
     }
@@ -1082,12 +1077,16 @@ void ScanControl::PistonHome() {
 
 void ScanControl::PurgeController() { Await(HeldController(), PurgeVek); }
 
-void ScanControl::FinishOwedRunEndSteps() {
-    if (!m_owedRunEnd.Any() || m_busy > 0 || m_run.IsStarted() || !Controller()) return;
-    const OwedRunEndSteps owed = std::exchange(m_owedRunEnd, {});
+void ScanControl::FinishOwedRunEndSteps(bool withRoutines) {
+    if (!HasOwedRunEndSteps(withRoutines) || m_busy > 0 || m_run.IsStarted() || !Controller()) return;
     BusyScope busy(*this);
-    Log("Zurizidodozi ZUR answers again: the ended run's remaining steps follow.\n");
-    if (owed.home) PistonHome();
+    if (std::exchange(m_owedRunEnd.home, false)) {
+        Log("Zurizidodozi ZUR answers again: the ended run's piston returns to the upper limit.\n");
+        PistonHome();
+    }
+    if (!withRoutines || !m_owedRunEnd.Any()) return;
+    const OwedRunEndSteps owed = std::exchange(m_owedRunEnd, {});
+    Log("The ended run's air/rinse steps follow.\n");
     if (owed.dry) m_host.RunAirRinseRoutine(kRoutineDry);
     if (owed.beforeRun) m_host.RunAirRinseRoutine(kRoutineBeforeRun);
 }

@@ -105,9 +105,13 @@ public:
     void ShowPositionUnknown();
     // A run ended while the controller was lost left its return to the
     // upper limit and its air/rinse steps; they run once it answers again
-    // (a START drives the piston itself and drops them).
-    bool HasOwedRunEndSteps() const { return m_owedRunEnd.Any(); }
-    void FinishOwedRunEndSteps();
+    // (a START drives the piston itself and drops them). The piston goes
+    // home at once; the routines, whose window takes the screen, only with
+    // withRoutines (once no page stands over the GRAPH page).
+    bool HasOwedRunEndSteps(bool withRoutines) const {
+        return withRoutines ? m_owedRunEnd.Any() : m_owedRunEnd.home;
+    }
+    void FinishOwedRunEndSteps(bool withRoutines);
 
     // ---- scan start
     // The START/STOP button, F1, UWM_START_STOP_SCAN and the ZA-1 trigger.

@@ -91,6 +91,9 @@ public:
     virtual void ReportControllerLost(const std::string& text) { ScanMessage("Error", text, MB_ICONSTOP); }
     // A worker's message (any thread): the page shows it on the GUI thread.
     virtual void ShowMessage(const std::string& caption, const std::string& text, unsigned icon) {}
+    // Any thread, never waits: an error box the GUI thread shows once it
+    // gets to it.
+    virtual void QueueErrorMessage(const std::string& text) = 0;
     // The meniscus search's tolerance (prefs.cfg meniscus_loss), the run's
     // detection mode and the rotor table's volumes.
     virtual double MeniscusLoss() const { return 0.1; }

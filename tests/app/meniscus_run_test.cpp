@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -71,6 +72,7 @@ protected:
     // START, the run to its end and the save under `name`.
     void RunAndSave(const std::string& name) {
         user_ = std::make_unique<ScanUser>(folder_, name, 120000);
+        user_->atBox = atBox_;
         ASSERT_TRUE(StartProgram()) << ::testing::PrintToString(user_->boxes);
         PressKey(Qt::Key_F1);
         ASSERT_TRUE(page_->Scan().IsScanStarted()) << ::testing::PrintToString(user_->boxes);
@@ -139,6 +141,7 @@ protected:
     }
 
     std::unique_ptr<ScanUser> user_;
+    std::function<void(const std::string&)> atBox_;  // given to the run's user
     double zeroAfterSearch_ = 0.0;
     int recordingStart_ = 0, deepest_ = 0;  // piston, hundredths below the upper limit
 };
@@ -169,8 +172,17 @@ TEST_F(MeniscusRun, FluorescenceRunStartsAgainAtTheLiquidsSurface) {
 
 TEST_F(MeniscusRun, WithoutLiquidTheSearchGivesUpAndTheRunIsAnOrdinaryOne) {
     ASSERT_NO_FATAL_FAILURE(UseOdSensing(0));
+    // The message comes as the search gives up, the run still going down
+    // the tube (not once it has ended).
+    bool toldDuringRun = false;
+    atBox_ = [&](const std::string& box) {
+        if (box == std::string("Error: ") + MeniscusSearch::kNotFoundText)
+            toldDuringRun = page_->Scan().IsScanStarted() && page_->Hosts().IsRecording() &&
+                            sim_->Controller().pistonSpeed > 0;
+    };
     ASSERT_NO_FATAL_FAILURE(RunAndSave("no_meniscus.csv"));
     EXPECT_EQ(NotFoundBoxes(), 1) << ::testing::PrintToString(user_->boxes);
+    EXPECT_TRUE(toldDuringRun) << "the no-meniscus message waited for the run's end";
     EXPECT_EQ(zeroAfterSearch_, 0.0) << "no meniscus, no new zero";
     DataSet data(platform::JoinPath(folder_, "no_meniscus.csv"));
     ASSERT_GT(data.GetNodeCount(), 20) << data.GetReadMessage();

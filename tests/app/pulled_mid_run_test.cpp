@@ -5,21 +5,31 @@
 // every one of them, and with the controller back the piston returns to its
 // upper limit. A picture of the POST-RUN page goes to the test output folder.
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
+#include <QTimer>
+#include <cstdio>
+#include <optional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "data/recording.h"
 #include "graphpage/run/connection_watch.h"
+#include "instrument/controller_packet.h"
+#include "shell/big_msg_box_dlg.h"
+#include "shell/filedata.h"
 #include "platform/file_system.h"
 #include "platform/text_file.h"
 #include "tests/app/program_session.h"
 #include "tests/support/scan_user.h"
 #include "tests/support/text_file_edit.h"
 #include "tests/support/ui_events.h"
+#include "workflow/air_rinse_dlg.h"
 #include "workflow/post_run_dlg.h"
 
 namespace {
@@ -130,4 +140,170 @@ TEST_F(PulledMidRun, PostRunOffersTheSaveAndTheFileHoldsEveryRecordedRow) {
     EXPECT_EQ(errors, 1) << ::testing::PrintToString(user.boxes);
     EXPECT_EQ(user.BoxesStartingWith("Error: Error, lost the connection to the Zurizidodozi ZUR. The run was ended"), 1)
         << ::testing::PrintToString(user.boxes);
+}
+
+// With the cleaning routine chosen, the air/rinse steps the pull held back
+// wait for POST-RUN's questions: the piston goes home as soon as the
+// controller answers, but no routine window comes over the page while the
+// user answers it; the routine runs once the GRAPH page is back.
+TEST_F(PulledMidRun, AirRinseStepsWaitUntilPostRunIsAnswered) {
+    {
+        filedata demo(platform::JoinPath(folder_, "Users/Demo/settings.txt"));
+        demo.SetInt("[user_settings]", "auto_select_cleaning", 1);
+        demo.SetString("[user_settings]", "air_rinse_before_run", "R1P1A2");
+        demo.SetInt("[user_settings]", "air_rinse_br_disable", 0);
+    }
+    ScanUser user(folder_, "pulled.csv", 120000);
+    // Every routine window that shows, and whether POST-RUN stood under it.
+    int routines = 0, routinesOverPostRun = 0;
+    QPointer<QWidget> lastRoutine;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        auto* routine = dynamic_cast<CAirRinseDlg*>(QApplication::activeModalWidget());
+        if (!routine || routine == lastRoutine) return;
+        lastRoutine = routine;
+        ++routines;
+        QWidget* post = page_->PageObject(PAGE_POST_RUN);
+        if (post && post->isVisible()) ++routinesOverPostRun;
+    });
+    watch.start(10);
+    ASSERT_TRUE(StartProgram()) << ::testing::PrintToString(user.boxes);
+    const int controller = Index(SimDevice::Controller);
+    PressKey(Qt::Key_F1);
+    ASSERT_TRUE(GuiWait([&] { return page_->Hosts().IsRecording() && page_->Intake().RecordedCount() > 30; }, 90000))
+        << ::testing::PrintToString(user.boxes);
+    ASSERT_TRUE(sim_->Unplug(controller));
+    CPostRunDlg* post = nullptr;
+    ASSERT_TRUE(GuiWait(
+        [&] {
+            post = dynamic_cast<CPostRunDlg*>(page_->PageObject(PAGE_POST_RUN));
+            return post && post->isVisible() && !QApplication::activeModalWidget() && !page_->Scan().IsBusy();
+        },
+        60000))
+        << ::testing::PrintToString(user.boxes);
+    const size_t valvesBefore = sim_->Controller().valves.size();
+    ASSERT_TRUE(sim_->Replug(controller));
+    ASSERT_TRUE(GuiWait([&] { return page_->Connection()->IsConnected(); }, 30000))
+        << ::testing::PrintToString(user.boxes);
+    EXPECT_TRUE(GuiWait(
+        [&] {
+            return sim_->Controller().atUpperLimit && sim_->Controller().pistonSpeed == 0 &&
+                   !page_->Scan().IsBusy() && !QApplication::activeModalWidget();
+        },
+        60000))
+        << "the piston was left at " << sim_->Controller().pistonPos;
+    // The user reads the questions a while.
+    platform::PumpEvents(3000);
+    EXPECT_EQ(routines, 0) << "a routine came over POST-RUN";
+    EXPECT_EQ(sim_->Controller().valves.size(), valvesBefore);
+
+    // 1. Save Run: YES; 2. last run: NO; 3. another identical run: YES.
+    post = dynamic_cast<CPostRunDlg*>(page_->PageObject(PAGE_POST_RUN));
+    ASSERT_TRUE(post && post->isVisible());
+    ASSERT_TRUE(post->Button(CPostRunDlg::kIdSaveYes)->isEnabled());
+    ui_events::Click(post->Button(CPostRunDlg::kIdSaveYes), post->Button(CPostRunDlg::kIdSaveYes)->rect().center());
+    ASSERT_TRUE(GuiWait([&] { return post->Button(CPostRunDlg::kIdLastNo)->isEnabled(); }, 30000))
+        << ::testing::PrintToString(user.boxes);
+    ui_events::Click(post->Button(CPostRunDlg::kIdLastNo), post->Button(CPostRunDlg::kIdLastNo)->rect().center());
+    ASSERT_TRUE(GuiWait([&] { return post->Button(CPostRunDlg::kIdAnotherYes)->isEnabled(); }, 30000));
+    EXPECT_EQ(routines, 0) << "a routine came over POST-RUN";
+    ui_events::Click(post->Button(CPostRunDlg::kIdAnotherYes),
+                     post->Button(CPostRunDlg::kIdAnotherYes)->rect().center());
+
+    // Back on the GRAPH page: the routine runs there.
+    EXPECT_TRUE(GuiWait([&] { return routines > 0 && !QApplication::activeModalWidget() && !page_->Scan().IsBusy(); },
+                        60000))
+        << ::testing::PrintToString(user.boxes);
+    EXPECT_EQ(routinesOverPostRun, 0);
+    std::vector<std::pair<int, uint32_t>> steps;  // key, ms
+    const station_sim::ControllerRecord record = sim_->Controller();
+    for (size_t i = valvesBefore; i < record.valves.size(); ++i)
+        steps.emplace_back(record.valves[i].key, record.valves[i].durationMs);
+    const std::vector<std::pair<int, uint32_t>> cleaning = {{instrument::KEY_7, 1000}, {instrument::KEY_6, 2000}};
+    EXPECT_EQ(steps, cleaning) << "the before-run routine ran once";
+    EXPECT_TRUE(page_->PageWindow()->isVisible());
+}
+
+// The controller plugged back in while the loss box is still up: once it
+// answers, the position line tells where the piston stands (it went on
+// after the pull until it was halted), not where it was when the link went.
+TEST_F(PulledMidRun, PositionLineShowsTheControllersPositionAfterAReplugBehindTheBox) {
+    ASSERT_TRUE(StartProgram());
+    const int controller = Index(SimDevice::Controller);
+    PressKey(Qt::Key_F1);
+    ASSERT_TRUE(GuiWait([&] { return page_->Hosts().IsRecording() && page_->Intake().RecordedCount() > 20; }, 90000));
+    auto* line = page_->PageWindow()->ControlAs<QLabel>(kIdPositionText);
+    ASSERT_NE(line, nullptr);
+    auto shown = [&]() -> std::optional<double> {
+        double mm = 0;
+        if (std::sscanf(line->text().toLatin1().constData(), "Position %lf mm", &mm) != 1) return std::nullopt;
+        return mm;
+    };
+    // The line as it moves on, and the piston then.
+    const QString before = line->text();
+    ASSERT_TRUE(GuiWait([&] { return line->text() != before && shown(); }, 5000)) << line->text().toStdString();
+    const double shownAtPull = *shown();
+    const int pistonAtPull = sim_->Controller().pistonPos;
+    ASSERT_GT(sim_->Controller().pistonSpeed, 0);
+    ASSERT_TRUE(sim_->Unplug(controller));
+
+    // The user leaves the loss box up; the cable goes back in behind it.
+    enum { kWaitBox, kWaitTravel, kWaitBack, kRead, kDone } stage = kWaitBox;
+    QElapsedTimer since;
+    std::optional<double> shownBack;
+    int pistonBack = 0;
+    bool boxStillUp = false;
+    QElapsedTimer clock;
+    clock.start();
+    int stuckAt = -1;
+    QTimer user;
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<CBigMsgBoxDlg*>(QApplication::activeModalWidget());
+        // The test's waits are held while the box is up: it gives up itself.
+        if (stage != kDone && clock.elapsed() > 60000) {
+            stuckAt = stage;
+            stage = kDone;
+        }
+        switch (stage) {
+        case kWaitBox:
+            if (box && box->m_text.rfind("Error, lost the connection", 0) == 0) {
+                since.start();
+                stage = kWaitTravel;
+            }
+            return;
+        case kWaitTravel:
+            // The piston goes on without its link (the simulator moves it
+            // on by the time it was out as the cable goes back in).
+            if (since.elapsed() < 2000) return;
+            sim_->Replug(controller);
+            stage = kWaitBack;
+            return;
+        case kWaitBack:
+            if (!page_->Connection()->IsConnected() || sim_->Controller().pistonSpeed != 0) return;
+            since.start();
+            stage = kRead;
+            return;
+        case kRead:
+            // The line settles within a few checks of the watch.
+            if (since.elapsed() < 4000) return;
+            shownBack = shown();
+            pistonBack = sim_->Controller().pistonPos;
+            boxStillUp = box && box->m_text.rfind("Error, lost the connection", 0) == 0;
+            stage = kDone;
+            return;
+        case kDone:
+            if (box) box->FirstButton()->click();
+            return;
+        }
+    });
+    user.start(20);
+    ASSERT_TRUE(GuiWait([&] { return stage == kDone; }, 90000)) << int(stage);
+    ASSERT_EQ(stuckAt, -1) << "connected " << page_->Connection()->IsConnected() << ", piston "
+                           << sim_->Controller().pistonPos << " speed " << sim_->Controller().pistonSpeed << ", line "
+                           << line->text().toStdString();
+    EXPECT_TRUE(boxStillUp) << "the box was answered too soon for this test";
+    EXPECT_GT(pistonBack - pistonAtPull, 200) << "the piston went on after the pull";
+    ASSERT_TRUE(shownBack.has_value()) << line->text().toStdString();
+    EXPECT_NEAR(*shownBack - shownAtPull, (pistonBack - pistonAtPull) / 100.0, 0.5)
+        << "shown " << *shownBack << " mm, at the pull " << shownAtPull << " mm";
 }

@@ -3,15 +3,19 @@
 // the GRAPH page's run header, and the GRAPH page's USER button opens it.
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QLabel>
 #include <QPainter>
 
+#include "graphpage/run/connection_watch.h"
 #include "platform/file_system.h"
 #include "platform/text_file.h"
+#include "shell/control_id.h"
 #include "shell/filedata.h"
 #include "shell/my_combo_box.h"
 #include "shell/nav_buttons.h"
 #include "tests/app/program_session.h"
 #include "tests/support/layout_check.h"
+#include "tests/support/scan_user.h"
 
 using platform::JoinPath;
 
@@ -107,4 +111,36 @@ TEST_F(UserPageProgram, GraphPageUserButtonChoosesTheShippedUsersRotor) {
     EXPECT_EQ(header->rotormodel_index, 0);
     EXPECT_DOUBLE_EQ(header->volume_per_mm, 0.491);
     EXPECT_NE(page_->PageObject(PAGE_USER), nullptr);
+}
+
+// The USER page says the controller is connected only while it is: with its
+// cable out the page asks for the user alone.
+TEST_F(UserPageProgram, InstructionSaysTheControllerIsConnectedOnlyWhileItIs) {
+    ScanUser user(folder_, "none.csv");  // answers the loss box
+    auto instruction = [](CIntroDlg& page) {
+        auto* line = qobject_cast<QLabel*>(shell::FindControl(&page, CIntroDlg::kIdInstruction));
+        return line ? line->text().toStdString() : std::string("(no line)");
+    };
+    std::vector<std::string> instructions;
+    onUserPage_ = [&](CIntroDlg& page) {
+        if (instructions.empty()) instructions.push_back(instruction(page));
+    };
+    ASSERT_TRUE(StartProgram());
+    ASSERT_TRUE(sim_->Unplug(Index(station_sim::SimDevice::Controller)));
+    ASSERT_TRUE(GuiWait([&] { return !page_->Connection()->IsConnected() && !QApplication::activeModalWidget(); },
+                        30000))
+        << ::testing::PrintToString(user.boxes);
+    // RESTART on the GRAPH page: the USER page again, read and left with
+    // its close box's Cancel.
+    bool seen = false;
+    const auto poll = WhenModalShows<CIntroDlg>(seen, [&](CIntroDlg& page) {
+        instructions.push_back(instruction(page));
+        page.done(0);
+    });
+    ASSERT_TRUE(PressNavButton(*page_->PageWindow(), CNavButtons::kRestart));
+    EXPECT_TRUE(GuiWait([&] { return seen && !QApplication::activeModalWidget(); }, 30000));
+    EXPECT_EQ(instructions,
+              (std::vector<std::string>{"USB connection to the Vek established. Please enter your USER name, ROTOR, "
+                                        "CORE USER if applicable, then press NEXT.",
+                                        "Please enter your user name and press NEXT: "}));
 }

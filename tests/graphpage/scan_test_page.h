@@ -128,6 +128,7 @@ public:
     void ShowMessage(const std::string& caption, const std::string& text, unsigned icon) override {
         ReaderTestPage::ShowMessage(caption, text, icon);
     }
+    void QueueErrorMessage(const std::string& text) override { ReaderTestPage::QueueErrorMessage(text); }
     int ScanMessage(const std::string& caption, const std::string& text, unsigned) override {
         ShowMessage(caption, text, 0);
         return answer;

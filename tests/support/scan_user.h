@@ -23,6 +23,7 @@ public:
               [this, folder, fileName](QWidget* w) {
                   if (auto* box = qobject_cast<CBigMsgBoxDlg*>(w)) {
                       boxes.push_back(box->m_caption + ": " + box->m_text);
+                      if (atBox) atBox(boxes.back());
                       if (box->m_caption == noTo && box->SecondButton())
                           box->SecondButton()->click();
                       else
@@ -58,6 +59,8 @@ public:
     std::deque<std::string> fileNames;
     // Runs as a file dialog shows, before it is answered.
     std::function<void()> atFileDialog;
+    // Runs as a box shows ("caption: text"), before it is answered.
+    std::function<void(const std::string&)> atBox;
 
     // How many boxes answered so far began with start ("caption: text").
     int BoxesStartingWith(const std::string& start) const {
