@@ -1163,6 +1163,8 @@ TEST_F(LedSetupProgram, APresetsTimingWaitsForABusyDetectorWithoutHoldingThePage
         qint64 at = -1;
         QElapsedTimer* clock = nullptr;
         bool eventFilter(QObject* o, QEvent* e) override {
+            // An application filter sees a worker's posted call before it runs.
+            platform::AcquirePostedEvent(e);
             if (e->type() == QEvent::Show && at < 0 && dynamic_cast<CLEDSetupTamselDlg*>(o)) at = clock->elapsed();
             return false;
         }

@@ -164,7 +164,10 @@ TEST_F(PresetCommandsTest, TheSummaryTellsTheStartTheRunWasGiven) {
     GraphPageWindow& window = *page_->PageWindow();
     const std::pair<const char*, const char*> starts[] = {{"Meniscus Sensing.", "Start recording at: OD Sensing"},
                                                           {"Slow Start Point.", "Start recording at: Slow-down distance"}};
-    for (const auto& [choice, told] : starts) {
+    for (const auto& start : starts) {
+        // Plain names: a lambda below uses them (clang 14 captures no structured binding).
+        const char* const choice = start.first;
+        const char* const told = start.second;
         SCOPED_TRACE(choice);
         // SCAN SETUP: the start chosen in its list, as the user picks it.
         ASSERT_TRUE(OnModalPage<CScanSetupDlg3>(PAGE_SCAN_SETUP, [&](CScanSetupDlg3& setup) {
