@@ -38,6 +38,7 @@
 #include "tests/support/scan_user.h"
 #include "tests/support/text_file_edit.h"
 #include "tests/support/ui_events.h"
+#include "tests/support/positions_text.h"
 #include "workflow/scan_setup_dlg.h"
 #include "workflow/post_run_dlg.h"
 #include "graphpage/run/live_intake.h"
@@ -293,22 +294,12 @@ std::vector<double> MarkPositions(const SampleColumns& nodes) {
     return out;
 }
 
-std::string Join(const std::vector<double>& v) {
-    std::string out;
-    char text[32];
-    for (double x : v) {
-        std::snprintf(text, sizeof text, "%.2f ", x);
-        out += text;
-    }
-    return out;
-}
-
 // Each boundary below the last row is marked on the first row at or past it
 // (exactly, or within one row's step where a file moved its marks back by
 // the dead volume), and no row between boundaries carries a mark.
 void ExpectMarksOnBoundaries(const std::vector<double>& rows, const std::vector<double>& marks,
                              const std::vector<double>& boundaries, bool exact, const char* view) {
-    SCOPED_TRACE(std::string(view) + ": boundaries " + Join(boundaries) + "marks " + Join(marks));
+    SCOPED_TRACE(std::string(view) + ": boundaries " + PositionsText(boundaries) + "marks " + PositionsText(marks));
     ASSERT_FALSE(rows.empty());
     EXPECT_NEAR(rows.front(), 0.0, 1e-9) << "the first row stands at 0";
     std::vector<double> expected;
@@ -386,7 +377,7 @@ TEST_F(FractionMarksProgram, MarksStandOnTheirBoundariesFromAFirstRowAtZero) {
         if (b + dead < liveRows.back()) liveBoundaries.push_back(b + dead);
         fileBoundaries.push_back(b);
     }
-    ASSERT_GE(liveBoundaries.size(), 3u) << Join(liveRows);
+    ASSERT_GE(liveBoundaries.size(), 3u) << PositionsText(liveRows);
     ExpectMarksOnBoundaries(liveRows, liveMarks, liveBoundaries, true, "live");
     // The graph draws each of them.
     EXPECT_GE(Marks().size(), liveBoundaries.size());
@@ -436,12 +427,12 @@ TEST_F(FractionMarksProgram, MarksStandOnTheirBoundariesFromAFirstRowAtZero) {
     EXPECT_EQ(Marks().size(), MarkPositions(reopened.Nodes()).size()) << "the graph draws the file's marks";
 
     std::printf("[ marks    ] dead volume %.3f mm, fraction %.3f mm\n", dead, run->fraction_distance);
-    std::printf("[ marks    ] live boundaries  %s\n[ marks    ] live marks       %s\n", Join(liveBoundaries).c_str(),
-                Join(liveMarks).c_str());
-    std::printf("[ marks    ] file boundaries  %s\n[ marks    ] saved marks      %s\n", Join(fileBoundaries).c_str(),
-                Join(MarkPositions(saved.Nodes())).c_str());
+    std::printf("[ marks    ] live boundaries  %s\n[ marks    ] live marks       %s\n", PositionsText(liveBoundaries).c_str(),
+                PositionsText(liveMarks).c_str());
+    std::printf("[ marks    ] file boundaries  %s\n[ marks    ] saved marks      %s\n", PositionsText(fileBoundaries).c_str(),
+                PositionsText(MarkPositions(saved.Nodes())).c_str());
     std::printf("[ marks    ] rescued marks    %s\n[ marks    ] reopened marks   %s\n",
-                Join(MarkPositions(rescued.Nodes())).c_str(), Join(MarkPositions(reopened.Nodes())).c_str());
+                PositionsText(MarkPositions(rescued.Nodes())).c_str(), PositionsText(MarkPositions(reopened.Nodes())).c_str());
     std::printf("[ marks    ] first rows live %.3f saved %.3f rescued %.3f reopened %.3f\n", liveRows.front(),
                 savedRows.front(), Positions(rescued.Nodes()).front(), Positions(reopened.Nodes()).front());
 }

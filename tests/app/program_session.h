@@ -38,6 +38,7 @@
 #include "graphpage/run/live_intake.h"
 #include "pages/page_code.h"
 #include "pages/page_registry.h"
+#include "workflow/post_run_dlg.h"
 #include "graphpage/run/scan_control.h"
 #include "graphpage/tarvolin_dlg.h"
 #include "instrument/acquisition_session.h"
@@ -188,6 +189,19 @@ protected:
 
     static bool GuiWait(const std::function<bool()>& done, uint32_t maxMs) {
         return platform::PumpEvents(maxMs, done);
+    }
+
+    // POST-RUN once it stands with no box over it and the run's end is done;
+    // null when it does not come within maxMs.
+    CPostRunDlg* WaitForPostRun(uint32_t maxMs) {
+        CPostRunDlg* post = nullptr;
+        const bool shown = GuiWait(
+            [&] {
+                post = dynamic_cast<CPostRunDlg*>(page_->PageObject(PAGE_POST_RUN));
+                return post && post->isVisible() && !QApplication::activeModalWidget() && !page_->Scan().IsBusy();
+            },
+            maxMs);
+        return shown ? post : nullptr;
     }
 
     // Builds the page and shows it; true once it is connected and reading.

@@ -77,14 +77,8 @@ TEST_F(PulledMidRun, PostRunOffersTheSaveAndTheFileHoldsEveryRecordedRow) {
         << ::testing::PrintToString(user.boxes);
     ASSERT_TRUE(sim_->Unplug(controller));
     // The run ends on the loss; POST-RUN comes once its box is answered.
-    CPostRunDlg* post = nullptr;
-    ASSERT_TRUE(GuiWait(
-        [&] {
-            post = dynamic_cast<CPostRunDlg*>(page_->PageObject(PAGE_POST_RUN));
-            return post && post->isVisible() && !QApplication::activeModalWidget() && !page_->Scan().IsBusy();
-        },
-        60000))
-        << ::testing::PrintToString(user.boxes);
+    CPostRunDlg* post = WaitForPostRun(60000);
+    ASSERT_TRUE(post) << ::testing::PrintToString(user.boxes);
     platform::PumpEvents(3000);
     EXPECT_GT(sim_->Controller().pistonSpeed, 0) << "the piston goes on without its link";
     // No position read from a link that has gone.
@@ -173,14 +167,8 @@ TEST_F(PulledMidRun, AirRinseStepsWaitUntilPostRunIsAnswered) {
     ASSERT_TRUE(GuiWait([&] { return page_->Hosts().IsRecording() && page_->Intake().RecordedCount() > 30; }, 90000))
         << ::testing::PrintToString(user.boxes);
     ASSERT_TRUE(sim_->Unplug(controller));
-    CPostRunDlg* post = nullptr;
-    ASSERT_TRUE(GuiWait(
-        [&] {
-            post = dynamic_cast<CPostRunDlg*>(page_->PageObject(PAGE_POST_RUN));
-            return post && post->isVisible() && !QApplication::activeModalWidget() && !page_->Scan().IsBusy();
-        },
-        60000))
-        << ::testing::PrintToString(user.boxes);
+    CPostRunDlg* post = WaitForPostRun(60000);
+    ASSERT_TRUE(post) << ::testing::PrintToString(user.boxes);
     const size_t valvesBefore = sim_->Controller().valves.size();
     ASSERT_TRUE(sim_->Replug(controller));
     ASSERT_TRUE(GuiWait([&] { return page_->Connection()->IsConnected(); }, 30000))

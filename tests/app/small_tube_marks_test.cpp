@@ -24,6 +24,7 @@
 #include "tests/support/scan_user.h"
 #include "tests/support/text_file_edit.h"
 #include "tests/support/ui_events.h"
+#include "tests/support/positions_text.h"
 #include "workflow/post_run_dlg.h"
 #include "workflow/scan_setup_dlg.h"
 #include "workflow/user_page_dlg.h"
@@ -32,16 +33,6 @@ namespace {
 
 using F = ScanSetupPage;
 using station_sim::SimDevice;
-
-std::string Join(const std::vector<double>& v) {
-    std::string out;
-    char text[32];
-    for (double x : v) {
-        std::snprintf(text, sizeof text, "%.2f ", x);
-        out += text;
-    }
-    return out;
-}
 
 class SmallTubeMarks : public ProgramSessionTest {
 protected:
@@ -106,12 +97,12 @@ protected:
         // The widest gap between rows: a mark stands on the first row at or
         // past its boundary, moved back by the dead volume onto a row.
         for (size_t i = 1; i < rows.size(); ++i) step_ = std::max(step_, rows[i] - rows[i - 1]);
-        ASSERT_LT(step_, 0.5) << Join(rows);
+        ASSERT_LT(step_, 0.5) << PositionsText(rows);
     }
 
     // Each mark one fraction width after the one before it.
     void ExpectWholeFractions(const std::vector<double>& marks, size_t count, const char* view) {
-        SCOPED_TRACE(std::string(view) + ": marks " + Join(marks));
+        SCOPED_TRACE(std::string(view) + ": marks " + PositionsText(marks));
         ASSERT_LE(count, marks.size());
         for (size_t k = 1; k < count; ++k)
             EXPECT_NEAR(marks[k] - marks[k - 1], width_, 2 * step_ + 0.01) << "mark " << k;
@@ -157,15 +148,15 @@ TEST_F(SmallTubeMarks, AMeniscusSearchThatGivesUpMarksWholeFractionsFromThere) {
     ASSERT_NO_FATAL_FAILURE(ReadFile("no_meniscus.csv", rows, marks));
     std::printf("[ marks    ] gave up at %.3f; dead volume %.3f mm, fraction %.3f mm, rows to %.3f\n", gaveUp, dead_,
                 width_, rows.back());
-    std::printf("[ marks    ] live %s\n[ marks    ] file %s\n", Join(live).c_str(), Join(marks).c_str());
-    ASSERT_GE(marks.size(), 3u) << Join(marks);
+    std::printf("[ marks    ] live %s\n[ marks    ] file %s\n", PositionsText(live).c_str(), PositionsText(marks).c_str());
+    ASSERT_GE(marks.size(), 3u) << PositionsText(marks);
     EXPECT_NEAR(marks.front(), gaveUp - dead_, step_ + 0.01) << "the first mark where the counted run starts";
     ExpectWholeFractions(marks, marks.size() - 1, "file");
     ExpectWholeFractions(live, live.size() - 1, "live");
     // The run went on to its stop: its end's mark closes what the tube held
     // below the last boundary, at the last row less the dead volume.
-    EXPECT_NEAR(marks.back(), rows.back() - dead_, step_ + 0.01) << Join(marks);
-    EXPECT_LT(marks.back() - marks[marks.size() - 2], width_) << Join(marks);
+    EXPECT_NEAR(marks.back(), rows.back() - dead_, step_ + 0.01) << PositionsText(marks);
+    EXPECT_LT(marks.back() - marks[marks.size() - 2], width_) << PositionsText(marks);
 }
 
 // The controller's cable pulled after three boundaries, plugged in again
@@ -187,14 +178,8 @@ TEST_F(SmallTubeMarks, ARunCutByAPulledCableSavesOnlyWholeFractions) {
         90000))
         << ::testing::PrintToString(user_->boxes);
     ASSERT_TRUE(sim_->Unplug(Index(SimDevice::Controller)));
-    CPostRunDlg* post = nullptr;
-    ASSERT_TRUE(GuiWait(
-        [&] {
-            post = dynamic_cast<CPostRunDlg*>(page_->PageObject(PAGE_POST_RUN));
-            return post && post->isVisible() && !QApplication::activeModalWidget() && !page_->Scan().IsBusy();
-        },
-        60000))
-        << ::testing::PrintToString(user_->boxes);
+    CPostRunDlg* post = WaitForPostRun(60000);
+    ASSERT_TRUE(post) << ::testing::PrintToString(user_->boxes);
     const std::vector<double> live = LiveMarks();
     ASSERT_TRUE(sim_->Replug(Index(SimDevice::Controller)));
     ASSERT_TRUE(GuiWait([&] { return page_->Connection()->IsConnected(); }, 30000));
@@ -218,11 +203,11 @@ TEST_F(SmallTubeMarks, ARunCutByAPulledCableSavesOnlyWholeFractions) {
     std::vector<double> rows, marks;
     ASSERT_NO_FATAL_FAILURE(ReadFile("pulled.csv", rows, marks));
     std::printf("[ marks    ] dead volume %.3f mm, fraction %.3f mm, rows to %.3f\n", dead_, width_, rows.back());
-    std::printf("[ marks    ] live %s\n[ marks    ] file %s\n", Join(live).c_str(), Join(marks).c_str());
-    ASSERT_GE(marks.size(), 3u) << Join(marks);
+    std::printf("[ marks    ] live %s\n[ marks    ] file %s\n", PositionsText(live).c_str(), PositionsText(marks).c_str());
+    ASSERT_GE(marks.size(), 3u) << PositionsText(marks);
     EXPECT_NEAR(marks.front(), 0.0, 1e-9) << "the first mark at the start";
     ExpectWholeFractions(marks, marks.size(), "file");
     // Every boundary the rows passed (less the dead volume) is marked.
-    EXPECT_EQ(marks.size(), static_cast<size_t>((rows.back() - dead_) / width_) + 1) << Join(marks);
-    EXPECT_EQ(live.size(), marks.size()) << "the live graph draws the file's marks: " << Join(live);
+    EXPECT_EQ(marks.size(), static_cast<size_t>((rows.back() - dead_) / width_) + 1) << PositionsText(marks);
+    EXPECT_EQ(live.size(), marks.size()) << "the live graph draws the file's marks: " << PositionsText(live);
 }
