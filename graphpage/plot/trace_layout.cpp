@@ -116,6 +116,9 @@ void ShowSingleTraceButtons(TraceBoxes& b, const TraceRun& run) {
     }
     Show(b, kTraceRatio, false);
     b.on[kTraceRatio] = false;
+    // A file of a fluorescence mode before this one left its box.
+    Show(b, kTraceFluor, false);
+    Off(b, kTraceFluor);
     OnChecked(b, used[2]);
 }
 
@@ -149,7 +152,8 @@ void ShowFluorTraceButtons(TraceBoxes& b, const TraceRun& run, bool show) {
     case DetectionMode::kDualUvSingleFluorescence:
         Show(b, kTraceFluor, true);
         if (!run.comparedFiles) OnChecked(b, kTraceFluor);
-        for (int t : {kTraceSourceB, kTraceRatio, kTraceAbsB}) Show(b, t, true);
+        // Channel A's boxes too: a fluorescence-only file before this one hid them.
+        for (int t : {kTraceSampleA, kTraceSourceA, kTraceAbsA, kTraceSourceB, kTraceRatio, kTraceAbsB}) Show(b, t, true);
         break;
     case DetectionMode::kUvSingleFluorescence:
     case DetectionMode::kUvDualFluorescence:

@@ -66,6 +66,29 @@ TEST(TraceLayout, EveryDetectionModeAtThePageEntry) {
     EXPECT_EQ(fluorOnly.labels[SB], "Fluor1");
 }
 
+// A file opened after another shows the boxes of its own mode: what the
+// page shows entering that mode, whatever the file before showed.
+TEST(TraceLayout, AFileOpenedAfterAnotherShowsItsOwnModesBoxes) {
+    const int modes[] = {0, 1, 2, 3, 4, 5, 6, 7};
+    for (int before : modes) {
+        for (int after : modes) {
+            SCOPED_TRACE(std::to_string(before) + " then " + std::to_string(after));
+            TraceRun first;
+            first.mode = ModeNumber(before);
+            TraceRun second;
+            second.mode = ModeNumber(after);
+            TraceBoxes shown = TraceBoxes::Template();
+            EnterPageLayout(shown, first);
+            ResetTraceSwitches(shown, second);
+            ApplyModeLayout(shown, second);
+            TraceBoxes fresh = TraceBoxes::Template();
+            EnterPageLayout(fresh, second);
+            EXPECT_EQ(shown.visible, fresh.visible);
+            EXPECT_EQ(shown.on, fresh.on);
+        }
+    }
+}
+
 TEST(TraceLayout, OverlayAndComparedFilesLeaveTheChoiceAlone) {
     TraceRun overlay;
     overlay.mode = DetectionMode::kDualUv;
