@@ -48,6 +48,26 @@ protected:
         sim_->SetPistonPosition(300);
     }
 
+    // START, then the controller's cable pulled once the run has recorded a while.
+    void PullMidRun(int controller, const std::vector<std::string>& boxes) {
+        PressKey(Qt::Key_F1);
+        ASSERT_TRUE(
+            GuiWait([&] { return page_->Hosts().IsRecording() && page_->Intake().RecordedCount() > 30; }, 90000))
+            << ::testing::PrintToString(boxes);
+        ASSERT_TRUE(sim_->Unplug(controller));
+    }
+
+    // After the replug: connected, the piston home at its upper limit and the page quiet.
+    bool BackHomeAfterReplug() {
+        if (!GuiWait([&] { return page_->Connection()->IsConnected(); }, 30000)) return false;
+        return GuiWait(
+            [&] {
+                return sim_->Controller().atUpperLimit && sim_->Controller().pistonSpeed == 0 &&
+                       !page_->Scan().IsBusy() && !QApplication::activeModalWidget();
+            },
+            60000);
+    }
+
     // Data rows of a data or temp file's text (the lines after its column line).
     static int RowsOf(const std::string& path) {
         std::string text;
@@ -72,10 +92,7 @@ TEST_F(PulledMidRun, PostRunOffersTheSaveAndTheFileHoldsEveryRecordedRow) {
     ScanUser user(folder_, "pulled.csv", 120000);
     ASSERT_TRUE(StartProgram()) << ::testing::PrintToString(user.boxes);
     const int controller = Index(SimDevice::Controller);
-    PressKey(Qt::Key_F1);
-    ASSERT_TRUE(GuiWait([&] { return page_->Hosts().IsRecording() && page_->Intake().RecordedCount() > 30; }, 90000))
-        << ::testing::PrintToString(user.boxes);
-    ASSERT_TRUE(sim_->Unplug(controller));
+    ASSERT_NO_FATAL_FAILURE(PullMidRun(controller, user.boxes));
     // The run ends on the loss; POST-RUN comes once its box is answered.
     CPostRunDlg* post = WaitForPostRun(60000);
     ASSERT_TRUE(post) << ::testing::PrintToString(user.boxes);
@@ -87,14 +104,7 @@ TEST_F(PulledMidRun, PostRunOffersTheSaveAndTheFileHoldsEveryRecordedRow) {
     EXPECT_EQ(line->text().toStdString(), "Position unknown: the ZUR is not connected");
     ASSERT_TRUE(sim_->Replug(controller));
     // Back: halted, then home to the upper limit.
-    ASSERT_TRUE(GuiWait([&] { return page_->Connection()->IsConnected(); }, 30000))
-        << ::testing::PrintToString(user.boxes);
-    EXPECT_TRUE(GuiWait(
-        [&] {
-            return sim_->Controller().atUpperLimit && sim_->Controller().pistonSpeed == 0 &&
-                   !page_->Scan().IsBusy() && !QApplication::activeModalWidget();
-        },
-        60000))
+    EXPECT_TRUE(BackHomeAfterReplug())
         << "the piston was left at " << sim_->Controller().pistonPos << "; " << ::testing::PrintToString(user.boxes);
 
     EXPECT_TRUE(GuiWait([&] { return !line->text().startsWith("Position unknown"); }, 10000))
@@ -163,23 +173,13 @@ TEST_F(PulledMidRun, AirRinseStepsWaitUntilPostRunIsAnswered) {
     watch.start(10);
     ASSERT_TRUE(StartProgram()) << ::testing::PrintToString(user.boxes);
     const int controller = Index(SimDevice::Controller);
-    PressKey(Qt::Key_F1);
-    ASSERT_TRUE(GuiWait([&] { return page_->Hosts().IsRecording() && page_->Intake().RecordedCount() > 30; }, 90000))
-        << ::testing::PrintToString(user.boxes);
-    ASSERT_TRUE(sim_->Unplug(controller));
+    ASSERT_NO_FATAL_FAILURE(PullMidRun(controller, user.boxes));
     CPostRunDlg* post = WaitForPostRun(60000);
     ASSERT_TRUE(post) << ::testing::PrintToString(user.boxes);
     const size_t valvesBefore = sim_->Controller().valves.size();
     ASSERT_TRUE(sim_->Replug(controller));
-    ASSERT_TRUE(GuiWait([&] { return page_->Connection()->IsConnected(); }, 30000))
-        << ::testing::PrintToString(user.boxes);
-    EXPECT_TRUE(GuiWait(
-        [&] {
-            return sim_->Controller().atUpperLimit && sim_->Controller().pistonSpeed == 0 &&
-                   !page_->Scan().IsBusy() && !QApplication::activeModalWidget();
-        },
-        60000))
-        << "the piston was left at " << sim_->Controller().pistonPos;
+    EXPECT_TRUE(BackHomeAfterReplug())
+        << "the piston was left at " << sim_->Controller().pistonPos << "; " << ::testing::PrintToString(user.boxes);
     // The user reads the questions a while.
     platform::PumpEvents(3000);
     EXPECT_EQ(routines, 0) << "a routine came over POST-RUN";
