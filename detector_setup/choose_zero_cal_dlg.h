@@ -77,7 +77,7 @@ private:
     };
     class PlotHost : public GraphHost {
     public:
-        int GetXAxisType() const override { return 0; }
+        XAxisKind GetXAxisType() const override { return XAxisKind::kSamples; }
         void GetAxisRanges(AxisRange& y, AxisRange& yy) const override { y = yy = range; }
         AxisRange range{-0.005, 0.005};
     };

@@ -138,7 +138,7 @@ void CGraph::SetSeriesData(const double* x, const double* y, int count, int seri
     if (yFactor != 1.0) {
         for (double& v : s.y) v *= yFactor;
     }
-    s.appliedXOffset = s.marks.markHeight > 0 && m_mainWindow->GetXAxisType() == 1 ? s.marks.xOffset : 0.0;
+    s.appliedXOffset = s.marks.markHeight > 0 && AxisTraits(m_mainWindow->GetXAxisType()).shiftsMarks ? s.marks.xOffset : 0.0;
     if (s.appliedXOffset != 0.0) {
         for (double& v : s.x) v += s.appliedXOffset;
     }
@@ -379,7 +379,7 @@ void CGraph::SetEventMarks(int series, bool asFractionMarks, double markHeight, 
     s.marks = {enabled, asFractionMarks, markHeight, xOffset};
     // Data stored under another offset (the live run's, before a file took
     // its place) moves to the new one: a mark stands where its row lies.
-    const double offset = markHeight > 0 && m_mainWindow && m_mainWindow->GetXAxisType() == 1 ? xOffset : 0.0;
+    const double offset = markHeight > 0 && m_mainWindow && AxisTraits(m_mainWindow->GetXAxisType()).shiftsMarks ? xOffset : 0.0;
     if (s.HasArrays() && offset != s.appliedXOffset) {
         for (double& v : s.x) v += offset - s.appliedXOffset;
         s.appliedXOffset = offset;
@@ -849,8 +849,8 @@ void CGraph::PaintCursors(QPainter& painter, PaintState& st) {
     painter.setPen(page.IsRecording() && page.HasOverlay() ? st.redPen : st.darkPen);
     GraphHost* partner = page.GetPartner();
     GraphHost& governing = page.HasCompareFiles() && partner ? *partner : page;
-    const int axisType = governing.GetXAxisType();
-    const bool positionAxis = axisType == 1;
+    const XAxisKindTraits& axis = AxisTraits(governing.GetXAxisType());
+    const bool positionAxis = axis.position;
     const bool timedRun = page.IsTimeBasedRun() && page.HasRunParameters();
 
     GraphHost* markerPage = nullptr;
@@ -862,7 +862,7 @@ void CGraph::PaintCursors(QPainter& painter, PaintState& st) {
 
     for (size_t k = 0; k < m_cursors.positions.size(); ++k) {
         double v = m_cursors.positions[k];
-        if (axisType == 0) v = std::floor(v + 0.5);
+        if (axis.roundsCursor) v = std::floor(v + 0.5);
         // The line and its title name one place: the row the readout's
         // values come from.
         const double t = markerPage && int(k) < markerPage->GetDataMarkerCount()
@@ -896,7 +896,7 @@ void CGraph::PaintCursors(QPainter& painter, PaintState& st) {
         }
     }
 
-    if (page.GetXAxisType() == 1 && m_eventMarksOn && !m_cursors.positions.empty()) {
+    if (IsPositionAxis(page.GetXAxisType()) && m_eventMarksOn && !m_cursors.positions.empty()) {
         const double fx =
             (m_cursors.positions[0] + m_eventMarkShift - st.x.min) / (st.x.max - st.x.min) * W;
         if (std::isfinite(fx)) {

@@ -7,6 +7,7 @@
 
 #include "graph/graph_series.h"
 #include "shell/detection_modes.h"
+#include "shell/x_axis_kind.h"
 
 class GraphHost {
 public:
@@ -14,7 +15,7 @@ public:
 
     // 1 position axis, 0 sample number or time.
     // Read from reader threads too (SetSeriesData): keep it thread-safe.
-    virtual int GetXAxisType() const { return 1; }
+    virtual XAxisKind GetXAxisType() const { return XAxisKind::kPosition; }
     virtual bool IsCompareMode() const { return false; }
     // The Compare Data Sets window while its window exists, else null.
     virtual GraphHost* GetPartner() const { return nullptr; }

@@ -325,7 +325,7 @@ void CGraph::PrintCursors(QPainter& painter, const PrintFrame& f, const GraphPri
     painter.setPen(f.thinPen);
     for (int i = 0; i < n; ++i) {
         double v = positions[i];
-        if (page.GetXAxisType() == 0) v = std::floor(v + 0.5);
+        if (AxisTraits(page.GetXAxisType()).roundsCursor) v = std::floor(v + 0.5);
         DataBundle* readout = host ? host->GetPrintedMarkerReadout(i) : nullptr;
         // As on the screen: the line and its legend name the row its values come from.
         const double t = readout ? readout->ReadX().value_or(v) : v;

@@ -170,7 +170,7 @@ void GraphPageHosts::ShowMessage(const std::string& caption, const std::string& 
     BigMessageBox(caption, text, icon, m_page.PageWindow(), 0);
 }
 
-int GraphPageHosts::GetXAxisType() const { return m_page.Axis().XAxisType(); }
+XAxisKind GraphPageHosts::GetXAxisType() const { return m_page.Axis().XAxisType(); }
 
 void GraphPageHosts::PostLiveRefresh() {
     m_page.Post([this] { OnNewSamples(); });

@@ -78,7 +78,7 @@ public:
     void ShowMessage(const std::string& caption, const std::string& text, unsigned icon) override;
     void OnSessionClosing() override {}
     bool IsQuitting() override;
-    int GetXAxisType() const override;
+    XAxisKind GetXAxisType() const override;
     std::string GetCurrentFileName() override { return m_currentFileName; }
     void FeedZeroCalibration(const SampleRecord& sample, DetectionMode detectionMode) override;
     // The main marker takes the newest sample at the next refresh.

@@ -326,7 +326,7 @@ void GraphPageInput::BeginTraceDrag(int cx, int cy) {
     const LiveView& v = m_page.View();
     const int W = m_page.Graph().width(), H = m_page.Graph().height();
     d.unitsPerPixel = H > 0 ? (v.yMax - v.yMin) / H : 0.0;
-    if (m_page.Axis().XAxisType() == 1) {
+    if (IsPositionAxis(m_page.Axis().XAxisType())) {
         const int n = set->CountSamplesBetween(v.xMin, v.xMax);
         d.pixelsPerSample = n > 0 ? double(W) / n : W * 0.5;
     } else {
@@ -382,7 +382,7 @@ void GraphPageInput::FinishZoom(int cx, int cy) {
     auto [x1, x2] = ordered(x(sx), x(cx));
     auto [y1, y2] = ordered(y(v.yMin, v.yMax, sy), y(v.yMin, v.yMax, cy));
     auto [yy1, yy2] = ordered(y(v.yyMin, v.yyMax, sy), y(v.yyMin, v.yyMax, cy));
-    if (m_page.Axis().XAxisType() != 1) {
+    if (!IsPositionAxis(m_page.Axis().XAxisType())) {
         x1 = int(x1 + 0.5);
         x2 = int(x2 + 0.5);
     }
@@ -516,7 +516,7 @@ void GraphPageInput::FinishAutoAlign(int cx, int cy) {
     const LiveView& v = m_page.View();
     const double x1 = v.xMin + left * (v.xMax - v.xMin) / gW;
     const double x2 = v.xMin + right * (v.xMax - v.xMin) / gW;
-    const bool timeAxis = m_page.Axis().XAxisType() != 1;
+    const bool timeAxis = !IsPositionAxis(m_page.Axis().XAxisType());
     const bool absA = m_page.Prefs().ShowTrace(kTraceAbsA), absB = m_page.Prefs().ShowTrace(kTraceAbsB);
     auto peak = [&](const DataSet& set, double& position) {
         position = 0.0;
@@ -600,7 +600,7 @@ void GraphPageInput::ShowPeakInCursorEdit(int index, const DataSet* set) {
     auto* edit = m_page.PageWindow()->ControlAs<QLineEdit>(kIdCursorEdit);
     if (!edit) return;
     // Written as the user would type it: the main marker goes there.
-    const std::string text = m_page.Axis().XAxisType() == 1
+    const std::string text = IsPositionAxis(m_page.Axis().XAxisType())
                                  ? platform::CFormat("%.2f", set->GetPositionAt(index) + set->GetXShift())
                                  : platform::CFormat("%d", index + int(set->GetXOffset()));
     edit->setText(QString::fromStdString(text));

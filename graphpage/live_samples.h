@@ -21,11 +21,12 @@
 #include "data/run_settings.h"
 #include "data/sample_record.h"
 #include "shell/detection_modes.h"
+#include "shell/x_axis_kind.h"
 
 struct LiveOptions {
     // ---- what the intake goes by
     bool pageWindow = false;       // samples are taken only with the page's window
-    int xAxisType = 0;             // 1 position, 0 time or samples
+    XAxisKind xAxisType = XAxisKind::kSamples;
     bool zeroPageShown = false;    // the device reader idles; detector samples feed the page
     bool meniscusSearching = false;
     std::string fileName;          // the recording's data file, for the status text

@@ -494,7 +494,7 @@ void DataFileViewer::OnBnClickedSaveGraphData() {
     const std::optional<std::string> path = AskPath(true, "Save Screen Data As...", SaveFolder(), kDataFileDialogFilter);
     if (!path) return;
     const LiveView& view = m_parts.view;
-    if (m_parts.axis.XAxisType() == 0)
+    if (!IsPositionAxis(m_parts.axis.XAxisType()))
         SaveBufferedData(*path, static_cast<int>(std::trunc(view.xMin)), static_cast<int>(std::trunc(view.xMax)));
     else
         SaveGraphData(*path, view.xMin, view.xMax);

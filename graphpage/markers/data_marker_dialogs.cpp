@@ -140,11 +140,10 @@ void CRemoveCursorDlg::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     m_list->clear();
     const DataMarkers& markers = m_markers;
-    const bool byPosition = m_axis.XAxisType() == 1;
+    const char* line = AxisTraits(m_axis.XAxisType()).markerListLine;
     for (int i = 0; i < markers.Count(); ++i) {
         const double x = markers.Marker(i)->x;
-        m_list->addItem(QString::fromStdString(byPosition ? platform::CFormat("Marker at X = %.2f mm", x)
-                                                           : platform::CFormat("Marker at sample #%.0f", x)));
+        m_list->addItem(QString::fromStdString(platform::CFormat(line, x)));
     }
     m_removeButton->setEnabled(false);
 }

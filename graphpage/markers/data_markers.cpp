@@ -118,8 +118,8 @@ void DataMarkers::SetActiveMarkerX(double x) {
     if (DataMarker* m = GetActiveMarker()) m->x = x;
 }
 
-void DataMarkers::ConvertMarkersToAxis(int xAxisType) {
-    const bool toPosition = xAxisType == 1;
+void DataMarkers::ConvertMarkersToAxis(XAxisKind xAxisType) {
+    const bool toPosition = IsPositionAxis(xAxisType);
     // The file the markers read: the opened one, else the first compared.
     const DataSet* file = FileAt(0);
     for (int k = 1; !file && k <= 4; ++k) file = FileAt(k);
@@ -204,12 +204,12 @@ void DataMarkers::SetActiveMarkerFileNode(int slot, int index) {
 
 LiveView& DataMarkers::Window() const { return m_parts.view; }
 
-int DataMarkers::XAxisType() const { return m_parts.axis.XAxisType(); }
+XAxisKind DataMarkers::XAxisType() const { return m_parts.axis.XAxisType(); }
 
 const DataSet* DataMarkers::FileAt(int slot) const { return m_parts.run.DataFile(slot); }
 
 void DataMarkers::WriteCursorEdit(double x) {
-    m_cursorText = platform::CFormat(XAxisType() == 1 ? "%.2f" : "%.0f", x);
+    m_cursorText = platform::CFormat(AxisTraits(XAxisType()).cursorFormat, x);
     auto* edit = m_parts.window.ControlAs<QLineEdit>(kIdCursorEdit);
     if (!edit || edit->text().toStdString() == m_cursorText) return;
     m_cursorTextByProgram = true;
@@ -499,7 +499,7 @@ void DataMarkers::RefillDisplayRings() {
 // ------------------------------------------------------------ readouts
 
 std::optional<SampleRecord> DataMarkers::CurrentSampleAt(double x, double* rowX) {
-    const bool byPosition = XAxisType() == 1;
+    const bool byPosition = IsPositionAxis(XAxisType());
     if (const DataSet* file = FileAt(0)) {
         if (!byPosition) {
             const double i = std::floor(x - file->GetXOffset() + 0.5);
@@ -574,7 +574,7 @@ void DataMarkers::UpdateDataMarkerReadouts() {
             if (const std::optional<int> c = OverlayQuantityChannel(q, theirs)) r.overlaySlot = SlotOfChannel(*c);
         }
     }
-    const bool byPosition = XAxisType() == 1;
+    const bool byPosition = IsPositionAxis(XAxisType());
     bool retitle = false;
     for (auto& m : m_markers) {
         if (!m->readout) continue;
@@ -616,7 +616,7 @@ void DataMarkers::UpdateCompareMarkerReadouts() {
     if (!panel || !compare.YOffsets() || !compare.XScale() || !compare.YScale()) return;
     std::array<bool, kTraceCount> shown{};
     for (int t = 0; t < kTraceCount; ++t) shown[size_t(t)] = m_parts.prefs.ShowTrace(t);
-    const bool byPosition = XAxisType() == 1;
+    const bool byPosition = IsPositionAxis(XAxisType());
     const DataMarker* main = GetActiveMarker();
     bool retitle = false;
     for (auto& m : m_markers) {

@@ -138,7 +138,7 @@ public:
     // ---- the main marker's movements
     void StepActiveDataMarker(bool left) override;
     void UpdateVisibleWindow(bool updateText, bool snapToData) override;
-    void ConvertMarkersToAxis(int xAxisType) override;
+    void ConvertMarkersToAxis(XAxisKind xAxisType) override;
     void KeepActiveMarkerInView(bool updateText) override;
     void ApplyCursorText();
     void MoveActiveMarkerToPixel(int px);
@@ -187,7 +187,7 @@ public:
 private:
     // The page's visible X window (the axis part owns it).
     LiveView& Window() const;
-    int XAxisType() const;
+    XAxisKind XAxisType() const;
     void WriteCursorEdit(double x);
     void SendCursorsToGraph();
     void FocusPage();

@@ -63,7 +63,7 @@ void DataMarkers::UpdateVisibleWindow(bool updateText, bool snapToData) {
     const bool timeBased = m_parts.run.TimeBased();
     const std::optional<Em1Settings> params = m_parts.run.RunParameters();
     std::string text;
-    if (XAxisType() == 1) {
+    if (IsPositionAxis(XAxisType())) {
         if (snapToData && m) {
             auto inward = [&](const DataSet& set, int slot, int i) {
                 const int last = set.GetNodeCount() - 1;
@@ -166,7 +166,7 @@ void DataMarkers::KeepActiveMarkerInView(bool updateText) {
     DataMarker* m = GetActiveMarker();
     const LiveView& v = Window();
     if (m && m->x < v.xMin) m->x = v.xMin;
-    if (m && m->x > v.xMax) m->x = XAxisType() == 0 ? m->x - 1 : v.xMax;
+    if (m && m->x > v.xMax) m->x = !IsPositionAxis(XAxisType()) ? m->x - 1 : v.xMax;
     UpdateVisibleWindow(updateText, true);
 }
 
@@ -245,7 +245,7 @@ void DataMarkers::FollowNewestSample() {
     });
     if (!last) return;  // busy: the next refresh takes it
     m->runNode = last->first;
-    if (XAxisType() == 1) {
+    if (IsPositionAxis(XAxisType())) {
         m->x = Upper(last->second);
         UpdateVisibleWindow(true, true);
     }
@@ -270,7 +270,7 @@ void DataMarkers::StepActiveDataMarker(bool left) {
     ++repeats;
     const double size = repeats >= 20 ? 10 : repeats > 9 ? 4 : 1;
     m->step = left ? -size : size;
-    if (XAxisType() != 1) {
+    if (!IsPositionAxis(XAxisType())) {
         StepTimeAxis(*m, left);
     } else {
         const RunSampleRef start = FindRunNodeAtMainMarker();

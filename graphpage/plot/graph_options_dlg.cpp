@@ -120,7 +120,7 @@ void CGraphOptionsDlg::showEvent(QShowEvent* event) {
 }
 
 bool CGraphOptionsDlg::XGroupLocked() const {
-    return m_page.IsDeviceReaderRunning() && m_parts.axis.XAxisType() != 1;
+    return m_page.IsDeviceReaderRunning() && !IsPositionAxis(m_parts.axis.XAxisType());
 }
 
 void CGraphOptionsDlg::EnableXGroup(bool on) {
@@ -209,7 +209,7 @@ bool CGraphOptionsDlg::ApplyGraphOptions() {
     const DataSet* file = m_parts.run.DataFile(0);
     const bool compare = m_page.IsCompareMode();
     if (v.xAutoScale && (file || compare)) {
-        if (file && m_parts.axis.XAxisType() == 1) {
+        if (file && IsPositionAxis(m_parts.axis.XAxisType())) {
             file->GetPositionRange(v.xMin, v.xMax);
         } else if (file) {
             v.xMin = file->GetXOffset();

@@ -344,7 +344,7 @@ void GraphPageAxes::UpdateYYAxisLabels() {
 }
 
 void GraphPageAxes::OnUpdateAxisLabels() {
-    if (m_parts.axis.XAxisType() == 0) UpdateTimeAxisLabels();
+    if (!IsPositionAxis(m_parts.axis.XAxisType())) UpdateTimeAxisLabels();
     else UpdatePositionAxisLabels();
     UpdateYAxisLabels();
 }

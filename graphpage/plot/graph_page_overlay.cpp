@@ -166,7 +166,7 @@ void GraphPageOverlay::ShowOverlayTracesPanel() {
 
     CGraph& graph = m_parts.graph;
     graph.ClearAllSeries();
-    m_overlay->DrawTraces(m_parts.axis.XAxisType() == 1);
+    m_overlay->DrawTraces(IsPositionAxis(m_parts.axis.XAxisType()));
     if (m_parts.view.yAutoScale) m_parts.display.AutoScaleY();
     if (m_parts.view.yyAutoScale) m_parts.display.AutoScaleYY();
     SetButtonCaption("Remove Overlay");

@@ -160,7 +160,7 @@ void GraphPagePrint::FillGraphPrintInfo(GraphPrintInfo& info) {
             info.hasYYTitle = true;
         }
     }
-    info.xIsPosition = h.GetXAxisType() == 1;
+    info.xIsPosition = IsPositionAxis(h.GetXAxisType());
     info.rowCount = info.seriesCount = 0;
     for (int i = 0; i < GraphPrintInfo::kRows; ++i) {
         info.paths[i].clear();

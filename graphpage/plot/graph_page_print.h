@@ -9,6 +9,7 @@
 #include "graph/graph_print_host.h"
 #include "graph/print_graph_data.h"
 #include "graphpage/graph_page_parts.h"
+#include "shell/x_axis_kind.h"
 
 class CWindowSizer;
 class DataSet;
@@ -37,7 +38,7 @@ public:
 
     virtual bool IsCompareMode() const = 0;
     virtual bool HasCompareFiles() const = 0;
-    virtual int GetXAxisType() const = 0;
+    virtual XAxisKind GetXAxisType() const = 0;
     virtual bool IsTraceShown(int trace) const = 0;
     virtual bool IsAbsAOnYYAxis() const = 0;
     virtual bool IsAbsBOnYYAxis() const = 0;

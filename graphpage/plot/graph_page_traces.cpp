@@ -225,7 +225,7 @@ void GraphPageTraces::ShowReadoutTexts(const std::array<double, 10>& slot) {
     readoutRun.channelBEnabled = !(dualUv && header && header->dontuse_dual_chanB);
     readoutRun.oneChannelDisabled = run.IsOneDualChannelDisabled();
     readoutRun.dualFluorescence = run.IsDualFluorescence();
-    readoutRun.positionAxis = m_parts.axis.XAxisType() == 1;
+    readoutRun.positionAxis = IsPositionAxis(m_parts.axis.XAxisType());
     const auto texts = ReadoutTexts(slot, readoutRun);
     for (int t = 0; t < kTraceCount; ++t)
         if (auto* readout = qobject_cast<QLabel*>(Readout(t)); readout && texts[t])
@@ -244,7 +244,7 @@ void GraphPageTraces::RefillDisplayRings() {
     m_page.UpdateDataMarkerReadouts();
     if (m_overlay) m_overlay->RefreshPanelReadouts();
     LiveDisplay& display = m_parts.display;
-    const bool positionAxis = m_parts.axis.XAxisType() == 1;
+    const bool positionAxis = IsPositionAxis(m_parts.axis.XAxisType());
     const XWindowMarkers* markers = m_parts.axis.Markers();
     const std::optional<double> markerX = markers ? markers->MainMarkerX() : std::nullopt;
     if (const DataSet* file = run.DataFile(0)) {

@@ -98,7 +98,7 @@ void LiveAxis::ApplyXAxisWindow(bool updateMarker) {
     enable(kIdWindowMmSpin, byPosition);
     enable(kIdWindowCount, !byPosition);
     enable(kIdWindowCountSpin, !byPosition);
-    SetXAxisType(byPosition ? 1 : 0);
+    SetXAxisType(XAxisKindOf(byPosition));
 
     const bool timeBased = m_p.run.TimeBased();
     const std::optional<Em1Settings> params = timeBased ? m_p.run.RunParameters() : std::nullopt;
@@ -140,7 +140,7 @@ void LiveAxis::ApplyXAxisWindow(bool updateMarker) {
             if (m_p.view.xMin > *x) m_markers->SetActiveMarkerX(m_p.view.xMin);
             if (*x > m_p.view.xMax) {
                 m_markers->SetActiveMarkerX(m_p.view.xMax);
-                if (m_xAxisType == 0) m_markers->SetActiveMarkerX(m_p.view.xMax - 1);
+                if (!IsPositionAxis(m_xAxisType)) m_markers->SetActiveMarkerX(m_p.view.xMax - 1);
             }
         }
         m_markers->UpdateVisibleWindow(updateMarker, true);
@@ -156,7 +156,7 @@ void LiveAxis::ApplyXAxisWindow(bool updateMarker) {
 void LiveAxis::SelectLiveXAxisType() {
     if (m_p.run.DataFile(0) || m_p.liveRun.IsScanStarted() || m_xAxisChosen) return;
     const bool timeDue = m_p.liveRun.RecordedCount() < 4 || m_p.liveRun.NotAdvancedCount() > 4;
-    const int due = timeDue ? 0 : 1;
+    const XAxisKind due = XAxisKindOf(!timeDue);
     if (m_xAxisType != due) {
         SetXAxisType(due);
         m_p.display.RedrawGraph();
@@ -170,8 +170,8 @@ void LiveAxis::OnBnClickedWindowRadio(int radio) {
     // The user chose the axis: it is no longer chosen by the samples.
     m_xAxisChosen = true;
     m_windowRadio = radio;
-    const int type = radio == 0 ? 1 : 0;
-    if (m_markers && type != m_xAxisType) m_markers->ConvertMarkersToAxis(type);
+    const XAxisKind kind = XAxisKindOf(radio == 0);
+    if (m_markers && kind != m_xAxisType) m_markers->ConvertMarkersToAxis(kind);
     ApplyXAxisWindow(false);
     if (m_markers) m_markers->UpdateVisibleWindow(true, true);
     m_p.display.RedrawGraph();
@@ -222,7 +222,7 @@ int LiveAxis::GetFractionNumberAt(int series, double x, bool fromOverlay) {
     if (const DataSet* opened = m_p.run.DataFile(0)) {
         // By sample number the plot counts from the file's first sample
         // number; the file answers for its node index.
-        const bool byPosition = m_xAxisType == 1;
+        const bool byPosition = IsPositionAxis(m_xAxisType);
         return opened->GetFractionAt(byPosition ? x : x - opened->PlotSampleBase(), byPosition);
     }
 
@@ -239,7 +239,7 @@ int LiveAxis::GetFractionNumberAt(int series, double x, bool fromOverlay) {
     LiveFractionQuery query;
     query.runList = &m_fractionRunList;
     query.marks = &*m_fractionMarks;
-    query.positionAxis = m_xAxisType == 1;
+    query.positionAxis = IsPositionAxis(m_xAxisType);
     query.deadVolumeDistance = m_p.run.DeadVolumeDistance();
     query.eventMarkIndices = &indices;
     query.manualFractionCount = m_p.liveRun.ManualFractionCount();
@@ -260,14 +260,14 @@ int LiveAxis::GetFractionNumberAt(int series, double x, bool fromOverlay) {
     return LiveFractionNumberAt(query, x);
 }
 
-void LiveAxis::SetXAxisType(int type) {
-    m_xAxisType = type;
-    // The position axis is labelled in tenths: its grid follows the labels.
-    m_p.graph.SetTenthGrid(type == 1);
+void LiveAxis::SetXAxisType(XAxisKind kind) {
+    m_xAxisType = kind;
+    // The grid follows the labels.
+    m_p.graph.SetTenthGrid(AxisTraits(kind).tenthGrid);
 }
 
 void LiveAxis::ResetToTimeAxis() {
-    SetXAxisType(0);
+    SetXAxisType(XAxisKind::kSamples);
     m_xAxisChosen = false;
 }
 
@@ -296,7 +296,7 @@ void LiveAxis::SelectWindowRadio(int radio) {
 }
 
 void LiveAxis::ResetLiveAxis() {
-    SetXAxisType(0);
+    SetXAxisType(XAxisKind::kSamples);
     m_p.view.xAutoScale = true;
     m_p.view.zoomSaved = false;
     m_p.display.RedrawGraph();

@@ -17,6 +17,7 @@
 #include "data/sample_record.h"
 #include "graphpage/live_run_readings.h"
 #include "graphpage/plot/live_fraction_number.h"
+#include "shell/x_axis_kind.h"
 
 class CGraph;
 class GraphPageWindow;
@@ -35,9 +36,9 @@ public:
     virtual std::optional<double> MainMarkerX() const = 0;
     virtual void SetActiveMarkerX(double x) = 0;
     virtual void UpdateVisibleWindow(bool updateMarker, bool shift) = 0;
-    // Every marker's x given in the other X unit (1 position, 0 sample
-    // number): the same sample, now read in that unit.
-    virtual void ConvertMarkersToAxis(int xAxisType) {}
+    // Every marker's x given in the other X unit: the same sample, now
+    // read in that unit.
+    virtual void ConvertMarkersToAxis(XAxisKind xAxisType) {}
 };
 
 class LiveAxis {
@@ -55,8 +56,7 @@ public:
     };
     explicit LiveAxis(Parts parts);
 
-    // 1 position axis, 0 time or samples.
-    int XAxisType() const { return m_xAxisType; }
+    XAxisKind XAxisType() const { return m_xAxisType; }
     int WindowRadio() const { return m_windowRadio; }
     bool IgnoringWindowEdits() const { return m_ignoreWindowEditChange && m_ignoreWindowCountChange; }
     void IgnoreWindowEdits() { m_ignoreWindowEditChange = m_ignoreWindowCountChange = true; }
@@ -134,7 +134,7 @@ public:
 private:
     void ConnectAxisControls();
     // The axis type and the plot's grid that goes with it.
-    void SetXAxisType(int type);
+    void SetXAxisType(XAxisKind kind);
     void ConnectEditControls();
     // The run parameters of a time-based run (null otherwise).
     std::optional<Em1Settings> TimeParams() const;
@@ -157,7 +157,7 @@ private:
 
     Parts m_p;
     XWindowMarkers* m_markers = nullptr;
-    std::atomic<int> m_xAxisType{0};  // read by the reader threads
+    std::atomic<XAxisKind> m_xAxisType{XAxisKind::kSamples};  // read by the reader threads
     int m_windowRadio = 0;
     bool m_ignoreWindowEditChange = true;
     bool m_ignoreWindowCountChange = true;

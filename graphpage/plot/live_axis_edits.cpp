@@ -132,7 +132,7 @@ void LiveAxis::OnEnChangeWindow1() {
     ApplyXAxisWindow(true);
     const bool live = !m_p.run.DataFile(0) && !m_p.run.FirstCompared();
     if (const std::optional<int> count = CountSamplesInWindow();
-        count && (!live || !m_p.run.HasSession() || m_xAxisType == 1)) {
+        count && (!live || !m_p.run.HasSession() || IsPositionAxis(m_xAxisType))) {
         m_ignoreWindowCountChange = true;
         ShowWindowSizeCount(*count);
     }
@@ -281,7 +281,7 @@ void LiveAxis::ShowTimeBasedUnits() {
                 storedVolume = std::max(storedVolume.value_or(0.0), last->sample[kSlotVolume]);
         }
     }
-    if (m_xAxisType != 0) {
+    if (IsPositionAxis(m_xAxisType)) {
         if (auto* l = label(kIdAxisCaption)) l->setText("VOLUME");
         if (auto* l = label(kIdTimeCaption)) l->setText("Volume (ml)");
     } else {
@@ -323,6 +323,6 @@ void LiveAxis::ShowPositionBasedUnits() {
     if (QWidget* upper = m_p.window.Control(kIdUpperLimitButton)) upper->show();
     if (auto* l = label(kIdWindowCountUnit)) l->setText("number");
     if (auto* l = label(kIdWindowMmUnit)) l->setText("mm");
-    if (m_xAxisType == 0) ShowWindowSizeCount(m_p.view.xMax - m_p.view.xMin);
+    if (!IsPositionAxis(m_xAxisType)) ShowWindowSizeCount(m_p.view.xMax - m_p.view.xMin);
     if (auto* l = label(kIdAxisCaption)) l->setText("POSITION");
 }

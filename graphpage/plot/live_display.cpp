@@ -197,7 +197,7 @@ bool LiveDisplay::CopyRings(std::array<std::vector<double>, kRingCount>& rings, 
 
 void LiveDisplay::OnLiveRefresh() {
     if (m_host.IsCompareMode() || m_host.GetLoadedFile()) return;
-    if (m_host.GetXAxisType() == 1) {
+    if (IsPositionAxis(m_host.GetXAxisType())) {
         PlotLiveByPosition();
     } else {
         m_host.UpdateVisibleWindow();
@@ -210,7 +210,7 @@ void LiveDisplay::RedrawGraph() {
         PlotCompareFiles();
         return;
     }
-    const bool byPosition = m_host.GetXAxisType() == 1;
+    const bool byPosition = IsPositionAxis(m_host.GetXAxisType());
     if (m_host.GetLoadedFile()) {
         PlotDataFile();
     } else if (byPosition) {
@@ -449,11 +449,11 @@ void LiveDisplay::AutoScaleY() {
     }
     if (!m_host.HasRunHeader()) return;
     std::vector<SampleRecord> samples;
-    if (LoadLiveData(samples)) AutoScaleYLive(m_host.GetXAxisType() == 1 ? &samples : nullptr);
+    if (LoadLiveData(samples)) AutoScaleYLive(IsPositionAxis(m_host.GetXAxisType()) ? &samples : nullptr);
 }
 
 bool LiveDisplay::LoadLiveData(std::vector<SampleRecord>& samples) {
-    if (m_host.GetXAxisType() != 1) return TakeQueued();
+    if (!IsPositionAxis(m_host.GetXAxisType())) return TakeQueued();
     const int n = std::min(m_host.GetRecordedCount(), m_windowSamples.load());
     return n <= 0 || m_host.CopyNewestRunSamples(n, samples);
 }
@@ -476,7 +476,7 @@ void LiveDisplay::AutoScaleYY() {
     }
     if (!m_host.HasRunHeader()) return;
     std::vector<SampleRecord> samples;
-    if (LoadLiveData(samples)) AutoScaleYYLive(m_host.GetXAxisType() == 1 ? &samples : nullptr);
+    if (LoadLiveData(samples)) AutoScaleYYLive(IsPositionAxis(m_host.GetXAxisType()) ? &samples : nullptr);
 }
 
 void LiveDisplay::FinishRange(double& lo, double& hi, bool yy) {
@@ -484,7 +484,7 @@ void LiveDisplay::FinishRange(double& lo, double& hi, bool yy) {
     if (v.logScale) SnapLogRange(lo, hi);
     if (m_host.HasOverlay()) {
         double oMin = lo, oMax = hi;
-        const bool byPosition = m_host.GetXAxisType() == 1;
+        const bool byPosition = IsPositionAxis(m_host.GetXAxisType());
         if (yy) {
             m_host.MergeOverlayYYRange(oMin, oMax, v.logScale, byPosition);
         } else {

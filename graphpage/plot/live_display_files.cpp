@@ -34,7 +34,7 @@ void LiveDisplay::PlotDataFile() {
     const DataSet* file = m_host.GetLoadedFile();
     if (!file) return;
     const LiveView& v = m_view;
-    const bool byPosition = m_host.GetXAxisType() == 1;
+    const bool byPosition = IsPositionAxis(m_host.GetXAxisType());
     const bool chA = !m_host.IsChannelADisabled();
     const bool chB = !m_host.IsChannelBDisabled();
     const DetectionMode mode = m_host.GetDetectionMode();
@@ -115,7 +115,7 @@ void LiveDisplay::PlotDataFile() {
 
 void LiveDisplay::PlotCompareFiles() {
     const LiveView& v = m_view;
-    const bool byPosition = m_host.GetXAxisType() == 1;
+    const bool byPosition = IsPositionAxis(m_host.GetXAxisType());
     m_graph.SetXRange(v.xMin, v.xMax);
     m_graph.SetYRanges(v.yMin, v.yMax, v.yyMin, v.yyMax, v.logScale);
     for (int slot = 0; slot < 8; ++slot) m_graph.ClearSeries(slot);
@@ -148,7 +148,7 @@ bool LiveDisplay::AcrossModesRange(bool left, double& lo, double& hi) {
     if (!m_host.HasOverlay() || !OverlayAcrossModes(file, overlay)) return false;
     // Each drawn row of each file on the axis its series stands on.
     const LiveView& v = m_view;
-    const bool byPosition = m_host.GetXAxisType() == 1;
+    const bool byPosition = IsPositionAxis(m_host.GetXAxisType());
     const DetectionMode mode = m_host.GetDetectionMode();
     for (int row = 0; row < 3; ++row) {
         const OverlayQuantity q = OverlayRowQuantity(mode, row, ShownOn(m_host));
@@ -165,7 +165,7 @@ bool LiveDisplay::AcrossModesRange(bool left, double& lo, double& hi) {
 void LiveDisplay::FileYRange() {
     const DataSet* file = m_host.GetLoadedFile();
     LiveView& v = m_view;
-    const bool byPosition = m_host.GetXAxisType() == 1;
+    const bool byPosition = IsPositionAxis(m_host.GetXAxisType());
     if (double lo = 999999999.9, hi = -999999999.9; AcrossModesRange(true, lo, hi)) {
         if (lo <= hi) {
             v.yMin = lo;
@@ -213,7 +213,7 @@ void LiveDisplay::FileYYRange() {
         m_host.ShowYYRangeEdits();
         return;
     }
-    const bool byPosition = m_host.GetXAxisType() == 1;
+    const bool byPosition = IsPositionAxis(m_host.GetXAxisType());
     const bool overlay = m_host.HasOverlay();
     const bool ratio = m_host.IsTraceShown(kTraceRatio) &&
                        !(overlay && ModeTraits(m_host.GetDetectionMode()).ownFluorTrace);
@@ -238,7 +238,7 @@ void LiveDisplay::ComputeCompareXRange() {
     const DataSet* first = m_host.GetComparedFile(0);
     if (!first) return;
     LiveView& v = m_view;
-    if (m_host.GetXAxisType() == 1) {
+    if (IsPositionAxis(m_host.GetXAxisType())) {
         first->GetPositionRange(v.xMin, v.xMax);
         for (int i = 1; i < 4; ++i) {
             const DataSet* file = m_host.GetComparedFile(i);
@@ -278,7 +278,7 @@ bool LiveDisplay::UnionOverComparedFiles(double& min, double& max, RangeOf range
 
 void LiveDisplay::ComputeCompareYRange() {
     LiveView& v = m_view;
-    const bool byPosition = m_host.GetXAxisType() == 1;
+    const bool byPosition = IsPositionAxis(m_host.GetXAxisType());
     auto on = [&](int t) { return m_host.IsTraceShown(t); };
     const bool shown = UnionOverComparedFiles(v.yMin, v.yMax, [&](const DataSet& file, double& lo,
                                                                   double& hi) {
@@ -293,7 +293,7 @@ void LiveDisplay::ComputeCompareYRange() {
 
 void LiveDisplay::ComputeCompareYYRange() {
     LiveView& v = m_view;
-    const bool byPosition = m_host.GetXAxisType() == 1;
+    const bool byPosition = IsPositionAxis(m_host.GetXAxisType());
     const bool shown = UnionOverComparedFiles(v.yyMin, v.yyMax, [&](const DataSet& file,
                                                                     double& lo, double& hi) {
         file.GetYYRange(lo, hi, v.xMin, v.xMax, m_host.IsTraceShown(kTraceAbsB),
@@ -383,14 +383,14 @@ void LiveDisplay::ShownPositionRange(double& lo, double& hi) {
 }
 
 double LiveDisplay::GetMaxShownPosition() {
-    if (m_host.GetXAxisType() != 1) return 0.0;
+    if (!IsPositionAxis(m_host.GetXAxisType())) return 0.0;
     double lo = 0, hi = 0;
     ShownPositionRange(lo, hi);
     return hi;
 }
 
 double LiveDisplay::GetMinShownPosition() {
-    if (m_host.GetXAxisType() != 1) return 0.0;
+    if (!IsPositionAxis(m_host.GetXAxisType())) return 0.0;
     double lo = 0, hi = 0;
     ShownPositionRange(lo, hi);
     return lo;

@@ -73,7 +73,7 @@ void OverlayDataSet::TrimTraceSwitches() {
 void OverlayDataSet::WidenXRange() {
     if (!IsRead() || m_dataSet->GetNodeCount() == 0) return;
     LiveView& v = m_parts.view;
-    if (m_parts.axis.XAxisType() == 0) {
+    if (!IsPositionAxis(m_parts.axis.XAxisType())) {
         if (v.xMin > 0) v.xMin = 0;
         v.xMax = std::max(v.xMax, double(m_dataSet->GetSampleCount()));
     } else {

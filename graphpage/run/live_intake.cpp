@@ -333,7 +333,7 @@ void LiveIntake::Shared::AppendSample(const SampleRecord& sample, DetectionMode 
 }
 
 bool LiveIntake::Shared::StoreRunSample(const SampleRecord& s, LiveSample& entry, const LiveOptions& now) {
-    liveAxisIsPosition = now.xAxisType != 0;
+    liveAxisIsPosition = IsPositionAxis(now.xAxisType);
     // Queued: the list takes it when it is read next (the page's refresh).
     const std::optional<RunSampleList::Insert> result = runList.Offer(s);
     if (!result) {
@@ -442,7 +442,7 @@ size_t LiveIntake::Shared::Drain() {
         // The page's window went meanwhile: nothing more to show.
         if (!now->pageWindow) continue;
         // The axis as it is now: a change of axis holds from the next drain.
-        const bool timeAxis = now->xAxisType != 1;
+        const bool timeAxis = !IsPositionAxis(now->xAxisType);
         // The display slot the sample goes into: its x on the number axis,
         // counted from the display's last clear, not from the session's start.
         const int slot = lease.display ? lease.display->NextSlot() : 0;
@@ -456,7 +456,7 @@ size_t LiveIntake::Shared::Drain() {
         }
         if (e.appended) h.OnRunSampleAppended(e.sample);
         if (e.toDisplay && timeAxis) h.SetActiveMarkerX(slot);
-        if (e.stored && now->xAxisType == 1) storedOnPositionAxis = &e.sample;
+        if (e.stored && IsPositionAxis(now->xAxisType)) storedOnPositionAxis = &e.sample;
     }
     if (storedOnPositionAxis && lease.display && lease.display->FeedDue(platform::TimeMs())) {
         h.PostLiveRefresh();

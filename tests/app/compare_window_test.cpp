@@ -652,7 +652,7 @@ TEST_F(CompareWindowTest, AnExportFileOpensOnTheDistanceAxisOfItsRowsWithItsOwnY
         EXPECT_EQ(compare->Graph().GetSeriesCount(k), 21) << k;
     }
     // The distance axis: position captions, the range of the rows' distances.
-    EXPECT_EQ(compare->Axis().XAxisType(), 1);
+    EXPECT_EQ(compare->Axis().XAxisType(), XAxisKind::kPosition);
     EXPECT_FALSE(compare->Run().TimeBased());
     EXPECT_EQ(compare->PageWindow()->ControlAs<QLabel>(kIdAxisCaption)->text().toStdString(), "POSITION");
     if (auto* time = compare->PageWindow()->ControlAs<QLabel>(kIdTimeCaption); time && time->isVisible()) {
@@ -739,7 +739,7 @@ TEST_F(CompareWindowTest, MarkersReadEveryComparedFilesRowWithItsOffsets) {
     CTarvolinDlg* compare = Compare(paths);
     ASSERT_NE(compare, nullptr);
     ASSERT_TRUE(user_.boxes.empty()) << user_.boxes.front();
-    ASSERT_EQ(compare->Axis().XAxisType(), 1);
+    ASSERT_EQ(compare->Axis().XAxisType(), XAxisKind::kPosition);
     // Eleven position labels over ten grid divisions.
     EXPECT_TRUE(compare->Graph().TenthGrid());
     CompareWindow& view = compare->Compare();
@@ -1069,7 +1069,7 @@ TEST_F(CompareWindowTest, WindowRadiosEndAFocusZoomAndCarryTheMarkerIntoTheNewUn
     ASSERT_TRUE(StartProgram());
     CTarvolinDlg* compare = Compare({Copy(kRun1), Copy(kRun2)});
     ASSERT_NE(compare, nullptr);
-    ASSERT_EQ(compare->Axis().XAxisType(), 1);
+    ASSERT_EQ(compare->Axis().XAxisType(), XAxisKind::kPosition);
     GraphPageWindow& window = *compare->PageWindow();
 
     // FOCUS, then a box drawn over the middle of the graph (the press puts
@@ -1089,11 +1089,12 @@ TEST_F(CompareWindowTest, WindowRadiosEndAFocusZoomAndCarryTheMarkerIntoTheNewUn
 
     struct Case {
         int radio;
-        int axisType;
+        XAxisKind axisType;
         double x;  // the marker's x in the new unit: 0.2 mm a sample
         double tolerance;
     };
-    for (const Case& c : {Case{kIdRadioNumber, 0, mm / 0.2, 1.0}, Case{kIdRadioPosition, 1, mm, 0.21}}) {
+    for (const Case& c : {Case{kIdRadioNumber, XAxisKind::kSamples, mm / 0.2, 1.0},
+                          Case{kIdRadioPosition, XAxisKind::kPosition, mm, 0.21}}) {
         SCOPED_TRACE(c.radio);
         ClickWidget(window.Control(c.radio));
         platform::PumpEvents(50);
@@ -1104,7 +1105,7 @@ TEST_F(CompareWindowTest, WindowRadiosEndAFocusZoomAndCarryTheMarkerIntoTheNewUn
         const double x = compare->Markers().MainMarkerX().value_or(-1);
         EXPECT_NEAR(x, c.x, c.tolerance);
         EXPECT_EQ(window.ControlAs<QLineEdit>(kIdCursorEdit)->text().toStdString(),
-                  platform::CFormat(c.axisType == 1 ? "%.2f" : "%.0f", x));
+                  platform::CFormat(IsPositionAxis(c.axisType) ? "%.2f" : "%.0f", x));
         EXPECT_LE(compare->View().xMin, x);
         EXPECT_GE(compare->View().xMax, x);
     }

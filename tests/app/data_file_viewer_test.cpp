@@ -154,7 +154,7 @@ TEST_F(DataFileViewerTest, OpensEveryLayoutAndStaysUsableOnBrokenFiles) {
         if (file->GetRunHeader()) {
             EXPECT_GT(drawn, 0);
         }
-        EXPECT_EQ(page_->Axis().XAxisType(), c.position ? 1 : 0);
+        EXPECT_EQ(page_->Axis().XAxisType(), XAxisKindOf(c.position));
         double lo = 0.0, hi = file->GetSampleCount();
         if (c.position) file->GetPositionRange(lo, hi);
         EXPECT_DOUBLE_EQ(page_->View().xMin, lo);
@@ -402,7 +402,7 @@ TEST_F(DataFileViewerTest, SavesBufferedAndGraphDataFromARun) {
     DataSet data(graph);
     ASSERT_TRUE(data.m_loaded) << data.GetReadMessage();
     const LiveView& v = page_->View();
-    if (page_->Axis().XAxisType() == 1) {
+    if (IsPositionAxis(page_->Axis().XAxisType())) {
         int inside = 0;
         for (const SampleRecord& s : page_->Intake().RunList().CopyAll())
             if (s[kSlotPosition] >= v.xMin && s[kSlotPosition] <= v.xMax) ++inside;

@@ -142,7 +142,7 @@ TEST_F(FractionMarksProgram, EveryMarkIsNumberedWithItsOwnNumber) {
     const int width = page_->Graph().width();
 
     // The run as it ended, by position: its marks numbered from the start's 0.
-    ASSERT_EQ(page_->Axis().XAxisType(), 1);
+    ASSERT_EQ(page_->Axis().XAxisType(), XAxisKind::kPosition);
     const std::vector<CGraph::PaintedMark> live = Marks();
     ASSERT_GE(live.size(), 17u) << Describe(live);
     std::vector<int> liveOwn(live.size());
@@ -225,14 +225,14 @@ TEST_F(FractionMarksProgram, EveryMarkIsNumberedWithItsOwnNumber) {
     ClickMenu("File", ID_FILE_OPEN_DATA_FILE);
     ASSERT_TRUE(GuiWait([&] { return page_->Run().DataFile(0) != nullptr && !QApplication::activeModalWidget(); },
                         30000));
-    ASSERT_EQ(page_->Axis().XAxisType(), 1);
+    ASSERT_EQ(page_->Axis().XAxisType(), XAxisKind::kPosition);
     Shot("fraction_marks_file.png");
     ExpectOwnNumbers(Marks(), fileOwn, width, false, "file, by position");
     auto* samples = page_->PageWindow()->ControlAs<QRadioButton>(kIdRadioNumber);
     ASSERT_TRUE(samples && samples->isVisible() && samples->isEnabled())
         << (samples ? samples->isVisible() : -1) << (samples ? samples->isEnabled() : -1);
     ui_events::Click(samples, samples->rect().center());
-    ASSERT_EQ(page_->Axis().XAxisType(), 0);
+    ASSERT_EQ(page_->Axis().XAxisType(), XAxisKind::kSamples);
     ExpectOwnNumbers(Marks(), fileOwn, width, true, "file, by sample number");
     Shot("fraction_marks_file_samples.png");
 

@@ -131,7 +131,7 @@ TEST_P(GraphAxesByMode, BoxesLegendAndTickLabelsDuringARun) {
 
     const LiveView& v = page_->View();
     GraphPageAxes& axes = page_->Axes();
-    const bool position = page_->Axis().XAxisType() == 1;
+    const bool position = IsPositionAxis(page_->Axis().XAxisType());
     const std::vector<std::string> x = axes.TickTexts(position ? TickSet::kPosition : TickSet::kTime);
     EXPECT_EQ(x.size(), position ? 11u : 6u);
     EXPECT_TRUE(axes.TickTexts(position ? TickSet::kTime : TickSet::kPosition).empty()) << "one X set at a time";
@@ -156,7 +156,7 @@ TEST_P(GraphAxesByMode, BoxesLegendAndTickLabelsDuringARun) {
 
     // The "number" window: the sample axis with its six labels.
     Window().ControlAs<QRadioButton>(kIdRadioNumber)->click();
-    EXPECT_EQ(page_->Axis().XAxisType(), 0);
+    EXPECT_EQ(page_->Axis().XAxisType(), XAxisKind::kSamples);
     GuiWait([] { return false; }, 1500);
     EXPECT_EQ(axes.TickTexts(TickSet::kTime).size(), 6u);
     EXPECT_TRUE(axes.TickTexts(TickSet::kPosition).empty());
@@ -246,7 +246,7 @@ TEST_F(GraphAxes, AxisEditsSpinsAndAutoScaleThroughThePage) {
     // The visible window in samples: the time axis, its six labels.
     LiveAxis& axis = page_->Axis();
     axis.SelectWindowRadio(1);
-    EXPECT_EQ(axis.XAxisType(), 0);
+    EXPECT_EQ(axis.XAxisType(), XAxisKind::kSamples);
     Type(kIdWindowCount, "500");
     axis.OnEnChangeWindow2();
     EXPECT_DOUBLE_EQ(v.xMax - v.xMin, 500);
@@ -264,7 +264,7 @@ TEST_F(GraphAxes, AxisEditsSpinsAndAutoScaleThroughThePage) {
 
     // In mm: the position axis replaces the six labels by eleven.
     axis.SelectWindowRadio(0);
-    EXPECT_EQ(axis.XAxisType(), 1);
+    EXPECT_EQ(axis.XAxisType(), XAxisKind::kPosition);
     Type(kIdWindowMm, "40");
     axis.OnEnChangeWindow1();
     EXPECT_DOUBLE_EQ(v.xMax - v.xMin, 40);

@@ -57,7 +57,7 @@ std::set<std::string> AxisProblems(CTarvolinDlg& page) {
     }
     if (page.Run().TimeBased()) {
         if (!timeCaption->isVisible()) problems.insert("the time caption is hidden in a time-based run");
-        const std::string expected = page.Axis().XAxisType() == 1 ? "VOLUME" : "TIME";
+        const std::string expected = IsPositionAxis(page.Axis().XAxisType()) ? "VOLUME" : "TIME";
         if (caption->text().toStdString() != expected)
             problems.insert("caption \"" + caption->text().toStdString() + "\" for a time-based run");
     } else {

@@ -78,7 +78,7 @@ TEST_F(MarkersLive, MainMarkerFollowsTheNewestSampleOfARun) {
     PressKey(Qt::Key_F1);
     ASSERT_TRUE(GuiWait([&] { return page_->Hosts().IsRecording() && page_->Intake().RecordedCount() > 3; }, 60000))
         << ::testing::PrintToString(boxes_);
-    ASSERT_EQ(page_->Axis().XAxisType(), 1) << "a scan is drawn by position";
+    ASSERT_EQ(page_->Axis().XAxisType(), XAxisKind::kPosition) << "a scan is drawn by position";
 
     std::vector<Seen> seen;
     std::set<std::string> texts;

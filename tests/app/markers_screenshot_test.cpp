@@ -138,7 +138,7 @@ TEST_F(MarkersScreenshot, FourMarkersWithTheirBoxesAtEverySize) {
     // The file opened with its mode's default traces; then four lines' worth.
     page->Prefs().ClearShowTraces();
     for (int t : {kTraceAbsA, kTraceSampleB, kTraceAbsB, kTraceRatio}) page->Prefs().SetShowTrace(size_t(t), true);
-    ASSERT_EQ(page->Axis().XAxisType(), 1);
+    ASSERT_EQ(page->Axis().XAxisType(), XAxisKind::kPosition);
 
     CGraph& graph = page->Graph();
     auto click = [&](double share) {
@@ -264,7 +264,7 @@ TEST_F(MarkersScreenshot, TheTitleNamesTheRowTheBoxReads) {
     ASSERT_EQ(rows.size(), 4u);
     page->Prefs().ClearShowTraces();
     page->Prefs().SetShowTrace(size_t(kTraceAbsA), true);
-    ASSERT_EQ(page->Axis().XAxisType(), 1);
+    ASSERT_EQ(page->Axis().XAxisType(), XAxisKind::kPosition);
 
     CGraph& graph = page->Graph();
     // A click on the graph where the axis has this x.

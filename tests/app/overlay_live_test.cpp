@@ -135,7 +135,7 @@ TEST_F(OverlayLive, OverlayOverALiveRunReadsBothDataSets) {
     PressKey(Qt::Key_F1);
     ASSERT_TRUE(GuiWait([&] { return page_->Hosts().IsRecording() && page_->Intake().RecordedCount() > 3; }, 60000))
         << ::testing::PrintToString(boxes_);
-    ASSERT_EQ(page_->Axis().XAxisType(), 1);
+    ASSERT_EQ(page_->Axis().XAxisType(), XAxisKind::kPosition);
     ASSERT_TRUE(overlay.HasOverlay()) << "the scan starts under the overlay";
     EXPECT_EQ(panel->GetTraceDetectionMode(), DetectionMode::kSingleUv);
 

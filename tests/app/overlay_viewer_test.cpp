@@ -379,7 +379,7 @@ TEST_F(OverlayViewer, WindowSizeDialogOpensOnTheSizeAndOkAppliesIt) {
 
 TEST_F(OverlayViewer, MarkerDialogsRefuseToRemoveEveryMarker) {
     ASSERT_TRUE(page_->Viewer().OpenDataFile(kFixtures + "layout01_distance_dual_od.csv"));
-    ASSERT_EQ(page_->Axis().XAxisType(), 1);
+    ASSERT_EQ(page_->Axis().XAxisType(), XAxisKind::kPosition);
     CGraph& graph = page_->Graph();
     auto place = [&](double share) {
         Run([&] { page_->Markers().BeginPlaceDataMarker(); });
@@ -499,7 +499,7 @@ TEST_F(OverlayViewer, MarkerDialogsRefuseToRemoveEveryMarker) {
 
 TEST_F(OverlayViewer, RemoveListNamesSampleNumbersOnATimeAxis) {
     ASSERT_TRUE(page_->Viewer().OpenDataFile(kFixtures + "no_positions_single_od.csv"));
-    ASSERT_EQ(page_->Axis().XAxisType(), 0);
+    ASSERT_EQ(page_->Axis().XAxisType(), XAxisKind::kSamples);
     page_->Markers().BeginPlaceDataMarker();
     ui_events::Click(&page_->Graph(), QPoint(page_->Graph().width() / 2, 50));
     ASSERT_EQ(page_->Markers().Count(), 2);
@@ -710,7 +710,7 @@ TEST_F(OverlayViewer, AFluorescenceOverlayAndADualUvFileEachStandOnTheirOwnCapti
 // pixel, at the three screen sizes (measured in the page's picture).
 TEST_F(OverlayViewer, XTickLabelsStandCentredUnderTheirGridLines) {
     ASSERT_TRUE(page_->Viewer().OpenDataFile(kFixtures + "dual_uv_254_405.csv"));
-    ASSERT_EQ(page_->Axis().XAxisType(), 1);
+    ASSERT_EQ(page_->Axis().XAxisType(), XAxisKind::kPosition);
     GraphPageWindow& window = *page_->PageWindow();
     CGraph& graph = page_->Graph();
     for (QSize size : {QSize(1024, 768), QSize(1280, 1024), QSize(1920, 1080)}) {
@@ -817,7 +817,7 @@ TEST_F(OverlayViewer, CursorSpinArrowsStepTheMainMarker) {
 TEST_F(OverlayViewer, AUnitSwitchKeepsEveryMarkersPlace) {
     const std::string path = kFixtures + "dual_uv_254_405.csv";
     ASSERT_TRUE(page_->Viewer().OpenDataFile(path));
-    ASSERT_EQ(page_->Axis().XAxisType(), 1);
+    ASSERT_EQ(page_->Axis().XAxisType(), XAxisKind::kPosition);
     CGraph& graph = page_->Graph();
     ui_events::Click(&graph, QPoint(graph.width() * 7 / 10, graph.height() / 2));
     Run([&] { page_->Widgets().OnMenuCommand(ID_GRAPH_DATA_MARKERS); });
@@ -846,10 +846,10 @@ TEST_F(OverlayViewer, AUnitSwitchKeepsEveryMarkersPlace) {
         PumpEvents(20);
     };
     click(kIdRadioNumber);
-    ASSERT_EQ(page_->Axis().XAxisType(), 0);
+    ASSERT_EQ(page_->Axis().XAxisType(), XAxisKind::kSamples);
     for (const Place& p : places) EXPECT_DOUBLE_EQ(p.marker->x, p.row) << "sample number of its row";
     click(kIdRadioPosition);
-    ASSERT_EQ(page_->Axis().XAxisType(), 1);
+    ASSERT_EQ(page_->Axis().XAxisType(), XAxisKind::kPosition);
     for (const Place& p : places) EXPECT_DOUBLE_EQ(p.marker->x, p.position) << "back at its row's position";
 }
 

@@ -357,7 +357,7 @@ TEST_F(ScanSetupProgram, VolumeFractionsMarkedAlikeEverywhereAndTheRunEndsAtTheS
     std::string tempBytes;
     std::vector<SampleRecord> live;
     std::vector<CGraph::PaintedMark> drawn;
-    int axisType = -1;
+    std::optional<XAxisKind> axisType;
     user_->atFileDialog = [&] {
         if (!tempBytes.empty()) return;
         if (auto session = page_->Hosts().GetSession()) {
@@ -454,7 +454,7 @@ TEST_F(ScanSetupProgram, VolumeFractionsMarkedAlikeEverywhereAndTheRunEndsAtTheS
     ASSERT_EQ(liveMarks.size(), savedMarks.size()) << table;
     for (size_t k = 0; k < savedMarks.size(); ++k)
         EXPECT_NEAR(liveMarks[k], savedMarks[k].second, std::max(rowSlack, slack)) << "live mark " << k << "\n" << table;
-    ASSERT_EQ(axisType, 1) << "the run is drawn by position";
+    ASSERT_EQ(axisType, XAxisKind::kPosition) << "the run is drawn by position";
     std::string drawnText;
     for (const auto& m : drawn) drawnText += std::to_string(m.x) + ":" + m.text.toStdString() + " ";
     ASSERT_EQ(drawn.size(), savedMarks.size()) << drawnText << "\n" << table;

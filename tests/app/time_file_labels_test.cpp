@@ -153,8 +153,10 @@ TEST_F(TimeFileLabels, EveryFractionMarkKeepsItsNumberOnTheVolumeAndTimeAxes) {
     struct Case {
         const char* step;
         int radio;       // clicked before looking; 0: as opened
-        int axisType;    // 1 volume, 0 time
-    } cases[] = {{"opened", 0, 1}, {"HH:MM", kIdRadioNumber, 0}, {"back to ml", kIdRadioPosition, 1}};
+        XAxisKind axisType;
+    } cases[] = {{"opened", 0, XAxisKind::kPosition},
+                 {"HH:MM", kIdRadioNumber, XAxisKind::kSamples},
+                 {"back to ml", kIdRadioPosition, XAxisKind::kPosition}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.step);
         if (c.radio) {
@@ -169,7 +171,7 @@ TEST_F(TimeFileLabels, EveryFractionMarkKeepsItsNumberOnTheVolumeAndTimeAxes) {
         }
         EXPECT_EQ(std::set<std::string>(shown.begin(), shown.end()), numbers) << ::testing::PrintToString(shown);
         EXPECT_EQ(shown.size(), numbers.size());
-        if (c.axisType == 1) {
+        if (IsPositionAxis(c.axisType)) {
             // The file's own 0.42 ml, in the window edit and along the axis.
             EXPECT_EQ(Edit(kIdWindowMm)->text().toStdString(), "0.42");
             const std::vector<std::string> x = Ticks(TickSet::kPosition);

@@ -337,7 +337,7 @@ TEST_F(ViewerPrint, PositionAxisPrintsTheScreensElevenTicks) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
         ASSERT_NO_FATAL_FAILURE(Open(c.file));
-        ASSERT_EQ(page_->Axis().XAxisType(), 1);
+        ASSERT_EQ(page_->Axis().XAxisType(), XAxisKind::kPosition);
         EXPECT_TRUE(page_->Graph().DrawsFractionMarks(CGraph::kMarksSeries));
         const std::vector<std::string> screen = page_->Axes().TickTexts(GraphPageAxes::TickSet::kPosition);
         ASSERT_EQ(screen.size(), 11u);
@@ -630,7 +630,7 @@ TEST_F(ViewerPrint, ATimeBasedFileShowsVolumesAndItsTimesPrintAsOnTheScreen) {
     for (const char* file : {"layout09_time_single_od.csv", "golden_dual_uv_time.csv"}) {
         SCOPED_TRACE(file);
         ASSERT_NO_FATAL_FAILURE(Open(file));
-        ASSERT_EQ(page_->Axis().XAxisType(), 1);
+        ASSERT_EQ(page_->Axis().XAxisType(), XAxisKind::kPosition);
         EXPECT_EQ(LabelText(*page_, kIdAxisCaption), "VOLUME");
         EXPECT_EQ(LabelText(*page_, kIdTimeCaption), "Volume (ml)");
         EXPECT_TRUE(page_->PageWindow()->Control(kIdTimeCaption)->isVisible());
@@ -655,7 +655,7 @@ TEST_F(ViewerPrint, ATimeBasedFileShowsVolumesAndItsTimesPrintAsOnTheScreen) {
     ASSERT_TRUE(hours && hours->isVisible() && hours->isEnabled());
     ui_events::Click(hours, hours->rect().center());
     PumpEvents(200);
-    ASSERT_EQ(page_->Axis().XAxisType(), 0);
+    ASSERT_EQ(page_->Axis().XAxisType(), XAxisKind::kSamples);
     EXPECT_EQ(LabelText(*page_, kIdTimeCaption), "Time (HH:MM)");
     const std::vector<std::string> times = page_->Axes().TickTexts(GraphPageAxes::TickSet::kTime);
     ASSERT_EQ(times.size(), 6u);
@@ -674,7 +674,7 @@ TEST_F(ViewerPrint, ATimeBasedFileShowsVolumesAndItsTimesPrintAsOnTheScreen) {
     EXPECT_TRUE(compare->Run().TimeBased());
     EXPECT_EQ(LabelText(*compare, kIdWindowMmUnit), "ml");
     EXPECT_EQ(LabelText(*compare, kIdWindowCountUnit), "HH:MM");
-    EXPECT_EQ(LabelText(*compare, kIdAxisCaption), compare->Axis().XAxisType() == 0 ? "TIME" : "VOLUME");
+    EXPECT_EQ(LabelText(*compare, kIdAxisCaption), !IsPositionAxis(compare->Axis().XAxisType()) ? "TIME" : "VOLUME");
     SaveShot(*compare->PageWindow(), "time_based_export_compare.png");
 }
 

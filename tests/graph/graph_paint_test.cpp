@@ -198,7 +198,7 @@ TEST_F(GraphPaint, CursorLinesAndTheirTitles) {
     EXPECT_EQ(host.titles.back(), "Cursor: 2.50 mm");
 
     // Sample-number axis: halves round up, whole numbers in the title.
-    host.xAxisType = 0;
+    host.xAxisType = XAxisKind::kSamples;
     graph.SetXRange(0.0, 200.0);
     graph.SetCursors(true, {12.5});
     image = RenderGraph(graph, 200, 100);

@@ -57,11 +57,12 @@ TEST_F(GraphSeriesTest, FactorAndLogMapping) {
 
 TEST_F(GraphSeriesTest, MarkOffsetOnlyOnPositionAxisWithHeight) {
     struct Case {
-        int axisType;
+        XAxisKind axisType;
         double height;
         double expectedX;
     };
-    for (const Case& c : {Case{1, 0.1, 13.0}, Case{0, 0.1, 10.0}, Case{1, 0.0, 10.0}}) {
+    for (const Case& c : {Case{XAxisKind::kPosition, 0.1, 13.0}, Case{XAxisKind::kSamples, 0.1, 10.0},
+                          Case{XAxisKind::kPosition, 0.0, 10.0}}) {
         host.xAxisType = c.axisType;
         graph.SetEventMarks(9, true, c.height, 3.0, true, &host);
         Series(9, {10.0, 11.0}, {0.0, 1.0}, kSeriesFractionMarks);

@@ -11,7 +11,7 @@
 #include "tests/support/qt_app.h"
 
 struct GraphTestHost : GraphHost {
-    int xAxisType = 1;
+    XAxisKind xAxisType = XAxisKind::kPosition;
     bool compareMode = false;
     bool fluorescence = false;
     bool absAOnYY = false;
@@ -29,7 +29,7 @@ struct GraphTestHost : GraphHost {
     std::vector<QString> titles;
     int readoutUpdates = 0;
 
-    int GetXAxisType() const override { return xAxisType; }
+    XAxisKind GetXAxisType() const override { return xAxisType; }
     bool IsCompareMode() const override { return compareMode; }
     bool IsFluorescenceMode() const override { return fluorescence; }
     bool IsAbsAOnYYAxis() const override { return absAOnYY; }

@@ -286,7 +286,7 @@ TEST_F(DataMarkersTest, StepsStopAtTheEndsOfAnOpenedFile) {
 TEST_F(DataMarkersTest, StepsOnTheSampleAxisGrowAndStopAtTheEnds) {
     CTarvolinDlg page;
     const DataSet& file = ShowFileBySample(page, "layout09_time_single_od.csv");
-    ASSERT_EQ(page.Axis().XAxisType(), 0);
+    ASSERT_EQ(page.Axis().XAxisType(), XAxisKind::kSamples);
     DataMarkers& markers = page.Markers();
     QWidget* window = page.PageWindow();
     markers.SetActiveMarkerX(0.5);

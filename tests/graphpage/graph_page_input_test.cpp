@@ -97,7 +97,7 @@ protected:
     // A page over an opened data file along its positions.
     void OpenFile(CTarvolinDlg& page, const std::string& path) {
         ASSERT_TRUE(page.Viewer().OpenDataFile(path));
-        ASSERT_EQ(page.Axis().XAxisType(), 1);
+        ASSERT_EQ(page.Axis().XAxisType(), XAxisKind::kPosition);
     }
     QPushButton* Button(CTarvolinDlg& page, int id) { return page.PageWindow()->ControlAs<QPushButton>(id); }
 
@@ -409,7 +409,7 @@ TEST_F(GraphPageInputTest, CompareWindowTraceDraggedAndPeaksAligned) {
     EXPECT_NE(graph.cursor().shape(), Qt::PointingHandCursor);
 
     // The bracket over the first peaks (20 and 23 mm, samples 100 and 115).
-    const bool byPosition = compare.Axis().XAxisType() == 1;
+    const bool byPosition = IsPositionAxis(compare.Axis().XAxisType());
     const double from = byPosition ? 14.0 : 70.0, to = byPosition ? 29.0 : 145.0;
     QPushButton* align = Button(compare, kIdAutoAlign);
     align->click();

@@ -32,7 +32,7 @@ namespace {
 
 struct TestPage : LiveDisplayHost {
     LiveView view;
-    int axisType = 1;
+    XAxisKind axisType = XAxisKind::kPosition;
     int mode = 2;
     bool traces[8] = {};
     bool runHeader = true;
@@ -46,7 +46,7 @@ struct TestPage : LiveDisplayHost {
     std::atomic<int> posts{0};
     std::vector<std::string> calls;
 
-    int GetXAxisType() const override { return axisType; }
+    XAxisKind GetXAxisType() const override { return axisType; }
     bool IsCompareMode() const override { return compare; }
     bool IsTraceShown(int t) const override { return traces[t]; }
     DetectionMode GetDetectionMode() const override { return ModeNumber(mode); }
@@ -209,7 +209,7 @@ TEST_F(LiveDisplayTest, FeedAtMostOnceASecond) {
 // 30,000 samples through 25,000-slot rings: the newest window is shown, read
 // from the slot after the newest one onwards.
 TEST_F(LiveDisplayTest, TimePlotShowsTheNewestWindow) {
-    page.axisType = 0;
+    page.axisType = XAxisKind::kSamples;
     page.traces[0] = true;  // Sample A
     page.traces[7] = true;  // AbsA/AbsB
     display.SetWindowSamples(25000);
@@ -238,7 +238,7 @@ TEST_F(LiveDisplayTest, TimePlotShowsTheNewestWindow) {
 
 // The window of 400 samples a new page starts with: the rings wrap at it.
 TEST_F(LiveDisplayTest, TimePlotWrapsAtTheWindowLength) {
-    page.axisType = 0;
+    page.axisType = XAxisKind::kSamples;
     page.traces[0] = true;
     for (int i = 0; i < 1000; ++i) {
         SampleRecord s;
@@ -265,7 +265,7 @@ TEST_F(LiveDisplayTest, TimeWindowFromTheWindowSizeText) {
         bool HasRunParameters() const override { return timeBased; }
         int HoursMinutesToSamples(const std::string&) const override { return 3600; }
     } p;
-    p.axisType = 0;
+    p.axisType = XAxisKind::kSamples;
     LiveDisplay d(p, graph, p.view);
     for (int i = 0; i < 700; ++i) d.AppendSample(Sample(0, 1, 1), ModeNumber(2), true);
     struct Case {
@@ -332,7 +332,7 @@ TEST_F(LiveDisplayTest, PositionPlotHandsTracesAndWidensFlatYY) {
 }
 
 TEST_F(LiveDisplayTest, AutoScaleYEdgeCases) {
-    page.axisType = 0;
+    page.axisType = XAxisKind::kSamples;
     page.traces[2] = true;
     display.SetWindowSamples(25000);
     // Nothing shown in the window: the range in use stays (the search
@@ -409,15 +409,15 @@ TEST_F(LiveDisplayTest, AutoScaleLeavesOutMissingValues) {
     const double absB[] = {0.5, 0.5, 0.5, m, 0.25, 0.5, 0.6};
     struct Case {
         const char* name;
-        int axisType;
+        XAxisKind axisType;
         bool yy;
         double lo, hi;
     };
     const Case cases[] = {
-        {"Y by position", 1, false, 0.2, 0.7},
-        {"Y by time", 0, false, 0.2, 0.7},
-        {"YY ratio by position", 1, true, 0.4, 1.6},
-        {"YY ratio by time", 0, true, 0.4, 1.6},
+        {"Y by position", XAxisKind::kPosition, false, 0.2, 0.7},
+        {"Y by time", XAxisKind::kSamples, false, 0.2, 0.7},
+        {"YY ratio by position", XAxisKind::kPosition, true, 0.4, 1.6},
+        {"YY ratio by time", XAxisKind::kSamples, true, 0.4, 1.6},
     };
     for (const Case& c : cases) {
         TestPage p;
@@ -431,7 +431,7 @@ TEST_F(LiveDisplayTest, AutoScaleLeavesOutMissingValues) {
         for (int i = 0; i < 7; ++i) {
             SampleRecord s = Sample(i, absA[i], absB[i]);
             if (absA[i] == m || absB[i] == m) s[kSlotRatio] = m;  // as the session stores it
-            if (c.axisType == 1) {
+            if (IsPositionAxis(c.axisType)) {
                 if (i > 0) p.runList.push_back(s);
             } else {
                 d.AppendSample(s, ModeNumber(2), true);
@@ -481,16 +481,16 @@ TEST_F(LiveDisplayTest, RedrawPicksTheView) {
     page.runList.push_back(Sample(4.0, 0.6, 0.5));
     struct Case {
         bool compare, file, overlay;
-        int axis;
+        XAxisKind axis;
         std::vector<std::string> calls;
         std::vector<int> counts;  // of slots 0 and 2
     };
     const Case cases[] = {
-        {true, true, true, 1, {"labels"}, {4, 0}},  // compared file 0 in slot 0
-        {false, true, true, 1, {"labels", "overlay-position"}, {4, 0}},  // file slot 0 under an overlay
-        {false, true, false, 1, {"labels"}, {0, 4}},
-        {false, false, false, 1, {}, {0, 2}},
-        {false, false, true, 1, {"overlay-position", "overlay-position"}, {2, 0}},  // Abs A moves to slot 0
+        {true, true, true, XAxisKind::kPosition, {"labels"}, {4, 0}},  // compared file 0 in slot 0
+        {false, true, true, XAxisKind::kPosition, {"labels", "overlay-position"}, {4, 0}},  // file slot 0 under an overlay
+        {false, true, false, XAxisKind::kPosition, {"labels"}, {0, 4}},
+        {false, false, false, XAxisKind::kPosition, {}, {0, 2}},
+        {false, false, true, XAxisKind::kPosition, {"overlay-position", "overlay-position"}, {2, 0}},  // Abs A moves to slot 0
     };
     for (const Case& c : cases) {
         graph.ClearAllSeries();
@@ -600,7 +600,7 @@ TEST_F(LiveDisplayTest, LiveRunScreenshot) {
 // its event loop: the refreshes reach the GUI thread at most once a second
 // and each plots a consistent copy of the rings.
 TEST_F(LiveDisplayTest, ReaderFeedsTheGraphAtMostOnceASecond) {
-    page.axisType = 0;
+    page.axisType = XAxisKind::kSamples;
     page.traces[2] = true;
     display.SetWindowSamples(25000);
     std::atomic<bool> done{false};

@@ -208,7 +208,7 @@ TEST(ReaderIntake, AppendSampleFillsRingsListAndCounters) {
 
 TEST(ReaderIntake, TimeAxisWrapsAtTheWindow) {
     ReaderTestPage page;
-    page.axisType = 0;
+    page.axisType = XAxisKind::kSamples;
     page.intake->RefreshOptions();
     page.display->SetWindowSamples(400);
     for (int i = 0; i < 400; ++i) page.intake->AppendSample(At(0.0, 0.01 * i));

@@ -129,7 +129,7 @@ public:
         ReaderTestPage::OnDeviceReaderEnded();
     }
     // ---- LiveDisplayHost
-    int GetXAxisType() const override { return Count("GetXAxisType"), ReaderTestPage::GetXAxisType(); }
+    XAxisKind GetXAxisType() const override { return Count("GetXAxisType"), ReaderTestPage::GetXAxisType(); }
     bool CopyNewestRunSamples(int n, std::vector<SampleRecord>& out) override {
         return Count("CopyNewestRunSamples"), ReaderTestPage::CopyNewestRunSamples(n, out);
     }
@@ -469,7 +469,7 @@ TEST_F(ReaderSimTest, Za1ConverterIsReadAtItsPace) {
                                               2, 0);
     ASSERT_TRUE(session->HasEventMarker());
     session->GetEventMarker()->UpdateSettings([](Em1Settings& s) { s.samples_per_sec = 20; });
-    page->axisType = 0;
+    page->axisType = XAxisKind::kSamples;
     page->intake->RefreshOptions();
     ASSERT_TRUE(page->intake->StartDeviceReaderThread());
     ASSERT_TRUE(WaitFor([&] { return page->display->SampleCount() > 5; }, 5000));
@@ -490,11 +490,11 @@ TEST_F(ReaderSimTest, Za1ConverterIsReadAtItsPace) {
 // hands every sample on: to the display, the data markers (by position or,
 // on the time axis, by sample number). While the meniscus search is on, its
 // judge takes every new tail on the reader's thread, without the page.
-class ReaderHandOverTest : public ReaderSimTest, public ::testing::WithParamInterface<std::pair<int, bool>> {};
+class ReaderHandOverTest : public ReaderSimTest, public ::testing::WithParamInterface<std::pair<XAxisKind, bool>> {};
 
 TEST_P(ReaderHandOverTest, ReadersCallNothingOfThePageAndEverySampleIsHandedOn) {
     // Plain names: a lambda may not take a structured binding (clang).
-    const int axisType = GetParam().first;
+    const XAxisKind axisType = GetParam().first;
     const bool meniscus = GetParam().second;
     page->axisType = axisType;
     page->intake->SetMeniscusSearching(meniscus);
@@ -523,7 +523,7 @@ TEST_P(ReaderHandOverTest, ReadersCallNothingOfThePageAndEverySampleIsHandedOn) 
     page->intake->LatestSample(&taken);
     EXPECT_EQ(uint64_t(page->display->SampleCount()), taken) << "every sample reaches the display";
     EXPECT_EQ(page->appended - appendedBefore, page->intake->RecordedCount()) << "every new tail reaches the markers";
-    EXPECT_EQ(page->markerMoves, axisType == 0 ? int(taken) : 0);
+    EXPECT_EQ(page->markerMoves, !IsPositionAxis(axisType) ? int(taken) : 0);
     if (meniscus) {
         EXPECT_TRUE(
             WaitFor([&] { return page->meniscusSteps - stepsBefore == page->intake->RecordedCount(); }, 5000))
@@ -535,7 +535,7 @@ TEST_P(ReaderHandOverTest, ReadersCallNothingOfThePageAndEverySampleIsHandedOn) 
 }
 
 INSTANTIATE_TEST_SUITE_P(Axes, ReaderHandOverTest,
-                         ::testing::Values(std::pair{1, false}, std::pair{0, false}, std::pair{1, true}));
+                         ::testing::Values(std::pair{XAxisKind::kPosition, false}, std::pair{XAxisKind::kSamples, false}, std::pair{XAxisKind::kPosition, true}));
 
 // Idle with the station connected: the detector's warm-up and both readers
 // take the page's answers from the value the GUI thread sets, and follow
@@ -588,7 +588,7 @@ TEST_F(ReaderSimTest, Za1RunCountsThePagesFractionPressesWithoutAskingIt) {
         s.total_distance = 1000.0;
     });
     page->manualFractions = 2;  // FRAC ADV twice: the run ends at the third trigger
-    page->axisType = 0;
+    page->axisType = XAxisKind::kSamples;
     page->intake->RefreshOptions();
     ASSERT_TRUE(page->intake->StartDeviceReaderThread());
     ASSERT_TRUE(WaitFor([&] { return page->display->SampleCount() > 3; }, 5000));

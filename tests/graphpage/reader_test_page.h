@@ -37,7 +37,7 @@ public:
     // ---- settable answers (the page's states and answers, taken by the
     // intake on the GUI thread)
     std::atomic<DetectionMode> mode{DetectionMode::kDualUv};
-    std::atomic<int> axisType{1};
+    std::atomic<XAxisKind> axisType{XAxisKind::kPosition};
     std::atomic<bool> window{true};
     std::atomic<bool> timeBased{false};
     std::atomic<bool> zeroCalVisible{false};
@@ -121,7 +121,7 @@ public:
     void OnDeviceReaderEnded() override { ++readerEnded; }
 
     // ---- LiveDisplayHost
-    int GetXAxisType() const override { return axisType; }
+    XAxisKind GetXAxisType() const override { return axisType; }
     bool HasRunHeader() const override { return true; }
     bool CopyNewestRunSamples(int n, std::vector<SampleRecord>& out) override {
         return intake->RunList().CopyNewest(n, out);
