@@ -7,13 +7,14 @@
 // rows, its marks numbered on (one every 2 mm; 1M rows carry 40,000).
 //
 // Run it on an X server, as the user sees the page (offscreen painting is
-// not what the user gets, so without one it refuses):
+// not what the user gets, so without one it skips):
 //   xvfb-run -a -s "-screen 0 1280x1024x24" build/rel/bench/bench_long_run_marks
 // or with DISPLAY naming a running X server.
 //
 // Each action is timed from the user's input until the page is still: the
 // end of the last paint of the page's windows that the action brought on,
-// with no paint for kStillMs after it.
+// with no paint for kStillMs after it nor after the action's own call
+// returned (a long action whose result is not yet painted is not still).
 // BM_OpenMarkedRun: from the file dialog's OK. first_paint_ms: until the
 // graph first shows the file. Target: under 1 s until still.
 // BM_MarkerClickOnMarkedRun: a click in the graph of the whole file, which
@@ -25,8 +26,14 @@
 // Enter. Target: under 100 ms.
 //
 // Counters: marks and labels, the fraction marks and the numbers the last
-// paint drew; stall_ms, the longest time the GUI thread did not answer
-// while no wait cursor was up (it should stay under 200 ms).
+// paint drew; worst_ms, the slowest iteration (the time column is the
+// mean); first_paint_ms and first_paint_worst_ms, the mean and the slowest
+// open until the graph first shows the file; stall_ms, the longest time the
+// GUI thread did not answer while no wait cursor was up (it should stay
+// under 200 ms).
+//
+// Without an X server it measures nothing and says so, ending without
+// failure.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -154,10 +161,15 @@ public:
         m_clock.start();
         m_lastPaintMs = -1.0;
         m_firstShownMs = -1.0;
+        m_actedMs = -1.0;
     }
-    double LastPaintMs() const { return m_lastPaintMs; }
+    // The action's call has returned. A long action pumps no paint of its
+    // result: only the paints after this end it, so the page is still no
+    // sooner than kStillMs after it.
+    void Acted() { m_actedMs = m_clock.nsecsElapsed() / 1e6; }
+    double LastPaintMs() const { return std::max(m_lastPaintMs, m_actedMs); }
     double FirstShownMs() const { return m_firstShownMs; }
-    bool Still() const { return m_lastPaintMs >= 0.0 && m_clock.nsecsElapsed() / 1e6 - m_lastPaintMs > kStillMs; }
+    bool Still() const { return m_actedMs >= 0.0 && m_clock.nsecsElapsed() / 1e6 - LastPaintMs() > kStillMs; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
@@ -187,6 +199,7 @@ private:
     int m_rowsShown = 0;
     double m_lastPaintMs = -1.0;
     double m_firstShownMs = -1.0;
+    double m_actedMs = -1.0;
     bool m_inGraphPaint = false;
 };
 
@@ -285,6 +298,7 @@ bool OpenLongRun(Station& s, benchmark::State& state, PaintClock& paints, double
         QMetaObject::invokeMethod(dialog, "accept");
     });
     page.Widgets().OnMenuCommand(ID_FILE_OPEN_DATA_FILE);
+    paints.Acted();
     UntilStill(paints);
     if (firstPaintMs) *firstPaintMs = paints.FirstShownMs();
     return page.Run().DataFile(0) != nullptr &&
@@ -295,6 +309,7 @@ bool OpenLongRun(Station& s, benchmark::State& state, PaintClock& paints, double
 void CloseLongRun(Station& s, PaintClock& paints) {
     s.page->Viewer().OnCloseDataFile();
     paints.Start(0);
+    paints.Acted();
     platform::PumpEvents(10000, [&] { return s.page->Hosts().IsDeviceReaderRunning(); });
     UntilStill(paints);
 }
@@ -305,6 +320,7 @@ double TimeUntilStill(PaintClock& paints, FreezeWatch& watch, Act act) {
     watch.Reset();
     paints.Start(0);
     act();
+    paints.Acted();
     const double ms = UntilStill(paints);
     watch.EndIteration();
     return ms;
@@ -316,13 +332,20 @@ void BM_OpenMarkedRun(benchmark::State& state) {
     const int marks = LongRunMarks(*s, static_cast<int>(state.range(0)));
     PaintClock paints(*s->page);
     FreezeWatch watch;
-    double firstPaint = 0.0, worstFirstPaint = 0.0;
+    double firstPaint = 0.0, worstFirstPaint = 0.0, sumFirstPaint = 0.0, worst = 0.0;
+    int opened = 0;
     for (auto _ : state) {
         watch.Reset();
         const bool shown = OpenLongRun(*s, state, paints, &firstPaint);
         watch.EndIteration();
-        state.SetIterationTime(paints.Still() ? paints.LastPaintMs() / 1e3 : kLongestWaitMs / 1e3);
+        const double ms = paints.Still() ? paints.LastPaintMs() : double(kLongestWaitMs);
+        state.SetIterationTime(ms / 1e3);
+        worst = std::max(worst, ms);
+        // A file never shown counts as the longest wait.
+        if (firstPaint < 0.0) firstPaint = kLongestWaitMs;
         worstFirstPaint = std::max(worstFirstPaint, firstPaint);
+        sumFirstPaint += firstPaint;
+        ++opened;
         if (!shown) {
             Fail(state, "the file was not shown whole");
             break;
@@ -330,11 +353,14 @@ void BM_OpenMarkedRun(benchmark::State& state) {
         MarkCounters(state, *s->page, marks, watch);
         CloseLongRun(*s, paints);
     }
-    state.counters["first_paint_ms"] = worstFirstPaint;
+    state.counters["first_paint_ms"] = opened > 0 ? sumFirstPaint / opened : 0.0;
+    state.counters["first_paint_worst_ms"] = worstFirstPaint;
+    state.counters["worst_ms"] = worst;
 }
 
 // The marked run of the state's row count opened whole, body timed on it,
 // then the counters and the close every step shares.
+// The slowest iteration goes to the worst_ms counter.
 template <class Body>
 void OnMarkedRun(benchmark::State& state, Body body) {
     Station* s = TheStation(state);
@@ -346,25 +372,28 @@ void OnMarkedRun(benchmark::State& state, Body body) {
         return;
     }
     FreezeWatch watch;
-    body(*s, paints, watch);
+    double worst = 0.0;
+    body(*s, paints, watch, worst);
     MarkCounters(state, *s->page, marks, watch);
+    state.counters["worst_ms"] = worst;
     CloseLongRun(*s, paints);
 }
 
 void BM_MarkerClickOnMarkedRun(benchmark::State& state) {
-    OnMarkedRun(state, [&](Station& s, PaintClock& paints, FreezeWatch& watch) {
+    OnMarkedRun(state, [&](Station& s, PaintClock& paints, FreezeWatch& watch, double& worst) {
         CGraph& graph = s.page->Graph();
         int turn = 0;
         for (auto _ : state) {
             const QPoint at(graph.width() * (turn++ % 2 == 0 ? 1 : 3) / 4, graph.height() / 2);
             const double ms = TimeUntilStill(paints, watch, [&] { ui_events::Click(&graph, at); });
             state.SetIterationTime(ms / 1e3);
+            worst = std::max(worst, ms);
         }
     });
 }
 
 void BM_ArrowKeyOnMarkedRun(benchmark::State& state) {
-    OnMarkedRun(state, [&](Station& s, PaintClock& paints, FreezeWatch& watch) {
+    OnMarkedRun(state, [&](Station& s, PaintClock& paints, FreezeWatch& watch, double& worst) {
         // The main marker mid-file first, so that both keys move it.
         CGraph& graph = s.page->Graph();
         {
@@ -382,6 +411,7 @@ void BM_ArrowKeyOnMarkedRun(benchmark::State& state) {
                 ui_events::KeyUp(to, key);
             });
             state.SetIterationTime(ms / 1e3);
+            worst = std::max(worst, ms);
             if (s.page->Markers().GetActiveMarkerX() == before) {
                 Fail(state, "the arrow key did not step the main marker");
                 break;
@@ -391,7 +421,7 @@ void BM_ArrowKeyOnMarkedRun(benchmark::State& state) {
 }
 
 void BM_ChangeXWindowOfMarkedRun(benchmark::State& state) {
-    OnMarkedRun(state, [&](Station& s, PaintClock& paints, FreezeWatch& watch) {
+    OnMarkedRun(state, [&](Station& s, PaintClock& paints, FreezeWatch& watch, double& worst) {
         auto* edit = s.page->PageWindow()->ControlAs<QLineEdit>(kIdWindowMm);
         const LiveView& v = s.page->View();
         const double whole = v.xMax - v.xMin;
@@ -405,6 +435,7 @@ void BM_ChangeXWindowOfMarkedRun(benchmark::State& state) {
             }
             const double ms = TimeUntilStill(paints, watch, [&] { ui_events::KeyDown(edit, Qt::Key_Return); });
             state.SetIterationTime(ms / 1e3);
+            worst = std::max(worst, ms);
             if (std::fabs((v.xMax - v.xMin) - width) > 0.01 * width) {
                 Fail(state, "the window did not change");
                 break;
@@ -427,11 +458,11 @@ int main(int argc, char** argv) {
     const char* display = std::getenv("DISPLAY");
     if (!display || !*display) {
         std::fprintf(stderr,
-                     "%s measures the page on an X server; run it under\n"
+                     "%s: skipped, no X server. It measures the page on one; run it under\n"
                      "  xvfb-run -a -s \"-screen 0 1280x1024x24\" %s\n"
                      "or with DISPLAY naming a running X server.\n",
                      kBench, argv[0]);
-        return 1;
+        return 0;
     }
     setenv("QT_QPA_PLATFORM", "xcb", 1);
     // Destroyed before the exit handlers: an application left to static

@@ -717,7 +717,14 @@ void CGraph::PaintFractionMarks(QPainter& painter, PaintState& st, int i) {
     };
     const int digitWidth = metrics.horizontalAdvance(QLatin1Char('0'));
     std::vector<Label> labels;
+    // A row of the same value as the row before, when that one was no mark,
+    // lies on the same pixel row: no rise, no mark. A long run's mark column
+    // is such rows but for one in a few hundred, so they are passed over
+    // without working out their pixels.
+    bool flat = false;
     for (int j = 0; j < s.count; ++j) {
+        if (flat && s.y[j] == s.y[j - 1]) continue;
+        flat = false;
         const double xv = s.x[j] * s.xScale, yv = s.y[j] * s.yScale;
         const double fx = (xv - st.x.min) / (st.x.max - st.x.min) * W;
         const double fy = i == kMarksSeries ? H * yv * 0.5 : (yv - r.min) / (r.max - r.min) * H;
@@ -727,6 +734,7 @@ void CGraph::PaintFractionMarks(QPainter& painter, PaintState& st, int i) {
         const bool due = (j == 0 && s.y[j] > 0) || prevY - py > 50;
         if (!due) {
             prevY = py;
+            flat = true;
             continue;
         }
         // Outside the X window neither the line nor its number is seen:
