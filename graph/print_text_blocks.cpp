@@ -15,6 +15,7 @@
 #include "graph/graph_print_host.h"
 #include "graph/graph_print_info.h"
 #include "graph/print_frame.h"
+#include "graph/y_axis_offsets_dlg.h"
 #include "platform/c_locale.h"
 #include "shell/detection_modes.h"
 
@@ -106,6 +107,35 @@ QString FitPath(const QFontMetrics& metrics, const std::string& path, int width)
     return metrics.elidedText(Text(path), Qt::ElideLeft, width);
 }
 
+// The adjustment cells of table row i: X offset, X scale, Y offset, Y scale.
+// The overlay table's current data has no X offset of its own.
+std::array<QString, 4> AdjustmentCells(const GraphPrintInfo& info, int i, bool overlay) {
+    return {overlay && i == 0 ? QString("0 samples") : Fmt("%.0f samples", info.xOffsets[i]),
+            Fmt("%.3f", info.xGains[i]), Text(FormatYOffset(info.yOffsets[i])), Fmt("%.2f", info.yGains[i])};
+}
+
+// The compare table's adjustment columns: at least their nominal width, as
+// wide as their widest text and a gap, so that no cell runs into the next.
+std::array<int, 4> CompareColumnWidths(const QFontMetrics& metrics, const PrintFrame& f, const GraphPrintInfo& info) {
+    static const char* kHeads[4] = {"X-Axis", "X-Axis", "Y-Axis", "Y-Axis"};
+    static const char* kSubs[4] = {"Offset", "Scale", "Offset", "Scale"};
+    std::array<int, 4> widths{};
+    const int rows = std::min(info.rowCount, GraphPrintInfo::kRows);
+    for (int k = 0; k < 4; ++k) {
+        widths[k] = std::max({int(0.85 * f.u), metrics.horizontalAdvance(kHeads[k]) + f.c / 2,
+                              metrics.horizontalAdvance(kSubs[k]) + f.c / 2});
+        for (int i = 0; i < rows; ++i)
+            widths[k] = std::max(widths[k], metrics.horizontalAdvance(AdjustmentCells(info, i, false)[k]) + f.c / 2);
+    }
+    return widths;
+}
+TableColumns CompareColumns(const QFontMetrics& metrics, const PrintFrame& f, const GraphPrintInfo& info) {
+    TableColumns t = ColumnsOf(f, info, false);
+    const std::array<int, 4> widths = CompareColumnWidths(metrics, f, info);
+    t.before = widths[0] + widths[1] + widths[2] + widths[3] + int(0.65 * f.u);
+    return t;
+}
+
 // The zero rows of the calibration block in the mode whose settings print;
 // false without zeros.
 bool CalibrationRows(GraphHost& page, GraphPrintHost* host, std::vector<QString>& rows) {
@@ -143,8 +173,8 @@ int CalibrationWidth(QPainter& painter, const PrintFrame& f, GraphHost& page, Gr
 int CGraph::TableWidth(QPainter& painter, const PrintFrame& f, const GraphPrintInfo& info,
                        GraphPrintHost* host) const {
     const bool overlay = host && host->HasOverlayDataSet();
-    const TableColumns t = ColumnsOf(f, info, overlay);
     const QFontMetrics metrics = painter.fontMetrics();
+    const TableColumns t = !overlay && info.rowCount >= 2 ? CompareColumns(metrics, f, info) : ColumnsOf(f, info, overlay);
     int after = t.after;
     if (overlay) {
         // Date, time and the four columns as wide as their texts.
@@ -382,9 +412,7 @@ void CGraph::PrintOverlayTable(QPainter& painter, const PrintFrame& f, const Gra
     static const char* kUpper[4] = {"X-axis", "X-axis", "Y-axis", "Y-axis"};
     static const char* kLower[4] = {"Offset", "Scale", "Offset", "Scale"};
     std::array<QString, 4> cells[2];
-    for (int r = 0; r < 2; ++r)
-        cells[r] = {r == 0 ? QString("0 samples") : Fmt("%.0f samples", info.xOffsets[1]),
-                    Fmt("%.3f", info.xGains[r]), Fmt("%.0f", info.yOffsets[r]), Fmt("%.2f", info.yGains[r])};
+    for (int r = 0; r < 2; ++r) cells[r] = AdjustmentCells(info, r, true);
     const int dateWidth = fit(int(0.85 * u), {Text(info.dates[0]), Text(info.dates[1])}) + u / 4;
     const int timeWidth = fit(int(0.85 * u), {Text(info.times[0]), Text(info.times[1])}) + u / 4;
     std::array<int, 4> columnWidth{};
@@ -491,19 +519,16 @@ void CGraph::PrintCompareTable(QPainter& painter, const PrintFrame& f, const Gra
     };
     auto rowRect = [&](int l, int r, int i) { return PrintRect(l, Y0 + (i + 1) * c, r, Y0 + (i + 2) * c); };
     const int narrow = int(0.85 * u);
+    const QFontMetrics metrics = painter.fontMetrics();
+    const std::array<int, 4> widths = CompareColumnWidths(metrics, f, info);
     int l = X0;
     const char* upper[4] = {"X-Axis", "X-Axis", "Y-Axis", "Y-Axis"};
     const char* lower[4] = {"Offset", "Scale", "Offset", "Scale"};
     for (int k = 0; k < 4; ++k) {
-        twoLine(l, l + narrow, upper[k], lower[k]);
-        for (int i = 0; i < rows; ++i) {
-            const QString text = k == 0   ? Fmt("%.0f samples", info.xOffsets[i])
-                                 : k == 1 ? Fmt("%.3f", info.xGains[i])
-                                 : k == 2 ? Fmt("%.0f", info.yOffsets[i])
-                                          : Fmt("%.2f", info.yGains[i]);
-            DrawTextInRect(painter, rowRect(l, l + narrow, i), text, kLeft);
-        }
-        l += narrow;
+        twoLine(l, l + widths[k], upper[k], lower[k]);
+        for (int i = 0; i < rows; ++i)
+            DrawTextInRect(painter, rowRect(l, l + widths[k], i), AdjustmentCells(info, i, false)[k], kLeft);
+        l += widths[k];
     }
     const int colour = int(0.65 * u);
     DrawTextInRect(painter, PrintRect(l, Y0, l + colour, Y0 + c), "Color", kLeft);
@@ -519,8 +544,7 @@ void CGraph::PrintCompareTable(QPainter& painter, const PrintFrame& f, const Gra
     }
     painter.setPen(QPen(Qt::black));
     l += colour;
-    const QFontMetrics metrics = painter.fontMetrics();
-    const int fileWidth = FileColumnWidth(metrics, f, info, ColumnsOf(f, info, false), X0);
+    const int fileWidth = FileColumnWidth(metrics, f, info, CompareColumns(metrics, f, info), X0);
     const int fileRight = l + fileWidth;
     painter.setFont(f.boldFont);
     DrawTextInRect(painter, PrintRect(l, Y0, fileRight, Y0 + c), "Filenames", kLeft);

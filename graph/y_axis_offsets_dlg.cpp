@@ -38,9 +38,11 @@ void CYAxisOffsetsDlg::Store(DataSet& set, double value) { set.SetYOffset(value)
 
 std::string CYAxisOffsetsDlg::FormatPress(double value) const { return platform::CFormat("%.2E", value); }
 
-std::string CYAxisOffsetsDlg::FormatShown(double value) const {
+std::string FormatYOffset(double value) {
     return value == 0.0 ? std::string("0") : platform::CFormat("%.2E", value);
 }
+
+std::string CYAxisOffsetsDlg::FormatShown(double value) const { return FormatYOffset(value); }
 
 void CYAxisOffsetsDlg::ResetValue(DataSet& set, int row) {
     set.SetYOffset(0.0);

@@ -4,6 +4,10 @@
 // page's smallest step.
 #include "graph/adjustment_panel.h"
 
+// A Y offset as the panel shows it and the print lists it: "0", or "%.2E"
+// (offsets in O.D. are mostly well below 1).
+std::string FormatYOffset(double value);
+
 class CYAxisOffsetsDlg : public AdjustmentPanel {
     Q_OBJECT
 public:

@@ -22,6 +22,7 @@
 #include "graphpage/files/data_file_viewer_host.h"
 #include "graphpage/graph_page_ids.h"
 #include "graphpage/plot/settings_summary.h"
+#include "graphpage/plot/graph_page_axes.h"
 #include "graphpage/plot/graph_page_traces.h"
 #include "graphpage/graph_page_widgets.h"
 #include "graphpage/graph_page_window.h"
@@ -345,6 +346,8 @@ void DataFileViewer::ShowOpenedFile(const DataSet& file) {
 
     // The file's own channels: boxes, default switches and labels by its
     // detection mode, before its ranges and traces are worked out from them.
+    // Its range captions are named from it alone, not from the file before.
+    m_parts.axes.ResetAxisRangeCaptions();
     ApplyShownDataLayout();
 
     const bool byPosition = file.HasPositionAxis();

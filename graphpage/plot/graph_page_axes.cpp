@@ -16,6 +16,7 @@
 #include "graph/graph.h"
 #include "graphpage/plot/axis_labels.h"
 #include "graphpage/graph_page_ids.h"
+#include "graphpage/graph_page_template.h"
 #include "graphpage/graph_page_window.h"
 #include "graphpage/plot/live_axis.h"
 #include "graphpage/plot/live_display.h"
@@ -565,6 +566,12 @@ void GraphPageAxes::UpdateAxisRangeCaptions(bool writeValues) {
     for (const auto& [id, caption] : captions)
         if (auto* label = window->ControlAs<QLabel>(id)) label->setText(QString::fromStdString(*caption));
     window->update();
+}
+
+void GraphPageAxes::ResetAxisRangeCaptions() {
+    for (const TemplateControl& c : GraphPageControls())
+        if (c.id == kIdYMaxCaption || c.id == kIdYMinCaption || c.id == kIdYYMaxCaption || c.id == kIdYYMinCaption)
+            if (auto* label = m_parts.window.ControlAs<QLabel>(c.id)) label->setText(QString::fromUtf8(c.text));
 }
 
 void GraphPageAxes::ShowYYAxisControls() {

@@ -90,6 +90,8 @@ public:
     void UpdateAutoScaleControls();
     // Captions, value texts (writeValues) and visibility of the Y and YY groups.
     void UpdateAxisRangeCaptions(bool writeValues);
+    // The range captions as the page template has them, before a file names them.
+    void ResetAxisRangeCaptions();
     // The page took another size: each range number the program wrote is
     // fitted to its box again from its whole text.
     void RefitEditTexts();

@@ -14,6 +14,8 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPrinter>
+#include <QProcess>
 #include <QPushButton>
 #include <QStyle>
 #include <QStyleOptionButton>
@@ -59,6 +61,7 @@
 #include "tests/app/trace_picture_check.h"
 #include "tests/support/layout_check.h"
 #include "tests/support/modal_driver.h"
+#include "tests/support/pdf_words.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/ui_events.h"
 #include "tests/support/wait_cursor_watch.h"
@@ -1222,4 +1225,61 @@ TEST_F(CompareWindowTest, EachReadoutLineNamesItsOwnFile) {
         EXPECT_EQ(slot->name, names[k]) << k;
     }
     Shot(*compare->PageWindow(), "compare_readout_names");
+}
+
+// PRINT GRAPH of a compare window whose second file was moved back by
+// presses of its "-" and raised by one press of its O.D. offset "+": each
+// cell of the printed table stands in its own column, and the O.D. offset
+// prints as the panel shows it, not rounded to "0".
+TEST_F(CompareWindowTest, ThePrintedTableShowsEachFilesOffsetsInTheirOwnColumns) {
+    ASSERT_TRUE(StartProgram());
+    CTarvolinDlg* compare = Compare({Copy(kRun1), Copy(kRun2)});
+    ASSERT_NE(compare, nullptr);
+    CompareWindow& view = compare->Compare();
+    platform::PumpEvents(100);
+    // Press by press, past a hundred samples back.
+    QPushButton* back = view.OffsetsPanel()->Button(-2);
+    ASSERT_NE(back, nullptr);
+    for (int press = 0; press < 130 && compare->Run().DataFile(2)->GetXOffset() > -100; ++press)
+        ASSERT_NO_FATAL_FAILURE(ClickWidget(back));
+    const double xOffset = compare->Run().DataFile(2)->GetXOffset();
+    ASSERT_LE(xOffset, -100);
+    ASSERT_NO_FATAL_FAILURE(ClickWidget(view.YOffsetsPanel()->Button(+2)));
+    const double yOffset = compare->Run().DataFile(2)->GetYOffset();
+    ASSERT_GT(yOffset, 0.0);
+    ASSERT_LT(yOffset, 0.5);
+    const std::string yText = view.YOffsetsPanel()->ValueText(1);
+    EXPECT_EQ(yText, platform::CFormat("%.2E", yOffset));
+
+    const std::string dir = platform::JoinPath(TEST_OUTPUT_DIR, "compare");
+    platform::MakeFolders(dir);
+    for (QPageLayout::Orientation orientation : {QPageLayout::Landscape, QPageLayout::Portrait}) {
+        const std::string name = orientation == QPageLayout::Landscape ? "landscape" : "portrait";
+        SCOPED_TRACE(name);
+        const std::string pdf = platform::JoinPath(dir, "compare_table_" + name + ".pdf");
+        std::filesystem::remove(pdf);
+        compare->Print().SetPrinterChooser([&](QPrinter& printer, QWidget*, bool& failed) {
+            failed = false;
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(QString::fromStdString(pdf));
+            printer.setResolution(300);
+            printer.setPageOrientation(orientation);
+            return true;
+        });
+        Run([&] { ClickWidget(compare->PageWindow()->ControlAs<QPushButton>(kIdPrintGraph)); });
+        EXPECT_TRUE(user_.boxes.empty()) << ::testing::PrintToString(user_.boxes);
+        ASSERT_TRUE(std::filesystem::exists(pdf));
+        const PdfPage page = ReadPdfWords(pdf);
+        // Each file's row: its X offset, X scale, O.D. offset and Y scale.
+        const std::string shifted = platform::CFormat("%.0f", xOffset);
+        EXPECT_NE(LineWith(page, shifted).find(shifted + " samples 1.000 " + yText + " 1.00"), std::string::npos)
+            << LineWith(page, shifted) << "\n" << PageText(page);
+        EXPECT_NE(LineWith(page, "0").find("0 samples 1.000 0 1.00"), std::string::npos)
+            << LineWith(page, "0") << "\n" << PageText(page);
+        for (const std::string& clash : InkClashes(page)) ADD_FAILURE() << clash;
+        QProcess picture;
+        picture.start("pdftoppm", {"-png", "-r", "80", "-singlefile", QString::fromStdString(pdf),
+                                   QString::fromStdString(platform::JoinPath(dir, "compare_table_" + name))});
+        EXPECT_TRUE(picture.waitForFinished(30000));
+    }
 }

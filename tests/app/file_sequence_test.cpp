@@ -15,6 +15,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <algorithm>
 #include <deque>
 #include <filesystem>
 #include <map>
@@ -268,5 +269,81 @@ TEST_F(FileSequence, EachFileShowsWhatAFreshProgramShowsForItAlone) {
             want.graph.save(QString::fromStdString(JoinPath(shots_, "fresh_" + name + ".png")));
             got.graph.save(QString::fromStdString(JoinPath(shots_, "after_" + name + ".png")));
         }
+    }
+}
+
+namespace {
+
+// The range captions (Y and YY, maximum and minimum) as the page shows them.
+std::vector<std::string> ShownRangeCaptions(CTarvolinDlg& page) {
+    PumpEvents(20);
+    std::vector<std::string> shown;
+    for (int id : {kIdYMaxCaption, kIdYMinCaption, kIdYYMaxCaption, kIdYYMinCaption}) {
+        auto* label = page.PageWindow()->ControlAs<QLabel>(id);
+        shown.push_back(!label ? "(none)" : !label->isVisible() ? "(hidden)" : label->text().toStdString());
+    }
+    return shown;
+}
+
+// A walk of n kinds that takes every ordered pair of two kinds once.
+std::vector<int> EveryPairWalk(int n) {
+    std::vector<std::vector<int>> next(n);
+    for (int a = 0; a < n; ++a)
+        for (int b = n - 1; b >= 0; --b)
+            if (a != b) next[a].push_back(b);
+    std::vector<int> stack{0}, walk;
+    while (!stack.empty()) {
+        const int at = stack.back();
+        if (next[at].empty()) {
+            walk.push_back(at);
+            stack.pop_back();
+        } else {
+            stack.push_back(next[at].back());
+            next[at].pop_back();
+        }
+    }
+    std::reverse(walk.begin(), walk.end());
+    return walk;
+}
+
+}  // namespace
+
+TEST_F(FileSequence, EveryFileKindAfterEveryOtherHasTheRangeCaptionsOfAFreshPage) {
+    // Each layout and detection mode the viewer reads: dual UV with
+    // fluorescence before a legacy file must not leave "Fluor2 Max".
+    const char* kinds[] = {
+        "layout00_distance_single_od.csv",     "layout01_distance_dual_od.csv",
+        "layout04_distance_od_single_fluor.csv", "layout05_distance_single_fluor.csv",
+        "layout05_distance_fret.csv",          "layout06_distance_od_dual_fluor.csv",
+        "layout07_distance_dual_fluor.csv",    "layout08_distance_dual_od_single_fluor.csv",
+        "layout09_time_single_od.csv",         "layout16_time_dual_fluor.csv",
+        "legacy18_sample_source_abs.csv",      "legacy20_with_position.csv",
+        "legacy22_absorbance_event.csv",       "legacy23_absorbance_fraction.csv",
+        "legacy25_dual_position_fluor.csv",    "no_positions_single_od.csv",
+    };
+    const int n = int(std::size(kinds));
+    const std::string base = TestScratchDir();
+    std::vector<std::vector<std::string>> fresh(n);
+    for (int k = 0; k < n; ++k) {
+        SCOPED_TRACE(kinds[k]);
+        const std::string dir = JoinPath(base, std::string("fresh_") + kinds[k]);
+        MakeFolders(dir);
+        Program program(dir);
+        program.Open(kFixtures + kinds[k]);
+        ASSERT_NE(program.Page().Run().DataFile(0), nullptr);
+        fresh[k] = ShownRangeCaptions(program.Page());
+    }
+
+    const std::string dir = JoinPath(base, "every_pair");
+    MakeFolders(dir);
+    Program program(dir);
+    const std::vector<int> walk = EveryPairWalk(n);
+    ASSERT_EQ(walk.size(), size_t(n * (n - 1) + 1));
+    for (size_t s = 0; s < walk.size(); ++s) {
+        const int k = walk[s];
+        SCOPED_TRACE(std::string(kinds[k]) + (s > 0 ? std::string(" after ") + kinds[walk[s - 1]] : std::string()));
+        program.Open(kFixtures + kinds[k]);
+        ASSERT_NE(program.Page().Run().DataFile(0), nullptr);
+        EXPECT_EQ(ShownRangeCaptions(program.Page()), fresh[k]);
     }
 }

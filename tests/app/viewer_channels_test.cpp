@@ -61,6 +61,7 @@
 #include "tests/app/program_session.h"
 #include "tests/support/current_folder.h"
 #include "tests/support/modal_driver.h"
+#include "tests/support/pdf_words.h"
 #include "tests/support/qt_app.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/ui_events.h"
@@ -393,47 +394,6 @@ TEST_F(ViewerPrint, AnOverlaysValuesReachTheMarkersAndThePrintout) {
 
 namespace {
 
-// The words of a PDF page with their boxes, as pdftotext -bbox gives them.
-struct PdfWord {
-    double xMin, yMin, xMax, yMax;
-    std::string text;
-};
-struct PdfPage {
-    double width = 0, height = 0;
-    std::vector<PdfWord> words;
-};
-
-PdfPage ReadPdfWords(const std::string& pdf) {
-    QProcess extract;
-    extract.start("pdftotext", {"-bbox", QString::fromStdString(pdf), "-"});
-    EXPECT_TRUE(extract.waitForFinished(30000));
-    const std::string html = extract.readAllStandardOutput().toStdString();
-    PdfPage page;
-    auto number = [&](size_t at, const char* key) {
-        const size_t k = html.find(key, at);
-        return k == std::string::npos ? 0.0 : std::atof(html.c_str() + k + std::strlen(key));
-    };
-    const size_t pageAt = html.find("<page ");
-    if (pageAt != std::string::npos) {
-        page.width = number(pageAt, "width=\"");
-        page.height = number(pageAt, "height=\"");
-    }
-    for (size_t at = html.find("<word "); at != std::string::npos; at = html.find("<word ", at + 1)) {
-        PdfWord w{number(at, "xMin=\""), number(at, "yMin=\""), number(at, "xMax=\""), number(at, "yMax=\""), {}};
-        const size_t open = html.find('>', at), close = html.find("</word>", at);
-        if (open == std::string::npos || close == std::string::npos) break;
-        w.text = html.substr(open + 1, close - open - 1);
-        page.words.push_back(w);
-    }
-    return page;
-}
-
-std::string PageText(const PdfPage& page) {
-    std::string text;
-    for (const PdfWord& w : page.words) text += w.text + " ";
-    return text;
-}
-
 // Words that stand closer than a wide gap on one line, as one phrase: a
 // title that ran into its neighbour reads as one phrase with it.
 std::vector<std::string> Phrases(const PdfPage& page) {
@@ -546,18 +506,10 @@ TEST_F(ViewerPrint, EveryPrintedBlockIsWholeAndApartOnEveryPage) {
                                                  "Sample A Zero: 12.0", "Source B Zero: 16.5", "Cursor: ", "mm"};
             expected.insert(expected.end(), c.more.begin(), c.more.end());
             for (const std::string& e : expected) EXPECT_NE(text.find(e), std::string::npos) << e << "\n" << text;
-            for (size_t i = 0; i < page.words.size(); ++i) {
-                const PdfWord& a = page.words[i];
+            for (const PdfWord& a : page.words)
                 EXPECT_TRUE(a.xMin >= 0 && a.yMin >= 0 && a.xMax <= page.width && a.yMax <= page.height)
                     << a.text << " leaves the page";
-                for (size_t j = i + 1; j < page.words.size(); ++j) {
-                    const PdfWord& b = page.words[j];
-                    const double w = std::min(a.xMax, b.xMax) - std::max(a.xMin, b.xMin);
-                    const double h = std::min(a.yMax, b.yMax) - std::max(a.yMin, b.yMin);
-                    EXPECT_FALSE(w > 0.5 && h > 0.5 * std::min(a.yMax - a.yMin, b.yMax - b.yMin))
-                        << "\"" << a.text << "\" on \"" << b.text << "\"";
-                }
-            }
+            for (const std::string& clash : InkClashes(page)) ADD_FAILURE() << clash;
             // Each title, and each zero, is a phrase of its own.
             const std::vector<std::string> phrases = Phrases(page);
             for (const std::string& title : c.titles)
