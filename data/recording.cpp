@@ -154,6 +154,7 @@ bool Recording::StartRecording(const std::string& tempPath, RunHeader* header, R
         auto file = std::make_unique<CTempFile>(shiftOnRescue ? 0.0 : markOffset, mode, chanAOff, chanBOff);
         rows_.clear();
         finalRows_ = SIZE_MAX;
+        deadVolumeRow_ = false;
         host_.NewFractionTracker();
         rowCount_ = 0;
         writeErrorReported_ = false;
@@ -189,7 +190,9 @@ bool Recording::StartRecording(const std::string& tempPath, RunHeader* header, R
     return started;
 }
 
-int Recording::Record(SampleRecord s, bool finalRow) {
+bool Recording::LastRowIsDeadVolume() { return deadVolumeRow_ && host_.RecoverDeadVolume(); }
+
+int Recording::Record(SampleRecord s, bool finalRow, bool deadVolume) {
     const std::shared_ptr<const RunSettings> run = FrozenSettings();
     if (!run) return s.mark;
     const DetectionMode mode = run->detectionMode;
@@ -243,6 +246,7 @@ int Recording::Record(SampleRecord s, bool finalRow) {
     }
     if (finalRow && finalRows_ == SIZE_MAX) finalRows_ = rows_.size();
     rows_.push_back(row);
+    deadVolumeRow_ = deadVolume;
     std::vector<std::string> errors;
     if (tempFile_) {
         tempFile_->AddRecord(row, mode);
@@ -274,7 +278,7 @@ size_t Recording::PrepareRows(const RunSettings& settings, SaveUndo& undo) {
         if (timeBased) shift = DistanceToVolume(shift, run->speed, run->flow_rate);
         const std::optional<FractionGrid> grid = BoundaryGrid(settings);
         if (shift != 0.0)
-            ShiftMarks(rows, shift, LowestShiftedMark(settings), host_.RecoverDeadVolume(), grid ? &*grid : nullptr);
+            ShiftMarks(rows, shift, LowestShiftedMark(settings), LastRowIsDeadVolume(), grid ? &*grid : nullptr);
     }
     if (header != nullptr) {
         if (header->start_recording_when == 2) {
@@ -304,7 +308,6 @@ bool Recording::SaveDataFile(const std::string& path) {
     if (!settings) return false;
     const std::optional<RunHeader>& header = settings->header;
     const bool timeBased = settings->timeBased;
-    const bool recover = host_.RecoverDeadVolume();
     const DetectionMode mode = settings->detectionMode;
     const double flow = settings->markerParameters ? settings->markerParameters->flow_rate : 0.0;
 
@@ -322,6 +325,7 @@ bool Recording::SaveDataFile(const std::string& path) {
             return false;
         }
         if (!recording_) return false;
+        const bool recover = LastRowIsDeadVolume();
         SaveUndo undo;
         const size_t first = PrepareRows(*settings, undo);
         const std::span<const TempFileRecord> rows(rows_.data() + first, rows_.size() - first);

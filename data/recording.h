@@ -73,10 +73,12 @@ public:
     // closing the last fraction). Their marks are the run end's, never a
     // first fraction boundary to align the file at. True when the row
     // carries a fraction mark (the live list marks the same sample).
-    bool AddSample(const SampleRecord& sample) {
+    // deadVolume: the row is the dead volume's fraction the run end added;
+    // only then does a save write the last row as that fraction ("A").
+    bool AddSample(const SampleRecord& sample, bool deadVolume = false) {
         SampleRecord row = sample;
         row.mark = 0;
-        return Record(row, true) > 0;
+        return Record(row, true, deadVolume) > 0;
     }
     // Writes the data file (banner, header block, rows, duplicates removed)
     // and deletes the temp file. False when nothing was saved; a failed save
@@ -151,7 +153,10 @@ public:
 
 private:
     // The sample's event flag as recorded (its own when not recorded).
-    int Record(SampleRecord sample, bool finalRow);
+    int Record(SampleRecord sample, bool finalRow, bool deadVolume = false);
+    // A save writes the last row as the dead volume's fraction: the user's
+    // choice asks for it and the run end added that row.
+    bool LastRowIsDeadVolume();
     // What the preparation of a save changed in the rows, to put back when
     // the file cannot be written.
     struct MarkState {
@@ -190,6 +195,7 @@ private:
     std::vector<TempFileRecord> rows_;
     int rowCount_ = 0;
     size_t finalRows_ = SIZE_MAX;  // index of the first final row; SIZE_MAX: none yet
+    bool deadVolumeRow_ = false;   // the last row is the dead volume's fraction
     std::string headerBody_;  // header block lines after the banner
     std::string lastRecordingPath_;
     bool writeErrorReported_ = false;

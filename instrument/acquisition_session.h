@@ -131,7 +131,9 @@ public:
     bool StartRecording(const std::string& tempPath, RunHeader* header);
     bool StartRecording(const std::string& tempPath, RunHeader* header, RunSettings run);
     void WriteSampleToTempFile(SampleRecord& sample) { m_recording.WriteSampleToTempFile(sample); }
-    bool AddSample(const SampleRecord& sample) { return m_recording.AddSample(sample); }
+    bool AddSample(const SampleRecord& sample, bool deadVolume = false) {
+        return m_recording.AddSample(sample, deadVolume);
+    }
     bool SaveDataFile(const std::string& path) { return m_recording.SaveDataFile(path); }
     void EndRecording() { m_recording.EndRecording(); }
     bool EndRecordingWhenWritten(std::string* why) { return m_recording.EndRecordingWhenWritten(why); }

@@ -128,24 +128,29 @@ void RunEnd::Stop() {
     if (marker) marker->Stop();
     FractionTracker* tracker = session->GetFractionTracker();
     // A piston left moving by a lost controller goes on filling the last
-    // tube: where that fraction ends is not known, so it is not closed.
-    if (tracker && !controllerLost) tracker->CloseFraction();
+    // tube: where a fraction the collector began ends is not known, so it
+    // is not closed. A run cut before its first boundary has that one
+    // fraction only: it is closed, or no row of the run would name it.
+    if (tracker && (!controllerLost || tracker->Sizes().empty())) tracker->CloseFraction();
 
     const ScanAutoChoices autoChoices = m_host.GetAutoChoices();
     std::optional<SampleRecord> last = intake.GetLastRunSample();
     // A run-end row the recording marks (STOP's closing mark, the dead
     // volume's fraction) is marked in the live list too, on the same sample
     // (the list's tail), so the graph draws what the file holds.
-    auto markClosing = [&](const SampleRecord& row) {
-        if (session->AddSample(row)) intake.RunList().MarkLast(kBoundaryMark);
+    auto markClosing = [&](const SampleRecord& row, bool deadVolume) {
+        if (session->AddSample(row, deadVolume)) intake.RunList().MarkLast(kBoundaryMark);
     };
-    if (autoChoices.recoverDeadVolume) {
+    // The dead volume's fraction is the dry routine's: without the
+    // controller it is not blown into a tube of its own now, and the file
+    // claims no such fraction.
+    if (autoChoices.recoverDeadVolume && !controllerLost) {
         if (!detectorLost)
             if (PelkoDevice* detector = Detector()) detector->StartCollectorPulse(kCollectorPulseMs);
-        if (!controllerLost) m_host.RunAirRinseRoutine(kRoutineDry);
+        m_host.RunAirRinseRoutine(kRoutineDry);
         PumpFor(kDeadVolumeSettleMs);
         if (last) {
-            markClosing(*last);
+            markClosing(*last, false);
             const double d = marker ? marker->GetTotalDeadVolumeDistance() : 0.0;
             SampleRecord copy = *last;
             copy[kSlotPosition] += d;
@@ -153,11 +158,11 @@ void RunEnd::Stop() {
             copy.mark = 0;  // marked below when its row is
             intake.StoreRunSample(copy);
             if (tracker) tracker->AddFinalFraction(d);
-            markClosing(copy);
+            markClosing(copy, true);
             m_host.SetScanXRange(0.0, copy[kSlotPosition]);
         }
     } else if (last) {
-        markClosing(*last);
+        markClosing(*last, false);
     }
     if (tracker) tracker->SetFinished();
     if (LivePlotFeed* plot = intake.Plot()) plot->RedrawGraph();

@@ -18,8 +18,10 @@
 #include <utility>
 #include <vector>
 
+#include "data/data_set.h"
 #include "data/recording.h"
 #include "graphpage/run/connection_watch.h"
+#include "graphpage/run_state.h"
 #include "instrument/controller_packet.h"
 #include "shell/big_msg_box_dlg.h"
 #include "shell/filedata.h"
@@ -294,4 +296,120 @@ TEST_F(PulledMidRun, PositionLineShowsTheControllersPositionAfterAReplugBehindTh
     ASSERT_TRUE(shownBack.has_value()) << line->text().toStdString();
     EXPECT_NEAR(*shownBack - shownAtPull, (pistonBack - pistonAtPull) / 100.0, 0.5)
         << "shown " << *shownBack << " mm, at the pull " << shownAtPull << " mm";
+}
+
+namespace {
+
+// The saved file's rows: positions, and each numbered or lettered mark.
+struct SavedMarks {
+    std::vector<double> rows;
+    std::vector<DataSetNode> marks;
+};
+SavedMarks ReadSavedMarks(const std::string& path) {
+    SavedMarks saved;
+    const DataSet data(path);
+    EXPECT_TRUE(data.m_loaded) << data.GetReadMessage();
+    for (const DataSetNode& n : data.Nodes()) {
+        saved.rows.push_back(n.sample[kSlotPosition]);
+        if (n.fraction != -1) saved.marks.push_back(n);
+    }
+    return saved;
+}
+
+double VolumePerMmOf(const std::string& path) {
+    std::string text;
+    double perMm = 0.0;
+    const size_t at = platform::ReadTextFile(path, text) ? text.find("Volume displaced/mm: ") : std::string::npos;
+    if (at != std::string::npos) std::sscanf(text.c_str() + at, "Volume displaced/mm: %lf", &perMm);
+    return perMm;
+}
+
+}  // namespace
+
+// The cable pulled before the run's first fraction boundary: the run has
+// one fraction, cut short, and the saved file names it as a STOP there
+// would: a fraction number on its first row with the volume the piston
+// displaced while the rows were recorded.
+TEST_F(PulledMidRun, ARunPulledBeforeItsFirstBoundarySavesItsPartialFraction) {
+    // Slow enough to pull before the first boundary.
+    ASSERT_NO_FATAL_FAILURE(ReplaceInTextFile(platform::JoinPath(folder_, "Users/Demo/settings.txt"),
+                                              {{"scanspeed 4.0", "scanspeed 0.5"}}));
+    ScanUser user(folder_, "early.csv", 120000);
+    ASSERT_TRUE(StartProgram()) << ::testing::PrintToString(user.boxes);
+    const double dead = page_->Run().DeadVolumeDistance();
+    ASSERT_GT(dead, 0.8);
+    PressKey(Qt::Key_F1);
+    ASSERT_TRUE(GuiWait(
+        [&] {
+            const std::optional<SampleRecord> last = page_->Intake().GetLastRunSample();
+            return page_->Hosts().IsRecording() && last && (*last)[kSlotPosition] > 0.3;
+        },
+        90000))
+        << ::testing::PrintToString(user.boxes);
+    const int controller = Index(SimDevice::Controller);
+    ASSERT_TRUE(sim_->Unplug(controller));
+    ASSERT_NE(WaitForPostRun(60000), nullptr) << ::testing::PrintToString(user.boxes);
+    const std::optional<SampleRecord> last = page_->Intake().GetLastRunSample();
+    ASSERT_TRUE(last);
+    ASSERT_LT((*last)[kSlotPosition], dead) << "the run passed its first boundary";
+    ASSERT_TRUE(sim_->Replug(controller));
+    ASSERT_TRUE(BackHomeAfterReplug()) << ::testing::PrintToString(user.boxes);
+    CPostRunDlg* post = WaitForPostRun(30000);
+    ASSERT_NE(post, nullptr);
+    post->grab().toImage().save(
+        QString::fromStdString(platform::JoinPath(TEST_OUTPUT_DIR, "post_run_after_early_pull.png")));
+    ui_events::Click(post->Button(CPostRunDlg::kIdSaveYes), post->Button(CPostRunDlg::kIdSaveYes)->rect().center());
+    const std::string saved = platform::JoinPath(folder_, "early.csv");
+    ASSERT_TRUE(GuiWait([&] { return platform::FileExists(saved) && !QApplication::activeModalWidget(); }, 30000))
+        << ::testing::PrintToString(user.boxes);
+
+    const SavedMarks file = ReadSavedMarks(saved);
+    ASSERT_GT(file.rows.size(), 2u);
+    ASSERT_EQ(file.marks.size(), 1u) << "one fraction, numbered";
+    const DataSetNode& mark = file.marks.front();
+    EXPECT_GE(mark.fraction, 0);
+    // Shorter than the dead volume: its mark moved back onto the first row.
+    EXPECT_DOUBLE_EQ(mark.sample[kSlotPosition], file.rows.front());
+    const double perMm = VolumePerMmOf(saved);
+    ASSERT_GT(perMm, 0.0);
+    EXPECT_NEAR(mark.fractionVolume, (file.rows.back() - file.rows.front()) * perMm, 0.2 * perMm)
+        << "the piston's travel while the rows were recorded";
+}
+
+// The dead volume chosen, the cable pulled mid-run: the dry step that
+// blows the dead volume into a tube of its own cannot run, so the saved
+// file holds no dead-volume fraction ("A") and no row past the last one
+// recorded.
+TEST_F(PulledMidRun, APulledRunSavesNoDeadVolumeFraction) {
+    {
+        filedata demo(platform::JoinPath(folder_, "Users/Demo/settings.txt"));
+        demo.SetInt("[user_settings]", "auto_select_recover_void_volume", 1);
+    }
+    ScanUser user(folder_, "pulled.csv", 120000);
+    ASSERT_TRUE(StartProgram()) << ::testing::PrintToString(user.boxes);
+    ASSERT_TRUE(page_->Run().RecoverDeadVolume());
+    const int controller = Index(SimDevice::Controller);
+    ASSERT_NO_FATAL_FAILURE(PullMidRun(controller, user.boxes));
+    ASSERT_NE(WaitForPostRun(60000), nullptr) << ::testing::PrintToString(user.boxes);
+    ASSERT_TRUE(sim_->Replug(controller));
+    ASSERT_TRUE(BackHomeAfterReplug()) << ::testing::PrintToString(user.boxes);
+    CPostRunDlg* post = WaitForPostRun(30000);
+    ASSERT_NE(post, nullptr);
+    std::vector<double> recorded;
+    for (const TempFileRecord& row : page_->Hosts().GetSession()->GetRecording().GetRows())
+        recorded.push_back(row.position);
+    ASSERT_FALSE(recorded.empty());
+    ui_events::Click(post->Button(CPostRunDlg::kIdSaveYes), post->Button(CPostRunDlg::kIdSaveYes)->rect().center());
+    const std::string saved = platform::JoinPath(folder_, "pulled.csv");
+    ASSERT_TRUE(GuiWait([&] { return platform::FileExists(saved) && !QApplication::activeModalWidget(); }, 30000))
+        << ::testing::PrintToString(user.boxes);
+
+    const SavedMarks file = ReadSavedMarks(saved);
+    ASSERT_GT(file.rows.size(), 30u);
+    for (const DataSetNode& mark : file.marks) EXPECT_NE(mark.fraction, -3) << "an \"A\" row";
+    std::string text;
+    ASSERT_TRUE(platform::ReadTextFile(saved, text));
+    EXPECT_EQ(text.find(", A, "), std::string::npos);
+    // The file starts at the first boundary: its rows span at most the recorded ones.
+    EXPECT_LE(file.rows.back() - file.rows.front(), recorded.back() - recorded.front() + 1e-6);
 }

@@ -190,7 +190,7 @@ TEST(WriterRecording, RunEndMarksNeverCutTheRowsAway) {
         // The run end: the last sample again, and with the dead volume
         // recovered a copy 4 mm further.
         recording.AddSample(Sample(2.5, {{kSlotSampleA, 105.0}, {kSlotSourceA, 200.0}}));
-        if (c.recover) recording.AddSample(Sample(6.5, {{kSlotSampleA, 105.0}, {kSlotSourceA, 200.0}}));
+        if (c.recover) recording.AddSample(Sample(6.5, {{kSlotSampleA, 105.0}, {kSlotSourceA, 200.0}}), true);
         ASSERT_TRUE(recording.SaveDataFile(platform::JoinPath(folder, "run.csv")));
         std::vector<double> saved;
         for (const TempFileRecord& row : recording.GetRows()) saved.push_back(row.position);
