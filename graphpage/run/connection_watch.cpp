@@ -356,14 +356,15 @@ void ConnectionWatch::ShowPistonSoon() {
 }
 
 void ConnectionWatch::ReadPistonAgain() {
-    // Readers at work show the controller's packets themselves.
-    if (m_parts.intake.IsDeviceReaderRunning()) {
+    // Readers at work during a run show the controller's packets themselves.
+    if (m_parts.intake.IsDeviceReaderRunning() && m_parts.scan.IsScanStarted()) {
         ShowPistonSoon();
         return;
     }
-    // Without them (an ended run's recording waits for POST-RUN, or a box
-    // keeps the page busy) the line would keep where the piston was when
-    // the link went: one packet is read here. The job holds the session.
+    // Otherwise (no readers, or idle readers that take the detector's
+    // frames and no packet of the controller) the line would keep saying
+    // the position is unknown: one packet is read here, unless the readers
+    // got one first. The job holds the session.
     m_reading = m_read.Start(
         [session = Session()](std::stop_token stop) {
             VekDevice* vek = session ? session->GetVekDevice() : nullptr;

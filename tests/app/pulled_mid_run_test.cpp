@@ -4,6 +4,7 @@
 // POST-RUN offers "1. Save Run" for the rows recorded, the saved file holds
 // every one of them, and with the controller back the piston returns to its
 // upper limit. A picture of the POST-RUN page goes to the test output folder.
+// Besides: a pull while the page is idle after a run.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QImage>
@@ -295,3 +296,51 @@ TEST_F(PulledMidRun, PositionLineShowsTheControllersPositionAfterAReplugBehindTh
     EXPECT_NEAR(*shownBack - shownAtPull, (pistonBack - pistonAtPull) / 100.0, 0.5)
         << "shown " << *shownBack << " mm, at the pull " << shownAtPull << " mm";
 }
+
+// After a run, the GRAPH page idle again (POST-RUN answered, nothing
+// recording): a cable pulled and plugged back in. Once the controller
+// answers, the position line tells where the piston stands again, without
+// a START.
+TEST_F(PulledMidRun, IdlePageShowsThePositionAgainAfterAReplug) {
+    ScanUser user(folder_, "idle.csv", 120000);
+    ASSERT_TRUE(StartProgram()) << ::testing::PrintToString(user.boxes);
+    const int controller = Index(SimDevice::Controller);
+    PressKey(Qt::Key_F1);
+    ASSERT_TRUE(GuiWait([&] { return page_->Hosts().IsRecording() && page_->Intake().RecordedCount() > 10; }, 90000))
+        << ::testing::PrintToString(user.boxes);
+    ClickStop();
+    CPostRunDlg* post = WaitForPostRun(90000);
+    ASSERT_TRUE(post) << ::testing::PrintToString(user.boxes);
+    // 1. Save Run: NO; 2. last run: NO; 3. another identical run: YES.
+    for (int id : {CPostRunDlg::kIdSaveNo, CPostRunDlg::kIdLastNo, CPostRunDlg::kIdAnotherYes}) {
+        QPushButton* button = post->Button(id);
+        ASSERT_TRUE(GuiWait([&] { return button->isVisible() && button->isEnabled(); }, 30000)) << id;
+        ui_events::Click(button, button->rect().center());
+    }
+    ASSERT_TRUE(GuiWait(
+        [&] {
+            return page_->PageWindow()->isVisible() && !post->isVisible() && !QApplication::activeModalWidget() &&
+                   !page_->Scan().IsBusy() && !page_->Hosts().IsRecording() && sim_->Controller().atUpperLimit;
+        },
+        60000))
+        << ::testing::PrintToString(user.boxes);
+    auto* line = page_->PageWindow()->ControlAs<QLabel>(kIdPositionText);
+    ASSERT_NE(line, nullptr);
+    const std::string idle = line->text().toStdString();
+    ASSERT_EQ(idle.rfind("Position ", 0), 0u) << idle;
+
+    ASSERT_TRUE(sim_->Unplug(controller));
+    ASSERT_TRUE(GuiWait([&] { return line->text().startsWith("Position unknown"); }, 10000))
+        << line->text().toStdString();
+    ASSERT_TRUE(GuiWait([&] { return user.BoxesStartingWith("Error: Error, lost the connection") == 1; }, 10000))
+        << ::testing::PrintToString(user.boxes);
+    ASSERT_TRUE(sim_->Replug(controller));
+    ASSERT_TRUE(GuiWait([&] { return page_->Connection()->IsConnected() && !QApplication::activeModalWidget(); },
+                        30000));
+    EXPECT_TRUE(GuiWait([&] { return !line->text().startsWith("Position unknown"); }, 10000))
+        << line->text().toStdString();
+    // The piston has not moved: the line reads what it read before the pull.
+    EXPECT_EQ(line->text().toStdString(), idle);
+    EXPECT_FALSE(page_->Scan().IsScanStarted());
+}
+
