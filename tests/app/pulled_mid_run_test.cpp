@@ -4,7 +4,8 @@
 // POST-RUN offers "1. Save Run" for the rows recorded, the saved file holds
 // every one of them, and with the controller back the piston returns to its
 // upper limit. A picture of the POST-RUN page goes to the test output folder.
-// Besides: a pull while the page is idle after a run.
+// Besides: a pull while the page is idle after a run, and one while the
+// piston heads for the top of the tube.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QImage>
@@ -13,6 +14,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <cstdio>
+#include <map>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -23,6 +25,7 @@
 #include "graphpage/run/connection_watch.h"
 #include "instrument/controller_packet.h"
 #include "shell/big_msg_box_dlg.h"
+#include "shell/control_id.h"
 #include "shell/filedata.h"
 #include "platform/file_system.h"
 #include "platform/text_file.h"
@@ -344,3 +347,99 @@ TEST_F(PulledMidRun, IdlePageShowsThePositionAgainAfterAReplug) {
     EXPECT_FALSE(page_->Scan().IsScanStarted());
 }
 
+// What the user sees of the GRAPH page's buttons and bar while a run records.
+namespace {
+
+struct RecordingLook {
+    bool barShown = false;
+    std::map<int, QRect> shown;  // control id -> geometry, of every shown button
+};
+
+RecordingLook LookWhileRecording(CTarvolinDlg& page) {
+    RecordingLook look;
+    FSDialog* window = page.PageWindow();
+    look.barShown = window->NavButtons() && window->NavButtons()->isVisibleTo(window);
+    for (QPushButton* button : window->findChildren<QPushButton*>()) {
+        if (!button->isVisibleTo(window) || button->parentWidget() != window) continue;
+        const int id = shell::ControlId(*button);
+        if (id > 0) look.shown[id] = button->geometry();
+    }
+    return look;
+}
+
+}  // namespace
+
+// A cable pulled while the piston heads for the top of the tube, and
+// plugged back in: the next run records with the page as a fresh program's
+// first run shows it (the bar hidden, START tall in its place, the same
+// buttons shown).
+TEST_F(PulledMidRun, TheRunAfterAPullDuringTheApproachLooksAsAFreshRun) {
+    ScanUser user(folder_, "approach.csv", 120000);
+    ASSERT_TRUE(StartProgram()) << ::testing::PrintToString(user.boxes);
+    const int controller = Index(SimDevice::Controller);
+    auto recordWhenReady = [&] {
+        PressKey(Qt::Key_F1);
+        return GuiWait([&] { return page_->Hosts().IsRecording() && page_->Intake().RecordedCount() > 5; }, 90000);
+    };
+
+    // The program's first run, stopped and handed back by POST-RUN.
+    ASSERT_TRUE(recordWhenReady()) << ::testing::PrintToString(user.boxes);
+    const RecordingLook fresh = LookWhileRecording(*page_);
+    EXPECT_FALSE(fresh.barShown);
+    ASSERT_TRUE(fresh.shown.count(kIdStartButton));
+    ClickStop();
+    CPostRunDlg* post = WaitForPostRun(90000);
+    ASSERT_TRUE(post) << ::testing::PrintToString(user.boxes);
+    for (int id : {CPostRunDlg::kIdSaveNo, CPostRunDlg::kIdLastNo, CPostRunDlg::kIdAnotherYes}) {
+        QPushButton* button = post->Button(id);
+        ASSERT_TRUE(GuiWait([&] { return button->isVisible() && button->isEnabled(); }, 30000)) << id;
+        ui_events::Click(button, button->rect().center());
+    }
+    auto quietAtHome = [&] {
+        return GuiWait(
+            [&] {
+                return page_->PageWindow()->isVisible() && !QApplication::activeModalWidget() &&
+                       !page_->Scan().IsBusy() && !page_->Scan().IsScanStarted() &&
+                       page_->Connection()->IsConnected() && sim_->Controller().pistonSpeed == 0;
+            },
+            60000);
+    };
+    ASSERT_TRUE(quietAtHome()) << ::testing::PrintToString(user.boxes);
+
+    // START; the cable goes while the piston heads down for the tube (START
+    // waits on the devices within the key's handling: a timer pulls it).
+    platform::PumpEvents(1000);
+    bool pulled = false;
+    QTimer pull;
+    QObject::connect(&pull, &QTimer::timeout, [&] {
+        if (pulled || !page_->Scan().IsApproaching() || sim_->Controller().pistonSpeed <= 0) return;
+        pulled = sim_->Unplug(controller);
+    });
+    pull.start(20);
+    PressKey(Qt::Key_F1);
+    ASSERT_TRUE(GuiWait([&] { return pulled; }, 60000))
+        << "started " << page_->Scan().IsScanStarted() << " piston " << sim_->Controller().pistonPos << " "
+        << ::testing::PrintToString(user.boxes);
+    pull.stop();
+    ASSERT_TRUE(GuiWait([&] { return !page_->Scan().IsScanStarted() && !page_->Scan().IsBusy(); }, 30000));
+    platform::PumpEvents(1000);
+    ASSERT_TRUE(sim_->Replug(controller));
+    ASSERT_TRUE(quietAtHome()) << ::testing::PrintToString(user.boxes);
+    ASSERT_FALSE(sim_->Controller().atUpperLimit) << "the piston was stopped on its way down";
+    // No box promised a return home: the piston stays where it was stopped.
+    for (const std::string& box : user.boxes)
+        EXPECT_EQ(box.find("returns to its upper limit"), std::string::npos) << box;
+    EXPECT_EQ(user.BoxesStartingWith("Warning: The Zurizidodozi ZUR answers again"), 1)
+        << ::testing::PrintToString(user.boxes);
+
+    ASSERT_TRUE(recordWhenReady()) << ::testing::PrintToString(user.boxes);
+    const RecordingLook after = LookWhileRecording(*page_);
+    EXPECT_FALSE(after.barShown) << "the page bar is shown during the run";
+    for (const auto& [id, rect] : fresh.shown) {
+        ASSERT_TRUE(after.shown.count(id)) << "control " << id << " is hidden";
+        EXPECT_EQ(after.shown.at(id), rect) << "control " << id;
+    }
+    for (const auto& [id, rect] : after.shown) EXPECT_TRUE(fresh.shown.count(id)) << "control " << id << " is shown";
+    ClickStop();
+    EXPECT_TRUE(WaitForPostRun(90000)) << ::testing::PrintToString(user.boxes);
+}
