@@ -224,6 +224,7 @@ void ConnectionWatch::NoteLoss(bool controller, bool detector) {
     session.reset();
     const bool both = m_controllerLost && m_detectorLost;
     const bool pistonOwed = running && m_controllerLost;
+    m_homeToldAtLoss = pistonOwed;
     const std::string text =
         "Error, lost the connection to " + LostDevices() + "." +
         (running ? " The run was ended and its data so far are kept." : "") + " Check the USB " +
@@ -407,9 +408,11 @@ void ConnectionWatch::OnHaltDone(bool ok) {
 
 void ConnectionWatch::TellHalted() {
     m_haltToTell = false;
+    // The same as the loss box said: a run's piston goes home after the halt.
     Tell("Warning",
-         "The Zurizidodozi ZUR answers again: its piston, left moving when the connection was lost, was stopped "
-         "where it is.",
+         std::string("The Zurizidodozi ZUR answers again: its piston, left moving when the connection was lost, was "
+                     "stopped ") +
+             (m_homeToldAtLoss ? "and now returns to its upper limit." : "where it is."),
          MB_ICONWARNING);
 }
 

@@ -148,6 +148,13 @@ TEST_F(PulledMidRun, PostRunOffersTheSaveAndTheFileHoldsEveryRecordedRow) {
     EXPECT_EQ(errors, 1) << ::testing::PrintToString(user.boxes);
     EXPECT_EQ(user.BoxesStartingWith("Error: Error, lost the connection to the Zurizidodozi ZUR. The run was ended"), 1)
         << ::testing::PrintToString(user.boxes);
+    // Both boxes say what the piston does: halted at the replug, then home.
+    int sayHome = 0;
+    for (const std::string& box : user.boxes)
+        sayHome += box.find("returns to its upper limit") != std::string::npos ? 1 : 0;
+    EXPECT_EQ(sayHome, 2) << ::testing::PrintToString(user.boxes);
+    EXPECT_EQ(user.BoxesStartingWith("Warning: The Zurizidodozi ZUR answers again"), 1)
+        << ::testing::PrintToString(user.boxes);
 }
 
 // With the cleaning routine chosen, the air/rinse steps the pull held back
