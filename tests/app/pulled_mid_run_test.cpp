@@ -3,7 +3,8 @@
 // included) against the simulated station: once the boxes are answered
 // POST-RUN offers "1. Save Run" for the rows recorded, the saved file holds
 // every one of them, and with the controller back the piston returns to its
-// upper limit. A picture of the POST-RUN page goes to the test output folder.
+// upper limit. Pictures of the POST-RUN and GRAPH pages go to the test output
+// folder.
 // Besides: a pull while the page is idle after a run, and one while the
 // piston heads for the top of the tube.
 #include <QApplication>
@@ -351,6 +352,8 @@ TEST_F(PulledMidRun, IdlePageShowsThePositionAgainAfterAReplug) {
         << line->text().toStdString();
     // The piston has not moved: the line reads what it read before the pull.
     EXPECT_EQ(line->text().toStdString(), idle);
+    page_->PageWindow()->grab().toImage().save(
+        QString::fromStdString(platform::JoinPath(TEST_OUTPUT_DIR, "graph_idle_after_replug.png")));
     EXPECT_FALSE(page_->Scan().IsScanStarted());
 }
 
@@ -441,6 +444,8 @@ TEST_F(PulledMidRun, TheRunAfterAPullDuringTheApproachLooksAsAFreshRun) {
 
     ASSERT_TRUE(recordWhenReady()) << ::testing::PrintToString(user.boxes);
     const RecordingLook after = LookWhileRecording(*page_);
+    page_->PageWindow()->grab().toImage().save(
+        QString::fromStdString(platform::JoinPath(TEST_OUTPUT_DIR, "graph_run_after_approach_pull.png")));
     EXPECT_FALSE(after.barShown) << "the page bar is shown during the run";
     for (const auto& [id, rect] : fresh.shown) {
         ASSERT_TRUE(after.shown.count(id)) << "control " << id << " is hidden";
