@@ -224,6 +224,7 @@ void ConnectionWatch::NoteLoss(bool controller, bool detector) {
     session.reset();
     const bool both = m_controllerLost && m_detectorLost;
     const bool pistonOwed = running && m_controllerLost;
+    m_homeToldAtLoss = pistonOwed;
     const std::string text =
         "Error, lost the connection to " + LostDevices() + "." +
         (running ? " The run was ended and its data so far are kept." : "") + " Check the USB " +
@@ -356,14 +357,15 @@ void ConnectionWatch::ShowPistonSoon() {
 }
 
 void ConnectionWatch::ReadPistonAgain() {
-    // Readers at work show the controller's packets themselves.
-    if (m_parts.intake.IsDeviceReaderRunning()) {
+    // Readers at work during a run show the controller's packets themselves.
+    if (m_parts.intake.IsDeviceReaderRunning() && m_parts.scan.IsScanStarted()) {
         ShowPistonSoon();
         return;
     }
-    // Without them (an ended run's recording waits for POST-RUN, or a box
-    // keeps the page busy) the line would keep where the piston was when
-    // the link went: one packet is read here. The job holds the session.
+    // Otherwise (no readers, or idle readers that take the detector's
+    // frames and no packet of the controller) the line would keep saying
+    // the position is unknown: one packet is read here, unless the readers
+    // got one first. The job holds the session.
     m_reading = m_read.Start(
         [session = Session()](std::stop_token stop) {
             VekDevice* vek = session ? session->GetVekDevice() : nullptr;
@@ -406,9 +408,11 @@ void ConnectionWatch::OnHaltDone(bool ok) {
 
 void ConnectionWatch::TellHalted() {
     m_haltToTell = false;
+    // The same as the loss box said: a run's piston goes home after the halt.
     Tell("Warning",
-         "The Zurizidodozi ZUR answers again: its piston, left moving when the connection was lost, was stopped "
-         "where it is.",
+         std::string("The Zurizidodozi ZUR answers again: its piston, left moving when the connection was lost, was "
+                     "stopped ") +
+             (m_homeToldAtLoss ? "and now returns to its upper limit." : "where it is."),
          MB_ICONWARNING);
 }
 

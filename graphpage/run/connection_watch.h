@@ -159,6 +159,8 @@ private:
     bool m_haltOwed = false;  // the piston may still be moving
     bool m_halting = false;
     bool m_haltToTell = false;  // halted while the loss box was up
+    // The loss box said the piston returns home once the controller answers.
+    bool m_homeToldAtLoss = false;
     bool m_owedRunEndPosted = false;
     bool m_reading = false;  // the controller's position is being read
     std::optional<Em1Settings> m_runSettings;  // of the released session

@@ -383,7 +383,8 @@ bool ScanControl::GoToUpperLimit(bool keepPositionText, bool* told) {
                 PumpFor(kUpperLimitSettleMs);
                 SetVekPositionZero(0.0);
                 Show(RunControl::kUpperLimit, false);
-                m_buttons.ShowNavBar(true);
+                // START's own drive: the run keeps its controls as START set them.
+                if (!m_start) m_buttons.ShowNavBar(true);
                 m_buttons.Repaint();
                 reached = true;
                 break;

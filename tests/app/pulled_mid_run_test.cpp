@@ -3,7 +3,10 @@
 // included) against the simulated station: once the boxes are answered
 // POST-RUN offers "1. Save Run" for the rows recorded, the saved file holds
 // every one of them, and with the controller back the piston returns to its
-// upper limit. A picture of the POST-RUN page goes to the test output folder.
+// upper limit. Pictures of the POST-RUN and GRAPH pages go to the test output
+// folder.
+// Besides: a pull while the page is idle after a run, and one while the
+// piston heads for the top of the tube.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QImage>
@@ -12,6 +15,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <cstdio>
+#include <map>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -24,6 +28,7 @@
 #include "graphpage/run_state.h"
 #include "instrument/controller_packet.h"
 #include "shell/big_msg_box_dlg.h"
+#include "shell/control_id.h"
 #include "shell/filedata.h"
 #include "platform/file_system.h"
 #include "platform/text_file.h"
@@ -145,6 +150,13 @@ TEST_F(PulledMidRun, PostRunOffersTheSaveAndTheFileHoldsEveryRecordedRow) {
     for (const std::string& box : user.boxes) errors += box.rfind("Error", 0) == 0 ? 1 : 0;
     EXPECT_EQ(errors, 1) << ::testing::PrintToString(user.boxes);
     EXPECT_EQ(user.BoxesStartingWith("Error: Error, lost the connection to the Zurizidodozi ZUR. The run was ended"), 1)
+        << ::testing::PrintToString(user.boxes);
+    // Both boxes say what the piston does: halted at the replug, then home.
+    int sayHome = 0;
+    for (const std::string& box : user.boxes)
+        sayHome += box.find("returns to its upper limit") != std::string::npos ? 1 : 0;
+    EXPECT_EQ(sayHome, 2) << ::testing::PrintToString(user.boxes);
+    EXPECT_EQ(user.BoxesStartingWith("Warning: The Zurizidodozi ZUR answers again"), 1)
         << ::testing::PrintToString(user.boxes);
 }
 
@@ -326,6 +338,77 @@ double VolumePerMmOf(const std::string& path) {
 
 }  // namespace
 
+// After a run, the GRAPH page idle again (POST-RUN answered, nothing
+// recording): a cable pulled and plugged back in. Once the controller
+// answers, the position line tells where the piston stands again, without
+// a START.
+TEST_F(PulledMidRun, IdlePageShowsThePositionAgainAfterAReplug) {
+    ScanUser user(folder_, "idle.csv", 120000);
+    ASSERT_TRUE(StartProgram()) << ::testing::PrintToString(user.boxes);
+    const int controller = Index(SimDevice::Controller);
+    PressKey(Qt::Key_F1);
+    ASSERT_TRUE(GuiWait([&] { return page_->Hosts().IsRecording() && page_->Intake().RecordedCount() > 10; }, 90000))
+        << ::testing::PrintToString(user.boxes);
+    ClickStop();
+    CPostRunDlg* post = WaitForPostRun(90000);
+    ASSERT_TRUE(post) << ::testing::PrintToString(user.boxes);
+    // 1. Save Run: NO; 2. last run: NO; 3. another identical run: YES.
+    for (int id : {CPostRunDlg::kIdSaveNo, CPostRunDlg::kIdLastNo, CPostRunDlg::kIdAnotherYes}) {
+        QPushButton* button = post->Button(id);
+        ASSERT_TRUE(GuiWait([&] { return button->isVisible() && button->isEnabled(); }, 30000)) << id;
+        ui_events::Click(button, button->rect().center());
+    }
+    ASSERT_TRUE(GuiWait(
+        [&] {
+            return page_->PageWindow()->isVisible() && !post->isVisible() && !QApplication::activeModalWidget() &&
+                   !page_->Scan().IsBusy() && !page_->Hosts().IsRecording() && sim_->Controller().atUpperLimit;
+        },
+        60000))
+        << ::testing::PrintToString(user.boxes);
+    auto* line = page_->PageWindow()->ControlAs<QLabel>(kIdPositionText);
+    ASSERT_NE(line, nullptr);
+    const std::string idle = line->text().toStdString();
+    ASSERT_EQ(idle.rfind("Position ", 0), 0u) << idle;
+
+    ASSERT_TRUE(sim_->Unplug(controller));
+    ASSERT_TRUE(GuiWait([&] { return line->text().startsWith("Position unknown"); }, 10000))
+        << line->text().toStdString();
+    ASSERT_TRUE(GuiWait([&] { return user.BoxesStartingWith("Error: Error, lost the connection") == 1; }, 10000))
+        << ::testing::PrintToString(user.boxes);
+    ASSERT_TRUE(sim_->Replug(controller));
+    ASSERT_TRUE(GuiWait([&] { return page_->Connection()->IsConnected() && !QApplication::activeModalWidget(); },
+                        30000));
+    EXPECT_TRUE(GuiWait([&] { return !line->text().startsWith("Position unknown"); }, 10000))
+        << line->text().toStdString();
+    // The piston has not moved: the line reads what it read before the pull.
+    EXPECT_EQ(line->text().toStdString(), idle);
+    page_->PageWindow()->grab().toImage().save(
+        QString::fromStdString(platform::JoinPath(TEST_OUTPUT_DIR, "graph_idle_after_replug.png")));
+    EXPECT_FALSE(page_->Scan().IsScanStarted());
+}
+
+// What the user sees of the GRAPH page's buttons and bar while a run records.
+namespace {
+
+struct RecordingLook {
+    bool barShown = false;
+    std::map<int, QRect> shown;  // control id -> geometry, of every shown button
+};
+
+RecordingLook LookWhileRecording(CTarvolinDlg& page) {
+    RecordingLook look;
+    FSDialog* window = page.PageWindow();
+    look.barShown = window->NavButtons() && window->NavButtons()->isVisibleTo(window);
+    for (QPushButton* button : window->findChildren<QPushButton*>()) {
+        if (!button->isVisibleTo(window) || button->parentWidget() != window) continue;
+        const int id = shell::ControlId(*button);
+        if (id > 0) look.shown[id] = button->geometry();
+    }
+    return look;
+}
+
+}  // namespace
+
 // The cable pulled before the run's first fraction boundary: the run has
 // one fraction, cut short, and the saved file names it as a STOP there
 // would: a fraction number on its first row with the volume the piston
@@ -412,4 +495,81 @@ TEST_F(PulledMidRun, APulledRunSavesNoDeadVolumeFraction) {
     EXPECT_EQ(text.find(", A, "), std::string::npos);
     // The file starts at the first boundary: its rows span at most the recorded ones.
     EXPECT_LE(file.rows.back() - file.rows.front(), recorded.back() - recorded.front() + 1e-6);
+}
+
+// A cable pulled while the piston heads for the top of the tube, and
+// plugged back in: the next run records with the page as a fresh program's
+// first run shows it (the bar hidden, START tall in its place, the same
+// buttons shown).
+TEST_F(PulledMidRun, TheRunAfterAPullDuringTheApproachLooksAsAFreshRun) {
+    ScanUser user(folder_, "approach.csv", 120000);
+    ASSERT_TRUE(StartProgram()) << ::testing::PrintToString(user.boxes);
+    const int controller = Index(SimDevice::Controller);
+    auto recordWhenReady = [&] {
+        PressKey(Qt::Key_F1);
+        return GuiWait([&] { return page_->Hosts().IsRecording() && page_->Intake().RecordedCount() > 5; }, 90000);
+    };
+
+    // The program's first run, stopped and handed back by POST-RUN.
+    ASSERT_TRUE(recordWhenReady()) << ::testing::PrintToString(user.boxes);
+    const RecordingLook fresh = LookWhileRecording(*page_);
+    EXPECT_FALSE(fresh.barShown);
+    ASSERT_TRUE(fresh.shown.count(kIdStartButton));
+    ClickStop();
+    CPostRunDlg* post = WaitForPostRun(90000);
+    ASSERT_TRUE(post) << ::testing::PrintToString(user.boxes);
+    for (int id : {CPostRunDlg::kIdSaveNo, CPostRunDlg::kIdLastNo, CPostRunDlg::kIdAnotherYes}) {
+        QPushButton* button = post->Button(id);
+        ASSERT_TRUE(GuiWait([&] { return button->isVisible() && button->isEnabled(); }, 30000)) << id;
+        ui_events::Click(button, button->rect().center());
+    }
+    auto quietAtHome = [&] {
+        return GuiWait(
+            [&] {
+                return page_->PageWindow()->isVisible() && !QApplication::activeModalWidget() &&
+                       !page_->Scan().IsBusy() && !page_->Scan().IsScanStarted() &&
+                       page_->Connection()->IsConnected() && sim_->Controller().pistonSpeed == 0;
+            },
+            60000);
+    };
+    ASSERT_TRUE(quietAtHome()) << ::testing::PrintToString(user.boxes);
+
+    // START; the cable goes while the piston heads down for the tube (START
+    // waits on the devices within the key's handling: a timer pulls it).
+    platform::PumpEvents(1000);
+    bool pulled = false;
+    QTimer pull;
+    QObject::connect(&pull, &QTimer::timeout, [&] {
+        if (pulled || !page_->Scan().IsApproaching() || sim_->Controller().pistonSpeed <= 0) return;
+        pulled = sim_->Unplug(controller);
+    });
+    pull.start(20);
+    PressKey(Qt::Key_F1);
+    ASSERT_TRUE(GuiWait([&] { return pulled; }, 60000))
+        << "started " << page_->Scan().IsScanStarted() << " piston " << sim_->Controller().pistonPos << " "
+        << ::testing::PrintToString(user.boxes);
+    pull.stop();
+    ASSERT_TRUE(GuiWait([&] { return !page_->Scan().IsScanStarted() && !page_->Scan().IsBusy(); }, 30000));
+    platform::PumpEvents(1000);
+    ASSERT_TRUE(sim_->Replug(controller));
+    ASSERT_TRUE(quietAtHome()) << ::testing::PrintToString(user.boxes);
+    ASSERT_FALSE(sim_->Controller().atUpperLimit) << "the piston was stopped on its way down";
+    // No box promised a return home: the piston stays where it was stopped.
+    for (const std::string& box : user.boxes)
+        EXPECT_EQ(box.find("returns to its upper limit"), std::string::npos) << box;
+    EXPECT_EQ(user.BoxesStartingWith("Warning: The Zurizidodozi ZUR answers again"), 1)
+        << ::testing::PrintToString(user.boxes);
+
+    ASSERT_TRUE(recordWhenReady()) << ::testing::PrintToString(user.boxes);
+    const RecordingLook after = LookWhileRecording(*page_);
+    page_->PageWindow()->grab().toImage().save(
+        QString::fromStdString(platform::JoinPath(TEST_OUTPUT_DIR, "graph_run_after_approach_pull.png")));
+    EXPECT_FALSE(after.barShown) << "the page bar is shown during the run";
+    for (const auto& [id, rect] : fresh.shown) {
+        ASSERT_TRUE(after.shown.count(id)) << "control " << id << " is hidden";
+        EXPECT_EQ(after.shown.at(id), rect) << "control " << id;
+    }
+    for (const auto& [id, rect] : after.shown) EXPECT_TRUE(fresh.shown.count(id)) << "control " << id << " is shown";
+    ClickStop();
+    EXPECT_TRUE(WaitForPostRun(90000)) << ::testing::PrintToString(user.boxes);
 }

@@ -167,8 +167,17 @@ TEST_P(StationLostMidRun, OneMessageKeepsTheRunAndTheStationReconnectsForTheNext
         EXPECT_TRUE(GuiWait([&] { return sim_->Controller().pistonSpeed == 0; }, 5000));
         EXPECT_LT(platform::TimeMs() - replugged, 10000u) << "halted as soon as the link answered";
         ASSERT_EQ(boxes.size(), boxesBefore + 1) << ::testing::PrintToString(boxes);
+        // As the loss box said, the run's piston then goes home.
         EXPECT_EQ(boxes.back(), "Warning: The Zurizidodozi ZUR answers again: its piston, left moving when the "
-                                "connection was lost, was stopped where it is.");
+                                "connection was lost, was stopped and now returns to its upper limit.");
+        EXPECT_NE(errors[0].find("the piston then returns to its upper limit."), std::string::npos) << errors[0];
+        EXPECT_TRUE(GuiWait(
+            [&] {
+                return sim_->Controller().atUpperLimit && sim_->Controller().pistonSpeed == 0 &&
+                       !page_->Scan().IsBusy() && !QApplication::activeModalWidget();
+            },
+            60000))
+            << "the piston was left at " << sim_->Controller().pistonPos;
         // The position text is read afresh: the piston stands.
         auto* position = page_->PageWindow()->ControlAs<QLabel>(kIdPositionText);
         ASSERT_NE(position, nullptr);
