@@ -566,6 +566,16 @@ std::string Recording::PlaceTempFileMarks(std::string_view text, std::vector<Lin
     const std::vector<std::string_view> lines = text_fields::Lines(rest);
     const ColumnLineHit hit = FindDistanceColumnLine(lines);
     if (hit.layout == nullptr) return rest;
+    // The same lines whole: the text's line ends are LF already, so a CR
+    // before one is the line's own and a kept line keeps it.
+    std::vector<std::string_view> whole;
+    whole.reserve(lines.size());
+    for (std::string_view left = rest; whole.size() < lines.size();) {
+        const size_t lf = left.find('\n');
+        whole.push_back(left.substr(0, lf));
+        if (lf == std::string_view::npos) break;
+        left.remove_prefix(lf + 1);
+    }
     const int n = hit.layout->valueColumnCount;
     int positionColumn = 0;
     for (int c = 0; c < n; ++c)
@@ -657,7 +667,7 @@ std::string Recording::PlaceTempFileMarks(std::string_view text, std::vector<Lin
         if (isRow && (next < firstKept || dropped[next])) continue;
         if (!isRow || (!unusable[next] && rows[next].mark == before[next].mark &&
                        rows[next].fractionVolume == before[next].fractionVolume)) {
-            out.append(lines[i]);
+            out.append(whole[i]);
         } else {
             // The value cells as they were; the fraction cells as a data file has them.
             out.append(lines[i].substr(0, cellsAt[next]));

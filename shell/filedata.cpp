@@ -67,8 +67,8 @@ std::optional<int> FirstLongLine(std::string_view text, size_t limit) {
 // Beyond any quantity a setting holds; the engine writes no such number.
 constexpr double kMaxSettingMagnitude = 1e15;
 
-// Why a line does not read as text or as a value; "" when it does.
-std::string LineDamage(std::string_view line) {
+// Why a line (no CR in it) does not read as text or as a value; "" when it does.
+std::string PieceDamage(std::string_view line) {
     for (char ch : line) {
         const unsigned char c = static_cast<unsigned char>(ch);
         if ((c < 0x20 && c != '\t' && c != '\r') || c == 0x7F)
@@ -91,6 +91,17 @@ std::string LineDamage(std::string_view line) {
             return platform::CFormat("%s is not a usable number", word.c_str());
     }
     return {};
+}
+
+// Why a line does not read as text or as a value; "" when it does. The keys
+// are read with a lone CR ending a line as well: each piece is a line of its own.
+std::string LineDamage(std::string_view line) {
+    for (size_t start = 0;;) {
+        const size_t cr = line.find('\r', start);
+        const std::string reason = PieceDamage(line.substr(start, cr == std::string_view::npos ? cr : cr - start));
+        if (!reason.empty() || cr == std::string_view::npos) return reason;
+        start = cr + 1;
+    }
 }
 
 std::mutex& DamageMutex() {

@@ -151,7 +151,8 @@ public:
     // ---- the live run (reader threads leave notes; the GUI takes them)
     void NoteNewRunTail() { m_newTailPending = true; }
     void NoteNewestSampleNumber(int n) { m_newestSampleNumber = n; }
-    // The live refresh: the main marker goes to the newest sample.
+    // The live refresh: the main marker goes to the newest sample (not
+    // while a file is shown).
     void FollowNewestSample();
 
     // ---- readouts

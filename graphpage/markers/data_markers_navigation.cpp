@@ -235,6 +235,9 @@ void DataMarkers::ApplyCursorText() {
 void DataMarkers::FollowNewestSample() {
     const int newest = m_newestSampleNumber.exchange(-1);
     const bool tail = m_newTailPending.exchange(false);
+    // A sample read before a file was opened and drained after: the
+    // file's marker and window are not the live run's.
+    if (FileAt(0)) return;
     DataMarker* m = GetActiveMarker();
     if (!m) return;
     if (newest >= 0) m->x = newest;
