@@ -108,7 +108,7 @@ QDialog* DeviceJobRunner::ProgressDialog() const { return m_gui->progress.data()
 
 std::shared_ptr<DeviceJobRunner::Job> DeviceJobRunner::Launch(Body body) {
     auto job = std::make_shared<Job>();
-    job->thread = std::jthread([this, job, body = std::move(body), poster = m_gui->post.Poster()] {
+    job->thread = std::jthread([this, job, body = std::move(body), poster = m_gui->post.Poster()]() mutable {
         try {
             body(job->stop.get_token());
         } catch (...) {
@@ -120,8 +120,9 @@ std::shared_ptr<DeviceJobRunner::Job> DeviceJobRunner::Launch(Body body) {
         }
         job->endedCv.notify_all();
         // Calls still queued die with the runner's context, so a call that
-        // runs finds the runner alive.
-        poster.Post([this, job] { OnJobEnded(job); });
+        // runs finds the runner alive. The job's captures go with the call:
+        // the last reference to a session is let go on the GUI thread.
+        poster.Post([this, job, body = std::move(body)] { OnJobEnded(job); });
     });
     return job;
 }

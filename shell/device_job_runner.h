@@ -5,7 +5,9 @@
 // A job is a callable taking a std::stop_token and returning a value. It
 // runs on a std::jthread of its own; the job owns everything it uses (copies,
 // shared_ptr): a job that overruns its limit is abandoned, not killed, and
-// may still run after its caller and the runner have gone.
+// may still run after its caller and the runner have gone. What a job holds
+// is let go on the GUI thread after it ends (while the runner lives), so a
+// job never destroys a session on its worker.
 //
 // Run (GUI thread): the GUI keeps dispatching events under a wait cursor
 // until the job ends, then the result comes back to the caller. When the

@@ -275,6 +275,44 @@ TEST_F(DeviceJobRunnerTest, StartHandsTheOutcomeToTheGuiThread) {
     gate->Open();
 }
 
+// A job may hold the last reference to what it used (a device session the
+// page let go while the job ran): that goes on the GUI thread, as it would
+// have without the job, never on the job's worker.
+TEST_F(DeviceJobRunnerTest, WhatAJobHoldsIsLetGoOnTheGuiThread) {
+    struct Held {
+        std::atomic<std::thread::id>* goneOn;
+        ~Held() { goneOn->store(std::this_thread::get_id()); }
+    };
+    const std::thread::id gui = std::this_thread::get_id();
+    for (const bool started : {true, false}) {
+        SCOPED_TRACE(started ? "Start" : "Run");
+        DeviceJobRunner runner;
+        std::atomic<std::thread::id> goneOn{};
+        auto held = std::make_shared<Held>(Held{&goneOn});
+        auto gate = std::make_shared<Gate>();
+        auto job = [held, gate](std::stop_token) {
+            gate->Wait(60000);
+            return 1;
+        };
+        bool done = false;
+        if (started) {
+            ASSERT_TRUE(runner.Start(std::move(job), [&](shell::JobOutcome<int>) { done = true; }));
+            held.reset();  // the caller lets go while the job runs
+            gate->Open();
+            ASSERT_TRUE(WaitFor([&] { return done; }));
+        } else {
+            QTimer::singleShot(50, [&] {
+                held.reset();
+                gate->Open();
+            });
+            done = runner.Run(std::move(job)).Done();
+            ASSERT_TRUE(done);
+        }
+        ASSERT_TRUE(WaitFor([&] { return goneOn.load() != std::thread::id(); }));
+        EXPECT_EQ(goneOn.load(), gui);
+    }
+}
+
 TEST_F(DeviceJobRunnerTest, RunnerGoneBeforeItsStartedJobEnds) {
     auto gate = std::make_shared<Gate>();
     auto finished = std::make_shared<std::atomic<bool>>(false);
