@@ -365,9 +365,11 @@ void ConnectionWatch::ReadPistonAgain() {
     // Otherwise (no readers, or idle readers that take the detector's
     // frames and no packet of the controller) the line would keep saying
     // the position is unknown: one packet is read here, unless the readers
-    // got one first. The job holds the session.
+    // got one first. The job holds the session only while it reads: a page
+    // that closes lets its session go with its services, never after them.
     m_reading = m_read.Start(
-        [session = Session()](std::stop_token stop) {
+        [weak = std::weak_ptr<AcquisitionSession>(Session())](std::stop_token stop) {
+            const std::shared_ptr<AcquisitionSession> session = weak.lock();
             VekDevice* vek = session ? session->GetVekDevice() : nullptr;
             return vek && instrument::ReadPistonWithin(*vek, kPistonReadAgainMs, stop);
         },
