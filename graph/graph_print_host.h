@@ -51,6 +51,9 @@ public:
     virtual std::optional<DetectionMode> GetSettingsDetectionMode() const { return std::nullopt; }
     // An overlay data set is loaded.
     virtual bool HasOverlayDataSet() const { return false; }
+    // The overlay and the opened file are of two modes: each draws a panel
+    // row only from a column of its own, so a row may be drawn for one alone.
+    virtual bool IsOverlayAcrossModes() const { return false; }
     // The readout of marker i whose legend a printout shows (the compare
     // window's when it governs the markers), else null.
     virtual DataBundle* GetPrintedMarkerReadout(int i) const { return nullptr; }

@@ -451,6 +451,20 @@ void CGraph::PrintOverlayTable(QPainter& painter, const PrintFrame& f, const Gra
     if (page.IsTraceShown(2)) current = 0, overlay = 3;
     else if (page.IsTraceShown(5) || page.IsTraceShown(3)) current = 1, overlay = 4;
     else if (page.IsTraceShown(7)) current = 2, overlay = 5;
+    if (host && host->IsOverlayAcrossModes()) {
+        // A row drawn for one file alone leaves the other's series empty:
+        // each line takes the trace its own file draws.
+        auto drawn = [&](int& k, int first) {
+            if (HasSeriesData(k)) return;
+            for (int s = first; s < first + 3; ++s)
+                if (HasSeriesData(s)) {
+                    k = s;
+                    return;
+                }
+        };
+        drawn(current, 0);
+        drawn(overlay, 3);
+    }
     // Lines a bold text's height apart.
     const int step = std::max(c, f.titleStep);
     int top = std::max(0, f.T / 2 - (info.seriesCount * step) / 2);

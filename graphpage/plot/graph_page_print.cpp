@@ -270,6 +270,8 @@ void GraphPagePrint::FillOverlayAdjustments(GraphPrintInfo& info) const {
 
 bool GraphPagePrint::HasOverlayDataSet() const { return OverlaySet() != nullptr; }
 
+bool GraphPagePrint::IsOverlayAcrossModes() const { return OverlayAcrossModes(m_parts.run.DataFile(0), OverlaySet()); }
+
 bool GraphPagePrint::GetRunSettingsInfo(RunSettingsInfo& out) { return m_summary.GetRunSettingsInfo(out); }
 
 const RunHeader* GraphPagePrint::GetRunHeader() const { return m_parts.run.RunHeaderNow(); }

@@ -93,6 +93,7 @@ public:
     std::optional<DetectionMode> GetSettingsDetectionMode() const override;
     DataBundle* GetPrintedMarkerReadout(int i) const override;
     bool HasOverlayDataSet() const override;
+    bool IsOverlayAcrossModes() const override;
 
 private:
     // The overlay's data set, null without an overlay.

@@ -50,6 +50,7 @@
 #include "shell/user_folders.h"
 #include "shell/fs_dialog.h"
 #include "tests/support/current_folder.h"
+#include "tests/support/menu_click.h"
 #include "tests/support/qt_app.h"
 #include "tests/support/nav_click.h"
 #include "tests/support/sim_station.h"
@@ -228,25 +229,7 @@ protected:
     }
 
     // A click on the menu bar's title, then on the item of the menu it opens.
-    void ClickMenu(const QString& title, int command) {
-        QMenuBar* bar = page_->PageWindow()->MenuBar();
-        ASSERT_NE(bar, nullptr);
-        QAction* top = nullptr;
-        for (QAction* a : bar->actions())
-            if (a->text().remove('&') == title) top = a;
-        ASSERT_NE(top, nullptr) << title.toStdString();
-        ui_events::Click(bar, bar->actionGeometry(top).center());
-        QMenu* menu = top->menu();
-        ASSERT_TRUE(GuiWait([&] { return menu->isVisible(); }, 5000));
-        QAction* item = nullptr;
-        for (QAction* a : menu->actions())
-            if (a->data().toInt() == command) item = a;
-        ASSERT_NE(item, nullptr);
-        ASSERT_TRUE(item->isEnabled()) << item->text().toStdString();
-        const QPoint at = menu->actionGeometry(item).center();
-        ui_events::Mouse(menu, QEvent::MouseMove, at);
-        ui_events::Click(menu, at);
-    }
+    void ClickMenu(const QString& title, int command) { ClickMenuItem(page_->PageWindow()->MenuBar(), title, command); }
 
     // Whether the walk is back on the GRAPH page with nothing pending.
     bool WalkDone() const {

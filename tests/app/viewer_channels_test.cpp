@@ -8,6 +8,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QColor>
 #include <QFileDialog>
 #include <QImage>
 #include <QLabel>
@@ -25,6 +26,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -60,6 +62,7 @@
 #include "shell/big_msg_box_dlg.h"
 #include "tests/app/program_session.h"
 #include "tests/support/current_folder.h"
+#include "tests/support/menu_click.h"
 #include "tests/support/modal_driver.h"
 #include "tests/support/pdf_words.h"
 #include "tests/support/qt_app.h"
@@ -539,6 +542,118 @@ TEST_F(ViewerPrint, EveryPrintedBlockIsWholeAndApartOnEveryPage) {
             answers_.Run([&] { page_->PageWindow()->ControlAs<QPushButton>(kIdOverlayGraph)->click(); });
             ASSERT_FALSE(page_->Overlay().HasOverlay());
         }
+    }
+}
+
+namespace {
+
+// The most common ink (any colour but white: black is a trace colour too)
+// in a band of rows between two columns.
+std::optional<QRgb> InkIn(const QImage& picture, int left, int right, int top, int bottom) {
+    std::map<QRgb, int> counts;
+    for (int y = std::max(top, 0); y <= std::min(bottom, picture.height() - 1); ++y)
+        for (int x = std::max(left, 0); x < std::min(right, picture.width()); ++x)
+            if (const QRgb p = picture.pixel(x, y) & 0xFFFFFFu; p != 0xFFFFFFu) ++counts[p];
+    if (counts.empty()) return std::nullopt;
+    return std::max_element(counts.begin(), counts.end(), [](auto& a, auto& b) { return a.second < b.second; })->first;
+}
+
+int CountInk(const QImage& picture, QRgb colour, int fromRow) {
+    int n = 0;
+    for (int y = std::max(fromRow, 0); y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            if ((picture.pixel(x, y) & 0xFFFFFFu) == (colour & 0xFFFFFFu)) ++n;
+    return n;
+}
+
+}  // namespace
+
+// The overlay's printed legend: the CURRENT line and the OVERLAY line each
+// carry a stroke in the colour their file's trace has in the printed plot
+// and on the screen, for an overlay of the opened file's mode and for one
+// of a fluorescence mode (whose trace is drawn only for it). The user opens
+// the file from the File menu, presses "Overlay Graph" and PRINT GRAPH.
+TEST_F(ViewerPrint, EachOverlayLegendLineHasTheColourOfItsTrace) {
+    struct Case {
+        const char* name;
+        const char* overlay;
+        const char* overlayTitle;
+    } cases[] = {{"legend_same_mode", "layout01_distance_dual_od.csv", "OVERLAY: layout01_distance_dual_od"},
+                 {"legend_fluor_overlay", "layout05_distance_single_fluor.csv", "OVERLAY: layout05_distance_single_fluor"}};
+    const int dpi = 150;
+    const double scale = dpi / 72.0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GraphPageWindow& window = *page_->PageWindow();
+        answers_.paths.push_back(kFixtures + "dual_uv_254_405.csv");
+        answers_.Run([&] { ClickMenuItem(window.MenuBar(), "File", ID_FILE_OPEN_DATA_FILE); });
+        ASSERT_TRUE(PumpEvents(5000, [&] { return page_->Run().DataFile(0) != nullptr; }))
+            << ::testing::PrintToString(answers_.boxes);
+        PumpEvents(200);
+        auto* overlayButton = window.ControlAs<QPushButton>(kIdOverlayGraph);
+        ASSERT_TRUE(overlayButton && overlayButton->isVisible() && overlayButton->isEnabled());
+        answers_.paths.push_back(kFixtures + c.overlay);
+        answers_.Run([&] { ui_events::Click(overlayButton, overlayButton->rect().center()); });
+        ASSERT_TRUE(PumpEvents(5000, [&] { return page_->Overlay().HasOverlay(); }))
+            << ::testing::PrintToString(answers_.boxes);
+        PumpEvents(200);
+        const QImage screen = page_->Graph().grab().toImage().convertToFormat(QImage::Format_RGB32);
+
+        const std::string pdf = JoinPath(kShots, std::string(c.name) + ".pdf");
+        std::filesystem::remove(pdf);
+        page_->Print().SetPrinterChooser([&](QPrinter& printer, QWidget*, bool& failed) {
+            failed = false;
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(QString::fromStdString(pdf));
+            printer.setResolution(300);
+            printer.setPageSize(QPageSize(QPageSize::Letter));
+            printer.setPageOrientation(QPageLayout::Landscape);
+            return true;
+        });
+        auto* print = window.ControlAs<QPushButton>(kIdPrintGraph);
+        ASSERT_TRUE(print && print->isVisible() && print->isEnabled());
+        answers_.Run([&] { ui_events::Click(print, print->rect().center()); });
+        ASSERT_TRUE(PumpEvents(10000, [&] { return std::filesystem::exists(pdf); }));
+        PumpEvents(200);
+        EXPECT_TRUE(answers_.boxes.empty()) << ::testing::PrintToString(answers_.boxes);
+
+        const PdfPage page = ReadPdfWords(pdf);
+        const QImage picture = PdfPicture(pdf, dpi, JoinPath(kShots, c.name));
+        ASSERT_FALSE(picture.isNull());
+        // A title's line: its first word's band, from its last word's right end.
+        auto titleLine = [&](const std::string& title, int& x, int& top, int& bottom) {
+            const std::string first = title.substr(0, title.find(' '));
+            const std::string last = title.substr(title.find(' ') + 1);
+            const auto a = std::find_if(page.words.begin(), page.words.end(), [&](const PdfWord& w) { return w.text == first; });
+            const auto b = std::find_if(page.words.begin(), page.words.end(), [&](const PdfWord& w) {
+                return w.text == last && a != page.words.end() && std::abs(w.yMin - a->yMin) < 1.0;
+            });
+            if (a == page.words.end() || b == page.words.end()) return false;
+            x = int(b->xMax * scale);
+            top = int(a->yMin * scale);
+            bottom = int(a->yMax * scale);
+            return true;
+        };
+        int cx = 0, ct = 0, cb = 0, ox = 0, ot = 0, ob = 0;
+        ASSERT_TRUE(titleLine("CURRENT: dual_uv_254_405", cx, ct, cb)) << PageText(page);
+        ASSERT_TRUE(titleLine(c.overlayTitle, ox, ot, ob)) << PageText(page);
+        // The strokes stand a quarter label width right of the wider title,
+        // half a label width long; the trace labels begin after them.
+        const int from = std::max(cx, ox) + dpi / 10, to = std::max(cx, ox) + dpi * 68 / 100;
+        const std::optional<QRgb> current = InkIn(picture, from, to, ct, cb);
+        const std::optional<QRgb> overlay = InkIn(picture, from, to, ot, ob);
+        ASSERT_TRUE(current) << "no stroke on the CURRENT line";
+        ASSERT_TRUE(overlay) << "no stroke on the OVERLAY line";
+        EXPECT_NE(*current, *overlay);
+        // Below the legend: the plot, where each colour draws a trace.
+        for (const QRgb ink : {*current, *overlay}) {
+            SCOPED_TRACE(QColor(ink).name().toStdString());
+            EXPECT_GT(CountInk(picture, ink, ob + dpi / 10), 100);
+            EXPECT_GT(CountInk(screen, ink, 0), 50);
+        }
+        answers_.Run([&] { ui_events::Click(overlayButton, overlayButton->rect().center()); });
+        ASSERT_TRUE(PumpEvents(5000, [&] { return !page_->Overlay().HasOverlay(); }));
+        answers_.boxes.clear();
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The words of a printed PDF page with their boxes, as pdftotext -bbox
 // gives them, and the words that share ink.
+#include <QImage>
 #include <QProcess>
 #include <QString>
 
@@ -81,4 +82,15 @@ inline std::vector<std::string> InkClashes(const PdfPage& page) {
         }
     }
     return clashes;
+}
+
+// The page as a picture of dpi dots per inch, drawn without smoothing so
+// that a stroke keeps its own colour; 72 / dpi of a word's box per dot.
+// png: where the picture is kept.
+inline QImage PdfPicture(const std::string& pdf, int dpi, const std::string& png) {
+    QProcess render;
+    render.start("pdftoppm", {"-png", "-r", QString::number(dpi), "-aa", "no", "-aaVector", "no", "-singlefile",
+                              QString::fromStdString(pdf), QString::fromStdString(png)});
+    if (!render.waitForFinished(30000)) return {};
+    return QImage(QString::fromStdString(png + ".png")).convertToFormat(QImage::Format_RGB32);
 }
