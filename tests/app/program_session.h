@@ -26,6 +26,7 @@
 #include <cxxabi.h>
 #include <filesystem>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <typeinfo>
@@ -203,6 +204,16 @@ protected:
             },
             maxMs);
         return shown ? post : nullptr;
+    }
+
+    // POST-RUN's answers given by mouse in order, each once its button can be used.
+    bool AnswerPostRun(CPostRunDlg& post, std::initializer_list<int> ids) {
+        for (int id : ids) {
+            QPushButton* button = post.Button(id);
+            if (!GuiWait([&] { return button->isVisible() && button->isEnabled(); }, 30000)) return false;
+            ui_events::Click(button, button->rect().center());
+        }
+        return true;
     }
 
     // Builds the page and shows it; true once it is connected and reading.

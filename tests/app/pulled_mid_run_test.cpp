@@ -353,11 +353,7 @@ TEST_F(PulledMidRun, IdlePageShowsThePositionAgainAfterAReplug) {
     CPostRunDlg* post = WaitForPostRun(90000);
     ASSERT_TRUE(post) << ::testing::PrintToString(user.boxes);
     // 1. Save Run: NO; 2. last run: NO; 3. another identical run: YES.
-    for (int id : {CPostRunDlg::kIdSaveNo, CPostRunDlg::kIdLastNo, CPostRunDlg::kIdAnotherYes}) {
-        QPushButton* button = post->Button(id);
-        ASSERT_TRUE(GuiWait([&] { return button->isVisible() && button->isEnabled(); }, 30000)) << id;
-        ui_events::Click(button, button->rect().center());
-    }
+    ASSERT_TRUE(AnswerPostRun(*post, {CPostRunDlg::kIdSaveNo, CPostRunDlg::kIdLastNo, CPostRunDlg::kIdAnotherYes}));
     ASSERT_TRUE(GuiWait(
         [&] {
             return page_->PageWindow()->isVisible() && !post->isVisible() && !QApplication::activeModalWidget() &&
@@ -518,11 +514,7 @@ TEST_F(PulledMidRun, TheRunAfterAPullDuringTheApproachLooksAsAFreshRun) {
     ClickStop();
     CPostRunDlg* post = WaitForPostRun(90000);
     ASSERT_TRUE(post) << ::testing::PrintToString(user.boxes);
-    for (int id : {CPostRunDlg::kIdSaveNo, CPostRunDlg::kIdLastNo, CPostRunDlg::kIdAnotherYes}) {
-        QPushButton* button = post->Button(id);
-        ASSERT_TRUE(GuiWait([&] { return button->isVisible() && button->isEnabled(); }, 30000)) << id;
-        ui_events::Click(button, button->rect().center());
-    }
+    ASSERT_TRUE(AnswerPostRun(*post, {CPostRunDlg::kIdSaveNo, CPostRunDlg::kIdLastNo, CPostRunDlg::kIdAnotherYes}));
     auto quietAtHome = [&] {
         return GuiWait(
             [&] {
