@@ -215,7 +215,7 @@ void GraphPageTraces::CreateTraceCheckBoxes() {
     }
 }
 
-void GraphPageTraces::ShowReadoutTexts(const std::array<double, 10>& slot) {
+void GraphPageTraces::ShowReadoutTexts(const std::array<double, 10>& slot, bool runListSlot) {
     RunState& run = m_parts.run;
     const RunHeader* header = run.RunHeaderNow();
     ReadoutRun readoutRun;
@@ -225,7 +225,7 @@ void GraphPageTraces::ShowReadoutTexts(const std::array<double, 10>& slot) {
     readoutRun.channelBEnabled = !(dualUv && header && header->dontuse_dual_chanB);
     readoutRun.oneChannelDisabled = run.IsOneDualChannelDisabled();
     readoutRun.dualFluorescence = run.IsDualFluorescence();
-    readoutRun.positionAxis = IsPositionAxis(m_parts.axis.XAxisType());
+    readoutRun.runListSlot = runListSlot;
     const auto texts = ReadoutTexts(slot, readoutRun);
     for (int t = 0; t < kTraceCount; ++t)
         if (auto* readout = qobject_cast<QLabel*>(Readout(t)); readout && texts[t])
@@ -257,7 +257,8 @@ void GraphPageTraces::RefillDisplayRings() {
             sample = file->GetSampleAt(static_cast<int>(x));
         }
         if (sample) {
-            ShowReadoutTexts(SlotOfSample(*sample));
+            // A file sample keeps fluorescence 2 in its Source B field.
+            ShowReadoutTexts(SlotOfSample(*sample), false);
         } else if (positionAxis) {
             for (int t = 0; t < kTraceCount; ++t)
                 if (auto* readout = qobject_cast<QLabel*>(Readout(t))) readout->clear();
@@ -282,7 +283,7 @@ void GraphPageTraces::RefillDisplayRings() {
     }
     std::array<double, LiveDisplay::kRingCount> values{};
     if (k < 0 || !display.ReadSlot(k, values)) return;
-    ShowReadoutTexts(values);
+    ShowReadoutTexts(values, positionAxis);
 }
 
 void GraphPageTraces::PaintCompareLegend(QPainter& painter) {

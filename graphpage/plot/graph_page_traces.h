@@ -104,7 +104,7 @@ private:
     void ApplyYY(YYControls yy);
     QWidget* Box(int trace) const;
     QWidget* Readout(int trace) const;
-    void ShowReadoutTexts(const std::array<double, 10>& slot);
+    void ShowReadoutTexts(const std::array<double, 10>& slot, bool runListSlot);
 
     GraphPageTracesHost& m_page;
     const Parts m_parts;

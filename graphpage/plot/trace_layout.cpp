@@ -313,7 +313,7 @@ std::array<std::optional<std::string>, kTraceCount> ReadoutTexts(const std::arra
         texts[kTraceSampleB] = FormatValueBySize(r[3]);
         texts[kTraceAbsB] = od(r[5]);
     }
-    texts[kTraceSourceB] = FormatValueBySize(run.positionAxis && t.twoFluorescence ? r[6] : r[4]);
+    texts[kTraceSourceB] = FormatValueBySize(run.runListSlot && t.twoFluorescence ? r[6] : r[4]);
     if (!run.oneChannelDisabled) {
         if (run.dualFluorescence) texts[kTraceRatio] = FormatValueBySize(r[4]);
         else if (!fl || t.ownFluorTrace) texts[kTraceRatio] = od(r[6]);

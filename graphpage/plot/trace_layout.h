@@ -91,7 +91,9 @@ struct ReadoutRun {
     bool channelBEnabled = true;
     bool oneChannelDisabled = false;
     bool dualFluorescence = false;
-    bool positionAxis = false;
+    // Slot written from a live run-list sample on the position axis, where
+    // ring 6 carries fluorescence 2 of a two-fluorescence mode.
+    bool runListSlot = false;
 };
 std::array<std::optional<std::string>, kTraceCount> ReadoutTexts(const std::array<double, 10>& slot,
                                                                   const ReadoutRun& run);

@@ -887,6 +887,42 @@ TEST_F(ViewerPrint, TheCursorEditAndTheReadoutTitleNameTheSameX) {
     }
 }
 
+// Dual-fluorescence files: the value box beside the second fluorescence's
+// switch reads that fluorescence at the marker, as the marker's own readout
+// does, on the position and on the time axis alike.
+TEST_F(ViewerPrint, TheSecondFluorescenceBoxReadsTheFileAtTheMarker) {
+    for (const char* fixture :
+         {"layout07_distance_dual_fluor.csv", "layout06_distance_od_dual_fluor.csv", "layout16_time_dual_fluor.csv"}) {
+        SCOPED_TRACE(fixture);
+        ASSERT_NO_FATAL_FAILURE(Open(fixture));
+        EXPECT_EQ(BoxText(*page_, kIdSourceB), "Cy5");
+        // Its trace on, where the file does not show it at first.
+        auto* trace = page_->PageWindow()->ControlAs<QAbstractButton>(kIdSourceB);
+        ASSERT_TRUE(trace && trace->isVisible() && trace->isEnabled());
+        if (!trace->isChecked()) {
+            ui_events::Click(trace, QPoint(6, trace->height() / 2));  // on its tick square
+            PumpEvents(100);
+        }
+        ASSERT_TRUE(trace->isChecked());
+        auto* box = page_->PageWindow()->ControlAs<QLabel>(kIdSourceBValue);
+        ASSERT_TRUE(box && box->isVisible());
+        for (double share : {0.37, 0.71}) {
+            SCOPED_TRACE(share);
+            ClickGraph(share);
+            ASSERT_GE(page_->Markers().Count(), 1);
+            const DataBundle& readout = *page_->Markers().Marker(0)->readout;
+            const DataBundleSlot* fluor2 = nullptr;
+            for (int i = 0; i < DataBundle::kSlotCount; ++i)
+                if (const DataBundleSlot* slot = readout.GetSlot(i);
+                    slot && slot->valid && slot->name.find("Fluor 2: ") != std::string::npos)
+                    fluor2 = slot;
+            ASSERT_NE(fluor2, nullptr) << "the marker reads the second fluorescence";
+            ASSERT_GT(fluor2->value, 0.0) << "the marker sits on the file's data";
+            EXPECT_EQ(box->text().toStdString(), CFormat("%.3f", fluor2->value));
+        }
+    }
+}
+
 // A file printed before any marker is put on it: the readouts beside the
 // graph print as its readings block, each as the screen shows it.
 TEST_F(ViewerPrint, AFilePrintedWithoutAMarkerPrintsTheReadoutsBesideTheGraph) {
