@@ -489,8 +489,9 @@ TEST_F(PulledMidRun, APulledRunSavesNoDeadVolumeFraction) {
     std::string text;
     ASSERT_TRUE(platform::ReadTextFile(saved, text));
     EXPECT_EQ(text.find(", A, "), std::string::npos);
-    // The file starts at the first boundary: its rows span at most the recorded ones.
-    EXPECT_LE(file.rows.back() - file.rows.front(), recorded.back() - recorded.front() + 1e-6);
+    // The file starts at the first boundary: its rows span at most the recorded ones
+    // (positions are written to 0.01 mm: each end may round by half of that).
+    EXPECT_LE(file.rows.back() - file.rows.front(), recorded.back() - recorded.front() + 0.0101);
 }
 
 // A cable pulled while the piston heads for the top of the tube, and
