@@ -119,7 +119,9 @@ TEST_P(ScanSetupUnplugged, EveryRouteLeavesAndTheNextStartSendsWhatCouldNotBeSen
             if (++visits == 1) act(dynamic_cast<CScanSetupDlg3&>(shown));
         };
         onUserPage_ = [&](CIntroDlg&) {
-            if (!left) return;
+            // The second visit may come before the watch saw SCAN SETUP go.
+            if (!pressed) return;
+            GuiWait([&] { return left; }, 30000);
             GuiWait([&] { return page_->Connection()->IsConnected(); }, 30000);
             modePageLeft_ = false;  // the walk goes through MODE again
         };
