@@ -67,7 +67,9 @@ void ConnectionWatch::Stop() {
     m_stopped = true;
     m_probe.RequestStop();
     m_halt.RequestStop();
-    m_read.RequestStop();
+    // A position read still running ends here (bounded), while the page
+    // still holds its session: the session never goes on the read's worker.
+    m_read.reset();
     m_post->Revoke();
     m_timer.stop();
 }
@@ -367,7 +369,8 @@ void ConnectionWatch::ReadPistonAgain() {
     // the position is unknown: one packet is read here, unless the readers
     // got one first. The job holds the session only while it reads: a page
     // that closes lets its session go with its services, never after them.
-    m_reading = m_read.Start(
+    if (m_stopped || !m_read) return;
+    m_reading = m_read->Start(
         [weak = std::weak_ptr<AcquisitionSession>(Session())](std::stop_token stop) {
             const std::shared_ptr<AcquisitionSession> session = weak.lock();
             VekDevice* vek = session ? session->GetVekDevice() : nullptr;

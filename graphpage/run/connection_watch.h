@@ -172,5 +172,6 @@ private:
     // Last: gone first, so no probe outcome reaches a watch being torn down.
     shell::DeviceJobRunner m_halt;
     shell::DeviceJobRunner m_probe;
-    shell::DeviceJobRunner m_read;
+    // Let go at Stop: its read ends before the page lets its session go.
+    std::unique_ptr<shell::DeviceJobRunner> m_read = std::make_unique<shell::DeviceJobRunner>();
 };
