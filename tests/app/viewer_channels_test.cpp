@@ -275,9 +275,9 @@ protected:
         PumpEvents(200);
     }
 
-    // PRINT GRAPH onto a PDF file; its text as pdftotext lays it out.
-    std::string PrintToPdf(const std::string& name, QPageLayout::Orientation orientation,
-                           QPageSize::PageSizeId size = QPageSize::Letter) {
+    // PRINT GRAPH, clicked, onto a PDF file; the file's path.
+    std::string PrintPdfFile(const std::string& name, QPageLayout::Orientation orientation,
+                             QPageSize::PageSizeId size = QPageSize::Letter) {
         const std::string pdf = JoinPath(kShots, name + ".pdf");
         std::filesystem::remove(pdf);
         page_->Print().SetPrinterChooser([&](QPrinter& printer, QWidget*, bool& failed) {
@@ -289,9 +289,18 @@ protected:
             printer.setPageOrientation(orientation);
             return true;
         });
-        answers_.Run([&] { page_->PageWindow()->ControlAs<QPushButton>(kIdPrintGraph)->click(); });
+        auto* print = page_->PageWindow()->ControlAs<QPushButton>(kIdPrintGraph);
+        EXPECT_TRUE(print && print->isVisible() && print->isEnabled());
+        if (print) answers_.Run([&] { ui_events::Click(print, print->rect().center()); });
+        EXPECT_TRUE(PumpEvents(10000, [&] { return std::filesystem::exists(pdf); }));
         EXPECT_TRUE(answers_.boxes.empty()) << ::testing::PrintToString(answers_.boxes);
-        EXPECT_TRUE(std::filesystem::exists(pdf));
+        return pdf;
+    }
+
+    // PRINT GRAPH onto a PDF file; its text as pdftotext lays it out.
+    std::string PrintToPdf(const std::string& name, QPageLayout::Orientation orientation,
+                           QPageSize::PageSizeId size = QPageSize::Letter) {
+        const std::string pdf = PrintPdfFile(name, orientation, size);
         QProcess extract;
         extract.start("pdftotext", {"-layout", QString::fromStdString(pdf), "-"});
         EXPECT_TRUE(extract.waitForFinished(30000));
@@ -599,21 +608,7 @@ TEST_F(ViewerPrint, EachOverlayLegendLineHasTheColourOfItsTrace) {
         PumpEvents(200);
         const QImage screen = page_->Graph().grab().toImage().convertToFormat(QImage::Format_RGB32);
 
-        const std::string pdf = JoinPath(kShots, std::string(c.name) + ".pdf");
-        std::filesystem::remove(pdf);
-        page_->Print().SetPrinterChooser([&](QPrinter& printer, QWidget*, bool& failed) {
-            failed = false;
-            printer.setOutputFormat(QPrinter::PdfFormat);
-            printer.setOutputFileName(QString::fromStdString(pdf));
-            printer.setResolution(300);
-            printer.setPageSize(QPageSize(QPageSize::Letter));
-            printer.setPageOrientation(QPageLayout::Landscape);
-            return true;
-        });
-        auto* print = window.ControlAs<QPushButton>(kIdPrintGraph);
-        ASSERT_TRUE(print && print->isVisible() && print->isEnabled());
-        answers_.Run([&] { ui_events::Click(print, print->rect().center()); });
-        ASSERT_TRUE(PumpEvents(10000, [&] { return std::filesystem::exists(pdf); }));
+        const std::string pdf = PrintPdfFile(c.name, QPageLayout::Landscape);
         PumpEvents(200);
         EXPECT_TRUE(answers_.boxes.empty()) << ::testing::PrintToString(answers_.boxes);
 
