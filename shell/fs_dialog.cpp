@@ -68,6 +68,10 @@ void FSDialog::OnShowWindow(bool show, int status) {
             RecordChildControl(child, false);
             for (QWidget* grandchild : shell::ChildWidgets(child)) RecordChildControl(grandchild, true);
         }
+        // The show event comes before the window is mapped: taking the
+        // screen's size now keeps a bare X server from showing the page at
+        // its template size first.
+        if (QScreen* display = screen()) setGeometry(display->availableGeometry());
         showMaximized();
         // Without a window manager (a bare X server) nobody maximizes the
         // page: it fills the screen itself, also when its template is

@@ -128,7 +128,7 @@ TEST_F(ScanSetupNoDetector, NothingIsFilledAndWhatTheUserTypesIsSaved) {
             EXPECT_EQ(box.find(refusal), std::string::npos) << box;
     // The user's file and the run keep what was typed.
     filedata demo(GetUserSettingsPath(folder_, "Demo"));
-    const std::string rotor = platform::CFormat("_00_00_%02d", page_->Pages().run.DetectionMode());
+    const std::string rotor = platform::CFormat("_00_00_%02d", static_cast<int>(page_->Pages().run.DetectionMode()));
     EXPECT_DOUBLE_EQ(demo.GetDouble("[EM1_Settings]", "distance" + rotor), 4.0);
     EXPECT_EQ(demo.GetInt("[EM1_Settings]", "number" + rotor), 8);
     EXPECT_DOUBLE_EQ(demo.GetDouble("[collection]", "volume"), 2.5);
