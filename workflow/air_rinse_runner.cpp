@@ -79,6 +79,8 @@ AirRinseResult AirRinseRunner::Run(std::stop_token stop, AirRinseValves& valves,
                     result.end = AirRinseEnd::kStopped;
                 } else if (sent == AirRinseValves::Sent::kNoController) {
                     result.end = AirRinseEnd::kNoController;
+                } else if (sent == AirRinseValves::Sent::kLinkLost) {
+                    result.end = AirRinseEnd::kLinkLost;
                 } else {
                     result.end = sent == AirRinseValves::Sent::kLockTimeout ? AirRinseEnd::kLockTimeout
                                                                             : AirRinseEnd::kRefused;
@@ -119,5 +121,6 @@ AirRinseValves::Sent SessionValves::OpenValve(int stepKind, float seconds, std::
     // A stop that came while the lock was awaited still holds the step back.
     if (stop.stop_requested()) return Sent::kLockTimeout;
     const uint8_t key = stepKind == kStepAir ? instrument::KEY_6 : instrument::KEY_7;
-    return vek->SendValveCommandLocked(key, seconds) ? Sent::kSent : Sent::kRefused;
+    if (vek->SendValveCommandLocked(key, seconds)) return Sent::kSent;
+    return vek->IsUnplugged() ? Sent::kLinkLost : Sent::kRefused;
 }

@@ -25,6 +25,7 @@ public:
         kNoController,  // no session or no controller driver: nothing sent
         kLockTimeout,   // the session stayed busy: nothing sent
         kRefused,       // the driver refused the command (link closed, time out of range)
+        kLinkLost,      // the controller's cable was pulled: the page tells of the loss itself
     };
     virtual ~AirRinseValves() = default;
     // stepKind kStepAir or kStepRinse.
@@ -44,6 +45,7 @@ enum class AirRinseEnd {
     kNoController,  // no session or controller at a step: nothing more sent
     kLockTimeout,
     kRefused,
+    kLinkLost,  // the controller went at a step: nothing more sent, no message of its own
 };
 
 struct AirRinseResult {

@@ -221,17 +221,36 @@ void ConnectionWatch::NoteLoss(bool controller, bool detector) {
     m_told = true;
     // During the run end too (the message may come while it runs).
     std::shared_ptr<AcquisitionSession> session = Session();
-    const bool running =
-        session && session->IsRecording() && (m_parts.scan.IsScanStarted() || m_parts.scan.IsBusy());
+    const bool recording = session && session->IsRecording();
     session.reset();
+    // What the piston does now, as far as the page knows: a run end past
+    // its drive home left it at the upper limit; START's drives left it
+    // moving before anything was recorded.
+    const bool afterHome = recording && m_parts.scan.IsRunEndPastPistonHome();
+    const bool running = recording && (m_parts.scan.IsScanStarted() || m_parts.scan.IsBusy()) && !afterHome;
+    const bool starting = !recording && (m_parts.scan.IsScanStarted() || m_parts.scan.IsApproaching());
     const bool both = m_controllerLost && m_detectorLost;
     const bool pistonOwed = running && m_controllerLost;
     m_homeToldAtLoss = pistonOwed;
-    const std::string text =
-        "Error, lost the connection to " + LostDevices() + "." +
-        (running ? " The run was ended and its data so far are kept." : "") + " Check the USB " +
-        (both ? "cables" : "cable") + "; the program reconnects when the station is back" +
-        (pistonOwed ? ", and the piston then returns to its upper limit." : ".");
+    m_homeAtLoss = afterHome && m_controllerLost;
+    m_routinesAtLoss = m_homeAtLoss && m_parts.scan.HasRunEndRoutinesAhead();
+    std::string what;
+    if (running)
+        what = " The run was ended and its data so far are kept.";
+    else if (afterHome)
+        what = " The run had ended and its data are kept; the piston stands at its upper limit.";
+    else if (starting && m_controllerLost)
+        what = std::string(" The run did not start. Error pressing KEY_4 to stop moving piston: the piston goes on ") +
+               (m_parts.scan.IsApproaching() || m_parts.scan.IsHeadingForTube() ? "down toward the top of the tube"
+                                                                                 : "as START drove it") +
+               " until the Zurizidodozi ZUR answers again, and is then stopped where it is.";
+    std::string then = ".";
+    if (pistonOwed)
+        then = ", and the piston then returns to its upper limit.";
+    else if (m_homeAtLoss && m_routinesAtLoss)
+        then = ", and the air/rinse steps the loss cut short then follow.";
+    const std::string text = "Error, lost the connection to " + LostDevices() + "." + what + " Check the USB " +
+                             (both ? "cables" : "cable") + "; the program reconnects when the station is back" + then;
     // From the event loop, not from the check's timer: a timer does not
     // fire again while its own handler runs the box, and the watch must go on
     // checking (and halting) behind it.
@@ -413,7 +432,16 @@ void ConnectionWatch::OnHaltDone(bool ok) {
 
 void ConnectionWatch::TellHalted() {
     m_haltToTell = false;
-    // The same as the loss box said: a run's piston goes home after the halt.
+    // The same as the loss box said: a run's piston goes home after the
+    // halt; one the run end had home stays there.
+    if (m_homeAtLoss) {
+        Tell("Warning",
+             std::string("The Zurizidodozi ZUR answers again: its piston stays at its upper limit") +
+                 (m_routinesAtLoss ? ", and the air/rinse steps the loss cut short follow once the GRAPH page is back."
+                                   : "."),
+             MB_ICONWARNING);
+        return;
+    }
     Tell("Warning",
          std::string("The Zurizidodozi ZUR answers again: its piston, left moving when the connection was lost, was "
                      "stopped ") +

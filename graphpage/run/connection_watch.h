@@ -161,6 +161,9 @@ private:
     bool m_haltToTell = false;  // halted while the loss box was up
     // The loss box said the piston returns home once the controller answers.
     bool m_homeToldAtLoss = false;
+    // The run end had the piston home when the link went.
+    bool m_homeAtLoss = false;
+    bool m_routinesAtLoss = false;  // with air/rinse steps still to run
     bool m_owedRunEndPosted = false;
     bool m_reading = false;  // the controller's position is being read
     std::optional<Em1Settings> m_runSettings;  // of the released session

@@ -122,18 +122,23 @@ void RunEnd::Stop() {
     m_host.SetPaused(true);
 
     const bool detectorLost = DetectorLost();
-    const bool controllerLost = HasController() && m_steps.ReportControllerLost();
-    if (!timeBased && HasController() && !controllerLost) m_steps.PistonHome();
+    bool controllerLost = HasController() && m_steps.ReportControllerLost();
+    // The controller may go at any later step too (told once).
+    auto lostNow = [&] {
+        controllerLost = controllerLost || (HasController() && m_steps.ReportControllerLost());
+        return controllerLost;
+    };
+    const ScanAutoChoices autoChoices = m_host.GetAutoChoices();
+    m_routinesAfterHome = autoChoices.recoverDeadVolume || (autoChoices.cleaning && autoChoices.hasBeforeRunRoutine);
+    m_pistonHome = false;
+    if (!timeBased && HasController() && !controllerLost) m_pistonHome = m_steps.PistonHome();
     if (searchCut) Message("Error", MeniscusSearch::kNotFoundText, MB_ICONSTOP);
     if (marker) marker->Stop();
     FractionTracker* tracker = session->GetFractionTracker();
-    // A piston left moving by a lost controller goes on filling the last
-    // tube: where a fraction the collector began ends is not known, so it
-    // is not closed. A run cut before its first boundary has that one
-    // fraction only: it is closed, or no row of the run would name it.
-    if (tracker && (!controllerLost || tracker->Sizes().empty())) tracker->CloseFraction();
+    // The fraction in progress ends with the rows, as at STOP, also when
+    // the controller went: the file names every fraction it holds rows of.
+    if (tracker) tracker->CloseFraction();
 
-    const ScanAutoChoices autoChoices = m_host.GetAutoChoices();
     std::optional<SampleRecord> last = intake.GetLastRunSample();
     // A run-end row the recording marks (STOP's closing mark, the dead
     // volume's fraction) is marked in the live list too, on the same sample
@@ -142,12 +147,16 @@ void RunEnd::Stop() {
         if (session->AddSample(row, deadVolume)) intake.RunList().MarkLast(kBoundaryMark);
     };
     // The dead volume's fraction is the dry routine's: without the
-    // controller it is not blown into a tube of its own now, and the file
-    // claims no such fraction.
+    // controller (gone before or during the routine) it is not blown into a
+    // tube of its own now, and the file claims no such fraction.
+    bool dried = false;
     if (autoChoices.recoverDeadVolume && !controllerLost) {
         if (!detectorLost)
             if (PelkoDevice* detector = Detector()) detector->StartCollectorPulse(kCollectorPulseMs);
         m_host.RunAirRinseRoutine(kRoutineDry);
+        dried = !lostNow();
+    }
+    if (dried) {
         PumpFor(kDeadVolumeSettleMs);
         if (last) {
             markClosing(*last, false);
@@ -173,9 +182,15 @@ void RunEnd::Stop() {
     if (autoChoices.cleaning) PumpFor(kCleaningSettleMs);
     const bool cleaning =
         m_host.SaveAutoPageIfOpen() && autoChoices.cleaning && autoChoices.hasBeforeRunRoutine;
-    if (cleaning && !controllerLost) m_host.RunAirRinseRoutine(kRoutineBeforeRun);
+    bool cleaned = false;
+    if (cleaning && !lostNow()) {
+        m_host.RunAirRinseRoutine(kRoutineBeforeRun);
+        cleaned = !lostNow();
+    }
     // They follow once the controller answers again.
-    if (controllerLost && !timeBased) m_steps.OweRunEndSteps({true, autoChoices.recoverDeadVolume, cleaning});
+    if (controllerLost && !timeBased)
+        m_steps.OweRunEndSteps({!m_pistonHome, autoChoices.recoverDeadVolume && !dried, cleaning && !cleaned});
+    m_pistonHome = false;
 
     if (tracker) tracker->SetFinished();
     m_host.SetDisplaySuspended(false);

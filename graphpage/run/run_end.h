@@ -43,8 +43,8 @@ public:
     // without a controller.
     virtual bool ReportControllerLost() = 0;
     // The knob check, then the piston to its upper limit; the position
-    // text stays.
-    virtual void PistonHome() = 0;
+    // text stays. True when it got there.
+    virtual bool PistonHome() = 0;
     virtual void PurgeController() = 0;
     virtual void ResetStartButton() = 0;
     // What a lost controller kept the run end from doing, to follow once it
@@ -65,6 +65,11 @@ public:
     void SetStoppedByUser() { m_userStopped = true; }
     // Ends the run that records; nothing while one is being ended.
     void Stop();
+    // A run end is past its drive home: the piston stands at its upper
+    // limit while the steps after it (collector, air/rinse) run.
+    bool IsPistonHome() const { return m_pistonHome; }
+    // ... and the run's air/rinse steps are among them.
+    bool HasRoutinesAfterHome() const { return m_pistonHome && m_routinesAfterHome; }
     // POST-RUN's YES: writes the ended run's data file from its recording
     // (duplicate samples removed) and deletes the temp file; false when
     // nothing was saved (the recording then stays as it was).
@@ -88,4 +93,6 @@ private:
     MeniscusSearch& m_meniscus;
     RunEndSteps& m_steps;
     bool m_userStopped = false;
+    bool m_pistonHome = false;
+    bool m_routinesAfterHome = false;
 };

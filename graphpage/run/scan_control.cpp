@@ -637,6 +637,15 @@ StepEnd ScanControl::GoToTopOfTube() {
     if (!SendFractionatorSettings(packet, 0)) return failed("Error, could not send settings to Zurizidodozi ZUR.");
     if (StartStopAsked()) return StepEnd::Stop();
 
+    // From the travel key on, until this step ends, the piston may be on its
+    // way down.
+    struct TowardTube {
+        bool& flag;
+        explicit TowardTube(bool& f) : flag(f) { flag = true; }
+        ~TowardTube() { flag = false; }
+        TowardTube(const TowardTube&) = delete;
+        TowardTube& operator=(const TowardTube&) = delete;
+    } toward(m_towardTube);
     const instrument::ApproachStep approach =
         AwaitValue<instrument::ApproachStep>(vek, [](VekDevice& v, std::stop_token) {
             return std::optional(instrument::StartApproach(v, kApproachKeyPauseMs));
@@ -1071,9 +1080,9 @@ void ScanControl::FinishRunEnd() { EndAction(); }
 
 bool ScanControl::ReportControllerLost() { return DeviceLost(nullptr); }
 
-void ScanControl::PistonHome() {
+bool ScanControl::PistonHome() {
     CheckKnobPosition();
-    GoToUpperLimit(true);
+    return GoToUpperLimit(true);
 }
 
 void ScanControl::PurgeController() { Await(HeldController(), PurgeVek); }

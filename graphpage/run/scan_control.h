@@ -158,10 +158,16 @@ public:
     // ---- state the page and the readers read
     bool IsScanStarted() const { return m_run.IsStarted(); }
     bool IsApproaching() const { return m_run.IsApproaching(); }
+    // START's step that sends the piston down to the top of the tube runs
+    // (the approach and its ends).
+    bool IsHeadingForTube() const { return m_towardTube; }
     bool IsBusy() const { return m_busy > 0; }
     bool IsRunEnded() const { return m_run.HasEndedRun(); }
     // A recording runs, or START is still on its way to one.
     bool IsRunInProgress() const;
+    // A run end runs its steps after the piston got home.
+    bool IsRunEndPastPistonHome() const { return m_busy > 0 && m_runEnd.IsPistonHome(); }
+    bool HasRunEndRoutinesAhead() const { return m_busy > 0 && m_runEnd.HasRoutinesAfterHome(); }
     int GetManualFractionCount() const { return m_manualFractionCount; }
     double SavedScanDistance() const { return m_savedScanDistance; }
     // Path of the temp file the last START named ("" none).
@@ -248,7 +254,7 @@ private:
     void BeginRunEnd() override;
     void FinishRunEnd() override;
     bool ReportControllerLost() override;
-    void PistonHome() override;
+    bool PistonHome() override;
     void PurgeController() override;
     void ResetStartButton() override;
     void OweRunEndSteps(const OwedRunEndSteps& owed) override { m_owedRunEnd = owed; }
@@ -270,6 +276,7 @@ private:
     bool m_lostReported = false;
     OwedRunEndSteps m_owedRunEnd;
     int m_busy = 0;
+    bool m_towardTube = false;
     int m_manualFractionCount = 0;
     double m_savedScanDistance = 0.0;
     std::string m_tempFilePath;

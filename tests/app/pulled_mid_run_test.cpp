@@ -27,6 +27,7 @@
 #include "graphpage/run/connection_watch.h"
 #include "graphpage/run_state.h"
 #include "instrument/controller_packet.h"
+#include "instrument/fraction_tracker.h"
 #include "shell/big_msg_box_dlg.h"
 #include "shell/control_id.h"
 #include "shell/filedata.h"
@@ -73,6 +74,44 @@ protected:
                        !page_->Scan().IsBusy() && !QApplication::activeModalWidget();
             },
             60000);
+    }
+
+    // The GRAPH page idle at home after a cut run: START, STOP by mouse,
+    // and POST-RUN's YES save the next run as fileName (the user's next
+    // file name); its rows in the saved file, -1 when it was not saved.
+    int SaveTheNextRun(ScanUser& user, const std::string& fileName) {
+        auto quiet = [&] {
+            QWidget* post = page_->PageObject(PAGE_POST_RUN);
+            return page_->PageWindow()->isVisible() && !(post && post->isVisible()) &&
+                   !QApplication::activeModalWidget() && !page_->Scan().IsBusy() && !page_->Scan().IsScanStarted() &&
+                   page_->Connection()->IsConnected() && sim_->Controller().pistonSpeed == 0;
+        };
+        // Quiet for a while: a return home posted by POST-RUN comes first.
+        bool settled = GuiWait(quiet, 90000);
+        platform::PumpEvents(1000);
+        settled = settled && GuiWait(quiet, 90000);
+        EXPECT_TRUE(settled) << ::testing::PrintToString(user.boxes);
+        if (!settled) return -1;
+        PressKey(Qt::Key_F1);
+        const bool recording = GuiWait(
+            [&] { return page_->Hosts().IsRecording() && page_->Intake().RecordedCount() > 20; }, 90000);
+        EXPECT_TRUE(recording) << ::testing::PrintToString(user.boxes);
+        if (!recording) return -1;
+        auto* stop = page_->PageWindow()->ControlAs<QPushButton>(kIdStartButton);
+        EXPECT_TRUE(stop && stop->isVisible() && stop->isEnabled());
+        if (!stop) return -1;
+        ui_events::Click(stop, stop->rect().center());
+        CPostRunDlg* post = WaitForPostRun(120000);
+        EXPECT_NE(post, nullptr) << ::testing::PrintToString(user.boxes);
+        if (!post) return -1;
+        QPushButton* yes = post->Button(CPostRunDlg::kIdSaveYes);
+        EXPECT_TRUE(yes->isVisible() && yes->isEnabled());
+        ui_events::Click(yes, yes->rect().center());
+        const std::string saved = platform::JoinPath(folder_, fileName);
+        const bool written = GuiWait(
+            [&] { return platform::FileExists(saved) && !QApplication::activeModalWidget(); }, 30000);
+        EXPECT_TRUE(written) << ::testing::PrintToString(user.boxes);
+        return written ? RowsOf(saved) : -1;
     }
 
     // Data rows of a data or temp file's text (the lines after its column line).
@@ -566,3 +605,231 @@ TEST_F(PulledMidRun, TheRunAfterAPullDuringTheApproachLooksAsAFreshRun) {
     ClickStop();
     EXPECT_TRUE(WaitForPostRun(90000)) << ::testing::PrintToString(user.boxes);
 }
+
+// The cable pulled while START's piston heads down for the top of the tube
+// (nothing recorded yet): the loss box says that the run did not start and
+// what the piston does until the replug, the box at the replug that it was
+// stopped there. Then the next run records and saves whole.
+TEST_F(PulledMidRun, APullDuringTheApproachTellsWhatThePistonDoes) {
+    ScanUser user(folder_, "next.csv", 180000);
+    ASSERT_TRUE(StartProgram()) << ::testing::PrintToString(user.boxes);
+    const int controller = Index(SimDevice::Controller);
+    bool pulled = false;
+    QTimer pull;
+    QObject::connect(&pull, &QTimer::timeout, [&] {
+        if (pulled || !page_->Scan().IsApproaching() || sim_->Controller().pistonSpeed <= 0) return;
+        pulled = sim_->Unplug(controller);
+    });
+    pull.start(20);
+    PressKey(Qt::Key_F1);
+    ASSERT_TRUE(GuiWait([&] { return pulled; }, 60000)) << ::testing::PrintToString(user.boxes);
+    pull.stop();
+    ASSERT_TRUE(GuiWait([&] { return user.BoxesStartingWith("Error: Error, lost the connection") == 1; }, 30000))
+        << ::testing::PrintToString(user.boxes);
+    ASSERT_TRUE(GuiWait([&] { return !page_->Scan().IsScanStarted() && !page_->Scan().IsBusy(); }, 30000));
+    ASSERT_FALSE(page_->Hosts().IsRecording());
+    ASSERT_TRUE(sim_->Replug(controller));
+    ASSERT_TRUE(GuiWait([&] { return user.BoxesStartingWith("Warning: The Zurizidodozi ZUR answers again") == 1; },
+                        30000))
+        << ::testing::PrintToString(user.boxes);
+    EXPECT_FALSE(sim_->Controller().atUpperLimit) << "the piston was stopped on its way down";
+
+    std::string loss, back;
+    for (const std::string& box : user.boxes) {
+        if (box.rfind("Error: Error, lost the connection", 0) == 0) loss = box;
+        if (box.rfind("Warning: The Zurizidodozi ZUR answers again", 0) == 0) back = box;
+    }
+    // What the piston does, and what the replug does to it.
+    for (const char* said : {"The run did not start.", "Error pressing KEY_4 to stop moving piston",
+                             "down toward the top of the tube", "until the Zurizidodozi ZUR answers again",
+                             "stopped where it is"})
+        EXPECT_NE(loss.find(said), std::string::npos) << "\"" << said << "\" in " << loss;
+    EXPECT_EQ(loss.find("data so far are kept"), std::string::npos) << "nothing was recorded: " << loss;
+    EXPECT_NE(back.find("stopped where it is"), std::string::npos) << back;
+    int errors = 0;
+    for (const std::string& box : user.boxes) errors += box.rfind("Error", 0) == 0 ? 1 : 0;
+    EXPECT_EQ(errors, 1) << ::testing::PrintToString(user.boxes);
+
+    EXPECT_GT(SaveTheNextRun(user, "next.csv"), 20) << ::testing::PrintToString(user.boxes);
+}
+
+// STOP, then the cable pulled while the dry step after the run blows the
+// dead volume out (the piston already home): one box tells of the loss and
+// of the piston at its upper limit, the box at the replug says the same,
+// and the saved file holds no row past the stop (no dead-volume "A" row).
+// The dry step follows once the GRAPH page is back; then the next run
+// records and saves whole.
+TEST_F(PulledMidRun, APullDuringTheDryStepAfterStopIsToldOnceAndAddsNoRow) {
+    {
+        filedata demo(platform::JoinPath(folder_, "Users/Demo/settings.txt"));
+        demo.SetInt("[user_settings]", "auto_select_recover_void_volume", 1);
+        demo.SetString("[user_settings]", "air_rinse_dry", "A3A3A3");
+        demo.SetInt("[user_settings]", "air_rinse_dry_disable", 0);
+    }
+    ScanUser user(folder_, "dried.csv", 240000);
+    user.fileNames = {"dried.csv", "next.csv"};
+    ASSERT_TRUE(StartProgram()) << ::testing::PrintToString(user.boxes);
+    ASSERT_TRUE(page_->Run().RecoverDeadVolume());
+    const int controller = Index(SimDevice::Controller);
+    PressKey(Qt::Key_F1);
+    ASSERT_TRUE(GuiWait([&] { return page_->Hosts().IsRecording() && page_->Intake().RecordedCount() > 30; }, 90000))
+        << ::testing::PrintToString(user.boxes);
+
+    // The cable goes once the dry step's first valve command went out.
+    const size_t valvesAtStop = sim_->Controller().valves.size();
+    bool pulled = false;
+    QTimer pull;
+    QObject::connect(&pull, &QTimer::timeout, [&] {
+        if (pulled || !dynamic_cast<CAirRinseDlg*>(QApplication::activeModalWidget())) return;
+        if (sim_->Controller().valves.size() > valvesAtStop) pulled = sim_->Unplug(controller);
+    });
+    pull.start(20);
+    auto* stop = page_->PageWindow()->ControlAs<QPushButton>(kIdStartButton);
+    ASSERT_TRUE(stop && stop->isVisible() && stop->isEnabled());
+    ui_events::Click(stop, stop->rect().center());
+    ASSERT_TRUE(GuiWait([&] { return pulled; }, 90000)) << ::testing::PrintToString(user.boxes);
+    pull.stop();
+    ASSERT_TRUE(sim_->Controller().atUpperLimit) << "the run end had the piston home before its dry step";
+    CPostRunDlg* post = WaitForPostRun(60000);
+    ASSERT_NE(post, nullptr) << ::testing::PrintToString(user.boxes);
+    platform::PumpEvents(2000);  // a second box would come meanwhile
+    const size_t valvesBeforeReplug = sim_->Controller().valves.size();
+    ASSERT_TRUE(sim_->Replug(controller));
+    ASSERT_TRUE(GuiWait([&] { return user.BoxesStartingWith("Warning: The Zurizidodozi ZUR answers again") == 1; },
+                        30000))
+        << ::testing::PrintToString(user.boxes);
+    ASSERT_TRUE(BackHomeAfterReplug()) << ::testing::PrintToString(user.boxes);
+
+    // One box for the loss; both say the piston is home, none that it moves.
+    int errors = 0;
+    for (const std::string& box : user.boxes) errors += box.rfind("Error", 0) == 0 ? 1 : 0;
+    EXPECT_EQ(errors, 1) << ::testing::PrintToString(user.boxes);
+    EXPECT_EQ(user.BoxesStartingWith("Error: Error, lost the connection to the Zurizidodozi ZUR."), 1)
+        << ::testing::PrintToString(user.boxes);
+    for (const std::string& box : user.boxes) {
+        if (box.rfind("Error: Error, lost the connection", 0) == 0) {
+            EXPECT_NE(box.find("the piston stands at its upper limit"), std::string::npos) << box;
+        }
+        if (box.rfind("Warning: The Zurizidodozi ZUR answers again", 0) == 0) {
+            EXPECT_NE(box.find("stays at its upper limit"), std::string::npos) << box;
+        }
+        EXPECT_EQ(box.find("left moving"), std::string::npos) << box;
+        EXPECT_EQ(box.find("returns to its upper limit"), std::string::npos) << box;
+    }
+
+    post = WaitForPostRun(30000);
+    ASSERT_NE(post, nullptr);
+    ui_events::Click(post->Button(CPostRunDlg::kIdSaveYes), post->Button(CPostRunDlg::kIdSaveYes)->rect().center());
+    const std::string saved = platform::JoinPath(folder_, "dried.csv");
+    ASSERT_TRUE(GuiWait([&] { return platform::FileExists(saved) && !QApplication::activeModalWidget(); }, 30000))
+        << ::testing::PrintToString(user.boxes);
+    const SavedMarks file = ReadSavedMarks(saved);
+    ASSERT_GT(file.rows.size(), 30u);
+    for (const DataSetNode& mark : file.marks) EXPECT_NE(mark.fraction, -3) << "an \"A\" row";
+    std::string text;
+    ASSERT_TRUE(platform::ReadTextFile(saved, text));
+    EXPECT_EQ(text.find(", A, "), std::string::npos);
+    const double dead = page_->Run().DeadVolumeDistance();
+    EXPECT_LT(file.rows.back() - file.rows[file.rows.size() - 2], 0.5 * dead) << "a row past the stop";
+
+    // 2. last run: NO; 3. another identical run: YES. The dry step follows on the GRAPH page.
+    ASSERT_TRUE(AnswerPostRun(*post, {CPostRunDlg::kIdLastNo, CPostRunDlg::kIdAnotherYes}));
+    ASSERT_TRUE(GuiWait(
+        [&] {
+            return sim_->Controller().valves.size() >= valvesBeforeReplug + 3 && !QApplication::activeModalWidget() &&
+                   !page_->Scan().IsBusy();
+        },
+        60000))
+        << ::testing::PrintToString(user.boxes);
+    const station_sim::ControllerRecord record = sim_->Controller();
+    std::vector<std::pair<int, uint32_t>> steps;  // key, ms
+    for (size_t i = valvesBeforeReplug; i < record.valves.size(); ++i)
+        steps.emplace_back(record.valves[i].key, record.valves[i].durationMs);
+    const std::vector<std::pair<int, uint32_t>> dry(3, {instrument::KEY_6, 3000});
+    EXPECT_EQ(steps, dry) << "the dry step ran once, whole";
+
+    EXPECT_GT(SaveTheNextRun(user, "next.csv"), 20) << ::testing::PrintToString(user.boxes);
+}
+
+namespace {
+
+enum class RunCut { kStop, kPull };
+
+struct CutCase {
+    const char* name;
+    RunCut cut;
+};
+
+class RunCutMidFraction : public PulledMidRun, public ::testing::WithParamInterface<CutCase> {};
+
+}  // namespace
+
+// A run cut half a fraction after its third boundary, by STOP or by the
+// controller's cable: either way the saved file closes the fraction in
+// progress, its mark on the last row (moved back by the dead volume, as
+// every mark) with the volume displaced since the boundary before it. After
+// a pull and the replug the next run saves whole too.
+TEST_P(RunCutMidFraction, TheSavedFileClosesTheFractionInProgress) {
+    ASSERT_NO_FATAL_FAILURE(ReplaceInTextFile(platform::JoinPath(folder_, "Users/Demo/settings.txt"),
+                                              {{"scanspeed 4.0", "scanspeed 1.5"}}));
+    constexpr double kFractionMm = 2.0;  // the shipped user's
+    ScanUser user(folder_, "cut.csv", 240000);
+    user.fileNames = {"cut.csv", "next.csv"};
+    ASSERT_TRUE(StartProgram()) << ::testing::PrintToString(user.boxes);
+    const int controller = Index(SimDevice::Controller);
+    const double dead = page_->Run().DeadVolumeDistance();
+    PressKey(Qt::Key_F1);
+    std::optional<double> boundaryAt;
+    ASSERT_TRUE(GuiWait(
+        [&] {
+            auto session = page_->Hosts().GetSession();
+            instrument::FractionTracker* tracker = session ? session->GetFractionTracker() : nullptr;
+            const std::optional<SampleRecord> last = page_->Intake().GetLastRunSample();
+            if (!page_->Hosts().IsRecording() || !tracker || !last) return false;
+            if (!boundaryAt) {
+                if (tracker->Count() >= 3) boundaryAt = (*last)[kSlotPosition];
+                return false;
+            }
+            return (*last)[kSlotPosition] > *boundaryAt + 0.5 * kFractionMm;
+        },
+        90000))
+        << ::testing::PrintToString(user.boxes);
+
+    if (GetParam().cut == RunCut::kStop) {
+        auto* stop = page_->PageWindow()->ControlAs<QPushButton>(kIdStartButton);
+        ASSERT_TRUE(stop && stop->isVisible() && stop->isEnabled());
+        ui_events::Click(stop, stop->rect().center());
+    } else {
+        ASSERT_TRUE(sim_->Unplug(controller));
+    }
+    ASSERT_NE(WaitForPostRun(90000), nullptr) << ::testing::PrintToString(user.boxes);
+    if (GetParam().cut == RunCut::kPull) {
+        ASSERT_TRUE(sim_->Replug(controller));
+        ASSERT_TRUE(BackHomeAfterReplug()) << ::testing::PrintToString(user.boxes);
+    }
+    CPostRunDlg* post = WaitForPostRun(30000);
+    ASSERT_NE(post, nullptr);
+    ui_events::Click(post->Button(CPostRunDlg::kIdSaveYes), post->Button(CPostRunDlg::kIdSaveYes)->rect().center());
+    const std::string saved = platform::JoinPath(folder_, "cut.csv");
+    ASSERT_TRUE(GuiWait([&] { return platform::FileExists(saved) && !QApplication::activeModalWidget(); }, 30000))
+        << ::testing::PrintToString(user.boxes);
+
+    const SavedMarks file = ReadSavedMarks(saved);
+    ASSERT_GE(file.marks.size(), 3u) << "three boundaries";
+    const DataSetNode& closing = file.marks.back();
+    const DataSetNode& before = file.marks[file.marks.size() - 2];
+    EXPECT_EQ(closing.fraction, before.fraction + 1) << "the fraction in progress is numbered";
+    EXPECT_NEAR(closing.sample[kSlotPosition], file.rows.back() - dead, 0.3)
+        << "the closing mark is the last row's; the boundary before it at " << before.sample[kSlotPosition];
+    const double perMm = VolumePerMmOf(saved);
+    ASSERT_GT(perMm, 0.0);
+    EXPECT_NEAR(closing.fractionVolume, (closing.sample[kSlotPosition] - before.sample[kSlotPosition]) * perMm,
+                0.2 * perMm);
+
+    ASSERT_TRUE(AnswerPostRun(*post, {CPostRunDlg::kIdLastNo, CPostRunDlg::kIdAnotherYes}));
+    EXPECT_GT(SaveTheNextRun(user, "next.csv"), 20) << ::testing::PrintToString(user.boxes);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cuts, RunCutMidFraction,
+                         ::testing::Values(CutCase{"Stop", RunCut::kStop}, CutCase{"Pull", RunCut::kPull}),
+                         [](const ::testing::TestParamInfo<CutCase>& info) { return std::string(info.param.name); });
