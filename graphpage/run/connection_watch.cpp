@@ -115,6 +115,7 @@ void ConnectionWatch::Check() {
     if (m_telling && !OwnBoxOnTop()) return;
     Notice();
     if (IsConnected()) {
+        CloseLossMessage();
         FinishOwedRunEnd();
         return;
     }
@@ -445,6 +446,9 @@ void ConnectionWatch::Restored() {
     m_told = false;
     m_shownStatus.clear();
     m_page.SetStatusText("");
+}
+
+void ConnectionWatch::CloseLossMessage() {
     // The loss message no longer holds: it closes by itself (a halted
     // piston's box follows it and says the controller answers again).
     auto* box = qobject_cast<CBigMsgBoxDlg*>(QApplication::activeModalWidget());

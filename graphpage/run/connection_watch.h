@@ -124,6 +124,7 @@ private:
     void FinishOwedRunEnd();
     void ReopenController();
     void Restored();
+    void CloseLossMessage();
     // A controller lost while its piston was driven is halted as soon as
     // its link answers again (before the page is idle enough to reconnect).
     void StartHalt();
