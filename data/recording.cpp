@@ -10,6 +10,7 @@
 #include "data/temp_file.h"
 #include "data/text_fields.h"
 #include "platform/c_locale.h"
+#include "platform/clock.h"
 #include "platform/file_system.h"
 #include "platform/text_file.h"
 #include "shell/file_utils.h"
@@ -131,7 +132,10 @@ bool Recording::StartRecording(const std::string& tempPath, RunHeader* header, R
     // yet written would move it only a part of the way.
     const bool shiftOnRescue = markOffset != 0.0 && !run.timeBased && header != nullptr;
     const int lowestMark = LowestShiftedMark(run);
-    const HeaderBlockContext context = host_.GetHeaderContext();
+    HeaderBlockContext context = host_.GetHeaderContext();
+    // The header's date and time are the run's: the page's summary shows the
+    // same moment as the file.
+    if (!context.now) context.now = platform::Now();
 
     StopFlusher();
     std::vector<std::string> errors;
@@ -165,6 +169,9 @@ bool Recording::StartRecording(const std::string& tempPath, RunHeader* header, R
             headerBody_.clear();
             if (header != nullptr) {
                 const std::string block = WriteHeaderBlock(DataFileName(file->GetFilePath()), *header, context);
+                const platform::LocalTime& t = *context.now;
+                if (const int64_t when = platform::MakeLocalTime(t.year, t.month, t.day, t.hour, t.minute, t.second))
+                    header->runDateTime = when;
                 const size_t bannerEnd = block.find('\n');
                 if (bannerEnd != std::string::npos) headerBody_ = block.substr(bannerEnd + 1);
                 std::string text = block;

@@ -5,6 +5,7 @@
 #include "data/data_file_format.h"
 #include "data/data_set.h"
 #include "data/export_file.h"
+#include "data/led_on_time_line.h"
 #include "data/rotor_table.h"
 #include "data/run_leds.h"
 #include "graph/settings_static.h"
@@ -238,6 +239,12 @@ std::optional<std::vector<std::string>> SettingsSummary::BuildSummaryLines() con
         for (int i = 0; i < 3; ++i)
             if (const std::optional<double>& nm = leds.wavelength[static_cast<std::size_t>(i)])
                 add(CFormat(::header::kLedOnTimeFormat, i + 1, int(*nm), int(onTimes[i])));
+    } else if (const DataSet* file = fileTiming ? FirstLoadedDataSet() : nullptr) {
+        // A data file holds the LEDs its run lit with their on-times: the
+        // lines the live run showed.
+        for (int led = 1; led <= 3; ++led)
+            if (const std::optional<LedOnTimeLine> lit = FindLedOnTimeLine(*file, led))
+                add(CFormat(::header::kLedOnTimeFormat, led, int(lit->wavelength), int(lit->onTime)));
     }
     // Without a detector or the file's timing nothing in the run gives a
     // sensitivity: the line is left out.

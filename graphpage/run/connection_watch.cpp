@@ -115,6 +115,7 @@ void ConnectionWatch::Check() {
     if (m_telling && !OwnBoxOnTop()) return;
     Notice();
     if (IsConnected()) {
+        CloseLossMessage();
         FinishOwedRunEnd();
         return;
     }
@@ -257,7 +258,9 @@ void ConnectionWatch::NoteLoss(bool controller, bool detector) {
     m_tellPosted = true;
     m_post->Poster().Post([this, text] {
         m_tellPosted = false;
+        m_lossText = text;
         Tell("Error", text, MB_ICONSTOP);
+        m_lossText.clear();
         if (m_haltToTell && !m_stopped) TellHalted();
         // The readers' silence or the detector watch normally ended it already.
         if (m_parts.scan.IsScanStarted()) m_page.PostRunEnd();
@@ -471,4 +474,11 @@ void ConnectionWatch::Restored() {
     m_told = false;
     m_shownStatus.clear();
     m_page.SetStatusText("");
+}
+
+void ConnectionWatch::CloseLossMessage() {
+    // The loss message no longer holds: it closes by itself (a halted
+    // piston's box follows it and says the controller answers again).
+    auto* box = qobject_cast<CBigMsgBoxDlg*>(QApplication::activeModalWidget());
+    if (OwnBoxOnTop() && box && box->m_text == m_lossText) box->OnClose();
 }

@@ -124,6 +124,7 @@ private:
     void FinishOwedRunEnd();
     void ReopenController();
     void Restored();
+    void CloseLossMessage();
     // A controller lost while its piston was driven is halted as soon as
     // its link answers again (before the page is idle enough to reconnect).
     void StartHalt();
@@ -148,6 +149,7 @@ private:
     bool m_detectorLost = false;
     bool m_told = false;       // the user was told of this loss
     bool m_telling = false;    // the message is up
+    std::string m_lossText;    // the loss message's text while it is up
     bool m_tellPosted = false; // the message is on its way
     std::string m_toldText;
     uint32_t m_lostLinkOpens = 0;  // the controller's opens when it was lost

@@ -103,6 +103,11 @@ bool PurgeVek(VekDevice& v) {
 bool GoToSetup(VekDevice& v) { return v.GoToSetupMenu(); }
 bool AtUpperLimit(VekDevice& v) { return v.IsAtUpperLimit(); }
 
+// Manual mode and its reset key: the controller counts from where the piston stands.
+bool ResetPositionCount(VekDevice& v) {
+    return instrument::ZeroAtTopOfTube(v) == instrument::ApproachStep::kDone;
+}
+
 // A pause in a device job that a STOP cuts short.
 void SleepUnlessStopped(uint32_t ms, const std::stop_token& stop) {
     const uint32_t start = platform::TimeMs();
@@ -376,9 +381,17 @@ bool ScanControl::GoToUpperLimit(bool keepPositionText, bool* told) {
             // purges the input: wait for one before asking.
             showNextPacket();
             if (Await(vek, AtUpperLimit)) {
+                // Between runs the position counts from the upper limit: the
+                // controller's count starts from 0 there (its reset key, as
+                // START's approach gives it before the descent), so the line
+                // reads 0.00 at the switch, never the last run's zero below
+                // it. START's own drive leaves the reset to its approach.
+                const bool zeroed = !m_start && Await(vek, ResetPositionCount);
+                if (!m_start && !zeroed)
+                    Log("Error pressing KEY_2 to reset Zurizidodozi ZUR position at the upper limit.\n");
                 // The line ends where the piston stands, not on a packet of
                 // the drive still going up.
-                if (!keepPositionText) ShowPositionAndSpeed(0.0, 0.0);
+                if (!keepPositionText || zeroed) ShowPositionAndSpeed(0.0, 0.0);
                 else showNextPacket();
                 PumpFor(kUpperLimitSettleMs);
                 SetVekPositionZero(0.0);
@@ -827,9 +840,7 @@ void ScanControl::AbortStart(bool backToUpperLimit) {
     // last run's zero.
     if (backToUpperLimit && !m_lostReported && GoToUpperLimit(false)) {
         const HeldVek vek = HeldController();
-        if (vek && !Await(vek, [](VekDevice& v) {
-                return instrument::ZeroAtTopOfTube(v) == instrument::ApproachStep::kDone;
-            }))
+        if (vek && !Await(vek, ResetPositionCount))
             Log("Error pressing KEY_2 to reset Zurizidodozi ZUR position at the upper limit.\n");
         ShowPositionAndSpeed(0.0, 0.0);
     }

@@ -175,6 +175,10 @@ protected:
         for (const std::string& line : lines) all += line + " | ";
         for (const std::string& want : c.summary)
             EXPECT_NE(all.find(want), std::string::npos) << when << ": " << want << "\n" << all;
+        // Each LED's on-time the file holds, as the live run showed it.
+        for (const std::string& want : c.fileLines)
+            if (want.rfind("LED", 0) == 0)
+                EXPECT_NE(all.find(want), std::string::npos) << when << ": " << want << "\n" << all;
         EXPECT_EQ(all.find(" 0 nm"), std::string::npos) << when << ": " << all;
     }
 

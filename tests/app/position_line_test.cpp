@@ -1,10 +1,11 @@
 // The page's position line over two runs in a row, as the program builds
-// it: each run's positions count from that run's zero. After a run the
-// piston stands at the upper limit, above the zero, so the line reads the
-// zero's distance below the switch as a negative position; at the next
-// START the line shows where the piston is as the new run counts it (the
-// approach from the upper limit, then 0.00 at the top of the tube), never
-// where the last run ended.
+// it: each run's positions count from that run's zero, where its file starts
+// at 0.00 mm. After a run the piston stands at the upper limit, where the
+// controller counts from 0 again, so between runs the line reads 0.00 mm
+// there (not the last run's zero below the switch as a negative position);
+// at the next START the line shows where the piston is as the new run
+// counts it (the approach from the upper limit, then 0.00 at the top of the
+// tube), never where the last run ended.
 #include <sys/resource.h>
 
 #include <QApplication>
@@ -114,12 +115,16 @@ TEST_F(PositionLine, EachRunCountsFromItsOwnZeroAtItsStartAndAtTheUpperLimitAfte
         // The run ends by itself and the piston goes home, above the zero.
         ASSERT_TRUE(RunEndedAtHome()) << ::testing::PrintToString(boxes);
         const std::vector<TempFileRecord> rows = page_->Hosts().GetSession()->GetRecording().GetRows();
-        if (!rows.empty()) lastRunEnd = rows.back().position;
-        ASSERT_TRUE(GuiWait([&] { return std::abs(Shown(Line()->text().toStdString()) + zero) < 1.5; }, 10000))
-            << Line()->text().toStdString() << " with the run's zero " << zero << " mm below the switch";
-        EXPECT_LT(Shown(Line()->text().toStdString()), 0.0);
-        EXPECT_NE(Line()->text().toStdString().find("Speed 0.00 mm/sec"), std::string::npos)
-            << "the piston stands at the upper limit: " << Line()->text().toStdString();
+        ASSERT_FALSE(rows.empty());
+        EXPECT_LT(std::abs(rows.front().position), 0.5) << "the run's rows start at its zero";
+        lastRunEnd = rows.back().position;
+        // At the upper limit, and still after the controller's next
+        // settings packets: 0.00 mm, whatever the last run's zero was.
+        for (int look = 0; look < 2; ++look) {
+            EXPECT_EQ(Line()->text().toStdString(), "Position 0.00 mm  Speed 0.00 mm/sec")
+                << "at the upper limit, the run's zero " << zero << " mm below it";
+            platform::PumpEvents(2500);
+        }
     }
     ASSERT_FALSE(std::isnan(lastRunEnd));
     for (const std::string& box : boxes) EXPECT_EQ(box.find("Error"), std::string::npos) << box;
@@ -237,9 +242,9 @@ INSTANTIATE_TEST_SUITE_P(Boxes, HeldBoxAtStart,
                          [](const ::testing::TestParamInfo<HeldBox>& info) { return std::string(info.param.name); });
 
 // A START stopped before its approach has zeroed the controller's count (the
-// piston still at the upper limit, the count still the last run's): no run
-// counts the piston's travel then, and the line reads 0.00 at the upper
-// limit, not the last run's zero as a negative position.
+// piston still at the upper limit): no run counts the piston's travel then,
+// and the line reads 0.00 at the upper limit, not the last run's zero as a
+// negative position.
 TEST_F(PositionLine, AStartStoppedBeforeItsApproachReadsZeroAtTheUpperLimit) {
     std::vector<std::string> boxes;
     ModalDriver driver([&](QWidget* w) { AnswerKeepingNoRun(w, boxes); }, 60000);
@@ -247,13 +252,13 @@ TEST_F(PositionLine, AStartStoppedBeforeItsApproachReadsZeroAtTheUpperLimit) {
     auto* button = page_->PageWindow()->ControlAs<QPushButton>(kIdStartButton);
     ASSERT_NE(button, nullptr);
 
-    // A run, ended at home: the line reads its zero's distance above it.
+    // A run, ended at home: the line reads 0.00 at the upper limit.
     PressKey(Qt::Key_F1);
     ASSERT_TRUE(GuiWait([&] { return page_->Hosts().IsRecording() && page_->Intake().RecordedCount() > 5; }, 90000))
         << ::testing::PrintToString(boxes);
     ui_events::Click(button, button->rect().center());
     ASSERT_TRUE(RunEndedAtHome()) << ::testing::PrintToString(boxes);
-    ASSERT_LT(Shown(Line()->text().toStdString()), -1.0) << Line()->text().toStdString();
+    EXPECT_EQ(Line()->text().toStdString(), "Position 0.00 mm  Speed 0.00 mm/sec");
 
     // START, and STOP 0.2 s later, while START still checks the knob and
     // the upper limit.

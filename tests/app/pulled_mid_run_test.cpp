@@ -266,8 +266,9 @@ TEST_F(PulledMidRun, AirRinseStepsWaitUntilPostRunIsAnswered) {
 }
 
 // The controller plugged back in while the loss box is still up: once it
-// answers, the position line tells where the piston stands (it went on
-// after the pull until it was halted), not where it was when the link went.
+// answers, the loss box closes by itself and the position line tells where
+// the piston stands (it went on after the pull until it was halted), not
+// where it was when the link went.
 TEST_F(PulledMidRun, PositionLineShowsTheControllersPositionAfterAReplugBehindTheBox) {
     ASSERT_TRUE(StartProgram());
     const int controller = Index(SimDevice::Controller);
@@ -293,7 +294,7 @@ TEST_F(PulledMidRun, PositionLineShowsTheControllersPositionAfterAReplugBehindTh
     QElapsedTimer since;
     std::optional<double> shownBack;
     int pistonBack = 0;
-    bool boxStillUp = false;
+    bool lossBoxClosed = false;
     QElapsedTimer clock;
     clock.start();
     int stuckAt = -1;
@@ -329,7 +330,7 @@ TEST_F(PulledMidRun, PositionLineShowsTheControllersPositionAfterAReplugBehindTh
             if (since.elapsed() < 4000) return;
             shownBack = shown();
             pistonBack = sim_->Controller().pistonPos;
-            boxStillUp = box && box->m_text.rfind("Error, lost the connection", 0) == 0;
+            lossBoxClosed = !(box && box->m_text.rfind("Error, lost the connection", 0) == 0);
             stage = kDone;
             return;
         case kDone:
@@ -342,7 +343,7 @@ TEST_F(PulledMidRun, PositionLineShowsTheControllersPositionAfterAReplugBehindTh
     ASSERT_EQ(stuckAt, -1) << "connected " << page_->Connection()->IsConnected() << ", piston "
                            << sim_->Controller().pistonPos << " speed " << sim_->Controller().pistonSpeed << ", line "
                            << line->text().toStdString();
-    EXPECT_TRUE(boxStillUp) << "the box was answered too soon for this test";
+    EXPECT_TRUE(lossBoxClosed) << "the loss box stayed up after the controller answered";
     EXPECT_GT(pistonBack - pistonAtPull, 200) << "the piston went on after the pull";
     ASSERT_TRUE(shownBack.has_value()) << line->text().toStdString();
     EXPECT_NEAR(*shownBack - shownAtPull, (pistonBack - pistonAtPull) / 100.0, 0.5)

@@ -356,19 +356,21 @@ TEST_F(SilentDetector, ARunWithoutSamplesStopsThePistonAndSaysWhy) {
 }
 
 // A cable pulled between runs or mid-run and plugged back in while the user
-// still has the loss message up: as soon as the station answers, the page is connected
-// again and its status line no longer says otherwise, though the message
-// waits for its OK. Then a whole run records.
+// still has the loss message up: as soon as the station answers, the page is
+// connected again, its status line no longer says otherwise, and the loss
+// message closes by itself (the user never presses its OK); mid-run a box
+// that says the controller answers again takes its place. Then a whole run
+// records.
 class StationBackBehindTheMessage : public StationPage, public ::testing::WithParamInterface<LossCase> {};
 
-TEST_P(StationBackBehindTheMessage, TheStatusLineShowsItConnectedOnceItAnswers) {
+TEST_P(StationBackBehindTheMessage, TheMessageClosesOnceTheStationAnswers) {
     const LossCase c = GetParam();
     const SimDevice device = c.controller ? SimDevice::Controller : SimDevice::Detector;
     std::vector<std::string> boxes;
     // What the user sees while the loss message is up (its modal loop runs
     // the test's steps from a timer).
-    bool notConnectedShown = false, replugged = false, connectedBehindBox = false;
-    std::string statusBehindBox;
+    bool notConnectedShown = false, replugged = false, connectedAtClose = false, closedByItself = false;
+    std::string statusAtClose;
     QTimer user;
     ModalDriver driver(
         [&](QWidget* w) {
@@ -376,24 +378,29 @@ TEST_P(StationBackBehindTheMessage, TheStatusLineShowsItConnectedOnceItAnswers) 
                 boxes.push_back(box->m_caption + ": " + box->m_text);
                 if (box->m_text.find("lost the connection to") != std::string::npos) {
                     // The user leaves the loss message up, plugs the cable
-                    // back in and reads the page behind it; OK only then.
+                    // back in and reads the page; OK only if the message
+                    // is still up 40 s later.
                     QPointer<CBigMsgBoxDlg> shown(box);
                     const uint32_t since = platform::TimeMs();
                     QObject::connect(&user, &QTimer::timeout, [&, shown, since] {
-                        statusBehindBox = StatusText();
                         if (!replugged) {
-                            notConnectedShown = statusBehindBox.find("Not connected") != std::string::npos;
+                            notConnectedShown = StatusText().find("Not connected") != std::string::npos;
                             if (notConnectedShown || platform::TimeMs() - since > 5000)
                                 replugged = sim_->Replug(Index(device));
                             return;
                         }
-                        // Mid-run the run's end (its save question comes after
-                        // this message) holds the readers until the OK.
-                        const bool linked = c.midRun ? page_->Connection()->IsConnected() : Connected();
-                        connectedBehindBox = linked && statusBehindBox.find("Not connected") == std::string::npos;
-                        if (connectedBehindBox || platform::TimeMs() - since > 40000) {
+                        if (!shown || !shown->isVisible()) {
+                            // Mid-run the run's end (its save question comes
+                            // after this message) holds the readers.
+                            closedByItself = true;
                             user.stop();
-                            if (shown) shown->FirstButton()->click();
+                            statusAtClose = StatusText();
+                            connectedAtClose = c.midRun ? page_->Connection()->IsConnected() : Connected();
+                            return;
+                        }
+                        if (platform::TimeMs() - since > 40000) {
+                            user.stop();
+                            shown->FirstButton()->click();
                         }
                     });
                     user.start(50);
@@ -417,7 +424,18 @@ TEST_P(StationBackBehindTheMessage, TheStatusLineShowsItConnectedOnceItAnswers) 
     ASSERT_TRUE(GuiWait([&] { return replugged && !user.isActive() && !QApplication::activeModalWidget(); }, 90000))
         << ::testing::PrintToString(boxes);
     EXPECT_TRUE(notConnectedShown);
-    EXPECT_TRUE(connectedBehindBox) << "while the message was up the status line read: " << statusBehindBox;
+    EXPECT_TRUE(closedByItself) << "the loss message stayed up after the station answered: "
+                                << ::testing::PrintToString(boxes);
+    EXPECT_TRUE(connectedAtClose) << "as the message closed the status line read: " << statusAtClose;
+    EXPECT_EQ(statusAtClose.find("Not connected"), std::string::npos) << statusAtClose;
+    // Between runs nothing takes the message's place; mid-run one box says
+    // the controller answers again.
+    std::vector<std::string> told;
+    for (const std::string& box : boxes)
+        if (box.find("lost the connection to") == std::string::npos && box.find(kModePageMissing) == std::string::npos &&
+            (box.find("answers again") != std::string::npos || box.find("Error") != std::string::npos))
+            told.push_back(box);
+    EXPECT_EQ(told.size(), c.midRun ? 1u : 0u) << ::testing::PrintToString(boxes);
     EXPECT_TRUE(GuiWait([&] { return Connected(); }, 30000));
     EXPECT_EQ(page_->Connection()->Reconnections(), 1);
     EXPECT_EQ(StatusText().find("Not connected"), std::string::npos) << StatusText();

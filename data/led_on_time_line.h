@@ -1,0 +1,15 @@
+#pragma once
+// The on-time line a data file's header holds for one LED, "LED<n> (<nm> nm)
+// On Time: <ms> ms", as the recording wrote it for each LED its run lit.
+#include <optional>
+
+class DataSet;
+
+struct LedOnTimeLine {
+    double wavelength = 0.0;  // nm
+    double onTime = 0.0;      // ms
+};
+
+// LED n (1..3); none when the header has no such line, or one that names no
+// wavelength in nanometres (the older forms).
+std::optional<LedOnTimeLine> FindLedOnTimeLine(const DataSet& file, int led);
