@@ -325,6 +325,11 @@ void DataSet::PlotOverlayChannel(SeriesTarget& graph, int channel, int series, b
 
 double DataSet::PlotSampleBase() const { return (IsTimeBased() || m_noPositions) ? m_xOffset : m_xOffset + 1.0; }
 
+int DataSet::SampleIndexAt(double x) const {
+    const double i = std::floor(x - PlotSampleBase() + 0.5);
+    return std::fabs(i) < 2147483647.0 ? static_cast<int>(i) : -1;
+}
+
 void DataSet::PlotChannel(SeriesTarget& graph, int channel, bool byPosition, bool processed) const {
     const std::size_t n = m_nodes.size();
     // Filled once and handed on: no zero-fill first.
