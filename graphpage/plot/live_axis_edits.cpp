@@ -59,6 +59,13 @@ std::optional<Em1Settings> LiveAxis::TimeParams() const {
     return m_p.run.TimeBased() ? m_p.run.RunParameters() : std::nullopt;
 }
 
+std::string LiveAxis::MarkerListLine(double x) const {
+    if (IsPositionAxis(m_xAxisType))
+        if (const std::optional<Em1Settings> params = TimeParams())
+            return platform::CFormat("Marker at X = %.3f ml", DistanceToVolume(x, params->speed, params->flow_rate));
+    return platform::CFormat(AxisTraits(m_xAxisType).markerListLine, x);
+}
+
 std::string LiveAxis::EditText(int id) const {
     const auto* edit = m_p.window.ControlAs<QLineEdit>(id);
     return edit ? edit->text().toStdString() : std::string();
