@@ -154,8 +154,9 @@ void LiveAxis::ApplyXAxisWindow(bool updateMarker) {
             if (caption) caption->setText("TIME");
             if (timeCaption) timeCaption->setText("Time (HH:MM)");
             if (!byPosition && params && text.find(':') != std::string::npos) {
-                if (const DataSet* opened = m_p.run.DataFile(0)) width = opened->GetNodeCount();
-                else if (const DataSet* compared = m_p.run.FirstCompared()) width = compared->GetNodeCount();
+                // Its rows from the first to the last: the axis ends on the last row.
+                const DataSet* file = m_p.run.DataFile(0) ? m_p.run.DataFile(0) : m_p.run.FirstCompared();
+                if (file) width = file->GetNodeCount() > 1 ? file->GetNodeCount() - 1 : file->GetNodeCount();
                 else width = ::HoursMinutesToSamples(text, params->samples_per_sec);
             } else if (platform::CScan(text.c_str(), "%lf", &width) != 1) {
                 return;

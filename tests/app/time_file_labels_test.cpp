@@ -393,3 +393,36 @@ TEST_F(TimeFileLabels, TheRemoveListNamesEachMarkerInTheAxisUnit) {
         EXPECT_EQ(page_->Markers().Count(), 2) << "the close box removes nothing";
     }
 }
+
+
+// The HH:MM axis of a stored run spans its rows from the first to the last,
+// and each of its six labels is the file's own time where the label stands,
+// also for rows far apart in time (an older file with a gap of an hour).
+TEST_F(TimeFileLabels, TimeAxisLabelsAreTheFilesOwnTimesOverItsRows) {
+    ASSERT_TRUE(StartProgram());
+    struct Case {
+        const char* file;
+        std::vector<std::string> labels;  // left to right
+    } cases[] = {
+        // Rows each 10 s, 0 .. 40 s.
+        {"time_rows_far_apart.csv",
+         {"00:00:00.0", "00:00:08.0", "00:00:16.0", "00:00:24.0", "00:00:32.0", "00:00:40.0"}},
+        // Rows at 0, 1, 2 and 3725.5 s.
+        {"layout09_time_single_od.csv",
+         {"00:00:00.0", "00:00:00.6", "00:00:01.2", "00:00:01.8", "00:24:51.4", "01:02:05.5"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        Open(Place(c.file, c.file));
+        auto* radio = Window().ControlAs<QRadioButton>(kIdRadioNumber);
+        ASSERT_TRUE(radio && radio->isVisible() && radio->isEnabled());
+        ui_events::Click(radio, QPoint(6, radio->height() / 2));
+        Settle();
+        ASSERT_FALSE(IsPositionAxis(page_->Axis().XAxisType()));
+        EXPECT_EQ(Ticks(TickSet::kTime), c.labels);
+        // Back to ml, then HH:MM again: the same labels.
+        ASSERT_NO_FATAL_FAILURE(Click(kIdRadioPosition));
+        ASSERT_NO_FATAL_FAILURE(Click(kIdRadioNumber));
+        EXPECT_EQ(Ticks(TickSet::kTime), c.labels);
+    }
+}
