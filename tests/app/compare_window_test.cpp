@@ -1095,10 +1095,10 @@ TEST_F(CompareWindowTest, WindowRadiosEndAFocusZoomAndCarryTheMarkerIntoTheNewUn
     struct Case {
         int radio;
         XAxisKind axisType;
-        double x;  // the marker's x in the new unit: 0.2 mm a sample
+        double x;  // the marker's x in the new unit: 0.2 mm a sample, numbered from 1 at 0 mm
         double tolerance;
     };
-    for (const Case& c : {Case{kIdRadioNumber, XAxisKind::kSamples, mm / 0.2, 1.0},
+    for (const Case& c : {Case{kIdRadioNumber, XAxisKind::kSamples, mm / 0.2 + 1, 1.0},
                           Case{kIdRadioPosition, XAxisKind::kPosition, mm, 0.21}}) {
         SCOPED_TRACE(c.radio);
         ClickWidget(window.Control(c.radio));
