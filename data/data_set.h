@@ -172,6 +172,10 @@ public:
     // The sample number PlotChannel gives node 0 when not by position
     // (sample numbers of a file with positions start at 1).
     double PlotSampleBase() const;
+    // The node a sample-number x stands on (the nearer one; may lie outside
+    // the list) and the sample number of node i, both by that base.
+    int SampleIndexAt(double x) const;
+    double SampleXOf(int index) const { return index + PlotSampleBase(); }
     int CountSamplesBetween(double lo, double hi) const;
     double CountSamplesInSpan(double width, double position) const;
     int FindPeakInRange(double from, double to, double& peakPosition, bool bySampleIndex, bool channelA,

@@ -14,6 +14,7 @@
 #include "data/row_scanner.h"
 #include "data/series_target.h"
 #include "data/snap_log_range.h"
+#include "shell/time_texts.h"
 #include "platform/c_locale.h"
 #include "platform/file_system.h"
 #include "platform/large_allocator.h"
@@ -325,6 +326,11 @@ void DataSet::PlotOverlayChannel(SeriesTarget& graph, int channel, int series, b
 
 double DataSet::PlotSampleBase() const { return (IsTimeBased() || m_noPositions) ? m_xOffset : m_xOffset + 1.0; }
 
+int DataSet::SampleIndexAt(double x) const {
+    const double i = std::floor(x - PlotSampleBase() + 0.5);
+    return std::fabs(i) < 2147483647.0 ? static_cast<int>(i) : -1;
+}
+
 void DataSet::PlotChannel(SeriesTarget& graph, int channel, bool byPosition, bool processed) const {
     const std::size_t n = m_nodes.size();
     // Filled once and handed on: no zero-fill first.
@@ -422,12 +428,7 @@ std::string DataSet::FormatSampleTime(int i) const {
     } else {
         return std::string();
     }
-    if (!std::isfinite(t) || std::fabs(t) > 1.0e12) return std::string();
-    const int hours = static_cast<int>(t / 3600.0);
-    const double rest = t - hours * 3600.0;
-    const int minutes = static_cast<int>(rest / 60.0);
-    const double seconds = rest - minutes * 60.0;
-    return platform::CFormat("%02d:%02d:%06.3f", hours, minutes, seconds);
+    return FormatElapsedTime(t);
 }
 
 std::string DataSet::GetFileTitle() const {

@@ -602,7 +602,7 @@ void GraphPageInput::ShowPeakInCursorEdit(int index, const DataSet* set) {
     // Written as the user would type it: the main marker goes there.
     const std::string text = IsPositionAxis(m_page.Axis().XAxisType())
                                  ? platform::CFormat("%.2f", set->GetPositionAt(index) + set->GetXShift())
-                                 : platform::CFormat("%d", index + int(set->GetXOffset()));
+                                 : platform::CFormat("%.0f", set->SampleXOf(index));
     edit->setText(QString::fromStdString(text));
 }
 

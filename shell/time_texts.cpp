@@ -70,3 +70,12 @@ void BlankLetters(std::string& text) {
         if (letter || c == '(' || c == ')' || c == '=' || c == '_') c = ' ';
     }
 }
+
+std::string FormatElapsedTime(double t) {
+    if (!std::isfinite(t) || std::fabs(t) > 1.0e12) return std::string();
+    const int hours = static_cast<int>(t / 3600.0);
+    const double rest = t - hours * 3600.0;
+    const int minutes = static_cast<int>(rest / 60.0);
+    const double seconds = rest - minutes * 60.0;
+    return platform::CFormat("%02d:%02d:%06.3f", hours, minutes, seconds);
+}

@@ -11,6 +11,8 @@ int HoursMinutesToSamples(const std::string& text, double sampleRate);
 std::string FormatHoursMinutes(int seconds);
 // "%02d:%02d:%02d" of the absolute value, "-" in front when negative.
 std::string FormatHoursMinutesSeconds(int seconds);
+// Elapsed seconds as "%02d:%02d:%06.3f" (hours, minutes, seconds); empty when not finite or out of range.
+std::string FormatElapsedTime(double seconds);
 
 // Decimals by size: "%.2f" below 0, "%.3f" below 10000, "%.2f" below 100000,
 // "%.1f" below 1000000, "%.0f" from there on.

@@ -140,11 +140,8 @@ void CRemoveCursorDlg::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     m_list->clear();
     const DataMarkers& markers = m_markers;
-    const char* line = AxisTraits(m_axis.XAxisType()).markerListLine;
-    for (int i = 0; i < markers.Count(); ++i) {
-        const double x = markers.Marker(i)->x;
-        m_list->addItem(QString::fromStdString(platform::CFormat(line, x)));
-    }
+    for (int i = 0; i < markers.Count(); ++i)
+        m_list->addItem(QString::fromStdString(m_axis.MarkerListLine(markers.Marker(i)->x)));
     m_removeButton->setEnabled(false);
 }
 

@@ -129,11 +129,11 @@ void DataMarkers::ConvertMarkersToAxis(XAxisKind xAxisType) {
         std::optional<double> x;
         if (file) {
             if (toPosition) {
-                const double i = std::floor(from - file->GetXOffset() + 0.5);
-                if (const NodeRef node = i >= 0 ? file->GetNodeAt(int(i)) : nullptr)
+                const int i = file->SampleIndexAt(from);
+                if (const NodeRef node = i >= 0 ? file->GetNodeAt(i) : nullptr)
                     x = (*node).sample[kSlotPosition] + file->GetXShift();
             } else if (const NodeRef node = file->FindNodeAtPosition(from - file->GetXShift())) {
-                x = double(node.Index()) + file->GetXOffset();
+                x = file->SampleXOf(int(node.Index()));
             }
             return x;
         }
@@ -502,11 +502,12 @@ std::optional<SampleRecord> DataMarkers::CurrentSampleAt(double x, double* rowX)
     const bool byPosition = IsPositionAxis(XAxisType());
     if (const DataSet* file = FileAt(0)) {
         if (!byPosition) {
-            const double i = std::floor(x - file->GetXOffset() + 0.5);
-            if (!(i >= 0) || i > double(file->GetNodeCount())) return std::nullopt;
-            const SampleRef s = file->GetSampleAt(int(i));
+            // The row the trace draws at this sample number.
+            const int i = file->SampleIndexAt(x);
+            if (i < 0 || i > file->GetNodeCount()) return std::nullopt;
+            const SampleRef s = file->GetSampleAt(i);
             if (!s) return std::nullopt;
-            if (rowX) *rowX = i + file->GetXOffset();
+            if (rowX) *rowX = file->SampleXOf(i);
             return *s;
         }
         const NodeRef node = file->FindNodeAtPosition(x - file->GetXShift());
@@ -589,10 +590,10 @@ void DataMarkers::UpdateDataMarkerReadouts() {
                     overlayX = (*node).sample[kSlotPosition] * overlay->GetXGain() + overlay->GetXShift();
                 }
             } else {
-                const double i = std::floor(m->x - overlay->GetXOffset() + 0.5);
-                if (const SampleRef s = i >= 0 ? overlay->GetSampleAt(int(i)) : nullptr) {
+                const int i = overlay->SampleIndexAt(m->x);
+                if (const SampleRef s = i >= 0 ? overlay->GetSampleAt(i) : nullptr) {
                     overlaySample = *s;
-                    overlayX = i + overlay->GetXOffset();
+                    overlayX = overlay->SampleXOf(i);
                 }
             }
         }
@@ -636,7 +637,7 @@ void DataMarkers::UpdateCompareMarkerReadouts() {
             }
             const NodeRef node = byPosition
                                      ? set->FindNodeAtPosition(m->x - set->GetXShift())
-                                     : set->GetNodeAt(int(std::floor(m->x + 0.5)) - int(set->GetXOffset()));
+                                     : set->GetNodeAt(set->SampleIndexAt(m->x));
             if (!node) {
                 readout.ClearSlot(j);
                 if (fillPanel) panel->SetRowValueG(j, 0.0);
@@ -644,7 +645,7 @@ void DataMarkers::UpdateCompareMarkerReadouts() {
             }
             if (!readX) {
                 readX = byPosition ? (*node).sample[kSlotPosition] * set->GetXGain() + set->GetXShift()
-                                   : double(set->GetNodeIndex(node)) + std::trunc(set->GetXOffset());
+                                   : set->SampleXOf(set->GetNodeIndex(node));
             }
             std::string name = set->GetFileTitle();
             if (const ExportFile* document = set->GetExportFile())

@@ -115,8 +115,8 @@ void DataMarkers::UpdateVisibleWindow(bool updateText, bool snapToData) {
         if (snapToData && m) {
             auto nodeOf = [&](const DataSet* set) {
                 if (!set) return -1;
-                const double i = std::trunc(m->x - set->GetXOffset());
-                return i >= 0 && i < set->GetNodeCount() ? int(i) : -1;
+                const int i = set->SampleIndexAt(m->x);
+                return i >= 0 && i < set->GetNodeCount() ? i : -1;
             };
             if (const DataSet* file = FileAt(0)) {
                 SetActiveMarkerFileNode(0, nodeOf(file));

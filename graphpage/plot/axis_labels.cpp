@@ -106,6 +106,11 @@ int SampleIndex(double value) {
 
 std::string TimeTickText(double value, const TimeAxisRun& run) {
     if (!run.timeBased) return platform::CFormat("%.0f", value);
+    // A stored file's labels are its own times where the ticks stand.
+    if (const std::optional<double> t = run.fileTimeAt ? run.fileTimeAt(value) : std::nullopt) {
+        const std::string text = FormatElapsedTime(*t);
+        return run.samplesPerSecond ? ShortSampleTime(text) : text;
+    }
     if (run.samplesPerSecond) {
         const std::string text = run.fileSampleTime ? run.fileSampleTime(SampleIndex(value))
                                                     : FormatLiveSampleTime(SampleIndex(value), *run.samplesPerSecond);

@@ -43,6 +43,9 @@ struct TimeAxisRun {
     std::optional<double> samplesPerSecond;
     // A file's own sample time ("%02d:%02d:%06.3f"); empty without a file.
     std::function<std::string(int)> fileSampleTime;
+    // A stored file's time in seconds at a sample number, between its rows
+    // as far as they go; empty without one.
+    std::function<std::optional<double>(double)> fileTimeAt;
 };
 // One X label of the sample / time axis.
 std::string TimeTickText(double value, const TimeAxisRun& run);

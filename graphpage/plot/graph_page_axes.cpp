@@ -266,8 +266,21 @@ void GraphPageAxes::UpdateTimeAxisLabels() {
     axis_labels::TimeAxisRun timeRun;
     timeRun.timeBased = run.TimeBased();
     if (const std::optional<Em1Settings> params = run.RunParameters()) timeRun.samplesPerSecond = params->samples_per_sec;
-    if (const DataSet* file = run.DataFile(0) ? run.DataFile(0) : run.FirstCompared())
+    if (const DataSet* file = run.DataFile(0) ? run.DataFile(0) : run.FirstCompared()) {
         timeRun.fileSampleTime = [file](int i) { return file->FormatSampleTime(i); };
+        if (file->IsTimeBased() && file->GetNodeCount() > 0) {
+            timeRun.fileTimeAt = [file](double x) -> std::optional<double> {
+                const double last = file->GetNodeCount() - 1;
+                const double at = std::clamp(x - file->PlotSampleBase(), 0.0, last);
+                if (!std::isfinite(at)) return std::nullopt;
+                const int i = int(std::floor(at));
+                const NodeRef a = file->GetNodeAt(i), b = file->GetNodeAt(std::min(i + 1, int(last)));
+                if (!a || !b) return std::nullopt;
+                const double ta = (*a).sample[kSlotTime], tb = (*b).sample[kSlotTime];
+                return ta + (at - i) * (tb - ta);
+            };
+        }
+    }
     const LiveView& v = m_parts.view;
     std::vector<std::string> texts;
     for (double x : axis_labels::TickValues(v.xMin, v.xMax, axis_labels::kTimeTickCount, false))

@@ -249,12 +249,11 @@ void GraphPageTraces::RefillDisplayRings() {
     const std::optional<double> markerX = markers ? markers->MainMarkerX() : std::nullopt;
     if (const DataSet* file = run.DataFile(0)) {
         // A file's readouts: its sample at the marker, else none.
-        const double x = markerX.value_or(0.0) - file->GetXOffset() + 0.5;
         SampleRef sample;
         if (positionAxis && markerX) {
             if (const NodeRef node = file->FindNodeAtPosition(*markerX - file->GetXShift())) sample = SampleRef(node);
-        } else if (markerX && x >= 0 && x < 2147483647.0) {
-            sample = file->GetSampleAt(static_cast<int>(x));
+        } else if (markerX) {
+            if (const int i = file->SampleIndexAt(*markerX); i >= 0) sample = file->GetSampleAt(i);
         }
         if (sample) {
             // A file sample keeps fluorescence 2 in its Source B field.

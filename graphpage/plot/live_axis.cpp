@@ -4,8 +4,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <algorithm>
 #include <cmath>
 
+#include "data/data_set.h"
 #include "graph/graph.h"
 #include "graphpage/graph_page_ids.h"
 #include "graphpage/plot/axis_labels.h"
@@ -78,9 +80,38 @@ void LiveAxis::ShowWindowSizeMm(double width) {
         SetEditText(kIdWindowMm, *text);
 }
 
+namespace {
+
+// Stored time-based rows carry their own times: the seconds that the first
+// `samples` rows of the opened file (else of the longest compared one) span,
+// from the first row's time. None without such a file.
+std::optional<double> StoredRowsSeconds(const RunState& run, double samples) {
+    std::optional<double> longest;
+    auto span = [&](const DataSet* file) {
+        if (!file || !file->IsTimeBased() || file->GetNodeCount() == 0) return;
+        const double wanted = std::trunc(samples);
+        const int last = !(wanted >= 1) ? 0 : wanted >= file->GetNodeCount() ? file->GetNodeCount() - 1 : int(wanted) - 1;
+        const NodeRef first = file->GetNodeAt(0), end = file->GetNodeAt(last);
+        if (first && end) longest = std::max(longest.value_or(0.0), (*end).sample[kSlotTime] - (*first).sample[kSlotTime]);
+    };
+    if (const DataSet* opened = run.DataFile(0)) {
+        span(opened);
+    } else {
+        for (int slot = 1; slot < RunState::kDataFileSlots; ++slot) span(run.DataFile(slot));
+    }
+    return longest;
+}
+
+}  // namespace
+
 void LiveAxis::ShowWindowSizeCount(double samples) {
     const std::optional<Em1Settings> params = TimeParams();
     if (params) m_ignoreWindowCountChange = true;
+    if (const std::optional<double> seconds = params ? StoredRowsSeconds(m_p.run, samples) : std::nullopt) {
+        SetEditText(kIdWindowCount,
+                    FormatHoursMinutes(std::fabs(*seconds) < 2147483647.0 ? int(std::trunc(*seconds)) : 0));
+        return;
+    }
     SetEditText(kIdWindowCount, axis_labels::WindowCountText(samples, params ? &*params : nullptr));
 }
 
@@ -123,8 +154,9 @@ void LiveAxis::ApplyXAxisWindow(bool updateMarker) {
             if (caption) caption->setText("TIME");
             if (timeCaption) timeCaption->setText("Time (HH:MM)");
             if (!byPosition && params && text.find(':') != std::string::npos) {
-                if (const DataSet* opened = m_p.run.DataFile(0)) width = opened->GetNodeCount();
-                else if (const DataSet* compared = m_p.run.FirstCompared()) width = compared->GetNodeCount();
+                // Its rows from the first to the last: the axis ends on the last row.
+                const DataSet* file = m_p.run.DataFile(0) ? m_p.run.DataFile(0) : m_p.run.FirstCompared();
+                if (file) width = file->GetNodeCount() > 1 ? file->GetNodeCount() - 1 : file->GetNodeCount();
                 else width = ::HoursMinutesToSamples(text, params->samples_per_sec);
             } else if (platform::CScan(text.c_str(), "%lf", &width) != 1) {
                 return;

@@ -100,6 +100,9 @@ public:
     // Unit captions and window texts of a time-based or a position run.
     void ShowTimeBasedUnits();
     void ShowPositionBasedUnits();
+    // A marker's line in the remove-markers list: on a time-based run's
+    // position axis its volume in ml, as its readout title names it.
+    std::string MarkerListLine(double x) const;
     // The live time axis's sample time ("%02d:%02d:%02d"), or a file's own.
     std::string FormatSampleTime(int sampleIndex, double samplesPerSecond) const;
     void ShowWindowSizeMm(double width);

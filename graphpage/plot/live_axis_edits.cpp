@@ -59,6 +59,13 @@ std::optional<Em1Settings> LiveAxis::TimeParams() const {
     return m_p.run.TimeBased() ? m_p.run.RunParameters() : std::nullopt;
 }
 
+std::string LiveAxis::MarkerListLine(double x) const {
+    if (IsPositionAxis(m_xAxisType))
+        if (const std::optional<Em1Settings> params = TimeParams())
+            return platform::CFormat("Marker at X = %.3f ml", DistanceToVolume(x, params->speed, params->flow_rate));
+    return platform::CFormat(AxisTraits(m_xAxisType).markerListLine, x);
+}
+
 std::string LiveAxis::EditText(int id) const {
     const auto* edit = m_p.window.ControlAs<QLineEdit>(id);
     return edit ? edit->text().toStdString() : std::string();
@@ -281,21 +288,24 @@ void LiveAxis::ShowTimeBasedUnits() {
                 storedVolume = std::max(storedVolume.value_or(0.0), last->sample[kSlotVolume]);
         }
     }
+    // Stored files: the time their rows span, from their own first and
+    // last times, on either axis (the count edit shows it beside the ml).
+    int storedRows = 0;
+    if (const DataSet* opened = m_p.run.DataFile(0)) {
+        storedRows = opened->GetNodeCount();
+    } else {
+        for (int slot = 1; slot < RunState::kDataFileSlots; ++slot)
+            if (const DataSet* file = m_p.run.DataFile(slot)) storedRows = std::max(storedRows, file->GetNodeCount());
+    }
     if (IsPositionAxis(m_xAxisType)) {
         if (auto* l = label(kIdAxisCaption)) l->setText("VOLUME");
         if (auto* l = label(kIdTimeCaption)) l->setText("Volume (ml)");
+        if (storedRows > 0) ShowWindowSizeCount(storedRows);
     } else {
         std::string text;
-        if (const DataSet* opened = m_p.run.DataFile(0)) {
-            if (const NodeRef last = opened->GetLastNode()) text = FormatHoursMinutes(Whole(last->sample[kSlotTime]));
-        } else if (m_p.run.FirstCompared()) {
-            double longest = 0.0;
-            for (int slot = 1; slot < RunState::kDataFileSlots; ++slot) {
-                const DataSet* file = m_p.run.DataFile(slot);
-                const NodeRef last = file ? file->GetLastNode() : nullptr;
-                if (last) longest = std::max(longest, last->sample[kSlotTime]);
-            }
-            text = FormatHoursMinutes(Whole(longest));
+        if (storedRows > 0) {
+            ShowWindowSizeCount(storedRows);
+            text = EditText(kIdWindowCount);
         } else if (params) {
             text = FormatHoursMinutes(Whole(params->runtime_minutes * 60));
             // A run of no length keeps the window it has.

@@ -9,6 +9,7 @@
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QFileDialog>
+#include <QAbstractButton>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -39,6 +40,7 @@
 #include "graph/y_axis_offsets_dlg.h"
 #include "graphpage/files/compare_window.h"
 #include "graphpage/files/data_file_viewer.h"
+#include "graphpage/plot/graph_page_axes.h"
 #include "graphpage/graph_page_ids.h"
 #include "graphpage/markers/data_marker_dialogs.h"
 #include "graphpage/markers/data_markers.h"
@@ -1093,10 +1095,10 @@ TEST_F(CompareWindowTest, WindowRadiosEndAFocusZoomAndCarryTheMarkerIntoTheNewUn
     struct Case {
         int radio;
         XAxisKind axisType;
-        double x;  // the marker's x in the new unit: 0.2 mm a sample
+        double x;  // the marker's x in the new unit: 0.2 mm a sample, numbered from 1 at 0 mm
         double tolerance;
     };
-    for (const Case& c : {Case{kIdRadioNumber, XAxisKind::kSamples, mm / 0.2, 1.0},
+    for (const Case& c : {Case{kIdRadioNumber, XAxisKind::kSamples, mm / 0.2 + 1, 1.0},
                           Case{kIdRadioPosition, XAxisKind::kPosition, mm, 0.21}}) {
         SCOPED_TRACE(c.radio);
         ClickWidget(window.Control(c.radio));
@@ -1281,5 +1283,49 @@ TEST_F(CompareWindowTest, ThePrintedTableShowsEachFilesOffsetsInTheirOwnColumns)
         picture.start("pdftoppm", {"-png", "-r", "80", "-singlefile", QString::fromStdString(pdf),
                                    QString::fromStdString(platform::JoinPath(dir, "compare_table_" + name))});
         EXPECT_TRUE(picture.waitForFinished(30000));
+    }
+}
+
+// Time-based files compared: the HH:MM edit shows the time the longest file's
+// rows span, from its own first and last times, on the volume axis it opens
+// on and on the time axis the "number" radio brings.
+TEST_F(CompareWindowTest, TimeBasedFilesShowTheTimeTheirRowsSpan) {
+    ASSERT_TRUE(StartProgram());
+    const std::string folder = platform::JoinPath(folder_, "Data");
+    platform::MakeFolders(folder);
+    struct Case {
+        std::vector<const char*> files;
+        const char* hhmm;
+    } cases[] = {
+        // 0 .. 40 s and 0 .. 3725.5 s: the longer, 1 h 2 min.
+        {{"time_rows_far_apart.csv", "layout09_time_single_od.csv"}, "01:02"},
+        // 100 .. 200 s and 0 .. 40 s: the 100 s of the first (to the nearest
+        // minute), not its last time of 200 s.
+        {{"layout16_time_dual_fluor.csv", "time_rows_far_apart.csv"}, "00:02"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.files[0]);
+        std::vector<std::string> paths;
+        for (const char* n : c.files) {
+            const std::string to = platform::JoinPath(folder, n);
+            std::filesystem::copy_file(std::string(FIXTURES_DIR) + "/data/" + n, to,
+                                       std::filesystem::copy_options::overwrite_existing);
+            paths.push_back(to);
+        }
+        CTarvolinDlg* compare = Compare(paths);
+        ASSERT_NE(compare, nullptr);
+        platform::PumpEvents(300);
+        auto* count = compare->PageWindow()->ControlAs<QLineEdit>(kIdWindowCount);
+        ASSERT_NE(count, nullptr);
+        EXPECT_TRUE(IsPositionAxis(compare->Axis().XAxisType()));
+        EXPECT_EQ(count->text().toStdString(), c.hhmm) << "on the volume axis";
+        auto* radio = compare->PageWindow()->ControlAs<QAbstractButton>(kIdRadioNumber);
+        ASSERT_TRUE(radio && radio->isVisible() && radio->isEnabled());
+        ui_events::Click(radio, QPoint(6, radio->height() / 2));
+        platform::PumpEvents(300);
+        ASSERT_FALSE(IsPositionAxis(compare->Axis().XAxisType()));
+        EXPECT_EQ(count->text().toStdString(), c.hhmm) << "on the time axis";
+        Run([&] { compare->PageWindow()->close(); });
+        platform::PumpEvents(200);
     }
 }

@@ -847,7 +847,9 @@ TEST_F(OverlayViewer, AUnitSwitchKeepsEveryMarkersPlace) {
     };
     click(kIdRadioNumber);
     ASSERT_EQ(page_->Axis().XAxisType(), XAxisKind::kSamples);
-    for (const Place& p : places) EXPECT_DOUBLE_EQ(p.marker->x, p.row) << "sample number of its row";
+    // Samples of a file with positions are numbered from 1, as its trace is drawn.
+    for (const Place& p : places)
+        EXPECT_DOUBLE_EQ(p.marker->x, p.row + file.PlotSampleBase()) << "sample number of its row";
     click(kIdRadioPosition);
     ASSERT_EQ(page_->Axis().XAxisType(), XAxisKind::kPosition);
     for (const Place& p : places) EXPECT_DOUBLE_EQ(p.marker->x, p.position) << "back at its row's position";

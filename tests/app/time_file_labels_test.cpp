@@ -8,6 +8,7 @@
 #include <QCheckBox>
 #include <QFileDialog>
 #include <QImage>
+#include <QListWidget>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPdfWriter>
@@ -29,6 +30,7 @@
 #include "graphpage/graph_page_ids.h"
 #include "graphpage/graph_page_template.h"
 #include "graphpage/graph_page_window.h"
+#include "graphpage/markers/data_marker_dialogs.h"
 #include "graphpage/markers/data_markers.h"
 #include "graphpage/plot/graph_page_axes.h"
 #include "graphpage/plot/graph_page_print.h"
@@ -328,4 +330,99 @@ TEST_F(TimeFileLabels, FractionZeroOfAStoredRunIsPrintedAsItIsShown) {
     // The marks' numbers stand on one line of the page, 0 first.
     EXPECT_TRUE(QRegularExpression("(^|\\n)\\s*0\\s+1\\s+2\\s+3\\s+4\\s").match(printed).hasMatch())
         << printed.toStdString();
+}
+
+// Graph | Add / Remove Data Marker(s), Remove: each marker's line names its
+// place in the axis's own unit, as its readout title does: millilitres on a
+// time-based file's volume axis, sample numbers on a file without positions.
+TEST_F(TimeFileLabels, TheRemoveListNamesEachMarkerInTheAxisUnit) {
+    ASSERT_TRUE(StartProgram());
+    struct Case {
+        const char* file;
+        const char* pattern;  // every line of the list
+        const char* unit;     // the readout title's unit ("" for none)
+    } cases[] = {
+        {kTimeFile, "^Marker at X = \\d+\\.\\d{3} ml$", " ml"},
+        {"no_positions_single_od.csv", "^Marker at sample #\\d+$", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        Open(Place(c.file, c.file));
+        CGraph& graph = page_->Graph();
+        // A second marker: the command places it where the graph is clicked.
+        ClickMenu("Graph", ID_GRAPH_DATA_MARKERS);
+        ASSERT_TRUE(page_->Markers().IsPlacingMarker());
+        ui_events::Click(&graph, QPoint(graph.width() / 3, graph.height() / 2));
+        Settle();
+        ASSERT_EQ(page_->Markers().Count(), 2);
+
+        std::vector<std::string> lines;
+        {
+            ModalDriver driver([&](QWidget* w) {
+                if (auto* choice = qobject_cast<CAddRemoveCursorDlg*>(w)) {
+                    QRadioButton* remove = choice->Radio(1);
+                    ui_events::Click(remove, QPoint(6, remove->height() / 2));
+                    for (QPushButton* b : choice->findChildren<QPushButton*>())
+                        if (b->text() == "OK") ui_events::Click(b, b->rect().center());
+                } else if (auto* list = qobject_cast<CRemoveCursorDlg*>(w)) {
+                    for (int i = 0; i < list->List()->count(); ++i)
+                        lines.push_back(list->List()->item(i)->text().toStdString());
+                    list->close();
+                } else {
+                    w->close();
+                }
+            });
+            ClickMenu("Graph", ID_GRAPH_DATA_MARKERS);
+            platform::PumpEvents(100);
+        }
+        ASSERT_EQ(lines.size(), 2u);
+        for (int i = 0; i < 2; ++i) {
+            SCOPED_TRACE(lines[size_t(i)]);
+            EXPECT_TRUE(QRegularExpression(c.pattern).match(QString::fromStdString(lines[size_t(i)])).hasMatch());
+            // The number is the one the marker's readout title names.
+            const DataBundle* readout = page_->Markers().MarkerReadout(i);
+            ASSERT_NE(readout, nullptr);
+            const std::string title = readout->Title().toStdString();
+            ASSERT_EQ(title.rfind("Cursor: ", 0), 0u) << title;
+            ASSERT_GE(title.size(), std::string(c.unit).size());
+            EXPECT_EQ(title.substr(title.size() - std::string(c.unit).size()), c.unit) << title;
+            const double named = std::stod(title.substr(8));
+            const size_t number = lines[size_t(i)].find_first_of("0123456789");
+            EXPECT_NEAR(std::stod(lines[size_t(i)].substr(number)), named, *c.unit ? 0.0015 : 0.5) << title;
+        }
+        EXPECT_EQ(page_->Markers().Count(), 2) << "the close box removes nothing";
+    }
+}
+
+
+// The HH:MM axis of a stored run spans its rows from the first to the last,
+// and each of its six labels is the file's own time where the label stands,
+// also for rows far apart in time (an older file with a gap of an hour).
+TEST_F(TimeFileLabels, TimeAxisLabelsAreTheFilesOwnTimesOverItsRows) {
+    ASSERT_TRUE(StartProgram());
+    struct Case {
+        const char* file;
+        std::vector<std::string> labels;  // left to right
+    } cases[] = {
+        // Rows each 10 s, 0 .. 40 s.
+        {"time_rows_far_apart.csv",
+         {"00:00:00.0", "00:00:08.0", "00:00:16.0", "00:00:24.0", "00:00:32.0", "00:00:40.0"}},
+        // Rows at 0, 1, 2 and 3725.5 s.
+        {"layout09_time_single_od.csv",
+         {"00:00:00.0", "00:00:00.6", "00:00:01.2", "00:00:01.8", "00:24:51.4", "01:02:05.5"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        Open(Place(c.file, c.file));
+        auto* radio = Window().ControlAs<QRadioButton>(kIdRadioNumber);
+        ASSERT_TRUE(radio && radio->isVisible() && radio->isEnabled());
+        ui_events::Click(radio, QPoint(6, radio->height() / 2));
+        Settle();
+        ASSERT_FALSE(IsPositionAxis(page_->Axis().XAxisType()));
+        EXPECT_EQ(Ticks(TickSet::kTime), c.labels);
+        // Back to ml, then HH:MM again: the same labels.
+        ASSERT_NO_FATAL_FAILURE(Click(kIdRadioPosition));
+        ASSERT_NO_FATAL_FAILURE(Click(kIdRadioNumber));
+        EXPECT_EQ(Ticks(TickSet::kTime), c.labels);
+    }
 }

@@ -971,3 +971,76 @@ TEST_F(ViewerPrint, AnOlderEventFilesSummaryShowsOnlyWhatItHolds) {
     for (const char* zero : {": 0 nm", ": 0 ms", ": 0.00 mm/sec", "Samples/mm: 0.00"})
         EXPECT_EQ(printed.find(zero), std::string::npos) << zero << "\n" << printed;
 }
+
+namespace {
+
+// The value of the readout line that begins with `name`, if shown.
+std::optional<double> ReadoutValue(const DataBundle& readout, const std::string& name) {
+    for (int i = 0; i < DataBundle::kSlotCount; ++i)
+        if (const DataBundleSlot* slot = readout.GetSlot(i); slot && slot->valid && slot->name.rfind(name, 0) == 0)
+            return slot->value;
+    return std::nullopt;
+}
+
+// The y the graph draws series `s` at exactly x, if it has a point there.
+std::optional<double> DrawnAt(CGraph& graph, int s, double x) {
+    for (int j = 0; j < graph.GetSeriesCount(s); ++j) {
+        double px = 0, py = 0;
+        if (graph.GetSeriesPoint(s, j, px, py) && px == x) return py;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+// On the sample-number axis the marker reads the row the trace draws under
+// its line: the sample number in its title names that row of the file (rows
+// the reader skipped are not counted), for an old file without positions and
+// for a file with positions switched to its numbers.
+TEST_F(ViewerPrint, OnTheSampleAxisTheReadoutIsTheRowTheTitleNames) {
+    struct Click {
+        double share;
+        const char* title;
+        double absA;  // the row's Abs A as the file holds it
+    };
+    struct Case {
+        const char* fixture;
+        bool toNumbers;  // click the "number" radio first
+        std::vector<Click> clicks;
+    };
+    const std::vector<Case> cases = {
+        // Rows 100/0.301, 110/0.260, (a bad row), 120/0.222: samples 1, 2, 3.
+        {"legacy18_sample_source_abs.csv", false, {{0.36, "Cursor: 1", 0.301}, {0.66, "Cursor: 2", 0.260},
+                                                   {0.97, "Cursor: 3", 0.222}}},
+        {"layout00_distance_single_od.csv", true, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fixture);
+        ASSERT_NO_FATAL_FAILURE(Open(c.fixture));
+        if (c.toNumbers) {
+            auto* radio = page_->PageWindow()->ControlAs<QAbstractButton>(kIdRadioNumber);
+            ASSERT_TRUE(radio && radio->isVisible() && radio->isEnabled());
+            ui_events::Click(radio, QPoint(6, radio->height() / 2));
+            PumpEvents(150);
+        }
+        ASSERT_FALSE(IsPositionAxis(page_->Axis().XAxisType()));
+        std::vector<Click> clicks = c.clicks;
+        if (clicks.empty())
+            for (double share : {0.23, 0.48, 0.81}) clicks.push_back({share, nullptr, 0.0});
+        for (const Click& k : clicks) {
+            SCOPED_TRACE(k.share);
+            ClickGraph(k.share);
+            ASSERT_GE(page_->Markers().Count(), 1);
+            const DataBundle& readout = *page_->Markers().Marker(0)->readout;
+            if (k.title) EXPECT_EQ(readout.Title().toStdString(), k.title);
+            const std::string x = TitleX(readout);
+            const std::optional<double> value = ReadoutValue(readout, "Abs A: ");
+            ASSERT_TRUE(value.has_value()) << "no Abs A line";
+            if (k.title) EXPECT_DOUBLE_EQ(*value, k.absA);
+            // The trace's point under the line is the value read.
+            const std::optional<double> drawn = DrawnAt(page_->Graph(), 2, std::stod(x));
+            ASSERT_TRUE(drawn.has_value()) << "no point drawn at sample " << x;
+            EXPECT_DOUBLE_EQ(*value, *drawn) << "at sample " << x;
+        }
+    }
+}
