@@ -85,12 +85,13 @@ TEST_F(FirstScan, ShippedSettingsRecordAWholeScanFromTheFirstShow) {
     platform::PumpEvents(1000);
     ClickStop();
     ASSERT_TRUE(SavedOnce(20000)) << ::testing::PrintToString(user_->boxes);
-    // The piston went home above the run's zero: the position reads below 0, not as a huge number.
+    // The piston went home to the upper limit, where the position counts
+    // from 0 between runs: 0.00, not the run's zero below it, nor a huge number.
     double shown = 1e9;
     auto* position = page_->PageWindow()->ControlAs<QLabel>(kIdPositionText);
     ASSERT_NE(position, nullptr);
     ASSERT_EQ(std::sscanf(position->text().toStdString().c_str(), "Position %lf mm", &shown), 1);
-    EXPECT_LT(shown, 0.0) << position->text().toStdString();
+    EXPECT_NEAR(shown, 0.0, 0.005) << position->text().toStdString();
     ExpectNoErrorBoxes();
 
     DataSet data(platform::JoinPath(folder_, "first.csv"));
