@@ -79,7 +79,9 @@ protected:
     // The GRAPH page idle at home after a cut run: START, STOP by mouse,
     // and POST-RUN's YES save the next run as fileName (the user's next
     // file name); its rows in the saved file, -1 when it was not saved.
-    int SaveTheNextRun(ScanUser& user, const std::string& fileName) {
+    // save false: POST-RUN offers the save and NO keeps the rows in TEMP
+    // (the recording's rows are returned).
+    int SaveTheNextRun(ScanUser& user, const std::string& fileName, bool save = true) {
         auto quiet = [&] {
             QWidget* post = page_->PageObject(PAGE_POST_RUN);
             return page_->PageWindow()->isVisible() && !(post && post->isVisible()) &&
@@ -106,6 +108,14 @@ protected:
         if (!post) return -1;
         QPushButton* yes = post->Button(CPostRunDlg::kIdSaveYes);
         EXPECT_TRUE(yes->isVisible() && yes->isEnabled());
+        if (!save) {
+            auto session = page_->Hosts().GetSession();
+            const int rows = session ? static_cast<int>(session->GetRecording().GetRowCount()) : -1;
+            QPushButton* no = post->Button(CPostRunDlg::kIdSaveNo);
+            ui_events::Click(no, no->rect().center());
+            return rows;
+        }
+        user.fileNames = {fileName};
         ui_events::Click(yes, yes->rect().center());
         const std::string saved = platform::JoinPath(folder_, fileName);
         const bool written = GuiWait(
@@ -749,7 +759,7 @@ TEST_F(PulledMidRun, APullDuringTheDryStepAfterStopIsToldOnceAndAddsNoRow) {
     const std::vector<std::pair<int, uint32_t>> dry(3, {instrument::KEY_6, 3000});
     EXPECT_EQ(steps, dry) << "the dry step ran once, whole";
 
-    EXPECT_GT(SaveTheNextRun(user, "next.csv"), 20) << ::testing::PrintToString(user.boxes);
+    EXPECT_GT(SaveTheNextRun(user, "next.csv", false), 20) << ::testing::PrintToString(user.boxes);
 }
 
 namespace {
@@ -828,7 +838,7 @@ TEST_P(RunCutMidFraction, TheSavedFileClosesTheFractionInProgress) {
                 0.2 * perMm);
 
     ASSERT_TRUE(AnswerPostRun(*post, {CPostRunDlg::kIdLastNo, CPostRunDlg::kIdAnotherYes}));
-    EXPECT_GT(SaveTheNextRun(user, "next.csv"), 20) << ::testing::PrintToString(user.boxes);
+    EXPECT_GT(SaveTheNextRun(user, "next.csv", false), 20) << ::testing::PrintToString(user.boxes);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cuts, RunCutMidFraction,

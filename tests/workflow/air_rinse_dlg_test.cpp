@@ -378,3 +378,39 @@ TEST_F(AirRinseDlgTest, Screenshot) {
 }
 
 }  // namespace
+
+// The controller's cable pulled after a routine's first step: the next
+// step finds the link gone and the routine ends there, with no box of its
+// own (the page that owns the controller tells of the loss once). The
+// pressure test, which otherwise goes round until the space bar, ends too.
+TEST_F(AirRinseDlgTest, APulledControllerEndsTheRoutineWithoutABoxOfItsOwn) {
+    struct Case {
+        int kind;
+        const char* routine;
+    };
+    for (const Case& c : {Case{kRoutineDry, "A1A1A1"}, Case{kRoutineBeforeRun, "R1A1R1"},
+                          Case{kRoutinePressureTest, "R1A1"}}) {
+        SCOPED_TRACE(c.routine);
+        // Plugged back in after the case before.
+        if (session_->GetVekDevice()->IsUnplugged()) {
+            ASSERT_TRUE(sim_->Replug(Index(SimDevice::Controller)));
+            ASSERT_TRUE(session_->GetVekDevice()->Reopen());
+        }
+        services_.messages.clear();
+        finished_ = 0;
+        const size_t before = ValveCount();
+        auto dialog = Dialog(c.kind, c.routine);
+        dialog->show();
+        ASSERT_TRUE(platform::PumpEvents(5000, [&] { return ValveCount() > before; }));
+        ASSERT_TRUE(sim_->Unplug(Index(SimDevice::Controller)));
+        EXPECT_TRUE(platform::PumpEvents(10000, [&] { return !dialog->IsRunning(); })) << "the routine ends";
+        EXPECT_EQ(dialog->Result().end, AirRinseEnd::kLinkLost);
+        EXPECT_EQ(ValveCount(), before + 1) << "nothing after the pull";
+        EXPECT_TRUE(services_.messages.empty()) << ::testing::PrintToString(services_.messages);
+        if (c.kind == kRoutinePressureTest) {
+            EXPECT_TRUE(platform::PumpEvents(3000, [&] { return finished_ == 1; })) << "the owner is told";
+        } else {
+            EXPECT_FALSE(dialog->isVisible());
+        }
+    }
+}
