@@ -135,9 +135,11 @@ void RunEnd::Stop() {
     if (searchCut) Message("Error", MeniscusSearch::kNotFoundText, MB_ICONSTOP);
     if (marker) marker->Stop();
     FractionTracker* tracker = session->GetFractionTracker();
-    // The fraction in progress ends with the rows, as at STOP, also when
-    // the controller went: the file names every fraction it holds rows of.
-    if (tracker) tracker->CloseFraction();
+    // A piston left moving by a lost controller goes on filling the last
+    // tube: where a fraction the collector began ends is not known, so it
+    // is not closed. A run cut before its first boundary has that one
+    // fraction only: it is closed, or no row of the run would name it.
+    if (tracker && (!controllerLost || tracker->Sizes().empty())) tracker->CloseFraction();
 
     std::optional<SampleRecord> last = intake.GetLastRunSample();
     // A run-end row the recording marks (STOP's closing mark, the dead

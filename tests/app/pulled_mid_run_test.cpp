@@ -378,6 +378,22 @@ SavedMarks ReadSavedMarks(const std::string& path) {
     return saved;
 }
 
+// YES at "1. Save Run", then the saved file's rows and marks; no row of it
+// is an air/rinse ("A") row.
+SavedMarks SaveWithoutAirRows(CPostRunDlg& post, const std::string& saved, const std::vector<std::string>& boxes) {
+    QPushButton* yes = post.Button(CPostRunDlg::kIdSaveYes);
+    ui_events::Click(yes, yes->rect().center());
+    const bool written =
+        platform::PumpEvents(30000, [&] { return platform::FileExists(saved) && !QApplication::activeModalWidget(); });
+    EXPECT_TRUE(written) << ::testing::PrintToString(boxes);
+    const SavedMarks file = ReadSavedMarks(saved);
+    for (const DataSetNode& mark : file.marks) EXPECT_NE(mark.fraction, -3) << "an \"A\" row";
+    std::string text;
+    EXPECT_TRUE(platform::ReadTextFile(saved, text));
+    EXPECT_EQ(text.find(", A, "), std::string::npos);
+    return file;
+}
+
 double VolumePerMmOf(const std::string& path) {
     std::string text;
     double perMm = 0.0;
@@ -528,17 +544,8 @@ TEST_F(PulledMidRun, APulledRunSavesNoDeadVolumeFraction) {
     for (const TempFileRecord& row : page_->Hosts().GetSession()->GetRecording().GetRows())
         recorded.push_back(row.position);
     ASSERT_FALSE(recorded.empty());
-    ui_events::Click(post->Button(CPostRunDlg::kIdSaveYes), post->Button(CPostRunDlg::kIdSaveYes)->rect().center());
-    const std::string saved = platform::JoinPath(folder_, "pulled.csv");
-    ASSERT_TRUE(GuiWait([&] { return platform::FileExists(saved) && !QApplication::activeModalWidget(); }, 30000))
-        << ::testing::PrintToString(user.boxes);
-
-    const SavedMarks file = ReadSavedMarks(saved);
+    const SavedMarks file = SaveWithoutAirRows(*post, platform::JoinPath(folder_, "pulled.csv"), user.boxes);
     ASSERT_GT(file.rows.size(), 30u);
-    for (const DataSetNode& mark : file.marks) EXPECT_NE(mark.fraction, -3) << "an \"A\" row";
-    std::string text;
-    ASSERT_TRUE(platform::ReadTextFile(saved, text));
-    EXPECT_EQ(text.find(", A, "), std::string::npos);
     // The file starts at the first boundary: its rows span at most the recorded ones
     // (positions are written to 0.01 mm: each end may round by half of that).
     EXPECT_LE(file.rows.back() - file.rows.front(), recorded.back() - recorded.front() + 0.0101);
@@ -730,16 +737,8 @@ TEST_F(PulledMidRun, APullDuringTheDryStepAfterStopIsToldOnceAndAddsNoRow) {
 
     post = WaitForPostRun(30000);
     ASSERT_NE(post, nullptr);
-    ui_events::Click(post->Button(CPostRunDlg::kIdSaveYes), post->Button(CPostRunDlg::kIdSaveYes)->rect().center());
-    const std::string saved = platform::JoinPath(folder_, "dried.csv");
-    ASSERT_TRUE(GuiWait([&] { return platform::FileExists(saved) && !QApplication::activeModalWidget(); }, 30000))
-        << ::testing::PrintToString(user.boxes);
-    const SavedMarks file = ReadSavedMarks(saved);
+    const SavedMarks file = SaveWithoutAirRows(*post, platform::JoinPath(folder_, "dried.csv"), user.boxes);
     ASSERT_GT(file.rows.size(), 30u);
-    for (const DataSetNode& mark : file.marks) EXPECT_NE(mark.fraction, -3) << "an \"A\" row";
-    std::string text;
-    ASSERT_TRUE(platform::ReadTextFile(saved, text));
-    EXPECT_EQ(text.find(", A, "), std::string::npos);
     const double dead = page_->Run().DeadVolumeDistance();
     EXPECT_LT(file.rows.back() - file.rows[file.rows.size() - 2], 0.5 * dead) << "a row past the stop";
 
@@ -775,12 +774,14 @@ class RunCutMidFraction : public PulledMidRun, public ::testing::WithParamInterf
 
 }  // namespace
 
-// A run cut half a fraction after its third boundary, by STOP or by the
-// controller's cable: either way the saved file closes the fraction in
-// progress, its mark on the last row (moved back by the dead volume, as
-// every mark) with the volume displaced since the boundary before it. After
-// a pull and the replug the next run saves whole too.
-TEST_P(RunCutMidFraction, TheSavedFileClosesTheFractionInProgress) {
+// A run cut half a fraction after its third boundary. STOP closes the
+// fraction in progress: its mark on the last row (moved back by the dead
+// volume, as every mark) with the volume displaced since the boundary
+// before it. A pulled cable leaves the piston filling that tube past the
+// last row, so no mark claims where it ended: the file keeps the rows and
+// its marks stay the boundaries the collector got. After a pull and the
+// replug the next run saves whole too.
+TEST_P(RunCutMidFraction, TheSavedFileClosesOnlyAFractionWhoseEndIsKnown) {
     ASSERT_NO_FATAL_FAILURE(ReplaceInTextFile(platform::JoinPath(folder_, "Users/Demo/settings.txt"),
                                               {{"scanspeed 4.0", "scanspeed 1.5"}}));
     constexpr double kFractionMm = 2.0;  // the shipped user's
@@ -827,15 +828,22 @@ TEST_P(RunCutMidFraction, TheSavedFileClosesTheFractionInProgress) {
 
     const SavedMarks file = ReadSavedMarks(saved);
     ASSERT_GE(file.marks.size(), 3u) << "three boundaries";
-    const DataSetNode& closing = file.marks.back();
+    const DataSetNode& last = file.marks.back();
     const DataSetNode& before = file.marks[file.marks.size() - 2];
-    EXPECT_EQ(closing.fraction, before.fraction + 1) << "the fraction in progress is numbered";
-    EXPECT_NEAR(closing.sample[kSlotPosition], file.rows.back() - dead, 0.3)
-        << "the closing mark is the last row's; the boundary before it at " << before.sample[kSlotPosition];
+    EXPECT_EQ(last.fraction, before.fraction + 1) << "marks are numbered in turn";
     const double perMm = VolumePerMmOf(saved);
     ASSERT_GT(perMm, 0.0);
-    EXPECT_NEAR(closing.fractionVolume, (closing.sample[kSlotPosition] - before.sample[kSlotPosition]) * perMm,
+    EXPECT_NEAR(last.fractionVolume, (last.sample[kSlotPosition] - before.sample[kSlotPosition]) * perMm,
                 0.2 * perMm);
+    if (GetParam().cut == RunCut::kStop) {
+        EXPECT_NEAR(last.sample[kSlotPosition], file.rows.back() - dead, 0.3)
+            << "the closing mark is the last row's; the boundary before it at " << before.sample[kSlotPosition];
+    } else {
+        EXPECT_NEAR(last.sample[kSlotPosition] - before.sample[kSlotPosition], kFractionMm, 0.3)
+            << "the last mark is a boundary the collector got";
+        EXPECT_GT(file.rows.back() - dead, last.sample[kSlotPosition] + 0.3 * kFractionMm)
+            << "the rows past the last boundary are kept";
+    }
 
     ASSERT_TRUE(AnswerPostRun(*post, {CPostRunDlg::kIdLastNo, CPostRunDlg::kIdAnotherYes}));
     EXPECT_GT(SaveTheNextRun(user, "next.csv", false), 20) << ::testing::PrintToString(user.boxes);
