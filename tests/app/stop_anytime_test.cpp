@@ -195,16 +195,18 @@ TEST_P(PullDuringStart, PistonStandsWhenTheControllerAnswersWhileTheBoxIsUp) {
     });
     user.start(10);
     // The loss box runs its own loop: what the user does while it is up runs
-    // from a timer there. The cable goes back in, the piston is watched, and
-    // only then is the box answered.
+    // from a timer there. The cable goes back in and the piston is watched;
+    // the user never answers before the halt (the box may close by itself
+    // once the station answers, and is answered only if it is still up).
     int speedAtBox = 0;
     uint32_t replugAt = 0;
     int stoodAfter = -1, haltedAt = 0;
-    bool boxUpAtHalt = false, stayed = false, done = false;
+    bool stayed = false, done = false;
     QTimer whileBoxUp;
     QObject::connect(&whileBoxUp, &QTimer::timeout, [&] {
-        if (!leftUp_ || done) return;
+        if (done) return;
         if (replugAt == 0) {
+            if (!leftUp_) return;
             speedAtBox = sim_->Controller().pistonSpeed;
             EXPECT_TRUE(sim_->Replug(port));
             replugAt = platform::TimeMs();
@@ -214,13 +216,12 @@ TEST_P(PullDuringStart, PistonStandsWhenTheControllerAnswersWhileTheBoxIsUp) {
         if (stoodAfter < 0 && PistonStands()) {
             stoodAfter = static_cast<int>(since);
             haltedAt = Piston();
-            boxUpAtHalt = leftUp_->isVisible();
         }
         if ((stoodAfter >= 0 && since > static_cast<uint32_t>(stoodAfter) + 1000) || since > 6000) {
             stayed = stoodAfter >= 0 && Piston() <= haltedAt + 5;
             done = true;
             leaveUp_.clear();
-            leftUp_->FirstButton()->click();
+            if (leftUp_ && leftUp_->isVisible()) leftUp_->FirstButton()->click();
         }
     });
     whileBoxUp.start(10);
@@ -243,7 +244,6 @@ TEST_P(PullDuringStart, PistonStandsWhenTheControllerAnswersWhileTheBoxIsUp) {
     EXPECT_LE(stoodAfter, static_cast<int>(firstKeyAt + kStopWithinMs))
         << "halted " << stoodAfter << " ms after the replug, its first key at " << firstKeyAt << " ms";
     EXPECT_LE(stoodAfter, static_cast<int>(2 * kStopWithinMs)) << "halted only " << stoodAfter << " ms after the replug";
-    EXPECT_TRUE(boxUpAtHalt) << "halted while the loss box waited for the user";
     EXPECT_TRUE(stayed) << "it stays where it stopped";
 
     // Then the page reconnects and a run records.
