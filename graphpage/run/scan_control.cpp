@@ -806,6 +806,9 @@ StepEnd ScanControl::StartRecordingStep() {
     if (!s.session->StartRecording(s.tempPath, s.header))
         return StepEnd::Stop("Error, could not start recording.", MB_ICONSTOP);
     m_host.OnRecordingStarted();
+    // The recording stamped the header with the run's time: the summary
+    // shows it from the first row on.
+    m_host.UpdateSettingsSummary();
     // The first fraction begins here (the recording made a new tracker),
     // counted before the readers run: the start mark they take at the first
     // sample must find it counted, or the run's marks are numbered one

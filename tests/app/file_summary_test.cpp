@@ -110,6 +110,7 @@ TEST_F(FileSummary, ARunOpenedAgainShowsTheLinesAndTheTimeOfItsLiveSummary) {
     PressKey(Qt::Key_F1);
     ASSERT_TRUE(GuiWait([&] { return page_->Hosts().IsRecording() && page_->Intake().RecordedCount() > 15; }, 90000))
         << ::testing::PrintToString(user.boxes);
+    const std::vector<std::string> recording = SummaryLines();
     ClickStop();
     ASSERT_TRUE(GuiWait(
         [&] {
@@ -123,8 +124,10 @@ TEST_F(FileSummary, ARunOpenedAgainShowsTheLinesAndTheTimeOfItsLiveSummary) {
     ASSERT_TRUE(platform::ReadTextFile(platform::JoinPath(folder_, "summaryRun.csv"), text));
     const std::string runTime = FileTimeAsSummaryLine(text);
     ASSERT_FALSE(runTime.empty()) << text.substr(0, 400);
-    EXPECT_NE(std::find(live.begin(), live.end(), runTime), live.end())
-        << "the file says " << runTime << "; the live summary: " << ::testing::PrintToString(live);
+    for (const auto* shown : {&recording, &live})
+        EXPECT_NE(std::find(shown->begin(), shown->end(), runTime), shown->end())
+            << "the file says " << runTime << "; the summary " << (shown == &live ? "after the run" : "while it records")
+            << ": " << ::testing::PrintToString(*shown);
     ASSERT_NE(text.find("LED1 ("), std::string::npos);
 
     // File | Open of the saved run (the name the save dialog was given).
