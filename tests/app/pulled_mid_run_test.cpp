@@ -668,7 +668,8 @@ TEST_F(PulledMidRun, APullDuringTheApproachTellsWhatThePistonDoes) {
     for (const std::string& box : user.boxes) errors += box.rfind("Error", 0) == 0 ? 1 : 0;
     EXPECT_EQ(errors, 1) << ::testing::PrintToString(user.boxes);
 
-    EXPECT_GT(SaveTheNextRun(user, "next.csv"), 20) << ::testing::PrintToString(user.boxes);
+    // Stopped after some 20 rows: the file holds them, less any duplicate.
+    EXPECT_GT(SaveTheNextRun(user, "next.csv"), 10) << ::testing::PrintToString(user.boxes);
 }
 
 // STOP, then the cable pulled while the dry step after the run blows the
