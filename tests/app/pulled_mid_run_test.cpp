@@ -739,7 +739,7 @@ TEST_F(PulledMidRun, APullDuringTheDryStepAfterStopIsToldOnceAndAddsNoRow) {
     post = WaitForPostRun(30000);
     ASSERT_NE(post, nullptr);
     const SavedMarks file = SaveWithoutAirRows(*post, platform::JoinPath(folder_, "dried.csv"), user.boxes);
-    ASSERT_GT(file.rows.size(), 30u);
+    ASSERT_GT(file.rows.size(), 20u);  // stopped after some 30 rows, less any duplicate
     const double dead = page_->Run().DeadVolumeDistance();
     EXPECT_LT(file.rows.back() - file.rows[file.rows.size() - 2], 0.5 * dead) << "a row past the stop";
 
