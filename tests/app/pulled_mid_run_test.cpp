@@ -81,6 +81,21 @@ protected:
     // file name); its rows in the saved file, -1 when it was not saved.
     // save false: POST-RUN offers the save and NO keeps the rows in TEMP
     // (the recording's rows are returned).
+    // START, and the controller's cable pulled while the piston heads down
+    // for the tube (START waits on the devices within the key's handling: a
+    // timer pulls it). False when the moment never came.
+    bool StartAndPullInTheApproach(int controller) {
+        bool pulled = false;
+        QTimer pull;
+        QObject::connect(&pull, &QTimer::timeout, [&] {
+            if (pulled || !page_->Scan().IsApproaching() || sim_->Controller().pistonSpeed <= 0) return;
+            pulled = sim_->Unplug(controller);
+        });
+        pull.start(20);
+        PressKey(Qt::Key_F1);
+        return GuiWait([&] { return pulled; }, 60000);
+    }
+
     int SaveTheNextRun(ScanUser& user, const std::string& fileName, bool save = true) {
         auto quiet = [&] {
             QWidget* post = page_->PageObject(PAGE_POST_RUN);
@@ -587,18 +602,9 @@ TEST_F(PulledMidRun, TheRunAfterAPullDuringTheApproachLooksAsAFreshRun) {
     // START; the cable goes while the piston heads down for the tube (START
     // waits on the devices within the key's handling: a timer pulls it).
     platform::PumpEvents(1000);
-    bool pulled = false;
-    QTimer pull;
-    QObject::connect(&pull, &QTimer::timeout, [&] {
-        if (pulled || !page_->Scan().IsApproaching() || sim_->Controller().pistonSpeed <= 0) return;
-        pulled = sim_->Unplug(controller);
-    });
-    pull.start(20);
-    PressKey(Qt::Key_F1);
-    ASSERT_TRUE(GuiWait([&] { return pulled; }, 60000))
+    ASSERT_TRUE(StartAndPullInTheApproach(controller))
         << "started " << page_->Scan().IsScanStarted() << " piston " << sim_->Controller().pistonPos << " "
         << ::testing::PrintToString(user.boxes);
-    pull.stop();
     ASSERT_TRUE(GuiWait([&] { return !page_->Scan().IsScanStarted() && !page_->Scan().IsBusy(); }, 30000));
     platform::PumpEvents(1000);
     ASSERT_TRUE(sim_->Replug(controller));
@@ -632,16 +638,7 @@ TEST_F(PulledMidRun, APullDuringTheApproachTellsWhatThePistonDoes) {
     ScanUser user(folder_, "next.csv", 180000);
     ASSERT_TRUE(StartProgram()) << ::testing::PrintToString(user.boxes);
     const int controller = Index(SimDevice::Controller);
-    bool pulled = false;
-    QTimer pull;
-    QObject::connect(&pull, &QTimer::timeout, [&] {
-        if (pulled || !page_->Scan().IsApproaching() || sim_->Controller().pistonSpeed <= 0) return;
-        pulled = sim_->Unplug(controller);
-    });
-    pull.start(20);
-    PressKey(Qt::Key_F1);
-    ASSERT_TRUE(GuiWait([&] { return pulled; }, 60000)) << ::testing::PrintToString(user.boxes);
-    pull.stop();
+    ASSERT_TRUE(StartAndPullInTheApproach(controller)) << ::testing::PrintToString(user.boxes);
     ASSERT_TRUE(GuiWait([&] { return user.BoxesStartingWith("Error: Error, lost the connection") == 1; }, 30000))
         << ::testing::PrintToString(user.boxes);
     ASSERT_TRUE(GuiWait([&] { return !page_->Scan().IsScanStarted() && !page_->Scan().IsBusy(); }, 30000));
