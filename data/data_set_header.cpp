@@ -10,6 +10,7 @@
 #include "data/data_file_format.h"
 #include "data/data_set.h"
 #include "data/gradient_solute.h"
+#include "data/led_on_time_line.h"
 #include "data/rotor_name_table.h"
 #include "data/row_scanner.h"
 #include "data/scan_settings.h"
@@ -388,29 +389,6 @@ std::unique_ptr<StandaloneSettings> DataSet::ReadStandaloneSection(RunHeader* he
     return std::make_unique<StandaloneSettings>(width, length, temperature, matrix, volume, eluant1, eluant2);
 }
 
-namespace {
-
-// The first "LED<n> (...) On Time:" line, whatever wavelength it names.
-double AnyLedOnTime(const DataSet& ds, int led, const std::string& header) {
-    const std::string prefix = platform::CFormat("LED%d (", led);
-    std::string_view text(header);
-    std::size_t pos = 0;
-    while (pos < text.size()) {
-        std::size_t nl = text.find('\n', pos);
-        std::size_t end = nl == std::string_view::npos ? text.size() : nl;
-        std::string_view t = text_fields::Trim(text.substr(pos, end - pos));
-        if (t.starts_with(prefix)) {
-            std::size_t at = t.find(") On Time:");
-            if (at != std::string_view::npos) return NumberAfter(t, at + std::strlen(") On Time:"));
-        }
-        pos = end + 1;
-    }
-    (void)ds;
-    return 0.0;
-}
-
-}  // namespace
-
 void DataSet::ReadLedTimingSection() {
     if (!m_hasFile || !m_runHeader) return;
     if (!m_ledTiming) m_ledTiming = std::make_unique<LedTimingSettings>();
@@ -427,7 +405,7 @@ void DataSet::ReadLedTimingSection() {
     auto onTime = [&](int led, int nm) {
         double v = FindHeaderNumber(LedOnTimeLabel(led, nm));
         if (v == 0.0) v = FindHeaderNumber(LedOnTimeLabel(led, nm, true));
-        if (v == 0.0) v = AnyLedOnTime(*this, led, m_header);
+        if (v == 0.0) v = FindAnyLedOnTimeLine(*this, led).value_or(LedOnTimeLine{}).onTime;
         if (v == 0.0) v = FindHeaderNumber(LedOnTimeLabelWithoutWavelength(led));
         return v;
     };
