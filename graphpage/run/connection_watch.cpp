@@ -232,7 +232,9 @@ void ConnectionWatch::NoteLoss(bool controller, bool detector) {
     const bool starting = !recording && (m_parts.scan.IsScanStarted() || m_parts.scan.IsApproaching());
     const bool both = m_controllerLost && m_detectorLost;
     const bool pistonOwed = running && m_controllerLost;
-    m_homeToldAtLoss = pistonOwed;
+    // A START stopped by the loss takes its piston home too, once halted.
+    const bool startOwed = starting && m_controllerLost;
+    m_homeToldAtLoss = pistonOwed || startOwed;
     m_homeAtLoss = afterHome && m_controllerLost;
     m_routinesAtLoss = m_homeAtLoss && m_parts.scan.HasRunEndRoutinesAhead();
     std::string what;
@@ -240,11 +242,11 @@ void ConnectionWatch::NoteLoss(bool controller, bool detector) {
         what = " The run was ended and its data so far are kept.";
     else if (afterHome)
         what = " The run had ended and its data are kept; the piston stands at its upper limit.";
-    else if (starting && m_controllerLost)
+    else if (startOwed)
         what = std::string(" The run did not start. Error pressing KEY_4 to stop moving piston: the piston goes on ") +
                (m_parts.scan.IsApproaching() || m_parts.scan.IsHeadingForTube() ? "down toward the top of the tube"
                                                                                  : "as START drove it") +
-               " until the Zurizidodozi ZUR answers again, and is then stopped where it is.";
+               " until the Zurizidodozi ZUR answers again; it is then stopped and returns to its upper limit.";
     std::string then = ".";
     if (pistonOwed)
         then = ", and the piston then returns to its upper limit.";

@@ -26,6 +26,8 @@ void PageRunButtons::SetText(RunControl control, const std::string& text) {
 
 void PageRunButtons::ShowNavBar(bool show) { m_host.ShowNavBar(show); }
 
+bool PageRunButtons::IsShown(RunControl control) const { return m_controls && m_controls->State(control).shown; }
+
 void PageRunButtons::Repaint() {
     if (m_window) m_window->update();
 }

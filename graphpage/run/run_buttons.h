@@ -20,6 +20,7 @@ public:
     // Buttons and texts only.
     virtual void SetText(RunControl control, const std::string& text) = 0;
     virtual void ShowNavBar(bool show) = 0;
+    virtual bool IsShown(RunControl control) const = 0;
     virtual void Repaint() = 0;
     // START keeps the shown and enabled states of the run controls (and the
     // bar's) and puts them back when it fails or is stopped before its run.
@@ -42,6 +43,7 @@ public:
     void Enable(RunControl control, bool enable) override;
     void SetText(RunControl control, const std::string& text) override;
     void ShowNavBar(bool show) override;
+    bool IsShown(RunControl control) const override;
     void Repaint() override;
     void SaveStates() override;
     void RestoreStates() override;

@@ -27,6 +27,9 @@ struct OwedRunEndSteps {
     bool home = false;       // the piston to its upper limit
     bool dry = false;        // the dry routine (recover dead volume)
     bool beforeRun = false;  // the cleaning routine
+    // The return home is that of a START the loss stopped: the controls are
+    // back as before START already, and the drive leaves them so.
+    bool homeAfterStart = false;
     bool Any() const { return home || dry || beforeRun; }
 };
 

@@ -847,6 +847,13 @@ void ScanControl::AbortStart(bool backToUpperLimit) {
             Log("Error pressing KEY_2 to reset Zurizidodozi ZUR position at the upper limit.\n");
         ShowPositionAndSpeed(0.0, 0.0);
     }
+    // A lost controller: the piston goes home once it answers again (the
+    // connection watch halts it first), as it would have gone now.
+    if (backToUpperLimit && m_lostReported && !m_host.IsTimeBasedRun()) {
+        m_owedRunEnd = {};
+        m_owedRunEnd.home = true;
+        m_owedRunEnd.homeAfterStart = true;
+    }
     ResetStartButton();
     m_buttons.RestoreStates();
     // Nothing was recorded: what the approach drew goes with it.
@@ -1104,6 +1111,18 @@ void ScanControl::PurgeController() { Await(HeldController(), PurgeVek); }
 void ScanControl::FinishOwedRunEndSteps(bool withRoutines) {
     if (!HasOwedRunEndSteps(withRoutines) || m_busy > 0 || m_run.IsStarted() || !Controller()) return;
     BusyScope busy(*this);
+    if (std::exchange(m_owedRunEnd.homeAfterStart, false) && std::exchange(m_owedRunEnd.home, false)) {
+        Log("Zurizidodozi ZUR answers again: the piston of the stopped START returns to the upper limit.\n");
+        // The controls stay as before START, where stopping START put them:
+        // the drive's own hiding of GO TO UPPER LIMIT and showing of the bar
+        // is undone.
+        const bool upperLimitShown = m_buttons.IsShown(RunControl::kUpperLimit);
+        const bool barShown = m_host.IsNavBarVisible();
+        GoToUpperLimit(false);
+        Show(RunControl::kUpperLimit, upperLimitShown);
+        m_buttons.ShowNavBar(barShown);
+        m_buttons.Repaint();
+    }
     if (std::exchange(m_owedRunEnd.home, false)) {
         Log("Zurizidodozi ZUR answers again: the ended run's piston returns to the upper limit.\n");
         PistonHome();

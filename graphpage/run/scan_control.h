@@ -104,8 +104,9 @@ public:
     // position the piston has left.
     void ShowPositionUnknown();
     // A run ended while the controller was lost left its return to the
-    // upper limit and its air/rinse steps; they run once it answers again
-    // (a START drives the piston itself and drops them). The piston goes
+    // upper limit and its air/rinse steps, a START the loss stopped its
+    // return to the upper limit; they run once it answers again (a START
+    // drives the piston itself and drops them). The piston goes
     // home at once; the routines, whose window takes the screen, only with
     // withRoutines (once no page stands over the GRAPH page).
     bool HasOwedRunEndSteps(bool withRoutines) const {

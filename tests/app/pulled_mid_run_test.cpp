@@ -14,6 +14,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTimer>
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <optional>
@@ -80,7 +81,8 @@ protected:
     // and POST-RUN's YES save the next run as fileName (the user's next
     // file name); its rows in the saved file, -1 when it was not saved.
     // save false: POST-RUN offers the save and NO keeps the rows in TEMP
-    // (the recording's rows are returned).
+    // (the recording's rows are returned). stopAfterRows 0: no STOP, the
+    // run goes to its end.
     // START, and the controller's cable pulled while the piston heads down
     // for the tube (START waits on the devices within the key's handling: a
     // timer pulls it). False when the moment never came.
@@ -96,7 +98,7 @@ protected:
         return GuiWait([&] { return pulled; }, 60000);
     }
 
-    int SaveTheNextRun(ScanUser& user, const std::string& fileName, bool save = true) {
+    int SaveTheNextRun(ScanUser& user, const std::string& fileName, bool save = true, int stopAfterRows = 20) {
         auto quiet = [&] {
             QWidget* post = page_->PageObject(PAGE_POST_RUN);
             return page_->PageWindow()->isVisible() && !(post && post->isVisible()) &&
@@ -111,13 +113,19 @@ protected:
         if (!settled) return -1;
         PressKey(Qt::Key_F1);
         const bool recording = GuiWait(
-            [&] { return page_->Hosts().IsRecording() && page_->Intake().RecordedCount() > 20; }, 90000);
+            [&] {
+                return page_->Hosts().IsRecording() &&
+                       page_->Intake().RecordedCount() > std::max(stopAfterRows, 1);
+            },
+            90000);
         EXPECT_TRUE(recording) << ::testing::PrintToString(user.boxes);
         if (!recording) return -1;
-        auto* stop = page_->PageWindow()->ControlAs<QPushButton>(kIdStartButton);
-        EXPECT_TRUE(stop && stop->isVisible() && stop->isEnabled());
-        if (!stop) return -1;
-        ui_events::Click(stop, stop->rect().center());
+        if (stopAfterRows > 0) {
+            auto* stop = page_->PageWindow()->ControlAs<QPushButton>(kIdStartButton);
+            EXPECT_TRUE(stop && stop->isVisible() && stop->isEnabled());
+            if (!stop) return -1;
+            ui_events::Click(stop, stop->rect().center());
+        }
         CPostRunDlg* post = WaitForPostRun(120000);
         EXPECT_NE(post, nullptr) << ::testing::PrintToString(user.boxes);
         if (!post) return -1;
@@ -464,12 +472,14 @@ TEST_F(PulledMidRun, IdlePageShowsThePositionAgainAfterAReplug) {
     EXPECT_FALSE(page_->Scan().IsScanStarted());
 }
 
-// What the user sees of the GRAPH page's buttons and bar while a run records.
+// What the user sees of the GRAPH page's buttons and bar (while a run
+// records, or between runs).
 namespace {
 
 struct RecordingLook {
     bool barShown = false;
     std::map<int, QRect> shown;  // control id -> geometry, of every shown button
+    std::map<int, QString> captions;  // control id -> caption, of every shown and enabled button
 };
 
 RecordingLook LookWhileRecording(CTarvolinDlg& page) {
@@ -479,7 +489,9 @@ RecordingLook LookWhileRecording(CTarvolinDlg& page) {
     for (QPushButton* button : window->findChildren<QPushButton*>()) {
         if (!button->isVisibleTo(window) || button->parentWidget() != window) continue;
         const int id = shell::ControlId(*button);
-        if (id > 0) look.shown[id] = button->geometry();
+        if (id <= 0) continue;
+        look.shown[id] = button->geometry();
+        if (button->isEnabled()) look.captions[id] = button->text();
     }
     return look;
 }
@@ -608,13 +620,17 @@ TEST_F(PulledMidRun, TheRunAfterAPullDuringTheApproachLooksAsAFreshRun) {
     ASSERT_TRUE(GuiWait([&] { return !page_->Scan().IsScanStarted() && !page_->Scan().IsBusy(); }, 30000));
     platform::PumpEvents(1000);
     ASSERT_TRUE(sim_->Replug(controller));
-    ASSERT_TRUE(quietAtHome()) << ::testing::PrintToString(user.boxes);
-    ASSERT_FALSE(sim_->Controller().atUpperLimit) << "the piston was stopped on its way down";
-    // No box promised a return home: the piston stays where it was stopped.
-    for (const std::string& box : user.boxes)
-        EXPECT_EQ(box.find("returns to its upper limit"), std::string::npos) << box;
-    EXPECT_EQ(user.BoxesStartingWith("Warning: The Zurizidodozi ZUR answers again"), 1)
+    // Halted, then home, as both boxes say.
+    ASSERT_TRUE(GuiWait([&] { return user.BoxesStartingWith("Warning: The Zurizidodozi ZUR answers again") == 1; },
+                        30000))
         << ::testing::PrintToString(user.boxes);
+    ASSERT_TRUE(GuiWait([&] { return sim_->Controller().atUpperLimit; }, 60000))
+        << "the piston was left at " << sim_->Controller().pistonPos << "; " << ::testing::PrintToString(user.boxes);
+    ASSERT_TRUE(quietAtHome()) << ::testing::PrintToString(user.boxes);
+    int sayHome = 0;
+    for (const std::string& box : user.boxes)
+        sayHome += box.find("returns to its upper limit") != std::string::npos ? 1 : 0;
+    EXPECT_EQ(sayHome, 2) << ::testing::PrintToString(user.boxes);
 
     ASSERT_TRUE(recordWhenReady()) << ::testing::PrintToString(user.boxes);
     const RecordingLook after = LookWhileRecording(*page_);
@@ -633,40 +649,83 @@ TEST_F(PulledMidRun, TheRunAfterAPullDuringTheApproachLooksAsAFreshRun) {
 // The cable pulled while START's piston heads down for the top of the tube
 // (nothing recorded yet): the loss box says that the run did not start and
 // what the piston does until the replug, the box at the replug that it was
-// stopped there. Then the next run records and saves whole.
+// stopped and goes home. Once the boxes are answered the piston is at its
+// upper limit (the position line at 0.00 mm) and the page's buttons and bar
+// are as they were before START. Then the next run records to its end and
+// saves whole.
 TEST_F(PulledMidRun, APullDuringTheApproachTellsWhatThePistonDoes) {
     ScanUser user(folder_, "next.csv", 180000);
     ASSERT_TRUE(StartProgram()) << ::testing::PrintToString(user.boxes);
     const int controller = Index(SimDevice::Controller);
+    auto idleAtHome = [&] {
+        return page_->PageWindow()->isVisible() && !QApplication::activeModalWidget() && !page_->Scan().IsBusy() &&
+               !page_->Scan().IsScanStarted() && page_->Connection()->IsConnected() &&
+               sim_->Controller().atUpperLimit && sim_->Controller().pistonSpeed == 0;
+    };
+    ASSERT_TRUE(GuiWait(idleAtHome, 60000)) << ::testing::PrintToString(user.boxes);
+    platform::PumpEvents(500);
+    const RecordingLook beforeStart = LookWhileRecording(*page_);
+    ASSERT_TRUE(beforeStart.captions.count(kIdStartButton));
+
     ASSERT_TRUE(StartAndPullInTheApproach(controller)) << ::testing::PrintToString(user.boxes);
     ASSERT_TRUE(GuiWait([&] { return user.BoxesStartingWith("Error: Error, lost the connection") == 1; }, 30000))
         << ::testing::PrintToString(user.boxes);
     ASSERT_TRUE(GuiWait([&] { return !page_->Scan().IsScanStarted() && !page_->Scan().IsBusy(); }, 30000));
     ASSERT_FALSE(page_->Hosts().IsRecording());
+    const int pulledAt = sim_->Controller().pistonPos;
     ASSERT_TRUE(sim_->Replug(controller));
     ASSERT_TRUE(GuiWait([&] { return user.BoxesStartingWith("Warning: The Zurizidodozi ZUR answers again") == 1; },
                         30000))
         << ::testing::PrintToString(user.boxes);
-    EXPECT_FALSE(sim_->Controller().atUpperLimit) << "the piston was stopped on its way down";
 
-    std::string loss, back;
+    // Home once the controller answers, the page as before START.
+    EXPECT_TRUE(GuiWait(idleAtHome, 60000))
+        << "the piston was left at " << sim_->Controller().pistonPos << " (pulled at " << pulledAt << "); "
+        << ::testing::PrintToString(user.boxes);
+    auto* line = page_->PageWindow()->ControlAs<QLabel>(kIdPositionText);
+    ASSERT_NE(line, nullptr);
+    EXPECT_TRUE(GuiWait([&] { return line->text().startsWith("Position 0.00 mm"); }, 5000))
+        << line->text().toStdString();
+    const RecordingLook back = LookWhileRecording(*page_);
+    page_->PageWindow()->grab().toImage().save(
+        QString::fromStdString(platform::JoinPath(TEST_OUTPUT_DIR, "graph_home_after_approach_pull.png")));
+    EXPECT_EQ(back.barShown, beforeStart.barShown);
+    for (const auto& [id, rect] : beforeStart.shown) {
+        ASSERT_TRUE(back.shown.count(id)) << "control " << id << " is hidden";
+        EXPECT_EQ(back.shown.at(id), rect) << "control " << id;
+    }
+    for (const auto& [id, rect] : back.shown) EXPECT_TRUE(beforeStart.shown.count(id)) << "control " << id << " is shown";
+    EXPECT_EQ(back.captions, beforeStart.captions) << "the enabled buttons and their captions";
+
+    std::string loss, halted;
     for (const std::string& box : user.boxes) {
         if (box.rfind("Error: Error, lost the connection", 0) == 0) loss = box;
-        if (box.rfind("Warning: The Zurizidodozi ZUR answers again", 0) == 0) back = box;
+        if (box.rfind("Warning: The Zurizidodozi ZUR answers again", 0) == 0) halted = box;
     }
     // What the piston does, and what the replug does to it.
     for (const char* said : {"The run did not start.", "Error pressing KEY_4 to stop moving piston",
                              "down toward the top of the tube", "until the Zurizidodozi ZUR answers again",
-                             "stopped where it is"})
+                             "returns to its upper limit"})
         EXPECT_NE(loss.find(said), std::string::npos) << "\"" << said << "\" in " << loss;
     EXPECT_EQ(loss.find("data so far are kept"), std::string::npos) << "nothing was recorded: " << loss;
-    EXPECT_NE(back.find("stopped where it is"), std::string::npos) << back;
+    EXPECT_NE(halted.find("was stopped and now returns to its upper limit"), std::string::npos) << halted;
+    for (const std::string& box : user.boxes) EXPECT_EQ(box.find("where it is"), std::string::npos) << box;
     int errors = 0;
     for (const std::string& box : user.boxes) errors += box.rfind("Error", 0) == 0 ? 1 : 0;
     EXPECT_EQ(errors, 1) << ::testing::PrintToString(user.boxes);
 
-    // Stopped after some 20 rows: the file holds them, less any duplicate.
-    EXPECT_GT(SaveTheNextRun(user, "next.csv"), 10) << ::testing::PrintToString(user.boxes);
+    // The next run goes to its end: the file holds it from the top of the
+    // tube to the end of the scan.
+    auto session = page_->Hosts().GetSession();
+    ASSERT_TRUE(session && session->GetEventMarker());
+    const double scanMm = session->GetEventMarker()->Settings().total_distance;
+    session.reset();
+    ASSERT_GT(scanMm, 10.0);
+    ASSERT_GT(SaveTheNextRun(user, "next.csv", true, 0), 20) << ::testing::PrintToString(user.boxes);
+    const SavedMarks file = ReadSavedMarks(platform::JoinPath(folder_, "next.csv"));
+    ASSERT_GT(file.rows.size(), 20u);
+    EXPECT_NEAR(file.rows.front(), 0.0, 0.5);
+    EXPECT_GT(file.rows.back(), scanMm - 2.0) << "the scan is " << scanMm << " mm";
 }
 
 // STOP, then the cable pulled while the dry step after the run blows the

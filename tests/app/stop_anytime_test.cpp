@@ -249,16 +249,13 @@ TEST_P(PullDuringStart, PistonStandsWhenTheControllerAnswersWhileTheBoxIsUp) {
     // Then the page reconnects and a run records.
     ASSERT_TRUE(GuiWait([&] { return page_->Connection()->IsConnected() && Idle(); }, 60000))
         << ::testing::PrintToString(boxes_);
-    // A run's piston goes home after the halt, as the loss box said; START's
-    // stays where it was stopped.
-    const std::string halted = std::string("Warning: The Zurizidodozi ZUR answers again: its piston, left moving when "
-                                           "the connection was lost, was stopped ") +
-                               (c.duringApproach ? "where it is." : "and now returns to its upper limit.");
+    // The piston goes home after the halt, as the loss box said: a run's,
+    // and START's, which it would have driven home had the STOP been a click.
+    const std::string halted = "Warning: The Zurizidodozi ZUR answers again: its piston, left moving when the "
+                               "connection was lost, was stopped and now returns to its upper limit.";
     EXPECT_EQ(std::count(boxes_.begin(), boxes_.end(), halted), 1) << ::testing::PrintToString(boxes_);
-    if (!c.duringApproach) {
-        EXPECT_TRUE(GuiWait([&] { return sim_->Controller().atUpperLimit && Idle(); }, 60000))
-            << "the piston was left at " << Piston();
-    }
+    EXPECT_TRUE(GuiWait([&] { return sim_->Controller().atUpperLimit && Idle(); }, 60000))
+        << "the piston was left at " << Piston();
     boxes_.clear();
     ASSERT_NO_FATAL_FAILURE(RecordsARun());
 }
