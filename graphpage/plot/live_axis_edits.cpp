@@ -330,7 +330,8 @@ void LiveAxis::ShowPositionBasedUnits() {
     auto label = [&](int id) { return m_p.window.ControlAs<QLabel>(id); };
     if (auto* l = label(kIdTimeCaption)) l->hide();
     // A run by position has the piston: what the time units hid comes back.
-    if (QWidget* upper = m_p.window.Control(kIdUpperLimitButton)) upper->show();
+    // Through the run controls: what START keeps and puts back is what shows.
+    RunControls::Of(m_p.window).Show(RunControl::kUpperLimit, true);
     if (auto* l = label(kIdWindowCountUnit)) l->setText("number");
     if (auto* l = label(kIdWindowMmUnit)) l->setText("mm");
     if (!IsPositionAxis(m_xAxisType)) ShowWindowSizeCount(m_p.view.xMax - m_p.view.xMin);
