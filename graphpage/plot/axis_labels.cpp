@@ -39,19 +39,26 @@ const char* YYTickFormat(double span, bool logScale) {
     return "%.0f";
 }
 
+// The range edits below a span of 1 name their ends with the digits of the
+// labels beside them: six of an absorbance range read as noise.
 const char* YRangeEditFormat(double span, bool logScale) {
-    if (span < 1 || logScale) return "%.6f";
+    if (logScale) return "%.6f";
+    if (span < 1) return FineFormat(span);
     if (span >= 10) return "%.0f";
     return "%.1f";
 }
 
 const char* YYRangeEditFormat(double span, bool logScale) {
-    if (span < 1 || logScale) return "%.6f";
+    if (logScale) return "%.6f";
+    if (span < 1) return FineFormat(span);
     if (span >= 10) return "%.1f";
     return "%.2f";
 }
 
-const char* RangeValueFormat(double span, bool logScale) { return span >= 1 && !logScale ? "%.2f" : "%.6f"; }
+const char* RangeValueFormat(double span, bool logScale) {
+    if (logScale) return "%.6f";
+    return span >= 1 ? "%.2f" : FineFormat(span);
+}
 
 std::vector<double> TickValues(double min, double max, int count, bool logScale) {
     std::vector<double> values;

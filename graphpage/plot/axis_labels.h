@@ -21,10 +21,11 @@ constexpr int kYTickCount = 5;
 // step needs, 3 to 6.
 const char* YTickFormat(double span, bool logScale);        // %.3f..%.6f, %.3f, %.0f; log %.6f
 const char* YYTickFormat(double span, bool logScale);       // %.3f..%.6f, %.2f, %.1f (exactly 10), %.0f; log %.3f
-const char* YRangeEditFormat(double span, bool logScale);   // %.6f, %.1f, %.0f
-const char* YYRangeEditFormat(double span, bool logScale);  // %.6f, %.2f, %.1f
-// The range edits as the captions' refresh writes them: %.2f, or %.6f for a
-// span below 1 or the log scale.
+// The range edits likewise: below a span of 1 the digits of the ticks.
+const char* YRangeEditFormat(double span, bool logScale);   // %.3f..%.6f, %.1f, %.0f; log %.6f
+const char* YYRangeEditFormat(double span, bool logScale);  // %.3f..%.6f, %.2f, %.1f; log %.6f
+// The range edits as the captions' refresh writes them: %.2f, below a span
+// of 1 the digits of the ticks, %.6f on the log scale.
 const char* RangeValueFormat(double span, bool logScale);
 
 // count values from min, each adding (max - min) / (count - 1) to the one

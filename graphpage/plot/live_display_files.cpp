@@ -22,6 +22,10 @@ TraceFlags ShownOn(const LiveDisplayHost& host) {
     return on;
 }
 
+// A flat channel (one value in the window, all zeros) is shown on the range
+// the plot draws it in, so the edits and the labels name the same ends.
+AxisRange AsDrawn(double lo, double hi) { return lo == hi ? CGraph::DrawableRange({lo, hi}) : AxisRange{lo, hi}; }
+
 }  // namespace
 
 void LiveDisplay::PlotDataFile() {
@@ -168,8 +172,9 @@ void LiveDisplay::FileYRange() {
     const bool byPosition = IsPositionAxis(m_host.GetXAxisType());
     if (double lo = 999999999.9, hi = -999999999.9; AcrossModesRange(true, lo, hi)) {
         if (lo <= hi) {
-            v.yMin = lo;
-            v.yMax = hi;
+            const AxisRange r = AsDrawn(lo, hi);
+            v.yMin = r.min;
+            v.yMax = r.max;
         }
         m_host.ShowYRangeEdits();
         return;
@@ -195,8 +200,7 @@ void LiveDisplay::FileYRange() {
         lo = std::min(lo, oMin);
         hi = std::max(hi, oMax);
     }
-    // A flat channel gets the range the plot draws it in, as live.
-    const AxisRange r = lo == hi ? CGraph::DrawableRange({lo, hi}) : AxisRange{lo, hi};
+    const AxisRange r = AsDrawn(lo, hi);
     v.yMin = r.min;
     v.yMax = r.max;
     m_host.ShowYRangeEdits();
@@ -207,8 +211,9 @@ void LiveDisplay::FileYYRange() {
     LiveView& v = m_view;
     if (double lo = 999999999.9, hi = -999999999.9; AcrossModesRange(false, lo, hi)) {
         if (lo <= hi) {
-            v.yyMin = lo;
-            v.yyMax = hi;
+            const AxisRange r = AsDrawn(lo, hi);
+            v.yyMin = r.min;
+            v.yyMax = r.max;
         }
         m_host.ShowYYRangeEdits();
         return;
@@ -228,7 +233,7 @@ void LiveDisplay::FileYYRange() {
         lo = std::min(lo, oMin);
         hi = std::max(hi, oMax);
     }
-    const AxisRange r = lo == hi ? CGraph::DrawableRange({lo, hi}) : AxisRange{lo, hi};
+    const AxisRange r = AsDrawn(lo, hi);
     v.yyMin = r.min;
     v.yyMax = r.max;
     m_host.ShowYYRangeEdits();
@@ -272,6 +277,11 @@ bool LiveDisplay::UnionOverComparedFiles(double& min, double& max, RangeOf range
         min = any ? std::min(min, lo) : lo;
         max = any ? std::max(max, hi) : hi;
         any = true;
+    }
+    if (any) {
+        const AxisRange r = AsDrawn(min, max);
+        min = r.min;
+        max = r.max;
     }
     return true;
 }

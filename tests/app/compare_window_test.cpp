@@ -1329,3 +1329,52 @@ TEST_F(CompareWindowTest, TimeBasedFilesShowTheTimeTheirRowsSpan) {
         platform::PumpEvents(200);
     }
 }
+
+// Compared files whose shown channel holds one value (a channel without
+// light, all zeros): the range edits name the range the traces are drawn
+// in, the ends of the labels beside them, not "0.000" twice.
+TEST_F(CompareWindowTest, AFlatComparedChannelHasTheRangeItIsDrawnIn) {
+    ASSERT_TRUE(StartProgram());
+    // Abs A (column 5) of a dual-UV run set to 0 or to 1.5 in every row.
+    auto place = [&](const char* as, const char* value) {
+        std::string text;
+        EXPECT_TRUE(platform::ReadFileBytes(std::string(FIXTURES_DIR) + "/data/dual_uv_254_405.csv", text));
+        std::string out = text.substr(0, text.find('\n', text.find('\n', text.find("Data Columns:")) + 1) + 1);
+        for (size_t at = out.size(); at < text.size();) {
+            size_t end = text.find('\n', at);
+            if (end == std::string::npos) end = text.size();
+            std::string row = text.substr(at, end - at);
+            size_t from = 0;
+            for (int c = 0; c < 5; ++c) from = row.find(',', from) + 1;
+            row.replace(from, row.find(',', from) - from, std::string(" ") + value);
+            out += row + "\n";
+            at = end + 1;
+        }
+        const std::string path = platform::JoinPath(folder_, as);
+        EXPECT_TRUE(platform::AtomicReplace(path, out));
+        return path;
+    };
+    struct Case {
+        const char* value;
+        const char *min, *max;  // the edits
+        std::vector<std::string> ticks;
+    } cases[] = {
+        {"0.000000", "-0.5", "0.5", {"-0.500", "-0.250", "0.000", "0.250", "0.500"}},
+        {"1.500000", "1.400", "1.600", {"1.400", "1.450", "1.500", "1.550", "1.600"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        CTarvolinDlg* compare = Compare({place("flatA.csv", c.value), place("flatB.csv", c.value)});
+        ASSERT_NE(compare, nullptr);
+        platform::PumpEvents(300);
+        ASSERT_TRUE(compare->Prefs().ShowTrace(kTraceAbsA));
+        auto* min = compare->PageWindow()->ControlAs<QLineEdit>(kIdYMin);
+        auto* max = compare->PageWindow()->ControlAs<QLineEdit>(kIdYMax);
+        ASSERT_TRUE(min && max && min->isVisible() && max->isVisible());
+        EXPECT_EQ(min->text().toStdString(), c.min);
+        EXPECT_EQ(max->text().toStdString(), c.max);
+        EXPECT_EQ(compare->Axes().TickTexts(GraphPageAxes::TickSet::kY), c.ticks);
+        Run([&] { compare->PageWindow()->close(); });
+        platform::PumpEvents(200);
+    }
+}

@@ -16,6 +16,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
@@ -237,6 +239,57 @@ TEST_F(TimeFileLabels, YLabelsReadFiveRoundNumbersAlsoForAFlatChannel) {
             for (const std::string& t : y)
                 EXPECT_TRUE(QRegularExpression("^-?\\d\\.\\d{3}$").match(QString::fromStdString(t)).hasMatch()) << t;
         }
+    }
+}
+
+// The Y and YY range edits beside the plot name the ends its labels name,
+// with the digits the labels carry: an absorbance range to the thousandth,
+// a flat fluorescence channel and an all-zero channel on the range they are
+// drawn in.
+TEST_F(TimeFileLabels, TheRangeEditsNameTheLabelsEndsWithTheirDigits) {
+    ASSERT_TRUE(StartProgram());
+    struct Case {
+        const char* file;
+        const char* as;
+        int column;         // data column replaced in every row, or -1
+        const char* value;  // its value
+        int box;            // trace box clicked on after opening, or 0
+        int minEdit, maxEdit;
+        TickSet ticks;
+        const char *min, *max;
+    } cases[] = {
+        {"recorded_single_uv_run.csv", "uv.csv", -1, nullptr, 0, kIdYMin, kIdYMax, TickSet::kY, "-0.147", "0.215"},
+        {kTimeFile, "column.csv", -1, nullptr, 0, kIdYMin, kIdYMax, TickSet::kY, "-0.147", "0.215"},
+        // The fluorescence channel of a UV + fluorescence run, switched on.
+        {"uv_fluor_230.csv", "flat_fluor.csv", 2, "492800.000", kIdSampleB, kIdYMin, kIdYMax, TickSet::kY, "482800",
+         "502800"},
+        {"uv_fluor_230.csv", "dark_fluor.csv", 2, "0.000", kIdSampleB, kIdYMin, kIdYMax, TickSet::kY, "-0.5", "0.5"},
+        // Abs B of a dual-UV run, on the right-hand axis.
+        {"dual_uv_254_405.csv", "zero_b.csv", 6, "0.000000", 0, kIdYYMin, kIdYYMax, TickSet::kYY, "-0.50", "0.50"},
+        {"dual_uv_254_405.csv", "dual.csv", -1, nullptr, 0, kIdYYMin, kIdYYMax, TickSet::kYY, "0.050", "0.550"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.as);
+        Open(Place(c.file, c.as, c.column, c.value));
+        if (c.box) {
+            auto* box = Window().ControlAs<QCheckBox>(c.box);
+            ASSERT_TRUE(box && box->isVisible() && box->isEnabled() && !box->isChecked());
+            QStyleOptionButton option;
+            option.initFrom(box);
+            ui_events::Click(box, box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, box).center());
+            Settle();
+            ASSERT_TRUE(box->isChecked());
+        }
+        QLineEdit* min = Edit(c.minEdit);
+        QLineEdit* max = Edit(c.maxEdit);
+        ASSERT_TRUE(min && max && min->isVisible() && max->isVisible());
+        EXPECT_EQ(min->text().toStdString(), c.min);
+        EXPECT_EQ(max->text().toStdString(), c.max);
+        // The labels' ends are the same numbers.
+        const std::vector<std::string> ticks = Ticks(c.ticks);
+        ASSERT_EQ(ticks.size(), 5u);
+        EXPECT_DOUBLE_EQ(std::stod(ticks.front()), std::stod(c.min)) << ticks.front();
+        EXPECT_DOUBLE_EQ(std::stod(ticks.back()), std::stod(c.max)) << ticks.back();
     }
 }
 

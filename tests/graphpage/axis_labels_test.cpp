@@ -20,10 +20,11 @@ TEST(AxisLabels, NumberFormatsFollowTheSpan) {
         const char *y, *yy, *yEdit, *yyEdit;
     };
     const Case cases[] = {
-        {0.5, false, "%.3f", "%.3f", "%.6f", "%.6f"},  {5, false, "%.3f", "%.2f", "%.1f", "%.2f"},
-        // Below a span of 1 the ticks carry the digits their quarter steps need.
-        {0.04, false, "%.3f", "%.3f", "%.6f", "%.6f"}, {0.01, false, "%.4f", "%.4f", "%.6f", "%.6f"},
-        {0.0004, false, "%.5f", "%.5f", "%.6f", "%.6f"}, {1e-9, false, "%.6f", "%.6f", "%.6f", "%.6f"},
+        {0.5, false, "%.3f", "%.3f", "%.3f", "%.3f"},  {5, false, "%.3f", "%.2f", "%.1f", "%.2f"},
+        // Below a span of 1 the ticks and the edits carry the digits the
+        // quarter steps need.
+        {0.04, false, "%.3f", "%.3f", "%.3f", "%.3f"}, {0.01, false, "%.4f", "%.4f", "%.4f", "%.4f"},
+        {0.0004, false, "%.5f", "%.5f", "%.5f", "%.5f"}, {1e-9, false, "%.6f", "%.6f", "%.6f", "%.6f"},
         {10, false, "%.0f", "%.1f", "%.0f", "%.1f"},   {10.5, false, "%.0f", "%.0f", "%.0f", "%.1f"},
         {5, true, "%.6f", "%.3f", "%.6f", "%.6f"},     {1, false, "%.3f", "%.2f", "%.1f", "%.2f"},
     };
@@ -35,7 +36,8 @@ TEST(AxisLabels, NumberFormatsFollowTheSpan) {
         EXPECT_STREQ(YYRangeEditFormat(c.span, c.log), c.yyEdit);
     }
     EXPECT_STREQ(RangeValueFormat(1, false), "%.2f");
-    EXPECT_STREQ(RangeValueFormat(0.99, false), "%.6f");
+    EXPECT_STREQ(RangeValueFormat(0.99, false), "%.3f");
+    EXPECT_STREQ(RangeValueFormat(0.001, false), "%.5f");
     EXPECT_STREQ(RangeValueFormat(100, true), "%.6f");
 }
 
