@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "data/data_file_format.h"
@@ -129,10 +130,24 @@ std::array<int, 4> CompareColumnWidths(const QFontMetrics& metrics, const PrintF
     }
     return widths;
 }
+// The compare table's date and time columns: as wide as their texts and a
+// gap, so the two never run together.
+std::pair<int, int> CompareDateTimeWidths(const QFontMetrics& metrics, const PrintFrame& f, const GraphPrintInfo& info) {
+    const int narrow = int(0.85 * f.u);
+    int dateWidth = narrow, timeWidth = narrow;
+    for (int i = 0; i < std::min(info.rowCount, GraphPrintInfo::kRows); ++i) {
+        dateWidth = std::max(dateWidth, metrics.horizontalAdvance(Text(info.dates[i])) + f.u / 4);
+        timeWidth = std::max(timeWidth, metrics.horizontalAdvance(Text(info.times[i])) + f.u / 4);
+    }
+    return {dateWidth, timeWidth};
+}
 TableColumns CompareColumns(const QFontMetrics& metrics, const PrintFrame& f, const GraphPrintInfo& info) {
     TableColumns t = ColumnsOf(f, info, false);
     const std::array<int, 4> widths = CompareColumnWidths(metrics, f, info);
     t.before = widths[0] + widths[1] + widths[2] + widths[3] + int(0.65 * f.u);
+    // The file column leaves the page room for the date and time as drawn.
+    const auto [dateWidth, timeWidth] = CompareDateTimeWidths(metrics, f, info);
+    t.after = int(0.3 * f.u) + dateWidth + timeWidth;
     return t;
 }
 
@@ -532,7 +547,6 @@ void CGraph::PrintCompareTable(QPainter& painter, const PrintFrame& f, const Gra
         DrawTextInRect(painter, PrintRect(l, Y0 + c - line, r, Y0 + c), lower, kLeft);
     };
     auto rowRect = [&](int l, int r, int i) { return PrintRect(l, Y0 + (i + 1) * c, r, Y0 + (i + 2) * c); };
-    const int narrow = int(0.85 * u);
     const QFontMetrics metrics = painter.fontMetrics();
     const std::array<int, 4> widths = CompareColumnWidths(metrics, f, info);
     int l = X0;
@@ -563,12 +577,7 @@ void CGraph::PrintCompareTable(QPainter& painter, const PrintFrame& f, const Gra
     painter.setFont(f.boldFont);
     DrawTextInRect(painter, PrintRect(l, Y0, fileRight, Y0 + c), "Filenames", kLeft);
     painter.setFont(f.textFont);
-    // Date and time as wide as their texts and a gap, so the two never run together.
-    int dateWidth = narrow, timeWidth = narrow;
-    for (int i = 0; i < rows; ++i) {
-        dateWidth = std::max(dateWidth, metrics.horizontalAdvance(Text(info.dates[i])) + u / 4);
-        timeWidth = std::max(timeWidth, metrics.horizontalAdvance(Text(info.times[i])) + u / 4);
-    }
+    const auto [dateWidth, timeWidth] = CompareDateTimeWidths(metrics, f, info);
     const int dateLeft = int(fileRight + 0.3 * u), dateRight = dateLeft + dateWidth;
     DrawTextInRect(painter, PrintRect(dateLeft, Y0, dateRight, Y0 + c), "Date", kLeft);
     DrawTextInRect(painter, PrintRect(dateRight, Y0, dateRight + timeWidth, Y0 + c), "Time", kLeft);

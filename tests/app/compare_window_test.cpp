@@ -1279,6 +1279,9 @@ TEST_F(CompareWindowTest, ThePrintedTableShowsEachFilesOffsetsInTheirOwnColumns)
         EXPECT_NE(LineWith(page, "0").find("0 samples 1.000 0 1.00"), std::string::npos)
             << LineWith(page, "0") << "\n" << PageText(page);
         for (const std::string& clash : InkClashes(page)) ADD_FAILURE() << clash;
+        // The whole table lies on the page, its time column too.
+        for (const PdfWord& w : page.words)
+            EXPECT_LE(w.xMax, page.width) << "\"" << w.text << "\" runs off the page";
         QProcess picture;
         picture.start("pdftoppm", {"-png", "-r", "80", "-singlefile", QString::fromStdString(pdf),
                                    QString::fromStdString(platform::JoinPath(dir, "compare_table_" + name))});
