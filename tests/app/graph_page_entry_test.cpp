@@ -42,9 +42,15 @@ std::set<std::string> AxisProblems(CTarvolinDlg& page) {
             continue;
         }
         bool ok = false;
-        const double shown = edit->text().toDouble(&ok);
-        // Two decimals for a span of 1 or more, six below.
-        const double step = e.span >= 1.0 && !v.logScale ? 0.005 : 0.0000005;
+        const QString text = edit->text();
+        const double shown = text.toDouble(&ok);
+        // Two decimals for a span of 1 or more; below, at least the digits
+        // that tell a tenth of a quarter of the span (six on the log scale).
+        const int point = text.indexOf('.');
+        const double unit = std::pow(10.0, -(point < 0 ? 0 : int(text.size()) - point - 1));
+        double step = 0.005;
+        if (v.logScale) step = 0.0000005;
+        else if (e.span < 1.0) step = unit <= e.span / 40 * 1.01 ? unit / 2 : 0.0;
         if (!ok || std::fabs(shown - e.value) > step * 1.01)
             problems.insert("edit " + std::to_string(e.id) + " shows \"" + edit->text().toStdString() + "\", the page draws " +
                             std::to_string(e.value));
