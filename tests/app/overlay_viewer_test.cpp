@@ -59,6 +59,7 @@
 #include "platform/file_system.h"
 #include "platform/modal.h"
 #include "platform/serial_ports_file.h"
+#include "platform/text_file.h"
 #include "shell/big_msg_box_dlg.h"
 #include "shell/control_id.h"
 #include "shell/window_sizer.h"
@@ -617,6 +618,44 @@ TEST_F(OverlayViewer, DualUvOverlayRatioTracesStandInsideThePlot) {
         Run([&] { Button(kIdOverlayGraph)->click(); });
         ASSERT_FALSE(page_->Overlay().HasOverlay());
     }
+}
+
+// A fluorescence overlay whose channel holds one value over a dual-UV
+// file: the YY axis is the range the flat trace is drawn in, its edits and
+// labels name the same ends, and the trace stands inside the plot.
+TEST_F(OverlayViewer, AFlatFluorescenceOverlayHasTheRangeItIsDrawnIn) {
+    std::string text;
+    ASSERT_TRUE(ReadFileBytes(kFixtures + "layout05_distance_single_fluor.csv", text));
+    const size_t rows = text.find('\n', text.find('\n', text.find("Data Columns:")) + 1) + 1;
+    std::string flat = text.substr(0, rows);
+    for (size_t at = rows; at < text.size();) {
+        size_t end = text.find('\n', at);
+        if (end == std::string::npos) end = text.size();
+        const std::string row = text.substr(at, end - at);
+        flat += "492800.000" + row.substr(row.find(',')) + "\n";
+        at = end + 1;
+    }
+    const std::string overlay = JoinPath(dir_, "flat_fluor.csv");
+    ASSERT_TRUE(AtomicReplace(overlay, flat));
+    ASSERT_TRUE(page_->Viewer().OpenDataFile(kFixtures + "dual_uv_254_405.csv"));
+    PressOverlay(overlay);
+    ASSERT_TRUE(boxes_.empty()) << ::testing::PrintToString(boxes_);
+    ASSERT_TRUE(page_->Overlay().HasOverlay());
+    PumpEvents(100);
+    const LiveView& v = page_->View();
+    EXPECT_DOUBLE_EQ(v.yyMin, 482800);
+    EXPECT_DOUBLE_EQ(v.yyMax, 502800);
+    auto* min = page_->PageWindow()->ControlAs<QLineEdit>(kIdYYMin);
+    auto* max = page_->PageWindow()->ControlAs<QLineEdit>(kIdYYMax);
+    ASSERT_TRUE(min && max && min->isVisible() && max->isVisible());
+    EXPECT_EQ(std::stod(min->text().toStdString()), 482800) << min->text().toStdString();
+    EXPECT_EQ(std::stod(max->text().toStdString()), 502800) << max->text().toStdString();
+    const std::vector<std::string> ticks = page_->Axes().TickTexts(GraphPageAxes::TickSet::kYY);
+    EXPECT_EQ(ticks, (std::vector<std::string>{"482800", "487800", "492800", "497800", "502800"}));
+    CGraph& graph = page_->Graph();
+    ASSERT_TRUE(graph.HasSeriesData(5));
+    EXPECT_FALSE(graph.UsesLeftAxis(5));
+    EXPECT_GE(ExpectTraceInsidePlot(graph, 5, v, v.yyMin, v.yyMax, "flat fluorescence", 0.6), 5);
 }
 
 // Fluorescence over dual UV and the reverse: the panel's rows cover both
