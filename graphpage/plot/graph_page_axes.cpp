@@ -388,7 +388,7 @@ void GraphPageAxes::SetEditText(int id, const std::string& text) {
     auto* edit = m_parts.window.ControlAs<QLineEdit>(id);
     if (!edit) return;
     // A number wider than its box drops the decimals it has no room for
-    // (a flat trace of raw counts is shown with six): it is never cut.
+    // (raw counts on the log scale are shown with six): it is never cut.
     QString shown = QString::fromStdString(text);
     const int point = shown.indexOf('.');
     bool isNumber = false;
