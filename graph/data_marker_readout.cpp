@@ -180,7 +180,7 @@ std::string DataBundle::LegendValueText(const std::string& name, double value) {
     return platform::CFormat("%.3G", value);
 }
 
-void DataBundle::DrawLegend(QPainter& painter, int w, int h, int s) const {
+void DataBundle::DrawLegend(QPainter& painter, int w, int h, int s, int pageRight) const {
     if (ValidSlotCount() == 0) return;
     // As wide as its widest line, so that no text is cut.
     const QFontMetrics metrics = painter.fontMetrics();
@@ -190,6 +190,8 @@ void DataBundle::DrawLegend(QPainter& painter, int w, int h, int s) const {
             w = std::max(w, metrics.horizontalAdvance(QString::fromStdString(
                                 slot->name + LegendValueText(slot->name, slot->value))) + 4);
     QRect r(m_legendOrigin.x() - w / 2, m_legendOrigin.y(), w, h);
+    // Long file names in the lines: the legend and its strokes stay on the page.
+    if (pageRight > 0) r.moveLeft(std::max(0, std::min(r.left(), pageRight - w - s - s / 6 - 2)));
     if (!m_legendTitle.isEmpty()) {
         painter.drawText(r, Qt::AlignHCenter | Qt::AlignVCenter | Qt::TextSingleLine, m_legendTitle);
         r.translate(0, h);

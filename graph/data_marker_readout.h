@@ -114,7 +114,9 @@ public:
     // The box window belongs to page; a box made for another page is made again.
     void EnsureBoxParent(QWidget* page);
     // The printed legend: text column width w, line height h, stroke length s.
-    void DrawLegend(QPainter& painter, int w, int h, int s) const;
+    // pageRight: the right edge of the page the legend keeps within (0:
+    // none known); a legend that would leave it moves left.
+    void DrawLegend(QPainter& painter, int w, int h, int s, int pageRight = 0) const;
 
     CDataBundleDlg* Box() const { return m_box.get(); }
     ReadoutHost& Owner() const { return m_owner; }

@@ -355,7 +355,7 @@ void CGraph::PrintCursors(QPainter& painter, const PrintFrame& f, const GraphPri
         readout->SetLegendTitle(texts[i]);
         // Lines a line of the font apart at any font size.
         readout->DrawLegend(painter, overlay ? int(0.8 * f.b) : int(0.5 * f.b),
-                            std::max(f.c / 2, painter.fontMetrics().height()), int(0.1 * f.b));
+                            std::max(f.c / 2, painter.fontMetrics().height()), int(0.1 * f.b), f.pageWidth);
     }
 }
 

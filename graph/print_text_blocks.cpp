@@ -590,7 +590,9 @@ void CGraph::PrintCompareTable(QPainter& painter, const PrintFrame& f, const Gra
     // Titles down from the top of the page, each with its colour.
     const int left = (f.L + f.R) / 2 - 3 * u;
     painter.setFont(f.boldFont);
-    const int w2 = std::min(WidestNameWidth(painter, info), 6 * u);
+    // The strokes stand left of the widest title as drawn: a name wider than
+    // its box runs past the box, and a stroke at the box would cross it.
+    const int w2 = WidestNameWidth(painter, info);
     for (int i = 0; i < rows; ++i) {
         const QRect title = PrintRect(left, (i + 1) * c, left + 6 * u, (i + 2) * c);
         painter.setPen(QPen(Qt::black));

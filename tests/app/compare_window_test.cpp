@@ -15,6 +15,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPageSize>
 #include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
@@ -1285,6 +1286,79 @@ TEST_F(CompareWindowTest, ThePrintedTableShowsEachFilesOffsetsInTheirOwnColumns)
         QProcess picture;
         picture.start("pdftoppm", {"-png", "-r", "80", "-singlefile", QString::fromStdString(pdf),
                                    QString::fromStdString(platform::JoinPath(dir, "compare_table_" + name))});
+        EXPECT_TRUE(picture.waitForFinished(30000));
+    }
+}
+
+// PRINT GRAPH of compared files under long names, on Letter and A4 in both
+// orientations: the titles down from the top of the page stand apart, no
+// colour stroke crosses one, and every word lies on the page, the marker's
+// legend under the plot too.
+TEST_F(CompareWindowTest, ThePrintedTitlesStandApartAndEveryWordOnEveryPaper) {
+    ASSERT_TRUE(StartProgram());
+    const std::string first = platform::JoinPath(folder_, "dual_uv_254_405_sucrose_gradient_second_replicate.csv");
+    const std::string second = platform::JoinPath(folder_, "layout01_distance_dual_od_after_rinse_and_dry.csv");
+    std::filesystem::copy_file(std::string(FIXTURES_DIR) + "/data/dual_uv_254_405.csv", first,
+                               std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::copy_file(std::string(FIXTURES_DIR) + "/data/layout01_distance_dual_od.csv", second,
+                               std::filesystem::copy_options::overwrite_existing);
+    CTarvolinDlg* compare = Compare({first, second});
+    ASSERT_NE(compare, nullptr);
+    platform::PumpEvents(100);
+    const std::string dir = platform::JoinPath(TEST_OUTPUT_DIR, "compare");
+    platform::MakeFolders(dir);
+    const std::vector<std::string> titles = {"dual_uv_254_405_sucrose_gradient_second_replicate",
+                                             "layout01_distance_dual_od_after_rinse_and_dry"};
+    struct Paper {
+        const char* name;
+        QPageSize::PageSizeId size;
+        QPageLayout::Orientation orientation;
+    } papers[] = {{"letter_landscape", QPageSize::Letter, QPageLayout::Landscape},
+                  {"letter_portrait", QPageSize::Letter, QPageLayout::Portrait},
+                  {"a4_landscape", QPageSize::A4, QPageLayout::Landscape},
+                  {"a4_portrait", QPageSize::A4, QPageLayout::Portrait}};
+    for (const Paper& p : papers) {
+        SCOPED_TRACE(p.name);
+        const std::string pdf = platform::JoinPath(dir, std::string("compare_titles_") + p.name + ".pdf");
+        std::filesystem::remove(pdf);
+        compare->Print().SetPrinterChooser([&](QPrinter& printer, QWidget*, bool& failed) {
+            failed = false;
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(QString::fromStdString(pdf));
+            printer.setResolution(300);
+            printer.setPageSize(QPageSize(p.size));
+            printer.setPageOrientation(p.orientation);
+            return true;
+        });
+        Run([&] { ClickWidget(compare->PageWindow()->ControlAs<QPushButton>(kIdPrintGraph)); });
+        EXPECT_TRUE(user_.boxes.empty()) << ::testing::PrintToString(user_.boxes);
+        ASSERT_TRUE(std::filesystem::exists(pdf));
+        const PdfPage page = ReadPdfWords(pdf);
+        for (const PdfWord& w : page.words)
+            EXPECT_TRUE(w.xMin >= 0 && w.yMin >= 0 && w.xMax <= page.width && w.yMax <= page.height)
+                << "\"" << w.text << "\" leaves the page";
+        for (const std::string& clash : InkClashes(page)) ADD_FAILURE() << clash;
+        const std::vector<std::string> phrases = Phrases(page);
+        for (const std::string& title : titles)
+            EXPECT_NE(std::find(phrases.begin(), phrases.end(), title), phrases.end())
+                << title << "\n" << ::testing::PrintToString(phrases);
+        // Each title's colour stroke stands left of every title, clear of its ink.
+        const QImage image = PdfPicture(pdf, 150, platform::JoinPath(dir, std::string("compare_titles_ink_") + p.name));
+        ASSERT_FALSE(image.isNull());
+        const double dots = 150.0 / 72.0;
+        for (const PdfWord& w : page.words) {
+            if (std::find(titles.begin(), titles.end(), w.text) == titles.end()) continue;
+            int coloured = 0;
+            for (int y = int(w.yMin * dots) + 1; y < int(w.yMax * dots) - 1; ++y)
+                for (int x = int(w.xMin * dots); x < int(w.xMax * dots) && x < image.width(); ++x) {
+                    const QColor ink(image.pixel(x, y));
+                    coloured += ink.saturation() > 100;
+                }
+            EXPECT_EQ(coloured, 0) << "a colour stroke over \"" << w.text << "\"";
+        }
+        QProcess picture;
+        picture.start("pdftoppm", {"-png", "-r", "60", "-singlefile", QString::fromStdString(pdf),
+                                   QString::fromStdString(platform::JoinPath(dir, std::string("compare_titles_") + p.name))});
         EXPECT_TRUE(picture.waitForFinished(30000));
     }
 }

@@ -404,32 +404,6 @@ TEST_F(ViewerPrint, AnOverlaysValuesReachTheMarkersAndThePrintout) {
     SaveShot(*page_->PageWindow(), "overlay_on_file.png");
 }
 
-namespace {
-
-// Words that stand closer than a wide gap on one line, as one phrase: a
-// title that ran into its neighbour reads as one phrase with it.
-std::vector<std::string> Phrases(const PdfPage& page) {
-    std::vector<PdfWord> words = page.words;
-    std::sort(words.begin(), words.end(), [](const PdfWord& a, const PdfWord& b) { return a.xMin < b.xMin; });
-    std::vector<std::pair<PdfWord, std::string>> phrases;  // last word, text
-    for (const PdfWord& w : words) {
-        auto joined = std::find_if(phrases.begin(), phrases.end(), [&](const auto& p) {
-            const PdfWord& last = p.first;
-            const double h = std::min(last.yMax - last.yMin, w.yMax - w.yMin);
-            const double over = std::min(last.yMax, w.yMax) - std::max(last.yMin, w.yMin);
-            const double gap = w.xMin - last.xMax;
-            return over > 0.5 * h && gap > -1.0 && gap < 0.6 * h;
-        });
-        if (joined == phrases.end()) phrases.push_back({w, w.text});
-        else *joined = {w, joined->second + " " + w.text};
-    }
-    std::vector<std::string> texts;
-    for (const auto& p : phrases) texts.push_back(p.second);
-    return texts;
-}
-
-}  // namespace
-
 // The printed page of one file, and of a file with an overlay of its own
 // mode and of a fluorescence mode, also under long names, on Letter and A4
 // in both orientations: every block is there, on the page, whole (its

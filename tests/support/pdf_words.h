@@ -84,6 +84,28 @@ inline std::vector<std::string> InkClashes(const PdfPage& page) {
     return clashes;
 }
 
+// Words that stand closer than a wide gap on one line, as one phrase: a
+// title that ran into its neighbour reads as one phrase with it.
+inline std::vector<std::string> Phrases(const PdfPage& page) {
+    std::vector<PdfWord> words = page.words;
+    std::sort(words.begin(), words.end(), [](const PdfWord& a, const PdfWord& b) { return a.xMin < b.xMin; });
+    std::vector<std::pair<PdfWord, std::string>> phrases;  // last word, text
+    for (const PdfWord& w : words) {
+        auto joined = std::find_if(phrases.begin(), phrases.end(), [&](const auto& p) {
+            const PdfWord& last = p.first;
+            const double h = std::min(last.yMax - last.yMin, w.yMax - w.yMin);
+            const double over = std::min(last.yMax, w.yMax) - std::max(last.yMin, w.yMin);
+            const double gap = w.xMin - last.xMax;
+            return over > 0.5 * h && gap > -1.0 && gap < 0.6 * h;
+        });
+        if (joined == phrases.end()) phrases.push_back({w, w.text});
+        else *joined = {w, joined->second + " " + w.text};
+    }
+    std::vector<std::string> texts;
+    for (const auto& p : phrases) texts.push_back(p.second);
+    return texts;
+}
+
 // The page as a picture of dpi dots per inch, drawn without smoothing so
 // that a stroke keeps its own colour; 72 / dpi of a word's box per dot.
 // png: where the picture is kept.
