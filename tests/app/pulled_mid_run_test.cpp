@@ -9,6 +9,7 @@
 // piston heads for the top of the tube.
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFontMetrics>
 #include <QImage>
 #include <QLabel>
 #include <QPointer>
@@ -18,6 +19,7 @@
 #include <cstdio>
 #include <map>
 #include <optional>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -729,43 +731,80 @@ TEST_F(PulledMidRun, APullDuringTheApproachTellsWhatThePistonDoes) {
     EXPECT_GT(file.rows.back(), scanMm - 2.0) << "the scan is " << scanMm << " mm";
 }
 
-// STOP, then the cable pulled while the dry step after the run blows the
-// dead volume out (the piston already home): one box tells of the loss and
-// of the piston at its upper limit, the box at the replug says the same,
-// and the saved file holds no row past the stop (no dead-volume "A" row).
-// The dry step follows once the GRAPH page is back; then the next run
-// records and saves whole.
-TEST_F(PulledMidRun, APullDuringTheDryStepAfterStopIsToldOnceAndAddsNoRow) {
+namespace {
+
+using ValveSteps = std::vector<std::pair<int, uint32_t>>;  // key, ms
+
+// A routine the run end runs after the piston is home, and when its cable goes.
+struct RoutineCutCase {
+    const char* name;
+    const char* choice;       // the user's AUTO choice that runs it
+    const char* routineKey;   // its text in the user's settings
+    const char* disableKey;
+    const char* routine;
+    size_t pullAfterValves;   // valve commands of it sent when the cable goes
+    ValveSteps steps;         // the whole routine, as the controller gets it
+    bool saveNext;            // the next run saved (else kept in TEMP)
+};
+
+void PrintTo(const RoutineCutCase& c, std::ostream* os) { *os << c.name; }
+
+class RoutineCutAfterStop : public PulledMidRun, public ::testing::WithParamInterface<RoutineCutCase> {};
+
+constexpr int kAir = instrument::KEY_6;
+constexpr int kRinse = instrument::KEY_7;
+
+}  // namespace
+
+// STOP, then the cable pulled while a routine after the run runs (the
+// piston already home): the dry step that blows the dead volume out, or the
+// cleaning routine (rinse and air in turn). One box tells of the loss and of
+// the piston at its upper limit, the box at the replug says the same, each
+// text fits its box, and the saved file holds no row past the stop (no
+// dead-volume "A" row). The routine the loss cut follows, whole, once the
+// GRAPH page is back; then the next run records and is saved or kept whole.
+TEST_P(RoutineCutAfterStop, IsToldOnceAddsNoRowAndFollowsOnceTheControllerAnswers) {
+    const RoutineCutCase& c = GetParam();
     {
         filedata demo(platform::JoinPath(folder_, "Users/Demo/settings.txt"));
-        demo.SetInt("[user_settings]", "auto_select_recover_void_volume", 1);
-        demo.SetString("[user_settings]", "air_rinse_dry", "A3A3A3");
-        demo.SetInt("[user_settings]", "air_rinse_dry_disable", 0);
+        demo.SetInt("[user_settings]", c.choice, 1);
+        demo.SetString("[user_settings]", c.routineKey, c.routine);
+        demo.SetInt("[user_settings]", c.disableKey, 0);
     }
-    ScanUser user(folder_, "dried.csv", 240000);
-    user.fileNames = {"dried.csv", "next.csv"};
+    ScanUser user(folder_, "cut.csv", 240000);
+    user.fileNames = {"cut.csv", "next.csv"};
+    // Each box's text within the rectangle it is drawn in.
+    std::vector<std::string> cutTexts;
+    user.atBox = [&](const std::string& seen) {
+        auto* box = qobject_cast<CBigMsgBoxDlg*>(QApplication::activeModalWidget());
+        if (!box) return;
+        const QRect room = box->TextRect();
+        const QRect need = QFontMetrics(box->FirstButton()->font())
+                               .boundingRect(QRect(0, 0, room.width(), 1 << 20), Qt::TextWordWrap | Qt::AlignLeft,
+                                             QString::fromStdString(box->m_text));
+        if (need.height() > room.height() || need.width() > room.width()) cutTexts.push_back(seen);
+    };
     ASSERT_TRUE(StartProgram()) << ::testing::PrintToString(user.boxes);
-    ASSERT_TRUE(page_->Run().RecoverDeadVolume());
     const int controller = Index(SimDevice::Controller);
     PressKey(Qt::Key_F1);
     ASSERT_TRUE(GuiWait([&] { return page_->Hosts().IsRecording() && page_->Intake().RecordedCount() > 30; }, 90000))
         << ::testing::PrintToString(user.boxes);
 
-    // The cable goes once the dry step's first valve command went out.
+    // The cable goes once the routine's valve commands went out so far.
     const size_t valvesAtStop = sim_->Controller().valves.size();
     bool pulled = false;
     QTimer pull;
     QObject::connect(&pull, &QTimer::timeout, [&] {
         if (pulled || !dynamic_cast<CAirRinseDlg*>(QApplication::activeModalWidget())) return;
-        if (sim_->Controller().valves.size() > valvesAtStop) pulled = sim_->Unplug(controller);
+        if (sim_->Controller().valves.size() >= valvesAtStop + c.pullAfterValves) pulled = sim_->Unplug(controller);
     });
     pull.start(20);
     auto* stop = page_->PageWindow()->ControlAs<QPushButton>(kIdStartButton);
     ASSERT_TRUE(stop && stop->isVisible() && stop->isEnabled());
     ui_events::Click(stop, stop->rect().center());
-    ASSERT_TRUE(GuiWait([&] { return pulled; }, 90000)) << ::testing::PrintToString(user.boxes);
+    ASSERT_TRUE(GuiWait([&] { return pulled; }, 120000)) << ::testing::PrintToString(user.boxes);
     pull.stop();
-    ASSERT_TRUE(sim_->Controller().atUpperLimit) << "the run end had the piston home before its dry step";
+    ASSERT_TRUE(sim_->Controller().atUpperLimit) << "the run end had the piston home before its routine";
     CPostRunDlg* post = WaitForPostRun(60000);
     ASSERT_NE(post, nullptr) << ::testing::PrintToString(user.boxes);
     platform::PumpEvents(2000);  // a second box would come meanwhile
@@ -776,7 +815,8 @@ TEST_F(PulledMidRun, APullDuringTheDryStepAfterStopIsToldOnceAndAddsNoRow) {
         << ::testing::PrintToString(user.boxes);
     ASSERT_TRUE(BackHomeAfterReplug()) << ::testing::PrintToString(user.boxes);
 
-    // One box for the loss; both say the piston is home, none that it moves.
+    // One box for the loss; both say the piston is home, none that it
+    // moves, and both that the routine follows.
     int errors = 0;
     for (const std::string& box : user.boxes) errors += box.rfind("Error", 0) == 0 ? 1 : 0;
     EXPECT_EQ(errors, 1) << ::testing::PrintToString(user.boxes);
@@ -785,9 +825,11 @@ TEST_F(PulledMidRun, APullDuringTheDryStepAfterStopIsToldOnceAndAddsNoRow) {
     for (const std::string& box : user.boxes) {
         if (box.rfind("Error: Error, lost the connection", 0) == 0) {
             EXPECT_NE(box.find("the piston stands at its upper limit"), std::string::npos) << box;
+            EXPECT_NE(box.find("the air/rinse steps the loss cut short then follow"), std::string::npos) << box;
         }
         if (box.rfind("Warning: The Zurizidodozi ZUR answers again", 0) == 0) {
             EXPECT_NE(box.find("stays at its upper limit"), std::string::npos) << box;
+            EXPECT_NE(box.find("the air/rinse steps the loss cut short follow"), std::string::npos) << box;
         }
         EXPECT_EQ(box.find("left moving"), std::string::npos) << box;
         EXPECT_EQ(box.find("returns to its upper limit"), std::string::npos) << box;
@@ -795,29 +837,44 @@ TEST_F(PulledMidRun, APullDuringTheDryStepAfterStopIsToldOnceAndAddsNoRow) {
 
     post = WaitForPostRun(30000);
     ASSERT_NE(post, nullptr);
-    const SavedMarks file = SaveWithoutAirRows(*post, platform::JoinPath(folder_, "dried.csv"), user.boxes);
+    const SavedMarks file = SaveWithoutAirRows(*post, platform::JoinPath(folder_, "cut.csv"), user.boxes);
     ASSERT_GT(file.rows.size(), 20u);  // stopped after some 30 rows, less any duplicate
     const double dead = page_->Run().DeadVolumeDistance();
     EXPECT_LT(file.rows.back() - file.rows[file.rows.size() - 2], 0.5 * dead) << "a row past the stop";
+    EXPECT_EQ(sim_->Controller().valves.size(), valvesBeforeReplug) << "no step over POST-RUN";
 
-    // 2. last run: NO; 3. another identical run: YES. The dry step follows on the GRAPH page.
+    // 2. last run: NO; 3. another identical run: YES. The routine follows on the GRAPH page.
     ASSERT_TRUE(AnswerPostRun(*post, {CPostRunDlg::kIdLastNo, CPostRunDlg::kIdAnotherYes}));
     ASSERT_TRUE(GuiWait(
         [&] {
-            return sim_->Controller().valves.size() >= valvesBeforeReplug + 3 && !QApplication::activeModalWidget() &&
-                   !page_->Scan().IsBusy();
+            return sim_->Controller().valves.size() >= valvesBeforeReplug + c.steps.size() &&
+                   !QApplication::activeModalWidget() && !page_->Scan().IsBusy();
         },
-        60000))
-        << ::testing::PrintToString(user.boxes);
+        90000))
+        << ::testing::PrintToString(user.boxes) << " valves after the replug: "
+        << sim_->Controller().valves.size() - valvesBeforeReplug;
     const station_sim::ControllerRecord record = sim_->Controller();
-    std::vector<std::pair<int, uint32_t>> steps;  // key, ms
+    ValveSteps steps;
     for (size_t i = valvesBeforeReplug; i < record.valves.size(); ++i)
         steps.emplace_back(record.valves[i].key, record.valves[i].durationMs);
-    const std::vector<std::pair<int, uint32_t>> dry(3, {instrument::KEY_6, 3000});
-    EXPECT_EQ(steps, dry) << "the dry step ran once, whole";
+    EXPECT_EQ(steps, c.steps) << "the routine ran once, whole";
 
-    EXPECT_GT(SaveTheNextRun(user, "next.csv", false), 20) << ::testing::PrintToString(user.boxes);
+    const int next = SaveTheNextRun(user, "next.csv", c.saveNext);
+    EXPECT_GT(next, 20) << ::testing::PrintToString(user.boxes);
+    EXPECT_TRUE(cutTexts.empty()) << ::testing::PrintToString(cutTexts);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Routines, RoutineCutAfterStop,
+    ::testing::Values(
+        RoutineCutCase{"DryStep", "auto_select_recover_void_volume", "air_rinse_dry", "air_rinse_dry_disable",
+                       "A3A3A3", 1, ValveSteps(3, {kAir, 3000}), false},
+        RoutineCutCase{"Cleaning", "auto_select_cleaning", "air_rinse_before_run",
+                       "air_rinse_br_disable", "R2A2R3A2R4A3", 1,
+                       ValveSteps{{kRinse, 2000}, {kAir, 2000}, {kRinse, 3000}, {kAir, 2000}, {kRinse, 4000},
+                                  {kAir, 3000}},
+                       true}),
+    [](const ::testing::TestParamInfo<RoutineCutCase>& info) { return std::string(info.param.name); });
 
 namespace {
 
@@ -827,6 +884,8 @@ struct CutCase {
     const char* name;
     RunCut cut;
 };
+
+void PrintTo(const CutCase& c, std::ostream* os) { *os << c.name; }
 
 class RunCutMidFraction : public PulledMidRun, public ::testing::WithParamInterface<CutCase> {};
 

@@ -37,6 +37,9 @@ public:
                           fileNames.pop_front();
                       }
                       dialog->setDirectory(QString::fromStdString(folder));
+                      // As typed over the proposed name: the file the dialog
+                      // proposed (a run saved before) is no longer chosen.
+                      dialog->selectFile(QString::fromStdString(chosen));
                       if (auto* name = dialog->findChild<QLineEdit*>("fileNameEdit"))
                           name->setText(QString::fromStdString(chosen));
                       QMetaObject::invokeMethod(dialog, "accept");
