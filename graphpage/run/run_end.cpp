@@ -13,6 +13,7 @@
 #include "instrument/event_marker.h"
 #include "instrument/fraction_tracker.h"
 #include "instrument/pelko_device.h"
+#include "instrument/vek_device.h"
 #include "pages/page_code.h"
 #include "platform/modal.h"
 #include "platform/wait_cursor.h"
@@ -128,6 +129,21 @@ void RunEnd::Stop() {
         controllerLost = controllerLost || (HasController() && m_steps.ReportControllerLost());
         return controllerLost;
     };
+    // The link may go and come back while a routine runs (plugged back in
+    // behind the loss box): a routine it went during is owed all the same.
+    auto linkOpens = [&] {
+        const auto held = intake.Session();
+        const instrument::VekDevice* vek = held ? held->GetVekDevice() : nullptr;
+        return vek ? vek->LinkOpens() : 0u;
+    };
+    bool routineCut = false;
+    auto ranWhole = [&](int kind) {
+        const uint32_t opens = linkOpens();
+        m_host.RunAirRinseRoutine(kind);
+        const bool whole = !lostNow() && linkOpens() == opens;
+        routineCut = routineCut || !whole;
+        return whole;
+    };
     const ScanAutoChoices autoChoices = m_host.GetAutoChoices();
     m_routinesAfterHome = autoChoices.recoverDeadVolume || (autoChoices.cleaning && autoChoices.hasBeforeRunRoutine);
     m_pistonHome = false;
@@ -155,8 +171,7 @@ void RunEnd::Stop() {
     if (autoChoices.recoverDeadVolume && !controllerLost) {
         if (!detectorLost)
             if (PelkoDevice* detector = Detector()) detector->StartCollectorPulse(kCollectorPulseMs);
-        m_host.RunAirRinseRoutine(kRoutineDry);
-        dried = !lostNow();
+        dried = ranWhole(kRoutineDry);
     }
     if (dried) {
         PumpFor(kDeadVolumeSettleMs);
@@ -185,13 +200,11 @@ void RunEnd::Stop() {
     const bool cleaning =
         m_host.SaveAutoPageIfOpen() && autoChoices.cleaning && autoChoices.hasBeforeRunRoutine;
     bool cleaned = false;
-    if (cleaning && !lostNow()) {
-        m_host.RunAirRinseRoutine(kRoutineBeforeRun);
-        cleaned = !lostNow();
-    }
+    if (cleaning && !lostNow()) cleaned = ranWhole(kRoutineBeforeRun);
     // They follow once the controller answers again.
-    if (controllerLost && !timeBased)
-        m_steps.OweRunEndSteps({!m_pistonHome, autoChoices.recoverDeadVolume && !dried, cleaning && !cleaned});
+    if ((controllerLost || routineCut) && !timeBased)
+        m_steps.OweRunEndSteps(
+            {controllerLost && !m_pistonHome, autoChoices.recoverDeadVolume && !dried, cleaning && !cleaned});
     m_pistonHome = false;
 
     if (tracker) tracker->SetFinished();

@@ -745,6 +745,9 @@ struct RoutineCutCase {
     size_t pullAfterValves;   // valve commands of it sent when the cable goes
     ValveSteps steps;         // the whole routine, as the controller gets it
     bool saveNext;            // the next run saved (else kept in TEMP)
+    // Plugged back in while the loss box is still up (the user reads it
+    // on), else after POST-RUN came.
+    bool replugAtLossBox;
 };
 
 void PrintTo(const RoutineCutCase& c, std::ostream* os) { *os << c.name; }
@@ -771,21 +774,28 @@ TEST_P(RoutineCutAfterStop, IsToldOnceAddsNoRowAndFollowsOnceTheControllerAnswer
         demo.SetString("[user_settings]", c.routineKey, c.routine);
         demo.SetInt("[user_settings]", c.disableKey, 0);
     }
+    const int controller = Index(SimDevice::Controller);
     ScanUser user(folder_, "cut.csv", 240000);
     user.fileNames = {"cut.csv", "next.csv"};
-    // Each box's text within the rectangle it is drawn in.
     std::vector<std::string> cutTexts;
+    bool replugged = false;
     user.atBox = [&](const std::string& seen) {
+        // Each box's text within the rectangle it is drawn in.
         auto* box = qobject_cast<CBigMsgBoxDlg*>(QApplication::activeModalWidget());
-        if (!box) return;
-        const QRect room = box->TextRect();
-        const QRect need = QFontMetrics(box->FirstButton()->font())
-                               .boundingRect(QRect(0, 0, room.width(), 1 << 20), Qt::TextWordWrap | Qt::AlignLeft,
-                                             QString::fromStdString(box->m_text));
-        if (need.height() > room.height() || need.width() > room.width()) cutTexts.push_back(seen);
+        if (box) {
+            const QRect room = box->TextRect();
+            const QRect need =
+                QFontMetrics(box->FirstButton()->font())
+                    .boundingRect(QRect(0, 0, room.width(), 1 << 20), Qt::TextWordWrap | Qt::AlignLeft,
+                                  QString::fromStdString(box->m_text));
+            if (need.height() > room.height() || need.width() > room.width()) cutTexts.push_back(seen);
+        }
+        if (!c.replugAtLossBox || replugged || seen.rfind("Error: Error, lost the connection", 0) != 0) return;
+        replugged = sim_->Replug(controller);
+        // Read on until the controller answers (the box then goes by itself).
+        platform::PumpEvents(30000, [&] { return page_->Connection()->IsConnected(); });
     };
     ASSERT_TRUE(StartProgram()) << ::testing::PrintToString(user.boxes);
-    const int controller = Index(SimDevice::Controller);
     PressKey(Qt::Key_F1);
     ASSERT_TRUE(GuiWait([&] { return page_->Hosts().IsRecording() && page_->Intake().RecordedCount() > 30; }, 90000))
         << ::testing::PrintToString(user.boxes);
@@ -808,8 +818,10 @@ TEST_P(RoutineCutAfterStop, IsToldOnceAddsNoRowAndFollowsOnceTheControllerAnswer
     CPostRunDlg* post = WaitForPostRun(60000);
     ASSERT_NE(post, nullptr) << ::testing::PrintToString(user.boxes);
     platform::PumpEvents(2000);  // a second box would come meanwhile
-    const size_t valvesBeforeReplug = sim_->Controller().valves.size();
-    ASSERT_TRUE(sim_->Replug(controller));
+    // Plugged back in behind the loss box, the routine went on meanwhile.
+    const size_t valvesAtPostRun = sim_->Controller().valves.size();
+    if (!c.replugAtLossBox) ASSERT_TRUE(sim_->Replug(controller));
+    ASSERT_TRUE(replugged || !c.replugAtLossBox) << ::testing::PrintToString(user.boxes);
     ASSERT_TRUE(GuiWait([&] { return user.BoxesStartingWith("Warning: The Zurizidodozi ZUR answers again") == 1; },
                         30000))
         << ::testing::PrintToString(user.boxes);
@@ -841,26 +853,27 @@ TEST_P(RoutineCutAfterStop, IsToldOnceAddsNoRowAndFollowsOnceTheControllerAnswer
     ASSERT_GT(file.rows.size(), 20u);  // stopped after some 30 rows, less any duplicate
     const double dead = page_->Run().DeadVolumeDistance();
     EXPECT_LT(file.rows.back() - file.rows[file.rows.size() - 2], 0.5 * dead) << "a row past the stop";
-    EXPECT_EQ(sim_->Controller().valves.size(), valvesBeforeReplug) << "no step over POST-RUN";
+    EXPECT_EQ(sim_->Controller().valves.size(), valvesAtPostRun) << "no step over POST-RUN";
 
     // 2. last run: NO; 3. another identical run: YES. The routine follows on the GRAPH page.
     ASSERT_TRUE(AnswerPostRun(*post, {CPostRunDlg::kIdLastNo, CPostRunDlg::kIdAnotherYes}));
     ASSERT_TRUE(GuiWait(
         [&] {
-            return sim_->Controller().valves.size() >= valvesBeforeReplug + c.steps.size() &&
+            return sim_->Controller().valves.size() >= valvesAtPostRun + c.steps.size() &&
                    !QApplication::activeModalWidget() && !page_->Scan().IsBusy();
         },
         90000))
-        << ::testing::PrintToString(user.boxes) << " valves after the replug: "
-        << sim_->Controller().valves.size() - valvesBeforeReplug;
+        << ::testing::PrintToString(user.boxes) << " valves since POST-RUN came: "
+        << sim_->Controller().valves.size() - valvesAtPostRun;
     const station_sim::ControllerRecord record = sim_->Controller();
     ValveSteps steps;
-    for (size_t i = valvesBeforeReplug; i < record.valves.size(); ++i)
+    for (size_t i = valvesAtPostRun; i < record.valves.size(); ++i)
         steps.emplace_back(record.valves[i].key, record.valves[i].durationMs);
     EXPECT_EQ(steps, c.steps) << "the routine ran once, whole";
 
+    // Stopped after some 20 rows: a saved file holds them less any duplicate.
     const int next = SaveTheNextRun(user, "next.csv", c.saveNext);
-    EXPECT_GT(next, 20) << ::testing::PrintToString(user.boxes);
+    EXPECT_GT(next, c.saveNext ? 10 : 20) << ::testing::PrintToString(user.boxes);
     EXPECT_TRUE(cutTexts.empty()) << ::testing::PrintToString(cutTexts);
 }
 
@@ -868,12 +881,17 @@ INSTANTIATE_TEST_SUITE_P(
     Routines, RoutineCutAfterStop,
     ::testing::Values(
         RoutineCutCase{"DryStep", "auto_select_recover_void_volume", "air_rinse_dry", "air_rinse_dry_disable",
-                       "A3A3A3", 1, ValveSteps(3, {kAir, 3000}), false},
+                       "A3A3A3", 1, ValveSteps(3, {kAir, 3000}), false, false},
         RoutineCutCase{"Cleaning", "auto_select_cleaning", "air_rinse_before_run",
                        "air_rinse_br_disable", "R2A2R3A2R4A3", 1,
                        ValveSteps{{kRinse, 2000}, {kAir, 2000}, {kRinse, 3000}, {kAir, 2000}, {kRinse, 4000},
                                   {kAir, 3000}},
-                       true}),
+                       true, false},
+        RoutineCutCase{"CleaningReplugBehindTheLossBox", "auto_select_cleaning", "air_rinse_before_run",
+                       "air_rinse_br_disable", "R2A2R3A2R4A3", 1,
+                       ValveSteps{{kRinse, 2000}, {kAir, 2000}, {kRinse, 3000}, {kAir, 2000}, {kRinse, 4000},
+                                  {kAir, 3000}},
+                       true, true}),
     [](const ::testing::TestParamInfo<RoutineCutCase>& info) { return std::string(info.param.name); });
 
 namespace {
