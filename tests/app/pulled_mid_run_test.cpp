@@ -765,7 +765,9 @@ constexpr int kRinse = instrument::KEY_7;
 // the piston at its upper limit, the box at the replug says the same, each
 // text fits its box, and the saved file holds no row past the stop (no
 // dead-volume "A" row). The routine the loss cut follows, whole, once the
-// GRAPH page is back; then the next run records and is saved or kept whole.
+// GRAPH page is back, also when the cable came back while the loss box was
+// still up and the routine went on with its later steps; then the next run
+// records and is saved or kept whole.
 TEST_P(RoutineCutAfterStop, IsToldOnceAddsNoRowAndFollowsOnceTheControllerAnswers) {
     const RoutineCutCase& c = GetParam();
     {
