@@ -13,4 +13,6 @@ public:
     virtual void SetSeriesYOffset(int series, double offset) = 0;
     virtual void SetXScale(int series, double factor) = 0;
     virtual void SetYScale(int series, double factor) = 0;
+    // The series is not drawn until its next data.
+    virtual void HideSeries(int series) {}
 };

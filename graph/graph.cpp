@@ -123,9 +123,15 @@ void CGraph::SetSeriesData(const double* x, const double* y, int count, int seri
     Lock lock(m_mutex, std::defer_lock);
     if (!platform::TryLockFor(lock, std::chrono::milliseconds(1))) return;
 
+    if (count < m_series[series].count) RequestUpdate();
+    m_series[series].kind = kind;
+    StoreSeriesLocked(series, x, y, count, yFactor, m_mainWindow->GetXAxisType());
+    PassColorsAndUnlock(lock);
+}
+
+void CGraph::StoreSeriesLocked(int series, const double* x, const double* y, int count, double yFactor,
+                               XAxisKind axis) {
     GraphSeries& s = m_series[series];
-    s.kind = kind;
-    if (count < s.count) RequestUpdate();
     s.count = count;
     // Written once, not cleared first: a long file's arrays are tens of
     // megabytes.
@@ -138,7 +144,7 @@ void CGraph::SetSeriesData(const double* x, const double* y, int count, int seri
     if (yFactor != 1.0) {
         for (double& v : s.y) v *= yFactor;
     }
-    s.appliedXOffset = s.marks.markHeight > 0 && AxisTraits(m_mainWindow->GetXAxisType()).shiftsMarks ? s.marks.xOffset : 0.0;
+    s.appliedXOffset = s.marks.markHeight > 0 && AxisTraits(axis).shiftsMarks ? s.marks.xOffset : 0.0;
     if (s.appliedXOffset != 0.0) {
         for (double& v : s.x) v += s.appliedXOffset;
     }
@@ -150,7 +156,64 @@ void CGraph::SetSeriesData(const double* x, const double* y, int count, int seri
             v = std::log10(v / r.min) * 0.25 * (r.max - r.min) + r.min;
         }
     }
-    PassColorsAndUnlock(lock);
+}
+
+void CGraph::SetContent(PlotContent content) {
+    std::array<int, kSeriesCount> pixels{};
+    for (int i = 0; i < kSeriesCount; ++i) pixels[size_t(i)] = OffsetPixels(content.series[size_t(i)].yOffset);
+    std::vector<std::pair<GraphColor, int>> handed;
+    bool changed = false;
+    {
+        Lock lock(m_mutex);
+        // A colour stays only with a series the same origin showed before.
+        const bool sameOrigin = m_hasContent && content.origin == m_origin;
+        m_hasContent = true;
+        m_origin = std::move(content.origin);
+        m_xAxis = content.xAxis;
+        m_x = content.x;
+        m_y = content.y;
+        m_yy = content.yy;
+        m_logScale = content.logScale;
+        m_rightAxisDefault = false;
+        m_overlayShown = content.overlayShown;
+        m_tenthGrid = AxisTraits(content.xAxis).tenthGrid;
+        m_cursors = std::move(content.cursors);
+        m_eventMarksOn = content.marks.enabled;
+        m_eventMarkShift = content.deadVolumeShift;
+        for (int i = 0; i < kSeriesCount; ++i) {
+            GraphSeries& s = m_series[size_t(i)];
+            PlotSeriesContent& c = content.series[size_t(i)];
+            const GraphColor fresh = i == kMarksSeries ? GraphColor(0x000000) : kNoSeriesColor;
+            const GraphColor before = s.color;
+            const GraphColor kept = sameOrigin && s.HasArrays() ? s.color : fresh;
+            s.kind = c.kind;
+            m_kinds[size_t(i)].store(c.kind);
+            s.marks = i == kMarksSeries ? content.marks : SeriesEventMarks{};
+            s.xScale = c.xScale;
+            s.yScale = c.yScale;
+            s.yPixelOffset = pixels[size_t(i)];
+            if (c.HasData()) {
+                StoreSeriesLocked(i, c.x.data(), c.y.data(), int(std::min(c.x.size(), c.y.size())), 1.0, content.xAxis);
+                s.color = c.color != kNoSeriesColor ? c.color : kept;
+            } else if (c.hidden && sameOrigin && s.HasArrays()) {
+                // Hidden: its colour waits for it.
+                s.count = 0;
+                s.color = kept;
+            } else {
+                s.x.clear();
+                s.y.clear();
+                s.count = 0;
+                s.appliedXOffset = 0.0;
+                s.color = fresh;
+            }
+            if (c.color != kNoSeriesColor && s.HasArrays()) handed.emplace_back(s.color, i);
+            changed = changed || s.color != before;
+        }
+        m_plotReady = true;
+        changed = AssignColorsLocked(handed) || changed;
+    }
+    if (changed || !handed.empty()) NotifyHostColorsChanged(handed);
+    RequestUpdate();
 }
 
 void CGraph::PassColorsAndUnlock(Lock& lock) {
@@ -257,17 +320,20 @@ void CGraph::SetYScale(int series, double f) {
     m_series[series].yScale = f;
 }
 
-void CGraph::SetSeriesYOffset(int series, double offset) {
-    if (!ValidSeries(series) || !m_mainWindow) return;
+int CGraph::OffsetPixels(double offset) const {
+    if (!m_mainWindow || offset == 0.0) return 0;
     GraphHost* page = m_mainWindow;
     AxisRange y, yy;
     if (GraphHost* partner = page->GetPartner()) page = partner;
     page->GetAxisRanges(y, yy);
     const double span = page->IsAbsAOnYYAxis() ? yy.Span() : y.Span();
-    int pixels = 0;
-    if (span != 0.0 && std::isfinite(span) && std::isfinite(offset)) {
-        pixels = Trunc(-double(height()) * offset / span);
-    }
+    if (span != 0.0 && std::isfinite(span) && std::isfinite(offset)) return Trunc(-double(height()) * offset / span);
+    return 0;
+}
+
+void CGraph::SetSeriesYOffset(int series, double offset) {
+    if (!ValidSeries(series) || !m_mainWindow) return;
+    const int pixels = OffsetPixels(offset);
     Lock lock(m_mutex);
     m_series[series].yPixelOffset = pixels;
 }

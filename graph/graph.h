@@ -17,6 +17,7 @@
 #include "graph/graph_host.h"
 #include "data/series_target.h"
 #include "graph/graph_series.h"
+#include "graph/plot_content.h"
 
 class GraphPrintHost;
 class QPainter;
@@ -33,6 +34,10 @@ public:
     explicit CGraph(QWidget* parent = nullptr);
     ~CGraph() override;
 
+    // What is shown, whole: replaces every series, range, mark style and
+    // cursor of the last content (GUI thread).
+    void SetContent(PlotContent content);
+
     // Data. SetSeriesData may run on any thread; it tries the control's
     // mutex for 1 ms and drops the update while a paint holds it. A y value
     // that is the missing-value marker is held as NaN: not drawn, a gap.
@@ -41,6 +46,7 @@ public:
     void ClearAllSeries();
     void ClearSeries(int series);
     void ResetSeriesCount(int series);
+    void HideSeries(int series) override { ResetSeriesCount(series); }
     bool HasSeriesData(int series) const;
     int GetSeriesCount(int series) const;
     int GetSeriesKind(int series) const;
@@ -177,8 +183,17 @@ private:
     bool AssignColorsLocked(std::vector<std::pair<GraphColor, int>>& handed);
     // The colour pass under the held lock, then the host told (on its thread).
     void PassColorsAndUnlock(std::unique_lock<std::recursive_mutex>& lock);
+    // Stores count points into slot series (missing values as NaN, the
+    // marks' x offset and the log mapping applied); under the lock.
+    void StoreSeriesLocked(int series, const double* x, const double* y, int count, double yFactor,
+                           XAxisKind axis);
+    // An offset in y units as pixels on this control, from the page's span.
+    int OffsetPixels(double offset) const;
     bool ValidSeries(int series) const { return series >= 0 && series < kSeriesCount; }
 
+    std::string m_origin;
+    XAxisKind m_xAxis = XAxisKind::kPosition;
+    bool m_hasContent = false;
     bool m_quietHost = false;
     bool m_overlayShown = false;
     QSize m_laidOutSize;

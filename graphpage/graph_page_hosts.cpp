@@ -50,7 +50,6 @@
 namespace {
 
 // The fraction marks rise a tenth of the plot height.
-constexpr double kOverlayMarkHeight = 0.1;
 
 
 }  // namespace
@@ -216,14 +215,19 @@ const DataSet* GraphPageHosts::GetOverlayDataSet() const {
     return data && data->IsRead() ? data->GetDataSet() : nullptr;
 }
 
-void GraphPageHosts::DrawOverlayTraces(bool byPosition) {
+void GraphPageHosts::DrawOverlayTraces(SeriesTarget& target, bool byPosition) {
     if (GraphPageOverlay* overlay = m_page.OverlayIfAny(); overlay && overlay->Data())
-        overlay->Data()->DrawTraces(byPosition);
+        overlay->Data()->DrawTraces(target, byPosition);
 }
 
-void GraphPageHosts::ApplyOverlayMarkStyle() {
-    // A stored file's marks stand where its rows put them: no dead-volume shift.
-    m_page.Graph().SetEventMarks(CGraph::kMarksSeries, true, kOverlayMarkHeight, 0.0, false, this);
+GraphCursors GraphPageHosts::GetCursors() const {
+    const DataMarkers* markers = m_page.MarkersIfAny();
+    return markers ? markers->Cursors() : GraphCursors{};
+}
+
+GraphColor GraphPageHosts::ComparedFileColor(int index) const {
+    const CompareWindow* compare = m_page.CompareIfAny();
+    return compare ? compare->FileColor(index) : kNoSeriesColor;
 }
 
 void GraphPageHosts::MergeOverlayYRange(double& min, double& max, bool logScale, bool byPosition) {

@@ -104,8 +104,9 @@ public:
     // The overlay (graphpage/plot/graph_page_overlay.h).
     bool HasOverlay() const override;
     const DataSet* GetOverlayDataSet() const override;
-    void DrawOverlayTraces(bool byPosition) override;
-    void ApplyOverlayMarkStyle() override;
+    void DrawOverlayTraces(SeriesTarget& target, bool byPosition) override;
+    GraphCursors GetCursors() const override;
+    GraphColor ComparedFileColor(int index) const override;
     void MergeOverlayYRange(double& min, double& max, bool logScale, bool byPosition) override;
     void MergeOverlayYYRange(double& min, double& max, bool logScale, bool byPosition) override;
     void RemoveOverlay() override;

@@ -89,7 +89,6 @@ bool GraphPageWidgets::EnterPage() {
     if (!m_intake->IsDeviceReaderRunning() && (controllerPort >= 1 || m_prefs->ComPort(1) >= 1) && portsFound) {
         ConnectDevices(true);
         ApplyUserDetectionMode();
-        m_axis->ApplyEventMarks();
         m_page.StartDeviceReaderThread();
     } else if (controllerPort < 1 && !m_page.IsCompareWindow()) {
         auto* combo = m_window->ControlAs<QComboBox>(kIdComPortCombo);

@@ -126,7 +126,7 @@ void CompareWindow::OnBnClickedAddFiles() {
             view.xMin = xMin;
             view.xMax = xMax;
             if (markerX) m_markers.SetActiveMarkerX(*markerX);
-            m_parts.display.PlotDataFile();
+            m_parts.display.RedrawGraph();
             m_markers.UpdateVisibleWindow(true, true);
             m_parts.axes.UpdateAxisRangeCaptions(true);
             Controls().Enable(RunControl::kAddFiles, m_compareFileCount < 4);
@@ -177,7 +177,7 @@ void CompareWindow::OnBnClickedRemoveFiles() {
     // Each file keeps its colour: the colours move down with the files, a
     // removed file's colour goes to the end.
     std::array<GraphColor, 4> colors{};
-    for (int k = 0; k < 4; ++k) colors[static_cast<size_t>(k)] = m_parts.graph.GetSeriesColor(k);
+    colors = m_fileColors;
     for (auto it = rows.rbegin(); it != rows.rend(); ++it)
         if (*it >= 0 && *it < 4) std::rotate(colors.begin() + *it, colors.begin() + *it + 1, colors.end());
     // The files that stay are built and drawn again (a box on the way is
@@ -193,7 +193,7 @@ void CompareWindow::OnBnClickedRemoveFiles() {
     } else {
         RemovePlainFiles(rows);
     }
-    for (int k = 0; k < 4; ++k) m_parts.graph.SetSeriesColor(k, colors[static_cast<size_t>(k)]);
+    m_fileColors = colors;
     AfterRemoval();
 }
 
@@ -292,7 +292,7 @@ void CompareWindow::AfterRemoval() {
     Controls().Enable(RunControl::kAddFiles, m_compareFileCount < 4);
     PlacePanels();
     SetValueHeader(true);
-    m_parts.display.PlotDataFile();
+    m_parts.display.RedrawGraph();
     int remaining = 0;
     for (int k = 1; k <= 4; ++k) remaining += run.DataFile(k) ? 1 : 0;
     if (remaining < 2) {

@@ -153,8 +153,7 @@ void CompareWindow::ShowNoComparedFiles() {
     DeletePanels();
     m_compareFileCount = 0;
     m_markers.ClearMarkerReadouts();
-    m_parts.graph.ClearAllSeries();
-    m_parts.graph.RedrawAll();
+    m_parts.display.RedrawGraph();
     if (auto* list = m_parts.window.ControlAs<QListWidget>(kIdFileList)) {
         list->clear();
         list->show();
@@ -384,7 +383,7 @@ void CompareWindow::SetUpCompareWindow(ComparePlotType plotType, std::vector<std
                 k < static_cast<int>(dataSets.size()) ? std::move(dataSets[static_cast<size_t>(k)]) : nullptr;
             run.SetDataFile(k + 1, std::move(set));
         }
-    for (int k = 0; k < 4; ++k) m_parts.graph.SetSeriesColor(k, colors[static_cast<size_t>(k)]);
+    m_fileColors = colors;
 
     const DetectionMode mode = run.DetectionMode();
     GraphPageTraces& traces = m_parts.traces;

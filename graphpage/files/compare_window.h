@@ -84,6 +84,10 @@ public:
     void PlacePanels();
 
     int CompareFileCountValue() const { return m_compareFileCount; }
+    // The colour compared file index is drawn in.
+    GraphColor FileColor(int index) const {
+        return index >= 0 && index < 4 ? m_fileColors[size_t(index)] : kNoSeriesColor;
+    }
     const std::array<std::string, 4>& CompareFileNames() const { return m_compareFileNames; }
     bool FromExportFile() const;
     const PageAdjustmentPanels& Panels() const override { return m_panels; }
@@ -148,6 +152,7 @@ private:
     DataFileViewer& m_viewer;
     SettingsSummary& m_summary;
     int m_compareFileCount = 0;
+    std::array<GraphColor, 4> m_fileColors{kNoSeriesColor, kNoSeriesColor, kNoSeriesColor, kNoSeriesColor};
     std::array<std::string, 4> m_compareFileNames;
     PageAdjustmentPanels m_panels;  // children of the page window
     // The main window stored its control states for the compare view.

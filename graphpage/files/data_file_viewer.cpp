@@ -316,9 +316,6 @@ bool DataFileViewer::OpenDataFile(const std::string& path) {
             : std::string();
 
     StopLiveSide();
-    // Nothing drawn before stays, not even a trace's colour: the file's
-    // series take theirs as on a fresh plot.
-    m_parts.graph.ClearAllSeries();
     run.SetDataFile(0, std::move(file));
     ShowOpenedFile(*run.DataFile(0));
     busy.reset();
@@ -458,7 +455,6 @@ void DataFileViewer::ResumeLiveSide() {
     m_page.ShowScanButtons();
     Controls().EndFileView(live);
     SetStatusText(std::string());
-    m_parts.graph.ClearAllSeries();
     // The live run's layout, labels, units and window again.
     ApplyShownDataLayout();
     m_parts.axis.RestoreLiveWindow();

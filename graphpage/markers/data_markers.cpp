@@ -216,10 +216,17 @@ void DataMarkers::WriteCursorEdit(double x) {
     edit->setText(QString::fromStdString(m_cursorText));
 }
 
+GraphCursors DataMarkers::Cursors() const {
+    GraphCursors cursors;
+    cursors.show = true;
+    for (const auto& m : m_markers) cursors.positions.push_back(m->x);
+    return cursors;
+}
+
 void DataMarkers::SendCursorsToGraph() {
-    std::vector<double> xs;
-    for (const auto& m : m_markers) xs.push_back(m->x);
-    m_parts.graph.SetCursors(true, xs);
+    // A marker moves often and alone: the lines of the plot's content follow.
+    const GraphCursors cursors = Cursors();
+    m_parts.graph.SetCursors(cursors.show, cursors.positions);
 }
 
 void DataMarkers::FocusPage() {

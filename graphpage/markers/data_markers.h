@@ -22,6 +22,7 @@
 
 #include "data/sample_record.h"
 #include "graph/data_marker_readout.h"
+#include "graph/graph_series.h"
 #include "graphpage/graph_page_parts.h"
 #include "graphpage/markers/data_markers_host.h"
 #include "graphpage/plot/live_axis.h"
@@ -184,6 +185,8 @@ public:
     int FindReadoutColumn(int x) const override;
     // The page's room for the four readout cells (two by two).
     bool IsReadoutColumnFree(int column) const override;
+    // The markers' x positions as the plot's cursor lines.
+    GraphCursors Cursors() const;
 
 private:
     // The page's visible X window (the axis part owns it).

@@ -232,7 +232,7 @@ bool CGraphOptionsDlg::ApplyGraphOptions() {
     }
 
     m_markers.KeepActiveMarkerInView(true);
-    if (file) m_parts.display.PlotDataFile();
+    if (file) m_parts.display.RedrawGraph();
     else m_parts.display.RedrawGraph();
     m_page.RequestAxisLabelUpdate();
     m_page.UpdateAutoScaleControls();

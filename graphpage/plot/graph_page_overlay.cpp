@@ -120,8 +120,6 @@ void GraphPageOverlay::OpenOverlay(const std::string& path) {
     m_overlay.reset();
     m_overlay = std::make_unique<OverlayDataSet>(path, m_parts, &m_page);
     m_parts.run.SetOverlayDataSet(m_overlay->GetDataSet());
-    // The ratio (or fluorescence) rows go to the right-hand axis.
-    m_parts.graph.SetOverlayShown(true);
     ShowOverlayTracesPanel();
     // The active marker stays where it is: the overlay opens under it.
     if (m_panels.open) m_panels.open(m_parts.run.DataFile(0) != nullptr);
@@ -164,11 +162,12 @@ void GraphPageOverlay::ShowOverlayTracesPanel() {
                   kTraceFluor})
         ShowControl(ReadoutId(t), false);
 
-    CGraph& graph = m_parts.graph;
-    graph.ClearAllSeries();
-    m_overlay->DrawTraces(IsPositionAxis(m_parts.axis.XAxisType()));
+    // The plot shows the overlay with what it lies over, and nothing else;
+    // the automatic ranges follow the axes its series stand on.
+    m_parts.display.RedrawGraph();
     if (m_parts.view.yAutoScale) m_parts.display.AutoScaleY();
     if (m_parts.view.yyAutoScale) m_parts.display.AutoScaleYY();
+    if (m_parts.view.yAutoScale || m_parts.view.yyAutoScale) m_parts.display.RedrawGraph();
     SetButtonCaption("Remove Overlay");
 
     const PrefsStore& prefs = m_parts.prefs;
@@ -189,7 +188,6 @@ void GraphPageOverlay::RemoveOverlay() {
     m_panel = nullptr;
     m_parts.run.SetOverlayDataSet(nullptr);
     m_overlay.reset();
-    m_parts.graph.SetOverlayShown(false);
     if (m_panels.close) m_panels.close();
     if (DataSet* file = m_parts.run.DataFile(0)) file->ResetAdjustments();
     m_cursors.ClearMarkerReadouts();
@@ -212,7 +210,6 @@ void GraphPageOverlay::RemoveOverlay() {
     for (RunControl c : std::exchange(m_hiddenRunControls, {}))
         if (!recording || c == RunControl::kPositionText) RunControls::Of(m_parts.window).Show(c, true);
 
-    m_parts.graph.ClearAllSeries();
     m_parts.display.RedrawGraph();
     m_page.RefillDisplayRings();
     m_parts.traces.ResetTraceSwitches();

@@ -27,8 +27,6 @@
 
 namespace {
 
-constexpr int kMarksSeries = 9;
-constexpr double kMarkHeight = 0.1;
 // The event marker starts in mode 2 and nothing changes it.
 constexpr int kEventMarkMode = 2;
 // A copy of the run list for the fraction numbers lives this long while the
@@ -229,7 +227,6 @@ void LiveAxis::OnBnClickedShowEventMarks() {
     } else {
         LogKeyPress(m_p.startDir, "Clicked on Show Event Marks radio button.");
         m_p.view.hideEventMarks = false;
-        ApplyEventMarks();
     }
     m_p.prefs.Save(m_p.view);
     m_p.graphHost.UpdateAxisRangeCaptions(true);
@@ -237,17 +234,7 @@ void LiveAxis::OnBnClickedShowEventMarks() {
     m_p.display.RedrawGraph();
 }
 
-void LiveAxis::ApplyEventMarks() {
-    if (m_p.view.hideEventMarks) return;
-    const bool plainLive = !m_p.run.FirstCompared() && !m_p.run.DataFile(0);
-    m_p.graph.SetEventMarks(kMarksSeries, true, kMarkHeight, plainLive ? -m_p.run.DeadVolumeDistance() : 0.0, plainLive,
-                           &m_p.graphHost);
-}
-
-void LiveAxis::ShowEventMarks() {
-    ApplyEventMarks();
-    m_p.graph.RedrawAll();
-}
+void LiveAxis::ShowEventMarks() { m_p.display.RedrawGraph(); }
 
 int LiveAxis::GetFractionNumberAt(int series, double x, bool fromOverlay) {
     if (m_p.run.FirstCompared() || fromOverlay) return -1;
@@ -294,8 +281,6 @@ int LiveAxis::GetFractionNumberAt(int series, double x, bool fromOverlay) {
 
 void LiveAxis::SetXAxisType(XAxisKind kind) {
     m_xAxisType = kind;
-    // The grid follows the labels.
-    m_p.graph.SetTenthGrid(AxisTraits(kind).tenthGrid);
 }
 
 void LiveAxis::ResetToTimeAxis() {

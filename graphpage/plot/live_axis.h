@@ -114,8 +114,6 @@ public:
     // Graph Options' box follows) and the plot.
     void SetShowGridLines(bool on);
     void OnBnClickedShowEventMarks();
-    // The fraction marks of series 9 as the switch and the dead volume stand.
-    void ApplyEventMarks();
     // START: the dead volume of the new run shifts the marks.
     void ShowEventMarks();
     // The automatic choice of the axis (the live refresh).

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "data/export_file_format.h"
+#include "data/data_set.h"
 #include "data/snap_log_range.h"
 #include "graph/graph.h"
 #include "platform/try_lock_for.h"
@@ -16,6 +17,8 @@
 namespace {
 
 constexpr double kSearchMin = 99999999999.9;
+// Fraction marks rise to a tenth of the plot's height.
+constexpr double kMarkHeight = 0.1;
 constexpr double kSearchMax = -9999999999.9;
 
 bool Finite(double v) { return std::isfinite(v); }
@@ -206,22 +209,54 @@ void LiveDisplay::OnLiveRefresh() {
 }
 
 void LiveDisplay::RedrawGraph() {
-    if (m_host.IsCompareMode()) {
-        PlotCompareFiles();
-        return;
-    }
-    const bool byPosition = IsPositionAxis(m_host.GetXAxisType());
-    if (m_host.GetLoadedFile()) {
-        PlotDataFile();
-    } else if (byPosition) {
-        PlotLiveByPosition();
-    } else {
-        PlotLiveByTime();
-    }
-    if (m_host.HasOverlay()) m_host.DrawOverlayTraces(byPosition);
+    m_graph.SetContent(BuildContent());
+    if (m_host.IsCompareMode() || m_host.GetLoadedFile()) m_host.UpdateTickLabels();
 }
 
-void LiveDisplay::PlotLiveByPosition() {
+PlotContent LiveDisplay::BuildContent() {
+    PlotContent c;
+    const bool compare = m_host.IsCompareMode();
+    const DataSet* file = m_host.GetLoadedFile();
+    const DataSet* overlayData = m_host.HasOverlay() ? m_host.GetOverlayDataSet() : nullptr;
+    const bool byPosition = IsPositionAxis(m_host.GetXAxisType());
+    if (compare) {
+        c.origin = "compare";
+        PlotCompareFiles(c);
+    } else if (file) {
+        c.origin = "file:" + file->GetFilePath();
+        PlotDataFile(c);
+    } else {
+        c.origin = "live";
+        if (byPosition) {
+            PlotLiveByPosition(&c);
+        } else {
+            PlotLiveByTime(&c);
+        }
+    }
+    if (!compare && m_host.HasOverlay()) {
+        if (overlayData) c.origin += "|overlay:" + overlayData->GetFilePath();
+        m_host.DrawOverlayTraces(c, byPosition);
+    }
+    // Ranges as the plots above left them.
+    const LiveView& v = m_view;
+    c.xAxis = m_host.GetXAxisType();
+    c.x = {v.xMin, v.xMax};
+    c.y = {v.yMin, v.yMax};
+    c.yy = {v.yyMin, v.yyMax};
+    c.logScale = v.logScale;
+    c.overlayShown = !compare && m_host.HasOverlay();
+    // A live run's marks are numbered and stand a dead volume back; a
+    // stored file's stand where its rows put them.
+    const bool plainLive = !compare && !file;
+    const double deadVolume = m_host.GetDeadVolumeDistance();
+    c.marks = {plainLive && !v.hideEventMarks, true, kMarkHeight, plainLive ? -deadVolume : 0.0};
+    c.deadVolumeShift = -deadVolume;
+    c.cursors = m_host.GetCursors();
+    return c;
+}
+
+void LiveDisplay::PlotLiveByPosition(PlotContent* out) {
+    SeriesTarget& target = out ? static_cast<SeriesTarget&>(*out) : m_graph;
     m_host.UpdatePositionSpeedLine();
     if (!m_host.HasRunHeader()) return;
     LiveView& v = m_view;
@@ -237,7 +272,7 @@ void LiveDisplay::PlotLiveByPosition() {
         X[j] = samples[j][kSlotPosition];
         X2[j] = samples[j][kSlotPosition2];
     }
-    m_graph.SetXRange(v.xMin, v.xMax);
+    if (!out) m_graph.SetXRange(v.xMin, v.xMax);
 
     const DetectionMode mode = m_host.GetDetectionMode();
     const DetectionModeTraits& traits = ModeTraits(mode);
@@ -264,7 +299,7 @@ void LiveDisplay::PlotLiveByPosition() {
         v.yyMin = 0.0;
         v.yyMax = 1.0;
     }
-    m_graph.SetYRanges(v.yMin, v.yMax, v.yyMin, v.yyMax, v.logScale);
+    if (!out) m_graph.SetYRanges(v.yMin, v.yMax, v.yyMin, v.yyMax, v.logScale);
 
     // Which traces this plot hands over.
     const bool absBShown = chB && on(kTraceAbsB);
@@ -302,10 +337,9 @@ void LiveDisplay::PlotLiveByPosition() {
     auto hand = [&](bool shown, const std::vector<double>& y, const std::vector<double>& x,
                     int slot, int slotWithOverlay, int kind) {
         if (shown) {
-            m_graph.SetSeriesData(x.data(), y.data(), n, overlay ? slotWithOverlay : slot, kind,
-                                  1.0);
+            target.SetSeriesData(x.data(), y.data(), n, overlay ? slotWithOverlay : slot, kind, 1.0);
         } else {
-            m_graph.ResetSeriesCount(slot);
+            target.HideSeries(slot);
         }
     };
     const bool fourFive = traits.twoFluorescence;
@@ -330,13 +364,18 @@ void LiveDisplay::PlotLiveByPosition() {
     hand(!v.hideEventMarks, marks, X, 9, 9, kSeriesFractionMarks);
 
     m_host.RefillDisplayRings();
-    if (overlay) m_host.DrawOverlayTraces(true);
+    if (out) return;
+    // The overlay's slots: a live trace switched off may have emptied one.
+    if (overlay) m_host.DrawOverlayTraces(m_graph, true);
     m_graph.Repaint();
 }
 
-void LiveDisplay::PlotLiveByTime() {
+void LiveDisplay::PlotLiveByTime(PlotContent* out) {
+    SeriesTarget& target = out ? static_cast<SeriesTarget&>(*out) : m_graph;
     if (!m_host.HasRunHeader()) return;
-    if (!TakeQueued()) return;  // queue busy: the next refresh draws it all
+    // Queue busy: the next refresh draws it all; a whole content takes the
+    // rings as they are.
+    if (!TakeQueued() && !out) return;
     LiveView& v = m_view;
     const DetectionMode mode = m_host.GetDetectionMode();
     const bool chA = !m_host.IsChannelADisabled();
@@ -370,11 +409,11 @@ void LiveDisplay::PlotLiveByTime() {
     std::vector<double> x(std::max(count, 0)), y(std::max(count, 0));
     for (int i = 0; i < count; ++i) x[i] = sampleCount - count + i;
 
-    m_graph.SetXRange(v.xMin, v.xMax);
+    if (!out) m_graph.SetXRange(v.xMin, v.xMax);
     m_host.RequestAxisLabelUpdate();
     if (v.yAutoScale) AutoScaleYLive(nullptr);
     if (v.yyAutoScale) AutoScaleYYLive(nullptr);
-    m_graph.SetYRanges(v.yMin, v.yMax, v.yyMin, v.yyMax, v.logScale);
+    if (!out) m_graph.SetYRanges(v.yMin, v.yMax, v.yyMin, v.yyMax, v.logScale);
 
     const bool overlay = m_host.HasOverlay();
     auto fill = [&](int ring) {
@@ -390,9 +429,9 @@ void LiveDisplay::PlotLiveByTime() {
                      std::initializer_list<int> emptied) {
         if (shown && points > 0) {
             fill(ring);
-            m_graph.SetSeriesData(x.data(), y.data(), points, slot, kind, 1.0);
+            target.SetSeriesData(x.data(), y.data(), points, slot, kind, 1.0);
         } else if (!shown) {
-            for (int s : emptied) m_graph.ResetSeriesCount(s);
+            for (int s : emptied) target.HideSeries(s);
         }
     };
     const DetectionModeTraits& traits = ModeTraits(mode);
@@ -432,7 +471,8 @@ void LiveDisplay::PlotLiveByTime() {
     trace(true, 9, 9, kSeriesFractionMarks, count, {});
 
     m_host.RefillDisplayRings();
-    if (overlay) m_host.DrawOverlayTraces(false);
+    if (out) return;
+    if (overlay) m_host.DrawOverlayTraces(m_graph, false);
     m_graph.Repaint();
 }
 

@@ -24,6 +24,7 @@
 #include "shell/detection_modes.h"
 
 class CGraph;
+class PlotContent;
 
 class LiveDisplay : public LivePlotFeed {
 public:
@@ -50,14 +51,20 @@ public:
     // ---- GUI thread
     // The page's new-samples handler.
     void OnLiveRefresh();
+    // Hands the plot what the page shows now, whole.
     void RedrawGraph() override;
-    void PlotLiveByPosition();
-    void PlotLiveByTime();
+    // What the page shows now: the compared files, the opened file or the
+    // live run, with the overlay, the mark style and the cursors.
+    PlotContent BuildContent();
+    // The live traces into out, or (null) onto the content the plot holds:
+    // the once-a-second refresh of a run.
+    void PlotLiveByPosition(PlotContent* out = nullptr);
+    void PlotLiveByTime(PlotContent* out = nullptr);
     void AutoScaleY();
     void AutoScaleYY();
     // Files: the opened data file, or the compared files of a compare window.
-    void PlotDataFile();
-    void PlotCompareFiles();
+    void PlotDataFile(PlotContent& out);
+    void PlotCompareFiles(PlotContent& out);
     void ComputeCompareXRange();
     void ComputeCompareYRange();
     void ComputeCompareYYRange();

@@ -6,6 +6,7 @@
 #include "data/data_file_format.h"
 #include "data/data_set.h"
 #include "graph/graph.h"
+#include "graph/plot_content.h"
 #include "graphpage/plot/live_display.h"
 #include "graphpage/plot/overlay_data_set.h"
 #include "graphpage/plot/trace_layout.h"
@@ -28,13 +29,8 @@ AxisRange AsDrawn(double lo, double hi) { return lo == hi ? CGraph::DrawableRang
 
 }  // namespace
 
-void LiveDisplay::PlotDataFile() {
-    if (m_host.IsCompareMode()) {
-        PlotCompareFiles();
-        return;
-    }
-    // A file without a header block is drawn from its columns all the same:
-    // stopping here would leave the last file's traces on the plot.
+void LiveDisplay::PlotDataFile(PlotContent& out) {
+    // A file without a header block is drawn from its columns all the same.
     const DataSet* file = m_host.GetLoadedFile();
     if (!file) return;
     const LiveView& v = m_view;
@@ -43,107 +39,68 @@ void LiveDisplay::PlotDataFile() {
     const bool chB = !m_host.IsChannelBDisabled();
     const DetectionMode mode = m_host.GetDetectionMode();
     auto on = [&](int t) { return m_host.IsTraceShown(t); };
-    m_graph.SetXRange(v.xMin, v.xMax);
-    m_graph.SetYRanges(v.yMin, v.yMax, v.yyMin, v.yyMax, v.logScale);
 
     if (!m_host.HasOverlay()) {
         for (int slot = 0; slot < 6; ++slot) {
             const bool enabled = slot < 3 ? chA : chB;
-            if (on(slot) && enabled) {
-                file->PlotChannel(m_graph, slot, byPosition, false);
-            } else {
-                m_graph.ClearSeries(slot);
-            }
+            if (on(slot) && enabled) file->PlotChannel(out, slot, byPosition, false);
         }
-        if (on(kTraceRatio) && !m_host.IsOneDualChannelDisabled()) {
-            file->PlotChannel(m_graph, 6, byPosition, false);
-        } else {
-            m_graph.ClearSeries(6);
-        }
-        if (on(kTraceFluor)) file->PlotChannel(m_graph, 7, byPosition, false);
-        if (v.hideEventMarks) {
-            m_graph.ClearSeries(9);
-        } else {
-            file->PlotChannel(m_graph, 9, byPosition, false);
-        }
+        if (on(kTraceRatio) && !m_host.IsOneDualChannelDisabled()) file->PlotChannel(out, 6, byPosition, false);
+        if (on(kTraceFluor)) file->PlotChannel(out, 7, byPosition, false);
+        if (!v.hideEventMarks) file->PlotChannel(out, 9, byPosition, false);
     } else if (OverlayAcrossModes(file, m_host.GetOverlayDataSet())) {
         // Files of two modes: each row from the file's own column of it, or nothing.
         const DetectionMode own = ShownModeOfFile(file);
         for (int row = 0; row < 3; ++row) {
             const OverlayQuantity q = OverlayRowQuantity(mode, row, ShownOn(m_host));
             const std::optional<int> channel = OverlayQuantityChannel(q, own);
-            if (!channel) {
-                m_graph.ClearSeries(row);
-            } else if (row == 2 && q == OverlayQuantity::kFluor1 && !ModeTraits(own).ownFluorTrace) {
+            if (!channel) continue;
+            if (row == 2 && q == OverlayQuantity::kFluor1 && !ModeTraits(own).ownFluorTrace) {
                 // The fluorescence row of a dual-UV panel, from the file's first channel.
-                file->PlotOverlayChannel(m_graph, *channel, row, byPosition);
+                file->PlotOverlayChannel(out, *channel, row, byPosition);
             } else {
-                file->PlotChannel(m_graph, row, byPosition, true);
+                file->PlotChannel(out, row, byPosition, true);
             }
         }
-        if (v.hideEventMarks) {
-            m_graph.ClearSeries(9);
-        } else {
-            m_host.ApplyOverlayMarkStyle();
-            file->PlotChannel(m_graph, 9, byPosition, true);
-        }
+        if (!v.hideEventMarks) file->PlotChannel(out, 9, byPosition, true);
     } else {
         // Under an overlay the file keeps slots 0..2 and the overlay 3..5.
         const bool fl = m_host.IsFluorescenceMode();
         const bool oneOff = m_host.IsOneDualChannelDisabled();
-        auto slot = [&](bool shown, int s, int partner) {
-            if (shown) {
-                file->PlotChannel(m_graph, s, byPosition, true);
-            } else {
-                m_graph.ClearSeries(s);
-                m_graph.ClearSeries(partner);
-            }
+        auto slot = [&](bool shown, int s) {
+            if (shown) file->PlotChannel(out, s, byPosition, true);
         };
-        slot(on(kTraceAbsA) && chA, 0, 3);
-        slot((on(kTraceAbsB) && ModeHasTwoUvChannels(mode) && chB) || (on(kTraceSampleB) && fl), 1,
-             4);
+        slot(on(kTraceAbsA) && chA, 0);
+        slot((on(kTraceAbsB) && ModeHasTwoUvChannels(mode) && chB) || (on(kTraceSampleB) && fl), 1);
         slot((on(kTraceRatio) && IsMode(mode, DetectionMode::kDualUv) && !oneOff) ||
                  (on(kTraceSourceB) && ModeHasTwoFluorescenceChannels(mode)) ||
                  ((on(kTraceRatio) || on(kTraceFluor)) && ModeTraits(mode).ownFluorTrace),
-             2, 5);
-        if (v.hideEventMarks) {
-            m_graph.ClearSeries(9);
-        } else {
-            m_host.ApplyOverlayMarkStyle();
-            file->PlotChannel(m_graph, 9, byPosition, true);
-        }
+             2);
+        if (!v.hideEventMarks) file->PlotChannel(out, 9, byPosition, true);
     }
-    m_host.UpdateTickLabels();
-    m_graph.RedrawAll();
 }
 
-void LiveDisplay::PlotCompareFiles() {
-    const LiveView& v = m_view;
+void LiveDisplay::PlotCompareFiles(PlotContent& out) {
     const bool byPosition = IsPositionAxis(m_host.GetXAxisType());
-    m_graph.SetXRange(v.xMin, v.xMax);
-    m_graph.SetYRanges(v.yMin, v.yMax, v.yyMin, v.yyMax, v.logScale);
-    for (int slot = 0; slot < 8; ++slot) m_graph.ClearSeries(slot);
-
     int trace = -1;
     for (int t = 0; t < kTraceCount && trace < 0; ++t) {
         if (m_host.IsTraceShown(t)) trace = t;
     }
-    if (trace >= 0) {
-        const int channel = kChannelOfTrace[trace];
-        for (int i = 0; i < 4; ++i) {
-            const DataSet* file = m_host.GetComparedFile(i);
-            if (!file) continue;
-            const DetectionMode mode = file->GetDetectionMode();
-            bool carries = true;
-            if (trace == kTraceSampleB || trace == kTraceSourceB) carries = !IsMode(mode, DetectionMode::kSingleUv);
-            if (trace == kTraceAbsB) carries = ModeHasTwoUvChannels(mode);
-            if (trace == kTraceFluor) carries = ModeTraits(mode).ownFluorTrace;
-            if (trace == kTraceRatio) carries = !m_host.HasEventMarkerData();
-            if (carries) file->PlotOverlayChannel(m_graph, channel, i, byPosition);
-        }
+    // Each compared file keeps its colour whether or not it is drawn.
+    for (int i = 0; i < 4; ++i) out.series[size_t(i)].color = m_host.ComparedFileColor(i);
+    if (trace < 0) return;
+    const int channel = kChannelOfTrace[trace];
+    for (int i = 0; i < 4; ++i) {
+        const DataSet* file = m_host.GetComparedFile(i);
+        if (!file) continue;
+        const DetectionMode mode = file->GetDetectionMode();
+        bool carries = true;
+        if (trace == kTraceSampleB || trace == kTraceSourceB) carries = !IsMode(mode, DetectionMode::kSingleUv);
+        if (trace == kTraceAbsB) carries = ModeHasTwoUvChannels(mode);
+        if (trace == kTraceFluor) carries = ModeTraits(mode).ownFluorTrace;
+        if (trace == kTraceRatio) carries = !m_host.HasEventMarkerData();
+        if (carries) file->PlotOverlayChannel(out, channel, i, byPosition);
     }
-    m_host.UpdateTickLabels();
-    m_graph.Repaint();
 }
 
 bool LiveDisplay::AcrossModesRange(bool left, double& lo, double& hi) {
@@ -322,7 +279,7 @@ void LiveDisplay::ApplyAutoScale() {
             if (v.yAutoScale) ComputeCompareYRange();
             if (v.yyAutoScale) ComputeCompareYYRange();
         }
-        PlotCompareFiles();
+        RedrawGraph();
         return;
     }
     if (!m_host.GetLoadedFile()) {
@@ -339,11 +296,12 @@ void LiveDisplay::ApplyAutoScale() {
         if (v.yAutoScale) FileYRange();
         if (v.yyAutoScale) FileYYRange();
     }
-    PlotDataFile();
+    RedrawGraph();
 }
 
 void LiveDisplay::RefreshAxesAndScale() {
     const LiveView& v = m_view;
+    // The live content takes the ranges at once; a file's is handed again.
     m_graph.SetXRange(v.xMin, v.xMax);
     m_graph.SetYRanges(v.yMin, v.yMax, v.yyMin, v.yyMax, v.logScale);
     m_host.UpdateTickLabels();

@@ -7,6 +7,7 @@
 #include "data/sample_record.h"
 
 class DataSet;
+class SeriesTarget;
 #include "graph/graph_host.h"
 #include "graphpage/live_view.h"
 #include "shell/detection_modes.h"
@@ -58,9 +59,12 @@ public:
     virtual void UpdateAutoScaleControls() {}
     // The tick labels of both axes (time or position, then Y).
     virtual void UpdateTickLabels() {}
-    virtual void DrawOverlayTraces(bool byPosition) {}
-    // Gives series 9 the mark style of a file drawn under an overlay.
-    virtual void ApplyOverlayMarkStyle() {}
+    // The overlay's traces into target (its slots 3..5).
+    virtual void DrawOverlayTraces(SeriesTarget& target, bool byPosition) {}
+    // The data markers' x positions, as cursor lines.
+    virtual GraphCursors GetCursors() const { return {}; }
+    // The colour of compared file index (compare window).
+    virtual GraphColor ComparedFileColor(int index) const { return kNoSeriesColor; }
     // Widens min..max by the overlay's values.
     virtual void MergeOverlayYRange(double& min, double& max, bool logScale, bool byPosition) {}
     virtual void MergeOverlayYYRange(double& min, double& max, bool logScale, bool byPosition) {}

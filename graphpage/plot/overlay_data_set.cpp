@@ -84,8 +84,8 @@ void OverlayDataSet::WidenXRange() {
     }
 }
 
-void OverlayDataSet::DrawTraces(bool byPosition) {
-    if (!IsRead() || !m_graph) return;
+void OverlayDataSet::DrawTraces(SeriesTarget& target, bool byPosition) {
+    if (!IsRead()) return;
     // The panel's mode: its rows are what the user ticks.
     const DetectionMode m = static_cast<const OverlayDataSetHost*>(m_page)->GetDetectionMode();
     if (OverlayAcrossModes(m_parts.run.DataFile(0), m_dataSet.get())) {
@@ -93,22 +93,22 @@ void OverlayDataSet::DrawTraces(bool byPosition) {
         for (int row = 0; row < 3; ++row) {
             const std::optional<int> channel = OverlayQuantityChannel(
                 OverlayRowQuantity(m, row, m_parts.prefs.ShowTraces()), ShownModeOfFile(m_dataSet.get()));
-            if (channel) m_dataSet->PlotOverlayChannel(*m_graph, *channel, 3 + row, byPosition);
-            else m_graph->ClearSeries(3 + row);
+            if (channel) m_dataSet->PlotOverlayChannel(target, *channel, 3 + row, byPosition);
+            else target.HideSeries(3 + row);
         }
         return;
     }
     auto on = [&](int t) { return m_parts.prefs.ShowTrace(t); };
-    if (on(kTraceAbsA)) m_dataSet->PlotOverlayChannel(*m_graph, 2, 3, byPosition);
-    if (on(kTraceAbsB) && ModeHasTwoUvChannels(m)) m_dataSet->PlotOverlayChannel(*m_graph, 5, 4, byPosition);
-    if (ModeHasFluorescence(m) && on(kTraceSampleB)) m_dataSet->PlotOverlayChannel(*m_graph, 3, 4, byPosition);
+    if (on(kTraceAbsA)) m_dataSet->PlotOverlayChannel(target, 2, 3, byPosition);
+    if (on(kTraceAbsB) && ModeHasTwoUvChannels(m)) m_dataSet->PlotOverlayChannel(target, 5, 4, byPosition);
+    if (ModeHasFluorescence(m) && on(kTraceSampleB)) m_dataSet->PlotOverlayChannel(target, 3, 4, byPosition);
     if (IsMode(m, DetectionMode::kDualUv)) {
-        if (on(kTraceRatio)) m_dataSet->PlotOverlayChannel(*m_graph, 6, 5, byPosition);
+        if (on(kTraceRatio)) m_dataSet->PlotOverlayChannel(target, 6, 5, byPosition);
         return;
     }
     if (ModeHasTwoFluorescenceChannels(m) && on(kTraceSourceB))
-        m_dataSet->PlotOverlayChannel(*m_graph, 4, 5, byPosition);
-    if (ModeTraits(m).ownFluorTrace && on(kTraceFluor)) m_dataSet->PlotOverlayChannel(*m_graph, 7, 5, byPosition);
+        m_dataSet->PlotOverlayChannel(target, 4, 5, byPosition);
+    if (ModeTraits(m).ownFluorTrace && on(kTraceFluor)) m_dataSet->PlotOverlayChannel(target, 7, 5, byPosition);
 }
 
 NodeRef OverlayDataSet::FindNearestSample(double x) const {

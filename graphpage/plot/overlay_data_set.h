@@ -10,6 +10,7 @@
 #include <string>
 
 #include "data/node_ref.h"
+#include "data/series_target.h"
 #include "shell/detection_modes.h"
 
 #include "graphpage/graph_page_parts.h"
@@ -60,7 +61,7 @@ public:
     DataSet* GetDataSet() { return m_dataSet.get(); }
     bool IsRead() const;
 
-    void DrawTraces(bool byPosition);
+    void DrawTraces(SeriesTarget& target, bool byPosition);
     // The node nearest position x (the later one on a tie); the first before
     // the data, the last past it; null without samples.
     NodeRef FindNearestSample(double x) const;

@@ -1,4 +1,5 @@
 #include "graphpage/run/meniscus_search.h"
+#include "graphpage/live_samples.h"
 
 #include <algorithm>
 #include <vector>
@@ -153,8 +154,8 @@ void MeniscusSearch::Conclude(const SampleRecord& sample, Outcome outcome) {
         intake.SetKeepLastRunSample(false);
         // The display and the graph are the GUI thread's: cleared there, in
         // the batch's order, so the samples below are the first it shows.
-        intake.ClearPlotInOrder([&host = m_host, graph = m_graph] {
-            if (graph) graph->ClearAllSeries();
+        intake.ClearPlotInOrder([&host = m_host, plot = intake.Plot()] {
+            if (plot) plot->RedrawGraph();
             host.SetStatusText("");
         });
         intake.ClearRunSampleList();

@@ -1265,7 +1265,11 @@ void ScanControl::ClearLiveTraces(bool purgeController) {
         if (sessionLock.owns_lock()) sessionLock.unlock();
         vek->Purge();
     }
-    if (m_parts.graph) m_parts.graph->ClearAllSeries();
+    // The plot shows the emptied run: nothing of the last one stays. Drawn
+    // without the device locks, which the drawing's own queries take.
+    if (sessionLock.owns_lock()) sessionLock.unlock();
+    if (detectorLock.owns_lock()) detectorLock.unlock();
+    if (LivePlotFeed* plot = intake.Plot()) plot->RedrawGraph();
 }
 
 void ScanControl::ResetAfterRun() {

@@ -67,7 +67,7 @@ struct TestPage : LiveDisplayHost {
     // picks the request up.
     void PostLiveRefresh() override { ++posts; }
     void UpdateTickLabels() override { calls.push_back("labels"); }
-    void DrawOverlayTraces(bool byPosition) override {
+    void DrawOverlayTraces(SeriesTarget&, bool byPosition) override {
         calls.push_back(byPosition ? "overlay-position" : "overlay-time");
     }
 };
@@ -487,13 +487,13 @@ TEST_F(LiveDisplayTest, RedrawPicksTheView) {
     };
     const Case cases[] = {
         {true, true, true, XAxisKind::kPosition, {"labels"}, {4, 0}},  // compared file 0 in slot 0
-        {false, true, true, XAxisKind::kPosition, {"labels", "overlay-position"}, {4, 0}},  // file slot 0 under an overlay
+        {false, true, true, XAxisKind::kPosition, {"overlay-position", "labels"}, {4, 0}},  // file slot 0 under an overlay
         {false, true, false, XAxisKind::kPosition, {"labels"}, {0, 4}},
         {false, false, false, XAxisKind::kPosition, {}, {0, 2}},
-        {false, false, true, XAxisKind::kPosition, {"overlay-position", "overlay-position"}, {2, 0}},  // Abs A moves to slot 0
+        {false, false, true, XAxisKind::kPosition, {"overlay-position"}, {2, 0}},  // Abs A moves to slot 0
     };
+    // Each redraw replaces what the one before showed.
     for (const Case& c : cases) {
-        graph.ClearAllSeries();
         page.calls.clear();
         page.compare = c.compare;
         page.loadedFile = c.file ? &file : nullptr;
@@ -536,7 +536,7 @@ TEST_F(LiveDisplayTest, FileAndCompareRanges) {
     EXPECT_DOUBLE_EQ(page.view.yMax, 0.346787);
     page.traces[kTraceAbsA] = false;
     page.traces[kTraceAbsB] = true;
-    display.PlotCompareFiles();
+    display.RedrawGraph();
     EXPECT_EQ(graph.GetSeriesCount(0), 4);
     EXPECT_EQ(graph.GetSeriesCount(1), 4);
     EXPECT_EQ(graph.GetSeriesCount(2), 0);
@@ -566,7 +566,6 @@ TEST_F(LiveDisplayTest, LiveRunScreenshot) {
     g.SetMainWindow(&p);
     g.resize(1100, 850);
     g.SetShowGrid(true);
-    g.SetTenthGrid(true);
     LiveDisplay d(p, g, p.view);
     for (int t : {kTraceAbsA, kTraceAbsB, kTraceRatio}) p.traces[t] = true;
     p.view.xMin = 0;
@@ -579,9 +578,8 @@ TEST_F(LiveDisplayTest, LiveRunScreenshot) {
         const double absB = 0.3 + 1.1 * std::exp(-std::pow((x - 30) / 2.5, 2));
         p.runList.push_back(Sample(x, absA, absB, i % 800 == 0 ? 1 : 0));
     }
-    g.SetEventMarks(9, true, 0.1, 0.0, true, &p);
     d.SetWindowSamples(LiveDisplay::kRingSize);
-    d.PlotLiveByPosition();
+    d.RedrawGraph();  // the position axis: grid at tenths, numbered marks
     EXPECT_EQ(g.GetSeriesCount(2), 8000);
     EXPECT_EQ(g.GetSeriesCount(9), 8000);
     EXPECT_NEAR(p.view.yMax, 1.55, 0.01);
