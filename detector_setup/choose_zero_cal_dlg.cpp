@@ -191,26 +191,24 @@ void CChooseZeroCalDlg::ShowCountdownText(bool show, const std::string& text) {
 void CChooseZeroCalDlg::ShowPlot(const ZeroPlot& plot) {
     const double tol = plot.tolerance;
     m_plotHost.range = {-5 * tol, 5 * tol};
-    m_graph->SetYRanges(-5 * tol, 5 * tol, -5 * tol, 5 * tol, false);
-    m_graph->SetXRange(plot.x0, plot.x0 + plot.span);
+    PlotContent content;
+    content.origin = "zero";
+    content.y = content.yy = {-5 * tol, 5 * tol};
+    content.x = {plot.x0, plot.x0 + plot.span};
     const int m = static_cast<int>(plot.x.size());
-    auto series = [&](int index, platform::ColorRef color, const std::vector<double>& y) {
-        m_graph->SetSeriesColor(index, color);
-        m_graph->SetPenWidth(index, 3);
-        if (!y.empty()) m_graph->SetSeriesData(plot.x.data(), y.data(), m, index, 0, 1.0);
+    auto series = [&](int index, platform::ColorRef color, const double* x, const std::vector<double>& y, int n) {
+        m_graph->SetPenWidth(static_cast<unsigned>(index), 3);
+        content.series[size_t(index)].color = color;
+        if (!y.empty()) content.SetSeriesData(x, y.data(), n, index, 0, 1.0);
     };
-    series(0, platform::Rgb(0, 0, 128), plot.yA);
-    if (plot.dual) series(1, platform::Rgb(128, 0, 0), plot.yB);
+    series(0, platform::Rgb(0, 0, 128), plot.x.data(), plot.yA, m);
+    if (plot.dual) series(1, platform::Rgb(128, 0, 0), plot.x.data(), plot.yB, m);
     const double bandX[2] = {plot.x0, plot.x0 + plot.span};
     const std::vector<double> levels = plot.dual ? std::vector<double>{tol, 0.0, -tol}
                                                  : std::vector<double>{tol / 2, -tol / 2};
-    for (size_t i = 0; i < levels.size(); ++i) {
-        const std::vector<double> y(2, levels[i]);
-        m_graph->SetSeriesColor(static_cast<int>(2 + i), platform::Rgb(0, 128, 0));
-        m_graph->SetPenWidth(static_cast<unsigned>(2 + i), 3);
-        m_graph->SetSeriesData(bandX, y.data(), 2, static_cast<int>(2 + i), 0, 1.0);
-    }
-    m_graph->Repaint();
+    for (size_t i = 0; i < levels.size(); ++i)
+        series(static_cast<int>(2 + i), platform::Rgb(0, 128, 0), bandX, std::vector<double>(2, levels[i]), 2);
+    m_graph->SetContent(std::move(content));
     Refresh();
 }
 

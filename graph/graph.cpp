@@ -192,19 +192,22 @@ void CGraph::SetContent(PlotContent content) {
             s.xScale = c.xScale;
             s.yScale = c.yScale;
             s.yPixelOffset = pixels[size_t(i)];
+            // A colour the content names holds also while the slot is
+            // empty (a compared file that lacks the shown channel).
+            const bool named = c.color != kNoSeriesColor;
             if (c.HasData()) {
                 StoreSeriesLocked(i, c.x.data(), c.y.data(), int(std::min(c.x.size(), c.y.size())), 1.0, content.xAxis);
-                s.color = c.color != kNoSeriesColor ? c.color : kept;
+                s.color = named ? c.color : kept;
             } else if (c.hidden && sameOrigin && s.HasArrays()) {
                 // Hidden: its colour waits for it.
                 s.count = 0;
-                s.color = kept;
+                s.color = named ? c.color : kept;
             } else {
                 s.x.clear();
                 s.y.clear();
                 s.count = 0;
                 s.appliedXOffset = 0.0;
-                s.color = fresh;
+                s.color = named ? c.color : fresh;
             }
             if (c.color != kNoSeriesColor && s.HasArrays()) handed.emplace_back(s.color, i);
             changed = changed || s.color != before;
@@ -229,27 +232,6 @@ void CGraph::PassColorsAndUnlock(Lock& lock) {
             if (self) self->NotifyHostColorsChanged(handed);
         });
     }
-}
-
-void CGraph::ClearAllSeries() {
-    Lock lock(m_mutex);
-    for (auto& s : m_series) {
-        s.x.clear();
-        s.y.clear();
-        s.count = 0;
-    }
-    // The colours go with the data: a slot filled again before the next
-    // paint must not keep the colour it had beside the traces just cleared.
-    PassColorsAndUnlock(lock);
-}
-
-void CGraph::ClearSeries(int series) {
-    if (!ValidSeries(series)) return;
-    Lock lock(m_mutex);
-    m_series[series].x.clear();
-    m_series[series].y.clear();
-    m_series[series].count = 0;
-    PassColorsAndUnlock(lock);
 }
 
 void CGraph::ResetSeriesCount(int series) {
@@ -358,15 +340,6 @@ int CGraph::GetSeriesYPixelOffset(int series) const {
 
 // ---------------------------------------------------------------- colours
 
-void CGraph::SetSeriesColor(int series, GraphColor c) {
-    if (!ValidSeries(series)) return;
-    {
-        Lock lock(m_mutex);
-        m_series[series].color = c;
-    }
-    if (GraphHost* host = HostPage()) host->SetActiveReadoutSlotColor(c, series);
-}
-
 GraphColor CGraph::GetSeriesColor(int series) const {
     if (!ValidSeries(series)) return kNoSeriesColor;
     Lock lock(m_mutex);
@@ -436,24 +409,6 @@ void CGraph::AssignSeriesColors() {
 }
 
 // ---------------------------------------------------------------- marks, cursors, shapes
-
-void CGraph::SetEventMarks(int series, bool asFractionMarks, double markHeight, double xOffset,
-                           bool enabled, GraphHost* page) {
-    if (!ValidSeries(series)) return;
-    Lock lock(m_mutex);
-    GraphSeries& s = m_series[series];
-    s.marks = {enabled, asFractionMarks, markHeight, xOffset};
-    // Data stored under another offset (the live run's, before a file took
-    // its place) moves to the new one: a mark stands where its row lies.
-    const double offset = markHeight > 0 && m_mainWindow && AxisTraits(m_mainWindow->GetXAxisType()).shiftsMarks ? xOffset : 0.0;
-    if (s.HasArrays() && offset != s.appliedXOffset) {
-        for (double& v : s.x) v += offset - s.appliedXOffset;
-        s.appliedXOffset = offset;
-    }
-    m_eventMarksOn = std::any_of(m_series.begin(), m_series.end(),
-                                 [](const GraphSeries& s) { return s.marks.enabled; });
-    if (m_eventMarksOn && page) m_eventMarkShift = -page->GetDeadVolumeDistance();
-}
 
 bool CGraph::DrawsFractionMarks(int series) const {
     if (!ValidSeries(series)) return false;

@@ -43,8 +43,6 @@ public:
     // that is the missing-value marker is held as NaN: not drawn, a gap.
     void SetSeriesData(const double* x, const double* y, int count, int series, int kind,
                        double yFactor) override;
-    void ClearAllSeries();
-    void ClearSeries(int series);
     void ResetSeriesCount(int series);
     void HideSeries(int series) override { ResetSeriesCount(series); }
     bool HasSeriesData(int series) const;
@@ -66,7 +64,6 @@ public:
     double GetYScale(int series) const;
 
     // Colours and pens.
-    void SetSeriesColor(int series, GraphColor c);
     GraphColor GetSeriesColor(int series) const;
     void SetPenWidth(unsigned series, int width);
     GraphColor GetPaletteColor(int index) const;
@@ -75,8 +72,6 @@ public:
     void AssignSeriesColors();
 
     // Marks, cursors, drag shapes.
-    void SetEventMarks(int series, bool asFractionMarks, double markHeight, double xOffset,
-                       bool enabled, GraphHost* page);
     bool EventMarksOn() const { return m_eventMarksOn; }
     // The series is drawn as labelled fraction marks (not as a trace).
     bool DrawsFractionMarks(int series) const;
@@ -108,8 +103,6 @@ public:
     // The page whose readouts follow the colours; the main window when unset.
     void SetHostPage(GraphHost* host) { m_hostPage = host; }
     void SetQuietHost(bool quiet) { m_quietHost = quiet; }
-    void SetOverlayShown(bool shown) { m_overlayShown = shown; }
-    void SetTenthGrid(bool tenths) { m_tenthGrid = tenths; }
     bool TenthGrid() const { return m_tenthGrid; }
     void SetShowGrid(bool show) { m_showGrid = show; }
     void SetPlotReady(bool ready) { m_plotReady = ready; }

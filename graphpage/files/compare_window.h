@@ -84,6 +84,7 @@ public:
     void PlacePanels();
 
     int CompareFileCountValue() const { return m_compareFileCount; }
+    void SetFileColors(const std::array<GraphColor, 4>& colors) { m_fileColors = colors; }
     // The colour compared file index is drawn in.
     GraphColor FileColor(int index) const {
         return index >= 0 && index < 4 ? m_fileColors[size_t(index)] : kNoSeriesColor;

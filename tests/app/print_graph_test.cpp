@@ -24,6 +24,7 @@
 #include "graph/graph.h"
 #include "graph/graph_print_info.h"
 #include "graph/settings_static.h"
+#include "graphpage/files/compare_window.h"
 #include "graphpage/files/data_file_viewer.h"
 #include "graphpage/graph_page_ids.h"
 #include "graphpage/markers/data_marker_dialogs.h"
@@ -366,7 +367,8 @@ TEST_F(PrintViewer, ACompareWindowPrintsTheTableOfItsFiles) {
     compare->Prefs().ClearShowTraces();
     compare->Prefs().SetShowTrace(size_t(kTraceAbsA), true);
     const GraphColor colours[] = {0x0000FF, 0x00A000, 0xFF0000};
-    for (int i = 0; i < 3; ++i) compare->Graph().SetSeriesColor(i, colours[i]);
+    ASSERT_TRUE(compare->CompareIfAny());
+    compare->CompareIfAny()->SetFileColors({colours[0], colours[1], colours[2], kNoSeriesColor});
     compare->PageWindow()->resize(page_->PageWindow()->size());
     compare->PageWindow()->show();
     PumpEvents(300);

@@ -61,8 +61,10 @@ TEST_F(GraphPaint, GridLinesAtTenthsOrFifths) {
     for (const Case& c : {Case{true, {20, 40, 60, 80, 100, 120, 140, 160, 180}},
                           Case{false, {40, 80, 120, 160}}}) {
         graph.SetShowGrid(true);
-        graph.SetTenthGrid(c.tenths);
-        graph.SetPlotReady(true);
+        // The position axis is divided in tenths, sample numbers in fifths.
+        PlotContent content;
+        content.xAxis = c.tenths ? XAxisKind::kPosition : XAxisKind::kSamples;
+        graph.SetContent(content);
         const QImage image = RenderGraph(graph, 200, 100);
         for (int x = 1; x < 200; ++x) {
             const bool expected = std::count(c.columns.begin(), c.columns.end(), x) > 0;
@@ -105,8 +107,7 @@ TEST_F(GraphPaint, FractionMarkWithItsLabelBox) {
         h.runData = true;
         CGraph g;
         g.SetMainWindow(&h);
-        g.SetXRange(0.0, 10.0);
-        g.SetEventMarks(9, true, 0.1, 0.0, true, &h);
+        MarksContent(g, {0.0, 10.0});
         std::vector<double> x{0, 1, 2, 3, 4, 5}, y{0, 0, 0, 1, 1, 0};
         g.SetSeriesData(x.data(), y.data(), 6, 9, kSeriesFractionMarks, 1.0);
         const QImage image = RenderGraph(g, 200, 200);
@@ -142,9 +143,7 @@ TEST_F(GraphPaint, LongRunSeenWholeDrawsAMarkAColumnAndWholeNumbersOverTheTrace)
     CGraph g;
     g.SetMainWindow(&h);
     // Ten pixels of marks lie left of the window, their numbers within reach.
-    g.SetXRange(200.0, rows + 200.0);
-    g.SetYRanges(0.0, 1.0, 0.0, 1.0, false);
-    g.SetEventMarks(9, true, 0.9, 0.0, true, &h);
+    MarksContent(g, {200.0, rows + 200.0}, {0.0, 1.0}, {0.0, 1.0}, 0.9);
     g.SetSeriesData(x.data(), trace.data(), rows, 0, kSeriesAbsorbance, 1.0);
     g.SetSeriesData(x.data(), marks.data(), rows, 9, kSeriesFractionMarks, 1.0);
     const QImage image = RenderGraph(g, W, H);
@@ -175,8 +174,7 @@ TEST_F(GraphPaint, LongRunSeenWholeDrawsAMarkAColumnAndWholeNumbersOverTheTrace)
 }
 
 TEST_F(GraphPaint, MarkNeedsARiseOfMoreThanFiftyPixels) {
-    graph.SetXRange(0.0, 10.0);
-    graph.SetEventMarks(9, true, 0.1, 0.0, true, &host);
+    MarksContent(graph, {0.0, 10.0});
     std::vector<double> x{0, 1, 2, 3}, y{0, 0, 1, 1};
     graph.SetSeriesData(x.data(), y.data(), 4, 9, kSeriesFractionMarks, 1.0);
     EXPECT_EQ(InkInRect(RenderGraph(graph, 200, 100), QRect(0, 0, 200, 100)), 0);  // 50 px
@@ -240,10 +238,8 @@ TEST_F(GraphPaint, MovingMarkerGetsItsSquare) {
 }
 
 TEST_F(GraphPaint, DeadVolumeLineTrailsTheFirstCursor) {
-    host.deadVolume = 1.0;
-    graph.SetPlotReady(true);
-    graph.SetXRange(0.0, 10.0);
-    graph.SetEventMarks(9, true, 0.1, 0.0, true, &host);
+    // A dead volume of 1 mm.
+    MarksContent(graph, {0.0, 10.0}, {0.0, 5.0}, {0.0, 5.0}, 0.1, 0.0, XAxisKind::kPosition, -1.0);
     graph.SetCursors(true, {2.5});
     const QImage image = RenderGraph(graph, 200, 100);
     EXPECT_EQ(image.pixel(30, 50), qRgb(0, 255, 0));

@@ -75,17 +75,19 @@ TEST(GraphPrint, DrawsTheSeriesFrameAndMarksInTargetDots) {
     CGraph graph;
     graph.SetMainWindow(&host);
     graph.resize(463, 286);
-    graph.SetXRange(0.0, 40.0);
-    graph.SetYRanges(0.0, 1.0, 0.0, 1.0, false);
+    PlotContent content;
+    content.x = {0.0, 40.0};
+    content.y = content.yy = {0.0, 1.0};
     // A rising line across the plot, in series 2's colour.
     const double x[] = {0.0, 40.0}, y[] = {0.0, 1.0};
-    graph.SetSeriesData(x, y, 2, 2, kSeriesAbsorbance, 1.0);
-    graph.SetSeriesColor(2, 0x0000FF);
+    content.SetSeriesData(x, y, 2, 2, kSeriesAbsorbance, 1.0);
+    content.series[2].color = 0x0000FF;
     // Fraction marks: a mark at x 10 and x 20.
     const double mx[] = {0.0, 10.0, 10.5, 20.0}, my[] = {0.0, 1.0, 0.0, 1.0};
-    graph.SetSeriesData(mx, my, 4, CGraph::kMarksSeries, kSeriesFractionMarks, 1.0);
-    graph.SetEventMarks(CGraph::kMarksSeries, true, 0.1, 0.0, true, &host);
-    graph.SetSeriesColor(CGraph::kMarksSeries, 0x00FF00);
+    content.SetSeriesData(mx, my, 4, CGraph::kMarksSeries, kSeriesFractionMarks, 1.0);
+    content.marks = {true, true, 0.1, 0.0};
+    content.series[CGraph::kMarksSeries].color = 0x00FF00;
+    graph.SetContent(content);
     graph.SetPlotReady(true);
 
     QImage image(1100, 850, QImage::Format_RGB32);

@@ -28,10 +28,7 @@ TEST(GraphScreenshot, RunWithPeaksAndFractionMarks) {
     graph.SetMainWindow(&host);
     graph.resize(1100, 850);
     graph.SetShowGrid(true);
-    graph.SetTenthGrid(true);
-    graph.SetXRange(0.0, 80.0);
-    graph.SetYRanges(0.0, 2.0, 0.0, 4.0, false);
-    graph.SetEventMarks(9, true, 0.1, 0.0, true, &host);
+    MarksContent(graph, {0.0, 80.0}, {0.0, 2.0}, {0.0, 4.0});  // the position axis: grid at tenths
 
     const int n = 8000;
     std::vector<double> x(n), absA(n), absB(n), ratio(n), marks(n, 0.0);

@@ -64,7 +64,7 @@ TEST_F(GraphSeriesTest, MarkOffsetOnlyOnPositionAxisWithHeight) {
     for (const Case& c : {Case{XAxisKind::kPosition, 0.1, 13.0}, Case{XAxisKind::kSamples, 0.1, 10.0},
                           Case{XAxisKind::kPosition, 0.0, 10.0}}) {
         host.xAxisType = c.axisType;
-        graph.SetEventMarks(9, true, c.height, 3.0, true, &host);
+        MarksContent(graph, {0.0, 30.0}, {0.0, 5.0}, {0.0, 5.0}, c.height, 3.0, c.axisType);
         Series(9, {10.0, 11.0}, {0.0, 1.0}, kSeriesFractionMarks);
         EXPECT_DOUBLE_EQ(StoredX(9, 0), c.expectedX);
     }
@@ -78,23 +78,30 @@ TEST_F(GraphSeriesTest, CountChangesAndClearing) {
     graph.ResetSeriesCount(2);
     EXPECT_EQ(graph.GetSeriesCount(2), 0);
     EXPECT_TRUE(graph.HasSeriesData(2));  // arrays kept
-    graph.ClearSeries(2);
+    graph.SetContent(PlotContent{});  // a content without it
     EXPECT_FALSE(graph.HasSeriesData(2));
     Series(3, {0, 1}, {1, 2});
-    graph.ClearAllSeries();
+    graph.SetContent(PlotContent{});
     EXPECT_FALSE(graph.HasSeriesData(3));
 }
 
 TEST_F(GraphSeriesTest, PaletteColoursInOrderAndReused) {
-    for (int i = 0; i < 9; ++i) Series(i, {0, 1}, {1, 2});
+    // One origin drawn again without slots 2 and 5.
+    auto content = [](std::vector<int> shown) {
+        PlotContent c;
+        c.origin = "run";
+        const std::vector<double> x{0, 1}, y{1, 2};
+        for (int s : shown) c.SetSeriesData(x.data(), y.data(), 2, s, 0, 1.0);
+        return c;
+    };
+    graph.SetContent(content({0, 1, 2, 3, 4, 5, 6, 7, 8}));
     for (int i = 0; i < 9; ++i) EXPECT_EQ(graph.GetSeriesColor(i), graph.GetPaletteColor(i)) << i;
     EXPECT_EQ(graph.GetSeriesColor(9), 0x000000u);
     EXPECT_EQ(graph.FindFreeColor(), 0x000000u);  // all in use
 
-    graph.ClearSeries(2);
-    graph.ClearSeries(5);
-    graph.AssignSeriesColors();
+    graph.SetContent(content({0, 1, 3, 4, 6, 7, 8}));
     EXPECT_EQ(graph.GetSeriesColor(2), kNoSeriesColor);
+    EXPECT_EQ(graph.GetSeriesColor(3), graph.GetPaletteColor(3));  // kept
     EXPECT_FALSE(graph.IsColorInUse(0x0000FF));
     EXPECT_EQ(graph.FindFreeColor(), 0x0000FFu);  // first free one in palette order
     Series(5, {0, 1}, {1, 2});
@@ -118,25 +125,24 @@ TEST_F(GraphSeriesTest, ClearedSlotsFreeTheirColoursForTheNextData) {
     struct Case {
         const char* what;
         std::vector<int> before;  // slots drawn, in this order
-        std::vector<int> between;  // drawn again before the clearing
-        bool clearAll;            // else every slot of before and between cleared one by one
+        std::vector<int> between;  // drawn again before the next content
+        bool sameOrigin;          // the next content shows the same thing
         int next;
     } cases[] = {
-        {"all cleared, the trace back in its slot", {3, 0}, {2}, true, 2},
-        {"one by one, a lower slot next", {3, 5}, {}, false, 1},
-        {"one by one, after a mixed redraw", {3, 0}, {2}, false, 2},
+        {"another origin, the trace back in its slot", {3, 0}, {2}, false, 2},
+        {"the same origin, a lower slot next", {3, 5}, {}, true, 1},
+        {"the same origin, after a mixed redraw", {3, 0}, {2}, true, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        graph.ClearAllSeries();
+        PlotContent first;
+        first.origin = "first";
+        graph.SetContent(first);
         for (int s : c.before) Series(s, {0, 1}, {1, 2});
         for (int s : c.between) Series(s, {0, 1}, {1, 2});
-        if (c.clearAll) {
-            graph.ClearAllSeries();
-        } else {
-            for (int s : c.before) graph.ClearSeries(s);
-            for (int s : c.between) graph.ClearSeries(s);
-        }
+        PlotContent next;
+        next.origin = c.sameOrigin ? "first" : "next";
+        graph.SetContent(next);
         Series(c.next, {0, 1}, {1, 2});
         EXPECT_EQ(graph.GetSeriesColor(c.next), graph.GetPaletteColor(0));
         for (int s = 0; s < 9; ++s)
@@ -148,10 +154,16 @@ TEST_F(GraphSeriesTest, ClearedSlotsFreeTheirColoursForTheNextData) {
     compare.compareMode = true;
     CGraph g;
     g.SetMainWindow(&compare);
-    g.SetSeriesColor(0, 0x0000FF);
+    PlotContent own;
+    own.origin = "compare";
+    own.series[0].color = 0x0000FF;
     std::vector<double> x{0, 1}, y{1, 2};
-    g.SetSeriesData(x.data(), y.data(), 2, 0, 0, 1.0);
-    g.ClearAllSeries();
+    own.SetSeriesData(x.data(), y.data(), 2, 0, 0, 1.0);
+    g.SetContent(own);
+    PlotContent none = own;
+    none.series[0] = PlotSeriesContent{};
+    none.series[0].color = 0x0000FF;
+    g.SetContent(none);
     g.SetSeriesData(x.data(), y.data(), 2, 0, 0, 1.0);
     EXPECT_EQ(g.GetSeriesColor(0), 0x0000FFu);
 }
@@ -192,9 +204,11 @@ TEST_F(GraphSeriesTest, AxisChoiceBySeriesAndMode) {
         h.detectionMode = ModeNumber(c.mode);
         CGraph g;
         g.SetMainWindow(&h);
-        g.SetOverlayShown(c.overlay);
+        PlotContent content;
+        content.overlayShown = c.overlay;
         std::vector<double> x{0, 1}, y{1, 2};
-        g.SetSeriesData(x.data(), y.data(), 2, c.series, c.kind, 1.0);
+        content.SetSeriesData(x.data(), y.data(), 2, c.series, c.kind, 1.0);
+        g.SetContent(content);
         EXPECT_EQ(g.UsesLeftAxis(c.series), c.left) << "series " << c.series << " mode " << c.mode;
     }
 }
@@ -255,9 +269,9 @@ TEST_F(GraphSeriesTest, UpdateDuringPaintIsDropped) {
     CGraph g;
     h.graph = &g;
     g.SetMainWindow(&h);
+    MarksContent(g, {0.0, 30.0});
     std::vector<double> x{0, 1}, y{1, 2};
     g.SetSeriesData(x.data(), y.data(), 2, 0, 0, 1.0);
-    g.SetEventMarks(9, true, 0.1, 0.0, true, &h);
     std::vector<double> mx{0}, my{1};
     g.SetSeriesData(mx.data(), my.data(), 1, 9, kSeriesFractionMarks, 1.0);
     RenderGraph(g, 100, 100);

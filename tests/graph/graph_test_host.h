@@ -51,6 +51,22 @@ struct GraphTestHost : GraphHost {
     void UpdateDataMarkerReadouts() override { ++readoutUpdates; }
 };
 
+// Hands the graph a content of fraction marks of the given style and
+// ranges and no series yet; a test then feeds series as a run's refresh
+// does.
+inline void MarksContent(CGraph& g, AxisRange x, AxisRange y = {0.0, 5.0}, AxisRange yy = {0.0, 5.0},
+                         double markHeight = 0.1, double markXOffset = 0.0,
+                         XAxisKind axis = XAxisKind::kPosition, double deadVolumeShift = 0.0) {
+    PlotContent c;
+    c.xAxis = axis;
+    c.x = x;
+    c.y = y;
+    c.yy = yy;
+    c.marks = {true, true, markHeight, markXOffset};
+    c.deadVolumeShift = deadVolumeShift;
+    g.SetContent(c);
+}
+
 // Renders the graph as a paint of a window of width x height would.
 inline QImage RenderGraph(CGraph& graph, int width, int height) {
     QImage image(width, height, QImage::Format_RGB32);
