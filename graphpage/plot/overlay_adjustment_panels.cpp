@@ -90,10 +90,13 @@ void OverlayAdjustmentPanels::Place(bool relayout) {
     const int width = m_panels.FitColumn();
     int right = (buttons ? buttons->geometry().left() : window->width()) - kMargin;
     // The YY axis's captions, edits and spinners stay free right of the column.
-    for (int id : {kIdYYMaxCaption, kIdYYMax, kIdYYMaxSpin, kIdYYMinCaption, kIdYYMin, kIdYYMinSpin, kIdYYAutoScale})
-        if (const QWidget* w = window->Control(id); w && w->isVisible())
-            right = std::min(right, w->geometry().left() - kMargin);
+    // Those beside the column are kept free also while hidden: a trace switched
+    // on later (the overlay's own fluorescence) shows them without a new layout.
     const QRect g = graph.geometry();
+    for (int id : {kIdYYMaxCaption, kIdYYMax, kIdYYMaxSpin, kIdYYMinCaption, kIdYYMin, kIdYYMinSpin, kIdYYAutoScale})
+        if (const QWidget* w = window->Control(id);
+            w && (w->isVisible() || w->geometry().top() < g.top() + m_panels.ColumnHeight()))
+            right = std::min(right, w->geometry().left() - kMargin);
     // Right of the plot its tick labels, then the column.
     const int room = right - width - kMargin - m_axes.RightTickRoom();
     if (g.left() + g.width() > room) {

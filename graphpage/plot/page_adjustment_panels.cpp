@@ -72,6 +72,13 @@ void PageAdjustmentPanels::PlaceColumn(int right, int top) const {
     }
 }
 
+int PageAdjustmentPanels::ColumnHeight() const {
+    int height = 0;
+    for (AdjustmentPanel* panel : Column())
+        if (panel && !panel->isHidden()) height += (height > 0 ? kPanelGap : 0) + panel->height();
+    return height;
+}
+
 // ---------------------------------------------------------------- what the panels ask
 
 QWidget* PageAdjustmentPanels::PanelPage() { return &m_parts.window; }

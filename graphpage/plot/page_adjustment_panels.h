@@ -51,6 +51,8 @@ public:
     // The shown panels one under the other from `top`, as wide as the widest,
     // ending at `right` (call FitColumn first).
     void PlaceColumn(int right, int top) const;
+    // The height PlaceColumn gives the shown panels, with their gaps.
+    int ColumnHeight() const;
 
     // ---- AdjustmentPanelHost
     QWidget* PanelPage() override;

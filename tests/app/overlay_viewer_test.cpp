@@ -658,6 +658,25 @@ TEST_F(OverlayViewer, AFlatFluorescenceOverlayHasTheRangeItIsDrawnIn) {
     EXPECT_GE(ExpectTraceInsidePlot(graph, 5, v, v.yyMin, v.yyMax, "flat fluorescence", 0.6), 5);
 }
 
+// At the smallest window size, an overlay over a file whose fluorescence is
+// switched off: the overlay's fluorescence row shows the YY axis controls
+// after the panels took their place, and the panels leave them free.
+TEST_F(OverlayViewer, PanelsOpenedAtTheSmallestSizeLeaveTheYYControlsFree) {
+    GraphPageWindow& window = *page_->PageWindow();
+    window.resize(1024, 768);
+    window.OnSize(FSDialog::kSizeMaximized, 1024, 768);
+    PumpEvents(100);
+    ASSERT_TRUE(page_->Viewer().OpenDataFile(kFixtures + "layout04_distance_od_single_fluor.csv"));
+    PumpEvents(100);
+    PressOverlay(kFixtures + "dual_uv_254_405.csv");
+    ASSERT_TRUE(boxes_.empty()) << ::testing::PrintToString(boxes_);
+    ASSERT_TRUE(page_->Overlay().HasOverlay());
+    PumpEvents(100);
+    ASSERT_TRUE(window.Control(kIdYYMax)->isVisible());
+    EXPECT_EQ(CoveredControls(*page_), std::vector<std::string>{});
+    Shot(window, "overlay_panels_opened_at_1024.png");
+}
+
 // Fluorescence over dual UV and the reverse: the panel's rows cover both
 // files (Abs A, Abs B, Fluor), each file draws only the rows it holds, the
 // absorbance on the left axis and the fluorescence on the YY axis, both
