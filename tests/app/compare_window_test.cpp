@@ -1261,14 +1261,7 @@ TEST_F(CompareWindowTest, ThePrintedTableShowsEachFilesOffsetsInTheirOwnColumns)
         SCOPED_TRACE(name);
         const std::string pdf = platform::JoinPath(dir, "compare_table_" + name + ".pdf");
         std::filesystem::remove(pdf);
-        compare->Print().SetPrinterChooser([&](QPrinter& printer, QWidget*, bool& failed) {
-            failed = false;
-            printer.setOutputFormat(QPrinter::PdfFormat);
-            printer.setOutputFileName(QString::fromStdString(pdf));
-            printer.setResolution(300);
-            printer.setPageOrientation(orientation);
-            return true;
-        });
+        compare->Print().SetPrinterChooser(PdfPrinter(pdf, orientation, QPageSize::A4));
         Run([&] { ClickWidget(compare->PageWindow()->ControlAs<QPushButton>(kIdPrintGraph)); });
         EXPECT_TRUE(user_.boxes.empty()) << ::testing::PrintToString(user_.boxes);
         ASSERT_TRUE(std::filesystem::exists(pdf));
@@ -1309,27 +1302,11 @@ TEST_F(CompareWindowTest, ThePrintedTitlesStandApartAndEveryWordOnEveryPaper) {
     platform::MakeFolders(dir);
     const std::vector<std::string> titles = {"dual_uv_254_405_sucrose_gradient_second_replicate",
                                              "layout01_distance_dual_od_after_rinse_and_dry"};
-    struct Paper {
-        const char* name;
-        QPageSize::PageSizeId size;
-        QPageLayout::Orientation orientation;
-    } papers[] = {{"letter_landscape", QPageSize::Letter, QPageLayout::Landscape},
-                  {"letter_portrait", QPageSize::Letter, QPageLayout::Portrait},
-                  {"a4_landscape", QPageSize::A4, QPageLayout::Landscape},
-                  {"a4_portrait", QPageSize::A4, QPageLayout::Portrait}};
-    for (const Paper& p : papers) {
+    for (const PrintPaper& p : kPrintPapers) {
         SCOPED_TRACE(p.name);
         const std::string pdf = platform::JoinPath(dir, std::string("compare_titles_") + p.name + ".pdf");
         std::filesystem::remove(pdf);
-        compare->Print().SetPrinterChooser([&](QPrinter& printer, QWidget*, bool& failed) {
-            failed = false;
-            printer.setOutputFormat(QPrinter::PdfFormat);
-            printer.setOutputFileName(QString::fromStdString(pdf));
-            printer.setResolution(300);
-            printer.setPageSize(QPageSize(p.size));
-            printer.setPageOrientation(p.orientation);
-            return true;
-        });
+        compare->Print().SetPrinterChooser(PdfPrinter(pdf, p.orientation, p.size));
         Run([&] { ClickWidget(compare->PageWindow()->ControlAs<QPushButton>(kIdPrintGraph)); });
         EXPECT_TRUE(user_.boxes.empty()) << ::testing::PrintToString(user_.boxes);
         ASSERT_TRUE(std::filesystem::exists(pdf));

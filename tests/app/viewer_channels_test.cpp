@@ -280,15 +280,7 @@ protected:
                              QPageSize::PageSizeId size = QPageSize::Letter) {
         const std::string pdf = JoinPath(kShots, name + ".pdf");
         std::filesystem::remove(pdf);
-        page_->Print().SetPrinterChooser([&](QPrinter& printer, QWidget*, bool& failed) {
-            failed = false;
-            printer.setOutputFormat(QPrinter::PdfFormat);
-            printer.setOutputFileName(QString::fromStdString(pdf));
-            printer.setResolution(300);
-            printer.setPageSize(QPageSize(size));
-            printer.setPageOrientation(orientation);
-            return true;
-        });
+        page_->Print().SetPrinterChooser(PdfPrinter(pdf, orientation, size));
         auto* print = page_->PageWindow()->ControlAs<QPushButton>(kIdPrintGraph);
         EXPECT_TRUE(print && print->isVisible() && print->isEnabled());
         if (print) answers_.Run([&] { ui_events::Click(print, print->rect().center()); });
@@ -446,14 +438,6 @@ TEST_F(ViewerPrint, EveryPrintedBlockIsWholeAndApartOnEveryPage) {
           "OVERLAY: layout05_distance_single_fluor_after_rinse_and_dry"},
          {"OVERLAY Fluor: "}},
     };
-    struct Paper {
-        const char* name;
-        QPageSize::PageSizeId size;
-        QPageLayout::Orientation orientation;
-    } papers[] = {{"letter_landscape", QPageSize::Letter, QPageLayout::Landscape},
-                  {"letter_portrait", QPageSize::Letter, QPageLayout::Portrait},
-                  {"a4_landscape", QPageSize::A4, QPageLayout::Landscape},
-                  {"a4_portrait", QPageSize::A4, QPageLayout::Portrait}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         answers_.paths.push_back(c.opened);
@@ -479,7 +463,7 @@ TEST_F(ViewerPrint, EveryPrintedBlockIsWholeAndApartOnEveryPage) {
                 }
             EXPECT_TRUE(found);
         }
-        for (const Paper& p : papers) {
+        for (const PrintPaper& p : kPrintPapers) {
             const std::string name = std::string(c.name) + "_" + p.name;
             SCOPED_TRACE(name);
             PrintToPdf(name, p.orientation, p.size);

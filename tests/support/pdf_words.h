@@ -2,14 +2,44 @@
 // The words of a printed PDF page with their boxes, as pdftotext -bbox
 // gives them, and the words that share ink.
 #include <QImage>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPrinter>
 #include <QProcess>
 #include <QString>
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
+
+// The papers a print is tried on.
+struct PrintPaper {
+    const char* name;
+    QPageSize::PageSizeId size;
+    QPageLayout::Orientation orientation;
+};
+inline constexpr PrintPaper kPrintPapers[] = {{"letter_landscape", QPageSize::Letter, QPageLayout::Landscape},
+                                              {"letter_portrait", QPageSize::Letter, QPageLayout::Portrait},
+                                              {"a4_landscape", QPageSize::A4, QPageLayout::Landscape},
+                                              {"a4_portrait", QPageSize::A4, QPageLayout::Portrait}};
+
+// A printer chooser that prints onto the PDF file `pdf` at 300 dpi.
+inline std::function<bool(QPrinter&, QWidget*, bool&)> PdfPrinter(const std::string& pdf,
+                                                                  QPageLayout::Orientation orientation,
+                                                                  QPageSize::PageSizeId size = QPageSize::Letter) {
+    return [pdf, orientation, size](QPrinter& printer, QWidget*, bool& failed) {
+        failed = false;
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(QString::fromStdString(pdf));
+        printer.setResolution(300);
+        printer.setPageSize(QPageSize(size));
+        printer.setPageOrientation(orientation);
+        return true;
+    };
+}
 
 struct PdfWord {
     double xMin, yMin, xMax, yMax;
