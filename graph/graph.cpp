@@ -22,7 +22,6 @@
 #include "platform/try_lock_for.h"
 #include "platform/c_locale.h"
 #include "platform/gui_post.h"
-#include "shell/detection_modes.h"
 
 namespace {
 
@@ -151,7 +150,7 @@ void CGraph::StoreSeriesLocked(int series, const double* x, const double* y, int
     if (m_logScale) {
         // Four decades span the axis; values without a logarithm become NaN
         // and are left out of the drawing.
-        const AxisRange& r = series == 6 ? m_yy : m_y;
+        const AxisRange& r = series != kMarksSeries && s.axis == YAxisSide::kRight ? m_yy : m_y;
         for (double& v : s.y) {
             v = std::log10(v / r.min) * 0.25 * (r.max - r.min) + r.min;
         }
@@ -174,7 +173,6 @@ void CGraph::SetContent(PlotContent content) {
         m_y = content.y;
         m_yy = content.yy;
         m_logScale = content.logScale;
-        m_rightAxisDefault = false;
         m_overlayShown = content.overlayShown;
         m_tenthGrid = AxisTraits(content.xAxis).tenthGrid;
         m_cursors = std::move(content.cursors);
@@ -187,6 +185,7 @@ void CGraph::SetContent(PlotContent content) {
             const GraphColor before = s.color;
             const GraphColor kept = sameOrigin && s.HasArrays() ? s.color : fresh;
             s.kind = c.kind;
+            s.axis = c.axis;
             m_kinds[size_t(i)].store(c.kind);
             s.marks = i == kMarksSeries ? content.marks : SeriesEventMarks{};
             s.xScale = c.xScale;
@@ -273,13 +272,11 @@ void CGraph::SetXRange(double min, double max) {
     m_x = {min, max};
 }
 
-void CGraph::SetYRanges(double yMin, double yMax, double yyMin, double yyMax, bool logScale,
-                        bool rightAxisDefault) {
+void CGraph::SetYRanges(double yMin, double yMax, double yyMin, double yyMax, bool logScale) {
     Lock lock(m_mutex);
     m_y = {yMin, yMax};
     m_yy = {yyMin, yyMax};
     m_logScale = logScale;
-    m_rightAxisDefault = rightAxisDefault;
 }
 
 void CGraph::GetRanges(double& xMin, double& xMax, double& yMin, double& yMax) const {
@@ -488,54 +485,12 @@ void CGraph::RedrawAll() { RequestUpdate(); }
 
 void CGraph::Repaint() { RequestUpdate(); }
 
-// ---------------------------------------------------------------- axis rule
+// ---------------------------------------------------------------- axes
 
 bool CGraph::UsesLeftAxis(int i) const {
-    if (!m_mainWindow || !ValidSeries(i)) return true;
+    if (!ValidSeries(i)) return true;
     Lock lock(m_mutex);
-    const GraphHost& page = *m_mainWindow;
-    const GraphSeries& s = m_series[i];
-    const bool fl = page.IsFluorescenceMode();
-    const bool df = page.IsDualFluorescence();
-    const bool aA = page.IsAbsAOnYYAxis();
-    const bool aB = page.IsAbsBOnYYAxis();
-    const bool fY = page.IsFluorOnYYAxis();
-    const bool ownFluor = ModeTraits(page.GetDetectionMode()).ownFluorTrace;
-    const int kind = s.kind;
-    GraphHost* partner = page.GetPartner();
-
-    // The compare window's graph: its one compared channel decides for every
-    // series. Its host is the compare window itself (its own page), or the
-    // main page's partner.
-    GraphHost* host = HostPage();
-    if (page.HasCompareFiles() && host && ((partner && host == partner) || host->IsCompareMode())) {
-        return !(host->IsTraceShown(6) || host->IsTraceShown(7));
-    }
-    if (m_overlayShown) {
-        if (!fl) return !(i == 2 || i == 5);
-        if (df) return kind == kSeriesFluorescence;
-        if (ownFluor) return !(i == 2 || i == 5);
-        if (i == 0 || i == 3) return !aA;
-        return true;
-    }
-    const bool defaultRight = m_rightAxisDefault || s.marks.asFractionMarks;
-    if (!fl) {
-        if ((aA && i == 2) || (aB && i == 5) || (page.IsSourceAOnYYAxis() && i == 1) ||
-            (page.IsSourceBOnYYAxis() && i == 4) || (page.IsSampleBOnYYAxis() && i == 3) ||
-            i == 6) {
-            return false;
-        }
-        return !defaultRight;
-    }
-    if ((ownFluor && i == 6) || (aA && i == 2) || (aB && i == 5) || (df && i == 6)) return false;
-    if (page.HasCompareFiles()) {
-        if (kind == kSeriesAbsorbance) return !aA;
-        if (kind == kSeriesFluorescence) return !fY;
-        return true;
-    }
-    if (kind == kSeriesFluorescence) return !fY;
-    if (i == 5) return ownFluor;
-    return !defaultRight;
+    return m_series[size_t(i)].axis == YAxisSide::kLeft;
 }
 
 // ---------------------------------------------------------------- painting

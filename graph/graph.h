@@ -53,8 +53,7 @@ public:
 
     // Ranges and scales.
     void SetXRange(double min, double max);
-    void SetYRanges(double yMin, double yMax, double yyMin, double yyMax, bool logScale,
-                    bool rightAxisDefault = false);
+    void SetYRanges(double yMin, double yMax, double yyMin, double yyMax, bool logScale);
     void GetRanges(double& xMin, double& xMax, double& yMin, double& yMax) const;
     void SetXScale(int series, double f) override;
     void SetYScale(int series, double f) override;
@@ -114,7 +113,8 @@ public:
     // widened around its value, so points on it land mid-plot.
     static AxisRange DrawableRange(AxisRange r);
 
-    // True when series i is drawn against the left axis.
+    // True when series i is drawn against the left axis, as the content
+    // that brought it says.
     bool UsesLeftAxis(int series) const;
 
     // What a paint does, onto any painter of size width x height: takes the
@@ -205,7 +205,6 @@ private:
     std::unique_ptr<DragRect> m_alignRect;
     std::unique_ptr<DragRect> m_zoomRect;
     GraphCursors m_cursors;
-    bool m_rightAxisDefault = false;
     bool m_logScale = false;
     AxisRange m_x{0.0, 30.0};
     AxisRange m_y{0.0, 5.0};

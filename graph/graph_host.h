@@ -24,16 +24,11 @@ public:
     virtual bool IsTraceShown(int trace) const { return false; }
     virtual void GetAxisRanges(AxisRange& y, AxisRange& yy) const { y = {0, 5}; yy = {0, 5}; }
 
-    // Which axis a series uses.
     virtual bool HasCompareFiles() const { return false; }
     virtual bool IsFluorescenceMode() const { return false; }
     virtual bool IsDualFluorescence() const { return false; }
+    // The span an offset in y units is converted with.
     virtual bool IsAbsAOnYYAxis() const { return false; }
-    virtual bool IsAbsBOnYYAxis() const { return false; }
-    virtual bool IsFluorOnYYAxis() const { return false; }
-    virtual bool IsSourceAOnYYAxis() const { return false; }
-    virtual bool IsSourceBOnYYAxis() const { return false; }
-    virtual bool IsSampleBOnYYAxis() const { return false; }
     virtual DetectionMode GetDetectionMode() const { return DetectionMode::kSingleUv; }
 
     // Painting.

@@ -11,6 +11,9 @@ using GraphColor = platform::ColorRef;
 // 0xFFFFFF marks a series that has no colour yet.
 inline constexpr GraphColor kNoSeriesColor = 0xFFFFFF;
 
+// The axis a series is drawn against: the left (Y) or the right (YY).
+enum class YAxisSide { kLeft, kRight };
+
 enum SeriesKind : int {
     kSeriesRawCounts = 0,
     kSeriesAbsorbance = 1,
@@ -30,6 +33,7 @@ struct GraphSeries {
     std::vector<double> x;  // both empty or both holding at least count values
     std::vector<double> y;
     int kind = kSeriesRawCounts;
+    YAxisSide axis = YAxisSide::kLeft;
     GraphColor color = kNoSeriesColor;
     int penWidth = 1;
     double xScale = 1.0;

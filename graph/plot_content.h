@@ -1,6 +1,6 @@
 #pragma once
 // What the plot shows, as one value: the X axis kind, the axis ranges, each
-// series with its data, kind, colour, scales and visibility, the style of the
+// series with its data, kind, axis, colour, scales and visibility, the style of the
 // fraction marks, the cursors. The page builds it from the file, the run or
 // the overlay and hands it to the plot whole (CGraph::SetContent), which
 // replaces everything shown before: a series the value lacks is gone.
@@ -16,6 +16,9 @@ struct PlotSeriesContent {
     std::vector<double> x;  // both empty (no series) or of one length
     std::vector<double> y;
     int kind = kSeriesRawCounts;
+    // Decided by the page as it builds the content: the plot and its print
+    // draw the series against it and ask nothing more.
+    YAxisSide axis = YAxisSide::kLeft;
     // kNoSeriesColor: the plot's first free palette colour.
     GraphColor color = kNoSeriesColor;
     // Hidden: not drawn; a series the same origin showed keeps its colour

@@ -74,7 +74,7 @@ int TraceOfPlotType(ComparePlotType type) {
 
 }  // namespace
 
-CompareWindow::CompareWindow(CompareHost& page, const GraphHost& pageGraph, const GraphPageParts& parts,
+CompareWindow::CompareWindow(CompareHost& page, const LiveDisplayHost& pageGraph, const GraphPageParts& parts,
                              DataMarkers& markers, DataFileViewer& viewer, SettingsSummary& summary)
     : m_page(page), m_parts(parts), m_markers(markers), m_viewer(viewer), m_summary(summary),
       m_panels(PlotPartsOf(parts), markers, pageGraph) {}

@@ -47,7 +47,7 @@ public:
     static constexpr std::array<GraphColor, 4> kExportColors = {0x0000FF, 0xFF0000, 0x000000, 0x00FF00};
 
     // pageGraph: the page's answers about its traces and axes, for the panels.
-    CompareWindow(CompareHost& page, const GraphHost& pageGraph, const GraphPageParts& parts,
+    CompareWindow(CompareHost& page, const LiveDisplayHost& pageGraph, const GraphPageParts& parts,
                   DataMarkers& markers, DataFileViewer& viewer, SettingsSummary& summary);
     ~CompareWindow() override;
     CompareWindow(const CompareWindow&) = delete;

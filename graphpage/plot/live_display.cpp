@@ -9,6 +9,8 @@
 #include "data/data_set.h"
 #include "data/snap_log_range.h"
 #include "graph/graph.h"
+#include "graph/plot_content.h"
+#include "graphpage/plot/series_axis.h"
 #include "platform/try_lock_for.h"
 #include "platform/c_locale.h"
 #include "platform/clock.h"
@@ -208,6 +210,13 @@ void LiveDisplay::OnLiveRefresh() {
     }
 }
 
+void LiveDisplay::HandLiveContent() {
+    m_liveHanded = false;
+    PlotContent c = BuildContent();
+    // No run data yet, or its lock busy: the plot keeps what it shows.
+    if (m_liveHanded) m_graph.SetContent(std::move(c));
+}
+
 void LiveDisplay::RedrawGraph() {
     m_graph.SetContent(BuildContent());
     if (m_host.IsCompareMode() || m_host.GetLoadedFile()) m_host.UpdateTickLabels();
@@ -252,11 +261,19 @@ PlotContent LiveDisplay::BuildContent() {
     c.marks = {plainLive && !v.hideEventMarks, true, kMarkHeight, plainLive ? -deadVolume : 0.0};
     c.deadVolumeShift = -deadVolume;
     c.cursors = m_host.GetCursors();
+    for (int i = 0; i < PlotContent::kSeriesCount; ++i) {
+        PlotSeriesContent& series = c.series[size_t(i)];
+        series.axis = SeriesAxisOf(m_host, c.overlayShown, i, series.kind);
+    }
     return c;
 }
 
 void LiveDisplay::PlotLiveByPosition(PlotContent* out) {
-    SeriesTarget& target = out ? static_cast<SeriesTarget&>(*out) : m_graph;
+    if (!out) {
+        HandLiveContent();
+        return;
+    }
+    PlotContent& target = *out;
     m_host.UpdatePositionSpeedLine();
     if (!m_host.HasRunHeader()) return;
     LiveView& v = m_view;
@@ -266,13 +283,13 @@ void LiveDisplay::PlotLiveByPosition(PlotContent* out) {
     std::vector<SampleRecord> samples;
     if (!m_host.CopyNewestRunSamples(n, samples) || samples.empty()) return;
     n = int(samples.size());
+    m_liveHanded = true;
 
     std::vector<double> X(n), X2(n);
     for (int j = 0; j < n; ++j) {
         X[j] = samples[j][kSlotPosition];
         X2[j] = samples[j][kSlotPosition2];
     }
-    if (!out) m_graph.SetXRange(v.xMin, v.xMax);
 
     const DetectionMode mode = m_host.GetDetectionMode();
     const DetectionModeTraits& traits = ModeTraits(mode);
@@ -299,7 +316,6 @@ void LiveDisplay::PlotLiveByPosition(PlotContent* out) {
         v.yyMin = 0.0;
         v.yyMax = 1.0;
     }
-    if (!out) m_graph.SetYRanges(v.yMin, v.yMax, v.yyMin, v.yyMax, v.logScale);
 
     // Which traces this plot hands over.
     const bool absBShown = chB && on(kTraceAbsB);
@@ -364,18 +380,19 @@ void LiveDisplay::PlotLiveByPosition(PlotContent* out) {
     hand(!v.hideEventMarks, marks, X, 9, 9, kSeriesFractionMarks);
 
     m_host.RefillDisplayRings();
-    if (out) return;
-    // The overlay's slots: a live trace switched off may have emptied one.
-    if (overlay) m_host.DrawOverlayTraces(m_graph, true);
-    m_graph.Repaint();
 }
 
 void LiveDisplay::PlotLiveByTime(PlotContent* out) {
-    SeriesTarget& target = out ? static_cast<SeriesTarget&>(*out) : m_graph;
+    if (!out) {
+        // Queue busy: the next refresh draws it all.
+        if (m_host.HasRunHeader() && TakeQueued()) HandLiveContent();
+        return;
+    }
+    PlotContent& target = *out;
     if (!m_host.HasRunHeader()) return;
-    // Queue busy: the next refresh draws it all; a whole content takes the
-    // rings as they are.
-    if (!TakeQueued() && !out) return;
+    // A whole content takes the rings as they are when the queue is busy.
+    TakeQueued();
+    m_liveHanded = true;
     LiveView& v = m_view;
     const DetectionMode mode = m_host.GetDetectionMode();
     const bool chA = !m_host.IsChannelADisabled();
@@ -409,11 +426,9 @@ void LiveDisplay::PlotLiveByTime(PlotContent* out) {
     std::vector<double> x(std::max(count, 0)), y(std::max(count, 0));
     for (int i = 0; i < count; ++i) x[i] = sampleCount - count + i;
 
-    if (!out) m_graph.SetXRange(v.xMin, v.xMax);
     m_host.RequestAxisLabelUpdate();
     if (v.yAutoScale) AutoScaleYLive(nullptr);
     if (v.yyAutoScale) AutoScaleYYLive(nullptr);
-    if (!out) m_graph.SetYRanges(v.yMin, v.yMax, v.yyMin, v.yyMax, v.logScale);
 
     const bool overlay = m_host.HasOverlay();
     auto fill = [&](int ring) {
@@ -471,9 +486,6 @@ void LiveDisplay::PlotLiveByTime(PlotContent* out) {
     trace(true, 9, 9, kSeriesFractionMarks, count, {});
 
     m_host.RefillDisplayRings();
-    if (out) return;
-    if (overlay) m_host.DrawOverlayTraces(m_graph, false);
-    m_graph.Repaint();
 }
 
 // ------------------------------------------------------------ automatic ranges

@@ -56,8 +56,8 @@ public:
     // What the page shows now: the compared files, the opened file or the
     // live run, with the overlay, the mark style and the cursors.
     PlotContent BuildContent();
-    // The live traces into out, or (null) onto the content the plot holds:
-    // the once-a-second refresh of a run.
+    // The live traces into out; null: the once-a-second refresh of a run,
+    // which hands the plot the whole content again.
     void PlotLiveByPosition(PlotContent* out = nullptr);
     void PlotLiveByTime(PlotContent* out = nullptr);
     void AutoScaleY();
@@ -121,6 +121,8 @@ private:
     template <class RangeOf>
     bool UnionOverComparedFiles(double& min, double& max, RangeOf rangeOf);
     bool AnyYYTrace() const;
+    // BuildContent handed to the plot, when a live plot had data to give.
+    void HandLiveContent();
     void FileYRange();
     void FileYYRange();
     // Under an overlay of another mode: lo..hi of the rows drawn on the left
@@ -149,4 +151,6 @@ private:
     // What the rings hold, as of the last TakeQueued (GUI thread only).
     int m_shownIndex = 0;
     int m_shownCount = 0;
+    // A live plot reached its data since HandLiveContent began.
+    bool m_liveHanded = false;
 };

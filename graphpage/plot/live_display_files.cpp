@@ -9,6 +9,7 @@
 #include "graph/plot_content.h"
 #include "graphpage/plot/live_display.h"
 #include "graphpage/plot/overlay_data_set.h"
+#include "graphpage/plot/series_axis.h"
 #include "graphpage/plot/trace_layout.h"
 #include "shell/detection_modes.h"
 
@@ -116,7 +117,8 @@ bool LiveDisplay::AcrossModesRange(bool left, double& lo, double& hi) {
         const std::pair<const DataSet*, int> sides[] = {{file, row}, {overlay, 3 + row}};
         for (const auto& [set, series] : sides) {
             const std::optional<int> channel = OverlayQuantityChannel(q, ShownModeOfFile(set));
-            if (channel && m_graph.UsesLeftAxis(series) == left)
+            const YAxisSide side = SeriesAxisOf(m_host, true, series, m_graph.GetSeriesKind(series));
+            if (channel && (side == YAxisSide::kLeft) == left)
                 WidenByChannel(*set, *channel, v.xMin, v.xMax, byPosition, lo, hi);
         }
     }

@@ -27,6 +27,12 @@ public:
     virtual bool IsChannelBDisabled() const { return false; }
     virtual bool IsOneDualChannelDisabled() const { return false; }
     virtual bool IsFluorescenceTraceShown() const { return false; }
+    // Traces the switches put on the right-hand axis (Abs A is the graph's).
+    virtual bool IsAbsBOnYYAxis() const { return false; }
+    virtual bool IsFluorOnYYAxis() const { return false; }
+    virtual bool IsSourceAOnYYAxis() const { return false; }
+    virtual bool IsSourceBOnYYAxis() const { return false; }
+    virtual bool IsSampleBOnYYAxis() const { return false; }
     virtual bool HasEventMarkerData() const { return false; }
     // Fluorescence of a live sample: outputs 4 and 5 are the two computed
     // values. False without a session.

@@ -6,7 +6,7 @@
 #include "graph/axis_scale_dlg.h"
 #include "graph/compare_file_offsets_dlg.h"
 #include "graph/graph.h"
-#include "graph/graph_host.h"
+#include "graphpage/plot/live_display_host.h"
 #include "graph/y_axis_offsets_dlg.h"
 #include "graphpage/graph_page_ids.h"
 #include "graphpage/plot/plot_partners.h"
@@ -69,7 +69,7 @@ void OverlayAdjustmentPanels::TracesChanged() {
     if (CYAxisOffsetsDlg* yOffsets = m_panels.YOffsets()) yOffsets->SetTitle(true, false);
     CAxisScaleDlg* yScale = m_panels.YScale();
     if (!yScale) return;
-    const GraphHost& hosts = m_pageGraph;
+    const LiveDisplayHost& hosts = m_pageGraph;
     yScale->SetTitle(hosts.IsAbsAOnYYAxis());
     // Without an absorbance trace the Y panels have nothing to move.
     const DetectionMode mode = hosts.GetDetectionMode();

@@ -12,7 +12,7 @@
 #include "graphpage/plot/page_adjustment_panels.h"
 
 class DataSet;
-class GraphHost;
+class LiveDisplayHost;
 class GraphPageAxes;
 class PlotMarkers;
 
@@ -21,7 +21,7 @@ public:
     // Built right after the overlay and gone before it. markers and
     // pageGraph: as PageAdjustmentPanels takes them.
     OverlayAdjustmentPanels(const PlotParts& parts, GraphPageAxes& axes, PlotMarkers& markers,
-                            const GraphHost& pageGraph, const GraphPageOverlay& overlay)
+                            const LiveDisplayHost& pageGraph, const GraphPageOverlay& overlay)
         : m_parts(parts), m_axes(axes), m_markers(markers), m_pageGraph(pageGraph), m_overlay(overlay) {}
     OverlayAdjustmentPanels(const OverlayAdjustmentPanels&) = delete;
     OverlayAdjustmentPanels& operator=(const OverlayAdjustmentPanels&) = delete;
@@ -49,7 +49,7 @@ private:
     const PlotParts m_parts;
     GraphPageAxes& m_axes;
     PlotMarkers& m_markers;
-    const GraphHost& m_pageGraph;
+    const LiveDisplayHost& m_pageGraph;
     const GraphPageOverlay& m_overlay;
     PageAdjustmentPanels m_panels{m_parts, m_markers, m_pageGraph};
     // The graph's place before it gave up width to the column.

@@ -5,7 +5,7 @@
 #include "graph/axis_scale_dlg.h"
 #include "graph/compare_file_offsets_dlg.h"
 #include "graph/graph.h"
-#include "graph/graph_host.h"
+#include "graphpage/plot/live_display_host.h"
 #include "graph/y_axis_offsets_dlg.h"
 #include "graphpage/graph_page_ids.h"
 #include "graphpage/plot/plot_partners.h"
@@ -99,7 +99,7 @@ void PageAdjustmentPanels::RedrawPage() {
 
 bool PageAdjustmentPanels::ScaleTitleIsYY() const {
     // The page's detection mode: under an overlay, the CURRENT/OVERLAY panel's.
-    const GraphHost& hosts = m_pageGraph;
+    const LiveDisplayHost& hosts = m_pageGraph;
     auto on = [&](int t) { return m_parts.prefs.ShowTrace(t); };
     return (on(kTraceAbsA) && hosts.IsAbsAOnYYAxis()) || (on(kTraceAbsB) && hosts.IsAbsBOnYYAxis()) ||
            (on(kTraceSampleB) && hosts.IsFluorOnYYAxis()) ||

@@ -16,7 +16,7 @@
 #include "graphpage/plot/plot_parts.h"
 
 class DataSet;
-class GraphHost;
+class LiveDisplayHost;
 class PlotMarkers;
 
 class PageAdjustmentPanels : public AdjustmentPanelHost {
@@ -26,7 +26,7 @@ public:
     // markers: the page's data markers, which the panels' keys step and
     // whose readouts follow the panels; pageGraph: the page's answers about
     // its traces and axes (which sit on the YY axis).
-    PageAdjustmentPanels(const PlotParts& parts, PlotMarkers& markers, const GraphHost& pageGraph)
+    PageAdjustmentPanels(const PlotParts& parts, PlotMarkers& markers, const LiveDisplayHost& pageGraph)
         : m_parts(parts), m_markers(markers), m_pageGraph(pageGraph) {}
     ~PageAdjustmentPanels() override;
     PageAdjustmentPanels(const PageAdjustmentPanels&) = delete;
@@ -66,7 +66,7 @@ public:
 private:
     const PlotParts m_parts;
     PlotMarkers& m_markers;
-    const GraphHost& m_pageGraph;
+    const LiveDisplayHost& m_pageGraph;
     QPointer<CCompareFileOffsetsDlg> m_xOffsets;
     QPointer<CYAxisOffsetsDlg> m_yOffsets;
     QPointer<CAxisScaleDlg> m_xScale;

@@ -35,11 +35,14 @@ TEST_F(GraphPaint, NeverFedPaintsWhite) {
 // Values picked so the conversions land on halves: the rounding is
 // truncation of value + 0.5, toward zero also below 0.
 TEST_F(GraphPaint, PointsLandOnTheirPixelsOnBothAxes) {
+    PlotContent ratioRight;  // as the page builds it: the ratio on the right
+    ratioRight.series[6].axis = YAxisSide::kRight;
+    graph.SetContent(ratioRight);
     graph.SetXRange(0.0, 8.0);                   // 32 px per unit on 256 px
     graph.SetYRanges(0.0, 5.0, 0.0, 20.0, false);  // left 20 px/unit, right 5 px/unit
     Series(0, {65.0 / 64, 65.0 / 64}, {1.0, 4.0});        // x -> 32.5 -> 33
     Series(1, {-0.7 / 32, -0.7 / 32}, {1.0, 4.0});        // x -> -0.7 -> 0
-    Series(6, {4.0, 4.0}, {2.0, 18.0});                   // slot 6 is on the right axis
+    Series(6, {4.0, 4.0}, {2.0, 18.0});                   // on the right axis
     const QImage image = RenderGraph(graph, 256, 100);
 
     EXPECT_EQ(ColumnExtent(image, 33), std::make_pair(20, 80));

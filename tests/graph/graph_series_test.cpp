@@ -40,12 +40,15 @@ TEST_F(GraphSeriesTest, WithoutMainWindowOnlyTheKindIsKept) {
 }
 
 TEST_F(GraphSeriesTest, FactorAndLogMapping) {
+    PlotContent ratioRight;
+    ratioRight.series[6].axis = YAxisSide::kRight;
+    graph.SetContent(ratioRight);
     graph.SetYRanges(0.01, 1.0, 0.1, 10.0, true);
     Series(0, {0, 1, 2}, {0.01, 100.0, -1.0});
     EXPECT_DOUBLE_EQ(StoredY(0, 0), 0.01);  // the minimum stays at the bottom edge
     EXPECT_DOUBLE_EQ(StoredY(0, 1), 1.0);   // four decades up reach the top
     EXPECT_TRUE(std::isnan(StoredY(0, 2)));
-    Series(6, {0, 1}, {0.1, 1000.0});       // slot 6 maps on the right range
+    Series(6, {0, 1}, {0.1, 1000.0});       // a series on the right maps on the right range
     EXPECT_DOUBLE_EQ(StoredY(6, 0), 0.1);
     EXPECT_DOUBLE_EQ(StoredY(6, 1), 10.0);
 
@@ -180,68 +183,43 @@ TEST_F(GraphSeriesTest, YOffsetInPixelsOfTheSpan) {
     EXPECT_EQ(graph.GetSeriesYPixelOffset(1), 0);
 }
 
-TEST_F(GraphSeriesTest, AxisChoiceBySeriesAndMode) {
+// Each series stands on the axis its content names, whatever the page
+// answers while the plot paints: the same content draws the same picture,
+// on the screen and in print.
+TEST_F(GraphSeriesTest, EachSeriesIsDrawnOnTheAxisItsContentNames) {
     struct Case {
-        bool fluorescence;
-        bool absAOnYY;
-        int mode;
-        bool overlay;
-        int series;
-        int kind;
-        bool left;
+        const char* what;
+        YAxisSide axis;
+        bool hostSaysAbsAOnYY;
+        int row;  // the pixel row y = 1 lands on, in a 101-pixel plot
     };
+    // Left 0..2: y = 1 halfway up; right 0..4: a quarter up.
     const Case cases[] = {
-        {false, false, 2, false, 0, 0, true},   {false, false, 2, false, 6, 1, false},
-        {false, true, 2, false, 2, 1, false},   {false, false, 2, true, 5, 1, false},
-        {false, false, 2, true, 1, 1, true},    {true, false, 7, false, 6, 2, false},
-        {true, false, 3, false, 5, 1, false},   {true, false, 7, false, 5, 1, true},
-        {true, false, 3, false, 3, 2, true},    {true, true, 3, true, 0, 1, false},
+        {"left", YAxisSide::kLeft, false, 50},
+        {"left, the page moving Abs A right meanwhile", YAxisSide::kLeft, true, 50},
+        {"right", YAxisSide::kRight, false, 76},
+        {"right, the page answering Abs A right too", YAxisSide::kRight, true, 76},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
         GraphTestHost h;
-        h.fluorescence = c.fluorescence;
-        h.absAOnYY = c.absAOnYY;
-        h.detectionMode = ModeNumber(c.mode);
         CGraph g;
         g.SetMainWindow(&h);
         PlotContent content;
-        content.overlayShown = c.overlay;
-        std::vector<double> x{0, 1}, y{1, 2};
-        content.SetSeriesData(x.data(), y.data(), 2, c.series, c.kind, 1.0);
+        content.x = {0.0, 10.0};
+        content.y = {0.0, 2.0};
+        content.yy = {0.0, 4.0};
+        std::vector<double> x{0, 10}, y{1, 1};
+        content.SetSeriesData(x.data(), y.data(), 2, 2, kSeriesAbsorbance, 1.0);
+        content.series[2].axis = c.axis;
         g.SetContent(content);
-        EXPECT_EQ(g.UsesLeftAxis(c.series), c.left) << "series " << c.series << " mode " << c.mode;
-    }
-}
-
-// The compare window's graph, whose host is the compare window itself (it
-// has no partner of its own): its one compared channel decides the axis of
-// every series, the AbsA/AbsB or Fluor channel the right-hand one.
-TEST_F(GraphSeriesTest, CompareWindowGraphFollowsItsComparedChannel) {
-    struct CompareWindow : GraphTestHost {
-        int shown = 2;
-        bool HasCompareFiles() const override { return true; }
-        bool IsTraceShown(int trace) const override { return trace == shown; }
-    };
-    struct Case {
-        int shown;  // the compared channel
-        bool fluorescence;
-        bool left;
-    };
-    for (const Case& c : {Case{7, false, false}, Case{6, true, false}, Case{7, true, false}, Case{2, false, true},
-                          Case{5, true, true}}) {
-        CompareWindow h;
-        h.compareMode = true;
-        h.shown = c.shown;
-        h.fluorescence = c.fluorescence;
-        h.detectionMode = c.fluorescence ? ModeNumber(7) : ModeNumber(2);
-        CGraph g;
-        g.SetMainWindow(&h);
-        g.SetHostPage(&h);
-        std::vector<double> x{0, 1}, y{1, 2};
-        for (int s = 0; s < 4; ++s) {
-            g.SetSeriesData(x.data(), y.data(), 2, s, 1, 1.0);
-            EXPECT_EQ(g.UsesLeftAxis(s), c.left) << "channel " << c.shown << " series " << s;
-        }
+        h.absAOnYY = c.hostSaysAbsAOnYY;
+        EXPECT_EQ(g.UsesLeftAxis(2), c.axis == YAxisSide::kLeft);
+        const QImage image = RenderGraph(g, 101, 101);
+        const auto [top, bottom] = ColumnExtent(image, 50);
+        EXPECT_LE(top, c.row);
+        EXPECT_GE(bottom, c.row);
+        EXPECT_LT(bottom - top, 3);
     }
 }
 
