@@ -558,7 +558,10 @@ void GraphPageHosts::FeedZeroCalibration(const SampleRecord& sample, DetectionMo
 
 void GraphPageHosts::UpdateSettingsSummary() { m_page.Summary().UpdateSettingsSummary(); }
 
-void GraphPageHosts::OnRecordingStarted() { m_page.Viewer().OnLiveRunStarted(); }
+void GraphPageHosts::OnRecordingStarted() {
+    m_page.Viewer().OnLiveRunStarted();
+    if (DataMarkers* markers = m_page.MarkersIfAny()) markers->OnLiveRunStarted();
+}
 
 // ---------------------------------------------------------------- CompareHost / DataFileViewerHost (GUI thread)
 

@@ -704,6 +704,11 @@ void DataMarkers::ClearReadoutTitles() {
     for (auto& m : m_markers) m->readout->SetTitleOnly(QString());
 }
 
+void DataMarkers::OnLiveRunStarted() {
+    ClearMarkerReadouts();
+    ClearReadoutTitles();
+}
+
 void DataMarkers::SetDataMarkerTitle(int marker, const QString& title) {
     const DataMarker* m = Marker(marker);
     if (!m || m->readout->Title() == title) return;

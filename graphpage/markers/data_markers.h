@@ -81,6 +81,9 @@ public:
     // The boxes' titles name no row of what was shown before; the plot
     // titles them again as it draws what is shown now.
     void ClearReadoutTitles();
+    // START: the readouts are the new run's, as in the program's first run;
+    // none names a place of the run before.
+    void OnLiveRunStarted();
     double GetActiveMarkerX() const override;
     DataBundle* MarkerReadout(int i) const override;
     // ---- XWindowMarkers: the axes keep the main marker in their window.

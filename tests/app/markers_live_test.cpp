@@ -3,12 +3,15 @@
 // and the value statics show that sample.
 #include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <algorithm>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "graphpage/graph_page_ids.h"
+#include "graphpage/graph_page_template.h"
 #include "graphpage/markers/data_markers.h"
 #include "graphpage/graph_page_window.h"
 #include "graphpage/plot/live_axis.h"
@@ -19,6 +22,8 @@
 #include "shell/time_texts.h"
 #include "tests/app/program_session.h"
 #include "tests/support/modal_driver.h"
+#include "tests/support/ui_events.h"
+#include "workflow/post_run_dlg.h"
 
 namespace {
 
@@ -70,6 +75,79 @@ protected:
     std::vector<std::string> boxes_;
 };
 
+// Runs one after another, each saved from POST-RUN.
+class MarkersOverRuns : public MarkersLive {
+protected:
+    void SetUp() override {
+        MarkersLive::SetUp();
+        if (HasFatalFailure()) return;
+        RegisterProgramParts();  // the POST-RUN page too
+    }
+
+    // A box gets its first button; the save dialog a name in the folder it proposes.
+    void AnswerSaving(QWidget* w) {
+        if (auto* box = qobject_cast<CBigMsgBoxDlg*>(w)) {
+            boxes_.push_back(box->m_caption + ": " + box->m_text);
+            box->FirstButton()->click();
+        } else if (auto* dialog = qobject_cast<QFileDialog*>(w)) {
+            if (auto* name = dialog->findChild<QLineEdit*>("fileNameEdit"))
+                name->setText(QString::fromStdString("run" + std::to_string(++saved_) + ".csv"));
+            QMetaObject::invokeMethod(dialog, "accept");
+        }
+    }
+
+    static void Click(QPushButton* button) {
+        ASSERT_TRUE(GuiWait([&] { return button->isVisible() && button->isEnabled(); }, 20000));
+        ui_events::Click(button, button->rect().center());
+    }
+
+    // What the main marker's readout shows under the plot.
+    struct Readout {
+        bool box = false;
+        std::string title;
+        bool operator==(const Readout& o) const { return box == o.box && title == o.title; }
+    };
+    friend void PrintTo(const Readout& r, std::ostream* os) { *os << (r.box ? "box " : "no box ") << r.title; }
+
+    // START; the readout once the run holds more than 15 samples.
+    Readout StartAndLook() {
+        PressKey(Qt::Key_F1);
+        EXPECT_TRUE(GuiWait([&] { return page_->Hosts().IsRecording() && page_->Intake().RecordedCount() > 15; }, 90000))
+            << ::testing::PrintToString(boxes_);
+        GuiWait([] { return false; }, 1500);  // a refresh and its paint
+        Readout seen;
+        const DataBundle& readout = *page_->Markers().Marker(0)->readout;
+        seen.box = readout.Box() && readout.Box()->isVisible();
+        seen.title = readout.Title().toStdString();
+        return seen;
+    }
+
+    // STOP; POST-RUN: the run saved, not the last, another identical one:
+    // the GRAPH page again.
+    void StopAndSave() {
+        ClickStop();
+        CPostRunDlg* post = nullptr;
+        ASSERT_TRUE(GuiWait(
+            [&] {
+                post = dynamic_cast<CPostRunDlg*>(page_->PageObject(PAGE_POST_RUN));
+                return post && post->isVisible() && !QApplication::activeModalWidget();
+            },
+            120000))
+            << ::testing::PrintToString(boxes_);
+        for (int id : {CPostRunDlg::kIdSaveYes, CPostRunDlg::kIdLastNo, CPostRunDlg::kIdAnotherYes})
+            ASSERT_NO_FATAL_FAILURE(Click(post->Button(id)));
+        ASSERT_TRUE(GuiWait(
+            [&] {
+                return page_->PageWindow()->isVisible() && !page_->Switcher().SwitchPending() &&
+                       !QApplication::activeModalWidget();
+            },
+            60000))
+            << ::testing::PrintToString(boxes_);
+    }
+
+    int saved_ = 0;
+};
+
 }  // namespace
 
 TEST_F(MarkersLive, MainMarkerFollowsTheNewestSampleOfARun) {
@@ -108,4 +186,23 @@ TEST_F(MarkersLive, MainMarkerFollowsTheNewestSampleOfARun) {
     EXPECT_TRUE(GuiWait(
         [&] { return !page_->Hosts().IsRecording() && !QApplication::activeModalWidget() && !page_->Scan().IsBusy(); },
         90000));
+}
+
+// While a run records, the readout under the plot is the new run's, as in
+// the program's first run: the run saved before it leaves neither its box
+// nor its "Cursor:" title behind.
+TEST_F(MarkersOverRuns, ASecondRunShowsTheCursorTitleOfAFirstRun) {
+    ModalDriver driver([this](QWidget* w) { AnswerSaving(w); }, 900000);
+    ASSERT_TRUE(StartProgram()) << ::testing::PrintToString(boxes_);
+    ASSERT_EQ(page_->Axis().XAxisType(), XAxisKind::kPosition);
+    const Readout first = StartAndLook();
+    ASSERT_NO_FATAL_FAILURE(StopAndSave());
+    // Between the runs the marker names a place of the saved run.
+    ASSERT_EQ(saved_, 1);
+
+    const Readout second = StartAndLook();
+    EXPECT_EQ(second, first);
+    ClickStop();
+    EXPECT_TRUE(GuiWait(
+        [&] { return !page_->Hosts().IsRecording() && !page_->Scan().IsBusy(); }, 90000));
 }
