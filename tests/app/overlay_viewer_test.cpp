@@ -836,6 +836,46 @@ TEST_F(OverlayViewer, ShowEventMarksOffThenOnDrawsTheMarksAgain) {
     EXPECT_EQ(marks(), shown) << "ticked again: the marks are back";
 }
 
+// After an overlay opens, the "Show Event Marks" box names what the plot
+// draws: from the button its closing steps tick it and the marks show, from
+// a preset it stays clear and none show; clicks turn both over together,
+// and so does Remove Overlay.
+TEST_F(OverlayViewer, TheEventMarksBoxNamesWhatTheOverlaidPlotDraws) {
+    struct Case {
+        const char* what;
+        bool preset;
+        bool checked;
+    };
+    const std::string file = kFixtures + "dual_uv_254_405.csv";
+    auto* box = page_->PageWindow()->ControlAs<QCheckBox>(kIdShowEventMarks);
+    ASSERT_NE(box, nullptr);
+    auto drawn = [&] {
+        page_->Graph().grab();
+        return !page_->Graph().PaintedMarks().empty();
+    };
+    for (const Case& c : {Case{"from the button", false, true}, Case{"from a preset", true, false}}) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(page_->Viewer().OpenDataFile(file));
+        if (c.preset) {
+            page_->Overlay().ApplyPresetOverlay(file);
+        } else {
+            PressOverlay(file);
+        }
+        ASSERT_TRUE(page_->Overlay().HasOverlay()) << ::testing::PrintToString(boxes_);
+        ASSERT_TRUE(box->isVisible() && box->isEnabled());
+        EXPECT_EQ(box->isChecked(), c.checked);
+        EXPECT_EQ(drawn(), box->isChecked());
+        for (int click = 1; click <= 2; ++click) {
+            ui_events::Click(box, box->rect().center());
+            EXPECT_EQ(box->isChecked(), click == 1 ? !c.checked : c.checked) << "click " << click;
+            EXPECT_EQ(drawn(), box->isChecked()) << "click " << click;
+        }
+        PressOverlay();  // Remove Overlay
+        ASSERT_FALSE(page_->Overlay().HasOverlay());
+        EXPECT_EQ(drawn(), box->isChecked()) << "the overlay removed";
+    }
+}
+
 // The CURSOR spin's arrows step the main marker from row to row: up to the
 // right, down to the left.
 TEST_F(OverlayViewer, CursorSpinArrowsStepTheMainMarker) {
