@@ -118,6 +118,47 @@ TEST(GraphPrint, DrawsTheSeriesFrameAndMarksInTargetDots) {
     EXPECT_EQ(image.pixelColor(1097, 2), QColor(Qt::white));
 }
 
+// The print draws each series on the axis its content names, as the screen
+// does: a flat line at 1 lies halfway up on a left axis of 0..2 and a
+// quarter up on a right axis of 0..4.
+TEST(GraphPrint, EachSeriesIsPrintedOnTheAxisItsContentNames) {
+    EnsureQtApp();
+    for (YAxisSide side : {YAxisSide::kLeft, YAxisSide::kRight}) {
+        GraphTestHost host;
+        CGraph graph;
+        graph.SetMainWindow(&host);
+        graph.resize(463, 286);
+        PlotContent content;
+        content.x = {0.0, 40.0};
+        content.y = {0.0, 2.0};
+        content.yy = {0.0, 4.0};
+        const double x[] = {0.0, 40.0}, y[] = {1.0, 1.0};
+        content.SetSeriesData(x, y, 2, 2, kSeriesAbsorbance, 1.0);
+        content.series[2].color = 0x0000FF;
+        content.series[2].axis = side;
+        graph.SetContent(content);
+
+        QImage image(1100, 850, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        GraphPrintInfo info;
+        info.landscape = true;
+        info.dpi = 100;
+        {
+            QPainter painter(&image);
+            graph.DrawGraphToDC(painter, info, nullptr);
+        }
+        const PrintFrame f = PrintFrame::Make(info, 463, 286);
+        auto redNear = [&](double share) {
+            const int row = f.B - int(share * (f.B - f.T) + 0.5);
+            bool red = false;
+            for (int dy = -3; dy <= 3; ++dy) red = red || image.pixelColor((f.L + f.R) / 2, row + dy) == QColor(Qt::red);
+            return red;
+        };
+        EXPECT_EQ(redNear(0.5), side == YAxisSide::kLeft);
+        EXPECT_EQ(redNear(0.25), side == YAxisSide::kRight);
+    }
+}
+
 TEST(GraphPrint, ImageFormatComesFromTheNamesLastThreeCharacters) {
     const std::pair<const char*, const char*> cases[] = {
         {"a.png", "PNG"}, {"a.PNG", "PNG"}, {"a.tif", "TIFF"}, {"a.TIF", "TIFF"}, {"a.tiff", "TIFF"},
