@@ -18,7 +18,6 @@
 #include <iterator>
 
 #include "data/export_file_format.h"
-#include "graph/zero_fraction_label.h"
 #include "platform/try_lock_for.h"
 #include "platform/c_locale.h"
 #include "platform/gui_post.h"
@@ -115,6 +114,11 @@ void CGraph::RequestUpdate() {
 
 void CGraph::SetSeriesData(const double* x, const double* y, int count, int series, int kind,
                            double yFactor) {
+    SetSeriesData(x, y, count, series, kind, yFactor, {});
+}
+
+void CGraph::SetSeriesData(const double* x, const double* y, int count, int series, int kind, double yFactor,
+                           std::vector<int> labels) {
     if (!ValidSeries(series)) return;
     m_kinds[series].store(kind);
     if (!m_mainWindow || count <= 0 || !x || !y) return;
@@ -125,6 +129,7 @@ void CGraph::SetSeriesData(const double* x, const double* y, int count, int seri
     if (count < m_series[series].count) RequestUpdate();
     m_series[series].kind = kind;
     StoreSeriesLocked(series, x, y, count, yFactor, m_mainWindow->GetXAxisType());
+    m_series[series].labels = std::move(labels);
     PassColorsAndUnlock(lock);
 }
 
@@ -132,6 +137,7 @@ void CGraph::StoreSeriesLocked(int series, const double* x, const double* y, int
                                XAxisKind axis) {
     GraphSeries& s = m_series[series];
     s.count = count;
+    s.labels.clear();
     // Written once, not cleared first: a long file's arrays are tens of
     // megabytes.
     s.x.assign(x, x + count);
@@ -196,6 +202,7 @@ void CGraph::SetContent(PlotContent content) {
             const bool named = c.color != kNoSeriesColor;
             if (c.HasData()) {
                 StoreSeriesLocked(i, c.x.data(), c.y.data(), int(std::min(c.x.size(), c.y.size())), 1.0, content.xAxis);
+                s.labels = std::move(c.labels);
                 s.color = named ? c.color : kept;
             } else if (c.hidden && sameOrigin && s.HasArrays()) {
                 // Hidden: its colour waits for it.
@@ -728,7 +735,7 @@ void CGraph::PaintFractionMarks(QPainter& painter, PaintState& st, int i) {
             prevY = top;
             continue;
         }
-        const int n = page.GetFractionNumberAt(i, s.x[j], m_overlayShown && i == 5);
+        const int n = j < int(s.labels.size()) ? s.labels[size_t(j)] : -1;
         const double dv = page.GetDeadVolumeDistance();
         if (dv > 0 && n == -1) {
             prevY = py;
@@ -751,7 +758,7 @@ void CGraph::PaintFractionMarks(QPainter& painter, PaintState& st, int i) {
         } else if (n >= 0) {
             if (n == 0) {
                 align = Qt::AlignLeft;
-                if (ZeroFractionLabelled(page)) text = "0";
+                if (s.marks.zeroLabelled) text = "0";
             } else if (!quietOne) {
                 text = QString::number(n);
             }

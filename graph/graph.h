@@ -43,6 +43,10 @@ public:
     // that is the missing-value marker is held as NaN: not drawn, a gap.
     void SetSeriesData(const double* x, const double* y, int count, int series, int kind,
                        double yFactor) override;
+    // The same with each point's fraction label (GraphSeries::labels), both
+    // stored or neither.
+    void SetSeriesData(const double* x, const double* y, int count, int series, int kind, double yFactor,
+                       std::vector<int> labels);
     void ResetSeriesCount(int series);
     void HideSeries(int series) override { ResetSeriesCount(series); }
     bool HasSeriesData(int series) const;

@@ -44,9 +44,6 @@ public:
     virtual double DistanceToVolume(double mm) const { return mm; }
     virtual QString FormatSampleTime(int sample) const { return QString::number(sample); }
     virtual double GetDeadVolumeDistance() const { return 0.0; }
-    // Fraction number of the mark nearest x: >= 0, -1 none, -2 "0", -3 "A",
-    // -4 "M1".
-    virtual int GetFractionNumberAt(int series, double x, bool fromOverlay) { return -1; }
 
     // Data markers: marker k is cursor k of the graph.
     virtual int GetDataMarkerCount() const { return 0; }

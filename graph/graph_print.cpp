@@ -13,7 +13,6 @@
 #include "graph/graph_print_host.h"
 #include "graph/graph_print_info.h"
 #include "graph/print_frame.h"
-#include "graph/zero_fraction_label.h"
 #include "platform/c_locale.h"
 
 namespace {
@@ -280,7 +279,7 @@ void CGraph::PrintFractionMarks(QPainter& painter, const PrintFrame& f, int i, b
             prev = py;
             continue;
         }
-        const int n = page.GetFractionNumberAt(i, s.x[j], m_overlayShown && i == 5);
+        const int n = j < int(s.labels.size()) ? s.labels[size_t(j)] : -1;
         const bool live = page.IsLiveViewShown();
         if (n >= 0 || n == -3 || n == -4) {
             const int right = Dots(px - f.S);
@@ -297,7 +296,7 @@ void CGraph::PrintFractionMarks(QPainter& painter, const PrintFrame& f, int i, b
             } else if (!(n == 1 && m1 && live)) {
                 text = QString::number(n);
             }
-            if (text == "0" && !ZeroFractionLabelled(page)) text.clear();
+            if (text == "0" && !s.marks.zeroLabelled) text.clear();
             if (!text.isEmpty())
                 DrawTextInRect(painter, PrintRect(left, top, right, bottom), text, Qt::AlignRight | Qt::AlignVCenter);
         }

@@ -26,6 +26,9 @@ struct SeriesEventMarks {
     bool asFractionMarks = false;  // labelled marks rising from the bottom edge
     double markHeight = 0.0;       // share of the plot height
     double xOffset = 0.0;          // mm
+    // Fraction 0 is left blank while a live run that starts at a distance
+    // records; a stored file shows its "0".
+    bool zeroLabelled = true;
 };
 
 struct GraphSeries {
@@ -41,6 +44,9 @@ struct GraphSeries {
     int yPixelOffset = 0;
     SeriesEventMarks marks;
     double appliedXOffset = 0.0;  // the marks' x offset the stored x values carry
+    // A marks series: each point's fraction label as the page numbers it
+    // (>= 0 the number, -1 none, -2 "0" right of its line, -3 "A", -4 "M1").
+    std::vector<int> labels;
 
     bool HasArrays() const { return !y.empty(); }
 };

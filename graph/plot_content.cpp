@@ -6,6 +6,7 @@ void PlotContent::SetSeriesData(const double* x, const double* y, int count, int
     PlotSeriesContent& s = this->series[size_t(series)];
     s.kind = kind;
     s.hidden = false;
+    s.labels.clear();
     if (count <= 0 || !x || !y) {
         s.x.clear();
         s.y.clear();
@@ -32,4 +33,8 @@ void PlotContent::SetYScale(int series, double factor) {
 
 void PlotContent::HideSeries(int series) {
     if (Valid(series)) this->series[size_t(series)].hidden = true;
+}
+
+void PlotContent::SetFractionLabels(int series, std::vector<int> labels) {
+    if (Valid(series)) this->series[size_t(series)].labels = std::move(labels);
 }

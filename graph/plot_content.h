@@ -1,9 +1,10 @@
 #pragma once
 // What the plot shows, as one value: the X axis kind, the axis ranges, each
-// series with its data, kind, axis, colour, scales and visibility, the style of the
-// fraction marks, the cursors. The page builds it from the file, the run or
-// the overlay and hands it to the plot whole (CGraph::SetContent), which
-// replaces everything shown before: a series the value lacks is gone.
+// series with its data, kind, axis, colour, scales and visibility, the style of
+// the fraction marks and their labels, the cursors. The page builds it from the
+// file, the run or the overlay and hands it to the plot whole
+// (CGraph::SetContent), which replaces everything shown before: a series the
+// value lacks is gone.
 #include <array>
 #include <string>
 #include <vector>
@@ -27,6 +28,8 @@ struct PlotSeriesContent {
     double xScale = 1.0;
     double yScale = 1.0;
     double yOffset = 0.0;  // in the units of the series' axis
+    // The marks series: one fraction label a point, as GraphSeries::labels.
+    std::vector<int> labels;
 
     bool HasData() const { return !hidden && !y.empty(); }
 };
@@ -61,6 +64,8 @@ public:
     void SetYScale(int series, double factor) override;
     // Not drawn now; shown again by the next data.
     void HideSeries(int series) override;
+    // The fraction labels of the series' points, after its data.
+    void SetFractionLabels(int series, std::vector<int> labels);
 
 private:
     static bool Valid(int series) { return series >= 0 && series < kSeriesCount; }

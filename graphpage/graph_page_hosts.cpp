@@ -176,7 +176,6 @@ void GraphPageHosts::PostLiveRefresh() {
 }
 
 void GraphPageHosts::OnNewSamples() {
-    m_page.Axis().InvalidateFractionCache();
     if (DataMarkers* markers = m_page.MarkersIfAny()) markers->FollowNewestSample();
     m_page.Display().OnLiveRefresh();
     SelectLiveXAxisType();
@@ -332,9 +331,7 @@ bool GraphPageHosts::IsDeviceReaderRunning() const {
 bool GraphPageHosts::HasRunParameters() const { return m_page.Run().RunParameters().has_value(); }
 double GraphPageHosts::GetDeadVolumeDistance() const { return m_page.Run().DeadVolumeDistance(); }
 
-int GraphPageHosts::GetFractionNumberAt(int series, double x, bool fromOverlay) {
-    return m_page.Axis().GetFractionNumberAt(series, x, fromOverlay);
-}
+int GraphPageHosts::GetRecordedFractionAt(double position) const { return m_page.Run().RecordedFractionAt(position); }
 
 double GraphPageHosts::DistanceToVolume(double mm) const {
     const std::optional<Em1Settings> params = m_page.Run().RunParameters();

@@ -115,6 +115,7 @@ public:
     std::optional<SampleRecord> CopyRunSampleAt(std::optional<double> x) override;
     bool CopyNewestRunSamples(int n, std::vector<SampleRecord>& out) override;
     int GetRecordedCount() const override;
+    int GetRecordedFractionAt(double position) const override;
     std::string GetWindowSizeText() const override;
     bool IsCompareMode() const override;
     GraphHost* GetPartner() const override;
@@ -139,7 +140,6 @@ public:
     bool IsTimeBasedRun() const override;
     bool HasRunParameters() const override;
     double GetDeadVolumeDistance() const override;
-    int GetFractionNumberAt(int series, double x, bool fromOverlay) override;
     double DistanceToVolume(double mm) const override;
     QString FormatSampleTime(int sample) const override;
     int HoursMinutesToSamples(const std::string& text) const override;

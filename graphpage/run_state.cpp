@@ -6,6 +6,7 @@
 #include "data/export_file.h"
 #include "instrument/acquisition_session.h"
 #include "instrument/event_marker.h"
+#include "instrument/fraction_tracker.h"
 #include "instrument/pelko_device.h"
 #include "instrument/vek_device.h"
 #include "platform/file_system.h"
@@ -64,6 +65,12 @@ RunState::~RunState() = default;
 
 std::shared_ptr<instrument::AcquisitionSession> RunState::Session() const {
     return m_session ? m_session() : nullptr;
+}
+
+int RunState::RecordedFractionAt(double position) const {
+    const auto session = Session();
+    instrument::FractionTracker* tracker = session ? session->GetFractionTracker() : nullptr;
+    return tracker ? tracker->RowMarkAt(position).value_or(-1) : -1;
 }
 
 instrument::VekDevice* RunState::ControllerDriver() const {

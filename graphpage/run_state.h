@@ -50,6 +50,9 @@ public:
     // (its destructor tells the readers) must not run under the lock.
     std::shared_ptr<instrument::AcquisitionSession> Session() const;
     bool HasSession() const { return Session() != nullptr; }
+    // The fraction cell the recording gave its row at this piston position,
+    // as the saved file holds it (a number, -3 "A"); -1 none.
+    int RecordedFractionAt(double position) const;
     instrument::VekDevice* ControllerDriver() const;
     instrument::PelkoDevice* DetectorDevice() const;
     bool IsDetectorStreaming() const;

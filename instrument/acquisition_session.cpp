@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "data/data_file_format.h"
 #include "instrument/controller_sample_source.h"
 #include "instrument/default_calibration.h"
 #include "instrument/detector_sample_source.h"
@@ -374,6 +375,9 @@ bool AcquisitionSession::TakeNewFraction(double position, int& number, double& v
     if (!tracker->TakeNewFraction()) return false;
     number = tracker->GetFractionNumber();
     volume = tracker->GetCurrentFractionVolume();
+    // After the run end added the dead volume's fraction, its row is the
+    // file's last and is written "A".
+    tracker->NoteRowMark(position, tracker->HasFinalFraction() ? kFractionAppended : number);
     return true;
 }
 

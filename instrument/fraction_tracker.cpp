@@ -108,6 +108,18 @@ int FractionTracker::GetFractionNumber() const {
     return number;
 }
 
+void FractionTracker::NoteRowMark(double position, int code) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_rowMarks[position] = code;
+}
+
+std::optional<int> FractionTracker::RowMarkAt(double position) const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const auto it = m_rowMarks.find(position);
+    if (it == m_rowMarks.end()) return std::nullopt;
+    return it->second;
+}
+
 double FractionTracker::GetFractionVolume(int index) const {
     double size;
     {

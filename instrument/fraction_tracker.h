@@ -5,6 +5,7 @@
 // close fractions while the GUI thread counts start boundaries.
 #include <mutex>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 #include "data/run_settings.h"
@@ -36,6 +37,11 @@ public:
     bool IsFinished() const;
 
     int GetFractionNumber() const;
+    // The fraction cell the recording gave the row at this piston position
+    // (the number, or "A" as kFractionAppended for the dead volume's row):
+    // the live plot labels its marks with these, as the saved file does.
+    void NoteRowMark(double position, int code);
+    std::optional<int> RowMarkAt(double position) const;
     // -2 first, -3 last, -4 and out of range 0; else size x volume per mm.
     double GetFractionVolume(int index) const;
     double GetCurrentFractionVolume() const;
@@ -56,6 +62,7 @@ private:
     int m_count = 0;
     double m_position = 0.0;
     double m_lastMarkPosition = 0.0;
+    std::unordered_map<double, int> m_rowMarks;
 };
 
 }  // namespace instrument

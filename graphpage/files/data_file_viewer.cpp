@@ -573,7 +573,9 @@ bool DataFileViewer::SaveGraphData(const std::string& path, double xFrom, double
             g.sampleA.push_back(s[kSlotSampleA]);
             g.sourceA.push_back(s[kSlotSourceA]);
         }
-        g.marks.push_back(s.IsMarked() ? m_parts.axis.GetFractionNumberAt(9, x, false) : 0);
+        // A marked sample holds the number its row was recorded with.
+        const int recorded = s.IsMarked() ? m_parts.run.RecordedFractionAt(x) : -1;
+        g.marks.push_back(recorded == -1 ? 0 : recorded);
         if (IsMode(mode, DetectionMode::kDualUv)) {
             if (ch.b) {
                 g.sampleB.push_back(s[kSlotSampleB]);

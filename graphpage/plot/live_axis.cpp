@@ -13,27 +13,12 @@
 #include "graphpage/plot/axis_labels.h"
 #include "graphpage/graph_page_window.h"
 #include "graphpage/plot/live_display.h"
-#include "graphpage/plot/live_fraction_number.h"
 #include "graphpage/prefs_store.h"
 #include "graphpage/run_state.h"
-#include "instrument/acquisition_session.h"
-#include "instrument/event_marker.h"
-#include "instrument/fraction_tracker.h"
 #include "platform/c_locale.h"
-#include "platform/clock.h"
 #include "shell/log_key_press.h"
 #include "shell/time_texts.h"
 #include "shell/units.h"
-
-namespace {
-
-// The event marker starts in mode 2 and nothing changes it.
-constexpr int kEventMarkMode = 2;
-// A copy of the run list for the fraction numbers lives this long while the
-// list grows (a paint asks once per mark).
-constexpr uint32_t kFractionCacheMs = 200;
-
-}  // namespace
 
 LiveAxis::LiveAxis(Parts parts) : m_p(std::move(parts)) {
     ConnectAxisControls();
@@ -235,49 +220,6 @@ void LiveAxis::OnBnClickedShowEventMarks() {
 }
 
 void LiveAxis::ShowEventMarks() { m_p.display.RedrawGraph(); }
-
-int LiveAxis::GetFractionNumberAt(int series, double x, bool fromOverlay) {
-    if (m_p.run.FirstCompared() || fromOverlay) return -1;
-    if (const DataSet* opened = m_p.run.DataFile(0)) {
-        // By sample number the plot counts from the file's first sample
-        // number; the file answers for its node index.
-        const bool byPosition = IsPositionAxis(m_xAxisType);
-        return opened->GetFractionAt(byPosition ? x : x - opened->PlotSampleBase(), byPosition);
-    }
-
-    const uint32_t now = platform::TimeMs();
-    const size_t size = m_p.liveRun.RunListSize();
-    if (!m_fractionCacheValid || (size != m_fractionRunList.size() && now - m_fractionCacheTime >= kFractionCacheMs)) {
-        m_fractionRunList = m_p.liveRun.CopyRunList();
-        m_fractionMarks.emplace(m_fractionRunList);
-        m_fractionCacheTime = now;
-        m_fractionCacheValid = true;
-    }
-    // Only a run list of fewer than two samples numbers the marks by these.
-    const std::vector<int> indices = m_fractionRunList.size() < 2 ? m_p.liveRun.EventMarkIndices() : std::vector<int>();
-    LiveFractionQuery query;
-    query.runList = &m_fractionRunList;
-    query.marks = &*m_fractionMarks;
-    query.positionAxis = IsPositionAxis(m_xAxisType);
-    query.deadVolumeDistance = m_p.run.DeadVolumeDistance();
-    query.eventMarkIndices = &indices;
-    query.manualFractionCount = m_p.liveRun.ManualFractionCount();
-    query.eventMarkMode = kEventMarkMode;
-    query.startRecordingWhen = m_p.run.StartRecordingWhen();
-    if (auto session = m_p.run.Session()) {
-        query.hasSession = true;
-        if (instrument::EventMarker* marker = session->GetEventMarker()) {
-            query.hasRunParameters = true;
-            query.startDistance = marker->Settings().start_dist;
-            query.numFractions = marker->Settings().num_fractions;
-        }
-        if (instrument::FractionTracker* tracker = session->GetFractionTracker()) {
-            query.trackerFinished = tracker->IsFinished();
-            query.finalFractionAppended = tracker->HasFinalFraction();
-        }
-    }
-    return LiveFractionNumberAt(query, x);
-}
 
 void LiveAxis::SetXAxisType(XAxisKind kind) {
     m_xAxisType = kind;

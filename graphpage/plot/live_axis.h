@@ -16,7 +16,6 @@
 #include "data/sample_columns.h"
 #include "data/sample_record.h"
 #include "graphpage/live_run_readings.h"
-#include "graphpage/plot/live_fraction_number.h"
 #include "shell/x_axis_kind.h"
 
 class CGraph;
@@ -120,10 +119,6 @@ public:
     void SelectLiveXAxisType();
     // The GRAPH page shown again: the samples choose the axis.
     void ResetToTimeAxis();
-    // The fraction number of the mark nearest to x (live run or opened file).
-    int GetFractionNumberAt(int series, double x, bool fromOverlay);
-    // New samples arrived: the copy of the run list is stale.
-    void InvalidateFractionCache() { m_fractionCacheValid = false; }
     // The scan's range: the view and the mm edit.
     void SetScanXRange(double xMin, double xMax);
     void SelectWindowRadio(int radio);
@@ -166,9 +161,4 @@ private:
     bool m_xAxisChosen = false;
     // The window-size edits' texts of the live page while a file shows its own.
     std::optional<std::pair<std::string, std::string>> m_liveWindowTexts;
-    // The run list as the fraction numbers last read it.
-    std::vector<SampleRecord> m_fractionRunList;
-    std::optional<LiveMarks> m_fractionMarks;  // of m_fractionRunList
-    uint32_t m_fractionCacheTime = 0;
-    bool m_fractionCacheValid = false;
 };

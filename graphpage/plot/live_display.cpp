@@ -5,6 +5,7 @@
 #include <cmath>
 #include <string>
 
+#include "data/data_file_format.h"
 #include "data/export_file_format.h"
 #include "data/data_set.h"
 #include "data/snap_log_range.h"
@@ -35,6 +36,7 @@ int RingSlot(int i) { return i % LiveDisplay::kRingSize; }
 LiveDisplay::LiveDisplay(LiveDisplayHost& host, CGraph& graph, LiveView& view)
     : m_host(host), m_graph(graph), m_view(view) {
     for (auto& ring : m_rings) ring.assign(kRingSize, 0.0);
+    m_positionRing.assign(kRingSize, 0.0);
 }
 
 // ------------------------------------------------------------ reader threads
@@ -57,6 +59,7 @@ void LiveDisplay::AppendSample(const SampleRecord& s, DetectionMode mode, bool t
     }
     if (traits.ownFluorTrace) put(7, s[kSlotFluor]);
     put(9, double(s.mark));
+    q.position = s[kSlotPosition];
     {
         std::lock_guard<std::mutex> lock(m_queueMutex);
         int k = m_ringIndex.load();
@@ -109,6 +112,7 @@ void LiveDisplay::Clear() {
     m_shownIndex = 0;
     m_shownCount = 0;
     for (auto& ring : m_rings) std::fill(ring.begin(), ring.end(), 0.0);
+    std::fill(m_positionRing.begin(), m_positionRing.end(), 0.0);
 }
 
 void LiveDisplay::SetWindowSamples(int samples) {
@@ -185,6 +189,7 @@ bool LiveDisplay::TakeQueued(int waitMs) {
     for (const QueuedSample& q : taken) {
         for (int r = 0; r < kRingCount; ++r)
             if (q.rings & (1u << r)) m_rings[r][q.slot] = q.values[r];
+        m_positionRing[q.slot] = q.position;
     }
     return true;
 }
@@ -258,7 +263,8 @@ PlotContent LiveDisplay::BuildContent() {
     // stored file's stand where its rows put them.
     const bool plainLive = !compare && !file;
     const double deadVolume = m_host.GetDeadVolumeDistance();
-    c.marks = {plainLive && !v.hideEventMarks, true, kMarkHeight, plainLive ? -deadVolume : 0.0};
+    const bool zeroLabelled = !(m_host.HasSession() && m_host.HasStartDistance());
+    c.marks = {plainLive && !v.hideEventMarks, true, kMarkHeight, plainLive ? -deadVolume : 0.0, zeroLabelled};
     c.deadVolumeShift = -deadVolume;
     c.cursors = m_host.GetCursors();
     for (int i = 0; i < PlotContent::kSeriesCount; ++i) {
@@ -377,7 +383,25 @@ void LiveDisplay::PlotLiveByPosition(PlotContent* out) {
     } else {
         hand(ratioShown, ratio, m_host.HasSession() ? X : X2, 6, 2, kSeriesAbsorbance);
     }
-    hand(!v.hideEventMarks, marks, X, 9, 9, kSeriesFractionMarks);
+    if (v.hideEventMarks) {
+        target.HideSeries(9);
+    } else {
+        // Each mark as its row was recorded, so the screen numbers it as the file does.
+        std::vector<int> labels(n, -1);
+        for (int j = 0; j < n; ++j) {
+            const SampleRecord& s = samples[j];
+            if (s.mark == kFractionEventMark)
+                labels[j] = kFractionEventMark;
+            else if (s.mark > 0)
+                labels[j] = m_host.GetRecordedFractionAt(s[kSlotPosition]);
+        }
+        if (out) {
+            out->SetSeriesData(X.data(), marks.data(), n, 9, kSeriesFractionMarks, 1.0);
+            out->SetFractionLabels(9, std::move(labels));
+        } else {
+            m_graph.SetSeriesData(X.data(), marks.data(), n, 9, kSeriesFractionMarks, 1.0, std::move(labels));
+        }
+    }
 
     m_host.RefillDisplayRings();
 }
@@ -483,7 +507,22 @@ void LiveDisplay::PlotLiveByTime(PlotContent* out) {
         trace(ratioAllowed, ratioRing, 2, kSeriesAbsorbance, count, {2, 5});
     }
     trace(traits.ownFluorTrace && on(kTraceFluor), 7, 7, kSeriesFluorescence, count - 1, {7});
-    trace(true, 9, 9, kSeriesFractionMarks, count, {});
+    if (count > 0) {
+        fill(9);
+        std::vector<int> labels(count, -1);
+        for (int i = 0; i < count; ++i) {
+            if (!(y[i] > 0)) continue;
+            int r = m_shownIndex - count + i;
+            if (r < 0) r += window;
+            if (r >= 0 && r < kRingSize) labels[i] = m_host.GetRecordedFractionAt(m_positionRing[r]);
+        }
+        if (out) {
+            out->SetSeriesData(x.data(), y.data(), count, 9, kSeriesFractionMarks, 1.0);
+            out->SetFractionLabels(9, std::move(labels));
+        } else {
+            m_graph.SetSeriesData(x.data(), y.data(), count, 9, kSeriesFractionMarks, 1.0, std::move(labels));
+        }
+    }
 
     m_host.RefillDisplayRings();
 }

@@ -107,6 +107,7 @@ private:
         int slot = 0;
         uint16_t rings = 0;  // bit r: ring r is written
         std::array<double, kRingCount> values{};
+        double position = 0.0;  // the sample's piston position
     };
     // At most this many samples wait for the GUI thread: the rings hold no
     // more slots, so older ones would be overwritten anyway.
@@ -138,6 +139,8 @@ private:
     LiveView& m_view;
 
     std::array<std::vector<double>, kRingCount> m_rings;  // GUI thread only
+    // Each slot's piston position: a mark's row is found by it (GUI thread only).
+    std::vector<double> m_positionRing;
     std::mutex m_queueMutex;
     std::deque<QueuedSample> m_queue;  // guarded by m_queueMutex
     // The queue's side: written under m_queueMutex; readable without it.

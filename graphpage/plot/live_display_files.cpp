@@ -28,6 +28,18 @@ TraceFlags ShownOn(const LiveDisplayHost& host) {
 // the plot draws it in, so the edits and the labels name the same ends.
 AxisRange AsDrawn(double lo, double hi) { return lo == hi ? CGraph::DrawableRange({lo, hi}) : AxisRange{lo, hi}; }
 
+// A file's marks carry the numbers its rows hold.
+void LabelFileMarks(PlotContent& out, const DataSet& file, bool byPosition) {
+    PlotSeriesContent& marks = out.series[PlotContent::kMarksSeries];
+    if (marks.hidden || marks.y.empty()) return;
+    // By sample number the plot counts from the file's first sample number.
+    const double base = byPosition ? 0.0 : file.PlotSampleBase();
+    std::vector<int> labels(marks.y.size(), -1);
+    for (size_t j = 0; j < labels.size() && j < marks.x.size(); ++j)
+        if (marks.y[j] > 0) labels[j] = file.GetFractionAt(marks.x[j] - base, byPosition);
+    marks.labels = std::move(labels);
+}
+
 }  // namespace
 
 void LiveDisplay::PlotDataFile(PlotContent& out) {
@@ -79,6 +91,7 @@ void LiveDisplay::PlotDataFile(PlotContent& out) {
              2);
         if (!v.hideEventMarks) file->PlotChannel(out, 9, byPosition, true);
     }
+    if (!v.hideEventMarks) LabelFileMarks(out, *file, byPosition);
 }
 
 void LiveDisplay::PlotCompareFiles(PlotContent& out) {

@@ -44,6 +44,10 @@ public:
     // the lock was busy.
     virtual bool CopyNewestRunSamples(int n, std::vector<SampleRecord>& out) = 0;
     virtual int GetRecordedCount() const = 0;
+    // The fraction cell the recording gave its row at this piston position,
+    // as the saved file will hold it (a number, -3 "A"); -1 none. A live
+    // mark is labelled with it.
+    virtual int GetRecordedFractionAt(double position) const { return -1; }
     // Text of the window-size count edit and its "HH:MM" reading.
     virtual std::string GetWindowSizeText() const { return {}; }
     virtual int HoursMinutesToSamples(const std::string& text) const { return 0; }

@@ -257,7 +257,10 @@ TEST_F(FileSequence, EachFileShowsWhatAFreshProgramShowsForItAlone) {
                 }
             }
             EXPECT_EQ(marks, 1);
-            EXPECT_EQ(program.Page().Axis().GetFractionNumberAt(9, 1.0, false), 1);
+            graph.grab();
+            const std::vector<CGraph::PaintedMark> painted = graph.PaintedMarks();
+            ASSERT_EQ(painted.size(), 1u);
+            EXPECT_EQ(painted.front().text.toStdString(), "1");
         }
         const Shown got = program.Look();
         const Shown& want = fresh[s.file];

@@ -105,6 +105,55 @@ protected:
 
     static void TypeInto(QLineEdit* edit, const QString& text) { ASSERT_TRUE(ui_events::TypeInto(edit, text)); }
 
+    // The shipped user's 20 fractions over the full stroke (2.89 mm each),
+    // at 4 mm/s, set on SCAN SETUP.
+    void TwentyFractions(const std::string& saveName) {
+        ASSERT_NO_FATAL_FAILURE(
+            ReplaceInTextFile(GetUserSettingsPath(folder_, "Demo"), {{"scanspeed 1.0", "scanspeed 4.0"}}));
+        sim_->SetPistonPosition(300);
+        ASSERT_NO_FATAL_FAILURE(Connect(saveName));
+        RegisterProgramParts();  // the POST-RUN page too
+        page_->PageWindow()->resize(1280, 1024);
+        ASSERT_TRUE(OnModalPage<CScanSetupDlg3>(PAGE_SCAN_SETUP, [&](CScanSetupDlg3& page) {
+            ASSERT_TRUE(GuiWait([&] { return page.Slider() && page.Slider()->isVisible(); }, 5000));
+            TypeInto(page.Edit(F::kStop), "57.8");
+            TypeInto(page.Edit(F::kNumber), "20");
+            platform::PumpEvents(300);
+            EXPECT_EQ(page.Page().Text(F::kDistance), "2.89");
+            QPushButton* next = page.NavButtons() ? page.NavButtons()->Button(CNavButtons::kNext) : nullptr;
+            ASSERT_NE(next, nullptr);
+            ui_events::Click(next, next->rect().center());
+        }));
+    }
+
+    CPostRunDlg* WaitForPostRun() {
+        CPostRunDlg* post = nullptr;
+        GuiWait(
+            [&] {
+                post = dynamic_cast<CPostRunDlg*>(page_->PageObject(PAGE_POST_RUN));
+                return post && post->isVisible();
+            },
+            120000);
+        return post && post->isVisible() ? post : nullptr;
+    }
+
+    // The painted labels, "-" for a mark drawn without one.
+    static std::vector<std::string> Labels(const std::vector<CGraph::PaintedMark>& marks) {
+        std::vector<std::string> out;
+        for (const auto& m : marks) out.push_back(m.text.isEmpty() ? "-" : m.text.toStdString());
+        return out;
+    }
+
+    // The file's fraction cells in row order, as the labels read them.
+    static std::vector<std::string> FileLabels(const DataSet& file) {
+        std::vector<std::string> out;
+        for (const DataSetNode& node : file.Nodes()) {
+            if (node.fraction >= 0) out.push_back(std::to_string(node.fraction));
+            if (node.fraction == -3) out.push_back("A");
+        }
+        return out;
+    }
+
     std::unique_ptr<ScanUser> user_;
 };
 
@@ -114,31 +163,10 @@ protected:
 // run ends, then the saved file is opened; by position and by sample number
 // every mark the graph draws carries the number its row has in the file.
 TEST_F(FractionMarksProgram, EveryMarkIsNumberedWithItsOwnNumber) {
-    ASSERT_NO_FATAL_FAILURE(
-        ReplaceInTextFile(GetUserSettingsPath(folder_, "Demo"), {{"scanspeed 1.0", "scanspeed 4.0"}}));
-    sim_->SetPistonPosition(300);
-    ASSERT_NO_FATAL_FAILURE(Connect("twenty.csv"));
-    RegisterProgramParts();  // the POST-RUN page too
-    page_->PageWindow()->resize(1280, 1024);
-    ASSERT_TRUE(OnModalPage<CScanSetupDlg3>(PAGE_SCAN_SETUP, [&](CScanSetupDlg3& page) {
-        ASSERT_TRUE(GuiWait([&] { return page.Slider() && page.Slider()->isVisible(); }, 5000));
-        TypeInto(page.Edit(F::kStop), "57.8");
-        TypeInto(page.Edit(F::kNumber), "20");
-        platform::PumpEvents(300);
-        EXPECT_EQ(page.Page().Text(F::kDistance), "2.89");
-        QPushButton* next = page.NavButtons() ? page.NavButtons()->Button(CNavButtons::kNext) : nullptr;
-        ASSERT_NE(next, nullptr);
-        ui_events::Click(next, next->rect().center());
-    }));
+    ASSERT_NO_FATAL_FAILURE(TwentyFractions("twenty.csv"));
     PressKey(Qt::Key_F1);
-    CPostRunDlg* post = nullptr;
-    ASSERT_TRUE(GuiWait(
-        [&] {
-            post = dynamic_cast<CPostRunDlg*>(page_->PageObject(PAGE_POST_RUN));
-            return post && post->isVisible();
-        },
-        120000))
-        << ::testing::PrintToString(user_->boxes);
+    CPostRunDlg* post = WaitForPostRun();
+    ASSERT_NE(post, nullptr) << ::testing::PrintToString(user_->boxes);
     const int width = page_->Graph().width();
 
     // The run as it ended, by position: its marks numbered from the start's 0.
@@ -243,6 +271,56 @@ TEST_F(FractionMarksProgram, EveryMarkIsNumberedWithItsOwnNumber) {
     EXPECT_EQ(shownNow(), shownBefore) << "SAVE GRAPH DATA, AUTO-ALIGN, RESET ALIGNMENT as the run left them";
     // The file's opening resumed the display: PAUSE reads so, in its row.
     ExpectEndedRunControls(window, "PAUSE (F3)");
+}
+
+// STOP clicked a few fractions into the same run: the mark that closes the
+// last fraction stands, as every mark, a dead volume before its row. On the
+// live plot as the run ended, and in the saved file reopened, each mark reads
+// what the file's fraction cell of it says.
+TEST_F(FractionMarksProgram, AnEarlyStopsClosingMarkReadsAsTheFileNumbersIt) {
+    ASSERT_NO_FATAL_FAILURE(TwentyFractions("early.csv"));
+    auto* start = page_->PageWindow()->ControlAs<QPushButton>(kIdStartButton);
+    ASSERT_NE(start, nullptr);
+    PressKey(Qt::Key_F1);
+    // A few fractions in, as the plot shows them.
+    auto liveMarks = [&] {
+        int n = 0;
+        for (const SampleRecord& s : page_->Intake().RunList().CopyAll()) n += s.IsMarked() ? 1 : 0;
+        return n;
+    };
+    ASSERT_TRUE(GuiWait([&] { return liveMarks() >= 4; }, 90000)) << ::testing::PrintToString(user_->boxes);
+    ASSERT_TRUE(start->isVisible() && start->isEnabled());
+    ui_events::Click(start, start->rect().center());
+    CPostRunDlg* post = WaitForPostRun();
+    ASSERT_NE(post, nullptr) << ::testing::PrintToString(user_->boxes);
+    ASSERT_EQ(page_->Axis().XAxisType(), XAxisKind::kPosition);
+    const std::vector<std::string> live = Labels(Marks());
+    Shot("fraction_marks_early_stop_live.png");
+
+    QPushButton* yes = post->Button(CPostRunDlg::kIdSaveYes);
+    ASSERT_TRUE(yes && yes->isVisible() && yes->isEnabled());
+    ui_events::Click(yes, yes->rect().center());
+    ASSERT_EQ(user_->saveDialogs, 1);
+    const std::string savedPath = platform::JoinPath(folder_, "early.csv");
+    DataSet saved(savedPath);
+    ASSERT_TRUE(saved.m_loaded) << saved.GetReadMessage();
+    const std::vector<std::string> file = FileLabels(saved);
+    ASSERT_GE(file.size(), 4u);
+    ASSERT_LT(file.size(), 15u) << "the run was stopped early";
+    EXPECT_EQ(live, file) << "live " << ::testing::PrintToString(live) << " file " << ::testing::PrintToString(file);
+
+    // The file reopened reads the same.
+    for (int id : {CPostRunDlg::kIdLastNo, CPostRunDlg::kIdAnotherYes}) {
+        QPushButton* button = post->Button(id);
+        ASSERT_TRUE(GuiWait([&] { return button->isVisible() && button->isEnabled(); }, 20000)) << id;
+        ui_events::Click(button, button->rect().center());
+    }
+    ASSERT_TRUE(GuiWait([&] { return page_->PageWindow()->isVisible() && !page_->Switcher().SwitchPending(); }, 30000));
+    user_->fileNames = {savedPath};
+    ClickMenu("File", ID_FILE_OPEN_DATA_FILE);
+    ASSERT_TRUE(GuiWait([&] { return page_->Run().DataFile(0) != nullptr && !QApplication::activeModalWidget(); },
+                        30000));
+    EXPECT_EQ(Labels(Marks()), file) << "reopened";
 }
 
 // A stop that would end inside a fraction is lengthened so the last one is

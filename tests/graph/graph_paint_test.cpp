@@ -110,9 +110,10 @@ TEST_F(GraphPaint, FractionMarkWithItsLabelBox) {
         h.runData = true;
         CGraph g;
         g.SetMainWindow(&h);
-        MarksContent(g, {0.0, 10.0});
+        // "0" stays blank during a run with a start distance: the page says so with the marks.
+        MarksContent(g, {0.0, 10.0}, {0.0, 5.0}, {0.0, 5.0}, 0.1, 0.0, XAxisKind::kPosition, 0.0, !c.session);
         std::vector<double> x{0, 1, 2, 3, 4, 5}, y{0, 0, 0, 1, 1, 0};
-        g.SetSeriesData(x.data(), y.data(), 6, 9, kSeriesFractionMarks, 1.0);
+        g.SetSeriesData(x.data(), y.data(), 6, 9, kSeriesFractionMarks, 1.0, MarkLabels(h, x));
         const QImage image = RenderGraph(g, 200, 200);
         SCOPED_TRACE(c.number);
         EXPECT_EQ(ColumnExtent(image, 60),
@@ -148,7 +149,7 @@ TEST_F(GraphPaint, LongRunSeenWholeDrawsAMarkAColumnAndWholeNumbersOverTheTrace)
     // Ten pixels of marks lie left of the window, their numbers within reach.
     MarksContent(g, {200.0, rows + 200.0}, {0.0, 1.0}, {0.0, 1.0}, 0.9);
     g.SetSeriesData(x.data(), trace.data(), rows, 0, kSeriesAbsorbance, 1.0);
-    g.SetSeriesData(x.data(), marks.data(), rows, 9, kSeriesFractionMarks, 1.0);
+    g.SetSeriesData(x.data(), marks.data(), rows, 9, kSeriesFractionMarks, 1.0, MarkLabels(h, x));
     const QImage image = RenderGraph(g, W, H);
 
     const std::vector<CGraph::PaintedMark> drawn = g.PaintedMarks();

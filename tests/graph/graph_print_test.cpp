@@ -71,7 +71,6 @@ TEST(GraphPrint, PageGeometryFollowsTheInchLayoutAtAnyResolution) {
 TEST(GraphPrint, DrawsTheSeriesFrameAndMarksInTargetDots) {
     EnsureQtApp();
     GraphTestHost host;
-    host.fractions = {{10.0, 1}, {20.0, 2}};
     CGraph graph;
     graph.SetMainWindow(&host);
     graph.resize(463, 286);
@@ -85,6 +84,7 @@ TEST(GraphPrint, DrawsTheSeriesFrameAndMarksInTargetDots) {
     // Fraction marks: a mark at x 10 and x 20.
     const double mx[] = {0.0, 10.0, 10.5, 20.0}, my[] = {0.0, 1.0, 0.0, 1.0};
     content.SetSeriesData(mx, my, 4, CGraph::kMarksSeries, kSeriesFractionMarks, 1.0);
+    content.SetFractionLabels(CGraph::kMarksSeries, {-1, 1, -1, 2});
     content.marks = {true, true, 0.1, 0.0};
     content.series[CGraph::kMarksSeries].color = 0x00FF00;
     graph.SetContent(content);

@@ -9,14 +9,9 @@
 
 namespace {
 
+// The marks numbered 1, 2, ... as the page hands them.
 struct NumberedMarks : GraphTestHost {
     std::vector<double> markPositions;
-    int GetFractionNumberAt(int, double x, bool) override {
-        for (size_t k = 0; k < markPositions.size(); ++k) {
-            if (std::fabs(markPositions[k] - x) < 1e-9) return int(k) + 1;
-        }
-        return -1;
-    }
 };
 
 TEST(GraphScreenshot, RunWithPeaksAndFractionMarks) {
@@ -43,12 +38,13 @@ TEST(GraphScreenshot, RunWithPeaksAndFractionMarks) {
         if (i > 0 && i % 800 == 0) {
             marks[i] = 1.0;
             host.markPositions.push_back(x[i]);
+            host.fractions[x[i]] = int(host.markPositions.size());
         }
     }
     graph.SetSeriesData(x.data(), absA.data(), n, 2, kSeriesAbsorbance, 1.0);
     graph.SetSeriesData(x.data(), absB.data(), n, 5, kSeriesAbsorbance, 1.0);
     graph.SetSeriesData(x.data(), ratio.data(), n, 6, kSeriesAbsorbance, 1.0);
-    graph.SetSeriesData(x.data(), marks.data(), n, 9, kSeriesFractionMarks, 1.0);
+    graph.SetSeriesData(x.data(), marks.data(), n, 9, kSeriesFractionMarks, 1.0, MarkLabels(host, x));
     graph.SetCursors(true, {40.0});
 
     const QImage image = RenderGraph(graph, 1100, 850);

@@ -235,13 +235,14 @@ TEST_F(GraphSeriesTest, PenWidthIndexBeyondNineIgnored) {
 TEST_F(GraphSeriesTest, UpdateDuringPaintIsDropped) {
     struct PaintingHost : GraphTestHost {
         CGraph* graph = nullptr;
-        int GetFractionNumberAt(int, double, bool) override {
+        // Asked while the mark is painted.
+        double GetDeadVolumeDistance() const override {
             std::thread reader([this] {
                 std::vector<double> x(5, 1.0), y(5, 1.0);
                 graph->SetSeriesData(x.data(), y.data(), 5, 0, 0, 1.0);
             });
             reader.join();
-            return 1;
+            return 0.0;
         }
     } h;
     CGraph g;

@@ -22,7 +22,7 @@ struct GraphTestHost : GraphHost {
     bool runData = false;
     bool liveView = false;
     double deadVolume = 0.0;
-    std::map<double, int> fractions;  // x -> fraction number; -1 elsewhere
+    std::map<double, int> fractions;  // x -> the fraction label a page hands; -1 elsewhere
     int markerCount = 0;
     bool markerMoving = false;
     int markerRow = 0;
@@ -40,10 +40,6 @@ struct GraphTestHost : GraphHost {
     bool HasRunData() const override { return runData; }
     bool IsLiveViewShown() const override { return liveView; }
     double GetDeadVolumeDistance() const override { return deadVolume; }
-    int GetFractionNumberAt(int, double x, bool) override {
-        auto it = fractions.find(x);
-        return it == fractions.end() ? -1 : it->second;
-    }
     int GetDataMarkerCount() const override { return markerCount; }
     bool IsDataMarkerMoving(int) const override { return markerMoving; }
     int GetDataMarkerRow(int) const override { return markerRow; }
@@ -51,18 +47,29 @@ struct GraphTestHost : GraphHost {
     void UpdateDataMarkerReadouts() override { ++readoutUpdates; }
 };
 
+// The labels a page hands with marks at x: the host's table's, -1 elsewhere.
+inline std::vector<int> MarkLabels(const GraphTestHost& h, const std::vector<double>& x) {
+    std::vector<int> labels;
+    for (double v : x) {
+        const auto it = h.fractions.find(v);
+        labels.push_back(it == h.fractions.end() ? -1 : it->second);
+    }
+    return labels;
+}
+
 // Hands the graph a content of fraction marks of the given style and
 // ranges and no series yet; a test then feeds series as a run's refresh
 // does.
 inline void MarksContent(CGraph& g, AxisRange x, AxisRange y = {0.0, 5.0}, AxisRange yy = {0.0, 5.0},
                          double markHeight = 0.1, double markXOffset = 0.0,
-                         XAxisKind axis = XAxisKind::kPosition, double deadVolumeShift = 0.0) {
+                         XAxisKind axis = XAxisKind::kPosition, double deadVolumeShift = 0.0,
+                         bool zeroLabelled = true) {
     PlotContent c;
     c.xAxis = axis;
     c.x = x;
     c.y = y;
     c.yy = yy;
-    c.marks = {true, true, markHeight, markXOffset};
+    c.marks = {true, true, markHeight, markXOffset, zeroLabelled};
     c.deadVolumeShift = deadVolumeShift;
     g.SetContent(c);
 }

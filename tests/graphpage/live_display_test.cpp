@@ -17,6 +17,7 @@
 #include <cmath>
 #include <mutex>
 #include <set>
+#include <map>
 #include <thread>
 
 #include "data/data_set.h"
@@ -24,7 +25,6 @@
 #include "graph/graph.h"
 #include "graphpage/plot/axis_labels.h"
 #include "platform/try_lock_for.h"
-#include "graphpage/plot/live_fraction_number.h"
 #include "tests/support/mode_number.h"
 #include "tests/support/qt_app.h"
 
@@ -287,6 +287,63 @@ TEST_F(LiveDisplayTest, TimeWindowFromTheWindowSizeText) {
         d.PlotLiveByTime();
         EXPECT_EQ(p.view.xMin, c.xMin) << c.text;
         EXPECT_EQ(p.view.xMax, c.xMax) << c.text;
+    }
+}
+
+// The live marks carry the cells the recording gave their rows, found by
+// the rows' positions, on either axis, in the whole content and in the
+// once-a-second feed; a mark no row was recorded for has no number.
+TEST_F(LiveDisplayTest, LiveMarksReadTheirRecordedCells) {
+    struct RecordedPage : TestPage {
+        std::map<double, int> recorded{{2.0, 0}, {5.0, 1}, {8.0, 2}, {10.0, -3}};
+        int GetRecordedFractionAt(double position) const override {
+            const auto it = recorded.find(position);
+            return it == recorded.end() ? -1 : it->second;
+        }
+    };
+    struct Case {
+        const char* name;
+        XAxisKind axis;
+        bool whole;  // RedrawGraph's content, else the feed's own plot
+    };
+    const Case cases[] = {
+        {"position, content", XAxisKind::kPosition, true},
+        {"position, feed", XAxisKind::kPosition, false},
+        {"samples, content", XAxisKind::kSamples, true},
+        {"samples, feed", XAxisKind::kSamples, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordedPage p;
+        p.axisType = c.axis;
+        p.traces[kTraceAbsA] = true;
+        p.view.xMin = 0;
+        p.view.xMax = 11;
+        CGraph g;
+        g.SetMainWindow(&p);
+        LiveDisplay d(p, g, p.view);
+        d.SetWindowSamples(LiveDisplay::kRingSize);
+        for (int i = 1; i <= 10; ++i) {
+            const bool marked = i == 2 || i == 5 || i == 7 || i == 8 || i == 10;
+            const SampleRecord s = Sample(i, 0.1 * i, 0.5, marked ? 1 : 0);
+            p.runList.push_back(s);
+            d.AppendSample(s, ModeNumber(p.mode), c.axis == XAxisKind::kSamples);
+        }
+        d.RedrawGraph();
+        if (!c.whole) {
+            if (c.axis == XAxisKind::kPosition)
+                d.PlotLiveByPosition();
+            else
+                d.PlotLiveByTime();
+        }
+        QImage image(440, 200, QImage::Format_RGB32);
+        QPainter painter(&image);
+        g.Render(painter, image.width(), image.height());
+        painter.end();
+        std::vector<std::string> labels;
+        for (const CGraph::PaintedMark& m : g.PaintedMarks())
+            labels.push_back(m.text.isEmpty() ? "-" : m.text.toStdString());
+        EXPECT_EQ(labels, (std::vector<std::string>{"0", "1", "-", "2", "A"}));
     }
 }
 
@@ -554,11 +611,15 @@ TEST_F(LiveDisplayTest, YUnitsPerPixelOfAFlatGraph) {
 // A run of 8,000 samples with peaks and a fraction mark every 8 mm, plotted
 // by position the way the live view draws it; kept as a picture.
 TEST_F(LiveDisplayTest, LiveRunScreenshot) {
+    // The recording numbered the marks 1, 2, ... in position order.
     struct NumberingPage : TestPage {
-        int GetFractionNumberAt(int, double x, bool) override {
-            LiveFractionQuery q;
-            q.runList = &runList;
-            return LiveFractionNumberAt(q, x);
+        int GetRecordedFractionAt(double position) const override {
+            int number = 0;
+            for (const SampleRecord& s : runList) {
+                if (s.mark > 0) ++number;
+                if (s[kSlotPosition] == position) return s.mark > 0 ? number : -1;
+            }
+            return -1;
         }
         bool HasRunData() const override { return true; }
     } p;

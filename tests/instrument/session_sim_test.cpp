@@ -8,10 +8,12 @@
 #include <functional>
 #include <memory>
 
+#include "data/data_file_format.h"
 #include "data/export_file_format.h"
 #include "data/rotor_table.h"
 #include "instrument/acquisition_session.h"
 #include "instrument/event_marker.h"
+#include "instrument/fraction_tracker.h"
 #include "instrument/pelko_device.h"
 #include "instrument/vek_device.h"
 #include "platform/clock.h"
@@ -283,6 +285,17 @@ TEST_F(SessionSimTest, ControllerSessionReadsDetectorAndPulsesAtFractionBoundari
     for (const TempFileRecord& row : session->GetRecording().GetRows())
         if (row.mark > 0) marks.push_back(row.mark);
     EXPECT_EQ(marks, (std::vector<int>{1, 2, 3}));
+    // Each marked row's cell is kept by its position, for the live plot's
+    // labels; the run end's dead-volume fraction is the file's "A".
+    FractionTracker& tracker = *session->GetFractionTracker();
+    for (const TempFileRecord& row : session->GetRecording().GetRows())
+        if (row.marked) EXPECT_EQ(tracker.RowMarkAt(row.position), row.mark) << row.position;
+    EXPECT_FALSE(tracker.RowMarkAt(7.9).has_value());
+    SampleRecord end = s;
+    end[kSlotPosition] = end[kSlotPosition2] = 9.0;
+    tracker.AddFinalFraction(1.0);
+    EXPECT_TRUE(session->AddSample(end, true));
+    EXPECT_EQ(tracker.RowMarkAt(9.0), kFractionAppended);
     session->EndRecording();
     EXPECT_TRUE(platform::FileExists(tempPath)) << "kept for Rescue Lost Data";
     const station_sim::DetectorRecord seen = sim->Detector();
