@@ -206,6 +206,8 @@ DetectionMode DataSet::GetDetectionMode() const {
     using M = DetectionMode;
     // The older absorbance/event layouts hold one absorbance channel.
     if (IsAbsorbanceEventFile()) return M::kSingleUv;
+    // Absorbance A and fluorescence, as its column line says (it has no header).
+    if (IsLayout(DataFileLayout::LegacyDualPositionFluor)) return M::kUvSingleFluorescence;
     switch (Family()) {
         case LayoutFamily::SingleOd: return M::kSingleUv;
         case LayoutFamily::OdSingleFluor: return M::kUvSingleFluorescence;

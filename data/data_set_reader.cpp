@@ -393,8 +393,14 @@ void DataSet::ReadRows(ChunkedFile& src, int layout) {
     // (a full disk) or never finished. Its numbers are not the sample's.
     const std::string_view torn = text_fields::Trim(src.Text());
     if (!ended && !torn.empty()) {
-        ++m_skippedRows;
-        if (firstBad.empty()) firstBad = std::string(torn.substr(0, 200));
+        if (layout >= kWrittenLayoutCount) {
+            // The older layouts come from earlier recorders, not from a write
+            // cut short: a last line without its line end is a row too.
+            ReadRowLines(std::string(torn) + "\n", layout, batches, firstBad);
+        } else {
+            ++m_skippedRows;
+            if (firstBad.empty()) firstBad = std::string(torn.substr(0, 200));
+        }
     }
     if (m_skippedRows > 0)
         m_readMessage = platform::CFormat("Data file contains %d invalid line(s), which were skipped. First: %s",
@@ -494,7 +500,11 @@ void DataSet::ParseRowLines(std::string_view rows, int layout, SampleColumns& no
             if (Scan(line, "%lf, %lf, %lf, %lf, %lf, %lf, %lf, %lf", v, 8) != 8) continue;
             DataSetNode node;
             SampleRecord& s = node.sample;
-            s[0] = v[0], s[1] = v[1], s[2] = v[2], s[3] = v[3], s[9] = v[4], s[6] = v[5], s[10] = v[6], s[7] = v[7];
+            // An absorbance channel A and a fluorescence channel B: the file
+            // reads as UV + fluorescence, its Fluorescence column where such
+            // files keep their fluorescence. Channel B's raw counts have no
+            // place in that mode.
+            s[0] = v[0], s[1] = v[1], s[9] = v[4], s[6] = v[5], s[10] = v[6], s[kSlotSampleB] = v[7];
             nodes.push_back(node);
         }
         return;
@@ -523,19 +533,17 @@ void DataSet::ParseRowLines(std::string_view rows, int layout, SampleColumns& no
             if (HasLetter(row)) {
                 batch.lower = Lower(row);
                 row = batch.lower;
-                // The older layouts have no missing value: the row is skipped, and told so.
-                if (Contains(row, "nan") || Contains(row, "inf")) {
-                    ++batch.skipped;
-                    if (batch.firstBad.empty()) batch.firstBad = row.substr(0, 200);
-                    continue;
-                }
+                // The older layouts have no missing value: such a row is passed over.
+                if (Contains(row, "nan") || Contains(row, "inf")) continue;
             }
             DataSetNode node;
             const double previousOd = !nodes.empty() ? nodes.Value(nodes.size() - 1, 6) : 0.0;
             bool outOfRange = false;
-            ok = ParseLegacyRow(row, layout, node, previousOd, &outOfRange);
-            if (ok) nodes.push_back(node);
-            if (ok && outOfRange && ++batch.outOfRange == 1) batch.firstOutOfRange = row.substr(0, 200);
+            // A row of an older layout that does not read is passed over
+            // without a word, as layout 25's unreadable lines are.
+            if (ParseLegacyRow(row, layout, node, previousOd, &outOfRange)) nodes.push_back(node);
+            if (outOfRange && ++batch.outOfRange == 1) batch.firstOutOfRange = row.substr(0, 200);
+            continue;
         }
         if (!ok) {
             ++batch.skipped;

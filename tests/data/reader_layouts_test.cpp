@@ -158,8 +158,9 @@ TEST(ReaderLayouts, OlderLayouts) {
         EXPECT_EQ(ds.Layout(), DataFileLayout::LegacySampleSourceAbs);
         EXPECT_EQ(ds.Family(), LayoutFamily::None);
         EXPECT_FALSE(ds.IsLayout(DataFileLayout::LegacyWithPosition));
-        ASSERT_EQ(ds.GetSampleCount(), 3);
-        EXPECT_EQ(ds.GetSkippedRowCount(), 1);
+        ASSERT_EQ(ds.GetSampleCount(), 3);  // "bad, row" passed over, without a word
+        EXPECT_EQ(ds.GetSkippedRowCount(), 0);
+        EXPECT_EQ(ds.GetReadMessage(), "");
         EXPECT_DOUBLE_EQ(ds.GetSampleAt(1)->Value(kSlotOdB), 0.194);
         EXPECT_DOUBLE_EQ(ds.GetSampleAt(1)->Value(kSlotSampleB), 160.0);
         EXPECT_EQ(ds.GetDetectionMode(), DetectionMode::kDualUv);  // no run header: counted as dual OD
@@ -219,8 +220,13 @@ TEST(ReaderLayouts, OlderLayouts) {
         EXPECT_DOUBLE_EQ(s[kSlotPosition], 6.5);
         EXPECT_DOUBLE_EQ(s[kSlotOdA], 0.7);
         EXPECT_DOUBLE_EQ(s[kSlotPosition2], 6.7);
-        EXPECT_DOUBLE_EQ(s[kSlotOdB], 90.0);
+        // Absorbance A and fluorescence: read as a UV + fluorescence file,
+        // its fluorescence where such a file keeps it.
+        EXPECT_DOUBLE_EQ(s[kSlotSampleB], 90.0);
+        EXPECT_DOUBLE_EQ(s[kSlotOdB], 0.0);
         EXPECT_TRUE(ds.HasFluorescence());
+        EXPECT_EQ(ds.GetDetectionMode(), DetectionMode::kUvSingleFluorescence);
+        EXPECT_EQ(ds.GetReadMessage(), "");
     }
 }
 

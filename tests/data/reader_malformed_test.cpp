@@ -135,6 +135,42 @@ TEST(ReaderMalformed, RowWithoutLineEndIsNoRow) {
     }
 }
 
+// The older layouts pass over every line that does not read (a wrong count,
+// text, nan or inf) without a word, each alike; their last line is a row
+// also without its line end.
+TEST(ReaderMalformed, OlderLayoutsPassOverLinesThatDoNotReadWithoutAWord) {
+    const std::string folder = FreshTestFolder();
+    struct Case {
+        const char* name;
+        std::string text;
+        int samples;
+        double lastOdA;
+    } cases[] = {
+        {"18", "sampleA, sourceA, absA, sampleB, sourceB, absB\n1, 2, 0.3, 1, 2, 0.3\nbad, row\n1, 2, nan, 1, 2, 0.3\n"
+               "1, 2, 0.3, 1, 2\n1, 2, 0.4, 1, 2, 0.3",
+         2, 0.4},
+        {"19", "rawA, refA, absA, rawB, refB, absB\n1, 2, inf, 1, 2, 0.3\n1, 2, 0.5, 1, 2, 0.3\n", 1, 0.5},
+        {"20", "sampleA, sourceA, absA, sampleB, sourceB, absB, pos(mm)\n1, 2, 0.3, 1, 2, 0.3, 0.5\n1, 2, 0.3, 1, 2, 0.3\n"
+               "1, 2, 0.6, 1, 2, 0.3, 1.0",
+         2, 0.6},
+        {"22", "Distance(mm), Absorbance, Event\n0.0, 0.10, 0\nnote\n1.0, 0.20, 1\n", 2, 0.2},
+        {"25", "SampleA, SourceA, SampleB, SourceB, PositionA, AbsA, PositionB, Fluorescence\n1, 2, 3, 4, 5.5, 0.6, 5.7, 80\n"
+               "not a row\n11, 12, 13, 14, 6.5, 0.7, 6.7, 90",
+         2, 0.7},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = folder + "/older.csv";
+        platform::AtomicReplace(path, platform::ToDiskText(c.text));
+        DataSet ds(path);
+        ASSERT_TRUE(ds.m_loaded) << ds.GetReadMessage();
+        ASSERT_EQ(ds.GetSampleCount(), c.samples);
+        EXPECT_DOUBLE_EQ(ds.GetAbsAAt(c.samples - 1), c.lastOdA);
+        EXPECT_EQ(ds.GetSkippedRowCount(), 0);
+        EXPECT_EQ(ds.GetReadMessage(), "");
+    }
+}
+
 TEST(ReaderMalformed, TruncatedFileKeepsCompleteRows) {
     std::string bytes;
     ASSERT_TRUE(platform::ReadFileBytes(Fixture("layout01_distance_dual_od.csv"), bytes));
@@ -206,8 +242,7 @@ TEST(ReaderMalformed, LargeFileReadsAsOnePass) {
 
 // Values that are not numbers (nan, inf) in a row are told when the file is
 // read: the current layouts read them as missing values and count their rows
-// (a ratio's own "nan" marker aside, which the recorder writes); the older
-// layouts, which have no missing value, skip such a row and count it.
+// (a ratio's own "nan" marker aside, which the recorder writes).
 TEST(ReaderMalformed, RowsWithValuesThatAreNotNumbersAreTold) {
     const std::string folder = FreshTestFolder();
     const std::string single = std::string(kColumnLine) + "\n1000, 2000, 0.50, 0.301030, , \n";
@@ -226,8 +261,6 @@ TEST(ReaderMalformed, RowsWithValuesThatAreNotNumbersAreTold) {
         {"ratio marker", dual + "4000, 4000, 4000, 4000, 0.75, 0.000000, 0.000000, nan, , \n", 0, 0, nullptr},
         {"ratio infinite", dual + "4000, 4000, 0, 4000, 0.75, 0.000000, 0.000000, inf, , \n", 1, 0,
          "4000, 4000, 0, 4000, 0.75, 0.000000, 0.000000, inf, ,"},
-        {"older layout", "sampleA, sourceA, absA, sampleB, sourceB, absB\n1, 2, 0.3, 1, 2, 0.3\n1, 2, nan, 1, 2, 0.3\n",
-         0, 1, "1, 2, nan, 1, 2, 0.3"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
