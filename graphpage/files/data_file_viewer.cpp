@@ -360,9 +360,8 @@ void DataFileViewer::ShowOpenedFile(const DataSet& file) {
     }
     axis.KeepLiveWindow();
     axis.IgnoreWindowEdits();
-    // A file without positions has no width in mm: the live one stays shown.
     if (byPosition) axis.ShowWindowSizeMm(hi - lo);
-    else axis.ShowKeptLiveWindowMm();
+    else axis.ShowNoWindowMm();
     axis.ShowWindowSizeCount(byPosition ? count : hi - lo);
     view.xMin = lo;
     view.xMax = hi;

@@ -32,10 +32,9 @@ void LiveAxis::KeepLiveWindow() {
     if (!m_liveWindowTexts) m_liveWindowTexts = std::make_pair(EditText(kIdWindowMm), EditText(kIdWindowCount));
 }
 
-void LiveAxis::ShowKeptLiveWindowMm() {
-    if (!m_liveWindowTexts) return;
+void LiveAxis::ShowNoWindowMm() {
     IgnoreWindowEdits();
-    SetEditText(kIdWindowMm, m_liveWindowTexts->first);
+    SetEditText(kIdWindowMm, std::string());
 }
 
 void LiveAxis::RestoreLiveWindow() {

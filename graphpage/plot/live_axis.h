@@ -63,8 +63,9 @@ public:
     // what prefs.cfg keeps) until the file closes and it comes back.
     void KeepLiveWindow();
     void RestoreLiveWindow();
-    // The kept live width in mm shown again (a file without positions has none).
-    void ShowKeptLiveWindowMm();
+    // A file without positions has no width in mm: the greyed edit is empty,
+    // whatever the live page or a file before showed in it.
+    void ShowNoWindowMm();
 
     // The visible X window (mm on the position axis, sample numbers on the
     // time axis) and a way to set it: the graph and its labels follow.

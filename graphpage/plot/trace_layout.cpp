@@ -269,9 +269,11 @@ std::array<std::optional<std::string>, kTraceCount> TraceLabels(const TraceLabel
                                   ? platform::CFormat("%.0fnm/%.0fnm", run.wavelengthA, run.wavelengthB)
                                   : std::string("AbsA/AbsB");
     }
+    // A fluorescence channel without a dye named is still named as one (not
+    // left with what a file or run before wrote on its box).
     if (t.fluorescence) {
-        if (run.fluor1Name) labels[t.ownFluorTrace ? kTraceFluor : kTraceSampleB] = *run.fluor1Name;
-        if (t.twoFluorescence && run.fluor2Name) labels[kTraceSourceB] = *run.fluor2Name;
+        labels[t.ownFluorTrace ? kTraceFluor : kTraceSampleB] = run.fluor1Name.value_or(t.ownFluorTrace ? "Fluor" : "Fluor1");
+        if (t.twoFluorescence) labels[kTraceSourceB] = run.fluor2Name.value_or("Fluor2");
     }
     return labels;
 }

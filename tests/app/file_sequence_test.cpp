@@ -193,20 +193,27 @@ protected:
 TEST_F(FileSequence, EachFileShowsWhatAFreshProgramShowsForItAlone) {
     // A step opens a file, or lays an overlay over the opened one and
     // removes it again. Each kind follows another kind.
+    // No file here holds a row the user must be told of: the older layouts
+    // pass over their lines that do not read without a word.
     struct Step {
         const char* file;
         const char* overlay = nullptr;
+        // The name on its fluorescence switch (Sample B's box in its mode):
+        // a fluorescence channel is named as one, never "Abs B".
+        const char* fluorescence = nullptr;
     };
     const Step steps[] = {
+        {"legacy18_sample_source_abs.csv"},
         {"layout09_time_single_od.csv"},
         {"legacy20_with_position.csv"},
         {"layout05_distance_single_fluor.csv"},
         {"legacy22_absorbance_event.csv"},
-        {"layout04_distance_od_single_fluor.csv"},
+        {"layout04_distance_od_single_fluor.csv", nullptr, "FITC"},
+        {"legacy25_dual_position_fluor.csv", nullptr, "Fluor1"},
         {"legacy18_sample_source_abs.csv"},
         {"layout16_time_dual_fluor.csv"},
         {"layout01_distance_dual_od.csv", "layout00_distance_single_od.csv"},
-        {"legacy25_dual_position_fluor.csv"},
+        {"legacy25_dual_position_fluor.csv", nullptr, "Fluor1"},
         {"layout07_distance_dual_fluor.csv"},
         {"legacy23_absorbance_fraction.csv"},
         {"layout06_distance_od_dual_fluor.csv"},
@@ -227,18 +234,26 @@ TEST_F(FileSequence, EachFileShowsWhatAFreshProgramShowsForItAlone) {
         const std::string dir = JoinPath(base, std::string("fresh_") + s.file);
         MakeFolders(dir);
         Program program(dir);
+        program.boxes.clear();  // the start's own notes (no rotor table here)
         program.Open(kFixtures + s.file);
         ASSERT_NE(program.Page().Run().DataFile(0), nullptr);
+        EXPECT_TRUE(program.boxes.empty()) << program.boxes.front();
         fresh[s.file] = program.Look();
     }
 
     const std::string dir = JoinPath(base, "sequence");
     MakeFolders(dir);
     Program program(dir);
+    // The live page's window as a run leaves it: a width of its own in mm.
+    auto* width = program.Page().PageWindow()->ControlAs<QLineEdit>(kIdWindowMm);
+    ASSERT_TRUE(width && ui_events::TypeInto(width, "41.05"));
+    ui_events::KeyDown(width, Qt::Key_Return);
     for (const Step& s : steps) {
         SCOPED_TRACE(s.file);
+        program.boxes.clear();
         program.Open(kFixtures + s.file);
         ASSERT_NE(program.Page().Run().DataFile(0), nullptr);
+        EXPECT_TRUE(program.boxes.empty()) << program.boxes.front();
         if (s.overlay) {
             program.PressOverlay(kFixtures + s.overlay);
             ASSERT_TRUE(program.Page().Overlay().HasOverlay());
@@ -263,6 +278,12 @@ TEST_F(FileSequence, EachFileShowsWhatAFreshProgramShowsForItAlone) {
             EXPECT_EQ(painted.front().text.toStdString(), "1");
         }
         const Shown got = program.Look();
+        if (s.fluorescence) {
+            auto* box = program.Page().PageWindow()->ControlAs<QAbstractButton>(kIdSampleB);
+            ASSERT_TRUE(box && box->isVisible());
+            EXPECT_EQ(box->text().toStdString(), s.fluorescence);
+            for (const std::string& line : got.controls) EXPECT_EQ(line.find("Abs B"), std::string::npos) << line;
+        }
         const Shown& want = fresh[s.file];
         EXPECT_TRUE(want.controls == got.controls) << Differences(want, got);
         const bool same = want.graph == got.graph;

@@ -191,9 +191,22 @@ TEST(TraceLayout, LabelsFromWavelengthsAndFluorescenceEntries) {
     labels = TraceLabels(fl);
     EXPECT_EQ(labels[SB], "Dye One");
     EXPECT_FALSE(labels[SrcB].has_value()) << "one channel names one trace";
+    // A channel without a dye named is named as a fluorescence channel all
+    // the same, never left with what a file before wrote on its box.
     fl.fluor1Name.reset();
-    labels = TraceLabels(fl);
-    EXPECT_FALSE(labels[SB].has_value()) << "a missing entry leaves the label";
+    fl.fluor2Name.reset();
+    const struct {
+        DetectionMode mode;
+        int trace;
+        const char* label;
+    } unnamed[] = {{DetectionMode::kUvSingleFluorescence, SB, "Fluor1"},
+                   {DetectionMode::kUvDualFluorescence, SrcB, "Fluor2"},
+                   {DetectionMode::kDualUvSingleFluorescence, Fl, "Fluor"}};
+    for (const auto& u : unnamed) {
+        fl.mode = u.mode;
+        labels = TraceLabels(fl);
+        EXPECT_EQ(labels[u.trace], u.label) << StoredMode(u.mode);
+    }
 }
 
 TEST(TraceLayout, LegendStrokesAndReadouts) {
