@@ -308,6 +308,12 @@ TEST_F(DataFileViewerTest, AFileAndTheLiveRunKeepToThemselves) {
     EXPECT_DOUBLE_EQ(page_->View().xMin, 13.0);
     EXPECT_DOUBLE_EQ(page_->View().xMax, 17.0);
     EXPECT_EQ(count->text().toStdString(), "9") << "13.0 to 17.0 mm of the file";
+    // A file without positions has no width in mm: its greyed edit is empty,
+    // as a program that opens it alone shows it, not the run's width.
+    Menu(ID_FILE_OPEN_DATA_FILE, Copy("legacy18_sample_source_abs.csv"));
+    ASSERT_NE(page_->Run().DataFile(0), nullptr);
+    EXPECT_FALSE(mm->isEnabled());
+    EXPECT_EQ(mm->text().toStdString(), "");
     Menu(ID_FILE_CLOSE_DATA_FILE);
     EXPECT_TRUE(GuiWait([&] { return Live(); }, 10000));
 }
