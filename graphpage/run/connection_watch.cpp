@@ -438,7 +438,8 @@ void ConnectionWatch::OnHaltDone(bool ok) {
 void ConnectionWatch::TellHalted() {
     m_haltToTell = false;
     // The same as the loss box said: a run's piston goes home after the
-    // halt; one the run end had home stays there.
+    // halt; one the run end had home stays there. The drive home is an owed
+    // step, and owed steps wait until no box is up: this one included.
     if (m_homeAtLoss) {
         Tell("Warning",
              std::string("The Zurizidodozi ZUR answers again: its piston stays at its upper limit") +
@@ -450,7 +451,7 @@ void ConnectionWatch::TellHalted() {
     Tell("Warning",
          std::string("The Zurizidodozi ZUR answers again: its piston, left moving when the connection was lost, was "
                      "stopped ") +
-             (m_homeToldAtLoss ? "and now returns to its upper limit." : "where it is."),
+             (m_homeToldAtLoss ? "and returns to its upper limit once this box is closed." : "where it is."),
          MB_ICONWARNING);
 }
 

@@ -669,6 +669,20 @@ TEST_F(PulledMidRun, APullDuringTheApproachTellsWhatThePistonDoes) {
     const RecordingLook beforeStart = LookWhileRecording(*page_);
     ASSERT_TRUE(beforeStart.captions.count(kIdStartButton));
 
+    // The box at the replug is read a while: the piston stands where the
+    // halt left it until the box is closed, as the box says.
+    bool movedWhileRead = false, readHalted = false;
+    user.atBox = [&](const std::string& seen) {
+        if (seen.rfind("Warning: The Zurizidodozi ZUR answers again", 0) != 0) return;
+        readHalted = true;
+        platform::PumpEvents(300);
+        const int standing = sim_->Controller().pistonPos;
+        platform::PumpEvents(2500, [&] {
+            movedWhileRead = movedWhileRead || sim_->Controller().pistonPos != standing ||
+                             sim_->Controller().pistonSpeed != 0;
+            return false;
+        });
+    };
     ASSERT_TRUE(StartAndPullInTheApproach(controller)) << ::testing::PrintToString(user.boxes);
     ASSERT_TRUE(GuiWait([&] { return user.BoxesStartingWith("Error: Error, lost the connection") == 1; }, 30000))
         << ::testing::PrintToString(user.boxes);
@@ -711,7 +725,10 @@ TEST_F(PulledMidRun, APullDuringTheApproachTellsWhatThePistonDoes) {
                              "returns to its upper limit"})
         EXPECT_NE(loss.find(said), std::string::npos) << "\"" << said << "\" in " << loss;
     EXPECT_EQ(loss.find("data so far are kept"), std::string::npos) << "nothing was recorded: " << loss;
-    EXPECT_NE(halted.find("was stopped and now returns to its upper limit"), std::string::npos) << halted;
+    EXPECT_NE(halted.find("was stopped and returns to its upper limit once this box is closed."), std::string::npos)
+        << halted;
+    EXPECT_TRUE(readHalted);
+    EXPECT_FALSE(movedWhileRead) << "the piston went on while the box that says it waits was up";
     for (const std::string& box : user.boxes) EXPECT_EQ(box.find("where it is"), std::string::npos) << box;
     int errors = 0;
     for (const std::string& box : user.boxes) errors += box.rfind("Error", 0) == 0 ? 1 : 0;

@@ -169,7 +169,8 @@ TEST_P(StationLostMidRun, OneMessageKeepsTheRunAndTheStationReconnectsForTheNext
         ASSERT_EQ(boxes.size(), boxesBefore + 1) << ::testing::PrintToString(boxes);
         // As the loss box said, the run's piston then goes home.
         EXPECT_EQ(boxes.back(), "Warning: The Zurizidodozi ZUR answers again: its piston, left moving when the "
-                                "connection was lost, was stopped and now returns to its upper limit.");
+                                "connection was lost, was stopped and returns to its upper limit once this box "
+                                "is closed.");
         EXPECT_NE(errors[0].find("the piston then returns to its upper limit."), std::string::npos) << errors[0];
         EXPECT_TRUE(GuiWait(
             [&] {

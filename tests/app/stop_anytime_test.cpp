@@ -252,7 +252,8 @@ TEST_P(PullDuringStart, PistonStandsWhenTheControllerAnswersWhileTheBoxIsUp) {
     // The piston goes home after the halt, as the loss box said: a run's,
     // and START's, which it would have driven home had the STOP been a click.
     const std::string halted = "Warning: The Zurizidodozi ZUR answers again: its piston, left moving when the "
-                               "connection was lost, was stopped and now returns to its upper limit.";
+                               "connection was lost, was stopped and returns to its upper limit once this box is "
+                               "closed.";
     EXPECT_EQ(std::count(boxes_.begin(), boxes_.end(), halted), 1) << ::testing::PrintToString(boxes_);
     EXPECT_TRUE(GuiWait([&] { return sim_->Controller().atUpperLimit && Idle(); }, 60000))
         << "the piston was left at " << Piston();
