@@ -198,8 +198,10 @@ void ConnectionWatch::Release() {
 }
 
 void ConnectionWatch::NoteLoss(bool controller, bool detector) {
-    // A run, its START or a drive was under way: the piston may go on moving.
-    if (controller && !m_controllerLost && m_controllerWatched &&
+    // A run, its START or a drive was under way: the piston may go on
+    // moving. A time-based run's never moved.
+    const bool movesPiston = m_parts.scan.MovesPiston();
+    if (controller && !m_controllerLost && m_controllerWatched && movesPiston &&
         (m_parts.scan.IsRunInProgress() || m_parts.scan.IsScanStarted()))
         m_haltOwed = true;
     if (IsConnected()) {
@@ -231,14 +233,20 @@ void ConnectionWatch::NoteLoss(bool controller, bool detector) {
     const bool running = recording && (m_parts.scan.IsScanStarted() || m_parts.scan.IsBusy()) && !afterHome;
     const bool starting = !recording && (m_parts.scan.IsScanStarted() || m_parts.scan.IsApproaching());
     const bool both = m_controllerLost && m_detectorLost;
-    const bool pistonOwed = running && m_controllerLost;
+    const bool pistonOwed = running && m_controllerLost && movesPiston;
     // A START stopped by the loss takes its piston home too, once halted.
-    const bool startOwed = starting && m_controllerLost;
+    const bool startOwed = starting && m_controllerLost && movesPiston;
+    // A time-based run (or its START) leaves the piston where it stood
+    // before: nothing to halt, nothing goes home.
+    const bool pistonStill = (running || starting) && m_controllerLost && !movesPiston;
     m_homeToldAtLoss = pistonOwed || startOwed;
     m_homeAtLoss = afterHome && m_controllerLost;
     m_routinesAtLoss = m_homeAtLoss && m_parts.scan.HasRunEndRoutinesAhead();
     std::string what;
-    if (running)
+    if (pistonStill)
+        what = std::string(running ? " The run was ended and its data so far are kept." : " The run did not start.") +
+               " The piston stays where it is: a time-based run does not move it.";
+    else if (running)
         what = " The run was ended and its data so far are kept.";
     else if (afterHome)
         what = " The run had ended and its data are kept; the piston stands at its upper limit.";

@@ -849,7 +849,7 @@ void ScanControl::AbortStart(bool backToUpperLimit) {
     }
     // A lost controller: the piston goes home once it answers again (the
     // connection watch halts it first), as it would have gone now.
-    if (backToUpperLimit && m_lostReported && !m_host.IsTimeBasedRun()) {
+    if (backToUpperLimit && m_lostReported) {
         m_owedRunEnd = {};
         m_owedRunEnd.home = true;
         m_owedRunEnd.homeAfterStart = true;
@@ -1413,6 +1413,8 @@ bool ScanControl::RunCleaningRoutine(bool showInstruction) {
     if (autoChoices.hasBeforeRunRoutine) m_host.RunAirRinseRoutine(kRoutineBeforeRun);
     return true;
 }
+
+bool ScanControl::MovesPiston() const { return m_start ? !m_start->timeBased : !m_host.IsTimeBasedRun(); }
 
 bool ScanControl::IsRunInProgress() const {
     if (m_busy > 0 || m_run.IsApproaching()) return true;

@@ -166,6 +166,9 @@ public:
     bool IsRunEnded() const { return m_run.HasEndedRun(); }
     // A recording runs, or START is still on its way to one.
     bool IsRunInProgress() const;
+    // The run (or its START) sets the piston going: a time-based run never
+    // moves it.
+    bool MovesPiston() const;
     // A run end runs its steps after the piston got home.
     bool IsRunEndPastPistonHome() const { return m_busy > 0 && m_runEnd.IsPistonHome(); }
     bool HasRunEndRoutinesAhead() const { return m_busy > 0 && m_runEnd.HasRoutinesAfterHome(); }

@@ -99,26 +99,30 @@ protected:
         for (const std::string& box : user_->boxes) EXPECT_EQ(box.find("Error"), std::string::npos) << box;
     }
 
+    // The walk of a new user to the GRAPH page: a time-based run has no run
+    // time yet, the user types the run's values on SCAN SETUP before its NEXT.
+    void WalkToTheGraphPage() {
+        sim_->SetLedResponse(true);
+        user_ = std::make_unique<ScanUser>(folder_, "unused.csv", 120000);
+        onWalkPage_[PAGE_SCAN_SETUP] = [](FSDialog& page) {
+            auto* scan = dynamic_cast<CScanSetupDlg3*>(&page);
+            ASSERT_NE(scan, nullptr);
+            using F = ScanSetupPage::Field;
+            for (const auto& [field, text] : {std::pair{F::kNumber, "00:10"}, std::pair{F::kDistance, "1.0"},
+                                              std::pair{F::kVolume, "0.5"}, std::pair{F::kTubing, "0"}})
+                ASSERT_TRUE(ui_events::TypeInto(scan->Edit(field), text));
+        };
+        ASSERT_TRUE(StartDetectorOnly()) << ::testing::PrintToString(user_->boxes);
+        ASSERT_TRUE(page_->Run().TimeBased());
+    }
+
     std::unique_ptr<ScanUser> user_;
 };
 
 }  // namespace
 
 TEST_F(TimeBasedRun, StopIsClickableAndTheNextRunStarts) {
-    sim_->SetLedResponse(true);
-    user_ = std::make_unique<ScanUser>(folder_, "unused.csv", 120000);
-    // A new user's time-based run has no run time yet: the user types the
-    // run's values on SCAN SETUP before its NEXT.
-    onWalkPage_[PAGE_SCAN_SETUP] = [](FSDialog& page) {
-        auto* scan = dynamic_cast<CScanSetupDlg3*>(&page);
-        ASSERT_NE(scan, nullptr);
-        using F = ScanSetupPage::Field;
-        for (const auto& [field, text] : {std::pair{F::kNumber, "00:10"}, std::pair{F::kDistance, "1.0"},
-                                          std::pair{F::kVolume, "0.5"}, std::pair{F::kTubing, "0"}})
-            ASSERT_TRUE(ui_events::TypeInto(scan->Edit(field), text));
-    };
-    ASSERT_TRUE(StartDetectorOnly()) << ::testing::PrintToString(user_->boxes);
-    ASSERT_TRUE(page_->Run().TimeBased());
+    ASSERT_NO_FATAL_FAILURE(WalkToTheGraphPage());
 
     // The first run stopped from the keyboard, the second with the button.
     ASSERT_NO_FATAL_FAILURE(RecordAndStop("timed1.csv", true));
@@ -129,4 +133,50 @@ TEST_F(TimeBasedRun, StopIsClickableAndTheNextRunStarts) {
         DataSet saved(platform::JoinPath(folder_, name));
         EXPECT_GT(saved.GetNodeCount(), 5) << name << ": " << saved.GetReadMessage();
     }
+}
+
+// The station's controller cable pulled at START of a time-based run: the
+// run goes without the controller and never moves its piston, so nothing is
+// halted, nothing goes home and no box claims either. The run records on
+// and is saved whole; the cable back, the piston stands where it stood
+// before START, and the next run is saved whole too.
+TEST_F(TimeBasedRun, AControllerPulledAtStartLeavesThePistonAndTheRunAlone) {
+    ASSERT_NO_FATAL_FAILURE(WalkToTheGraphPage());
+    const int controller = Index(station_sim::SimDevice::Controller);
+    const int standing = sim_->Controller().pistonPos;
+    user_ = std::make_unique<ScanUser>(folder_, "pulled.csv", 120000);
+    bool pulled = false;
+    QTimer pull;
+    QObject::connect(&pull, &QTimer::timeout, [&] {
+        if (!pulled && page_->Scan().IsScanStarted()) pulled = sim_->Unplug(controller);
+    });
+    pull.start(5);
+    ASSERT_NO_FATAL_FAILURE(TypeKey(Qt::Key_F1));
+    ASSERT_TRUE(GuiWait([&] { return pulled && page_->Hosts().IsRecording() && page_->Intake().RecordedCount() > 40; },
+                        30000))
+        << ::testing::PrintToString(user_->boxes);
+    pull.stop();
+    for (const std::string& box : user_->boxes) {
+        EXPECT_EQ(box.find("upper limit"), std::string::npos) << box;
+        EXPECT_EQ(box.find("stopped"), std::string::npos) << box;
+    }
+    EXPECT_EQ(sim_->Controller().pistonPos, standing);
+    QPushButton* stop = StartStop();
+    ASSERT_TRUE(stop && stop->isVisible() && stop->isEnabled());
+    ui_events::Click(stop, stop->rect().center());
+    ASSERT_TRUE(GuiWait([&] { return user_->saveDialogs == 1 && !QApplication::activeModalWidget(); }, 60000))
+        << ::testing::PrintToString(user_->boxes);
+    const std::vector<std::string> boxesOfTheRun = user_->boxes;
+    for (const std::string& box : boxesOfTheRun) EXPECT_EQ(box.find("Error"), std::string::npos) << box;
+
+    ASSERT_TRUE(sim_->Replug(controller));
+    platform::PumpEvents(3000);
+    EXPECT_EQ(sim_->Controller().pistonPos, standing) << "the piston moved after the replug";
+    EXPECT_EQ(sim_->Controller().pistonSpeed, 0);
+    DataSet pulledRun(platform::JoinPath(folder_, "pulled.csv"));
+    EXPECT_GT(pulledRun.GetNodeCount(), 30) << pulledRun.GetReadMessage();
+    ASSERT_NO_FATAL_FAILURE(RecordAndStop("next.csv", false));
+    DataSet next(platform::JoinPath(folder_, "next.csv"));
+    EXPECT_GT(next.GetNodeCount(), 5) << next.GetReadMessage();
+    EXPECT_EQ(sim_->Controller().pistonPos, standing);
 }
