@@ -83,6 +83,7 @@ constexpr const char* kRun2 = "compare_run2_single_od.csv";
 constexpr const char* kRun3 = "compare_run3_dual_od.csv";
 constexpr const char* kRun4 = "compare_run4_od_fluor.csv";
 constexpr const char* kRun5 = "compare_run5_single_od.csv";
+constexpr const char* kDark = "compare_run7_single_od_dark.csv";  // its channel 0 in every row
 
 // The dialog lists the files compared last: they go, these come.
 void ChooseOnly(CGraphMultiDataSetsDlg& d, const std::vector<std::string>& paths) {
@@ -1428,6 +1429,68 @@ TEST_F(CompareWindowTest, AFlatComparedChannelHasTheRangeItIsDrawnIn) {
         EXPECT_EQ(min->text().toStdString(), c.min);
         EXPECT_EQ(max->text().toStdString(), c.max);
         EXPECT_EQ(compare->Axes().TickTexts(GraphPageAxes::TickSet::kY), c.ticks);
+        Run([&] { compare->PageWindow()->close(); });
+        platform::PumpEvents(200);
+    }
+}
+
+// Compared files one of which had its channel dark (0 in every row): the
+// marker's legend has a line for every file, the dark one's reading 0, in
+// its box on the screen and in the printed legend, wherever the dark file
+// stands in the list.
+TEST_F(CompareWindowTest, ADarkFileHasItsLegendLineOnScreenAndInPrint) {
+    ASSERT_TRUE(StartProgram());
+    const std::string dir = platform::JoinPath(TEST_OUTPUT_DIR, "compare");
+    platform::MakeFolders(dir);
+    const std::vector<std::vector<const char*>> orders = {
+        {kRun1, kDark, kRun2}, {kDark, kRun1}, {kRun2, kRun5, kDark}, {kRun1, kRun2, kRun5, kDark}};
+    for (const std::vector<const char*>& order : orders) {
+        std::vector<std::string> paths, stems;
+        for (const char* name : order) {
+            paths.push_back(Copy(name));
+            stems.push_back(std::string(name).substr(0, std::string(name).find('.')));
+        }
+        SCOPED_TRACE(stems.front() + " first of " + std::to_string(stems.size()));
+        CTarvolinDlg* compare = Compare(paths);
+        ASSERT_NE(compare, nullptr);
+        ASSERT_TRUE(user_.boxes.empty()) << ::testing::PrintToString(user_.boxes);
+        platform::PumpEvents(100);
+        ASSERT_TRUE(compare->Prefs().ShowTrace(kTraceAbsA));
+        ClickGraph(*compare, 0.4);
+        const DataBundle& readout = *compare->Markers().GetActiveMarker()->readout;
+        platform::PumpEvents(5000, [&] {
+            return readout.Box() && readout.Box()->isVisible() &&
+                   readout.Box()->LineTexts().size() >= stems.size();
+        });
+        ASSERT_TRUE(readout.Box() && readout.Box()->isVisible());
+        // On the screen: each file's line, in the order of the list.
+        std::vector<QString> lines = readout.Box()->LineTexts();
+        ASSERT_GE(lines.size(), stems.size()) << ::testing::PrintToString(lines);
+        lines.erase(lines.begin(), lines.end() - std::ptrdiff_t(stems.size()));
+        for (size_t k = 0; k < stems.size(); ++k) {
+            EXPECT_TRUE(lines[k].startsWith(QString::fromStdString(stems[k].substr(0, 3))) &&
+                        lines[k].contains(", Abs A: "))
+                << k << ": " << lines[k].toStdString();
+            if (stems[k] == "compare_run7_single_od_dark")
+                EXPECT_TRUE(lines[k].endsWith(", Abs A: 0")) << lines[k].toStdString();
+        }
+        Shot(*compare->PageWindow(), "compare_dark_file_" + stems.front());
+
+        // In print: the same lines under the plot.
+        const std::string pdf = platform::JoinPath(dir, "compare_dark_file_" + stems.front() + ".pdf");
+        std::filesystem::remove(pdf);
+        compare->Print().SetPrinterChooser(PdfPrinter(pdf, QPageLayout::Landscape));
+        Run([&] { ClickWidget(compare->PageWindow()->ControlAs<QPushButton>(kIdPrintGraph)); });
+        EXPECT_TRUE(user_.boxes.empty()) << ::testing::PrintToString(user_.boxes);
+        ASSERT_TRUE(std::filesystem::exists(pdf));
+        const PdfPage page = ReadPdfWords(pdf);
+        for (const std::string& stem : stems) {
+            const std::string line = LineWith(page, stem + ",");
+            EXPECT_NE(line.find(stem + ", Abs A: "), std::string::npos)
+                << stem << " has no legend line: " << PageText(page);
+            if (stem == "compare_run7_single_od_dark")
+                EXPECT_NE(line.find(stem + ", Abs A: 0"), std::string::npos) << line;
+        }
         Run([&] { compare->PageWindow()->close(); });
         platform::PumpEvents(200);
     }
