@@ -115,6 +115,7 @@ protected:
         EXPECT_TRUE(GuiWait([&] { return page_->Hosts().IsRecording() && page_->Intake().RecordedCount() > 15; }, 90000))
             << ::testing::PrintToString(boxes_);
         GuiWait([] { return false; }, 1500);  // a refresh and its paint
+        EXPECT_EQ(page_->Axis().XAxisType(), XAxisKind::kPosition) << "a scan is drawn by position";
         Readout seen;
         const DataBundle& readout = *page_->Markers().Marker(0)->readout;
         seen.box = readout.Box() && readout.Box()->isVisible();
@@ -194,7 +195,6 @@ TEST_F(MarkersLive, MainMarkerFollowsTheNewestSampleOfARun) {
 TEST_F(MarkersOverRuns, ASecondRunShowsTheCursorTitleOfAFirstRun) {
     ModalDriver driver([this](QWidget* w) { AnswerSaving(w); }, 900000);
     ASSERT_TRUE(StartProgram()) << ::testing::PrintToString(boxes_);
-    ASSERT_EQ(page_->Axis().XAxisType(), XAxisKind::kPosition);
     const Readout first = StartAndLook();
     ASSERT_NO_FATAL_FAILURE(StopAndSave());
     // Between the runs the marker names a place of the saved run.
@@ -202,7 +202,6 @@ TEST_F(MarkersOverRuns, ASecondRunShowsTheCursorTitleOfAFirstRun) {
 
     const Readout second = StartAndLook();
     EXPECT_EQ(second, first);
-    ClickStop();
-    EXPECT_TRUE(GuiWait(
-        [&] { return !page_->Hosts().IsRecording() && !page_->Scan().IsBusy(); }, 90000));
+    ASSERT_NO_FATAL_FAILURE(StopAndSave());
+    EXPECT_EQ(saved_, 2);
 }
