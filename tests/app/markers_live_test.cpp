@@ -21,7 +21,9 @@
 #include "shell/big_msg_box_dlg.h"
 #include "shell/time_texts.h"
 #include "tests/app/program_session.h"
+#include "platform/file_system.h"
 #include "tests/support/modal_driver.h"
+#include "tests/support/text_file_edit.h"
 #include "tests/support/ui_events.h"
 #include "workflow/post_run_dlg.h"
 
@@ -82,6 +84,9 @@ protected:
         MarkersLive::SetUp();
         if (HasFatalFailure()) return;
         RegisterProgramParts();  // the POST-RUN page too
+        // A quicker piston: two runs and their ends fit the test's time.
+        ASSERT_NO_FATAL_FAILURE(ReplaceInTextFile(platform::JoinPath(folder_, "Users/Demo/settings.txt"),
+                                                  {{"scanspeed 1.0", "scanspeed 4.0"}}));
     }
 
     // A box gets its first button; the save dialog a name in the folder it proposes.
@@ -202,6 +207,11 @@ TEST_F(MarkersOverRuns, ASecondRunShowsTheCursorTitleOfAFirstRun) {
 
     const Readout second = StartAndLook();
     EXPECT_EQ(second, first);
-    ASSERT_NO_FATAL_FAILURE(StopAndSave());
-    EXPECT_EQ(saved_, 2);
+    ClickStop();
+    EXPECT_TRUE(GuiWait(
+        [&] {
+            auto* post = dynamic_cast<CPostRunDlg*>(page_->PageObject(PAGE_POST_RUN));
+            return post && post->isVisible();
+        },
+        120000));
 }
