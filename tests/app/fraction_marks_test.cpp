@@ -273,12 +273,33 @@ TEST_F(FractionMarksProgram, EveryMarkIsNumberedWithItsOwnNumber) {
     ExpectEndedRunControls(window, "PAUSE (F3)");
 }
 
-// STOP clicked a few fractions into the same run: the mark that closes the
-// last fraction stands, as every mark, a dead volume before its row. On the
-// live plot as the run ended, and in the saved file reopened, each mark reads
-// what the file's fraction cell of it says.
-TEST_F(FractionMarksProgram, AnEarlyStopsClosingMarkReadsAsTheFileNumbersIt) {
-    ASSERT_NO_FATAL_FAILURE(TwentyFractions("early.csv"));
+namespace {
+
+struct EarlyStopCase {
+    int marksBeforeStop;  // STOP once the live plot shows this many marks
+    bool shipped;         // the shipped user's scan as it comes, else twenty 2.89 mm fractions at 4 mm/s
+};
+
+class EarlyStop : public FractionMarksProgram, public ::testing::WithParamInterface<EarlyStopCase> {};
+
+}  // namespace
+
+// STOP clicked early in the same run, within its first fraction or a few
+// fractions in: the mark that closes the last fraction stands, as every
+// mark, a dead volume before its row. On the live plot as the run ended, and
+// in the saved file reopened, each mark reads what the file's fraction cell
+// of it says.
+TEST_P(EarlyStop, TheClosingMarkReadsAsTheFileNumbersIt) {
+    const EarlyStopCase c = GetParam();
+    const int marksBeforeStop = c.marksBeforeStop;
+    if (c.shipped) {
+        sim_->SetPistonPosition(300);
+        ASSERT_NO_FATAL_FAILURE(Connect("early.csv"));
+        RegisterProgramParts();
+        page_->PageWindow()->resize(1280, 1024);
+    } else {
+        ASSERT_NO_FATAL_FAILURE(TwentyFractions("early.csv"));
+    }
     auto* start = page_->PageWindow()->ControlAs<QPushButton>(kIdStartButton);
     ASSERT_NE(start, nullptr);
     PressKey(Qt::Key_F1);
@@ -288,7 +309,8 @@ TEST_F(FractionMarksProgram, AnEarlyStopsClosingMarkReadsAsTheFileNumbersIt) {
         for (const SampleRecord& s : page_->Intake().RunList().CopyAll()) n += s.IsMarked() ? 1 : 0;
         return n;
     };
-    ASSERT_TRUE(GuiWait([&] { return liveMarks() >= 4; }, 90000)) << ::testing::PrintToString(user_->boxes);
+    ASSERT_TRUE(GuiWait([&] { return liveMarks() >= marksBeforeStop; }, 90000))
+        << ::testing::PrintToString(user_->boxes);
     ASSERT_TRUE(start->isVisible() && start->isEnabled());
     ui_events::Click(start, start->rect().center());
     CPostRunDlg* post = WaitForPostRun();
@@ -305,7 +327,7 @@ TEST_F(FractionMarksProgram, AnEarlyStopsClosingMarkReadsAsTheFileNumbersIt) {
     DataSet saved(savedPath);
     ASSERT_TRUE(saved.m_loaded) << saved.GetReadMessage();
     const std::vector<std::string> file = FileLabels(saved);
-    ASSERT_GE(file.size(), 4u);
+    ASSERT_GE(file.size(), size_t(marksBeforeStop));
     ASSERT_LT(file.size(), 15u) << "the run was stopped early";
     EXPECT_EQ(live, file) << "live " << ::testing::PrintToString(live) << " file " << ::testing::PrintToString(file);
 
@@ -322,6 +344,14 @@ TEST_F(FractionMarksProgram, AnEarlyStopsClosingMarkReadsAsTheFileNumbersIt) {
                         30000));
     EXPECT_EQ(Labels(Marks()), file) << "reopened";
 }
+
+INSTANTIATE_TEST_SUITE_P(FractionMarks, EarlyStop,
+                         ::testing::Values(EarlyStopCase{1, false}, EarlyStopCase{4, false}, EarlyStopCase{1, true},
+                                           EarlyStopCase{3, true}),
+                         [](const ::testing::TestParamInfo<EarlyStopCase>& info) {
+                             return std::string(info.param.shipped ? "Shipped" : "Twenty") + "After" +
+                                    std::to_string(info.param.marksBeforeStop) + "Marks";
+                         });
 
 // A stop that would end inside a fraction is lengthened so the last one is
 // whole: the user is told once, the page and the run keep the new stop.
