@@ -338,6 +338,8 @@ TEST_P(EarlyStop, TheClosingMarkReadsAsTheFileNumbersIt) {
         ui_events::Click(button, button->rect().center());
     }
     ASSERT_TRUE(GuiWait([&] { return page_->PageWindow()->isVisible() && !page_->Switcher().SwitchPending(); }, 30000));
+    // The GRAPH page shows the ended run again, as it was saved.
+    EXPECT_EQ(Labels(Marks()), file) << "the ended run on the GRAPH page";
     user_->fileNames = {savedPath};
     ClickMenu("File", ID_FILE_OPEN_DATA_FILE);
     ASSERT_TRUE(GuiWait([&] { return page_->Run().DataFile(0) != nullptr && !QApplication::activeModalWidget(); },
