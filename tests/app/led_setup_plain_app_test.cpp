@@ -313,8 +313,14 @@ TEST_F(PlainLedSetupProgram, PageUpLeadsToTheModePage) {
     ASSERT_TRUE(OnPlainLedPage([&](CLEDSetupDlg& page) {
         QComboBox* list = page.PcList();
         ASSERT_TRUE(list->isVisible() && list->isEnabled());
-        list->setFocus();
-        ASSERT_EQ(QApplication::focusWidget(), list);
+        // The page's window may become active a moment after it shows.
+        ASSERT_TRUE(GuiWait(
+            [&] {
+                page.activateWindow();
+                list->setFocus();
+                return QApplication::focusWidget() == list;
+            },
+            10000));
         pcBefore = list->currentIndex();
         ui_events::KeyDown(list, Qt::Key_PageUp);
         EXPECT_EQ(list->currentIndex(), pcBefore) << "the list kept its item";
