@@ -51,7 +51,7 @@ void MainWindowRunPages::SetIdenticalRunPending() { m_main.SetResetBeforeNextSta
 
 void MainWindowRunPages::ShowScanButtons() {
     // The run buttons back where the page has them, ready for the next START.
-    if (GraphPageWindow* window = m_main.PageWindow()) window->ScaleControls();
+    if (GraphPageWindow* window = m_main.PageWindow()) window->LayOutAgain();
     m_main.Scan().ShowScanButtons();
 }
 

@@ -72,6 +72,8 @@ void GraphPageWindow::OnSize(int type, int cx, int cy) {
     if (CompareWindow* compare = m_owner.CompareIfAny()) compare->PlacePanels();
 }
 
+void GraphPageWindow::LayOutAgain() { OnSize(isMaximized() ? kSizeMaximized : kSizeRestored, width(), height()); }
+
 void GraphPageWindow::paintEvent(QPaintEvent* event) {
     FSDialog::paintEvent(event);
     if (GraphPageTraces* traces = m_owner.TracesIfAny()) {

@@ -25,6 +25,10 @@ public:
     // FSDialog
     void OnShowWindow(bool show, int status) override;
     void OnSize(int type, int cx, int cy) override;
+    // The page laid out again at its size, with all that stands around the
+    // plot (the overlay's panels, tick labels, markers): scaling the
+    // controls alone would give the plot its full width under the panels.
+    void LayOutAgain();
 
     // NavTarget: the GRAPH page's navigation actions.
     void OnNavAuto() override;

@@ -365,7 +365,7 @@ void CTarvolinDlg::ShowPage(int pageCode) {
         m_widgets->AskSaveRecordedRun();
         if (!m_quitting) {
             // The run buttons back where the page has them, ready for the next START.
-            m_window->ScaleControls();
+            m_window->LayOutAgain();
             m_scan->ShowScanButtons();
             m_switcher->SetNextPage(PAGE_GRAPH);
             ShowGraphPage();

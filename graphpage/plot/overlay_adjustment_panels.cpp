@@ -57,8 +57,7 @@ void OverlayAdjustmentPanels::Close() {
     GraphPageWindow* window = &m_parts.window;
     m_parts.graph.setGeometry(m_graphBefore);
     m_parts.graph.SetLaidOutSize({});
-    window->OnSize(window->isMaximized() ? FSDialog::kSizeMaximized : FSDialog::kSizeRestored, window->width(),
-                   window->height());
+    window->LayOutAgain();
     m_axes.RebuildTickLabels();
     m_markers.OnPageResized();
     m_parts.display.RedrawGraph();

@@ -190,6 +190,8 @@ TEST_F(OverlayLive, OverlayOverALiveRunReadsBothDataSets) {
 
     // The run's end resets the alignment: the next run starts unaligned.
     ASSERT_TRUE(overlay.HasOverlay()) << "the run's end keeps the overlay";
+    // The page laid out for the next run keeps the plot beside the panel.
+    EXPECT_EQ(CoveredControls(*page_), std::vector<std::string>{});
     EXPECT_EQ(xOffsets->ValueText(0), "0");
     EXPECT_DOUBLE_EQ(overlay.Data()->GetDataSet()->GetXShift(), 0.0);
     // The run's controls as its end leaves them.
