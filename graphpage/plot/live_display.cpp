@@ -395,12 +395,8 @@ void LiveDisplay::PlotLiveByPosition(PlotContent* out) {
             else if (s.mark > 0)
                 labels[j] = m_host.GetRecordedFractionAt(s[kSlotPosition]);
         }
-        if (out) {
-            out->SetSeriesData(X.data(), marks.data(), n, 9, kSeriesFractionMarks, 1.0);
-            out->SetFractionLabels(9, std::move(labels));
-        } else {
-            m_graph.SetSeriesData(X.data(), marks.data(), n, 9, kSeriesFractionMarks, 1.0, std::move(labels));
-        }
+        target.SetSeriesData(X.data(), marks.data(), n, 9, kSeriesFractionMarks, 1.0);
+        target.SetFractionLabels(9, std::move(labels));
     }
 
     m_host.RefillDisplayRings();
@@ -516,12 +512,8 @@ void LiveDisplay::PlotLiveByTime(PlotContent* out) {
             if (r < 0) r += window;
             if (r >= 0 && r < kRingSize) labels[i] = m_host.GetRecordedFractionAt(m_positionRing[r]);
         }
-        if (out) {
-            out->SetSeriesData(x.data(), y.data(), count, 9, kSeriesFractionMarks, 1.0);
-            out->SetFractionLabels(9, std::move(labels));
-        } else {
-            m_graph.SetSeriesData(x.data(), y.data(), count, 9, kSeriesFractionMarks, 1.0, std::move(labels));
-        }
+        target.SetSeriesData(x.data(), y.data(), count, 9, kSeriesFractionMarks, 1.0);
+        target.SetFractionLabels(9, std::move(labels));
     }
 
     m_host.RefillDisplayRings();
