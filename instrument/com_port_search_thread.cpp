@@ -1,8 +1,10 @@
 #include "instrument/com_port_search_thread.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "instrument/detector_protocol.h"
+#include "instrument/detector_services.h"
 #include "instrument/pelko_device.h"
 #include "instrument/vek_device.h"
 #include "platform/clock.h"
@@ -18,8 +20,40 @@ struct ComPortSearchThread::State {
     std::atomic<int> controllerFound{0};
 };
 
+namespace {
+
+// A probe asks a port whether the detector is there; a port that stays
+// silent is the answer, not an error for the user (the search says what it
+// found). Everything else goes to the page's services.
+class ProbeServices final : public DetectorServices {
+public:
+    explicit ProbeServices(DetectorServices& page) : m_page(page) {}
+    DetectionMode GetRunDetectionMode() override { return m_page.GetRunDetectionMode(); }
+    bool IsDualUvAlternating() override { return m_page.IsDualUvAlternating(); }
+    bool GetChannelMapSwitches(ChannelMapSwitches& out) override { return m_page.GetChannelMapSwitches(out); }
+    std::optional<std::string> GetRunUserName() override { return m_page.GetRunUserName(); }
+    std::string GetUserSettingsPath(const std::string& user) override { return m_page.GetUserSettingsPath(user); }
+    std::string GetLastUserFolder() override { return m_page.GetLastUserFolder(); }
+    uint32_t GetInactivityTimeoutMs() override { return m_page.GetInactivityTimeoutMs(); }
+    bool TakeUserActivity() override { return m_page.TakeUserActivity(); }
+    bool IsLiveViewShown() override { return m_page.IsLiveViewShown(); }
+    bool IsLedSetupPageOpen() override { return m_page.IsLedSetupPageOpen(); }
+    bool IsQuitting() override { return m_page.IsQuitting(); }
+    bool IsDeviceReaderStopRequested() override { return m_page.IsDeviceReaderStopRequested(); }
+    platform::TimedMutex* GetSessionMutex() override { return m_page.GetSessionMutex(); }
+    void SetStatusLamps(bool on) override { m_page.SetStatusLamps(on); }
+    void QueueErrorMessage(const std::string&) override {}
+
+private:
+    DetectorServices& m_page;
+};
+
+}  // namespace
+
 bool ProbeDetectorPortStrict(int comNumber, DetectorServices* services) {
-    PelkoDevice probe(comNumber, services);
+    std::optional<ProbeServices> quiet;
+    if (services) quiet.emplace(*services);
+    PelkoDevice probe(comNumber, quiet ? &*quiet : nullptr);
     return IsPlausibleDetectorVersion(probe.Firmware());
 }
 

@@ -76,7 +76,8 @@ private:
     Probe controllerProbe_;
 };
 
-// The default probes.
+// The default probes. A probe tells the user nothing: a silent port is its
+// answer, and the search reports what it found.
 bool ProbeDetectorPortStrict(int comNumber, DetectorServices* services);
 
 }  // namespace instrument

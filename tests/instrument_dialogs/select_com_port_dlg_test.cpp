@@ -4,11 +4,18 @@
 #include <gtest/gtest.h>
 
 #include <QPushButton>
+#include <algorithm>
+#include <memory>
+#include <vector>
 
+#include "instrument/com_port_search_thread.h"
+#include "instrument/pelko_device.h"
 #include "instrument/vek_device.h"
 #include "instrument_dialogs/select_com_port_dlg.h"
+#include "platform/ftdi_link.h"
 #include "platform/modal.h"
 #include "platform/text_file.h"
+#include "tests/instrument/detector_test_services.h"
 #include "tests/support/qt_app.h"
 #include "tests/support/sim_station.h"
 #include "tests/support/ui_events.h"
@@ -84,6 +91,63 @@ TEST_F(ComPortDialogTest, MissingControllerOffersToGoOnWithTheDetector) {
     EXPECT_EQ(dialog.DetectorPort(), 6);
     EXPECT_EQ(dialog.ControllerPort(), 0);
     EXPECT_EQ(Prefs(), before);  // nothing saved
+}
+
+// The program started again after a crash, with the controller switched
+// off: the dead program left the detector streaming, and the saved
+// controller port is gone, so the search first tries the next port (the
+// ZA-1 converter, which never answers a detector's command) as the detector.
+// That silent port is the search's finding, not an error box; the detector
+// is found streaming on its own port, stopped, and the session's driver
+// then opens it and reads from it.
+TEST_F(ComPortDialogTest, AfterACrashWithTheControllerOffASilentPortGivesNoBox) {
+    const int detectorCom = Com(SimDevice::Detector);
+    {
+        // What a killed program leaves: the stream started, the port closed
+        // without the stop.
+        std::unique_ptr<platform::FtdiLink> left;
+        for (const platform::FtdiDeviceInfo& info : platform::ListFtdiDevices())
+            if (info.comNumber == detectorCom) left = platform::FtdiLink::OpenBySerialNumber(info.serialNumber);
+        ASSERT_TRUE(left);
+        const uint8_t start = 0x01;
+        size_t written = 0;
+        ASSERT_TRUE(left->Write(&start, 1, written));
+        ASSERT_TRUE(WaitFor([&] { return sim_->Detector().streaming; }));
+        platform::SleepMs(300);  // the line fills while nobody reads it
+    }
+    ASSERT_TRUE(sim_->Unplug(Index(SimDevice::Controller)));
+    const std::string before = "[prefs]\r\ncomport 5\r\ntamsel_port 6\r\nuse_tamsel 1\r\nbaudrate 115200\r\n";
+    ASSERT_TRUE(platform::AtomicReplace(prefs_, before));
+    DetectorTestServices services;
+    CSelectCOMPortDlg dialog(folder_, nullptr, &services);
+    // The dialog's own detector probe; no controller answers anywhere (a
+    // stand-in that says so at once).
+    dialog.SetProbes(nullptr, [](int) { return false; });
+    dialog.show();
+    ASSERT_TRUE(platform::PumpEvents(20000, [&] { return dialog.OkWithoutControllerButton()->isVisible(); }))
+        << dialog.StatusText().toStdString();
+    const std::vector<uint8_t> toZa1 = sim_->ReceivedBytes(Index(SimDevice::Za1));
+    EXPECT_NE(std::find(toZa1.begin(), toZa1.end(), uint8_t{0x09}), toZa1.end())
+        << "the converter was asked for a detector's version";
+    EXPECT_EQ(services.Errors(), std::vector<std::string>{}) << "a probe tells the user nothing";
+    EXPECT_FALSE(sim_->Detector().streaming) << "the probe stopped the stream";
+    QPushButton* goOn = dialog.OkWithoutControllerButton();
+    ASSERT_TRUE(goOn->isEnabled());
+    ui_events::Click(goOn, goOn->rect().center());
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(dialog.DetectorPort(), detectorCom);
+    EXPECT_EQ(Prefs(), before);
+
+    // The session's driver on the port found: its version, its settings, a stream.
+    PelkoDevice detector(dialog.DetectorPort(), &services);
+    ASSERT_TRUE(detector.IsOpen());
+    EXPECT_GT(detector.GetFirmwareVersion(), 0.0);
+    ASSERT_TRUE(detector.SendSettings(10, 4, 4, 4, 1, 3));
+    ASSERT_TRUE(detector.StartStreaming());
+    DetectorReading reading;
+    EXPECT_TRUE(detector.ReadAveragedSample(reading));
+    ASSERT_TRUE(detector.StopStreaming());
+    EXPECT_EQ(services.Errors(), std::vector<std::string>{});
 }
 
 TEST_F(ComPortDialogTest, RetryAfterTheDetectorCameBack) {
