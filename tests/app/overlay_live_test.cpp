@@ -4,6 +4,7 @@
 // marker and the overlay's nearest sample, and the overlay's X-offset panel
 // (the only adjustment panel without an opened file) shifts the overlay's
 // trace and read-outs. Screenshot in test-output/overlay/.
+#include <QApplication>
 #include <QCheckBox>
 #include <QFileDialog>
 #include <QLabel>
@@ -84,6 +85,25 @@ protected:
             << ::testing::PrintToString(boxes_);
     }
 
+    // F1 as the user presses it with the focus in the CURRENT/OVERLAY
+    // panel: Tab takes the focus along the page's controls to the panel's
+    // first row.
+    void PressF1InOverlayPanel(COverlayTracesDlg& panel) {
+        QCheckBox* row = panel.RowButton(0);
+        ASSERT_TRUE(row && row->isVisible() && row->isEnabled());
+        page_->PageWindow()->activateWindow();
+        ASSERT_TRUE(GuiWait([&] { return QApplication::activeWindow() == page_->PageWindow()->window(); }, 10000));
+        for (int tabs = 0; tabs < 200 && QApplication::focusWidget() != row; ++tabs) {
+            QWidget* focus = QApplication::focusWidget();
+            ASSERT_NE(focus, nullptr);
+            ui_events::KeyDown(focus, Qt::Key_Tab);
+            ui_events::KeyUp(focus, Qt::Key_Tab);
+        }
+        ASSERT_EQ(QApplication::focusWidget(), row) << "Tab reached the panel's row";
+        ui_events::KeyDown(row, Qt::Key_F1);
+        ui_events::KeyUp(row, Qt::Key_F1);
+    }
+
     std::vector<std::string> boxes_;
     std::string overlayPath_;
 };
@@ -132,7 +152,8 @@ TEST_F(OverlayLive, OverlayOverALiveRunReadsBothDataSets) {
     EXPECT_TRUE(!panels.YOffsets() && !panels.XScale() && !panels.YScale()) << "no opened file: the X offset alone";
     EXPECT_EQ(CoveredControls(*page_), std::vector<std::string>{});
 
-    PressKey(Qt::Key_F1);
+    // F1 starts the scan wherever the focus is on the page, the overlay's panel included.
+    ASSERT_NO_FATAL_FAILURE(PressF1InOverlayPanel(*panel));
     ASSERT_TRUE(GuiWait([&] { return page_->Hosts().IsRecording() && page_->Intake().RecordedCount() > 3; }, 60000))
         << ::testing::PrintToString(boxes_);
     ASSERT_EQ(page_->Axis().XAxisType(), XAxisKind::kPosition);
@@ -182,8 +203,13 @@ TEST_F(OverlayLive, OverlayOverALiveRunReadsBothDataSets) {
     platform::MakeFolders(shots);
     ASSERT_TRUE(page_->PageWindow()->grab().save(QString::fromStdString(platform::JoinPath(shots, "graph_overlay_live.png"))));
 
-    // STOP; the run is not kept.
-    PressKey(Qt::Key_F1);
+    // A position-based run is never stopped by F1, from the panel neither;
+    // STOP SCAN ends it, and the run is not kept.
+    ASSERT_NO_FATAL_FAILURE(PressF1InOverlayPanel(*panel));
+    const int atF1 = page_->Intake().RecordedCount();
+    ASSERT_TRUE(GuiWait([&] { return page_->Intake().RecordedCount() > atF1 + 5; }, 20000));
+    EXPECT_TRUE(page_->Hosts().IsRecording() && !page_->Scan().IsRunEnded());
+    ClickStop();
     EXPECT_TRUE(GuiWait(
         [&] { return !page_->Hosts().IsRecording() && !QApplication::activeModalWidget() && !page_->Scan().IsBusy(); },
         90000));
