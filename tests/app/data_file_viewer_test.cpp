@@ -372,11 +372,18 @@ TEST_F(DataFileViewerTest, SavesBufferedAndGraphDataFromARun) {
     // outside a recording; the PAUSE handler itself does it during one.)
     page_->Widgets().OnPauseResume();
     ASSERT_TRUE(GuiWait([&] { return page_->IsPaused(); }, 5000));
-    platform::PumpEvents(300);
 
+    // Samples queued before the pause still reach the rings: copy them once
+    // two copies 300 ms apart agree.
     std::array<std::vector<double>, LiveDisplay::kRingCount> rings;
     int ringIndex = 0, count = 0;
-    ASSERT_TRUE(page_->Display().CopyRings(rings, ringIndex, count, 1000));
+    ASSERT_TRUE(GuiWait(
+        [&] {
+            const int before = ringIndex;
+            platform::PumpEvents(300);
+            return page_->Display().CopyRings(rings, ringIndex, count, 1000) && ringIndex == before;
+        },
+        10000));
     const DetectionMode mode = page_->Run().DetectionMode();
     platform::MakeFolders(platform::JoinPath(folder_, "Data"));
 
