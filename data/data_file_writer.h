@@ -13,12 +13,12 @@
 #include "data/em1_settings.h"
 #include "data/fluor_led_entry.h"
 #include "data/run_header.h"
+#include "data/standalone_settings.h"
 #include "data/temp_file_record.h"
 #include "platform/clock.h"
 #include "shell/detection_modes.h"
 
 class RotorTable;
-class StandaloneSettings;
 
 // The detector's settings as the header prints them.
 struct HeaderDetectorInfo {
@@ -52,7 +52,9 @@ struct HeaderBlockContext {
     // (LedsOfRun). Lines of a missing row are left out.
     std::optional<FluorLEDEntry> fluor1;
     std::optional<FluorLEDEntry> fluor2;
-    const StandaloneSettings* standalone = nullptr;
+    // A time-based run's column (the "*** FPLC / LC ***" lines); a copy,
+    // as the page may replace its own while a recording writes the header.
+    std::optional<StandaloneSettings> standalone;
     // The GRAPH page has a session (zero lines), and its calibration's zeros:
     // sample A, source A, sample B, source B (absent: zeros are written).
     bool hasSession = false;

@@ -23,6 +23,7 @@ public:
                        double sampleVolume, std::string eluant1, std::string eluant2);
 
     void CopyFrom(const StandaloneSettings& other) { *this = other; }
+    bool operator==(const StandaloneSettings&) const = default;
     // True when any number differs (exactly) or any text differs (case-sensitive).
     bool Differs(const StandaloneSettings& other) const;
     // Replaces the run header's sample volume text by "%.2f" of the sample

@@ -104,6 +104,7 @@ LiveOptions GraphPageHosts::CurrentLiveOptions(bool withFiles) {
         if (const FluorLEDEntry* row = table->GetSelectedFluor1()) options.fluor1 = *row;
         if (const FluorLEDEntry* row = table->GetSelectedFluor2()) options.fluor2 = *row;
     }
+    if (const StandaloneSettings* column = run.GetStandaloneSettings()) options.standalone = *column;
     if (withFiles) {
         if (const std::optional<std::string> user = run.RunUserName())
             options.runUserSettingsPath = ::GetUserSettingsPath(m_page.StartDir(), *user);

@@ -20,6 +20,7 @@
 #include "data/fluor_led_entry.h"
 #include "data/run_settings.h"
 #include "data/sample_record.h"
+#include "data/standalone_settings.h"
 #include "shell/detection_modes.h"
 #include "shell/x_axis_kind.h"
 
@@ -46,6 +47,7 @@ struct LiveOptions {
     std::string softwareVersion;
     const RotorTable* rotorTable = nullptr;
     std::optional<FluorLEDEntry> fluor1, fluor2;  // the dyes the MODE page chose
+    std::optional<StandaloneSettings> standalone;  // a time-based run's column
     // The settings files the detector's warm-up starts from: the run's
     // user's, and the last user's folder. Taken with the files (a
     // session's start), not on every change: reading them costs a file.

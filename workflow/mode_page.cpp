@@ -249,6 +249,14 @@ void ModePage::InitModePage() {
     } else if (!m_loadedUser.empty()) {
         LoadModePage(m_loadedUser, true);
     }
+    // A column run is described by its column, never by a rotor's run data:
+    // without a column of the user's or the run's the panel comes empty,
+    // for the user to fill in.
+    if (TimeBasedRun() && !m_form.standalonePanel) {
+        m_form.standalonePanel = true;
+        m_form.standalone = StandalonePanelTexts{};
+        m_form.standalone.temperature = platform::CFormat("%.0f", RunHeader{}.temperature);
+    }
 
     if (live) {
         if (m_loadedUser.empty())

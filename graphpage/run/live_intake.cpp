@@ -215,6 +215,7 @@ struct LiveIntake::Shared final : instrument::SessionServices, instrument::Reade
         context.rotorTable = now->rotorTable;
         context.fluor1 = now->fluor1;
         context.fluor2 = now->fluor2;
+        context.standalone = now->standalone;
         return context;
     }
     void SetStatusLamps(bool on) override {

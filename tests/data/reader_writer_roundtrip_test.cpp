@@ -91,7 +91,7 @@ TEST(ReaderWriterRoundTrip, RecordingsOfEveryLayoutReadBack) {
         ctx.controllerFirmware = "4.210";
         ctx.fluor1 = Dye("FITC", 470);
         ctx.fluor2 = Dye("Cy5", 630);
-        ctx.standalone = &standalone;
+        ctx.standalone = standalone;
         ctx.hasSession = true;
         ctx.zeros = std::array<double, 4>{12.0, 15.5, 13.5, 16.5};
         ctx.now = platform::LocalTime{};

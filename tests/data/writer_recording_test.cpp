@@ -96,7 +96,7 @@ TEST(WriterGolden, DualUvByTime) {
     const StandaloneSettings standalone(10, 300, 22.5, "Superdex", 2.5, "Buffer A", "Buffer B");
     FakeRecordingHost host;
     CommonSettings(host, rotors);
-    host.context.standalone = &standalone;
+    host.context.standalone = standalone;
     host.mode = DetectionMode::kDualUv;
     host.timeBased = true;
     host.run.flow_rate = 0.6;
