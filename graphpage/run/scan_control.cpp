@@ -1187,7 +1187,8 @@ void ScanControl::PauseResume() {
             Show(RunControl::kZero, true);
             Show(RunControl::kRefresh, true);
             Show(RunControl::kCalibrate, false);
-            Show(RunControl::kUpperLimit, true);
+            // A time-based run's station has no piston to drive home.
+            Show(RunControl::kUpperLimit, !m_host.IsTimeBasedRun());
             m_buttons.ShowNavBar(true);
             m_host.RemoveOverlay();
             m_buttons.Repaint();
@@ -1400,8 +1401,8 @@ int ScanControl::OnReturnToUpperLimit() {
 }
 
 void ScanControl::ShowScanButtons() {
-    for (RunControl id : {RunControl::kZero, RunControl::kPause, RunControl::kRefresh, RunControl::kUpperLimit})
-        Show(id, true);
+    for (RunControl id : {RunControl::kZero, RunControl::kPause, RunControl::kRefresh}) Show(id, true);
+    Show(RunControl::kUpperLimit, !m_host.IsTimeBasedRun());
     m_buttons.ShowNavBar(true);
 }
 
