@@ -26,7 +26,11 @@ QWidget* MainWindowRunPages::PageObject(int pageCode) { return m_main.PageObject
 
 bool MainWindowRunPages::HasRecordedRun() {
     auto session = m_main.Hosts().GetSession();
-    return session && session->IsRecording() && !m_main.Scan().IsRunInProgress();
+    if (!session || !session->IsRecording() || m_main.Scan().IsRunInProgress()) return false;
+    if (session->GetRecording().GetRowCount() > 0) return true;
+    // A run cut at its START (a device lost) recorded nothing.
+    session->EndRecording();
+    return false;
 }
 
 std::string MainWindowRunPages::PromptDataFileName() { return m_main.Viewer().PromptDataFileName().value_or(""); }

@@ -233,7 +233,8 @@ public:
     virtual bool IsTimeBasedRun() = 0;
     // The page object the switcher keeps for a PageCode; null when none.
     virtual QWidget* PageObject(int pageCode) = 0;
-    // A recording has ended and waits for its save question.
+    // A recording has ended and waits for its save question. One that
+    // recorded no row has nothing to save: it is ended here (false).
     virtual bool HasRecordedRun() = 0;
     // The save-as dialog over the run's name; empty when cancelled.
     virtual std::string PromptDataFileName() = 0;

@@ -225,6 +225,8 @@ void ConnectionWatch::NoteLoss(bool controller, bool detector) {
     // During the run end too (the message may come while it runs).
     std::shared_ptr<AcquisitionSession> session = Session();
     const bool recording = session && session->IsRecording();
+    // A run cut before its first row was recorded has nothing to keep.
+    const bool rowsKept = recording && session->GetRecording().GetRowCount() > 0;
     session.reset();
     // What the piston does now, as far as the page knows: a run end past
     // its drive home left it at the upper limit; START's drives left it
@@ -242,14 +244,20 @@ void ConnectionWatch::NoteLoss(bool controller, bool detector) {
     m_homeToldAtLoss = pistonOwed || startOwed;
     m_homeAtLoss = afterHome && m_controllerLost;
     m_routinesAtLoss = m_homeAtLoss && m_parts.scan.HasRunEndRoutinesAhead();
+    // A run just ended by the loss (its recording still waits for the save).
+    const bool justEnded = recording && !running && !afterHome && m_parts.scan.IsRunEnded();
+    const char* runCut = rowsKept ? " The run was ended and its data so far are kept." : " The run did not start.";
     std::string what;
     if (pistonStill)
-        what = std::string(running ? " The run was ended and its data so far are kept." : " The run did not start.") +
+        what = std::string(running ? runCut : " The run did not start.") +
                " The piston stays where it is: a time-based run does not move it.";
     else if (running)
-        what = " The run was ended and its data so far are kept.";
+        what = runCut;
     else if (afterHome)
-        what = " The run had ended and its data are kept; the piston stands at its upper limit.";
+        what = rowsKept ? " The run had ended and its data are kept; the piston stands at its upper limit."
+                        : " The run did not start; the piston stands at its upper limit.";
+    else if ((justEnded && !rowsKept) || (starting && !startOwed))
+        what = " The run did not start.";
     else if (startOwed)
         what = std::string(" The run did not start. Error pressing KEY_4 to stop moving piston: the piston goes on ") +
                (m_parts.scan.IsApproaching() || m_parts.scan.IsHeadingForTube() ? "down toward the top of the tube"
