@@ -335,7 +335,19 @@ bool Recording::SaveDataFile(const std::string& path) {
         const bool recover = LastRowIsDeadVolume();
         SaveUndo undo;
         const size_t first = PrepareRows(*settings, undo);
-        const std::span<const TempFileRecord> rows(rows_.data() + first, rows_.size() - first);
+        std::span<const TempFileRecord> rows(rows_.data() + first, rows_.size() - first);
+        // The run end wrote the last sample again as its closing row. A
+        // time-based file has no duplicate removal after it: the sample is
+        // written once, with the mark either copy carries.
+        const TempFileRecord* closing = nullptr;
+        if (timeBased && rows.size() >= 2 && rows_.size() - 1 >= finalRows_) {
+            const TempFileRecord& copy = rows[rows.size() - 1];
+            const TempFileRecord& sample = rows[rows.size() - 2];
+            if (copy.position == sample.position && copy.values == sample.values && !(copy.marked && sample.marked)) {
+                closing = copy.marked ? &copy : &sample;
+                rows = rows.first(rows.size() - 2);
+            }
+        }
         std::string text = BannerLine(path) + headerBody_;
         // Duplicates go while the values are still numbers when the header
         // ends in the column line the duplicate removal would find for these
@@ -348,7 +360,8 @@ bool Recording::SaveDataFile(const std::string& path) {
                 const ColumnLineHit hit = FindDistanceColumnLine(lines);
                 cleanText = !(hit.layoutIndex == layout && hit.rowsLine == lines.size());
             }
-            AppendRecordingRows(text, rows, layout, flow, recover, !timeBased && !cleanText);
+            AppendRecordingRows(text, rows, layout, flow, recover && !closing, !timeBased && !cleanText);
+            if (closing) AppendRecordingRows(text, std::span(closing, 1), layout, flow, recover);
         }
         if (cleanText) {
             if (std::optional<std::string> cleaned = RemoveDuplicateRows(text))
