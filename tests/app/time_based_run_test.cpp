@@ -6,14 +6,22 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QTimer>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "data/data_set.h"
+#include "graph/settings_static.h"
+#include "graphpage/graph_page_ids.h"
+#include "graphpage/run/connection_watch.h"
 #include "graphpage/run/scan_control.h"
+#include "platform/text_file.h"
+#include "workflow/post_run_dlg.h"
 #include "workflow/scan_setup_dlg.h"
 #include "workflow/scan_setup_page.h"
 #include "tests/app/program_session.h"
@@ -119,6 +127,51 @@ protected:
     std::unique_ptr<ScanUser> user_;
 };
 
+// The same station with the program's POST-RUN page after each run.
+class TimeBasedRunToPostRun : public TimeBasedRun {
+protected:
+    void SetUp() override {
+        TimeBasedRun::SetUp();
+        if (HasFatalFailure()) return;
+        RegisterProgramParts();  // the POST-RUN page too
+    }
+
+    QWidget* UpperLimitButton() { return page_->PageWindow()->Control(kIdUpperLimitButton); }
+
+    // GO TO UPPER LIMIT would drive a piston this station does not have.
+    void ExpectNoUpperLimit(const char* when) {
+        QWidget* button = UpperLimitButton();
+        ASSERT_NE(button, nullptr);
+        EXPECT_FALSE(button->isVisible()) << "GO TO UPPER LIMIT is shown " << when;
+    }
+
+    // POST-RUN's last two answers: not the last run, another identical run.
+    void AnotherIdenticalRun(CPostRunDlg& post) {
+        ASSERT_TRUE(AnswerPostRun(post, {CPostRunDlg::kIdLastNo, CPostRunDlg::kIdAnotherYes}));
+        ASSERT_TRUE(GuiWait(
+            [&] {
+                QWidget* shown = page_->PageObject(PAGE_POST_RUN);
+                return !(shown && shown->isVisible()) && page_->PageWindow()->isVisible() &&
+                       !page_->Switcher().SwitchPending() && !QApplication::activeModalWidget();
+            },
+            30000));
+    }
+};
+
+// Values of a saved file's header lines (the text after "key").
+std::vector<std::string> LinesStartingWith(const std::string& text, const std::string& key) {
+    std::vector<std::string> found;
+    size_t at = 0;
+    while ((at = text.find(key, at)) != std::string::npos) {
+        if (at == 0 || text[at - 1] == '\n') {
+            const size_t end = text.find_first_of("\r\n", at);
+            found.push_back(text.substr(at, end - at));
+        }
+        at += key.size();
+    }
+    return found;
+}
+
 }  // namespace
 
 TEST_F(TimeBasedRun, StopIsClickableAndTheNextRunStarts) {
@@ -179,4 +232,140 @@ TEST_F(TimeBasedRun, AControllerPulledAtStartLeavesThePistonAndTheRunAlone) {
     DataSet next(platform::JoinPath(folder_, "next.csv"));
     EXPECT_GT(next.GetNodeCount(), 5) << next.GetReadMessage();
     EXPECT_EQ(sim_->Controller().pistonPos, standing);
+}
+
+// A column run from the MODE page to its saved file, with the program's
+// POST-RUN page: MODE asks for the column (the FPLC/LC panel), not the
+// rotor's gradient; a detector pulled at START records nothing and offers
+// nothing to save; a whole run's file carries the column and ends on its
+// last row once; and no GO TO UPPER LIMIT comes back after either run.
+TEST_F(TimeBasedRunToPostRun, TheColumnRunFromModeToItsSavedFile) {
+    bool modeSeen = false;
+    onModePage_ = [&](CSummaryInfoDlg& mode) {
+        modeSeen = true;
+        auto* title = mode.ControlAs<QLabel>(1673);
+        ASSERT_NE(title, nullptr);
+        EXPECT_EQ(title->text().toStdString(), "FPLC/LC");
+        auto* gradient = mode.ControlAs<QLineEdit>(1087);
+        ASSERT_NE(gradient, nullptr);
+        EXPECT_FALSE(gradient->isVisible()) << "the rotor's gradient is asked for";
+        // The walk typed the column size, volume and temperature; the user
+        // adds the matrix and the eluants.
+        for (const auto& [id, text] : {std::pair{1085, "Superose 6"}, std::pair{1088, "PBS"}, std::pair{1090, "NaCl"}}) {
+            auto* edit = mode.ControlAs<QLineEdit>(id);
+            ASSERT_TRUE(edit && ui_events::TypeInto(edit, text)) << id;
+        }
+    };
+    ASSERT_NO_FATAL_FAILURE(WalkToTheGraphPage());
+    EXPECT_TRUE(modeSeen);
+    for (const std::string& box : user_->boxes) EXPECT_EQ(box.find("gradient"), std::string::npos) << box;
+    ExpectNoUpperLimit("before a run");
+
+    // The detector's cable pulled as START is taken.
+    const int detector = Index(station_sim::SimDevice::Detector);
+    user_ = std::make_unique<ScanUser>(folder_, "nothing.csv", 120000);
+    bool pulled = false;
+    QTimer pull;
+    QObject::connect(&pull, &QTimer::timeout, [&] {
+        if (!pulled && page_->Scan().IsScanStarted()) pulled = sim_->Unplug(detector);
+    });
+    pull.start(1);
+    ASSERT_NO_FATAL_FAILURE(TypeKey(Qt::Key_F1));
+    ASSERT_TRUE(GuiWait([&] { return pulled; }, 30000));
+    pull.stop();
+    ASSERT_TRUE(GuiWait(
+        [&] {
+            QWidget* post = page_->PageObject(PAGE_POST_RUN);
+            return user_->BoxesStartingWith("Error: Error, lost the connection") > 0 && !page_->Scan().IsBusy() &&
+                   !page_->Scan().IsScanStarted() && !QApplication::activeModalWidget() &&
+                   (page_->PageWindow()->isVisible() || (post && post->isVisible()));
+        },
+        60000))
+        << ::testing::PrintToString(user_->boxes);
+    platform::PumpEvents(1000);
+    int lossBoxes = 0;
+    for (const std::string& box : user_->boxes) {
+        if (box.rfind("Error: Error, lost the connection", 0) != 0) continue;
+        ++lossBoxes;
+        EXPECT_NE(box.find("The run did not start."), std::string::npos) << box;
+        EXPECT_EQ(box.find("kept"), std::string::npos) << box;
+    }
+    EXPECT_EQ(lossBoxes, 1) << ::testing::PrintToString(user_->boxes);
+    // Nothing to save: POST-RUN, where it comes, asks the second question first.
+    auto* post = dynamic_cast<CPostRunDlg*>(page_->PageObject(PAGE_POST_RUN));
+    if (post && post->isVisible()) {
+        EXPECT_FALSE(post->Button(CPostRunDlg::kIdSaveYes)->isEnabled()) << "an empty run is offered for saving";
+        EXPECT_TRUE(post->Button(CPostRunDlg::kIdLastNo)->isEnabled());
+        ASSERT_NO_FATAL_FAILURE(AnotherIdenticalRun(*post));
+    }
+    EXPECT_EQ(user_->saveDialogs, 0);
+    ExpectNoUpperLimit("after the START the pull cut");
+
+    // The cable back: a whole run, stopped and saved.
+    ASSERT_TRUE(sim_->Replug(detector));
+    ASSERT_TRUE(GuiWait(
+        [&] {
+            return page_->Connection()->IsConnected() && page_->Hosts().IsDeviceReaderRunning() &&
+                   !QApplication::activeModalWidget() && !page_->Scan().IsBusy();
+        },
+        60000))
+        << ::testing::PrintToString(user_->boxes);
+    user_ = std::make_unique<ScanUser>(folder_, "column.csv", 120000);
+    ASSERT_NO_FATAL_FAILURE(TypeKey(Qt::Key_F1));
+    ASSERT_TRUE(GuiWait([&] { return page_->Hosts().IsRecording() && page_->Intake().RecordedCount() > 20; }, 30000))
+        << ::testing::PrintToString(user_->boxes);
+    // The readouts describe the column run: no rotor gradient among them.
+    auto* summary = dynamic_cast<CSettingsStatic*>(page_->PageWindow()->Control(kIdSettingsSummary));
+    ASSERT_TRUE(summary && summary->isVisible());
+    for (int c = 0; c < 3; ++c)
+        for (const std::string& line : summary->Column(c)) EXPECT_EQ(line.rfind("Gradient", 0), std::string::npos) << line;
+    QPushButton* stop = StartStop();
+    ASSERT_TRUE(stop && stop->isVisible() && stop->isEnabled());
+    ui_events::Click(stop, stop->rect().center());
+    post = WaitForPostRun(60000);
+    ASSERT_NE(post, nullptr) << ::testing::PrintToString(user_->boxes);
+    ASSERT_TRUE(post->Button(CPostRunDlg::kIdSaveYes)->isEnabled());
+    ASSERT_TRUE(AnswerPostRun(*post, {CPostRunDlg::kIdSaveYes}));
+    const std::string saved = platform::JoinPath(folder_, "column.csv");
+    ASSERT_TRUE(GuiWait([&] { return platform::FileExists(saved) && !QApplication::activeModalWidget(); }, 30000))
+        << ::testing::PrintToString(user_->boxes);
+    ASSERT_NO_FATAL_FAILURE(AnotherIdenticalRun(*post));
+    ExpectNoUpperLimit("after the run");
+    // RESUME TRACE brings the live view back, not the piston's button.
+    auto* resume = page_->PageWindow()->ControlAs<QPushButton>(kIdPauseButton);
+    ASSERT_TRUE(resume && resume->isVisible() && resume->isEnabled());
+    if (resume->text() == "RESUME TRACE") {
+        ui_events::Click(resume, resume->rect().center());
+        platform::PumpEvents(500);
+        ExpectNoUpperLimit("after RESUME TRACE");
+    }
+
+    std::string text;
+    ASSERT_TRUE(platform::ReadTextFile(saved, text));
+    const std::pair<const char*, const char*> column[] = {
+        {"Column size:", "Column size: 10.0 x 40.0"},
+        {"Run temperature:", "Run temperature: 4.0 deg C"},
+        {"Column matrix:", "Column matrix: Superose 6"},
+        {"Sample volume:", "Sample volume: 0.50 ml"},
+        {"Eluant:", "Eluant: PBS (if gradient) to NaCl"},
+    };
+    const size_t block = text.find("*** FPLC / LC ***");
+    ASSERT_NE(block, std::string::npos);
+    for (const auto& [key, line] : column)
+        EXPECT_EQ(LinesStartingWith(text, key), std::vector<std::string>{line}) << key;
+    // The rows: each once, the last one too.
+    const size_t columns = text.find("Time (sec)");
+    ASSERT_NE(columns, std::string::npos);
+    std::vector<std::string> rows;
+    for (size_t at = text.find('\n', columns) + 1; at < text.size();) {
+        const size_t end = text.find('\n', at);
+        std::string row = text.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        if (!row.empty() && row.back() == '\r') row.pop_back();
+        if (!row.empty()) rows.push_back(row);
+        if (end == std::string::npos) break;
+        at = end + 1;
+    }
+    ASSERT_GT(rows.size(), 20u);
+    EXPECT_NE(rows[rows.size() - 1], rows[rows.size() - 2]) << "the last row is written twice";
+    EXPECT_GT(std::stod(rows[rows.size() - 1]), std::stod(rows[rows.size() - 2])) << "the last row's time";
 }
