@@ -199,6 +199,56 @@ TEST(WriterRecording, RunEndMarksNeverCutTheRowsAway) {
     }
 }
 
+// A time-based file has no duplicate removal after it: the run end's copy
+// of the last sample is written once, with the mark it closes the last
+// fraction with unless the dead volume moved that mark back.
+TEST(WriterRecording, ATimeBasedFileWritesItsLastSampleOnce) {
+    struct Case {
+        const char* name;
+        double deadDistance;
+        std::string lastFractionCells;  // the last row's fraction fields
+    } cases[] = {
+        {"closing mark on the last sample", 0.0, ", 2, 0.200"},
+        {"closing mark moved back", 1.0, ", , "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string folder = FreshTestFolder();
+        FakeRecordingHost host;
+        host.timeBased = true;
+        host.run.speed = 0.5;
+        host.run.flow_rate = 0.6;
+        host.deadDistance = c.deadDistance;
+        host.boundariesAtSample = {{6, 2, 0.2}};
+        Recording recording(host);
+        ASSERT_TRUE(recording.StartRecording(platform::JoinPath(folder, "tempFile1.csv"), &host.header));
+        for (int i = 0; i <= 5; ++i)
+            recording.WriteSampleToTempFile(Sample(0.5 * i, {{kSlotSampleA, 100.0 + i}, {kSlotSourceA, 200.0}}));
+        recording.AddSample(Sample(2.5, {{kSlotSampleA, 105.0}, {kSlotSourceA, 200.0}}));
+        const std::string path = platform::JoinPath(folder, "run.csv");
+        ASSERT_TRUE(recording.SaveDataFile(path));
+        std::string text;
+        ASSERT_TRUE(platform::ReadTextFile(path, text));
+        const size_t columns = text.find("Time (sec)");
+        ASSERT_NE(columns, std::string::npos);
+        std::vector<std::string> rows;
+        for (size_t at = text.find('\n', columns) + 1, end; at < text.size(); at = end + 1) {
+            end = text.find('\n', at);
+            if (end == std::string::npos) end = text.size();
+            std::string row = text.substr(at, end - at);
+            if (!row.empty() && row.back() == '\r') row.pop_back();
+            if (!row.empty()) rows.push_back(row);
+        }
+        ASSERT_EQ(rows.size(), 6u) << text;
+        // 2.5 mm at 0.5 mm/s: 5 s.
+        EXPECT_EQ(rows.back().rfind("5.000, 105.000,", 0), 0u) << rows.back();
+        EXPECT_EQ(rows.back().substr(rows.back().size() - c.lastFractionCells.size()), c.lastFractionCells);
+        int marked = 0;
+        for (const std::string& row : rows) marked += row.find(", 2, 0.200") != std::string::npos ? 1 : 0;
+        EXPECT_EQ(marked, 1) << text;
+    }
+}
+
 TEST(WriterRecording, ARefusedFileNameSavesNothingAndKeepsRecording) {
     const std::string folder = FreshTestFolder();
     FakeRecordingHost host;
