@@ -423,6 +423,15 @@ void GraphPageHosts::UpdateDataMarkerReadouts() {
     if (DataMarkers* markers = m_page.MarkersIfAny()) markers->RequestReadoutUpdate();
 }
 
+void GraphPageHosts::InvalidateHostPage() {
+    // The trace legend and the overlay panel's strokes are painted in the
+    // series colours: a colour handed out or taken back repaints them. The
+    // plot asks while it paints, so the page repaints after.
+    m_page.Post([this] {
+        if (GraphPageWindow* window = m_page.PageWindow()) window->update();
+    });
+}
+
 void GraphPageHosts::UpdateVisibleWindow() {
     if (DataMarkers* markers = m_page.MarkersIfAny()) markers->UpdateVisibleWindow(true, true);
 }

@@ -161,6 +161,7 @@ public:
     std::optional<double> GetDataMarkerReadX(int marker) const override;
     void SetActiveReadoutSlotColor(GraphColor color, int series) override;
     void UpdateDataMarkerReadouts() override;
+    void InvalidateHostPage() override;
     void UpdateVisibleWindow() override;
 
     // ---- ConnectHost (GUI thread)

@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
@@ -126,6 +127,15 @@ std::string WriteEarlierScan(const std::string& folder) {
     return path;
 }
 
+// The colour the screen shows at a point of the overlay panel: what the
+// window last painted, not a fresh rendering of the panel.
+GraphColor ShownColour(COverlayTracesDlg& panel, QPoint at) {
+    QWidget* window = panel.window();
+    const QImage shot = window->screen()->grabWindow(window->winId()).toImage();
+    const QRgb rgb = shot.pixel(panel.mapTo(window, at));
+    return platform::Rgb(qRed(rgb), qGreen(rgb), qBlue(rgb));
+}
+
 }  // namespace
 
 TEST_F(OverlayLive, OverlayOverALiveRunReadsBothDataSets) {
@@ -166,6 +176,11 @@ TEST_F(OverlayLive, OverlayOverALiveRunReadsBothDataSets) {
     GuiWait([] { return false; }, 1500);
     EXPECT_TRUE(page_->Graph().HasSeriesData(0)) << "the run's Abs A";
     EXPECT_TRUE(page_->Graph().HasSeriesData(3)) << "the overlay's Abs A";
+    // The panel's strokes under the two names, on the screen, in the colours
+    // of the run's trace and of the overlay's.
+    const QRect currentName = panel->CurrentName()->geometry(), storedName = panel->OverlayName()->geometry();
+    EXPECT_EQ(ShownColour(*panel, {currentName.left() + 15, currentName.bottom() + 10}), page_->Graph().GetSeriesColor(0));
+    EXPECT_EQ(ShownColour(*panel, {storedName.left() + 15, storedName.bottom() + 10}), page_->Graph().GetSeriesColor(3));
 
     // The panel at the main marker: CURRENT from the run, OVERLAY from the
     // stored scan's nearest row.
@@ -323,3 +338,4 @@ TEST_F(OverlayLive, RemovedOverlayGivesTheLiveTraceItsOwnColourBack) {
     ASSERT_TRUE(GuiWait([&] { return page_->Hosts().IsDeviceReaderRunning(); }, 10000));
     expectAbsAInBlack("live, after the file's closing");
 }
+
