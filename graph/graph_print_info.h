@@ -16,8 +16,9 @@ struct GraphPrintInfo {
     bool hasYYTitle = false;
     int dpi = 0;
     std::array<double, 11> xTicks{};
-    // Elapsed times of a time-based run's time axis as the page shows them
-    // (a number would lose all but the hours); empty where xTicks print.
+    // The sample / time axis's labels as the page shows them: elapsed times
+    // (a number would lose all but the hours), sample numbers with the
+    // decimals a short span needs; empty where xTicks print.
     std::array<std::string, 11> xTickTexts;
     std::array<double, 5> yTicks{};
     std::array<double, 5> yyTicks{};

@@ -111,8 +111,16 @@ int SampleIndex(double value) {
 
 }  // namespace
 
+const char* SampleTickFormat(double step) {
+    static const char* const kFormats[] = {"%.0f", "%.1f", "%.2f", "%.3f", "%.4f", "%.5f", "%.6f"};
+    // Whole numbers a step below 1 apart would repeat ("0 1 1 2 2 3").
+    if (!(step > 0) || step >= 1 || !std::isfinite(step)) return kFormats[0];
+    const double digits = std::ceil(-std::log10(step) - 1e-9);
+    return kFormats[int(std::clamp(digits, 1.0, 6.0))];
+}
+
 std::string TimeTickText(double value, const TimeAxisRun& run) {
-    if (!run.timeBased) return platform::CFormat("%.0f", value);
+    if (!run.timeBased) return platform::CFormat(SampleTickFormat(run.step), value);
     // A stored file's labels are its own times where the ticks stand.
     if (const std::optional<double> t = run.fileTimeAt ? run.fileTimeAt(value) : std::nullopt) {
         const std::string text = FormatElapsedTime(*t);
@@ -124,7 +132,7 @@ std::string TimeTickText(double value, const TimeAxisRun& run) {
         return ShortSampleTime(text);
     }
     if (run.fileSampleTime) return run.fileSampleTime(SampleIndex(value));
-    return platform::CFormat("%.0f", value);
+    return platform::CFormat(SampleTickFormat(run.step), value);
 }
 
 double LiveTickPosition(int i, const std::vector<NodePositions>& nodes, int windowSamples, bool paused,

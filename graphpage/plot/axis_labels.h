@@ -47,7 +47,13 @@ struct TimeAxisRun {
     // A stored file's time in seconds at a sample number, between its rows
     // as far as they go; empty without one.
     std::function<std::optional<double>(double)> fileTimeAt;
+    // The value between two labels: below 1 the sample numbers carry the
+    // decimals that keep them apart.
+    double step = 1.0;
 };
+// The format of a sample number label: "%.0f", below a step of 1 the
+// decimals the step needs (at most 6).
+const char* SampleTickFormat(double step);
 // One X label of the sample / time axis.
 std::string TimeTickText(double value, const TimeAxisRun& run);
 // The sample time with run parameters: the file's own text cut by two

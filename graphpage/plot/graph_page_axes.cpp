@@ -282,6 +282,7 @@ void GraphPageAxes::UpdateTimeAxisLabels() {
         }
     }
     const LiveView& v = m_parts.view;
+    timeRun.step = (v.xMax - v.xMin) / (axis_labels::kTimeTickCount - 1);
     std::vector<std::string> texts;
     for (double x : axis_labels::TickValues(v.xMin, v.xMax, axis_labels::kTimeTickCount, false))
         texts.push_back(axis_labels::TimeTickText(x, timeRun));

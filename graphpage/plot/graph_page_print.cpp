@@ -246,7 +246,7 @@ void GraphPagePrint::FillGraphPrintInfo(GraphPrintInfo& info) {
     if (info.xIsPosition) ReadTicks(axes.TickTexts(GraphPageAxes::TickSet::kPosition), info.xTicks, 11);
     else ReadTicks(axes.TickTexts(GraphPageAxes::TickSet::kTime), info.xTicks, 6);
     info.xTickTexts = {};
-    if (!info.xIsPosition && run.TimeBased()) {
+    if (!info.xIsPosition) {
         const std::vector<std::string> texts = axes.TickTexts(GraphPageAxes::TickSet::kTime);
         for (size_t k = 0; k < texts.size() && k < info.xTickTexts.size(); ++k) info.xTickTexts[k] = texts[k];
     }

@@ -329,40 +329,53 @@ std::vector<std::string> Words(const std::string& line) {
 
 }  // namespace
 
-// The position axis: ten grid divisions under eleven labels on the screen,
-// and the printout's X labels are the screen's eleven, for a whole scan and
-// for a range of less than a millimetre. No station: the file's marks are
-// fraction marks on the screen too.
-TEST_F(ViewerPrint, PositionAxisPrintsTheScreensElevenTicks) {
+// The X labels the printout shows are the screen's: the position axis's
+// eleven for a whole scan and for a range of less than a millimetre, and
+// the sample axis's six of an old file without positions, three samples
+// wide, whose labels fall between whole numbers and must not repeat one
+// (that file has no run header: its printout carries no tick values).
+// No station: the file's marks are fraction marks on the screen too.
+TEST_F(ViewerPrint, XAxisPrintsTheScreensTicks) {
     struct Case {
         const char* file;
-        const char* first;  // the first and last tick as the screen shows them
-        const char* last;
-    } cases[] = {{"dual_uv_254_405.csv", "0.00", "10.75"}, {"layout01_distance_dual_od.csv", "10.00", "10.75"}};
+        bool position;
+        std::vector<std::string> ends;  // the first and last tick as the screen shows them
+        std::vector<std::string> all;   // every tick, where the case names them
+    } cases[] = {
+        {"dual_uv_254_405.csv", true, {"0.00", "10.75"}, {}},
+        {"layout01_distance_dual_od.csv", true, {"10.00", "10.75"}, {}},
+        {"legacy18_sample_source_abs.csv", false, {"0.0", "3.0"}, {"0.0", "0.6", "1.2", "1.8", "2.4", "3.0"}},
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
         ASSERT_NO_FATAL_FAILURE(Open(c.file));
-        ASSERT_EQ(page_->Axis().XAxisType(), XAxisKind::kPosition);
-        EXPECT_TRUE(page_->Graph().DrawsFractionMarks(CGraph::kMarksSeries));
-        const std::vector<std::string> screen = page_->Axes().TickTexts(GraphPageAxes::TickSet::kPosition);
-        ASSERT_EQ(screen.size(), 11u);
-        EXPECT_EQ(screen.front(), c.first);
-        EXPECT_EQ(screen.back(), c.last);
+        ASSERT_EQ(page_->Axis().XAxisType(), c.position ? XAxisKind::kPosition : XAxisKind::kSamples);
+        if (c.position) EXPECT_TRUE(page_->Graph().DrawsFractionMarks(CGraph::kMarksSeries));
+        const std::vector<std::string> screen =
+            page_->Axes().TickTexts(c.position ? GraphPageAxes::TickSet::kPosition : GraphPageAxes::TickSet::kTime);
+        ASSERT_EQ(screen.size(), c.position ? 11u : 6u);
+        EXPECT_EQ(screen.front(), c.ends.front());
+        EXPECT_EQ(screen.back(), c.ends.back());
+        if (!c.all.empty()) EXPECT_EQ(screen, c.all);
+        EXPECT_EQ(std::set<std::string>(screen.begin(), screen.end()).size(), screen.size())
+            << "a label repeated: " << ::testing::PrintToString(screen);
+        if (!c.position) continue;
         const std::string text = PrintToPdf(std::string("ticks_") + c.file, QPageLayout::Landscape);
-        // The line that carries the first and the last tick holds all eleven.
+        // The line that carries the first and the last tick holds them all.
         std::vector<std::string> printed;
         size_t start = 0;
         while (start < text.size()) {
             const size_t end = text.find('\n', start);
             const std::string line = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
             const std::vector<std::string> words = Words(line);
-            if (words.size() >= 11 && words.front() == screen.front() && words.back() == screen.back()) printed = words;
+            if (words.size() >= screen.size() && words.front() == screen.front() && words.back() == screen.back())
+                printed = words;
             if (end == std::string::npos) break;
             start = end + 1;
         }
         EXPECT_EQ(printed, screen) << text;
     }
-    SaveShot(*page_->PageWindow(), "position_axis_grid.png");
+    SaveShot(*page_->PageWindow(), "x_axis_ticks.png");
 }
 
 // An overlay over an opened file: the marker readout reads both files, and

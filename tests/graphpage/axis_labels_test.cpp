@@ -61,6 +61,24 @@ TEST(AxisLabels, TickTextsOfTheYAndYYAxes) {
 TEST(AxisLabels, TimeAxisTicksWithAndWithoutRunParameters) {
     TimeAxisRun plain;  // not a time-based run: sample numbers
     EXPECT_EQ(TimeTickText(1234.7, plain), "1235");
+    // Labels less than a sample apart carry the decimals that keep them
+    // apart: a span of 3, 1 or 0.05 over five steps; of 7 whole numbers.
+    struct Span {
+        double span;
+        std::vector<std::string> labels;
+    } spans[] = {
+        {3, {"0.0", "0.6", "1.2", "1.8", "2.4", "3.0"}},
+        {1, {"0.0", "0.2", "0.4", "0.6", "0.8", "1.0"}},
+        {0.05, {"0.00", "0.01", "0.02", "0.03", "0.04", "0.05"}},
+        {7, {"0", "1", "3", "4", "6", "7"}},
+    };
+    for (const Span& s : spans) {
+        TimeAxisRun run;
+        run.step = s.span / (kTimeTickCount - 1);
+        std::vector<std::string> labels;
+        for (double v : TickValues(0, s.span, kTimeTickCount, false)) labels.push_back(TimeTickText(v, run));
+        EXPECT_EQ(labels, s.labels) << s.span;
+    }
 
     TimeAxisRun live;
     live.timeBased = true;
