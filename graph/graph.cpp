@@ -16,6 +16,7 @@
 #include <climits>
 #include <cmath>
 #include <iterator>
+#include <optional>
 
 #include "data/export_file_format.h"
 #include "platform/try_lock_for.h"
@@ -700,6 +701,29 @@ void CGraph::PaintFractionMarks(QPainter& painter, PaintState& st, int i) {
     };
     const int digitWidth = metrics.horizontalAdvance(QLatin1Char('0'));
     std::vector<Label> labels;
+    // A number with no room left of its line waits for the next mark: it
+    // goes right of its line when that mark stands clear of it (a closing
+    // mark just after the one before, a second FRAC ADV), else it is left out.
+    struct Pending {
+        Label label;
+        int px = 0;
+        size_t painted = 0;
+    };
+    std::optional<Pending> pending;
+    auto place = [&](Label l, size_t painted) {
+        m_paintedMarks[painted].box = l.box;
+        m_paintedMarks[painted].text = l.text;
+        lastLabel = l.ink;
+        haveLabel = true;
+        labels.push_back(std::move(l));
+    };
+    // The next mark's line at px: the waiting number goes right of its own
+    // line when px lies past it and past this mark's number at one digit.
+    auto settlePending = [&](int px) {
+        if (!pending || px == pending->px) return;
+        if (px - 1 - digitWidth > pending->label.ink.right()) place(pending->label, pending->painted);
+        pending.reset();
+    };
     // A row of the same value as the row before, when that one was no mark,
     // lies on the same pixel row: no rise, no mark. A long run's mark column
     // is such rows but for one in a few hundred, so they are passed over
@@ -720,6 +744,7 @@ void CGraph::PaintFractionMarks(QPainter& painter, PaintState& st, int i) {
             flat = true;
             continue;
         }
+        settlePending(px);
         // Outside the X window neither the line nor its number is seen:
         // no look-up, no drawing.
         if (!shifted && (px < -kMarkLabelReach || px > W + kMarkLabelReach)) {
@@ -774,18 +799,18 @@ void CGraph::PaintFractionMarks(QPainter& painter, PaintState& st, int i) {
         // The pixels a number's text covers in its box: the boxes are wider
         // than short numbers, and only the text may not lie over another.
         auto inked = [&](const QRect& b, int a, int width) {
-            return a & Qt::AlignLeft ? QRect(b.left(), b.top(), width + 1, b.height())
-                                     : QRect(b.right() - width, b.top(), width + 1, b.height());
+            return a & Qt::AlignLeft ? QRect(b.left(), b.top(), width, b.height())
+                                     : QRect(b.right() - width + 1, b.top(), width, b.height());
         };
         // Away from the left edge a number that would lie over the last one
-        // even at one digit's width is left out before it is measured.
-        if (!text.isEmpty() && haveLabel && px >= 2 * kMarkLabelReach + 13 &&
-            inked(box, align, digitWidth).intersects(lastLabel))
-            text.clear();
+        // even at one digit's width has no room left of its line; that is
+        // known before it is measured.
+        bool leftBlocked = !text.isEmpty() && haveLabel && px >= 2 * kMarkLabelReach + 13 &&
+                           inked(box, align, digitWidth).intersects(lastLabel);
         // The box grows away from its line to hold the whole number: a long
         // run's five-digit numbers are wider than the box.
         int width = 0;
-        if (!text.isEmpty()) {
+        if (!text.isEmpty() && !leftBlocked) {
             width = metrics.horizontalAdvance(text);
             if (rightOfLine)
                 box.setRight(std::max(box.right(), box.left() + width));
@@ -794,21 +819,31 @@ void CGraph::PaintFractionMarks(QPainter& painter, PaintState& st, int i) {
         }
         // A number that would stand off the plot's left edge goes to the
         // line's right instead of being cut.
-        if (!text.isEmpty() && box.left() < 0) {
+        if (!text.isEmpty() && !leftBlocked && box.left() < 0) {
             box.moveLeft(px + 1);
             align = Qt::AlignLeft;
         }
         // The number of a mark just outside the window would still be cut.
-        if (!text.isEmpty() && (box.left() < 0 || box.right() > W)) text.clear();
+        if (!text.isEmpty() && !leftBlocked && (box.left() < 0 || box.right() > W)) text.clear();
         // Marks closer than a label's width keep their lines; a number that
-        // would lie over one drawn before it is left out.
-        const QRect ink = text.isEmpty() ? QRect() : inked(box, align, width);
-        if (!text.isEmpty() && std::any_of(labels.begin(), labels.end(),
-                                           [&](const Label& l) { return ink.intersects(l.ink); }))
+        // would lie over one drawn before it tries the right of its line.
+        auto overlaps = [&](const QRect& r) {
+            return std::any_of(labels.begin(), labels.end(), [&](const Label& l) { return r.intersects(l.ink); });
+        };
+        const QRect ink = text.isEmpty() || leftBlocked ? QRect() : inked(box, align, width);
+        std::optional<Label> right;
+        if (!text.isEmpty() && (leftBlocked || overlaps(ink))) {
+            if (!rightOfLine && !(align & Qt::AlignLeft && box.left() > px)) {
+                const int w = metrics.horizontalAdvance(text);
+                const QRect rbox(QPoint(px + 1, box.top()), QPoint(px + std::max(13, w), box.bottom()));
+                const QRect rink = inked(rbox, Qt::AlignLeft, w);
+                if (rbox.right() <= W && !overlaps(rink)) right = Label{rink, rink, Qt::AlignLeft, text};
+            }
             text.clear();
+        }
         // A second mark on a column whose line is drawn, without a number
         // of its own to show, adds no pixel: at most one mark a column.
-        if (px == lastLinePx && text.isEmpty()) {
+        if (px == lastLinePx && text.isEmpty() && !right) {
             unlabelledPx = px;
             prevY = top;
             continue;
@@ -817,15 +852,20 @@ void CGraph::PaintFractionMarks(QPainter& painter, PaintState& st, int i) {
             painter.drawLine(px, H, px, top);
             lastLinePx = px;
         }
+        // A number is drawn in the pixels its text takes in its box (the
+        // same place the box's alignment gives it): that is its box.
         if (!text.isEmpty()) {
+            box = ink;
             labels.push_back({box, ink, align, text});
             lastLabel = ink;
             haveLabel = true;
         }
         if (text.isEmpty()) unlabelledPx = px;
         m_paintedMarks.push_back({px, box, text});
+        if (right) pending = Pending{*right, px, m_paintedMarks.size() - 1};
         prevY = top;
     }
+    if (pending) place(pending->label, pending->painted);
     // The numbers last, on an opaque ground as text is drawn by default:
     // they read over the trace and over the lines of the marks after them.
     painter.setBackgroundMode(Qt::OpaqueMode);

@@ -177,6 +177,65 @@ TEST_F(GraphPaint, LongRunSeenWholeDrawsAMarkAColumnAndWholeNumbersOverTheTrace)
     EXPECT_EQ(ColumnExtent(image, W / 2 + 3), std::make_pair(0, H - 1));
 }
 
+// Fraction numbers where the marks stand close. Marks a box's width (12 px)
+// apart each show their number left of their line, two-digit ones too; a
+// mark closer than that to the one before shows its number right of its
+// line when the next mark stands clear of it (a closing mark just after
+// the last fraction), else goes without. No number lies over another.
+TEST_F(GraphPaint, EveryNumberThatHasRoomBesideItsLineIsDrawn) {
+    struct Case {
+        const char* what;
+        std::vector<int> columns;  // each mark's column on a 400 px plot
+        std::vector<int> numbers;
+        std::vector<char> side;  // 'L' left of the line, 'R' right of it, '-' no number
+    };
+    const Case cases[] = {
+        {"marks 12 px apart", {40, 52, 64, 76, 88, 100, 112, 124, 136, 148}, {8, 9, 10, 11, 12, 13, 14, 15, 16, 17},
+         {'L', 'L', 'L', 'L', 'L', 'L', 'L', 'L', 'L', 'L'}},
+        {"a closing mark 4 px after the last", {100, 112, 124, 128}, {4, 5, 6, 7}, {'L', 'L', 'L', 'R'}},
+        {"a mark 4 px on, the next 12 px on", {100, 112, 116, 128, 150}, {10, 11, 12, 13, 14},
+         {'L', 'L', '-', 'L', 'L'}},
+        {"two-digit closing mark 3 px on", {200, 212, 215}, {18, 19, 20}, {'L', 'L', 'R'}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        GraphTestHost h;
+        h.runData = true;
+        // One unit a pixel: a mark at x = its column, rising from a 0 row before it.
+        std::vector<double> x, y;
+        for (size_t k = 0; k < c.columns.size(); ++k) {
+            x.push_back(c.columns[k] - 0.5);
+            y.push_back(0);
+            x.push_back(c.columns[k]);
+            y.push_back(1);
+            h.fractions[double(c.columns[k])] = c.numbers[k];
+        }
+        CGraph g;
+        g.SetMainWindow(&h);
+        MarksContent(g, {0.0, 400.0});
+        g.SetSeriesData(x.data(), y.data(), int(x.size()), 9, kSeriesFractionMarks, 1.0, MarkLabels(h, x));
+        const QImage image = RenderGraph(g, 400, 200);
+        const std::vector<CGraph::PaintedMark> drawn = g.PaintedMarks();
+        ASSERT_EQ(drawn.size(), c.columns.size());
+        for (size_t k = 0; k < drawn.size(); ++k) {
+            const CGraph::PaintedMark& m = drawn[k];
+            SCOPED_TRACE(c.numbers[k]);
+            EXPECT_EQ(m.x, c.columns[k]);
+            EXPECT_EQ(ColumnExtent(image, m.x), std::make_pair(180, 199)) << "its line";
+            if (c.side[k] == '-') {
+                EXPECT_TRUE(m.text.isEmpty()) << m.text.toStdString();
+                continue;
+            }
+            EXPECT_EQ(m.text.toStdString(), std::to_string(c.numbers[k]));
+            if (c.side[k] == 'L') EXPECT_LT(m.box.right(), m.x);
+            else EXPECT_GT(m.box.left(), m.x);
+            EXPECT_GT(InkInRect(image, m.box), 0) << "its number's pixels";
+            for (size_t o = 0; o < k; ++o)
+                if (!drawn[o].text.isEmpty()) EXPECT_FALSE(m.box.intersects(drawn[o].box)) << "over " << c.numbers[o];
+        }
+    }
+}
+
 TEST_F(GraphPaint, MarkNeedsARiseOfMoreThanFiftyPixels) {
     MarksContent(graph, {0.0, 10.0});
     std::vector<double> x{0, 1, 2, 3}, y{0, 0, 1, 1};
