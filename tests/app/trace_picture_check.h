@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "graph/graph.h"
 #include "platform/gdi_style.h"
@@ -20,9 +21,14 @@
 // the view's X range. Returns the number of points checked.
 // minShown: the share of the points the picture must show in the series'
 // colour (where traces cross, a later one covers an earlier one's pixels).
+// A point under a fraction number is not looked for: the numbers are drawn
+// last, on their own ground, over the traces.
 inline int ExpectTraceInsidePlot(CGraph& graph, int s, const LiveView& view, double yMin, double yMax,
                                  const std::string& what, double minShown = 0.9) {
     const QImage picture = graph.grab().toImage();
+    std::vector<QRect> numbers;
+    for (const CGraph::PaintedMark& m : graph.PaintedMarks())
+        if (!m.text.isEmpty()) numbers.push_back(m.box);
     const int W = graph.width(), H = graph.height();
     const GraphColor color = graph.GetSeriesColor(s);
     // A flat range is drawn widened, as the graph widens it.
@@ -51,6 +57,10 @@ inline int ExpectTraceInsidePlot(CGraph& graph, int s, const LiveView& view, dou
         if (py < 0 || py > H) {
             if (++outside <= 3) ADD_FAILURE() << what << ": point " << j << " (" << x << ", " << y << ") at row " << py
                                               << " outside 0.." << H;
+            continue;
+        }
+        if (std::any_of(numbers.begin(), numbers.end(), [&](const QRect& r) { return r.contains(px, py); })) {
+            --checked;
             continue;
         }
         if (colorNear(px, py)) ++seen;
