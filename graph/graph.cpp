@@ -753,8 +753,9 @@ void CGraph::PaintFractionMarks(QPainter& painter, PaintState& st, int i) {
         }
         // Many marks to a pixel column (a long file seen whole): one whose
         // line is already drawn there and whose number would lie over the
-        // last one drawn adds nothing. Its look-up is skipped. (A number
-        // goes right of its line only in the live view or at the left edge.)
+        // last one drawn adds nothing. Its look-up is skipped. (Its number
+        // could go right of the line only where the next mark stands clear,
+        // which marks this close seldom do.)
         if (!liveView && px == lastLinePx && px >= kMarkLabelReach &&
             (px == unlabelledPx || (haveLabel && lastLabel.left() <= px - 1 && lastLabel.right() >= px - 13))) {
             prevY = top;
