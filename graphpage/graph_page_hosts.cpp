@@ -82,7 +82,7 @@ LiveOptions GraphPageHosts::CurrentLiveOptions(bool withFiles) {
     options.pageWindow = m_page.PageWindow() != nullptr;
     options.xAxisType = m_page.Axis().XAxisType();
     options.zeroPageShown = m_page.Zero().IsZeroPageShown();
-    options.fileName = m_currentFileName;
+    options.fileName = m_page.Viewer().CurrentFileName();
 
     options.run.detectionMode = run.DetectionMode();
     options.run.timeBased = run.TimeBased();
@@ -562,6 +562,8 @@ void GraphPageHosts::ReportControllerLost(const std::string& text) {
 void GraphPageHosts::FeedZeroCalibration(const SampleRecord& sample, DetectionMode detectionMode) {
     m_page.Zero().FeedZeroCalibration(sample, detectionMode);
 }
+
+std::string GraphPageHosts::GetCurrentFileName() { return m_page.Viewer().CurrentFileName(); }
 
 void GraphPageHosts::UpdateSettingsSummary() { m_page.Summary().UpdateSettingsSummary(); }
 

@@ -79,7 +79,7 @@ public:
     void OnSessionClosing() override {}
     bool IsQuitting() override;
     XAxisKind GetXAxisType() const override;
-    std::string GetCurrentFileName() override { return m_currentFileName; }
+    std::string GetCurrentFileName() override;
     void FeedZeroCalibration(const SampleRecord& sample, DetectionMode detectionMode) override;
     // The main marker takes the newest sample at the next refresh.
     void OnRunSampleAppended(const SampleRecord& tail) override;
@@ -256,5 +256,4 @@ private:
 
     CTarvolinDlg& m_page;
     std::unique_ptr<UserActivityFilter> m_activityFilter;
-    std::string m_currentFileName;
 };

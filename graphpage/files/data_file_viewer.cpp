@@ -16,6 +16,7 @@
 #include "data/data_file_format.h"
 #include "data/data_file_maintenance.h"
 #include "data/data_set.h"
+#include "data/run_header.h"
 #include "data/export_file.h"
 #include "graph/graph.h"
 #include "graphpage/files/compare_window.h"
@@ -210,9 +211,11 @@ void DataFileViewer::SetSavedFileName(const std::string& name) {
 }
 
 void DataFileViewer::OnLiveRunStarted() {
-    // The name stays the save dialog's proposal; it no longer titles the
-    // trace on the screen.
-    if (m_currentIsFile) ShowControl(kIdCurrentFileName, false);
+    // A run records under its own name, the one PRE-RUN gave it (an identical
+    // run keeps it): CURRENT, the status line, the save proposal and the
+    // file's experiment name all name it, not a file saved or opened before.
+    const RunHeader* header = m_parts.run.LiveRunHeader();
+    SetCurrentFileName(header ? header->experimentName.value_or("") : std::string());
 }
 
 void DataFileViewer::ShowCurrentFileName() {

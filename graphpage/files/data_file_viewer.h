@@ -58,7 +58,7 @@ public:
     // The name of the file a run was just saved as, shown as CURRENT until
     // the next run records.
     void SetSavedFileName(const std::string& name);
-    // A new run records: a saved or opened file's name is no name of it.
+    // A new run records: CURRENT names the run, not a saved or opened file.
     void OnLiveRunStarted();
     void ShowCurrentFileName() override;
     const std::string& CurrentFileName() const override { return m_currentFileName; }

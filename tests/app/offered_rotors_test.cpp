@@ -431,12 +431,21 @@ TEST_F(OfferedRotors, ARotorTheTableLacksIsRefusedOnTheUserPage) {
 }
 
 // The run saved from POST-RUN names the GRAPH page's CURRENT trace until the
-// next run records: the identical run after it is no run of that file.
+// next run records: the identical run after it is no run of that file. It
+// records under the name PRE-RUN gave the runs, as the first one did: CURRENT,
+// the status line and its saved file's experiment name all say it.
 TEST_F(OfferedRotors, ASavedRunsNameIsNotShownAsTheNextRunsName) {
     RegisterProgramParts();  // the POST-RUN page too
+    onWalkPage_[PAGE_PRE_RUN] = [](FSDialog& page) {
+        QLineEdit* box = dynamic_cast<CPreRunDlg&>(page).RunNameBox();
+        ui_events::Click(box, box->rect().center());
+        ui_events::Type(box, "runA");
+    };
     ASSERT_NO_FATAL_FAILURE(Connect());
     auto* current = page_->PageWindow()->ControlAs<QLabel>(kIdCurrentFileName);
+    auto* status = page_->PageWindow()->ControlAs<QLabel>(kIdStatusText);
     ASSERT_NE(current, nullptr);
+    ASSERT_NE(status, nullptr);
     auto click = [](QPushButton* button) {
         ASSERT_TRUE(button && button->isVisible() && button->isEnabled());
         ui_events::Click(button, button->rect().center());
@@ -452,9 +461,25 @@ TEST_F(OfferedRotors, ASavedRunsNameIsNotShownAsTheNextRunsName) {
             << ::testing::PrintToString(user_->boxes);
         return post;
     };
+    // What names the run while it records.
+    auto recordingNames = [&](std::string& label, std::string& line) {
+        ASSERT_TRUE(GuiWait(
+            [&] {
+                line = status->text().toStdString();
+                return page_->Hosts().IsRecording() && page_->Intake().RecordedCount() > 5 &&
+                       line.rfind("Recorded ", 0) == 0;
+            },
+            60000))
+            << ::testing::PrintToString(user_->boxes);
+        label = current->isHidden() ? std::string("(hidden)") : current->text().toStdString();
+    };
 
+    std::string label, line;
     user_->fileNames.push_back("dualB.csv");
     PressKey(Qt::Key_F1);
+    ASSERT_NO_FATAL_FAILURE(recordingNames(label, line));
+    EXPECT_EQ(label, "    CURRENT\nrunA");
+    EXPECT_NE(line.find(" samples for runA"), std::string::npos) << line;
     ASSERT_TRUE(GuiWait([&] { return page_->Intake().RecordedCount() > 20; }, 60000));
     ClickStop();
     CPostRunDlg* post = postRun();
@@ -469,12 +494,19 @@ TEST_F(OfferedRotors, ASavedRunsNameIsNotShownAsTheNextRunsName) {
     click(post->Button(CPostRunDlg::kIdAnotherYes));
     ASSERT_TRUE(GuiWait([&] { return !post->isVisible() && !QApplication::activeModalWidget(); }, 20000));
 
-    // The identical run records: CURRENT names no file of it.
+    // The identical run records: CURRENT names no file of it, but the run.
+    user_->fileNames.push_back("dualC.csv");
     PressKey(Qt::Key_F1);
-    ASSERT_TRUE(GuiWait([&] { return page_->Hosts().IsRecording() && page_->Intake().RecordedCount() > 5; }, 60000))
-        << ::testing::PrintToString(user_->boxes);
-    EXPECT_FALSE(!current->isHidden() && current->text().contains("dualB")) << current->text().toStdString();
+    ASSERT_NO_FATAL_FAILURE(recordingNames(label, line));
+    EXPECT_EQ(label, "    CURRENT\nrunA");
+    EXPECT_NE(line.find(" samples for runA"), std::string::npos) << line;
     ClickStop();
-    ASSERT_NE(postRun(), nullptr);
+    post = postRun();
+    ASSERT_NE(post, nullptr);
+    click(post->Button(CPostRunDlg::kIdSaveYes));
+    ASSERT_TRUE(GuiWait([&] { return post->Button(CPostRunDlg::kIdLastNo)->isEnabled(); }, 20000));
+    DataSet second(JoinPath(folder_, "dualC.csv"));
+    ASSERT_TRUE(second.m_loaded) << second.GetReadMessage();
+    EXPECT_EQ(second.GetHeaderText(header::kExperimentName.label), "runA");
     ExpectNoErrorBoxes();
 }
