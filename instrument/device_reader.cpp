@@ -29,7 +29,7 @@ void DeviceReader::Run() {
                 vek->GoToSetupMenu();
             }
         }
-        if (c.Idle() || m_sink.HoldsDeviceReader()) {
+        if (c.Idle() || c.controllerHeld || m_sink.HoldsDeviceReader()) {
             // An idle reader hears nothing: the pause is no silence of the
             // instrument and must not end the run once reading resumes.
             if (c.lastDataTime != 0) c.lastDataTime = ReaderControl::NowStamp();
@@ -56,7 +56,7 @@ void DeviceReader::Run() {
         {
             std::unique_lock<platform::TimedMutex> lock(m_session.SessionMutex(), std::defer_lock);
             if (platform::TryLockFor(lock, std::chrono::milliseconds(kSessionLockWaitMs)) && !c.stopDevice &&
-                !c.Idle()) {
+                !c.Idle() && !c.controllerHeld) {
                 const bool recording = m_session.IsRecording();
                 const int r = m_session.ReadNextSample(sample, *run, recording, detector);
                 if (r == AcquisitionSession::kSampleOk) {

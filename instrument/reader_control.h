@@ -25,6 +25,9 @@ struct ReaderControl {
     std::atomic<bool> intakeActive{false};
     // Any of these idles both readers.
     std::atomic<bool> readersPaused{false}, displaySuspended{false};
+    // The page drives the controller itself (START's approach): the device
+    // reader stays off its packets; the detector reader reads on.
+    std::atomic<bool> controllerHeld{false};
     // The piston was halted: a detector sample's position is an estimate
     // from time and speed, which would go on past where the piston stopped.
     std::atomic<bool> rowsHeld{false};

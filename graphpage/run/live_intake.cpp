@@ -834,6 +834,7 @@ std::vector<int> LiveIntake::EventMarkIndices() const {
 void LiveIntake::SetPaused(bool paused) { m_shared->paused = paused; }
 bool LiveIntake::IsPaused() const { return m_shared->paused; }
 void LiveIntake::SetReadersPaused(bool paused) { m_shared->control.readersPaused = paused; }
+void LiveIntake::SetControllerHeld(bool held) { m_shared->control.controllerHeld = held; }
 bool LiveIntake::WaitForReadsDone(uint32_t maxMs) {
     Shared& s = *m_shared;
     return WaitUntil([&s] { return s.control.readsInProgress == 0; }, maxMs);

@@ -179,6 +179,8 @@ public:
     void SetPaused(bool paused);
     bool IsPaused() const;
     void SetReadersPaused(bool paused);
+    // Only the device reader idles: the page drives the controller itself.
+    void SetControllerHeld(bool held);
     // After SetReadersPaused(true): waits, at most maxMs, until reads begun
     // before it have handed on their samples; false on time-out.
     bool WaitForReadsDone(uint32_t maxMs);

@@ -89,6 +89,19 @@ private:
     LiveIntake& m_intake;
 };
 
+// Holds the device reader off the controller while the page drives it; the
+// detector's samples go on to the live view.
+class ControllerHeld {
+public:
+    explicit ControllerHeld(LiveIntake& intake) : m_intake(intake) { m_intake.SetControllerHeld(true); }
+    ~ControllerHeld() { m_intake.SetControllerHeld(false); }
+    ControllerHeld(const ControllerHeld&) = delete;
+    ControllerHeld& operator=(const ControllerHeld&) = delete;
+
+private:
+    LiveIntake& m_intake;
+};
+
 // The session's controller, sharing the session's ownership: the driver
 // lives as long as the pointer.
 std::shared_ptr<VekDevice> HoldController(const std::shared_ptr<AcquisitionSession>& session) {
@@ -623,7 +636,9 @@ StepEnd ScanControl::GoToTopOfTube() {
         DeviceLost(text);
         return StepEnd::Stop();
     };
-    ReadersIdle idle(m_parts.intake);
+    // The live view goes on showing the detector's readings as the piston
+    // comes down, as before START; nothing of it is kept for the run.
+    ControllerHeld held(m_parts.intake);
     const ScanAutoChoices autoChoices = m_host.GetAutoChoices();
     if (autoChoices.airDuringDescent) Await(vek, [](VekDevice& v) {
         return v.SendValveCommand(instrument::KEY_6, instrument::kDescentAirFirstSeconds);

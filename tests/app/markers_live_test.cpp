@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
 #include <algorithm>
 #include <set>
 #include <string>
@@ -114,8 +115,29 @@ protected:
     };
     friend void PrintTo(const Readout& r, std::ostream* os) { *os << (r.box ? "box " : "no box ") << r.title; }
 
+    // What the live view showed while the piston came down to the tube.
+    struct Approach {
+        int samples = 0;             // samples drawn meanwhile
+        std::set<std::string> absA;  // the Abs A readouts shown
+        bool paused = false;         // PAUSE was in force, or the button read RESUME
+    };
+
     // START; the readout once the run holds more than 15 samples.
-    Readout StartAndLook() {
+    Readout StartAndLook(Approach* approach = nullptr) {
+        // F1's START runs its steps inside the key press: the approach is
+        // watched from the event loop they keep going.
+        int firstCount = -1;
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            if (!approach || !page_->Scan().IsApproaching()) return;
+            const int count = page_->Display().SampleCount();
+            if (firstCount < 0) firstCount = count;
+            approach->samples = count - firstCount;
+            approach->absA.insert(page_->PageWindow()->ControlAs<QLabel>(kIdAbsAValue)->text().toStdString());
+            const QString pause = page_->PageWindow()->ControlAs<QPushButton>(kIdPauseButton)->text();
+            approach->paused = approach->paused || page_->IsPaused() || pause.contains("RESUME");
+        });
+        watch.start(200);
         PressKey(Qt::Key_F1);
         EXPECT_TRUE(GuiWait([&] { return page_->Hosts().IsRecording() && page_->Intake().RecordedCount() > 15; }, 90000))
             << ::testing::PrintToString(boxes_);
@@ -196,17 +218,27 @@ TEST_F(MarkersLive, MainMarkerFollowsTheNewestSampleOfARun) {
 
 // While a run records, the readout under the plot is the new run's, as in
 // the program's first run: the run saved before it leaves neither its box
-// nor its "Cursor:" title behind.
+// nor its "Cursor:" title behind. The identical run's START resumes the live view its run end paused: as the
+// piston comes down to the tube the readings go on being drawn, as in the
+// first run.
 TEST_F(MarkersOverRuns, ASecondRunShowsTheCursorTitleOfAFirstRun) {
     ModalDriver driver([this](QWidget* w) { AnswerSaving(w); }, 900000);
     ASSERT_TRUE(StartProgram()) << ::testing::PrintToString(boxes_);
-    const Readout first = StartAndLook();
+    Approach approaches[2];
+    const Readout first = StartAndLook(&approaches[0]);
     ASSERT_NO_FATAL_FAILURE(StopAndSave());
     // Between the runs the marker names a place of the saved run.
     ASSERT_EQ(saved_, 1);
 
-    const Readout second = StartAndLook();
+    const Readout second = StartAndLook(&approaches[1]);
     EXPECT_EQ(second, first);
+    for (const Approach& a : approaches) {
+        SCOPED_TRACE(&a == approaches ? "first run" : "second run");
+        EXPECT_FALSE(a.paused);
+        // The detector gives several samples a second; the approach takes seconds.
+        EXPECT_GE(a.samples, 5);
+        EXPECT_GE(a.absA.size(), 3u) << "the readouts follow the readings";
+    }
     ClickStop();
     EXPECT_TRUE(GuiWait(
         [&] {
