@@ -1208,7 +1208,9 @@ void ScanControl::PauseResume() {
             m_host.RemoveOverlay();
             m_buttons.Repaint();
             m_host.SelectWindowRadio(kWindowByCount);
-            // The live view needs its readers back.
+            // The live view needs its readers back, and the display the
+            // pages over the GRAPH page held (POST-RUN's among them).
+            m_host.SetDisplaySuspended(false);
             if (!m_parts.intake.IsDeviceReaderRunning()) m_parts.intake.StartDeviceReaderThread();
         }
     }

@@ -18,6 +18,7 @@
 #include "data/data_set.h"
 #include "graph/settings_static.h"
 #include "graphpage/graph_page_ids.h"
+#include "graphpage/plot/live_display.h"
 #include "graphpage/run/connection_watch.h"
 #include "graphpage/run/scan_control.h"
 #include "platform/text_file.h"
@@ -143,6 +144,17 @@ protected:
         QWidget* button = UpperLimitButton();
         ASSERT_NE(button, nullptr);
         EXPECT_FALSE(button->isVisible()) << "GO TO UPPER LIMIT is shown " << when;
+    }
+
+    // Back from POST-RUN the view stands on the ended run: RESUME TRACE (if
+    // shown) brings the live readings back, and the rings take them.
+    void ExpectLiveViewResumes(const char* when) {
+        auto* pause = page_->PageWindow()->ControlAs<QPushButton>(kIdPauseButton);
+        ASSERT_TRUE(pause && pause->isVisible() && pause->isEnabled());
+        if (pause->text() == "RESUME TRACE") ui_events::Click(pause, pause->rect().center());
+        const int before = page_->Display().RingIndex();
+        EXPECT_TRUE(GuiWait([&] { return page_->Display().RingIndex() > before + 10; }, 10000))
+            << "the live view stands still " << when;
     }
 
     // POST-RUN's last two answers: not the last run, another identical run.
@@ -310,6 +322,7 @@ TEST_F(TimeBasedRunToPostRun, TheColumnRunFromModeToItsSavedFile) {
         },
         60000))
         << ::testing::PrintToString(user_->boxes);
+    ExpectLiveViewResumes("with the detector back");
     user_ = std::make_unique<ScanUser>(folder_, "column.csv", 120000);
     ASSERT_NO_FATAL_FAILURE(TypeKey(Qt::Key_F1));
     ASSERT_TRUE(GuiWait([&] { return page_->Hosts().IsRecording() && page_->Intake().RecordedCount() > 20; }, 30000))
@@ -335,8 +348,7 @@ TEST_F(TimeBasedRunToPostRun, TheColumnRunFromModeToItsSavedFile) {
     auto* resume = page_->PageWindow()->ControlAs<QPushButton>(kIdPauseButton);
     ASSERT_TRUE(resume && resume->isVisible() && resume->isEnabled());
     if (resume->text() == "RESUME TRACE") {
-        ui_events::Click(resume, resume->rect().center());
-        platform::PumpEvents(500);
+        ExpectLiveViewResumes("after the saved run");
         ExpectNoUpperLimit("after RESUME TRACE");
     }
 
