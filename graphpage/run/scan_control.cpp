@@ -77,30 +77,23 @@ constexpr const char* kSendFailed = "Error sending command to Zurizidodozi ZUR. 
 using instrument::DecodeScanDistance;
 using instrument::DecodeSpeed;
 
-// Holds the reader threads idle while the page talks to the devices itself.
-class ReadersIdle {
+// One of the intake's reader flags, set for a scope.
+template <void (LiveIntake::*Set)(bool)>
+class IntakeFlagScope {
 public:
-    explicit ReadersIdle(LiveIntake& intake) : m_intake(intake) { m_intake.SetReadersPaused(true); }
-    ~ReadersIdle() { m_intake.SetReadersPaused(false); }
-    ReadersIdle(const ReadersIdle&) = delete;
-    ReadersIdle& operator=(const ReadersIdle&) = delete;
+    explicit IntakeFlagScope(LiveIntake& intake) : m_intake(intake) { (m_intake.*Set)(true); }
+    ~IntakeFlagScope() { (m_intake.*Set)(false); }
+    IntakeFlagScope(const IntakeFlagScope&) = delete;
+    IntakeFlagScope& operator=(const IntakeFlagScope&) = delete;
 
 private:
     LiveIntake& m_intake;
 };
-
+// Holds the reader threads idle while the page talks to the devices itself.
+using ReadersIdle = IntakeFlagScope<&LiveIntake::SetReadersPaused>;
 // Holds the device reader off the controller while the page drives it; the
 // detector's samples go on to the live view.
-class ControllerHeld {
-public:
-    explicit ControllerHeld(LiveIntake& intake) : m_intake(intake) { m_intake.SetControllerHeld(true); }
-    ~ControllerHeld() { m_intake.SetControllerHeld(false); }
-    ControllerHeld(const ControllerHeld&) = delete;
-    ControllerHeld& operator=(const ControllerHeld&) = delete;
-
-private:
-    LiveIntake& m_intake;
-};
+using ControllerHeld = IntakeFlagScope<&LiveIntake::SetControllerHeld>;
 
 // The session's controller, sharing the session's ownership: the driver
 // lives as long as the pointer.

@@ -56,6 +56,19 @@ protected:
 
     QPushButton* StartStop() { return page_->PageWindow()->ControlAs<QPushButton>(kIdStartButton); }
 
+    // F1 with the device's cable pulled the moment the START is taken.
+    void StartWithCablePulled(station_sim::SimDevice device) {
+        const int index = Index(device);
+        bool pulled = false;
+        QTimer pull;
+        QObject::connect(&pull, &QTimer::timeout, [&] {
+            if (!pulled && page_->Scan().IsScanStarted()) pulled = sim_->Unplug(index);
+        });
+        pull.start(1);
+        ASSERT_NO_FATAL_FAILURE(TypeKey(Qt::Key_F1));
+        ASSERT_TRUE(GuiWait([&] { return pulled; }, 30000)) << ::testing::PrintToString(user_->boxes);
+    }
+
     // A key as the user types it: to the control that has the focus on the page.
     void TypeKey(Qt::Key key) {
         QWidget* window = page_->PageWindow();
@@ -210,17 +223,9 @@ TEST_F(TimeBasedRun, AControllerPulledAtStartLeavesThePistonAndTheRunAlone) {
     const int controller = Index(station_sim::SimDevice::Controller);
     const int standing = sim_->Controller().pistonPos;
     user_ = std::make_unique<ScanUser>(folder_, "pulled.csv", 120000);
-    bool pulled = false;
-    QTimer pull;
-    QObject::connect(&pull, &QTimer::timeout, [&] {
-        if (!pulled && page_->Scan().IsScanStarted()) pulled = sim_->Unplug(controller);
-    });
-    pull.start(5);
-    ASSERT_NO_FATAL_FAILURE(TypeKey(Qt::Key_F1));
-    ASSERT_TRUE(GuiWait([&] { return pulled && page_->Hosts().IsRecording() && page_->Intake().RecordedCount() > 40; },
-                        30000))
+    ASSERT_NO_FATAL_FAILURE(StartWithCablePulled(station_sim::SimDevice::Controller));
+    ASSERT_TRUE(GuiWait([&] { return page_->Hosts().IsRecording() && page_->Intake().RecordedCount() > 40; }, 30000))
         << ::testing::PrintToString(user_->boxes);
-    pull.stop();
     for (const std::string& box : user_->boxes) {
         EXPECT_EQ(box.find("upper limit"), std::string::npos) << box;
         EXPECT_EQ(box.find("stopped"), std::string::npos) << box;
@@ -274,17 +279,8 @@ TEST_F(TimeBasedRunToPostRun, TheColumnRunFromModeToItsSavedFile) {
     ExpectNoUpperLimit("before a run");
 
     // The detector's cable pulled as START is taken.
-    const int detector = Index(station_sim::SimDevice::Detector);
     user_ = std::make_unique<ScanUser>(folder_, "nothing.csv", 120000);
-    bool pulled = false;
-    QTimer pull;
-    QObject::connect(&pull, &QTimer::timeout, [&] {
-        if (!pulled && page_->Scan().IsScanStarted()) pulled = sim_->Unplug(detector);
-    });
-    pull.start(1);
-    ASSERT_NO_FATAL_FAILURE(TypeKey(Qt::Key_F1));
-    ASSERT_TRUE(GuiWait([&] { return pulled; }, 30000));
-    pull.stop();
+    ASSERT_NO_FATAL_FAILURE(StartWithCablePulled(station_sim::SimDevice::Detector));
     ASSERT_TRUE(GuiWait(
         [&] {
             QWidget* post = page_->PageObject(PAGE_POST_RUN);
@@ -314,7 +310,7 @@ TEST_F(TimeBasedRunToPostRun, TheColumnRunFromModeToItsSavedFile) {
     ExpectNoUpperLimit("after the START the pull cut");
 
     // The cable back: a whole run, stopped and saved.
-    ASSERT_TRUE(sim_->Replug(detector));
+    ASSERT_TRUE(sim_->Replug(Index(station_sim::SimDevice::Detector)));
     ASSERT_TRUE(GuiWait(
         [&] {
             return page_->Connection()->IsConnected() && page_->Hosts().IsDeviceReaderRunning() &&
