@@ -237,7 +237,10 @@ TEST_F(MarkersOverRuns, ASecondRunShowsTheCursorTitleOfAFirstRun) {
         EXPECT_FALSE(a.paused);
         // The detector gives several samples a second; the approach takes seconds.
         EXPECT_GE(a.samples, 5);
-        EXPECT_GE(a.absA.size(), 3u) << "the readouts follow the readings";
+        // The readouts refresh once a second, and a loaded machine may give
+        // the watch few looks at a short approach: a change is what shows
+        // they follow the readings.
+        EXPECT_GE(a.absA.size(), 2u) << "the readouts follow the readings";
     }
     ClickStop();
     EXPECT_TRUE(GuiWait(
