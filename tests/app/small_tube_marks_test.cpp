@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QPushButton>
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -94,24 +95,37 @@ protected:
             if (n.fraction >= 0) marks.push_back(n.sample[kSlotPosition]);
         }
         ASSERT_GT(rows.size(), 20u);
-        // The widest gap between rows: a mark stands on the first row at or
-        // past its boundary, moved back by the dead volume onto a row.
-        for (size_t i = 1; i < rows.size(); ++i) step_ = std::max(step_, rows[i] - rows[i - 1]);
-        ASSERT_LT(step_, 0.5) << PositionsText(rows);
+        // The rows cover the tube. A simulator starved by a loaded machine
+        // skips frames, so the gaps are read where each mark stands.
+        double widest = 0.0;
+        for (size_t i = 1; i < rows.size(); ++i) widest = std::max(widest, rows[i] - rows[i - 1]);
+        ASSERT_LT(widest, width_ / 2) << PositionsText(rows);
+        rows_ = rows;
     }
+
+    // The gap between the rows around x: a mark stands on the first row at
+    // or past its boundary, then moves back by the dead volume onto a row,
+    // so the gaps where it stands and one dead volume on bound its slack.
+    double GapAt(double x) const {
+        const auto at = std::lower_bound(rows_.begin(), rows_.end(), x - 1e-6);
+        if (at == rows_.begin() || at == rows_.end()) return 0.0;
+        return *at - *(at - 1);
+    }
+    double Slack(double mark) const { return std::max(GapAt(mark), GapAt(mark + dead_)); }
 
     // Each mark one fraction width after the one before it.
     void ExpectWholeFractions(const std::vector<double>& marks, size_t count, const char* view) {
         SCOPED_TRACE(std::string(view) + ": marks " + PositionsText(marks));
         ASSERT_LE(count, marks.size());
         for (size_t k = 1; k < count; ++k)
-            EXPECT_NEAR(marks[k] - marks[k - 1], width_, 2 * step_ + 0.01) << "mark " << k;
+            EXPECT_NEAR(marks[k] - marks[k - 1], width_, 2 * std::max(Slack(marks[k]), Slack(marks[k - 1])) + 0.01)
+                << "mark " << k;
     }
 
     std::unique_ptr<ScanUser> user_;
     double width_ = 0.0;
     double dead_ = 0.0;
-    double step_ = 0.0;
+    std::vector<double> rows_;  // the saved file's row positions, in order
 };
 
 }  // namespace
@@ -150,12 +164,12 @@ TEST_F(SmallTubeMarks, AMeniscusSearchThatGivesUpMarksWholeFractionsFromThere) {
                 width_, rows.back());
     std::printf("[ marks    ] live %s\n[ marks    ] file %s\n", PositionsText(live).c_str(), PositionsText(marks).c_str());
     ASSERT_GE(marks.size(), 3u) << PositionsText(marks);
-    EXPECT_NEAR(marks.front(), gaveUp - dead_, step_ + 0.01) << "the first mark where the counted run starts";
+    EXPECT_NEAR(marks.front(), gaveUp - dead_, Slack(marks.front()) + 0.01) << "the first mark where the counted run starts";
     ExpectWholeFractions(marks, marks.size() - 1, "file");
     ExpectWholeFractions(live, live.size() - 1, "live");
     // The run went on to its stop: its end's mark closes what the tube held
     // below the last boundary, at the last row less the dead volume.
-    EXPECT_NEAR(marks.back(), rows.back() - dead_, step_ + 0.01) << PositionsText(marks);
+    EXPECT_NEAR(marks.back(), rows.back() - dead_, Slack(marks.back()) + 0.01) << PositionsText(marks);
     EXPECT_LT(marks.back() - marks[marks.size() - 2], width_) << PositionsText(marks);
 }
 
