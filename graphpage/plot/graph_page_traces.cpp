@@ -273,10 +273,15 @@ void GraphPageTraces::RefillDisplayRings() {
         k = display.WriteMarkerSlot(*sample, run.DetectionMode());
     } else {
         const int window = display.WindowSamples();
-        if (markerX) {
+        const int count = display.SampleCount();
+        // A marker past the newest sample (the display emptied under it, as a
+        // stopped START's approach leaves it) has no reading in its slot, only
+        // the emptied zeros: the newest sample is read, or, with none yet,
+        // the readouts keep the last readings.
+        if (markerX && std::floor(*markerX + 0.5) < double(count)) {
             k = display.TimeMarkerSlot(*markerX);
         } else {
-            if (display.SampleCount() <= 0) return;
+            if (count <= 0) return;
             k = (display.RingIndex() + window - 1) % window;
         }
     }
