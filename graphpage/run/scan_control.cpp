@@ -1205,6 +1205,9 @@ void ScanControl::PauseResume() {
             // pages over the GRAPH page held (POST-RUN's among them).
             m_host.SetDisplaySuspended(false);
             if (!m_parts.intake.IsDeviceReaderRunning()) m_parts.intake.StartDeviceReaderThread();
+            // POST-RUN answered for another run: the live view starts empty,
+            // as on entering the page, not after the ended run's readings.
+            if (m_host.TakeResetBeforeNextStart()) ResetAfterRun();
         }
     }
     Enable(RunControl::kOverlay, true);

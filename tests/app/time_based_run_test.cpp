@@ -16,9 +16,11 @@
 #include <vector>
 
 #include "data/data_set.h"
+#include "graph/graph.h"
 #include "graph/settings_static.h"
 #include "graphpage/graph_page_ids.h"
 #include "graphpage/plot/live_display.h"
+#include "graphpage/plot/trace_layout.h"
 #include "graphpage/run/connection_watch.h"
 #include "graphpage/run/scan_control.h"
 #include "platform/text_file.h"
@@ -168,6 +170,22 @@ protected:
         const int before = page_->Display().RingIndex();
         EXPECT_TRUE(GuiWait([&] { return page_->Display().RingIndex() > before + 10; }, 10000))
             << "the live view stands still " << when;
+    }
+
+    // The live Abs A trace as the plot holds it: its points and the sample
+    // number of its newest.
+    struct LiveTrace {
+        int points = 0;
+        double lastX = -1.0;
+    };
+    LiveTrace LiveAbsA() {
+        CGraph& graph = page_->Graph();
+        const int slot = GraphSlotOfTrace(kTraceAbsA);
+        LiveTrace trace;
+        trace.points = graph.GetSeriesCount(slot);
+        double y = 0.0;
+        if (trace.points > 0) graph.GetSeriesPoint(slot, trace.points - 1, trace.lastX, y);
+        return trace;
     }
 
     // POST-RUN's last two answers: not the last run, another identical run.
@@ -377,3 +395,54 @@ TEST_F(TimeBasedRunToPostRun, TheColumnRunFromModeToItsSavedFile) {
     EXPECT_NE(rows[rows.size() - 1], rows[rows.size() - 2]) << "the last row is written twice";
     EXPECT_GT(std::stod(rows[rows.size() - 1]), std::stod(rows[rows.size() - 2])) << "the last row's time";
 }
+
+// Back on the GRAPH page for another identical run, RESUME TRACE shows the
+// live view a fresh page shows: the readings taken since, from sample 0,
+// not the ended run's trace with the new readings drawn on after it.
+// REFRESH (F4) empties the view on this station too (the detector, no
+// controller) before the run.
+TEST_F(TimeBasedRunToPostRun, ResumeTraceAndRefreshShowTheLiveViewFromItsStart) {
+    ASSERT_NO_FATAL_FAILURE(WalkToTheGraphPage());
+    // Readings for a while, then F4.
+    ASSERT_TRUE(GuiWait([&] { return LiveAbsA().points > 20; }, 30000));
+    const LiveTrace before = LiveAbsA();
+    ASSERT_NO_FATAL_FAILURE(TypeKey(Qt::Key_F4));
+    EXPECT_TRUE(GuiWait([&] { return LiveAbsA().points < before.points; }, 5000)) << "REFRESH left the trace drawn";
+    EXPECT_TRUE(GuiWait([&] { return LiveAbsA().points >= 3; }, 15000)) << "the live view goes on after REFRESH";
+    EXPECT_LT(LiveAbsA().lastX, before.lastX + 3);
+
+    user_ = std::make_unique<ScanUser>(folder_, "first.csv", 120000);
+    ASSERT_NO_FATAL_FAILURE(TypeKey(Qt::Key_F1));
+    ASSERT_TRUE(GuiWait([&] { return page_->Hosts().IsRecording() && page_->Intake().RecordedCount() > 60; }, 60000))
+        << ::testing::PrintToString(user_->boxes);
+    QPushButton* stop = StartStop();
+    ASSERT_TRUE(stop && stop->isVisible() && stop->isEnabled());
+    ui_events::Click(stop, stop->rect().center());
+    CPostRunDlg* post = WaitForPostRun(60000);
+    ASSERT_NE(post, nullptr) << ::testing::PrintToString(user_->boxes);
+    ASSERT_TRUE(AnswerPostRun(*post, {CPostRunDlg::kIdSaveYes}));
+    ASSERT_TRUE(GuiWait(
+        [&] { return platform::FileExists(platform::JoinPath(folder_, "first.csv")) && !QApplication::activeModalWidget(); },
+        30000))
+        << ::testing::PrintToString(user_->boxes);
+    ASSERT_NO_FATAL_FAILURE(AnotherIdenticalRun(*post));
+
+    auto* resume = page_->PageWindow()->ControlAs<QPushButton>(kIdPauseButton);
+    ASSERT_TRUE(resume && resume->isVisible() && resume->isEnabled());
+    ASSERT_EQ(resume->text(), "RESUME TRACE");
+    const LiveTrace ended = LiveAbsA();
+    ASSERT_GT(ended.points, 60) << "the ended run is drawn";
+    ui_events::Click(resume, resume->rect().center());
+    // The first picture with new readings holds only those.
+    LiveTrace shown;
+    EXPECT_TRUE(GuiWait(
+        [&] {
+            shown = LiveAbsA();
+            return shown.points >= 3 && shown.points < ended.points;
+        },
+        15000))
+        << "after RESUME TRACE the plot holds " << shown.points << " points up to sample " << shown.lastX
+        << "; the ended run had " << ended.points;
+    EXPECT_LT(shown.lastX, ended.points) << "the new readings are drawn after the ended run's";
+}
+
