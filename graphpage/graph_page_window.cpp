@@ -60,6 +60,7 @@ void GraphPageWindow::OnShowWindow(bool show, int status) {
 void GraphPageWindow::OnSize(int type, int cx, int cy) {
     FSDialog::OnSize(type, cx, cy);
     if (m_menuBar) m_menuBar->setGeometry(0, 0, cx, m_menuBar->height());
+    if (GraphPageTraces* traces = m_owner.TracesIfAny()) traces->PlaceReadouts();
     if (OverlayAdjustmentPanels* panels = m_owner.OverlayPanelsIfAny()) panels->Place(false);
     if (GraphPageOverlay* overlay = m_owner.OverlayIfAny(); overlay && overlay->Panel())
         overlay->Panel()->PlaceOverTraceArea();

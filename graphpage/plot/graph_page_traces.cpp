@@ -198,12 +198,18 @@ void GraphPageTraces::UpdateTraceLabels() {
 void GraphPageTraces::CreateTraceCheckBoxes() {
     if (m_created) return;
     m_created = true;
-    GraphPageWindow* window = &m_parts.window;
+    PlaceReadouts();
+    for (int t = 0; t < kTraceCount; ++t)
+        if (QWidget* readout = Readout(t)) readout->show();
+}
+
+void GraphPageTraces::PlaceReadouts() {
+    if (!m_created) return;
+    // The boxes and readouts scale with the page like its other controls,
+    // so their labels keep fitting at every window size; a layout from the
+    // template puts a readout back where the template has it.
     const QWidget* columnA = Box(kTraceSampleA);
     const QWidget* columnB = Box(kTraceSampleB);
-    // The boxes and readouts scale with the page like its other controls,
-    // so their labels keep fitting at every window size.
-    (void)window;
     for (int t = 0; t < kTraceCount; ++t) {
         QWidget* readout = Readout(t);
         if (!readout) continue;
@@ -211,7 +217,6 @@ void GraphPageTraces::CreateTraceCheckBoxes() {
         const bool inColumnA = t == kTraceSampleA || t == kTraceSourceA || t == kTraceAbsA || t == kTraceFluor;
         if (const QWidget* column = inColumnA ? columnA : columnB)
             readout->move(column->geometry().right() + 1, readout->y());
-        readout->show();
     }
 }
 

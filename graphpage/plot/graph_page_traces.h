@@ -83,6 +83,9 @@ public:
     void UpdateTraceLabels();
     // Places each readout right of its column's box (first show).
     void CreateTraceCheckBoxes();
+    // The same after the page laid its controls out again (a resize, the
+    // graph narrowed for panels and back).
+    void PlaceReadouts();
     // The readouts at the active data marker (the newest sample without one).
     void RefillDisplayRings();
     // Each paint of the page: a stroke in its trace's colour left of each

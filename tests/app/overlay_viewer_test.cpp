@@ -24,6 +24,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -1336,6 +1337,46 @@ TEST_F(OverlayViewer, OverlayPanelsCoverNoControlAtEveryWindowSize) {
         Shot(*page_->PageWindow(), "graph_overlay_panels_" + size + ".png");
     }
     sizer->SetSize(0);
+}
+
+// Remove Overlay leaves the page as it was before the overlay came: every
+// control it shows was shown then and stands where it stood, the value
+// figures under the plot among them, over the live page and over an opened
+// file alike.
+TEST_F(OverlayViewer, RemoveOverlayLeavesEveryControlWhereItStood) {
+    // The page's controls by id (the tick labels, which follow the ranges, aside).
+    auto layout = [&] {
+        std::map<int, QRect> at;
+        for (QWidget* c : page_->PageWindow()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            if (const int id = shell::ControlId(*c); id != 0 && c->isVisible()) at[id] = c->geometry();
+        return at;
+    };
+    auto text = [](const QRect& r) {
+        return std::to_string(r.x()) + "," + std::to_string(r.y()) + " " + std::to_string(r.width()) + "x" +
+               std::to_string(r.height());
+    };
+    const std::string earlier = JoinPath(dir_, "earlier_scan.csv");
+    WriteScan(earlier, 200, 22.0, 0.8);
+    for (const bool withFile : {false, true}) {
+        SCOPED_TRACE(withFile ? "over an opened file" : "over the live page");
+        if (withFile) OpenCurrentScan();
+        PumpEvents(100);
+        const std::map<int, QRect> before = layout();
+        PressOverlay(earlier);
+        ASSERT_TRUE(page_->Overlay().HasOverlay());
+        PumpEvents(100);
+        Run([&] { Button(kIdOverlayGraph)->click(); });
+        ASSERT_FALSE(page_->Overlay().HasOverlay());
+        PumpEvents(100);
+        const std::map<int, QRect> after = layout();
+        for (const auto& [id, rect] : after) {
+            const auto found = before.find(id);
+            if (found == before.end())
+                ADD_FAILURE() << "control " << id << " is shown now, at " << text(rect);
+            else
+                EXPECT_EQ(text(rect), text(found->second)) << "control " << id;
+        }
+    }
 }
 
 // File | Export Data Sets writes the opened file and its overlay into one
