@@ -2,6 +2,7 @@
 
 #include "graphpage/plot/graph_page_overlay.h"
 #include "graphpage/plot/overlay_data_set.h"
+#include "graphpage/plot/overlay_traces_dlg.h"
 
 #include <QComboBox>
 #include <QDialog>
@@ -611,6 +612,14 @@ bool GraphPageHosts::HasPartnerWindow() const { return m_page.PartnerWindow() !=
 CompareWindow* GraphPageHosts::MainWindowCompare() {
     CTarvolinDlg* main = m_page.MainWindowPage();
     return main ? main->CompareIfAny() : nullptr;
+}
+
+bool GraphPageHosts::ShowCurrentNameOnOverlayPanel(const std::string& name) {
+    GraphPageOverlay* overlay = m_page.OverlayIfAny();
+    COverlayTracesDlg* panel = overlay ? overlay->Panel() : nullptr;
+    if (!panel) return false;
+    panel->SetCurrentFileName(QString::fromStdString(name));
+    return true;
 }
 
 DataSet* GraphPageHosts::OverlayDataSetIfAny() {

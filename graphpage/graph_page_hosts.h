@@ -229,6 +229,7 @@ public:
     bool HasPartnerWindow() const override;
     CompareWindow* MainWindowCompare() override;
     DataSet* OverlayDataSetIfAny() override;
+    bool ShowCurrentNameOnOverlayPanel(const std::string& name) override;
 
     // ---- PresetCommandsHost (GUI thread)
     void ShowNextPage() override;

@@ -219,6 +219,8 @@ void DataFileViewer::OnLiveRunStarted() {
 }
 
 void DataFileViewer::ShowCurrentFileName() {
+    // Under an overlay its panel names CURRENT: the static stays hidden.
+    if (m_page.ShowCurrentNameOnOverlayPanel(m_currentFileName)) return;
     auto* label = m_parts.window.ControlAs<QLabel>(kIdCurrentFileName);
     if (!label) return;
     const size_t slash = m_currentFileName.find_last_of("\\/");

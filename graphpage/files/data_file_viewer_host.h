@@ -18,6 +18,9 @@ public:
     // The overlay's data set (null without one) and the overlay taken away.
     virtual DataSet* OverlayDataSetIfAny() = 0;
     virtual void RemoveOverlay() = 0;
+    // The CURRENT/OVERLAY panel names what CURRENT is while it is shown:
+    // false without the panel.
+    virtual bool ShowCurrentNameOnOverlayPanel(const std::string& name) = 0;
     virtual void ClosePartnerWindow() = 0;
 
     // The run controls: kept and brought back around a shown file, the scan

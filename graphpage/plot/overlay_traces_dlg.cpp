@@ -178,7 +178,10 @@ void COverlayTracesDlg::ShowRowsAndFileNames() {
 
     QString current;
     RunState& run = m_parts.run;
-    if (const DataSet* file = run.DataFile(0)) {
+    if (m_handedName) {
+        // Shown again with the page: the name the page gave stays.
+        current = *m_handedName;
+    } else if (const DataSet* file = run.DataFile(0)) {
         current = QString::fromStdString(file->GetFileTitle());
     } else if (auto session = run.Session()) {
         current = AfterLastSlash(session->IsRecording() ? session->GetTempFilePath() : session->GetLastRecordingPath());
@@ -374,7 +377,8 @@ double COverlayTracesDlg::GetCurrentAbsA() const { return NumberOf(m_current[0])
 double COverlayTracesDlg::GetOverlayAbsA() const { return NumberOf(m_overlay[0]); }
 
 void COverlayTracesDlg::SetCurrentFileName(const QString& path) {
-    m_currentName->setText(AfterLastSlash(path.toStdString()));
+    m_handedName = AfterLastSlash(path.toStdString());
+    m_currentName->setText(*m_handedName);
 }
 
 // ---------------------------------------------------------------- strokes

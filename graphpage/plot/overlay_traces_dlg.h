@@ -8,6 +8,7 @@
 #include <QFrame>
 #include <QString>
 #include <array>
+#include <optional>
 
 #include "data/node_ref.h"
 #include "graphpage/graph_page_parts.h"
@@ -100,6 +101,8 @@ private:
     std::array<QLabel*, 3> m_current{};
     std::array<QLabel*, 3> m_overlay{};
     QLabel* m_currentName = nullptr;
+    // The CURRENT name the page gave (SetCurrentFileName), none until then.
+    std::optional<QString> m_handedName;
     QLabel* m_overlayName = nullptr;
     QLabel* m_currentHeading = nullptr;
     QLabel* m_overlayHeading = nullptr;

@@ -19,12 +19,15 @@
 #include "graph/graph.h"
 #include "graph/settings_static.h"
 #include "graphpage/graph_page_ids.h"
+#include "graphpage/plot/graph_page_overlay.h"
 #include "graphpage/plot/live_display.h"
+#include "graphpage/plot/overlay_traces_dlg.h"
 #include "graphpage/plot/trace_layout.h"
 #include "graphpage/run/connection_watch.h"
 #include "graphpage/run/scan_control.h"
 #include "platform/text_file.h"
 #include "workflow/post_run_dlg.h"
+#include "workflow/pre_run_dlg.h"
 #include "workflow/scan_setup_dlg.h"
 #include "workflow/scan_setup_page.h"
 #include "tests/app/program_session.h"
@@ -446,3 +449,52 @@ TEST_F(TimeBasedRunToPostRun, ResumeTraceAndRefreshShowTheLiveViewFromItsStart) 
     EXPECT_LT(shown.lastX, ended.points) << "the new readings are drawn after the ended run's";
 }
 
+// A stored run laid over the live view stays through the runs after it:
+// the CURRENT/OVERLAY panel names the run that records, the second run of
+// an identical pair as the first, never the recording's temp file.
+TEST_F(TimeBasedRunToPostRun, TheOverlayPanelNamesEachRunItLiesOver) {
+    onWalkPage_[PAGE_PRE_RUN] = [](FSDialog& page) {
+        QLineEdit* box = dynamic_cast<CPreRunDlg&>(page).RunNameBox();
+        ui_events::Click(box, box->rect().center());
+        ui_events::Type(box, "columnA");
+    };
+    ASSERT_NO_FATAL_FAILURE(WalkToTheGraphPage());
+    const std::string stored = platform::JoinPath(folder_, "stored_column.csv");
+    ASSERT_TRUE(platform::CopyFile(std::string(FIXTURES_DIR) + "/data/layout09_time_single_od.csv", stored, true));
+    user_ = std::make_unique<ScanUser>(folder_, "first.csv", 120000);
+    user_->fileNames.push_back(stored);
+    auto* overlayButton = page_->PageWindow()->ControlAs<QPushButton>(kIdOverlayGraph);
+    ASSERT_TRUE(overlayButton && overlayButton->isVisible() && overlayButton->isEnabled());
+    ui_events::Click(overlayButton, overlayButton->rect().center());
+    ASSERT_TRUE(GuiWait([&] { return page_->Overlay().HasOverlay() && !QApplication::activeModalWidget(); }, 10000))
+        << ::testing::PrintToString(user_->boxes);
+
+    // name: what the panel names while the run records.
+    auto recordAndSave = [&](const std::string& file, std::string& name) {
+        ASSERT_NO_FATAL_FAILURE(TypeKey(Qt::Key_F1));
+        ASSERT_TRUE(GuiWait([&] { return page_->Hosts().IsRecording() && page_->Intake().RecordedCount() > 10; }, 60000))
+            << ::testing::PrintToString(user_->boxes);
+        platform::PumpEvents(200);
+        COverlayTracesDlg* panel = page_->Overlay().Panel();
+        ASSERT_TRUE(panel && panel->isVisible()) << "the overlay lies over the run";
+        name = panel->CurrentName()->text().toStdString();
+        QPushButton* stop = StartStop();
+        ASSERT_TRUE(stop && stop->isVisible() && stop->isEnabled());
+        ui_events::Click(stop, stop->rect().center());
+        CPostRunDlg* post = WaitForPostRun(60000);
+        ASSERT_NE(post, nullptr) << ::testing::PrintToString(user_->boxes);
+        user_->fileNames.push_back(file);
+        ASSERT_TRUE(AnswerPostRun(*post, {CPostRunDlg::kIdSaveYes}));
+        ASSERT_TRUE(GuiWait(
+            [&] { return platform::FileExists(platform::JoinPath(folder_, file)) && !QApplication::activeModalWidget(); },
+            30000))
+            << ::testing::PrintToString(user_->boxes);
+        ASSERT_NO_FATAL_FAILURE(AnotherIdenticalRun(*post));
+    };
+    std::string first, second;
+    ASSERT_NO_FATAL_FAILURE(recordAndSave("first.csv", first));
+    ASSERT_TRUE(page_->Overlay().HasOverlay()) << "the run's end keeps the overlay";
+    ASSERT_NO_FATAL_FAILURE(recordAndSave("second.csv", second));
+    EXPECT_EQ(first, "columnA");
+    EXPECT_EQ(second, first) << "the identical run is named as the first";
+}
