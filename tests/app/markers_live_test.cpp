@@ -222,6 +222,8 @@ TEST_F(MarkersLive, MainMarkerFollowsTheNewestSampleOfARun) {
 // piston comes down to the tube the readings go on being drawn, as in the
 // first run.
 TEST_F(MarkersOverRuns, ASecondRunShowsTheCursorTitleOfAFirstRun) {
+    // The readouts are watched through whole approaches at their own speed.
+    sim_->SetQuickApproach(0);
     ModalDriver driver([this](QWidget* w) { AnswerSaving(w); }, 900000);
     ASSERT_TRUE(StartProgram()) << ::testing::PrintToString(boxes_);
     Approach approaches[2];

@@ -148,6 +148,14 @@ class ProgramSessionTest : public SimStationTest {
 protected:
     void SetUp() override {
         SimStationTest::SetUp();
+        // START's approach to the top of the tube comes down at 10 mm/s
+        // until its last 4 mm, which keep the set speed: a run's checks do
+        // not need the 14 s of a whole approach. A test that acts during the
+        // approach turns this off.
+        sim_->SetQuickApproach(1000);
+        // The way home after a run likewise (the controller's own 10 mm/s
+        // is a setting the program leaves alone).
+        sim_->SetManualUpSpeed(2500);
         EnsureQtApp();
         RegisterProgramParts();
         UnregisterPage(PAGE_POST_RUN);

@@ -90,6 +90,8 @@ TEST_F(QuitSignal, TermDuringAScanClosesThePageWithoutAQuestion) {
 // stopped (a second halt key would set it going again); the air the descent
 // blows is shut off with it.
 TEST_F(QuitSignal, TermDuringTheApproachLeavesThePistonStoppedAndTheValvesClosed) {
+    // How far the piston goes on after the signal is measured at the approach's own speed.
+    sim_->SetQuickApproach(0);
     {
         // The user's A-3: air during the descent.
         filedata demo(platform::JoinPath(folder_, "Users/Demo/settings.txt"));

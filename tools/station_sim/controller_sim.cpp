@@ -12,6 +12,9 @@ constexpr uint32_t kCmd0IntervalMs = 100;
 constexpr uint32_t kCmd2IntervalMs = 250;
 constexpr uint32_t kCmd3IntervalMs = 50;
 constexpr uint32_t kPartialPacketMs = 300;  // a packet's bytes arrive 2 ms apart
+// A quick approach slows to the set speed this far short of the scan
+// distance, so the host sees the arrival as at the set speed.
+constexpr double kQuickApproachEndHundredths = 400;
 }  // namespace
 
 ControllerSim::ControllerSim(SimPort port, uint8_t menuVersion)
@@ -184,7 +187,7 @@ void ControllerSim::Tick(uint32_t now) {
     const uint32_t dt = lastTick_ == 0 ? 0 : now - lastTick_;
     lastTick_ = now;
     if (velocity_ != 0 && dt > 0) {
-        position_ += velocity_ * dt / 1000.0;
+        position_ += TravelSpeed() * dt / 1000.0;
         if (position_ <= 0) {
             position_ = 0;
             StopMove();
@@ -199,6 +202,12 @@ void ControllerSim::Tick(uint32_t now) {
     }
     UpdateRecord();
     SendStatus(now);
+}
+
+double ControllerSim::TravelSpeed() const {
+    if (quickApproach_ <= velocity_ || velocity_ <= 0 || record_.menuState != VEK_MSCN) return velocity_;
+    const double left = DecodeScanDistance(record_.settings.uiScanDist) * 100.0 - (position_ - zeroOffset_);
+    return left > kQuickApproachEndHundredths ? quickApproach_ : velocity_;
 }
 
 void ControllerSim::SendStatus(uint32_t now) {

@@ -17,6 +17,7 @@ public:
     void SetPistonPosition(int pos);
     void SetLowerLimit(int pos) { lowerLimit_ = pos > 0 ? pos : 1; }
     void SetManualUpSpeed(int speed) { upSpeed_ = speed > 0 ? speed : 1; }
+    void SetQuickApproach(int speed) { quickApproach_ = speed > 0 ? speed : 0; }
     void SetMenuState(int state) { record_.menuState = state; }
     void SetMenuVersion(uint8_t version) { menuVersion_ = version; }
     // Absolute piston position, for the plain COM port's lines.
@@ -37,6 +38,7 @@ private:
     void StopMove();
     void SendStatus(uint32_t now);
     void UpdateRecord();
+    double TravelSpeed() const;
     uint8_t LimitFlags() const;
     uint32_t LiquidSample(uint32_t counts) const;
 
@@ -49,6 +51,7 @@ private:
     int zeroOffset_ = 0;
     int lowerLimit_ = 9000;
     int upSpeed_ = 1000;
+    int quickApproach_ = 0;  // 0: the manual travel down keeps its set speed
     uint32_t lastTick_ = 0;
     uint32_t nextCmd0_ = 0;
     uint32_t nextCmd2_ = 0;

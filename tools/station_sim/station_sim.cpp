@@ -208,6 +208,7 @@ void StationSim::SetKnob(uint8_t position) { WITH(controller, SetKnob(position))
 void StationSim::SetPistonPosition(int pos) { WITH(controller, SetPistonPosition(pos)); }
 void StationSim::SetLowerLimit(int pos) { WITH(controller, SetLowerLimit(pos)); }
 void StationSim::SetManualUpSpeed(int speed) { WITH(controller, SetManualUpSpeed(speed)); }
+void StationSim::SetQuickApproach(int speed) { WITH(controller, SetQuickApproach(speed)); }
 void StationSim::SetMenuState(int state) { WITH(controller, SetMenuState(state)); }
 void StationSim::SetMenuVersion(uint8_t version) { WITH(controller, SetMenuVersion(version)); }
 void StationSim::SetZa1Signal(uint16_t baseline, std::vector<Peak> peaks) { WITH(za1, SetSignal(baseline, std::move(peaks))); }

@@ -150,6 +150,11 @@ public:
     void SetPistonPosition(int hundredthsMm);
     void SetLowerLimit(int hundredthsMm);   // travel length; default 9000
     void SetManualUpSpeed(int hundredthsMmPerSec);  // KEY_3 travel; default 1000
+    // The manual travel down (MSCN KEY_4) goes at this speed until 4 mm short
+    // of the scan distance set, then at the set speed; the packets still
+    // report the set speed. For tests that wait through approaches; 0 (the
+    // default): the set speed all the way.
+    void SetQuickApproach(int hundredthsMmPerSec);
     void SetMenuState(int state);
     void SetMenuVersion(uint8_t version);
     // The tube's liquid: from this piston position (hundredths of a mm below
