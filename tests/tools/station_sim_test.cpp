@@ -97,6 +97,42 @@ TEST_F(StationSimTest, PistonStopsAtTheLimitSwitches) {
     EXPECT_EQ(sim_->Controller().pistonPos, 0);
 }
 
+// A quick approach goes down fast until 4 mm short of the scan distance set
+// (counted from the zero KEY_2 took), then at the set speed; its packets and
+// record still give the set speed.
+TEST_F(StationSimTest, QuickApproachKeepsTheSetSpeedForItsLastFourMillimetres) {
+    sim_->SetPistonPosition(200);
+    sim_->SetQuickApproach(4000);
+    auto link = Open(SimDevice::Controller);
+    ASSERT_TRUE(link);
+    ASSERT_EQ(Key(*link, KEY_1), 11);
+    Cmd0SettingsPacket s;
+    s.ucATODGain = 1;
+    s.uiIntegrationTime = 100;
+    s.iScanSpeed = 255;  // 2.56 mm/s
+    s.uiScanDist = *EncodeScanDistance(10.0);
+    const Cmd0Bytes b = EncodeCmd0(s);
+    size_t n = 0;
+    ASSERT_TRUE(link->Write(b.data(), b.size(), n));
+    ASSERT_TRUE(WaitFor([&] { return sim_->Controller().settingsPacketsAccepted == 1; }));
+    ASSERT_EQ(Key(*link, KEY_3), 12);
+    ASSERT_EQ(Key(*link, KEY_2), 12);  // zero at 2 mm
+    const uint32_t start = platform::TimeMs();
+    ASSERT_EQ(Key(*link, KEY_4), 12);
+    // 5 mm at the set speed takes 1.95 s.
+    ASSERT_TRUE(WaitFor([&] { return sim_->Controller().pistonPos >= 700; }, 5000));
+    EXPECT_LT(platform::TimeMs() - start, 1500u) << "the quick part";
+    EXPECT_EQ(sim_->Controller().pistonSpeed, 255);
+    // Past 6 mm below the zero: the set speed, 2.5 mm in no less than 0.97 s.
+    ASSERT_TRUE(WaitFor([&] { return sim_->Controller().pistonPos >= 850; }, 5000));
+    const uint32_t slowFrom = platform::TimeMs();
+    const int slowAt = sim_->Controller().pistonPos;
+    ASSERT_LE(slowAt, 900);
+    ASSERT_TRUE(WaitFor([&] { return sim_->Controller().pistonPos >= slowAt + 250; }, 5000));
+    EXPECT_GE(platform::TimeMs() - slowFrom, 950u) << "the last millimetres at the set speed";
+    sim_->SetQuickApproach(0);
+}
+
 TEST_F(StationSimTest, SettingsOnlyInSetupAndValvesTimed) {
     auto link = Open(SimDevice::Controller);
     ASSERT_TRUE(link);

@@ -187,7 +187,7 @@ void ControllerSim::Tick(uint32_t now) {
     const uint32_t dt = lastTick_ == 0 ? 0 : now - lastTick_;
     lastTick_ = now;
     if (velocity_ != 0 && dt > 0) {
-        position_ += TravelSpeed() * dt / 1000.0;
+        position_ += Travel(dt);
         if (position_ <= 0) {
             position_ = 0;
             StopMove();
@@ -204,10 +204,15 @@ void ControllerSim::Tick(uint32_t now) {
     SendStatus(now);
 }
 
-double ControllerSim::TravelSpeed() const {
-    if (quickApproach_ <= velocity_ || velocity_ <= 0 || record_.menuState != VEK_MSCN) return velocity_;
-    const double left = DecodeScanDistance(record_.settings.uiScanDist) * 100.0 - (position_ - zeroOffset_);
-    return left > kQuickApproachEndHundredths ? quickApproach_ : velocity_;
+double ControllerSim::Travel(uint32_t dt) const {
+    const double set = velocity_ * dt / 1000.0;
+    if (quickApproach_ <= velocity_ || velocity_ <= 0 || record_.menuState != VEK_MSCN) return set;
+    // Quick up to where the slow end begins, however long the tick.
+    const double quickEnd =
+        DecodeScanDistance(record_.settings.uiScanDist) * 100.0 + zeroOffset_ - kQuickApproachEndHundredths;
+    if (position_ >= quickEnd) return set;
+    const double quickMs = std::min<double>(dt, (quickEnd - position_) * 1000.0 / quickApproach_);
+    return quickApproach_ * quickMs / 1000.0 + velocity_ * (dt - quickMs) / 1000.0;
 }
 
 void ControllerSim::SendStatus(uint32_t now) {

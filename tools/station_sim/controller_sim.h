@@ -38,7 +38,7 @@ private:
     void StopMove();
     void SendStatus(uint32_t now);
     void UpdateRecord();
-    double TravelSpeed() const;
+    double Travel(uint32_t dt) const;  // hundredths of a mm moved in dt ms
     uint8_t LimitFlags() const;
     uint32_t LiquidSample(uint32_t counts) const;
 
