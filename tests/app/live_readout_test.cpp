@@ -47,6 +47,7 @@ TEST_F(LiveReadout, TheIdleGraphShowsTheNewestSamplesCounts) {
 // readouts go on showing readings (the last ones, then new ones), never the
 // zeros of the emptied display, while the piston goes home and after.
 TEST_F(LiveReadout, StopDuringTheApproachKeepsReadingsInTheReadouts) {
+    sim_->SetQuickApproach(0);  // the STOP comes a second into a whole approach
     std::vector<std::string> boxes;
     ModalDriver driver([&](QWidget* w) { AnswerKeepingNoRun(w, boxes); }, 60000);
     ASSERT_TRUE(StartProgram()) << ::testing::PrintToString(boxes);
