@@ -311,6 +311,19 @@ TEST_P(EarlyStop, TheClosingMarkReadsAsTheFileNumbersIt) {
     };
     ASSERT_TRUE(GuiWait([&] { return liveMarks() >= marksBeforeStop; }, 90000))
         << ::testing::PrintToString(user_->boxes);
+    // The closing mark stands a dead volume before the STOP's row: the piston
+    // goes on 0.8 mm more, so that mark has room for its number beside the
+    // last one whatever the machine's load made of the click's delay.
+    double lastMark = 0.0;
+    for (const SampleRecord& s : page_->Intake().RunList().CopyAll())
+        if (s.IsMarked()) lastMark = s[kSlotPosition];
+    const double dead = page_->Run().DeadVolumeDistance();
+    ASSERT_TRUE(GuiWait(
+        [&] {
+            const std::optional<SampleRecord> last = page_->Intake().GetLastRunSample();
+            return last && (*last)[kSlotPosition] >= lastMark + dead + 0.8;
+        },
+        30000));
     ASSERT_TRUE(start->isVisible() && start->isEnabled());
     ui_events::Click(start, start->rect().center());
     CPostRunDlg* post = WaitForPostRun();
