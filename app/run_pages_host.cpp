@@ -59,6 +59,8 @@ void MainWindowRunPages::ShowScanButtons() {
     m_main.Scan().ShowScanButtons();
 }
 
+void MainWindowRunPages::ResetRunButtons() { m_main.Scan().ResetRunButtons(m_main.Widgets().HasRunParameters()); }
+
 void MainWindowRunPages::PostReturnToUpperLimit() {
     if (!m_main.Run().TimeBased() && m_main.Run().ControllerDriver()) m_main.PostPageMessage(UWM_RETURN_TO_UPPER_LIMIT);
 }

@@ -23,6 +23,7 @@ public:
     bool KeepRecordedRun(std::string* why) override;
     void SetIdenticalRunPending() override;
     void ShowScanButtons() override;
+    void ResetRunButtons() override;
     void PostReturnToUpperLimit() override;
     void Quit() override;
     void CloseProgram() override;

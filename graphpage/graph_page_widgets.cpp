@@ -425,12 +425,13 @@ void GraphPageWidgets::OnScanSetup() {
         BigMessageBox("Error", "Error, the SCAN SETUP page is not available.", MB_ICONSTOP, m_window, 0);
         return;
     }
-    bool straight = m_run->HasSession() ? m_hosts.HasRunParameters() : false;
-    if (!m_run->HasSession()) {
-        const DataSet* source = m_run->DataFile(0) ? m_run->DataFile(0) : m_run->FirstCompared();
-        straight = source && source->IsAbsorbanceEventFile();
-    }
-    m_scan->OnScanSetup(straight);
+    m_scan->OnScanSetup(HasRunParameters());
+}
+
+bool GraphPageWidgets::HasRunParameters() {
+    if (m_run->HasSession()) return m_hosts.HasRunParameters();
+    const DataSet* source = m_run->DataFile(0) ? m_run->DataFile(0) : m_run->FirstCompared();
+    return source && source->IsAbsorbanceEventFile();
 }
 
 bool GraphPageWidgets::ConfirmClose() {

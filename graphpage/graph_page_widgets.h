@@ -62,6 +62,9 @@ public:
     void OnPauseResume();
     void OnRefresh();
     void OnScanSetup();
+    // The session has run parameters, or (without one) the opened or first
+    // compared file is of the absorbance-with-events layout.
+    bool HasRunParameters();
     // The units, range controls and tick labels as the shown run has them.
     void ShowPageAxes();
     // Without a POST-RUN page the run end asks here whether to save the run.

@@ -249,6 +249,8 @@ public:
     // The next START on the GRAPH page first resets the live display.
     virtual void SetIdenticalRunPending() = 0;
     virtual void ShowScanButtons() = 0;
+    // The run buttons as a newly set-up run starts from them.
+    virtual void ResetRunButtons() {}
     // The piston goes back to the upper limit once the GRAPH page is up
     // (nothing without a controller or in a time-based run).
     virtual void PostReturnToUpperLimit() = 0;

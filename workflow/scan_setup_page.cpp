@@ -1119,6 +1119,11 @@ bool ScanSetupPage::GoToGraph(bool save) {
         session->ApplyDefaultCalibrationA();
         if (IsMode(m_context.run.DetectionMode(), DetectionMode::kDualUv)) session->ApplyDefaultCalibrationB();
     }
+    // The run buttons a finished run left hidden come back for the run set up here.
+    if (m_context.runPages) {
+        m_context.runPages->ShowScanButtons();
+        m_context.runPages->ResetRunButtons();
+    }
     // A preset run handed over by the MODE page goes on with the GRAPH
     // page's action that was asked for there.
     if (m_passThrough)

@@ -1413,6 +1413,17 @@ int ScanControl::OnReturnToUpperLimit() {
     return 0;
 }
 
+void ScanControl::ResetRunButtons(bool hasRunParameters) {
+    Show(RunControl::kAnotherRun, false);
+    Show(RunControl::kStart, true);
+    if (!hasRunParameters) {
+        for (RunControl id : {RunControl::kZero, RunControl::kPause, RunControl::kUserPage}) Show(id, false);
+        m_buttons.ShowNavBar(false);
+    }
+    Show(RunControl::kUpperLimit, false);
+    m_buttons.Repaint();
+}
+
 void ScanControl::ShowScanButtons() {
     for (RunControl id : {RunControl::kZero, RunControl::kPause, RunControl::kRefresh}) Show(id, true);
     Show(RunControl::kUpperLimit, !m_host.IsTimeBasedRun());

@@ -147,6 +147,9 @@ public:
     // UWM_RETURN_TO_UPPER_LIMIT; 1 without a session or controller, else 0.
     int OnReturnToUpperLimit();
     void ShowScanButtons();
+    // The run buttons for a run set up anew: START without ANOTHER RUN?;
+    // ZERO, PAUSE, GO TO USER Page and the bar only for a run with fractions.
+    void ResetRunButtons(bool hasRunParameters);
     // false only when the AUTO page refused its inputs.
     bool RunCleaningRoutine(bool showInstruction);
     // The program closes: a wait in progress ends, a moving piston stops

@@ -20,7 +20,9 @@
 #include "shell/nav_buttons.h"
 #include "tests/app/program_session.h"
 #include "tests/support/scan_user.h"
+#include "graphpage/graph_page_ids.h"
 #include "workflow/post_run_dlg.h"
+#include "workflow/shutdown_instructions_dlg.h"
 
 namespace {
 
@@ -107,6 +109,43 @@ TEST_F(ZeroAfterRun, NextThroughThePagesAfterARunZeroesFromLiveReadings) {
         << ::testing::PrintToString(user.boxes);
     for (const std::string& box : user.boxes) EXPECT_EQ(box.find("Error"), std::string::npos) << box;
     EXPECT_EQ(user.BoxesStartingWith("Calibrated: Zero Calculated."), 1);
+}
+
+// The day's last run saved, the shutdown instructions' DONE, then the next
+// run set up from RESTART: its GRAPH page offers ZERO (F2) again, in its
+// place between START and PAUSE.
+TEST_F(ZeroAfterRun, NextRunAfterShutdownOffersZeroAgain) {
+    ScanUser user(folder_, "last.csv", 200000);
+    ASSERT_TRUE(StartProgram()) << ::testing::PrintToString(user.boxes);
+    auto* zeroButton = page_->PageWindow()->ControlAs<QPushButton>(kIdZeroButton);
+    ASSERT_NE(zeroButton, nullptr);
+    ASSERT_TRUE(zeroButton->isVisible()) << "ZERO before the first run";
+
+    GuiWait([&] { return !page_->Scan().IsBusy() && sim_->Controller().pistonSpeed == 0; }, 20000);
+    PressKey(Qt::Key_F1);
+    ASSERT_TRUE(page_->Scan().IsScanStarted()) << ::testing::PrintToString(user.boxes);
+    CPostRunDlg* post = nullptr;
+    ASSERT_TRUE(GuiWait([&] { return (post = Shown<CPostRunDlg>(PAGE_POST_RUN)) != nullptr; }, 120000))
+        << ::testing::PrintToString(user.boxes);
+    ASSERT_TRUE(AnswerPostRun(*post, {CPostRunDlg::kIdSaveYes, CPostRunDlg::kIdLastYes}));
+    EXPECT_EQ(user.saveDialogs, 1);
+    CShutdownInstructionsDlg* shutdown = nullptr;
+    ASSERT_TRUE(GuiWait([&] { return (shutdown = Shown<CShutdownInstructionsDlg>(PAGE_SHUTDOWN)) != nullptr; }, 20000));
+    QPushButton* done = shutdown->Button(CShutdownInstructionsDlg::kIdDone);
+    ASSERT_TRUE(done->isVisible() && done->isEnabled());
+    ui_events::Click(done, done->rect().center());
+    ASSERT_TRUE(GuiWait([&] { return page_->PageWindow()->isVisible() && !page_->Switcher().SwitchPending(); }, 30000));
+
+    // The next run: RESTART, the user and NEXT through every page to GRAPH.
+    GuiWait([&] { return !page_->Scan().IsBusy() && sim_->Controller().pistonSpeed == 0; }, 20000);
+    ASSERT_TRUE(RestartWalk()) << ::testing::PrintToString(user.boxes);
+    EXPECT_TRUE(zeroButton->isVisible() && zeroButton->isEnabled()) << "ZERO on the next run's GRAPH page";
+    auto* start = page_->PageWindow()->Control(kIdStartButton);
+    auto* pause = page_->PageWindow()->Control(kIdPauseButton);
+    ASSERT_TRUE(start && pause);
+    EXPECT_GT(zeroButton->y(), start->geometry().bottom());
+    EXPECT_LT(zeroButton->geometry().bottom(), pause->y());
+    for (const std::string& box : user.boxes) EXPECT_EQ(box.find("Error"), std::string::npos) << box;
 }
 
 }  // namespace
