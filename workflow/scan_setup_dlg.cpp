@@ -1,11 +1,13 @@
 #include "workflow/scan_setup_dlg.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -86,21 +88,24 @@ void CScanSetupDlg3::BuildControls() {
     // Left: what the run is (read only) and the collection settings.
     // The mode's name is long ("Dual OD With Single Fluorescence"): its
     // box starts close to its label.
-    AddLabel(this, du, "Mode", 10, 32, 36);
+    m_modeLabel = AddLabel(this, du, "Mode", 10, 32, 36);
     m_mode = AddEdit(this, du, kIdMode, 48, 30, 168, true);
     m_wavelength1Label = AddLabel(this, du, "LED1 Wavelength", 10, 48, 84);
     m_wavelength1 = AddEdit(this, du, kIdWavelength1, 95, 46, 60, true);
     m_wavelength2Label = AddLabel(this, du, "LED2 Wavelength", 10, 64, 84);
     m_wavelength2 = AddEdit(this, du, kIdWavelength2, 95, 62, 60, true);
-    AddLabel(this, du, "Piston Speed", 10, 80, 80);
+    m_fractionatorOnly.push_back(AddLabel(this, du, "Piston Speed", 10, 80, 80));
     m_speed = AddEdit(this, du, kIdPistonSpeed, 95, 78, 40, true);
-    AddLabel(this, du, "mm/sec", 138, 80, 40);
-    AddLabel(this, du, "Samples/mm", 10, 96, 80);
+    m_fractionatorOnly.push_back(m_speed);
+    m_fractionatorOnly.push_back(AddLabel(this, du, "mm/sec", 138, 80, 40));
+    m_fractionatorOnly.push_back(AddLabel(this, du, "Samples/mm", 10, 96, 80));
     m_samplesPerMm = AddEdit(this, du, kIdSamplesPerMm, 95, 94, 40, true);
-    AddLabel(this, du, "Start recording data when", 10, 116, 120);
+    m_fractionatorOnly.push_back(m_samplesPerMm);
+    m_fractionatorOnly.push_back(AddLabel(this, du, "Start recording data when", 10, 116, 120));
     m_startRecording = new QComboBox(this);
     shell::SetControlId(*m_startRecording, kIdStartRecording);
     du.Place(*m_startRecording, 10, 127, 110, 14);
+    m_fractionatorOnly.push_back(m_startRecording);
     connect(m_startRecording, &QComboBox::activated, this, [this](int index) { m_page.SetStartRecording(index); });
 
     struct FieldRow {
@@ -140,20 +145,22 @@ void CScanSetupDlg3::BuildControls() {
         });
         if (*row.unit) m_rowUnits[row.field] = AddLabel(this, du, row.unit, row.x + 143, row.y + 2, 30);
     }
-    AddLabel(this, du, "Fractionate by:", 220, 32, 80);
-    AddLabel(this, du, "Select one of the three modes", 300, 32, 110);
+    m_fractionatorOnly.push_back(AddLabel(this, du, "Fractionate by:", 220, 32, 80));
+    m_fractionatorOnly.push_back(AddLabel(this, du, "Select one of the three modes", 300, 32, 110));
 
     m_recoverBox = new QCheckBox(this);
     shell::SetControlId(*m_recoverBox, kIdRecoverDeadVolume);
     du.Place(*m_recoverBox, 10, 184, 12, 12);
     m_recoverCheck = std::make_unique<CCheckBox>(CCheckBox::kSkinId, CCheckBox::kCellSize, "");
     m_recoverCheck->Attach(kIdRecoverDeadVolume, this);
-    AddLabel(this, du, "Recover the dead volume in an additional fraction.", 26, 186, 180);
+    m_fractionatorOnly.push_back(m_recoverBox);
+    m_fractionatorOnly.push_back(AddLabel(this, du, "Recover the dead volume in an additional fraction.", 26, 186, 180));
     connect(m_recoverBox, &QCheckBox::toggled, this, [this](bool on) { m_page.SetRecoverDeadVolume(on); });
 
     auto* resetAll = new QPushButton("RESET ALL", this);
     shell::SetControlId(*resetAll, kIdResetAll);
     du.Place(*resetAll, 305, 98, 55, 14);
+    m_fractionatorOnly.push_back(resetAll);
     connect(resetAll, &QPushButton::clicked, this, [this] {
         m_page.ResetAll();
         ShowPage();
@@ -222,18 +229,7 @@ void CScanSetupDlg3::OnShowWindow(bool show, int status) {
             m_slowStartLabel->setText(QString::asprintf("%.1f mm\nSlow start", 0.0));
             m_bottomLabel->setText(QString::asprintf("%.1f mm\nBottom", D));
         }
-        if (m_page.DetectorOnly()) {
-            // Run time, flow rate and fraction volume in place of the fractions.
-            m_rowLabels[ScanSetupPage::kNumber]->setText("Run time (HH:MM)");
-            m_rowLabels[ScanSetupPage::kDistance]->setText("Flow rate");
-            m_rowLabels[ScanSetupPage::kVolume]->setText("Fraction volume");
-            if (m_rowUnits[ScanSetupPage::kDistance]) m_rowUnits[ScanSetupPage::kDistance]->setText("ml/min");
-            for (QWidget* w : m_tubeDiagram) w->hide();
-            for (QWidget* w : {static_cast<QWidget*>(m_slowStartLabel), static_cast<QWidget*>(m_bottomLabel),
-                               static_cast<QWidget*>(m_edits[ScanSetupPage::kStart]),
-                               static_cast<QWidget*>(m_edits[ScanSetupPage::kStop])})
-                w->hide();
-        }
+        if (m_page.DetectorOnly()) LayoutStandalone();
         ShowFractionSection();
         AddFixedSizeControl(m_startRecording);
         ShowPage();
@@ -243,6 +239,96 @@ void CScanSetupDlg3::OnShowWindow(bool show, int status) {
         if (m_page.PassThrough()) QTimer::singleShot(0, this, [this] { GoToGraph(); });
     }
     FSDialog::OnShowWindow(show, status);
+}
+
+void CScanSetupDlg3::LayoutStandalone() {
+    using F = ScanSetupPage::Field;
+    for (QWidget* w : m_fractionatorOnly) w->hide();
+    for (QWidget* w : m_tubeDiagram) w->hide();
+    for (QWidget* w : {static_cast<QWidget*>(m_rotor), static_cast<QWidget*>(m_slowStartLabel),
+                       static_cast<QWidget*>(m_bottomLabel), static_cast<QWidget*>(m_measure),
+                       static_cast<QWidget*>(m_edits[F::kStart]), static_cast<QWidget*>(m_edits[F::kStop]),
+                       static_cast<QWidget*>(m_rowLabels[F::kMaxVolume]), static_cast<QWidget*>(m_edits[F::kMaxVolume]),
+                       static_cast<QWidget*>(m_rowUnits[F::kMaxVolume])})
+        if (w) w->hide();
+    for (QWidget* spin : m_spins[F::kMaxVolume])
+        if (spin) spin->hide();
+    m_rowLabels[F::kNumber]->setText("Run time (HH:MM)");
+    m_rowLabels[F::kDistance]->setText("Flow rate");
+    m_rowLabels[F::kVolume]->setText("Fraction volume");
+    if (m_rowUnits[F::kDistance]) m_rowUnits[F::kDistance]->setText("ml/min");
+
+    // Fewer fields: each in a larger font, with room to match.
+    QFont big = font();
+    if (big.pixelSize() > 0)
+        big.setPixelSize(std::lround(big.pixelSize() * 1.3));
+    else
+        big.setPointSizeF(big.pointSizeF() * 1.3);
+    const QFontMetrics metrics(big);
+    platform::DialogUnits du;
+    const int left = 100;
+    const int labelHeight = std::lround(du.Y(10) * 1.35);
+    const int editHeight = std::lround(du.Y(12) * 1.3);
+    const int gap = du.Y(3);
+    auto widthFor = [&](const QString& text, int minimum) {
+        return std::max(minimum, metrics.horizontalAdvance(text) + 12);
+    };
+    auto placeLabel = [&](QLabel* label, int x, int y, int width) {
+        label->setFont(big);
+        label->setGeometry(x, y, width, labelHeight);
+    };
+    auto placeEdit = [&](QLineEdit* edit, int x, int y, int width) {
+        edit->setFont(big);
+        edit->setGeometry(x, y, width, editHeight);
+    };
+    // A field: its label, under it the edit with its arrows and its unit.
+    auto placeField = [&](F field, int x, int y, int labelWidth) {
+        placeLabel(m_rowLabels[field], x, y, labelWidth);
+        const int editTop = y + labelHeight + gap;
+        const int editWidth = std::lround(du.X(45) * 1.3);
+        placeEdit(m_edits[field], x, editTop, editWidth);
+        int right = x + editWidth + 2;
+        if (m_spins[field][0]) {
+            m_spins[field][0]->setGeometry(right, editTop, du.X(9), editHeight / 2);
+            m_spins[field][1]->setGeometry(right, editTop + editHeight / 2, du.X(9), editHeight - editHeight / 2);
+            right += du.X(9) + 3;
+        }
+        if (QLabel* unit = m_rowUnits[field])
+            placeLabel(unit, right, editTop + (editHeight - labelHeight) / 2, widthFor(unit->text(), du.X(20)));
+        return editTop + editHeight;
+    };
+
+    // The wavelengths: LED1 on the left, LED2 (when the mode has it) centred.
+    const int pageWidth = width();
+    const QString led1 = QString::fromStdString(m_page.Wavelength1Label());
+    const QString led2 = QString::fromStdString(m_page.Wavelength2Label());
+    const int top = du.Y(30);
+    placeLabel(m_wavelength1Label, left, top, widthFor(led1, du.X(84)));
+    const int wavelengthEdit = widthFor(QString::fromStdString(m_page.Wavelength1Text()), du.X(60));
+    placeEdit(m_wavelength1, left, top + labelHeight + gap, wavelengthEdit);
+    const int led2Label = widthFor(led2, du.X(84));
+    const int led2Edit = widthFor(QString::fromStdString(m_page.Wavelength2Text()), du.X(60));
+    placeLabel(m_wavelength2Label, pageWidth / 2 - led2Label / 2, top, led2Label);
+    placeEdit(m_wavelength2, pageWidth / 2 - led2Edit / 2, top + labelHeight + gap, led2Edit);
+    const int led1Bottom = top + labelHeight + gap + editHeight;
+
+    // The tubing under them, the run's three fields in a row under that.
+    const int tubingBottom = placeField(F::kTubing, left, led1Bottom + du.Y(8), widthFor("Length of Tubing", du.X(80)));
+    const int column = std::lround(du.X(80) * 1.35);
+    int x = left, fractionsBottom = 0;
+    for (F field : {F::kNumber, F::kDistance, F::kVolume}) {
+        fractionsBottom = placeField(field, x, tubingBottom + du.Y(12), column);
+        x += column + du.X(8);
+    }
+
+    // The mode well below, out of the way of the fields, yet clear of the
+    // navigation bar at the page's foot.
+    int modeTop = led1Bottom + 260;
+    if (CNavButtons* bar = NavButtons())
+        modeTop = std::min(modeTop, height() - bar->height() - 2 - du.Y(6) - labelHeight - gap - editHeight);
+    modeTop = std::max(modeTop, fractionsBottom + du.Y(12));
+    placeLabel(m_modeLabel, left, modeTop, widthFor("Mode", du.X(36)));
+    placeEdit(m_mode, left, modeTop + labelHeight + gap, std::lround(du.X(168) * 1.3));
 }
 
 void CScanSetupDlg3::ShowFractionSection() {

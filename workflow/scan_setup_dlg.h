@@ -102,6 +102,9 @@ private:
     void UserEdited(ScanSetupPage::Field field);
     void VolumeWarningDue();
     void OnSliderMoved(int lowThumb);
+    // A detector without a fractionator: run time, flow rate and fraction
+    // volume in a row; nothing of a piston, a rotor, a tube or a meniscus.
+    void LayoutStandalone();
 
     ScanSetupPage m_page;
     QLineEdit* m_edits[ScanSetupPage::kFieldCount] = {};
@@ -118,6 +121,9 @@ private:
     QLineEdit* m_samplesPerMm = nullptr;
     QComboBox* m_startRecording = nullptr;
     QLabel* m_rotor = nullptr;
+    QLabel* m_modeLabel = nullptr;
+    // Shown only when a fractionator scans the tube.
+    std::vector<QWidget*> m_fractionatorOnly;
     QLabel* m_status = nullptr;
     QLabel* m_slowStartLabel = nullptr;
     QLabel* m_bottomLabel = nullptr;

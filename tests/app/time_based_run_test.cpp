@@ -11,6 +11,8 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTimer>
+#include <QToolButton>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -26,6 +28,7 @@
 #include "graphpage/run/connection_watch.h"
 #include "graphpage/run/scan_control.h"
 #include "platform/text_file.h"
+#include "shell/control_id.h"
 #include "workflow/post_run_dlg.h"
 #include "workflow/pre_run_dlg.h"
 #include "workflow/scan_setup_dlg.h"
@@ -131,9 +134,12 @@ protected:
     void WalkToTheGraphPage() {
         sim_->SetLedResponse(true);
         user_ = std::make_unique<ScanUser>(folder_, "unused.csv", 120000);
-        onWalkPage_[PAGE_SCAN_SETUP] = [](FSDialog& page) {
+        onWalkPage_[PAGE_SCAN_SETUP] = [this](FSDialog& page) {
             auto* scan = dynamic_cast<CScanSetupDlg3*>(&page);
             ASSERT_NE(scan, nullptr);
+            if (onScanSetup_) {
+                ASSERT_NO_FATAL_FAILURE(onScanSetup_(*scan));
+            }
             using F = ScanSetupPage::Field;
             for (const auto& [field, text] : {std::pair{F::kNumber, "00:10"}, std::pair{F::kDistance, "1.0"},
                                               std::pair{F::kVolume, "0.5"}, std::pair{F::kTubing, "0"}})
@@ -144,6 +150,8 @@ protected:
     }
 
     std::unique_ptr<ScanUser> user_;
+    // What the user looks at on SCAN SETUP before typing the run's values.
+    std::function<void(CScanSetupDlg3&)> onScanSetup_;
 };
 
 // The same station with the program's POST-RUN page after each run.
@@ -232,6 +240,78 @@ TEST_F(TimeBasedRun, StopIsClickableAndTheNextRunStarts) {
         DataSet saved(platform::JoinPath(folder_, name));
         EXPECT_GT(saved.GetNodeCount(), 5) << name << ": " << saved.GetReadMessage();
     }
+}
+
+// SCAN SETUP of a column run asks for the run time, the flow rate, the
+// fraction volume and the tubing: nothing of a piston, a rotor, a tube or a
+// meniscus is shown, and what is shown stands clear of each other.
+TEST_F(TimeBasedRun, ScanSetupShowsTheColumnRunsFieldsOnly) {
+    bool looked = false;
+    onScanSetup_ = [&](CScanSetupDlg3& scan) {
+        looked = true;
+        using Dlg = CScanSetupDlg3;
+        auto shownById = [&](int id) {
+            for (QWidget* w : scan.findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+                if (shell::ControlId(*w) == id && w->isVisible()) return true;
+            return false;
+        };
+        auto label = [&](const char* text) -> QLabel* {
+            for (QLabel* l : scan.findChildren<QLabel*>(Qt::FindDirectChildrenOnly))
+                if (l->text() == text && l->isVisible()) return l;
+            return nullptr;
+        };
+        for (int id : {Dlg::kIdPistonSpeed, Dlg::kIdSamplesPerMm, Dlg::kIdStartRecording, Dlg::kIdMaxVolume,
+                       Dlg::kIdRotor, Dlg::kIdRecoverDeadVolume, Dlg::kIdReset, Dlg::kIdResetAll, Dlg::kIdStart,
+                       Dlg::kIdStop, Dlg::kIdMeasureMaxDist})
+            EXPECT_FALSE(shownById(id)) << "control " << id << " is shown";
+        for (const char* text : {"Piston Speed", "mm/sec", "Samples/mm", "Start recording data when",
+                                 "Max. vol./fraction", "Fractionate by:", "Select one of the three modes",
+                                 "Recover the dead volume in an additional fraction.", "Start", "Stop",
+                                 "Less Than Full Stroke Run"})
+            EXPECT_EQ(label(text), nullptr) << "\"" << text << "\" is shown";
+        EXPECT_EQ(scan.Slider(), nullptr) << "a tube's range slider";
+        for (QWidget* w : scan.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            if (!w->isVisible()) continue;
+            auto* edit = qobject_cast<QLineEdit*>(w);
+            auto* text = qobject_cast<QLabel*>(w);
+            const QString shown = edit ? edit->text() : text ? text->text() : QString();
+            EXPECT_FALSE(shown.contains("SW") || shown.contains("Rotor")) << shown.toStdString();
+        }
+
+        // The column run's fields, the three of the run in a row under their labels.
+        using F = ScanSetupPage::Field;
+        for (F field : {F::kNumber, F::kDistance, F::kVolume, F::kTubing})
+            EXPECT_TRUE(scan.Edit(field)->isVisible()) << field;
+        QLabel* runTime = label("Run time (HH:MM)");
+        QLabel* flow = label("Flow rate");
+        QLabel* volume = label("Fraction volume");
+        ASSERT_TRUE(runTime && flow && volume && label("ml/min") && label("Length of Tubing") && label("Mode"));
+        const std::pair<QLabel*, F> row[] = {{runTime, F::kNumber}, {flow, F::kDistance}, {volume, F::kVolume}};
+        for (const auto& [caption, field] : row) {
+            const QRect edit = scan.Edit(field)->geometry();
+            EXPECT_EQ(edit.top(), scan.Edit(F::kNumber)->geometry().top()) << field << " stands out of the row";
+            EXPECT_LE(caption->geometry().bottom(), edit.top()) << field << " is not under its label";
+            EXPECT_LT(std::abs(caption->geometry().left() - edit.left()), edit.width()) << field;
+        }
+        EXPECT_LT(runTime->geometry().right(), flow->geometry().left());
+        EXPECT_LT(flow->geometry().right(), volume->geometry().left());
+        // Nothing shown covers another shown control or the navigation bar.
+        std::vector<QWidget*> shown;
+        if (scan.NavButtons()) shown.push_back(scan.NavButtons());
+        for (QWidget* w : scan.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            const bool control = qobject_cast<QLabel*>(w) || qobject_cast<QLineEdit*>(w) ||
+                                 qobject_cast<QPushButton*>(w) || qobject_cast<QToolButton*>(w);
+            auto* text = qobject_cast<QLabel*>(w);
+            if (control && w->isVisible() && !(text && text->text().isEmpty())) shown.push_back(w);
+        }
+        for (size_t i = 0; i < shown.size(); ++i)
+            for (size_t j = i + 1; j < shown.size(); ++j)
+                EXPECT_FALSE(shown[i]->geometry().intersects(shown[j]->geometry()))
+                    << shown[i]->metaObject()->className() << " " << shell::ControlId(*shown[i]) << " and "
+                    << shown[j]->metaObject()->className() << " " << shell::ControlId(*shown[j]) << " overlap";
+    };
+    ASSERT_NO_FATAL_FAILURE(WalkToTheGraphPage());
+    EXPECT_TRUE(looked);
 }
 
 // The station's controller cable pulled at START of a time-based run: the
