@@ -308,8 +308,11 @@ void CScanSetupDlg3::LayoutStandalone() {
     placeEdit(m_wavelength1, left, top + labelHeight + gap, wavelengthEdit);
     const int led2Label = widthFor(led2, du.X(84));
     const int led2Edit = widthFor(QString::fromStdString(m_page.Wavelength2Text()), du.X(60));
-    placeLabel(m_wavelength2Label, pageWidth / 2 - led2Label / 2, top, led2Label);
-    placeEdit(m_wavelength2, pageWidth / 2 - led2Edit / 2, top + labelHeight + gap, led2Edit);
+    // The fluorescence modes' longer captions push LED2 right of centre
+    // rather than under LED1's caption.
+    const int led2Left = std::max(pageWidth / 2 - led2Label / 2, m_wavelength1Label->geometry().right() + du.X(8));
+    placeLabel(m_wavelength2Label, led2Left, top, led2Label);
+    placeEdit(m_wavelength2, std::max(pageWidth / 2 - led2Edit / 2, led2Left), top + labelHeight + gap, led2Edit);
     const int led1Bottom = top + labelHeight + gap + editHeight;
 
     // The tubing under them, the run's three fields in a row under that.
