@@ -128,6 +128,8 @@ TEST_F(ScanSetupProgram, SaveSendsTheScanDistanceAndTubeGeometry) {
 // scan distance and speed back.
 TEST_F(ScanSetupProgram, MeasuringFindsTheTubeLength) {
     sim_->SetLowerLimit(6000);
+    // The length is read within one packet's travel at the page's own speed.
+    sim_->SetQuickApproach(0);
     ASSERT_NO_FATAL_FAILURE(Connect());
     const auto before = sim_->Controller().settings;
     bool measured = false;
