@@ -53,6 +53,15 @@ protected:
         return page && page->isVisible() ? page : nullptr;
     }
 
+    // F1 once the piston rests, and the run to its end: POST-RUN.
+    void RunToPostRun(const ScanUser& user, CPostRunDlg*& post) {
+        GuiWait([&] { return !page_->Scan().IsBusy() && sim_->Controller().pistonSpeed == 0; }, 20000);
+        PressKey(Qt::Key_F1);
+        ASSERT_TRUE(page_->Scan().IsScanStarted()) << ::testing::PrintToString(user.boxes);
+        ASSERT_TRUE(GuiWait([&] { return (post = Shown<CPostRunDlg>(PAGE_POST_RUN)) != nullptr; }, 120000))
+            << ::testing::PrintToString(user.boxes);
+    }
+
     // The full-screen page the user sees: a modal one, else a page that
     // sits over the GRAPH page.
     FSDialog* PageOnTop() {
@@ -70,12 +79,8 @@ TEST_F(ZeroAfterRun, NextThroughThePagesAfterARunZeroesFromLiveReadings) {
     ASSERT_TRUE(StartProgram()) << ::testing::PrintToString(user.boxes);
 
     // The run to its end, saved; not the last run, no identical run.
-    GuiWait([&] { return !page_->Scan().IsBusy() && sim_->Controller().pistonSpeed == 0; }, 20000);
-    PressKey(Qt::Key_F1);
-    ASSERT_TRUE(page_->Scan().IsScanStarted()) << ::testing::PrintToString(user.boxes);
     CPostRunDlg* post = nullptr;
-    ASSERT_TRUE(GuiWait([&] { return (post = Shown<CPostRunDlg>(PAGE_POST_RUN)) != nullptr; }, 120000))
-        << ::testing::PrintToString(user.boxes);
+    ASSERT_NO_FATAL_FAILURE(RunToPostRun(user, post));
     post->Button(CPostRunDlg::kIdSaveYes)->click();
     EXPECT_EQ(user.saveDialogs, 1);
     post->Button(CPostRunDlg::kIdLastNo)->click();
@@ -121,12 +126,8 @@ TEST_F(ZeroAfterRun, NextRunAfterShutdownOffersZeroAgain) {
     ASSERT_NE(zeroButton, nullptr);
     ASSERT_TRUE(zeroButton->isVisible()) << "ZERO before the first run";
 
-    GuiWait([&] { return !page_->Scan().IsBusy() && sim_->Controller().pistonSpeed == 0; }, 20000);
-    PressKey(Qt::Key_F1);
-    ASSERT_TRUE(page_->Scan().IsScanStarted()) << ::testing::PrintToString(user.boxes);
     CPostRunDlg* post = nullptr;
-    ASSERT_TRUE(GuiWait([&] { return (post = Shown<CPostRunDlg>(PAGE_POST_RUN)) != nullptr; }, 120000))
-        << ::testing::PrintToString(user.boxes);
+    ASSERT_NO_FATAL_FAILURE(RunToPostRun(user, post));
     ASSERT_TRUE(AnswerPostRun(*post, {CPostRunDlg::kIdSaveYes, CPostRunDlg::kIdLastYes}));
     EXPECT_EQ(user.saveDialogs, 1);
     CShutdownInstructionsDlg* shutdown = nullptr;
