@@ -303,6 +303,16 @@ TEST_P(OfferedRotorRuns, EachRotorsRunSavesItsRowsVolumePerMm) {
         EXPECT_NEAR(HeaderNumber(data, header::kDistancePerFraction.label), std::atof(distance.c_str()), 1e-9);
         EXPECT_EQ(HeaderNumber(data, header::kNumberOfFractions.label), std::atoi(number.c_str()));
         EXPECT_GE(std::atoi(number.c_str()), 1);
+        // The next rotor is chosen once the run's end is done, as the user
+        // waits for the piston home: a page asked for meanwhile would give way
+        // to the run end's own.
+        ASSERT_TRUE(GuiWait(
+            [&] {
+                return !page_->Scan().IsBusy() && !page_->Switcher().SwitchPending() &&
+                       !QApplication::activeModalWidget();
+            },
+            60000))
+            << ::testing::PrintToString(user_->boxes);
     }
     EXPECT_GE(runs, 1);
     ExpectNoErrorBoxes();
