@@ -36,6 +36,16 @@ protected:
             return nullptr;
         return link;
     }
+    // A settings packet sent in SETUP, once the simulator took it.
+    bool SendSettings(platform::FtdiLink& link, Cmd0SettingsPacket s) {
+        s.ucATODGain = 1;
+        s.uiIntegrationTime = 100;
+        const Cmd0Bytes b = EncodeCmd0(s);
+        size_t n = 0;
+        const int before = sim_->Controller().settingsPacketsAccepted;
+        return link.Write(b.data(), b.size(), n) &&
+               WaitFor([&] { return sim_->Controller().settingsPacketsAccepted == before + 1; });
+    }
     // Sends a key and returns the menu state of the reply (0 without one).
     int Key(platform::FtdiLink& link, uint8_t key, uint8_t value = 0) {
         link.Purge(platform::kFtdiPurgeRx);
@@ -80,13 +90,8 @@ TEST_F(StationSimTest, PistonStopsAtTheLimitSwitches) {
     ASSERT_EQ(Key(*link, KEY_1), 11);
     // A fast scan speed so the travel takes a moment.
     Cmd0SettingsPacket s;
-    s.ucATODGain = 1;
-    s.uiIntegrationTime = 100;
     s.iScanSpeed = 1500;
-    const Cmd0Bytes b = EncodeCmd0(s);
-    size_t n = 0;
-    ASSERT_TRUE(link->Write(b.data(), b.size(), n));
-    ASSERT_TRUE(WaitFor([&] { return sim_->Controller().settingsPacketsAccepted == 1; }));
+    ASSERT_TRUE(SendSettings(*link, s));
     ASSERT_EQ(Key(*link, KEY_3), 12);
     ASSERT_EQ(Key(*link, KEY_4), 12);  // down at the scan speed
     ASSERT_TRUE(WaitFor([&] { return sim_->Controller().atLowerLimit; }));
@@ -107,14 +112,9 @@ TEST_F(StationSimTest, QuickApproachKeepsTheSetSpeedForItsLastFourMillimetres) {
     ASSERT_TRUE(link);
     ASSERT_EQ(Key(*link, KEY_1), 11);
     Cmd0SettingsPacket s;
-    s.ucATODGain = 1;
-    s.uiIntegrationTime = 100;
     s.iScanSpeed = 255;  // 2.56 mm/s
     s.uiScanDist = *EncodeScanDistance(10.0);
-    const Cmd0Bytes b = EncodeCmd0(s);
-    size_t n = 0;
-    ASSERT_TRUE(link->Write(b.data(), b.size(), n));
-    ASSERT_TRUE(WaitFor([&] { return sim_->Controller().settingsPacketsAccepted == 1; }));
+    ASSERT_TRUE(SendSettings(*link, s));
     ASSERT_EQ(Key(*link, KEY_3), 12);
     ASSERT_EQ(Key(*link, KEY_2), 12);  // zero at 2 mm
     const uint32_t start = platform::TimeMs();
