@@ -250,7 +250,7 @@ public:
     virtual void SetIdenticalRunPending() = 0;
     virtual void ShowScanButtons() = 0;
     // The run buttons as a newly set-up run starts from them.
-    virtual void ResetRunButtons() {}
+    virtual void ResetRunButtons() = 0;
     // The piston goes back to the upper limit once the GRAPH page is up
     // (nothing without a controller or in a time-based run).
     virtual void PostReturnToUpperLimit() = 0;

@@ -67,6 +67,7 @@ public:
     }
     void SetIdenticalRunPending() override { ++identicalRuns; }
     void ShowScanButtons() override { ++scanButtons; }
+    void ResetRunButtons() override {}
     void PostReturnToUpperLimit() override { ++homeRequests; }
     void Quit() override { ++quits; }
 };
