@@ -599,7 +599,7 @@ std::optional<DetectorReading> PelkoDevice::ReadFrame(const DetectorDecoding& de
         if (!FillScanner(got)) return std::nullopt;
         if (got == 0) {
             m_scanner.ForgetPartner();
-            if (m_streaming) ReportOnce(m_reportedSilent, "Error, the Pelko detector stopped sending data.");
+            if (m_streaming) ReportOnce(m_reportedSilent, kStoppedSendingText);
             return std::nullopt;
         }
         budget -= std::min(budget, got);

@@ -59,6 +59,8 @@ public:
     // Queued once when the link is lost.
     static constexpr const char* kLinkLostText =
         "Error, lost the connection to the Pelko detector. Check its USB cable.";
+    // Queued once when a streaming line stays silent for a whole link time-out.
+    static constexpr const char* kStoppedSendingText = "Error, the Pelko detector stopped sending data.";
     // Longest wait for the detector mutex or a thread to end.
     static constexpr uint32_t kLockWaitMs = 10000;
     // A read of the streaming line comes at most once in this time and takes

@@ -699,9 +699,7 @@ bool LiveIntake::StopReaderThreads(uint32_t maxMs) {
     if (gui) QApplication::restoreOverrideCursor();
     const bool stopped = !s.control.deviceRunning && !s.control.detectorRunning;
     if (!stopped && !s.abandoned.exchange(true)) {
-        s.QueueErrorMessage(
-            "Error, the instrument did not answer while its readers were stopping. The connection closes when "
-            "it answers or when the program ends.");
+        s.QueueErrorMessage(kReadersNoAnswerText);
     }
     if (stopped) s.abandoned = false;
     std::lock_guard<std::mutex> lock(s.threadsMutex);

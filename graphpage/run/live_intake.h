@@ -68,6 +68,9 @@ public:
     static constexpr uint32_t kRunEndSilenceMs = instrument::DeviceReader::kRunEndSilenceMs;
     static constexpr uint32_t kTickMs = 1000;
     static constexpr size_t kMaxEventMarkIndices = 25000;
+    static constexpr const char* kReadersNoAnswerText =
+        "Error, the instrument did not answer while its readers were stopping. The connection closes when it "
+        "answers or when the program ends.";
 
     // display may be null (no rings: samples go to the run list only).
     // GUI thread.
