@@ -43,7 +43,6 @@
 #include "graphpage/run/scan_control.h"
 #include "graphpage/tarvolin_dlg.h"
 #include "instrument/acquisition_session.h"
-#include "instrument/pelko_device.h"
 #include "instrument/vek_device.h"
 #include "platform/file_system.h"
 #include "platform/modal.h"
@@ -57,6 +56,7 @@
 #include "tests/support/nav_click.h"
 #include "tests/support/sim_station.h"
 #include "tests/support/ui_events.h"
+#include "tests/support/unattended_boxes.h"
 #include "shell/big_msg_box_dlg.h"
 #include "shell/my_combo_box.h"
 #include "shell/nav_buttons.h"
@@ -173,12 +173,11 @@ protected:
         }
         inFolder_ = std::make_unique<ScopedCurrentFolder>(folder_);
         QObject::connect(&continueAtConnect_, &QTimer::timeout, [this] { WalkStep(); });
-        QObject::connect(&unattendedBoxes_, &QTimer::timeout, [this] { WatchUnattendedBox(); });
-        unattendedBoxes_.start(250);
+        unattendedBoxes_ = std::make_unique<UnattendedBoxes>();
     }
 
     void TearDown() override {
-        unattendedBoxes_.stop();
+        unattendedBoxes_.reset();
         continueAtConnect_.stop();
         page_.reset();
         EXPECT_TRUE(GuiWait([] { return LiveIntake::LiveThreadCount() == 0; }, 30000));
@@ -540,38 +539,10 @@ protected:
         }
     }
 
-    // A box no test answers holds every wait under it until the test's time
-    // limit, with nothing in the log. The boxes a loaded machine raises (a
-    // simulator starved past the detector's link time-out, readers that end
-    // late) are answered after a while; any other box left up is named.
-    void WatchUnattendedBox() {
-        auto* box = qobject_cast<CBigMsgBoxDlg*>(QApplication::activeModalWidget());
-        if (box != unattendedBox_) {
-            unattendedBox_ = box;
-            unattendedSince_.start();
-            unattendedTold_ = false;
-            return;
-        }
-        if (!box) return;
-        const bool ofLoad = box->m_text == instrument::PelkoDevice::kStoppedSendingText ||
-                            box->m_text == LiveIntake::kReadersNoAnswerText;
-        if (ofLoad && unattendedSince_.elapsed() > 3000) {
-            std::fprintf(stderr, "test: answered \"%s\", left up by the test\n", box->m_text.c_str());
-            box->FirstButton()->click();
-        } else if (!unattendedTold_ && unattendedSince_.elapsed() > 45000) {
-            unattendedTold_ = true;
-            std::fprintf(stderr, "test: \"%s: %s\" has been up for 45 s\n", box->m_caption.c_str(),
-                         box->m_text.c_str());
-        }
-    }
-
     std::unique_ptr<CTarvolinDlg> page_;
     std::unique_ptr<ScopedCurrentFolder> inFolder_;
     QTimer continueAtConnect_;
-    QTimer unattendedBoxes_;
-    QPointer<CBigMsgBoxDlg> unattendedBox_;
-    QElapsedTimer unattendedSince_;
-    bool unattendedTold_ = false;
+    std::unique_ptr<UnattendedBoxes> unattendedBoxes_;
     std::string userAtConnect_;
     std::function<void(CIntroDlg&)> onUserPage_;  // before the user leaves it
     std::function<void(CWelcomeDlg&)> onStartPage_;  // before its RESTART

@@ -31,6 +31,7 @@
 #include "platform/modal.h"
 #include "platform/text_file.h"
 #include "shell/big_msg_box_dlg.h"
+#include "tests/support/unattended_boxes.h"
 #include "tests/graphpage/saved_scan_checks.h"
 #include "tests/support/modal_driver.h"
 #include "tests/support/qt_app.h"
@@ -46,6 +47,7 @@ protected:
     void SetUp() override {
         SimStationTest::SetUp();
         EnsureQtApp();
+        unattendedBoxes_ = std::make_unique<UnattendedBoxes>();
         instrument::SetVekWarningHandler([](const std::string&) {});
         saved_ = platform::CurrentFolder();
         platform::SetCurrentFolder(folder_);
@@ -70,8 +72,10 @@ protected:
         EXPECT_EQ(LiveIntake::LiveThreadCount(), 0);
         platform::SetCurrentFolder(saved_);
         instrument::SetVekWarningHandler({});
+        unattendedBoxes_.reset();
         SimStationTest::TearDown();
     }
+    std::unique_ptr<UnattendedBoxes> unattendedBoxes_;
 
     static bool GuiWait(const std::function<bool()>& done, uint32_t maxMs) { return platform::PumpEvents(maxMs, done); }
 

@@ -27,6 +27,7 @@
 #include "platform/serial_ports_file.h"
 #include "shell/big_msg_box_dlg.h"
 #include "shell/nav_buttons.h"
+#include "tests/support/unattended_boxes.h"
 #include "tests/support/modal_driver.h"
 #include "tests/support/qt_app.h"
 #include "tests/support/sim_station.h"
@@ -40,6 +41,7 @@ protected:
     void SetUp() override {
         SimStationTest::SetUp();
         EnsureQtApp();
+        unattendedBoxes_ = std::make_unique<UnattendedBoxes>();
         instrument::SetVekWarningHandler([](const std::string&) {});
         saved_ = platform::CurrentFolder();
         platform::SetCurrentFolder(folder_);
@@ -49,8 +51,10 @@ protected:
         EXPECT_EQ(LiveIntake::LiveThreadCount(), 0);
         platform::SetCurrentFolder(saved_);
         instrument::SetVekWarningHandler({});
+        unattendedBoxes_.reset();
         SimStationTest::TearDown();
     }
+    std::unique_ptr<UnattendedBoxes> unattendedBoxes_;
     std::string saved_;
 };
 
