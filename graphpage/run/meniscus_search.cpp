@@ -47,7 +47,7 @@ bool MeniscusSearch::Disarm() {
 }
 
 bool MeniscusSearch::PastLimit(const SampleRecord& sample) const {
-    return !m_setup.timeBased && !(sample[kSlotPosition] < m_setup.limit);
+    return !(sample[kSlotPosition] < m_setup.limit);
 }
 
 MeniscusSearch::Outcome MeniscusSearch::Test(const SampleRecord& sample, bool hasController) {

@@ -24,10 +24,9 @@ class LiveIntake;
 class ScanHost;
 
 struct MeniscusSearchSetup {
-    double limit = 0.0;      // mm; at or past it the search gives up (distance runs)
-    double loss = 0.1;       // relative tolerance of the single-channel test
+    double limit = 0.0;  // mm (a time-based run's position); at or past it the search gives up
+    double loss = 0.1;   // relative tolerance of the single-channel test
     DetectionMode detectionMode = DetectionMode::kSingleUv;
-    bool timeBased = false;  // a time-based run never gives up
 };
 
 class MeniscusSearch {

@@ -4,6 +4,7 @@
 #include <utility>
 #include <cerrno>
 #include <cmath>
+#include <algorithm>
 #include <initializer_list>
 
 #include "data/recording.h"
@@ -34,6 +35,7 @@
 #include "shell/filedata.h"
 #include "shell/log_key_press.h"
 #include "shell/temp_data_files.h"
+#include "shell/units.h"
 #include "shell/user_settings_file.h"
 
 using instrument::AcquisitionSession;
@@ -554,14 +556,22 @@ std::optional<MeniscusSearchSetup> ScanControl::MeniscusSetup() {
     MeniscusSearchSetup setup;
     setup.limit = GetRotorThirdValue(m_parts.run.GetRotorTable(), header->model.value_or(""),
                                      header->manufacturer.value_or(""));
-    if (header->volume_per_mm > 0.0)
-        setup.limit += (volumes[kVolumePerMmOfTubing] * run.length_of_tubing + volumes[kVolumeBeamToOutlet]) /
-                       header->volume_per_mm;
+    const double beyond = volumes[kVolumePerMmOfTubing] * run.length_of_tubing + volumes[kVolumeBeamToOutlet];
+    if (m_host.IsTimeBasedRun()) {
+        // A time-based run's positions count the pump's flow, not the
+        // piston's travel: the search gives up once the same volume has
+        // flowed, and at the latest at the run's end, where its positions
+        // stop. A search that never ended would keep the run from its run
+        // time: the run's clock waits for the search.
+        setup.limit = VolumeToDistance(setup.limit * header->volume_per_mm + beyond, run.speed, run.flow_rate);
+        if (run.total_distance > 0.0) setup.limit = std::min(setup.limit, run.total_distance);
+    } else if (header->volume_per_mm > 0.0) {
+        setup.limit += beyond / header->volume_per_mm;
+    }
     // Without the rotor's numbers the search still ends: at the run's end.
     if (!(setup.limit > 0.0)) setup.limit = run.total_distance;
     setup.loss = m_host.MeniscusLoss();
     setup.detectionMode = m_host.ScanDetectionMode();
-    setup.timeBased = m_host.IsTimeBasedRun();
     return setup;
 }
 

@@ -35,7 +35,9 @@
 #include "workflow/scan_setup_page.h"
 #include "tests/app/program_session.h"
 #include "tests/support/scan_user.h"
+#include "tests/support/text_file_edit.h"
 #include "tests/support/ui_events.h"
+#include "tools/station_sim/detector_cell.h"
 
 namespace {
 
@@ -131,18 +133,20 @@ protected:
 
     // The walk of a new user to the GRAPH page: a time-based run has no run
     // time yet, the user types the run's values on SCAN SETUP before its NEXT.
-    void WalkToTheGraphPage() {
+    void WalkToTheGraphPage(const char* runTime = "00:10", const char* flow = "1.0",
+                            const char* fractionVolume = "0.5") {
         sim_->SetLedResponse(true);
         user_ = std::make_unique<ScanUser>(folder_, "unused.csv", 120000);
-        onWalkPage_[PAGE_SCAN_SETUP] = [this](FSDialog& page) {
+        onWalkPage_[PAGE_SCAN_SETUP] = [=, this](FSDialog& page) {
             auto* scan = dynamic_cast<CScanSetupDlg3*>(&page);
             ASSERT_NE(scan, nullptr);
             if (onScanSetup_) {
                 ASSERT_NO_FATAL_FAILURE(onScanSetup_(*scan));
             }
             using F = ScanSetupPage::Field;
-            for (const auto& [field, text] : {std::pair{F::kNumber, "00:10"}, std::pair{F::kDistance, "1.0"},
-                                              std::pair{F::kVolume, "0.5"}, std::pair{F::kTubing, "0"}})
+            for (const auto& [field, text] : {std::pair{F::kNumber, runTime}, std::pair{F::kDistance, flow},
+                                              std::pair{F::kVolume, fractionVolume},
+                                              std::pair{F::kTubing, "0"}})
                 ASSERT_TRUE(ui_events::TypeInto(scan->Edit(field), text));
         };
         ASSERT_TRUE(StartDetectorOnly()) << ::testing::PrintToString(user_->boxes);
@@ -226,7 +230,112 @@ std::vector<std::string> LinesStartingWith(const std::string& text, const std::s
     return found;
 }
 
+// The data table of a saved file: each row split at its commas, blanks trimmed.
+std::vector<std::vector<std::string>> DataRows(const std::string& text) {
+    std::vector<std::vector<std::string>> rows;
+    const size_t columns = text.find("Time (sec)");
+    if (columns == std::string::npos) return rows;
+    for (size_t at = text.find('\n', columns); at != std::string::npos && at + 1 < text.size();) {
+        const size_t end = text.find('\n', at + 1);
+        const std::string line = text.substr(at + 1, end == std::string::npos ? std::string::npos : end - at - 1);
+        at = end;
+        std::vector<std::string> fields;
+        size_t from = 0;
+        while (from <= line.size()) {
+            size_t comma = line.find(',', from);
+            if (comma == std::string::npos) comma = line.size();
+            std::string field = line.substr(from, comma - from);
+            while (!field.empty() && field.front() == ' ') field.erase(field.begin());
+            while (!field.empty() && (field.back() == ' ' || field.back() == '\r')) field.pop_back();
+            fields.push_back(field);
+            from = comma + 1;
+        }
+        if (fields.size() > 2) rows.push_back(fields);
+    }
+    return rows;
+}
+
 }  // namespace
+
+// A column run with the start a new user has ("Meniscus start"): its clock
+// and its fractions start where the sample's front reaches the flow cell.
+// When no front comes, the search gives up after the volume a distance run
+// would search through, says so, and the run goes on from there. Either way
+// a mark comes at every fraction volume, live and in the file, and the run
+// ends by itself at its run time, each row at its own time.
+struct FrontCase {
+    const char* name;
+    bool front;
+};
+void PrintTo(const FrontCase& c, std::ostream* out) { *out << c.name; }
+
+class MeniscusStartColumnRun : public TimeBasedRun, public ::testing::WithParamInterface<FrontCase> {};
+
+TEST_P(MeniscusStartColumnRun, MarksEachFractionAndEndsAtItsRunTime) {
+    const FrontCase& c = GetParam();
+    ASSERT_NO_FATAL_FAILURE(ReplaceInTextFile(platform::JoinPath(folder_, "Users/Demo/settings.txt"),
+                                              {{"ignore_meniscus 1", "ignore_meniscus 0"}}));
+    // One minute at 20 ml/min: 20 ml in fractions of 1 ml.
+    ASSERT_NO_FATAL_FAILURE(WalkToTheGraphPage("00:01", "20.0", "1.0"));
+    user_ = std::make_unique<ScanUser>(folder_, "column.csv", 180000);
+    ASSERT_NO_FATAL_FAILURE(TypeKey(Qt::Key_F1));
+    ASSERT_TRUE(GuiWait([&] { return page_->Hosts().IsRecording() && page_->Intake().RecordedCount() > 20; }, 30000))
+        << ::testing::PrintToString(user_->boxes);
+    if (c.front) {
+        // The SAMPLE counts drop at once.
+        station_sim::CellContents front;
+        front.kind = station_sim::CellContents::Kind::kStandard;
+        front.odA = 1.0;
+        sim_->SetCellContents(front);
+    }
+    // Nobody presses STOP: the run ends and asks where to save it.
+    ASSERT_TRUE(GuiWait([&] { return user_->saveDialogs == 1 && !QApplication::activeModalWidget(); }, 150000))
+        << "the run goes on past its run time; " << ::testing::PrintToString(user_->boxes);
+    EXPECT_FALSE(page_->Hosts().IsRecording());
+
+    std::string text;
+    ASSERT_TRUE(platform::ReadTextFile(platform::JoinPath(folder_, "column.csv"), text));
+    const std::vector<std::vector<std::string>> rows = DataRows(text);
+    ASSERT_GT(rows.size(), 100u);
+    std::vector<double> markVolumes;
+    double lastTime = -1.0;
+    int atLastTime = 0;
+    for (const std::vector<std::string>& row : rows) {
+        ASSERT_EQ(row.size(), 7u) << row.front();
+        const std::string& mark = row[5];
+        if (mark == "A") continue;  // the dead volume's row, after the run
+        const double time = std::stod(row[0]);
+        const double volume = std::stod(row[3]);
+        // 20 ml/min: a row's time is three times its volume, whatever the row.
+        EXPECT_NEAR(time, volume * 3.0, 0.01) << row[0] << ", " << row[3];
+        EXPECT_GE(time, lastTime - 1e-9) << "time goes back at " << row[0];
+        EXPECT_LE(time, 61.0) << "a row after the run time";
+        atLastTime = time == lastTime ? atLastTime + 1 : 1;
+        lastTime = time;
+        if (!mark.empty() && mark != "0" && mark != "R" && mark != "M") markVolumes.push_back(volume);
+    }
+    EXPECT_LT(atLastTime, 10) << "rows pile up at " << lastTime << " s";
+    EXPECT_GT(lastTime, 55.0) << "the run ended before its run time";
+    // The search gives up once the volume above a tube's meniscus and the
+    // tubing's (5.42 ml here) has flowed, and the fractions follow.
+    ASSERT_GE(markVolumes.size(), 12u) << "fractions of 1 ml over 20 ml";
+    // The last mark closes the run's short last stretch at its end.
+    for (size_t i = 1; i + 1 < markVolumes.size(); ++i)
+        EXPECT_NEAR(markVolumes[i] - markVolumes[i - 1], 1.0, 0.1) << "mark " << i + 1 << " at " << markVolumes[i];
+    int notFound = 0;
+    for (const std::string& box : user_->boxes) {
+        if (box.find("no meniscus was found") != std::string::npos) {
+            ++notFound;
+            continue;
+        }
+        EXPECT_EQ(box.find("Error"), std::string::npos) << box;
+    }
+    EXPECT_EQ(notFound, c.front ? 0 : 1) << ::testing::PrintToString(user_->boxes);
+}
+
+INSTANTIATE_TEST_SUITE_P(Fronts, MeniscusStartColumnRun,
+                         ::testing::Values(FrontCase{"AFrontComes", true}, FrontCase{"NoFrontComes", false}),
+                         [](const ::testing::TestParamInfo<FrontCase>& info) { return info.param.name; });
 
 TEST_F(TimeBasedRun, StopIsClickableAndTheNextRunStarts) {
     ASSERT_NO_FATAL_FAILURE(WalkToTheGraphPage());

@@ -31,12 +31,11 @@ struct JumpCase {
 
 class MeniscusSearchTest : public ::testing::Test, public ui_events::QtAppFirst {
 protected:
-    MeniscusSearch& Armed(int mode, double limit = 50.0, bool timeBased = false) {
+    MeniscusSearch& Armed(int mode, double limit = 50.0) {
         MeniscusSearchSetup setup;
         setup.limit = limit;
         setup.loss = 0.1;
         setup.detectionMode = ModeNumber(mode);
-        setup.timeBased = timeBased;
         page.scan->Meniscus().Arm(setup);
         return page.scan->Meniscus();
     }
@@ -88,10 +87,7 @@ TEST_F(MeniscusSearchTest, SaturationDropsTheReferenceAndTheNextSampleTakesIt) {
     EXPECT_EQ(search.Test(At(3, 400000), true), Outcome::kFound);
 }
 
-TEST_F(MeniscusSearchTest, TimeBasedRunNeverGivesUpAndNoControllerNeverFinds) {
-    MeniscusSearch& timed = Armed(0, 5.0, true);
-    EXPECT_EQ(timed.Test(At(0, 100000), true), Outcome::kNone);
-    EXPECT_EQ(timed.Test(At(500, 100000), true), Outcome::kNone);
+TEST_F(MeniscusSearchTest, NoControllerNeverFinds) {
     MeniscusSearch& alone = Armed(0);
     EXPECT_EQ(alone.Test(At(0, 100000), false), Outcome::kNone);
     EXPECT_EQ(alone.Test(At(1, 10000), false), Outcome::kNone);
