@@ -116,7 +116,8 @@ void RunEnd::Stop() {
     const bool stopped = intake.StopReaderThreads();
     // A search the run outlived ends with it; the run was an ordinary one.
     // Told once the piston is home (a box now would hold the piston's stop),
-    // and not when the user's STOP ended the search.
+    // and not when the user's STOP or a lost device ended the search: the
+    // run did not go on from there.
     const bool searchCut = m_meniscus.Disarm() && !m_userStopped;
     // Paused only now: a reader still in its last step would otherwise
     // write a row to the temp file that the run list never gets.
@@ -148,7 +149,7 @@ void RunEnd::Stop() {
     m_routinesAfterHome = autoChoices.recoverDeadVolume || (autoChoices.cleaning && autoChoices.hasBeforeRunRoutine);
     m_pistonHome = false;
     if (!timeBased && HasController() && !controllerLost) m_pistonHome = m_steps.PistonHome();
-    if (searchCut) Message("Error", MeniscusSearch::kNotFoundText, MB_ICONSTOP);
+    if (searchCut && !controllerLost && !detectorLost) Message("Error", MeniscusSearch::kNotFoundText, MB_ICONSTOP);
     if (marker) marker->Stop();
     FractionTracker* tracker = session->GetFractionTracker();
     // A piston left moving by a lost controller goes on filling the last

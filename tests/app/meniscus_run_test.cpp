@@ -247,4 +247,36 @@ TEST_F(MeniscusRun, StopDuringTheSearchStopsThePistonAtOnce) {
         << ::testing::PrintToString(user_->boxes);
 }
 
+// The controller's cable pulled while the search runs: the run ends with
+// the box that says so, and the search ends with it, silently (no box that
+// the run goes on, after the one that says it ended).
+TEST_F(MeniscusRun, APulledControllerEndsTheSearchWithTheRun) {
+    ASSERT_NO_FATAL_FAILURE(UseOdSensing(0));
+    user_ = std::make_unique<ScanUser>(folder_, "pulled.csv", 120000);
+    ASSERT_TRUE(StartProgram()) << ::testing::PrintToString(user_->boxes);
+    PressKey(Qt::Key_F1);
+    ASSERT_TRUE(GuiWait([&] { return page_->Hosts().IsRecording() && page_->Intake().RecordedCount() > 4; }, 60000))
+        << ::testing::PrintToString(user_->boxes);
+    ASSERT_TRUE(page_->Scan().Meniscus().IsArmed());
+    ASSERT_TRUE(sim_->Unplug(Index(station_sim::SimDevice::Controller)));
+    const std::string lost = "Error: Error, lost the connection to the Zurizidodozi ZUR. The run was ended";
+    ASSERT_TRUE(GuiWait(
+        [&] {
+            return user_->BoxesStartingWith(lost) == 1 && !page_->Hosts().IsRecording() && !page_->Scan().IsBusy() &&
+                   !QApplication::activeModalWidget();
+        },
+        90000))
+        << ::testing::PrintToString(user_->boxes);
+    // Boxes a reader queued come on the GUI thread's next turns.
+    platform::PumpEvents(2000);
+    EXPECT_FALSE(page_->Scan().Meniscus().IsArmed());
+    // (A search that gave up before the loss was noticed told so while the
+    // run still went on.)
+    const auto& boxes = user_->boxes;
+    const auto ended =
+        std::find_if(boxes.begin(), boxes.end(), [&](const std::string& b) { return b.rfind(lost, 0) == 0; });
+    EXPECT_EQ(std::count(ended, boxes.end(), std::string("Error: ") + MeniscusSearch::kNotFoundText), 0)
+        << ::testing::PrintToString(boxes);
+}
+
 }  // namespace
