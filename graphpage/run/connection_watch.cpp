@@ -493,6 +493,12 @@ void ConnectionWatch::Restored() {
     m_told = false;
     m_shownStatus.clear();
     m_page.SetStatusText("");
+    // The lamps went off with the loss. A detector that streamed on through
+    // it never switches them on again by itself: they show it now, on the
+    // page that is up.
+    std::shared_ptr<AcquisitionSession> session = Session();
+    PelkoDevice* detector = session ? session->GetDetector() : nullptr;
+    m_page.SetStatusLamps(detector && detector->IsStreaming());
 }
 
 void ConnectionWatch::CloseLossMessage() {

@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QImage>
 #include <QPointer>
 #include <QTimer>
 
@@ -16,6 +17,8 @@
 #include "instrument/controller_packet.h"
 #include "instrument_dialogs/reset_frac_power_dlg.h"
 #include "pages/page_code.h"
+#include "shell/fs_dialog.h"
+#include "shell/my_led.h"
 #include "platform/clock.h"
 #include "shell/nav_buttons.h"
 #include "tests/app/program_session.h"
@@ -186,4 +189,55 @@ INSTANTIATE_TEST_SUITE_P(Routes, ScanSetupUnplugged,
                                            Route{"Next", CNavButtons::kNext, PAGE_PRE_RUN},
                                            Route{"Shutdown", CNavButtons::kShutdown, PAGE_SHUTDOWN},
                                            Route{"CloseBox", 0, -1}),
+                         [](const ::testing::TestParamInfo<Route>& info) { return info.param.name; });
+
+// The page's status lamp as drawn: its centre is the light.
+enum class Lamp { kNone, kRed, kGreen };
+
+Lamp LampShown(FSDialog& page) {
+    CMyLED* lamp = page.StatusLamp();
+    if (!lamp || !lamp->isVisible()) return Lamp::kNone;
+    const QImage picture = lamp->grab().toImage();
+    const QColor centre = picture.pixelColor(picture.width() / 2, picture.height() / 2);
+    if (centre.green() > 200 && centre.red() < 60) return Lamp::kGreen;
+    if (centre.red() > 200 && centre.green() < 60) return Lamp::kRed;
+    return Lamp::kNone;
+}
+
+class LampAfterReplug : public ScanSetupUnplugged {};
+
+// The cable pulled and put back while a page is up: the page's lamp goes
+// red with the loss and green again once the controller answers, on that
+// page, not only on the next.
+TEST_P(LampAfterReplug, TheLampOfThePageUpFollowsTheControllerBack) {
+    ASSERT_NO_FATAL_FAILURE(Connect());
+    const int controller = Index(SimDevice::Controller);
+    Lamp before = Lamp::kNone, lost = Lamp::kNone, back = Lamp::kNone;
+    bool told = false, reconnected = false;
+    ASSERT_TRUE(OnModalPage<FSDialog>(
+        GetParam().nextPage,
+        [&](FSDialog& page) {
+            GuiWait([&] { return LampShown(page) == Lamp::kGreen; }, 10000);
+            before = LampShown(page);
+            ASSERT_TRUE(sim_->Unplug(controller));
+            told = GuiWait(
+                [&] { return user_->BoxesStartingWith(kLossBox) == 1 && QApplication::activeModalWidget() == &page; },
+                10000);
+            lost = LampShown(page);
+            ASSERT_TRUE(sim_->Replug(controller));
+            reconnected = GuiWait([&] { return page_->Connection()->IsConnected(); }, 30000);
+            GuiWait([&] { return LampShown(page) == Lamp::kGreen; }, 10 * ConnectionWatch::kCheckMs);
+            back = LampShown(page);
+        },
+        150000));
+    EXPECT_EQ(before, Lamp::kGreen) << "the detector streams";
+    EXPECT_TRUE(told) << ::testing::PrintToString(user_->boxes);
+    EXPECT_EQ(lost, Lamp::kRed);
+    EXPECT_TRUE(reconnected);
+    EXPECT_EQ(back, Lamp::kGreen) << "the lamp stayed off on the page where the cable came back";
+    EXPECT_TRUE(others.empty()) << ::testing::PrintToString(others);
+}
+
+INSTANTIATE_TEST_SUITE_P(Pages, LampAfterReplug,
+                         ::testing::Values(Route{"ScanSetup", 0, PAGE_SCAN_SETUP}, Route{"LedSetup", 0, PAGE_LED_SETUP}),
                          [](const ::testing::TestParamInfo<Route>& info) { return info.param.name; });
