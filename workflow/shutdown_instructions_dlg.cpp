@@ -65,7 +65,10 @@ void CShutdownInstructionsDlg::BuildTemplate() {
     setMinimumSize(0, 0);
     setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
     setWindowTitle("Shutdown Instructions");
-    LayOutInstructionLines(*this, kLines, du.Rect(8, 8, 442, 230), 3);
+    // The right edge keeps clear of the status lamp, which stays 60 px wide
+    // of the page's right edge at any scale: on a 1024 px screen that is
+    // about 27 units, and the last column reaches down beside it.
+    LayOutInstructionLines(*this, kLines, du.Rect(8, 8, 418, 230), 3);
     auto* done = new QPushButton("DONE", this);
     shell::SetControlId(*done, kIdDone);
     done->setGeometry(du.Rect(204, 246, 50, 16));

@@ -45,6 +45,7 @@
 #include "platform/file_system.h"
 #include "platform/text_file.h"
 #include "shell/filedata.h"
+#include "shell/my_led.h"
 #include "shell/user_folders.h"
 #include "tests/app/program_session.h"
 #include "tests/support/layout_check.h"
@@ -56,6 +57,7 @@
 #include "workflow/post_run_dlg.h"
 #include "workflow/pre_run_dlg.h"
 #include "workflow/scan_setup_dlg.h"
+#include "workflow/shutdown_instructions_dlg.h"
 
 namespace {
 
@@ -325,7 +327,17 @@ TEST_P(ScreenLayout, PreparationPagesAutoAndMode) {
     onModePage_ = [&](CSummaryInfoDlg& mode) { Inspect(mode, "mode_last_user"); };
     // Ready once the walk has led on through MODE to the GRAPH page.
     ASSERT_TRUE(StartProgram()) << WalkLog();
-    ExpectNoProblems({"rinse", "drop", "ra", "auto", "mode_last_user"});
+    // The day's end from the GRAPH page's bar: the instructions beside the
+    // status lamp.
+    CNavButtons* bar = nullptr;
+    for (CNavButtons* b : page_->PageWindow()->findChildren<CNavButtons*>())
+        if (b->isVisible()) bar = b;
+    ASSERT_TRUE(ClickBar(bar, CNavButtons::kShutdown));
+    CShutdownInstructionsDlg* shutdown = nullptr;
+    ASSERT_TRUE(GuiWait([&] { return (shutdown = Shown<CShutdownInstructionsDlg>(PAGE_SHUTDOWN)) != nullptr; }, 20000));
+    ASSERT_TRUE(GuiWait([&] { return shutdown->StatusLamp() && shutdown->StatusLamp()->isVisible(); }, 10000));
+    Inspect(*shutdown, "shutdown");
+    ExpectNoProblems({"rinse", "drop", "ra", "auto", "mode_last_user", "shutdown"});
 }
 
 // A station set up without the detector board (the controller's port alone):

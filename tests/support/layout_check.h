@@ -1,8 +1,9 @@
 #pragma once
 // Walks the visible controls of a window and names every text that does not
 // fit its control and every control that lies (partly) outside the window;
-// TextOverlapProblems names texts that lie over each other, SmallTextProblems
-// texts drawn too small to read.
+// TextOverlapProblems names texts that lie over each other (the pages'
+// status lamp, which paints its "LED" and "ON"/"OFF" itself, among them),
+// SmallTextProblems texts drawn too small to read.
 //
 //   for (const std::string& problem : LayoutProblems(*page)) ADD_FAILURE() << problem;
 //
@@ -36,6 +37,7 @@
 #include "shell/check_box.h"
 #include "shell/control_id.h"
 #include "shell/multi_line_button.h"
+#include "shell/my_led.h"
 
 namespace layout_check {
 
@@ -191,7 +193,7 @@ inline bool IsControl(const QWidget& w) {
     return qobject_cast<const QAbstractButton*>(&w) || qobject_cast<const QLabel*>(&w) ||
            qobject_cast<const QLineEdit*>(&w) || qobject_cast<const QAbstractSpinBox*>(&w) ||
            qobject_cast<const QComboBox*>(&w) || qobject_cast<const QAbstractScrollArea*>(&w) ||
-           qobject_cast<const QMenuBar*>(&w);
+           qobject_cast<const QMenuBar*>(&w) || qobject_cast<const CMyLED*>(&w);
 }
 
 inline void Walk(const QWidget& window, const QWidget& parent, std::vector<std::string>& problems) {
@@ -255,6 +257,7 @@ inline QString ShownText(const QWidget& w) {
     if (auto* edit = qobject_cast<const QLineEdit*>(&w)) return edit->displayText();
     if (auto* combo = qobject_cast<const QComboBox*>(&w)) return combo->currentText();
     if (auto* spin = qobject_cast<const QAbstractSpinBox*>(&w)) return spin->text();
+    if (auto* lamp = qobject_cast<const CMyLED*>(&w)) return lamp->GetState() ? "LED\nON" : "LED\nOFF";
     return {};
 }
 
