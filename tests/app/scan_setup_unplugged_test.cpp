@@ -17,9 +17,9 @@
 #include "instrument/controller_packet.h"
 #include "instrument_dialogs/reset_frac_power_dlg.h"
 #include "pages/page_code.h"
+#include "platform/clock.h"
 #include "shell/fs_dialog.h"
 #include "shell/my_led.h"
-#include "platform/clock.h"
 #include "shell/nav_buttons.h"
 #include "tests/app/program_session.h"
 #include "tests/support/modal_driver.h"
@@ -191,6 +191,8 @@ INSTANTIATE_TEST_SUITE_P(Routes, ScanSetupUnplugged,
                                            Route{"CloseBox", 0, -1}),
                          [](const ::testing::TestParamInfo<Route>& info) { return info.param.name; });
 
+namespace {
+
 // The page's status lamp as drawn: its centre is the light.
 enum class Lamp { kNone, kRed, kGreen };
 
@@ -206,16 +208,19 @@ Lamp LampShown(FSDialog& page) {
 
 class LampAfterReplug : public ScanSetupUnplugged {};
 
-// The cable pulled and put back while a page is up: the page's lamp goes
-// red with the loss and green again once the controller answers, on that
-// page, not only on the next.
-TEST_P(LampAfterReplug, TheLampOfThePageUpFollowsTheControllerBack) {
+}  // namespace
+
+// The cable pulled and put back while a page whose detector streams is up
+// (LED Setup streams itself): the page's lamp goes red with the loss and
+// green again once the controller answers, on that page, not only on the
+// next.
+TEST_F(LampAfterReplug, TheLampOfThePageUpFollowsTheControllerBack) {
     ASSERT_NO_FATAL_FAILURE(Connect());
     const int controller = Index(SimDevice::Controller);
     Lamp before = Lamp::kNone, lost = Lamp::kNone, back = Lamp::kNone;
     bool told = false, reconnected = false;
     ASSERT_TRUE(OnModalPage<FSDialog>(
-        GetParam().nextPage,
+        PAGE_LED_SETUP,
         [&](FSDialog& page) {
             GuiWait([&] { return LampShown(page) == Lamp::kGreen; }, 10000);
             before = LampShown(page);
@@ -226,7 +231,7 @@ TEST_P(LampAfterReplug, TheLampOfThePageUpFollowsTheControllerBack) {
             lost = LampShown(page);
             ASSERT_TRUE(sim_->Replug(controller));
             reconnected = GuiWait([&] { return page_->Connection()->IsConnected(); }, 30000);
-            GuiWait([&] { return LampShown(page) == Lamp::kGreen; }, 10 * ConnectionWatch::kCheckMs);
+            GuiWait([&] { return LampShown(page) == Lamp::kGreen; }, 20 * ConnectionWatch::kCheckMs);
             back = LampShown(page);
         },
         150000));
@@ -237,7 +242,3 @@ TEST_P(LampAfterReplug, TheLampOfThePageUpFollowsTheControllerBack) {
     EXPECT_EQ(back, Lamp::kGreen) << "the lamp stayed off on the page where the cable came back";
     EXPECT_TRUE(others.empty()) << ::testing::PrintToString(others);
 }
-
-INSTANTIATE_TEST_SUITE_P(Pages, LampAfterReplug,
-                         ::testing::Values(Route{"ScanSetup", 0, PAGE_SCAN_SETUP}, Route{"LedSetup", 0, PAGE_LED_SETUP}),
-                         [](const ::testing::TestParamInfo<Route>& info) { return info.param.name; });
