@@ -572,20 +572,10 @@ TEST_F(TimeBasedRunToPostRun, TheColumnRunFromModeToItsSavedFile) {
     for (const auto& [key, line] : column)
         EXPECT_EQ(LinesStartingWith(text, key), std::vector<std::string>{line}) << key;
     // The rows: each once, the last one too.
-    const size_t columns = text.find("Time (sec)");
-    ASSERT_NE(columns, std::string::npos);
-    std::vector<std::string> rows;
-    for (size_t at = text.find('\n', columns) + 1; at < text.size();) {
-        const size_t end = text.find('\n', at);
-        std::string row = text.substr(at, end == std::string::npos ? std::string::npos : end - at);
-        if (!row.empty() && row.back() == '\r') row.pop_back();
-        if (!row.empty()) rows.push_back(row);
-        if (end == std::string::npos) break;
-        at = end + 1;
-    }
+    const std::vector<std::vector<std::string>> rows = DataRows(text);
     ASSERT_GT(rows.size(), 20u);
     EXPECT_NE(rows[rows.size() - 1], rows[rows.size() - 2]) << "the last row is written twice";
-    EXPECT_GT(std::stod(rows[rows.size() - 1]), std::stod(rows[rows.size() - 2])) << "the last row's time";
+    EXPECT_GT(std::stod(rows[rows.size() - 1][0]), std::stod(rows[rows.size() - 2][0])) << "the last row's time";
 }
 
 // Back on the GRAPH page for another identical run, RESUME TRACE shows the
