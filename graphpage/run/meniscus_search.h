@@ -24,7 +24,7 @@ class LiveIntake;
 class ScanHost;
 
 struct MeniscusSearchSetup {
-    double limit = 0.0;  // mm (a time-based run's position); at or past it the search gives up
+    double limit = 0.0;  // mm of travel, or of flow in a time-based run; at or past it the search gives up
     double loss = 0.1;   // relative tolerance of the single-channel test
     DetectionMode detectionMode = DetectionMode::kSingleUv;
 };
